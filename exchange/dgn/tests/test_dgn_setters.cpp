@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/dgn/DgnSetters.h"
+#include "exchange/dgn/S_DGNFile.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "rtl/CodePage.h"
 
@@ -127,6 +128,29 @@ TEST(DgnHeader, SubFolderOfTheDatabase) {
   EXPECT_EQ(d.Level, 10);
   EXPECT_EQ(d.Words, 254);
   EXPECT_EQ(s.Bytes[36], 'd');
+}
+
+TEST(DgnControlBlock, TheSeedGivesMillimetresOfMetres) {
+  const auto& seed = DgnSeed2d();
+  const auto el = SplitElements(tDgnData(seed.begin(), seed.end()));
+  ASSERT_EQ(el.size(), 1u);
+  EXPECT_EQ(el[0].Hdr.Kind, 9);
+  EXPECT_EQ(seed[0], 0x08);  // two-dimensional
+  tDgnSettings s;
+  tTcb t;
+  t.Create(el[0].Hdr, &s, el[0].Data);
+  EXPECT_EQ(s.Units().NameOfMaster, "m");
+  EXPECT_EQ(s.Units().NameOfSub, "mm");
+  EXPECT_EQ(s.Units().SubPerMaster, 1000u);
+  EXPECT_EQ(s.Units().UorPerSub, 1u);
+  EXPECT_DOUBLE_EQ(s.UnitsMultipilier(), 0.001);
+  EXPECT_DOUBLE_EQ(s.GlobalOrigin().X, 0);
+  // Without units of resolution the settings stay as they were.
+  tDgnData noUor = el[0].Data;
+  noUor[1116 - 28] = noUor[1117 - 28] = noUor[1118 - 28] = noUor[1119 - 28] = 0;
+  tDgnSettings k;
+  t.Create(el[0].Hdr, &k, noUor);
+  EXPECT_EQ(k.UnitsMultipilier(), 0);
 }
 
 TEST(DgnLists, TableNamesLevelsAndLinks) {
