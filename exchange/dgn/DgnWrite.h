@@ -1,0 +1,71 @@
+#pragma once
+// The writer of two-dimensional design files: the seed, the application header, the colour
+// table and the level names, then the elements of the exported objects, each written through
+// the buffered file with the writer's settings, level and colour mapping. Destroying (or
+// closing) the writer ends the file with the end-of-design word.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "exchange/dgn/DgnElements.h"
+#include "exchange/dgn/DgnElements2d.h"
+#include "exchange/dgn/DgnSetters.h"
+#include "exchange/dgn/S_DGNFile.h"
+#include "mapview/MapCanvasVcl.h"
+
+namespace korvi {
+
+class tDgnWriter : public tDGNFile {
+public:
+  // Creates the file; raises EMsg when it cannot be created.
+  explicit tDgnWriter(const std::string& FileName);
+  ~tDgnWriter() override;
+
+  // Options, set before WriteFileHdr.
+  TLevelLinks LevelLinks;
+  TCoordKind CoordKind = ckPositive;
+  std::string SubDirDb;
+  bool ExportLabel = false;
+  bool ObjToCell = false;
+  bool PointToCell = false;
+  bool DashToCell = false;
+  bool HatchToCell = false;
+  bool WireFrame = false;
+  double HeightKoefTxt = 0.75;
+  double WidthKoefTxt = 0.5;
+  double MoveYKoefTxt = 0.1;
+  double MoveXKoefTxt = 0.1;
+  tDgnFont FontTxt = dfSTANDARD;
+
+  bool WriteFileHdr(std::string& Error);
+  // Works on a copy of the palette: a palette of 256 colours or more is cut to 255 there.
+  bool WritePalette(const TPalette& Palette, std::uint32_t BackgroundColor, std::string& Error);
+  bool WriteLevels(std::string& Error);
+  // Writes one ready element with the writer's settings and callbacks.
+  bool WriteElement(tDgnElement& Element, std::string& Error);
+
+  bool SaveData(const tDgnData& Data, std::int32_t Position);
+  std::int32_t GetDgnPos() const;
+  void SetDgnPos(std::int32_t Position);
+  std::uint8_t DgnLevel(std::uint16_t GrfLevel) const;
+  // The colour index of the written colour table nearest to the colour of a palette index of
+  // the drawing (opaque black for an index the drawing's palette does not hold).
+  std::uint8_t DgnColor(int PaletteIndex, const TPalette& DrawPalette) const;
+
+  tDgnSettings& DgnSettings() { return *FDgnSettings; }
+  const TPalette& DgnPalette() const { return FDgnPalette; }
+  tCellNames& CellNames() { return FCellNames; }
+  std::int32_t IdEntity() const { return FIdEntity; }
+
+private:
+  std::unique_ptr<tDgnSettings> FDgnSettings;
+  TPalette FDgnPalette;
+  tCellNames FCellNames;
+  std::int32_t FIdEntity = 0;
+};
+
+// The index of the colour nearest to Color (least squared RGB distance, the first of equals).
+int NearestPaletteIndex(const TPalette& Palette, std::uint32_t Color);
+
+}  // namespace korvi
