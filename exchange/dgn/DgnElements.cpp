@@ -511,6 +511,9 @@ void tDgnDisplayElement::PutDbLinkParam(const tDbLinkParam& Value) {
 void tDgnDisplayElement::AddFill(std::uint8_t Color) {
   FLinkFill = DgnFillLinkage(Color);
   FLinkAttrs |= 1u << laFill;
+  // The element is filled whether it was read so or built so.
+  fAttributes->FillDBase()->Status |= 1;
+  fAttributes->FillDBase()->Color = Color;
   fDisplayHdr.Properties.AttributesExists = true;
 }
 

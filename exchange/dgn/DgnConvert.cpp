@@ -1,0 +1,218 @@
+#include "exchange/dgn/DgnConvert.h"
+
+#include <numbers>
+
+#include "base/R_Curves.h"
+#include "base/R_Polyline.h"
+#include "exchange/dgn/DgnElements2d.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+
+namespace korvi {
+
+namespace {
+
+struct tSymbology {
+  TMCDashStyle Style;
+  TMapSize Width;
+  std::uint8_t Color;
+};
+
+tSymbology SymbologyOf(const tDgnDisplayElement& E) {
+  const tDisplaySymbology& s = E.DisplayHdr().Symbology;
+  return {GetGrfLineStyle(s.LineStyle), GetGrfLineWidth(s.LineWidth), s.Color};
+}
+
+TDynCoordFArray MapCoords(const tDgnSettings& S, const tDgnPoints& Points) {
+  TDynCoordFArray r;
+  r.reserve(Points.size());
+  for (const auto& p : Points) r.push_back(S.ConvertToMapCoord(p));
+  return r;
+}
+
+// Lines of every kind take the element's style, weight and colour: what the file shows.
+Ref<IGrfObject> LineOf(const tDgnDisplayElement& E, const TDynCoordFArray& Coords, bool Check) {
+  auto* l = new TObjLine();
+  Ref<IGrfObject> r(l);
+  l->SetLevel(E.Level());
+  TLineDisplayRec d = l->DisplayRec();
+  const tSymbology s = SymbologyOf(E);
+  d.LineDashStyle = s.Style;
+  d.LineWidth = s.Width;
+  d.LineColor = s.Color;
+  d.LineMode = dmStandard;
+  d.LineOpacity = 255;
+  l->SetDisplayRec(d);
+  l->ElementAdd(Coords);
+  if (Check && !l->Correct()) return nullptr;
+  return r;
+}
+
+// The outline from the symbology; a fill linkage fills it, and a solid outline in the filling's
+// colour is left out.
+TAreaDisplayRec AreaDisplayOf(const tDgnDisplayElement& E, TAreaDisplayRec d) {
+  const tSymbology s = SymbologyOf(E);
+  d.OutlineDashStyle = s.Style;
+  d.OutlineWidth = s.Width;
+  d.OutlineColor = s.Color;
+  if (E.Attributes().FillArea()) {
+    d.FillingMode = dmStandard;
+    d.FillingFgColor = E.Attributes().FillColor();
+    if (d.OutlineDashStyle == dsSolid && d.OutlineColor == d.FillingFgColor) d.OutlineMode = dmNone;
+  }
+  return d;
+}
+
+Ref<IGrfObject> AreaOf(const tDgnDisplayElement& E, const TDynCoordFArray& Ring) {
+  if (Ring.size() < 3) return nullptr;
+  auto* a = new tObjArea();
+  Ref<IGrfObject> r(a);
+  a->SetLevel(E.Level());
+  a->SetAreaDisplay(AreaDisplayOf(E, a->AreaDisplay()));
+  a->ElementAdd(Ring);
+  return r;
+}
+
+TDynCoordFArray Densified(const tDgnSettings& S, const tDgnStringElement2d& E) {
+  const TDynCoordFArray map = MapCoords(S, E.Points());
+  const std::size_t n = map.size();
+  const double d = n <= 4 ? 10.0 : (static_cast<double>(n) - 4) * 10.0;
+  const double step = PolylineLength(map) / d;
+  return E.GetElementType() == 21 ? BSplineToCoords(map, step) : CurveToCoords(map, step);
+}
+
+TDynCoordFArray ChainCoords(const tDgnSettings& S, const tDgnComplexChains2d& C) {
+  TDynCoordFArray r;
+  for (const auto& chain : C.ElmLines())
+    for (const auto& p : chain) r.push_back(S.ConvertToMapCoord(p));
+  return r;
+}
+
+Ref<IGrfObject> CellOf(tDgnCellHdr2d& C) {
+  if (C.Hole() && C.AllComponentsShapes() && C.ComponentCount() > 0) {
+    Ref<IGrfObject> result;
+    tObjArea* area = nullptr;
+    for (int i = 0; i < C.ComponentCount(); ++i) {
+      Ref<IGrfObject> part = ConvertVesk(*C.GetComponent(i));
+      auto* a = dynamic_cast<tObjArea*>(part.get());
+      if (!a || a->ElementCount() == 0) continue;
+      if (!area) {
+        // The first ring's display is the whole area's.
+        area = new tObjArea();
+        result = Ref<IGrfObject>(area);
+        area->SetLevel(C.Level());
+        area->SetAreaDisplay(a->AreaDisplay());
+      }
+      area->ElementAdd(a->GetElement(0));
+    }
+    return result;
+  }
+  auto* g = new tObjGroup();
+  Ref<IGrfObject> r(g);
+  g->SetLevel(C.Level());
+  for (int i = 0; i < C.ComponentCount(); ++i) {
+    tDgnDisplayElement* c = C.GetComponent(i);
+    switch (c->GetElementType()) {
+      case 2: case 3: case 4: case 6: case 12: case 14: case 15: case 16: case 17: case 35:
+        if (Ref<IGrfObject> o = ConvertVesk(*c)) g->ObjectAdd(o);
+        break;
+      default:
+        break;  // curves, B-splines and multi-lines inside cells are left out
+    }
+  }
+  if (g->ObjectCount() == 0) return nullptr;
+  return r;
+}
+
+}  // namespace
+
+Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element) {
+  tDgnSettings fallback;
+  const tDgnSettings& s = Element.Settings() ? *Element.Settings() : fallback;
+  switch (Element.GetElementType()) {
+    case 3: {
+      auto& l = dynamic_cast<tDgnLine2d&>(Element);
+      return LineOf(l, {s.ConvertToMapCoord(l.StartPoint()), s.ConvertToMapCoord(l.EndPoint())}, true);
+    }
+    case 36:
+      return LineOf(Element, MapCoords(s, dynamic_cast<tDgnMultiLine2d&>(Element).Points()), true);
+    case 4:
+      return LineOf(Element, MapCoords(s, dynamic_cast<tDgnStringElement2d&>(Element).Points()), true);
+    case 11: case 21:
+      return LineOf(Element, Densified(s, dynamic_cast<tDgnStringElement2d&>(Element)), false);
+    case 12:
+      return LineOf(Element, ChainCoords(s, dynamic_cast<tDgnComplexChains2d&>(Element)), true);
+    case 6: {
+      TDynCoordFArray c = MapCoords(s, dynamic_cast<tDgnStringElement2d&>(Element).Points());
+      if (c.empty()) return nullptr;
+      c.pop_back();  // the closing vertex
+      return AreaOf(Element, RemoveDuplicateCoords(c));
+    }
+    case 14:
+      return AreaOf(Element, NormalizeContour(ChainCoords(s, dynamic_cast<tDgnComplexChains2d&>(Element))));
+    case 15: {
+      auto& e = dynamic_cast<tDgnEllipse2d&>(Element);
+      auto* o = new tObjEllipse();
+      Ref<IGrfObject> r(o);
+      o->SetLevel(e.Level());
+      o->SetAreaDisplay(AreaDisplayOf(e, o->AreaDisplay()));
+      o->SetOrigin(s.ConvertToMapCoord(e.Origin()));
+      o->SetLockAxes(false);
+      o->SetAxisB(s.ConvertToMapDist(e.Primary()));
+      o->SetAxisA(s.ConvertToMapDist(e.Secondary()));
+      o->SetRotation(s.ConvertToMapAngle(e.Rotation()));
+      o->SetStartAngle(0);
+      o->SetEndAngle(2 * std::numbers::pi);
+      return r;
+    }
+    case 16: {
+      auto& a = dynamic_cast<tDgnArc2d&>(Element);
+      auto* o = new tObjArc();
+      Ref<IGrfObject> r(o);
+      o->SetLevel(a.Level());
+      TLineDisplayRec d = o->DisplayRec();
+      const tSymbology sy = SymbologyOf(a);
+      d.LineDashStyle = sy.Style;
+      d.LineWidth = sy.Width;
+      d.LineColor = sy.Color;
+      o->SetDisplayRec(d);
+      o->SetOrigin(s.ConvertToMapCoord(a.Origin()));
+      o->SetLockAxes(false);
+      o->SetAxisB(s.ConvertToMapDist(a.Primary()));
+      o->SetAxisA(s.ConvertToMapDist(a.Secondary()));
+      o->SetRotation(s.ConvertToMapAngle(a.Rotation()));
+      double start = 0;
+      double end = 0;
+      a.MapAngles(start, end);
+      o->SetStartAngle(start);
+      o->SetEndAngle(end);
+      return r;
+    }
+    case 35: {
+      auto& c = dynamic_cast<tDgnCell2d&>(Element);
+      auto* p = new TObjPoint();
+      Ref<IGrfObject> r(p);
+      p->SetLevel(c.Level());
+      p->SetDefLink("");
+      p->SetDefNumber(c.NameCode());
+      p->SetOrigin(s.ConvertToMapCoord(c.Org()));
+      tDgnTrans t;
+      t.VlozeniMatice(c.TransMat(), c.Org());
+      p->SetRotation(static_cast<float>(t.Rotace()));
+      p->SetXZoom(static_cast<float>(t.XZoom()));
+      p->SetYZoom(static_cast<float>(t.YZoom()));
+      p->SetSkew(static_cast<float>(t.Skew()));
+      return r;
+    }
+    case 2: case 34:
+      return CellOf(dynamic_cast<tDgnCellHdr2d&>(Element));
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace korvi
