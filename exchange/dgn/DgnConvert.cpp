@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "base/R_Curves.h"
+#include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "exchange/dgn/DgnElements2d.h"
 #include "objects/T_ObjArc.h"
@@ -213,6 +214,147 @@ Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element) {
     default:
       return nullptr;
   }
+}
+
+// --- elements from graphic objects ------------------------------------------------------------
+
+namespace {
+
+tDgnPoints DesignPoints(const tDgnSettings& S, const TDynCoordFArray& Coords) {
+  tDgnPoints r;
+  r.reserve(Coords.size());
+  for (const auto& c : Coords) r.push_back(S.ConvertFromMapCoord(c));
+  return r;
+}
+
+const tDgnSettings& SettingsOf(const tDgnElement& E) {
+  if (!E.Settings()) throw EDgnError("Element nemá nastavení souboru DGN");
+  return *E.Settings();
+}
+
+void StartLoad(tDgnDisplayElement& E, bool KeepComplex) {
+  E.SetLinkAttrs(0);
+  E.SetDeleted(false);
+  if (!KeepComplex) E.PutComplex(false);
+  E.ResetDisplayHdr();
+}
+
+void LineSymbology(tDgnDisplayElement& E, const TLineDisplayRec& D) {
+  tDisplaySymbology& s = E.DisplayHdrRef().Symbology;
+  s.LineStyle = GetDGNLineStyle(D.LineDashStyle);
+  s.LineWidth = GetDGNLineWidth(D.LineWidth);
+  s.Color = static_cast<std::uint8_t>(D.LineColor);
+}
+
+// A filled area writes a fill linkage; without an outline it is drawn in the filling's colour.
+void AreaSymbology(tDgnDisplayElement& E, const TAreaDisplayRec& D) {
+  if (D.FillingMode == dmStandard) E.AddFill(static_cast<std::uint8_t>(D.FillingFgColor));
+  tDisplaySymbology& s = E.DisplayHdrRef().Symbology;
+  if (D.OutlineMode != dmNone) {
+    s.LineStyle = GetDGNLineStyle(D.OutlineDashStyle);
+    s.LineWidth = GetDGNLineWidth(D.OutlineWidth);
+    s.Color = static_cast<std::uint8_t>(D.OutlineColor);
+  } else {
+    s.LineStyle = 0;
+    s.LineWidth = 0;
+    s.Color = static_cast<std::uint8_t>(D.FillingFgColor);
+  }
+}
+
+void FinishLoad(tDgnDisplayElement& E) { E.DisplayHdrRef().Properties.AttributesExists = E.LinkAttrs() != 0; }
+
+}  // namespace
+
+bool LoadGrfObject(tDgnLineString2d& E, IGrfLine& Line, int IndElm) {
+  if (IndElm < 0 || IndElm >= Line.ElementCount()) return false;
+  const tDgnPoints pts = DesignPoints(SettingsOf(E), Line.GetElement(IndElm));
+  if (pts.empty()) return false;
+  StartLoad(E, false);
+  E.PutPoints(pts);
+  E.SetRangeFromPoints(pts);
+  LineSymbology(E, Line.DisplayRec());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnComplexChains2d& E, IGrfLine& Line, int IndElm) {
+  if (IndElm < 0 || IndElm >= Line.ElementCount()) return false;
+  const tDgnPoints pts = DesignPoints(SettingsOf(E), Line.GetElement(IndElm));
+  if (pts.size() < 2) return false;
+  StartLoad(E, true);
+  E.SetElmLines(tDgnComplexChains2d::SplitIntoChains(pts));
+  E.SetRangeFromChains(E.ElmLines());
+  LineSymbology(E, Line.DisplayRec());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnShape2d& E, IGrfArea& Area, int IndElm) {
+  if (IndElm < 0 || IndElm >= Area.ElementCount()) return false;
+  const tDgnPoints pts = DesignPoints(SettingsOf(E), NormalizeContour(Area.GetElement(IndElm)));
+  if (pts.size() < 3) return false;
+  StartLoad(E, false);
+  E.PutPoints(pts);
+  E.SetRangeFromPoints(pts);
+  AreaSymbology(E, Area.AreaDisplay());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnComplexShapes2d& E, IGrfArea& Area, int IndElm) {
+  if (IndElm < 0 || IndElm >= Area.ElementCount()) return false;
+  const tDgnPoints pts = DesignPoints(SettingsOf(E), NormalizeContour(Area.GetElement(IndElm)));
+  if (pts.size() < 3) return false;
+  StartLoad(E, true);
+  E.SetElmLines(tDgnComplexChains2d::SplitIntoChains(pts));
+  E.SetRangeFromChains(E.ElmLines());
+  AreaSymbology(E, Area.AreaDisplay());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnEllipse2d& E, IGrfEllipse& Ellipse) {
+  const tDgnSettings& s = SettingsOf(E);
+  StartLoad(E, false);
+  const double b = Ellipse.AxisB();
+  const double a = Ellipse.LockAxes() ? b : Ellipse.AxisA();
+  E.SetGeometry(s.ConvertFromMapDist(b), s.ConvertFromMapDist(a), s.ConvertFromMapAngle(Ellipse.Rotation()),
+                s.ConvertFromMapCoordD(Ellipse.Origin()));
+  E.SetRangeFromRect(Ellipse.Rect(0));
+  AreaSymbology(E, Ellipse.AreaDisplay());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnArc2d& E, IGrfArc& Arc) {
+  const tDgnSettings& s = SettingsOf(E);
+  StartLoad(E, false);
+  std::int32_t start = 0;
+  std::int32_t sweep = 0;
+  tDgnArc2d::AnglesFromMap(NormalizeAngle(Arc.StartAngle()), NormalizeAngle(Arc.EndAngle()), start, sweep);
+  E.SetAngles(start, sweep);
+  const double b = Arc.AxisB();
+  const double a = Arc.LockAxes() ? b : Arc.AxisA();
+  E.SetGeometry(s.ConvertFromMapDist(b), s.ConvertFromMapDist(a), s.ConvertFromMapAngle(Arc.Rotation()),
+                s.ConvertFromMapCoordD(Arc.Origin()));
+  E.SetRangeFromRect(Arc.Rect(0));
+  LineSymbology(E, Arc.DisplayRec());
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnCell2d& E, IGrfPoint& Point, const TMapRectF& Rect, double DefHeight, double DefWidth) {
+  const tDgnSettings& s = SettingsOf(E);
+  StartLoad(E, false);
+  E.SetRangeFromRect(Rect);
+  E.SetOrg(s.ConvertFromMapCoord(Point.PointDescription().Origin));
+  const std::int32_t w = DgnRound(DefWidth * 1000) / 2;
+  const std::int32_t h = DgnRound(DefHeight * 1000) / 2;
+  E.SetRangeDiag({-w, -h, 0, w, h, 0});
+  const TPointDescriptionRec d = Point.PointDescription();
+  E.SetPlacement(d.Rotation, d.XZoom, d.YZoom, d.Skew);
+  FinishLoad(E);
+  return true;
 }
 
 }  // namespace korvi

@@ -6,6 +6,7 @@
 // element model and the reader stand without the object model.
 
 #include "exchange/dgn/DgnElements.h"
+#include "exchange/dgn/DgnElements2d.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/Interfaces.h"
 
@@ -14,5 +15,25 @@ namespace korvi {
 // The graphic object of an element; none for an element that gives none (too few vertices, a
 // kind that has no object) and for texts, whose placement needs the text layout.
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element);
+
+class IGrfLine;
+class IGrfArea;
+class IGrfEllipse;
+class IGrfArc;
+class IGrfPoint;
+
+// The elements filled from graphic objects for the writer, in design-file units of the
+// element's settings: element IndElm of a line or an area (a complex element splits it into
+// chains of 101 vertices), an ellipse, an arc, a point placing a shared cell (its rectangle and
+// the definition's nominal size in metres). Colours and widths are taken as the object holds them:
+// the writer maps them to the written colour table and pixels first. False when the element has
+// no vertices to take; EDgnError when a coordinate does not fit the design file.
+bool LoadGrfObject(tDgnLineString2d& E, IGrfLine& Line, int IndElm);
+bool LoadGrfObject(tDgnComplexChains2d& E, IGrfLine& Line, int IndElm);
+bool LoadGrfObject(tDgnShape2d& E, IGrfArea& Area, int IndElm);
+bool LoadGrfObject(tDgnComplexShapes2d& E, IGrfArea& Area, int IndElm);
+bool LoadGrfObject(tDgnEllipse2d& E, IGrfEllipse& Ellipse);
+bool LoadGrfObject(tDgnArc2d& E, IGrfArc& Arc);
+bool LoadGrfObject(tDgnCell2d& E, IGrfPoint& Point, const TMapRectF& Rect, double DefHeight, double DefWidth);
 
 }  // namespace korvi
