@@ -9,7 +9,8 @@
 namespace korvi {
 
 tDgnWriter::tDgnWriter(const std::string& FileName)
-    : tDGNFile(FileName), FDgnSettings(std::make_unique<tDgnSettings>()) {
+    : tDGNFile(FileName), FProjection(new TMapProjection(100, 100)), FDgnSettings(std::make_unique<tDgnSettings>()) {
+  SetScale(1000);
   if (!CreateFile()) {
     const std::filesystem::path p(FileName);
     throw EMsg("<B>Nepodařilo se otevřít %s ...</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I><BR>Popis chyby: <I>%s</I>",

@@ -13,6 +13,9 @@
 #include "exchange/dgn/DgnSetters.h"
 #include "exchange/dgn/S_DGNFile.h"
 #include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapProjection.h"
+#include "objects/T_GrfTypes.h"
+#include "rtl/Interfaces.h"
 
 namespace korvi {
 
@@ -37,6 +40,8 @@ public:
   double MoveYKoefTxt = 0.1;
   double MoveXKoefTxt = 0.1;
   tDgnFont FontTxt = dfSTANDARD;
+  // The progress log's error line of a skipped object (the shared progress by default).
+  std::function<void(const std::string&)> OnProgressError;
 
   bool WriteFileHdr(std::string& Error);
   // Works on a copy of the palette: a palette of 256 colours or more is cut to 255 there.
@@ -53,12 +58,34 @@ public:
   // the drawing (opaque black for an index the drawing's palette does not hold).
   std::uint8_t DgnColor(int PaletteIndex, const TPalette& DrawPalette) const;
 
+  // The scale of the writer's projection, through which widths become pixels.
+  void SetScale(double Value);
+
+  // One object: its element written directly (labels, the recording canvas and database links
+  // are not part of this writer yet). An object that gives no element is skipped with a line of
+  // the progress log and reports true; a failed write reports false with the element's text.
+  bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
+  // The element of an object: lines, areas, ellipses, arcs, groups and points without a
+  // definition; none for other kinds and for objects that cannot be written.
+  std::unique_ptr<tDgnDisplayElement> GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnCellHdr2d> GetCellHdr(const Ref<IGrfObject>& Object);
+
   tDgnSettings& DgnSettings() { return *FDgnSettings; }
   const TPalette& DgnPalette() const { return FDgnPalette; }
   tCellNames& CellNames() { return FCellNames; }
   std::int32_t IdEntity() const { return FIdEntity; }
 
 private:
+  template <class T>
+  std::unique_ptr<T> NewElement(std::uint16_t GrfLevel);
+  std::unique_ptr<tDgnDisplayElement> GetLine(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetArea(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetEllipse(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetArc(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetGroup(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetPoint(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+
+  Ref<TMapProjection> FProjection;
   std::unique_ptr<tDgnSettings> FDgnSettings;
   TPalette FDgnPalette;
   tCellNames FCellNames;

@@ -1,0 +1,254 @@
+// The writer's conversion of graphic objects into elements.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "base/R_Geom.h"
+#include "base/R_Polyline.h"
+#include "exchange/dgn/DgnConvert.h"
+#include "exchange/dgn/DgnWrite.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr int MaxStringVertices = 100;
+
+TPalette DrawPalette(const TGrfDrawCfg& Cfg) { return Cfg.Palette ? Cfg.Palette->Colors() : TPalette(); }
+
+}  // namespace
+
+void tDgnWriter::SetScale(double Value) { FProjection->SetProjection(96, TMapCoordF{0, 0}, Value, 0); }
+
+template <class T>
+std::unique_ptr<T> tDgnWriter::NewElement(std::uint16_t GrfLevel) {
+  auto e = std::make_unique<T>();
+  e->SetSettings(FDgnSettings.get());
+  e->SetGetDgnPosition([this] { return GetDgnPos(); });
+  e->SetSetDgnPosition([this](std::int32_t P) { SetDgnPos(P); });
+  e->PutLevel(DgnLevel(GrfLevel));
+  return e;
+}
+
+std::unique_ptr<tDgnCellHdr2d> tDgnWriter::GetCellHdr(const Ref<IGrfObject>& Object) {
+  auto c = NewElement<tDgnCellHdr2d>(Object->Level());
+  c->SetElementType(2);
+  return c;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetLine(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* src = dynamic_cast<TObjLine*>(Object.get());
+  if (!src) return nullptr;
+  // The writer changes a copy: the colours of the written table, widths in pixels.
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* line = dynamic_cast<TObjLine*>(dup.get());
+  if (!line || !line->Correct()) return nullptr;
+  TLineDisplayRec d = line->DisplayRec();
+  d.LineColor = DgnColor(d.LineColor, DrawPalette(Cfg));
+  d.LineWidth = {FProjection->PixelSize(d.LineWidth), muPixel};
+  if (WireFrame) {
+    d.LineWidth = {1.0, muPixel};
+    d.LineDashStyle = dsSolid;
+  }
+  line->SetDisplayRec(d);
+  auto one = [&](int i) -> std::unique_ptr<tDgnDisplayElement> {
+    if (line->GetCoordCount(i) <= MaxStringVertices) {
+      auto e = NewElement<tDgnLineString2d>(Object->Level());
+      if (!LoadGrfObject(*e, *line, i)) return nullptr;
+      e->PutLevel(DgnLevel(Object->Level()));
+      return e;
+    }
+    auto e = NewElement<tDgnComplexChains2d>(Object->Level());
+    if (!LoadGrfObject(*e, *line, i)) return nullptr;
+    e->PutLevel(DgnLevel(Object->Level()));
+    return e;
+  };
+  if (line->ElementCount() == 1) return one(0);
+  auto cell = GetCellHdr(Object);
+  for (int i = 0; i < line->ElementCount(); ++i) cell->AddComponent(one(i));
+  if (cell->ComponentCount() == 0) return nullptr;
+  cell->LoadGrfObject();
+  cell->PutLevel(DgnLevel(Object->Level()));
+  return cell;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetArea(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* src = dynamic_cast<tObjArea*>(Object.get());
+  if (!src) return nullptr;
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* area = dynamic_cast<tObjArea*>(dup.get());
+  if (!area) return nullptr;
+  for (int i = area->ElementCount() - 1; i >= 0; --i) {
+    const TDynCoordFArray c = NormalizeContour(area->GetElement(i));
+    if (c.size() < 3) area->ElementDelete(i);
+    else area->SetElement(i, c);
+  }
+  if (area->ElementCount() == 0) return nullptr;
+  const TPalette palette = DrawPalette(Cfg);
+  TAreaDisplayRec d = area->AreaDisplay();
+  d.OutlineColor = DgnColor(d.OutlineColor, palette);
+  d.FillingFgColor = DgnColor(d.FillingFgColor, palette);
+  d.OutlineWidth = {FProjection->PixelSize(d.OutlineWidth), muPixel};
+  if (d.FillingFgOpacity == 0) d.FillingMode = dmNone;
+  if (WireFrame) {
+    d.OutlineWidth = {1.0, muPixel};
+    d.OutlineDashStyle = dsSolid;
+    d.FillingMode = dmNone;
+  }
+  area->SetAreaDisplay(d);
+  auto one = [&](int i) -> std::unique_ptr<tDgnDisplayElement> {
+    if (area->GetCoordCount(i) <= MaxStringVertices) {
+      auto e = NewElement<tDgnShape2d>(Object->Level());
+      if (!LoadGrfObject(*e, *area, i)) return nullptr;
+      e->PutLevel(DgnLevel(Object->Level()));
+      return e;
+    }
+    auto e = NewElement<tDgnComplexShapes2d>(Object->Level());
+    if (!LoadGrfObject(*e, *area, i)) return nullptr;
+    e->PutLevel(DgnLevel(Object->Level()));
+    return e;
+  };
+  if (area->ElementCount() == 1) return one(0);
+  // A grouped hole: the largest contour first, the others marked as holes.
+  std::vector<int> order(area->ElementCount());
+  for (int i = 0; i < area->ElementCount(); ++i) order[i] = i;
+  std::vector<double> sizes(order.size());
+  for (int i : order) sizes[i] = std::fabs(area->ElementSize(i));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return sizes[a] > sizes[b]; });
+  auto cell = GetCellHdr(Object);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    auto e = one(order[k]);
+    if (!e) continue;
+    if (k > 0) e->PutHole(true);
+    cell->AddComponent(std::move(e));
+  }
+  if (cell->ComponentCount() == 0) return nullptr;
+  cell->LoadGrfObject();
+  cell->PutLevel(DgnLevel(Object->Level()));
+  cell->PutHole(true);
+  return cell;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetEllipse(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* src = dynamic_cast<tObjEllipse*>(Object.get());
+  if (!src || src->AxisB() == 0) return nullptr;
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* el = dynamic_cast<tObjEllipse*>(dup.get());
+  if (!el) return nullptr;
+  // A partial ellipse is written as the area it encloses.
+  if (std::fabs(NormalizeAngle(el->StartAngle()) - NormalizeAngle(el->EndAngle())) > 0.0001) {
+    Ref<tObjArea> a(new tObjArea());
+    a->SetLevel(el->Level());
+    a->SetAreaDisplay(el->AreaDisplay());
+    a->ElementAdd(el->Coords());
+    return GetArea(Ref<IGrfObject>(a.get()), Cfg);
+  }
+  const TPalette palette = DrawPalette(Cfg);
+  TAreaDisplayRec d = el->AreaDisplay();
+  d.OutlineColor = DgnColor(d.OutlineColor, palette);
+  d.FillingFgColor = DgnColor(d.FillingFgColor, palette);
+  d.OutlineWidth = {FProjection->PixelSize(d.OutlineWidth), muPixel};
+  if (d.FillingFgOpacity == 0) d.FillingMode = dmNone;
+  if (WireFrame) {
+    d.OutlineWidth = {1.0, muPixel};
+    d.OutlineDashStyle = dsSolid;
+    d.FillingMode = dmNone;
+  }
+  el->SetAreaDisplay(d);
+  auto e = NewElement<tDgnEllipse2d>(Object->Level());
+  LoadGrfObject(*e, *el);
+  e->PutLevel(DgnLevel(Object->Level()));
+  return e;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetArc(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* src = dynamic_cast<tObjArc*>(Object.get());
+  if (!src || src->AxisB() == 0) return nullptr;
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* arc = dynamic_cast<tObjArc*>(dup.get());
+  if (!arc) return nullptr;
+  TLineDisplayRec d = arc->DisplayRec();
+  d.LineColor = DgnColor(d.LineColor, DrawPalette(Cfg));
+  d.LineWidth = {FProjection->PixelSize(d.LineWidth), muPixel};
+  if (WireFrame) {
+    d.LineWidth = {1.0, muPixel};
+    d.LineDashStyle = dsSolid;
+  }
+  arc->SetDisplayRec(d);
+  auto e = NewElement<tDgnArc2d>(Object->Level());
+  LoadGrfObject(*e, *arc);
+  e->PutLevel(DgnLevel(Object->Level()));
+  return e;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetGroup(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* g = dynamic_cast<tObjGroup*>(Object.get());
+  if (!g || g->ObjectCount() == 0) return nullptr;
+  auto cell = GetCellHdr(Object);
+  for (int i = 0; i < g->ObjectCount(); ++i) {
+    Ref<IGrfObject> m(dynamic_cast<IGrfObject*>(g->Objects(i).get()));
+    if (!m) continue;
+    cell->AddComponent(GetElement(m, Cfg));
+  }
+  if (cell->ComponentCount() == 0) return nullptr;
+  cell->LoadGrfObject();
+  cell->PutLevel(DgnLevel(Object->Level()));
+  return cell;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetPoint(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* p = dynamic_cast<TObjPoint*>(Object.get());
+  if (!p) return nullptr;
+  const TMapCoordF o = p->PointDescription().Origin;
+  if (std::fabs(o.Y) < 0.0001 && std::fabs(o.X) < 0.0001) return nullptr;
+  // Without its definition a point is a 10 x 10 square with crossed diagonals about its origin.
+  Ref<TObjLine> mark(new TObjLine());
+  mark->SetLevel(p->Level());
+  auto at = [&](double y, double x) { return TMapCoordF{o.Y + 5 * y, o.X + 5 * x}; };
+  mark->ElementAdd({at(-1, -1), at(1, -1), at(1, 1), at(-1, 1), at(-1, -1)});
+  mark->ElementAdd({at(-1, -1), at(1, 1)});
+  mark->ElementAdd({at(1, -1), at(-1, 1)});
+  return GetLine(Ref<IGrfObject>(mark.get()), Cfg);
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  if (!Object) return nullptr;
+  switch (Object->Kind()) {
+    case 1: return GetPoint(Object, Cfg);
+    case 2: return GetLine(Object, Cfg);
+    case 3: return GetArea(Object, Cfg);
+    case 5: return GetEllipse(Object, Cfg);
+    case 8: return GetGroup(Object, Cfg);
+    case 9: return GetArc(Object, Cfg);
+    default: return nullptr;
+  }
+}
+
+bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error) {
+  Error.clear();
+  std::unique_ptr<tDgnDisplayElement> e;
+  try {
+    e = GetElement(Object, Cfg);
+  } catch (const EDgnError& x) {
+    // A coordinate the design file cannot hold: the object is not written.
+    const std::string line = Object->ObjectName() + " nelze exportovat: " + x.Message();
+    OnProgressError ? OnProgressError(line) : ProgressError(line);
+    return true;
+  }
+  if (!e) {
+    const std::string line = Object->ObjectName() + " nelze exportovat";
+    OnProgressError ? OnProgressError(line) : ProgressError(line);
+    return true;
+  }
+  return WriteElement(*e, Error);
+}
+
+}  // namespace korvi

@@ -1,0 +1,211 @@
+// Graphic objects of every kind the writer takes, written and read by GDAL's ogrinfo and by the
+// reader: element types, levels, colours of the written table and coordinates, in both quadrants.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "exchange/dgn/DgnConvert.h"
+#include "exchange/dgn/DgnRead.h"
+#include "exchange/dgn/DgnWrite.h"
+#include "exchange/dgn/tests/DgnSampleFile.h"
+#include "exchange/dgn/tests/DgnTestKit.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
+#include "objects/T_ObjPoint.h"
+
+namespace korvi {
+namespace {
+
+// The drawing's palette: index 0 red, 1 green, 2 blue.
+class TestPalette : public virtual IObjPalette, public virtual TInterfacedObject {
+public:
+  int ColorCount() override { return 3; }
+  TARGB GetColor(int Index) override { return Colors()[Index].Color; }
+  TPalette Colors() override { return {{0xFFFF0000, ""}, {0xFF00FF00, ""}, {0xFF0000FF, ""}}; }
+  TJivFullName Table() override { return {}; }
+};
+
+struct ObjectsTest : ::testing::Test {
+  std::filesystem::path Dir = dgntest::TempDir("objects");
+  ~ObjectsTest() override { std::filesystem::remove_all(Dir); }
+};
+
+Ref<IGrfObject> Line(std::uint16_t Level, int Color, const TDynCoordFArray& C) {
+  Ref<TObjLine> l(new TObjLine());
+  l->SetLevel(Level);
+  TLineDisplayRec d = l->DisplayRec();
+  d.LineColor = Color;
+  d.LineWidth = {3, muPixel};
+  l->SetDisplayRec(d);
+  l->ElementAdd(C);
+  return Ref<IGrfObject>(l.get());
+}
+
+TDynCoordFArray Circle(double Y, double X, double R, int N) {
+  TDynCoordFArray c;
+  for (int i = 0; i < N; ++i) {
+    const double a = 2 * std::numbers::pi * i / N;
+    c.push_back({Y + R * std::cos(a), X + R * std::sin(a)});
+  }
+  return c;
+}
+
+std::vector<Ref<IGrfObject>> Objects() {
+  std::vector<Ref<IGrfObject>> r;
+  r.push_back(Line(10, 0, {{-744000.125, -1043000.25}, {-744010.5, -1043020.75}}));
+  r.push_back(Line(10, 1, Circle(-744100, -1043100, 30, 150)));  // over 100 vertices
+  Ref<tObjArea> area(new tObjArea());
+  area->SetLevel(20);
+  TAreaDisplayRec ad = area->AreaDisplay();
+  ad.FillingMode = dmStandard;
+  ad.FillingFgColor = 2;
+  ad.OutlineColor = 2;
+  area->SetAreaDisplay(ad);
+  area->ElementAdd(Circle(-744200, -1043200, 5, 8));
+  area->ElementAdd(Circle(-744200, -1043200, 50, 40));
+  r.push_back(Ref<IGrfObject>(area.get()));
+  Ref<tObjEllipse> full(new tObjEllipse());
+  full->SetLevel(20);
+  full->SetOrigin({-744300, -1043300});
+  full->SetLockAxes(false);
+  full->SetAxisB(8);
+  full->SetAxisA(4);
+  r.push_back(Ref<IGrfObject>(full.get()));
+  Ref<tObjEllipse> half(new tObjEllipse());
+  half->SetLevel(20);
+  half->SetOrigin({-744400, -1043400});
+  half->SetAxisB(8);
+  half->SetStartAngle(0);
+  half->SetEndAngle(std::numbers::pi);
+  r.push_back(Ref<IGrfObject>(half.get()));
+  Ref<tObjArc> arc(new tObjArc());
+  arc->SetLevel(10);
+  arc->SetOrigin({-744500, -1043500});
+  arc->SetAxisB(6);
+  arc->SetStartAngle(0);
+  arc->SetEndAngle(std::numbers::pi / 2);
+  r.push_back(Ref<IGrfObject>(arc.get()));
+  Ref<tObjGroup> group(new tObjGroup());
+  group->SetLevel(10);
+  group->ObjectAdd(Line(10, 0, {{-744600, -1043600}, {-744610, -1043610}}));
+  group->ObjectAdd(Ref<IGrfObjectCore>(new TObjPicture()));
+  r.push_back(Ref<IGrfObject>(group.get()));
+  Ref<TObjPoint> point(new TObjPoint());
+  point->SetLevel(30);
+  point->SetOrigin({-744700, -1043700});
+  r.push_back(Ref<IGrfObject>(point.get()));
+  Ref<TObjPoint> zero(new TObjPoint());  // at the zero point: not written
+  r.push_back(Ref<IGrfObject>(zero.get()));
+  r.push_back(Ref<IGrfObject>(new TObjPicture()));
+  return r;
+}
+
+std::vector<std::string> WriteAll(const std::filesystem::path& P, TCoordKind Kind) {
+  std::vector<std::string> skipped;
+  tDgnWriter w(P.string());
+  w.CoordKind = Kind;
+  w.LevelLinks.push_back({{10, "Stromy"}, 0, 2, ""});
+  w.LevelLinks.push_back({{20, "Keře"}, 0, 5, ""});
+  w.OnProgressError = [&](const std::string& Line) { skipped.push_back(Line); };
+  std::string e;
+  EXPECT_TRUE(w.WriteFileHdr(e)) << e;
+  TPalette pal;
+  SetStandardDgnPalette(pal);
+  EXPECT_TRUE(w.WritePalette(pal, 0, e)) << e;
+  EXPECT_TRUE(w.WriteLevels(e)) << e;
+  TGrfDrawCfg cfg;
+  cfg.Palette = Ref<IObjPalette>(new TestPalette());
+  for (const auto& o : Objects()) EXPECT_TRUE(w.WriteObject(o, cfg, e)) << e;
+  EXPECT_TRUE(w.Close());
+  return skipped;
+}
+
+TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
+  for (TCoordKind k : {ckPositive, ckNegative}) {
+    const auto path = Dir / ("objects" + std::to_string(k) + ".dgn");
+    const std::vector<std::string> skipped = WriteAll(path, k);
+    EXPECT_EQ(skipped.size(), 2u);  // the point at zero and the picture
+    std::map<int, int> kinds;
+    std::vector<Ref<IGrfObject>> back;
+    std::string e;
+    const TReadResult r = tDgnReader::Execute(path.string(), rmReadOnly, true, e, [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+      auto* d = dynamic_cast<tDgnDisplayElement*>(E);
+      if (!d) return;
+      ++kinds[d->GetElementType()];
+      // The quadrant is the import's setting, as the shift and zoom are.
+      d->Settings()->SetCoordKind(k);
+      if (Ref<IGrfObject> o = ConvertVesk(*d)) back.push_back(o);
+    });
+    ASSERT_EQ(r, lrOK) << e;
+    // Line string; complex chain; hole cell; ellipse; half ellipse as a shape; arc; group cell;
+    // point as a cell of three line strings.
+    EXPECT_EQ(kinds[4], 1) << k;
+    EXPECT_EQ(kinds[12], 1);
+    EXPECT_EQ(kinds[15], 1);
+    EXPECT_EQ(kinds[6], 1);
+    EXPECT_EQ(kinds[16], 1);
+    EXPECT_EQ(kinds[2], 3);
+    ASSERT_EQ(back.size(), 8u);
+    auto* first = dynamic_cast<TObjLine*>(back[0].get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_NEAR(first->GetElement(0)[1].Y, -744010.5, 0.0005);
+    EXPECT_NEAR(first->GetElement(0)[1].X, -1043020.75, 0.0005);
+    EXPECT_EQ(first->Level(), 2);
+    EXPECT_EQ(first->DisplayRec().LineColor, 3);  // red in the standard table
+    EXPECT_EQ(first->DisplayRec().LineWidth.Size, 3);
+    auto* holed = dynamic_cast<tObjArea*>(back[2].get());
+    ASSERT_NE(holed, nullptr);
+    EXPECT_EQ(holed->ElementCount(), 2);
+    EXPECT_EQ(holed->GetElement(0).size(), 40u);  // the larger contour first
+    EXPECT_EQ(holed->AreaDisplay().FillingFgColor, 1);  // blue
+    EXPECT_EQ(holed->AreaDisplay().OutlineMode, dmNone);
+    auto* group = dynamic_cast<tObjGroup*>(back[6].get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->ObjectCount(), 1);  // the picture left out
+  }
+}
+
+TEST_F(ObjectsTest, OgrinfoReadsTheObjects) {
+  if (!dgntest::HaveTool("ogrinfo")) GTEST_SKIP() << "ogrinfo is missing";
+  for (TCoordKind k : {ckPositive, ckNegative}) {
+    const auto path = Dir / ("ogr" + std::to_string(k) + ".dgn");
+    WriteAll(path, k);
+    int status = 0;
+    const std::string out = dgntest::RunCommand("ogrinfo -ro -al " + path.string(), status);
+    ASSERT_EQ(status, 0) << out;
+    const auto f = dgntest::OgrFeatures(out);
+    const dgntest::OgrFeature* line = nullptr;
+    std::map<std::string, int> types;
+    for (const auto& x : f) {
+      const std::string t = x.Fields.count("Type") ? x.Fields.at("Type") : "?";
+      ++types[t];
+      if (t == "4" && !line) line = &x;
+    }
+    EXPECT_GE(types["12"], 1) << out;
+    EXPECT_GE(types["15"], 1);
+    EXPECT_GE(types["16"], 1);
+    EXPECT_GE(types["6"], 3);  // the half ellipse and the two contours of the holed area
+    ASSERT_NE(line, nullptr) << out;
+    EXPECT_EQ(line->Fields.at("Level"), "2");
+    EXPECT_EQ(line->Fields.at("ColorIndex"), "3");
+    EXPECT_NE(line->Fields.at("Style").find("c:#ff0000"), std::string::npos);
+    const auto c = dgntest::Numbers(line->Geometry);
+    ASSERT_GE(c.size(), 4u);
+    // Design X is map Y; the third quadrant is written with both signs turned.
+    const double s = k == ckPositive ? 1 : -1;
+    EXPECT_NEAR(c[0], s * -744000.125, 0.001);
+    EXPECT_NEAR(c[1], s * -1043000.25, 0.001);
+    EXPECT_NEAR(c[2], s * -744010.5, 0.001);
+    EXPECT_NEAR(c[3], s * -1043020.75, 0.001);
+  }
+}
+
+}  // namespace
+}  // namespace korvi
