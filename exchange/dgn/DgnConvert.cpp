@@ -12,6 +12,8 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "mapview/T_MapProjection.h"
 
 namespace korvi {
 
@@ -129,7 +131,42 @@ Ref<IGrfObject> CellOf(tDgnCellHdr2d& C) {
   return r;
 }
 
+// A design-file text stands by the lower left of its characters with sizes as multipliers; the
+// map's text has a height in metres, a proportion and an origin by its justification.
+Ref<IGrfObject> TextOf(const tDgnSettings& S, tDgnText2d& E) {
+  auto* t = new TObjText();
+  Ref<IGrfObject> r(t);
+  t->SetLevel(E.Level());
+  t->SetOrigin(S.ConvertToMapCoord(E.Origin()));
+  t->SetRotation(static_cast<float>(S.ConvertToMapAngle(E.Rotation())));
+  t->SetText(E.Text());
+  const double h = S.ConvertToMapDist(E.HeightMultiplier()) / S.HeightKoefTxt() / 1000 * 6;
+  const double w = S.ConvertToMapDist(E.LengthMultiplier()) / S.WidthKoefTxt() / 1000 * 6;
+  TTextDisplay d = t->TextDisplay();
+  d.FillingColor = E.DisplayHdr().Symbology.Color;
+  d.Height = {h, muMeter};
+  d.Proportion = h != 0 ? static_cast<float>(w / h) : 1.0f;
+  d.Justification = TJustification{jhLeft, jvBaseLine};
+  t->SetTextDisplay(d);
+  TTransformation tr;
+  tr.Make(t->Origin(), d.Proportion * h, h, 0, t->Rotation());
+  t->SetOrigin(tr.T(S.MoveYKoefTxt(), S.MoveXKoefTxt()));
+  const TJustification j = GetGrfJustification(E.Justification());
+  const TGrfDrawCfg cfg;
+  t->SetOrigin(t->OriginForJustification(j, DgnTextProjection(), cfg));
+  d = t->TextDisplay();
+  d.Justification = j;
+  t->SetTextDisplay(d);
+  return r;
+}
+
 }  // namespace
+
+Ref<IMapProjection> DgnTextProjection() {
+  Ref<TMapProjection> p(new TMapProjection(100, 100));
+  p->SetProjection(96, TMapCoordF{0, 0}, 100, 0);
+  return Ref<IMapProjection>(p.get());
+}
 
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element) {
   tDgnSettings fallback;
@@ -211,6 +248,8 @@ Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element) {
     }
     case 2: case 34:
       return CellOf(dynamic_cast<tDgnCellHdr2d&>(Element));
+    case 17:
+      return TextOf(s, dynamic_cast<tDgnText2d&>(Element));
     default:
       return nullptr;
   }
@@ -353,6 +392,27 @@ bool LoadGrfObject(tDgnCell2d& E, IGrfPoint& Point, const TMapRectF& Rect, doubl
   E.SetRangeDiag({-w, -h, 0, w, h, 0});
   const TPointDescriptionRec d = Point.PointDescription();
   E.SetPlacement(d.Rotation, d.XZoom, d.YZoom, d.Skew);
+  FinishLoad(E);
+  return true;
+}
+
+bool LoadGrfObject(tDgnText2d& E, IGrfText& Text, const TDynCoordFArray& Contour) {
+  const tDgnSettings& s = SettingsOf(E);
+  StartLoad(E, false);
+  E.SetRangeFromRect(CoordsRect(Contour, 0));
+  Text.SetLabelDraw(false);
+  const TTextDisplay d = Text.TextDisplay();
+  const TGrfDrawCfg cfg;
+  const TMapCoordF o = Text.OriginForJustification(TJustification{jhLeft, jvBaseLine}, DgnTextProjection(), cfg);
+  TTransformation tr;
+  tr.Make(o, d.Proportion * d.Height.Size, d.Height.Size, 0, Text.Rotation());
+  E.SetOrigin(s.ConvertFromMapCoord(tr.T(-s.MoveYKoefTxt(), -s.MoveXKoefTxt())));
+  E.SetJustification(GetDgnJustification(d.Justification));
+  E.SetText(Text.Text());
+  E.SetRotation(s.ConvertFromMapAngle(Text.Rotation()));
+  const double m = s.ConvertFromMapDist(d.Height.Size) * 1000 / 6;
+  E.SetMultipliers(DgnRound(d.Proportion * (m * s.WidthKoefTxt())), DgnRound(m * s.HeightKoefTxt()));
+  E.DisplayHdrRef().Symbology.Color = static_cast<std::uint8_t>(d.FillingColor);
   FinishLoad(E);
   return true;
 }

@@ -13,7 +13,7 @@
 namespace korvi {
 
 // The graphic object of an element; none for an element that gives none (too few vertices, a
-// kind that has no object) and for texts, whose placement needs the text layout.
+// kind that has no object). Texts are measured with the program's fonts (a GUI application).
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element);
 
 class IGrfLine;
@@ -21,6 +21,7 @@ class IGrfArea;
 class IGrfEllipse;
 class IGrfArc;
 class IGrfPoint;
+class IGrfText;
 
 // The elements filled from graphic objects for the writer, in design-file units of the
 // element's settings: element IndElm of a line or an area (a complex element splits it into
@@ -35,5 +36,10 @@ bool LoadGrfObject(tDgnComplexShapes2d& E, IGrfArea& Area, int IndElm);
 bool LoadGrfObject(tDgnEllipse2d& E, IGrfEllipse& Ellipse);
 bool LoadGrfObject(tDgnArc2d& E, IGrfArc& Arc);
 bool LoadGrfObject(tDgnCell2d& E, IGrfPoint& Point, const TMapRectF& Rect, double DefHeight, double DefWidth);
+// A text of one line; Contour is its outline (the element's range). Switches the source's label
+// drawing off.
+bool LoadGrfObject(tDgnText2d& E, IGrfText& Text, const TDynCoordFArray& Contour);
+// The projection texts are measured in when converted: 100 x 100 pixels about the zero point.
+Ref<IMapProjection> DgnTextProjection();
 
 }  // namespace korvi

@@ -65,8 +65,8 @@ public:
   // are not part of this writer yet). An object that gives no element is skipped with a line of
   // the progress log and reports true; a failed write reports false with the element's text.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
-  // The element of an object: lines, areas, ellipses, arcs, groups and points without a
-  // definition; none for other kinds and for objects that cannot be written.
+  // The element of an object: lines, areas, ellipses, arcs, groups, texts of one line and points
+  // without a definition; none for other kinds and for objects that cannot be written.
   std::unique_ptr<tDgnDisplayElement> GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnCellHdr2d> GetCellHdr(const Ref<IGrfObject>& Object);
 
@@ -84,6 +84,7 @@ private:
   std::unique_ptr<tDgnDisplayElement> GetArc(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetGroup(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetPoint(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetText(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
 
   Ref<TMapProjection> FProjection;
   std::unique_ptr<tDgnSettings> FDgnSettings;

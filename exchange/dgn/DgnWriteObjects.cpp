@@ -14,6 +14,7 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
 #include "ui/R_Progress.h"
 
 namespace korvi {
@@ -219,12 +220,33 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetPoint(const Ref<IGrfObject>& 
   return GetLine(Ref<IGrfObject>(mark.get()), Cfg);
 }
 
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetText(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  auto* src = dynamic_cast<TObjText*>(Object.get());
+  if (!src) return nullptr;
+  const std::string text = src->Text();
+  // Texts of several lines need the canvas's line layout, which this writer does not have yet.
+  if (text.empty() || text.find_first_of("\r\n") != std::string::npos) return nullptr;
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* t = dynamic_cast<TObjText*>(dup.get());
+  if (!t) return nullptr;
+  TTextDisplay d = t->TextDisplay();
+  d.FillingColor = DgnColor(d.FillingColor, DrawPalette(Cfg));
+  d.Height = {FProjection->MapSize(d.Height), muMeter};
+  t->SetTextDisplay(d);
+  auto e = NewElement<tDgnText2d>(Object->Level());
+  e->SetFontTxt(FontTxt);
+  LoadGrfObject(*e, *t, t->BoundPolygon(Ref<IMapProjection>(FProjection.get()), Cfg));
+  e->PutLevel(DgnLevel(Object->Level()));
+  return e;
+}
+
 std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
   if (!Object) return nullptr;
   switch (Object->Kind()) {
     case 1: return GetPoint(Object, Cfg);
     case 2: return GetLine(Object, Cfg);
     case 3: return GetArea(Object, Cfg);
+    case 4: return GetText(Object, Cfg);
     case 5: return GetEllipse(Object, Cfg);
     case 8: return GetGroup(Object, Cfg);
     case 9: return GetArc(Object, Cfg);

@@ -12,6 +12,8 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "exchange/dgn/tests/DgnTestKit.h"
 
 namespace korvi {
 namespace {
@@ -153,6 +155,73 @@ TEST_F(ConvertTest, HoleCellsAndGroups) {
   EXPECT_EQ(group->ObjectCount(), 3);
   tDgnCellHdr2d empty;
   EXPECT_FALSE(ConvertVesk(empty));
+}
+
+TEST(ConvertText, SizesFromTheMultipliers) {
+  tDgnSettings s;
+  s.PutUnits({1, 1, 1, "", "m"});  // a metre per unit of resolution
+  tDgnText2d t;
+  t.SetSettings(&s);
+  t.PutLevel(4);
+  t.DisplayHdrRef().Symbology.Color = 6;
+  t.SetText("Dub letní");
+  t.SetOrigin({744000, 1043000});
+  t.SetMultipliers(1000, 1000);
+  Ref<IGrfObject> o = ConvertVesk(t);
+  auto* text = dynamic_cast<TObjText*>(o.get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text(), "Dub letní");
+  EXPECT_EQ(text->Level(), 4);
+  EXPECT_DOUBLE_EQ(text->TextDisplay().Height.Size, 8);
+  EXPECT_FLOAT_EQ(text->TextDisplay().Proportion, 1.5f);
+  EXPECT_EQ(text->TextDisplay().FillingColor, 6);
+  EXPECT_EQ(text->TextDisplay().Justification, (TJustification{jhLeft, jvBottom}));
+  // Moved a tenth of the width along and a tenth of the height across, then from the base line
+  // to the bottom: near the stored origin, never far from it.
+  EXPECT_NEAR(text->Origin().Y, 744000, 8 * 1.5);
+  EXPECT_NEAR(text->Origin().X, 1043000, 8);
+  t.SetText("");
+  Ref<IGrfObject> empty = ConvertVesk(t);
+  ASSERT_NE(dynamic_cast<TObjText*>(empty.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TObjText*>(empty.get())->Text(), "");
+}
+
+TEST(ConvertText, ATextComesBackFromTheFile) {
+  tDgnSettings s;
+  s.PutUnits({1, 1, 1000, "mm", "m"});
+  for (TCoordKind k : {ckPositive, ckNegative}) {
+    s.SetCoordKind(k);
+    Ref<TObjText> src(new TObjText());
+    src->SetText("Javor mléč");
+    src->SetOrigin({-744000.5, -1043000.25});
+    src->SetRotation(0.4f);
+    TTextDisplay d = src->TextDisplay();
+    d.Height = {2.5, muMeter};
+    d.Proportion = 0.8f;
+    d.Justification = {jhLeft, jvBottom};
+    d.FillingColor = 9;
+    src->SetTextDisplay(d);
+    tDgnText2d e;
+    e.SetSettings(&s);
+    ASSERT_TRUE(LoadGrfObject(e, *src, src->BoundPolygon(DgnTextProjection(), TGrfDrawCfg{})));
+    dgntest::Sink sink;
+    std::string err;
+    ASSERT_TRUE(e.SaveToFile(err, sink.Save())) << err;
+    const auto el = dgntest::SplitElements(sink.Bytes);
+    ASSERT_EQ(el.size(), 1u);
+    tDgnText2d r;
+    r.Create(el[0].Hdr, &s, el[0].Data);
+    Ref<IGrfObject> o = ConvertVesk(r);
+    auto* back = dynamic_cast<TObjText*>(o.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Text(), "Javor mléč");
+    EXPECT_NEAR(back->TextDisplay().Height.Size, 2.5, 0.001);
+    EXPECT_NEAR(back->TextDisplay().Proportion, 0.8, 0.001);
+    EXPECT_NEAR(back->Rotation(), 0.4, 1e-6);
+    EXPECT_EQ(back->TextDisplay().FillingColor, 9);
+    EXPECT_NEAR(back->Origin().Y, -744000.5, 0.002) << k;
+    EXPECT_NEAR(back->Origin().X, -1043000.25, 0.002) << k;
+  }
 }
 
 }  // namespace

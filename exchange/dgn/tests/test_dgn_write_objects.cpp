@@ -19,6 +19,8 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "rtl/CodePage.h"
 
 namespace korvi {
 namespace {
@@ -101,6 +103,19 @@ std::vector<Ref<IGrfObject>> Objects() {
   point->SetLevel(30);
   point->SetOrigin({-744700, -1043700});
   r.push_back(Ref<IGrfObject>(point.get()));
+  Ref<TObjText> text(new TObjText());
+  text->SetLevel(20);
+  text->SetText("Lípa malolistá");
+  text->SetOrigin({-744800, -1043800});
+  TTextDisplay td = text->TextDisplay();
+  td.Height = {3, muMeter};
+  td.FillingColor = 1;
+  text->SetTextDisplay(td);
+  r.push_back(Ref<IGrfObject>(text.get()));
+  Ref<TObjText> lines(new TObjText());  // several lines: not written by this writer
+  lines->SetText("Lípa\nmalolistá");
+  lines->SetOrigin({-744900, -1043900});
+  r.push_back(Ref<IGrfObject>(lines.get()));
   Ref<TObjPoint> zero(new TObjPoint());  // at the zero point: not written
   r.push_back(Ref<IGrfObject>(zero.get()));
   r.push_back(Ref<IGrfObject>(new TObjPicture()));
@@ -131,7 +146,7 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
   for (TCoordKind k : {ckPositive, ckNegative}) {
     const auto path = Dir / ("objects" + std::to_string(k) + ".dgn");
     const std::vector<std::string> skipped = WriteAll(path, k);
-    EXPECT_EQ(skipped.size(), 2u);  // the point at zero and the picture
+    EXPECT_EQ(skipped.size(), 3u);  // the text of two lines, the point at zero and the picture
     std::map<int, int> kinds;
     std::vector<Ref<IGrfObject>> back;
     std::string e;
@@ -152,7 +167,14 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
     EXPECT_EQ(kinds[6], 1);
     EXPECT_EQ(kinds[16], 1);
     EXPECT_EQ(kinds[2], 3);
-    ASSERT_EQ(back.size(), 8u);
+    EXPECT_EQ(kinds[17], 1);
+    ASSERT_EQ(back.size(), 9u);
+    auto* text = dynamic_cast<TObjText*>(back[8].get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), "Lípa malolistá");
+    EXPECT_NEAR(text->TextDisplay().Height.Size, 3, 0.001);
+    EXPECT_EQ(text->Level(), 5);
+    EXPECT_EQ(text->TextDisplay().FillingColor, 2);  // green in the standard table
     auto* first = dynamic_cast<TObjLine*>(back[0].get());
     ASSERT_NE(first, nullptr);
     EXPECT_NEAR(first->GetElement(0)[1].Y, -744010.5, 0.0005);
@@ -192,6 +214,9 @@ TEST_F(ObjectsTest, OgrinfoReadsTheObjects) {
     EXPECT_GE(types["15"], 1);
     EXPECT_GE(types["16"], 1);
     EXPECT_GE(types["6"], 3);  // the half ellipse and the two contours of the holed area
+    bool text = false;
+    for (const auto& x : f) text |= x.Fields.count("Text") && x.Fields.at("Text") == Utf8ToCp1250("Lípa malolistá");
+    EXPECT_TRUE(text) << out;
     ASSERT_NE(line, nullptr) << out;
     EXPECT_EQ(line->Fields.at("Level"), "2");
     EXPECT_EQ(line->Fields.at("ColorIndex"), "3");
