@@ -13,6 +13,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "mapview/T_MapProjection.h"
 
 namespace korvi {
@@ -161,6 +162,36 @@ Ref<IGrfObject> TextOf(const tDgnSettings& S, tDgnText2d& E) {
 }
 
 }  // namespace
+
+Ref<IObjPointDef> ConvertToObjPointDef(tDgnCellHdr2d& Cell) {
+  if (Cell.ComponentCount() == 0 || !Cell.Settings()) return nullptr;
+  tDgnSettings& s = *Cell.Settings();
+  // Coordinates about the definition centre while the cell converts, and never after.
+  struct tDefineCell {
+    tDgnSettings& S;
+    explicit tDefineCell(tDgnSettings& Settings) : S(Settings) { S.SetIsDefineCell(true); }
+    ~tDefineCell() { S.SetIsDefineCell(false); }
+  } define(s);
+  Ref<IGrfObject> o = ConvertVesk(Cell);
+  if (!o) return nullptr;
+  Ref<IGrfObject> groupRef = o;
+  auto* group = dynamic_cast<tObjGroup*>(o.get());
+  if (!group) {
+    group = new tObjGroup();
+    groupRef = Ref<IGrfObject>(group);
+    group->ObjectAdd(o);
+  }
+  if (group->ObjectCount() == 0) return nullptr;
+  auto* def = new tObjPointDef();
+  Ref<IObjPointDef> r(def);
+  def->SetLayerType(static_cast<TLayerType>(6));
+  for (int i = 0; i < group->ObjectCount(); ++i)
+    if (Ref<IGrfObject> m = Ref<IGrfObject>(dynamic_cast<IGrfObject*>(group->Objects(i).get()))) def->ObjectAdd(m);
+  def->CalcBounds();
+  def->PutName(Cell.CellName());
+  def->SetNumber(Cell.NameCode());
+  return r;
+}
 
 Ref<IMapProjection> DgnTextProjection() {
   Ref<TMapProjection> p(new TMapProjection(100, 100));

@@ -16,6 +16,12 @@ namespace korvi {
 // kind that has no object). Texts are measured with the program's fonts (a GUI application).
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element);
 
+class IObjPointDef;
+
+// A shared cell definition as a point definition of the map (its objects about the definition
+// centre, named and numbered by the cell's name); none for a cell that gives no objects.
+Ref<IObjPointDef> ConvertToObjPointDef(tDgnCellHdr2d& Cell);
+
 class IGrfLine;
 class IGrfArea;
 class IGrfEllipse;

@@ -65,7 +65,10 @@ bool tDgnWriter::WriteElement(tDgnElement& Element, std::string& Error) {
     d->SetGetDgnPosition([this] { return GetDgnPos(); });
     d->SetSetDgnPosition([this](std::int32_t P) { SetDgnPos(P); });
   }
-  return Element.SaveToFile(Error, [this](const tDgnData& D, std::int32_t P) { return SaveData(D, P); });
+  // The element's text stays "Chyba při zápisu" also when it succeeds: only a failure keeps it.
+  const bool ok = Element.SaveToFile(Error, [this](const tDgnData& D, std::int32_t P) { return SaveData(D, P); });
+  if (ok) Error.clear();
+  return ok;
 }
 
 bool tDgnWriter::SaveData(const tDgnData& Data, std::int32_t Position) {

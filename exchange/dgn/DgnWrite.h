@@ -19,6 +19,18 @@
 
 namespace korvi {
 
+class IObjPointDef;
+
+// The definition of a point object as the export finds it (in the graphic-object cache by the
+// point's definition table and number): the definition, its name and its table.
+struct tDgnPointDefSource {
+  Ref<IObjPointDef> Def;
+  std::string Name;
+  std::string DatabaseName;
+  std::string TableName;
+};
+using tDgnGetPointDef = std::function<bool(const Ref<IGrfObject>& Point, const TGrfDrawCfg& Cfg, tDgnPointDefSource& Source)>;
+
 class tDgnWriter : public tDGNFile {
 public:
   // Creates the file; raises EMsg when it cannot be created.
@@ -40,6 +52,9 @@ public:
   double MoveYKoefTxt = 0.1;
   double MoveXKoefTxt = 0.1;
   tDgnFont FontTxt = dfSTANDARD;
+  // Finds a point's definition; without it (or when it finds none) a point is written as a
+  // marked square.
+  tDgnGetPointDef GetPointDef;
   // The progress log's error line of a skipped object (the shared progress by default).
   std::function<void(const std::string&)> OnProgressError;
 
@@ -85,6 +100,11 @@ private:
   std::unique_ptr<tDgnDisplayElement> GetGroup(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetPoint(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetText(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  // Writes the definition as a shared cell the first time it is used; its cell name.
+  std::string WriteCellDef(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetCell(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source,
+                                              const std::string& CellName);
+  void ReportProgressError(const std::string& Line);
 
   Ref<TMapProjection> FProjection;
   std::unique_ptr<tDgnSettings> FDgnSettings;

@@ -6,6 +6,7 @@
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
+#include "objects/I_ObjKinds.h"
 #include "exchange/dgn/DgnConvert.h"
 #include "exchange/dgn/DgnWrite.h"
 #include "objects/T_ObjArc.h"
@@ -210,6 +211,11 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetPoint(const Ref<IGrfObject>& 
   if (!p) return nullptr;
   const TMapCoordF o = p->PointDescription().Origin;
   if (std::fabs(o.Y) < 0.0001 && std::fabs(o.X) < 0.0001) return nullptr;
+  tDgnPointDefSource def;
+  if (GetPointDef && GetPointDef(Object, Cfg, def) && def.Def) {
+    const std::string name = WriteCellDef(Object, def, Cfg);
+    return GetCell(Object, def, name);
+  }
   // Without its definition a point is a 10 x 10 square with crossed diagonals about its origin.
   Ref<TObjLine> mark(new TObjLine());
   mark->SetLevel(p->Level());
@@ -240,6 +246,66 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetText(const Ref<IGrfObject>& O
   return e;
 }
 
+void tDgnWriter::ReportProgressError(const std::string& Line) { OnProgressError ? OnProgressError(Line) : ProgressError(Line); }
+
+std::string tDgnWriter::WriteCellDef(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source, const TGrfDrawCfg& Cfg) {
+  auto* p = dynamic_cast<TObjPoint*>(Point.get());
+  const std::int32_t number = p ? p->DefNumber() : 0;
+  std::string name;
+  if (CellNameLookup(FCellNames, Source.DatabaseName, Source.TableName, number, name)) return name;
+  CellNamesAdd(FCellNames, Source.DatabaseName, Source.TableName, name, Source.Name, number);
+  // The definition's objects lie about the definition centre.
+  struct tDefineCell {
+    tDgnSettings& S;
+    explicit tDefineCell(tDgnSettings& Settings) : S(Settings) { S.SetIsDefineCell(true); }
+    ~tDefineCell() { S.SetIsDefineCell(false); }
+  } define(*FDgnSettings);
+  auto cell = NewElement<tDgnCellHdr2d>(Point->Level());
+  cell->PutCellName(name);
+  Ref<IObjPointDef> copy = Source.Def->DuplicateDef();
+  std::string error;
+  try {
+    for (int i = 0; copy && i < copy->ObjectCount(); ++i) cell->AddComponent(GetElement(copy->GetObjects(i), Cfg));
+    if (cell->ComponentCount() == 0) {
+      error = "Skupina neobsahuje elementy";
+    } else {
+      cell->LoadGrfObject();
+      cell->PutLevel(DgnLevel(Point->Level()));
+      // Written at once, so that it precedes its first instance.
+      if (!cell->SaveToFile(error, [this](const tDgnData& D, std::int32_t P) { return SaveData(D, P); })) {
+        if (error.empty()) error = "Chyba při zápisu";
+      } else {
+        error.clear();
+      }
+    }
+  } catch (const EDgnError& x) {
+    error = x.Message();
+  }
+  if (!error.empty()) ReportProgressError("Definice " + Source.Name + " - " + error);
+  return name;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetCell(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source,
+                                                       const std::string& CellName) {
+  auto* src = dynamic_cast<TObjPoint*>(Point.get());
+  if (!src) return nullptr;
+  Ref<IGrfObject> dup = src->DuplicateGrf();
+  auto* p = dynamic_cast<TObjPoint*>(dup.get());
+  if (!p) return nullptr;
+  // The zooms in map units, as the symbol is drawn on the map.
+  p->SetZoomWidth(static_cast<float>(FProjection->MapSize(p->ZoomWidth(), p->Units())));
+  p->SetZoomHeight(static_cast<float>(FProjection->MapSize(p->ZoomHeight(), p->Units())));
+  p->SetUnits(muMeter);
+  const TMapRectF rect = CoordsRect(p->Border(Ref<IMapProjection>(FProjection.get())), 0);
+  const double width = 2.0 * std::max(Source.Def->Left(), Source.Def->Right());
+  const double height = 2.0 * std::max(Source.Def->Top(), Source.Def->Bottom());
+  auto e = NewElement<tDgnCell2d>(Point->Level());
+  e->PutNameCell(CellName);
+  LoadGrfObject(*e, *p, rect, height, width);
+  e->PutLevel(DgnLevel(Point->Level()));
+  return e;
+}
+
 std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
   if (!Object) return nullptr;
   switch (Object->Kind()) {
@@ -261,13 +327,11 @@ bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& C
     e = GetElement(Object, Cfg);
   } catch (const EDgnError& x) {
     // A coordinate the design file cannot hold: the object is not written.
-    const std::string line = Object->ObjectName() + " nelze exportovat: " + x.Message();
-    OnProgressError ? OnProgressError(line) : ProgressError(line);
+    ReportProgressError(Object->ObjectName() + " nelze exportovat: " + x.Message());
     return true;
   }
   if (!e) {
-    const std::string line = Object->ObjectName() + " nelze exportovat";
-    OnProgressError ? OnProgressError(line) : ProgressError(line);
+    ReportProgressError(Object->ObjectName() + " nelze exportovat");
     return true;
   }
   return WriteElement(*e, Error);
