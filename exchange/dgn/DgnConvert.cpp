@@ -163,6 +163,14 @@ Ref<IGrfObject> TextOf(const tDgnSettings& S, tDgnText2d& E) {
 
 }  // namespace
 
+void AtribFromGrf(const Ref<IGrfObject>& GrfObj, const TGrfDrawCfg& DrawCfg) {
+  if (!GrfObj) return;
+  const std::string style = GrfObj->GetStyle(DrawCfg.StyleTheme);
+  if (style.empty() || (!DrawCfg.Styles && !DrawCfg.DefaultStyles)) return;
+  if (DrawCfg.Styles && DrawCfg.Styles->StyleApply(style, GrfObj)) return;
+  if (DrawCfg.DefaultStyles) DrawCfg.DefaultStyles->StyleApply(style, GrfObj);
+}
+
 Ref<IObjPointDef> ConvertToObjPointDef(tDgnCellHdr2d& Cell) {
   if (Cell.ComponentCount() == 0 || !Cell.Settings()) return nullptr;
   tDgnSettings& s = *Cell.Settings();

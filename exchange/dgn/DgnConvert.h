@@ -8,6 +8,7 @@
 #include "exchange/dgn/DgnElements.h"
 #include "exchange/dgn/DgnElements2d.h"
 #include "objects/T_GrfObject.h"
+#include "objects/T_GrfTypes.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
@@ -17,6 +18,11 @@ namespace korvi {
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element);
 
 class IObjPointDef;
+
+// Applies the object's style of the configuration's style theme from the configuration's styles
+// (or, when they lack it, the default styles), so that its own attributes show what the map
+// shows; nothing for an object without a style or a configuration without styles.
+void AtribFromGrf(const Ref<IGrfObject>& GrfObj, const TGrfDrawCfg& DrawCfg);
 
 // A shared cell definition as a point definition of the map (its objects about the definition
 // centre, named and numbered by the cell's name); none for a cell that gives no objects.

@@ -198,7 +198,9 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetGroup(const Ref<IGrfObject>& 
   for (int i = 0; i < g->ObjectCount(); ++i) {
     Ref<IGrfObject> m(dynamic_cast<IGrfObject*>(g->Objects(i).get()));
     if (!m) continue;
-    cell->AddComponent(GetElement(m, Cfg));
+    Ref<IGrfObject> styled = m->DuplicateGrf();
+    AtribFromGrf(styled, Cfg);
+    cell->AddComponent(GetElement(styled, Cfg));
   }
   if (cell->ComponentCount() == 0) return nullptr;
   cell->LoadGrfObject();
@@ -322,9 +324,13 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>
 
 bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error) {
   Error.clear();
+  if (!Object) return true;
   std::unique_ptr<tDgnDisplayElement> e;
   try {
-    e = GetElement(Object, Cfg);
+    // The effective display of a styled object, on a copy: the caller's object stays as it is.
+    Ref<IGrfObject> styled = Object->DuplicateGrf();
+    AtribFromGrf(styled, Cfg);
+    e = GetElement(styled, Cfg);
   } catch (const EDgnError& x) {
     // A coordinate the design file cannot hold: the object is not written.
     ReportProgressError(Object->ObjectName() + " nelze exportovat: " + x.Message());

@@ -232,5 +232,55 @@ TEST_F(ObjectsTest, OgrinfoReadsTheObjects) {
   }
 }
 
+// Styles that give every line of the style "Hranice" colour 2 (blue) and width 5 pixels.
+class TestStyles : public virtual IObjStyles, public virtual TInterfacedObject {
+public:
+  bool StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj) override {
+    if (StyleName != "Hranice") return false;
+    auto* l = dynamic_cast<TObjLine*>(Obj.get());
+    if (!l) return false;
+    TLineDisplayRec d = l->DisplayRec();
+    d.LineColor = 2;
+    d.LineWidth = {5, muPixel};
+    l->SetDisplayRec(d);
+    return true;
+  }
+  bool StyleAttrs(const std::string&, TGrfKind, TGrfAttrs&) override { return false; }
+};
+
+TEST_F(ObjectsTest, StyledObjectsAreWrittenAsTheMapShowsThem) {
+  const auto path = Dir / "styled.dgn";
+  Ref<IGrfObject> styled = Line(10, 0, {{-744000, -1043000}, {-744010, -1043010}});
+  styled->SetStyle(0, "Hranice");
+  Ref<IGrfObject> unknown = Line(10, 0, {{-744000, -1043000}, {-744010, -1043010}});
+  unknown->SetStyle(0, "Neznámý");
+  {
+    tDgnWriter w(path.string());
+    std::string e;
+    ASSERT_TRUE(w.WriteFileHdr(e));
+    TPalette pal;
+    SetStandardDgnPalette(pal);
+    ASSERT_TRUE(w.WritePalette(pal, 0, e));
+    TGrfDrawCfg cfg;
+    cfg.Palette = Ref<IObjPalette>(new TestPalette());
+    cfg.DefaultStyles = Ref<IObjStyles>(new TestStyles());
+    ASSERT_TRUE(w.WriteObject(styled, cfg, e));
+    ASSERT_TRUE(w.WriteObject(unknown, cfg, e));
+    ASSERT_TRUE(w.Close());
+  }
+  // The caller's object keeps its own display.
+  EXPECT_EQ(dynamic_cast<TObjLine*>(styled.get())->DisplayRec().LineColor, 0);
+  std::vector<std::pair<int, int>> symbology;
+  std::string e;
+  ASSERT_EQ(tDgnReader::Execute(path.string(), rmReadOnly, true, e,
+                                [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+                                  if (auto* l = dynamic_cast<tDgnLineString2d*>(E))
+                                    symbology.push_back({l->DisplayHdr().Symbology.Color, l->DisplayHdr().Symbology.LineWidth});
+                                }),
+            lrOK);
+  // Blue is colour 1 of the standard table, red colour 3.
+  EXPECT_EQ(symbology, (std::vector<std::pair<int, int>>{{1, 5}, {3, 3}}));
+}
+
 }  // namespace
 }  // namespace korvi
