@@ -371,7 +371,8 @@ void tDgnText2d::ReadBody(const tDgnData& Data, int& Pos) {
   fCharCount = ReadDgnByte(Data, Pos);
   fEnterDataFields = ReadDgnByte(Data, Pos);
   const tDgnData chars = ReadDgnBytes(Data, Pos, fCharCount);
-  fChars = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(chars.data()), chars.size()));
+  const std::string_view bytes(reinterpret_cast<const char*>(chars.data()), chars.size());
+  fChars = fSettings ? fSettings->DecodeText(bytes) : Cp1250ToUtf8(bytes);
 }
 
 void tDgnText2d::MakeTransformace(const tDgnTrans& aTrans) {

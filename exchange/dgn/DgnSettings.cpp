@@ -4,6 +4,8 @@
 #include <numbers>
 
 #include "base/R_Geom.h"
+#include "base/R_Strings.h"
+#include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -75,6 +77,12 @@ double tDgnSettings::ConvertToMapAngle(std::int32_t A) const {
 
 std::int32_t tDgnSettings::ConvertFromMapAngle(double Theta) const {
   return DgnRound(NormalizeAngle(AngleOffset() - Theta) * 180.0 / std::numbers::pi * 360000.0);
+}
+
+std::string tDgnSettings::DecodeText(std::string_view Bytes) const {
+  // The imports number the tables 2 and 4; in the base's tables ISO 8859-2 is cctIso88592.
+  if (FTextEncoding == 4) return Cp1250ToUtf8(RecodeCzech(Bytes, cctIso88592, cctWin1250Dash));
+  return Cp1250ToUtf8(Bytes);
 }
 
 double tDgnSettings::ConvertSweepAngleToMap(std::int32_t V) {

@@ -5,6 +5,8 @@
 // geometry through the settings of its file. Design-file X is map Y and design-file Y is map X.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/T_Coord.h"
 #include "base/T_Dgn.h"
@@ -60,6 +62,12 @@ public:
   void SetMoveYKoefTxt(double Value) { FMoveYKoefTxt = Value; }
   double MoveXKoefTxt() const { return FMoveXKoefTxt; }
   void SetMoveXKoefTxt(double Value) { FMoveXKoefTxt = Value; }
+  // The code table of the file's texts as the imports name it: 2 Windows-1250 (what the writer
+  // writes), 4 ISO 8859-2. Any other value reads as Windows-1250.
+  int TextEncoding() const { return FTextEncoding; }
+  void SetTextEncoding(int Value) { FTextEncoding = Value; }
+  // Eight-bit text of the file as UTF-8, by the text encoding.
+  std::string DecodeText(std::string_view Bytes) const;
 
   TMapCoordF ConvertToMapCoord(const tDgnPoint2d& P) const;
   TMapCoordF ConvertToMapCoord(const tDgnDoublePoint2d& P) const;
@@ -91,6 +99,7 @@ private:
   double FWidthKoefTxt = 0.5;
   double FMoveYKoefTxt = 0.1;
   double FMoveXKoefTxt = 0.1;
+  int FTextEncoding = 2;
 };
 
 }  // namespace korvi

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "exchange/dgn/DgnElements2d.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
+#include "rtl/CodePage.h"
 
 namespace korvi {
 namespace {
@@ -189,6 +192,48 @@ TEST(DgnText, WordsPaddingAndLength) {
     EXPECT_EQ(r->Justification(), 7);
     EXPECT_EQ(r->Font(), dfFANCY);
   }
+}
+
+TEST(DgnText, Latin2TextsAgreeWithIconv) {
+  if (!dgntest::HaveTool("iconv")) GTEST_SKIP() << "iconv is missing";
+  const std::string text = "Příliš žluťoučký kůň úpěl ďábelské ódy; ŘÍZENÍ ŠŤÁVY ĎŮLNĚ";
+  int status = 0;
+  const auto dir = dgntest::TempDir("latin2");
+  {
+    std::ofstream(dir / "utf8.txt", std::ios::binary) << text;
+  }
+  const std::string latin2 =
+      dgntest::RunCommand("iconv -f UTF-8 -t ISO-8859-2 " + (dir / "utf8.txt").string(), status);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(latin2.size(), 58u);  // one byte a letter
+  // A text element holding the Latin 2 bytes, as another program wrote it.
+  tDgnText2d t;
+  t.SetOrigin({1, 1});
+  Sink s;
+  std::string e;
+  t.SetText("x");
+  ASSERT_TRUE(t.SaveToFile(e, s.Save()));
+  // Its head up to the character count (element byte 58), then the count, the enter-data byte
+  // and the characters.
+  tDgnData raw(s.Bytes.begin(), s.Bytes.begin() + 58);
+  raw.push_back(static_cast<std::uint8_t>(latin2.size()));
+  raw.push_back(0);
+  raw.insert(raw.end(), latin2.begin(), latin2.end());
+  if (latin2.size() % 2) raw.push_back(0);
+  tElementHdr h = DecodeElementHdr(raw.data());
+  h.Words = static_cast<std::uint16_t>((raw.size() - 4) / 2);
+  tDgnSettings latin;
+  latin.SetTextEncoding(4);
+  tDgnText2d r;
+  r.Create(h, &latin, tDgnData(raw.begin() + 28, raw.end()));
+  EXPECT_EQ(r.Text(), text);
+  // The writer's own files are Windows-1250.
+  tDgnSettings win;
+  tDgnText2d w;
+  w.Create(h, &win, tDgnData(raw.begin() + 28, raw.end()));
+  EXPECT_EQ(w.Text(), Cp1250ToUtf8(latin2));
+  EXPECT_NE(w.Text(), text);
 }
 
 TEST(DgnText, APlacementTurnsAndMovesIt) {
