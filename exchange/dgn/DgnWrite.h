@@ -80,7 +80,7 @@ public:
   // are not part of this writer yet). An object that gives no element is skipped with a line of
   // the progress log and reports true; a failed write reports false with the element's text.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
-  // The element of an object: lines, areas, ellipses, arcs, groups, texts of one line and points
+  // The element of an object: lines, areas, ellipses, arcs, groups, texts (a cell of their lines) and points
   // without a definition; none for other kinds and for objects that cannot be written.
   std::unique_ptr<tDgnDisplayElement> GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnCellHdr2d> GetCellHdr(const Ref<IGrfObject>& Object);

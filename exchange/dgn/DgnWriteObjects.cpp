@@ -16,7 +16,11 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "ui/R_Progress.h"
+
+#include <QImage>
 
 namespace korvi {
 
@@ -230,22 +234,52 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetPoint(const Ref<IGrfObject>& 
 
 std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetText(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
   auto* src = dynamic_cast<TObjText*>(Object.get());
-  if (!src) return nullptr;
-  const std::string text = src->Text();
-  // Texts of several lines need the canvas's line layout, which this writer does not have yet.
-  if (text.empty() || text.find_first_of("\r\n") != std::string::npos) return nullptr;
+  if (!src || src->Text().empty()) return nullptr;
   Ref<IGrfObject> dup = src->DuplicateGrf();
   auto* t = dynamic_cast<TObjText*>(dup.get());
   if (!t) return nullptr;
+  const Ref<IMapProjection> projection(FProjection.get());
   TTextDisplay d = t->TextDisplay();
   d.FillingColor = DgnColor(d.FillingColor, DrawPalette(Cfg));
-  d.Height = {FProjection->MapSize(d.Height), muMeter};
   t->SetTextDisplay(d);
-  auto e = NewElement<tDgnText2d>(Object->Level());
-  e->SetFontTxt(FontTxt);
-  LoadGrfObject(*e, *t, t->BoundPolygon(Ref<IMapProjection>(FProjection.get()), Cfg));
-  e->PutLevel(DgnLevel(Object->Level()));
-  return e;
+  // One element of one line of the text, its origin where the text's own justification puts it.
+  auto element = [&](TObjText& Line) {
+    TTextDisplay ld = Line.TextDisplay();
+    ld.Height = {FProjection->MapSize(ld.Height), muMeter};
+    Line.SetTextDisplay(ld);
+    auto e = NewElement<tDgnText2d>(Object->Level());
+    e->SetFontTxt(FontTxt);
+    LoadGrfObject(*e, Line, Line.BoundPolygon(projection, Cfg));
+    e->PutLevel(DgnLevel(Object->Level()));
+    return e;
+  };
+  if (t->Text().find_first_of("\r\n") == std::string::npos) return element(*t);
+  // Several lines: the canvas lays them out as the map draws them, each a text element of a cell.
+  QImage bitmap(10, 10, QImage::Format_ARGB32);
+  Ref<TMapCanvasGdi> canvas(new TMapCanvasGdi(bitmap));
+  canvas->Projection()->SetProjection(projection);
+  canvas->GetFont()->Assign(d.FontName, d.Height, d.FontStyles, d.Justification, 0xFF000000);
+  auto cell = GetCellHdr(Object);
+  LayoutTextLines(canvas.get(), t->Origin(), t->Text(), t->Rotation(), d.Proportion, d.Skew,
+                  [&](const TMapCoordF& Anchor, const std::string& LineText) {
+                    Ref<IGrfObject> lineRef = t->DuplicateGrf();
+                    auto* line = dynamic_cast<TObjText*>(lineRef.get());
+                    if (!line) return;
+                    line->SetOrigin(Anchor);
+                    line->SetText(LineText);
+                    TTextDisplay ld = line->TextDisplay();
+                    ld.Justification = TJustification{jhLeft, jvTop};
+                    line->SetTextDisplay(ld);
+                    line->SetOrigin(line->OriginForJustification(d.Justification, projection, Cfg));
+                    ld.Justification = d.Justification;
+                    line->SetTextDisplay(ld);
+                    cell->AddComponent(element(*line));
+                  });
+  if (cell->ComponentCount() == 0) return nullptr;
+  if (cell->ComponentCount() == 1) return cell->ExtractComponent(0);
+  cell->LoadGrfObject();
+  cell->PutLevel(DgnLevel(Object->Level()));
+  return cell;
 }
 
 void tDgnWriter::ReportProgressError(const std::string& Line) { OnProgressError ? OnProgressError(Line) : ProgressError(Line); }

@@ -112,8 +112,9 @@ std::vector<Ref<IGrfObject>> Objects() {
   td.FillingColor = 1;
   text->SetTextDisplay(td);
   r.push_back(Ref<IGrfObject>(text.get()));
-  Ref<TObjText> lines(new TObjText());  // several lines: not written by this writer
-  lines->SetText("Lípa\nmalolistá");
+  Ref<TObjText> lines(new TObjText());  // three lines: a cell of three texts
+  lines->SetLevel(20);
+  lines->SetText("Lípa\nmalolistá\n(Tilia cordata)");
   lines->SetOrigin({-744900, -1043900});
   r.push_back(Ref<IGrfObject>(lines.get()));
   Ref<TObjPoint> zero(new TObjPoint());  // at the zero point: not written
@@ -146,7 +147,7 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
   for (TCoordKind k : {ckPositive, ckNegative}) {
     const auto path = Dir / ("objects" + std::to_string(k) + ".dgn");
     const std::vector<std::string> skipped = WriteAll(path, k);
-    EXPECT_EQ(skipped.size(), 3u);  // the text of two lines, the point at zero and the picture
+    EXPECT_EQ(skipped.size(), 2u);  // the point at zero and the picture
     std::map<int, int> kinds;
     std::vector<Ref<IGrfObject>> back;
     std::string e;
@@ -166,9 +167,23 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
     EXPECT_EQ(kinds[15], 1);
     EXPECT_EQ(kinds[6], 1);
     EXPECT_EQ(kinds[16], 1);
-    EXPECT_EQ(kinds[2], 3);
+    EXPECT_EQ(kinds[2], 4);
     EXPECT_EQ(kinds[17], 1);
-    ASSERT_EQ(back.size(), 9u);
+    ASSERT_EQ(back.size(), 10u);
+    auto* lines = dynamic_cast<tObjGroup*>(back[9].get());
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->ObjectCount(), 3);
+    const auto line = [&](int i) { return dynamic_cast<TObjText*>(lines->Objects(i).get()); };
+    ASSERT_NE(line(2), nullptr);
+    EXPECT_EQ(line(0)->Text(), "Lípa");
+    EXPECT_EQ(line(2)->Text(), "(Tilia cordata)");
+    // One below the other at equal steps of about a line height (2 m), left-justified at one Y.
+    const double step1 = line(1)->Origin().X - line(0)->Origin().X;
+    const double step2 = line(2)->Origin().X - line(1)->Origin().X;
+    EXPECT_NEAR(step1, step2, 0.002);
+    EXPECT_GT(std::fabs(step1), 1.5);
+    EXPECT_LT(std::fabs(step1), 4.0);
+    EXPECT_NEAR(line(0)->Origin().Y, line(2)->Origin().Y, 0.002);
     auto* text = dynamic_cast<TObjText*>(back[8].get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Text(), "Lípa malolistá");
