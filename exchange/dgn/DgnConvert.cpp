@@ -1,5 +1,6 @@
 #include "exchange/dgn/DgnConvert.h"
 
+#include <cmath>
 #include <numbers>
 
 #include "base/R_Curves.h"
@@ -14,6 +15,7 @@
 #include "objects/T_ObjPoint.h"
 #include "objects/T_ObjText.h"
 #include "objects/nonvisual/T_ObjPointDef.h"
+#include "objects/T_PileElement.h"
 #include "mapview/T_MapProjection.h"
 
 namespace korvi {
@@ -162,6 +164,190 @@ Ref<IGrfObject> TextOf(const tDgnSettings& S, tDgnText2d& E) {
 }
 
 }  // namespace
+
+namespace {
+
+template <class I>
+Ref<I> NewPile(TPileKind Kind, const tDgnDisplayElement& E, Ref<IPileElement>& Base) {
+  Base = CreatePileElement(Kind);
+  Base->SetLevel(E.Level());
+  Base->SetDgnKind(E.GetElementType());
+  return Ref<I>(dynamic_cast<I*>(Base.get()));
+}
+
+void PileDraw(IPileDraw& P, const tDgnDisplayElement& E, bool Width) {
+  const tSymbology s = SymbologyOf(E);
+  P.SetDashStyle(s.Style);
+  if (Width) P.SetWidth(s.Width);
+  P.SetColor(s.Color);
+  P.SetOpacity(255);
+}
+
+void AddPileLine(TPileElements& R, const tDgnDisplayElement& E, const TDynCoordFArray& C, bool Width) {
+  Ref<IPileElement> base;
+  Ref<IPileLine> l = NewPile<IPileLine>(pkLine, E, base);
+  PileDraw(*l, E, Width);
+  l->SetDescription(C);
+  R.push_back(base);
+}
+
+// A filled element's area; with Alone, the outline is dropped when it is solid in the fill colour.
+void AddPileArea(TPileElements& R, const tDgnDisplayElement& E, const TDynCoordFArray& Ring, bool Alone) {
+  if (!E.Attributes().FillArea()) return;
+  Ref<IPileElement> base;
+  Ref<IPileArea> a = NewPile<IPileArea>(pkArea, E, base);
+  a->SetFgColor(E.Attributes().FillColor());
+  a->SetDescription({NormalizeContour(Ring)});
+  if (Alone && !R.empty()) {
+    auto* line = dynamic_cast<IPileLine*>(R.back().get());
+    if (line && line->DashStyle() == dsSolid && line->Color() == a->FgColor()) R.pop_back();
+  }
+  R.push_back(base);
+}
+
+}  // namespace
+
+TPileElements ConvertPile(tDgnDisplayElement& Element) {
+  TPileElements r;
+  tDgnSettings fallback;
+  const tDgnSettings& s = Element.Settings() ? *Element.Settings() : fallback;
+  switch (Element.GetElementType()) {
+    case 3: {
+      auto& l = dynamic_cast<tDgnLine2d&>(Element);
+      AddPileLine(r, l, {s.ConvertToMapCoord(l.StartPoint()), s.ConvertToMapCoord(l.EndPoint())}, false);
+      break;
+    }
+    case 36:
+      AddPileLine(r, Element, MapCoords(s, dynamic_cast<tDgnMultiLine2d&>(Element).Points()), false);
+      break;
+    case 4:
+      AddPileLine(r, Element, MapCoords(s, dynamic_cast<tDgnStringElement2d&>(Element).Points()), true);
+      break;
+    case 11: case 21:
+      AddPileLine(r, Element, Densified(s, dynamic_cast<tDgnStringElement2d&>(Element)), true);
+      break;
+    case 12: {
+      const TDynCoordFArray c = RemoveDuplicateCoords(ChainCoords(s, dynamic_cast<tDgnComplexChains2d&>(Element)));
+      if (c.size() > 1) AddPileLine(r, Element, c, true);
+      break;
+    }
+    case 6: {
+      const TDynCoordFArray c = MapCoords(s, dynamic_cast<tDgnStringElement2d&>(Element).Points());
+      AddPileLine(r, Element, RemoveDuplicateCoords(c), true);
+      AddPileArea(r, Element, c, false);
+      break;
+    }
+    case 14: {
+      const TDynCoordFArray c = NormalizeContour(ChainCoords(s, dynamic_cast<tDgnComplexChains2d&>(Element)));
+      if (c.size() <= 2) break;
+      AddPileLine(r, Element, c, true);
+      AddPileArea(r, Element, c, true);
+      break;
+    }
+    case 15: {
+      auto& e = dynamic_cast<tDgnEllipse2d&>(Element);
+      const double b = s.ConvertToMapDist(e.Primary());
+      const double a = s.ConvertToMapDist(e.Secondary());
+      Ref<IPileElement> base;
+      if (std::fabs(b - a) < 0.0001) {
+        Ref<IPileCircle> c = NewPile<IPileCircle>(pkCircle, e, base);
+        PileDraw(*c, e, true);
+        c->SetOrigin(s.ConvertToMapCoord(e.Origin()));
+        c->SetRadius(b);
+        r.push_back(base);
+        if (e.Attributes().FillArea()) r.push_back(Ref<IPileElement>(c->AsArea().get()));
+      } else {
+        Ref<IPileArc> c = NewPile<IPileArc>(pkArc, e, base);
+        PileDraw(*c, e, true);
+        c->SetOrigin(s.ConvertToMapCoord(e.Origin()));
+        c->SetAxisB(b);
+        c->SetAxisA(a);
+        c->SetRotation(s.ConvertToMapAngle(e.Rotation()));
+        c->SetStartAngle(0);
+        c->SetEndAngle(2 * std::numbers::pi);
+        r.push_back(base);
+        if (e.Attributes().FillArea()) r.push_back(Ref<IPileElement>(c->AsArea().get()));
+      }
+      if (r.size() == 2) {
+        r[1]->SetLevel(e.Level());
+        r[1]->SetDgnKind(15);
+        if (auto* area = dynamic_cast<IPileArea*>(r[1].get())) area->SetFgColor(e.Attributes().FillColor());
+      }
+      break;
+    }
+    case 16: {
+      auto& a = dynamic_cast<tDgnArc2d&>(Element);
+      Ref<IPileElement> base;
+      Ref<IPileArc> c = NewPile<IPileArc>(pkArc, a, base);
+      PileDraw(*c, a, true);
+      c->SetOrigin(s.ConvertToMapCoord(a.Origin()));
+      c->SetAxisB(s.ConvertToMapDist(a.Primary()));
+      c->SetAxisA(s.ConvertToMapDist(a.Secondary()));
+      c->SetRotation(s.ConvertToMapAngle(a.Rotation()));
+      double start = 0;
+      double end = 0;
+      a.MapAngles(start, end);
+      c->SetStartAngle(start);
+      c->SetEndAngle(end);
+      r.push_back(base);
+      break;
+    }
+    case 17: {
+      // The text's own conversion places it; the pile keeps the base-line left justification.
+      auto& t = dynamic_cast<tDgnText2d&>(Element);
+      Ref<IPileElement> base;
+      Ref<IPileText> p = NewPile<IPileText>(pkText, t, base);
+      const double h = s.ConvertToMapDist(t.HeightMultiplier()) / s.HeightKoefTxt() / 1000 * 6;
+      const double w = s.ConvertToMapDist(t.LengthMultiplier()) / s.WidthKoefTxt() / 1000 * 6;
+      const double rotation = s.ConvertToMapAngle(t.Rotation());
+      p->SetColor(t.DisplayHdr().Symbology.Color);
+      p->SetRotation(static_cast<float>(rotation));
+      p->SetText(t.Text());
+      p->SetHeight({h, muMeter});
+      p->SetProportion(h != 0 ? w / h : 1.0);
+      TTransformation tr;
+      tr.Make(s.ConvertToMapCoord(t.Origin()), (h != 0 ? w / h : 1.0) * h, h, 0, rotation);
+      p->SetOrigin(tr.T(s.MoveYKoefTxt(), s.MoveXKoefTxt()));
+      p->SetJustification(TJustification{jhLeft, jvBaseLine});
+      r.push_back(base);
+      break;
+    }
+    case 35: {
+      auto& c = dynamic_cast<tDgnCell2d&>(Element);
+      Ref<IPileElement> base;
+      Ref<IPilePoint> p = NewPile<IPilePoint>(pkPoint, c, base);
+      p->SetDefNumber(c.NameCode());
+      p->SetOrigin(s.ConvertToMapCoord(c.Org()));
+      tDgnTrans t;
+      t.VlozeniMatice(c.TransMat(), c.Org());
+      p->SetRotation(static_cast<float>(t.Rotace()));
+      p->SetXZoom(t.XZoom());
+      p->SetYZoom(t.YZoom());
+      p->SetSkew(t.Skew());
+      r.push_back(base);
+      break;
+    }
+    case 2: case 34: {
+      auto& cell = dynamic_cast<tDgnCellHdr2d&>(Element);
+      if (cell.ComponentCount() == 0) break;
+      if (cell.Hole() && cell.AllComponentsShapes()) {
+        if (Ref<IGrfObject> o = CellOf(cell)) {
+          if (auto* g = dynamic_cast<TGrfObject*>(o.get())) r = g->AsPileElements();
+          for (auto& p : r) p->SetDgnKind(cell.GetElementType());
+        }
+        break;
+      }
+      for (int i = 0; i < cell.ComponentCount(); ++i) {
+        TPileElements c = ConvertPile(*cell.GetComponent(i));
+        r.insert(r.end(), c.begin(), c.end());
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return r;
+}
 
 void AtribFromGrf(const Ref<IGrfObject>& GrfObj, const TGrfDrawCfg& DrawCfg) {
   if (!GrfObj) return;

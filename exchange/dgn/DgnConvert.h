@@ -9,6 +9,7 @@
 #include "exchange/dgn/DgnElements2d.h"
 #include "objects/T_GrfObject.h"
 #include "objects/T_GrfTypes.h"
+#include "objects/I_PileElement.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
@@ -18,6 +19,10 @@ namespace korvi {
 Ref<IGrfObject> ConvertVesk(tDgnDisplayElement& Element);
 
 class IObjPointDef;
+
+// The element as pile elements of the layers that draw design files directly, each with its
+// level and its element type as DgnKind; empty for an element that gives none.
+TPileElements ConvertPile(tDgnDisplayElement& Element);
 
 // Applies the object's style of the configuration's style theme from the configuration's styles
 // (or, when they lack it, the default styles), so that its own attributes show what the map
