@@ -52,6 +52,8 @@ public:
   double MoveYKoefTxt = 0.1;
   double MoveXKoefTxt = 0.1;
   tDgnFont FontTxt = dfSTANDARD;
+  // The name of the cell written for an object of several elements (none: the cell is unnamed).
+  std::function<std::string(const Ref<IGrfObject>& GrfObj)> GetNameCell;
   // Finds a point's definition; without it (or when it finds none) a point is written as a
   // marked square.
   tDgnGetPointDef GetPointDef;

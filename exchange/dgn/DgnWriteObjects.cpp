@@ -47,6 +47,9 @@ std::unique_ptr<T> tDgnWriter::NewElement(std::uint16_t GrfLevel) {
 std::unique_ptr<tDgnCellHdr2d> tDgnWriter::GetCellHdr(const Ref<IGrfObject>& Object) {
   auto c = NewElement<tDgnCellHdr2d>(Object->Level());
   c->SetElementType(2);
+  // Objects of a definition stay unnamed.
+  if (GetNameCell && Object->Definition() == gdObject) c->PutCellName(GetNameCell(Object));
+  else c->SetNameCode(0);
   return c;
 }
 

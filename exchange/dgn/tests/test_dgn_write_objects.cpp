@@ -130,6 +130,7 @@ std::vector<std::string> WriteAll(const std::filesystem::path& P, TCoordKind Kin
   w.LevelLinks.push_back({{10, "Stromy"}, 0, 2, ""});
   w.LevelLinks.push_back({{20, "Keře"}, 0, 5, ""});
   w.OnProgressError = [&](const std::string& Line) { skipped.push_back(Line); };
+  w.GetNameCell = [](const Ref<IGrfObject>& O) { return "K" + std::to_string(O->Kind()); };
   std::string e;
   EXPECT_TRUE(w.WriteFileHdr(e)) << e;
   TPalette pal;
@@ -149,12 +150,14 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
     const std::vector<std::string> skipped = WriteAll(path, k);
     EXPECT_EQ(skipped.size(), 2u);  // the point at zero and the picture
     std::map<int, int> kinds;
+    std::vector<std::string> cellNames;
     std::vector<Ref<IGrfObject>> back;
     std::string e;
     const TReadResult r = tDgnReader::Execute(path.string(), rmReadOnly, true, e, [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
       auto* d = dynamic_cast<tDgnDisplayElement*>(E);
       if (!d) return;
       ++kinds[d->GetElementType()];
+      if (auto* c = dynamic_cast<tDgnCellHdr2d*>(d)) cellNames.push_back(c->CellName());
       // The quadrant is the import's setting, as the shift and zoom are.
       d->Settings()->SetCoordKind(k);
       if (Ref<IGrfObject> o = ConvertVesk(*d)) back.push_back(o);
@@ -168,6 +171,8 @@ TEST_F(ObjectsTest, EveryKindReachesTheFileAndComesBack) {
     EXPECT_EQ(kinds[6], 1);
     EXPECT_EQ(kinds[16], 1);
     EXPECT_EQ(kinds[2], 4);
+    // Cells named by the export's handler: the holed area, the group, the point, the text.
+    EXPECT_EQ(cellNames, (std::vector<std::string>{"K3", "K8", "K2", "K4"}));
     EXPECT_EQ(kinds[17], 1);
     ASSERT_EQ(back.size(), 10u);
     auto* lines = dynamic_cast<tObjGroup*>(back[9].get());
