@@ -78,9 +78,11 @@ public:
   // The scale of the writer's projection, through which widths become pixels.
   void SetScale(double Value);
 
-  // One object: its element written directly (labels, the recording canvas and database links
-  // are not part of this writer yet). An object that gives no element is skipped with a line of
-  // the progress log and reports true; a failed write reports false with the element's text.
+  // One object: converted directly, or (ObjToCell, except plain points unless PointToCell) as
+  // what it draws on the recording canvas; with ExportLabel its drawn labels join it in a cell
+  // (database links are not part of this writer yet). An object that gives no element is
+  // skipped with a line of the progress log and reports true; a failed write reports false with
+  // the element's text. The recording canvas makes its objects by the registered factory.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
   // The element of an object: lines, areas, ellipses, arcs, groups, texts (a cell of their lines) and points
   // without a definition; none for other kinds and for objects that cannot be written.
@@ -107,6 +109,12 @@ private:
   std::unique_ptr<tDgnDisplayElement> GetCell(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source,
                                               const std::string& CellName);
   void ReportProgressError(const std::string& Line);
+  // What the object (or only its labels) draws, recorded as plain objects in the colours of the
+  // written table.
+  TGrfObjects Record(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, bool LabelsOnly);
+  // The elements of recorded objects: one alone, several in a cell of the object.
+  std::unique_ptr<tDgnDisplayElement> FromRecorded(const TGrfObjects& Recorded, const Ref<IGrfObject>& Object);
+  std::unique_ptr<tDgnDisplayElement> GetLabel(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
 
   Ref<TMapProjection> FProjection;
   std::unique_ptr<tDgnSettings> FDgnSettings;

@@ -18,6 +18,7 @@
 #include "objects/T_ObjText.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasGdi.h"
+#include "mapview/T_MapCanvasGroup.h"
 #include "ui/R_Progress.h"
 
 #include <QImage>
@@ -29,6 +30,21 @@ namespace {
 constexpr int MaxStringVertices = 100;
 
 TPalette DrawPalette(const TGrfDrawCfg& Cfg) { return Cfg.Palette ? Cfg.Palette->Colors() : TPalette(); }
+
+// The written colour table as a drawing palette: recorded objects hold its indices.
+class tDgnWrittenPalette : public virtual IObjPalette, public virtual TInterfacedObject {
+public:
+  explicit tDgnWrittenPalette(TPalette Colors) : FColors(std::move(Colors)) {}
+  int ColorCount() override { return static_cast<int>(FColors.size()); }
+  TARGB GetColor(int Index) override {
+    return Index >= 0 && Index < ColorCount() ? FColors[Index].Color : 0xFF000000u;
+  }
+  TPalette Colors() override { return FColors; }
+  TJivFullName Table() override { return {}; }
+
+private:
+  TPalette FColors;
+};
 
 }  // namespace
 
@@ -359,6 +375,44 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>
   }
 }
 
+TGrfObjects tDgnWriter::Record(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, bool LabelsOnly) {
+  Ref<TMapCanvasGroup> canvas(new TMapCanvasGroup(Cfg.Table.TableName, FDgnPalette, Object->Level(), DashToCell, HatchToCell));
+  // The writer's scale, about the object and wide enough to hold it: the canvas draws only what
+  // its view shows.
+  const TMapRectF r = Object->Rect(0);
+  const double pixel = FProjection->OnePixelSize();
+  const double sy = std::fabs(r.P2.Y - r.P1.Y);
+  const double sx = std::fabs(r.P2.X - r.P1.X);
+  canvas->Projection()->SetClientWidth(static_cast<int>(std::min(sy / pixel + 200, 1e8)));
+  canvas->Projection()->SetClientHeight(static_cast<int>(std::min(sx / pixel + 200, 1e8)));
+  canvas->Projection()->SetProjection(FProjection->ClientDpi(), MapRectCentre(r), FProjection->Scale(), 0);
+  if (LabelsOnly) Object->DrawLabel(canvas.get(), Cfg, dmNormal);
+  else Object->Draw(canvas.get(), Cfg, dmNormal);
+  return canvas->Objects();
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::FromRecorded(const TGrfObjects& Recorded, const Ref<IGrfObject>& Object) {
+  TGrfDrawCfg written;
+  written.Palette = Ref<IObjPalette>(new tDgnWrittenPalette(FDgnPalette));
+  auto convert = [&](const Ref<IGrfObjectCore>& R) -> std::unique_ptr<tDgnDisplayElement> {
+    Ref<IGrfObject> o(dynamic_cast<IGrfObject*>(R.get()));
+    return o ? GetElement(o, written) : nullptr;
+  };
+  if (Recorded.size() == 1) return convert(Recorded[0]);
+  if (Recorded.empty()) return nullptr;
+  auto cell = GetCellHdr(Object);
+  for (const auto& r : Recorded) cell->AddComponent(convert(r));
+  if (cell->ComponentCount() == 0) return nullptr;
+  cell->LoadGrfObject();
+  cell->PutLevel(DgnLevel(Object->Level()));
+  return cell;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetLabel(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  // The labels exactly where the map draws them.
+  return FromRecorded(Record(Object, Cfg, true), Object);
+}
+
 bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error) {
   Error.clear();
   if (!Object) return true;
@@ -367,7 +421,30 @@ bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& C
     // The effective display of a styled object, on a copy: the caller's object stays as it is.
     Ref<IGrfObject> styled = Object->DuplicateGrf();
     AtribFromGrf(styled, Cfg);
-    e = GetElement(styled, Cfg);
+    auto* point = dynamic_cast<TObjPoint*>(styled.get());
+    const bool plainPoint = point && !PointToCell && point->ParameterCount() <= 0;
+    if (!ObjToCell || plainPoint) {
+      e = GetElement(styled, Cfg);
+      if (e && ExportLabel && styled->LabelDraw()) {
+        if (std::unique_ptr<tDgnDisplayElement> label = GetLabel(styled, Cfg)) {
+          auto* cell = dynamic_cast<tDgnCellHdr2d*>(e.get());
+          if (!cell || cell->Hole()) {
+            auto c = GetCellHdr(styled);
+            c->AddComponent(std::move(e));
+            c->AddComponent(std::move(label));
+            e = std::move(c);
+          } else {
+            cell->AddComponent(std::move(label));
+          }
+          auto* c = dynamic_cast<tDgnCellHdr2d*>(e.get());
+          c->LoadGrfObject();
+          c->PutLevel(DgnLevel(styled->Level()));
+        }
+      }
+    } else {
+      if (!ExportLabel) styled->SetLabelDraw(false);
+      e = FromRecorded(Record(styled, Cfg, false), styled);
+    }
   } catch (const EDgnError& x) {
     // A coordinate the design file cannot hold: the object is not written.
     ReportProgressError(Object->ObjectName() + " nelze exportovat: " + x.Message());

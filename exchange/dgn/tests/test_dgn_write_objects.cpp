@@ -19,6 +19,8 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/tests/ObjTestKit.h"
 #include "objects/T_ObjText.h"
 #include "rtl/CodePage.h"
 
@@ -300,6 +302,79 @@ TEST_F(ObjectsTest, StyledObjectsAreWrittenAsTheMapShowsThem) {
             lrOK);
   // Blue is colour 1 of the standard table, red colour 3.
   EXPECT_EQ(symbology, (std::vector<std::pair<int, int>>{{1, 5}, {3, 3}}));
+}
+
+struct Written {
+  std::vector<int> Kinds;      // of the elements the walk delivers
+  std::vector<std::string> Texts;
+  std::vector<std::string> Skipped;
+};
+
+Written WriteWith(const std::filesystem::path& P, const std::function<void(tDgnWriter&)>& Options,
+                  const std::vector<Ref<IGrfObject>>& Objects) {
+  InstallGrfObjectFactory();  // the recording canvas makes its objects through it
+  Written r;
+  {
+    tDgnWriter w(P.string());
+    Options(w);
+    w.OnProgressError = [&](const std::string& L) { r.Skipped.push_back(L); };
+    std::string e;
+    EXPECT_TRUE(w.WriteFileHdr(e));
+    TPalette pal;
+    SetStandardDgnPalette(pal);
+    EXPECT_TRUE(w.WritePalette(pal, 0, e));
+    TGrfDrawCfg cfg;
+    cfg.Palette = Ref<IObjPalette>(new TestPalette());
+    for (const auto& o : Objects) EXPECT_TRUE(w.WriteObject(o, cfg, e)) << e;
+    EXPECT_TRUE(w.Close());
+  }
+  std::string e;
+  std::function<void(tDgnElement*)> walk = [&](tDgnElement* E) {
+    r.Kinds.push_back(E->GetElementType());
+    if (auto* t = dynamic_cast<tDgnText2d*>(E)) r.Texts.push_back(t->Text());
+    if (auto* c = dynamic_cast<tDgnCellHdr2d*>(E))
+      for (int i = 0; i < c->ComponentCount(); ++i) walk(c->GetComponent(i));
+  };
+  EXPECT_EQ(tDgnReader::Execute(P.string(), rmReadOnly, true, e,
+                                [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+                                  if (dynamic_cast<tDgnDisplayElement*>(E)) walk(E);
+                                }),
+            lrOK);
+  return r;
+}
+
+TEST_F(ObjectsTest, TheRecordingCanvasRouteAndLabels) {
+  objtestkit::TRegistry registry;  // drawing asks for the paint manager and the object cache
+  Ref<IGrfObject> line = Line(10, 0, {{-744000, -1043000}, {-744010, -1043010}, {-744020, -1043000}});
+  // Through the recording canvas a solid line is one line again.
+  const Written b = WriteWith(Dir / "b.dgn", [](tDgnWriter& W) { W.ObjToCell = true; }, {line});
+  EXPECT_EQ(b.Kinds, (std::vector<int>{4}));
+  EXPECT_TRUE(b.Skipped.empty());
+  // A dashed line split into its dashes: a cell of the pieces it paints.
+  Ref<IGrfObject> dashed = Line(10, 0, {{-744000, -1043000}, {-744000, -1043100}});
+  TLineDisplayRec dd = dynamic_cast<TObjLine*>(dashed.get())->DisplayRec();
+  dd.LineDashStyle = dsDash;
+  dynamic_cast<TObjLine*>(dashed.get())->SetDisplayRec(dd);
+  const Written d = WriteWith(Dir / "d.dgn", [](tDgnWriter& W) {
+    W.ObjToCell = true;
+    W.DashToCell = true;
+  }, {dashed});
+  ASSERT_FALSE(d.Kinds.empty());
+  EXPECT_EQ(d.Kinds.front(), 2);
+  EXPECT_GT(d.Kinds.size(), 5u);
+  // A label drawn with the object joins it in a cell, as text.
+  Ref<IGrfObject> labelled = Line(10, 0, {{-744000, -1043000}, {-744030, -1043000}});
+  labelled->SetLabelText(0, "Alej lip");
+  labelled->SetLabelShow(0, true);
+  labelled->SetLabelDraw(true);
+  const Written l = WriteWith(Dir / "l.dgn", [](tDgnWriter& W) { W.ExportLabel = true; }, {labelled});
+  ASSERT_FALSE(l.Kinds.empty());
+  EXPECT_EQ(l.Kinds.front(), 2);
+  EXPECT_NE(std::find(l.Kinds.begin(), l.Kinds.end(), 4), l.Kinds.end());
+  EXPECT_EQ(l.Texts, (std::vector<std::string>{"Alej lip"}));
+  // Without the option the label stays out.
+  const Written n = WriteWith(Dir / "n.dgn", [](tDgnWriter&) {}, {labelled});
+  EXPECT_EQ(n.Kinds, (std::vector<int>{4}));
 }
 
 }  // namespace
