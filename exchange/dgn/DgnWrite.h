@@ -84,7 +84,8 @@ public:
   // skipped with a line of the progress log and reports true; a failed write reports false with
   // the element's text. The recording canvas makes its objects by the registered factory.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
-  // The element of an object: lines, areas, ellipses, arcs, groups, texts (a cell of their lines) and points
+  // The element of an object: lines, areas, ellipses, arcs, groups, dimensions (a cell of what they
+  // draw), texts (a cell of their lines) and points
   // without a definition; none for other kinds and for objects that cannot be written.
   std::unique_ptr<tDgnDisplayElement> GetElement(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnCellHdr2d> GetCellHdr(const Ref<IGrfObject>& Object);
@@ -115,6 +116,7 @@ private:
   // The elements of recorded objects: one alone, several in a cell of the object.
   std::unique_ptr<tDgnDisplayElement> FromRecorded(const TGrfObjects& Recorded, const Ref<IGrfObject>& Object);
   std::unique_ptr<tDgnDisplayElement> GetLabel(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
+  std::unique_ptr<tDgnDisplayElement> GetDimension(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
 
   Ref<TMapProjection> FProjection;
   std::unique_ptr<tDgnSettings> FDgnSettings;

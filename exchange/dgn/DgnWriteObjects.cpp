@@ -369,6 +369,7 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetElement(const Ref<IGrfObject>
     case 3: return GetArea(Object, Cfg);
     case 4: return GetText(Object, Cfg);
     case 5: return GetEllipse(Object, Cfg);
+    case 6: return GetDimension(Object, Cfg);
     case 8: return GetGroup(Object, Cfg);
     case 9: return GetArc(Object, Cfg);
     default: return nullptr;
@@ -406,6 +407,24 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::FromRecorded(const TGrfObjects& 
   cell->LoadGrfObject();
   cell->PutLevel(DgnLevel(Object->Level()));
   return cell;
+}
+
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetDimension(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {
+  // Its extension and dimension lines, arrows and text as the map draws them, in a cell.
+  Ref<IGrfObject> dup = Object->DuplicateGrf();
+  dup->SetLabelDraw(false);
+  TGrfObjects recorded = Record(dup, Cfg, false);
+  if (recorded.empty()) return nullptr;
+  if (recorded.size() == 1) {
+    // Still a cell: the dimension is one object of several parts.
+    auto cell = GetCellHdr(Object);
+    cell->AddComponent(FromRecorded(recorded, dup));
+    if (cell->ComponentCount() == 0) return nullptr;
+    cell->LoadGrfObject();
+    cell->PutLevel(DgnLevel(Object->Level()));
+    return cell;
+  }
+  return FromRecorded(recorded, dup);
 }
 
 std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetLabel(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg) {

@@ -14,6 +14,7 @@
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjDimension.h"
 #include "objects/T_ObjEllipse.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
@@ -362,6 +363,17 @@ TEST_F(ObjectsTest, TheRecordingCanvasRouteAndLabels) {
   ASSERT_FALSE(d.Kinds.empty());
   EXPECT_EQ(d.Kinds.front(), 2);
   EXPECT_GT(d.Kinds.size(), 5u);
+  // A dimension is a cell of its lines and its text.
+  Ref<TObjDimension> dim(new TObjDimension());
+  dim->SetLevel(10);
+  dim->SetPointA({-744000, -1043000});
+  dim->SetPointB({-744000, -1043040});
+  dim->SetPointC({-744010, -1043020});
+  const Written m = WriteWith(Dir / "m.dgn", [](tDgnWriter&) {}, {Ref<IGrfObject>(dim.get())});
+  ASSERT_FALSE(m.Kinds.empty()) << (m.Skipped.empty() ? "" : m.Skipped[0]);
+  EXPECT_EQ(m.Kinds.front(), 2);
+  EXPECT_NE(std::find(m.Kinds.begin(), m.Kinds.end(), 17), m.Kinds.end());
+  EXPECT_GE(std::count(m.Kinds.begin(), m.Kinds.end(), 4), 3);
   // A label drawn with the object joins it in a cell, as text.
   Ref<IGrfObject> labelled = Line(10, 0, {{-744000, -1043000}, {-744030, -1043000}});
   labelled->SetLabelText(0, "Alej lip");
