@@ -105,7 +105,8 @@ private:
   std::unique_ptr<tDgnDisplayElement> GetGroup(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetPoint(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetText(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
-  // Writes the definition as a shared cell the first time it is used; its cell name.
+  // Writes the definition as a shared cell the first time it is used; its cell name, empty when
+  // the definition could not be written (now or before).
   std::string WriteCellDef(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetCell(const Ref<IGrfObject>& Point, const tDgnPointDefSource& Source,
                                               const std::string& CellName);
@@ -122,6 +123,8 @@ private:
   std::unique_ptr<tDgnSettings> FDgnSettings;
   TPalette FDgnPalette;
   tCellNames FCellNames;
+  // Definitions whose shared cell could not be written: their points are not written either.
+  tCellNames FFailedCells;
   std::int32_t FIdEntity = 0;
 };
 

@@ -239,6 +239,7 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetPoint(const Ref<IGrfObject>& 
   tDgnPointDefSource def;
   if (GetPointDef && GetPointDef(Object, Cfg, def) && def.Def) {
     const std::string name = WriteCellDef(Object, def, Cfg);
+    if (name.empty()) return nullptr;
     return GetCell(Object, def, name);
   }
   // Without its definition a point is a 10 x 10 square with crossed diagonals about its origin.
@@ -307,6 +308,7 @@ std::string tDgnWriter::WriteCellDef(const Ref<IGrfObject>& Point, const tDgnPoi
   auto* p = dynamic_cast<TObjPoint*>(Point.get());
   const std::int32_t number = p ? p->DefNumber() : 0;
   std::string name;
+  if (CellNameLookup(FFailedCells, Source.DatabaseName, Source.TableName, number, name)) return {};
   if (CellNameLookup(FCellNames, Source.DatabaseName, Source.TableName, number, name)) return name;
   CellNamesAdd(FCellNames, Source.DatabaseName, Source.TableName, name, Source.Name, number);
   // The definition's objects lie about the definition centre.
@@ -336,7 +338,12 @@ std::string tDgnWriter::WriteCellDef(const Ref<IGrfObject>& Point, const tDgnPoi
   } catch (const EDgnError& x) {
     error = x.Message();
   }
-  if (!error.empty()) ReportProgressError("Definice " + Source.Name + " - " + error);
+  if (!error.empty()) {
+    // An instance of a cell that is not in the file would name nothing: the points are dropped.
+    ReportProgressError("Definice " + Source.Name + " - " + error);
+    FFailedCells.push_back({Source.DatabaseName, Source.TableName, number, name});
+    return {};
+  }
   return name;
 }
 

@@ -9,6 +9,7 @@
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "objects/T_ObjEllipse.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPicture.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/T_ObjPointDef.h"
 
@@ -98,6 +99,41 @@ TEST_F(CellsTest, ADefinitionIsWrittenOnceAndPlacedTwice) {
   EXPECT_NEAR(p->PointDescription().Origin.Y, -744100.25, 0.0005);
   EXPECT_NEAR(p->PointDescription().Origin.X, -1043000.75, 0.0005);
   EXPECT_NEAR(p->PointDescription().Rotation, 0.5, 1e-6);
+}
+
+TEST_F(CellsTest, AFailedDefinitionDropsItsInstances) {
+  // A definition of a picture alone gives no element: no shared cell, and no instances of it.
+  auto* def = new tObjPointDef();
+  Ref<IObjPointDef> pictures(def);
+  def->ObjectAdd(Ref<IGrfObject>(new TObjPicture()));
+  const auto path = Dir / "failed.dgn";
+  std::vector<std::string> errors;
+  {
+    tDgnWriter w(path.string());
+    w.OnProgressError = [&](const std::string& L) { errors.push_back(L); };
+    w.GetPointDef = [&](const Ref<IGrfObject>&, const TGrfDrawCfg&, tDgnPointDefSource& S) {
+      S = {pictures, "Obraz", "zelen", "defs"};
+      return true;
+    };
+    std::string e;
+    ASSERT_TRUE(w.WriteFileHdr(e));
+    for (int i = 0; i < 2; ++i) {
+      Ref<TObjPoint> p(new TObjPoint());
+      p->SetDefNumber(9);
+      p->SetOrigin({-744000.0 - i, -1043000});
+      ASSERT_TRUE(w.WriteObject(Ref<IGrfObject>(p.get()), TGrfDrawCfg{}, e));
+    }
+    ASSERT_TRUE(w.Close());
+  }
+  // One line for the definition, one for each point it drops.
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0], "Definice Obraz - Skupina neobsahuje elementy");
+  int cells = 0;
+  std::string e;
+  tDgnReader::Execute(path.string(), rmReadOnly, true, e, [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+    cells += E && (E->GetElementType() == 34 || E->GetElementType() == 35);
+  });
+  EXPECT_EQ(cells, 0);
 }
 
 }  // namespace
