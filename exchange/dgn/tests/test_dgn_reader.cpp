@@ -254,14 +254,16 @@ TEST_F(ReaderTest, FilesOfOgr2ogrRead) {
   const auto csv = Dir / "src.csv";
   {
     std::ofstream f(csv);
-    f << "id,WKT\n";
+    // OGR_STYLE gives the point of row 5 a text of its own.
+    f << "id,WKT,OGR_STYLE\n";
     f << "1,\"POLYGON ((-744000 -1043000,-744000 -1043100,-744100 -1043100,-744100 -1043000,-744000 -1043000),"
-         "(-744020 -1043020,-744080 -1043020,-744080 -1043080,-744020 -1043080,-744020 -1043020))\"\n";
+         "(-744020 -1043020,-744080 -1043020,-744080 -1043080,-744020 -1043080,-744020 -1043020))\",\n";
     f << "2,\"LINESTRING (";
     for (int i = 0; i < 150; ++i) f << (i ? "," : "") << -744000 - i << " " << -1043000 - (i % 7) * 0.25;
-    f << ")\"\n";
-    f << "3,\"MULTILINESTRING ((-744500 -1043500,-744510 -1043510),(-744600 -1043600,-744610 -1043620))\"\n";
-    f << "4,\"POINT (-744700.5 -1043700.25)\"\n";
+    f << ")\",\n";
+    f << "3,\"MULTILINESTRING ((-744500 -1043500,-744510 -1043510),(-744600 -1043600,-744610 -1043620))\",\n";
+    f << "4,\"POINT (-744700.5 -1043700.25)\",\n";
+    f << "5,\"POINT (-744800.5 -1043800.25)\",\"LABEL(t:\"\"Buk lesni\"\",s:2g)\"\n";
   }
   const auto dgn = Dir / "gdal.dgn";
   int status = 0;
@@ -274,11 +276,16 @@ TEST_F(ReaderTest, FilesOfOgr2ogrRead) {
   std::vector<TMapCoordF> firsts;
   int chainPoints = 0;
   int shapes = 0;
+  std::vector<std::string> texts;
+  TMapCoordF textAt;
   std::string e;
   const TReadResult r = tDgnReader::Execute(dgn.string(), rmReadOnly, true, e, [&](tDgnElement* E, float, bool&, const tDgnSettings& S) {
     if (!E) return;
     kinds.push_back(std::to_string(E->GetElementType()));
-    if (auto* l = dynamic_cast<tDgnLine2d*>(E)) {
+    if (auto* t = dynamic_cast<tDgnText2d*>(E)) {
+      texts.push_back(t->Text());
+      textAt = S.ConvertToMapCoord(t->Origin());
+    } else if (auto* l = dynamic_cast<tDgnLine2d*>(E)) {
       firsts.push_back(S.ConvertToMapCoord(l->StartPoint()));
     } else if (auto* c = dynamic_cast<tDgnComplexChains2d*>(E)) {
       chainPoints += c->PointCount();
@@ -319,6 +326,9 @@ TEST_F(ReaderTest, FilesOfOgr2ogrRead) {
   EXPECT_TRUE(outer);
   EXPECT_TRUE(hole);
   EXPECT_TRUE(point);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Buk lesni"}));
+  EXPECT_NEAR(textAt.Y, -744800.5, 0.001);
+  EXPECT_NEAR(textAt.X, -1043800.25, 0.001);
 }
 
 }  // namespace
