@@ -194,9 +194,7 @@ void TDbUpdateForm::AddLevelNode(std::uint16_t Level) {
   if (!app->FileAccessAction(FGrfFile ? FGrfFile->FetchTableName() : std::string(), Level, FAction, why)) return;
   TDbUpdateNode n;
   n.Level = Level;
-  std::string name;
-  if (Ref<INVLevels> levels = FSite.Fields.Levels ? FSite.Fields.Levels() : nullptr) name = levels->GetLevelName(Level);
-  if (name.empty()) name = app->GetLevelShortName(Level);
+  const std::string name = app->GetLevelShortName(Level);
   n.Name = name.empty() ? std::to_string(Level) : name;
   n.Db = app->PrimaryActiveDatabase(Level, false, true);
   n.DbIndex = app->GetPrimaryDatabaseIndex(Level);

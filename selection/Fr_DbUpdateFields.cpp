@@ -636,7 +636,9 @@ void TDbUpdateFields::BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TW
       const std::string fieldName = Field.Name, params = Wizard.Params;
       if (Initial) {
         row->TextValue = DbTextOfValue(*Initial);
-        e->setText(QString::fromStdString(app->SpecialDescription(fieldName, params, row->TextValue, "=")));
+        // An empty value names nothing: the application is not asked to describe it.
+        if (!row->TextValue.empty() && row->TextValue != "0")
+          e->setText(QString::fromStdString(app->SpecialDescription(fieldName, params, row->TextValue, "=")));
       }
       e->OnButtonClick = [this, e, row, app, fieldName, params](QObject*) {
         std::string v = row->TextValue;
