@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 
 #include "archive/tests/ArchiveTestKit.h"
@@ -558,6 +559,9 @@ TEST_F(DbUpdate, TheRowsFollowTheFieldsTheirKindsAndWhatWasRead) {
   ASSERT_TRUE(fields.TimeEditor(1, fZmeneno));
   EXPECT_EQ(fields.TimeEditor(1, fZmeneno)->objectName().toStdString(), "TI_1_14");
   EXPECT_GT(fields.TimeEditor(1, fZmeneno)->y(), fields.Editor(1, fZmeneno)->y()) << "the time on the next row";
+  ASSERT_TRUE(panel->widget());
+  EXPECT_GE(panel->widget()->height(), fields.TimeEditor(1, fZmeneno)->geometry().bottom())
+      << "the scroll range reaches the last row";
   auto* stav = dynamic_cast<QComboBox*>(fields.Editor(1, fStav));
   ASSERT_TRUE(stav);
   EXPECT_EQ(stav->itemText(1).toStdString(), "2. poškozený");
