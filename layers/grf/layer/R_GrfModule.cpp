@@ -65,6 +65,8 @@
 #include "objects/T_ObjArea.h"
 #include "selection/Br_Sql.h"
 #include "selection/Dlg_DbHistory.h"
+#include "selection/Dlg_DbUpdate.h"
+#include "selection/Dlg_DbUpdateO.h"
 #include "selection/Ed_SqlWizard.h"
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
@@ -437,6 +439,64 @@ TGrfAttrEditSite GrfAttrEditSite() {
     if (locks->Unlocked(File.DatabaseName, File.TableName, Idt, ignoreOwn)) return true;
     Why = locks->LastMsg();
     return false;
+  };
+  s.RedrawSelect = [] {
+    if (IMapWindows* windows = ViewMapWindows())
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* w = windows->Window(i)) {
+          w->RedrawMap();
+          w->RedrawSelect();
+        }
+  };
+  return s;
+}
+
+// What the bulk updates of records ask of the layer, its application, the locks and the server.
+TDbUpdateSite GrfDbUpdateSite() {
+  TDbUpdateSite s;
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  if (!l) return s;
+  s.Fields.App = l->AppEx();
+  s.Fields.Levels = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->ActiveLevelObj() : nullptr;
+  };
+  s.Fields.UserName = [](std::uint32_t User) {
+    Ref<IMapObjServices> o = ObjServices();
+    Ref<ISysAdminMgr> admin = o ? o->SysAdmin() : nullptr;
+    return admin ? admin->GetUserName(User) : std::string();
+  };
+  s.Fields.ActiveUser = [] {
+    Ref<IMapObjServices> o = ObjServices();
+    Ref<ISysAdminMgr> admin = o ? o->SysAdmin() : nullptr;
+    return admin ? admin->ActiveUser() : std::uint32_t(0);
+  };
+  s.Fields.ServerTime = [] {
+    TAsc* asc = MapAsc();
+    return asc ? asc->ServerTime() : Now();
+  };
+  s.Locks = GrfLockMgr();
+  if (Ref<TLayerGrfCfg> cfg = l->GrfCfg()) {
+    s.IgnoreOwnLock = cfg->IgnoreOwnLock();
+    s.MaxDrawEditedCount = cfg->MaxDrawEditedCount();
+  }
+  s.Work = TJivFullName::Make(l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword());
+  s.ActiveFile = [] { return ActiveGrfFile(); };
+  s.Selection = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->SelectFile() : nullptr;
+  };
+  s.WorkObjects = [](const std::string& Caption, const TGrfReadProc& Proc) {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->Work().WorkObjects(pmProgress, Caption, Proc, false) : lrError;
+  };
+  s.WorkDatabase = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->Work().WorkDatabase() : nullptr;
+  };
+  s.ObjectName = [](const Ref<IGrfObject>& Obj) {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer ? layer->ObjectName(Obj) : std::string();
   };
   s.RedrawSelect = [] {
     if (IMapWindows* windows = ViewMapWindows())
@@ -985,11 +1045,13 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   };
   h.BrowseDatabase = [](std::uint16_t Level) { BrowseLevelDatabase(Level); };
   h.FindByDatabase = [](std::uint16_t Level) { FindByLevelDatabase(Level); };
-  // The bulk update of the work objects' records goes through the layer, which asks the
-  // application first; it is offered where the program carries its dialog.
-  if (layer && layer->DbUpdateDialog)
+  // The bulk updates of records: the layer's own over its work set, which asks the application
+  // first and holds the objects locked while its dialog is open, and the active file's over the
+  // selection or the whole file.
+  if (layer) layer->DbUpdateDialog = [] { TDbUpdateDlg::Execute(GrfDbUpdateSite()); };
+  if (layer)
     h.Openers["A_GrfUpdateDb"] = [] {
-      if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->DbUpdate();
+      if (CurrentGrfLayer()) TDbUpdateDlgO::Execute(GrfDbUpdateSite());
     };
   return m;
 }

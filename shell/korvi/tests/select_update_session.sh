@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The bulk update of records in the running program, on the embedded default or on korvi-server:
+# real key presses and mouse clicks on a virtual screen with a window manager. Two trees of
+# different heights are made and both selected by the basic selection; the bulk update
+# ("Hromadná editace databáze") gives every selected record one height, and Ctrl+Z takes the whole
+# update back. The heights are read back by opening the bulk update again: its indicator beside
+# "Výška" shows whether the records read agree (two blue strokes) or differ (orange, crossed).
+# Each step's screenshot is kept.
+#
+# Usage: select_update_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
+# Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+artifacts=${3:?folder for screenshots}
+route=${4:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+session_name=select-update
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+
+# Pixels of the indicator's colours in a box of 16 × 16 round a place of the last screenshot:
+# blue (0, 0, 160: equal values), orange (192, 96, 0: different values), green (0, 128, 0: changed).
+state_pixels() {
+  convert "$last_shot" -crop "16x16+$(($1 - 8))+$(($2 - 8))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' -v want="$3" '/^[0-9]/ {
+      r = $3; g = $4; b = $5
+      if (want == "blue" && r < 70 && g < 70 && b > 120) n++
+      if (want == "orange" && r > 150 && g > 50 && g < 140 && b < 60) n++
+      if (want == "green" && r < 70 && g > 90 && b < 70) n++ } END { print n + 0 }'
+}
+expect_state() {
+  local n
+  n=$(state_pixels "$1" "$2" "$3")
+  [ "$n" -ge 4 ] || fail "$4: the indicator at $1,$2 is not $3 ($n pixels)"
+}
+
+start_program
+step login
+open_level_at_town_scale
+step level
+
+tree_x=700
+tree_y=560
+make_tree "$tree_x" "$tree_y" "12,5"
+other_x=900
+other_y=560
+make_tree "$other_x" "$other_y" "4"
+xdotool mousemove 300 800
+sleep 1
+step trees
+
+# "Výběr" > "Zakladní výběr ...": both trees.
+menu_item 120
+wait_window '^Základní výběr uživatelských objektů$' 20
+basic=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$basic")"
+click_at $((X + 333)) $((Y + 112))
+click_at $((X + 72)) $((Y + 323))
+sleep 0.5
+click_at $((X + 425)) $((Y + 418))
+wait_window 'Potvrzení$' 20
+keys_to "$win" Return
+wait_gone '^Základní výběr uživatelských objektů$'
+xdotool mousemove 300 800
+sleep 1.5
+step selected
+[ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -ge 3 ] ||
+  fail "the basic selection does not show both trees selected"
+
+# "Nástroje" > "Aktivní soubor" > "Editace interních databází ...": the question whether the
+# selected records are to be read answered yes, the dialog moved and made tall enough to show the
+# tree's "Výška" row, whose indicator stands at (250, 813) and its editor at (434, 812).
+open_update() {
+  click_at 460 31
+  sleep 1
+  click_at 502 74
+  sleep 1
+  step "$1-menu"
+  click_at 775 142
+  wait_window 'potvrzení$' 30
+  step "$1-question"
+  keys_to "$win" Return
+  wait_window '^Nastavení databázových položek - výběr$' 30
+  update=$win
+  sleep 1
+  xdotool windowmove "$update" 20 40
+  xdotool windowsize "$update" 900 950
+  sleep 1.5
+  step "$1"
+}
+state_x=250
+state_y=813
+
+open_update update
+expect_state "$state_x" "$state_y" orange "the heights read (12,5 and 4)"
+# The height typed for both records: the row is marked changed.
+click_at 434 812
+xdotool key ctrl+a
+xdotool type --delay 80 "25"
+xdotool key Tab
+sleep 0.7
+step update-typed
+expect_state "$state_x" "$state_y" green "the typed height"
+# "Provést": the dialog closes once both records are written.
+click_at 782 968
+wait_gone '^Nastavení databázových položek'
+# A failed run would say so in an error box.
+if try_window 'Chyba$' 3; then
+  step update-error
+  fail "the bulk update reported a failure"
+fi
+xdotool mousemove 300 800
+sleep 1
+step updated
+
+# Read again, both records hold the same height now.
+open_update check
+expect_state "$state_x" "$state_y" blue "the heights after the update"
+keys_to "$update" Escape
+wait_gone '^Nastavení databázových položek'
+sleep 1
+
+# Ctrl+Z: the change archive takes the whole update back.
+keys_to "$main" ctrl+z
+if try_window 'potvrzení$' 5; then
+  step undo-question
+  keys_to "$win" Return
+fi
+xdotool mousemove 300 800
+sleep 2
+step undone
+
+open_update back
+expect_state "$state_x" "$state_y" orange "the heights after Ctrl+Z"
+keys_to "$update" Escape
+wait_gone '^Nastavení databázových položek'
+sleep 1
+
+quit_program
+echo "PASSED ($route)"
