@@ -11,7 +11,8 @@
 // What each iteration times, on both sides: a new found set is made (ours the selection's
 // temporary in-memory table with its indices, SQLite a temporary table of the same layout and
 // indices in memory) and the statement of the dialog fills it with the objects linked to the own
-// store or to "Archiv", each once (GROUP BY on the identity). The count and the drop of the found
+// store or to "Archiv", each once (a UNION of one query a store). Ours holds the link table open
+// meanwhile, as the dialog does. The count and the drop of the found
 // set are outside the timed part. Neither side syncs (ours writes the found set in memory, SQLite
 // its temporary table in memory); each statement is its own transaction. SQLite's dialect gives
 // NULL where ours gives 0 for the new order number. Each side first runs the selection once
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +74,9 @@ struct TOurs {
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
   Ref<TTableMgrsSlots> Registry = MakeRef<TTableMgrsSlots>();
   TSelectSite Site;
+  // Open while the statements run, as the dialog keeps it: a table that no handle holds is closed
+  // after each statement, and the next one read and deciphered every block of it again.
+  Ref<TDocumentLinkFile> Links;
   explicit TOurs(int Rows) {
     SetSilentMode(true);
     benchkit::OpenBenchEngine(*Mgr, Folder, 1024);
@@ -81,9 +86,8 @@ struct TOurs {
     Site.SessionName = "eng";
     Site.Active = TJivFullName::Make("DATA", "Zelen", "");
     TJivError e;
-    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "Zelen_Doc", "", true, e);
-    if (!links) std::abort();
-    links->Close();
+    Links = TDocumentLinkFile::Open("eng", "DATA", "Zelen_Doc", "", true, e);
+    if (!Links) std::abort();
     // One block row by row, then the block copied with its numbers moved on.
     for (int r = 0; r < kSeed; ++r)
       Exec(Format("INSERT INTO \"Zelen_DocX\" (Kind, Level, Specif, Number, DocSite, DocId, CreationUser, UpdateUser) "
@@ -96,6 +100,8 @@ struct TOurs {
                   k * (kSeed * 2 / 5), k * kSeed, kSeed));
   }
   ~TOurs() {
+    Links->Close();
+    Links = nullptr;
     SetMapInterface(nullptr);
     Registry = nullptr;
     Mgr = nullptr;
@@ -112,7 +118,7 @@ struct TOurs {
   }
   Ref<ISelectFile> Select() {
     Ref<ISelectFile> found = NewFoundSet(Site, Site.Active);
-    Exec(DocLinksStatement(found->FetchTableName(), "Zelen_DocX", DocLinkSiteFilter(kChosen)));
+    Exec(DocLinksStatement(found->FetchTableName(), "Zelen_DocX", kChosen));
     return found;
   }
 };
@@ -149,7 +155,8 @@ void BM_DocLinksSelect(benchmark::State& State) {
   for (auto _ : State) once(true);
 }
 
-void BM_DocLinksSelect_Sqlite(benchmark::State& State) {
+// SQLite over the rows with the statement Make gives for its found set "F".
+void LiteSelect(benchmark::State& State, const std::function<std::string()>& Make) {
   const int rows = static_cast<int>(State.range(0));
   const std::string folder = TempFolder();
   sqlite3* db = nullptr;
@@ -172,8 +179,7 @@ void BM_DocLinksSelect_Sqlite(benchmark::State& State) {
   sqlite3_finalize(st);
   Lite(db, "COMMIT");
   const int expected = Expected(rows);
-  const std::string statement =
-      StringReplaceAll(DocLinksStatement("F", "Zelen_DocX", DocLinkSiteFilter(kChosen)), "SELECT 0,", "SELECT NULL,");
+  const std::string statement = StringReplaceAll(Make(), "SELECT 0,", "SELECT NULL,");
   auto once = [&](bool Timed) {
     Lite(db, "CREATE TEMP TABLE F (Id INTEGER PRIMARY KEY AUTOINCREMENT, Kind INTEGER, Level INTEGER, Specif INTEGER, "
              "Number INTEGER, Clip REAL)");
@@ -191,11 +197,25 @@ void BM_DocLinksSelect_Sqlite(benchmark::State& State) {
   fs::remove_all(folder, ec);
 }
 
+void BM_DocLinksSelect_Sqlite(benchmark::State& State) {
+  LiteSelect(State, [] { return DocLinksStatement("F", "Zelen_DocX", kChosen); });
+}
+
+// No twin: SQLite with the statement grouped by the object over an OR of the stores, which it runs
+// faster than the UNION of the pair (its unique index gives the groups in order).
+void BM_DocLinksSelectGrouped_Sqlite(benchmark::State& State) {
+  LiteSelect(State, [] {
+    return "INSERT INTO \"F\" SELECT 0, Kind, Level, Specif, Number, 1.0 FROM \"Zelen_DocX\" WHERE (" +
+           DocLinkSiteFilter(kChosen) + ")GROUP BY Kind, Level, Specif, Number";
+  });
+}
+
 }  // namespace
 
 // aim: 1.5
 BENCHMARK(BM_DocLinksSelect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DocLinksSelect_Sqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DocLinksSelectGrouped_Sqlite)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   return korvi::RunQtBenchmarks(argc, argv);

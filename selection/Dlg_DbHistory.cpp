@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <set>
 
+#include "archive/R_ArchiveXml.h"
+#include "base/R_Log.h"
 #include "base/T_Xml.h"
 #include "dbaccess/I_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -81,9 +83,14 @@ TDbHistoryTable BuildDbHistory(const Ref<IjivDataSource>& Db, std::vector<TArchi
     t.Header.push_back(H);
     for (TDbHistoryRow& r : t.Grid) r.Values.push_back(Rec ? Db->GetValueAsString(Rec, r.Field) : std::string());
   };
+  // The texts lie in a table that synchronisation and imports write too: only a record of leaf
+  // fields each named once goes into the buffer, as the archive's own reading checks it; any other
+  // text leaves its column's values empty.
   auto load = [&](const std::string& Xml) {
     Db->RecordNull(buf.data());
-    if (Ref<IXmlDocument> doc = TXmlDocument::CreateFromXml(Xml)) Db->RecordFromXML(buf.data(), doc);
+    std::string error;
+    if (Ref<IXmlDocument> doc = ReadArchivedRecord(Xml, error)) Db->RecordFromXML(buf.data(), doc);
+    else WriteLogFmt(mtWrn, "Historie databáze: %s", error);
   };
   for (std::size_t i = 0; i < Lines.size(); ++i) {
     const TArchiveDbHistoryRec& l = Lines[i];

@@ -37,18 +37,37 @@ QTreeWidgetItem* SiteNode(QTreeWidgetItem* Parent, QTreeWidget* Tree, const std:
 
 }  // namespace bylinks
 
+std::vector<std::string> DocLinkSiteConditions(const TDocLinkSites& Sites) {
+  std::vector<std::string> parts;
+  if (Sites.Own) parts.push_back("(DocSite='')");
+  for (const std::string& n : Sites.Sites) parts.push_back("(DocSite=" + SqlQuotedText(n) + ")");
+  return parts;
+}
+
 std::string DocLinkSiteFilter(const TDocLinkSites& Sites) {
   std::string s;
-  auto add = [&](const std::string& Part) { s += (s.empty() ? "" : "or") + Part; };
-  if (Sites.Own) add("(DocSite='')");
-  for (const std::string& n : Sites.Sites) add("(DocSite=" + SqlQuotedText(n) + ")");
+  for (const std::string& p : DocLinkSiteConditions(Sites)) s += (s.empty() ? "" : "or") + p;
   return s;
 }
 
-std::string DocLinksStatement(const std::string& FoundTable, const std::string& LinkTable, const std::string& Filter) {
-  return Format("INSERT INTO %s SELECT 0, Kind, Level, Specif, Number, 1.0 FROM %s WHERE (%s)GROUP BY Kind, Level, "
-                "Specif, Number",
-                SqlQuotedName(FoundTable), SqlQuotedName(LinkTable), Filter);
+std::string DocLinksStatement(const std::string& FoundTable, const std::string& LinkTable, const TDocLinkSites& Sites) {
+  // Each store is a query of its own, joined by UNION, which keeps every object once: a lone
+  // equality of the store's column is decided on the records' bytes as the table is scanned,
+  // where an OR of them went through the general evaluation for every link (three quarters of
+  // the time over a million links), and the UNION's keys of plain columns are made of their bytes
+  // as well, where grouping made a group of values for every object.
+  const std::vector<std::string> parts = DocLinkSiteConditions(Sites);
+  if (parts.empty()) return std::string();
+  const std::string link = SqlQuotedName(LinkTable);
+  std::string objects;
+  if (parts.size() == 1) {
+    objects = "SELECT DISTINCT Kind, Level, Specif, Number FROM " + link + " WHERE " + parts[0];
+  } else {
+    for (const std::string& p : parts)
+      objects += (objects.empty() ? "" : " UNION ") + ("SELECT Kind, Level, Specif, Number FROM " + link + " WHERE " + p);
+  }
+  return Format("INSERT INTO %s SELECT 0, Kind, Level, Specif, Number, 1.0 FROM (%s) AS L", SqlQuotedName(FoundTable),
+                objects);
 }
 
 std::string NoDocLinksStatement(const std::string& FoundTable, const std::string& GrfTable,
@@ -169,8 +188,7 @@ void TSelectByDocLinks::OkBtnClick() {
     if (!sites) return;
     found = NewFoundSet(FSite, FSite.Active);
     if (FDocLink)
-      sql = DocLinksStatement(found->FetchTableName(), SuffixedTableName(FDocLink->TableName(), "X"),
-                              DocLinkSiteFilter(*sites));
+      sql = DocLinksStatement(found->FetchTableName(), SuffixedTableName(FDocLink->TableName(), "X"), *sites);
   } else {
     found = NewFoundSet(FSite, FSite.Active);
     if (FDocLink)

@@ -24,12 +24,15 @@ struct TDocLinkSites {
   std::vector<std::string> Sites;
 };
 
-// "(DocSite='')or(DocSite='name')...": the names as literals, apostrophes doubled. Empty when
-// nothing is chosen.
+// One condition a store, "(DocSite='')" for the own one, "(DocSite='name')" for a link site: the
+// names as literals, apostrophes doubled.
+std::vector<std::string> DocLinkSiteConditions(const TDocLinkSites& Sites);
+// The conditions joined: "(DocSite='')or(DocSite='name')...". Empty when nothing is chosen.
 std::string DocLinkSiteFilter(const TDocLinkSites& Sites);
 
-// The objects with a link matching Filter, each once, into the found set's table.
-std::string DocLinksStatement(const std::string& FoundTable, const std::string& LinkTable, const std::string& Filter);
+// The objects with a link to one of the stores, each once, into the found set's table (the rows
+// the filter above selects, grouped by the object); empty when no store is chosen.
+std::string DocLinksStatement(const std::string& FoundTable, const std::string& LinkTable, const TDocLinkSites& Sites);
 
 // The drawable objects (kinds 1 to 9) of the graphic table without a link row.
 std::string NoDocLinksStatement(const std::string& FoundTable, const std::string& GrfTable,

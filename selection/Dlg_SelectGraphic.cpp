@@ -21,6 +21,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
+#include "selection/R_DrawnArea.h"
 #include "ui/I_MapCfg.h"
 #include "ui/I_MapInterface.h"
 #include "ui/R_MapMsg.h"
@@ -38,16 +39,6 @@ double ReadFloatValue(const Ref<IMapCfgStorage>& St, const std::string& Section,
                       double Default) {
   return StrToFloatDef(St->ReadString(Section, Ident, FloatValue(Default)), Default, InvariantFormatSettings());
 }
-// A map point in the stored form "Y;X".
-std::string CoordValue(const TMapCoordF& P) { return FloatValue(P.Y) + ";" + FloatValue(P.X); }
-TMapCoordF ReadCoordValue(const std::string& Text) {
-  TMapCoordF p{0, 0};
-  const std::size_t semi = Text.find(';');
-  if (semi == std::string::npos) return p;
-  p.Y = StrToFloatDef(Text.substr(0, semi), 0, InvariantFormatSettings());
-  p.X = StrToFloatDef(Text.substr(semi + 1), 0, InvariantFormatSettings());
-  return p;
-}
 
 Ref<IGrfArea> AreaOf(const Ref<IGrfObject>& Obj) { return QueryInterface<IGrfArea>(Obj); }
 
@@ -60,6 +51,17 @@ bool HasContour(const Ref<IGrfObject>& Obj) {
 }
 
 }  // namespace
+
+TDrawnAreaStore DrawnAreaSection(const Ref<IMapCfgStorage>& St, const std::string& Section) {
+  TDrawnAreaStore a;
+  if (!St) return a;
+  a.Exists = [St, Section](const std::string& Ident) { return St->KeyExists(Section, Ident); };
+  a.Integer = [St, Section](const std::string& Ident) { return St->ReadInteger(Section, Ident, 0); };
+  a.Text = [St, Section](const std::string& Ident) { return St->ReadString(Section, Ident, ""); };
+  a.WriteInteger = [St, Section](const std::string& Ident, int V) { St->WriteInteger(Section, Ident, V); };
+  a.WriteText = [St, Section](const std::string& Ident, const std::string& V) { St->WriteString(Section, Ident, V); };
+  return a;
+}
 
 bool GraphicShareAccepted(int PercentIndex, double Share) {
   switch (PercentIndex) {
@@ -326,16 +328,7 @@ void TSelectGraphicDlg::LoadSettings(const Ref<IGrfObject>& Area) {
     auto a = MakeRef<tObjArea>();
     a->SetLayerType(ltGrf);
     a->SetTable(FSite.Select.Active);
-    TLines rings;
-    const int elements = st ? st->ReadInteger(s, "ElementCount", 0) : 0;
-    for (int e = 0; e < elements; ++e) {
-      TDynCoordFArray ring;
-      const int n = st->ReadInteger(s, "CoordCount" + std::to_string(e), 0);
-      for (int i = 0; i < n; ++i)
-        ring.push_back(ReadCoordValue(st->ReadString(s, "Coord" + std::to_string(e) + "-" + std::to_string(i), "")));
-      rings.push_back(std::move(ring));
-    }
-    a->SetElements(rings);
+    a->SetElements(ReadDrawnArea(DrawnAreaSection(st, s)));
     FArea = a;
   }
   if (st) {
@@ -368,13 +361,7 @@ void TSelectGraphicDlg::SaveSettings() {
   st->WriteBool(s, "CheckGrf", FGrfChk->isChecked());
   st->WriteBool(s, "CheckSelected", FSelectedChk->isChecked());
   st->WriteBool(s, "CheckArea", FAreaChk->isChecked());
-  const TLines rings = AreaOf(FArea) ? AreaOf(FArea)->Elements() : TLines{};
-  st->WriteInteger(s, "ElementCount", static_cast<int>(rings.size()));
-  for (std::size_t e = 0; e < rings.size(); ++e) {
-    st->WriteInteger(s, "CoordCount" + std::to_string(e), static_cast<int>(rings[e].size()));
-    for (std::size_t i = 0; i < rings[e].size(); ++i)
-      st->WriteString(s, "Coord" + std::to_string(e) + "-" + std::to_string(i), CoordValue(rings[e][i]));
-  }
+  WriteDrawnArea(DrawnAreaSection(st, s), AreaOf(FArea) ? AreaOf(FArea)->Elements() : TLines{});
   st->WriteInteger(s, "Percent", FPercentEdi->currentIndex());
   st->WriteString(s, "Distance", FloatValue(FDistanceEdi->AsDouble()));
 }

@@ -13,6 +13,7 @@
 
 #include "base/T_Coord.h"
 #include "base/T_SharedRecords.h"
+#include "selection/R_DrawnArea.h"
 #include "selection/R_FoundSet.h"
 #include "ui/T_xForm.h"
 
@@ -26,6 +27,7 @@ class QToolButton;
 namespace korvi {
 
 class IGrfFile;
+class IMapCfgStorage;
 class IGrfObject;
 class TcrNumericEdit;
 
@@ -61,6 +63,10 @@ struct TGraphicSelectSite {
   TAreaSourceLayer District, Cadaster, Region;
   TStreetSourceLayer Streets;
 };
+
+// A section of a configuration store as the drawn area's reading and writing use it (the dialog's
+// own section of the session store); nothing is read from or written to no store.
+TDrawnAreaStore DrawnAreaSection(const Ref<IMapCfgStorage>& St, const std::string& Section);
 
 // The test of a share against the item of "Zařadit objekt".
 bool GraphicShareAccepted(int PercentIndex, double Share);

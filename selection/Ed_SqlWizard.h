@@ -17,6 +17,7 @@
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/F_TemplateDlg.h"
 #include "selection/Ed_SqlJoin.h"
+#include "selection/R_SqlWizardSetting.h"
 
 class QPlainTextEdit;
 class QTreeWidget;
@@ -48,37 +49,11 @@ bool IsOneSqlSelect(const std::string& Query, std::string& Error);
 // The check of the wizard's OK: empty when the query may be confirmed, else the warning.
 std::string SqlWizardQueryRefusal(const std::string& Query);
 
-// A checked or mixed table of a setting.
-struct TSqlWizardSettingTable {
-  std::string DatabaseName, TableName;
-  int CheckState = 0;  // 2 checked, 4 mixed
-  std::string Password;
-  int Order = 0;
-  std::string Join;
-  std::vector<std::string> Fields;
-  friend bool operator==(const TSqlWizardSettingTable&, const TSqlWizardSettingTable&) = default;
-};
-
-struct TSqlWizardSetting {
-  std::string Query;
-  bool Changed = false;
-  std::vector<TSqlWizardSettingTable> Tables;  // in the tree's order
-  std::string DatabaseName;                    // of the checked table with the smallest order
-  std::vector<std::string> Passwords;          // of the checked tables, each once
-  bool HasFields = false;                      // written only when the text was not edited
-  TjivFields Fields;
-  friend bool operator==(const TSqlWizardSetting&, const TSqlWizardSetting&) = default;
-};
-
 // The result columns of the tables in order (Fields of a table's own, or all when it has none);
 // a name already taken gets "_2", "_3", .... Open gives a table's fields, false when it does not
 // open (the table is skipped).
 TjivFields SqlWizardResultFields(const std::vector<TSqlWizardSettingTable>& Tables,
                                  const std::function<bool(const TSqlWizardSettingTable&, TjivFields&)>& Open);
-
-// The setting as its XML text, and back. Reading raises "Invalid XML structure!" for another root.
-std::string SqlWizardSettingToXml(const TSqlWizardSetting& Setting);
-TSqlWizardSetting SqlWizardSettingFromXml(const std::string& Xml);
 
 // What the wizard needs of the program around it.
 struct TSqlWizardSite {

@@ -125,6 +125,34 @@ TEST_F(DbHistory, ACreatedAndEditedRecordShowsItsStatesNewestFirstWithTheChanges
   EXPECT_FALSE(t.Differs(2 + 3, 1));
 }
 
+// An archived text that is no record of leaf fields named once (written by synchronisation or an
+// import into the same table) gives its column no values; a record beside it reads as ever.
+TEST_F(DbHistory, ArchivedTextsThatAreNoRecordGiveTheirColumnNoValues) {
+  const std::string good = Xml("Buk", 20);
+  const struct {
+    const char* Name;
+    std::string Text;
+  } cases[] = {
+      {"another root", "<?xml version=\"1.0\"?><other><Druh>Dub</Druh><Vyska>5</Vyska></other>"},
+      {"a field named twice", "<?xml version=\"1.0\"?><record><Vyska>5</Vyska><Vyska>6</Vyska></record>"},
+      {"a field that is no value", "<?xml version=\"1.0\"?><record><Vyska><a>5</a></Vyska></record>"},
+      {"an unknown coding", "<?xml version=\"1.0\"?><record><Vyska code=\"x\">5</Vyska></record>"},
+      {"no XML", "<record><Vyska>5"},
+  };
+  // What an empty record shows.
+  Table->RecordNull(Buf.data());
+  const TDbHistoryTable none = BuildDbHistory(Table, {}, Buf.data(), &Name, "Novák", 46200.0);
+  for (const auto& c : cases) {
+    const TDbHistoryTable t = BuildDbHistory(Table, {Line("Editace", 1, 46100.0, asEdit, c.Text, good)}, nullptr,
+                                             &Name, "Novák", 46200.0);
+    ASSERT_EQ(t.ColCount(), 2) << c.Name;
+    for (int r = 2; r < 2 + 6; ++r) EXPECT_EQ(t.Text(r, 2), none.Text(r, 1)) << c.Name << " " << r;
+    EXPECT_NE(t.Text(2 + 5, 2), "5") << c.Name;
+    EXPECT_EQ(t.Text(2 + 4, 1), "Buk") << c.Name;
+    EXPECT_EQ(t.Text(2 + 5, 1), "20") << c.Name;
+  }
+}
+
 TEST_F(DbHistory, TheStateBeforeTheFirstStepIsHiddenButMarksItsChangesAndAMissingRecordHasNoPresentState) {
   const std::string before = Xml("Javor", 8), after = Xml("Javor", 9);
   const TDbHistoryTable t = BuildDbHistory(Table, {Line("Editace", 1, 46100.0, asEdit, before, after)}, nullptr,

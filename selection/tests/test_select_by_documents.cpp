@@ -411,15 +411,20 @@ TEST_F(SelectByDocuments, LinksToChosenStoresAndObjectsWithoutDocumentsSelectWha
       {"the own store and one more", {true, {"Archiv"}}, "(DocSite='')or(DocSite='Archiv')"},
       {"a store whose name holds an apostrophe", {false, {"Jiří's"}}, "(DocSite='Jiří''s')"},
       {"a name that tries to end the literal", {false, {"x')or('1'='1"}}, "(DocSite='x'')or(''1''=''1')"},
+      {"two link sites", {false, {"Archiv", "Jiří's"}}, "(DocSite='Archiv')or(DocSite='Jiří''s')"},
+      {"every store", {true, {"Archiv", "Jiří's"}}, "(DocSite='')or(DocSite='Archiv')or(DocSite='Jiří''s')"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(DocLinkSiteFilter(c.Sites), c.Filter) << c.Name;
-    ASSERT_NO_FATAL_FAILURE(ExpectSame(DocLinksStatement("@F", "Zelen_DocX", DocLinkSiteFilter(c.Sites)), c.Name));
+    ASSERT_NO_FATAL_FAILURE(ExpectSame(DocLinksStatement("@F", "Zelen_DocX", c.Sites), c.Name));
   }
   EXPECT_EQ(Sizes["the own store"], 31u);
   EXPECT_EQ(Sizes["a store whose name holds an apostrophe"], 5u) << "3, 9, 15, 21 and 27";
   EXPECT_EQ(Sizes["a name that tries to end the literal"], 0u);
+  EXPECT_EQ(Sizes["two link sites"], 11u) << "9 and 21 link documents of both, and come once";
+  EXPECT_EQ(Sizes["every store"], 31u);
   EXPECT_EQ(DocLinkSiteFilter({}), "");
+  EXPECT_EQ(DocLinksStatement("@F", "Zelen_DocX", {}), "") << "no store, no statement";
 
   // Without documents: only the drawable objects of the file that no link names; a record of a
   // kind from 128 up is never one.

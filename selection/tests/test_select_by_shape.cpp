@@ -26,6 +26,7 @@
 #include "selection/Dlg_SelectGraphic.h"
 #include "selection/R_FoundSet.h"
 #include "selection/S_SelectFile.h"
+#include "ui/I_MapCfg.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -253,6 +254,59 @@ TEST(GraphicSelection, ThresholdsAndStreetBands) {
   Ref<tObjArea> lapBand = MakeRef<tObjArea>();
   lapBand->SetElements(lap);
   EXPECT_NEAR(lapBand->AreaSize(), 100 * 10, 1e-6);
+}
+
+// The drawn area goes into the dialog's section of the session store and comes back with its
+// points exactly; a damaged section gives what it holds: no count claims more contours or points
+// than there are keys (two thousand million claimed points once made as many of the default), and
+// a point that is no finite number reads as 0.
+TEST(GraphicSelection, DrawnAreaKeptInTheSessionStoreReadsWhatTheStoreHolds) {
+  const std::string section = "SelectGraphicDlg";
+  auto exact = [](const TLines& A) {
+    std::vector<std::vector<std::pair<double, double>>> r;
+    for (const auto& ring : A) {
+      r.emplace_back();
+      for (const auto& p : ring) r.back().emplace_back(p.Y, p.X);
+    }
+    return r;
+  };
+  const TLines area = {{{1045000.125, 740000.5}, {1045010, 740000.5}, {1045010.001, 740010.123456789}}, {}, {{-5, 6e3}}};
+  auto st = MakeRef<TMemCfgStorage>();
+  WriteDrawnArea(DrawnAreaSection(st, section), area);
+  EXPECT_EQ(exact(ReadDrawnArea(DrawnAreaSection(st, section))), exact(area));
+  EXPECT_TRUE(ReadDrawnArea(DrawnAreaSection(st, "Other")).empty());
+  EXPECT_TRUE(ReadDrawnArea(DrawnAreaSection(nullptr, section)).empty());
+
+  using TPoints = std::vector<std::vector<std::pair<double, double>>>;
+  struct TCase {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> Keys;
+    TPoints Expected;
+  };
+  const TCase cases[] = {
+      {"no contour count", {{"CoordCount0", "1"}, {"Coord0-0", "1;2"}}, {}},
+      {"more contours claimed than kept",
+       {{"ElementCount", "2147483647"}, {"CoordCount0", "1"}, {"Coord0-0", "1;2"}},
+       {{{1, 2}}}},
+      {"more points claimed than kept",
+       {{"ElementCount", "1"}, {"CoordCount0", "2147483647"}, {"Coord0-0", "1;2"}, {"Coord0-1", "3;4"}},
+       {{{1, 2}, {3, 4}}}},
+      {"a point missing ends its contour",
+       {{"ElementCount", "2"}, {"CoordCount0", "3"}, {"Coord0-0", "1;2"}, {"Coord0-2", "5;6"},
+        {"CoordCount1", "1"}, {"Coord1-0", "7;8"}},
+       {{{1, 2}}, {{7, 8}}}},
+      {"negative counts", {{"ElementCount", "1"}, {"CoordCount0", "-4"}, {"Coord0-0", "1;2"}}, {{}}},
+      {"no contours", {{"ElementCount", "-1"}, {"CoordCount0", "1"}, {"Coord0-0", "1;2"}}, {}},
+      {"points that are no finite numbers",
+       {{"ElementCount", "1"}, {"CoordCount0", "4"}, {"Coord0-0", "nan;inf"}, {"Coord0-1", "x;7"},
+        {"Coord0-2", "12"}, {"Coord0-3", "1e999;-2.5"}},
+       {{{0, 0}, {0, 7}, {0, 0}, {0, -2.5}}}},
+  };
+  for (const TCase& c : cases) {
+    auto damaged = MakeRef<TMemCfgStorage>();
+    for (const auto& [ident, value] : c.Keys) damaged->WriteString(section, ident, value);
+    EXPECT_EQ(exact(ReadDrawnArea(DrawnAreaSection(damaged, section))), c.Expected) << c.Name;
+  }
 }
 
 TEST_F(SelectByShape, SizeFiltersSelectWhatSQLiteSelectsAndTheBoundsHold) {
