@@ -53,6 +53,11 @@ void TObjMapSheet::Assign(const Ref<IMapObject>& Source) {
 
 TMapRectF TObjMapSheet::Rect(float) { return FRect; }
 
+void TObjMapSheet::Draw(const Ref<IMapCanvas>& Canvas, TViewDrawMode Mode) {
+  if (!Canvas) return;
+  Draw(Canvas.get(), Mode == vdmErase ? dmErase : Mode == vdmIdent ? dmIdent : dmNormal);
+}
+
 double TObjMapSheet::InArea(const TLines& Area) {
   const TLines own{RectContour(FRect)};
   const double a = LinesAreaSize(own);

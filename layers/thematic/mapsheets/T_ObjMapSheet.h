@@ -1,8 +1,10 @@
 #pragma once
 // TObjMapSheet: one sheet of the map-sheet grid as a drawable area object: its rectangle, which is
-// also its contour, and the sheet's identity as the user picks it (kind, base name, number).
+// also its contour, and the sheet's identity as the user picks it (kind, base name, number). The
+// map windows take it as their own kind of object too: the layer hands it out by its identity.
 
 #include "layers/thematic/mapsheets/R_MapSheetDivision.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "objects/T_ObjArea.h"
 
 namespace korvi {
@@ -16,7 +18,7 @@ public:
   virtual void SetMapSheetRec(const TMapSheetRec& Value) = 0;
 };
 
-class TObjMapSheet : public tObjArea, public virtual IObjMapSheet {
+class TObjMapSheet : public tObjArea, public virtual IObjMapSheet, public virtual IViewObject {
 public:
   TObjMapSheet();
   std::string ClassName() override { return "TObjMapSheet"; }
@@ -33,6 +35,14 @@ public:
   TMapRectF Rect(float Angle) override;
   // The share of the sheet that lies in Area, measured as every area measures it.
   double InArea(const TLines& Area) override;
+
+  // The map window's view of the object.
+  TGrfIdt Idt() override { return tObjArea::Idt(); }
+  TMapCoordF Origin() override { return tObjArea::Origin(); }
+  TLines Contour(const Ref<IMapProjection>& Projection) override { return tObjArea::Contour(Projection); }
+  void Draw(const Ref<IMapCanvas>& Canvas, TViewDrawMode Mode) override;
+  using tObjArea::Contour;
+  using tObjArea::Draw;
 
   // The contour of a rectangle: its four corners.
   static TDynCoordFArray RectContour(const TMapRectF& R);

@@ -1,0 +1,214 @@
+// The map-sheets layer over a table of base sheets: which grid lines a view draws and in which
+// kind's style, the sheets a point identifies, sheet objects rebuilt from their identities, the
+// text search, the names of grid lines and the settings kept under the layer's section.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/thematic/mapsheets/S_LayerMSH.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace {
+
+// The base sheet under test and its neighbours: 3 by 3 sheets around (725, 1020) km.
+const TMapCoordF LayerBase{725000, 1020000};
+
+class LayerMsh : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    TJivError e;
+    Ref<IMSHFile> f = TMSHFile::Open("DATA", e, true);
+    ASSERT_TRUE(f) << e.ToString();
+    for (int r = -1; r <= 1; ++r)
+      for (int c = -1; c <= 1; ++c)
+        ASSERT_TRUE(f->WriteSheet({"S" + std::to_string(r + 1) + std::to_string(c + 1),
+                                   static_cast<std::int16_t>(725 + 25 * r), static_cast<std::int16_t>(1020 + 20 * c)}));
+    f->Close();
+    Layer = TLayerMSH::CreateWithCfg();
+    Layer->SetDatabaseName("DATA");
+    Layer->Activate();
+  }
+  void TearDown() override {
+    Layer->Deactivate();
+    Layer = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+
+  // The grid lines a view of 200 by 200 pixels at 96 dpi draws: identity to its kind's level.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> Drawn(const TMapCoordF& Centre, double Scale,
+                                                                       TReadResult Expected = lrOK) {
+    QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
+    map.fill(0xFFFFFFFF);
+    ident.fill(0xFF000000);
+    std::vector<TSnapInfo> table;
+    Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, ident, [&](const TSnapInfo& I) {
+      table.push_back(I);
+      return static_cast<int>(table.size());
+    });
+    canvas->Projection()->SetProjection(96, Centre, Scale, 0);
+    EXPECT_EQ(Layer->Draw(twPaint, 0, canvas), Expected);
+    canvas->Flush();
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> out;
+    for (const TSnapInfo& i : table) {
+      EXPECT_EQ(i.Layer, ltMsh);
+      EXPECT_EQ(i.Idt.Kind, 2);
+      auto [it, fresh] = out.emplace(std::make_pair(i.Idt.Specif, i.Idt.Number), i.Idt.Level);
+      EXPECT_EQ(it->second, i.Idt.Level) << "a line is drawn in one kind's style only";
+    }
+    return out;
+  }
+
+  Ref<TLayerMSH> Layer;
+};
+
+// An X line (constant X) and a Y line by their identities.
+std::pair<std::int32_t, std::int32_t> XLine(double X) { return {0, static_cast<std::int32_t>(X * 1000)}; }
+std::pair<std::int32_t, std::int32_t> YLine(double Y) { return {static_cast<std::int32_t>(Y * 1000), 0}; }
+
+TEST_F(LayerMsh, DefaultKindsAndTheCoarsestStyleOnSharedLines) {
+  // About 5.3 km across at 1:100 000 around a base-sheet corner: the 1:5000 lines 2 km and
+  // 2.5 km apart, the base sheets' borders through the centre.
+  const auto drawn = Drawn(LayerBase, 100000);
+  const std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> expected = {
+      {XLine(1018000), 2}, {XLine(1020000), 1}, {XLine(1022000), 2},
+      {YLine(722500), 2},  {YLine(725000), 1},  {YLine(727500), 2},
+  };
+  EXPECT_EQ(drawn, expected);
+}
+
+TEST_F(LayerMsh, SmallScalesDrawOnlyTheBaseSheetsBorders) {
+  // At 1:2 000 000 ten points are 7 km on the map: 2 km sheets are too small to show.
+  const auto drawn = Drawn(TMapCoordF{LayerBase.Y + 5000, LayerBase.X + 5000}, 2000000);
+  ASSERT_FALSE(drawn.empty());
+  for (const auto& [idt, level] : drawn) EXPECT_EQ(level, 1) << idt.first << " " << idt.second;
+  EXPECT_TRUE(drawn.count(XLine(1020000)));
+  EXPECT_TRUE(drawn.count(YLine(750000)));
+}
+
+TEST_F(LayerMsh, FinerKindsShowWhenSwitchedOnAndLargeEnough) {
+  for (int s = ss2000; s <= ss250; ++s) Layer->Cfg()->SetScaleDraw(0, static_cast<TMapSheetScale>(s), true);
+  // At 1:1000 (53 m across) every kind is wide enough: the 1:250 line 125 m from the border lies
+  // outside, the border itself is the base sheet's.
+  const auto drawn = Drawn(TMapCoordF{LayerBase.Y + 10, LayerBase.X + 10}, 1000);
+  EXPECT_EQ(drawn.at(XLine(1020000)), 1);
+  EXPECT_EQ(drawn.at(YLine(725000)), 1);
+  // 156.25 m into the sheet the first 1:250 line, 312.5 m the first 1:500 one.
+  const auto near = Drawn(TMapCoordF{LayerBase.Y + 156.25, LayerBase.X + 10}, 1000);
+  EXPECT_EQ(near.at(YLine(725156.25)), 6);
+  const auto further = Drawn(TMapCoordF{LayerBase.Y + 312.5, LayerBase.X + 10}, 1000);
+  EXPECT_EQ(further.at(YLine(725312.5)), 5);
+  // Each kind's line positions are the coarsest kind's that is on: with only 1:250 on besides
+  // the defaults, 312.5 m is a 1:250 line.
+  Layer->Cfg()->SetScaleDraw(0, ss500, false);
+  EXPECT_EQ(Drawn(TMapCoordF{LayerBase.Y + 312.5, LayerBase.X + 10}, 1000).at(YLine(725312.5)), 6);
+  // The layer's switch for the window and its scale range.
+  Layer->Cfg()->SetDraw(0, false);
+  EXPECT_TRUE(Drawn(LayerBase, 100000).empty());
+  Layer->Cfg()->SetDraw(0, true);
+  Layer->Cfg()->SetScaleRange(TMapScaleRange{0, 50000});
+  EXPECT_TRUE(Drawn(LayerBase, 100000).empty());
+  EXPECT_FALSE(Drawn(LayerBase, 50000).empty());
+}
+
+TEST_F(LayerMsh, IdentifyingAPointGivesTheSheetsOfEveryIdentifiableKind) {
+  const TMapCoordF p{LayerBase.Y + 17600, LayerBase.X + 1500};
+  Ref<TMapObjects> found = MakeRef<TMapObjects>();
+  const TMapRectF small{{p.Y - 1, p.X - 1}, {p.Y + 1, p.X + 1}, 0};
+  ASSERT_EQ(Layer->Ident(0, nullptr, small, found), lrOK);
+  std::vector<std::string> names;
+  for (int i = 0; i < found->Count(); ++i) names.push_back(Layer->ObjectName(QueryInterface<IGrfObject>(found->GetObject(i))));
+  EXPECT_EQ(names, (std::vector<std::string>{"1:5000 S11 7-0", "1:50000 (setice) S11"}));
+
+  for (int s = 0; s < MapSheetScaleCount; ++s) Layer->Cfg()->SetScaleIdent(0, static_cast<TMapSheetScale>(s), true);
+  found->Clear();
+  ASSERT_EQ(Layer->Ident(0, nullptr, small, found), lrOK);
+  ASSERT_EQ(found->Count(), 6);
+  EXPECT_EQ(Layer->ObjectName(QueryInterface<IGrfObject>(found->GetObject(0))), "1:250 S11 7-0/4422");
+  EXPECT_EQ(Layer->ObjectName(QueryInterface<IGrfObject>(found->GetObject(3))), "1:2000 S11 7-0/4");
+  // Every identified sheet holds the point and comes back from its identity.
+  for (int i = 0; i < found->Count(); ++i) {
+    Ref<IObjMapSheet> sheet = QueryInterface<IObjMapSheet>(found->GetObject(i));
+    ASSERT_TRUE(sheet);
+    const TMapRectF r = sheet->MapSheetRect();
+    EXPECT_TRUE(r.P1.Y <= p.Y && p.Y <= r.P2.Y && r.P1.X <= p.X && p.X <= r.P2.X);
+    Ref<IObjMapSheet> back = QueryInterface<IObjMapSheet>(Layer->GetObject(sheet->Idt()));
+    ASSERT_TRUE(back) << sheet->Idt().ToString();
+    EXPECT_EQ(back->MapSheetRec(), sheet->MapSheetRec());
+    EXPECT_EQ(Layer->ObjectName("", sheet->Idt()), Layer->ObjectName(QueryInterface<IGrfObject>(sheet)));
+  }
+  // The layer's switch ends it.
+  Layer->Cfg()->SetIdent(0, false);
+  found->Clear();
+  EXPECT_EQ(Layer->Ident(0, nullptr, small, found), lrOK);
+  EXPECT_EQ(found->Count(), 0);
+}
+
+TEST_F(LayerMsh, TextSearchAndTheNamesOfGridLines) {
+  Ref<TMapObjects> found = MakeRef<TMapObjects>();
+  ASSERT_EQ(Layer->FindText("s1", found), lrOK);
+  std::set<std::string> names;
+  for (int i = 0; i < found->Count(); ++i) names.insert(Layer->ObjectName(QueryInterface<IGrfObject>(found->GetObject(i))));
+  EXPECT_EQ(names, (std::set<std::string>{"1:50000 (setice) S10", "1:50000 (setice) S11", "1:50000 (setice) S12"}));
+  EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 2, 0, 1022000000)), "1:5000 X: 1022000,000");
+  EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 6, 725156250, 0)), "1:250 Y: 725156,250");
+  EXPECT_FALSE(Layer->GetObject(TGrfIdt::Make(3, 9, 0, 1)));
+}
+
+TEST_F(LayerMsh, SettingsRoundTripUnderTheLayersSection) {
+  Ref<ILayerMshCfg> cfg = Layer->Cfg();
+  cfg->SetScaleDraw(2, ss500, true);
+  cfg->SetScaleIdent(1, ss5000, false);
+  cfg->SetCentLabelDraw(3, true);
+  cfg->SetScaleRange(TMapScaleRange{100, 200000});
+  TPileAttr style = DefaultMapSheetStyle(ss1000);
+  style.LineColor = 33;
+  cfg->SetDisplay(ss1000, style);
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  cfg->SaveConfiguration(*store, "Layers\\MSH");
+  EXPECT_TRUE(store->KeyExists("Layers\\MSH", "Draw1:500"));
+  EXPECT_TRUE(store->KeyExists("Layers\\MSH", "DrawCentLabel"));
+  EXPECT_TRUE(store->KeyExists("Layers\\MSH\\Display", "Style3"));
+
+  Ref<TLayerMSH> other = TLayerMSH::CreateWithCfg();
+  Ref<ILayerMshCfg> back = other->Cfg();
+  EXPECT_FALSE(back->GetScaleDraw(2, ss500)) << "the defaults before loading";
+  EXPECT_TRUE(back->GetScaleDraw(2, ss5000));
+  back->LoadConfiguration(*store, "Layers\\MSH");
+  EXPECT_TRUE(back->GetScaleDraw(2, ss500));
+  EXPECT_FALSE(back->GetScaleDraw(1, ss500));
+  EXPECT_FALSE(back->GetScaleIdent(1, ss5000));
+  EXPECT_TRUE(back->GetScaleIdent(0, ss5000));
+  EXPECT_TRUE(back->GetCentLabelDraw(3));
+  EXPECT_FALSE(back->GetCentLabelDraw(0));
+  EXPECT_EQ(back->ScaleRange().Max, 200000);
+  EXPECT_EQ(back->GetDisplay(ss1000).LineColor, 33);
+  EXPECT_EQ(back->GetDisplay(ss1000).LineStyle, dsDash);
+  EXPECT_EQ(back->GetDisplay(ss250).LineColor, 14);
+}
+
+TEST_F(LayerMsh, WithoutTheTable) {
+  Layer->Deactivate();
+  Layer->SetDatabaseName("NOWHERE");
+  Layer->Activate();
+  EXPECT_FALSE(Layer->ExistsCentFile());
+  EXPECT_TRUE(Drawn(LayerBase, 100000, lrError).empty());
+  Ref<TMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(Layer->FindText("S", found), lrError);
+  EXPECT_EQ(found->Count(), 0);
+}
+
+}  // namespace
+}  // namespace korvi
