@@ -48,7 +48,8 @@ TAppRecordSettings DefaultAppRecordSettings() {
                         "Codebook", "Template", "ReportGrf"})
     r.Modules.set(AppModuleOfName(m));
   r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
-  r.Layers = "GRF";
+  // The map-sheet grid needs no module: its layer draws once the table of base sheets is there.
+  r.Layers = "GRF,MSH";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -5,6 +5,7 @@
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "printing/M_Print.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
@@ -19,6 +20,8 @@ Q_COREAPP_STARTUP_FUNCTION(LoadQtCzech)
 int main(int argc, char** argv) {
   korvi::InstallKorviModule();
   korvi::InstallCrossTest();
+  // The map-sheet grid's layer, made at log-in when the application record enables "MSH".
+  korvi::RegisterMshLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
