@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/T_Coord.h"
 #include "dbaccess/tables/S_JIVFile.h"
 
 namespace korvi {
