@@ -6,7 +6,9 @@
 #include "base/R_Geom.h"
 #include "config/I_CfgFrame.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/thematic/mapsheets/Fr_MSHIdent.h"
 #include "mapview/MapCanvasVcl.h"
+#include "modes/Tw_Ident.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/R_PileStreams.h"
 #include "rtl/SysUtils.h"
@@ -22,6 +24,12 @@ constexpr double LineStepY = MapSheetBaseSizeY / LinePositions;  // 156.25 m
 constexpr double LineStepX = MapSheetBaseSizeX / LinePositions;  // 125 m
 
 bool ValidWin(int WinID) { return WinID >= 0 && WinID < 4; }
+
+// The identification window of the running program, when there is one.
+TTWIdent* IdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
+}
 
 bool InScaleRange(const TMapScaleRange& R, double Scale) {
   return R.Min <= Scale && (R.Max == 0 || Scale <= R.Max);
@@ -264,9 +272,11 @@ void TLayerMSH::Activate() {
     if (Ref<IAsc> asc = TablesASC()) db = asc->GetDbProxy(altGrf);
   FFile = TMSHFile::Attach(db);
   DefaultPalette(FPalette);
+  if (TTWIdent* w = IdentWindow()) RegisterMshIdentFrame(*w, true);
 }
 
 void TLayerMSH::Deactivate() {
+  if (TTWIdent* w = IdentWindow()) RegisterMshIdentFrame(*w, false);
   if (FFile) FFile->Close();
   FFile = nullptr;
 }
@@ -374,6 +384,9 @@ TReadResult TLayerMSH::Preview(const Ref<IMapCanvas>& Canvas) {
 TReadResult TLayerMSH::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
   if (!FMshCfg || !FMshCfg->GetIdent(WinID) || !Objects) return lrOK;
+  // The layers activate before the identification window exists: its page for the sheets is
+  // registered by the first identification, before the window lists what was found.
+  if (TTWIdent* w = IdentWindow(); w && !w->GetLayerFrame(ltMsh)) RegisterMshIdentFrame(*w, true);
   Ref<IMapProjection> pr = Canvas ? Canvas->Projection() : nullptr;
   if (pr && !InScaleRange(FMshCfg->ScaleRange(), pr->Scale())) return lrOK;
   if (!FFile) return lrError;

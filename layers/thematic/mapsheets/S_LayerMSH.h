@@ -13,6 +13,7 @@
 #include "layers/thematic/mapsheets/S_MSHFile.h"
 #include "layers/thematic/mapsheets/T_ObjMapSheet.h"
 #include "objects/R_GrfAttr.h"
+#include "shell/managers/M_Ident.h"
 
 namespace korvi {
 
@@ -78,7 +79,8 @@ private:
   std::array<TPileAttr, MapSheetScaleCount> FDisplay{};
 };
 
-class TLayerMSH : public TLayerComm {
+// The identification manager asks the layers that implement ILayerIdent.
+class TLayerMSH : public TLayerComm, public virtual ILayerIdent {
 public:
   TLayerMSH();
   ~TLayerMSH() override;

@@ -2,8 +2,8 @@
 # The map-sheet grid in the running program on a virtual screen with a window manager: a table of
 # base sheets written into the local data folder before the first start, the grid drawn over the
 # country's view, switched off and on again in the tool window "Zobrazení a identifikace" with
-# real clicks, and the layer's branch opened there; each step judged by the map's pixels (the
-# grid's lines are blue), the program quit through its menu.
+# real clicks and the layer's branch opened there, a sheet identified by a click; the grid's steps
+# judged by the map's pixels (its lines are blue), the program quit through its menu.
 #
 #   mapsheets_session.sh <korvi> <korvi_seed_mapsheets> <folder for screenshots>
 set -uo pipefail
@@ -109,6 +109,24 @@ shot grid
 drawn=$(grid_pixels)
 echo "grid pixels: $drawn"
 [ "$drawn" -gt 5000 ] || fail "the grid is not drawn ($drawn pixels)"
+
+# The identification mode (Ctrl+I) and a click inside a sheet: the window lists the sheets of the
+# identifiable kinds under "Mapové listy", with the base sheet's page. (Before the switches below:
+# the tree takes the identification off with the drawing.)
+keys_to "$main" ctrl+i
+sleep 1
+click_at 500 500
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 700 400
+sleep 1
+click_in "$ident" 40 60
+sleep 1
+shot identified
+# The mode ends and its window goes: its blue selection would count as grid below.
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 # The layer's drawing switch: the first box of its row.
 click_in "$tree" 55 44

@@ -13,6 +13,7 @@
 
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/thematic/mapsheets/Fr_MSHIdent.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "ui/R_Msg.h"
@@ -154,6 +155,21 @@ TEST_F(LayerMsh, IdentifyingAPointGivesTheSheetsOfEveryIdentifiableKind) {
   found->Clear();
   EXPECT_EQ(Layer->Ident(0, nullptr, small, found), lrOK);
   EXPECT_EQ(found->Count(), 0);
+}
+
+TEST_F(LayerMsh, TheIdentificationPageShowsTheSheet) {
+  TMSHIdentFrame frame;
+  const TMapCoordF p{LayerBase.Y + 17600, LayerBase.X + 1500};
+  frame.Update(Layer->MapSheetObject(LayerBase, ss2000, MapSheetNumber(p, ss2000), "S11"));
+  EXPECT_EQ(frame.HeadPnl->text().toStdString(), "Mapové listy");
+  EXPECT_EQ(frame.NameEdi->text().toStdString(), "S11 7-0/4");
+  EXPECT_EQ(frame.ScaleEdi->text().toStdString(), "1:2000");
+  EXPECT_EQ(frame.RectEdi->text().toStdString(), "[Y 742 500 m, X 1 021 000 m] - [Y 743 750 m, X 1 022 000 m]");
+  EXPECT_TRUE(frame.NameEdi->isReadOnly());
+  // An object of no sheet leaves the fields empty.
+  frame.Update(nullptr);
+  EXPECT_TRUE(frame.NameEdi->text().isEmpty());
+  EXPECT_TRUE(frame.RectEdi->text().isEmpty());
 }
 
 TEST_F(LayerMsh, TextSearchAndTheNamesOfGridLines) {
