@@ -51,7 +51,9 @@ protected:
   // The grid lines a view of 200 by 200 pixels at 96 dpi draws: identity to its kind's level.
   std::map<std::pair<std::int32_t, std::int32_t>, std::uint16_t> Drawn(const TMapCoordF& Centre, double Scale,
                                                                        TReadResult Expected = lrOK) {
-    QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
+    QImage& map = Map;
+    QImage ident(200, 200, QImage::Format_ARGB32);
+    map = QImage(200, 200, QImage::Format_ARGB32);
     map.fill(0xFFFFFFFF);
     ident.fill(0xFF000000);
     std::vector<TSnapInfo> table;
@@ -73,6 +75,8 @@ protected:
   }
 
   Ref<TLayerMSH> Layer;
+  // The map of the last Drawn.
+  QImage Map;
 };
 
 // An X line (constant X) and a Y line by their identities.
@@ -122,6 +126,24 @@ TEST_F(LayerMsh, FinerKindsShowWhenSwitchedOnAndLargeEnough) {
   Layer->Cfg()->SetScaleRange(TMapScaleRange{0, 50000});
   EXPECT_TRUE(Drawn(LayerBase, 100000).empty());
   EXPECT_FALSE(Drawn(LayerBase, 50000).empty());
+}
+
+TEST_F(LayerMsh, TheBaseSheetsNamesAtTheirCentresWhenSwitchedOn) {
+  const TMapCoordF centre{LayerBase.Y + 12500, LayerBase.X + 10000};
+  Drawn(centre, 100000);
+  const QImage without = Map;
+  Layer->Cfg()->SetCentLabelDraw(1, true);
+  Drawn(centre, 100000);
+  EXPECT_EQ(Map, without) << "the switch of another window";
+  Layer->Cfg()->SetCentLabelDraw(0, true);
+  Drawn(centre, 100000);
+  // The name changes pixels around the centre only.
+  int nearCentre = 0, elsewhere = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (Map.pixel(x, y) != without.pixel(x, y)) (std::abs(x - 100) < 40 && std::abs(y - 100) < 20 ? nearCentre : elsewhere)++;
+  EXPECT_GT(nearCentre, 20);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(LayerMsh, IdentifyingAPointGivesTheSheetsOfEveryIdentifiableKind) {
