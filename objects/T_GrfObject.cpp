@@ -460,13 +460,29 @@ bool TGrfObject::EntityExist(std::uint8_t Tag) {
 // Attributes by kind.
 
 TGrfDrawCfg TGrfObject::AttributeDrawCfg() {
+  TAttributePass* pass = FAttributePass.Pass;
+  if (pass && pass->Known) return pass->Cfg;
   TGrfDrawCfg cfg = EmptyGrfDrawCfg();
   Ref<ILayerGRF> grf = ObjLayerGrf();
   if (Ref<ILayerGrfCfg> lc = grf ? grf->Cfg() : nullptr) lc->GetDrawCfg("", FTable, 0, cfg);
+  if (pass) {
+    pass->Cfg = cfg;
+    pass->Known = true;
+  }
   return cfg;
 }
 
 TGrfAttrs TGrfObject::GetAttributes() {
+  // Every object drawn in a style reads all of the style's sample's attributes, several times
+  // (its display, its cross-out, its label): each kind asking for the file's configuration anew
+  // was most of the time a redraw of a styled register took.
+  TAttributePass pass;
+  struct TPassScope {
+    TAttributePass*& Slot;
+    TAttributePass* Outer;
+    ~TPassScope() { Slot = Outer; }
+  } scope{FAttributePass.Pass, FAttributePass.Pass};
+  if (!FAttributePass.Pass) FAttributePass.Pass = &pass;
   TGrfAttrs attrs;
   const TGrfAttrKinds kinds = AttrKinds();
   for (int k = 0; k < GrfAttrKindCount; ++k)
@@ -480,19 +496,27 @@ void TGrfObject::SetAttributes(const TGrfAttrs& Attrs) {
 }
 
 TVariant TGrfObject::GetAttributeByKind(TGrfAttrKind Kind) {
-  const TGrfDrawCfg cfg = AttributeDrawCfg();
+  // The cross-out is the object's own; the drawing configuration (its file's palettes and styles,
+  // six definitions looked up in the cache) is asked for only by what depends on it. A style's
+  // sample answers every kind of its attributes for each object drawn in that style.
+  switch (Kind) {
+    case akCrossOutKind: return TVariant(static_cast<std::uint8_t>(FCrossOut.Kind));
+    case akCrossOutLineWidth: return TVariant(SizeToText(FCrossOut.LineWidth));
+    case akCrossOutLineColor: return TVariant(static_cast<std::uint16_t>(FCrossOut.LineColor));
+    case akCrossOutLineOpacity: return TVariant(static_cast<std::uint8_t>(FCrossOut.LineOpacity));
+    default: break;
+  }
+  const bool themed = Kind == akStyle || Kind == akLabelText || Kind == akLabeldY || Kind == akLabeldX ||
+                      Kind == akLabelRotation || Kind == akLabelShow;
+  const TGrfDrawCfg cfg = themed || FAttributeApplyStyle ? AttributeDrawCfg() : EmptyGrfDrawCfg();
   TTextCfg ld = FLabelDisplay;
   if (FAttributeApplyStyle) {
     std::string name;
     StyleApplyLabelDisp(cfg, name, ld);
   }
-  const TGrfLabel label = LabelOf(cfg.LabelTheme);
+  const TGrfLabel label = themed ? LabelOf(cfg.LabelTheme) : TGrfLabel{};
   switch (Kind) {
     case akStyle: return TVariant(GetStyle(cfg.StyleTheme));
-    case akCrossOutKind: return TVariant(static_cast<std::uint8_t>(FCrossOut.Kind));
-    case akCrossOutLineWidth: return TVariant(SizeToText(FCrossOut.LineWidth));
-    case akCrossOutLineColor: return TVariant(static_cast<std::uint16_t>(FCrossOut.LineColor));
-    case akCrossOutLineOpacity: return TVariant(static_cast<std::uint8_t>(FCrossOut.LineOpacity));
     case akLabelText: return TVariant(label.Text);
     case akLabeldY: return TVariant(label.Move.Y);
     case akLabeldX: return TVariant(label.Move.X);

@@ -421,6 +421,18 @@ protected:
   bool FAttributeApplyStyle = false;
 
 private:
+  // The configuration of one GetAttributes pass: asked for once, not by every kind it reads.
+  struct TAttributePass {
+    bool Known = false;
+    TGrfDrawCfg Cfg;
+  };
+  // A copy of the object is outside its original's pass.
+  struct TAttributePassSlot {
+    TAttributePass* Pass = nullptr;
+    TAttributePassSlot() = default;
+    TAttributePassSlot(const TAttributePassSlot&) {}
+    TAttributePassSlot& operator=(const TAttributePassSlot&) { return *this; }
+  } FAttributePass;
   TGrfLabel LabelOf(std::int32_t Theme);
   void StoreLabel(const TGrfLabel& Label);
   void NewGid();

@@ -151,7 +151,6 @@ Ref<IMapObject> TGrfCache::CreateDefinition(TLayerType LayerType, const TJivFull
   if (FPreviewDef && FPreviewDef->Kind() == Kind && FPreviewDef->Number() == Number) return FPreviewDef;
   Ref<IMapObject> def;
   try {
-    const TDateTime now = NowTime();
     if (!Table.DatabaseName.empty() && !Table.TableName.empty()) {
       bool found = false;
       for (int i = 0; i < FCount; ++i) {
@@ -179,7 +178,10 @@ Ref<IMapObject> TGrfCache::CreateDefinition(TLayerType LayerType, const TJivFull
           if (FCount < FMaxObjects) ++FCount;
           for (int i = FCount - 1; i > 0; --i)
             FObjects[static_cast<std::size_t>(i)] = std::move(FObjects[static_cast<std::size_t>(i - 1)]);
-          FObjects[0] = TObjectRec{Table.DatabaseName, Table.TableName, Table.Password, Kind, Specif, Number, def, now};
+          // The clock only for a definition read now: a hit (nearly every call of a drawing, which
+          // asks for each object's palettes and styles) needs no time.
+          FObjects[0] =
+              TObjectRec{Table.DatabaseName, Table.TableName, Table.Password, Kind, Specif, Number, def, NowTime()};
         }
       }
     }

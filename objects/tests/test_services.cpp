@@ -38,10 +38,12 @@ public:
   std::int32_t ActiveStyleTheme() override { return 5; }
   std::int32_t ActiveLabelTheme() override { return 7; }
   void GetDrawCfg(const std::string&, const TJivFullName& Table, int, TGrfDrawCfg& Cfg) override {
+    ++Asked;
     Cfg = Base;
     Cfg.Table = Table;
   }
   TGrfDrawCfg Base = EmptyGrfDrawCfg();
+  int Asked = 0;
 };
 
 class TAppDouble : public virtual IGrfAppInterface, public virtual TInterfacedObject {
@@ -126,6 +128,47 @@ TEST(GrfServices, AttributeThemesOfTheVectorLayer) {
   l->SetStyle(6, "Čtený styl");
   EXPECT_EQ(AttrToText(l->GetAttributeByKind(akLabelText)), "čtený");
   EXPECT_EQ(AttrToText(l->GetAttributeByKind(akStyle)), "Čtený styl");
+}
+
+// A style's sample answers all its attributes for every object drawn in the style: one pass asks
+// the layer for the configuration once, and reads what each kind read alone gives.
+TEST(GrfServices, AnAttributePassAsksForTheConfigurationOnceAndReadsWhatEachKindGives) {
+  TFull reg;
+  Ref<TLayerCfgDouble> layerCfg = reg.Layers->Layer->LayerCfg;
+  Ref<TStylesDouble> styles = MakeRef<TStylesDouble>();
+  styles->Known = "Plot";
+  styles->Attrs = {TGrfAttr{akLabelColor, TVariant(9)}, TGrfAttr{akLabelFontName, TVariant("Verdana")}};
+  layerCfg->Base.LabelTheme = 4;
+  layerCfg->Base.StyleTheme = 6;
+  layerCfg->Base.Styles = Ref<IObjStyles>(styles);
+  for (bool applyStyle : {false, true}) {
+    SCOPED_TRACE(applyStyle);
+    Ref<TTestLine> l(new TTestLine());
+    l->SetLabelText(4, "čtený");
+    l->SetStyle(6, "Plot");
+    TCrossOut c = l->CrossOut();
+    c.Kind = ckCross;
+    l->SetCrossOut(c);
+    l->SetAttributeApplyStyle(applyStyle);
+    // The cross-out is the object's own: read without the configuration.
+    layerCfg->Asked = 0;
+    EXPECT_EQ(AttrToInt(l->GetAttributeByKind(akCrossOutKind)), ckCross);
+    EXPECT_EQ(layerCfg->Asked, 0);
+    layerCfg->Asked = 0;
+    const TGrfAttrs all = l->GetAttributes();
+    EXPECT_EQ(layerCfg->Asked, 1);
+    ASSERT_FALSE(all.empty());
+    bool label = false, style = false, colour = false;
+    for (const TGrfAttr& a : all) {
+      SCOPED_TRACE(int(a.Kind));
+      EXPECT_EQ(AttrToText(a.Value), AttrToText(l->GetAttributeByKind(a.Kind)));
+      label = label || (a.Kind == akLabelText && AttrToText(a.Value) == "čtený");
+      style = style || (a.Kind == akStyle && AttrToText(a.Value) == "Plot");
+      const int wantColour = applyStyle ? 9 : l->LabelDisplay().Color;
+      colour = colour || (a.Kind == akLabelColor && AttrToInt(a.Value) == wantColour);
+    }
+    EXPECT_TRUE(label && style && colour);
+  }
 }
 
 TEST(GrfServices, StylesOverlayDisplaysCrossOutsAndLabels) {

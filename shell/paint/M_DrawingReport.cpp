@@ -1,5 +1,6 @@
 #include "shell/paint/M_DrawingReport.h"
 
+#include <cstdlib>
 #include <limits>
 
 #include "base/R_Conv.h"
@@ -9,6 +10,11 @@
 #include "shell/paint/M_Navigation.h"
 
 namespace korvi {
+
+TDrawingReportMgr::TDrawingReportMgr(Ref<IPaintHost> Host) : FHost(std::move(Host)) {
+  const char* e = std::getenv("KORVI_DRAWING_TIME");
+  FTimeFromEnvironment = e && e[0] == '1' && e[1] == '\0';
+}
 
 void TDrawingReportMgr::Add(const std::string& aMessage) {
   FMessages[static_cast<std::size_t>(FMessagesCount % RingSize)] = aMessage;
@@ -20,6 +26,7 @@ void TDrawingReportMgr::Add(const std::string& aMessage) {
 
 std::vector<std::string> TDrawingReportMgr::Lines() const {
   std::vector<std::string> r;
+  if (TimeOn() && !FTimeLine.empty()) r.push_back(FTimeLine);
   if (FMessagesCount > RingSize)
     r.push_back("... (" + FormatNumber(FMessagesCount - RingSize, 0, false) + " zpráv)");
   for (std::int32_t i = std::max(0, FMessagesCount - RingSize); i < FMessagesCount; ++i) {
@@ -36,7 +43,7 @@ std::vector<std::string> TDrawingReportMgr::Lines() const {
 }
 
 void TDrawingReportMgr::Draw(int WinID, IMapCanvas* MC) {
-  if (!MC || !GetWindowDraw(WinID) || FMessagesCount == 0) return;
+  if (!MC || !GetWindowDraw(WinID) || (FMessagesCount == 0 && (FTimeLine.empty() || !TimeOn()))) return;
   Ref<IMapProjection> p = MC->Projection();
   const TTransformation frame = ViewCornerFrame(p.get());
   const TARGB background = FHost ? FHost->BackgroundColor() : MC->BkColor();
@@ -76,6 +83,7 @@ void TDrawingReportMgr::LoadConfiguration(IMapCfgStore& Cfg, const std::string& 
   }
   FCfg.Height = Cfg.ReadMapSize(Section, "Height", d.Height);
   FCfg.Shade = Cfg.ReadBoolean(Section, "Shade", d.Shade);
+  FCfg.Time = Cfg.ReadBoolean(Section, "Time", d.Time);
 }
 
 void TDrawingReportMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
@@ -83,6 +91,7 @@ void TDrawingReportMgr::SaveConfiguration(IMapCfgStore& Cfg, const std::string& 
   Cfg.WriteLongWord(Section, "Color", FCfg.Color);
   Cfg.WriteMapSize(Section, "Height", FCfg.Height);
   Cfg.WriteBoolean(Section, "Shade", FCfg.Shade);
+  Cfg.WriteBoolean(Section, "Time", FCfg.Time);
 }
 
 void TDrawingReportMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
@@ -93,6 +102,8 @@ void TDrawingReportMgr::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std
                        F->McColor(1, 0, "Color", "Barva", "", d.Color, true);
                        F->MapSize(2, 0, "Height", "Velikost", "", msrPositive, d.Height);
                        F->Check(3, 0, "Shade", "Podbílení", "", d.Shade);
+                       F->Check(4, 0, "Time", "Doba kreslení",
+                                "Uvést dobu posledního kreslení mapy a jeho vrstev a zapsat ji do protokolu", d.Time);
                      }));
 }
 

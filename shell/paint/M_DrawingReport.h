@@ -20,6 +20,9 @@ struct TDrawingReportCfgRec {
   TARGB Color = 0xFFFF0000u;
   TMapSize Height{10, muPoint};
   bool Shade = true;
+  // The last drawing's time, each layer's beside it, as the report's first line and a line of
+  // the log: how long a redraw takes where the user sees it.
+  bool Time = false;
 };
 
 // What the paint manager, the layers, the identification and the text search call.
@@ -34,16 +37,21 @@ class TDrawingReportMgr : public virtual IDrawingReportMgr, public virtual TInte
 public:
   static constexpr int RingSize = 20;
 
-  explicit TDrawingReportMgr(Ref<IPaintHost> Host = nullptr) : FHost(std::move(Host)) {}
+  explicit TDrawingReportMgr(Ref<IPaintHost> Host = nullptr);
 
   // Keeps the message in the ring; once 20 are held, each new one replaces the oldest.
   void Add(const std::string& aMessage) override;
   // Forgets the messages (the map window does so before every full redraw).
   void Clear() override { FMessagesCount = 0; }
+  // The time line of the last drawing (the paint manager's), shown first while the setting is on.
+  void SetDrawingTime(const std::string& Line) { FTimeLine = Line; }
+  // The setting, or KORVI_DRAWING_TIME=1 in the program's environment (a measured run switches it
+  // on without a stored setting).
+  bool TimeOn() const { return FCfg.Time || FTimeFromEnvironment; }
   std::int32_t MessagesCount() const { return FMessagesCount; }
 
-  // The lines the report shows: the number of lost messages, then the kept ones oldest first,
-  // each split at its "<BR>" marks.
+  // The lines the report shows: the last drawing's time while that is on, the number of lost
+  // messages, then the kept ones oldest first, each split at its "<BR>" marks.
   std::vector<std::string> Lines() const;
 
   void Draw(int WinID, IMapCanvas* MC) override;
@@ -62,6 +70,8 @@ private:
   std::array<std::string, RingSize> FMessages;
   std::int32_t FMessagesCount = 0;
   TDrawingReportCfgRec FCfg;
+  std::string FTimeLine;
+  bool FTimeFromEnvironment = false;
 };
 
 }  // namespace korvi

@@ -1,8 +1,10 @@
 #include "shell/paint/M_Paint.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "base/T_SharedRecords.h"
 #include "mapview/T_MapWindow.h"
@@ -67,16 +69,50 @@ TPaintMgr::TPaintMgr(std::unique_ptr<ILocationSource> Source)
 
 TPaintMgr::~TPaintMgr() { FHostLink->Detach(); }
 
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point From) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - From).count();
+}
+
+}  // namespace
+
+std::string DrawingTimeLine(int WinID, double TotalMs, const std::vector<std::pair<TLayerType, double>>& Layers,
+                            bool Aborted) {
+  std::string line = "Kreslení okna " + std::to_string(WinID + 1) + ": " + FormatNumber(TotalMs, 1, true) + " ms";
+  if (Aborted) line += ", přerušeno";
+  std::string parts;
+  for (const auto& [kind, ms] : Layers) {
+    if (!parts.empty()) parts += ", ";
+    parts += LayerTypeName(kind, true) + " " + FormatNumber(ms, 1, true) + " ms";
+  }
+  return parts.empty() ? line : line + " (" + parts + ")";
+}
+
 void TPaintMgr::DrawMap(int WinID, const Ref<IMapCanvas>& Canvas) {
   if (!Canvas) return;
   Ref<IMapViewMgrs> mgrs = ViewMgrs();
   Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
   if (!layers) return;
-  for (TLayerType kind : layers->GetDrawOrder(WinID)) {
+  const bool timed = FDrawingReport->TimeOn();
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::pair<TLayerType, double>> times;
+  const bool completed = DrawLayers(WinID, Canvas, *layers, timed ? &times : nullptr);
+  if (!timed) return;
+  const std::string line = DrawingTimeLine(WinID, MillisecondsSince(start), times, !completed);
+  FDrawingReport->SetDrawingTime(line);
+  WriteLog(mtInf, line);
+}
+
+bool TPaintMgr::DrawLayers(int WinID, const Ref<IMapCanvas>& Canvas, IViewLayerMgr& Layers,
+                           std::vector<std::pair<TLayerType, double>>* Times) {
+  for (TLayerType kind : Layers.GetDrawOrder(WinID)) {
     Ref<IProcessControlMgr> pc = ProcessControl();
     if (pc) pc->StartLayer(LayerTypeName(kind, true));
+    const auto start = std::chrono::steady_clock::now();
+    bool drawn = false;
     try {
-      Ref<IViewLayer> layer = layers->GetLayer(kind);
+      Ref<IViewLayer> layer = Layers.GetLayer(kind);
       Ref<IViewLayerDraw> draw = QueryInterface<IViewLayerDraw>(layer);
       if (draw) {
         switch (layer->RenderQuality()) {
@@ -84,18 +120,24 @@ void TPaintMgr::DrawMap(int WinID, const Ref<IMapCanvas>& Canvas) {
           case lrqBest: Canvas->SetQuality(rqBest); break;
           default: Canvas->SetQuality(FCfg.RenderQuality); break;
         }
-        if (draw->Draw(twPaint, WinID, Canvas) == lrAbort) return;
+        drawn = true;
+        const TReadResult r = draw->Draw(twPaint, WinID, Canvas);
+        if (Times) Times->emplace_back(kind, MillisecondsSince(start));
+        if (r == lrAbort) return false;
       }
     } catch (const EAbort&) {
-      return;
+      if (Times && drawn) Times->emplace_back(kind, MillisecondsSince(start));
+      return false;
     } catch (const std::exception& e) {
+      if (Times && drawn) Times->emplace_back(kind, MillisecondsSince(start));
       const std::string text = "TPaintMgr.DrawMap." + LayerTypeCode(kind) + ": " + e.what();
       WriteLog(mtErr, text);
       FDrawingReport->Add(text);
     }
     pc = ProcessControl();
-    if (pc && pc->Abort()) return;
+    if (pc && pc->Abort()) return false;
   }
+  return true;
 }
 
 void TPaintMgr::DrawPreview(const Ref<IMapCanvas>& Canvas, std::uint32_t Layers) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
@@ -30,6 +32,10 @@ TPaintLayerSet PreviewCapableLayers();
 TPaintLayerSet PreviewDefaultLayers();
 // The order in which the overview map walks the kinds (the layer manager's default draw order).
 const std::vector<TLayerType>& PreviewWalkOrder();
+// The drawing report's time line of a drawing of window WinID (0 to 3): the whole in milliseconds,
+// then each layer drawn with its own, in the order drawn.
+std::string DrawingTimeLine(int WinID, double TotalMs, const std::vector<std::pair<TLayerType, double>>& Layers,
+                            bool Aborted);
 
 struct TPaintCfgRec {
   TARGB BackgroundColor = 0xFFE8E8E8u;
@@ -86,7 +92,8 @@ public:
 
   // The layers of the window's draw order, first to last, each at its own render quality; a
   // layer that raises is logged and reported and the next one drawn; an abort (the layer's or
-  // the process control's) stops.
+  // the process control's) stops. With the drawing report's time on, the drawing's time and each
+  // layer's go to the report's first line and to the log.
   void DrawMap(int WinID, const Ref<IMapCanvas>& Canvas) override;
   // The overview map: always at the best quality, the chosen kinds in the default draw order.
   void DrawPreview(const Ref<IMapCanvas>& Canvas, std::uint32_t Layers) override;
@@ -99,6 +106,9 @@ public:
 
 private:
   class THostLink;
+  // DrawMap's walk; false when it was stopped. Times, when given, gets each drawn layer's time.
+  bool DrawLayers(int WinID, const Ref<IMapCanvas>& Canvas, IViewLayerMgr& Layers,
+                  std::vector<std::pair<TLayerType, double>>* Times);
   // The active preview-capable kinds of the layer manager (none without one).
   TPaintLayerSet ActivePreviewLayers() const;
 

@@ -198,11 +198,13 @@ TEST(DrawingReport, SettingsRoundTrip) {
   r->LoadConfiguration(*cfg, "Paint\\DrawingReport");
   EXPECT_EQ(r->Cfg().Color, 0xFFFF0000u);
   EXPECT_TRUE(r->Cfg().Shade);
+  EXPECT_FALSE(r->Cfg().Time);
   TDrawingReportCfgRec c;
   c.Draw = {false, false, true, false};
   c.Color = 0x8000FF00u;
   c.Height = TMapSize{3, muMeter};
   c.Shade = false;
+  c.Time = true;
   r->SetCfg(c);
   r->SaveConfiguration(*cfg, "Paint\\DrawingReport");
   Ref<TDrawingReportMgr> b = MakeRef<TDrawingReportMgr>();
@@ -211,6 +213,7 @@ TEST(DrawingReport, SettingsRoundTrip) {
   EXPECT_EQ(b->Cfg().Color, c.Color);
   EXPECT_EQ(b->Cfg().Height.Units, muMeter);
   EXPECT_FALSE(b->Cfg().Shade);
+  EXPECT_TRUE(b->Cfg().Time);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,7 +38,10 @@ struct TPaintJournal {
   std::vector<std::string> Started;
 };
 
-enum TLayerBehaviour : std::uint8_t { lbDraw, lbAbort, lbThrow, lbAbortProcess };
+enum TLayerBehaviour : std::uint8_t { lbDraw, lbAbort, lbThrow, lbAbortProcess, lbSlow };
+
+// How long a slow layer draws at least.
+constexpr int SlowMs = 30;
 
 class TTestLayer : public virtual IViewLayer, public virtual IViewLayerDraw, public virtual TInterfacedObject {
 public:
@@ -61,6 +68,7 @@ private:
       case lbAbortProcess:
         if (OnAbortProcess) OnAbortProcess();
         return lrOK;
+      case lbSlow: std::this_thread::sleep_for(std::chrono::milliseconds(SlowMs)); return lrOK;
       default: return lrOK;
     }
   }
@@ -217,6 +225,94 @@ TEST_F(PaintMgrTest, AnAbortStopsTheDrawingAfterThatLayer) {
   Layers->Order = {ltGrn};
   Paint->DrawMap(0, Canvas.Canvas);
   EXPECT_EQ(Journal.Calls.size(), 1u);
+}
+
+// The drawing's time, from the report's time line: the whole, then each layer drawn with its own,
+// as "<name> <ms> ms" in the order drawn (milliseconds with a decimal comma, thousands apart).
+struct TTimeLine {
+  int Window = 0;
+  double Total = -1;
+  bool Aborted = false;
+  std::vector<std::pair<std::string, double>> Layers;
+};
+double ParseMs(std::string V) {
+  V.erase(std::remove(V.begin(), V.end(), ' '), V.end());
+  std::replace(V.begin(), V.end(), ',', '.');
+  return std::stod(V);
+}
+TTimeLine ParseTimeLine(const std::string& Line) {
+  static const std::regex head("^Kreslení okna ([1-4]): ([0-9 ]+,[0-9]) ms(, přerušeno)?(?: \\((.*)\\))?$");
+  static const std::regex part("(?:^|, )([^,]+?) ([0-9 ]+,[0-9]) ms");
+  TTimeLine t;
+  std::smatch m;
+  if (!std::regex_match(Line, m, head)) return t;
+  t.Window = std::stoi(m[1]);
+  t.Total = ParseMs(m[2]);
+  t.Aborted = m[3].matched;
+  const std::string parts = m[4];
+  for (std::sregex_iterator i(parts.begin(), parts.end(), part), e; i != e; ++i)
+    t.Layers.emplace_back((*i)[1], ParseMs((*i)[2]));
+  return t;
+}
+
+TEST_F(PaintMgrTest, WithTheTimeOnADrawingReportsItsTimeAndEachLayersInTheReportAndTheLog) {
+  TPaintLogCapture log;
+  AddLayer(ltGrn, lrqCommon);
+  AddLayer(ltCad, lrqCommon, lbSlow);
+  // A kind in the order without a layer draws nothing and is not timed.
+  Layers->Order = {ltGrn, ltWtr, ltCad};
+
+  // Off (the default): no line in the report, nothing in the log.
+  Paint->DrawMap(1, Canvas.Canvas);
+  EXPECT_TRUE(Paint->DrawingReport()->Lines().empty());
+  EXPECT_EQ(log.Count("Kreslení okna"), 0);
+
+  TDrawingReportCfgRec cfg = Paint->DrawingReport()->Cfg();
+  cfg.Time = true;
+  Paint->DrawingReport()->SetCfg(cfg);
+  Paint->DrawingReport()->Add("Zelen: chyba");
+  Paint->DrawMap(1, Canvas.Canvas);
+  std::vector<std::string> lines = Paint->DrawingReport()->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "Zelen: chyba");
+  TTimeLine t = ParseTimeLine(lines[0]);
+  EXPECT_EQ(t.Window, 2) << lines[0];
+  EXPECT_FALSE(t.Aborted);
+  ASSERT_EQ(t.Layers.size(), 2u) << lines[0];
+  EXPECT_EQ(t.Layers[0].first, LayerTypeName(ltGrn, true));
+  EXPECT_EQ(t.Layers[1].first, LayerTypeName(ltCad, true));
+  // The slow layer slept its time inside its own share, and the whole holds every share.
+  EXPECT_GE(t.Layers[1].second, SlowMs - 0.05);
+  EXPECT_GE(t.Total + 0.1, t.Layers[0].second + t.Layers[1].second);
+  EXPECT_EQ(log.Count(lines[0]), 1) << log.Text();
+  // Messages the report keeps stay under the line; a new drawing replaces the line, not adds one.
+  Paint->DrawMap(0, Canvas.Canvas);
+  lines = Paint->DrawingReport()->Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(ParseTimeLine(lines[0]).Window, 1) << lines[0];
+  EXPECT_EQ(log.Count("Kreslení okna"), 2);
+
+  // An abort ends the line with the layers drawn up to it.
+  Layers->Layers.clear();
+  AddLayer(ltGrn, lrqCommon, lbAbort);
+  AddLayer(ltCad, lrqCommon);
+  Layers->Order = {ltGrn, ltCad};
+  Paint->DrawMap(0, Canvas.Canvas);
+  t = ParseTimeLine(Paint->DrawingReport()->Lines()[0]);
+  EXPECT_TRUE(t.Aborted) << Paint->DrawingReport()->Lines()[0];
+  ASSERT_EQ(t.Layers.size(), 1u);
+  EXPECT_EQ(t.Layers[0].first, LayerTypeName(ltGrn, true));
+
+  // Switched off again, the last line is no longer shown.
+  cfg.Time = false;
+  Paint->DrawingReport()->SetCfg(cfg);
+  EXPECT_EQ(Paint->DrawingReport()->Lines(), (std::vector<std::string>{"Zelen: chyba"}));
+}
+
+TEST(DrawingTime, ThousandsAndDecimalsAsTheUserReadsThem) {
+  EXPECT_EQ(DrawingTimeLine(0, 1234.56, {{ltGrf, 1200.04}}, false),
+            "Kreslení okna 1: 1 234,6 ms (" + LayerTypeName(ltGrf, true) + " 1 200,0 ms)");
+  EXPECT_EQ(DrawingTimeLine(3, 0.04, {}, true), "Kreslení okna 4: 0,0 ms, přerušeno");
 }
 
 TEST_F(PaintMgrTest, OverviewDrawsTheChosenKindsInTheDefaultOrderAtBestQuality) {
@@ -497,6 +593,10 @@ TEST_F(PaintMgrTest, DecorationPagesWriteWhatTheirManagersRead) {
          auto* shade = qobject_cast<QCheckBox*>(P.ItemControl(3, 0));
          ASSERT_NE(shade, nullptr);
          QTest::mouseClick(shade, Qt::LeftButton, {}, QPoint(6, shade->height() / 2));
+         auto* time = qobject_cast<QCheckBox*>(P.ItemControl(4, 0));
+         ASSERT_NE(time, nullptr);
+         EXPECT_FALSE(time->isChecked());
+         QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(6, time->height() / 2));
        }},
       {"Paint\\Rose",
        [](TCfgUniFrm& P) {
@@ -523,6 +623,7 @@ TEST_F(PaintMgrTest, DecorationPagesWriteWhatTheirManagersRead) {
   EXPECT_EQ(Paint->Grid()->Style(), gsLine);
   EXPECT_NEAR(Paint->Grid()->Width(), 2.1, 1e-9);
   EXPECT_FALSE(Paint->DrawingReport()->Cfg().Shade);
+  EXPECT_TRUE(Paint->DrawingReport()->Cfg().Time);
   EXPECT_EQ(Paint->Navigation()->Cfg().RosePosition, npLeftBottom);
   EXPECT_EQ(Paint->Navigation()->Cfg().ScalePosition, npLeftTop);
   // What the pages did not touch keeps its default.
