@@ -184,6 +184,14 @@ function(korvi_unity_batches target)
   if(NOT KORVI_UNITY OR NOT TARGET ${target})
     return()
   endif()
+  # A listed file that is not a source of the target is left alone: in the fuzz tree a kit may hold
+  # it (korvi_fuzz_kit), and the kit lays out its own batches.
+  get_target_property(srcs ${target} SOURCES)
+  set(own)
+  foreach(s IN LISTS srcs)
+    get_filename_component(f "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND own "${f}")
+  endforeach()
   set(groups)
   set(current)
   set(last)
@@ -202,6 +210,9 @@ function(korvi_unity_batches target)
       if(NOT EXISTS "${f}")
         message(FATAL_ERROR "korvi_unity_batches(${target}): no file ${f}")
       endif()
+      if(NOT f IN_LIST own)
+        continue()
+      endif()
       list(APPEND listed "${f}")
       if(mode STREQUAL "LAST")
         list(APPEND last "${f}")
@@ -217,7 +228,6 @@ function(korvi_unity_batches target)
     list(APPEND groups "${g}")
   endif()
   # The rest in the target's order, as CMake's own batches take them.
-  get_target_property(srcs ${target} SOURCES)
   set(rest)
   foreach(s IN LISTS srcs)
     get_filename_component(f "${s}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -454,6 +464,26 @@ function(korvi_fuzz_targets lib)
       COMMAND "${CMAKE_COMMAND}" -E create_symlink ${program} ${fname}
       WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}" VERBATIM)
   endforeach()
+endfunction()
+
+# korvi_fuzz_kit(<name> <files...> DEPS <libs...> [AUTOMOC])
+# In the fuzz tree only: a narrow static library of some files of the current directory's library,
+# for the fuzz targets that reach no more of it (korvi_library(... FUZZ_DEPS <name>), or another
+# kit's DEPS). DEPS are again kits or libraries that the fuzz tree compiles anyway: a whole
+# library named there is compiled with everything it links, whichever of its units a target
+# reaches (docs/build.md, "Fuzz targets"). The library itself links the kit instead of compiling
+# the files a second time (korvi_library).
+function(korvi_fuzz_kit name)
+  if(NOT KORVI_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "AUTOMOC" "" "DEPS" ${ARGN})
+  add_library(${name} STATIC ${F_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${F_DEPS})
+  if(F_AUTOMOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
 endfunction()
 
 # In the fuzz tree: the list of targets with their seed folders for tools/fuzz, and one target
