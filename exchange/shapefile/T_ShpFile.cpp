@@ -146,8 +146,10 @@ void TShpFile::Damaged(const std::string& What) {
 
 int TShpFile::ElementCount() { return static_cast<int>(std::max<std::int64_t>(FIdxSize - 100, 0) / 8); }
 
-// The end is reached when either file holds no further record: nothing is read past either.
-void TShpFile::UpdateEof() { FEof = FShpPos + 8 > FShpSize || FIdxPos + 8 > FIdxSize; }
+// The end: the main file read to its size, or the index without a further whole entry (the
+// index counts the records). A main file that ends inside a record the index names is damaged,
+// which the read reports; nothing is read past either file.
+void TShpFile::UpdateEof() { FEof = FShpPos >= FShpSize || FIdxPos + 8 > FIdxSize; }
 
 void TShpFile::First() {
   FShpPos = 100;
