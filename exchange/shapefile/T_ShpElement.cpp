@@ -187,12 +187,14 @@ public:
   }
   bool LoadFromData(const TShpElmCnt& Data) override {
     if (Data.empty()) return true;
-    if (Data.size() < sizeof(TCnt)) {
+    // X and Y must be there; a Z or M value that a writer left out reads as 0 (some write a
+    // PointZ without its measure).
+    if (Data.size() < 16) {
       FCnt = TCnt{};
       return false;
     }
-    double v[Doubles];
-    for (int i = 0; i < Doubles; ++i) v[i] = ShpReadLEDouble(Data.data() + 8 * i);
+    double v[Doubles] = {};
+    for (int i = 0; i < Doubles && std::size_t(8 * i + 8) <= Data.size(); ++i) v[i] = ShpReadLEDouble(Data.data() + 8 * i);
     std::memcpy(&FCnt, v, sizeof(TCnt));
     return true;
   }

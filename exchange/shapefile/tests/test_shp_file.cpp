@@ -13,8 +13,7 @@
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 
-namespace korvi {
-namespace {
+namespace korvi::shpfiletest {
 
 namespace fs = std::filesystem;
 
@@ -272,5 +271,4 @@ TEST_F(ShpFile, DamagedFilesAreRefused) {
   EXPECT_TRUE(TShpFile::Open(Path("v.shp"), o, ctJTSK, uomtMetre, e));
 }
 
-}  // namespace
-}  // namespace korvi
+}  // namespace korvi::shpfiletest

@@ -13,8 +13,7 @@
 #include "objects/T_ObjPoint.h"
 #include "objects/T_PileElement.h"
 
-namespace korvi {
-namespace {
+namespace korvi::shpshapestest {
 
 void PutLE(TShpElmCnt& D, std::int32_t V) {
   std::uint8_t b[4];
@@ -114,10 +113,17 @@ TEST(ShpShapes, PointFormsKeepTheirBytes) {
     for (int i = 0; i < doubles; ++i) PutD(d, -1000.25 * (i + 1));
     ASSERT_TRUE(p->LoadFromData(d));
     EXPECT_EQ(p->SaveToData(), d);
-    // One byte short: refused, the shape empty.
-    TShpElmCnt shorter(d.begin(), d.end() - 1);
+    // Without its position: refused, the shape empty.
+    TShpElmCnt shorter(d.begin(), d.begin() + 15);
     EXPECT_FALSE(p->LoadFromData(shorter));
     EXPECT_EQ(p->SaveToData(), TShpElmCnt(d.size(), 0));
+    // A value left out at the end reads as 0, never from beyond the bytes.
+    if (doubles > 2) {
+      ASSERT_TRUE(p->LoadFromData(TShpElmCnt(d.begin(), d.end() - 8)));
+      TShpElmCnt expected(d.begin(), d.end() - 8);
+      expected.resize(d.size(), 0);
+      EXPECT_EQ(p->SaveToData(), expected);
+    }
   }
   EXPECT_EQ(CreateShpElement(shpPointZ, ctJTSK, uomtMetre)->CntLength(), 32);
   EXPECT_EQ(CreateShpElement(shpPointM, ctJTSK, uomtMetre)->CntLength(), 24);
@@ -319,5 +325,4 @@ TEST(ShpShapes, PointsFromObjects) {
   EXPECT_NEAR(pp->Origin().Y, 700.5, 1e-3);
 }
 
-}  // namespace
-}  // namespace korvi
+}  // namespace korvi::shpshapestest
