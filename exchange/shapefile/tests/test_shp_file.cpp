@@ -248,8 +248,11 @@ TEST_F(ShpFile, DamagedFilesAreRefused) {
     std::string log;
     EXPECT_EQ(ReadAll("d.shp", n, log), lrError);
     EXPECT_FALSE(log.empty());
-    if (c.Opens) EXPECT_EQ(n, c.ReadBefore);
-    else EXPECT_EQ(n, -1);
+    if (c.Opens) {
+      EXPECT_EQ(n, c.ReadBefore);
+    } else {
+      EXPECT_EQ(n, -1);
+    }
   }
   // A missing index: no file object and the layer's error.
   PutBytes(Path("e.shp"), shp);

@@ -169,8 +169,15 @@ TEST_F(ShpGdal, OurFilesReadByGdal) {
       EXPECT_EQ(Values(info, "Number"), (std::vector<std::string>{"1", "2", "3"}));
       EXPECT_EQ(Values(info, "Level"), (std::vector<std::string>{"7", "7", "7"}));
       // The coordinate system of the source.
-      if (ct == ctWGS) EXPECT_NE(info.find("WGS"), std::string::npos) << info;
-      else EXPECT_NE(info.find("Krovak"), std::string::npos) << info;
+      if (ct == ctWGS) {
+        EXPECT_NE(info.find("WGS"), std::string::npos) << info;
+      } else {
+        EXPECT_NE(info.find("Krovak"), std::string::npos) << info;
+      }
+      if (std::system("command -v gdalsrsinfo >/dev/null 2>&1") == 0) {
+        EXPECT_NE(RunTool("gdalsrsinfo -e " + Path(name + ".prj")).find(ct == ctWGS ? "EPSG:4326" : "EPSG:5514"),
+                  std::string::npos);
+      }
       // The extent is our header's box, and it holds every feature.
       std::smatch m;
       const std::regex ext(R"(Extent: \(([-0-9.e]+), ([-0-9.e]+)\) - \(([-0-9.e]+), ([-0-9.e]+)\))");
