@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "base/R_Log.h"
 #include "dbaccess/R_JIV.h"
@@ -161,8 +162,10 @@ void TShpFile::Prior() {
   if (FIdxPos <= 100) return;
   std::uint8_t e[8];
   ReadAt(FIdx, FIdxPos - 8, e, 8);
+  const std::int64_t at = std::int64_t(ShpReadBE32(e)) * 2;
+  if (at < 100 || at > FShpSize) Damaged("index ukazuje mimo soubor");
   FIdxPos -= 8;
-  FShpPos = std::int64_t(ShpReadBE32(e)) * 2;
+  FShpPos = at;
   UpdateEof();
 }
 
@@ -236,6 +239,8 @@ bool TShpFile::ElementAdd(const Ref<IShpElement>& Element) {
   Element->SetNumber(number);
   const TShpElmCnt data = Element->SaveToData();
   const TShpElmHdrRec hdr = Element->Hdr();
+  // Offsets and lengths are 32-bit counts of 16-bit words: the file may not grow beyond them.
+  if ((FShpSize + 12 + std::int64_t(data.size())) / 2 > std::numeric_limits<std::int32_t>::max()) return false;
 
   std::uint8_t entry[8];
   ShpWriteBE32(entry, static_cast<std::int32_t>(FShpSize / 2));

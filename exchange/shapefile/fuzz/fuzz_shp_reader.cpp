@@ -53,8 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           S->SaveToData();
         },
         nullptr, log);
-    f->Last();
-    f->Prior();
+    // Walking back over a damaged index refuses it as reading does.
+    try {
+      f->Last();
+      f->Prior();
+    } catch (const EShpError&) {
+    }
   }
   return 0;
 }

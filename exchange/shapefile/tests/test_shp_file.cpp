@@ -254,6 +254,17 @@ TEST_F(ShpFile, DamagedFilesAreRefused) {
       EXPECT_EQ(n, -1);
     }
   }
+  // Walking back over an index entry that points outside the main file.
+  {
+    auto x = shx;
+    ShpWriteBE32(x.data() + 100 + 8 * 2, 5);
+    PutBytes(Path("p.shp"), shp);
+    PutBytes(Path("p.shx"), x);
+    TJivError pe;
+    Ref<IShpFile> f = OpenRead("p.shp", pe);
+    ASSERT_TRUE(f);
+    EXPECT_THROW(f->Last(), EShpError);
+  }
   // A missing index: no file object and the layer's error.
   PutBytes(Path("e.shp"), shp);
   TJivError e;
