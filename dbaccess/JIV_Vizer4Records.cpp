@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "base/R_Common.h"
 #include "base/R_DynArrays.h"
@@ -106,15 +107,22 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   // connection every call is a round trip).
   TnxErrorCode r = Fresh ? 0 : C->BlobTruncate(Field, nr, 0);
   TIStreamAdapter in(X);
+  // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
+  // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
+  // work for nothing.
+  const std::int64_t size = in.Size();
+  const std::uint32_t piece = size >= 0 && size < static_cast<std::int64_t>(kBlobBlock)
+                                   ? static_cast<std::uint32_t>(std::max<std::int64_t>(size, 1))
+                                   : kBlobBlock;
   in.SetPosition(0);
-  std::vector<std::uint8_t> buf(kBlobBlock);
+  const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[piece]);
   std::uint32_t offset = 0;
   while (r == 0) {
-    const std::int64_t n = in.Read(buf.data(), kBlobBlock);
+    const std::int64_t n = in.Read(buf.get(), piece);
     if (n <= 0) break;
-    r = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.data());
+    r = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
     offset += static_cast<std::uint32_t>(n);
-    if (n < static_cast<std::int64_t>(kBlobBlock)) break;
+    if (n < static_cast<std::int64_t>(piece)) break;
   }
   in.SetPosition(0);
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);

@@ -1635,7 +1635,8 @@ TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   Ref<IjivTable> t = Open("Kusy", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
   ASSERT_TRUE(t);
   const std::size_t first = 61440, piece = 131072;
-  const std::size_t lengths[] = {1, first - 1, first, first + 1, first + piece, 2 * piece + 7};
+  const std::size_t lengths[] = {1, first - 1, first, first + 1, first + piece, 2 * piece + 7,
+                                 piece - 1, piece, piece + 1};
   TRec r(t);
   for (std::size_t i = 0; i < std::size(lengths); ++i) {
     r.Set("Id", static_cast<int>(i));
