@@ -2,8 +2,10 @@
 //
 // The file "Zelen" holds N trees (points of level 1) and its level database "Zelen_1" one record
 // of each (the identity, a kind of 20 characters, a height, the update user and time). Both sides
-// keep their files in a memory-backed folder (/dev/shm where there is one) and neither syncs:
-// SQLite runs as its users run unsynced work, its journal in memory with synchronous=OFF.
+// keep their files in a memory-backed folder (/dev/shm where there is one) and neither syncs its
+// tables: SQLite runs as its users run unsynced work, its journal in memory with synchronous=OFF;
+// our engine still syncs its journal once per commit (one fdatasync, a few microseconds on a
+// memory-backed folder).
 //
 // What each iteration times, on both sides, for every record of the level:
 //   BM_DbUpdate          the file's bulk update ("Nastavení databázových položek" over the whole
@@ -21,6 +23,14 @@
 // rest (each block a commit writes is coded) and our object write goes through the graphic file's
 // stored form; SQLite's pages are plain, as its users keep them: the aim of 3.0 is what that work
 // may cost beyond the peer's, as for the other per-object writes of graphic files.
+//
+// Where our side spends (release, /10000): about two thirds of its processor time is the coding of
+// the blocks each commit writes, about five blocks of 8 KB a record here (the record's block and
+// block 0 of the level database, the object's block, its shape's BLOB block and block 0 of the
+// graphic file, which carries the commit's sequence number); the dialog's own work per record (the
+// reads of the record and the object, the new values) is a few per cent. A run of /200 also
+// carries the dialog's fixed cost: its form and the editors of the level's panel (the date editor
+// of the update time builds its calendar) take some milliseconds before the first record.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
