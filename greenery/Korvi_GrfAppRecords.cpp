@@ -7,6 +7,7 @@
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_T_Db.h"
+#include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_MapMsg.h"

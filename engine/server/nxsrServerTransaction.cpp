@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "engine/base/nxllConvertException.h"
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "engine/storage/nxsrFileHandling.h"
+#include "engine/storage/nxsrIndexPath.h"
 
 namespace korvi {
 
