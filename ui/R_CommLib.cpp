@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QStringList>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "base/R_Log.h"
@@ -46,8 +48,31 @@ std::set<std::string>& MappedNames() {
   return names;
 }
 
+// The font database's families, read once and kept: every form asks for its font as it is made,
+// and the database builds the whole list at each call (about twelve million instructions a form).
+// Fonts are added and removed only in this unit, and each change drops the copy.
+std::mutex& FamiliesLock() {
+  static std::mutex m;
+  return m;
+}
+std::optional<QStringList>& KeptFamilies() {
+  static std::optional<QStringList> families;
+  return families;
+}
+void DropKeptFamilies() {
+  std::lock_guard<std::mutex> l(FamiliesLock());
+  KeptFamilies().reset();
+}
+
 bool HasFamily(const QString& family) {
-  return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+  std::lock_guard<std::mutex> l(FamiliesLock());
+  if (!KeptFamilies()) {
+    QStringList families = QFontDatabase::families();
+    // Before the application object exists the database answers nothing: that is not kept.
+    if (families.isEmpty()) return false;
+    KeptFamilies() = std::move(families);
+  }
+  return KeptFamilies()->contains(family, Qt::CaseInsensitive);
 }
 
 // The comma text of a list: items with a blank, comma or double quote in double quotes.
@@ -70,6 +95,7 @@ bool InstallRunFont(const std::string& Name, const std::vector<std::string>& Fil
     std::string bytes;
     if (!LoadResourceBytes("TTF_" + UpperCase(file), RT_RCDATA, bytes) || bytes.empty()) return false;
     int id = QFontDatabase::addApplicationFontFromData(QByteArray::fromStdString(bytes));
+    DropKeptFamilies();
     if (id < 0) return false;
     RunFontIds().push_back(id);
     QStringList families = QFontDatabase::applicationFontFamilies(id);
@@ -129,6 +155,7 @@ std::vector<std::string> MapPlatformFonts(const std::vector<std::string>& Names)
         const char* dir = family.startsWith("DejaVu") ? DejaVuDir : LiberationDir;
         for (const char* file : m.Files) {
           int id = QFontDatabase::addApplicationFont(QString::fromUtf8(dir) + file);
+          DropKeptFamilies();
           if (id >= 0) RunFontIds().push_back(id);
         }
       }
@@ -215,6 +242,7 @@ bool InstallRequiredFonts(const std::string& Names) {
 void FreeRunFonts() {
   for (int id : RunFontIds()) QFontDatabase::removeApplicationFont(id);
   RunFontIds().clear();
+  DropKeptFamilies();
   for (const auto& name : MappedNames()) QFont::removeSubstitutions(QString::fromStdString(name));
   MappedNames().clear();
 }
