@@ -26,7 +26,7 @@ const TLocalizationKind LocalizationKinds[LocalizationKindCount] = {
     {"RAS", "Rastrový snímek", false, "", "", false},
     {"DST", "Městská část", true, "F9", "13", true},
     {"CAD", "Katastr", true, "F8", "12", true},
-    {"MSH", "Mapový list", true, "F7", "11", false},
+    {"MSH", "Mapový list", true, "F7", "11", true},
     {"WTR", "Vodní plocha", true, "", "14.2", true},
     {"GRN", "Plocha zeleně", true, "", "14.4", true},
     {"CNT", "Zpracovávané území", false, "", "", false},

@@ -236,10 +236,11 @@ TEST_F(Localization, TheTextSearchAsksTheSearchedEnabledLayersFromTheTopDown) {
   auto paint = MakeRef<TReportPaint>();
   Reg->FPaint = paint;
   std::vector<std::string> asked;
-  // The cadastre at the bottom; lights are not enabled by the server, map sheets have no text
-  // search, and the mere view layer of districts offers none.
-  Layers->Order = {ltCad, ltPar, ltGrf, ltMsh, ltLgt, ltAdr, ltDst};
-  for (TLayerType k : {ltCad, ltPar, ltGrf, ltMsh, ltLgt, ltAdr}) Layers->Layers[k] = MakeRef<TFindLayer>(k, asked, faFind);
+  // The cadastre at the bottom; lights are not enabled by the server, raster images have no text
+  // search, and the mere view layer of districts offers none; map sheets are found by name.
+  Layers->Order = {ltCad, ltPar, ltGrf, ltMsh, ltRas, ltLgt, ltAdr, ltDst};
+  for (TLayerType k : {ltCad, ltPar, ltGrf, ltMsh, ltRas, ltLgt, ltAdr})
+    Layers->Layers[k] = MakeRef<TFindLayer>(k, asked, faFind);
   Layers->Layers[ltDst] = MakeRef<viewkit::TLayerDouble>();
   struct TCase {
     bool ParcelsOff;
@@ -247,8 +248,8 @@ TEST_F(Localization, TheTextSearchAsksTheSearchedEnabledLayersFromTheTopDown) {
     std::vector<int> Found;
   };
   const TCase cases[] = {
-      {false, {"ADR:lípa", "GRF:lípa", "PAR:lípa", "CAD:lípa"}, {ltAdr, ltGrf, ltPar, ltCad}},
-      {true, {"ADR:lípa", "GRF:lípa", "CAD:lípa"}, {ltAdr, ltGrf, ltCad}},
+      {false, {"ADR:lípa", "MSH:lípa", "GRF:lípa", "PAR:lípa", "CAD:lípa"}, {ltAdr, ltMsh, ltGrf, ltPar, ltCad}},
+      {true, {"ADR:lípa", "MSH:lípa", "GRF:lípa", "CAD:lípa"}, {ltAdr, ltMsh, ltGrf, ltCad}},
   };
   for (const TCase& c : cases) {
     Ref<IMapCfgStore> cfg = NewMapCfgStorage();
@@ -338,7 +339,8 @@ TEST(LocalizationCfg, OnlyEnabledTextSearchKindsAreAskedWhateverIsStored) {
   Ref<TLocalizationMgr> loc = MakeRef<TLocalizationMgr>(host);
   EXPECT_TRUE(loc->FindLayers() & (1u << ltCad));
   EXPECT_FALSE(loc->FindLayers() & (1u << ltLgt)) << "not enabled by the server";
-  EXPECT_FALSE(loc->FindLayers() & (1u << ltMsh)) << "no text search";
+  EXPECT_FALSE(loc->FindLayers() & (1u << ltRas)) << "no text search";
+  EXPECT_TRUE(loc->FindLayers() & (1u << ltMsh)) << "map sheets are found by name";
   Ref<IMapCfgStore> cfg = NewMapCfgStorage();
   cfg->WriteBoolean("Modes\\Localization", "FindLayerLGT", true);
   cfg->WriteBoolean("Modes\\Localization", "FindLayerPAR", false);
@@ -349,7 +351,7 @@ TEST(LocalizationCfg, OnlyEnabledTextSearchKindsAreAskedWhateverIsStored) {
   EXPECT_EQ(loc->Memory(), lmLastLayer);
   EXPECT_EQ(loc->FindTextMax(), 20);
   loc->SaveConfiguration(*cfg, "Modes\\Localization");
-  EXPECT_EQ(cfg->ReadString("Modes\\Localization", "FindLayers", ""), "ADR,STN,RDN,GRF,DST,CAD,WTR,GRN,SEC,REG,TWS,VLG");
+  EXPECT_EQ(cfg->ReadString("Modes\\Localization", "FindLayers", ""), "ADR,STN,RDN,GRF,DST,CAD,MSH,WTR,GRN,SEC,REG,TWS,VLG");
   EXPECT_FALSE(cfg->ReadBoolean("Modes\\Localization", "FindLayerPAR", true));
 }
 
