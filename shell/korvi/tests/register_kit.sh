@@ -122,6 +122,21 @@ expect_no_tree() {
 start_screen 1600x1000x24
 sleep 1
 
+# A session that needs tables before the first start writes them in prepare_data, which gets the
+# folder under which data/data is the application's database DATA on the route: the local data
+# folder of the embedded default, or the folder of korvi-server's data folder (before the server
+# opens it).
+if [ "$route" = server ]; then
+  data_home="$root/srv"
+else
+  data_home="$root/data/korvi"
+fi
+if declare -F prepare_data >/dev/null; then
+  mkdir -p "$data_home/data"
+  chmod 700 "$data_home" "$data_home/data"
+  prepare_data "$data_home"
+fi
+
 if [ "$route" = server ]; then
   # A town's server on this machine: the engine account's password in a file of the user's alone,
   # the program naming the server's Unix socket, where the operating-system account logs in.
