@@ -49,6 +49,19 @@ highlight_pixels() {
   convert "$last_shot" -crop 900x650+20+160 +repage -fx '(r>0.8&&b>0.8&&g<0.3)?1:0' -format '%[fx:round(mean*w*h)]' info:
 }
 
+# The identification window's list of what was found is narrow as the window opens, too narrow
+# for a sheet's kind and name: its divider dragged 140 pixels to the right.
+widen_list() {
+  xdotool mousemove --window "$1" --sync 151 200 mousedown 1
+  sleep 0.2
+  for dx in 40 80 120 140; do
+    xdotool mousemove --window "$1" --sync $((151 + dx)) 200
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+
 start_program
 if try_window '^Zobrazení a identifikace$' 5; then
   tree=$win
@@ -69,8 +82,9 @@ click_at 500 500
 wait_window '^Informace k identifikaci$' 20
 ident=$win
 xdotool windowmove "$ident" 300 300
-xdotool windowsize "$ident" 700 400
+xdotool windowsize "$ident" 900 400
 sleep 1
+widen_list "$ident"
 click_in "$ident" 40 60
 sleep 1
 step identified
@@ -109,8 +123,10 @@ step find-typed
 xdotool key Return
 wait_window '^Informace k identifikaci$' 30
 ident=$win
-xdotool windowmove "$ident" 930 130
-xdotool windowsize "$ident" 660 300
+xdotool windowmove "$ident" 700 130
+xdotool windowsize "$ident" 890 300
+sleep 1
+widen_list "$ident"
 xdotool mousemove 300 900
 sleep 3
 step found
