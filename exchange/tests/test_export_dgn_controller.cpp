@@ -1,0 +1,317 @@
+// The DGN export over a source graphic file: the offered levels (only those the application
+// permits, sorted, with their names and counts), a run that writes every object kind on the DGN
+// levels chosen and reads in GDAL's ogrinfo, a destination that cannot be created, and the options
+// kept in the wizard's section.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <numbers>
+#include <regex>
+#include <sstream>
+
+#include "exchange/ExportDGNController.h"
+#include "exchange/tests/ExchangeTestKit.h"
+#include "objects/T_ObjArc.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_ObjText.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "rtl/CodePage.h"
+
+namespace korvi {
+namespace {
+
+using exchangetest::ExchangeFixture;
+using exchangetest::TLayerScript;
+using exchangetest::TSourceSelection;
+
+class DgnExport : public TExportDGNController {
+public:
+  using TExportDGNController::TExportDGNController;
+  std::vector<std::string> Warnings;
+
+protected:
+  void ShowWarning(const std::string& Text) override { Warnings.push_back(Text); }
+};
+
+std::string RunTool(const std::string& Command, int& Status) {
+  std::string out;
+  FILE* p = popen((Command + " 2>&1").c_str(), "r");
+  if (!p) {
+    Status = -1;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  Status = pclose(p);
+  return out;
+}
+
+// ogrinfo's features: their fields and their geometry line.
+struct OgrFeature {
+  std::map<std::string, std::string> Fields;
+  std::string Geometry;
+};
+std::vector<OgrFeature> OgrFeatures(const std::string& Output) {
+  std::vector<OgrFeature> r;
+  std::istringstream in(Output);
+  std::string line;
+  const std::regex field(R"(^\s+(\w+) \(\w+(\(\d+\))?\) = (.*)$)");
+  while (std::getline(in, line)) {
+    if (line.rfind("OGRFeature(", 0) == 0) {
+      r.emplace_back();
+      continue;
+    }
+    if (r.empty()) continue;
+    std::smatch m;
+    if (std::regex_match(line, m, field))
+      r.back().Fields[m[1]] = m[3];
+    else if (line.rfind("  ", 0) == 0 && line.find('(') != std::string::npos && line.find(" = ") == std::string::npos)
+      r.back().Geometry += line.substr(2);
+  }
+  return r;
+}
+
+std::vector<double> Numbers(const std::string& S) {
+  std::vector<double> r;
+  const std::regex num(R"(-?\d+(\.\d+)?(e[-+]?\d+)?)");
+  for (auto it = std::sregex_iterator(S.begin(), S.end(), num); it != std::sregex_iterator(); ++it)
+    r.push_back(std::stod(it->str()));
+  return r;
+}
+
+TDynCoordFArray Ring(double Y, double X, double R, int N) {
+  TDynCoordFArray c;
+  for (int i = 0; i < N; ++i) {
+    const double a = 2 * std::numbers::pi * i / N;
+    c.push_back({Y + R * std::cos(a), X + R * std::sin(a)});
+  }
+  return c;
+}
+
+class DgnExportController : public ExchangeFixture {
+protected:
+  // A source "Parky" with levels 10 "Stromy\Lipy", 20 "Keře", 30 "Body" and 40 "Tajné", objects
+  // of every kind the export writes on levels 10 to 30 and one line on level 40.
+  void MakeParks() {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Parky", "", true, e);
+    ASSERT_TRUE(f) << e.ToString();
+    auto levels = MakeRef<TObjLevels>();
+    levels->SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+    levels->AddLevel(10, "Stromy\\Lipy");
+    levels->AddLevel(20, "Keře");
+    levels->AddLevel(30, "Body");
+    levels->AddLevel(40, "Tajné");
+    ASSERT_TRUE(f->ObjectWrite(levels, true));
+    int n = 0;
+    auto put = [&](const Ref<IGrfObject>& O, TGrfKind K, std::uint16_t L) {
+      O->SetIdt(TGrfIdt::Make(K, L, 0, ++n));
+      ASSERT_TRUE(f->ObjectInsert(O, false)) << n;
+    };
+    auto line = MakeRef<TObjLine>();
+    line->ElementAdd({{744000.125, 1043000.25}, {744010.5, 1043020.75}});
+    put(line, okLine, 10);
+    auto area = MakeRef<tObjArea>();
+    area->ElementAdd(Ring(744200, 1043200, 50, 40));
+    area->ElementAdd(Ring(744200, 1043200, 5, 8));
+    put(area, okArea, 20);
+    auto ellipse = MakeRef<tObjEllipse>();
+    ellipse->SetOrigin({744300, 1043300});
+    ellipse->SetLockAxes(false);
+    ellipse->SetAxisB(8);
+    ellipse->SetAxisA(4);
+    put(ellipse, okEllipse, 20);
+    auto arc = MakeRef<tObjArc>();
+    arc->SetOrigin({744500, 1043500});
+    arc->SetAxisB(6);
+    arc->SetStartAngle(0);
+    arc->SetEndAngle(std::numbers::pi / 2);
+    put(arc, okArc, 10);
+    auto group = MakeRef<tObjGroup>();
+    auto inner = MakeRef<TObjLine>();
+    inner->SetLevel(10);
+    inner->ElementAdd({{744600, 1043600}, {744610, 1043610}});
+    group->ObjectAdd(Ref<IGrfObjectCore>(inner.get()));
+    put(group, okGroup, 10);
+    auto point = MakeRef<TObjPoint>();
+    point->SetOrigin({744700, 1043700});
+    put(point, okPoint, 30);
+    auto text = MakeRef<TObjText>();
+    text->SetText("Lípa malolistá");
+    text->SetOrigin({744800, 1043800});
+    put(text, okText, 20);
+    auto secret = MakeRef<TObjLine>();
+    secret->ElementAdd({{745000, 1045000}, {745010, 1045010}});
+    put(secret, okLine, 40);
+  }
+  Ref<DgnExport> Make() {
+    auto c = MakeRef<DgnExport>("DATA", "Parky", "");
+    c->SetLayer(Script.Layer());
+    return c;
+  }
+  TLayerScript Script;
+};
+
+TEST_F(DgnExportController, OnlyPermittedLevelsAreOfferedSortedWithNamesAndCounts) {
+  MakeParks();
+  auto c = Make();
+  Script.PermittedLevels = {30, 10, 20};
+  ASSERT_TRUE(c->LoadGrfLevels());
+  ASSERT_EQ(c->LevelLinks().size(), 3u);
+  const std::vector<std::pair<int, std::string>> want = {{10, "Stromy\\Lipy"}, {20, "Keře"}, {30, "Body"}};
+  const std::vector<int> counts = {3, 3, 1};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(c->LevelLinks()[i].GrfLevel.Number, want[i].first);
+    EXPECT_EQ(c->LevelLinks()[i].GrfLevel.Name, want[i].second);
+    EXPECT_EQ(c->LevelLinks()[i].Count, counts[i]) << i;
+    EXPECT_EQ(c->LevelLinks()[i].DGNLevelNumber, 0);
+  }
+  // Each level was asked for the DGN export.
+  EXPECT_NE(std::find(Script.Log.begin(), Script.Log.end(), "permit " + std::to_string(dbaDgnExport) + " 40 Parky"),
+            Script.Log.end());
+  EXPECT_TRUE(c->Warnings.empty());
+
+  // The selection's levels and counts with the selected objects.
+  Script.Selection = MakeRef<TSourceSelection>(c->SourceFile(), std::vector<std::int32_t>{});
+  c->SetSelectFileUse(true);
+  Script.PermittedLevels = {};
+  EXPECT_FALSE(c->LoadGrfLevels());
+  ASSERT_EQ(c->Warnings.size(), 1u);
+  EXPECT_EQ(c->Warnings[0], "Nenalezeny žádné objekty pro export");
+}
+
+TEST_F(DgnExportController, EveryKindIsWrittenOnItsChosenLevelAndReadsInOgrinfo) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is missing";
+  MakeParks();
+  SetSilentMode(true);
+  for (TCoordKind k : {ckPositive, ckNegative}) {
+    auto c = Make();
+    Script.PermittedLevels = {10, 20, 30};
+    ASSERT_TRUE(c->LoadGrfLevels());
+    TLevelLinks links = c->LevelLinks();
+    const std::map<int, int> dgn = {{10, 2}, {20, 5}, {30, 7}};
+    for (auto& l : links) l.DGNLevelNumber = dgn.at(l.GrfLevel.Number);
+    c->SetLevelLinks(links);
+    c->SetCoordKind(k);
+    const std::string path = Scratch + "/parky" + std::to_string(k) + ".dgn";
+    c->SetDestFileName(path);
+    c->PerformProcessing();
+    EXPECT_FALSE(c->ResultIsError()) << c->ResultText();
+    EXPECT_EQ(c->ResultText(), "Export úspěšně dokončen.");
+    EXPECT_EQ(Script.Log.back(), "end " + std::to_string(dbaDgnExport));
+    int status = 0;
+    const std::string out = RunTool("ogrinfo -ro -al " + path, status);
+    ASSERT_EQ(status, 0) << out;
+    const auto f = OgrFeatures(out);
+    std::map<std::string, int> types;
+    std::map<std::string, int> levels;
+    const OgrFeature* line = nullptr;
+    bool text = false;
+    for (const auto& x : f) {
+      const std::string t = x.Fields.count("Type") ? x.Fields.at("Type") : "?";
+      ++types[t];
+      ++levels[x.Fields.count("Level") ? x.Fields.at("Level") : "?"];
+      if (t == "4" && x.Geometry.find("744000.125") != std::string::npos) line = &x;
+      text |= x.Fields.count("Text") && x.Fields.at("Text") == Utf8ToCp1250("Lípa malolistá");
+    }
+    EXPECT_GE(types["4"], 3) << out;   // the line, the group's line and the point's square
+    EXPECT_GE(types["6"], 2) << out;   // the area's two contours
+    EXPECT_GE(types["15"], 1) << out;  // the ellipse
+    EXPECT_GE(types["16"], 1) << out;  // the arc
+    EXPECT_GE(types["17"], 1) << out;  // the text
+    EXPECT_TRUE(text) << out;
+    // Every element on a chosen DGN level; the level not permitted is not in the file.
+    for (const auto& [l, count] : levels) EXPECT_TRUE(l == "2" || l == "5" || l == "7" || l == "0") << l << "\n" << out;
+    EXPECT_GE(levels["2"], 3);
+    EXPECT_GE(levels["5"], 3);
+    EXPECT_EQ(out.find("745010"), std::string::npos) << out;
+    ASSERT_NE(line, nullptr) << out;
+    EXPECT_EQ(line->Fields.at("Level"), "2");
+    const auto xy = Numbers(line->Geometry);
+    ASSERT_GE(xy.size(), 4u) << line->Geometry;
+    const double s = k == ckPositive ? 1 : -1;
+    EXPECT_NEAR(xy[0], s * 744000.125, 0.001);
+    EXPECT_NEAR(xy[1], s * 1043000.25, 0.001);
+    EXPECT_NEAR(xy[2], s * 744010.5, 0.001);
+    EXPECT_NEAR(xy[3], s * 1043020.75, 0.001);
+  }
+}
+
+TEST_F(DgnExportController, ADestinationThatCannotBeCreatedIsReportedBeforeAnythingIsRead) {
+  MakeParks();
+  SetSilentMode(true);
+  auto c = Make();
+  Script.PermittedLevels = {10};
+  ASSERT_TRUE(c->LoadGrfLevels());
+  Script.Log.clear();
+  c->SetDestFileName(Scratch + "/chybi/parky.dgn");
+  EXPECT_THROW(c->PerformProcessing(), EMsg);
+  EXPECT_TRUE(Script.Log.empty());  // no action was begun
+  EXPECT_FALSE(std::filesystem::exists(Scratch + "/chybi"));
+}
+
+TEST_F(DgnExportController, OptionsAreKeptInTheControllerSectionWithTheirDefaults) {
+  MakeParks();
+  auto c = Make();
+  const std::string form = "Forms\\TfrmExportToDGN";
+  c->LoadConfiguration(Cfg, form);
+  EXPECT_EQ(c->CoordKind(), ckPositive);
+  EXPECT_DOUBLE_EQ(c->Scale(), 200);
+  EXPECT_DOUBLE_EQ(c->HeightKoefTxt(), 0.75);
+  EXPECT_DOUBLE_EQ(c->WidthKoefTxt(), 0.5);
+  EXPECT_DOUBLE_EQ(c->MoveXKoefTxt(), 0.1);
+  EXPECT_EQ(c->SubDirDb(), "Database");
+  EXPECT_TRUE(c->MakeDbLink());
+  EXPECT_TRUE(c->MakeIdxFile());
+  EXPECT_EQ(c->FontTxt(), dfSTANDARD);
+
+  Script.PermittedLevels = {10, 20};
+  ASSERT_TRUE(c->LoadGrfLevels());
+  TLevelLinks links = c->LevelLinks();
+  links[0].DGNLevelNumber = 12;
+  links[1].DGNLevelNumber = 3;
+  c->SetLevelLinks(links);
+  c->SetCoordKind(ckNegative);
+  c->SetScale(1000);
+  c->SetHeightKoefTxt(1.25);
+  c->SetFontTxt(dfFANCY);
+  c->SetExportLabel(true);
+  c->SetObjToCell(true);
+  c->SetSubDirDb("Data");
+  c->SetMakeDbLink(false);
+  c->SetBackgroundColor(0xFF102030);
+  c->SaveConfiguration(Cfg, form);
+  const std::string s = form + "\\Controller";
+  EXPECT_EQ(Cfg->ReadInteger(s, "LevelLinks\\DATA->Parky\\10", 0), 12);
+  EXPECT_EQ(Cfg->ReadInteger(s, "CoordKind", -1), 1);
+  EXPECT_EQ(Cfg->ReadString(s, "Scale", ""), "1000");
+  EXPECT_FALSE(Cfg->ReadBool(s, "MakeDBLink", true));
+
+  auto d = Make();
+  ASSERT_TRUE(d->LoadGrfLevels());
+  d->LoadConfiguration(Cfg, form);
+  EXPECT_EQ(d->LevelLinks()[0].DGNLevelNumber, 12);
+  EXPECT_EQ(d->LevelLinks()[1].DGNLevelNumber, 3);
+  EXPECT_EQ(d->CoordKind(), ckNegative);
+  EXPECT_DOUBLE_EQ(d->Scale(), 1000);
+  EXPECT_DOUBLE_EQ(d->HeightKoefTxt(), 1.25);
+  EXPECT_EQ(d->FontTxt(), dfFANCY);
+  EXPECT_TRUE(d->ExportLabel());
+  EXPECT_TRUE(d->ObjToCell());
+  EXPECT_EQ(d->SubDirDb(), "Data");
+  EXPECT_FALSE(d->MakeDbLink());
+  EXPECT_EQ(d->BackgroundColor(), 0xFF102030u);
+}
+
+}  // namespace
+}  // namespace korvi
