@@ -48,6 +48,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
                         "Codebook", "Template", "ReportGrf"})
     r.Modules.set(AppModuleOfName(m));
   r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
+  r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file
   // The map-sheet grid needs no module: its layer draws once the table of base sheets is there.
   r.Layers = "GRF,MSH";
   r.GrfDatabase = AppRecordDataDatabase;

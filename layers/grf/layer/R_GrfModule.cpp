@@ -19,6 +19,7 @@
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "exchange/Ed_ExportToDGN.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
 #include "ui/I_CodeBookMgr.h"
@@ -724,6 +725,12 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (l && l->IsActiveFile())
       TfrmGrfAttributes::Execute(GrfAttrEditSite(), GrfAttrServices(), l->ActiveDatabaseName(), l->ActiveTableName(),
                                  l->ActivePassword());
+  };
+  // The export of the active file (all or the selected objects) into a design file.
+  h.Openers["A_GrfExportToDGN"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (l && l->IsActiveFile())
+      TfrmProcessing::Execute<TfrmExportToDGN>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
   h.SelectGraphicDialog = [](const Ref<IGrfObject>& Area, bool& EditArea) {
     Ref<IGrfObject> area = Area;
