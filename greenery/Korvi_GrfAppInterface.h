@@ -148,7 +148,7 @@ public:
   TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) override;
   // Fills the dBase row of an object from its attribute record read from SourceDb; always true.
   bool ExportShpDbAddData(int ShpKind, const Ref<IGrfObject>& GrfObject, bool ExportByLevels,
-                          const Ref<IjivDataSource>& DataSource, const Ref<IDbFile>& SourceDb, void* Rec);
+                          const Ref<IjivDataSource>& DataSource, const Ref<IDbFile>& SourceDb, void* Rec) override;
 
   // --- the maintenance hooks (Korvi_GrfAppUdrzba.cpp) ---
   // Keeps maintenance surfaces (level 210) and greenery objects apart: a surface is made only in

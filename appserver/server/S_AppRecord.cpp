@@ -45,7 +45,7 @@ bool LayerSign(const std::string& aSign) {
 TAppRecordSettings DefaultAppRecordSettings() {
   TAppRecordSettings r;
   for (const char* m : {"Archive", "Documents", "Locks", "FastReport", "AutoCreate", "Themes", "LabelThemes", "SQLQuery",
-                        "Codebook", "Template", "ReportGrf"})
+                        "Codebook", "Template", "ReportGrf", "ExportShp"})
     r.Modules.set(AppModuleOfName(m));
   r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
   r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file

@@ -26,7 +26,7 @@ const char* const ClearFailedFormat = "<B>Záznamy se nepodařilo odstranit!</B>
 std::string Folder(const std::string& File) { return fs::path(File).parent_path().string(); }
 std::string NameOf(const std::string& File) { return fs::path(File).filename().string(); }
 
-Ref<IGrfAppInterfaceEx> AppInterface() {
+Ref<IGrfAppInterfaceEx> LayerAppInterface() {
   const Ref<ILayerGRF> l = ObjLayerGrf();
   return l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
 }
@@ -55,6 +55,8 @@ TExportShpController::TExportShpController(const std::string& aDatabaseName, con
 }
 
 TExportShpController::~TExportShpController() = default;
+
+Ref<IGrfAppInterfaceEx> TExportShpController::App() { return FApp ? FApp : LayerAppInterface(); }
 
 void TExportShpController::PerformProcessing() {
   FWarnings.clear();
@@ -200,7 +202,7 @@ bool TExportShpController::GetDestDbFile(TShpKind Kind, std::uint16_t Level, Ref
           if (db->TableExists(table)) db->TableDelete(table);
   }
   TjivFields fields;
-  if (const Ref<IGrfAppInterfaceEx> app = AppInterface()) fields = app->ExportShpDbDefFields(Kind, level, FExportByLevels);
+  if (const Ref<IGrfAppInterfaceEx> app = App()) fields = app->ExportShpDbDefFields(Kind, level, FExportByLevels);
   TJivError e;
   File = TShpDbFile::Open(FBDESessionName, folder, table, fields, TjivIndices{}, true, false, e, FCodePage);
   if (!File) {
@@ -212,7 +214,30 @@ bool TExportShpController::GetDestDbFile(TShpKind Kind, std::uint16_t Level, Ref
   return static_cast<bool>(File);
 }
 
-bool TExportShpController::WriteRow(const Ref<IShpDbFile>& Db, const Ref<IGrfObject>& Obj, bool StandardOnly) {
+bool TExportShpController::GetSourceDbFile(std::uint16_t Level, std::string& Msg, Ref<IDbFile>& File) {
+  for (const TCacheDbFileRec& r : FSourceDbFiles)
+    if (r.Level == Level) {
+      File = r.DbFile;
+      return static_cast<bool>(File);
+    }
+  File = nullptr;
+  const Ref<IGrfAppInterfaceEx> app = App();
+  if (app && app->GetPrimaryDatabaseIndex(Level) >= 0) {
+    // The application's own opener: its table class reads the records as it wrote them.
+    File = app->PrimaryDatabase(FSourceTableName, FSourcePassword, Level, false, false);
+    if (!File) {
+      const TGrfAppDatabaseRec rec = app->GetDatabaseRec(app->GetPrimaryDatabaseIndex(Level));
+      Msg = Format(ExchangeOpenErrorFormat, "databázový soubor", FSourceDatabaseName, FSourceTableName + rec.SuffixName,
+                   "tabulku se nepodařilo otevřít");
+    }
+  }
+  FSourceDbFiles.push_back({Level, File});
+  return static_cast<bool>(File);
+}
+
+bool TExportShpController::WriteRow(const Ref<IShpDbFile>& Db, TShpKind Kind, const Ref<IGrfObject>& Obj,
+                                    bool StandardOnly, bool& Refused) {
+  Refused = false;
   const Ref<IjivDataSource> ds = Db->FetchDataSource();
   if (!ds) return false;
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(ds->GetRecordSize(), 0)), 0);
@@ -224,8 +249,21 @@ bool TExportShpController::WriteRow(const Ref<IShpDbFile>& Db, const Ref<IGrfObj
     ds->SetValue(rec.data(), "Specif", TjivValue(TVariant(idt.Specif)));
     ds->SetValue(rec.data(), "Number", TjivValue(TVariant(idt.Number)));
     ds->SetValue(rec.data(), "Gid", TjivValue(TVariant(std::to_string(Obj->Gid()))));
-    (void)StandardOnly;  // the application's fields are filled by no hook yet: they stay empty
-    ok = Db->RecordWrite(rec.data());
+    if (!StandardOnly) {
+      if (!FSourceLooked || Obj->Level() != FSourceLevel) {
+        FSourceLooked = true;
+        FSourceLevel = Obj->Level();
+        std::string msg;  // a level without its table exports the standard fields only
+        const Ref<IGrfAppInterfaceEx> app = App();
+        if (app && app->GetLevelExists(FSourceLevel) && app->GetPrimaryDatabaseExists(FSourceLevel))
+          GetSourceDbFile(FSourceLevel, msg, FSourceDbFile);
+        else
+          FSourceDbFile = nullptr;
+      }
+      if (const Ref<IGrfAppInterfaceEx> app = App())
+        if (!app->ExportShpDbAddData(Kind, Obj, FExportByLevels, ds, FSourceDbFile, rec.data())) Refused = true;
+    }
+    ok = !Refused && Db->RecordWrite(rec.data());
   } catch (...) {
     ds->RecordNull(rec.data());
     throw;
@@ -265,10 +303,12 @@ void TExportShpController::SaveObjectCallBack(const Ref<IGrfObject>& Obj) {
     Warn(Format(RecordWriteFormat, "Idt", idt, Folder(file->FileName()), NameOf(file->FileName())));
     return;
   }
-  if (!WriteRow(db, Obj, false)) {
-    Warn(Format(RecordWriteFormat, "Idt", idt, db->FetchDatabaseName(), db->FetchTableName()));
-    // Rows stay in step with the shapes: at least the identifier.
-    if (!WriteRow(db, Obj, true)) throw Exception("Řádek atributů objektu " + idt + " se nepodařilo zapsat");
+  bool refused = false;
+  if (!WriteRow(db, shape->ShpKind(), Obj, false, refused)) {
+    // Rows stay in step with the shapes: at least the identifier (the application answered no
+    // row of its own, or the full row failed, which the log says).
+    if (!refused) Warn(Format(RecordWriteFormat, "Idt", idt, db->FetchDatabaseName(), db->FetchTableName()));
+    if (!WriteRow(db, shape->ShpKind(), Obj, true, refused)) throw Exception("Řádek atributů objektu " + idt + " se nepodařilo zapsat");
   }
 }
 

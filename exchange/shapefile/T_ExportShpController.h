@@ -15,6 +15,7 @@
 
 #include "exchange/ExportController.h"
 #include "exchange/shapefile/T_ShpFile.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
 
 namespace korvi {
 
@@ -37,6 +38,10 @@ struct TCacheShpFileRec {
 struct TCacheShpDbFileRec {
   std::uint16_t Level = 0;
   Ref<IShpDbFile> ShpDbFile;
+};
+struct TCacheDbFileRec {
+  std::uint16_t Level = 0;
+  Ref<IDbFile> DbFile;  // none when the level has no database or it failed to open
 };
 
 class TExportShpController : public TExportController, public virtual IExportShpController {
@@ -66,6 +71,11 @@ public:
                            std::string& Msg);
   bool GetDestShpFile(TShpKind Kind, std::uint16_t Level, Ref<IShpFile>& File, std::string& Msg);
   bool GetDestDbFile(TShpKind Kind, std::uint16_t Level, Ref<IShpDbFile>& File, std::string& Msg);
+  // The source file's table of the level's primary database, cached per level (also a missing one).
+  bool GetSourceDbFile(std::uint16_t Level, std::string& Msg, Ref<IDbFile>& File);
+
+  // The application that defines and fills the rows' own fields; without one the vector layer's.
+  void SetAppInterface(const Ref<IGrfAppInterfaceEx>& App) { FApp = App; }
 
   void PerformProcessing() override;
 
@@ -79,13 +89,21 @@ protected:
 
 private:
   std::uint16_t FileLevel(std::uint16_t Level) const { return FExportByLevels ? Level : 0; }
-  bool WriteRow(const Ref<IShpDbFile>& Db, const Ref<IGrfObject>& Obj, bool StandardOnly);
+  // Writes the row of an object; Refused is set when the application's hook answered no row.
+  bool WriteRow(const Ref<IShpDbFile>& Db, TShpKind Kind, const Ref<IGrfObject>& Obj, bool StandardOnly,
+                bool& Refused);
+  Ref<IGrfAppInterfaceEx> App();
   void Warn(const std::string& Text);
 
   std::vector<std::string> FWarnings;
 
   std::array<std::vector<TCacheShpFileRec>, 3> FDestFiles;
   std::array<std::vector<TCacheShpDbFileRec>, 3> FDestdBFiles;
+  std::vector<TCacheDbFileRec> FSourceDbFiles;
+  Ref<IDbFile> FSourceDbFile;
+  std::uint16_t FSourceLevel = 0;
+  bool FSourceLooked = false;
+  Ref<IGrfAppInterfaceEx> FApp;
   std::string FBDESessionName;
   bool FExportByLevels = false;
   TCoordType FCoordType = ctJTSK;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbaccess/JIV_DBF.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/SysUtils.h"
@@ -133,6 +134,9 @@ std::string ShpDbSessionName() {
   std::string name = jiv->SessionFindByType(stBDE);
   if (name.empty()) name = jiv->SessionFindByType(stDBF);
   if (!name.empty()) return name;
+  // The program's start enters only the back ends of its own databases; the attribute tables
+  // are the only dBase files it writes.
+  RegisterJivDBF();
   TjivSessionConfig cfg;
   cfg.Name = "ShpDbfSession";
   cfg.DBType = stDBF;

@@ -229,6 +229,10 @@ public:
   virtual bool AppSeparationForCBS(const TStreetLapInfo& LapInfo, std::vector<TMapCoordF>& Dest) = 0;
   virtual bool ValidExportLevel(std::uint16_t Level, const std::string& SuffixName) = 0;
   virtual TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) = 0;
+  // Fills the application's fields of an object's shapefile row Rec (of DataSource) from the
+  // object and its record in SourceDb (none when its level has no database); false: no row.
+  virtual bool ExportShpDbAddData(int ShpKind, const Ref<IGrfObject>& GrfObject, bool ExportByLevels,
+                                  const Ref<IjivDataSource>& DataSource, const Ref<IDbFile>& SourceDb, void* Rec) = 0;
   virtual bool ExportFieldAccept(const Ref<IDbFile>& DbFile, int Kind, const TjivField& Field, std::uint16_t Level) = 0;
   // The value an export writes for a field of an object's record (the base: the record's own).
   virtual TjivValue ExportFieldValue(const Ref<IGrfObject>& Obj, const Ref<IDbFile>& SourceDb, const void* Rec,
@@ -485,6 +489,10 @@ public:
   }
   bool ValidExportLevel(std::uint16_t, const std::string&) override { return true; }
   TjivFields ExportShpDbDefFields(int, std::uint16_t, bool) override { return {}; }
+  bool ExportShpDbAddData(int, const Ref<IGrfObject>&, bool, const Ref<IjivDataSource>&, const Ref<IDbFile>&,
+                          void*) override {
+    return true;
+  }
   bool ExportFieldAccept(const Ref<IDbFile>&, int, const TjivField&, std::uint16_t) override { return true; }
   TjivValue ExportFieldValue(const Ref<IGrfObject>&, const Ref<IDbFile>& SourceDb, const void* Rec,
                              const std::string& FieldName) override {

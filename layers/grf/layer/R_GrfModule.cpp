@@ -87,6 +87,7 @@
 #include "shell/layers/MapLayerMgr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
+#include "exchange/shapefile/Ed_ExportToShp.h"
 
 namespace korvi {
 
@@ -1012,6 +1013,20 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   GrfAdminHooks().LayerDisplayChanged = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer()) l->LayerDisplayUpdate();
     TTbActiveLevel::UpdateData();
+  };
+  // The shapefile export of the active file; the application prepares the export first and may
+  // refuse it, saying why.
+  h.Openers["A_GrfExportToShp"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaShpExport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TfrmProcessing::Execute<TfrmExportToShp>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
   h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Browse(); };
   // --- end of the table of attached files as the layer opens it ---
