@@ -49,7 +49,7 @@ step tools-menu
 click_at 723 120
 sleep 1
 step export-menu
-click_at 1033 120
+click_at 1033 142
 wait_window '^Export do souboru formátu shapefile$' 30
 wizard=$win
 sleep 1
