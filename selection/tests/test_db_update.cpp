@@ -104,7 +104,7 @@ public:
     return !Forbidden.count(Level);
   }
   bool GetUpdateFieldPermited(std::uint16_t, int FieldIndex, const std::string& FieldName) override {
-    // The identity stays as it is; the specification is the application's to offer.
+    // The identity stays as it is; the Specif field is the application's to offer.
     return (FieldIndex == fSpecif || FieldIndex > fNumber) && FieldName != "Pevne";
   }
   TGrfSpecifMode GrfSpecifMode() override { return SpecifMode; }
@@ -574,7 +574,7 @@ TEST_F(DbUpdate, TheRowsFollowTheFieldsTheirKindsAndWhatWasRead) {
   EXPECT_FALSE(fields.ApplyValues(b.data(), 1, Db, 0));
   EXPECT_FALSE(fields.LevelChanged(2));
 
-  // Without specifications the row is left out and the next field takes its place.
+  // With the Specif field hidden its row is left out and the next field takes its place.
   App->SpecifMode = gsmHide;
   EXPECT_EQ(DbUpdateNumberSpec(jivWord16).Width, 50);
   TDbUpdateFields again(site);
