@@ -98,6 +98,10 @@ public:
 private:
   template <class T>
   std::unique_ptr<T> NewElement(std::uint16_t GrfLevel);
+  // Contour I of a line or an area: the simple element up to the vertex limit, else the complex
+  // one that chains several; null when the contour does not convert.
+  template <class TSimple, class TComplex, class TSource>
+  std::unique_ptr<tDgnDisplayElement> ContourElement(TSource& Source, int I, std::uint16_t GrfLevel);
   std::unique_ptr<tDgnDisplayElement> GetLine(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetArea(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);
   std::unique_ptr<tDgnDisplayElement> GetEllipse(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg);

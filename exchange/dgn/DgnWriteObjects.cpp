@@ -60,6 +60,17 @@ std::unique_ptr<T> tDgnWriter::NewElement(std::uint16_t GrfLevel) {
   return e;
 }
 
+template <class TSimple, class TComplex, class TSource>
+std::unique_ptr<tDgnDisplayElement> tDgnWriter::ContourElement(TSource& Source, int I, std::uint16_t GrfLevel) {
+  auto convert = [&](auto e) -> std::unique_ptr<tDgnDisplayElement> {
+    if (!LoadGrfObject(*e, Source, I)) return nullptr;
+    e->PutLevel(DgnLevel(GrfLevel));
+    return e;
+  };
+  if (Source.GetCoordCount(I) <= MaxStringVertices) return convert(NewElement<TSimple>(GrfLevel));
+  return convert(NewElement<TComplex>(GrfLevel));
+}
+
 std::unique_ptr<tDgnCellHdr2d> tDgnWriter::GetCellHdr(const Ref<IGrfObject>& Object) {
   auto c = NewElement<tDgnCellHdr2d>(Object->Level());
   c->SetElementType(2);
@@ -84,18 +95,7 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetLine(const Ref<IGrfObject>& O
     d.LineDashStyle = dsSolid;
   }
   line->SetDisplayRec(d);
-  auto one = [&](int i) -> std::unique_ptr<tDgnDisplayElement> {
-    if (line->GetCoordCount(i) <= MaxStringVertices) {
-      auto e = NewElement<tDgnLineString2d>(Object->Level());
-      if (!LoadGrfObject(*e, *line, i)) return nullptr;
-      e->PutLevel(DgnLevel(Object->Level()));
-      return e;
-    }
-    auto e = NewElement<tDgnComplexChains2d>(Object->Level());
-    if (!LoadGrfObject(*e, *line, i)) return nullptr;
-    e->PutLevel(DgnLevel(Object->Level()));
-    return e;
-  };
+  auto one = [&](int i) { return ContourElement<tDgnLineString2d, tDgnComplexChains2d>(*line, i, Object->Level()); };
   if (line->ElementCount() == 1) return one(0);
   auto cell = GetCellHdr(Object);
   for (int i = 0; i < line->ElementCount(); ++i) cell->AddComponent(one(i));
@@ -129,18 +129,7 @@ std::unique_ptr<tDgnDisplayElement> tDgnWriter::GetArea(const Ref<IGrfObject>& O
     d.FillingMode = dmNone;
   }
   area->SetAreaDisplay(d);
-  auto one = [&](int i) -> std::unique_ptr<tDgnDisplayElement> {
-    if (area->GetCoordCount(i) <= MaxStringVertices) {
-      auto e = NewElement<tDgnShape2d>(Object->Level());
-      if (!LoadGrfObject(*e, *area, i)) return nullptr;
-      e->PutLevel(DgnLevel(Object->Level()));
-      return e;
-    }
-    auto e = NewElement<tDgnComplexShapes2d>(Object->Level());
-    if (!LoadGrfObject(*e, *area, i)) return nullptr;
-    e->PutLevel(DgnLevel(Object->Level()));
-    return e;
-  };
+  auto one = [&](int i) { return ContourElement<tDgnShape2d, tDgnComplexShapes2d>(*area, i, Object->Level()); };
   if (area->ElementCount() == 1) return one(0);
   // A grouped hole: the largest contour first, the others marked as holes.
   std::vector<int> order(area->ElementCount());
