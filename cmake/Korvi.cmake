@@ -91,16 +91,22 @@ endforeach()
 # korvi_finish_test_costs() adds the generated script after their discovery.
 #
 # It also gives every test but the program sessions two processor slots (the discovered ones get
-# theirs from the script above). tools/test runs CTest with twice the cores plus one slot: the tests
-# that compute fill the cores as before, one each, and a program session, which waits for windows
-# nearly all its time (about an eighth of a core), takes the odd slot beside them instead of a
-# core. The sessions still hold the whole-machine lock: one at a time, never beside a heavy test.
+# theirs from the script above). tools/test runs CTest with twice the cores plus two slots: the
+# tests that compute fill the cores as before, one each, and the program sessions, which wait for
+# windows nearly all their time (about an eighth of a core each), take the two odd slots beside
+# them instead of a core.
+#
+# A session takes one of the two slots of the resource "gui" (tools/ctest-resources.json, named by
+# the test presets) and a heavy test both: two sessions run side by side, each on a virtual screen
+# of its own, and none beside a heavy test, whose load would make its waits for windows time out.
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)
     get_test_property("${t}" LABELS labels)
     if(NOT labels MATCHES "gui_session")
       set_tests_properties("${t}" PROPERTIES PROCESSORS 2)
+    else()
+      set_tests_properties("${t}" PROPERTIES RESOURCE_GROUPS "gui:1")
     endif()
     get_property(c GLOBAL PROPERTY "KORVI_COST:${t}")
     if(NOT c STREQUAL "")
@@ -388,11 +394,11 @@ function(korvi_library name)
       endif()
       if(K_HEAVY)
         # Tests that need a whole machine: one CTest test each, labelled, and never run side by
-        # side with each other.
+        # side with each other nor with a program session (both slots of "gui").
         gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
           TEST_FILTER "${K_HEAVY}"
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy
-                     RESOURCE_LOCK korvi_whole_machine COST 1000)
+                     RESOURCE_LOCK korvi_whole_machine RESOURCE_GROUPS gui:2 COST 1000)
       endif()
       if(K_LONG)
         # Long tests of one thread and no timing of their own (the random differentials): one
