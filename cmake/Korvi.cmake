@@ -96,8 +96,8 @@ endforeach()
 # windows nearly all their time (about an eighth of a core each), take the two odd slots beside
 # them instead of a core.
 #
-# A session takes one of the two slots of the resource "gui" (tools/ctest-resources.json, named by
-# the test presets) and a heavy test both: two sessions run side by side, each on a virtual screen
+# A session takes one of the two slots of the resource "gui" (tools/ctest-resources.json, named
+# in the root CMakeLists.txt) and a heavy test both: two sessions run side by side, each on a virtual screen
 # of its own, and none beside a heavy test, whose load would make its waits for windows time out.
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
