@@ -1162,7 +1162,7 @@ bool TBrowserDlg::eventFilter(QObject* Watched, QEvent* Event) {
 void TBrowserDlg::OkBtnClick() {
   if (!FSelectMode || !FDataSource || !FGrid->IsSelected()) return;
   FDataSource->RecordNull(FRec.data());
-  if (FGrid->GetSelected(FRec.data())) SetModalResult(mrOk);
+  if (FGrid->GetSelected(FRec.data()) && AcceptSelected()) SetModalResult(mrOk);
 }
 
 bool TBrowserDlg::HasRight(const std::string& KeyPath) {

@@ -162,6 +162,9 @@ protected:
   // Stops the browser's counter and starts a new one for the list as it stands.
   virtual void RestartRecordCounter();
   virtual std::string GetFixedFilterText() { return {}; }
+  // A confirmed choice, with the chosen record in FRec: false keeps the list open (a subclass
+  // that checks more than the record's choice refuses there).
+  virtual bool AcceptSelected() { return true; }
   // The filter wizard on Filter; true when confirmed.
   virtual bool RunFilterWizard(TTemplateCfg& Filter);
   // The analysis wizard on Analyse; true when confirmed.

@@ -41,7 +41,8 @@ class ILayerCommEx : public virtual ILayerComm,
                      public virtual IViewLayer,
                      public virtual IViewLayerDraw,
                      public virtual IViewLayerLife,
-                     public virtual ILayerFindText {
+                     public virtual ILayerFindText,
+                     public virtual ILayerBrowser {
 public:
   using ILayerComm::ObjectName;
   using IViewLayer::ObjectName;
@@ -67,8 +68,8 @@ public:
   // The colours of a table of the layer (empty when it has none).
   virtual TPalette DrawPalette(const std::string& TableName) = 0;
   virtual std::string DataFileInfo() = 0;
-  // Lets the user pick an object of the layer; false (Obj empty) when none was picked.
-  virtual bool Browser(Ref<IGrfObject>& Obj) = 0;
+  // Browser (ILayerBrowser): lets the user pick an object of the layer; false (Obj empty) when
+  // none was picked. The find menu's command of the layer's kind runs it.
 };
 
 class TLayerComm : public virtual ILayerCommEx,

@@ -47,6 +47,14 @@ public:
   virtual TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) = 0;
 };
 
+// A layer's object browser, which the find menu's command of the layer's kind runs: false when
+// the user cancelled; true with the picked object in Obj (true without one: a pick that gave no
+// object).
+class ILayerBrowser : public virtual IInterface {
+public:
+  virtual bool Browser(Ref<IGrfObject>& Obj) = 0;
+};
+
 // A found object as the map window draws and flashes it: its highlight is the localisation's
 // (the paint manager's look of found objects), its outline the object's contour.
 Ref<IViewObject> LocatedView(const Ref<IGrfObject>& Obj);

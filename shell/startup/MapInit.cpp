@@ -1135,6 +1135,7 @@ void TMapLogin::Init_MapGUI() {
     return k;
   });
   gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
+  RegisterLocalizationActions(*gui);
   gui->RegisterActionModule(TSysAdminActions::StaticClassName, [g](QObject* o) {
     auto* m = new TSysAdminActions(o);
     TSysAdminHooks& h = m->Hooks;

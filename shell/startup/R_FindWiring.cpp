@@ -1,5 +1,7 @@
 #include "shell/startup/R_FindWiring.h"
 
+#include "shell/startup/A_Localization.h"
+
 #include "appserver/client/M_Asc.h"
 #include "config/Ed_InputEdit.h"
 #include "config/M_Cfg.h"
@@ -20,6 +22,19 @@ namespace {
 // The localisation over the running program: its map windows, its paint manager's screen, the
 // application record's layer kinds and working area, the user's run-time store and the input
 // dialogs of a coordinate.
+// The application record enables the layer kind.
+bool ShellLayerEnabled(int Kind) {
+  TAsc* asc = MapAsc();
+  TApplicationData* app = asc ? asc->App() : nullptr;
+  return app && Kind >= 0 && Kind < 32 && (TextToLayerSet(app->EnabledLayersText()) & (TLayerSet{1} << Kind)) != 0;
+}
+
+Ref<IViewLayer> ShellLayer(int Kind) {
+  Ref<IMapViewMgrs> mgrs = ViewMgrs();
+  Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
+  return layers ? layers->GetLayer(static_cast<TLayerType>(Kind)) : nullptr;
+}
+
 class TShellLocalizationHost : public virtual ILocalizationHost, public virtual TInterfacedObject {
 public:
   IMapWindow* ActiveOrNewMapWindow() override {
@@ -29,11 +44,7 @@ public:
     return windows->NewWindow(true);
   }
   double MonitorResolution() override { return ViewMonitorResolution(); }
-  bool LayerEnabled(int Kind) override {
-    TAsc* asc = MapAsc();
-    TApplicationData* app = asc ? asc->App() : nullptr;
-    return app && Kind >= 0 && Kind < 32 && (TextToLayerSet(app->EnabledLayersText()) & (TLayerSet{1} << Kind)) != 0;
-  }
+  bool LayerEnabled(int Kind) override { return ShellLayerEnabled(Kind); }
   TMapRectF WorkingRect() override {
     Ref<IMapViewMgrs> mgrs = ViewMgrs();
     Ref<IViewAsc> asc = mgrs ? mgrs->ViewAsc() : nullptr;
@@ -110,6 +121,27 @@ void WireFindToolBar(TTbFind& Find) {
 }
 
 }  // namespace
+
+void RegisterLocalizationActions(TMapGUI& Gui) {
+  TMapGUI* gui = &Gui;
+  Gui.RegisterActionModule(TLocalizationActions::StaticClassName, [gui](QObject* Owner) {
+    TLocalizationHooks h;
+    h.LayerEnabled = ShellLayerEnabled;
+    h.LayerPresent = [](int Kind) { return ShellLayerEnabled(Kind) && ShellLayer(Kind) != nullptr; };
+    h.Browse = [](int Kind, Ref<IGrfObject>& Obj) {
+      Ref<ILayerBrowser> layer = QueryInterface<ILayerBrowser>(ShellLayer(Kind));
+      return layer && layer->Browser(Obj);
+    };
+    h.Manager = [] { return Localization(); };
+    h.RedrawSelect = [] {
+      if (IMapWindows* windows = ViewMapWindows())
+        for (int i = 0; i < 4; ++i)
+          if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
+    };
+    h.Warning = [](const std::string& Text) { MessageWarning(Text); };
+    return new TLocalizationActions(Owner, gui, std::move(h));
+  });
+}
 
 void InstallFindHooks(TMapGUI& Gui) {
   if (Ref<TMapInterface> reg = MapRegistry(); reg && !reg->Get(msLocalization))

@@ -14,4 +14,8 @@ class TMapGUI;
 // manager when the registry has none, and fills the find toolbar's and the identification's hooks.
 void InstallFindHooks(TMapGUI& Gui);
 
+// Registers the find menu's module (the layers' browser commands, the coordinates, the list of
+// found objects) before the GUI manager makes its modules.
+void RegisterLocalizationActions(TMapGUI& Gui);
+
 }  // namespace korvi

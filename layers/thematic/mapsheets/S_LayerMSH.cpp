@@ -1,5 +1,7 @@
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 
+#include "layers/thematic/mapsheets/Br_MapSheet.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -279,6 +281,22 @@ void TLayerMSH::Deactivate() {
   if (TTWIdent* w = IdentWindow()) RegisterMshIdentFrame(*w, false);
   if (FFile) FFile->Close();
   FFile = nullptr;
+}
+
+bool TLayerMSH::Select(TMapSheetRec& Rec) {
+  std::string db = FDatabaseName;
+  if (db.empty())
+    if (Ref<IAsc> asc = TablesASC()) db = asc->GetDbProxy(altGrf);
+  return TMapSheetBrw::Select(db, Rec);
+}
+
+bool TLayerMSH::Browser(Ref<IGrfObject>& Obj) {
+  Obj = nullptr;
+  TMapSheetRec rec;
+  if (!Select(rec)) return false;
+  const TMapCoordF origin = FFile ? FFile->CentPos(rec.CentName) : TMapCoordF{};
+  Obj = MapSheetObject(origin, rec.Scale, rec.Number, rec.CentName);
+  return true;
 }
 
 bool TLayerMSH::ExistsCentFile() { return FFile && FFile->GetTableExists(); }

@@ -110,6 +110,10 @@ public:
   bool IsIdent(int WinID, const TSnapInfo& Info) override;
   TPalette DrawPalette(const std::string&) override { return FPalette; }
   std::string DataFileInfo() override;
+  // The sheet browser: the picked sheet as a sheet object under its base sheet.
+  bool Browser(Ref<IGrfObject>& Obj) override;
+  // The same pick as a record alone.
+  bool Select(TMapSheetRec& Rec);
 
   // The kind drawn at line position I (0 to 160) of a base sheet when the finest sheet wider than
   // MinSizeX metres may show: the coarsest kind switched on in the window whose step divides I;

@@ -4,8 +4,9 @@
 # database before the first start, the grid drawn over the country's view, switched off and on
 # again in the tool window "Zobrazení a identifikace" with real clicks and the layer's branch
 # opened there, a sheet identified by a click, and a sheet found by its name typed into the find
-# toolbar; the grid's steps judged by the map's pixels (its lines are blue), the found sheet by
-# the place of the identification's highlight, the program quit through its menu.
+# toolbar, then a sheet picked in the sheet browser of the find menu (F7); the grid's steps judged
+# by the map's pixels (its lines are blue), the found sheets by the place of the identification's
+# highlight and by the localisation's fill over the fitted view, the program quit through its menu.
 #
 #   mapsheets_session.sh <korvi> <korvi-server> <korvi_seed_mapsheets> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -136,6 +137,44 @@ at_sheet=$(convert "$last_shot" -crop 110x90+600+530 +repage -fx '(r>0.8&&b>0.8&
 echo "highlight pixels: $before before the find, $lit after it, $at_sheet of them at the sheet"
 [ "$lit" -gt 200 ] && [ "$before" -eq 0 ] || fail "the found sheet is not shown in the highlight ($lit pixels)"
 [ "$at_sheet" -eq "$lit" ] || fail "the highlight is not at the sheet named (only $at_sheet of $lit pixels there)"
+
+# The find menu ("Vyhledat") with the map sheets' command; the command's key (F7) opens the sheet
+# browser over the base sheets around the working area; the first base sheet listed, a sheet
+# number typed above the list, and OK move the map to that sheet.
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+click_at 107 31
+sleep 1
+step find-menu
+xdotool key Escape
+sleep 0.5
+keys_to "$main" F7
+wait_window '^Mapové listy$' 30
+brw=$win
+sleep 1
+step sheet-browser
+# The help of the sheet layout beside the number, closed by Esc.
+click_at 1092 275
+wait_window '^Klad mapových listů$' 20
+sleep 0.5
+step sheet-help
+xdotool key Escape
+wait_gone '^Klad mapových listů$' 20
+# The first base sheet listed ("List 17-46") with the sheet 1-2 of 1:5000 under it.
+click_at 743 275
+xdotool type --delay 60 "1-2"
+sleep 0.5
+step sheet-number
+click_at 982 669
+wait_gone '^Mapové listy$' 20
+xdotool mousemove 300 900
+sleep 1
+step sheet-found
+# The view is fitted to the sheet (2.5 by 2 km), which the localisation's fill covers nearly whole.
+filled=$(convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b>0.85&&r>0.6&&r<0.8&&g>0.6&&g<0.8)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:)
+echo "sheet fill pixels: $filled"
+[ "$filled" -gt 300000 ] || fail "the map did not move to the sheet picked in the browser ($filled pixels of its fill)"
 
 quit_program
 echo "PASSED ($route)"

@@ -255,10 +255,9 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
   std::set<std::string> shown, hidden;
   for (QAction* a : bar->actions()) (a->isVisible() ? shown : hidden).insert(a->text().toStdString());
   // Entries with commands show, in Czech (the kernel's selection, editing and mode commands among
-  // them); entries no module filled yet stay hidden.
-  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "Vý&běr", "&Úpravy", "&Režimy", "N&astavení", "O&kna",
-                                          "&Zobrazit", "Nápo&věda"}));
-  EXPECT_TRUE(hidden.count("&Vyhledat"));
+  // them, the find menu's coordinates without any layer); entries no module filled yet stay hidden.
+  EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "&Vyhledat", "Vý&běr", "&Úpravy", "&Režimy", "N&astavení",
+                                          "O&kna", "&Zobrazit", "Nápo&věda"}));
   EXPECT_TRUE(hidden.count("&Objekt"));
   // The toolbars, each shown as its own default says (the saved views only on demand).
   for (auto [t, visible] :
