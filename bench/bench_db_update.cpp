@@ -24,11 +24,14 @@
 // stored form; SQLite's pages are plain, as its users keep them: the aim of 3.0 is what that work
 // may cost beyond the peer's, as for the other per-object writes of graphic files.
 //
-// Where our side spends (release, /10000): about two thirds of its processor time is the coding of
-// the blocks each commit writes, about five blocks of 8 KB a record here (the record's block and
-// block 0 of the level database, the object's block, its shape's BLOB block and block 0 of the
-// graphic file, which carries the commit's sequence number); the dialog's own work per record (the
-// reads of the record and the object, the new values) is a few per cent. A run of /200 also
+// Where our side spends (release, /10000): about half of its processor time is the coding of the
+// three blocks of 8 KB each commit codes (the record's block of the level database, the object's
+// block and its shape's BLOB block of the graphic file; each file's block 0, which carries the
+// commit's sequence number, is written too but never coded), about 40 us a block with the three
+// side by side in one call (each alone about 64 us); the dialog's own work per record (the reads
+// of the record and the object, the new values) is a few per cent. The cipher's work per record
+// alone is more than three times the peer's whole record, so the aim is out of reach while every
+// block is coded whole. A run of /200 also
 // carries the dialog's fixed cost: its form and the editors of the level's panel (the date editor
 // of the update time builds its calendar) take some milliseconds before the first record.
 

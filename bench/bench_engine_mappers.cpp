@@ -433,6 +433,46 @@ static void BM_CodeFlushOfBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeFlushOfBlocks)->Arg(1)->Arg(4)->Arg(5)->Arg(8);
 
+// A commit's blocks of several files (one block of 8 KiB in each of Files files, each file with
+// its own block key, as a record's update changes its level database's record block, the graphic
+// file's object block and its shape's BLOB block) coded in one call across the files against each
+// file coding its own block, in turns in one process: "ratio" is the call's summed processor time
+// over the file-by-file loop's.
+static void BM_CodeBlocksOfFilesOverEachFile(benchmark::State& state) {
+  const auto files = static_cast<std::uint32_t>(state.range(0));
+  constexpr std::uint32_t kSize = 8192;
+  std::vector<std::vector<std::uint8_t>> headers(files);
+  std::vector<std::unique_ptr<TnxBaseEncryptionEngine>> engines;
+  std::vector<TnxBaseEncryptionEngine*> coders;
+  for (std::uint32_t f = 0; f < files; ++f) {
+    engines.push_back(BenchQeldEngine(headers[f]));
+    coders.push_back(engines.back().get());
+  }
+  TBenchBlocks bb(files, kSize, 7);
+  std::vector<std::uint32_t> lens(files, kSize);
+  std::vector<std::vector<std::uint8_t>> checksums(files);
+  std::vector<std::vector<std::uint8_t>*> checksumRefs;
+  for (auto& c : checksums) checksumRefs.push_back(&c);
+  double acrossNs = 0, eachNs = 0;
+  for (auto _ : state) {
+    const double a = ThreadCpuNs();
+    TnxBaseEncryptionEngine::CodeBlocksOfFiles(files, coders.data(), bb.In.data(), bb.Out.data(), lens.data(),
+                                               bb.Numbers.data(), bb.CookieRefs.data(), checksumRefs.data());
+    const double b = ThreadCpuNs();
+    for (std::uint32_t f = 0; f < files; ++f)
+      coders[f]->CodeBlocksEx(1, &bb.In[f], &bb.Out[f], kSize, &bb.Numbers[f], &bb.CookieRefs[f], checksums[f]);
+    const double c = ThreadCpuNs();
+    acrossNs += b - a;
+    eachNs += c - b;
+    benchmark::DoNotOptimize(bb.Coded[0].data());
+  }
+  const double blocks = static_cast<double>(state.iterations()) * files;
+  state.counters["across_us_block"] = acrossNs / blocks / 1e3;
+  state.counters["each_us_block"] = eachNs / blocks / 1e3;
+  state.counters["ratio"] = acrossNs / eachNs;
+}
+BENCHMARK(BM_CodeBlocksOfFilesOverEachFile)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(7)->Arg(8);
+
 // Blocks read together (a run of a sequential read) decoded side by side by the cipher against
 // the same blocks decoded one at a time, in turns in one process: each block with its own vector,
 // set-up and authentication value as the engine decodes it. "ratio" is the side by side

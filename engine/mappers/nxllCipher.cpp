@@ -529,7 +529,9 @@ struct TRC4Run {
   std::uint32_t* K;
   std::uint32_t I, J;
 
-  inline std::uint32_t Byte() {
+  // Always inlined: out of line (as the compiler chose inside the larger lane loops) each word
+  // was a call that put the indices back into memory, a third of the coding's time.
+  [[gnu::always_inline]] inline std::uint32_t Byte() {
     I = (I + 1) & 0xFF;
     const std::uint32_t a = K[I];
     J = (J + a) & 0xFF;
@@ -539,7 +541,7 @@ struct TRC4Run {
     return K[(a + b) & 0xFF];
   }
   // Four bytes, the first in bits 0 to 7.
-  inline std::uint32_t Word() {
+  [[gnu::always_inline]] inline std::uint32_t Word() {
     const std::uint32_t b0 = Byte();
     const std::uint32_t b1 = Byte();
     const std::uint32_t b2 = Byte();
@@ -696,6 +698,29 @@ inline void BFDecryptLanes(const TnxBlowfishP& P, const TnxBlowfishS& S, std::ui
   for (int k = 0; k < N; ++k) {
     aL[k] = L[k] ^ P[0];
     aR[k] = R[k];
+  }
+}
+
+// BFEncryptLanes for blocks of different keys: lane k goes through the tables of its own key (the
+// round keys gathered per round, lane beside lane, and each lane's S-boxes through its own base).
+// Blocks of different files (each with its own block key) thus share the rounds as blocks of one
+// file do; the table reads of all lanes stay in the first level cache (4 KiB and 72 bytes a key).
+template <int N>
+inline void BFEncryptLanesKeyed(const std::uint32_t (*P)[N], const TnxBlowfishS* const* S, std::uint32_t* aL,
+                                std::uint32_t* aR) {
+  std::uint32_t L[N], R[N];
+  for (int k = 0; k < N; ++k) {
+    L[k] = aL[k] ^ P[0][k];
+    R[k] = aR[k];
+  }
+#pragma GCC unroll 8
+  for (int r = 1; r < 17; r += 2) {
+    for (int k = 0; k < N; ++k) R[k] = (R[k] ^ P[r][k]) ^ BF<true>(*S[k], L[k]);
+    for (int k = 0; k < N; ++k) L[k] = (L[k] ^ P[r + 1][k]) ^ BF<true>(*S[k], R[k]);
+  }
+  for (int k = 0; k < N; ++k) {
+    aL[k] = R[k] ^ P[17][k];
+    aR[k] = L[k];
   }
 }
 
@@ -955,12 +980,22 @@ void TnxBlowFishRC4::StoreLanes(TnxBlowFishRC4* const* aCiphers, const TRun* aKs
 }
 
 // The loop of Encode over N buffers at once: per buffer its own chaining values, checksum and
-// generator, one block function call for the N blocks at the same offset. All lanes use the first
-// cipher's tables (the callers checked that the keys are equal).
-template <int N>
+// generator, one block function call for the N blocks at the same offset. Alike: all lanes use the
+// first cipher's tables (the caller checked that the keys are equal); otherwise each lane its own.
+template <int N, bool Alike>
 void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen) {
   const TnxBlowfishP& P = aCiphers[0]->bfP;
   const TnxBlowfishS& S = aCiphers[0]->bfS;
+  // The lanes' round keys side by side (for lanes of different keys), read per round at fixed
+  // places instead of through each cipher.
+  [[maybe_unused]] std::uint32_t lanesP[Alike ? 1 : 18][N];
+  [[maybe_unused]] const TnxBlowfishS* lanesS[N];
+  if constexpr (!Alike) {
+    for (int k = 0; k < N; ++k) {
+      for (int r = 0; r < 18; ++r) lanesP[r][k] = aCiphers[k]->bfP[r];
+      lanesS[k] = &aCiphers[k]->bfS;
+    }
+  }
   std::uint8_t* d[N];
   TRC4Run ks[N];
   std::uint32_t ivl[N], ivr[N], chkl[N], chkr[N];
@@ -981,7 +1016,10 @@ void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
       s0[k] = ks[k].Word();
       s1[k] = ks[k].Word();
     }
-    BFEncryptLanes<N>(P, S, x0, x1);
+    if constexpr (Alike)
+      BFEncryptLanes<N>(P, S, x0, x1);
+    else
+      BFEncryptLanesKeyed<N>(lanesP, lanesS, x0, x1);
     for (int k = 0; k < N; ++k) {
       ivl[k] = x0[k] ^ s0[k];
       ivr[k] = x1[k] ^ s1[k];
@@ -999,6 +1037,14 @@ std::uint32_t TnxBlowFishRC4::KeyedAlike(TnxBlowFishRC4* const* aCiphers, std::u
   return n;
 }
 
+template <int N>
+void TnxBlowFishRC4::EncodeGroup(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen) {
+  if (KeyedAlike(aCiphers, N, N) == N)
+    EncodeLanes<N, true>(aCiphers, aData, aLen);
+  else
+    EncodeLanes<N, false>(aCiphers, aData, aLen);
+}
+
 void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData,
                                       std::uint32_t aCount, std::uint32_t aLen) {
   // Eight chains side by side keep the load ports busy through the generators' steps, which
@@ -1008,16 +1054,18 @@ void TnxBlowFishRC4::EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint
   aCiphers[0]->CheckWholeBlocks(aLen);
   std::uint32_t i = 0;
   while (i < aCount) {
-    // A run longer than a group is split evenly: one buffer left alone codes at half the speed.
-    const std::uint32_t n = nxEvenPartSize(KeyedAlike(aCiphers + i, aCount - i, aCount - i), kLanes);
+    // Split evenly: one buffer left alone codes at a fraction of the speed (its chain of rounds
+    // waits on every table read), whatever its key. Lanes of one key share the tables; lanes of
+    // several keys go side by side through their own.
+    const std::uint32_t n = nxEvenPartSize(aCount - i, kLanes);
     switch (n) {
-      case 8: EncodeLanes<8>(aCiphers + i, aData + i, aLen); break;
-      case 7: EncodeLanes<7>(aCiphers + i, aData + i, aLen); break;
-      case 6: EncodeLanes<6>(aCiphers + i, aData + i, aLen); break;
-      case 5: EncodeLanes<5>(aCiphers + i, aData + i, aLen); break;
-      case 4: EncodeLanes<4>(aCiphers + i, aData + i, aLen); break;
-      case 3: EncodeLanes<3>(aCiphers + i, aData + i, aLen); break;
-      case 2: EncodeLanes<2>(aCiphers + i, aData + i, aLen); break;
+      case 8: EncodeGroup<8>(aCiphers + i, aData + i, aLen); break;
+      case 7: EncodeGroup<7>(aCiphers + i, aData + i, aLen); break;
+      case 6: EncodeGroup<6>(aCiphers + i, aData + i, aLen); break;
+      case 5: EncodeGroup<5>(aCiphers + i, aData + i, aLen); break;
+      case 4: EncodeGroup<4>(aCiphers + i, aData + i, aLen); break;
+      case 3: EncodeGroup<3>(aCiphers + i, aData + i, aLen); break;
+      case 2: EncodeGroup<2>(aCiphers + i, aData + i, aLen); break;
       default: aCiphers[i]->Encode(aData[i], aLen); break;
     }
     i += n;

@@ -225,7 +225,8 @@ public:
   // Encode of aCount buffers of aLen bytes each, buffer k by cipher k, four side by side: the
   // output and every cipher's state after it are those of aCiphers[k]->Encode(aData[k], aLen).
   // A buffer's blocks are chained, so only separate buffers can share the block function's
-  // rounds. The ciphers must be distinct; ciphers of different keys are coded one at a time.
+  // rounds. The ciphers must be distinct; their keys may differ (each lane then reads its own
+  // cipher's tables), as the blocks of several files of one commit do.
   static void EncodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aCount,
                                std::uint32_t aLen);
   // Decode of aCount buffers of aLen bytes each, buffer k by cipher k, side by side: the output
@@ -276,8 +277,11 @@ private:
   template <int N, class TRun>
   static void StoreLanes(TnxBlowFishRC4* const* aCiphers, const TRun* aKs, const std::uint32_t* aIVl,
                          const std::uint32_t* aIVr, const std::uint32_t* aChkL, const std::uint32_t* aChkR);
-  template <int N>
+  template <int N, bool Alike>
   static void EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
+  // EncodeLanes of N ciphers, through the shared tables when all are keyed alike.
+  template <int N>
+  static void EncodeGroup(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   template <int N>
   static void DecodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aLen);
   void Encrypt256(std::uint8_t* aBlock) const;

@@ -51,6 +51,44 @@ void TnxBaseEncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* con
     CodeBlockEx(aBlocksIn[k], aBlocksOut[k], aBlockLen, aBlockNumbers[k], *aCookies[k], aChecksum);
 }
 
+void TnxBaseEncryptionEngine::CodeBlocksOfFiles(std::uint32_t aCount, TnxBaseEncryptionEngine* const* aEngines,
+                                                const void* const* aBlocksIn, void* const* aBlocksOut,
+                                                const std::uint32_t* aBlockLens, const std::uint32_t* aBlockNumbers,
+                                                std::vector<std::uint8_t>* const* aCookies,
+                                                std::vector<std::uint8_t>* const* aChecksums) {
+  // The family's blocks by length (a stable order, so that equal lengths keep their order), the
+  // others through their own engine.
+  std::vector<std::uint32_t> family;
+  family.reserve(aCount);
+  for (std::uint32_t k = 0; k < aCount; ++k) {
+    if (dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(aEngines[k]))
+      family.push_back(k);
+    else
+      aEngines[k]->CodeBlockEx(aBlocksIn[k], aBlocksOut[k], aBlockLens[k], aBlockNumbers[k], *aCookies[k],
+                               *aChecksums[k]);
+  }
+  std::stable_sort(family.begin(), family.end(),
+                   [aBlockLens](std::uint32_t a, std::uint32_t b) { return aBlockLens[a] < aBlockLens[b]; });
+  std::vector<TnxBlowfishRC4EncryptionEngine*> engines;
+  std::vector<const void*> in;
+  std::vector<void*> out;
+  for (std::size_t i = 0; i < family.size();) {
+    std::size_t j = i;
+    engines.clear();
+    in.clear();
+    out.clear();
+    for (; j < family.size() && aBlockLens[family[j]] == aBlockLens[family[i]]; ++j) {
+      const std::uint32_t k = family[j];
+      engines.push_back(static_cast<TnxBlowfishRC4EncryptionEngine*>(aEngines[k]));
+      in.push_back(aBlocksIn[k]);
+      out.push_back(aBlocksOut[k]);
+    }
+    TnxBlowfishRC4EncryptionEngine::CodeBlocksOfEngines(static_cast<std::uint32_t>(engines.size()), engines.data(),
+                                                        in.data(), out.data(), aBlockLens[family[i]]);
+    i = j;
+  }
+}
+
 void TnxBaseEncryptionEngine::DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                                             std::vector<std::uint8_t>& aCookie) {
   std::fill(aCookie.begin(), aCookie.end(), 0);
@@ -282,10 +320,9 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlock(const void* aBlockIn, void* aBloc
   c->Final(out + n + 8);
 }
 
-void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn,
-                                                  void* const* aBlocksOut, std::uint32_t aBlockLen,
-                                                  const std::uint32_t*, std::vector<std::uint8_t>* const*,
-                                                  std::vector<std::uint8_t>&) {
+template <class TEngineOf>
+void TnxBlowfishRC4EncryptionEngine::CodeRun(std::uint32_t aCount, TEngineOf aEngineOf, const void* const* aBlocksIn,
+                                             void* const* aBlocksOut, std::uint32_t aBlockLen) {
   CheckBlockLength(aBlockLen);
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
   // As many as the cipher codes side by side, the blocks split evenly between the groups.
@@ -298,13 +335,27 @@ void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const vo
     for (std::uint32_t k = 0; k < m; ++k) {
       out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
       if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);
-      leases.Add(beeGetCipher());
+      leases.Add(aEngineOf(i + k)->beeGetCipher());
     }
     TnxBlowFishRC4* const* c = leases.Ciphers();
     for (std::uint32_t k = 0; k < m; ++k) c[k]->RandomIVBlock(out[k] + n);
     TnxBlowFishRC4::EncodeSideBySide(c, out, m, n);
     for (std::uint32_t k = 0; k < m; ++k) c[k]->Final(out[k] + n + 8);
   }
+}
+
+void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn,
+                                                  void* const* aBlocksOut, std::uint32_t aBlockLen,
+                                                  const std::uint32_t*, std::vector<std::uint8_t>* const*,
+                                                  std::vector<std::uint8_t>&) {
+  CodeRun(aCount, [this](std::uint32_t) { return this; }, aBlocksIn, aBlocksOut, aBlockLen);
+}
+
+void TnxBlowfishRC4EncryptionEngine::CodeBlocksOfEngines(std::uint32_t aCount,
+                                                         TnxBlowfishRC4EncryptionEngine* const* aEngines,
+                                                         const void* const* aBlocksIn, void* const* aBlocksOut,
+                                                         std::uint32_t aBlockLen) {
+  CodeRun(aCount, [aEngines](std::uint32_t k) { return aEngines[k]; }, aBlocksIn, aBlocksOut, aBlockLen);
 }
 
 void TnxBlowfishRC4EncryptionEngine::DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t) {

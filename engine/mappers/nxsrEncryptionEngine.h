@@ -73,6 +73,16 @@ public:
   virtual void CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn, void* const* aBlocksOut,
                             std::uint32_t aBlockLen, const std::uint32_t* aBlockNumbers,
                             std::vector<std::uint8_t>* const* aCookies, std::vector<std::uint8_t>& aChecksum);
+  // The blocks of several files coded in one call, as a commit that changed several files writes
+  // them: block k from aBlocksIn[k] into aBlocksOut[k] by aEngines[k], aBlockLens[k] bytes,
+  // numbered aBlockNumbers[k], with the cookie *aCookies[k] and its file's checksum
+  // *aChecksums[k]. Each coded block is what its engine's CodeBlockEx makes of it. Blocks of the
+  // Blowfish/RC4 family of one length go through the cipher side by side whatever their files'
+  // keys (one block alone waits on every table read of its rounds); others through their engine.
+  static void CodeBlocksOfFiles(std::uint32_t aCount, TnxBaseEncryptionEngine* const* aEngines,
+                                const void* const* aBlocksIn, void* const* aBlocksOut, const std::uint32_t* aBlockLens,
+                                const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,
+                                std::vector<std::uint8_t>* const* aChecksums);
   // Clears the cookie, then DecodeBlock.
   virtual void DecodeBlockEx(void* aBlock, std::uint32_t aBlockLen, std::uint32_t aRandomizer,
                              std::vector<std::uint8_t>& aCookie);
@@ -141,6 +151,10 @@ public:
   void CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn, void* const* aBlocksOut, std::uint32_t aBlockLen,
                     const std::uint32_t* aBlockNumbers, std::vector<std::uint8_t>* const* aCookies,
                     std::vector<std::uint8_t>& aChecksum) override;
+  // CodeBlocksEx of blocks of several engines of the family (block k by aEngines[k], each with its
+  // own block key), all of aBlockLen bytes, side by side as blocks of one engine go.
+  static void CodeBlocksOfEngines(std::uint32_t aCount, TnxBlowfishRC4EncryptionEngine* const* aEngines,
+                                  const void* const* aBlocksIn, void* const* aBlocksOut, std::uint32_t aBlockLen);
   TnxErrorCode AuthenticatePassword(const TnxUnicodeStrings& aPasswords) override;
   std::string ExtractPassword() override;
   void ChangePassword(PnxByteArray aHeader, const std::string& aNewPassword) override;
@@ -168,6 +182,10 @@ private:
   void beeInitHeader(PnxByteArray aHeader, const AnsiString& aKeyText);
   bool beeCheckHeader(PnxByteArray aHeader, const AnsiString& aKeyText);
   TnxOwnedBlowFishRC4* beeGetCipher();
+  // Codes aCount blocks of aBlockLen bytes, block k with a cipher of aEngineOf(k).
+  template <class TEngineOf>
+  static void CodeRun(std::uint32_t aCount, TEngineOf aEngineOf, const void* const* aBlocksIn, void* const* aBlocksOut,
+                      std::uint32_t aBlockLen);
   void beeClearCipherCache();
 
   AnsiString beeDerivedKey;

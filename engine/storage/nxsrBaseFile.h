@@ -101,6 +101,36 @@ struct TnxGatheredWrites {
   std::size_t PastEndBytes = 0;  // in the runs made past the file's committed end
 };
 
+// The blocks of a group commit's files waiting to be coded: each file's gathering hands its
+// blocks here (pinned, checked, their coded copies' places in the file's gathered bytes), and one
+// call codes them all, so that blocks of different files (each with its own key) go through the
+// cipher side by side: a commit changes a block or two of each of a few files, and a block coded
+// alone waits on every table read of its rounds. The pins go when the collection goes.
+class TnxBlockCoding {
+public:
+  TnxBlockCoding() = default;
+  TnxBlockCoding(const TnxBlockCoding&) = delete;
+  TnxBlockCoding& operator=(const TnxBlockCoding&) = delete;
+  ~TnxBlockCoding();
+  // Pins aBlock until the collection goes.
+  void Pin(TnxReadOnlyBlock* aBlock);
+  // The block's bytes aIn, coded by aEngine into aOut (aLen bytes, numbered aNumber, with its
+  // cookie and its file's checksum), at the next Code.
+  void Add(TnxBaseEncryptionEngine* aEngine, const void* aIn, void* aOut, std::uint32_t aLen, std::uint32_t aNumber,
+           std::vector<std::uint8_t>* aCookie, std::vector<std::uint8_t>* aChecksum);
+  // Codes what was added since the last call.
+  void Code();
+  std::size_t Waiting() const { return FEngines.size(); }
+
+private:
+  std::vector<TnxReadOnlyBlock*> FPinned;
+  std::vector<TnxBaseEncryptionEngine*> FEngines;
+  std::vector<const void*> FIn;
+  std::vector<void*> FOut;
+  std::vector<std::uint32_t> FLens, FNumbers;
+  std::vector<std::vector<std::uint8_t>*> FCookies, FChecksums;
+};
+
 // Every file of the engine, table files as well as journals. The file layer itself (opening,
 // positional I/O, the write queue and its flush) is given by the file classes of the platform;
 // this class keeps what the cache, the header formats and transactions know of a file.
@@ -155,8 +185,9 @@ public:
   // while this one's blocks go to disk: GatherQueued takes the write queue and codes its images
   // as the file holds them (the caller holds the cache lock), WriteGathered writes those bytes
   // (without the lock), and SyncData forces the file's data to disk without writing anything
-  // queued since.
-  virtual void GatherQueued(TnxGatheredWrites& aOut) = 0;
+  // queued since. With aCoding the blocks to be coded wait there instead (pinned), and the
+  // gathered bytes are complete once the caller has called its Code (still under the lock).
+  virtual void GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding = nullptr) = 0;
   // Writes the gathered runs: all of them, only those made past the file's committed end, or
   // only the others.
   enum TGatheredPart { gpAll, gpPastEnd, gpInside };

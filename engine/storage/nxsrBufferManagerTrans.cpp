@@ -1046,7 +1046,11 @@ void TnxBufferManager::FlushCommitGroup(TnxCommitGroupQueue& aQueue) {
         for (TnxBaseFile* f : group->Files)
           if (f->fiFailed) RaiseFileFailed(f);
         writes.resize(group->Files.size());
-        for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->GatherQueued(writes[i]);
+        // The files' blocks are coded together: a commit changes a block or two in each of its
+        // files, and blocks of several files go through the cipher side by side.
+        TnxBlockCoding coding;
+        for (std::size_t i = 0; i < group->Files.size(); ++i) group->Files[i]->GatherQueued(writes[i], &coding);
+        coding.Code();
       } catch (...) {
         group->Error = std::current_exception();
       }

@@ -624,6 +624,43 @@ TnxGatheredWrites::TBytes& TnxGatheredWrites::TBytes::operator=(TBytes&& aOther)
 
 TnxGatheredWrites::TBytes::~TBytes() { GiveBack(); }
 
+// ---- Blocks of several files coded together ----
+
+TnxBlockCoding::~TnxBlockCoding() {
+  for (TnxReadOnlyBlock* b : FPinned) b->Unpin();
+}
+
+void TnxBlockCoding::Pin(TnxReadOnlyBlock* aBlock) {
+  FPinned.push_back(aBlock);  // a failed growth leaves the block unpinned
+  aBlock->Pin();
+}
+
+void TnxBlockCoding::Add(TnxBaseEncryptionEngine* aEngine, const void* aIn, void* aOut, std::uint32_t aLen,
+                         std::uint32_t aNumber, std::vector<std::uint8_t>* aCookie,
+                         std::vector<std::uint8_t>* aChecksum) {
+  FEngines.push_back(aEngine);
+  FIn.push_back(aIn);
+  FOut.push_back(aOut);
+  FLens.push_back(aLen);
+  FNumbers.push_back(aNumber);
+  FCookies.push_back(aCookie);
+  FChecksums.push_back(aChecksum);
+}
+
+void TnxBlockCoding::Code() {
+  if (!FEngines.empty())
+    TnxBaseEncryptionEngine::CodeBlocksOfFiles(static_cast<std::uint32_t>(FEngines.size()), FEngines.data(),
+                                               FIn.data(), FOut.data(), FLens.data(), FNumbers.data(),
+                                               FCookies.data(), FChecksums.data());
+  FEngines.clear();
+  FIn.clear();
+  FOut.clear();
+  FLens.clear();
+  FNumbers.clear();
+  FCookies.clear();
+  FChecksums.clear();
+}
+
 void TnxGatheredWrites::TBytes::GiveBack() {
   if (!FData) return;
   std::uint8_t* data = FData;
@@ -670,7 +707,8 @@ void TnxGatheredWrites::TBytes::Allocate(std::size_t aSize) {
   FSize = aSize;
 }
 
-void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut) {
+void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut,
+                                    TnxBlockCoding* aCoding) {
   const std::uint32_t size = BlockSizeBytes();
   TGroupPins pins;
   const void* codeIn[kCodeGroup];
@@ -681,7 +719,10 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
   for (std::uint32_t k = 0; k < aCount; ++k) {
     TnxReadOnlyBlock* b = aBlocks[k];
     std::uint8_t* out = aOut + static_cast<std::size_t>(k) * size;
-    pins.Add(b);
+    if (aCoding)
+      aCoding->Pin(b);
+    else
+      pins.Add(b);
     // Its bytes go to the disk now: from here on a state that recovery brings back may hold them.
     b->ClearPastCommittedEnd();
     if (!b->CacheBlock()) b->NewCacheBlock(true);
@@ -692,6 +733,8 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
       if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
       fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
       std::memcpy(out, bytes, size);
+    } else if (fiEncryptionEngine && aCoding) {
+      aCoding->Add(fiEncryptionEngine.get(), bytes, out, size, b->BlockNumber(), &b->EncryptionCookie(), &fiChecksum);
     } else if (fiEncryptionEngine) {
       codeIn[coded] = bytes;
       codeOut[coded] = out;
@@ -705,7 +748,7 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
   if (coded > 0) fiEncryptionEngine->CodeBlocksEx(coded, codeIn, codeOut, size, codeNumbers, codeCookies, fiChecksum);
 }
 
-void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut) {
+void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding) {
   aOut = TnxGatheredWrites();
   if (IsTemporary()) return;
   auto& q = fiWriteQueue;
@@ -729,7 +772,7 @@ void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut) {
   const std::uint32_t groupSize = nxEvenPartSize(count, kCodeGroup);
   for (std::uint32_t g = 0; g < count; g += groupSize)
     CodeForWrite(blocks.data() + g, std::min<std::uint32_t>(groupSize, count - g),
-                 aOut.Bytes.data() + static_cast<std::size_t>(g) * size);
+                 aOut.Bytes.data() + static_cast<std::size_t>(g) * size, aCoding);
   for (std::uint32_t k = 0; k < count; ++k) {
     TnxGatheredWrites::TRun* last = aOut.Runs.empty() ? nullptr : &aOut.Runs.back();
     if (last && blocks[k]->BlockNumber() == last->Start + last->Count && last->Count * size < kFlushRunBytes &&

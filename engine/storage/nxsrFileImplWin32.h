@@ -62,7 +62,7 @@ public:
   void ReadBlock(TnxReadOnlyBlock* aBlock) override;
   void WriteBlock(TnxReadOnlyBlock* aBlock) override;
   void RollbackUnwritten() override;
-  void GatherQueued(TnxGatheredWrites& aOut) override;
+  void GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding = nullptr) override;
   void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart = gpAll) override;
   void SyncData() override;
   void SyncFolder() override;
@@ -77,8 +77,10 @@ public:
   void SetEndOfFile(std::int64_t aSize);
 
   // Codes aCount queued images (up to eight) into aOut as the file holds them, each checked by
-  // the header format first; the caller holds the cache lock.
-  void CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut);
+  // the header format first; the caller holds the cache lock. With aCoding the blocks to be coded
+  // are pinned and left there for its Code (the header block is copied at once).
+  void CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, std::uint8_t* aOut,
+                    TnxBlockCoding* aCoding = nullptr);
 
   int Handle() const { return dfiHandle; }
   int OpenError() const { return dfiOpenError; }

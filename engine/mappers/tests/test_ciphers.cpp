@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/mappers/nxllCipher.h"
@@ -789,4 +790,77 @@ TEST(BlowFishRC4, SideBySideDecodingEqualsOneBufferAtATime) {
   TnxBlowFishRC4* c[2] = {&a, &b};
   std::uint8_t* d[2] = {buf[0], buf[1]};
   EXPECT_THROW(TnxBlowFishRC4::DecodeSideBySide(c, d, 2, 12), EnxBaseCipherException);
+}
+
+// Buffers of different keys coded side by side (a commit's blocks of several files, each file
+// with its own block key) come out as the step-by-step cipher codes each alone, and decode back:
+// every lane its own key, two keys in turn, one odd key among lanes of one, and the same lanes
+// when all keys are one (the shared tables), for groups of one to nine and a second call that
+// goes on from the state the first left.
+TEST(BlowFishRC4, SideBySideCodingOfDifferentKeysEqualsEachAlone) {
+  std::mt19937 rng(125);
+  enum TKeys { kEachOwn, kTwoInTurn, kOneOdd, kAllOne };
+  for (TKeys pattern : {kEachOwn, kTwoInTurn, kOneOdd, kAllOne})
+    for (std::uint32_t count = 1; count <= 9; ++count) {
+      const std::uint32_t len = 8 * (1 + rng() % 1100);
+      const std::uint32_t cut = 8 * (rng() % (len / 8 + 1));
+      SCOPED_TRACE("pattern " + std::to_string(pattern) + ": " + std::to_string(count) + " buffers of " +
+                   std::to_string(len) + " bytes, cut at " + std::to_string(cut));
+      std::vector<std::string> keys;
+      for (int k = 0; k < 3; ++k) {
+        const auto bytes = RandomBytes(rng, 1 + rng() % 56);
+        keys.emplace_back(bytes.begin(), bytes.end());
+      }
+      const std::uint32_t odd = rng() % count;
+      std::vector<std::unique_ptr<TnxBlowFishRC4>> lanes;
+      std::vector<std::unique_ptr<TStepCipher>> refs;
+      std::vector<std::vector<std::uint8_t>> plain, data, expected;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> vectors;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        std::string key;
+        switch (pattern) {
+          case kEachOwn: {
+            const auto bytes = RandomBytes(rng, 1 + rng() % 56);
+            key.assign(bytes.begin(), bytes.end());
+            break;
+          }
+          case kTwoInTurn: key = keys[k % 2]; break;
+          case kOneOdd: key = keys[k == odd ? 1 : 0]; break;
+          case kAllOne: key = keys[2]; break;
+        }
+        const std::uint32_t IVl = rng(), IVr = rng();
+        vectors.emplace_back(IVl, IVr);
+        lanes.push_back(std::make_unique<TnxBlowFishRC4>(key));
+        lanes.back()->ResetIV(IVl, IVr);
+        refs.push_back(std::make_unique<TStepCipher>(key, IVl, IVr));
+        plain.push_back(RandomBytes(rng, len));
+        data.push_back(plain.back());
+        expected.push_back(plain.back());
+        refs.back()->Encode(expected.back().data(), len);
+      }
+      std::vector<TnxBlowFishRC4*> ciphers;
+      std::vector<std::uint8_t*> first, second;
+      for (std::uint32_t k = 0; k < count; ++k) {
+        ciphers.push_back(lanes[k].get());
+        first.push_back(data[k].data());
+        second.push_back(data[k].data() + cut);
+      }
+      TnxBlowFishRC4::EncodeSideBySide(ciphers.data(), first.data(), count, cut);
+      TnxBlowFishRC4::EncodeSideBySide(ciphers.data(), second.data(), count, len - cut);
+      for (std::uint32_t k = 0; k < count; ++k) {
+        ASSERT_EQ(data[k], expected[k]) << "buffer " << k;
+        std::uint8_t mac[8], refMac[8];
+        lanes[k]->Final(mac);
+        refs[k]->Final(refMac);
+        ASSERT_EQ(ToHex(mac, 8), ToHex(refMac, 8)) << "buffer " << k;
+        // Its own key decodes it: no lane was coded through another lane's tables.
+        TnxBlowFishRC4 dec(lanes[k]->Key());
+        dec.ResetIV(vectors[k].first, vectors[k].second);
+        auto back = data[k];
+        dec.Decode(back.data(), len);
+        dec.Final(mac);
+        ASSERT_EQ(back, plain[k]) << "buffer " << k;
+        ASSERT_EQ(ToHex(mac, 8), ToHex(refMac, 8)) << "buffer " << k;
+      }
+    }
 }

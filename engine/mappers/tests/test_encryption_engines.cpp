@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -270,6 +271,98 @@ TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
   std::uint32_t number = 1;
   std::vector<std::uint8_t>* cookie[1] = {&none};
   EXPECT_THROW(e->CodeBlocksEx(1, in, dst, 12, &number, cookie, none), EnxBlowfishRC4EncryptionEngineException);
+}
+
+namespace {
+
+// An engine of another kind beside the family in one call: it codes a block by turning its bytes
+// round, which shows that its blocks went through it and through nothing else.
+class TReversingEngine : public TnxBaseEncryptionEngine {
+public:
+  void CodeBlock(const void* aBlockIn, void* aBlockOut, std::uint32_t aBlockLen, std::uint32_t) override {
+    const auto* in = static_cast<const std::uint8_t*>(aBlockIn);
+    std::vector<std::uint8_t> turned(in, in + aBlockLen);
+    std::reverse(turned.begin(), turned.end());
+    std::memcpy(aBlockOut, turned.data(), aBlockLen);
+  }
+  void DecodeBlock(void* aBlock, std::uint32_t aBlockLen, std::uint32_t) override {
+    auto* b = static_cast<std::uint8_t*>(aBlock);
+    std::reverse(b, b + aBlockLen);
+  }
+};
+
+}  // namespace
+
+// The blocks a commit writes to several files, coded in one call: each comes out as its own
+// file's engine codes it (its block key, its own vector), whatever files and block lengths lie
+// beside it, in place or into another buffer, and decodes back through that engine alone.
+TEST(EncryptionEngine, BlocksOfSeveralFilesCodeAsEachFileCodesThemAlone) {
+  struct TFile {
+    const char* Engine;
+    TnxUnicodeStrings Passwords;
+  } const files[] = {{"Qeld", {}}, {"Qeld", {"heslo"}}, {"nx1xDefault", {}}, {"Qeld", {}}};
+  std::vector<THeader> headers(std::size(files));
+  std::vector<TEngine> engines(std::size(files));
+  for (std::size_t f = 0; f < std::size(files); ++f)
+    ASSERT_EQ(Create(files[f].Engine, files[f].Passwords, headers[f], engines[f]), 0u);
+  TReversingEngine other;
+  const std::size_t kOther = std::size(files);
+  std::mt19937 rng(125);
+  for (int round = 0; round < 30; ++round) {
+    const std::uint32_t count = 1 + rng() % 14;
+    const bool inPlace = round % 2 == 1;
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + std::to_string(count) + " blocks");
+    std::vector<std::size_t> fileOf;
+    std::vector<std::vector<std::uint8_t>> plain, out;
+    std::vector<std::uint32_t> lens, numbers;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      fileOf.push_back(rng() % (std::size(files) + 1));
+      lens.push_back(rng() % 3 == 0 ? 16384u : 4096u);
+      numbers.push_back(1 + rng() % 1000);
+      plain.push_back(SampleBlock(lens.back(), rng()));
+      out.push_back(inPlace ? plain.back() : std::vector<std::uint8_t>(lens.back()));
+    }
+    std::vector<TnxBaseEncryptionEngine*> coders;
+    std::vector<const void*> in;
+    std::vector<void*> dst;
+    std::vector<std::vector<std::uint8_t>> cookies(count), checksums(count);
+    std::vector<std::vector<std::uint8_t>*> cookieRefs, checksumRefs;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      coders.push_back(fileOf[k] == kOther ? &other : engines[fileOf[k]].get());
+      in.push_back(inPlace ? out[k].data() : plain[k].data());
+      dst.push_back(out[k].data());
+      cookieRefs.push_back(&cookies[k]);
+      checksumRefs.push_back(&checksums[k]);
+    }
+    TnxBaseEncryptionEngine::CodeBlocksOfFiles(count, coders.data(), in.data(), dst.data(), lens.data(),
+                                               numbers.data(), cookieRefs.data(), checksumRefs.data());
+    for (std::uint32_t k = 0; k < count; ++k) {
+      SCOPED_TRACE("block " + std::to_string(k) + " of file " + std::to_string(fileOf[k]));
+      const std::uint32_t size = lens[k], n = size - 16;
+      if (fileOf[k] == kOther) {
+        std::vector<std::uint8_t> turned(plain[k].rbegin(), plain[k].rend());
+        ASSERT_EQ(out[k], turned);
+        continue;
+      }
+      auto* bf = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(engines[fileOf[k]].get());
+      ASSERT_NE(bf, nullptr);
+      std::vector<std::uint8_t> alone(plain[k].begin(), plain[k].begin() + n);
+      TnxBlowFishRC4 c(bf->BlowfishKey());
+      c.ResetIVBlock(out[k].data() + n);
+      c.Encode(alone.data(), n);
+      alone.resize(size);
+      std::memcpy(alone.data() + n, out[k].data() + n, 8);
+      c.Final(alone.data() + n + 8);
+      ASSERT_EQ(out[k], alone);
+      auto back = out[k];
+      engines[fileOf[k]]->DecodeBlock(back.data(), size, 0);
+      ASSERT_EQ(Contents(back), Contents(plain[k]));
+      // Another file's engine does not take it.
+      auto wrong = out[k];
+      EXPECT_THROW(engines[(fileOf[k] + 1) % std::size(files)]->DecodeBlock(wrong.data(), size, 0),
+                   EnxBlowfishRC4EncryptionEngineException);
+    }
+  }
 }
 
 // Blocks read together and decoded in one call come out as each decoded alone; a damaged block

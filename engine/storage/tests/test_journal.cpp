@@ -750,3 +750,80 @@ TEST(Journal, AGroupsJournalLeftCompleteIsAppliedAgainHarmlessly) {
   TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
   EXPECT_TRUE(rep.Ok()) << rep.Text();
 }
+
+// One group commit that changes several enciphered tables (each file with its own block key, one
+// with a password, one of 16 KiB blocks) and a plain one: their blocks are coded together, and
+// each file must hold its own, readable through its own key when the tables are opened again,
+// both after a clean end and after a crash that leaves the group's journal complete for
+// recovery to write its images again.
+TEST(Journal, AGroupCommitOverSeveralEncipheredTablesKeepsEachFilesBlocks) {
+  TJournalTestEndLater later;
+  struct TTable {
+    const char* Name;
+    TTableOptions Options;
+    char Fill;
+  };
+  auto options = [](const char* aEngine, TnxUnicodeStrings aPasswords, TnxBlockSize aSize) {
+    TTableOptions o;
+    o.EncryptionEngine = aEngine;
+    o.Passwords = std::move(aPasswords);
+    o.BlockSize = aSize;
+    return o;
+  };
+  const std::vector<TTable> tables = {
+      {"a.nx1", options("Qeld", {}, nxbs4k), 'a'},
+      {"b.nx1", options("Qeld", {"heslo"}, nxbs4k), 'b'},
+      {"c.nx1", options("Qeld", {}, nxbs16k), 'c'},
+      {"d.nx1", options("", {}, nxbs4k), 'd'},
+      {"e.nx1", options("Qeld", {}, nxbs4k), 'e'},
+  };
+  const auto text = [](char aFill, int aRound) {
+    return std::string(9000 + 100 * aRound, aFill) + " readable words of round " + std::to_string(aRound);
+  };
+  for (bool crash : {false, true}) {
+    SCOPED_TRACE(crash ? "after a crash" : "after a clean end");
+    TTempFolder dir;
+    std::map<std::string, std::string> crashed;
+    {
+      TTestDatabase db(dir.Path);
+      std::vector<std::unique_ptr<TTestTable>> open;
+      for (const TTable& t : tables) {
+        open.push_back(std::make_unique<TTestTable>(db, t.Name));
+        open.back()->Create(t.Options);
+      }
+      for (int round = 0; round < 3; ++round) {
+        auto tr = db.Begin(true);
+        for (std::size_t i = 0; i < tables.size(); ++i)
+          open[i]->WriteText(tr.get(), "T", text(tables[i].Fill, round));
+        TnxGroupCommitTicket ticket;
+        ASSERT_TRUE(db.BufMgr.ReadyForGroupCommit(tr.get()));
+        db.BufMgr.JoinGroupCommit(tr.get(), ticket);
+        db.BufMgr.AwaitGroupCommit(ticket);
+        tr->FreeLevel();
+      }
+      if (crash) {
+        ASSERT_EQ(CompleteJournals(dir.Path).size(), 1u);
+        crashed = JournalTestTakeAsCrashed(dir.Path);
+      }
+    }
+    if (crash) JournalTestPutBack(dir.Path, crashed);
+    for (const TTable& t : tables) {
+      SCOPED_TRACE(t.Name);
+      const std::string raw = ReadRawJournal(dir.File(t.Name));
+      EXPECT_EQ(raw.find("readable words") == std::string::npos, !t.Options.EncryptionEngine.empty());
+    }
+    TTestDatabase db(dir.Path);
+    if (crash) {
+      EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+    }
+    for (const TTable& t : tables) {
+      SCOPED_TRACE(t.Name);
+      TTestTable reopened(db, t.Name);
+      ASSERT_EQ(reopened.Open(t.Options), 0u);
+      EXPECT_EQ(reopened.ReadText(nullptr, "T"), text(t.Fill, 2));
+      reopened.Close();
+      TStructureReport rep = CheckTableStructure(dir.File(t.Name), t.Options.Passwords);
+      EXPECT_TRUE(rep.Ok()) << rep.Text();
+    }
+  }
+}
