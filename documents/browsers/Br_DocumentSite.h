@@ -1,0 +1,217 @@
+#pragma once
+// TBrwDocumentSite ("Úložiště dokumentace"): the browser of one document store, with the tree of
+// its topics on the left, the list of its documents in the middle (ticked rows are the selection,
+// in a temporary table) and the preview of the focused document on the right. The topics filter
+// the list (with or without their subtopics), are added, renamed, deleted and dragged, and
+// documents dragged onto a topic move there; the commands add files and web addresses, save,
+// copy, cut, paste and delete documents and edit their heads. Every change is one step of the
+// change archive.
+
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/T_SharedRecords.h"
+#include "dbaccess/tables/F_BrwMulti.h"
+#include "documents/R_DocRoutines.h"
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
+
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolBar;
+
+namespace korvi {
+
+class IGrfObject;
+class TFrmDocumentPreview;
+
+using TOnGetObjectProc = std::function<Ref<IGrfObject>(const TGrfIdt& Idt)>;
+using TOnExistObjectProc = std::function<bool(const TGrfIdt& Idt)>;
+
+// The topics tree: one node per topic (its code in the user role, its own name as its text),
+// under the root "Základní téma" (code 0). Topic nodes are dragged within it and documents dragged
+// from the list onto it; the browser decides what a drop does.
+class TDocTopicTree : public QTreeWidget {
+public:
+  explicit TDocTopicTree(QWidget* Parent);
+  static constexpr int CodeRole = Qt::UserRole + 1;
+  // The MIME type of rows dragged from the list (the browser knows which).
+  static const char* const DocumentRowsMime;
+  std::function<bool(QTreeWidgetItem* Dragged, QTreeWidgetItem* Target)> OnTopicDrop;
+  std::function<bool(QTreeWidgetItem* Target)> OnDocumentsDrop;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+  void startDrag(Qt::DropActions Actions) override;
+};
+
+// What the browser asks of the program: the vector layer's active file and selection (the
+// command that ticks the documents of the selected objects), the database of the vector layer.
+struct TDocSiteBrowserEnv {
+  std::function<std::string()> VectorDatabase;
+  std::function<std::string()> ActiveDatabase;
+  std::function<std::string()> ActiveTable;
+  std::function<int()> SelectionCount;
+  std::function<std::string()> SelectionTable;
+};
+TDocSiteBrowserEnv& DocSiteBrowserEnv();
+
+class TBrwDocumentSite : public TbrwMulti {
+  Q_OBJECT
+public:
+  explicit TBrwDocumentSite(QWidget* Owner = nullptr);
+  ~TBrwDocumentSite() override;
+
+  static void Execute(const std::string& aSessionName, const std::string& aDatabaseName, const std::string& aTableName,
+                      const std::string& aPassword, bool aEditable, const TOnGetObjectProc& OnGetObject,
+                      const TOnExistObjectProc& OnExistObject);
+  static void MultiExecute(const std::string& aSessionName, const std::string& aDatabaseName,
+                           const std::string& aTableName, const std::string& aPassword, std::vector<std::int32_t>& Docs,
+                           bool aEditable, const TOnGetObjectProc& OnGetObject, const TOnExistObjectProc& OnExistObject);
+  static bool MultiSelect(const std::string& aSessionName, const std::string& aDatabaseName,
+                          const std::string& aTableName, const std::string& aPassword, std::vector<std::int32_t>& Docs,
+                          std::uint16_t aDocumentTypes);
+  static bool Select(const std::string& aSessionName, const std::string& aDatabaseName, const std::string& aTableName,
+                     const std::string& aPassword, std::int32_t& DocId, std::uint16_t aDocumentTypes);
+
+  bool OpenSite(bool aEditable, const TOnGetObjectProc& OnGetObject, const TOnExistObjectProc& OnExistObject,
+                std::uint16_t aDocumentTypes, const std::string& aSessionName, const std::string& aDatabaseName,
+                const std::string& aTableName, const std::string& aPassword, const std::string& aCaption);
+  void CloseSite();
+  // The modal run over the opened store (what Execute shows); WhileShown runs inside it.
+  void Run(const std::function<void()>& WhileShown = {});
+  // 0 done, 1 interrupted, 2 failed.
+  int ReadSelect(TProgressMode Mode, const std::string& Caption, const std::function<void(const TDocumentSiteRec&)>& Proc);
+  void SaveSelected(std::vector<std::int32_t>& Docs);
+  void LoadSelected(const std::vector<std::int32_t>& Docs);
+  bool EditNewDocHead(TDocumentSiteRec& Head, const std::string& aCaption);
+  void RemoveDocLinks(const std::vector<std::int32_t>& Docs);
+  std::string TopicPath(QTreeWidgetItem* Node) const;
+  void ChangeTopics();
+  void ShowPreview(bool Force);
+  void UpdateActions() override;
+
+  // Topics (their commands and drops).
+  void LoadTopics();
+  void UpdateTopicActions();
+  void TopicInsertMnuClick();
+  void TopicEditMnuClick();
+  void TopicDeleteMnuClick();
+  void TopicDescendntsMnuClick();
+  void mniShowTopicClick();
+  bool MoveTopic(QTreeWidgetItem* Dragged, QTreeWidgetItem* Target);
+  bool MoveDocumentsToTopic(QTreeWidgetItem* Target);
+
+  // Commands.
+  void JivBrowserChange();
+  void ShellBtnClick();
+  void mniDocumentShowClick();
+  void mniDocumentEditClick();
+  void mniDocumentsDeleteClick();
+  void mniCrossTestClick();
+  void mniSelectByObjectsClick();
+  void mniShowPrevirewClick();
+  void mniDocumentsLoadClick();
+  void mniDocumentAddUrlClick();
+  void mniDocumentsSaveClick();
+  void mniDocumentsCopyClick();
+  void mniDocumentsCutClick();
+  void mniDocumentsPasteClick();
+  // The core of the commands, without their dialogs (the file, address and folder questions).
+  TReadResult LoadFiles(const std::vector<std::string>& Files, const TDocumentSiteRec& Head,
+                        std::vector<std::string>* Messages = nullptr);
+  TReadResult AddUrl(const std::string& Address, const TDocumentSiteRec& Head);
+  TReadResult SaveSelectedTo(const std::string& Folder, int Existing, std::vector<std::string>* Saved = nullptr);
+  bool CopyToClipboard(bool Cut);
+  TReadResult PasteFromClipboard();
+  TReadResult DeleteSelected(bool Ask);
+
+  // The user's answers (the boxes unless a test replaces them).
+  std::function<bool(const std::string& Question)> Ask;
+  std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
+  std::function<bool(std::vector<std::string>& Files)> AskFiles;
+  std::function<bool(std::string& Folder)> AskFolder;
+
+  // For the tests and the commands.
+  const Ref<TDocumentSiteFile>& DocSiteFile() const { return FDocSiteFile; }
+  const Ref<TDocumentLinkFile>& DocLinkFile() const { return FDocLinkFile; }
+  const Ref<IjivTable>& BrowseFile() const { return FBrowseFile; }
+  const Ref<IjivTable>& SelectFile() const { return FSelectFile; }
+  const TDocumentSiteRec& Focused() const { return FSelect; }
+  const std::vector<std::int32_t>& FilterTopics() const { return FFilterTopics; }
+  const std::string& FilterName() const { return FFilterName; }
+  TDocTopicTree* TopicTree() const { return FTopicTree; }
+  QWidget* TopicPanel() const { return FTopicPnl; }
+  TFrmDocumentPreview* Preview() const { return FPreview; }
+  QAction* Action(const std::string& Name) const;
+  bool Editable() const { return FEditable; }
+  bool Descendants() const;
+  QTreeWidgetItem* TopicRoot() const;
+  QTreeWidgetItem* FindTopicNode(std::int32_t Code) const;
+  // Rereads the list and the commands after a change of rows.
+  void RefreshList();
+
+protected:
+  void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) override;
+  void SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) override;
+  void UpdateFilterStatus() override;
+  void RangeApply(const Ref<IjivDataSource>& DataSource) override;
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+private:
+  QAction* AddAction(QToolBar* Bar, const char* Name, const char* Caption, const char* Hint,
+                     void (TBrwDocumentSite::*Handler)());
+  void BuildWindow();
+  void FillTopicNode(QTreeWidgetItem* Item, const TDocTopicNode& Node);
+  void CollectSubtree(QTreeWidgetItem* Node, std::vector<std::int32_t>& Codes, bool AboveZero) const;
+  std::string TopicName(QTreeWidgetItem* Node) const;
+  bool CheckTopicName(const std::string& Name, const std::string& Path);
+  void RewriteSubtreePaths(QTreeWidgetItem* Node, bool Report);
+  void AddHeadsToList(const std::vector<std::int32_t>& Docs);
+  void RemoveFromList(const std::vector<std::int32_t>& Docs);
+  std::vector<std::int32_t> SelectedIds();
+  void ShowErrors(const std::vector<std::string>& Messages);
+
+  std::string FSessionName;
+  bool FEditable = false;
+  TDocumentSiteRec FSelect;
+  Ref<TDocumentSiteFile> FDocSiteFile;
+  Ref<TDocumentLinkFile> FDocLinkFile;
+  std::string FDocSite;
+  Ref<IjivTable> FBrowseFile;
+  Ref<IjivTable> FSelectFile;
+  std::vector<std::int32_t> FFilterTopics;
+  std::string FFilterName;
+  TOnGetObjectProc FOnGetObject;
+  TOnExistObjectProc FOnExistObject;
+  std::uint16_t FDocumentTypes = AllDocumentTypes;
+  std::vector<std::string> FPelmoTables;
+  TJivFullName FPelmoLink;
+  bool FPreviewChanged = true;
+  bool FCutPending = false;
+  std::vector<std::int32_t> FCutDocs;
+
+  QWidget* FTopicPnl = nullptr;
+  QToolBar* FTopicBar = nullptr;
+  TDocTopicTree* FTopicTree = nullptr;
+  QSplitter* FSplitter = nullptr;
+  TFrmDocumentPreview* FPreview = nullptr;
+  QMenu* FInMenu = nullptr;
+  QMenu* FOutMenu = nullptr;
+  std::map<std::string, QAction*> FActions;
+  QPoint FDragStart;
+};
+
+}  // namespace korvi

@@ -1,0 +1,310 @@
+// The document store browser offscreen, inside its modal run: the caption and type filter, the
+// topics tree from the store's paths, the topic filter with and without subtopics, adding,
+// renaming, moving and deleting topics as the store keeps them, documents dragged onto a topic,
+// the ticked documents in and out, and documents copied or cut into the clipboard of one browser
+// and pasted in another's store.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <algorithm>
+#include <set>
+
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/browsers/Br_DocumentSite.h"
+#include "documents/browsers/F_DocumentPreview.h"
+#include "documents/browsers/R_DocBrowse.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+
+namespace {
+
+class SiteBrowser : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    tablestest::TablesFixture::SetUp();
+    SetSilentMode(true);
+    SysAdmin->RightsMgr->AllowAll = true;
+    TJivError err;
+    Site = TDocumentSiteFile::Open("eng", "DATA", "Zelen_Doc", "", true, err);
+    ASSERT_TRUE(Site);
+    Stromy = Site->WriteTopic("Stromy");
+    Duby = Site->WriteTopic("Stromy\\Duby");
+    Kere = Site->WriteTopic("Keře");
+    D0 = Add(0, "koren.txt");
+    D1 = Add(Stromy, "lipa.txt");
+    D2 = Add(Duby, "dub.txt");
+    D3 = Add(Kere, "zob.txt");
+    DocSiteBrowserEnv().VectorDatabase = [] { return std::string("DATA"); };
+  }
+  void TearDown() override {
+    DocSiteBrowserEnv() = TDocSiteBrowserEnv{};
+    if (Site) Site->Close();
+    Site = nullptr;
+    SetSilentMode(false);
+    tablestest::TablesFixture::TearDown();
+  }
+  std::int32_t Add(std::int32_t Topic, const std::string& Name, const std::string& Data = "") {
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.Topic = Topic;
+    r.SourceName = Name;
+    r.DocType = dtTxt;
+    r.Caption = Name;
+    TStringStream s(Data.empty() ? "obsah " + Name : Data);
+    EXPECT_EQ(Site->WriteDoc(r, s), lrOK);
+    return r.DocId;
+  }
+  // Opens a browser over a store and runs Body inside its modal run.
+  void Browse(const std::string& Table, bool Editable, const std::function<void(TBrwDocumentSite&)>& Body,
+              std::uint16_t Types = AllDocumentTypes) {
+    TBrwDocumentSite dlg(nullptr);
+    dlg.Ask = [this](const std::string& Q) {
+      Asked.push_back(Q);
+      return Answer;
+    };
+    dlg.AskText = [this](const std::string&, const std::string&, std::string& V) {
+      if (Texts.empty()) return false;
+      V = Texts.front();
+      Texts.erase(Texts.begin());
+      return true;
+    };
+    ASSERT_TRUE(dlg.OpenSite(Editable, nullptr, nullptr, Types, "eng", "DATA", Table, "", "Editace úložiště dokumentace"));
+    bool ran = false;
+    dlg.Run([&] {
+      ran = true;
+      Body(dlg);
+      dlg.close();
+    });
+    dlg.CloseSite();
+    EXPECT_TRUE(ran);
+  }
+  static std::set<std::int32_t> Listed(TBrwDocumentSite& B) {
+    std::set<std::int32_t> ids;
+    Ref<IjivDataSource> s = B.Grid()->DataSource()->Duplicate();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(s->GetRecordSize()), 0);
+    s->First();
+    while (s->RecordRead(rec.data(), false)) {
+      ids.insert(HeadFromRecord(*s, rec.data()).DocId);
+      s->RecordNull(rec.data());
+      if (!s->Next()) break;
+    }
+    s->RecordNull(rec.data());
+    return ids;
+  }
+  static void Focus(TBrwDocumentSite& B, std::int32_t Topic) {
+    QTreeWidgetItem* n = B.FindTopicNode(Topic);
+    ASSERT_TRUE(n);
+    B.TopicTree()->setCurrentItem(n);
+  }
+  std::int32_t TopicOf(std::int32_t Doc) {
+    TDocumentSiteRec r;
+    EXPECT_TRUE(Site->ReadHead(Doc, r));
+    return r.Topic;
+  }
+
+  Ref<TDocumentSiteFile> Site;
+  std::int32_t Stromy = 0, Duby = 0, Kere = 0, D0 = 0, D1 = 0, D2 = 0, D3 = 0;
+  std::vector<std::string> Asked;
+  std::vector<std::string> Texts;
+  bool Answer = true;
+};
+
+}  // namespace
+
+TEST_F(SiteBrowser, TheCaptionNamesTheStoreAndALimitedTypeSetFiltersTheList) {
+  Add(0, "foto.jpg");
+  Browse("Zelen_Doc", true, [](TBrwDocumentSite& B) {
+    EXPECT_EQ(B.windowTitle().toStdString(), "Editace úložiště dokumentace - Zelen_Doc");
+  });
+  {
+    TBrwDocumentSite dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenSite(false, nullptr, nullptr, DocumentTypeBit(dtPicture) | DocumentTypeBit(dtVideo), "eng",
+                             "DATA", "Zelen_Doc", "", "Výběr dokumentů"));
+    EXPECT_EQ(dlg.windowTitle().toStdString(), "Výběr dokumentů - Zelen_Doc (Obrázky, Video soubory)");
+    EXPECT_EQ(dlg.BrowseFile()->GetFilterCount(), 1);
+    dlg.CloseSite();
+  }
+  DocSiteBrowserEnv().VectorDatabase = [] { return std::string("JINA"); };
+  TBrwDocumentSite dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenSite(true, nullptr, nullptr, AllDocumentTypes, "eng", "DATA", "Zelen_Doc", "", "Editace"));
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Editace - DATA -> Zelen_Doc");
+  EXPECT_EQ(dlg.BrowseFile()->GetFilterCount(), 0);
+  dlg.CloseSite();
+}
+
+TEST_F(SiteBrowser, TheTopicFilterShowsATopicAloneOrWithItsSubtopics) {
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    ASSERT_EQ(B.TopicRoot()->text(0).toStdString(), "Základní téma");
+    EXPECT_EQ(B.TopicPath(B.FindTopicNode(Duby)), "Stromy\\Duby");
+    struct TCase {
+      std::int32_t Topic;
+      bool Descendants;
+      std::set<std::int32_t> Shown;
+      const char* Name;
+    } cases[] = {
+        {0, true, {D0, D1, D2, D3}, ""},
+        {0, false, {D0}, " Téma Základní téma"},
+        {Stromy, true, {D1, D2}, " Témata Stromy ... "},
+        {Stromy, false, {D1}, " Téma Stromy"},
+        {Duby, true, {D2}, " Témata Duby ... "},
+    };
+    for (const TCase& c : cases) {
+      B.Action("TopicDescendntsMnu")->setChecked(c.Descendants);
+      Focus(B, c.Topic);
+      B.ChangeTopics();
+      EXPECT_EQ(Listed(B), c.Shown) << c.Topic << " " << c.Descendants;
+      EXPECT_EQ(B.FilterName(), c.Name);
+    }
+    // A hidden topics panel filters nothing.
+    Focus(B, Duby);
+    B.mniShowTopicClick();
+    EXPECT_EQ(Listed(B).size(), 4u);
+  });
+}
+
+TEST_F(SiteBrowser, TopicsAreAddedAndRenamedUnderTheirRulesAndTheStoreKeepsTheirPaths) {
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    Focus(B, Stromy);
+    Texts = {"Lípy"};
+    B.TopicInsertMnuClick();
+    EXPECT_TRUE(Site->ExistsTopic(std::string("Stromy\\Lípy")));
+    // A backslash and the name of a sibling are refused; nothing is written.
+    Focus(B, Stromy);
+    Texts = {"A\\B"};
+    B.TopicInsertMnuClick();
+    Texts = {"Duby"};
+    B.TopicInsertMnuClick();
+    EXPECT_EQ(Site->ReadTopics().size(), 4u);
+    // Renaming to a sibling's name is refused, to a child's name allowed; the subtree follows.
+    Focus(B, Stromy);
+    Texts = {"Keře"};
+    B.TopicEditMnuClick();
+    EXPECT_EQ(Site->ReadTopic(Stromy, "?"), "Stromy");
+    Texts = {"Duby"};
+    B.TopicEditMnuClick();
+    EXPECT_EQ(Site->ReadTopic(Stromy, "?"), "Duby");
+    EXPECT_EQ(Site->ReadTopic(Duby, "?"), "Duby\\Duby");
+    EXPECT_TRUE(Site->ExistsTopic(std::string("Duby\\Lípy")));
+    EXPECT_GE(Archive->Steps.size(), 2u);
+  });
+}
+
+TEST_F(SiteBrowser, ATopicMovesWithItsSubtreeButNeverIntoItAndDeletingTakesItsDocuments) {
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    QTreeWidgetItem* stromy = B.FindTopicNode(Stromy);
+    QTreeWidgetItem* duby = B.FindTopicNode(Duby);
+    EXPECT_FALSE(B.MoveTopic(stromy, duby));     // into its own subtree
+    EXPECT_FALSE(B.MoveTopic(B.TopicRoot(), duby));  // the root stays
+    EXPECT_TRUE(B.MoveTopic(stromy, B.FindTopicNode(Kere)));
+    EXPECT_EQ(Site->ReadTopic(Stromy, "?"), "Keře\\Stromy");
+    EXPECT_EQ(Site->ReadTopic(Duby, "?"), "Keře\\Stromy\\Duby");
+    EXPECT_TRUE(B.MoveTopic(B.FindTopicNode(Duby), B.TopicRoot()));
+    EXPECT_EQ(Site->ReadTopic(Duby, "?"), "Duby");
+    // Deleting a topic with a subtopic: one question with both counts, then both go.
+    ASSERT_TRUE(B.MoveTopic(B.FindTopicNode(Duby), B.FindTopicNode(Kere)));
+    Focus(B, Kere);
+    Answer = false;
+    B.TopicDeleteMnuClick();
+    ASSERT_FALSE(Asked.empty());
+    EXPECT_EQ(Asked.back(), "Vymazat vybraná témata (3) a související dokumenty (3)?");
+    EXPECT_TRUE(Site->Exists(D3));
+    Answer = true;
+    B.TopicDeleteMnuClick();
+    EXPECT_FALSE(Site->Exists(D1));
+    EXPECT_FALSE(Site->Exists(D2));
+    EXPECT_FALSE(Site->Exists(D3));
+    EXPECT_TRUE(Site->Exists(D0));
+    EXPECT_TRUE(Site->ReadTopics().empty());
+    EXPECT_FALSE(B.FindTopicNode(Kere));
+    // The root is never deleted.
+    Focus(B, 0);
+    EXPECT_FALSE(B.Action("TopicDeleteMnu")->isEnabled());
+  });
+}
+
+TEST_F(SiteBrowser, DocumentsDroppedOnATopicTakeItAndTheTicksGoInAndOut) {
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D0, D3, 999});
+    std::vector<std::int32_t> ticked;
+    B.SaveSelected(ticked);
+    std::sort(ticked.begin(), ticked.end());
+    std::vector<std::int32_t> expected{D0, D3};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ticked, expected);
+    const std::size_t steps = Archive->Steps.size();
+    EXPECT_TRUE(B.MoveDocumentsToTopic(B.FindTopicNode(Duby)));
+    EXPECT_EQ(Asked.back(), "Změnit téma dokumentů (2) na \"Duby\"?");
+    EXPECT_EQ(TopicOf(D0), Duby);
+    EXPECT_EQ(TopicOf(D3), Duby);
+    EXPECT_EQ(TopicOf(D1), Stromy);
+    // Onto the topic they have: nothing changes but the step.
+    EXPECT_TRUE(B.MoveDocumentsToTopic(B.FindTopicNode(Duby)));
+    EXPECT_EQ(TopicOf(D0), Duby);
+    EXPECT_EQ(Archive->Steps.size(), steps + 2);
+  });
+}
+
+TEST_F(SiteBrowser, DocumentsCopiedInOneBrowserArePastedIntoAnotherStoreAndACutRemovesThem) {
+  TJivError err;
+  Ref<TDocumentSiteFile> other = TDocumentSiteFile::Open("eng", "DATA", "Jinde_Doc", "", true, err);
+  ASSERT_TRUE(other);
+  other->Close();
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D1, D2});
+    EXPECT_TRUE(B.CopyToClipboard(false));
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(m && m->hasFormat(DocumentsClipFormat));
+    EXPECT_TRUE(ClipboardHoldsDocuments());
+    EXPECT_TRUE(Site->Exists(D1));
+  });
+  Browse("Jinde_Doc", true, [&](TBrwDocumentSite& B) {
+    EXPECT_EQ(B.PasteFromClipboard(), lrOK);
+    std::vector<std::string> contents;
+    for (const TDocumentSiteRec& h : B.DocSiteFile()->ReadHeads()) {
+      TMemoryStream mem;
+      ASSERT_EQ(B.DocSiteFile()->ReadDocData(h.DocId, mem), lrOK);
+      contents.push_back(std::string(reinterpret_cast<const char*>(mem.Memory()), static_cast<std::size_t>(mem.Size())));
+    }
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"obsah dub.txt", "obsah lipa.txt"}));
+    EXPECT_EQ(Listed(B).size(), 2u);
+  });
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D3});
+    EXPECT_TRUE(B.CopyToClipboard(true));
+    EXPECT_FALSE(Site->Exists(D3));
+    EXPECT_EQ(Listed(B).count(D3), 0u);
+  });
+  // Text clips of both schemes are offered for pasting.
+  for (const char* t : {"http://example.org", "https://example.org", "ftp://example.org"}) {
+    QGuiApplication::clipboard()->setText(t);
+    EXPECT_EQ(ClipboardHoldsDocuments(), std::string(t).rfind("ftp", 0) != 0) << t;
+  }
+  Browse("Jinde_Doc", true, [&](TBrwDocumentSite& B) {
+    QGuiApplication::clipboard()->setText("https://example.org/park");
+    EXPECT_EQ(B.PasteFromClipboard(), lrOK);
+    bool found = false;
+    for (const TDocumentSiteRec& h : B.DocSiteFile()->ReadHeads())
+      if (h.DocType == dtUrl && h.Caption == "https://example.org/park") found = true;
+    EXPECT_TRUE(found);
+  });
+}
+
+TEST_F(SiteBrowser, AReadOnlyBrowserOffersNoChange) {
+  Browse("Zelen_Doc", false, [&](TBrwDocumentSite& B) {
+    for (const char* n : {"mniDocumentsDelete", "mniDocumentEdit", "mniDocumentsLoad", "mniDocumentAddUrl",
+                          "TopicInsertMnu", "TopicEditMnu", "mniDocumentsCut", "mniDocumentsPaste"})
+      EXPECT_FALSE(B.Action(n)->isEnabled()) << n;
+    Texts = {"Nové"};
+    B.TopicInsertMnuClick();
+    EXPECT_FALSE(Site->ExistsTopic(std::string("Nové")));
+    EXPECT_FALSE(B.MoveDocumentsToTopic(B.FindTopicNode(Stromy)));
+    EXPECT_EQ(TopicOf(D1), Stromy);
+  });
+}
