@@ -1,0 +1,1098 @@
+#include "documents/browsers/Br_DocumentLink.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <exception>
+
+#include "base/R_Conv.h"
+#include "base/R_Log.h"
+#include "config/Ed_InputEdit.h"
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/R_DocContent.h"
+#include "documents/R_DocFiles.h"
+#include "documents/R_DocRow.h"
+#include "documents/S_PelmoInfoFile.h"
+#include "documents/browsers/F_DocumentPreview.h"
+#include "documents/browsers/R_DocBrowse.h"
+#include "documents/dialogs/D_Document.h"
+#include "layers/grf/I_SelectFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/Stream.h"
+#include "shell/gui/R_Documents.h"
+#include "ui/R_MapMsg.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr int QueryTimeOut = 60000;
+constexpr int ReadBlock = 1000;
+constexpr int PelmoModule = 33;
+const char* const InterruptQuestion = "Chcete skutečně přerušit průběh?";
+
+QString Q(const std::string& S) { return QString::fromStdString(S); }
+std::string Num(double N) { return FormatNumber(N, 0, false); }
+
+const char* const LinkTypeNames[] = {"Nepodporovaný dokument", "Obrázek",        "Dokument aplikace Word",
+                                     "Soubor aplikace Excel",  "Soubor Adobe PDF", "Video soubor",
+                                     "Textový soubor",         "Soubor RTF",       "Soubor Html",
+                                     "Kalibrace videa",        "Odkaz na adresu url", "Audio soubor"};
+
+TWizardField Col(const char* Name, TWizardDataType Type, TWizardVisible Visible, const char* Index, int Width,
+                 TWizardAlignment Align, TAgregationType Agr) {
+  TWizardField f;
+  f.Name = Name;
+  f.DataType = Type;
+  f.Visible = Visible;
+  f.LinkIndex = Index;
+  f.Width = Width;
+  f.Alignment = Align;
+  f.Agregation = Agr;
+  return f;
+}
+
+TWizardFields LinkColumns() {
+  TWizardFields w = {
+      Col("DocSite", wtUnchanged, wvShow, "", 21, waDefault, agList),
+      Col("DocId", wtUnchanged, wvHide, "DocId", 120, waDefault, agList),
+      Col("Topic", wtDocTopics, wvShow, "Topic", 120, waLeftJustify, agList),
+      Col("SourceName", wtUnchanged, wvHide, "SourceName", 250, waDefault, agList),
+      Col("DocType", wtItems, wvShow, "DocType", 21, waLeftJustify, agCase),
+      Col("Caption", wtUnchanged, wvShow, "Caption", 250, waDefault, agList),
+      Col("AcquisitionDate", wtUnchanged, wvShow, "Date", 140, waDefault, agList),
+      Col("Size", wtUnchanged, wvShow, "", 100, waDefault, agSum),
+      Col("Crc", wtUnchanged, wvNever, "", 0, waDefault, agList),
+      Col("Comment", wtUnchanged, wvHide, "", 0, waDefault, agList),
+      Col("CreationTime", wtCreationTime, wvHide, "", 0, waDefault, agInterval),
+      Col("CreationUser", wtCreationUser, wvHide, "", 0, waDefault, agCase),
+      Col("UpdateTime", wtUpdateTime, wvHide, "", 0, waDefault, agInterval),
+      Col("UpdateUser", wtUpdateUser, wvHide, "", 0, waDefault, agCase),
+      Col("TopicName", wtUnchanged, wvHide, "", 0, waDefault, agList),
+      Col("FullName", wtUnchanged, wvHide, "", 0, waDefault, agList),
+      Col("Select", wtSelect, wvNever, "", 21, waDefault, agList),
+      Col("ObjectCount", wtUnchanged, wvNever, "", 21, waRightJustify, agList),
+      Col("Picture", wtUnchanged, wvNever, "", 0, waDefault, agList),
+  };
+  w[5].DefaultIndex = true;
+  w[4].Params =
+      "\"0=Nepodporovaný dokument\",\"1=Obrázek\",\"2=Dokument aplikace Word\",\"3=Soubor aplikace Excel\","
+      "\"4=Soubor Adobe PDF\",\"5=Video soubor\",\"6=Textový soubor\", \"7=Soubor formátu RTF\", \"8=Webová "
+      "stránka\", \"9=Kalibrace videa\", \"10=Odkaz na arresu url\"";
+  w[16].Position = 1;
+  w[16].ReadOnly = true;
+  w[17].Position = 2;
+  return w;
+}
+
+// The session of the application's data ("applic" in the program).
+const std::string& Session() { return DocLinkBrowserEnv().Session; }
+
+std::string Quoted(const std::string& Name) { return "\"" + Name + "\""; }
+
+bool SameStoreName(const TJivFullName& A, const TJivFullName& B) {
+  return QString::compare(Q(A.DatabaseName), Q(B.DatabaseName), Qt::CaseInsensitive) == 0 &&
+         QString::compare(Q(A.TableName), Q(B.TableName), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+const TjivFields DocumentObjectFields = MakeJivFields({
+    TjivField::Make("DocSite", "", jivAnsiString, 16, fmData, "Úložiště"),
+    TjivField::Make("DocId", "Order", jivInt32, 0, fmData, "Dokument"),
+    TjivField::Make("Topic", "", jivInt32, 0, fmData, "Téma"),
+    TjivField::Make("SourceName", "", jivAnsiString, 64, fmData, "Jméno souboru"),
+    TjivField::Make("DocType", "", jivByte, 0, fmData, "Typ dokumentu"),
+    TjivField::Make("Caption", "", jivAnsiString, 100, fmData, "Popis"),
+    TjivField::Make("AcquisitionDate", "ConversionDate", jivDateTime, 0, fmData, "Datum zpracování"),
+    TjivField::Make("Size", "", jivInt64, 0, fmData, "Velikost [B]"),
+    TjivField::Make("Crc", "", jivWord32, 0, fmData, "CRC"),
+    TjivField::Make("Comment", "", jivAnsiText, 0, fmData, "Poznámka"),
+    TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+    TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+    TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+    TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+    TjivField::Make("TopicName", "", jivAnsiText, 0, fmData, "TopicName"),
+    TjivField::Make("FullName", "", jivAnsiString, 0, fmCalculated, "Plné jméno"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+    TjivField::Make("ObjectCount", "", jivWord32, 0, fmCalculated, "Objekty"),
+    TjivField::Make("Picture", "", jivPicture, 0, fmCalculated, "Obrázek"),
+});
+
+const TjivIndices DocumentObjectIndices = MakeJivIndices({
+    TjivIndex::Make("DocId", "DocSite;DocId", "Číslo", true, true, false, false),
+    TjivIndex::Make("Topic", "DocSite;Topic;DocId", "Téma", false, true, false, false),
+    TjivIndex::Make("SourceName", "SourceName;DocSite;DocId", "Název souboru", false, true, false, false),
+    TjivIndex::Make("Caption", "Caption;DocSite;DocId", "Popis", false, true, false, false),
+    TjivIndex::Make("DocType", "DocType;DocSite;DocId", "Typ dokumentu", false, true, false, false),
+    TjivIndex::Make("Date", "AcquisitionDate;DocSite;DocId", "Zpracování dokumentu", false, true, false, true),
+});
+
+std::string LinkTableNameOf(const std::string& StoreTable) {
+  if (StoreTable.size() >= 2 && StoreTable.front() == '<' && StoreTable.back() == '>')
+    return StoreTable.substr(0, StoreTable.size() - 1) + "X>";
+  return StoreTable + "X";
+}
+
+std::string DocLinkFillObjectSql(const std::string& BrowseTable, const std::string& Site,
+                                 const std::string& StoreDatabase, const std::string& StoreTable,
+                                 const std::string& LinkTable, const TGrfIdt& Idt, std::uint16_t DocumentTypes) {
+  const std::string site = SqlTextLiteral(Site);
+  std::string sql = "INSERT INTO " + Quoted(BrowseTable) + " SELECT " + site +
+                    " as DocSite, X.DocId,   D.Topic, D.SourceName, D.DocType, D.Caption, D.AcquisitionDate, D.Size, "
+                    "D.Crc,   D.Comment, D.CreationTime, D.CreationUser, D.UpdateTime, D.UpdateUser, '' as TopicName "
+                    "FROM " +
+                    Quoted(StoreDatabase) + "." + Quoted(StoreTable) + " as D RIGHT JOIN " + Quoted(LinkTable) +
+                    " as X ON (D.DocId=X.DocId) WHERE (X.DocSite = " + site + ")AND(X.Kind=" +
+                    std::to_string(Idt.Kind) + ")AND(X.Level=" + std::to_string(Idt.Level) + ")AND(X.Specif=" +
+                    std::to_string(Idt.Specif) + ")AND(X.Number=" + std::to_string(Idt.Number) + ")";
+  if ((DocumentTypes & AllDocumentTypes) != AllDocumentTypes)
+    sql += "AND(D.DocType in (" + DocTypeNumbers(DocumentTypes) + "))";
+  return sql;
+}
+
+std::string DocLinkFillSelectionSql(const std::string& BrowseTable, const std::string& Site,
+                                    const std::string& StoreDatabase, const std::string& StoreTable,
+                                    const std::string& LinkTable, const std::string& SelectTable) {
+  const std::string site = SqlTextLiteral(Site);
+  return "INSERT INTO " + Quoted(BrowseTable) + " SELECT " + site + " as DocSite, *, '' as TopicName FROM " +
+         Quoted(StoreDatabase) + "." + Quoted(StoreTable) + " as A RIGHT JOIN (SELECT DocId FROM " + Quoted(LinkTable) +
+         "  as B JOIN " + Quoted(SelectTable) + " USING(Kind, Level, Specif, Number) WHERE (B.DocSite = " + site +
+         ") GROUP BY DocId) as S USING (DocId)";
+}
+
+std::string DocLinkObjectsSql(const std::string& SelectTable, const std::string& LinkTable, const std::string& Site,
+                              std::int32_t DocId) {
+  return "SELECT Kind, Level, Specif, Number FROM " + Quoted(SelectTable) + " JOIN " + Quoted(LinkTable) +
+         " USING (Kind, Level, Specif, Number) WHERE (DocSite = " + SqlTextLiteral(Site) +
+         ") and (DocId = " + std::to_string(DocId) + ")";
+}
+
+std::string DocLinkLoadSelectedSql(const std::string& SelectTable, const std::string& BrowseTable,
+                                   const std::vector<TDocumentLink>& Links) {
+  std::string cond;
+  for (const TDocumentLink& l : Links)
+    cond += (cond.empty() ? "" : " OR ") + std::string("((DocSite = ") + SqlTextLiteral(l.Site) +
+            ")AND(DocId = " + std::to_string(l.Id) + "))";
+  return "INSERT INTO " + Quoted(SelectTable) + " SELECT * FROM " + Quoted(BrowseTable) + " WHERE " +
+         (cond.empty() ? std::string("1=0") : cond);
+}
+
+TDocLinkBrowserEnv& DocLinkBrowserEnv() {
+  static TDocLinkBrowserEnv env;
+  return env;
+}
+
+// --- the browser ---
+
+TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
+  setObjectName("BrwDocumentLink");
+  setWindowTitle(QString::fromUtf8("Dokumentace - vazby"));
+  Ask = [](const std::string& Q) { return MessageQuestion(Q); };
+  AskText = [](const std::string& Title, const std::string& Label, std::string& Value) {
+    return TInputEditDlg::Execute(Title, Label, 250, Value, 2083, 0);
+  };
+  AskFiles = [this](std::vector<std::string>& Files) {
+    QStringList filters;
+    for (int t = 0; t < DocumentTypeCount; ++t) {
+      if (!(FDocumentTypes & (1u << t))) continue;
+      const TDocumentTypeInfo& i = DocumentTypeInfo(static_cast<TDocumentType>(t));
+      filters << QString("%1 (%2)").arg(QString::fromUtf8(i.PluralName), QString::fromUtf8(i.FileMasks).replace(';', ' '));
+    }
+    const QStringList names = QFileDialog::getOpenFileNames(this, QString(), QString(), filters.join(";;"));
+    Files.clear();
+    for (const QString& n : names) Files.push_back(n.toStdString());
+    return !Files.empty();
+  };
+  AskFolder = [this](std::string& Folder) {
+    const QString dir = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Uložení dokumentů"));
+    Folder = dir.toStdString();
+    return !dir.isEmpty();
+  };
+  AskPassword = [](const TJivFullName& Store, std::string& Password) {
+    return TInputEditDlg::Execute("Heslo úložiště", Store.DatabaseName + " -> " + Store.TableName, 200, Password, 64,
+                                  0, '*');
+  };
+
+  QToolBar* bar = Toolbar();
+  bar->addAction(AddAction("mniDocumentShow", "Zobrazení údajů dokumentu", "", &TBrwDocumentLink::mniDocumentShowClick));
+  FAddMenu = new QMenu(this);
+  QAction* add = AddAction("mniDocumentsAdd", "Připojení dokumentů", "", nullptr);
+  add->setMenu(FAddMenu);
+  bar->addAction(add);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(add))) b->setPopupMode(QToolButton::InstantPopup);
+  AddAction("mniDocumentsAddNew", "Nový dokument", "", &TBrwDocumentLink::mniDocumentsAddNewClick, FAddMenu)
+      ->setShortcut(QKeySequence(Qt::Key_Insert));
+  AddAction("mniDocumentAddUrl", "Nový odkaz URL", "", &TBrwDocumentLink::mniDocumentAddUrlClick, FAddMenu);
+  bar->addAction(AddAction("mniDocumentEdit", "Editace údajů dokumentů", "", &TBrwDocumentLink::mniDocumentEditClick));
+  bar->addAction(AddAction("mniDocumentsDelete", "Odstranění dokumentů", "", &TBrwDocumentLink::mniDocumentsDeleteClick));
+  Action("mniDocumentsDelete")->setShortcut(QKeySequence::Delete);
+  bar->addAction(AddAction("mniDocumentsSave", "Uložení dokumentů", "", &TBrwDocumentLink::mniDocumentsSaveClick));
+  QAction* cfg = AddAction("ConfigBtn", "Konfigurace", "Zobrazit záložku dokumentace v nastavení uživatele", nullptr);
+  connect(cfg, &QAction::triggered, this, [] {
+    if (DocBrowserEnv().EditCfg) DocBrowserEnv().EditCfg("Environment\\Documents");
+  });
+  bar->addAction(cfg);
+  bar->addAction(AddAction("ShellBtn", "Shell", "Zobrazení dokumentu pomocí externího prohlížeče (Dvojklik)",
+                           &TBrwDocumentLink::ShellBtnClick));
+  bar->addAction(AddAction("ViewBtn", "Vyhledání objektu v mapě", "", &TBrwDocumentLink::ViewBtnClick));
+  bar->addAction(AddAction("mniShowPrevirew", "Náhled", "Zobrazit / skrýt náhled", &TBrwDocumentLink::mniShowPrevirewClick));
+  Action("mniShowPrevirew")->setCheckable(true);
+  Action("mniShowPrevirew")->setChecked(true);
+  if (QMenu* sel = SelectMenu()) {
+    sel->addAction(AddAction("CutBtn", "Vyjmout", "", &TBrwDocumentLink::CutBtnClick));
+    sel->addAction(AddAction("CopyBtn", "Kopírovat", "", &TBrwDocumentLink::CopyBtnClick));
+    sel->addAction(AddAction("PasteBtn", "Vložit", "", &TBrwDocumentLink::PasteBtnClick));
+  }
+  Action("CutBtn")->setShortcut(QKeySequence::Cut);
+  Action("CopyBtn")->setShortcut(QKeySequence::Copy);
+  Action("PasteBtn")->setShortcut(QKeySequence::Paste);
+  for (const char* n : {"CutBtn", "CopyBtn", "PasteBtn", "mniDocumentsAddNew", "mniDocumentsDelete"}) addAction(Action(n));
+  if (OkButton()) OkButton()->hide();
+
+  FPreview = new TFrmDocumentPreview(this);
+  FPreview->setMinimumWidth(163);
+  FSplitter = new QSplitter(Qt::Horizontal, this);
+  FSplitter->setObjectName("splPreview");
+  if (QLayout* l = layout()) {
+    if (QLayoutItem* old = l->replaceWidget(Grid(), FSplitter)) delete old;
+  }
+  FSplitter->addWidget(Grid());
+  FSplitter->addWidget(FPreview);
+  FSplitter->setStretchFactor(0, 1);
+  FSplitter->setSizes({600, 320});
+  Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { JivBrowserChange(); };
+  Grid()->OnDblClick = [this](TcrCustomTreeView*, PVirtualNode) { ShellBtnClick(); };
+}
+
+TBrwDocumentLink::~TBrwDocumentLink() { CloseTables(); }
+
+QAction* TBrwDocumentLink::AddAction(const char* Name, const char* Caption, const char* Hint,
+                                     void (TBrwDocumentLink::*Handler)(), QMenu* Menu) {
+  auto* a = new QAction(QString::fromUtf8(Caption), this);
+  a->setObjectName(Name);
+  if (Hint && *Hint) a->setToolTip(QString::fromUtf8(Hint));
+  if (Handler)
+    connect(a, &QAction::triggered, this, [this, Handler] {
+      try {
+        (this->*Handler)();
+      } catch (const EAbort&) {
+      } catch (const std::exception& e) {
+        MessageError(e.what());
+      }
+    });
+  if (Menu) Menu->addAction(a);
+  FActions[Name] = a;
+  return a;
+}
+
+QAction* TBrwDocumentLink::Action(const std::string& Name) const {
+  auto it = FActions.find(Name);
+  return it == FActions.end() ? nullptr : it->second;
+}
+
+// --- class functions ---
+
+namespace {
+template <class F>
+void Guarded(F Body) {
+  try {
+    Body();
+  } catch (const EMsg& e) {
+    MessageError(e.what());
+  } catch (const std::exception& e) {
+    MessageError(Format("<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s", "TBrwDocumentLink", e.what()));
+  }
+}
+}  // namespace
+
+void TBrwDocumentLink::Execute(const TGrfIdt& aIdt, const std::string& aDatabaseName, const std::string& aTableName,
+                               const std::string& aPassword, bool aEditable, TLayerType aLayerType,
+                               std::uint16_t aDocumentTypes, TDocumentSiteTypes aSiteTypes) {
+  if ((aDocumentTypes & AllDocumentTypes) == 0) {
+    MessageWarning("Seznam dokumentace není povolen pro žádný typ dokumentu!");
+    return;
+  }
+  if ((aSiteTypes & AllDocumentSiteTypes) == 0) {
+    MessageWarning("Seznam dokumentace není povolen pro žádný typ úložiště!");
+    return;
+  }
+  Guarded([&] {
+    TBrwDocumentLink dlg(MainForm());
+    if (!dlg.OpenObject(aIdt, aDatabaseName, aTableName, aPassword, aEditable, aLayerType, aDocumentTypes, aSiteTypes))
+      return;
+    dlg.Run();
+  });
+}
+
+void TBrwDocumentLink::ExecuteSelected(const Ref<ISelectFile>& SelectFile, const std::string& aDatabaseName,
+                                       const std::string& aTableName, const std::string& aPassword, bool aEditable) {
+  Guarded([&] {
+    TBrwDocumentLink dlg(MainForm());
+    if (!dlg.OpenSelection(SelectFile, aDatabaseName, aTableName, aPassword, aEditable)) return;
+    dlg.Run();
+  });
+}
+
+void TBrwDocumentLink::Run(const std::function<void()>& WhileShown) {
+  if (WhileShown) QTimer::singleShot(0, this, WhileShown);
+  InternalMultiExecute(FBrowseFile->Duplicate(), FSelectFile->Duplicate(), FColumns, "DocumentLink", "", FCaption);
+  CloseTables();
+}
+
+// --- opening and filling ---
+
+bool TBrwDocumentLink::OpenCommon(const std::string& aDatabaseName, const std::string& aTableName,
+                                  const std::string& aPassword) {
+  FDatabaseName = aDatabaseName;
+  FTableName = aTableName;
+  FPassword = aPassword;
+  TJivError err;
+  FDocLinkFile = TDocumentLinkFile::Open(Session(), aDatabaseName, aTableName, aPassword, true, err);
+  if (!FDocLinkFile) {
+    MessageJivTableError(aDatabaseName, LinkTableNameOf(aTableName), JivErrorText(err));
+    return false;
+  }
+  FDocSiteFile = TDocumentSiteFile::Open(Session(), aDatabaseName, aTableName, aPassword, true, err);
+  if (!FDocSiteFile) {
+    MessageJivTableError(aDatabaseName, aTableName, JivErrorText(err));
+    return false;
+  }
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> sess = jiv ? jiv->Session(Session()) : nullptr;
+  Ref<IjivDatabase> db = sess ? sess->GetDatabase(aDatabaseName) : nullptr;
+  if (!db) return false;
+  std::string bare = aTableName;
+  if (bare.size() >= 2 && bare.front() == '<' && bare.back() == '>') bare = bare.substr(1, bare.size() - 2);
+  const TjivTableOpenOptions opts{ooCanCreate, ooTemporary};
+  const std::string sel = db->GetUniqueTableName("<" + bare, ">");
+  FSelectFile = jiv->TableOpen(Session(), aDatabaseName, sel, "", DocumentObjectFields, DocumentObjectIndices,
+                               TjivTableInfo{}, opts, nullptr, nullptr);
+  const std::string brw = db->GetUniqueTableName("<" + bare, ">");
+  FBrowseFile = jiv->TableOpen(Session(), aDatabaseName, brw, "", DocumentObjectFields, DocumentObjectIndices,
+                               TjivTableInfo{}, opts, nullptr, nullptr);
+  if (!FSelectFile || !FBrowseFile) {
+    MessageJivTableError(aDatabaseName, FSelectFile ? brw : sel, jiv->LastErrorStr());
+    return false;
+  }
+  FLink = FDocLinkFile->ReadLinkTable();
+  FColumns = LinkColumns();
+  return true;
+}
+
+std::string TBrwDocumentLink::JoinPasswords(const std::string& A, const std::string& B) const {
+  if (!A.empty() && !B.empty()) return A + "," + B;
+  return A.empty() ? B : A;
+}
+
+bool TBrwDocumentLink::FillObject(const std::string& Site, const std::string& Db, const std::string& Table,
+                                  const std::string& Password) {
+  ++FSearched;
+  Ref<IjivManager> jiv = TablesJIV();
+  const std::string sql = DocLinkFillObjectSql(FBrowseFile->GetName(), Site, Db, Table, LinkTableNameOf(FTableName),
+                                               FIdt, FDocumentTypes);
+  Ref<IjivQuery> q = jiv->ExecQuery(Session(), FDatabaseName, Password, sql, QueryTimeOut);
+  const bool ok = jiv->LastError() == jivNone;
+  if (q) q->Close();
+  if (!ok) {
+    WriteLog(mtErr, "TBrwDocumentLink: " + jiv->LastErrorStr());
+    MessageError("Chyba při vykonávání dotazu");
+  }
+  return ok;
+}
+
+void TBrwDocumentLink::FillSelection(const std::string& Site, const std::string& Db, const std::string& Table,
+                                     const std::string& Password) {
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv->TableExists(Session(), Db, Table)) {
+    MapMsgWarning("Neexistující uložiště dokumentace",
+                  "Úložiště dokumentace " + JivTableText(Db, Table) + " nenalezeno");
+    return;
+  }
+  const std::string sql = DocLinkFillSelectionSql(FBrowseFile->GetName(), Site, Db, Table, LinkTableNameOf(FTableName),
+                                                  FIdtSelect->FetchTableName());
+  Ref<IjivQuery> q = jiv->ExecQuery(Session(), FDatabaseName, Password, sql, QueryTimeOut);
+  const bool ok = jiv->LastError() == jivNone;
+  if (q) q->Close();
+  if (!ok) {
+    WriteLog(mtErr, "TBrwDocumentLink: " + jiv->LastErrorStr());
+    MessageError("Chyba při vykonávání dotazu");
+  }
+}
+
+bool TBrwDocumentLink::OpenObject(const TGrfIdt& aIdt, const std::string& aDatabaseName, const std::string& aTableName,
+                                  const std::string& aPassword, bool aEditable, TLayerType aLayerType,
+                                  std::uint16_t aDocumentTypes, TDocumentSiteTypes aSiteTypes) {
+  FEditable = aEditable;
+  FIdt = aIdt;
+  FObjectCount = 1;
+  FDocumentTypes = aDocumentTypes & AllDocumentTypes;
+  FDocumentSiteTypes = aSiteTypes;
+  FLayerType = aLayerType;
+  if (!OpenCommon(aDatabaseName, aTableName, aPassword)) return false;
+  FSearched = 0;
+  if ((FDocumentSiteTypes & (1u << dstLocal)) && !FillObject("", aDatabaseName, aTableName, aPassword)) return false;
+  Ref<IjivManager> jiv = TablesJIV();
+  for (const TDocumentLinkTableRec& row : FLink) {
+    if (!SiteAllowed(row.DatabaseName)) continue;
+    Ref<IjivSession> sess = jiv->Session(jiv->DefaultSession());
+    if (!sess || !sess->DatabaseExists(row.DatabaseName) || !jiv->TableExists(jiv->DefaultSession(), row.DatabaseName, row.TableName))
+      continue;
+    if (!FillObject(row.Name, row.DatabaseName, row.TableName, JoinPasswords(row.Password, aPassword))) return false;
+  }
+  if (FSearched == 0) MessageWarning("Nenalezeno žádné povolené úložiště!");
+  const std::string grf = GrfFileName();
+  const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+  if (!grf.empty() && env.ObjectName) FObjectName = env.ObjectName(grf, FIdt);
+  FCaption = FLayerType != ltNone && !grf.empty() && env.ObjectName ? "Dokumentace objektu " + FObjectName : "Dokumentace";
+  setWindowTitle(Q(FCaption));
+  return true;
+}
+
+bool TBrwDocumentLink::OpenSelection(const Ref<ISelectFile>& SelectFile, const std::string& aDatabaseName,
+                                     const std::string& aTableName, const std::string& aPassword, bool aEditable) {
+  FLayerType = ltGrf;
+  FEditable = aEditable;
+  FIdtSelect = SelectFile;
+  FObjectCount = SelectFile ? SelectFile->Count() : 0;
+  FDocumentTypes = AllDocumentTypes;
+  FDocumentSiteTypes = AllDocumentSiteTypes;
+  if (!SelectFile || !OpenCommon(aDatabaseName, aTableName, aPassword)) return false;
+  FillSelection("", aDatabaseName, aTableName, aPassword);
+  for (const TDocumentLinkTableRec& row : FLink)
+    FillSelection(row.Name, row.DatabaseName, row.TableName, JoinPasswords(row.Password, aPassword));
+  if (FObjectCount > 1)
+    for (TWizardField& w : FColumns)
+      if (w.Name == "ObjectCount") w.Visible = wvShow;
+  const std::string grf = GrfFileName();
+  const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+  const TGrfIdt first = SelectFile->ReadFirstIdt();
+  FCaption = "Dokumentace vybraných objektů - " + (env.ObjectName ? env.ObjectName(grf, first) : first.ToString());
+  if (FObjectCount > 1) FCaption += " ... (" + Num(FObjectCount) + ")";
+  if (FObjectCount == 1) FIdt = first;
+  setWindowTitle(Q(FCaption));
+  return true;
+}
+
+void TBrwDocumentLink::Refill() {
+  if (!FBrowseFile) return;
+  FBrowseFile->Clear();
+  if (FIdtSelect && FObjectCount != 1) {
+    FillSelection("", FDatabaseName, FTableName, FPassword);
+    for (const TDocumentLinkTableRec& row : FLink)
+      FillSelection(row.Name, row.DatabaseName, row.TableName, JoinPasswords(row.Password, FPassword));
+    return;
+  }
+  FSearched = 0;
+  if (FIdtSelect) {
+    FillSelection("", FDatabaseName, FTableName, FPassword);
+    for (const TDocumentLinkTableRec& row : FLink)
+      FillSelection(row.Name, row.DatabaseName, row.TableName, JoinPasswords(row.Password, FPassword));
+    return;
+  }
+  if (FDocumentSiteTypes & (1u << dstLocal)) FillObject("", FDatabaseName, FTableName, FPassword);
+  Ref<IjivManager> jiv = TablesJIV();
+  for (const TDocumentLinkTableRec& row : FLink)
+    if (SiteAllowed(row.DatabaseName) && jiv->TableExists(jiv->DefaultSession(), row.DatabaseName, row.TableName))
+      FillObject(row.Name, row.DatabaseName, row.TableName, JoinPasswords(row.Password, FPassword));
+}
+
+void TBrwDocumentLink::CloseTables() {
+  if (FPreview) FPreview->Abort();
+  if (FSelectFile) FSelectFile->Close();
+  FSelectFile = nullptr;
+  if (FBrowseFile) FBrowseFile->Close();
+  FBrowseFile = nullptr;
+  if (FDocSiteFile) FDocSiteFile->Close();
+  FDocSiteFile = nullptr;
+  if (FDocLinkFile) FDocLinkFile->Close();
+  FDocLinkFile = nullptr;
+}
+
+std::string TBrwDocumentLink::GrfFileName() const {
+  const std::string name = FTableName.substr(0, FTableName.find('_'));
+  const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+  return env.FileExists && env.FileExists(name) ? name : std::string();
+}
+
+bool TBrwDocumentLink::SiteAllowed(const std::string& DatabaseName) const {
+  Ref<IAsc> asc = TablesASC();
+  if (asc && asc->GetEnabledModule(PelmoModule) &&
+      QString::compare(Q(DatabaseName), Q(asc->GetAppModuleProxy(PelmoModule)), Qt::CaseInsensitive) == 0)
+    return (FDocumentSiteTypes & (1u << dstPelmo)) != 0;
+  return (FDocumentSiteTypes & (1u << dstShared)) != 0;
+}
+
+void TBrwDocumentLink::showEvent(QShowEvent* Event) {
+  setAcceptDrops(FEditable && (FDocumentSiteTypes & (1u << dstLocal)));
+  TbrwMulti::showEvent(Event);
+  UpdateActions();
+  ShowPreview(true);
+}
+
+void TBrwDocumentLink::hideEvent(QHideEvent* Event) {
+  if (FPreview) FPreview->Abort();
+  TbrwMulti::hideEvent(Event);
+}
+
+void TBrwDocumentLink::LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+  TbrwMulti::LoadConfiguration(Cfg, Section);
+  const bool preview = Cfg.ReadBool(Section, "PreviewVisible", true);
+  FPreview->setVisible(preview);
+  Action("mniShowPrevirew")->setChecked(preview);
+}
+
+void TBrwDocumentLink::SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) {
+  TbrwMulti::SaveConfiguration(Cfg, Section);
+  Cfg.WriteBool(Section, "PreviewVisible", FPreview->isVisibleTo(this));
+}
+
+// --- rows ---
+
+TDocumentObjectRec TBrwDocumentLink::RowOf(IjivDataSource& S, const void* Rec) const {
+  TDocumentObjectRec r;
+  const TjivValue site = S.GetTrueValue(Rec, "DocSite");
+  r.Site = site.IsNull() || site.IsEmpty() ? std::string() : site.AsString();
+  r.Head = HeadFromRecord(S, Rec);
+  return r;
+}
+
+TJivFullName TBrwDocumentLink::SiteFullName(const std::string& Site) const {
+  if (Site.empty()) return FDocSiteFile ? FDocSiteFile->FullName() : TJivFullName{};
+  for (const TDocumentLinkTableRec& r : FLink)
+    if (r.Name == Site) return TJivFullName::Make(r.DatabaseName, r.TableName, JoinPasswords(r.Password, FPassword));
+  return {};
+}
+
+void TBrwDocumentLink::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
+  TbrwMulti::StoredProcedure(Rec, FieldIndex, FieldName, Value);
+  if (!FDataSource || !FDocLinkFile) return;
+  const TDocumentObjectRec row = RowOf(*FDataSource, Rec);
+  const QString f = Q(FieldName).toLower();
+  auto topicText = [&](bool RootName) -> std::string {
+    if (row.Head.Topic == 0) return RootName ? "Základní téma" : "";
+    Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(row.Site);
+    return store ? store->ReadTopic(row.Head.Topic, "???") : std::to_string(row.Head.Topic);
+  };
+  if (f == "caption") {
+    if (row.Head.Crc == 0) Value = "Neznámý dokument " + Num(row.Head.DocId);
+  } else if (f == "doctype") {
+    const int t = static_cast<int>(row.Head.DocType);
+    Value = std::string(t >= 0 && t < DocumentTypeCount ? LinkTypeNames[t] : "Nepodporovaný dokument");
+  } else if (f == "creationuser" || f == "updateuser") {
+    if (Ref<ISysAdminMgr> sys = TablesSysAdmin()) {
+      const std::string name =
+          sys->GetUserName(f == "creationuser" ? row.Head.History.CreationUser : row.Head.History.UpdateUser);
+      if (!name.empty()) Value = name;
+    }
+  } else if (f == "objectcount") {
+    if (FObjectCount > 1 && FIdtSelect) {
+      Ref<IjivManager> jiv = TablesJIV();
+      Ref<IjivQuery> q = jiv->ExecQuery(
+          Session(), FDatabaseName, FPassword,
+          DocLinkObjectsSql(FIdtSelect->FetchTableName(), LinkTableNameOf(FTableName), row.Site, row.Head.DocId),
+          QueryTimeOut);
+      if (!q || jiv->LastError() != jivNone) {
+        Value = std::string("Chyba při vykonávání dotazu");
+      } else {
+        Ref<IjivDataSource> ds = QueryInterface<IjivDataSource>(q);
+        const int n = ds ? ds->GetRecordCount() : 0;
+        if (n == 1 && ds) {
+          std::vector<std::uint8_t> rec(static_cast<std::size_t>(ds->GetRecordSize()), 0);
+          ds->First();
+          ds->RecordRead(rec.data(), false);
+          TGrfIdt idt;
+          idt.Kind = static_cast<std::uint8_t>(ds->GetTrueValue(rec.data(), "Kind").AsInt64());
+          idt.Level = static_cast<std::uint16_t>(ds->GetTrueValue(rec.data(), "Level").AsInt64());
+          idt.Specif = static_cast<std::int32_t>(ds->GetTrueValue(rec.data(), "Specif").AsInt64());
+          idt.Number = static_cast<std::int32_t>(ds->GetTrueValue(rec.data(), "Number").AsInt64());
+          ds->RecordNull(rec.data());
+          const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+          Value = env.ObjectName ? env.ObjectName(GrfFileName(), idt) : idt.ToString();
+        } else if (n == FObjectCount) {
+          Value = std::string("všechny objekty");
+        } else {
+          Value = "objekty (" + Num(n) + ")";
+        }
+      }
+      if (q) q->Close();
+    }
+  } else if (f == "topic") {
+    Value = topicText(true);
+  } else if (f == "picture") {
+    if (row.Head.DocType == dtPicture) {
+      TMemoryStream mem;
+      std::string why;
+      if (FDocLinkFile->ReadDocData(row.Link(), mem, why) == lrOK) {
+        std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
+        mem.Seek(0, TSeekOrigin::soBeginning);
+        if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        Value = TjivValue(docrow::BytesStream(bytes));
+      }
+    }
+  } else if (f == "fullname") {
+    const std::string topic = topicText(false);
+    const std::string caption = row.Head.Crc == 0 ? "Neznámý dokument " + Num(row.Head.DocId) : row.Head.Caption;
+    const std::string tc = topic.empty() || caption.empty() ? topic + caption : topic + "\\" + caption;
+    Value = row.Site.empty() || tc.empty() ? row.Site + tc : row.Site + ": " + tc;
+  }
+}
+
+// --- focus, preview, opening ---
+
+void TBrwDocumentLink::JivBrowserChange() {
+  const void* rec = nullptr;
+  if (FDataSource && Grid()->GetSelectedPointer(rec) && rec)
+    FSelect = RowOf(*FDataSource, rec);
+  else
+    FSelect = TDocumentObjectRec{};
+  ShowPreview(false);
+  UpdateActions();
+}
+
+void TBrwDocumentLink::ShowPreview(bool Force) {
+  if (!FPreview || !FPreview->isVisibleTo(this)) return;
+  FPreview->Execute(Session(), SiteFullName(FSelect.Site), FSelect.Head, Force || FPreviewChanged);
+  FPreviewChanged = false;
+}
+
+void TBrwDocumentLink::mniShowPrevirewClick() {
+  const bool show = !FPreview->isVisibleTo(this);
+  FPreview->setVisible(show);
+  Action("mniShowPrevirew")->setChecked(show);
+  FPreview->Abort();
+  UpdateActions();
+  if (show) ShowPreview(true);
+}
+
+void TBrwDocumentLink::ShellBtnClick() {
+  if (FSelect.Head.DocId == 0) return;
+  TFrmDocumentPreview::Shell(Session(), SiteFullName(FSelect.Site), FSelect.Head);
+}
+
+void TBrwDocumentLink::UpdateActions() {
+  TbrwMulti::UpdateActions();
+  if (FActions.empty()) return;
+  const bool focused = Grid()->IsSelected();
+  const bool local = (FDocumentSiteTypes & (1u << dstLocal)) != 0;
+  auto set = [this](const char* Name, bool Visible, bool Enabled) {
+    if (QAction* a = Action(Name)) {
+      a->setVisible(Visible);
+      a->setEnabled(Enabled);
+    }
+  };
+  set("mniDocumentShow", true, focused);
+  set("mniDocumentsAdd", FEditable, FEditable);
+  set("mniDocumentsAddNew", local, FEditable && local);
+  set("mniDocumentAddUrl", local, FEditable && local);
+  set("mniDocumentEdit", FEditable, FEditable && focused);
+  set("mniDocumentsDelete", FEditable, FEditable && focused);
+  set("mniDocumentsSave", true, focused);
+  set("CutBtn", FEditable && local, FEditable && local && focused);
+  set("CopyBtn", true, focused);
+  set("PasteBtn", FEditable && local, FEditable && local && ClipboardHoldsDocuments());
+  set("ConfigBtn", true, true);
+  const bool view = DocLinkBrowserEnv().ShowObjects != nullptr;
+  set("ViewBtn", view, focused && view);
+  set("ShellBtn", true, focused);
+}
+
+// --- iteration ---
+
+TReadResult TBrwDocumentLink::ReadSelect(TProgressMode Mode, const std::string& Caption,
+                                         const std::function<void(const TDocumentObjectRec&)>& Proc) {
+  try {
+    if (FSelectFile && FSelectFile->GetRecordCount() > 0) {
+      Ref<IjivDataSource> sel = FSelectFile->Duplicate();
+      sel->ActivatePrimaryIndex();
+      ProgressStart(Mode, sel->GetRecordCount(), Caption, InterruptQuestion);
+      struct TDone {
+        ~TDone() { ProgressDone(); }
+      } done;
+      const std::size_t size = static_cast<std::size_t>(sel->GetRecordSize());
+      std::vector<std::uint8_t> recs(size * ReadBlock, 0);
+      sel->First();
+      while (true) {
+        int read = 0;
+        if (!sel->RecordsRead(recs.data(), ReadBlock, read, false, rdForward) && read <= 0) break;
+        if (read <= 0) break;
+        std::vector<TDocumentObjectRec> rows;
+        for (int i = 0; i < read; ++i) rows.push_back(RowOf(*sel, recs.data() + static_cast<std::size_t>(i) * size));
+        sel->RecordsNullDynFields(recs.data(), read);
+        for (const TDocumentObjectRec& r : rows) {
+          Proc(r);
+          ProgressIncrement();
+          if (ProgressInterrupted()) return lrAbort;
+        }
+        if (read < ReadBlock) break;
+      }
+      return lrOK;
+    }
+    Proc(FSelect);
+    return lrOK;
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("TBrwDocumentLink.ReadSelect: ") + e.what());
+    return lrError;
+  }
+}
+
+std::vector<TDocumentObjectRec> TBrwDocumentLink::SelectedRows() {
+  std::vector<TDocumentObjectRec> rows;
+  ReadSelect(pmNone, "", [&](const TDocumentObjectRec& R) {
+    if (R.Head.DocId != 0) rows.push_back(R);
+  });
+  return rows;
+}
+
+TReadResult TBrwDocumentLink::ForSelectObjects(TProgressMode Mode, const std::string& Caption,
+                                               const std::function<void(const TGrfIdt&, const std::string&)>& Proc) {
+  if (FIdtSelect)
+    return FIdtSelect->ReadIdts(Mode, Caption, "", [&](const TGrfIdt& Idt, double) {
+      const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+      Proc(Idt, env.ObjectName ? env.ObjectName(GrfFileName(), Idt) : Idt.ToString());
+    });
+  Proc(FIdt, FObjectName);
+  return lrOK;
+}
+
+void TBrwDocumentLink::LoadSelected(const std::vector<TDocumentLink>& Links) {
+  if (Links.empty() || !FSelectFile || !FBrowseFile) return;
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivQuery> q = jiv->ExecQuery(Session(), FDatabaseName, "",
+                                    DocLinkLoadSelectedSql(FSelectFile->GetName(), FBrowseFile->GetName(), Links),
+                                    QueryTimeOut);
+  if (jiv->LastError() != jivNone) MessageError("Chyba při vykonání naplňovacího dotazu");
+  if (q) q->Close();
+}
+
+void TBrwDocumentLink::RefreshList() {
+  Grid()->RereadRecords();
+  RestartRecordCounter();
+  UpdateSelectionStatus();
+  FPreviewChanged = true;
+  JivBrowserChange();
+}
+
+void TBrwDocumentLink::AddLocalRows(const std::vector<std::int32_t>& DocIds) {
+  std::vector<std::int32_t> fresh;
+  for (std::int32_t id : DocIds) {
+    if (FBrowseFile->SeekF(TjivValues{TjivValue(std::string()), TjivValue(static_cast<std::int64_t>(id))}, true)) continue;
+    if (std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
+  }
+  if (fresh.empty()) return;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FBrowseFile->GetRecordSize()), 0);
+  for (const TDocumentSiteRec& h : FDocSiteFile->ReadHeads(fresh)) {
+    FBrowseFile->RecordNull(rec.data());
+    std::fill(rec.begin(), rec.end(), 0);
+    FBrowseFile->SetValue(rec.data(), "DocSite", TjivValue(std::string()));
+    HeadToRecord(*FBrowseFile, rec.data(), h);
+    FBrowseFile->RecordAdd(rec.data());
+  }
+  FBrowseFile->RecordNull(rec.data());
+}
+
+void TBrwDocumentLink::RemoveRows(const std::vector<TDocumentLink>& Links) {
+  for (const TDocumentLink& l : Links)
+    for (const Ref<IjivTable>& t : {FBrowseFile, FSelectFile})
+      if (t && t->SeekF(TjivValues{TjivValue(l.Site), TjivValue(static_cast<std::int64_t>(l.Id))}, true)) t->RecordDelete();
+}
+
+// --- attaching (files, addresses, dropped files) ---
+
+TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages) {
+  if (!FEditable || Files.empty()) return lrOK;
+  const TDocumentCfg cfg = CurrentDocumentCfg();
+  TDocumentLoadOptions opt;
+  opt.Overwrite = csInsert;
+  opt.AllowDuplicity = cfg.LoadAllowDuplicity == gcsSkipAll ? csSkip : csOverwrite;
+  opt.MaxDocumentSize = cfg.MaxDocumentSize;
+  std::vector<std::int32_t> ids;
+  TReadResult r;
+  {
+    TDocArchiveStep step("připojení dokumentů", FDatabaseName);
+    r = FDocSiteFile->LoadDocs(0, "", "", 0, Files, ids, FDocumentTypes, opt, Messages);
+    ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+    if (!ids.empty() && r != lrError) {
+      ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+        FDocLinkFile->WriteDocLinks(Idt, "", ids);
+      });
+    }
+  }
+  AddLocalRows(ids);
+  RefreshList();
+  return r;
+}
+
+void TBrwDocumentLink::mniDocumentsAddNewClick() {
+  std::vector<std::string> files;
+  if (!AskFiles(files)) return;
+  std::vector<std::string> messages;
+  AttachFiles(files, &messages);
+  if (!messages.empty()) {
+    std::string text;
+    for (const std::string& m : messages) text += (text.empty() ? "" : "<br>") + m;
+    MessageWarning(text);
+  }
+}
+
+TReadResult TBrwDocumentLink::AttachUrl(const std::string& Address) {
+  if (!FEditable || Address.empty()) return lrOK;
+  const std::string base = DocBaseName(Address);
+  std::int32_t id = 0;
+  TStringStream data(MakeInternetShortcut(Address));
+  TReadResult r = lrOK;
+  {
+    TDocArchiveStep step("připojení odkazu URL", FDatabaseName);
+    TDocumentSiteRec h;
+    h.DocId = FDocSiteFile->UniqueDocId();
+    h.DocType = dtUrl;
+    h.SourceName = DocSourceName((base.empty() ? std::string("odkaz") : base) + ".url");
+    h.Caption = Address;
+    h.AcquisitionDate = Now();
+    r = FDocSiteFile->WriteDoc(h, data);
+    if (r == lrOK) {
+      id = h.DocId;
+      ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+        FDocLinkFile->WriteDocLinks(Idt, "", std::vector<std::int32_t>{id});
+      });
+    }
+  }
+  if (r == lrError) MessageError(FDocSiteFile->LastErrorStr());
+  if (id) AddLocalRows({id});
+  RefreshList();
+  return r;
+}
+
+void TBrwDocumentLink::mniDocumentAddUrlClick() {
+  std::string address = "https://";
+  if (!AskText("Nový odkaz URL", "Adresa", address)) return;
+  AttachUrl(address);
+}
+
+void TBrwDocumentLink::dragEnterEvent(QDragEnterEvent* Event) {
+  if (FEditable && (FDocumentSiteTypes & (1u << dstLocal)) && Event->mimeData()->hasUrls())
+    Event->acceptProposedAction();
+  else
+    Event->ignore();
+}
+
+void TBrwDocumentLink::dropEvent(QDropEvent* Event) {
+  if (!FEditable || !(FDocumentSiteTypes & (1u << dstLocal)) || !Event->mimeData()->hasUrls()) return;
+  std::vector<std::string> files;
+  for (const QUrl& u : Event->mimeData()->urls())
+    if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+  Event->acceptProposedAction();
+  std::vector<std::string> messages;
+  AttachFiles(files, &messages);
+  if (!messages.empty()) MessageWarning(messages.front());
+}
+
+// --- detaching, saving, heads ---
+
+TReadResult TBrwDocumentLink::DetachSelected(bool AskFirst) {
+  const std::vector<TDocumentObjectRec> rows = SelectedRows();
+  if (rows.empty()) return lrOK;
+  if (AskFirst && !Ask(Format("Odstranit vybrané dokumenty (%s) z objektů?", Num(static_cast<double>(rows.size())))))
+    return lrAbort;
+  TReadResult result = lrOK;
+  std::vector<TDocumentLink> gone;
+  {
+    TDocArchiveStep step("odstranění dokumentů", FDatabaseName);
+    for (const TDocumentObjectRec& r : rows) {
+      bool all = true;
+      ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+        // The document goes from its own store only when no object links it any more.
+        if (FDocLinkFile->Exists(Idt, r.Link()) && FDocLinkFile->DeleteDoc(Idt, r.Link()) != lrOK) all = false;
+      });
+      if (all)
+        gone.push_back(r.Link());
+      else
+        result = lrError;
+    }
+  }
+  if (result == lrError) MessageError(FDocLinkFile->LastErrorStr());
+  RemoveRows(gone);
+  RefreshList();
+  return result;
+}
+
+void TBrwDocumentLink::mniDocumentsDeleteClick() { DetachSelected(true); }
+
+void TBrwDocumentLink::mniDocumentsSaveClick() {
+  std::string folder;
+  if (!AskFolder(folder)) return;
+  const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  for (const TDocumentObjectRec& r : SelectedRows()) {
+    std::string name = DocBaseName(r.Head.SourceName);
+    if (name.empty()) name = "Doc" + std::to_string(r.Head.DocId) + DocumentTypeInfo(r.Head.DocType).DefaultExt;
+    std::string file = dir + name;
+    if (FDocLinkFile->Save(r.Link(), file, csInsert) == lrError) MessageError(FDocLinkFile->LastErrorStr());
+  }
+}
+
+void TBrwDocumentLink::mniDocumentShowClick() {
+  std::vector<TDocumentSiteRec> heads;
+  for (const TDocumentObjectRec& r : SelectedRows()) heads.push_back(r.Head);
+  if (!heads.empty()) TfrmDocument::Execute(false, FDocSiteFile, heads, "Obsah hlaviček dokumentů");
+}
+
+void TBrwDocumentLink::mniDocumentEditClick() {
+  std::vector<TDocumentObjectRec> rows = SelectedRows();
+  std::vector<TDocumentSiteRec> heads;
+  for (const TDocumentObjectRec& r : rows)
+    if (r.Site.empty() && r.Head.Crc != 0) heads.push_back(r.Head);
+  if (heads.empty()) return;
+  if (!TfrmDocument::Execute(true, FDocSiteFile, heads, "Editace údajů dokumentů")) return;
+  std::vector<std::int32_t> ids;
+  {
+    TDocArchiveStep step("editace údajů dokumentů", FDatabaseName);
+    for (const TDocumentSiteRec& h : heads) {
+      if (!FDocSiteFile->ModifyHead(h)) MessageError(FDocSiteFile->LastErrorStr());
+      ids.push_back(h.DocId);
+    }
+  }
+  std::vector<TDocumentLink> links;
+  for (std::int32_t id : ids) links.push_back({"", id});
+  RemoveRows(links);
+  AddLocalRows(ids);
+  RefreshList();
+}
+
+void TBrwDocumentLink::ViewBtnClick() {
+  const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+  if (!env.ShowObjects || FSelect.Head.DocId == 0) return;
+  std::vector<TGrfIdt> idts;
+  for (const TGrfIdt& i : FDocLinkFile->ReadObjects(FSelect.Link()))
+    if (!FIdtSelect || FIdtSelect->Exists(i)) idts.push_back(i);
+  env.ShowObjects(idts);
+}
+
+// --- the clipboard of links ---
+
+bool TBrwDocumentLink::CopyLinks(bool Cut) {
+  const std::vector<TDocumentObjectRec> rows = SelectedRows();
+  if (rows.empty()) return false;
+  TDocumentClips clips;
+  for (const TDocumentObjectRec& r : rows) {
+    TJivFullName store = SiteFullName(r.Site);
+    // A clip carries no password: the paste finds it among its own stores or asks.
+    store.Password.clear();
+    clips.push_back({store, r.Head.DocId});
+  }
+  Ref<IStreamAdapter> stream = DocumentClipsToStream(clips);
+  TStream* s = stream->GetStream();
+  QByteArray bytes(static_cast<qsizetype>(s->Size()), '\0');
+  s->Seek(0, TSeekOrigin::soBeginning);
+  if (!bytes.isEmpty()) s->Read(bytes.data(), bytes.size());
+  auto* data = new QMimeData;
+  data->setData(QString::fromLatin1(DocumentLinksClipFormat), bytes);
+  QGuiApplication::clipboard()->setMimeData(data);
+  if (Cut) {
+    std::vector<TDocumentLink> gone;
+    TDocArchiveStep step("vyjmutí dokumentů", FDatabaseName);
+    for (const TDocumentObjectRec& r : rows) {
+      bool all = true;
+      // Only the links go: the document stays in its store for the paste.
+      ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+        if (FDocLinkFile->Exists(Idt, r.Link()) && !FDocLinkFile->DeleteLink(Idt, r.Link())) all = false;
+      });
+      if (all) gone.push_back(r.Link());
+    }
+    RemoveRows(gone);
+  }
+  RefreshList();
+  return true;
+}
+
+void TBrwDocumentLink::CopyBtnClick() { CopyLinks(false); }
+void TBrwDocumentLink::CutBtnClick() { CopyLinks(true); }
+
+TReadResult TBrwDocumentLink::PasteLinks() {
+  if (!FEditable) return lrOK;
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  if (!m) return lrOK;
+  if (m->hasFormat(QString::fromLatin1(DocumentLinksClipFormat))) {
+    const QByteArray bytes = m->data(QString::fromLatin1(DocumentLinksClipFormat));
+    auto* mem = new TMemoryStream;
+    if (!bytes.isEmpty()) mem->Write(bytes.constData(), bytes.size());
+    mem->Seek(0, TSeekOrigin::soBeginning);
+    Ref<IStreamAdapter> stream = MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
+    TDocumentClips clips;
+    try {
+      DocumentClipsFromStream(stream, clips);
+    } catch (const std::exception& e) {
+      MessageError(std::string("Schránka neobsahuje platné odkazy na dokumenty: ") + e.what());
+      return lrError;
+    }
+    std::vector<TDocumentStoreClip> store;
+    for (const TDocumentClip& c : clips) {
+      TDocumentStoreClip sc{c.Table, c.Id};
+      // The password of a store this browser knows; another is asked for.
+      if (FDocSiteFile && SameStoreName(c.Table, FDocSiteFile->FullName())) {
+        sc.Table.Password = FPassword;
+      } else {
+        bool known = false;
+        for (const TDocumentLinkTableRec& r : FLink)
+          if (SameStoreName(c.Table, TJivFullName::Make(r.DatabaseName, r.TableName, ""))) {
+            sc.Table.Password = JoinPasswords(r.Password, FPassword);
+            known = true;
+          }
+        if (!known && c.Table.Password.empty()) {
+          std::string pw;
+          if (AskPassword && AskPassword(c.Table, pw)) sc.Table.Password = pw;
+        }
+      }
+      store.push_back(sc);
+    }
+    const TDocumentCfg cfg = CurrentDocumentCfg();
+    std::vector<std::string> messages;
+    TReadResult r = lrOK;
+    {
+      TDocArchiveStep step("vložení dokumentů", FDatabaseName);
+      ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+        const TReadResult one = FDocLinkFile->PasteClips(Idt, store, cfg.PasteLink == gcsSkipAll ? csSkip : csOverwrite,
+                                                         cfg.PasteCopy == gcsSkipAll ? csSkip : csOverwrite, &messages);
+        if (one != lrOK) r = one;
+      });
+    }
+    if (!messages.empty()) MessageWarning(messages.front());
+    // Pasted links may name any store: the list is filled again from all of them.
+    Refill();
+    RefreshList();
+    return r;
+  }
+  if (m->hasUrls()) {
+    std::vector<std::string> files;
+    for (const QUrl& u : m->urls())
+      if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    return AttachFiles(files);
+  }
+  if (m->hasText()) {
+    const QString t = m->text().trimmed();
+    if (t.startsWith("http://", Qt::CaseInsensitive) || t.startsWith("https://", Qt::CaseInsensitive))
+      return AttachUrl(t.toStdString());
+  }
+  return lrOK;
+}
+
+void TBrwDocumentLink::PasteBtnClick() { PasteLinks(); }
+
+}  // namespace korvi

@@ -1,0 +1,188 @@
+#pragma once
+// TBrwDocumentLink ("Dokumentace - vazby"): the documents linked to one map object or to the
+// selected objects, from the object's own store and from every store its link table names (shared
+// stores of other applications, the documentation archive). The list is a temporary table of the
+// data's database filled by one statement a store before the window shows; ticked rows are the
+// selection of a second one. From here documents are attached (files, dropped files, web
+// addresses, clips), previewed, opened, saved, detached, and their links copied and pasted.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/T_SharedRecords.h"
+#include "mapview/I_MapServices.h"
+#include "dbaccess/tables/F_BrwMulti.h"
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
+
+class QAction;
+class QMenu;
+class QSplitter;
+
+namespace korvi {
+
+class ISelectFile;
+class TFrmDocumentPreview;
+
+enum TDocumentSiteType : std::uint8_t { dstLocal, dstShared, dstPelmo };
+using TDocumentSiteTypes = std::uint8_t;
+constexpr TDocumentSiteTypes AllDocumentSiteTypes = 0x07;
+
+// The list's temporary tables.
+extern const TjivFields DocumentObjectFields;
+extern const TjivIndices DocumentObjectIndices;
+
+// The statements that fill the list (the link table's name is the store's with "X"): the documents
+// of one object from one store, and those of every object of a selection table from one store. Site
+// names are literals (apostrophes doubled) compared with "=".
+std::string LinkTableNameOf(const std::string& StoreTable);
+std::string DocLinkFillObjectSql(const std::string& BrowseTable, const std::string& Site,
+                                 const std::string& StoreDatabase, const std::string& StoreTable,
+                                 const std::string& LinkTable, const TGrfIdt& Idt, std::uint16_t DocumentTypes);
+std::string DocLinkFillSelectionSql(const std::string& BrowseTable, const std::string& Site,
+                                    const std::string& StoreDatabase, const std::string& StoreTable,
+                                    const std::string& LinkTable, const std::string& SelectTable);
+// The objects of a selection linked to one document.
+std::string DocLinkObjectsSql(const std::string& SelectTable, const std::string& LinkTable, const std::string& Site,
+                              std::int32_t DocId);
+// The rows of the list the links name, ticked as one statement ("INSERT ... WHERE" the pairs).
+std::string DocLinkLoadSelectedSql(const std::string& SelectTable, const std::string& BrowseTable,
+                                   const std::vector<TDocumentLink>& Links);
+
+// What the browser asks of the program: the names of objects, whether a file is one of the
+// layer's, an object's name and rectangle, centring the map on objects, the archive's right.
+struct TDocLinkBrowserEnv {
+  std::string Session = "applic";
+  std::function<std::string(const std::string& GrfTable, const TGrfIdt& Idt)> ObjectName;
+  std::function<bool(const std::string& GrfTable)> FileExists;
+  std::function<void(const std::vector<TGrfIdt>& Idts)> ShowObjects;
+  std::function<bool(const std::string& KeyPath)> HasRight;
+};
+TDocLinkBrowserEnv& DocLinkBrowserEnv();
+
+class TBrwDocumentLink : public TbrwMulti {
+  Q_OBJECT
+public:
+  explicit TBrwDocumentLink(QWidget* Owner = nullptr);
+  ~TBrwDocumentLink() override;
+
+  static void Execute(const TGrfIdt& aIdt, const std::string& aDatabaseName, const std::string& aTableName,
+                      const std::string& aPassword, bool aEditable, TLayerType aLayerType,
+                      std::uint16_t aDocumentTypes, TDocumentSiteTypes aSiteTypes);
+  static void ExecuteSelected(const Ref<ISelectFile>& SelectFile, const std::string& aDatabaseName,
+                              const std::string& aTableName, const std::string& aPassword, bool aEditable);
+
+  // The steps of the class functions, for the tests' hands: opening for one object or a selection
+  // (the list filled), and the modal run.
+  bool OpenObject(const TGrfIdt& aIdt, const std::string& aDatabaseName, const std::string& aTableName,
+                  const std::string& aPassword, bool aEditable, TLayerType aLayerType, std::uint16_t aDocumentTypes,
+                  TDocumentSiteTypes aSiteTypes);
+  bool OpenSelection(const Ref<ISelectFile>& SelectFile, const std::string& aDatabaseName,
+                     const std::string& aTableName, const std::string& aPassword, bool aEditable);
+  void Run(const std::function<void()>& WhileShown = {});
+  void CloseTables();
+  // Empties the list and fills it again from every store.
+  void Refill();
+
+  TReadResult ReadSelect(TProgressMode Mode, const std::string& Caption,
+                         const std::function<void(const TDocumentObjectRec&)>& Proc);
+  TReadResult ForSelectObjects(TProgressMode Mode, const std::string& Caption,
+                               const std::function<void(const TGrfIdt&, const std::string&)>& Proc);
+  void LoadSelected(const std::vector<TDocumentLink>& Links);
+  bool SiteAllowed(const std::string& DatabaseName) const;
+  std::string GrfFileName() const;
+  void ShowPreview(bool Force);
+  void UpdateActions() override;
+
+  // Commands and their cores.
+  void JivBrowserChange();
+  void ShellBtnClick();
+  void mniShowPrevirewClick();
+  void mniDocumentShowClick();
+  void mniDocumentsAddNewClick();
+  void mniDocumentAddUrlClick();
+  void mniDocumentsDeleteClick();
+  void mniDocumentsSaveClick();
+  void mniDocumentEditClick();
+  void CopyBtnClick();
+  void CutBtnClick();
+  void PasteBtnClick();
+  void ViewBtnClick();
+  TReadResult AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages = nullptr);
+  TReadResult AttachUrl(const std::string& Address);
+  TReadResult DetachSelected(bool AskFirst);
+  bool CopyLinks(bool Cut);
+  TReadResult PasteLinks();
+  // Adds the rows of these documents of the local store to the list.
+  void AddLocalRows(const std::vector<std::int32_t>& DocIds);
+
+  std::function<bool(const std::string& Question)> Ask;
+  std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
+  std::function<bool(std::vector<std::string>& Files)> AskFiles;
+  std::function<bool(std::string& Folder)> AskFolder;
+  // The password of a clipped store nothing here knows (a link clip carries none).
+  std::function<bool(const TJivFullName& Store, std::string& Password)> AskPassword;
+
+  const Ref<IjivTable>& BrowseFile() const { return FBrowseFile; }
+  const Ref<IjivTable>& SelectFileTable() const { return FSelectFile; }
+  const Ref<TDocumentLinkFile>& DocLinkFile() const { return FDocLinkFile; }
+  const Ref<TDocumentSiteFile>& DocSiteFile() const { return FDocSiteFile; }
+  const TDocumentObjectRec& Focused() const { return FSelect; }
+  int ObjectCount() const { return FObjectCount; }
+  int SearchedStores() const { return FSearched; }
+  TFrmDocumentPreview* Preview() const { return FPreview; }
+  QAction* Action(const std::string& Name) const;
+  const TWizardFields& Columns() const { return FColumns; }
+  bool Editable() const { return FEditable; }
+  void RefreshList();
+
+protected:
+  void LoadConfiguration(IMapCfgStorage& Cfg, const std::string& Section) override;
+  void SaveConfiguration(IMapCfgStorage& Cfg, const std::string& Section) override;
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+private:
+  QAction* AddAction(const char* Name, const char* Caption, const char* Hint, void (TBrwDocumentLink::*Handler)(),
+                     QMenu* Menu = nullptr);
+  bool OpenCommon(const std::string& aDatabaseName, const std::string& aTableName, const std::string& aPassword);
+  bool FillObject(const std::string& Site, const std::string& Db, const std::string& Table, const std::string& Password);
+  void FillSelection(const std::string& Site, const std::string& Db, const std::string& Table,
+                     const std::string& Password);
+  std::string JoinPasswords(const std::string& A, const std::string& B) const;
+  TJivFullName SiteFullName(const std::string& Site) const;
+  TDocumentObjectRec RowOf(IjivDataSource& Source, const void* Rec) const;
+  void RemoveRows(const std::vector<TDocumentLink>& Links);
+  std::vector<TDocumentObjectRec> SelectedRows();
+
+  TLayerType FLayerType = ltGrf;
+  TDocumentObjectRec FSelect;
+  Ref<TDocumentLinkFile> FDocLinkFile;
+  Ref<TDocumentSiteFile> FDocSiteFile;
+  Ref<IjivTable> FBrowseFile, FSelectFile;
+  bool FEditable = false;
+  std::uint16_t FDocumentTypes = AllDocumentTypes;
+  TDocumentSiteTypes FDocumentSiteTypes = AllDocumentSiteTypes;
+  int FObjectCount = 1;
+  Ref<ISelectFile> FIdtSelect;
+  TGrfIdt FIdt;
+  std::string FObjectName;
+  std::vector<TDocumentLinkTableRec> FLink;
+  std::string FDatabaseName, FTableName, FPassword;
+  int FSearched = 0;
+  TWizardFields FColumns;
+  std::string FCaption;
+  bool FPreviewChanged = true;
+
+  TFrmDocumentPreview* FPreview = nullptr;
+  QSplitter* FSplitter = nullptr;
+  QMenu* FAddMenu = nullptr;
+  std::map<std::string, QAction*> FActions;
+};
+
+}  // namespace korvi

@@ -1,0 +1,388 @@
+// The document link browser: its fill statements (the documents of one object, of a selection,
+// the objects of a document, the ticked links) run on our engine and, rewritten in SQLite's
+// dialect, in SQLite over the same rows, with the same results; a site name with an apostrophe
+// stays a literal. Then the browser itself: one object and a selection listed from the own store
+// and a link site, a link to a missing document kept, files attached to every selected object,
+// links detached, and links copied in one browser and pasted in another's object.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <tuple>
+
+#include "base/R_Files.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/R_DocBrowse.h"
+#include "layers/grf/tests/SelectFileDouble.h"
+#include "rtl/CodePage.h"
+#include "ui/R_Msg.h"
+
+using namespace korvi;
+
+namespace {
+
+// (DocSite, DocId, Crc, Caption)
+using TRow = std::tuple<std::string, int, long long, std::string>;
+using TRows = std::multiset<TRow>;
+
+class TLite {
+public:
+  TLite() {
+    sqlite3_open(":memory:", &FDb);
+    Exec("ATTACH ':memory:' AS \"DATA\"");
+  }
+  ~TLite() { sqlite3_close(FDb); }
+  void Exec(const std::string& Sql) {
+    char* err = nullptr;
+    ASSERT_EQ(sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << Sql << ": " << (err ? err : "");
+  }
+  TRows Rows(const std::string& Table) {
+    TRows r;
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "SELECT DocSite, DocId, Crc, Caption FROM \"" + Table + "\"";
+    EXPECT_EQ(sqlite3_prepare_v2(FDb, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* site = sqlite3_column_text(st, 0);
+      const unsigned char* cap = sqlite3_column_text(st, 3);
+      r.insert({site ? reinterpret_cast<const char*>(site) : "", sqlite3_column_int(st, 1), sqlite3_column_int64(st, 2),
+                cap ? reinterpret_cast<const char*>(cap) : ""});
+    }
+    sqlite3_finalize(st);
+    return r;
+  }
+  int Count(const std::string& Sql) {
+    sqlite3_stmt* st = nullptr;
+    int n = 0;
+    EXPECT_EQ(sqlite3_prepare_v2(FDb, Sql.c_str(), -1, &st, nullptr), SQLITE_OK) << Sql << ": " << sqlite3_errmsg(FDb);
+    while (st && sqlite3_step(st) == SQLITE_ROW) ++n;
+    sqlite3_finalize(st);
+    return n;
+  }
+
+private:
+  sqlite3* FDb = nullptr;
+};
+
+// SQLite's dialect: "*" of a right join made explicit (its USING column would be the left side's,
+// empty for a missing document), the database prefix as a schema of its own.
+std::string SelectionSqlForSqlite(const std::string& Browse, const std::string& Site, const std::string& Store,
+                                  const std::string& Links, const std::string& Sel) {
+  return "INSERT INTO \"" + Browse + "\" SELECT " + SqlTextLiteral(Site) +
+         " as DocSite, S.DocId, A.Topic, A.SourceName, A.DocType, A.Caption, A.AcquisitionDate, A.Size, A.Crc, "
+         "A.Comment, A.CreationTime, A.CreationUser, A.UpdateTime, A.UpdateUser, '' as TopicName FROM \"DATA\".\"" +
+         Store + "\" as A RIGHT JOIN (SELECT DocId FROM \"" + Links + "\"  as B JOIN \"" + Sel +
+         "\" USING(Kind, Level, Specif, Number) WHERE (B.DocSite = " + SqlTextLiteral(Site) +
+         ") GROUP BY DocId) as S ON (A.DocId = S.DocId)";
+}
+
+class TSelDouble : public TSelectFileDouble {
+public:
+  std::string Table;
+  std::vector<TGrfIdt> Idts;
+  std::string FetchTableName() override { return Table; }
+  int Count() override { return static_cast<int>(Idts.size()); }
+  TGrfIdt ReadFirstIdt() override { return Idts.empty() ? TGrfIdt{} : Idts.front(); }
+  bool Exists(const TGrfIdt& I) override { return std::find(Idts.begin(), Idts.end(), I) != Idts.end(); }
+  TReadResult ReadIdts(TProgressMode, const std::string&, const std::string&, const TSelectReadProc& P) override {
+    for (const TGrfIdt& i : Idts) P(i, 1.0);
+    return lrOK;
+  }
+};
+
+TGrfIdt Idt(int K, int L, int S, int N) {
+  TGrfIdt i;
+  i.Kind = static_cast<std::uint8_t>(K);
+  i.Level = static_cast<std::uint16_t>(L);
+  i.Specif = S;
+  i.Number = N;
+  return i;
+}
+
+class LinkBrowser : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    tablestest::TablesFixture::SetUp();
+    SetSilentMode(true);
+    DocLinkBrowserEnv().Session = "eng";
+    TJivError err;
+    Own = TDocumentSiteFile::Open("eng", "DATA", "Zelen_Doc", "", true, err);
+    Other = TDocumentSiteFile::Open("eng", "DATA", "Jine_Doc", "", true, err);
+    Links = TDocumentLinkFile::Open("eng", "DATA", "Zelen_Doc", "", true, err);
+    ASSERT_TRUE(Own && Other && Links);
+    P1 = Add(*Own, "kmen.jpg", dtPicture);
+    T2 = Add(*Own, "plan.txt", dtTxt);
+    T3 = Add(*Own, "rez.pdf", dtPdf);
+    J1 = Add(*Other, "jinde.txt", dtTxt);
+    ASSERT_TRUE(Links->WriteSite({Site, "DATA", "Jine_Doc", ""}));
+    for (auto [idt, site, doc] : std::vector<std::tuple<TGrfIdt, std::string, int>>{
+             {A, "", P1}, {A, "", T2}, {A, "", 77}, {A, Site, J1}, {B, "", T2}, {B, Site, J1}, {C, "", T3}})
+      ASSERT_TRUE(Links->AddLink(idt, TDocumentLink{site, doc}));
+    // A link under a site of a similar name must not be taken for the site's.
+    ASSERT_TRUE(Links->AddLink(A, TDocumentLink{"o'brien", T3}));
+  }
+  void TearDown() override {
+    DocLinkBrowserEnv() = TDocLinkBrowserEnv{};
+    for (Ref<TDocumentSiteFile>* s : {&Own, &Other})
+      if (*s) (*s)->Close();
+    if (Links) Links->Close();
+    Own = Other = nullptr;
+    Links = nullptr;
+    SetSilentMode(false);
+    tablestest::TablesFixture::TearDown();
+  }
+  int Add(TDocumentSiteFile& S, const std::string& Name, TDocumentType Type) {
+    TDocumentSiteRec r;
+    r.DocId = S.UniqueDocId();
+    r.SourceName = Name;
+    r.Caption = "Popis " + Name;
+    r.DocType = Type;
+    TStringStream s("obsah " + Name);
+    EXPECT_EQ(S.WriteDoc(r, s), lrOK);
+    return r.DocId;
+  }
+  // The same rows in SQLite: both stores' heads, the links, the selection.
+  void Mirror(TLite& L, const std::string& SelTable, const std::vector<TGrfIdt>& Sel) {
+    const std::string heads =
+        "(DocId INTEGER, Topic INTEGER, SourceName TEXT, DocType INTEGER, Caption TEXT, AcquisitionDate REAL, "
+        "Size INTEGER, Crc INTEGER, Comment TEXT, CreationTime REAL, CreationUser INTEGER, UpdateTime REAL, "
+        "UpdateUser INTEGER)";
+    for (auto [name, store] : {std::pair{"Zelen_Doc", Own}, std::pair{"Jine_Doc", Other}}) {
+      L.Exec(std::string("CREATE TABLE \"DATA\".\"") + name + "\" " + heads);
+      for (const TDocumentSiteRec& h : store->ReadHeads())
+        L.Exec(std::string("INSERT INTO \"DATA\".\"") + name + "\" VALUES (" + std::to_string(h.DocId) + "," +
+               std::to_string(h.Topic) + "," + SqlTextLiteral(h.SourceName) + "," + std::to_string(h.DocType) + "," +
+               SqlTextLiteral(h.Caption) + ",0," + std::to_string(h.Size) + "," + std::to_string(h.Crc) +
+               ",'',0,0,0,0)");
+    }
+    L.Exec("CREATE TABLE \"Zelen_DocX\" (Kind INTEGER, Level INTEGER, Specif INTEGER, Number INTEGER, DocSite TEXT, "
+           "DocId INTEGER)");
+    Links->ForLinks(pmNone, "", [&](const TDocumentLinkRec& R) {
+      L.Exec("INSERT INTO \"Zelen_DocX\" VALUES (" + std::to_string(R.Idt.Kind) + "," + std::to_string(R.Idt.Level) +
+             "," + std::to_string(R.Idt.Specif) + "," + std::to_string(R.Idt.Number) + "," + SqlTextLiteral(R.Doc.Site) +
+             "," + std::to_string(R.Doc.Id) + ")");
+    });
+    L.Exec("CREATE TABLE \"" + SelTable + "\" (Kind INTEGER, Level INTEGER, Specif INTEGER, Number INTEGER)");
+    for (const TGrfIdt& i : Sel)
+      L.Exec("INSERT INTO \"" + SelTable + "\" VALUES (" + std::to_string(i.Kind) + "," + std::to_string(i.Level) + "," +
+             std::to_string(i.Specif) + "," + std::to_string(i.Number) + ")");
+    L.Exec("CREATE TABLE \"Brw\" (DocSite TEXT, DocId INTEGER, Topic INTEGER, SourceName TEXT, DocType INTEGER, "
+           "Caption TEXT, AcquisitionDate REAL, Size INTEGER, Crc INTEGER, Comment TEXT, CreationTime REAL, "
+           "CreationUser INTEGER, UpdateTime REAL, UpdateUser INTEGER, TopicName TEXT)");
+    L.Exec("CREATE TABLE \"Ticked\" AS SELECT * FROM \"Brw\" WHERE 0");
+  }
+  // The selection table of the engine.
+  Ref<TSelDouble> Selection(const std::vector<TGrfIdt>& Idts) {
+    auto s = MakeRef<TSelDouble>();
+    s->Table = "Vyber";
+    s->Idts = Idts;
+    Ref<IjivTable> t = Mgr->TableOpen(
+        "eng", "DATA", "Vyber", "",
+        MakeJivFields({TjivField::Make("Kind", "", jivByte, 0, fmData, ""), TjivField::Make("Level", "", jivWord16, 0, fmData, ""),
+                       TjivField::Make("Specif", "", jivInt32, 0, fmData, ""),
+                       TjivField::Make("Number", "", jivInt32, 0, fmData, "")}),
+        MakeJivIndices({TjivIndex::Make("Idt", "Kind;Level;Specif;Number", "", true, true, false, false)}),
+        TjivTableInfo{}, TjivTableOpenOptions{ooCanCreate}, nullptr, nullptr);
+    EXPECT_TRUE(t);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    for (const TGrfIdt& i : Idts) {
+      t->SetValue(rec.data(), "Kind", TjivValue(std::int64_t(i.Kind)));
+      t->SetValue(rec.data(), "Level", TjivValue(std::int64_t(i.Level)));
+      t->SetValue(rec.data(), "Specif", TjivValue(std::int64_t(i.Specif)));
+      t->SetValue(rec.data(), "Number", TjivValue(std::int64_t(i.Number)));
+      EXPECT_TRUE(t->RecordAdd(rec.data()));
+    }
+    t->Close();
+    return s;
+  }
+  static TRows EngineRows(const Ref<IjivTable>& T) {
+    TRows r;
+    Ref<IjivDataSource> s = T->Duplicate();
+    s->ActivatePrimaryIndex();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(s->GetRecordSize()), 0);
+    s->First();
+    for (int i = 0, n = s->GetRecordCount(); i < n; ++i) {
+      if (!s->RecordRead(rec.data(), false)) break;
+      const TDocumentSiteRec h = HeadFromRecord(*s, rec.data());
+      const TjivValue site = s->GetTrueValue(rec.data(), "DocSite");
+      r.insert({site.IsNull() || site.IsEmpty() ? "" : site.AsString(), h.DocId, h.Crc, h.Caption});
+      s->RecordNull(rec.data());
+      s->Next();
+    }
+    s->RecordNull(rec.data());
+    return r;
+  }
+  void RunEngine(const std::string& Sql) {
+    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", Sql, 60000);
+    ASSERT_TRUE(Mgr->LastError() == jivNone) << Sql << ": " << Mgr->LastErrorStr();
+    if (q) q->Close();
+  }
+  int EngineCount(const std::string& Sql) {
+    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", Sql, 60000);
+    EXPECT_TRUE(q && Mgr->LastError() == jivNone) << Sql << ": " << Mgr->LastErrorStr();
+    Ref<IjivDataSource> ds = QueryInterface<IjivDataSource>(q);
+    const int n = ds ? ds->GetRecordCount() : -1;
+    if (q) q->Close();
+    return n;
+  }
+
+  const std::string Site = "O'Brien";
+  const TGrfIdt A = Idt(1, 10, 0, 1), B = Idt(1, 10, 0, 2), C = Idt(2, 20, 0, 3);
+  Ref<TDocumentSiteFile> Own, Other;
+  Ref<TDocumentLinkFile> Links;
+  int P1 = 0, T2 = 0, T3 = 0, J1 = 0;
+};
+
+}  // namespace
+
+TEST_F(LinkBrowser, TheFillStatementsGiveTheSameRowsOnOurEngineAndInSqlite) {
+  Ref<TSelDouble> sel = Selection({A, B});
+  TLite lite;
+  Mirror(lite, "Vyber", {A, B});
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  // One object from both stores (the documents of the own store, the missing one, the site's).
+  for (const std::string& site : {std::string(), Site}) {
+    const std::string store = site.empty() ? "Zelen_Doc" : "Jine_Doc";
+    lite.Exec(DocLinkFillObjectSql("Brw", site, "DATA", store, "Zelen_DocX", A, AllDocumentTypes));
+  }
+  const TRows one = EngineRows(dlg.BrowseFile());
+  EXPECT_EQ(one, lite.Rows("Brw"));
+  EXPECT_EQ(one.size(), 4u);
+  EXPECT_EQ(one.count(TRow{"", 77, 0, ""}), 1u);  // the link of a missing document stays, empty
+  // The site's own name only: a link of a site whose name differs in case is not the site's.
+  int ofSite = 0;
+  for (const TRow& r : one) ofSite += std::get<0>(r) == Site ? 1 : 0;
+  EXPECT_EQ(ofSite, 1);
+  dlg.CloseTables();
+  // A type limit is one more condition.
+  EXPECT_NE(DocLinkFillObjectSql("Brw", "", "DATA", "Zelen_Doc", "Zelen_DocX", A, DocumentTypeBit(dtPicture))
+                .find("AND(D.DocType in (1))"),
+            std::string::npos);
+  EXPECT_EQ(DocLinkFillObjectSql("Brw", "", "DATA", "Zelen_Doc", "Zelen_DocX", A, AllDocumentTypes).find("DocType in"),
+            std::string::npos);
+
+  // The selection: every store, each document once.
+  TBrwDocumentLink sdlg(nullptr);
+  ASSERT_TRUE(sdlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  lite.Exec("DELETE FROM \"Brw\"");
+  lite.Exec(SelectionSqlForSqlite("Brw", "", "Zelen_Doc", "Zelen_DocX", "Vyber"));
+  lite.Exec(SelectionSqlForSqlite("Brw", Site, "Jine_Doc", "Zelen_DocX", "Vyber"));
+  const TRows many = EngineRows(sdlg.BrowseFile());
+  EXPECT_EQ(many, lite.Rows("Brw"));
+  EXPECT_EQ(many.size(), 4u);  // P1, T2 (of both objects once), 77, J1
+  // The objects of each listed document.
+  for (const TRow& r : many) {
+    const std::string sql = DocLinkObjectsSql("Vyber", "Zelen_DocX", std::get<0>(r), std::get<1>(r));
+    EXPECT_EQ(EngineCount(sql), lite.Count(sql)) << sql;
+  }
+  EXPECT_EQ(EngineCount(DocLinkObjectsSql("Vyber", "Zelen_DocX", "", T2)), 2);
+  // The ticked links: those the list holds.
+  const std::vector<TDocumentLink> tick = {{"", T2}, {Site, J1}, {"", T3}};
+  RunEngine(DocLinkLoadSelectedSql(sdlg.SelectFileTable()->GetName(), sdlg.BrowseFile()->GetName(), tick));
+  lite.Exec(DocLinkLoadSelectedSql("Ticked", "Brw", tick));
+  EXPECT_EQ(EngineRows(sdlg.SelectFileTable()), lite.Rows("Ticked"));
+  EXPECT_EQ(lite.Rows("Ticked").size(), 2u);
+  sdlg.CloseTables();
+}
+
+TEST_F(LinkBrowser, TheBrowserOfASelectionCountsObjectsAndAttachesFilesToEveryOne) {
+  Ref<TSelDouble> sel = Selection({A, B});
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  EXPECT_EQ(dlg.ObjectCount(), 2);
+  bool countShown = false;
+  for (const TWizardField& w : dlg.Columns())
+    if (w.Name == "ObjectCount") countShown = w.Visible == wvShow;
+  EXPECT_TRUE(countShown);
+  EXPECT_EQ(dlg.windowTitle().toStdString().rfind("Dokumentace vybraných objektů - ", 0), 0u);
+  EXPECT_NE(dlg.windowTitle().toStdString().find(" ... (2)"), std::string::npos);
+  const std::string file = GetAppTempDir() + "nova_fotka.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "nová fotka";
+  }
+  dlg.Run([&] {
+    EXPECT_EQ(dlg.AttachFiles({file}), lrOK);
+    dlg.close();
+  });
+  std::int32_t id = 0;
+  for (const TDocumentLink& l : Links->ReadDocLinks(A))
+    if (l.Site.empty() && l.Id != P1 && l.Id != T2 && l.Id != 77) id = l.Id;
+  ASSERT_NE(id, 0);
+  EXPECT_TRUE(Links->Exists(B, TDocumentLink{"", id}));
+  EXPECT_FALSE(Links->Exists(C, TDocumentLink{"", id}));
+  EXPECT_TRUE(Own->Exists(id));
+}
+
+TEST_F(LinkBrowser, LinksCopiedForOneObjectArePastedToAnotherAndTheClipCarriesNoPassword) {
+  TBrwDocumentLink a(nullptr);
+  ASSERT_TRUE(a.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  a.Run([&] {
+    a.LoadSelected({{"", P1}, {Site, J1}});
+    EXPECT_TRUE(a.CopyLinks(false));
+    a.close();
+  });
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(m && m->hasFormat(DocumentLinksClipFormat));
+  EXPECT_TRUE(ClipboardHoldsDocuments());
+  TBrwDocumentLink c(nullptr);
+  ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  c.Run([&] {
+    EXPECT_EQ(c.PasteLinks(), lrOK);
+    EXPECT_EQ(EngineRows(c.BrowseFile()).size(), 3u);  // T3 and the two pasted
+    c.close();
+  });
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", P1}));
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{Site, J1}));
+  // Detaching the pasted picture from C leaves it for A.
+  TBrwDocumentLink d(nullptr);
+  ASSERT_TRUE(d.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  d.Run([&] {
+    d.LoadSelected({{"", P1}});
+    EXPECT_EQ(d.DetachSelected(false), lrOK);
+    d.close();
+  });
+  EXPECT_FALSE(Links->Exists(C, TDocumentLink{"", P1}));
+  EXPECT_TRUE(Links->Exists(A, TDocumentLink{"", P1}));
+  EXPECT_TRUE(Own->Exists(P1));
+}
+
+TEST_F(LinkBrowser, APasswordOfAClippedStoreIsNotInTheClip) {
+  // A store behind a password: its link site knows it, the clip must not.
+  TJivError err;
+  Ref<TDocumentSiteFile> locked = TDocumentSiteFile::Open("eng", "DATA", "Zamek_Doc", "tajne", true, err);
+  ASSERT_TRUE(locked);
+  const int doc = Add(*locked, "tajny.txt", dtTxt);
+  locked->Close();
+  ASSERT_TRUE(Links->WriteSite({"Zamek", "DATA", "Zamek_Doc", "tajne"}));
+  ASSERT_TRUE(Links->AddLink(A, TDocumentLink{"Zamek", doc}));
+  TBrwDocumentLink a(nullptr);
+  ASSERT_TRUE(a.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  a.Run([&] {
+    a.LoadSelected({{"Zamek", doc}});
+    EXPECT_TRUE(a.CopyLinks(false));
+    a.close();
+  });
+  const QByteArray clip = QGuiApplication::clipboard()->mimeData()->data(DocumentLinksClipFormat);
+  const std::string bytes(clip.constData(), static_cast<std::size_t>(clip.size()));
+  EXPECT_EQ(bytes.find(Utf8ToUtf16LE("tajne")), std::string::npos);
+  EXPECT_NE(bytes.find(Utf8ToUtf16LE("Zamek_Doc")), std::string::npos);
+  // Pasted for another object, the site's password opens the store again.
+  TBrwDocumentLink b(nullptr);
+  ASSERT_TRUE(b.OpenObject(B, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  b.AskPassword = [](const TJivFullName&, std::string&) { return false; };
+  b.Run([&] {
+    EXPECT_EQ(b.PasteLinks(), lrOK);
+    b.close();
+  });
+  EXPECT_TRUE(Links->Exists(B, TDocumentLink{"Zamek", doc}));
+}
