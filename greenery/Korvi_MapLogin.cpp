@@ -3,6 +3,7 @@
 #include "appserver/client/M_Asc.h"
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/R_DocBrowsersInstall.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -63,9 +64,12 @@ void TKorviMapLogin::Init_AppSpecifics() {
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   layer->SetApp(app);
   app->Activate();
+  // The document browsers the layer's commands open.
+  InstallDocumentBrowsers();
 }
 
 void TKorviMapLogin::Done_AppSpecifics() {
+  UninstallDocumentBrowsers();
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);

@@ -49,6 +49,11 @@ TAppRecordSettings DefaultAppRecordSettings() {
     r.Modules.set(AppModuleOfName(m));
   r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
   r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file
+  // The reminders and the documentation archive beside the documents; the archive keeps its list of
+  // stores ("PelmoInfo") in the settings database, apart from the application's data.
+  r.Modules.set(AppModuleOfName("REM"));
+  r.Modules.set(AppModuleOfName("Pelmo"));
+  r.ModuleDatabases[AppModuleOfName("Pelmo")] = AppRecordSettingsDatabase;
   // The map-sheet grid needs no module: its layer draws once the table of base sheets is there.
   r.Layers = "GRF,MSH";
   r.GrfDatabase = AppRecordDataDatabase;
