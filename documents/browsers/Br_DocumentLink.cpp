@@ -207,8 +207,11 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
   setObjectName("BrwDocumentLink");
   setWindowTitle(QString::fromUtf8("Dokumentace - vazby"));
   Ask = [](const std::string& Q) { return MessageQuestion(Q); };
-  AskText = [](const std::string& Title, const std::string& Label, std::string& Value) {
-    return TInputEditDlg::Execute(Title, Label, 250, Value, 2083, 0);
+  // The question belongs to this window: parented to the main window it could stand behind it.
+  AskText = [this](const std::string& Title, const std::string& Label, std::string& Value) {
+    TInputEditDlg dlg(this);
+    dlg.AddString(Label, 250, Value, 2083, 0, "", ipFocused);
+    return dlg.Execute(Title);
   };
   AskFiles = [this](std::vector<std::string>& Files) {
     QStringList filters;
@@ -227,9 +230,10 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
-  AskPassword = [](const TJivFullName& Store, std::string& Password) {
-    return TInputEditDlg::Execute("Heslo úložiště", Store.DatabaseName + " -> " + Store.TableName, 200, Password, 64,
-                                  0, '*');
+  AskPassword = [this](const TJivFullName& Store, std::string& Password) {
+    TInputEditDlg dlg(this);
+    dlg.AddString(Store.DatabaseName + " -> " + Store.TableName, 200, Password, 64, '*', "", ipFocused);
+    return dlg.Execute("Heslo úložiště");
   };
 
   QToolBar* bar = Toolbar();

@@ -182,8 +182,11 @@ TBrwDocumentSite::TBrwDocumentSite(QWidget* Owner) : TbrwMulti(Owner) {
   setObjectName("BrwDocumentSite");
   setWindowTitle(QString::fromUtf8("Úložiště dokumentace"));
   Ask = [](const std::string& Q) { return MessageQuestion(Q); };
-  AskText = [](const std::string& Title, const std::string& Label, std::string& Value) {
-    return TInputEditDlg::Execute(Title, Label, 250, Value, 255, 0);
+  // The question belongs to this window: parented to the main window it could stand behind it.
+  AskText = [this](const std::string& Title, const std::string& Label, std::string& Value) {
+    TInputEditDlg dlg(this);
+    dlg.AddString(Label, 250, Value, 255, 0, "", ipFocused);
+    return dlg.Execute(Title);
   };
   AskFiles = [this](std::vector<std::string>& Files) {
     QStringList filters;
@@ -500,9 +503,10 @@ bool TBrwDocumentSite::OpenSite(bool aEditable, const TOnGetObjectProc& OnGetObj
     TJivError pe;
     Ref<IPelmoInfoFile> pelmo =
         TPelmoInfoFile::Open("applic", asc->GetAppModuleProxy(PelmoModule), "PelmoInfo", true, pe);
-    if (pelmo)
+    if (pelmo) {
       FPelmoTables = pelmo->Tables(asc->AppName());
-    else
+      pelmo->Close();
+    } else
       MessageJivTableError(asc->GetAppModuleProxy(PelmoModule), "PelmoInfo", JivErrorText(pe));
   }
   LoadTopics();
@@ -1309,7 +1313,8 @@ void TBrwDocumentSite::ChangeTopics() {
   UpdateFilterStatus();
   RestartRecordCounter();
   UpdateSelectionStatus();
-  UpdateActions();
+  // The focused row may be another one now, or none: the preview follows it.
+  JivBrowserChange();
 }
 
 void TBrwDocumentSite::RangeApply(const Ref<IjivDataSource>& S) {
