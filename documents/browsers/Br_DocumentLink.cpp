@@ -35,6 +35,7 @@
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
 #include "rtl/Stream.h"
+#include "selection/S_SelectFile.h"
 #include "shell/gui/R_Documents.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
@@ -354,6 +355,34 @@ void TBrwDocumentLink::ExecuteSelected(const Ref<ISelectFile>& SelectFile, const
     if (!dlg.OpenSelection(SelectFile, aDatabaseName, aTableName, aPassword, aEditable)) return;
     dlg.Run();
   });
+}
+
+bool TBrwDocumentLink::MultiSelect(const std::vector<TGrfIdt>& aIdts, const std::string& aDatabaseName,
+                                   const std::string& aTableName, const std::string& aPassword,
+                                   std::vector<TDocumentLink>& aDocLinks) {
+  bool result = false;
+  Guarded([&] {
+    TBrwDocumentLink dlg(MainForm());
+    // The objects as a selection of the store's graphic file.
+    Ref<ISelectFile> objects = TSelectFile::Create();
+    objects->Assign(Session(), aDatabaseName, aTableName.substr(0, aTableName.find('_')), aPassword, false);
+    for (const TGrfIdt& i : aIdts) objects->Insert(i, 1.0);
+    if (!dlg.OpenSelection(objects, aDatabaseName, aTableName, aPassword, false)) return;
+    dlg.LoadSelected(aDocLinks);
+    const bool ok = dlg.InternalMultiSelect(dlg.FBrowseFile->Duplicate(), dlg.FSelectFile->Duplicate(), dlg.FColumns,
+                                            "DocumentLink", "", dlg.FCaption);
+    if (ok) {
+      std::vector<TDocumentLink> links;
+      dlg.ReadSelect(pmNone, "", [&](const TDocumentObjectRec& R) {
+        if (R.Head.DocId != 0 || !R.Site.empty()) links.push_back(R.Link());
+      });
+      aDocLinks = std::move(links);
+      result = true;
+    }
+    dlg.CloseTables();
+    objects->Clear();
+  });
+  return result;
 }
 
 void TBrwDocumentLink::Run(const std::function<void()>& WhileShown) {

@@ -73,6 +73,12 @@ public:
                       std::uint16_t aDocumentTypes, TDocumentSiteTypes aSiteTypes);
   static void ExecuteSelected(const Ref<ISelectFile>& SelectFile, const std::string& aDatabaseName,
                               const std::string& aTableName, const std::string& aPassword, bool aEditable);
+  // The user ticks documents of the objects, read-only; Links come in as the ticked ones (those the
+  // list does not hold are dropped) and go out as the new set when confirmed (true). Cancelled:
+  // false, Links unchanged.
+  static bool MultiSelect(const std::vector<TGrfIdt>& aIdts, const std::string& aDatabaseName,
+                          const std::string& aTableName, const std::string& aPassword,
+                          std::vector<TDocumentLink>& aDocLinks);
 
   // The steps of the class functions, for the tests' hands: opening for one object or a selection
   // (the list filled), and the modal run.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -385,4 +386,24 @@ TEST_F(LinkBrowser, APasswordOfAClippedStoreIsNotInTheClip) {
     b.close();
   });
   EXPECT_TRUE(Links->Exists(B, TDocumentLink{"Zamek", doc}));
+}
+
+TEST_F(LinkBrowser, AMultipleChoiceGivesTheTickedLinksOfTheListedDocumentsOnlyWhenConfirmed) {
+  // The browser confirms with its own ticks: T2 given, a link the list lacks dropped.
+  std::vector<TDocumentLink> links = {{"", T2}, {"", 4242}};
+  QTimer::singleShot(0, [] {
+    auto* b = dynamic_cast<TBrwDocumentLink*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->Editable());
+    b->SetModalResult(mrOk);
+  });
+  ASSERT_TRUE(TBrwDocumentLink::MultiSelect({A, B}, "DATA", "Zelen_Doc", "", links));
+  EXPECT_EQ(links, (std::vector<TDocumentLink>{{"", T2}}));
+  // Cancelled: the links stay as they came.
+  std::vector<TDocumentLink> kept = {{Site, J1}};
+  QTimer::singleShot(0, [] {
+    if (auto* b = dynamic_cast<TBrwDocumentLink*>(QApplication::activeModalWidget())) b->SetModalResult(mrCancel);
+  });
+  EXPECT_FALSE(TBrwDocumentLink::MultiSelect({A}, "DATA", "Zelen_Doc", "", kept));
+  EXPECT_EQ(kept, (std::vector<TDocumentLink>{{Site, J1}}));
 }
