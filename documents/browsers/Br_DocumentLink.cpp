@@ -251,6 +251,7 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
   bar->addAction(AddAction("mniDocumentsDelete", "Odstranění dokumentů", "", &TBrwDocumentLink::mniDocumentsDeleteClick));
   Action("mniDocumentsDelete")->setShortcut(QKeySequence::Delete);
   bar->addAction(AddAction("mniDocumentsSave", "Uložení dokumentů", "", &TBrwDocumentLink::mniDocumentsSaveClick));
+  bar->addAction(AddAction("mniDocumentShare", "Sdílení dokumentů", "", &TBrwDocumentLink::mniDocumentShareClick));
   QAction* cfg = AddAction("ConfigBtn", "Konfigurace", "Zobrazit záložku dokumentace v nastavení uživatele", nullptr);
   connect(cfg, &QAction::triggered, this, [] {
     if (DocBrowserEnv().EditCfg) DocBrowserEnv().EditCfg("Environment\\Documents");
@@ -739,6 +740,7 @@ void TBrwDocumentLink::UpdateActions() {
   set("mniDocumentEdit", FEditable, FEditable && focused);
   set("mniDocumentsDelete", FEditable, FEditable && focused);
   set("mniDocumentsSave", true, focused);
+  set("mniDocumentShare", FEditable && FObjectCount > 1, FEditable);
   set("CutBtn", FEditable && local, FEditable && local && focused);
   set("CopyBtn", true, focused);
   set("PasteBtn", FEditable && local, FEditable && local && ClipboardHoldsDocuments());
@@ -1016,6 +1018,25 @@ void TBrwDocumentLink::ViewBtnClick() {
   for (const TGrfIdt& i : FDocLinkFile->ReadObjects(FSelect.Link()))
     if (!FIdtSelect || FIdtSelect->Exists(i)) idts.push_back(i);
   env.ShowObjects(idts);
+}
+
+int TBrwDocumentLink::ShareSelected() {
+  if (!FEditable || FObjectCount <= 1) return 0;
+  const std::vector<TDocumentObjectRec> rows = SelectedRows();
+  std::vector<TGrfIdt> idts;
+  ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) { idts.push_back(Idt); });
+  int shared = 0;
+  {
+    TDocArchiveStep step("sdílení dokumentů", FDatabaseName);
+    for (const TDocumentObjectRec& r : rows)
+      if (FDocLinkFile->WriteObjectLinks(r.Link(), idts)) ++shared;
+  }
+  RefreshList();
+  return shared;
+}
+
+void TBrwDocumentLink::mniDocumentShareClick() {
+  if (Ask(Format("Připojit vybrané dokumenty ke všem objektům (%s)?", Num(FObjectCount)))) ShareSelected();
 }
 
 // --- the clipboard of links ---

@@ -121,6 +121,9 @@ public:
   TReadResult DetachSelected(bool AskFirst);
   bool CopyLinks(bool Cut);
   TReadResult PasteLinks();
+  // "Sdílení dokumentů": the selected documents linked to every object of the browser.
+  int ShareSelected();
+  void mniDocumentShareClick();
   // Adds the rows of these documents of the local store to the list.
   void AddLocalRows(const std::vector<std::int32_t>& DocIds);
 

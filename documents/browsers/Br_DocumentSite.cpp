@@ -32,6 +32,7 @@
 #include "documents/R_DocRoutines.h"
 #include "documents/R_DocRow.h"
 #include "documents/S_PelmoInfoFile.h"
+#include "documents/T_DocPicture.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
 #include "documents/dialogs/D_DocCrossTest.h"
@@ -257,6 +258,29 @@ void TBrwDocumentSite::BuildWindow() {
   FOutMenu->addAction(AddAction(nullptr, "mniDocumentsSave", "Uložit dokumenty ...", "Uložit dokumenty do složky",
                                 &TBrwDocumentSite::mniDocumentsSaveClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(out))) b->setPopupMode(QToolButton::InstantPopup);
+  // "Dávkové úpravy obrázků" with the turns and flips.
+  auto* pictures = new QMenu(this);
+  QAction* conv = AddAction(bar, "mniConversionPictures", "Dávkové úpravy obrázků", "Dávkové úpravy obrázků", nullptr);
+  conv->setMenu(pictures);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(conv))) b->setPopupMode(QToolButton::InstantPopup);
+  QMenu* rotate = pictures->addMenu(QString::fromUtf8("Natočit"));
+  rotate->setObjectName("mniRotatePictures");
+  QMenu* flip = pictures->addMenu(QString::fromUtf8("Převrátit"));
+  flip->setObjectName("mniFlipPictures");
+  const std::pair<const char*, int> turns[] = {{"o 90° vpravo", 0}, {"o 180°", 1}, {"o 90° vlevo", 2}};
+  for (const auto& [caption, turn] : turns)
+    connect(rotate->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, turn = turn] {
+      std::vector<std::string> failed;
+      TransformPictures(turn, &failed);
+      ShowErrors(failed);
+    });
+  const std::pair<const char*, int> flips[] = {{"vodorovně", 3}, {"svisle", 4}};
+  for (const auto& [caption, turn] : flips)
+    connect(flip->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, turn = turn] {
+      std::vector<std::string> failed;
+      TransformPictures(turn, &failed);
+      ShowErrors(failed);
+    });
   bar->addSeparator();
   AddAction(bar, "mniCrossTest", "Křížový test", "Kžížový test dokumentace", &TBrwDocumentSite::mniCrossTestClick);
   AddAction(bar, "ConfigBtn", "Konfigurace", "Zobrazit záložku dokumentace v nastavení uživatele", nullptr);
@@ -602,6 +626,7 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentsCopy", !select, selected);
   set("mniDocumentsPaste", FEditable && !select, FEditable && ClipboardHoldsDocuments());
   set("mniCrossTest", FEditable, true);
+  set("mniConversionPictures", !select, FEditable && selected);
   set("ShellBtn", true, selected);
   const bool topics = FTopicPnl->isVisibleTo(this);
   QTreeWidgetItem* cur = FTopicTree->currentItem();
@@ -871,6 +896,60 @@ void TBrwDocumentSite::mniCrossTestClick() {
   LoadSelected(sel);
   UpdateSelectionStatus();
   ChangeTopics();
+}
+
+// --- pictures ---
+
+int TBrwDocumentSite::TransformPictures(int Turn, std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
+    if (H.DocType == dtPicture) heads.push_back(H);
+  });
+  int done = 0;
+  {
+    TDocArchiveStep step("úprava obrázků", FDocSiteFile->DatabaseName());
+    for (const TDocumentSiteRec& h : heads) {
+      TMemoryStream mem;
+      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+        if (Failed) Failed->push_back(FDocSiteFile->LastErrorStr());
+        continue;
+      }
+      std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      auto pic = MakeRef<TDocGdiPicture>();
+      std::string turned;
+      try {
+        pic->LoadFromStream(bytes);
+        switch (Turn) {
+          case 0: pic->Transform_Rotate90(); break;
+          case 1: pic->Transform_Rotate180(); break;
+          case 2: pic->Transform_Rotate270(); break;
+          case 3: pic->Transform_FlipHorizontal(); break;
+          default: pic->Transform_FlipVertical(); break;
+        }
+        turned = pic->SaveToStream();
+      } catch (const std::exception& e) {
+        if (Failed) Failed->push_back(h.SourceName + ": " + e.what());
+        continue;
+      }
+      // A turn that was refused leaves the bytes as they were: nothing to store.
+      if (turned.empty() || turned == bytes) {
+        if (Failed) Failed->push_back(h.SourceName + ": obrázek nelze otočit");
+        continue;
+      }
+      TStringStream data(turned);
+      TDocumentSiteRec head = h;
+      head.Size = static_cast<std::int64_t>(turned.size());
+      if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
+        ++done;
+      else if (Failed)
+        Failed->push_back(FDocSiteFile->LastErrorStr());
+    }
+  }
+  RefreshList();
+  return done;
 }
 
 // --- adding, saving and the clipboard ---

@@ -132,6 +132,10 @@ public:
   bool CopyToClipboard(bool Cut);
   TReadResult PasteFromClipboard();
   TReadResult DeleteSelected(bool Ask);
+  // Turns or flips the selected pictures (0: 90°, 1: 180°, 2: 270°, 3: horizontally, 4: vertically)
+  // and stores each in place of its content; a picture the turn refuses (a JPEG whose side is no
+  // multiple of its coding unit) stays as it was and is named in Failed. The count turned.
+  int TransformPictures(int Turn, std::vector<std::string>* Failed = nullptr);
 
   // The user's answers (the boxes unless a test replaces them).
   std::function<bool(const std::string& Question)> Ask;

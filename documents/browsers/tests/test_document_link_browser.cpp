@@ -322,6 +322,17 @@ TEST_F(LinkBrowser, TheBrowserOfASelectionCountsObjectsAndAttachesFilesToEveryOn
   EXPECT_TRUE(Links->Exists(B, TDocumentLink{"", id}));
   EXPECT_FALSE(Links->Exists(C, TDocumentLink{"", id}));
   EXPECT_TRUE(Own->Exists(id));
+  // Sharing the plan, which A and B link, with a selection that holds C as well links it to C.
+  sel->Idts.push_back(C);
+  TBrwDocumentLink share(nullptr);
+  ASSERT_TRUE(share.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  share.Run([&] {
+    share.LoadSelected({{"", T2}});
+    EXPECT_EQ(share.ShareSelected(), 1);
+    share.close();
+  });
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", T2}));
+  EXPECT_TRUE(Links->Exists(A, TDocumentLink{"", T2}));
 }
 
 TEST_F(LinkBrowser, LinksCopiedForOneObjectArePastedToAnotherAndTheClipCarriesNoPassword) {

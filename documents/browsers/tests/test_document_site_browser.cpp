@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QClipboard>
 #include <QMimeData>
 
@@ -307,4 +309,37 @@ TEST_F(SiteBrowser, AReadOnlyBrowserOffersNoChange) {
     EXPECT_FALSE(B.MoveDocumentsToTopic(B.FindTopicNode(Stromy)));
     EXPECT_EQ(TopicOf(D1), Stromy);
   });
+}
+
+TEST_F(SiteBrowser, SelectedPicturesAreTurnedInTheStoreAndOtherDocumentsLeftAlone) {
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  img.setPixelColor(0, 0, Qt::red);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  TDocumentSiteRec r;
+  r.DocId = Site->UniqueDocId();
+  r.SourceName = "strom.png";
+  r.DocType = dtPicture;
+  TStringStream s(std::string(b.constData(), static_cast<std::size_t>(b.size())));
+  ASSERT_EQ(Site->WriteDoc(r, s), lrOK);
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({r.DocId, D1});
+    std::vector<std::string> failed;
+    EXPECT_EQ(B.TransformPictures(0, &failed), 1);
+    EXPECT_TRUE(failed.empty());
+  });
+  TMemoryStream mem;
+  ASSERT_EQ(Site->ReadDocData(r.DocId, mem), lrOK);
+  QImage turned;
+  ASSERT_TRUE(turned.loadFromData(mem.Memory(), static_cast<int>(mem.Size())));
+  EXPECT_EQ(turned.size(), QSize(20, 40));
+  // The red corner went from the top left to the top right.
+  EXPECT_EQ(turned.pixelColor(19, 0), QColor(Qt::red));
+  TMemoryStream text;
+  ASSERT_EQ(Site->ReadDocData(D1, text), lrOK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())),
+            "obsah lipa.txt");
 }
