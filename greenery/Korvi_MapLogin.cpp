@@ -3,6 +3,7 @@
 #include "appserver/client/M_Asc.h"
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/reminders/S_Reminders.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -63,10 +64,16 @@ void TKorviMapLogin::Init_AppSpecifics() {
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   layer->SetApp(app);
   app->Activate();
+  // The objects' reminder links go with them when they are deleted (where the reminders are on).
+  layer->ReminderLinks = [](const std::string& Database, const std::string& Table, const std::string& Password) {
+    TJivError error;
+    return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
+  };
 }
 
 void TKorviMapLogin::Done_AppSpecifics() {
   if (Ref<TLayerGRF> layer = GrfLayer()) {
+    layer->ReminderLinks = nullptr;
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
