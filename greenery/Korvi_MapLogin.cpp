@@ -4,6 +4,7 @@
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/reminders/S_Reminders.h"
+#include "documents/reminders/Tb_MgrDoc.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -94,6 +95,8 @@ void TKorviMapLogin::Init_MapGUI() {
     KorviWireActions(*m, g);
     return m;
   });
+  // The camera photos where the documents are on.
+  RegisterMgrDocToolBar(*gui);
 }
 
 void InstallKorviModule() {
