@@ -3,8 +3,10 @@
 #include "appserver/client/M_Asc.h"
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/reminders/A_Reminders.h"
 #include "documents/reminders/S_Reminders.h"
 #include "documents/reminders/Tb_MgrDoc.h"
+#include "documents/reminders/Tb_Reminder.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -70,11 +72,13 @@ void TKorviMapLogin::Init_AppSpecifics() {
     TJivError error;
     return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
   };
+  layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
 }
 
 void TKorviMapLogin::Done_AppSpecifics() {
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
+    layer->ModuleAction = nullptr;
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
@@ -95,8 +99,9 @@ void TKorviMapLogin::Init_MapGUI() {
     KorviWireActions(*m, g);
     return m;
   });
-  // The camera photos where the documents are on.
+  // The camera photos where the documents are on, the reminders where their module is.
   RegisterMgrDocToolBar(*gui);
+  RegisterReminderToolBar(*gui);
 }
 
 void InstallKorviModule() {

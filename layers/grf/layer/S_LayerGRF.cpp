@@ -190,7 +190,10 @@ public:
   }
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
-  void ModuleActionExecute(TDBAction) override {}
+  // The actions of the application's modules (the reminders') are the modules' own.
+  void ModuleActionExecute(TDBAction Action) override {
+    if (FLayer->ModuleAction) FLayer->ModuleAction(Action);
+  }
   bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {
     return GrfCreationAttributes(Section, Attrs);
   }

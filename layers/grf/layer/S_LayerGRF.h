@@ -374,6 +374,9 @@ public:
   std::function<Ref<IGrfReminderLinks>(const std::string& DatabaseName, const std::string& TableName,
                                        const std::string& Password)>
       ReminderLinks;
+  // Runs an object action of an application module (the reminders' dbaShowREM and dbaEditREM);
+  // set by the program's log-in where the module's part is carried.
+  std::function<void(TDBAction Action)> ModuleAction;
   void RedrawMapWindows();
   // The archived actions that touched the work objects, in the archive's action browser.
   void Archive() override;
