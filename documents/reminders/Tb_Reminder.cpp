@@ -14,6 +14,7 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "rtl/DateTime.h"
 #include "shell/gui/MapGUI.h"
+#include "shell/gui/MapMenu.h"
 #include "ui/I_MapCfg.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
@@ -74,6 +75,7 @@ TReminderToolBarHooks DefaultHooks() {
   h.SelectReminder = [](TReminderRec& R) { return TReminderBrw::Select(R); };
   h.ListByUser = [](bool Editable) { TReminderBrw::ListByUser(Editable); };
   h.ActualList = [](int Typ) { TReminderBrw::ActualList(static_cast<std::uint8_t>(Typ)); };
+  h.Manage = [] { TReminderBrw::Manage(); };
   h.Warning = [](const std::string& T) { MessageWarning(T); };
   h.Error = [](const std::string& T) { MessageError(T); };
   h.Confirm = [](const std::string& Key, const std::string& Text) { return MapMsgConfirm(Key, Text, false); };
@@ -115,6 +117,9 @@ void TTbReminder::DoOnCreate() {
   A_BrwReminder = action("A_BrwReminder", "Seznam připomínek", "Seznam všech připomínek určených pro Vás", 608);
   A_ActualReminder = action("A_ActualReminder", "Seznam aktuálních připomínek",
                             "Seznam aktuálních připomínek určených pro Vás", 609);
+  A_ManageReminderHistory = action("A_ManageReminderHistory", "Správa všech připomínek ...", "Správa všech připomínek", 607);
+  A_ManageReminderHistory->setProperty("Category", TbText("Seznamy\\Připomínky"));
+  QObject::connect(A_ManageReminderHistory, &QAction::triggered, this, [this] { A_ManageReminderHistoryExecute(); });
   QObject::connect(A_AddReminder, &QAction::triggered, this, [this] { A_AddReminderExecute(0); });
   QObject::connect(A_AddUniversalReminder, &QAction::triggered, this, [this] { A_AddUniversalReminderExecute(); });
   QObject::connect(A_BrwReminder, &QAction::triggered, this, [this] { A_BrwReminderExecute(); });
@@ -257,6 +262,34 @@ void TTbReminder::UpdateControls() {
   A_BrwReminder->setEnabled(base && h.IsActiveFile && h.IsActiveFile() && HasReminderRight(RightRemView));
   A_ActualReminder->setEnabled(A_BrwReminder->isEnabled());
   FActual->setEnabled(A_BrwReminder->isEnabled());
+  A_ManageReminderHistory->setEnabled(A_ManageReminderHistory->isVisible() && base && h.IsActiveFile &&
+                                      h.IsActiveFile() && HasReminderRight(RightRemOtherUsers));
+}
+
+void TTbReminder::Activate() {
+  TMapGUIToolBar::Activate();
+  TMapGUI* gui = dynamic_cast<TMapGUI*>(ViewGUIMgr().get());
+  TTbMainMenu* menu = gui ? gui->MainMenuBar() : nullptr;
+  Ref<TMapMenuItem> lists = menu ? menu->GetItem("BrowsersMnu") : nullptr;
+  if (!lists || lists->GetItem("REM")) return;
+  lists->Add(mikSeparator, "", -1);
+  Ref<TMapMenuItem> rem = lists->Add(mikItem, "REM", -1);
+  rem->SetCaption("Připomínky");
+  Ref<TMapMenuItem> item = rem->Add(mikItem, "ManageReminderHistory", -1);
+  item->SetAction(A_ManageReminderHistory);
+}
+
+void TTbReminder::A_ManageReminderHistoryExecute() {
+  const TReminderToolBarHooks& h = ReminderToolBarHooks();
+  if (!HasReminderRight(RightRemView)) {
+    if (h.Warning) h.Warning("Nemáte právo prohlížet historii připomínek");
+    return;
+  }
+  if (!HasReminderRight(RightRemOtherUsers)) {
+    if (h.Warning) h.Warning("Nemáte právo spravovat připomínky všech uživatelů");
+    return;
+  }
+  if (h.Manage) h.Manage();
 }
 
 void TTbReminder::A_BrwReminderExecute() {
@@ -271,6 +304,7 @@ void TTbReminder::A_ActualReminderExecute(int Tag) {
 
 void TTbReminder::RefreshRights() {
   TMapGUIToolBar::RefreshRights();
+  A_ManageReminderHistory->setVisible(HasReminderRight(RightRemView) && HasReminderRight(RightRemOtherUsers));
   tmrRefreshTimer();
 }
 

@@ -47,6 +47,8 @@ struct TReminderToolBarHooks {
   // The lists: all the user's (editable or not) and the current ones by a rule (0 to 3).
   std::function<void(bool Editable)> ListByUser;
   std::function<void(int Typ)> ActualList;
+  // The administration's list of all reminders of all users.
+  std::function<void()> Manage;
   std::function<bool(const std::string& Key, const std::string& Text)> Confirm;
   std::function<void(const std::string&)> Warning;
   std::function<void(const std::string&)> Error;
@@ -60,6 +62,8 @@ public:
   const char* ClassName() const override { return StaticClassName; }
 
   void SetProperties() override;
+  // Adds "Seznamy" > "Připomínky" > "Správa všech připomínek ..." to the main menu.
+  void Activate() override;
   void UpdateControls() override;
   void RefreshRights() override;
   void RefreshCfg() override;
@@ -81,6 +85,7 @@ public:
   void A_AddUniversalReminderExecute() { AddReminder(false); }
   void A_BrwReminderExecute();
   void A_ActualReminderExecute(int Tag);
+  void A_ManageReminderHistoryExecute();
 
   QLabel* InfoLabel() const { return lbInfoREM; }
   QTimer* RefreshTimer() const { return tmrRefresh; }
@@ -90,6 +95,7 @@ public:
   QAction* RefreshAction() const { return btnRefresh; }
   QAction* BrwReminderAction() const { return A_BrwReminder; }
   QAction* ActualReminderAction() const { return A_ActualReminder; }
+  QAction* ManageReminderHistoryAction() const { return A_ManageReminderHistory; }
 
 protected:
   void DoOnCreate() override;
@@ -99,6 +105,7 @@ private:
   QAction* A_AddUniversalReminder = nullptr;
   QAction* A_BrwReminder = nullptr;
   QAction* A_ActualReminder = nullptr;
+  QAction* A_ManageReminderHistory = nullptr;
   QAction* btnRefresh = nullptr;
   QAction* FEntering = nullptr;
   QAction* FActual = nullptr;

@@ -261,5 +261,35 @@ TEST_F(ReminderToolBar, TheCommandsFollowTheRightsAndTheSelection) {
   }
 }
 
+// The administration of all reminders: shown and run only for a user with both rights.
+TEST_F(ReminderToolBar, TheAdministrationNeedsTheViewAndTheOtherUsersRights) {
+  struct TCase {
+    const char* What;
+    std::vector<const char*> Rights;
+    bool Visible;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"both", {RightRemView, RightRemOtherUsers}, true, {"manage"}},
+      {"view only", {RightRemView}, false, {"W:Nemáte právo spravovat připomínky všech uživatelů"}},
+      {"other users only", {RightRemOtherUsers}, false, {"W:Nemáte právo prohlížet historii připomínek"}},
+  };
+  TTbReminder bar(nullptr);
+  bar.Init();
+  ReminderToolBarHooks().Manage = [this] { Messages.push_back("manage"); };
+  SysAdmin->RightsMgr->AllowAll = false;
+  for (const TCase& c : cases) {
+    SysAdmin->RightsMgr->Granted.clear();
+    for (const char* r : c.Rights) SysAdmin->RightsMgr->Granted[r] = true;
+    bar.RefreshRights();
+    bar.UpdateControls();
+    EXPECT_EQ(bar.ManageReminderHistoryAction()->isVisible(), c.Visible) << c.What;
+    EXPECT_EQ(bar.ManageReminderHistoryAction()->isEnabled(), c.Visible) << c.What;
+    Messages.clear();
+    bar.A_ManageReminderHistoryExecute();
+    EXPECT_EQ(Messages, c.Expected) << c.What;
+  }
+}
+
 }  // namespace remindertbtest
 }  // namespace korvi
