@@ -106,6 +106,11 @@ public:
 
   QAction* NewPhotoAction() const { return A_NewPhoto; }
   QAction* ShowCaptionsAction() const { return ShowCaptionsMnu; }
+  // The toolbar's submenu "Fotky" and its items "Nová" and "Předchozí".
+  QAction* PhotosSubmenu() const { return TBXSubmenuItem1; }
+  QMenu* PhotosMenu() const { return FSubmenu; }
+  QAction* NewPhotoItem() const { return DocNewMnu; }
+  QAction* PreviousPhotosItem() const { return DocEditMnu; }
   // The road of a run under way (none between runs).
   TPhotoRoad* Road() const { return FRoad; }
 
