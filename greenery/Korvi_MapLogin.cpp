@@ -4,6 +4,10 @@
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/browsers/R_DocBrowsersInstall.h"
+#include "documents/reminders/A_Reminders.h"
+#include "documents/reminders/S_Reminders.h"
+#include "documents/reminders/Tb_MgrDoc.h"
+#include "documents/reminders/Tb_Reminder.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -66,11 +70,19 @@ void TKorviMapLogin::Init_AppSpecifics() {
   app->Activate();
   // The document browsers the layer's commands open.
   InstallDocumentBrowsers();
+  // The objects' reminder links go with them when they are deleted (where the reminders are on).
+  layer->ReminderLinks = [](const std::string& Database, const std::string& Table, const std::string& Password) {
+    TJivError error;
+    return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
+  };
+  layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
 }
 
 void TKorviMapLogin::Done_AppSpecifics() {
   UninstallDocumentBrowsers();
   if (Ref<TLayerGRF> layer = GrfLayer()) {
+    layer->ReminderLinks = nullptr;
+    layer->ModuleAction = nullptr;
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
@@ -91,6 +103,9 @@ void TKorviMapLogin::Init_MapGUI() {
     KorviWireActions(*m, g);
     return m;
   });
+  // The camera photos where the documents are on, the reminders where their module is.
+  RegisterMgrDocToolBar(*gui);
+  RegisterReminderToolBar(*gui);
 }
 
 void InstallKorviModule() {

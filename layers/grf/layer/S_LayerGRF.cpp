@@ -190,7 +190,10 @@ public:
   }
   TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
-  void ModuleActionExecute(TDBAction) override {}
+  // The actions of the application's modules (the reminders') are the modules' own.
+  void ModuleActionExecute(TDBAction Action) override {
+    if (FLayer->ModuleAction) FLayer->ModuleAction(Action);
+  }
   bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {
     return GrfCreationAttributes(Section, Attrs);
   }
@@ -1013,6 +1016,12 @@ Ref<IDocumentLinkFile> TLayerGRF::WorkDocumentLinkFile() {
   return AttachDocumentLinkFile(session, WorkDatabaseName(), WorkPassword(), table);
 }
 
+Ref<IGrfReminderLinks> TLayerGRF::WorkReminderLinkFile() {
+  constexpr int RemindersModule = 9;
+  if (!ReminderLinks || !ModuleEnabled(RemindersModule)) return nullptr;
+  return ReminderLinks(WorkDatabaseName(), WorkTableName() + "_LREM", WorkPassword());
+}
+
 bool TLayerGRF::DeleteWorkObject(const Ref<IGrfObject>& GrfObj) {
   if (!GrfObj) return false;
   const std::string name = ObjectName(GrfObj);
@@ -1048,6 +1057,7 @@ bool TLayerGRF::DeleteWorkObject(const Ref<IGrfObject>& GrfObj) {
     Ref<IGrfObject> copy = QueryInterface<IGrfObject>(GrfObj->Duplicate());
     if (FAppInterface && !FAppInterface->DbAdmin(dbaDelete, copy, why)) return fail(why, false);
     if (FTranDoc && !FTranDoc->DeleteDocLinks(idt)) return fail(name + " chyba při mazání dokumentace!", true);
+    if (FTranRem && !FTranRem->RecordsDelete(idt)) return fail(name + " chyba při mazání vazeb připomínek!", true);
     if (!FTranGrf->ObjectDelete(idt)) return fail(name + " se nepodařilo smazat!", true);
   } catch (...) {
     // An application or a table that throws midway leaves no transaction open behind it: what it
@@ -1066,15 +1076,18 @@ bool TLayerGRF::DeleteOneObject(const Ref<IGrfObject>& GrfObj) {
   // An operation under way keeps its own tables: they are put back afterwards.
   Ref<IGrfFile> keptGrf = FTranGrf;
   Ref<IDocumentLinkFile> keptDoc = FTranDoc;
+  Ref<IGrfReminderLinks> keptRem = FTranRem;
   bool done = false;
   if (WorkFile(true, FTranGrf) && FTranGrf) {
     FTranDoc = WorkDocumentLinkFile();
+    FTranRem = WorkReminderLinkFile();
     done = DeleteWorkObject(GrfObj);
     if (done)
       if (Ref<ISelectFile> sel = SelectFile()) sel->Delete(GrfObj->Idt());
   }
   FTranGrf = keptGrf;
   FTranDoc = keptDoc;
+  FTranRem = keptRem;
   if (done) RedrawMapWindows();
   return done;
 }
@@ -1105,6 +1118,7 @@ void TLayerGRF::Delete() {
   if (!Question(question)) return;
   if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
   FTranDoc = WorkDocumentLinkFile();
+  FTranRem = WorkReminderLinkFile();
   Ref<IArchiveMgr> archive = TablesArchive();
   if (archive) archive->MemoryBegin("vymazat", WorkDatabaseName());
   if (FAppInterface) FAppInterface->BeginAction(dbaDelete);
@@ -1115,6 +1129,7 @@ void TLayerGRF::Delete() {
   if (archive) archive->MemoryEnd();
   FTranGrf = nullptr;
   FTranDoc = nullptr;
+  FTranRem = nullptr;
   FWork->WorkClear();
   RedrawMapWindows();
   RedrawSelect();

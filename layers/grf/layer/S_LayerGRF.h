@@ -23,6 +23,7 @@
 
 #include "dbaccess/tables/S_LockFile.h"
 #include "layers/grf/I_DocumentLinks.h"
+#include "layers/grf/layer/I_ReminderLinks.h"
 #include "layers/grf/S_GrfWork.h"
 #include "layers/grf/S_LayerComm.h"
 #include "shell/managers/M_Ident.h"
@@ -358,12 +359,24 @@ public:
   void Delete() override;
   // Deletes one given object (the caller brackets it with its own archive step); true when done.
   bool DeleteOneObject(const Ref<IGrfObject>& GrfObj);
-  // One object of the open work file: the application's records, document links and the object,
-  // in one transaction of the work database; false (after a progress line) when it stays.
+  // One object of the open work file: the application's records, its document and reminder links
+  // and the object, in one transaction of the work database; false (after a progress line) when
+  // it stays.
   bool DeleteWorkObject(const Ref<IGrfObject>& GrfObj);
   // The work file's document links ("<table>_Doc") while the documents module is on; none
   // otherwise or when they cannot be opened (after the open-error box).
   Ref<IDocumentLinkFile> WorkDocumentLinkFile();
+  // The work file's reminder links ("<table>_LREM") while the reminders module is on and the
+  // reminders part opens them (ReminderLinks); none otherwise.
+  Ref<IGrfReminderLinks> WorkReminderLinkFile();
+  // Opens the reminder links of a file: its database, the link table's name and the file's
+  // password. Set by the program's log-in where the reminders are carried.
+  std::function<Ref<IGrfReminderLinks>(const std::string& DatabaseName, const std::string& TableName,
+                                       const std::string& Password)>
+      ReminderLinks;
+  // Runs an object action of an application module (the reminders' dbaShowREM and dbaEditREM);
+  // set by the program's log-in where the module's part is carried.
+  std::function<void(TDBAction Action)> ModuleAction;
   void RedrawMapWindows();
   // The archived actions that touched the work objects, in the archive's action browser.
   void Archive() override;
@@ -599,6 +612,7 @@ private:
   TDateTime FSelectCountStamp = 0;
   bool FSelectCountKnown = false;
   Ref<IDocumentLinkFile> FTranDoc;
+  Ref<IGrfReminderLinks> FTranRem;
   // While set, identification reads the active file only (the selection mode's first try).
   bool FSelect = false;
   // The dispatcher of the log-in the editing modes were registered with (only compared: the

@@ -591,13 +591,16 @@ void TLayerGRF::CreationByStnDelete(const std::vector<TGrfIdt>& Idts) {
   // A command under way keeps its tables: they are put back afterwards.
   Ref<IGrfFile> keptGrf = FTranGrf;
   Ref<IDocumentLinkFile> keptDoc = FTranDoc;
+  Ref<IGrfReminderLinks> keptRem = FTranRem;
   TNetExit restore([&] {
     FTranGrf = keptGrf;
     FTranDoc = keptDoc;
+    FTranRem = keptRem;
   });
   FWork->WorkRefresh();
   if (!WorkFile(true, FTranGrf) || !FTranGrf) return;
   FTranDoc = WorkDocumentLinkFile();
+  FTranRem = WorkReminderLinkFile();
   if (Idts.empty()) return;
   const std::string question = Idts.size() == 1
                                    ? "Vymazat objekt " + ObjectName(WorkTableName(), Idts.front()) + "?"

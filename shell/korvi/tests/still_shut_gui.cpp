@@ -235,6 +235,9 @@ std::vector<THook> ProgramHooks(TMapGUI& Gui, TLayerGRF& Layer) {
                   KORVI_HOOK(TLayerGRF, Layer, DocumentLinksOfSelection),
                   KORVI_HOOK(TLayerGRF, Layer, DocumentLinksOfObject), KORVI_HOOK(TLayerGRF, Layer, DocumentStore)})
     out.push_back(std::move(x));
+  // The reminder links its deletion removes and the application modules' object actions.
+  out.push_back(KORVI_HOOK(TLayerGRF, Layer, ReminderLinks));
+  out.push_back(KORVI_HOOK(TLayerGRF, Layer, ModuleAction));
   // The tables of hooks the layer's dialogs, modes and browsers share.
   TGrfAdminHooks& admin = GrfAdminHooks();
   for (THook x : {KORVI_HOOK(TGrfAdminHooks, admin, Layer), KORVI_HOOK(TGrfAdminHooks, admin, CreateFile),

@@ -587,6 +587,67 @@ TEST_F(LayerGrf, DeletingTheSelectionAsksAndDeletesEachObjectWithItsRecordsOrLea
   SetDocumentLinkAttach(nullptr);
 }
 
+// Reminder links of the work file whose deletion fails for one object; the others are removed.
+class TReminderLinksDouble : public virtual IGrfReminderLinks, public virtual TInterfacedObject {
+public:
+  bool RecordsDelete(const TGrfIdt& aIdt) override {
+    if (aIdt.Number == FailOn) return false;
+    Deleted.push_back(aIdt.Number);
+    return true;
+  }
+  std::int32_t FailOn = 0;
+  std::vector<std::int32_t> Deleted;
+};
+
+// The reminder links go with the object in the layer's transaction: an object whose links cannot
+// be deleted stays with its records; without the reminders module none are asked for.
+TEST_F(LayerGrf, DeletingAnObjectRemovesItsReminderLinksOrLeavesItWhole) {
+  Ref<IGrfFile> f = NewFile("Park");
+  Exec("CREATE TABLE Attr (N INTEGER)");
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, TMapCoordF{GY0 + 10.0 * i, GX0}, 5, 1, 0, i), true));
+    Exec("INSERT INTO Attr VALUES (" + std::to_string(i) + ")");
+  }
+  f = nullptr;
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->SetActiveFileIndex(0);
+  Layer->SetApp(MakeRef<TRecordApp>(Mgr));
+  auto links = MakeRef<TReminderLinksDouble>();
+  links->FailOn = 2;
+  std::vector<std::string> opened;
+  Layer->ReminderLinks = [&](const std::string& Db, const std::string& Table, const std::string&) {
+    opened.push_back(Db + "/" + Table);
+    return Ref<IGrfReminderLinks>(links);
+  };
+  Layer->Question = [](const std::string&) { return true; };
+  auto exists = [&](std::int32_t n) {
+    Ref<IGrfFile> file = Layer->GrfCfg()->GetFileReadCache(0);
+    return file && file->ObjectExists(TGrfIdt::Make(2, 1, 0, n));
+  };
+  auto attrCount = [&] {
+    Ref<IjivQuery> q = Mgr->ExecQuery("eng", "DATA", "", "SELECT N FROM Attr", 10000);
+    return q ? q->GetRecordCount() : -1;
+  };
+  for (int n : {1, 2}) Layer->SelectFile()->Insert(TGrfIdt::Make(2, 1, 0, n), 1);
+  Layer->Delete();
+  EXPECT_EQ(opened, (std::vector<std::string>{"DATA/Park_LREM"}));
+  EXPECT_FALSE(exists(1));
+  EXPECT_TRUE(exists(2)) << "its reminder links could not be deleted: it stays";
+  EXPECT_EQ(links->Deleted, (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(attrCount(), 2) << "the records of 2 and 3 stay";
+
+  // Without the reminders module the links are not opened at all.
+  Asc->DisabledModules[9] = true;
+  links->FailOn = 0;
+  Layer->SelectFile()->Insert(TGrfIdt::Make(2, 1, 0, 2), 1);
+  Layer->Delete();
+  EXPECT_FALSE(exists(2));
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_EQ(links->Deleted, (std::vector<std::int32_t>{1}));
+  Layer->ReminderLinks = nullptr;
+}
+
 TEST_F(LayerGrf, SwitchesAndScaleRangesOfTheLayerAndTheFileHideEverything) {
   Ref<IGrfFile> f = NewFile("Park");
   ASSERT_TRUE(f->ObjectInsert(Shape(2, {GY0 + 200, GX0 + 200}, 10, 1, 0, 1), true));

@@ -1,0 +1,295 @@
+// The reminder toolbar: the label's text and colour for each rule and count, the label after a
+// fired timer, the rules' clicks and their stored choice, and entering a new reminder for the
+// selected objects or without them, with the failure of its write reported and nothing bound.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <map>
+
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/reminders/D_Reminder.h"
+#include "documents/reminders/S_Reminders.h"
+#include "documents/reminders/Tb_Reminder.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "rtl/DateTime.h"
+#include "ui/I_MapCfg.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace remindertbtest {
+
+TEST(ReminderLabel, TextAndColourFollowTheRuleAndTheCounts) {
+  struct TCase {
+    int Choice, Today, Unread;
+    const char* Text;
+    TReminderLabel::TColor Color;
+  };
+  const TCase cases[] = {
+      {1, 0, 0, "Dnes nejsou připomínky", TReminderLabel::lcWindowText},
+      {2, 0, 0, "Nejsou připomínky", TReminderLabel::lcWindowText},
+      {0, 0, 0, "Nejsou připomínky", TReminderLabel::lcWindowText},
+      {1, 3, 0, "Dnes připomínek: 3", TReminderLabel::lcRed},
+      {2, 0, 2, "Nepřečteno připomínek (od): 2", TReminderLabel::lcRed},
+      {4, 0, 5, "Nepřečteno připomínek (před): 5", TReminderLabel::lcRed},
+      {3, 1, 2, "Připomínky .. dnes: 1 .. nepřečteno (od): 2", TReminderLabel::lcRed},
+      {5, 1, 0, "Připomínky .. dnes: 1 .. nepřečteno (před): 0", TReminderLabel::lcRed},
+      {0, 0, 4, "Připomínky .. dnes: 0 .. nepřečteno (před): 4", TReminderLabel::lcRed},
+      {1, -1, 0, "Chyba dotazu na připomínky", TReminderLabel::lcPurple},
+      {3, 0, -1, "Chyba dotazu na připomínky", TReminderLabel::lcPurple},
+  };
+  for (const TCase& c : cases) {
+    const TReminderLabel l = ReminderLabelText(c.Choice, c.Today, c.Unread);
+    EXPECT_EQ(l.Text, c.Text) << c.Choice << "/" << c.Today << "/" << c.Unread;
+    EXPECT_EQ(l.Color, c.Color) << c.Text;
+  }
+}
+
+class ReminderToolBar : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    ReminderSessionName = "eng";
+    Kept = ReminderToolBarHooks();
+    TReminderToolBarHooks& h = ReminderToolBarHooks();
+    h.Count = [this](TReminderCount C) {
+      Asked.push_back(C);
+      return Counts[C];
+    };
+    h.IsActiveFile = [] { return true; };
+    h.SelectCount = [this] { return static_cast<int>(Selected.size()); };
+    h.SelectedObjects = [this] { return Selected; };
+    h.WorkTable = [] { return TJivFullName::Make("DATA", "Park", ""); };
+    h.NewReminder = [this](TReminderRec& R) {
+      if (!Confirmed) return false;
+      R.Date = Date() + 3;
+      R.Content = "Ořez větví nad chodníkem";
+      return true;
+    };
+    h.Confirm = [](const std::string&, const std::string&) { return false; };
+    h.Warning = [this](const std::string& T) { Messages.push_back("W:" + T); };
+    h.Error = [this](const std::string& T) { Messages.push_back("E:" + T); };
+  }
+  void TearDown() override {
+    ReminderToolBarHooks() = Kept;
+    ReminderSessionName = "applic";
+    TablesFixture::TearDown();
+  }
+  std::vector<int> Checked(TTbReminder& Bar) {
+    std::vector<int> out;
+    for (int v = 1; v <= 5; ++v)
+      if (Bar.ViewChoiceAction(v)->isChecked()) out.push_back(v);
+    return out;
+  }
+
+  TReminderToolBarHooks Kept;
+  std::map<TReminderCount, int> Counts;
+  std::vector<TReminderCount> Asked;
+  std::vector<TGrfIdt> Selected;
+  std::vector<std::string> Messages;
+  bool Confirmed = true;
+};
+
+TEST_F(ReminderToolBar, TheLabelFollowsAFiredTimer) {
+  TTbReminder bar(nullptr);
+  bar.Init();
+  EXPECT_EQ(bar.RefreshTimer()->interval(), 300000);
+  EXPECT_TRUE(bar.RefreshTimer()->isActive());
+  EXPECT_TRUE(bar.InfoLabel()->text().isEmpty());
+  Counts[rcToday] = 2;
+  // The five minutes made short: what the timer does when it fires.
+  bar.RefreshTimer()->start(1);
+  QTRY_COMPARE_WITH_TIMEOUT(bar.InfoLabel()->text(), QString::fromUtf8("Dnes připomínek: 2"), 10000);
+  EXPECT_NE(bar.InfoLabel()->styleSheet().indexOf("red"), -1);
+  bar.RefreshTimer()->start(300000);
+  Counts[rcToday] = -1;
+  bar.tmrRefreshTimer();
+  EXPECT_EQ(bar.InfoLabel()->text(), QString::fromUtf8("Chyba dotazu na připomínky"));
+  EXPECT_NE(bar.InfoLabel()->styleSheet().indexOf("purple"), -1);
+}
+
+TEST_F(ReminderToolBar, OneRuleStaysCheckedAndIsStored) {
+  TTbReminder bar(nullptr);
+  bar.Init();
+  Ref<TMemCfgStorage> cfg = MakeRef<TMemCfgStorage>();
+  bar.LoadConfiguration(cfg, "TB");
+  EXPECT_EQ(Checked(bar), (std::vector<int>{1})) << "no stored choice: only today";
+  struct TCase {
+    int Click;
+    std::vector<int> After;
+  };
+  const TCase clicks[] = {{4, {4}}, {4, {1}}, {1, {2}}, {2, {1}}, {3, {3}}, {5, {5}}, {1, {1}}};
+  for (const TCase& c : clicks) {
+    bar.btnViewToDayREMClick(c.Click);
+    EXPECT_EQ(Checked(bar), c.After) << "click " << c.Click;
+  }
+  // The menu's own click goes the same way.
+  bar.ViewChoiceAction(2)->trigger();
+  EXPECT_EQ(Checked(bar), (std::vector<int>{2}));
+  bar.SaveConfiguration(cfg, "TB");
+  EXPECT_EQ(cfg->ReadInteger("TB", "ViewREM", 0), 2);
+
+  // A stored value outside the rules checks none: the label counts as the fifth rule, and saving
+  // writes nothing.
+  cfg->WriteInteger("TB", "ViewREM", 7);
+  bar.LoadConfiguration(cfg, "TB");
+  EXPECT_TRUE(Checked(bar).empty());
+  Asked.clear();
+  Counts[rcToday] = 1;
+  bar.tmrRefreshTimer();
+  EXPECT_EQ(Asked, (std::vector<TReminderCount>{rcToday, rcUnreadBeforeToday}));
+  EXPECT_EQ(bar.InfoLabel()->text(), QString::fromUtf8("Připomínky .. dnes: 1 .. nepřečteno (před): 0"));
+  bar.SaveConfiguration(cfg, "TB");
+  EXPECT_EQ(cfg->ReadInteger("TB", "ViewREM", 0), 7);
+}
+
+TEST_F(ReminderToolBar, ANewReminderIsBoundToTheSelectedObjectsAndAddressedToTheUser) {
+  TTbReminder bar(nullptr);
+  bar.Init();
+  Selected = {TGrfIdt::Make(2, 126, 0, 5), TGrfIdt::Make(2, 126, 0, 6)};
+  bar.UpdateControls();
+  EXPECT_TRUE(bar.AddReminderAction()->isEnabled());
+  EXPECT_TRUE(bar.AddUniversalReminderAction()->isEnabled());
+  const std::uint32_t id = bar.AddReminder(true);
+  ASSERT_EQ(id, 1u) << ::testing::PrintToString(Messages);
+  EXPECT_TRUE(Messages.empty()) << ::testing::PrintToString(Messages);
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"zadání připomínky"}));
+  EXPECT_EQ(Archive->Depth, 0);
+  TJivError err;
+  Ref<TReminderFile> reminders = TReminderFile::Open("DATA", ReminderTableName, "", err);
+  ASSERT_TRUE(reminders);
+  TReminderRec rec;
+  ASSERT_TRUE(reminders->RecordRead(1, rec));
+  EXPECT_EQ(rec.Content, "Ořez větví nad chodníkem");
+  Ref<TLinkReminderFile> links = TLinkReminderFile::Open("DATA", "Park_LREM", "", err);
+  Ref<TUserReminderFile> users = TUserReminderFile::Open("DATA", UserReminderTableName, "", err);
+  ASSERT_TRUE(links && users);
+  EXPECT_TRUE(links->ExistId(Selected[0], 1));
+  EXPECT_TRUE(links->ExistId(Selected[1], 1));
+  EXPECT_TRUE(users->ExistId(SysAdmin->User, 1));
+  EXPECT_EQ(users->RecordCount(), 1u);
+
+  // A general reminder binds nothing.
+  EXPECT_EQ(bar.AddReminder(false), 2u);
+  EXPECT_EQ(links->RecordCount(), 2u);
+  EXPECT_TRUE(users->ExistId(SysAdmin->User, 2));
+
+  // An existing reminder bound to objects that have it already: no second link, no second row.
+  ReminderToolBarHooks().SelectReminder = [&](TReminderRec& R) { return reminders->RecordRead(1, R); };
+  EXPECT_EQ(bar.AddReminder(true, true), 1u);
+  EXPECT_EQ(links->RecordCount(), 2u);
+  EXPECT_EQ(users->RecordCount(), 2u);
+  Selected.push_back(TGrfIdt::Make(2, 126, 0, 8));
+  EXPECT_EQ(bar.AddReminder(true, true), 1u);
+  EXPECT_EQ(links->RecordCount(), 3u) << "the newly selected object only";
+  EXPECT_EQ(reminders->RecordCount(), 2u) << "nothing new written";
+
+  // The user cancels: nothing is written.
+  Confirmed = false;
+  EXPECT_EQ(bar.AddReminder(true), 0u);
+  EXPECT_EQ(reminders->RecordCount(), 2u);
+  reminders->Close();
+  links->Close();
+  users->Close();
+}
+
+TEST_F(ReminderToolBar, AFailedNewReminderIsReportedAndBindsNothing) {
+  TTbReminder bar(nullptr);
+  bar.Init();
+  Selected = {TGrfIdt::Make(2, 126, 0, 5)};
+  // The highest number there is: no new reminder can have a number after it.
+  {
+    TJivError err;
+    Ref<TReminderFile> reminders = TReminderFile::Open("DATA", ReminderTableName, "", err);
+    ASSERT_TRUE(reminders);
+    TReminderRec last;
+    last.Id = 4294967295u;
+    last.Date = Date();
+    last.Content = "Poslední";
+    ASSERT_TRUE(reminders->RecordWrite(last));
+    reminders->Close();
+  }
+  EXPECT_EQ(bar.AddReminder(true), 0u);
+  ASSERT_EQ(Messages.size(), 1u);
+  EXPECT_EQ(Messages[0].rfind("E:<B>Záznam se nepodařilo zapsat!</B>", 0), 0u) << Messages[0];
+  TJivError err;
+  Ref<TLinkReminderFile> links = TLinkReminderFile::Open("DATA", "Park_LREM", "", err);
+  Ref<TUserReminderFile> users = TUserReminderFile::Open("DATA", UserReminderTableName, "", err);
+  ASSERT_TRUE(links && users);
+  EXPECT_EQ(links->RecordCount(), 0u);
+  EXPECT_EQ(users->RecordCount(), 0u);
+  EXPECT_EQ(Archive->Depth, 0) << "the step is closed";
+  links->Close();
+  users->Close();
+}
+
+// Users with and without the reminder rights.
+TEST_F(ReminderToolBar, TheCommandsFollowTheRightsAndTheSelection) {
+  struct TCase {
+    const char* What;
+    bool Entering;
+    int Selected;
+    bool Add, Universal;
+    const char* Refusal;  // of entering for objects
+  };
+  const TCase cases[] = {
+      {"entering, objects", true, 2, true, true, ""},
+      {"entering, no objects", true, 0, false, true, "W:Nejsou vybrány objekty!"},
+      {"no right, objects", false, 1, false, false, "W:Nemáte právo zadávání připomínek!"},
+      {"no right, no objects", false, 0, false, false, "W:Nejsou vybrány objekty!"},
+  };
+  TTbReminder bar(nullptr);
+  bar.Init();
+  SysAdmin->RightsMgr->AllowAll = false;
+  for (const TCase& c : cases) {
+    SysAdmin->RightsMgr->Granted.clear();
+    if (c.Entering) SysAdmin->RightsMgr->Granted[RightRemEntering] = true;
+    Selected.assign(static_cast<std::size_t>(c.Selected), TGrfIdt::Make(2, 126, 0, 9));
+    bar.UpdateControls();
+    EXPECT_EQ(bar.AddReminderAction()->isEnabled(), c.Add) << c.What;
+    EXPECT_EQ(bar.AddUniversalReminderAction()->isEnabled(), c.Universal) << c.What;
+    Messages.clear();
+    Confirmed = false;  // past the checks the dialog is cancelled
+    EXPECT_EQ(bar.AddReminder(true), 0u) << c.What;
+    EXPECT_EQ(Messages, std::string(c.Refusal).empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.Refusal})
+        << c.What;
+  }
+}
+
+// The administration of all reminders: shown and run only for a user with both rights.
+TEST_F(ReminderToolBar, TheAdministrationNeedsTheViewAndTheOtherUsersRights) {
+  struct TCase {
+    const char* What;
+    std::vector<const char*> Rights;
+    bool Visible;
+    std::vector<std::string> Expected;
+  };
+  const TCase cases[] = {
+      {"both", {RightRemView, RightRemOtherUsers}, true, {"manage"}},
+      {"view only", {RightRemView}, false, {"W:Nemáte právo spravovat připomínky všech uživatelů"}},
+      {"other users only", {RightRemOtherUsers}, false, {"W:Nemáte právo prohlížet historii připomínek"}},
+  };
+  TTbReminder bar(nullptr);
+  bar.Init();
+  ReminderToolBarHooks().Manage = [this] { Messages.push_back("manage"); };
+  SysAdmin->RightsMgr->AllowAll = false;
+  for (const TCase& c : cases) {
+    SysAdmin->RightsMgr->Granted.clear();
+    for (const char* r : c.Rights) SysAdmin->RightsMgr->Granted[r] = true;
+    bar.RefreshRights();
+    bar.UpdateControls();
+    EXPECT_EQ(bar.ManageReminderHistoryAction()->isVisible(), c.Visible) << c.What;
+    EXPECT_EQ(bar.ManageReminderHistoryAction()->isEnabled(), c.Visible) << c.What;
+    Messages.clear();
+    bar.A_ManageReminderHistoryExecute();
+    EXPECT_EQ(Messages, c.Expected) << c.What;
+  }
+}
+
+}  // namespace remindertbtest
+}  // namespace korvi
