@@ -3,8 +3,10 @@
 #include "appserver/client/M_Asc.h"
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/R_DocBrowsersInstall.h"
 #include "documents/reminders/A_Reminders.h"
+#include "documents/reminders/D_Reminder.h"
 #include "documents/reminders/S_Reminders.h"
 #include "documents/reminders/Tb_MgrDoc.h"
 #include "documents/reminders/Tb_Reminder.h"
@@ -76,10 +78,17 @@ void TKorviMapLogin::Init_AppSpecifics() {
     return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
   };
   layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
+  // A reminder's documents: the link list of its identity in the reminder database, local
+  // stores only.
+  ReminderDocumentsHook() = [](const TGrfIdt& Idt, const std::string& Database, bool Editable) {
+    TBrwDocumentLink::Execute(Idt, Database, ReminderDocTableName, "", Editable, ltGrf, AllDocumentTypes,
+                              TDocumentSiteTypes{1u << dstLocal});
+  };
 }
 
 void TKorviMapLogin::Done_AppSpecifics() {
   UninstallDocumentBrowsers();
+  ReminderDocumentsHook() = nullptr;
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;

@@ -101,6 +101,10 @@ TEST_F(RemindersInProgram, AGeneralReminderIsEnteredFromTheToolbarAndConfirmed) 
   tb->tmrRefreshTimer();
   EXPECT_EQ(tb->InfoLabel()->text(), QString::fromUtf8("Dnes nejsou připomínky"));
   bool filled = false;
+  // With the document link list in the program, a new reminder offers its documents at once:
+  // declined here.
+  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Požadujete nyní přidat k připomínce dokumenty?", {"Ne"}}});
+  boxes.Leave("Založení nové připomínky");
   QTimer watch;
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -118,6 +122,8 @@ TEST_F(RemindersInProgram, AGeneralReminderIsEnteredFromTheToolbarAndConfirmed) 
   ClickAction(bar, tb->AddUniversalReminderAction());
   watch.stop();
   ASSERT_TRUE(filled) << OpenDialogs();
+  EXPECT_EQ(boxes.Count("Požadujete nyní přidat k připomínce dokumenty?"), 1) << boxes.SeenText();
+  EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 
   TJivError err;
   Ref<TReminderFile> reminders = TReminderFile::Open(ReminderDatabaseName(), ReminderTableName, "", err);
