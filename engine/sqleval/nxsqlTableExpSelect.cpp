@@ -108,6 +108,7 @@ void TnxSqlSELECT::Unbind() {
   if (FTableRefList)
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Close();
   HaveData = false;
+  FGroupsAsDistinct = false;
   Bound = -1;
   FLastContextID = -1;
   FLastGeneration = -1;
@@ -176,8 +177,41 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
     (void)before;
   }
   BuildResultShape(Context);
+  FGroupsAsDistinct = GroupsAreDistinctRows(Context);
   Bound = Context && Context->ContextID >= 0 ? Context->ContextID : 0;
   ++FBindStamp;
+}
+
+bool TnxSqlSELECT::GroupsAreDistinctRows(TnxSqlContext* Context) {
+  if (!FGroupColumnList || FGroupColumnList->Count() == 0 || FHaveAggregates || !FAggregates.empty() ||
+      FCondExpHaving || !FHiddenOrder.empty() || FIsDependent || !FTargetTableStr.empty())
+    return false;
+  // Grouping columns compared as DISTINCT compares them: the column's own collation, case counting.
+  std::vector<TnxSqlFieldProxy*> groups;
+  for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) {
+    TnxSqlFieldProxy* f = nullptr;
+    if (FGroupColumnList->Collation(i).Given || FGroupColumnList->IgnoreCase(i) ||
+        !FGroupColumnList->Column(i)->IsField(Context, f) || !f)
+      return false;
+    groups.push_back(f);
+  }
+  // Every result column a grouping column or a literal, and every grouping column shown: a group
+  // is then exactly a distinct row, and the first row of each gives it in both ways.
+  std::vector<bool> shown(groups.size(), false);
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    const TnxFieldType t = e->GetType(Context);
+    if (t == nxtInterval || t == nxtBlob || t == nxtBlobMemo || t == nxtBlobGraphic || t == nxtByteArray ||
+        t == nxtRecRev || t == nxtBlobWideMemo)
+      return false;
+    if (e->IsLiteral() && !e->IsNullLiteral()) continue;
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e->IsField(Context, f) || !f) return false;
+    const auto at = std::find(groups.begin(), groups.end(), f);
+    if (at == groups.end()) return false;
+    shown[static_cast<std::size_t>(at - groups.begin())] = true;
+  }
+  return std::all_of(shown.begin(), shown.end(), [](bool b) { return b; });
 }
 
 void TnxSqlSELECT::ExpandWildcards() {
@@ -1498,6 +1532,28 @@ void TnxSqlSELECT::Run(TnxSqlContext* Context) {
     FResultTable->Empty();
     fresh = true;
   }
+  // Groups that are the distinct rows of the grouping columns: the run takes DISTINCT's paths
+  // (rows made straight, keys of bytes), which group no values. The query stays as written.
+  struct TAsDistinct {
+    TnxSqlSELECT* Query;
+    TnxSqlGroupColumnList* Groups = nullptr;
+    bool Distinct = false;
+    explicit TAsDistinct(TnxSqlSELECT* aQuery) : Query(aQuery) {
+      if (!Query->FGroupsAsDistinct) return;
+      Groups = Query->FGroupColumnList;
+      Distinct = Query->FDistinct;
+      Query->FGroupColumnList = nullptr;
+      Query->FDistinct = true;
+    }
+    ~TAsDistinct() {
+      if (!Groups) return;
+      Query->FGroupColumnList = Groups;
+      Query->FDistinct = Distinct;
+    }
+    TAsDistinct(const TAsDistinct&) = delete;
+    TAsDistinct& operator=(const TAsDistinct&) = delete;
+  } asDistinct(this);
+  if (asDistinct.Groups && GetLogging()) LogNormal("Grouping by the result columns alone, run as DISTINCT");
   if (RunStraight(Context, fresh) || RunStraightSorted(Context, fresh)) return;
   TnxSqlRows rows = ComputeRows(Context);
   TnxSqlTableProxy* t = FResultTable.get();

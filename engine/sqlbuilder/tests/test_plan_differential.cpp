@@ -154,6 +154,17 @@ protected:
     return r;
   }
 
+  // The rows of a text in the order our result gives them.
+  TRun RunUnsorted(const std::string& aText) {
+    TRun r;
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    b->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    r.Rows = TableRows(q->GetResultTable(Context.get(), true));
+    return r;
+  }
+
   // The shapes, with random constants, in our text and in SQLite's.
   std::pair<std::string, std::string> Shape(std::mt19937& aRng) {
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(aRng); };
@@ -386,6 +397,58 @@ TEST_F(PlanDifferential, TextEqualitiesOfOneColumnGiveSQLitesRows) {
     }
   }
   EXPECT_GT(withRows, 100);
+}
+
+// A GROUP BY whose result columns are its grouping columns (and literals) gives DISTINCT's rows:
+// the same rows in the same order as the grouped path (the same text with a HAVING of an
+// aggregate, which keeps every group), and SQLite's. Shapes that are no such grouping (a grouping
+// column not shown, an aggregate, a collation of the grouping) keep their own answers.
+TEST_F(PlanDifferential, AGroupingOfTheResultColumnsGivesTheGroupedRows) {
+  MakeData(37u);
+  MakeNames(41u);
+  struct TCase {
+    const char* Text;
+    const char* Tail = "";  // ORDER BY or TOP's place: after the HAVING the grouped text adds
+    bool Ordered = false;   // the rows in SQLite's order, not sorted
+    bool WithLite = true;
+  } cases[] = {
+      {"SELECT kind, level FROM {T} GROUP BY kind, level"},
+      {"SELECT level, kind FROM {T} WHERE street < 'na' GROUP BY kind, level"},
+      {"SELECT street FROM {T} GROUP BY street"},
+      {"SELECT street, kind FROM {T} WHERE level < 5 GROUP BY street, kind"},
+      {"SELECT kind, kind, level FROM {T} GROUP BY level, kind"},
+      {"SELECT 0, district_id FROM {T} GROUP BY district_id"},
+      {"SELECT DISTINCT kind FROM {T} GROUP BY kind"},
+      {"SELECT kind, level FROM {T} WHERE kind IS NOT NULL AND level IS NOT NULL GROUP BY kind, level",
+       " ORDER BY level DESC, kind", true},
+      {"SELECT TOP 7 kind, level FROM {T} GROUP BY kind, level", "", true, false},
+      {"SELECT t.kind, d.name FROM {T} t JOIN {D} d ON d.district_id = t.district_id GROUP BY t.kind, d.name"},
+      {"SELECT txt, cz FROM names GROUP BY cz, txt"},
+      {"SELECT sht FROM names WHERE kind = 2 GROUP BY sht"},
+      // No such grouping: a grouping column not shown repeats its rows; a collation of the
+      // grouping folds case.
+      {"SELECT kind FROM {T} GROUP BY kind, level"},
+      {"SELECT txt FROM names GROUP BY txt COLLATE 'Czech' IGNORE CASE", "", false, false},
+  };
+  for (const TCase& c : cases) {
+    for (const char* sfx : {"", "_ix"}) {
+      const std::string text = Tables(c.Text, sfx) + c.Tail;
+      SCOPED_TRACE(text);
+      const std::string grouped = Tables(c.Text, sfx) + " HAVING COUNT(*) > 0" + c.Tail;
+      TRun got, want;
+      ASSERT_NO_THROW(got = RunUnsorted(text));
+      ASSERT_NO_THROW(want = RunUnsorted(grouped));
+      EXPECT_EQ(got.Rows, want.Rows);
+      EXPECT_FALSE(got.Rows.empty());
+      if (!c.WithLite) continue;
+      std::vector<std::string> lite = Lite.Rows(Tables(c.Text, "") + c.Tail);
+      if (!c.Ordered) {
+        std::sort(lite.begin(), lite.end());
+        std::sort(got.Rows.begin(), got.Rows.end());
+      }
+      EXPECT_EQ(got.Rows, lite);
+    }
+  }
 }
 
 // Each shape reads through the index its plan names, fewer records than the scan of the same
