@@ -258,6 +258,10 @@ std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery);
 
 // ---- SELECT ----------------------------------------------------------------------------------------
 
+// A grouping of integer columns alone that runs as DISTINCT (TnxSqlSELECT::GroupsAreDistinctRows)
+// is grouped while it has at most this many groups.
+constexpr std::size_t nxSqlGroupsBeforeDistinct = 1024;
+
 class TnxSqlSELECT : public TnxSqlColumnListOwner, public TnxSqlRowSource {
   KORVI_NX_CLASS(TnxSqlSELECT, TnxSqlColumnListOwner)
 public:
@@ -500,6 +504,11 @@ private:
   std::vector<std::unique_ptr<TnxSqlCondFactor>> FRowsOfHaving;
   bool FHaveAggregates = false;
   bool FGroupsAsDistinct = false;
+  // Every grouping column of such a query is an integer column.
+  bool FGroupsIntKeys = false;
+  // The groups a grouped run may make (0: any); past them it stops with FGroupLimitPassed.
+  std::size_t FGroupLimit = 0;
+  bool FGroupLimitPassed = false;
   bool FIsDependent = false;
   bool HaveData = false;
   // The result table was just made and nothing wrote into it yet.

@@ -425,6 +425,10 @@ TEST_F(PlanDifferential, AGroupingOfTheResultColumnsGivesTheGroupedRows) {
       {"SELECT t.kind, d.name FROM {T} t JOIN {D} d ON d.district_id = t.district_id GROUP BY t.kind, d.name"},
       {"SELECT txt, cz FROM names GROUP BY cz, txt"},
       {"SELECT sht FROM names WHERE kind = 2 GROUP BY sht"},
+      // More groups of integers than the grouping takes before it runs as DISTINCT.
+      {"SELECT kind, id FROM names GROUP BY id, kind"},
+      {"SELECT tree_id, kind FROM {T} WHERE tree_id IS NOT NULL AND kind IS NOT NULL GROUP BY kind, tree_id",
+       " ORDER BY tree_id DESC, kind", true},
       // No such grouping: a grouping column not shown repeats its rows; a collation of the
       // grouping folds case.
       {"SELECT kind FROM {T} GROUP BY kind, level"},
