@@ -1,7 +1,8 @@
 // The planner's shapes of the application's queries compiled from text against SQLite on the same
 // rows and indices: a text comparison of the street, an equality beside a narrower key range, an
-// OR of equalities, an equality implied across a join, an outer join's ON filter on the inner
-// table, IN over a sub-query, DISTINCT TOP in the index's order and HAVING on a grouping column.
+// OR of equalities (of integers and of texts), an equality implied across a join, an outer join's
+// ON filter on the inner table, IN over a sub-query, DISTINCT TOP in the index's order and HAVING
+// on a grouping column.
 // Each side compiles (prepares) its text and reads every row of its result outside any
 // transaction; both must give the same number of rows. Our plan of each shape is printed once to
 // stderr.
@@ -9,9 +10,11 @@
 // trees(id, kind, level, district_id, street, tree_id, taxon_id): KORVI_BENCH_PLAN_TREES rows
 // (100 000), kind 1 to 10, level 0 to 9, 50 districts, eleven streets (texts without a locale, as
 // the application's statements make them); ops(op_id, op_code, tree_id): three per tree;
-// districts(district_id, name, active): 50, one of them active; taxa(taxon_id, name): 300. Indices: trees on (kind, level),
-// tree_id, street, district_id and taxon_id; ops on tree_id and op_id; districts on district_id;
-// taxa on taxon_id.
+// districts(district_id, name, active): 50, one of them active; taxa(taxon_id, name): 300;
+// links(link_id, site): one per tree, the store of a document link as the document links keep
+// it (four in five the own store '', three in twenty "Archiv", one in twenty "Jiny"), without an
+// index on the store. Indices: trees on (kind, level), tree_id, street, district_id and taxon_id;
+// ops on tree_id and op_id; districts on district_id; taxa on taxon_id.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -43,12 +46,16 @@ public:
     auto op = [&](int i) { return std::vector<TVariant>{i, i % 240 + 1, i % Trees + 1}; };
     auto district = [](int i) { return std::vector<TVariant>{i, "obvod " + std::to_string(i), i == 7}; };
     auto taxon = [](int i) { return std::vector<TVariant>{i, "taxon " + std::to_string(i)}; };
+    auto link = [](int i) {
+      return std::vector<TVariant>{i, i % 20 < 16 ? "" : i % 20 < 19 ? "Archiv" : "Jiny"};
+    };
     const std::vector<std::string> tables = {
         "CREATE TABLE trees (id INTEGER, kind INTEGER, level INTEGER, district_id INTEGER, street VARCHAR(30),"
         " tree_id INTEGER, taxon_id INTEGER)",
         "CREATE TABLE ops (op_id INTEGER, op_code INTEGER, tree_id INTEGER)",
         "CREATE TABLE districts (district_id INTEGER, name VARCHAR(20), active BOOLEAN)",
-        "CREATE TABLE taxa (taxon_id INTEGER, name VARCHAR(20))"};
+        "CREATE TABLE taxa (taxon_id INTEGER, name VARCHAR(20))",
+        "CREATE TABLE links (link_id INTEGER, site VARCHAR(12))"};
     const std::vector<std::string> indices = {
         "CREATE INDEX ix_trees_key ON trees (kind, level)", "CREATE INDEX ix_trees_tree ON trees (tree_id)",
         "CREATE INDEX ix_trees_street ON trees (street)", "CREATE INDEX ix_trees_district ON trees (district_id)",
@@ -60,6 +67,7 @@ public:
     Fill("ops", 3 * Trees, [&](int i) { return op(i + 1); });
     Fill("districts", 50, district);
     Fill("taxa", 300, taxon);
+    Fill("links", Trees, link);
     for (const std::string& t : indices) Run(t);
 #ifdef KORVI_BENCH_SQLITE
     // LIKE tells case apart, as ours does, so that its index serves a prefix.
@@ -76,6 +84,7 @@ public:
     LiteFill("ops", 3 * Trees, 3, [&](sqlite3_stmt* st, int i) { bind(st, op(i + 1)); });
     LiteFill("districts", 50, 3, [&](sqlite3_stmt* st, int i) { bind(st, district(i)); });
     LiteFill("taxa", 300, 2, [&](sqlite3_stmt* st, int i) { bind(st, taxon(i)); });
+    LiteFill("links", Trees, 2, [&](sqlite3_stmt* st, int i) { bind(st, link(i)); });
     for (const std::string& t : indices) Lite->Exec(t);
     Lite->Exec("ANALYZE");
 #endif
@@ -158,6 +167,12 @@ const char* const kAllOfNoneLite =
     "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM taxa WHERE taxon_id < 0 AND NOT (5 > taxon_id)) THEN 1 ELSE 0 END FROM taxa"
     " WHERE taxon_id = 77";
 const char* const kOneTaxon = "SELECT name FROM taxa WHERE taxon_id = 77";
+// A text column's OR of equalities and IN list: through the street's index at each value, and on
+// the records' bytes where no index serves (the stores of the document links).
+const char* const kStreetOr = "SELECT id FROM trees WHERE street = 'Karlova' OR street = 'Cejl'";
+const char* const kStreetIn = "SELECT id FROM trees WHERE street IN ('Karlova', 'Cejl', 'naproti')";
+const char* const kSiteOr = "SELECT link_id FROM links WHERE (site = '') OR (site = 'Archiv')";
+const char* const kSiteIn = "SELECT link_id FROM links WHERE site IN ('Archiv', 'Jiny')";
 
 // Our side: compiles the text and reads every row of the result, no transaction.
 void OursPlan(benchmark::State& state, const std::string& aCase, const std::string& aText, const std::string& aLite) {
@@ -242,6 +257,21 @@ BENCHMARK(BM_PlanThreeTables)->Unit(benchmark::kMillisecond);
 void BM_PlanInTwoLevelsUp(benchmark::State& state) { OursPlan(state, "InTwoLevelsUp", kInTwoLevelsUp); }
 // aim: 2.0
 BENCHMARK(BM_PlanInTwoLevelsUp)->Unit(benchmark::kMillisecond);
+
+// Both: the trees of two streets, and of three, through the street's index.
+void BM_PlanStreetOr(benchmark::State& state) { OursPlan(state, "StreetOr", kStreetOr); }
+// aim: 2.0
+BENCHMARK(BM_PlanStreetOr)->Unit(benchmark::kMillisecond);
+void BM_PlanStreetIn(benchmark::State& state) { OursPlan(state, "StreetIn", kStreetIn); }
+// aim: 2.0
+BENCHMARK(BM_PlanStreetIn)->Unit(benchmark::kMillisecond);
+// Both: the links of two stores, every link read (no index on the store).
+void BM_PlanSiteOr(benchmark::State& state) { OursPlan(state, "SiteOr", kSiteOr); }
+// aim: 2.0
+BENCHMARK(BM_PlanSiteOr)->Unit(benchmark::kMillisecond);
+void BM_PlanSiteIn(benchmark::State& state) { OursPlan(state, "SiteIn", kSiteIn); }
+// aim: 2.0
+BENCHMARK(BM_PlanSiteIn)->Unit(benchmark::kMillisecond);
 
 // Both: the statement prepared once outside the loop; each iteration runs it and reads its row.
 void BM_PlanPreparedAllOfNone(benchmark::State& state) {
@@ -365,6 +395,14 @@ void BM_PlanDistinctTop_Sqlite(benchmark::State& state) { LitePlan(state, kDisti
 BENCHMARK(BM_PlanDistinctTop_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanHavingOnGroup_Sqlite(benchmark::State& state) { LitePlan(state, kHavingOnGroup); }
 BENCHMARK(BM_PlanHavingOnGroup_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanStreetOr_Sqlite(benchmark::State& state) { LitePlan(state, kStreetOr); }
+BENCHMARK(BM_PlanStreetOr_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanStreetIn_Sqlite(benchmark::State& state) { LitePlan(state, kStreetIn); }
+BENCHMARK(BM_PlanStreetIn_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanSiteOr_Sqlite(benchmark::State& state) { LitePlan(state, kSiteOr); }
+BENCHMARK(BM_PlanSiteOr_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanSiteIn_Sqlite(benchmark::State& state) { LitePlan(state, kSiteIn); }
+BENCHMARK(BM_PlanSiteIn_Sqlite)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

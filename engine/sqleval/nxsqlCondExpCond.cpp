@@ -794,6 +794,66 @@ void nxSqlCheckComparable(TnxSqlNode* Node, TnxFieldType LeftType, TnxFieldType 
                                          std::string(nxFieldTypeEnumName(RightType)), Description));
 }
 
+// ---- Texts decided on a column's bytes ------------------------------------------------------------
+
+bool nxSqlByteTextsOf(TnxSqlContext* Context, TnxSqlCondFactor* aFactor, TnxSqlFieldProxy*& aField,
+                      std::vector<std::string>& aTexts) {
+  TnxSqlFieldProxy* field = aField;
+  const std::size_t before = aTexts.size();
+  auto same = [&](TnxSqlFieldProxy* f) {
+    if (field && f != field) return false;
+    field = f;
+    return true;
+  };
+  bool ok = false;
+  if (aFactor && !aFactor->FUnaryNot && aFactor->cfKnownValue == kvUnknown) {
+    TnxSqlCP* p = aFactor->CondPrimary();
+    TnxSqlFieldProxy* f = nullptr;
+    std::string text;
+    std::vector<std::string> texts;
+    if (auto* s = dynamic_cast<TnxSqlCPSimple*>(p)) {
+      if (s->IsBareValue()) {
+        // (a OR b): each term's texts, over the same column.
+        TnxSqlCondExp* inner = ParenthesisedCondition(s);
+        TnxSqlFieldProxy* g = field;
+        if (inner && nxSqlByteTextsOfCondition(Context, inner, g, aTexts)) ok = same(g);
+      } else if (s->ByteBoundEquality(Context, f, text) && same(f)) {
+        aTexts.push_back(text);
+        ok = true;
+      }
+    } else if (auto* in = dynamic_cast<TnxSqlCPIn*>(p)) {
+      if (in->ByteTexts(Context, f, texts) && same(f)) {
+        aTexts.insert(aTexts.end(), texts.begin(), texts.end());
+        ok = true;
+      }
+    }
+  }
+  if (!ok) {
+    aTexts.resize(before);
+    return false;
+  }
+  aField = field;
+  return true;
+}
+
+bool nxSqlByteTextsOfCondition(TnxSqlContext* Context, TnxSqlCondExp* aCondition, TnxSqlFieldProxy*& aField,
+                               std::vector<std::string>& aTexts) {
+  if (!aCondition || aCondition->CondTermCount() == 0) return false;
+  TnxSqlFieldProxy* field = aField;
+  const std::size_t before = aTexts.size();
+  for (std::int32_t t = 0; t < aCondition->CondTermCount(); ++t) {
+    TnxSqlCondTerm* term = aCondition->CondTerm(t);
+    // A term that is known true or false is no equality of the column (the OR's value would be).
+    if (term->ctKnownValue != kvUnknown || term->CondFactorCount() != 1 ||
+        !nxSqlByteTextsOf(Context, term->CondFactor(0), field, aTexts)) {
+      aTexts.resize(before);
+      return false;
+    }
+  }
+  aField = field;
+  return true;
+}
+
 // ---- Simple comparison -----------------------------------------------------------------------------
 
 TnxSqlCPSimple::~TnxSqlCPSimple() { Clear(); }
@@ -896,6 +956,24 @@ bool TnxSqlCPSimple::CompareBound(TnxSqlContext* Context, TnxSqlTriStateBool& aR
     default: return false;
   }
   aResult = r ? tsbTrue : tsbFalse;
+  return true;
+}
+
+bool TnxSqlCPSimple::ByteBoundEquality(TnxSqlContext* Context, TnxSqlFieldProxy*& aField, std::string& aText) {
+  if (FRelOp != roEQ || !FSimpleExp2) return false;
+  if (!TypeChecked) {
+    // The general path raises what is wrong when it meets it.
+    try {
+      CheckType(Context);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (!FByteBound || NativeComparer) return false;
+  TnxSqlFieldProxy* f = nxSqlTextColumnOf(Context, FSimpleExp1);
+  if (!f || (f->GetType() != nxtNullString && f->GetType() != nxtShortString)) return false;
+  aField = f;
+  aText = FBound;
   return true;
 }
 

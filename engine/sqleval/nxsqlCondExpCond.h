@@ -261,6 +261,9 @@ public:
   void Unbind() override;
   bool Simplify(TnxSqlContext* Context) override;
   bool UsesNativeComparer() const { return NativeComparer != nullptr; }
+  // "text column = literal" decided on the column's bytes (no locale, no case folding, no padding,
+  // a literal of ASCII): the column and the literal's text; false for any other comparison.
+  bool ByteBoundEquality(TnxSqlContext* Context, TnxSqlFieldProxy*& aField, std::string& aText);
 
   KORVI_NX_SQL_NODE_FORMS()
   void Clear();

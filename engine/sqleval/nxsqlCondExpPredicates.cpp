@@ -317,6 +317,40 @@ TVariant TnxSqlCPIn::GetValue(TnxSqlContext* Context) {
   SetCachedValue(Context, r);
   return r;
 }
+bool TnxSqlCPIn::ByteTexts(TnxSqlContext* Context, TnxSqlFieldProxy*& aField, std::vector<std::string>& aTexts) {
+  if (!FSimpleExp || !FInClause || FInClause->FNegated || FInClause->List()->Count() == 0) return false;
+  if (!TypeChecked) {
+    // The general path raises what is wrong when it meets it.
+    try {
+      CheckType(Context);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  TnxSqlFieldProxy* f = nxSqlTextColumnOf(Context, FSimpleExp);
+  if (!f || (f->GetType() != nxtNullString && f->GetType() != nxtShortString)) return false;
+  // GetValue's comparison: the column's locale against each item's, no padding (the column has
+  // no decimals), every item a text literal of ASCII compared by its code points.
+  TnxLocaleDescriptor* column = FSimpleExp->GetLocaleDesc(Context);
+  std::vector<std::string> texts;
+  for (std::int32_t i = 0; i < FInClause->List()->Count(); ++i) {
+    TnxSqlSimpleExpression* e = FInClause->List()->GetItem(i);
+    if (!e->IsLiteral() || e->IsNullLiteral()) return false;
+    std::uint32_t loc = 0, flags = 0;
+    nxSqlCompareLocaleId(column, e->GetLocaleDesc(Context), loc, flags);
+    if (loc != 0 || (flags & nxSqlIgnoreCaseFlag)) return false;
+    const TVariant v = e->GetValue(Context);
+    if (!v.IsString()) return false;
+    std::string text = v.AsString();
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; }))
+      return false;
+    texts.push_back(std::move(text));
+  }
+  aField = f;
+  aTexts = std::move(texts);
+  return true;
+}
+
 void TnxSqlCPIn::CheckIfStatic(TnxSqlContext* Context) {
   senHasStaticValue = hsvNo;
   TnxSqlHasStaticValue s = StaticOf(Context, {FSimpleExp});
@@ -783,11 +817,10 @@ const std::uint8_t* TnxSqlCPLike::ColumnBytes(TnxSqlContext* Context, TnxFieldTy
   return nxSqlColumnTextBytes(Context, FSimpleExp, aType, aLength, aNull);
 }
 
-const std::uint8_t* nxSqlColumnTextBytes(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp, TnxFieldType& aType,
-                                         std::size_t& aLength, bool& aNull) {
+TnxSqlFieldProxy* nxSqlTextColumnOf(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp) {
   // Every row of a filter asks: the exact class is one compare, where a cast walked the hierarchy
   // (nothing derives from the column factor).
-  TnxSqlFac* sf = aExp->SingleFactor();
+  TnxSqlFac* sf = aExp ? aExp->SingleFactor() : nullptr;
   if (!sf || typeid(*sf) != typeid(TnxSqlFacColumn)) return nullptr;
   auto* fc = static_cast<TnxSqlFacColumn*>(sf);
   if (fc->FUnaryMinus) return nullptr;
@@ -806,8 +839,17 @@ const std::uint8_t* nxSqlColumnTextBytes(TnxSqlContext* Context, TnxSqlSimpleExp
   // Narrow texts of the Central European code page map byte by byte; other code pages go the
   // general way.
   if (type != nxtWideString && (f->CodePage() == 0 ? nxDefaultCodePage : f->CodePage()) != 1250) return nullptr;
+  if (type == nxtShortString && place->Length <= 0) return nullptr;
+  return f;
+}
+
+const std::uint8_t* nxSqlColumnTextBytes(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp, TnxFieldType& aType,
+                                         std::size_t& aLength, bool& aNull) {
+  TnxSqlFieldProxy* f = nxSqlTextColumnOf(Context, aExp);
+  if (!f) return nullptr;
+  const TnxSqlFieldProxy::TRecordPlace* place = f->Place();
+  const TnxFieldType type = f->GetType();
   const std::size_t length = static_cast<std::size_t>(std::max(place->Length, 0));
-  if (type == nxtShortString && length == 0) return nullptr;
   aType = type;
   const std::uint8_t* rec = *place->Record;
   aNull = !rec || (rec[place->NullByte] & place->NullMask) != 0;

@@ -101,6 +101,8 @@ public:
   void Unbind() override;
   KORVI_NX_SQL_NODE_FORMS()
   void SetOperands(TnxSqlSimpleExpression* aExp, TnxSqlInSimple* aIn);
+  // "text column IN (literals)" as nxSqlByteTextsOf takes it: the column and the literals' texts.
+  bool ByteTexts(TnxSqlContext* Context, TnxSqlFieldProxy*& aField, std::vector<std::string>& aTexts);
 
   TnxSqlSimpleExpression* FSimpleExp = nullptr;
   TnxSqlInSimple* FInClause = nullptr;
@@ -178,6 +180,23 @@ private:
   std::u32string FLeadPattern, FLeadMask, FTrailPattern, FTrailMask;
   std::vector<TPiece> FPieces;
 };
+
+// The column an expression is when nxSqlColumnTextBytes can read it bare from its record (see
+// there); nil for any other expression.
+TnxSqlFieldProxy* nxSqlTextColumnOf(TnxSqlContext* Context, TnxSqlSimpleExpression* aExp);
+
+// A filter that holds exactly where a narrow text column of the current record (its bytes as
+// nxSqlColumnTextBytes reads them) equals one of some texts, each of ASCII without a zero, by
+// code points: "c = 'x'" where the comparison is decided on the column's bytes (no locale, no
+// case folding, no padding), "c IN ('x', 'y')" of such literals, and ORs of these over the same
+// column, parenthesised or not, none negated. Where the column is Null or equals none of them the
+// filter is not true (unknown or false: a filter of a WHERE or ON lets no such row through, which
+// is all a caller may count on). False, aTexts empty, for any other filter.
+bool nxSqlByteTextsOf(TnxSqlContext* Context, TnxSqlCondFactor* aFactor, TnxSqlFieldProxy*& aField,
+                      std::vector<std::string>& aTexts);
+// The same for a whole condition (its OR terms, each a single such factor).
+bool nxSqlByteTextsOfCondition(TnxSqlContext* Context, TnxSqlCondExp* aCondition, TnxSqlFieldProxy*& aField,
+                               std::vector<std::string>& aTexts);
 
 // The bytes of a text column read bare from its record (no BLOB, no system table's column, not of
 // a grouped row, no fixed-width padding): narrow texts of the Central European code page up to

@@ -258,6 +258,10 @@ std::vector<std::string> nxSqlQueryPlan(TnxSqlNode* aQuery);
 
 // ---- SELECT ----------------------------------------------------------------------------------------
 
+// A grouping of integer columns alone that runs as DISTINCT (TnxSqlSELECT::GroupsAreDistinctRows)
+// is grouped while it has at most this many groups.
+constexpr std::size_t nxSqlGroupsBeforeDistinct = 1024;
+
 class TnxSqlSELECT : public TnxSqlColumnListOwner, public TnxSqlRowSource {
   KORVI_NX_CLASS(TnxSqlSELECT, TnxSqlColumnListOwner)
 public:
@@ -438,6 +442,11 @@ private:
   // The refusals of a grouped query: a grouping column named twice, SUM, AVG, MED or STD of a
   // value that is no number, a result column neither grouped nor aggregated.
   void CheckGrouping(TnxSqlContext* Context);
+  // Whether the groups are exactly the distinct rows of the result (GROUP BY of bare columns with
+  // no collation or IGNORE CASE of their own, no aggregate, HAVING or ORDER BY of other
+  // expressions, every result column a grouping column or a literal and every grouping column a
+  // result column): such a query runs as DISTINCT (FGroupsAsDistinct).
+  bool GroupsAreDistinctRows(TnxSqlContext* Context);
   void EffectiveLimits(TnxSqlContext* Context);
   void ResolveOrder(TnxSqlContext* Context, std::vector<TnxSqlSortKey>& aKeys);
   // Prepares the FROM items and makes FRowBuilder over their tables. A join that is the only FROM
@@ -494,6 +503,12 @@ private:
   std::unique_ptr<TnxSqlRowBuilder> FRowBuilder;
   std::vector<std::unique_ptr<TnxSqlCondFactor>> FRowsOfHaving;
   bool FHaveAggregates = false;
+  bool FGroupsAsDistinct = false;
+  // Every grouping column of such a query is an integer column.
+  bool FGroupsIntKeys = false;
+  // The groups a grouped run may make (0: any); past them it stops with FGroupLimitPassed.
+  std::size_t FGroupLimit = 0;
+  bool FGroupLimitPassed = false;
   bool FIsDependent = false;
   bool HaveData = false;
   // The result table was just made and nothing wrote into it yet.

@@ -1098,6 +1098,7 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
       L.Access = laIndexList;
       L.KeyField = column;
       L.IndexName = refs[0];
+      L.ListText = false;
       L.ListValues.clear();
       L.ListQuery = inQuery;
       if (GetLogging()) Log(Format("Using index %s for the values of a sub-query of table %s", L.IndexName, DisplayName(L.Table)));
@@ -1113,15 +1114,32 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
       field = nullptr;
       if (!orOfEqualities(f, field, values) || values.size() < 2) continue;
     }
-    if (!field || field->OwnerTable() != L.Table || !IntervalColumnType(field->GetType())) continue;
+    if (!field || field->OwnerTable() != L.Table) continue;
+    // A text column is read at its values' keys where its index orders them by their bytes, as
+    // its comparisons do (IntervalTextIndex): then equal texts share a key, and other texts
+    // another. Under a collation equal texts may stand under keys apart.
+    const bool text = IntervalTextType(field->GetType());
+    if (!text && !IntervalColumnType(field->GetType())) continue;
     bool allKnown = true;
     for (TnxSqlExprNode* v : values) allKnown = allKnown && known(v);
     if (!allKnown) continue;
     std::vector<std::string> refs;
     if (L.Table->IndexesOnField(field, false, false, false, refs) == 0) continue;
+    std::string index = refs[0];
+    if (text) {
+      index.clear();
+      std::vector<TnxSqlIndexSegmentInfo> segments;
+      for (const std::string& r : refs)
+        if (AscendingIndexSegments(L.Table, r, segments) && IntervalTextIndex(field, segments[0])) {
+          index = r;
+          break;
+        }
+      if (index.empty()) continue;
+    }
     L.Access = laIndexList;
     L.KeyField = field;
-    L.IndexName = refs[0];
+    L.IndexName = index;
+    L.ListText = text;
     L.ListValues = values;
     L.ListQuery = nullptr;
     if (GetLogging()) Log(Format("Using index %s for the values of a list of table %s", L.IndexName, DisplayName(L.Table)));
@@ -1755,13 +1773,53 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
         c.Steps.clear();
       }
     }
+    if (!c.Field && c.Steps.empty() && !Context->fIteratorData) LayOutTextCheck(Context, L, f, c);
     L.Checks.push_back(c);
   }
+  // A whole condition that is an OR of a text column's equalities is decided as one check.
+  L.WholeChecked = false;
+  if (L.WholeCondition && FCondition && !Context->fIteratorData) {
+    TLevel::TCheck c;
+    if (LayOutTextCheck(Context, L, nullptr, c)) {
+      L.Checks.push_back(std::move(c));
+      L.WholeChecked = true;
+    }
+  }
+}
+
+bool TnxSqlRowBuilder::LayOutTextCheck(TnxSqlContext* Context, TLevel& L, TnxSqlCondFactor* aFactor, TLevel::TCheck& c) {
+  TnxSqlFieldProxy* field = nullptr;
+  std::vector<std::string> texts;
+  const bool found = aFactor ? nxSqlByteTextsOf(Context, aFactor, field, texts)
+                             : nxSqlByteTextsOfCondition(Context, FCondition, field, texts);
+  if (!found || !field || field->OwnerTable() != L.Table) return false;
+  const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
+  if (!p || p->Length <= 0) return false;
+  c.IsText = true;
+  c.TextRecord = p->Record;
+  c.Text.NullByte = p->NullByte;
+  c.Text.NullMask = p->NullMask;
+  c.Text.Offset = p->Offset;
+  c.Text.Length = p->Length;
+  c.Text.Short = field->GetType() == nxtShortString;
+  // A text longer than the column holds equals none of its values.
+  const auto room = static_cast<std::size_t>(p->Length) - (c.Text.Short ? 1 : 0);
+  std::sort(texts.begin(), texts.end());
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  for (std::string& t : texts)
+    if (t.size() <= room) c.Text.Texts.push_back(std::move(t));
+  return true;
 }
 
 bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
   for (const TLevel::TCheck& c : L.Checks) {
+    if (c.IsText) {
+      // Null (or no record) is unknown against every text: the row is left out.
+      const std::uint8_t* rec = *c.TextRecord;
+      if (!rec || !c.Text.Holds(rec)) return false;
+      continue;
+    }
     if (!c.Steps.empty()) {
       // Null is unknown against the constant: the row is left out.
       std::int64_t v;
@@ -1781,7 +1839,7 @@ bool TnxSqlRowBuilder::Positioned(std::size_t aLevel) {
     }
     if (c.Factor->AsBoolean(FContext) != tsbTrue) return false;
   }
-  if (L.WholeCondition && FCondition->AsBoolean(FContext) != tsbTrue) return false;
+  if (L.WholeCondition && !L.WholeChecked && FCondition->AsBoolean(FContext) != tsbTrue) return false;
   return true;
 }
 
@@ -2276,9 +2334,23 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       // A value that is no integer (a text, a fraction) may still equal some: the whole index is
       // read then, and the IN decides.
       std::vector<std::int64_t> keys;
+      std::vector<std::string> texts;
       bool whole = false;
+      const std::int32_t size = L.ListText ? L.KeyField->GetSize() : 0;
       auto take = [&](const TVariant& v) {
         if (v.IsNull() || v.IsEmpty()) return;
+        if (L.ListText) {
+          // Printable ASCII, whose bytes the key holds as they stand, whole: an empty text, a
+          // trailing blank (which a key may be cut of) and any other text read the whole index.
+          const std::string t = v.IsString() ? v.AsString() : std::string();
+          if (t.empty() || t.back() == ' ' || t.size() + 1 > static_cast<std::size_t>(size) ||
+              !std::all_of(t.begin(), t.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+              }))
+            whole = true;
+          else texts.push_back(t);
+          return;
+        }
         if (!v.IsOrdinal() || v.VarType() == varBoolean) whole = true;
         if (!IntervalBoundFits(L.KeyField->GetType(), v)) return;
         keys.push_back(v.AsInt64());
@@ -2292,6 +2364,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       std::sort(keys.begin(), keys.end());
       keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+      std::sort(texts.begin(), texts.end());
+      texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
       // More values than a few per cent of the table: one pass over it costs less than a look-up
       // per value.
       if (L.ListQuery && keys.size() > std::max<std::size_t>(16, L.Table->GetRecordCount() / 16)) whole = true;
@@ -2302,6 +2376,13 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
           go = onRow();
         }
         break;
+      }
+      for (std::size_t k = 0; k < texts.size() && go; ++k) {
+        L.Table->SetRange1(TVariant(texts[k]));
+        for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
+          if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
+          go = onRow();
+        }
       }
       for (std::size_t k = 0; k < keys.size() && go; ++k) {
         L.Table->SetRange1(TVariant(keys[k]));
@@ -2769,7 +2850,8 @@ bool ForStoredRecords(TnxSqlTableProxy* t, const Tick& aTick, const Decide& aDec
 
 // The flat comparisons of a level as tests of its records' bytes; false when a check is no such
 // comparison of a column in the table's own record (or compares with another table's column).
-// The arithmetic checks (Steps) go to aArithmetic, their places all in the table's own record.
+// The arithmetic checks (Steps) and the text checks go to aArithmetic, their places all in the
+// table's own record.
 template <typename Check>
 bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::vector<TByteTest>& aTests,
                  std::vector<const Check*>& aArithmetic) {
@@ -2777,6 +2859,12 @@ bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::ve
   aArithmetic.clear();
   aTests.reserve(aChecks.size());
   for (const Check& c : aChecks) {
+    if (c.IsText) {
+      // Decided with the arithmetic, on the same bytes.
+      if (c.TextRecord != t->RecordBufferSlot()) return false;
+      aArithmetic.push_back(&c);
+      continue;
+    }
     if (!c.Steps.empty()) {
       for (const auto& s : c.Steps)
         if (s.Place && s.Place->Record != t->RecordBufferSlot()) return false;
@@ -2795,12 +2883,17 @@ bool ByteTestsOf(TnxSqlTableProxy* t, const std::vector<Check>& aChecks, std::ve
 template <typename Check, typename Run>
 bool WithByteDecision(const std::vector<TByteTest>& aTests, const std::vector<const Check*>& aArithmetic, const Run& aRun) {
   if (!aArithmetic.empty()) {
-    // The columns' comparisons first (the cheaper ones), then the arithmetic on the same bytes.
+    // The columns' comparisons first (the cheaper ones), then the arithmetic and the texts on
+    // the same bytes.
     return aRun([&aTests, &aArithmetic](const std::uint8_t* aRecord) {
       for (const TByteTest& x : aTests)
         if ((aRecord[x.NullByte] & x.NullMask) != 0 || !x.Holds(nxSqlRecordInt(x.Type, aRecord + x.Offset)))
           return false;
       for (const Check* c : aArithmetic) {
+        if (c->IsText) {
+          if (!c->Text.Holds(aRecord)) return false;
+          continue;
+        }
         std::int64_t v;
         if (!FlatIntValue(c->Steps, aRecord, v) || !nxSqlIntRelationHolds(c->Op, v, c->Value)) return false;
       }
@@ -2863,7 +2956,7 @@ private:
 bool TnxSqlRowBuilder::CollectByBytes(TnxSqlTableProxy* t, const TLevel& L, TnxSqlRowNumbers& aIDs) {
   // Only a condition made entirely of flat comparisons is decided here: anything else evaluates
   // expressions that read the proxy's current row, which this pass never moves.
-  if (L.WholeCondition) return false;
+  if (L.WholeCondition && !L.WholeChecked) return false;
   std::vector<TByteTest> tests;
   std::vector<const TLevel::TCheck*> arithmetic;
   if (!ByteTestsOf(t, L.Checks, tests, arithmetic)) return false;
@@ -2881,7 +2974,7 @@ bool TnxSqlRowBuilder::ScanByBytes(TLevel& L, const std::function<bool()>& aRow,
   TnxSqlTableProxy* t = L.Table;
   // The owner takes the rows in any order (RecordOrderScans), so the records may come from runs in
   // the order they are stored; a table with BLOBs is read through its cursor's current record.
-  if (!RecordOrderScans || !RowsCopiedByBytes || L.Access != laScan || L.WholeCondition || L.Checks.empty() || L.Ordered || L.MergeOuter ||
+  if (!RecordOrderScans || !RowsCopiedByBytes || L.Access != laScan || (L.WholeCondition && !L.WholeChecked) || L.Checks.empty() || L.Ordered || L.MergeOuter ||
       FStream || FContext->fIteratorData || !t->RecordBuffer() || t->HoldsRecords() || t->IsMetaTable() || HasBlobs(t))
     return false;
   std::vector<TByteTest> tests;

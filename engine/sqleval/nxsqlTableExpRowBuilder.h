@@ -17,7 +17,9 @@
 // Left, right and full outer joins of two sources complete their rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,6 +130,32 @@ template <bool TellWide>
   aValue = sum;
   return result;
 }
+
+// A narrow text column's equality with one of some texts (nxSqlByteTextsOf), decided on a
+// record's bytes: the column's null flag and place, and the texts (none holds a zero byte).
+struct TnxSqlByteTextTest {
+  std::int32_t NullByte = 0, Offset = 0, Length = 0;
+  std::uint8_t NullMask = 0;
+  bool Short = false;  // a short string: its first byte is its length, its text follows
+  std::vector<std::string> Texts;
+  bool Holds(const std::uint8_t* aRecord) const {
+    if ((aRecord[NullByte] & NullMask) != 0) return false;
+    const std::uint8_t* b = aRecord + Offset;
+    const auto room = static_cast<std::size_t>(Length);
+    if (Short) {
+      const std::size_t n = std::min<std::size_t>(b[0], room - 1);
+      for (const std::string& t : Texts)
+        if (t.size() == n && std::memcmp(b + 1, t.data(), n) == 0) return true;
+      return false;
+    }
+    // A zero-ended text: equal where its bytes begin with the text and end there (no text holds
+    // a zero, so this is its text up to its first zero).
+    for (const std::string& t : Texts)
+      if (t.size() <= room && std::memcmp(b, t.data(), t.size()) == 0 && (t.size() == room || b[t.size()] == 0))
+        return true;
+    return false;
+  }
+};
 
 class TnxSqlRowBuilder {
 public:
@@ -255,6 +283,8 @@ private:
     // table): tested before the level is read, which reads nothing when one is not true.
     std::vector<TnxSqlCondFactor*> OuterOnly;
     bool WholeCondition = false;             // the full condition is tested here
+    // The full condition is one of Checks (a text column's OR of equalities), not evaluated.
+    bool WholeChecked = false;
     TnxSqlLevelAccess Access = laScan;
     TnxSqlFieldProxy* KeyField = nullptr;
     TnxSqlExprNode* KeyArg = nullptr;
@@ -296,6 +326,8 @@ private:
     std::vector<TnxSqlExprNode*> ListValues;
     // laIndexList of "column IN (query)" over a query of no outer row: the values are its rows'.
     TnxSqlCPInQuery* ListQuery = nullptr;
+    // laIndexList over a text column's byte-ordered index: its values are texts.
+    bool ListText = false;
     // laHash: every column of the key with the value it must equal (the first is KeyField, KeyArg,
     // HashText and HashLocale); a key of several columns hashes them together.
     struct THashPart {
@@ -390,6 +422,12 @@ private:
       // + - * of the level's integer columns and integer literals as its steps, for which no
       // value of the columns' types can leave 64 bits (TnxSqlFlatIntStep).
       std::vector<TnxSqlFlatIntStep> Steps;
+      // Set instead: a text column's equality with one of some texts, or an OR of such (Text),
+      // decided on the column's bytes in the level's record. Factor is nil for the level's whole
+      // condition (WholeChecked).
+      bool IsText = false;
+      TnxSqlByteTextTest Text;
+      const std::uint8_t* const* TextRecord = nullptr;  // the slot of the column's record
     };
     std::vector<TCheck> Checks;
   };
@@ -502,6 +540,10 @@ private:
   void CountOneIntKey(TLevel& L, const std::int64_t* aKey);
   // Fills the level's Checks from its Filters (once its table is set to the index it is read by).
   void LayOutChecks(TnxSqlContext* Context, TLevel& L);
+  // A text check of a filter, or of the whole condition where aFactor is nil, into c: true when
+  // it is an equality (or an OR of them) of a text column of the level's own table that
+  // nxSqlByteTextsOf takes.
+  bool LayOutTextCheck(TnxSqlContext* Context, TLevel& L, TnxSqlCondFactor* aFactor, TLevel::TCheck& c);
   bool Positioned(std::size_t aLevel);
   bool Emit();
   void Visited();

@@ -108,6 +108,7 @@ void TnxSqlSELECT::Unbind() {
   if (FTableRefList)
     for (std::int32_t i = 0; i < FTableRefList->Count(); ++i) FTableRefList->Item(i)->Close();
   HaveData = false;
+  FGroupsAsDistinct = false;
   Bound = -1;
   FLastContextID = -1;
   FLastGeneration = -1;
@@ -176,8 +177,44 @@ void TnxSqlSELECT::Bind(bool, TnxSqlContext* Context) {
     (void)before;
   }
   BuildResultShape(Context);
+  FGroupsAsDistinct = GroupsAreDistinctRows(Context);
   Bound = Context && Context->ContextID >= 0 ? Context->ContextID : 0;
   ++FBindStamp;
+}
+
+bool TnxSqlSELECT::GroupsAreDistinctRows(TnxSqlContext* Context) {
+  if (!FGroupColumnList || FGroupColumnList->Count() == 0 || FHaveAggregates || !FAggregates.empty() ||
+      FCondExpHaving || !FHiddenOrder.empty() || FIsDependent || !FTargetTableStr.empty())
+    return false;
+  // Grouping columns compared as DISTINCT compares them: the column's own collation, case counting.
+  std::vector<TnxSqlFieldProxy*> groups;
+  for (std::int32_t i = 0; i < FGroupColumnList->Count(); ++i) {
+    TnxSqlFieldProxy* f = nullptr;
+    if (FGroupColumnList->Collation(i).Given || FGroupColumnList->IgnoreCase(i) ||
+        !FGroupColumnList->Column(i)->IsField(Context, f) || !f)
+      return false;
+    groups.push_back(f);
+  }
+  FGroupsIntKeys = std::all_of(groups.begin(), groups.end(), [](TnxSqlFieldProxy* f) {
+    return !f->IsBlob() && nxIsIntegerFieldType(f->GetType());
+  });
+  // Every result column a grouping column or a literal, and every grouping column shown: a group
+  // is then exactly a distinct row, and the first row of each gives it in both ways.
+  std::vector<bool> shown(groups.size(), false);
+  for (std::int32_t i = 0; i < FColumnList.Count(); ++i) {
+    auto* e = static_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(i)->Info());
+    const TnxFieldType t = e->GetType(Context);
+    if (t == nxtInterval || t == nxtBlob || t == nxtBlobMemo || t == nxtBlobGraphic || t == nxtByteArray ||
+        t == nxtRecRev || t == nxtBlobWideMemo)
+      return false;
+    if (e->IsLiteral() && !e->IsNullLiteral()) continue;
+    TnxSqlFieldProxy* f = nullptr;
+    if (!e->IsField(Context, f) || !f) return false;
+    const auto at = std::find(groups.begin(), groups.end(), f);
+    if (at == groups.end()) return false;
+    shown[static_cast<std::size_t>(at - groups.begin())] = true;
+  }
+  return std::all_of(shown.begin(), shown.end(), [](bool b) { return b; });
 }
 
 void TnxSqlSELECT::ExpandWildcards() {
@@ -1021,6 +1058,7 @@ inline std::uint64_t GroupKeyMix(std::uint64_t h, std::uint64_t v) {
 }  // namespace
 
 TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
+  FGroupLimitPassed = false;
   struct TGroup {
     TnxSqlRow Key;
     std::vector<std::vector<std::uint8_t>> Records;
@@ -1195,6 +1233,10 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
       if (!g) {
         g = &newGroup(std::move(key));
         index.emplace(h, groups.size() - 1);
+        if (FGroupLimit > 0 && groups.size() > FGroupLimit) {
+          FGroupLimitPassed = true;
+          return false;
+        }
       }
       update(*g);
       return true;
@@ -1244,6 +1286,10 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
             slots[i] = static_cast<std::uint32_t>(n + 1);
           }
         }
+        if (FGroupLimit > 0 && groups.size() > FGroupLimit) {
+          FGroupLimitPassed = true;
+          return false;
+        }
       }
       update(*g);
       return true;
@@ -1255,6 +1301,8 @@ TnxSqlRows TnxSqlSELECT::ProduceGrouped(TnxSqlContext* Context) {
     } else {
       FRowBuilder->Execute(Context, FUseIndexes, jmNone, onRow);
     }
+    // Past the groups the run may have: it starts again another way (Run).
+    if (FGroupLimitPassed) return TnxSqlRows();
   }
   // What the tallies took goes to the counters, which the results read.
   for (TGroup& g : groups)
@@ -1498,16 +1546,57 @@ void TnxSqlSELECT::Run(TnxSqlContext* Context) {
     FResultTable->Empty();
     fresh = true;
   }
+  TnxSqlTableProxy* t = FResultTable.get();
+  auto write = [&](TnxSqlRows& aRows) {
+    const std::size_t len = static_cast<std::size_t>(t->RecordLen());
+    if (fresh && HoldResultRecords(t, aRows.size(), [&](std::size_t i, std::uint8_t* aRecord) {
+          nxSqlFillRecord(t, aRows[i]);
+          std::memcpy(aRecord, t->RecordBuffer(), len);
+        }))
+      return;
+    nxSqlWriteRows(t, aRows, !FSortKeys.empty(), fresh);
+  };
+  // Groups that are the distinct rows of the grouping columns: the run takes DISTINCT's paths
+  // (rows made straight, keys of bytes), which group no values. The query stays as written. A few
+  // groups of integer keys are found sooner by the grouping's table of integers than by
+  // DISTINCT's keys of bytes (a key made per row): such a query is grouped first, and starts again
+  // as DISTINCT once it has more than nxSqlGroupsBeforeDistinct groups (nothing is written before).
+  if (FGroupsAsDistinct && FGroupsIntKeys) {
+    struct TLimit {
+      TnxSqlSELECT* Query;
+      ~TLimit() { Query->FGroupLimit = 0; }
+    } limit{this};
+    FGroupLimit = nxSqlGroupsBeforeDistinct;
+    FGroupLimitPassed = false;
+    TnxSqlRows rows = ComputeRows(Context);
+    if (!FGroupLimitPassed) {
+      write(rows);
+      return;
+    }
+  }
+  struct TAsDistinct {
+    TnxSqlSELECT* Query;
+    TnxSqlGroupColumnList* Groups = nullptr;
+    bool Distinct = false;
+    explicit TAsDistinct(TnxSqlSELECT* aQuery) : Query(aQuery) {
+      if (!Query->FGroupsAsDistinct) return;
+      Groups = Query->FGroupColumnList;
+      Distinct = Query->FDistinct;
+      Query->FGroupColumnList = nullptr;
+      Query->FDistinct = true;
+    }
+    ~TAsDistinct() {
+      if (!Groups) return;
+      Query->FGroupColumnList = Groups;
+      Query->FDistinct = Distinct;
+    }
+    TAsDistinct(const TAsDistinct&) = delete;
+    TAsDistinct& operator=(const TAsDistinct&) = delete;
+  } asDistinct(this);
+  if (asDistinct.Groups && GetLogging()) LogNormal("Grouping by the result columns alone, run as DISTINCT");
   if (RunStraight(Context, fresh) || RunStraightSorted(Context, fresh)) return;
   TnxSqlRows rows = ComputeRows(Context);
-  TnxSqlTableProxy* t = FResultTable.get();
-  const std::size_t len = static_cast<std::size_t>(t->RecordLen());
-  if (fresh && HoldResultRecords(t, rows.size(), [&](std::size_t i, std::uint8_t* aRecord) {
-        nxSqlFillRecord(t, rows[i]);
-        std::memcpy(aRecord, t->RecordBuffer(), len);
-      }))
-    return;
-  nxSqlWriteRows(t, rows, !FSortKeys.empty(), fresh);
+  write(rows);
 }
 
 namespace {

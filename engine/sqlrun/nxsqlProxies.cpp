@@ -19,6 +19,7 @@
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/base/nxsdValidationDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "engine/sqlrun/nxsqlKeptTables.h"
 #include "engine/sqlrun/nxsqlPSMDictionary.h"
 #include "engine/sqlrun/nxsqlSysTables.h"
 #include "engine/storage/nxsrTypes.h"
@@ -581,6 +582,12 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::TableByName(TnxObject* aOwner, const std:
     throw EnxSqlDatabaseProxyException(
         r, "Unable to open cursor on table \"" + aName + "\". Reason: " + nxOriginalMessageMarker());
   }
+  // A stored table by its name (no child, no temporary or internal table) stays open for the
+  // database's next statements, with its cached blocks; not for a statement that wants it alone.
+  const char first = aName.empty() ? ' ' : aName[0];
+  if (OpenMode != somWriteExclusive && first != '#' && first != '<' && first != '$' && first != ' ' &&
+      aName.find(':') == std::string::npos && !sdpDestroyPrepared)
+    nxSqlKeepTableOpen(db, aName, aKey);
   return new TnxSqlTableProxy(aOwner, this, cursor, aName, aAlias, OpenMode, false);
 }
 

@@ -94,6 +94,40 @@ protected:
     insert("ops", ops);
   }
 
+  // names(id, kind, txt, sht, cz): 1 500 rows of short words that differ by case or accent alone,
+  // empty, with a trailing blank or Null, as a narrow text, a short string and a Czech column;
+  // names_ix has an index on each of them and on kind, names_up is a copy to change. The same rows
+  // on SQLite (cz by the Czech collation).
+  void MakeNames(unsigned aSeed) {
+    static const char* const words[] = {"a", "A", "b", "B", "ch", "Ch", "h", "", "a ", "á", "Archiv", "archiv", "Jiny", "ab"};
+    std::mt19937 rng(aSeed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::vector<std::vector<TVariant>> rows;
+    std::string liteRows;
+    for (int i = 1; i <= 1500; ++i) {
+      auto word = [&]() { return pick(12) == 0 ? TVariant::Null() : TVariant(std::string(words[pick(14)])); };
+      std::vector<TVariant> r{i, pick(4), word(), word(), word()};
+      std::string values;
+      for (const TVariant& v : r)
+        values += (values.empty() ? "" : ",") +
+                  (v.IsNull() ? std::string("NULL") : v.IsString() ? "'" + v.AsString() + "'" : std::to_string(v.AsInt64()));
+      liteRows += "INSERT INTO names VALUES (" + values + ");";
+      rows.push_back(std::move(r));
+    }
+    for (const std::string sfx : {"", "_ix", "_up"}) {
+      ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE names" + sfx +
+                                        " (id INTEGER, kind INTEGER, txt VARCHAR(12), sht SHORTSTRING(12),"
+                                        " cz NULLSTRING(12) LOCALE 1029)"),
+                "");
+      Fill("names" + sfx, rows);
+    }
+    ASSERT_EQ(StatementExec(Stmt, "CREATE INDEX ix_names_txt ON names_ix (txt); CREATE INDEX ix_names_sht ON names_ix (sht);"
+                                  "CREATE INDEX ix_names_cz ON names_ix (cz); CREATE INDEX ix_names_kind ON names_ix (kind)"),
+              "");
+    Lite.Exec("CREATE TABLE names (id INTEGER, kind INTEGER, txt TEXT, sht TEXT, cz TEXT COLLATE CZ)");
+    Lite.Exec("BEGIN;" + liteRows + "COMMIT;");
+  }
+
   // The text with "{T}", "{D}" and "{O}" naming the tables of a variant ("" or "_ix").
   static std::string Tables(std::string aText, const std::string& aSuffix) {
     for (const auto& [key, name] : {std::pair<std::string, std::string>{"{T}", "trees"}, {"{D}", "districts"}, {"{O}", "ops"}})
@@ -117,6 +151,17 @@ protected:
     r.Read = aContext->RecordsRead - before;
     std::sort(r.Rows.begin(), r.Rows.end());
     for (const std::string& l : nxSqlQueryPlan(q)) r.Plan += l + "\n";
+    return r;
+  }
+
+  // The rows of a text in the order our result gives them.
+  TRun RunUnsorted(const std::string& aText) {
+    TRun r;
+    std::unique_ptr<TnxSqlBlock> b = nxSqlCompile(aText);
+    auto* q = dynamic_cast<TnxSqlTableExp*>(b->StatementList().front());
+    b->BindDatabase(Proxy, nullptr);
+    ++Context->ContextID;
+    r.Rows = TableRows(q->GetResultTable(Context.get(), true));
     return r;
   }
 
@@ -278,6 +323,136 @@ TEST_F(PlanDifferential, TextComparisonsWithLiteralsFollowCodePoints) {
         }
       }
   EXPECT_GT(withRows, 150);
+}
+
+// A text column's ORs of equalities and IN lists of literals, where one column without a locale is
+// decided on its records' bytes: a narrow text, a short string and a Czech column (compared by its
+// collation, the general way), letters that differ by case or accent alone, empty texts, a trailing
+// blank, a literal longer than the column and Nulls; alone, beside another filter, inside an inner
+// join's ON, counted, negated (the general way) and as the rows an UPDATE changes. Every answer is
+// SQLite's on the same rows, with and without the columns' indices.
+TEST_F(PlanDifferential, TextEqualitiesOfOneColumnGiveSQLitesRows) {
+  MakeNames(23u);
+  std::mt19937 rng(29u);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  // The literals: the rows' words, a text no row holds and one longer than the columns.
+  static const char* const literals[] = {"a", "A", "b", "ch", "Ch", "h", "", "a ", "á", "Archiv", "Jiny", "c",
+                                         "abcdefghijklmnopq"};
+  auto texts = [&](const std::string& aColumn, const std::string& aGlue, bool aParenthesised) {
+    std::string s;
+    for (int n = 1 + pick(4), k = 0; k < n; ++k) {
+      const std::string eq = aColumn + " = '" + literals[pick(13)] + "'";
+      s += (k ? aGlue : "") + (aParenthesised ? "(" + eq + ")" : eq);
+    }
+    return s;
+  };
+  auto list = [&]() {
+    std::string s;
+    for (int n = 1 + pick(4), k = 0; k < n; ++k) s += std::string(k ? ", " : "") + "'" + literals[pick(13)] + "'";
+    return s;
+  };
+  int withRows = 0;
+  for (int i = 0; i < 150; ++i) {
+    const bool joined = pick(5) == 0, counted = !joined && pick(5) == 0;
+    // In the join the filter is the inner table's.
+    const std::string col = std::vector<std::string>{"txt", "sht", "cz"}[static_cast<std::size_t>(pick(3))];
+    const std::string c = joined ? "b." + col : col, kind = joined ? "b.kind" : "kind";
+    std::string where;
+    switch (pick(9)) {
+      case 0: where = texts(c, " OR ", false); break;
+      case 1: where = texts(c, " OR ", true); break;
+      case 2: where = "(" + texts(c, " OR ", pick(2)) + ") AND " + kind + " < " + std::to_string(pick(4)); break;
+      case 3: where = c + " IN (" + list() + ")"; break;
+      case 4: where = c + " IN (" + list() + ") AND " + kind + " = " + std::to_string(pick(4)); break;
+      case 5: where = "(" + c + " IN (" + list() + ") OR " + texts(c, " OR ", true) + ")"; break;
+      case 6: where = "NOT (" + texts(c, " OR ", false) + ")"; break;
+      case 7: where = texts(c, " OR ", false) + " OR " + kind + " = " + std::to_string(pick(4)); break;
+      default: where = (joined ? "b.id" : "id") + std::string(" < 700 AND (") + texts(c, " OR ", pick(2)) + ")"; break;
+    }
+    const std::string text =
+        joined ? "SELECT a.id, b.id FROM {N} a JOIN {N} b ON b.kind = a.kind AND (" + where +
+                     ") WHERE a.id < 15 AND b.id < 300"
+        : counted ? "SELECT COUNT(*) FROM {N} WHERE " + where
+                  : "SELECT id, " + col + " FROM {N} WHERE " + where;
+    auto named = [](std::string aText, const std::string& aName) {
+      for (std::size_t p; (p = aText.find("{N}")) != std::string::npos;) aText.replace(p, 3, aName);
+      return aText;
+    };
+    std::vector<std::string> want = Lite.Rows(named(text, "names"));
+    std::sort(want.begin(), want.end());
+    withRows += want.empty() || want == std::vector<std::string>{"0"} ? 0 : 1;
+    for (const std::string sfx : {"", "_ix"}) {
+      const std::string ours = named(text, "names" + sfx);
+      SCOPED_TRACE(ours);
+      TRun got;
+      ASSERT_NO_THROW(got = RunOurs(ours, Context.get()));
+      EXPECT_EQ(got.Rows, want) << got.Plan;
+    }
+    // The rows an UPDATE collects by the same condition (its own pass over the record numbers).
+    if (!joined && !counted && pick(3) == 0) {
+      ASSERT_EQ(StatementExec(Stmt, "UPDATE names_up SET kind = kind + 10 WHERE " + where), "");
+      std::vector<std::string> changed = RunOurs("SELECT id, " + col + " FROM names_up WHERE kind >= 10", Context.get()).Rows;
+      EXPECT_EQ(changed, want) << where;
+      ASSERT_EQ(StatementExec(Stmt, "UPDATE names_up SET kind = kind - 10 WHERE kind >= 10"), "");
+    }
+  }
+  EXPECT_GT(withRows, 100);
+}
+
+// A GROUP BY whose result columns are its grouping columns (and literals) gives DISTINCT's rows:
+// the same rows in the same order as the grouped path (the same text with a HAVING of an
+// aggregate, which keeps every group), and SQLite's. Shapes that are no such grouping (a grouping
+// column not shown, an aggregate, a collation of the grouping) keep their own answers.
+TEST_F(PlanDifferential, AGroupingOfTheResultColumnsGivesTheGroupedRows) {
+  MakeData(37u);
+  MakeNames(41u);
+  struct TCase {
+    const char* Text;
+    const char* Tail = "";  // ORDER BY or TOP's place: after the HAVING the grouped text adds
+    bool Ordered = false;   // the rows in SQLite's order, not sorted
+    bool WithLite = true;
+  } cases[] = {
+      {"SELECT kind, level FROM {T} GROUP BY kind, level"},
+      {"SELECT level, kind FROM {T} WHERE street < 'na' GROUP BY kind, level"},
+      {"SELECT street FROM {T} GROUP BY street"},
+      {"SELECT street, kind FROM {T} WHERE level < 5 GROUP BY street, kind"},
+      {"SELECT kind, kind, level FROM {T} GROUP BY level, kind"},
+      {"SELECT 0, district_id FROM {T} GROUP BY district_id"},
+      {"SELECT DISTINCT kind FROM {T} GROUP BY kind"},
+      {"SELECT kind, level FROM {T} WHERE kind IS NOT NULL AND level IS NOT NULL GROUP BY kind, level",
+       " ORDER BY level DESC, kind", true},
+      {"SELECT TOP 7 kind, level FROM {T} GROUP BY kind, level", "", true, false},
+      {"SELECT t.kind, d.name FROM {T} t JOIN {D} d ON d.district_id = t.district_id GROUP BY t.kind, d.name"},
+      {"SELECT txt, cz FROM names GROUP BY cz, txt"},
+      {"SELECT sht FROM names WHERE kind = 2 GROUP BY sht"},
+      // More groups of integers than the grouping takes before it runs as DISTINCT.
+      {"SELECT kind, id FROM names GROUP BY id, kind"},
+      {"SELECT tree_id, kind FROM {T} WHERE tree_id IS NOT NULL AND kind IS NOT NULL GROUP BY kind, tree_id",
+       " ORDER BY tree_id DESC, kind", true},
+      // No such grouping: a grouping column not shown repeats its rows; a collation of the
+      // grouping folds case.
+      {"SELECT kind FROM {T} GROUP BY kind, level"},
+      {"SELECT txt FROM names GROUP BY txt COLLATE 'Czech' IGNORE CASE", "", false, false},
+  };
+  for (const TCase& c : cases) {
+    for (const char* sfx : {"", "_ix"}) {
+      const std::string text = Tables(c.Text, sfx) + c.Tail;
+      SCOPED_TRACE(text);
+      const std::string grouped = Tables(c.Text, sfx) + " HAVING COUNT(*) > 0" + c.Tail;
+      TRun got, want;
+      ASSERT_NO_THROW(got = RunUnsorted(text));
+      ASSERT_NO_THROW(want = RunUnsorted(grouped));
+      EXPECT_EQ(got.Rows, want.Rows);
+      EXPECT_FALSE(got.Rows.empty());
+      if (!c.WithLite) continue;
+      std::vector<std::string> lite = Lite.Rows(Tables(c.Text, "") + c.Tail);
+      if (!c.Ordered) {
+        std::sort(lite.begin(), lite.end());
+        std::sort(got.Rows.begin(), got.Rows.end());
+      }
+      EXPECT_EQ(got.Rows, lite);
+    }
+  }
 }
 
 // Each shape reads through the index its plan names, fewer records than the scan of the same
