@@ -65,7 +65,7 @@ void TTbUdrzba::SetProperties() {
   TMapGUIToolBar::SetProperties();
   ToolBar()->setWindowTitle(QString::fromUtf8("Aktivní oblast údržby"));
   // At the top or the bottom only.
-  SetDockableTo(0x1 | 0x4);
+  SetDockableTo(0x3);
   SetDockPlace(2, 1);
   SetDefaultVisible(true);
   FUdrzba = 0;
