@@ -102,11 +102,11 @@ click_at 394 31
 sleep 1
 step lists-menu
 # "Oblasti údržby"
-click_at 434 256
+click_at 434 278
 sleep 1
 step udrzba-menu
 # "Správa oblastí údržby ..."
-click_at 625 256
+click_at 625 278
 wait_window '^Seznam oblastí údržby' 30
 list=$win
 sleep 1
