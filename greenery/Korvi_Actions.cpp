@@ -173,6 +173,9 @@ void TKorviActions::RegisterRights(const Ref<IRightsReg>& Rights) {
   Rights->RegisterRight(UdrzbaView, "Seznamy\\Oblasti údržby\\Prohlížení", sgUsers);
   Rights->RegisterRight(UdrzbaEdit, "Seznamy\\Oblasti údržby\\Editace", sgUsers);
   Rights->RegisterRight(BelvikSml, "Seznamy\\Číselník smluv", sgUsers);
+  // The firm picker of the maintenance areas asks it; the asset events' commands register it
+  // with theirs once they are in the program.
+  Rights->RegisterRight("Brw\\WCE\\View", "Seznamy\\Provozní a kapitálové události\\Prohlížení", sgUsers);
   Rights->RegisterRight(UdrzbaExport, "Nástroje\\Oblasti údržby\\Export", sgUsers);
   Rights->RegisterRight(UdrzbaImport, "Nástroje\\Oblasti údržby\\Import", sgUsers);
   Rights->RegisterRight(UdrzbaCeny, "Nástroje\\Oblasti údržby\\Aktualizace cen", sgAdministrators);

@@ -144,7 +144,14 @@ private:
 };
 
 class TMapGUI;
+class TKorviGrfAppInterface;
 // The commands' hooks on the running program's parts (the log-in calls it for its module).
 void KorviWireActions(TKorviActions& M, TMapGUI* Gui);
+// The maintenance on the application of a log-in: its environment (the configuration, the vector
+// layer's work file and passwords, the asset economics' linkage) and the application's hooks into
+// it (the areas' records, looks, names and pickers); the log-out takes them away again. The
+// application outlives the hooks.
+void KorviWireUdrzba(TKorviGrfAppInterface& App);
+void KorviUnwireUdrzba();
 
 }  // namespace korvi

@@ -4,16 +4,28 @@
 
 #include "appserver/client/asmAppData.h"
 #include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "economics/F_WCEFirmBrw.h"
+#include "economics/T_WCE.h"
+#include "greenery/Korvi_WCEData.h"
+#include "greenery/maintenance/F_UdrzbaBrw.h"
+#include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/R_UdrzbaEnv.h"
+#include "greenery/maintenance/S_UdrzbaFile.h"
+#include "greenery/maintenance/Tb_Udrzba.h"
+#include "layers/grf/S_LayerGRFCfg.h"
 #include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_SummaryDlg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
+#include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/I_OMEdit.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 
@@ -86,7 +98,144 @@ TKorviShareDlls ProgramShareDlls() {
   return r;
 }
 
+// One area record of an area table, as the surfaces' object actions edit it.
+class TKorviUdrzbaArea : public IKorviUdrzbaArea {
+public:
+  TKorviUdrzbaArea(Ref<IUdrzbaFile> Db, const TUdrzbaRec& Rec) : FDb(std::move(Db)), FRec(Rec) {}
+  ~TKorviUdrzbaArea() override { FDb->Close(); }
+  std::int32_t Id() override { return FRec.Id; }
+  std::int32_t Firm() override { return FRec.Firm; }
+  std::string Nazev() override { return FRec.Nazev; }
+  std::string FirmName() override { return FDb->GetNameFirm(FRec.Firm); }
+  std::string DatabaseName() override { return FDb->FetchDatabaseName(); }
+  std::string TableName() override { return FDb->FetchTableName(); }
+  std::string Password() { return FDb->FetchPassword(); }
+  bool Write() override { return FDb->WriteRec(FRec, true, true); }
+  TUdrzbaRec& Rec() { return FRec; }
+
+private:
+  Ref<IUdrzbaFile> FDb;
+  TUdrzbaRec FRec;
+};
+
+Ref<ILayerGrfApp> AppLayer(TKorviGrfAppInterface* App) {
+  return App && App->Env() ? App->Env()->LayerGrf() : nullptr;
+}
+
+const TjivTableOpenOptions UdrzbaReadOptions{ooTestVersion, ooTestRecordSize};
+
 }  // namespace
+
+void KorviWireUdrzba(TKorviGrfAppInterface& App) {
+  TKorviGrfAppInterface* a = &App;
+  TUdrzbaEnv& env = UdrzbaEnv();
+  env.UseUdrzba = [a] { return a->Cfg().UseUdrzba; };
+  env.UdrzbaName = [a] { return a->Cfg().UdrzbaName; };
+  env.WorkDatabaseName = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    return l ? l->WorkDatabaseName() : std::string();
+  };
+  env.WorkTableName = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    return l ? l->WorkTableName() : std::string();
+  };
+  env.WorkPassword = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    return l ? l->WorkPassword() : std::string();
+  };
+  env.FilePassword = [a](const std::string& Table) {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    Ref<ILayerGrfCfgApp> cfg = l ? l->AppCfg() : nullptr;
+    return cfg ? cfg->FilePassword(Table) : std::string();
+  };
+  // An object's value of a code book is at the book's place in its level's linkage.
+  env.CodeValueMatches = [](std::uint16_t Level, const std::string& CodeBook, std::int32_t Value,
+                            const tWCE_ValuesCodebook& Values) {
+    for (const tWCE_LinkageCodebookRec& l : WCELinkageTable) {
+      if (l.Level != Level) continue;
+      for (std::size_t i = 0; i < l.CodeBookNames.size() && i < Values.size(); ++i)
+        if (SameText(l.CodeBookNames[i], CodeBook)) return Values[i] == Value;
+    }
+    return false;
+  };
+  WCELevelNameLookup = [](std::uint16_t Level) {
+    for (const tWCE_LevelRec& l : WCELevelTable)
+      if (l.Number == Level) return l.Name;
+    return std::string();
+  };
+  // A new surface takes the look of its area in the work file.
+  App.UdrzbaAreaLook = [](std::int32_t Area, const Ref<IGrfObject>& Obj) {
+    TJivError error;
+    const Ref<IUdrzbaFile> areas = TUdrzbaFile::Open(UdrzbaReadOptions, error);
+    if (!areas) return false;
+    const bool applied = areas->GetObject(Area, UdrzbaSurfaceLevel, Ref<IMapObject>(Obj));
+    areas->Close();
+    return applied;
+  };
+  App.Udrzba.OpenArea = [](const std::string& Database, const std::string& Table, const std::string& Password,
+                           std::int32_t Id) -> std::unique_ptr<IKorviUdrzbaArea> {
+    const Ref<IjivManager> jiv = TablesJIV();
+    if (!jiv) return nullptr;
+    TJivError error;
+    Ref<IUdrzbaFile> areas = TUdrzbaFile::Open(UdrzbaReadOptions, TUdrzbaFile::TableInfo(), jiv->DefaultSession(),
+                                               Database, Table + UdrzbaSuffix, Password, error);
+    TUdrzbaRec rec;
+    if (!areas || !areas->ReadRec(Id, rec, true)) {
+      if (areas) areas->Close();
+      return nullptr;
+    }
+    return std::make_unique<TKorviUdrzbaArea>(areas, rec);
+  };
+  App.Udrzba.AreaDlg = [](IKorviUdrzbaArea& Area, int Mode) {
+    auto* area = dynamic_cast<TKorviUdrzbaArea*>(&Area);
+    if (!area) return false;
+    return TUdrzbaDlg::Execute(area->Rec(), "", area->DatabaseName(), TUdrzbaFile::GrfTableNameOf(area->TableName()),
+                               area->Password(), Mode, false);
+  };
+  // The working list's changes need the application's file access to the maintenance databases.
+  TUdrzbaBrw::FileAccess = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    std::string log;
+    return l && a->FileAccessApp(l->WorkTableName(), 1, log);
+  };
+  // The maintenance toolbar keeps the active area.
+  TUdrzbaToolBarHooks& bar = UdrzbaToolBarHooks();
+  bar.ActiveTableName = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    return l && l->IsActiveFile() ? l->ActiveTableName() : std::string();
+  };
+  bar.ActiveLevel = [a]() -> std::uint16_t {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    Ref<ILayerGrfCfgEx> cfg = l ? QueryInterface<ILayerGrfCfgEx>(l->Cfg()) : nullptr;
+    return cfg ? cfg->ActiveLevel() : 0;
+  };
+  App.ActiveUdrzbaArea = [] {
+    TTbUdrzba* t = TTbUdrzba::Instance();
+    return t ? t->AktivniUdrzba() : 0;
+  };
+  App.Udrzba.SetActiveArea = [](std::int32_t Id) {
+    if (TTbUdrzba* t = TTbUdrzba::Instance()) t->SetAktivniUdrzba(Id);
+  };
+  App.SpecialName = [](const std::string& FieldName, std::int32_t Number) {
+    if (SameText(FieldName, "Firm")) {
+      TWCEFirmRec firm;
+      return TWCEFirmBrw::Find(Number, firm, false) ? firm.Nazev : std::string();
+    }
+    // A record's maintenance area is one of the maintenance graphic file's.
+    const std::string udrzba = UdrzbaGrfName();
+    return TUdrzbaBrw::DodejNazev(Number, "", udrzba, UdrzbaFilePassword(udrzba));
+  };
+  App.SpecialPick = [](const std::string& FieldName, std::int32_t& Number) {
+    return SameText(FieldName, "Firm") ? TWCEFirmBrw::Vyber(Number) : TUdrzbaBrw::Vyber(Number, true);
+  };
+}
+
+void KorviUnwireUdrzba() {
+  UdrzbaEnv() = TUdrzbaEnv{};
+  TUdrzbaBrw::FileAccess = nullptr;
+  UdrzbaToolBarHooks() = TUdrzbaToolBarHooks{};
+  WCELevelNameLookup = nullptr;
+}
 
 void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   WireSummaryEnv();
@@ -125,6 +274,7 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
     return omd ? omd->RunningModes() : 0;
   };
   M.SummaryDlg = [](Ref<IGrfObject>& Area, bool& EditArea) { TSummaryDlg::Execute(Area, EditArea); };
+  M.BrwUdrzba = [] { TUdrzbaBrw::Execute(); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;

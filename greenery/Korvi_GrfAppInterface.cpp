@@ -261,15 +261,26 @@ std::string TKorviGrfAppInterface::SpecialDescription(const std::string& FieldNa
   }
   std::string name;
   if (SameText(FieldName, "Oblast") || SameText(FieldName, "A_Oblast")) name = AreaName(number);
+  else if ((SameText(FieldName, "Firm") || SameText(FieldName, "IdUdrzba")) && SpecialName)
+    name = SpecialName(FieldName, number);
   // Taxa names come with the taxa catalogue; until then a taxon shows its number.
   return name.empty() ? std::to_string(number) : name;
 }
 
-bool TKorviGrfAppInterface::SelectSpecial(const std::string&, const std::string&, std::string&,
+bool TKorviGrfAppInterface::SelectSpecial(const std::string& FieldName, const std::string&, std::string& Value,
                                           const std::string&) {
-  // The pickers of areas, taxa, firms and maintenance areas come with their browsers; no field is
-  // picked until then.
-  return false;
+  // Firms and maintenance areas are picked in their browsers; the pickers of areas and taxa come
+  // with theirs, and no such field is picked until then.
+  if (!SpecialPick || !(SameText(FieldName, "Firm") || SameText(FieldName, "IdUdrzba"))) return false;
+  std::int32_t number = 0;
+  try {
+    number = static_cast<std::int32_t>(std::stol(Value));
+  } catch (const std::exception&) {
+    number = 0;
+  }
+  if (!SpecialPick(FieldName, number)) return false;
+  Value = std::to_string(number);
+  return true;
 }
 
 void TKorviGrfAppInterface::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {

@@ -180,6 +180,11 @@ public:
   std::function<std::int32_t()> ActiveUdrzbaArea;
   // The maintenance part's dialogs and area table for the object actions on surfaces.
   TKorviUdrzbaHooks Udrzba;
+  // The names and the pickers of the special fields that the asset economics and the maintenance
+  // own ("Firm": a firm, "IdUdrzba": a maintenance area of the work file); unset while those parts
+  // are not in the program, and such a field shows its number and is not picked.
+  std::function<std::string(const std::string& FieldName, std::int32_t Number)> SpecialName;
+  std::function<bool(const std::string& FieldName, std::int32_t& Number)> SpecialPick;
 
   // The object actions on a maintenance surface (the first object of the work selection):
   // the area record viewed (with the maintenance view right), edited, its operations edited (each

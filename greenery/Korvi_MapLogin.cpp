@@ -15,6 +15,7 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
+#include "greenery/maintenance/Tb_Udrzba.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -68,6 +69,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
   app->MaskDlgForLevel = [a = app.get()](std::uint16_t Level) { return KorviMaskDlgForLevel(a, Level); };
   // Split and join edit in the map's own line and area modes.
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
+  KorviWireUdrzba(*app);
   layer->SetApp(app);
   app->Activate();
   // The document browsers the layer's commands open.
@@ -98,6 +100,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   TKorviGrfDbFile::WorkFileOfLayer = nullptr;
   TKorviGrfDbFile::UserCoordFormat = nullptr;
   TMaskDlg::UserName = nullptr;
+  KorviUnwireUdrzba();
   TGrfMapLogin::Done_AppSpecifics();
 }
 
@@ -107,6 +110,7 @@ void TKorviMapLogin::Init_MapGUI() {
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui) return;
   TMapGUI* g = gui.get();
+  gui->RegisterToolBar(TTbUdrzba::StaticClassName, [](QWidget* Owner) { return new TTbUdrzba(Owner); });
   gui->RegisterActionModule(TKorviActions::StaticClassName, [g](QObject* Owner) {
     auto* m = new TKorviActions(Owner);
     KorviWireActions(*m, g);

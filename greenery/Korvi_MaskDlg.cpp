@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,6 +31,11 @@
 #include "greenery/Korvi_SvazitostDlg.h"
 #include "greenery/Korvi_T_Db.h"
 #include "greenery/Korvi_TechKindDlg.h"
+#include "greenery/Korvi_WCEData.h"
+#include "greenery/maintenance/R_UdrzbaRun.h"
+#include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "ui/I_CodeBookMgr.h"
 #include "layers/grf/S_DbFile.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
@@ -630,13 +637,63 @@ TObjMaskDlg::TObjMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level) : TUsc
   grid->setRowStretch(grid->rowCount(), 1);
   pgcData->insertTab(1, pgeProvozni, QString::fromUtf8("Provozní"));
 
-  // The maintenance terms of the object come with the maintenance; the page stays hidden.
+  // The maintenance planned for the object; shown when the mask opens, where it applies.
   pgeUdrzba = new QWidget;
   auto* udrzba = new QVBoxLayout(pgeUdrzba);
-  udrzba->addWidget(new QLabel(QString::fromUtf8("Údržba objektu není v této verzi k dispozici.")));
+  auto* terms = new QTableWidget(pgeUdrzba);
+  terms->setObjectName("UdrzbaTerminy");
+  terms->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  terms->setSelectionMode(QAbstractItemView::NoSelection);
+  terms->verticalHeader()->setVisible(false);
+  terms->setColumnCount(38);
+  QStringList headers{QString::fromUtf8("Operace")};
+  for (int m = 1; m <= 12; ++m)
+    for (int d = 1; d <= 3; ++d) headers << (d == 1 ? QString("%1\n%2").arg(m).arg(d) : QString("\n%1").arg(d));
+  headers << QString::fromUtf8("Rok");
+  terms->setHorizontalHeaderLabels(headers);
+  terms->setColumnWidth(0, 180);
+  for (int c = 1; c <= 36; ++c) terms->setColumnWidth(c, 22);
+  terms->verticalHeader()->setDefaultSectionSize(18);
+  udrzba->addWidget(terms);
   const int at = pgcData->addTab(pgeUdrzba, QString::fromUtf8("Údržba"));
   pgcData->setTabVisible(at, false);
 }
+
+namespace {
+
+// The operations planned for the object, a row each: the operation, its decades coloured red
+// (planned) or green (carried out) month by month, and its year.
+void ShowTerminy(QTableWidget* Grid, const TTerminyUdrzbyArr& Terms) {
+  Grid->setRowCount(static_cast<int>(Terms.size()));
+  const Ref<ICodeBookMgr> books = CurrentCodeBookMgr();
+  for (int r = 0; r < static_cast<int>(Terms.size()); ++r) {
+    const TTerminyUdrzbyRec& t = Terms[static_cast<std::size_t>(r)];
+    std::string name = "???";
+    if (t.IdPrice.Level != 0) {
+      name = books ? books->GetText(WCEOperationCodeBook(WCETypeOperating, t.IdPrice.Level), t.IdPrice.Operation)
+                   : std::string();
+      if (name.empty()) name = std::to_string(t.IdPrice.Operation) + " - ????";
+    }
+    Grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(name)));
+    for (int m = 1; m <= 12; ++m)
+      for (int c = 0; c < 3; ++c) {
+        auto* cell = new QTableWidgetItem;
+        cell->setBackground(Qt::white);
+        const int code = m * 10 + c + 1;
+        for (const TTerminRec& term : t.Terminy) {
+          const int sm = term.DekadaPocatek / 10, sd = term.DekadaPocatek % 10;
+          const int em = term.DekadaKonec / 10, ed = term.DekadaKonec % 10;
+          if (sm == 0 || sd == 0 || em == 0 || ed == 0 || m < sm || m > em) continue;
+          if (code >= term.DekadaPocatek && code <= term.DekadaKonec)
+            cell->setBackground(term.Stav != 0 ? QColor(Qt::green) : QColor(Qt::red));
+        }
+        Grid->setItem(r, 1 + (m - 1) * 3 + c, cell);
+      }
+    Grid->setItem(r, 37, new QTableWidgetItem(QString::number(t.Year)));
+  }
+}
+
+}  // namespace
 
 const char* TObjMaskDlg::DateOriginField() const {
   const TKorviDatabaseDef* def = KorviDatabase(FLevel);
@@ -708,6 +765,27 @@ void TObjMaskDlg::FormShow() {
   dtDatumVzniku->SetReadOnly(!Editable("DatumVzniku"));
   dtDatumKontroly->SetReadOnly(!Editable("DatumKontroly"));
   if (HealthStateLevel(FLevel)) lblStav->setText(QString::fromUtf8("Zdravotní stav :"));
+  // The maintenance page, for a level of the asset events with maintenance, while the maintenance
+  // is used and its graphic file lies in the work database.
+  bool udrzba = false;
+  TTerminyUdrzbyArr terms;
+  if (FApp && FObj && !FBuf.empty() && LevelInSet(WCELevels, FLevel) && LevelInSet(UdrzbaLevels, FLevel)) {
+    const TKorviCfgRec cfg = FApp->Cfg();
+    const Ref<ILayerGrfApp> layer = FApp->Env() ? FApp->Env()->LayerGrf() : nullptr;
+    const Ref<IjivManager> jiv = TablesJIV();
+    tWCE_ValuesCodebook values{};
+    TWCE_CountUnitsMeasure counts{};
+    tWCE_UnitMeasure unit = twceUM_All;
+    if (cfg.UseUdrzba && !cfg.UdrzbaName.empty() && layer && jiv &&
+        jiv->TableExists(jiv->DefaultSession(), layer->WorkDatabaseName(), cfg.UdrzbaName) &&
+        FApp->GetDataForWCEFromDbRec(FBuf.data(), &values, &counts, &unit)) {
+      udrzba = true;
+      terms = TUdrzbaRun::DodaniTerminuUdrzby(FObj, values);
+    }
+  }
+  pgcData->setTabVisible(pgcData->indexOf(pgeUdrzba), udrzba);
+  if (udrzba)
+    if (auto* grid = pgeUdrzba->findChild<QTableWidget*>("UdrzbaTerminy")) ShowTerminy(grid, terms);
 }
 
 void TObjMaskDlg::sbtClipClick() {

@@ -1,0 +1,265 @@
+#include "greenery/maintenance/F_UdrzbaBrw.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "greenery/maintenance/R_UdrzbaEnv.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr const char* UdrzbaRightView = "Brw\\Udrzba\\View";
+constexpr const char* UdrzbaNoRightText = "Nemáte právo prohlížet databázi oblastí údržby";
+
+TjivTableOpenOptions BrwReadOptions() { return TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}; }
+
+struct TAreaListBuf {
+  explicit TAreaListBuf(const Ref<IjivDataSource>& S) : Source(S), Data(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
+  ~TAreaListBuf() { Source->RecordNull(Data.data()); }
+  Ref<IjivDataSource> Source;
+  std::vector<std::uint8_t> Data;
+};
+
+}  // namespace
+
+std::function<bool()> TUdrzbaBrw::FileAccess;
+
+TUdrzbaBrw::TUdrzbaBrw(QWidget* Owner) : TBrowserDlg(Owner) {
+  setObjectName("UdrzbaBrw");
+  QToolBar* bar = Toolbar();
+  auto add = [&](const char* Name, const char* Hint, void (TUdrzbaBrw::*Click)()) {
+    bar->addSeparator();
+    QAction* a = bar->addAction(QString::fromUtf8(Hint));
+    a->setObjectName(Name);
+    a->setToolTip(QString::fromUtf8(Hint));
+    connect(a, &QAction::triggered, this, [this, Click] { (this->*Click)(); });
+    return a;
+  };
+  FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TUdrzbaBrw::ShowBtnClick);
+  FInsertBtn = add("InsertBtn", "Nový záznam", &TUdrzbaBrw::InsertBtnClick);
+  FEditBtn = add("EditBtn", "Editace záznamu", &TUdrzbaBrw::EditBtnClick);
+  FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TUdrzbaBrw::DeleteBtnClick);
+  connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
+    if (FSelectMode) return;
+    if (FEdit)
+      EditBtnClick();
+    else
+      ShowBtnClick();
+  });
+}
+
+TUdrzbaBrw::~TUdrzbaBrw() {
+  if (FDb) FDb->Close();
+}
+
+TWizardFields TUdrzbaBrw::Wizards() {
+  TWizardFields w(UdrzbaFields.size());
+  for (std::size_t i = 0; i < w.size(); ++i) w[i].Name = UdrzbaFields[i].Name;
+  w[0].LinkIndex = "Id";
+  w[0].DefaultIndex = true;
+  w[1].LinkIndex = "Nzv";
+  w[1].Width = 150;
+  w[2].LinkIndex = "Firm";
+  w[2].DataType = wtSpecial;
+  w[3].Width = 150;
+  w[4].Visible = wvHide;
+  w[4].Width = 100;
+  w[4].Alignment = waLeftJustify;
+  const TWizardDataType history[] = {wtCreationTime, wtCreationUser, wtUpdateTime, wtUpdateUser};
+  for (int i = 0; i < 4; ++i) {
+    TWizardField& f = w[5 + i];
+    f.DataType = history[i];
+    f.Visible = wvHide;
+    f.ReadOnly = true;
+    f.Agregation = i % 2 ? agCase : agInterval;
+  }
+  w[9].Visible = wvNever;  // the look of the surfaces is no column
+  w[10].DataType = wtSelect;
+  w[10].Visible = wvNever;
+  w[10].Width = 20;
+  w[10].Position = 1;
+  w[10].ReadOnly = true;
+  return w;
+}
+
+bool TUdrzbaBrw::Allowed(const std::string& Right) { return HasRight(Right); }
+void TUdrzbaBrw::Info(const std::string& Text) { MessageInfo(Text); }
+void TUdrzbaBrw::Warning(const std::string& Text) { MessageWarning(Text); }
+void TUdrzbaBrw::Error(const std::string& Text) { MessageError(Text); }
+bool TUdrzbaBrw::Question(const std::string& Text) { return MessageQuestion(Text); }
+bool TUdrzbaBrw::RecordDialog(TUdrzbaRec& Rec, int Action) {
+  return TUdrzbaDlg::Execute(Rec, "", UdrzbaWorkDatabase(), UdrzbaWorkTable(), UdrzbaWorkPassword(), Action, false);
+}
+
+void TUdrzbaBrw::RunExecute() {
+  if (!Allowed(UdrzbaRightView)) {
+    Info(UdrzbaNoRightText);
+    return;
+  }
+  TJivError error;
+  FDb = TUdrzbaFile::Open(TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize}, error);
+  if (!FDb) {
+    MessageJivOpenError("databáze programů oblastí údržby", UdrzbaWorkDatabase(), UdrzbaWorkTable() + UdrzbaSuffix,
+                        JivErrorText(error));
+    return;
+  }
+  FEdit = (!FileAccess || FileAccess()) && Allowed("Brw\\Udrzba\\Edit");
+  if (FEdit) {
+    // A synchronised table is changed only with the server's consent.
+    std::string message;
+    const Ref<IAsc> asc = TablesASC();
+    const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
+    if (asc && sync && asc->GetEnabledModule(22)) {
+      bool shared = false;
+      if (!sync->SyncTableExists(FDb->FetchDatabaseName(), FDb->FetchTableName(), shared, message) ||
+          (shared && !sync->SyncTableAccess(FDb->FetchDatabaseName(), FDb->FetchTableName(), false, message))) {
+        Warning(message);
+        FEdit = false;
+      }
+    }
+  }
+  FDb->OpenFirm();
+  InternalExecute(FDb->FetchDataSource()->Duplicate(), Wizards(), "Udrzba", "", "Seznam oblastí údržby");
+}
+
+void TUdrzbaBrw::Execute() {
+  TUdrzbaBrw brw(MainForm());
+  brw.RunExecute();
+}
+
+void TUdrzbaBrw::UpdateActions() {
+  TBrowserDlg::UpdateActions();
+  const bool selected = Grid()->IsSelected();
+  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn}) a->setVisible(!FSelectMode);
+  FShowBtn->setEnabled(selected);
+  FInsertBtn->setEnabled(FEdit);
+  FEditBtn->setEnabled(FEdit && selected);
+  FDeleteBtn->setEnabled(FEdit && selected);
+}
+
+bool TUdrzbaBrw::ReadSelected(TUdrzbaRec& Rec) {
+  if (!FDataSource || !FDb) return false;
+  TAreaListBuf buf(FDataSource);
+  if (!Grid()->GetSelected(buf.Data.data())) return false;
+  return FDb->ReadRec(FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger(), Rec, true);
+}
+
+void TUdrzbaBrw::Reread(const TUdrzbaRec& Rec) {
+  TAreaListBuf buf(FDataSource);
+  FDataSource->SetValue(buf.Data.data(), "Id", TjivValue(Rec.Id));
+  Grid()->RereadFromRecord(buf.Data.data());
+  UpdateActions();
+  RestartRecordCounter();
+}
+
+void TUdrzbaBrw::ShowBtnClick() {
+  TUdrzbaRec rec;
+  if (ReadSelected(rec)) RecordDialog(rec, TUdrzbaDlg::uaView);
+}
+
+void TUdrzbaBrw::InsertBtnClick() {
+  if (!FEdit) return;
+  TUdrzbaRec rec;
+  std::string message;
+  if (!FDb->UniqueId(rec.Id, message)) {
+    Warning(message);
+    rec.Id = 0;
+  }
+  if (!RecordDialog(rec, TUdrzbaDlg::uaNew)) return;
+  if (FDb->ExistId(rec.Id)) {
+    Error("Záznam s požadovaným identifikátorem již existuje!");
+    return;
+  }
+  if (!FDb->AddRec(rec)) {
+    Error("Záznam se nepodařilo zapsat!");
+    return;
+  }
+  Reread(rec);
+}
+
+void TUdrzbaBrw::EditBtnClick() {
+  if (!FEdit) return;
+  TUdrzbaRec rec;
+  if (!ReadSelected(rec)) return;
+  const std::string db = FDb->FetchDatabaseName(), table = FDb->FetchTableName();
+  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, rec.Id);
+  const Ref<ILockMgr> locks = GrfLockMgr();
+  if (locks && !locks->Acquire(db, table, key, "editace", true)) {
+    Warning("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+    return;
+  }
+  if (RecordDialog(rec, TUdrzbaDlg::uaEdit)) {
+    if (FDb->WriteRec(rec, true, true))
+      Reread(rec);
+    else
+      Error("Záznam se nepodařilo zapsat!");
+  }
+  if (locks && !locks->Release(db, table, key)) Error("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+}
+
+void TUdrzbaBrw::DeleteBtnClick() {
+  if (!FEdit) return;
+  TUdrzbaRec rec;
+  if (!ReadSelected(rec)) return;
+  if (!Question("Vymazat záznam oblasti údržby " + std::to_string(rec.Id) + "?")) return;
+  const Ref<ILockMgr> locks = GrfLockMgr();
+  if (locks && !locks->Unlocked(FDb->FetchDatabaseName(), FDb->FetchTableName(), TGrfIdt::Make(0, 0, 0, rec.Id), true)) {
+    Warning("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+    return;
+  }
+  if (!FDb->DeleteRec(rec)) {
+    Error("Záznam se nepodařilo vymazat!");
+    return;
+  }
+  Reread(rec);
+}
+
+bool TUdrzbaBrw::RunVyber(std::int32_t& Id, bool DleCfg) {
+  if (!Allowed(UdrzbaRightView)) {
+    Info(UdrzbaNoRightText);
+    return false;
+  }
+  const std::string table = DleCfg ? UdrzbaGrfName() : UdrzbaWorkTable();
+  const std::string password = DleCfg ? UdrzbaFilePassword(table) : UdrzbaWorkPassword();
+  TJivError error;
+  FDb = TUdrzbaFile::Open(BrwReadOptions(), table, password, error);
+  if (!FDb) {
+    MessageJivOpenError("databáze oblastí údržby", UdrzbaWorkDatabase(), table + UdrzbaSuffix, JivErrorText(error));
+    return false;
+  }
+  FDb->OpenFirm();
+  const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("Id");
+  TAreaListBuf chosen(list);
+  list->SetValue(chosen.Data.data(), "Id", TjivValue(Id));
+  if (!InternalSelect(list, Wizards(), "VUdrzba", "", "Volba oblasti údržby", chosen.Data.data())) return false;
+  Id = list->GetTrueValue(chosen.Data.data(), "Id").AsInteger();
+  return true;
+}
+
+bool TUdrzbaBrw::Vyber(std::int32_t& Id, bool DleCfg) {
+  TUdrzbaBrw dlg(MainForm());
+  return dlg.RunVyber(Id, DleCfg);
+}
+
+std::string TUdrzbaBrw::DodejNazev(std::int32_t Id, const std::string& ErrorNazev, const std::string& GrfTableName,
+                                   const std::string& GrfPassword) {
+  TJivError error;
+  const Ref<IUdrzbaFile> areas = GrfTableName.empty()
+                                     ? TUdrzbaFile::Open(BrwReadOptions(), error)
+                                     : TUdrzbaFile::Open(BrwReadOptions(), GrfTableName, GrfPassword, error);
+  if (!areas) return ErrorNazev;
+  TUdrzbaRec rec;
+  const bool found = areas->ReadRec(Id, rec, false);
+  areas->Close();
+  return found ? rec.Nazev : ErrorNazev;
+}
+
+}  // namespace korvi

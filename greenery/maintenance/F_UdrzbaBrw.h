@@ -1,0 +1,70 @@
+#pragma once
+// The maintenance areas as the rest of the program meets them: the choice of one area of the
+// work file and the name of an area. Each needs the right Brw\Udrzba\View.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dbaccess/tables/F_Browser.h"
+#include "greenery/maintenance/S_UdrzbaFile.h"
+
+namespace korvi {
+
+class TUdrzbaBrw : public TBrowserDlg {
+public:
+  explicit TUdrzbaBrw(QWidget* Owner = nullptr);
+  ~TUdrzbaBrw() override;
+
+  // The user's choice among the areas of the work file (DleCfg: of the maintenance graphic file
+  // the configuration names), starting at Id; true and the chosen area's number when chosen.
+  static bool Vyber(std::int32_t& Id, bool DleCfg);
+  // The name of the area of the graphic file GrfTableName (empty: the work file); ErrorNazev when
+  // there is no such area or its table does not open.
+  static std::string DodejNazev(std::int32_t Id, const std::string& ErrorNazev, const std::string& GrfTableName,
+                                const std::string& GrfPassword);
+  // The working list of the work file's areas ("Seznam oblastí údržby"): shown, and added,
+  // edited and deleted with the edit right and the file access to the maintenance databases.
+  static void Execute();
+  // The columns of the list.
+  static TWizardFields Wizards();
+
+  bool RunVyber(std::int32_t& Id, bool DleCfg);
+  void RunExecute();
+  void ShowBtnClick();
+  void InsertBtnClick();
+  void EditBtnClick();
+  void DeleteBtnClick();
+  bool Editable() const { return FEdit; }
+  QAction* ShowBtn() const { return FShowBtn; }
+  QAction* InsertBtn() const { return FInsertBtn; }
+  QAction* EditBtn() const { return FEditBtn; }
+  QAction* DeleteBtn() const { return FDeleteBtn; }
+
+  // Whether the work file's maintenance tables may be changed (file access number 1 of the
+  // application); unset: they may.
+  static std::function<bool()> FileAccess;
+
+protected:
+  void UpdateActions() override;
+  virtual bool Allowed(const std::string& Right);
+  virtual void Info(const std::string& Text);
+  virtual void Warning(const std::string& Text);
+  virtual void Error(const std::string& Text);
+  virtual bool Question(const std::string& Text);
+  // The record dialog (Action 0 new, 1 edit, 2 view); true with the filled record when confirmed.
+  virtual bool RecordDialog(TUdrzbaRec& Rec, int Action);
+
+private:
+  bool ReadSelected(TUdrzbaRec& Rec);
+  void Reread(const TUdrzbaRec& Rec);
+
+  Ref<IUdrzbaFile> FDb;
+  bool FEdit = false;
+  QAction* FShowBtn = nullptr;
+  QAction* FInsertBtn = nullptr;
+  QAction* FEditBtn = nullptr;
+  QAction* FDeleteBtn = nullptr;
+};
+
+}  // namespace korvi
