@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -296,6 +297,7 @@ void TTWIdent::UpdateIdent() {
   const Ref<IOMObjectList> OMI = RunningIdent();
   if (OMI) OMI->PutActiveObjIndex(-1);
   FillTree();
+  FitListWidth();
   auto omd = ViewOMD();
   if (omd && omd->ActiveMode() == omIdent && mniShowOnInfo->isChecked() && ToolWin()) ToolWin()->show();
   if (ToolWin() && ToolWin()->isVisible() && isEnabled()) trvLayerElements->setFocus();
@@ -366,6 +368,35 @@ void TTWIdent::FillTree() {
     tree->SetFocusedNode(best);
     tree->SetSelected(best, true);
   }
+}
+
+void TTWIdent::FitListWidth() {
+  const QList<int> sizes = FSplitter->sizes();
+  if (sizes.size() < 2) return;
+  const int total = sizes[0] + sizes[1];
+  TcrTreeView* tree = trvLayerElements;
+  // The widest entry as the style lays it out: its indentation, its text in the node's font (the
+  // layers are bold), the text's margins. (The tree's size hint knows the rows' height only.)
+  const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+  int need = 0, rows = 0;
+  for (PVirtualNode n = tree->GetFirstVisible(); n; n = tree->GetNextVisible(n)) {
+    ++rows;
+    const QModelIndex index = tree->IndexOf(n);
+    const QVariant font = tree->model()->data(index, Qt::FontRole);
+    const QFontMetrics fm(font.isValid() ? font.value<QFont>() : tree->font());
+    const int indent = tree->indentation() * (tree->GetNodeLevel(n) + (tree->rootIsDecorated() ? 1 : 0));
+    const int image = tree->model()->data(index, Qt::DecorationRole).isValid() ? tree->iconSize().width() + 2 * margin : 0;
+    need = std::max(need, indent + image + fm.horizontalAdvance(tree->model()->data(index).toString()) + 2 * margin);
+  }
+  if (need <= 0) return;
+  need += 2 * tree->frameWidth();
+  if (rows * tree->DefaultNodeHeight() > tree->viewport()->height())
+    need += tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+  const int room = std::max(IdentPageMinWidth, pnlDocklLayerFrame->minimumSizeHint().width());
+  const int width = std::min(need, total - room);
+  // Never narrower than the user left it.
+  if (width <= sizes[0]) return;
+  FSplitter->setSizes({width, total - width});
 }
 
 std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
@@ -475,6 +506,7 @@ void TTWIdent::UpdateControls() {
 
 void TTWIdent::DoOnShow() {
   TMapToolWindow::DoOnShow();
+  FitListWidth();
   for (auto& f : FLayerFrame)
     if (f) f->DoOnIdentShow();
 }

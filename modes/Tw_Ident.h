@@ -87,6 +87,8 @@ protected:
 
 private:
   void FillTree();
+  // Widens the list to the width its entries need, within the room the page beside it leaves.
+  void FitListWidth();
   void FocusChanging(PVirtualNode OldNode, PVirtualNode NewNode);
   void FocusChanged(PVirtualNode Node);
   void ExpandedChanged(PVirtualNode Node);
@@ -104,5 +106,8 @@ private:
   PVirtualNode FFocused = nullptr;
   QSplitter* FSplitter = nullptr;
 };
+
+// The width the page beside the list keeps when the list widens for its entries.
+inline constexpr int IdentPageMinWidth = 200;
 
 }  // namespace korvi
