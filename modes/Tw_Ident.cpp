@@ -1,9 +1,11 @@
 #include "modes/Tw_Ident.h"
 
+#include <cmath>
+
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
-#include <QScrollBar>
+#include <QFontMetricsF>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -174,6 +176,8 @@ TTWIdent::TTWIdent(QMainWindow* Owner) : TMapToolWindow(Owner) {
   FSplitter->addWidget(pnlDocklLayerFrame);
   FSplitter->setSizes({150, 326});
   FSplitter->setStretchFactor(1, 1);
+  // The user's own width (a drag of the divider) is kept.
+  QObject::connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FListShort = false; });
 
   StatusBar = new TcrStatusBar(this);
   StatusBar->AddPanel()->SetAutoWidth(true);
@@ -297,9 +301,9 @@ void TTWIdent::UpdateIdent() {
   const Ref<IOMObjectList> OMI = RunningIdent();
   if (OMI) OMI->PutActiveObjIndex(-1);
   FillTree();
-  FitListWidth();
   auto omd = ViewOMD();
   if (omd && omd->ActiveMode() == omIdent && mniShowOnInfo->isChecked() && ToolWin()) ToolWin()->show();
+  FitListWidth();
   if (ToolWin() && ToolWin()->isVisible() && isEnabled()) trvLayerElements->setFocus();
   if (OMI) {
     const int count = OMI->ObjCount();
@@ -383,10 +387,12 @@ void TTWIdent::FitListWidth() {
     ++rows;
     const QModelIndex index = tree->IndexOf(n);
     const QVariant font = tree->model()->data(index, Qt::FontRole);
-    const QFontMetrics fm(font.isValid() ? font.value<QFont>() : tree->font());
+    // The style elides a text whose width with its fractions exceeds the room: measured so.
+    const QFontMetricsF fm(font.isValid() ? font.value<QFont>() : tree->font());
     const int indent = tree->indentation() * (tree->GetNodeLevel(n) + (tree->rootIsDecorated() ? 1 : 0));
     const int image = tree->model()->data(index, Qt::DecorationRole).isValid() ? tree->iconSize().width() + 2 * margin : 0;
-    need = std::max(need, indent + image + fm.horizontalAdvance(tree->model()->data(index).toString()) + 2 * margin);
+    const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(tree->model()->data(index).toString())));
+    need = std::max(need, indent + image + text + 2 * margin);
   }
   if (need <= 0) return;
   need += 2 * tree->frameWidth();
@@ -394,9 +400,15 @@ void TTWIdent::FitListWidth() {
     need += tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
   const int room = std::max(IdentPageMinWidth, pnlDocklLayerFrame->minimumSizeHint().width());
   const int width = std::min(need, total - room);
+  FListShort = need > std::max(width, sizes[0]);
   // Never narrower than the user left it.
   if (width <= sizes[0]) return;
   FSplitter->setSizes({width, total - width});
+}
+
+void TTWIdent::resizeEvent(QResizeEvent* Event) {
+  TMapToolWindow::resizeEvent(Event);
+  if (FListShort) FitListWidth();
 }
 
 std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {

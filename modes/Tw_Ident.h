@@ -84,6 +84,7 @@ protected:
   void DoOnCreate() override;
   void DoOnShow() override;
   void DoOnHide() override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void FillTree();
@@ -105,6 +106,9 @@ private:
   // The node focused last, for the page change that follows a focus change.
   PVirtualNode FFocused = nullptr;
   QSplitter* FSplitter = nullptr;
+  // The list is narrower than its entries because the page kept its room: a wider window widens
+  // it, until the user moves the divider.
+  bool FListShort = false;
 };
 
 // The width the page beside the list keeps when the list widens for its entries.

@@ -231,9 +231,61 @@ TEST_F(IdentMode, TheListTakesTheWidthItsEntriesNeedAndThePageKeepsItsRoom) {
       const QRect row = Tree()->visualRect(index).intersected(Tree()->viewport()->rect());
       const QFont font = Tree()->model()->data(index, Qt::FontRole).value<QFont>();
       const QString text = QString::fromStdString(Tree()->Text(n, NoColumn));
-      whole = whole && QFontMetrics(font).horizontalAdvance(text) <= row.width() - 2 * margin;
+      // The style elides by the text's width with its fractions.
+      whole = whole && QFontMetricsF(font).horizontalAdvance(text) <= row.width() - 2 * margin;
     }
     EXPECT_EQ(whole, c.WholeText);
+  }
+}
+
+// A list the page kept short widens with the window, unless the user moved the divider himself.
+TEST_F(IdentMode, AShortListWidensWithTheWindowUnlessTheUserMovedTheDivider) {
+  const std::string name = "1:5000 Brno 7-3/12 Komín, Bystrc, Kníničky, Žebětín, Medlánky, Řečkovice a Mokrá Hora";
+  TMapWindow* w = OpenActiveWindow();
+  Window->A_IdentExecute();
+  Layer[ltGrf]->Found = {IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4711), Centre)};
+  Layer[ltGrf]->Names = {{4711, name}};
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  QSplitter* splitter = Window->findChild<QSplitter*>();
+  ASSERT_TRUE(splitter);
+  for (bool dragged : {false, true}) {
+    SCOPED_TRACE(dragged ? "dragged" : "left alone");
+    Window->ToolWin()->resize(480, 200);
+    QApplication::processEvents();
+    splitter->setSizes({150, 326});
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+    QApplication::processEvents();
+    PVirtualNode sheet = Tree()->GetFirstChild(Tree()->GetFirst());
+    ASSERT_TRUE(sheet);
+    const QFont font = Tree()->model()->data(Tree()->IndexOf(sheet), Qt::FontRole).value<QFont>();
+    const qreal text = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(name));
+    const int margin = Tree()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree()) + 1;
+    // The room the style gives the entry's text.
+    auto shown = [&] {
+      return Tree()->visualRect(Tree()->IndexOf(sheet)).intersected(Tree()->viewport()->rect()).width() - 2 * margin;
+    };
+    ASSERT_LT(shown(), text) << "too long for the default size";
+    const int fitted = splitter->sizes()[0];
+    if (dragged) {
+      // The user narrows the list by its divider.
+      QWidget* handle = splitter->handle(1);
+      const QPoint grip = handle->rect().center(), to(grip.x() - 60, grip.y());
+      QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+      QMouseEvent move(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(handle, &move);
+      QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+      ASSERT_LT(splitter->sizes()[0], fitted) << "the drag narrowed the list";
+    }
+    const int before = splitter->sizes()[0];
+    Window->ToolWin()->resize(900, 200);
+    QApplication::processEvents();
+    if (dragged) {
+      EXPECT_EQ(splitter->sizes()[0], before) << "the user's width is kept";
+    } else {
+      EXPECT_GE(shown(), text) << "the wider window gives the list what it lacked";
+      EXPECT_GE(Window->pnlDocklLayerFrame->width(), IdentPageMinWidth);
+    }
   }
 }
 
