@@ -1,8 +1,11 @@
 #include "modes/Tw_Ident.h"
 
+#include <cmath>
+
 #include <QGridLayout>
 #include <QMainWindow>
 #include <QMenu>
+#include <QFontMetricsF>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -173,6 +176,8 @@ TTWIdent::TTWIdent(QMainWindow* Owner) : TMapToolWindow(Owner) {
   FSplitter->addWidget(pnlDocklLayerFrame);
   FSplitter->setSizes({150, 326});
   FSplitter->setStretchFactor(1, 1);
+  // The user's own width (a drag of the divider) is kept.
+  QObject::connect(FSplitter, &QSplitter::splitterMoved, this, [this] { FListShort = false; });
 
   StatusBar = new TcrStatusBar(this);
   StatusBar->AddPanel()->SetAutoWidth(true);
@@ -298,6 +303,7 @@ void TTWIdent::UpdateIdent() {
   FillTree();
   auto omd = ViewOMD();
   if (omd && omd->ActiveMode() == omIdent && mniShowOnInfo->isChecked() && ToolWin()) ToolWin()->show();
+  FitListWidth();
   if (ToolWin() && ToolWin()->isVisible() && isEnabled()) trvLayerElements->setFocus();
   if (OMI) {
     const int count = OMI->ObjCount();
@@ -366,6 +372,43 @@ void TTWIdent::FillTree() {
     tree->SetFocusedNode(best);
     tree->SetSelected(best, true);
   }
+}
+
+void TTWIdent::FitListWidth() {
+  const QList<int> sizes = FSplitter->sizes();
+  if (sizes.size() < 2) return;
+  const int total = sizes[0] + sizes[1];
+  TcrTreeView* tree = trvLayerElements;
+  // The widest entry as the style lays it out: its indentation, its text in the node's font (the
+  // layers are bold), the text's margins. (The tree's size hint knows the rows' height only.)
+  const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+  int need = 0, rows = 0;
+  for (PVirtualNode n = tree->GetFirstVisible(); n; n = tree->GetNextVisible(n)) {
+    ++rows;
+    const QModelIndex index = tree->IndexOf(n);
+    const QVariant font = tree->model()->data(index, Qt::FontRole);
+    // The style elides a text whose width with its fractions exceeds the room: measured so.
+    const QFontMetricsF fm(font.isValid() ? font.value<QFont>() : tree->font());
+    const int indent = tree->indentation() * (tree->GetNodeLevel(n) + (tree->rootIsDecorated() ? 1 : 0));
+    const int image = tree->model()->data(index, Qt::DecorationRole).isValid() ? tree->iconSize().width() + 2 * margin : 0;
+    const int text = static_cast<int>(std::ceil(fm.horizontalAdvance(tree->model()->data(index).toString())));
+    need = std::max(need, indent + image + text + 2 * margin);
+  }
+  if (need <= 0) return;
+  need += 2 * tree->frameWidth();
+  if (rows * tree->DefaultNodeHeight() > tree->viewport()->height())
+    need += tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+  const int room = std::max(IdentPageMinWidth, pnlDocklLayerFrame->minimumSizeHint().width());
+  const int width = std::min(need, total - room);
+  FListShort = need > std::max(width, sizes[0]);
+  // Never narrower than the user left it.
+  if (width <= sizes[0]) return;
+  FSplitter->setSizes({width, total - width});
+}
+
+void TTWIdent::resizeEvent(QResizeEvent* Event) {
+  TMapToolWindow::resizeEvent(Event);
+  if (FListShort) FitListWidth();
 }
 
 std::string TTWIdent::trvLayerElementsGetNodeName(PVirtualNode Node) const {
@@ -475,6 +518,7 @@ void TTWIdent::UpdateControls() {
 
 void TTWIdent::DoOnShow() {
   TMapToolWindow::DoOnShow();
+  FitListWidth();
   for (auto& f : FLayerFrame)
     if (f) f->DoOnIdentShow();
 }

@@ -84,9 +84,12 @@ protected:
   void DoOnCreate() override;
   void DoOnShow() override;
   void DoOnHide() override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void FillTree();
+  // Widens the list to the width its entries need, within the room the page beside it leaves.
+  void FitListWidth();
   void FocusChanging(PVirtualNode OldNode, PVirtualNode NewNode);
   void FocusChanged(PVirtualNode Node);
   void ExpandedChanged(PVirtualNode Node);
@@ -103,6 +106,12 @@ private:
   // The node focused last, for the page change that follows a focus change.
   PVirtualNode FFocused = nullptr;
   QSplitter* FSplitter = nullptr;
+  // The list is narrower than its entries because the page kept its room: a wider window widens
+  // it, until the user moves the divider.
+  bool FListShort = false;
 };
+
+// The width the page beside the list keeps when the list widens for its entries.
+inline constexpr int IdentPageMinWidth = 200;
 
 }  // namespace korvi

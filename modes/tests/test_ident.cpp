@@ -2,6 +2,7 @@
 // gave, layer by layer from the top of the draw order, with its pages, its remembered focus and
 // expansion, its command and the escaping of names that come from data.
 
+#include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
 
@@ -182,6 +183,110 @@ TEST_F(IdentMode, TheWindowAfterAnIdentificationAsAPicture) {
   // The status bar with the count and the clicked point.
   EXPECT_EQ(Window->StatusBar->Panel(0)->Text(), " Objektů: 3 ");
   EXPECT_GT(TextPixels(picture, inPicture(Window->StatusBar, Window->StatusBar->rect())), 30);
+}
+
+// The list at the window's default size: entries read whole when the page keeps its room beside
+// them, a list with short entries keeps the width it had, and a name too long for both fills only
+// what the page leaves.
+TEST_F(IdentMode, TheListTakesTheWidthItsEntriesNeedAndThePageKeepsItsRoom) {
+  struct TCase {
+    const char* Name;
+    bool WholeText;   // every entry fits its row unelided
+    bool KeepsWidth;  // the list keeps its default width
+  };
+  const std::vector<TCase> cases{
+      {"Husova 12", true, true},
+      {"1:50000 (setice) 24-11-2 Žabovřesky", true, false},
+      {"1:5000 Brno 7-3/12 Komín, Bystrc, Kníničky, Žebětín, Medlánky, Řečkovice a Mokrá Hora", false, false},
+  };
+  TMapWindow* w = OpenActiveWindow();
+  Window->A_IdentExecute();
+  // A first identification shows the window.
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  ASSERT_TRUE(Window->ToolWin()->isVisible());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Window->ToolWin()->resize(480, 200);
+    QSplitter* splitter = Window->findChild<QSplitter*>();
+    ASSERT_TRUE(splitter);
+    splitter->setSizes({150, 326});
+    QApplication::processEvents();
+    const QList<int> before = splitter->sizes();
+    Layer[ltGrf]->Found = {IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4711), Centre)};
+    Layer[ltGrf]->Names = {{4711, c.Name}};
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+    QApplication::processEvents();
+    ASSERT_EQ(TreeLines(), (std::vector<std::string>{"Aplikační soubory", std::string("  0 ") + c.Name}));
+
+    const QList<int> after = splitter->sizes();
+    EXPECT_EQ(after[0] + after[1], before[0] + before[1]);
+    EXPECT_EQ(after[0] == before[0], c.KeepsWidth) << after[0];
+    EXPECT_GE(after[0], before[0]) << "the list never narrows below the width it had";
+    EXPECT_GE(Window->pnlDocklLayerFrame->width(), IdentPageMinWidth);
+    // Each entry's text within the part of its row the list shows, as the style lays it out.
+    const int margin = Tree()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree()) + 1;
+    bool whole = true;
+    for (PVirtualNode n = Tree()->GetFirst(); n; n = Tree()->GetNext(n)) {
+      const QModelIndex index = Tree()->IndexOf(n);
+      const QRect row = Tree()->visualRect(index).intersected(Tree()->viewport()->rect());
+      const QFont font = Tree()->model()->data(index, Qt::FontRole).value<QFont>();
+      const QString text = QString::fromStdString(Tree()->Text(n, NoColumn));
+      // The style elides by the text's width with its fractions.
+      whole = whole && QFontMetricsF(font).horizontalAdvance(text) <= row.width() - 2 * margin;
+    }
+    EXPECT_EQ(whole, c.WholeText);
+  }
+}
+
+// A list the page kept short widens with the window, unless the user moved the divider himself.
+TEST_F(IdentMode, AShortListWidensWithTheWindowUnlessTheUserMovedTheDivider) {
+  const std::string name = "1:5000 Brno 7-3/12 Komín, Bystrc, Kníničky, Žebětín, Medlánky, Řečkovice a Mokrá Hora";
+  TMapWindow* w = OpenActiveWindow();
+  Window->A_IdentExecute();
+  Layer[ltGrf]->Found = {IdentObject(ltGrf, TGrfIdt::Make(2, 12, 3, 4711), Centre)};
+  Layer[ltGrf]->Names = {{4711, name}};
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+  QSplitter* splitter = Window->findChild<QSplitter*>();
+  ASSERT_TRUE(splitter);
+  for (bool dragged : {false, true}) {
+    SCOPED_TRACE(dragged ? "dragged" : "left alone");
+    Window->ToolWin()->resize(480, 200);
+    QApplication::processEvents();
+    splitter->setSizes({150, 326});
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+    QApplication::processEvents();
+    PVirtualNode sheet = Tree()->GetFirstChild(Tree()->GetFirst());
+    ASSERT_TRUE(sheet);
+    const QFont font = Tree()->model()->data(Tree()->IndexOf(sheet), Qt::FontRole).value<QFont>();
+    const qreal text = QFontMetricsF(font).horizontalAdvance(QString::fromStdString(name));
+    const int margin = Tree()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Tree()) + 1;
+    // The room the style gives the entry's text.
+    auto shown = [&] {
+      return Tree()->visualRect(Tree()->IndexOf(sheet)).intersected(Tree()->viewport()->rect()).width() - 2 * margin;
+    };
+    ASSERT_LT(shown(), text) << "too long for the default size";
+    const int fitted = splitter->sizes()[0];
+    if (dragged) {
+      // The user narrows the list by its divider.
+      QWidget* handle = splitter->handle(1);
+      const QPoint grip = handle->rect().center(), to(grip.x() - 60, grip.y());
+      QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+      QMouseEvent move(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(handle, &move);
+      QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+      ASSERT_LT(splitter->sizes()[0], fitted) << "the drag narrowed the list";
+    }
+    const int before = splitter->sizes()[0];
+    Window->ToolWin()->resize(900, 200);
+    QApplication::processEvents();
+    if (dragged) {
+      EXPECT_EQ(splitter->sizes()[0], before) << "the user's width is kept";
+    } else {
+      EXPECT_GE(shown(), text) << "the wider window gives the list what it lacked";
+      EXPECT_GE(Window->pnlDocklLayerFrame->width(), IdentPageMinWidth);
+    }
+  }
 }
 
 TEST_F(IdentMode, TheSearchSquareIsTheSnapRadiusOfTheSensitivityInTheWindowsMetres) {

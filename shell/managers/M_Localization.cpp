@@ -5,6 +5,7 @@
 #include "base/R_Jtsk.h"
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
+#include "mapview/T_MapWindow.h"
 #include "objects/T_ObjLine.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -260,6 +261,7 @@ Ref<IMapObjects> TLocalizationMgr::FindText(int WinID, const std::string& Text) 
   if (mgrs)
     if (auto report = QueryInterface<IViewDrawingReport>(mgrs->ViewPaint())) report->DrawingReportClear();
   Ref<IMapObjects> result = MakeRef<TMapObjects>();
+  bool failed = false;
   try {
     Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
     const std::vector<TLayerType> order = layers ? layers->GetDrawOrder(WinID) : std::vector<TLayerType>{};
@@ -268,14 +270,22 @@ Ref<IMapObjects> TLocalizationMgr::FindText(int WinID, const std::string& Text) 
       if (kind >= LocalizationKindCount || !(FCfg.FindLayers & (1u << kind))) continue;
       if (FHost && !FHost->LayerEnabled(kind)) continue;
       if (pc) pc->StartLayer(LayerTypeName(kind, true));
-      if (auto layer = QueryInterface<ILayerFindText>(layers->GetLayer(kind)))
-        if (layer->FindText(Text, result) == lrAbort) break;
+      auto layer = QueryInterface<ILayerFindText>(layers->GetLayer(kind));
+      if (!layer) continue;
+      const TReadResult r = layer->FindText(Text, result);
+      if (r == lrAbort) break;
+      // A layer that cannot search (its table is missing) said why in the drawing report.
+      failed = failed || r == lrError;
     }
   } catch (const EAbort&) {
     // the user's abort: the objects found so far
   } catch (const Exception& e) {
     MessageError("FindText: %s", {std::string(e.what())});
   }
+  // The report is drawn over the map with the modes: shown now, not at the window's next redraw.
+  if (failed)
+    if (IMapWindows* windows = ViewMapWindows())
+      if (IMapWindow* w = windows->Window(WinID)) w->RedrawModes();
   return result;
 }
 

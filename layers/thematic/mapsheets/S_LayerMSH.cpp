@@ -426,7 +426,12 @@ TReadResult TLayerMSH::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
 
 TReadResult TLayerMSH::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
   if (!FFile || !Objects) return lrOK;
-  if (!FFile->GetTableExists()) return lrError;
+  if (!FFile->GetTableExists()) {
+    // The search says what the display tree says; the localisation clears the report before it
+    // asks the layers, so a search leaves this one line.
+    LayerDrawingReportAdd(std::string(MapSheetsTable) + ": soubor nenalezen");
+    return lrError;
+  }
   const int max = LayerFindTextMax();
   const std::string wanted = AnsiLowerCase(Text);
   int found = 0;

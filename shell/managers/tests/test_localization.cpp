@@ -61,7 +61,7 @@ Ref<IGrfObject> LocLine(TLayerType Layer, const TMapCoordF& From, const TMapCoor
   return l;
 }
 
-enum TFindAnswer : std::uint8_t { faFind, faAbort, faThrow };
+enum TFindAnswer : std::uint8_t { faFind, faAbort, faThrow, faError };
 
 // A layer that finds one point numbered after its kind, for every text it is asked.
 class TFindLayer : public viewkit::TLayerDouble, public virtual ILayerFindText {
@@ -72,6 +72,12 @@ public:
     FAsked.push_back(LayerTypeCode(FKind) + ":" + Text);
     EXPECT_EQ(ScreenCursor(), crSQLWait) << "the search runs under the database wait cursor";
     if (FAnswer == faThrow) throw Exception("vrstva selhala");
+    if (FAnswer == faError) {
+      // As a layer whose table is missing: it says so in the drawing report and finds nothing.
+      if (auto report = QueryInterface<IViewDrawingReport>(ViewPaintMgr()))
+        report->DrawingReportAdd(LayerTypeCode(FKind) + ": soubor nenalezen");
+      return lrError;
+    }
     auto p = MakeRef<TObjPoint>();
     p->SetLayerType(FKind);
     p->SetIdt(TGrfIdt::Make(1, 10, 0, FKind));
@@ -88,9 +94,13 @@ private:
 // The paint manager with its drawing report, which a search clears first.
 class TReportPaint : public viewkit::TPaintDouble, public virtual IViewDrawingReport {
 public:
-  void DrawingReportClear() override { ++Clears; }
-  void DrawingReportAdd(const std::string&) override {}
+  void DrawingReportClear() override {
+    ++Clears;
+    Report.clear();
+  }
+  void DrawingReportAdd(const std::string& Message) override { Report.push_back(Message); }
   int Clears = 0;
+  std::vector<std::string> Report;
 };
 
 class Localization : public viewkit::TViewFixture {
@@ -297,6 +307,40 @@ TEST_F(Localization, ALayersAbortOrFailureEndsTheSearchWithWhatWasFound) {
     EXPECT_EQ(LogCounter(mtErr) - errors, c.Errors) << "a failure is the error box \"FindText: ...\"";
     EXPECT_FALSE(Process->Running());
     EXPECT_EQ(ScreenCursor(), crDefault);
+  }
+}
+
+// A layer that cannot search (its table is missing) leaves its line in the drawing report, which
+// the searched window shows over its map at once; the walk goes on to the layers below it, and a
+// search where every layer answered leaves the window's picture alone.
+TEST_F(Localization, ALayerThatCannotSearchIsReportedOnceAndShownAtOnce) {
+  auto paint = MakeRef<TReportPaint>();
+  Reg->FPaint = paint;
+  Layers->Order = {ltCad, ltMsh, ltAdr};
+  struct TCase {
+    TFindAnswer Middle;
+    std::vector<int> Found;
+    std::vector<std::string> Report;
+    bool Shown;
+  };
+  const TCase cases[] = {
+      {faError, {ltAdr, ltCad}, {"MSH: soubor nenalezen"}, true},
+      {faFind, {ltAdr, ltMsh, ltCad}, {}, false},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> asked;
+    Layers->Layers[ltCad] = MakeRef<TFindLayer>(ltCad, asked, faFind);
+    Layers->Layers[ltMsh] = MakeRef<TFindLayer>(ltMsh, asked, c.Middle);
+    Layers->Layers[ltAdr] = MakeRef<TFindLayer>(ltAdr, asked, faFind);
+    for (int search = 0; search < 2; ++search) {
+      const int overlays = paint->OverlayDraws;
+      const int errors = LogCounter(mtErr);
+      Ref<IMapObjects> found = Loc->FindText(0, "S1");
+      EXPECT_EQ(FoundNumbers(found), c.Found) << int(c.Middle);
+      EXPECT_EQ(paint->Report, c.Report) << "one line per search";
+      EXPECT_EQ(paint->OverlayDraws > overlays, c.Shown) << int(c.Middle);
+      EXPECT_EQ(LogCounter(mtErr), errors) << "no error box beside the report";
+    }
   }
 }
 

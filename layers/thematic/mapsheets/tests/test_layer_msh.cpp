@@ -13,6 +13,7 @@
 
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
 #include "layers/thematic/mapsheets/Fr_MSHIdent.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -237,15 +238,50 @@ TEST_F(LayerMsh, SettingsRoundTripUnderTheLayersSection) {
   EXPECT_EQ(back->GetDisplay(ss250).LineColor, 14);
 }
 
+// The map view's paint manager with its drawing report.
+class TReportPaint : public virtual IViewPaintMgr, public virtual IViewDrawingReport, public virtual TInterfacedObject {
+public:
+  TARGB BackgroundColor() override { return 0xFFFFFFFFu; }
+  TARGB ErrorColor() override { return 0xFFFF0000u; }
+  TARGB ConflictColor() override { return 0xFFFFFFFFu; }
+  bool ResolveConflict() override { return false; }
+  TRenderQuality RenderQuality() override { return {}; }
+  double PixelZoom() override { return 1; }
+  double PointZoom() override { return 1; }
+  double MonitorResolution() override { return 96; }
+  std::uint32_t PreviewLayers() override { return 0; }
+  void DrawMap(int, const Ref<IMapCanvas>&) override {}
+  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
+  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
+  void DrawingReportClear() override { Report.clear(); }
+  void DrawingReportAdd(const std::string& Message) override { Report.push_back(Message); }
+  std::vector<std::string> Report;
+};
+
 TEST_F(LayerMsh, WithoutTheTable) {
+  auto reg = MakeRef<layertest::TLayerTestRegistry>();
+  reg->SetJIV(Mgr);
+  reg->SetASC(Asc);
+  reg->SetSysAdmin(SysAdmin);
+  reg->SetArchive(Archive);
+  auto paint = MakeRef<TReportPaint>();
+  reg->ViewPaintMgr = paint;
+  SetMapInterface(reg);
   Layer->Deactivate();
   Layer->SetDatabaseName("NOWHERE");
   Layer->Activate();
   EXPECT_FALSE(Layer->ExistsCentFile());
   EXPECT_TRUE(Drawn(LayerBase, 100000, lrError).empty());
-  Ref<TMapObjects> found = MakeRef<TMapObjects>();
-  EXPECT_EQ(Layer->FindText("S", found), lrError);
-  EXPECT_EQ(found->Count(), 0);
+  EXPECT_TRUE(paint->Report.empty()) << "the display tree tells a drawing that the table is missing";
+  // The text search has no tree beside it: it says so in the report, once per search.
+  for (int search = 0; search < 2; ++search) {
+    paint->DrawingReportClear();
+    Ref<TMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(Layer->FindText("S", found), lrError);
+    EXPECT_EQ(found->Count(), 0);
+    EXPECT_EQ(paint->Report, std::vector<std::string>{"MapSheets: soubor nenalezen"});
+  }
+  SetMapInterface(Registry);
 }
 
 }  // namespace
