@@ -338,11 +338,8 @@ void TfrmExportToDGN::Build() {
     v->addWidget(h);
     chbMakeDbLink = new QCheckBox(Q("Exportovat databáze"), crPage4);
     chbMakeDbLink->setObjectName("chbMakeDbLink");
-    // The catalogue and the level tables beside the design file are not written yet.
-    chbMakeDbLink->setChecked(false);
-    chbMakeDbLink->setEnabled(false);
-    chbMakeDbLink->setToolTip(Q("Export připojených databází zatím není k dispozici: soubor DGN se zapíše bez "
-                                "propojení na data."));
+    chbMakeDbLink->setToolTip(Q("Povolit / zakázat export připoojených databází"));
+    connect(chbMakeDbLink, &QCheckBox::toggled, this, [this] { chbMakeDbLinkClick(); });
     v->addWidget(chbMakeDbLink);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(Q("Podadresář pro databáze"), crPage4));
@@ -353,10 +350,18 @@ void TfrmExportToDGN::Build() {
     v->addLayout(row);
     chbMakeIdxFile = new QCheckBox(Q("Vytvářet indexové soubory"), crPage4);
     chbMakeIdxFile->setObjectName("chbMakeIdxFile");
-    crSubDirDb->setEnabled(false);
-    chbMakeIdxFile->setEnabled(false);
     v->addWidget(chbMakeIdxFile);
-    v->addStretch(1);
+    trvMSCatlog = new QTreeWidget(crPage4);
+    trvMSCatlog->setObjectName("trvMSCatlog");
+    trvMSCatlog->setColumnCount(3);
+    trvMSCatlog->setHeaderLabels({Q("Název vrstvy"), Q("Název cílové tabulky"), Q("Identifikátor")});
+    trvMSCatlog->setColumnWidth(0, 150);
+    trvMSCatlog->setColumnWidth(1, 225);
+    trvMSCatlog->setColumnWidth(2, 75);
+    trvMSCatlog->setRootIsDecorated(false);
+    trvMSCatlog->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    v->addWidget(trvMSCatlog, 1);
+    v->addWidget(new QLabel(Q("F2- změna tabulky / identifikátoru"), crPage4));
   }
 }
 
@@ -374,6 +379,29 @@ void TfrmExportToDGN::chbObjToCellClick() {
   }
   for (QRadioButton* r : {chbPointToCell0, chbPointToCell1, chbDashToCell0, chbDashToCell1, chbHatchToCell0, chbHatchToCell1})
     r->setEnabled(faithful);
+}
+
+void TfrmExportToDGN::chbMakeDbLinkClick() {
+  const bool on = chbMakeDbLink->isChecked();
+  crSubDirDb->setEnabled(on);
+  chbMakeIdxFile->setEnabled(on);
+  trvMSCatlog->setEnabled(on);
+}
+
+void TfrmExportToDGN::FillCatalogTree() {
+  trvMSCatlog->clear();
+  const Ref<ILayerGRF> l = ObjLayerGrf();
+  const Ref<IGrfAppInterfaceEx> a = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+  for (const TMSCatlogRec& r : FDgn->MSCatlog()) {
+    std::string name = a ? a->GetLevel(r.LevelNumber).Name : std::string();
+    if (name.empty()) name = r.LevelName;
+    auto* i = new QTreeWidgetItem(trvMSCatlog);
+    i->setData(0, LevelRole, r.LevelNumber);
+    i->setText(0, QString::number(r.LevelNumber) + " " + QString::fromStdString(name));
+    i->setText(1, QString::fromStdString(r.DbFileName));
+    i->setText(2, QString::number(r.DbLink));
+    i->setFlags(i->flags() | Qt::ItemIsEditable);
+  }
 }
 
 void TfrmExportToDGN::InitControls() {
@@ -397,6 +425,8 @@ void TfrmExportToDGN::InitControls() {
   (c.CoordKind() == ckPositive ? rbtPositiveCoordKind : rbtNegativeCoordKind)->setChecked(true);
   crSubDirDb->setText(QString::fromStdString(c.SubDirDb()));
   chbMakeIdxFile->setChecked(c.MakeIdxFile());
+  chbMakeDbLink->setChecked(c.MakeDbLink());
+  chbMakeDbLinkClick();
 }
 
 void TfrmExportToDGN::ShowLeafNumber(QTreeWidgetItem* Item) {
@@ -546,7 +576,14 @@ bool TfrmExportToDGN::LoadOptions(int PageIndex, bool& SkipPage) {
   if (page == crPage3) return true;
   if (page == crPage4) {
     SkipPage = !AppAllowsDbLink();
-    return true;
+    if (SkipPage) return true;
+    const bool ok = FDgn->LoadMsCatlog();
+    FillCatalogTree();
+    chbMakeDbLink->setChecked(FDgn->MakeDbLink());
+    crSubDirDb->setText(QString::fromStdString(FDgn->SubDirDb()));
+    chbMakeIdxFile->setChecked(FDgn->MakeIdxFile());
+    chbMakeDbLinkClick();
+    return ok;
   }
   if (page == crPage2) FOverwritePrompt = false;
   return TfrmExport::LoadOptions(PageIndex, SkipPage);
@@ -600,7 +637,25 @@ bool TfrmExportToDGN::SaveOptions(int PageIndex, bool GoForward) {
     return true;
   }
   if (page == crPage4) {
+    if (!AppAllowsDbLink()) return true;
+    FDgn->SetMakeDbLink(chbMakeDbLink->isChecked());
     FDgn->SetSubDirDb(crSubDirDb->text().toStdString());
+    FDgn->SetMakeIdxFile(chbMakeIdxFile->isChecked());
+    TMSCatlog catalog;
+    for (int i = 0; i < trvMSCatlog->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = trvMSCatlog->topLevelItem(i);
+      const auto level = static_cast<std::uint16_t>(item->data(0, LevelRole).toInt());
+      for (const TMSCatlogRec& r : FDgn->MSCatlog())
+        if (r.LevelNumber == level) {
+          TMSCatlogRec e = r;
+          e.DbFileName = item->text(1).trimmed().toStdString();
+          bool ok = false;
+          const int link = item->text(2).trimmed().toInt(&ok);
+          if (ok) e.DbLink = link;
+          catalog.push_back(e);
+        }
+    }
+    FDgn->SetMSCatlog(catalog);
     return true;
   }
   if (page == crPage2) {
