@@ -196,7 +196,7 @@ sleep 1
 click_at 505 74
 sleep 1
 shot active-file-menu
-click_at 733 232
+click_at 733 254
 wait_window 'Křížový test' 20
 cross=$win
 sleep 1
