@@ -334,6 +334,9 @@ void TExportDGNController::PerformProcessing() {
   // The map-window order is not built: such an export writes as the file is read.
   TExportController::PerformProcessing();
   if (FDbLink) FDbLink->Close();
+  // The levels' databases were opened for the run: closed with it, not left to their release.
+  for (auto& [level, db] : FSourceDbFiles)
+    if (db) db->Close();
   FSourceDbFiles.clear();
   if (!FDgnWriter->Close() && !ResultIsError()) ShowResult(true, "Soubor DGN se nepodařilo uzavřít: " + FDestFileName);
 }
