@@ -127,7 +127,7 @@ expect_tree "after the creation"
 summary() {
   click_at 460 31
   sleep 1
-  click_at 517 142
+  click_at 517 164
   wait_window '^Sumační sestavy$' 20
   summary_dlg=$win
   sleep 1
