@@ -1,25 +1,34 @@
 #include "exchange/Ed_ExportToDGN.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <climits>
 #include <filesystem>
+#include <map>
 
+#include "config/Ed_InputEdit.h"
+#include "exchange/LevelSettings.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "objects/I_ObjServices.h"
 #include "rtl/Format.h"
@@ -35,6 +44,13 @@ constexpr int DgnLevelRole = Qt::UserRole + 1;
 constexpr int LeafRole = Qt::UserRole + 2;
 
 QString Q(const char* Text) { return QString::fromUtf8(Text); }
+
+template <class F>
+QAction* ExpMenuAction(QMenu* Menu, const QString& Text, QObject* Context, F Slot) {
+  QAction* a = Menu->addAction(Text);
+  QObject::connect(a, &QAction::triggered, Context, Slot);
+  return a;
+}
 
 QLabel* Heading(const char* Text, QWidget* Parent) {
   auto* l = new QLabel(Q(Text), Parent);
@@ -80,6 +96,34 @@ QDoubleSpinBox* Koef(const char* Name, double Min, double Max, const char* Hint,
   return e;
 }
 
+// A leaf's DGN level is edited in a spin box of the design file's levels.
+class TDgnLevelDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    // Only a leaf's DGN number is edited.
+    if (Index.column() != 2 || !Index.siblingAtColumn(0).data(LeafRole).toBool()) return nullptr;
+    auto* e = new QSpinBox(Parent);
+    e->setRange(1, 63);
+    return e;
+  }
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    if (auto* e = qobject_cast<QSpinBox*>(Editor)) {
+      e->setValue(Index.data().toInt());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(Editor, Index);
+  }
+  void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override {
+    if (auto* e = qobject_cast<QSpinBox*>(Editor)) {
+      e->interpretText();
+      Model->setData(Index, QString::number(e->value()));
+      return;
+    }
+    QStyledItemDelegate::setModelData(Editor, Model, Index);
+  }
+};
+
 }  // namespace
 
 TfrmExportToDGN::TfrmExportToDGN(QWidget* Owner, const std::string& aDatabaseName, const std::string& aTableName,
@@ -121,9 +165,34 @@ void TfrmExportToDGN::Build() {
     trvLevelLinks->setColumnWidth(2, 80);
     trvLevelLinks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     trvLevelLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    trvLevelLinks->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    trvLevelLinks->setEditTriggers(QAbstractItemView::DoubleClicked);
+    // F2 edits the DGN number of the focused leaf, whichever column the focus stands in.
+    auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), trvLevelLinks);
+    f2->setContext(Qt::WidgetShortcut);
+    connect(f2, &QShortcut::activated, this, [this] {
+      if (QTreeWidgetItem* i = trvLevelLinks->currentItem()) trvLevelLinks->editItem(i, 2);
+    });
     trvLevelLinks->setToolTip(Q("Pro změnu čísla vrstvy v DGN stisknout F2"));
+    trvLevelLinks->setItemDelegate(new TDgnLevelDelegate(trvLevelLinks));
+    trvLevelLinks->setContextMenuPolicy(Qt::CustomContextMenu);
     v->addWidget(trvLevelLinks, 1);
+    pmnLevelLinks = new QMenu(this);
+    pmnLevelLinks->setObjectName("pmnLevelLinks");
+    ExpMenuAction(pmnLevelLinks, Q("Vybrat vše"), this, [this] { SelectAllLevels(); });
+    ExpMenuAction(pmnLevelLinks, Q("Vyprázdnit výběr"), this, [this] { ClearLevelSelection(); });
+    pmnLevelLinks->addSeparator();
+    ExpMenuAction(pmnLevelLinks, Q("Výchozí nastavení všech vrstev"), this, [this] { SetDefaultLevels(); });
+    ExpMenuAction(pmnLevelLinks, Q("Uložit nastavení vrstev do souboru"), this, [this] { SaveLevelsToFile(); });
+    ExpMenuAction(pmnLevelLinks, Q("Načíst nastavení vrstev ze souboru"), this, [this] { LoadLevelsFromFile(); });
+    pmnLevelLinks->addSeparator();
+    ExpMenuAction(pmnLevelLinks, Q("Vzestupné nastavení vybraných vrstev"), this, [this] { NumberSelectedAscending(); });
+    ExpMenuAction(pmnLevelLinks, Q("Posunout čísla vybraných vrstev"), this, [this] { ShiftSelected(); });
+    QAction* change = ExpMenuAction(pmnLevelLinks, Q("Změnit vybrané vrstvy"), this, [this] { ChangeSelected(); });
+    change->setToolTip(Q("Změnt cílovou vrstvu u všech vybraných"));
+    pmnLevelLinks->setToolTipsVisible(true);
+    connect(trvLevelLinks, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
+      pmnLevelLinks->popup(trvLevelLinks->viewport()->mapToGlobal(P));
+    });
     connect(trvLevelLinks, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I, int Column) {
       if (FFilling || Column != 2 || !I->data(0, LeafRole).toBool()) return;
       bool ok = false;
@@ -269,11 +338,8 @@ void TfrmExportToDGN::Build() {
     v->addWidget(h);
     chbMakeDbLink = new QCheckBox(Q("Exportovat databáze"), crPage4);
     chbMakeDbLink->setObjectName("chbMakeDbLink");
-    // The catalogue and the level tables beside the design file are not written yet.
-    chbMakeDbLink->setChecked(false);
-    chbMakeDbLink->setEnabled(false);
-    chbMakeDbLink->setToolTip(Q("Export připojených databází zatím není k dispozici: soubor DGN se zapíše bez "
-                                "propojení na data."));
+    chbMakeDbLink->setToolTip(Q("Povolit / zakázat export připoojených databází"));
+    connect(chbMakeDbLink, &QCheckBox::toggled, this, [this] { chbMakeDbLinkClick(); });
     v->addWidget(chbMakeDbLink);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(Q("Podadresář pro databáze"), crPage4));
@@ -284,10 +350,18 @@ void TfrmExportToDGN::Build() {
     v->addLayout(row);
     chbMakeIdxFile = new QCheckBox(Q("Vytvářet indexové soubory"), crPage4);
     chbMakeIdxFile->setObjectName("chbMakeIdxFile");
-    crSubDirDb->setEnabled(false);
-    chbMakeIdxFile->setEnabled(false);
     v->addWidget(chbMakeIdxFile);
-    v->addStretch(1);
+    trvMSCatlog = new QTreeWidget(crPage4);
+    trvMSCatlog->setObjectName("trvMSCatlog");
+    trvMSCatlog->setColumnCount(3);
+    trvMSCatlog->setHeaderLabels({Q("Název vrstvy"), Q("Název cílové tabulky"), Q("Identifikátor")});
+    trvMSCatlog->setColumnWidth(0, 150);
+    trvMSCatlog->setColumnWidth(1, 225);
+    trvMSCatlog->setColumnWidth(2, 75);
+    trvMSCatlog->setRootIsDecorated(false);
+    trvMSCatlog->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    v->addWidget(trvMSCatlog, 1);
+    v->addWidget(new QLabel(Q("F2- změna tabulky / identifikátoru"), crPage4));
   }
 }
 
@@ -305,6 +379,29 @@ void TfrmExportToDGN::chbObjToCellClick() {
   }
   for (QRadioButton* r : {chbPointToCell0, chbPointToCell1, chbDashToCell0, chbDashToCell1, chbHatchToCell0, chbHatchToCell1})
     r->setEnabled(faithful);
+}
+
+void TfrmExportToDGN::chbMakeDbLinkClick() {
+  const bool on = chbMakeDbLink->isChecked();
+  crSubDirDb->setEnabled(on);
+  chbMakeIdxFile->setEnabled(on);
+  trvMSCatlog->setEnabled(on);
+}
+
+void TfrmExportToDGN::FillCatalogTree() {
+  trvMSCatlog->clear();
+  const Ref<ILayerGRF> l = ObjLayerGrf();
+  const Ref<IGrfAppInterfaceEx> a = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+  for (const TMSCatlogRec& r : FDgn->MSCatlog()) {
+    std::string name = a ? a->GetLevel(r.LevelNumber).Name : std::string();
+    if (name.empty()) name = r.LevelName;
+    auto* i = new QTreeWidgetItem(trvMSCatlog);
+    i->setData(0, LevelRole, r.LevelNumber);
+    i->setText(0, QString::number(r.LevelNumber) + " " + QString::fromStdString(name));
+    i->setText(1, QString::fromStdString(r.DbFileName));
+    i->setText(2, QString::number(r.DbLink));
+    i->setFlags(i->flags() | Qt::ItemIsEditable);
+  }
 }
 
 void TfrmExportToDGN::InitControls() {
@@ -328,6 +425,8 @@ void TfrmExportToDGN::InitControls() {
   (c.CoordKind() == ckPositive ? rbtPositiveCoordKind : rbtNegativeCoordKind)->setChecked(true);
   crSubDirDb->setText(QString::fromStdString(c.SubDirDb()));
   chbMakeIdxFile->setChecked(c.MakeIdxFile());
+  chbMakeDbLink->setChecked(c.MakeDbLink());
+  chbMakeDbLinkClick();
 }
 
 void TfrmExportToDGN::ShowLeafNumber(QTreeWidgetItem* Item) {
@@ -385,11 +484,87 @@ std::vector<QTreeWidgetItem*> TfrmExportToDGN::Leaves() const {
   return r;
 }
 
+std::vector<QTreeWidgetItem*> TfrmExportToDGN::SelectedLeaves() const {
+  std::vector<QTreeWidgetItem*> r;
+  for (QTreeWidgetItem* l : Leaves())
+    if (l->isSelected()) r.push_back(l);
+  return r;
+}
+
+int TfrmExportToDGN::LeafLevel(const QTreeWidgetItem* Leaf) { return Leaf->data(0, LevelRole).toInt(); }
+
+int TfrmExportToDGN::LeafDgnLevel(const QTreeWidgetItem* Leaf) { return Leaf->data(0, DgnLevelRole).toInt(); }
+
+void TfrmExportToDGN::SetLeafNumber(QTreeWidgetItem* Item, int Number) {
+  // A number the level links cannot hold is kept at their bounds (and shown red as out of range).
+  Item->setData(0, DgnLevelRole, std::clamp(Number, 0, 0xFFFF));
+  ShowLeafNumber(Item);
+}
+
+void TfrmExportToDGN::SelectAllLevels() { trvLevelLinks->selectAll(); }
+
+void TfrmExportToDGN::ClearLevelSelection() { trvLevelLinks->clearSelection(); }
+
 void TfrmExportToDGN::SetDefaultLevels() {
-  for (QTreeWidgetItem* l : Leaves()) {
-    l->setData(0, DgnLevelRole, l->data(0, LevelRole));
-    ShowLeafNumber(l);
+  for (QTreeWidgetItem* l : Leaves()) SetLeafNumber(l, LeafLevel(l));
+}
+
+namespace {
+
+// The proposal of the numbering commands: the smallest number among the leaves, at most 63.
+int SmallestUpTo63(const std::vector<QTreeWidgetItem*>& Leaves) {
+  int r = 63;
+  for (QTreeWidgetItem* l : Leaves) r = std::min(r, TfrmExportToDGN::LeafDgnLevel(l));
+  return std::max(r, 1);
+}
+
+}  // namespace
+
+void TfrmExportToDGN::NumberSelectedAscending() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedLeaves();
+  if (selected.empty()) return;
+  int from = SmallestUpTo63(selected);
+  if (!AskLevelNumber("Vzestupně očíslovat vybrané vrstvy", "od", from, true)) return;
+  for (QTreeWidgetItem* l : selected) SetLeafNumber(l, from++);
+}
+
+void TfrmExportToDGN::ShiftSelected() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedLeaves();
+  if (selected.empty()) return;
+  int by = 0;
+  if (!AskLevelNumber("Posunout číslo vrstev", "o", by, false)) return;
+  for (QTreeWidgetItem* l : selected) SetLeafNumber(l, LeafDgnLevel(l) + by);
+}
+
+void TfrmExportToDGN::ChangeSelected() {
+  const std::vector<QTreeWidgetItem*> selected = SelectedLeaves();
+  if (selected.empty()) return;
+  int to = SmallestUpTo63(selected);
+  if (!AskLevelNumber("Exportovat vybrané vrstvy", "do vrstvy ", to, true)) return;
+  for (QTreeWidgetItem* l : selected) SetLeafNumber(l, to);
+}
+
+void TfrmExportToDGN::SaveLevelsToFile() {
+  const std::string file = AskLevelsFile(true);
+  if (file.empty()) return;
+  std::map<std::uint16_t, std::uint16_t> numbers;
+  for (QTreeWidgetItem* l : Leaves())
+    numbers[static_cast<std::uint16_t>(LeafLevel(l))] = static_cast<std::uint16_t>(LeafDgnLevel(l));
+  if (!SaveExportLevelSettings(file, SettingsSection(), numbers)) ShowError(LevelSettingsSaveError(file));
+}
+
+void TfrmExportToDGN::LoadLevelsFromFile() {
+  const std::string file = AskLevelsFile(false);
+  if (file.empty()) return;
+  std::map<std::uint16_t, std::uint16_t> numbers;
+  for (QTreeWidgetItem* l : Leaves())
+    numbers[static_cast<std::uint16_t>(LeafLevel(l))] = static_cast<std::uint16_t>(LeafDgnLevel(l));
+  switch (LoadExportLevelSettings(file, SettingsSection(), numbers)) {
+    case lsrUnreadable: ShowError(LevelSettingsLoadError(file)); return;
+    case lsrWrongVersion: ShowWarning(LevelSettingsVersionWarning(file)); return;
+    case lsrOk: break;
   }
+  for (QTreeWidgetItem* l : Leaves()) SetLeafNumber(l, numbers[static_cast<std::uint16_t>(LeafLevel(l))]);
 }
 
 bool TfrmExportToDGN::LoadOptions(int PageIndex, bool& SkipPage) {
@@ -401,7 +576,14 @@ bool TfrmExportToDGN::LoadOptions(int PageIndex, bool& SkipPage) {
   if (page == crPage3) return true;
   if (page == crPage4) {
     SkipPage = !AppAllowsDbLink();
-    return true;
+    if (SkipPage) return true;
+    const bool ok = FDgn->LoadMsCatlog();
+    FillCatalogTree();
+    chbMakeDbLink->setChecked(FDgn->MakeDbLink());
+    crSubDirDb->setText(QString::fromStdString(FDgn->SubDirDb()));
+    chbMakeIdxFile->setChecked(FDgn->MakeIdxFile());
+    chbMakeDbLinkClick();
+    return ok;
   }
   if (page == crPage2) FOverwritePrompt = false;
   return TfrmExport::LoadOptions(PageIndex, SkipPage);
@@ -455,7 +637,25 @@ bool TfrmExportToDGN::SaveOptions(int PageIndex, bool GoForward) {
     return true;
   }
   if (page == crPage4) {
+    if (!AppAllowsDbLink()) return true;
+    FDgn->SetMakeDbLink(chbMakeDbLink->isChecked());
     FDgn->SetSubDirDb(crSubDirDb->text().toStdString());
+    FDgn->SetMakeIdxFile(chbMakeIdxFile->isChecked());
+    TMSCatlog catalog;
+    for (int i = 0; i < trvMSCatlog->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = trvMSCatlog->topLevelItem(i);
+      const auto level = static_cast<std::uint16_t>(item->data(0, LevelRole).toInt());
+      for (const TMSCatlogRec& r : FDgn->MSCatlog())
+        if (r.LevelNumber == level) {
+          TMSCatlogRec e = r;
+          e.DbFileName = item->text(1).trimmed().toStdString();
+          bool ok = false;
+          const int link = item->text(2).trimmed().toInt(&ok);
+          if (ok) e.DbLink = link;
+          catalog.push_back(e);
+        }
+    }
+    FDgn->SetMSCatlog(catalog);
     return true;
   }
   if (page == crPage2) {
@@ -480,5 +680,24 @@ bool TfrmExportToDGN::AskOverwrite(const std::string& FileName) {
 }
 
 void TfrmExportToDGN::ShowWarning(const std::string& Text) { MessageWarning(Text); }
+
+void TfrmExportToDGN::ShowError(const std::string& Text) { MessageError(Text); }
+
+bool TfrmExportToDGN::AskLevelNumber(const std::string& Title, const std::string& Label, int& Value, bool Ranged) {
+  std::int32_t v = Value;
+  const bool ok = Ranged ? TInputEditDlg::Execute(Title, Label, 80, v, 1, 63, 1, "", 0)
+                         : TInputEditDlg::Execute(Title, Label, 80, v, -0xFFFF, 0xFFFF, 1, "", 0);
+  if (ok) Value = v;
+  return ok;
+}
+
+std::string TfrmExportToDGN::AskLevelsFile(bool Save) {
+  const QString filter = Q("Soubor nastaveni vrstev (*.ini)");
+  QString f = Save ? QFileDialog::getSaveFileName(this, Q("Uložit"), QString(), filter)
+                   : QFileDialog::getOpenFileName(this, Q("Načíst"), QString(), filter);
+  // The save dialog's filter names the extension the file gets.
+  if (Save && !f.isEmpty() && QFileInfo(f).suffix().isEmpty()) f += ".ini";
+  return f.toStdString();
+}
 
 }  // namespace korvi

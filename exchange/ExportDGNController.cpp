@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "mapview/I_MapViewMgrs.h"
+#include "layers/grf/S_DbFile.h"
 #include "objects/I_ObjServices.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/nonvisual/T_ObjDef.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/Exceptions.h"
@@ -59,6 +63,86 @@ TExportDGNController::TExportDGNController(const std::string& aDatabaseName, con
 TExportDGNController::~TExportDGNController() = default;
 
 void TExportDGNController::ShowWarning(const std::string& Text) { MessageWarning(Text); }
+
+bool TExportDGNController::AskGoOnWithoutLinks(const std::string& Text) {
+  return MessageQuestion(Text + "<br>" + "Chcete pokračovat bez propojení na data ?");
+}
+
+bool TExportDGNController::LoadMsCatlog() {
+  FMSCatlog.clear();
+  const Ref<IGrfAppInterfaceEx> app = DgnAppInterface();
+  std::int32_t position = 0;
+  for (const TLevelLinkRec& link : FLevelLinks) {
+    const std::uint16_t level = link.GrfLevel.Number;
+    std::string suffix = "_Lv" + std::to_string(level);
+    if (app) {
+      const int db = app->GetPrimaryDatabaseIndex(level);
+      if (db >= 0) suffix = app->GetDatabaseRec(db).SuffixName;
+      if (!app->ValidExportLevel(level, suffix)) continue;
+    }
+    TMSCatlogRec r;
+    r.LevelNumber = level;
+    r.LevelName = link.GrfLevel.Name;
+    r.DbFileName = SourceTableName() + suffix;
+    r.DbLink = ++position;
+    FMSCatlog.push_back(r);
+  }
+  return true;
+}
+
+Ref<IDbFile> TExportDGNController::LevelDbFile(std::uint16_t Level) {
+  const auto it = FSourceDbFiles.find(Level);
+  if (it != FSourceDbFiles.end()) return it->second;
+  Ref<IDbFile> f;
+  if (const Ref<IGrfAppInterfaceEx> app = DgnAppInterface())
+    if (app->GetPrimaryDatabaseIndex(Level) >= 0)
+      f = app->PrimaryDatabase(SourceTableName(), SourcePassword(), Level, false, false);
+  FSourceDbFiles[Level] = f;
+  return f;
+}
+
+void TExportDGNController::FillDbRecord(const Ref<IjivDataSource>& Table, const Ref<IGrfObject>& Obj, void* Rec) {
+  const Ref<IGrfAppInterfaceEx> app = DgnAppInterface();
+  if (!FMakeDbLink || !app || !Obj || !Table) return;
+  const std::uint16_t level = Obj->Level();
+  if (!app->GetLevelExists(level) || !app->GetPrimaryDatabaseExists(level)) return;
+  const Ref<IDbFile> db = LevelDbFile(level);
+  const Ref<IjivDataSource> source = db ? db->FetchDataSource() : nullptr;
+  if (!source) return;
+  std::vector<std::uint8_t> buf(db->RecordSize(), 0);
+  if (!db->Read(Obj->Idt(), buf.data(), false)) return;
+  struct TNull {
+    const Ref<IDbFile>& D;
+    std::vector<std::uint8_t>& B;
+    ~TNull() { D->RecordNull(B.data()); }
+  } null{db, buf};
+  auto put = [&](int Index, const TjivValue& V) {
+    if (V.IsNull()) return false;
+    const TjivField f = Table->GetField(Index);
+    if (V.IsString() && f.DataType != jivUniString && f.DataType != jivAnsiString) return false;
+    Table->SetValue(Rec, Index, V);
+    return true;
+  };
+  int highest = -1;
+  for (int i = 0; i < source->GetFieldCount(); ++i) {
+    try {
+      const TjivField field = source->GetField(i);
+      const int at = Table->FieldIndex(DbfFieldName(field.Name, i));
+      if (at < 0) continue;
+      if (put(at, app->ExportFieldValue(Obj, db, buf.data(), field.Name))) highest = std::max(highest, at);
+    } catch (const std::exception&) {
+      // One field that does not convert leaves the others.
+    }
+  }
+  // Fields of the application's own after the record's: valued by their own names.
+  if (highest >= 1)
+    for (int at = highest + 1; at < Table->GetFieldCount(); ++at) {
+      try {
+        put(at, app->ExportFieldValue(Obj, db, buf.data(), Table->GetField(at).Name));
+      } catch (const std::exception&) {
+      }
+    }
+}
 
 bool TExportDGNController::LoadGrfLevels() {
   FLevelLinks.clear();
@@ -175,11 +259,58 @@ void TExportDGNController::PerformProcessing() {
   } release{FDgnWriter};
   FDgnWriter = std::make_unique<tDgnWriter>(FDestFileName);
   tDgnWriter& w = *FDgnWriter;
+  FSourceDbFiles.clear();
+  FDbLink.reset();
+  if (!FLinkHooksSet) {
+    FLinkHooks = TLinkHooks{};
+    if (const Ref<IGrfAppInterfaceEx> app = DgnAppInterface()) {
+      FLinkHooks.AppMakeDbLink = app->MakeDbLink();
+      FLinkHooks.TblName = app->TblDgnName();
+      FLinkHooks.EntityNum = app->EntityNum();
+      FLinkHooks.AddStructTbl = app->AddStructTbl();
+    }
+    FLinkHooks.AddDbData = [this](const Ref<IjivDataSource>& T, const Ref<IGrfObject>& O, void* R) {
+      FillDbRecord(T, O, R);
+    };
+  }
+  if (FMakeDbLink) {
+    FDbLink = std::make_unique<TDgnDbLink>();
+    FDbLink->MakeIdxFile = FMakeIdxFile;
+    FDbLink->MSCatlog = FMSCatlog;
+    FDbLink->GetTblName = FLinkHooks.TblName;
+    FDbLink->EntityNum = FLinkHooks.EntityNum;
+    FDbLink->AddStructTbl = FLinkHooks.AddStructTbl;
+    FDbLink->AddDbData = FLinkHooks.AddDbData;
+    FDbLink->OnWarning = [](const std::string& T) { ProgressWarning(T); };
+    std::error_code ec;
+    const std::string folder = std::filesystem::absolute(FDestFileName, ec).parent_path().string();
+    std::string err;
+    if (!FDbLink->Start(folder, err)) {
+      FDbLink.reset();
+      if (!AskGoOnWithoutLinks(err)) throw EAbort();
+    }
+    // The catalogue is there either way; objects are linked only when the application links too.
+    if (FDbLink && FLinkHooks.AppMakeDbLink)
+      w.GetDbLink = [this](const Ref<IGrfObject>& O, tDbLinkParam& L) {
+        FLinkPending = FDbLink->Link(O, L);
+        if (FLinkPending) FLink = L;
+        return FLinkPending;
+      };
+  }
   w.LevelLinks = FLevelLinks;
   w.CoordKind = FCoordKind;
   w.SubDirDb = FSubDirDb;
   if (const Ref<IGrfAppInterfaceEx> app = DgnAppInterface())
     if (TGetNameCell name = app->NameCell()) w.GetNameCell = name;
+  // A point places its definition as a shared cell: the definition the map draws it with.
+  w.GetPointDef = [](const Ref<IGrfObject>& Point, const TGrfDrawCfg& Cfg, tDgnPointDefSource& Source) {
+    auto* p = dynamic_cast<IGrfPoint*>(Point.get());
+    const Ref<IObjPointDef> def = p ? p->Def(Cfg) : nullptr;
+    if (!def) return false;
+    const Ref<IObjDef> named = QueryInterface<IObjDef>(def);
+    Source = {def, named ? named->FetchName() : std::string(), Cfg.Table.DatabaseName, Cfg.Table.TableName};
+    return true;
+  };
   w.ExportLabel = FExportLabel;
   w.ObjToCell = FObjToCell;
   w.PointToCell = FPointToCell;
@@ -202,6 +333,11 @@ void TExportDGNController::PerformProcessing() {
   if (!w.WriteLevels(e)) ShowWarning("Vrstvy - " + e);
   // The map-window order is not built: such an export writes as the file is read.
   TExportController::PerformProcessing();
+  if (FDbLink) FDbLink->Close();
+  // The levels' databases were opened for the run: closed with it, not left to their release.
+  for (auto& [level, db] : FSourceDbFiles)
+    if (db) db->Close();
+  FSourceDbFiles.clear();
   if (!FDgnWriter->Close() && !ResultIsError()) ShowResult(true, "Soubor DGN se nepodařilo uzavřít: " + FDestFileName);
 }
 
@@ -215,8 +351,13 @@ void TExportDGNController::SaveObjectCallBack(const Ref<IGrfObject>& Obj) {
   if (FExportLabel) Obj->SetLabelDraw(true);
   std::string e;
   bool ok = false;
+  FLinkPending = false;
   try {
     ok = FDgnWriter->WriteObject(Obj, FDrawCfg, e);
+    // The row of a linked element, once the element is in the file.
+    std::string rowError;
+    if (ok && FLinkPending && FDbLink && !FDbLink->AddRow(Obj, FLink, rowError))
+      ProgressError(GrfIdtText(Obj->Idt()) + " - řádek propojené databáze se nepodařilo zapsat: " + rowError);
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& x) {

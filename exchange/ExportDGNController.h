@@ -4,15 +4,21 @@
 // Only levels on which the application permits the DGN export are offered and written. The
 // options lie in the wizard's "\Controller" subsection beside the base's.
 //
-// Not here yet: the database linkage (the catalogue and the level tables beside the design file)
-// and the export in the active map window's drawing order; both options are kept and stored, and
-// the run writes without them.
+// With the database linkage each linked object's element carries its link value, and its row lies
+// in its level table beside the design file with the catalogue "MSCATLOG.DBF" (TDgnDbLink); the
+// application names the tables, the entity numbers and its own fields.
+//
+// Not here yet: the export in the active map window's drawing order; the option is kept and
+// stored, and the run writes in the file's order.
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "exchange/DgnDbLink.h"
 #include "exchange/ExportController.h"
 #include "exchange/dgn/DgnWrite.h"
+#include "layers/grf/S_DbFile.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 
 namespace korvi {
@@ -63,7 +69,7 @@ public:
   void SetExportLabel(bool V) { FExportLabel = V; }
   tDgnFont FontTxt() const { return FFontTxt; }
   void SetFontTxt(tDgnFont V) { FFontTxt = V; }
-  // The database linkage is not built yet: the option is stored but never reaches the writer.
+  // Objects are linked only when the application allows database links as well.
   bool MakeDbLink() const { return FMakeDbLink; }
   void SetMakeDbLink(bool V) { FMakeDbLink = V; }
 
@@ -71,6 +77,27 @@ public:
   // which the DGN export is permitted), sorted by number, each on DGN level 0 until the wizard
   // sets it; false with the warning when none is left.
   bool LoadGrfLevels();
+  // The catalogue of the linked databases: one entry a level link the application accepts for
+  // the export (its table the source's name with the suffix of the level's primary database, or
+  // "_Lv" and the level without one), numbered from 1.
+  bool LoadMsCatlog();
+
+  // What the linkage asks of the application: whether it links at all, the table name and entity
+  // number of an object, the fields of its level tables and their values.
+  struct TLinkHooks {
+    bool AppMakeDbLink = false;
+    TGetTblName TblName;
+    TGetEntityNum EntityNum;
+    TAddStructTbl AddStructTbl;
+    TDgnAddDbData AddDbData;
+  };
+  // Tests hand their own; without them the run takes the application interface's.
+  void SetLinkHooks(TLinkHooks Value) {
+    FLinkHooks = std::move(Value);
+    FLinkHooksSet = true;
+  }
+  // The linkage of the last run (its session and database), while the controller lives.
+  const TDgnDbLink* DbLink() const { return FDbLink.get(); }
 
   void PerformProcessing() override;
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
@@ -83,6 +110,11 @@ protected:
   void SaveObjectCallBack(const Ref<IGrfObject>& Obj) override;
   // The warning box (tests catch it).
   virtual void ShowWarning(const std::string& Text);
+  // The question whether to go on without links when the catalogue cannot be made.
+  virtual bool AskGoOnWithoutLinks(const std::string& Text);
+  // The writer's AddDbData: the application's fields of an object's row from its record in the
+  // level's primary database.
+  virtual void FillDbRecord(const Ref<IjivDataSource>& Table, const Ref<IGrfObject>& Obj, void* Rec);
 
 private:
   std::string LevelKeyPrefix();
@@ -109,7 +141,16 @@ private:
   tDgnFont FFontTxt = dfSTANDARD;
   bool FMakeDbLink = true;
   TGrfDrawCfg FDrawCfg;
+  // The database parts of the levels' primary databases, opened once a level (none: it has none).
+  std::map<std::uint16_t, Ref<IDbFile>> FSourceDbFiles;
   std::unique_ptr<tDgnWriter> FDgnWriter;
+  std::unique_ptr<TDgnDbLink> FDbLink;
+  TLinkHooks FLinkHooks;
+  bool FLinkHooksSet = false;
+  bool FLinkPending = false;
+  tDbLinkParam FLink;
+
+  Ref<IDbFile> LevelDbFile(std::uint16_t Level);
 };
 
 }  // namespace korvi

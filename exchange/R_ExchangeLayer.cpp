@@ -40,6 +40,16 @@ TExchangeLayer VectorLayerExchange() {
     std::string log;
     return a->GetActionLevelPermited(Action, Level) && a->FileAccessAction(TableName, Level, Action, log);
   };
+  r.AcceptImport = [](TDBAction Action, Ref<IGrfObject>& Obj, std::string& Why) {
+    Ref<IGrfAppInterfaceEx> a = ExchangeGrfApp();
+    if (!a) return true;
+    return a->AcceptObject(Action, Obj, Why) && a->DbAdmin(Action, Obj, Why) && Obj &&
+           a->AcceptChanges(Action, Obj, Why);
+  };
+  r.LevelShortName = [](std::uint16_t Level) {
+    Ref<IGrfAppInterfaceEx> a = ExchangeGrfApp();
+    return a ? a->GetLevelShortName(Level) : std::string();
+  };
   return r;
 }
 

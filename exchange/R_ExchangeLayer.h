@@ -9,6 +9,7 @@
 #include <string>
 
 #include "layers/grf/I_SelectFile.h"
+#include "objects/T_GrfObject.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 
 namespace korvi {
@@ -22,6 +23,12 @@ struct TExchangeLayer {
   std::function<void(TDBAction Action)> EndAction;
   // The application permits the action on the level and the file's access rules grant it.
   std::function<bool(TDBAction Action, std::uint16_t Level, const std::string& TableName)> LevelActionPermitted;
+  // The application's word on an object an import brings in: AcceptObject, DbAdmin (which may
+  // replace the object) and AcceptChanges in turn; the first refusal gives its text in Why. An
+  // import without it accepts every object.
+  std::function<bool(TDBAction Action, Ref<IGrfObject>& Obj, std::string& Why)> AcceptImport;
+  // The application's short name of a level (empty when it has none).
+  std::function<std::string(std::uint16_t Level)> LevelShortName;
 };
 
 // The vector layer of the registry in the thread's slot, asked anew at every call: without a

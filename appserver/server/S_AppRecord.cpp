@@ -54,6 +54,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("REM"));
   r.Modules.set(AppModuleOfName("Pelmo"));
   r.ModuleDatabases[AppModuleOfName("Pelmo")] = AppRecordSettingsDatabase;
+  r.Modules.set(AppModuleOfName("ImportDgn"));  // the import of a design file into the active file
   // The map-sheet grid needs no module: its layer draws once the table of base sheets is there.
   r.Layers = "GRF,MSH";
   r.GrfDatabase = AppRecordDataDatabase;

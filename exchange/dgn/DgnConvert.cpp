@@ -98,8 +98,18 @@ TDynCoordFArray ChainCoords(const tDgnSettings& S, const tDgnComplexChains2d& C)
   return r;
 }
 
+// A cell of one outline and its holes: the header is marked as a hole cell, or (as GDAL writes a
+// polygon with holes) its shapes after the first are marked as holes.
+bool HoleCell(tDgnCellHdr2d& C) {
+  if (C.ComponentCount() == 0 || !C.AllComponentsShapes()) return false;
+  if (C.Hole()) return true;
+  for (int i = 1; i < C.ComponentCount(); ++i)
+    if (C.GetComponent(i)->Hole()) return true;
+  return false;
+}
+
 Ref<IGrfObject> CellOf(tDgnCellHdr2d& C) {
-  if (C.Hole() && C.AllComponentsShapes() && C.ComponentCount() > 0) {
+  if (HoleCell(C)) {
     Ref<IGrfObject> result;
     tObjArea* area = nullptr;
     for (int i = 0; i < C.ComponentCount(); ++i) {

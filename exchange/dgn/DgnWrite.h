@@ -57,6 +57,10 @@ public:
   // Finds a point's definition; without it (or when it finds none) a point is written as a
   // marked square.
   tDgnGetPointDef GetPointDef;
+  // The database linkage of an object, asked once its element is made and before it is written:
+  // true puts that linkage on the element (the header of a complex element; a cell and each of
+  // its components).
+  std::function<bool(const Ref<IGrfObject>& GrfObj, tDbLinkParam& Link)> GetDbLink;
   // The progress log's error line of a skipped object (the shared progress by default).
   std::function<void(const std::string&)> OnProgressError;
 
@@ -80,7 +84,7 @@ public:
 
   // One object: converted directly, or (ObjToCell, except plain points unless PointToCell) as
   // what it draws on the recording canvas; with ExportLabel its drawn labels join it in a cell
-  // (database links are not part of this writer yet). An object that gives no element is
+  // (with the linkage GetDbLink gives). An object that gives no element is
   // skipped with a line of the progress log and reports true; a failed write reports false with
   // the element's text. The recording canvas makes its objects by the registered factory.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);

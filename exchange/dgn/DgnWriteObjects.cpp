@@ -469,6 +469,20 @@ bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& C
     ReportProgressError(Object->ObjectName() + " nelze exportovat");
     return true;
   }
+  if (GetDbLink) {
+    tDbLinkParam link;
+    if (GetDbLink(Object, link)) {
+      // A cell's components carry it too: readers that show a cell as its components (GDAL's
+      // among them) find the object's row from any of them.
+      std::function<void(tDgnDisplayElement&)> put = [&](tDgnDisplayElement& X) {
+        X.PutDbLinkParam(link);
+        if (auto* cell = dynamic_cast<tDgnCellHdr2d*>(&X))
+          for (int i = 0; i < cell->ComponentCount(); ++i)
+            if (tDgnDisplayElement* c = cell->GetComponent(i)) put(*c);
+      };
+      put(*e);
+    }
+  }
   return WriteElement(*e, Error);
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "exchange/ExportDGNController.h"
@@ -311,6 +312,126 @@ TEST_F(DgnExportController, OptionsAreKeptInTheControllerSectionWithTheirDefault
   EXPECT_EQ(d->SubDirDb(), "Data");
   EXPECT_FALSE(d->MakeDbLink());
   EXPECT_EQ(d->BackgroundColor(), 0xFF102030u);
+}
+
+// The database linkage: every linked object's element carries (EntityNum, MSLink) and its row
+// lies in its level table with that MSLINK; each table has its catalogue row. Levels 10 and 20
+// share one table name (one table, one row, one sequence of links); level 30 has its own; the
+// secret level 40 is not exported at all. A second export over the first makes the tables anew.
+TEST_F(DgnExportController, LinkedObjectsHaveTheirRowsInTheirTablesAndTheCatalogue) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is missing";
+  MakeParks();
+  SetSilentMode(true);
+  struct Case {
+    bool MakeIdxFile;
+    std::size_t CatalogRows;  // every entity number is 7: the index keeps one row of it
+  };
+  for (const Case& k : {Case{false, 2}, Case{true, 1}}) {
+    SCOPED_TRACE(k.MakeIdxFile ? "with index" : "without index");
+    const std::string dir = Scratch + (k.MakeIdxFile ? "/idx" : "/noidx");
+    std::filesystem::create_directories(dir);
+    for (int run = 0; run < 2; ++run) {
+      auto c = Make();
+      Script.PermittedLevels = {10, 20, 30};
+      ASSERT_TRUE(c->LoadGrfLevels());
+      TLevelLinks links = c->LevelLinks();
+      for (auto& l : links) l.DGNLevelNumber = static_cast<std::uint16_t>(l.GrfLevel.Number / 10);
+      c->SetLevelLinks(links);
+      ASSERT_TRUE(c->LoadMsCatlog());
+      ASSERT_EQ(c->MSCatlog().size(), 3u);
+      EXPECT_EQ(c->MSCatlog()[0].DbFileName, "Parky_Lv10");
+      EXPECT_EQ(c->MSCatlog()[2].DbLink, 3);
+      TExportDGNController::TLinkHooks h;
+      h.AppMakeDbLink = true;
+      h.TblName = [](TGrfKind, std::uint16_t Level, const TMSCatlog&) {
+        return Level == 30 ? std::string("BODY.DBF") : std::string("PARKY_A.DBF");
+      };
+      h.EntityNum = [](const Ref<IGrfObject>&, const TMSCatlog&) { return std::uint16_t{7}; };
+      h.AddStructTbl = [](TjivFields& F, TGrfKind, std::uint16_t, const std::string&) {
+        F.push_back(TjivField::Make("NAZEV", "", jivAnsiString, 40, fmData, ""));
+        F.push_back(TjivField::Make("OBRAZEK", "", jivBlob, 0, fmData, ""));  // no dBase kind: left out
+      };
+      h.AddDbData = [](const Ref<IjivDataSource>& T, const Ref<IGrfObject>& O, void* Rec) {
+        T->SetValue(Rec, "NAZEV", TjivValue(TVariant("objekt " + std::to_string(O->Number()))));
+      };
+      c->SetLinkHooks(h);
+      c->SetMakeIdxFile(k.MakeIdxFile);
+      const std::string path = dir + "/parky.dgn";
+      c->SetDestFileName(path);
+      c->PerformProcessing();
+      ASSERT_FALSE(c->ResultIsError()) << c->ResultText();
+    }
+    int status = 0;
+    const std::string design = RunTool("ogrinfo -ro -al " + dir + "/parky.dgn", status);
+    ASSERT_EQ(status, 0) << design;
+    std::set<std::pair<int, int>> linked;
+    for (const auto& f : OgrFeatures(design))
+      if (f.Fields.count("MSLink") && f.Fields.at("MSLink") != "0" && f.Fields.at("MSLink") != "(null)")
+        linked.insert({std::stoi(f.Fields.at("EntityNum")), std::stoi(f.Fields.at("MSLink"))});
+    const std::string catalog = RunTool("ogrinfo -ro -al " + dir + "/MSCATLOG.dbf", status);
+    ASSERT_EQ(status, 0) << catalog;
+    const auto rows = OgrFeatures(catalog);
+    ASSERT_EQ(rows.size(), k.CatalogRows) << catalog;
+    std::set<std::string> named;
+    for (const auto& r : rows) {
+      named.insert(r.Fields.at("TABLENAME"));
+      EXPECT_EQ(r.Fields.at("ENTITYNUM"), "7");
+    }
+    // The table met first keeps the entity number's one row; both tables have rows otherwise.
+    if (k.CatalogRows == 2) {
+      EXPECT_EQ(named, (std::set<std::string>{"PARKY_A", "BODY"}));
+    }
+    std::set<std::pair<int, int>> tableLinks;
+    std::map<std::string, std::vector<OgrFeature>> tables;
+    for (const char* t : {"PARKY_A", "BODY"}) {
+      const std::string out = RunTool("ogrinfo -ro -al " + dir + "/" + t + ".dbf", status);
+      ASSERT_EQ(status, 0) << out;
+      tables[t] = OgrFeatures(out);
+      for (const auto& r : tables[t]) tableLinks.insert({7, std::stoi(r.Fields.at("MSLINK"))});
+    }
+    // Levels 10 and 20 hold six objects, level 30 one; made anew by the second run, not doubled.
+    ASSERT_EQ(tables["PARKY_A"].size(), 6u);
+    ASSERT_EQ(tables["BODY"].size(), 1u);
+    for (std::size_t i = 0; i < 6; ++i) {
+      const auto& r = tables["PARKY_A"][i];
+      EXPECT_EQ(r.Fields.at("MSLINK"), std::to_string(i + 1));
+      EXPECT_EQ(r.Fields.at("NAZEV"), "objekt " + r.Fields.at("CISID"));
+      EXPECT_TRUE(r.Fields.at("LEVELID") == "10" || r.Fields.at("LEVELID") == "20");
+      EXPECT_EQ(r.Fields.count("OBRAZEK"), 0u);
+    }
+    EXPECT_EQ(tables["BODY"][0].Fields.at("KINDID"), std::to_string(okPoint));
+    EXPECT_EQ(tables["BODY"][0].Fields.at("MSLINK"), "1");
+    // Every link of the design file has its row, and every row its element.
+    EXPECT_EQ(linked, tableLinks) << design;
+  }
+}
+
+TEST_F(DgnExportController, WithoutTheApplicationsLinksTheCatalogueIsMadeButNothingLinked) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is missing";
+  MakeParks();
+  SetSilentMode(true);
+  auto c = Make();
+  Script.PermittedLevels = {10, 20};
+  ASSERT_TRUE(c->LoadGrfLevels());
+  TLevelLinks links = c->LevelLinks();
+  for (auto& l : links) l.DGNLevelNumber = 1;
+  c->SetLevelLinks(links);
+  TExportDGNController::TLinkHooks h;
+  h.AppMakeDbLink = false;
+  h.TblName = [](TGrfKind, std::uint16_t, const TMSCatlog&) { return std::string("PARKY_A.DBF"); };
+  c->SetLinkHooks(h);
+  const std::string path = Scratch + "/parky.dgn";
+  c->SetDestFileName(path);
+  c->PerformProcessing();
+  ASSERT_FALSE(c->ResultIsError()) << c->ResultText();
+  EXPECT_TRUE(std::filesystem::exists(Scratch + "/MSCATLOG.dbf") || std::filesystem::exists(Scratch + "/MSCATLOG.DBF"));
+  EXPECT_FALSE(std::filesystem::exists(Scratch + "/PARKY_A.dbf") || std::filesystem::exists(Scratch + "/PARKY_A.DBF"));
+  int status = 0;
+  const std::string design = RunTool("ogrinfo -ro -al " + path, status);
+  for (const auto& f : OgrFeatures(design))
+    if (f.Fields.count("MSLink")) {
+      EXPECT_TRUE(f.Fields.at("MSLink") == "0" || f.Fields.at("MSLink") == "(null)");
+    }
 }
 
 }  // namespace

@@ -19,8 +19,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "base/T_CfgStorage.h"
 #include "exchange/Ed_ExportToDGN.h"
+#include "exchange/LevelSettings.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -36,11 +39,24 @@ class TTestDgnWizard : public TfrmExportToDGN {
 public:
   using TfrmExportToDGN::TfrmExportToDGN;
   std::vector<std::string> Warnings;
+  std::vector<std::string> Errors;
   std::vector<std::string> Asked;
   bool Overwrite = false;
+  // The level menu's question: what it proposed, and the answer given (none: cancelled).
+  std::vector<std::string> Proposed;
+  std::optional<int> Answer;
+  std::string LevelsFile;
 
 protected:
   void ShowWarning(const std::string& Text) override { Warnings.push_back(Text); }
+  void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+  bool AskLevelNumber(const std::string& Title, const std::string& Label, int& Value, bool Ranged) override {
+    Proposed.push_back(Title + "|" + Label + "|" + std::to_string(Value) + (Ranged ? "|1..63" : ""));
+    if (!Answer) return false;
+    Value = *Answer;
+    return true;
+  }
+  std::string AskLevelsFile(bool) override { return LevelsFile; }
   bool AskOverwrite(const std::string& FileName) override {
     Asked.push_back(FileName);
     return Overwrite;
@@ -183,6 +199,118 @@ TEST_F(DgnExportWizard, RememberedNumbersComeBackAndATypedExistingFileIsQuestion
   EXPECT_TRUE(stayed);
   EXPECT_EQ(asked, std::vector<std::string>{Dest});
   EXPECT_EQ(std::filesystem::file_size(Dest), 1u);  // declined: not overwritten
+}
+
+// The level menu renumbers the selected leaves in tree order, so that levels outside the design
+// file's 1..63 (the greenery's are 70 and above) can be exported without numbering each by hand.
+TEST_F(DgnExportWizard, TheLevelMenuRenumbersTheSelectedLeaves) {
+  TTestDgnWizard w(nullptr, C, Script.Layer());
+  w.Start();
+  w.sbtNextClick();
+  ASSERT_EQ(w.pgcProcessingOptions->currentWidget(), w.crPage5);
+  const auto leaves = w.Leaves();
+  ASSERT_EQ(leaves.size(), 4u);
+  auto numbers = [&] {
+    std::vector<int> r;
+    for (QTreeWidgetItem* l : leaves) r.push_back(TfrmExportToDGN::LeafDgnLevel(l));
+    return r;
+  };
+  leaves[0]->setText(2, "10");
+  leaves[1]->setText(2, "5");
+  leaves[2]->setText(2, "7");
+  // Ascending from the smallest selected, in tree order; the unselected leaf keeps its number.
+  for (int i = 0; i < 3; ++i) leaves[static_cast<std::size_t>(i)]->setSelected(true);
+  w.Answer = 5;
+  w.NumberSelectedAscending();
+  EXPECT_EQ(w.Proposed.back(), "Vzestupně očíslovat vybrané vrstvy|od|5|1..63");
+  EXPECT_EQ(numbers(), (std::vector<int>{5, 6, 7, 70}));
+  // Shifted by an unbounded number, changed to one number; a cancelled question changes nothing.
+  w.Answer = 20;
+  w.ShiftSelected();
+  EXPECT_EQ(w.Proposed.back(), "Posunout číslo vrstev|o|0");
+  EXPECT_EQ(numbers(), (std::vector<int>{25, 26, 27, 70}));
+  w.Answer = 9;
+  w.ChangeSelected();
+  EXPECT_EQ(w.Proposed.back(), "Exportovat vybrané vrstvy|do vrstvy |25|1..63");
+  EXPECT_EQ(numbers(), (std::vector<int>{9, 9, 9, 70}));
+  w.Answer.reset();
+  w.NumberSelectedAscending();
+  EXPECT_EQ(numbers(), (std::vector<int>{9, 9, 9, 70}));
+  // Everything selected: the proposal never exceeds 63, the numbers run on from the answer, and
+  // the page lets the export go on.
+  w.SelectAllLevels();
+  w.Answer = 1;
+  w.NumberSelectedAscending();
+  EXPECT_EQ(w.Proposed.back(), "Vzestupně očíslovat vybrané vrstvy|od|9|1..63");
+  EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_NE(leaves[3]->foreground(2).color(), QColor(Qt::red));
+  w.ClearLevelSelection();
+  EXPECT_TRUE(w.SelectedLeaves().empty());
+  w.SetDefaultLevels();
+  EXPECT_EQ(numbers(), (std::vector<int>{10, 20, 30, 70}));
+  w.SelectAllLevels();
+  w.NumberSelectedAscending();
+  w.sbtNextClick();
+  EXPECT_EQ(w.pgcProcessingOptions->currentWidget(), w.crPage3);
+  EXPECT_TRUE(w.Warnings.empty());
+  ASSERT_EQ(C->LevelLinks().size(), 4u);
+  EXPECT_EQ(C->LevelLinks()[3].DGNLevelNumber, 4);
+}
+
+TEST_F(DgnExportWizard, LevelSettingsFilesKeepOtherSectionsAndOnlyVersionOneLoads) {
+  TTestDgnWizard w(nullptr, C, Script.Layer());
+  w.Start();
+  w.sbtNextClick();
+  const auto leaves = w.Leaves();
+  ASSERT_EQ(leaves.size(), 4u);
+  const std::string file = (std::filesystem::path(Scratch) / "vrstvy.ini").string();
+  {
+    auto other = MakeRef<TCfgStorage>();
+    other->WriteInteger("Forms\\TfrmImportDgnToGrf", "Version", 1);
+    other->WriteInteger("Forms\\TfrmImportDgnToGrf", "LevelLinks\\8\\DestNumber", 80);
+    ASSERT_TRUE(other->SaveToFile(file));
+  }
+  leaves[3]->setText(2, "33");
+  w.LevelsFile = file;
+  w.SaveLevelsToFile();
+  EXPECT_TRUE(w.Errors.empty());
+  const std::string section = w.SettingsSection();
+  {
+    auto back = MakeRef<TCfgStorage>();
+    ASSERT_TRUE(back->LoadFromFile(file));
+    EXPECT_EQ(back->ReadInteger("Forms\\TfrmImportDgnToGrf", "LevelLinks\\8\\DestNumber", 0), 80);
+    EXPECT_EQ(back->ReadInteger(section, "Version", 0), 1);
+    EXPECT_EQ(back->ReadInteger(section, "LevelLinks\\70", 0), 33);
+    EXPECT_EQ(back->ReadInteger(section, "LevelLinks\\10", 0), 10);
+  }
+  {
+    // A file that names only some levels: the others keep their numbers when it is loaded.
+    auto some = MakeRef<TCfgStorage>();
+    some->WriteInteger(section, "Version", 1);
+    some->WriteInteger(section, "LevelLinks\\20", 2);
+    some->WriteInteger(section, "LevelLinks\\70", 33);
+    ASSERT_TRUE(some->SaveToFile(file));
+  }
+  w.SetDefaultLevels();
+  leaves[0]->setText(2, "44");
+  w.LoadLevelsFromFile();
+  EXPECT_EQ(TfrmExportToDGN::LeafDgnLevel(leaves[0]), 44);
+  EXPECT_EQ(TfrmExportToDGN::LeafDgnLevel(leaves[1]), 2);
+  EXPECT_EQ(TfrmExportToDGN::LeafDgnLevel(leaves[3]), 33);
+  const std::string v2 = (std::filesystem::path(Scratch) / "v2.ini").string();
+  {
+    auto f = MakeRef<TCfgStorage>();
+    f->WriteInteger(section, "Version", 2);
+    f->WriteInteger(section, "LevelLinks\\70", 5);
+    ASSERT_TRUE(f->SaveToFile(v2));
+  }
+  w.LevelsFile = v2;
+  w.LoadLevelsFromFile();
+  EXPECT_EQ(w.Warnings, std::vector<std::string>{LevelSettingsVersionWarning(v2)});
+  EXPECT_EQ(TfrmExportToDGN::LeafDgnLevel(leaves[3]), 33);
+  w.LevelsFile = (std::filesystem::path(Scratch) / "chybi" / "x.ini").string();
+  w.SaveLevelsToFile();
+  EXPECT_EQ(w.Errors, std::vector<std::string>{LevelSettingsSaveError(w.LevelsFile)});
 }
 
 }  // namespace

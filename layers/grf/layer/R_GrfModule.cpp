@@ -20,6 +20,7 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "exchange/Ed_ExportToDGN.h"
+#include "exchange/Ed_ImportDgnToGrf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
 #include "ui/I_CodeBookMgr.h"
@@ -732,6 +733,12 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     if (l && l->IsActiveFile())
       TfrmProcessing::Execute<TfrmExportToDGN>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
+  // The import of a design file's graphics into the active file, one step that undo removes.
+  h.Openers["A_GrfImportFromDGN"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (l && l->IsActiveFile())
+      TfrmProcessing::Execute<TfrmImportDgnToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
   h.SelectGraphicDialog = [](const Ref<IGrfObject>& Area, bool& EditArea) {
     Ref<IGrfObject> area = Area;

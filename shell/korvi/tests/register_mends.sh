@@ -127,7 +127,7 @@ expect_tree "after the creation"
 summary() {
   click_at 460 31
   sleep 1
-  click_at 517 142
+  click_at 517 164
   wait_window '^Sumační sestavy$' 20
   summary_dlg=$win
   sleep 1
@@ -196,7 +196,7 @@ sleep 1
 click_at 505 74
 sleep 1
 shot active-file-menu
-click_at 733 232
+click_at 733 254
 wait_window 'Křížový test' 20
 cross=$win
 sleep 1

@@ -88,7 +88,7 @@ open_update() {
   click_at 502 74
   sleep 1
   step "$1-menu"
-  click_at 775 166
+  click_at 775 188
   wait_window 'potvrzení$' 30
   step "$1-question"
   keys_to "$win" Return

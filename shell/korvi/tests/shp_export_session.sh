@@ -46,10 +46,10 @@ sleep 1
 click_at 502 74
 sleep 1
 step tools-menu
-click_at 723 120
+click_at 723 142
 sleep 1
 step export-menu
-click_at 1033 142
+click_at 1033 164
 wait_window '^Export do souboru formátu shapefile$' 30
 wizard=$win
 sleep 1

@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The DGN export and import in the running program, on the embedded default or on korvi-server:
+# real key presses and mouse clicks on a virtual screen with a window manager. Two trees are made
+# and selected, a third is made beside them; "Nástroje" > "Aktivní soubor" > "Exportovat" >
+# "do souboru DGN ..." exports the selected ones with their records (first quadrant on the
+# embedded default, third on the server), the level given its DGN number by the level menu's
+# ascending numbering; GDAL's ogrinfo reads the file, and the catalogue names the trees' table,
+# whose two rows hold their heights. "Importovat" > "grafiku ze souboru formátu DGN ..." brings the file back onto the
+# auxiliary drawing level, once (its point definitions come in) and again, when the collision question
+# about those definitions is answered "Přeskočit vše"; Ctrl+Z takes the second import back whole
+# (the menu "Úpravy" then offers it to redo).
+# Each step's screenshot is kept.
+#
+# Usage: dgn_exchange_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
+# Exit 77 (skipped) when the virtual screen, the window manager, xdotool or ogrinfo is missing.
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+artifacts=${3:?folder for screenshots}
+route=${4:-embedded}
+
+for tool in Xvfb openbox xdotool import convert ogrinfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+session_name=dgn-exchange
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+
+# Green pixels of the menu "Úpravy"'s redo icon ("Znovu ..."), which is grey while nothing can be
+# redone, in the last screenshot.
+redo_green() {
+  convert "$last_shot" -crop 16x16+200+67 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($4 > 90 && $4 - $3 > 40 && $4 - $5 > 40) n++ } END { print n + 0 }'
+}
+
+# "Nástroje" > "Aktivní soubor" and an item of its submenu by its height.
+active_file_item() {
+  click_at 460 31
+  sleep 1
+  click_at 502 74
+  sleep 1
+  step "$1-menu"
+  click_at 723 "$2"
+  sleep 1
+}
+
+start_program
+step login
+open_level_at_town_scale
+step level
+
+tree_x=700
+tree_y=560
+make_tree "$tree_x" "$tree_y" "12,5"
+other_x=700
+other_y=660
+make_tree "$other_x" "$other_y" "4"
+xdotool mousemove 300 800
+sleep 1
+step trees
+
+# "Výběr" > "Zakladní výběr ...": both trees.
+menu_item 120
+wait_window '^Základní výběr uživatelských objektů$' 20
+basic=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$basic")"
+click_at $((X + 333)) $((Y + 112))
+click_at $((X + 72)) $((Y + 323))
+sleep 0.5
+click_at $((X + 425)) $((Y + 418))
+wait_window 'Potvrzení$' 20
+keys_to "$win" Return
+wait_gone '^Základní výběr uživatelských objektů$'
+# A third tree, made after the selection: it stays out of the export.
+third_x=900
+third_y=560
+make_tree "$third_x" "$third_y" "7"
+xdotool mousemove 300 800
+sleep 1.5
+step selected
+[ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -ge 3 ] ||
+  fail "the basic selection does not show both trees selected"
+
+# --- the export ---------------------------------------------------------------------------
+active_file_item export 142
+step export-menu
+click_at 1033 142
+wait_window '^Export do souboru formátu DGN$' 30
+wizard=$win
+xdotool windowmove "$wizard" 300 150
+sleep 1
+step export-source
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+wx=$X
+wy=$Y
+echo "export wizard at $wx,$wy"
+keys_to "$wizard" Return
+sleep 1
+step export-levels
+# The level's row selected, the level menu (the context-menu key) and its ascending numbering
+# from 5.
+click_at $((wx + 120)) $((wy + 52))
+keys_to "$wizard" ctrl+a Menu
+sleep 1
+step export-level-menu
+xdotool key --delay 150 Down Down Down Down Down Down Return
+wait_window '^Vzestupně očíslovat vybrané vrstvy$' 20
+numbering=$win
+sleep 0.5
+# The focus stands on "OK": back to the number, which is typed over.
+keys_to "$numbering" shift+Tab ctrl+a 5
+sleep 0.5
+step export-numbering-from
+keys_to "$numbering" Return
+wait_gone '^Vzestupně očíslovat vybrané vrstvy$'
+sleep 1
+step export-levels-numbered
+keys_to "$wizard" Return
+sleep 1
+step export-parameters
+if [ "$route" = server ]; then
+  click_at $((wx + 215)) $((wy + 49))
+  sleep 0.5
+  step export-third-quadrant
+fi
+keys_to "$wizard" Return
+sleep 1
+step export-databases
+keys_to "$wizard" Return
+sleep 1
+step export-destination
+mkdir -p "$root/export"
+click_at $((wx + 200)) $((wy + 56))
+xdotool key ctrl+a
+xdotool type --delay 30 "$root/export/stromy.dgn"
+keys_to "$wizard" Return
+wait_window 'Informace$' 60
+step export-done
+keys_to "$win" Return
+sleep 1
+
+# The trees are instances of their symbol's shared cell, which GDAL does not list; it reads the
+# file and the symbol's elements. The catalogue names the trees' table, whose rows hold the two
+# selected trees' heights (the third is not there).
+out=$(ogrinfo -ro -al "$root/export/stromy.dgn" 2>&1)
+printf '%s\n' "$out" >"$artifacts/$route-ogrinfo.txt"
+grep -q 'Feature Count: [1-9]' <<<"$out" || fail "ogrinfo does not read the design file: $out"
+catalog=$(ogrinfo -ro -al "$root/export/MSCATLOG.dbf" 2>&1)
+printf '%s\n' "$catalog" >"$artifacts/$route-mscatlog.txt"
+table=$(grep -o 'TABLENAME (String) = [A-Za-z0-9_]*' <<<"$catalog" | head -n1 | sed 's/.* = //')
+[ -n "$table" ] || fail "the catalogue names no table: $catalog"
+rows=$(ogrinfo -ro -al "$root/export/$table.dbf" 2>&1)
+printf '%s\n' "$rows" >"$artifacts/$route-table.txt"
+grep -q 'Feature Count: 2' <<<"$rows" || fail "the trees' table does not hold the two selected trees: $rows"
+grep -q 'VYSKA (Real) = 12.5' <<<"$rows" && grep -q 'VYSKA (Real) = 4.0' <<<"$rows" ||
+  fail "the trees' rows do not hold their heights: $rows"
+[ "$(grep -c 'LEVELID (Integer) = 30' <<<"$rows")" -eq 2 ] || fail "the rows do not name level 30: $rows"
+
+# --- the import, twice --------------------------------------------------------------------
+import_file() {
+  active_file_item "$1" 120
+  click_at 1068 120
+  wait_window '^Import z DGN do aktivního souboru$' 30
+  imp=$win
+  xdotool windowmove "$imp" 300 150
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$imp")"
+  ix=$X
+  iy=$Y
+  step "$1-source"
+  click_at $((ix + 250)) $((iy + 26))
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$root/export/stromy.dgn"
+  keys_to "$imp" Return
+  sleep 1.5
+  step "$1-levels"
+  # The row's destination: the auxiliary drawing level 160, where the application lets design
+  # files in, typed into its editor (F2).
+  click_at $((ix + 400)) $((iy + 41))
+  keys_to "$imp" F2
+  sleep 0.5
+  xdotool key ctrl+a
+  xdotool type --delay 60 "160"
+  xdotool key Return
+  sleep 0.5
+  step "$1-levels-linked"
+  keys_to "$imp" Return
+  sleep 1
+  step "$1-parameters"
+  keys_to "$imp" Return
+  sleep 1
+  step "$1-collisions"
+  keys_to "$imp" Return
+}
+
+# The run's progress stays open with its lines: the summary, read and closed.
+import_done() {
+  wait_window 'stromy\.dgn$' 60
+  sleep 2
+  step "$1"
+  grep -q . <<<"$(xdotool getwindowname "$win")" || true
+  close_by_keys "$win" 'stromy\.dgn$' Escape
+}
+import_file import-first
+import_done import-first-done
+sleep 1
+
+import_file import-second
+wait_window '^Import z DGN$' 60
+collision=$win
+sleep 1
+step collision
+# The question names the symbol's definition that the first import wrote into the file; its
+# "Přeskočit vše" (the middle button of the second row) keeps the file's definition for the run.
+grep -q . <<<"$(xdotool getwindowname "$collision")" || fail "the collision question has no title"
+eval "$(xdotool getwindowgeometry --shell "$collision")"
+echo "collision question at $X,$Y ($WIDTH x $HEIGHT)"
+click_at $((X + WIDTH / 2)) $((Y + HEIGHT - 53))
+wait_gone '^Import z DGN$'
+import_done import-second-done
+
+# "Úpravy" shows the import as the step to undo; Ctrl+Z takes it back whole.
+click_at 219 31
+sleep 1
+step edit-menu
+[ "$(redo_green)" -lt 4 ] || fail "something can be redone before Ctrl+Z"
+xdotool key Escape
+sleep 0.5
+keys_to "$main" ctrl+z
+if try_window 'potvrzení$' 5; then
+  step undo-question
+  keys_to "$win" Return
+fi
+sleep 2
+click_at 219 31
+sleep 1
+step edit-menu-after-undo
+# The undone import is the step to redo, and the first import is still the step to undo.
+[ "$(redo_green)" -ge 20 ] || fail "Ctrl+Z left no import to redo ($(redo_green) green pixels)"
+xdotool key Escape
+sleep 0.5
+xdotool mousemove 300 800
+sleep 1.5
+step map-after-undo
+expect_marks "$third_x" "$third_y" "the third tree after Ctrl+Z"
+
+quit_program
+echo "PASSED ($route)"
