@@ -155,8 +155,8 @@ list_print_menu() {
 # factory template "standardní výpis A4" (the menu's first entry).
 keys_to "$main" Escape
 click_at 393 31
-click_at 420 164
-click_at 600 164
+click_at 420 186
+click_at 600 186
 wait_window '^Solitérní strom - KORVI$'
 list=$win
 sleep 1

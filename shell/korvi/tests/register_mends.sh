@@ -234,10 +234,10 @@ click_at 108 31
 sleep 1
 click_at 150 52
 sleep 1
-click_at 285 142
+click_at 431 164
 sleep 1
 shot find-menu
-click_at 485 142
+click_at 610 164
 wait_window '^Solitérní strom' 20
 find_list=$win
 sleep 1

@@ -139,8 +139,8 @@ at_old; expect_no_tree "after panning the map away"
 # The register list printed to PDF: "Seznamy" > "Biologické" (below "SQL dotazování") > "Solitérní strom ...", its menu
 # "Tisk" > "standardní výpis A4", the preview's "Export" into a PDF file.
 click_at 393 31
-click_at 420 164
-click_at 600 164
+click_at 420 186
+click_at 600 186
 wait_window '^Solitérní strom - KORVI$'
 list=$win
 sleep 1
