@@ -213,9 +213,7 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     TTbUdrzba* t = TTbUdrzba::Instance();
     return t ? t->AktivniUdrzba() : 0;
   };
-  App.Udrzba.SetActiveArea = [](std::int32_t Id) {
-    if (TTbUdrzba* t = TTbUdrzba::Instance()) t->SetAktivniUdrzba(Id);
-  };
+  // Setting the active area waits for the active-area toolbar (Korvi_MapLogin.cpp).
   App.SpecialName = [](const std::string& FieldName, std::int32_t Number) {
     if (SameText(FieldName, "Firm")) {
       TWCEFirmRec firm;
