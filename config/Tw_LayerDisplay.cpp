@@ -389,13 +389,17 @@ bool TTwLayerDisplay::eventFilter(QObject* Watched, QEvent* Event) {
       if (e->button() != Qt::LeftButton) return false;
       const QPoint p = e->position().toPoint();
       QTreeWidgetItem* n = FTree->itemAt(p);
-      IldItem* it = ItemOf(n);
+      // A switch may ask a question (making a file active asks about its prescribed levels), and
+      // the tree is built anew meanwhile: the item is held, and nothing of the old row is read
+      // after the first switch.
+      Ref<IldItem> it(ItemOf(n));
       if (!it) return false;
       const bool shift = e->modifiers() & Qt::ShiftModifier;
       const int column = FTree->columnAt(p.x());
       if (column == 0) {
-        if (StateImageRect(n, 0).contains(p)) it->DoState1Click(shift, FApplyToAll->isChecked());
-        if (StateImageRect(n, 1).contains(p)) it->DoState2Click(shift, FApplyToAll->isChecked());
+        const bool first = StateImageRect(n, 0).contains(p), second = StateImageRect(n, 1).contains(p);
+        if (first) it->DoState1Click(shift, FApplyToAll->isChecked());
+        if (second) it->DoState2Click(shift, FApplyToAll->isChecked());
       } else if (column == 1 && it->ActiveVisible()) {
         it->DoActiveClick();
       }

@@ -185,3 +185,48 @@ TEST_F(TwLayerDisplayTest, DropsReorderAndThePopupFollowsThePointer) {
 }
 
 }  // namespace
+
+// Making a file active may ask a question while the tree is built anew under it (the prescribed
+// levels): the clicked item's switch ends on the item it began with, and the window shows the
+// new tree.
+TEST_F(TwLayerDisplayTest, TheActiveSwitchSurvivesTheTreeBuiltAnewUnderIt) {
+  int saved = 0;
+  Tw->BuildDisplaySettings = [this, &saved](int) {
+    Ref<IldItem> root = TldItem::CreateRoot();
+    Store.Attach(root.get(), false);
+    Ref<IldItem> layer = root->AddItem("Layer", "GRF");
+    Store.Attach(layer.get(), true);
+    layer->SetText("GRF");
+    Ref<IldItem> group = layer->AddItem("Groupe", 1);
+    Store.Attach(group.get(), true);
+    group->SetText("Skupina");
+    Ref<IldItem> file = group->AddItem("File", 1);
+    Store.Attach(file.get(), true);
+    file->SetText("Soubor 1");
+    file->SetActiveVisible(true);
+    file->SetOnSaveValue([this, &saved](TWdaActionType t, IldItem* i, TWinID w, bool v) {
+      Store.Values[{i->IID(), t, w}] = v;
+      if (t != atActive) return;
+      ++saved;
+      Tw->Redefine();  // the old tree's items are let go here
+      QApplication::processEvents();
+    });
+    return root;
+  };
+  Tw->Redefine();
+  QApplication::processEvents();
+  QTreeWidgetItem* grf = Top(0);
+  ASSERT_TRUE(grf);
+  grf->setExpanded(true);
+  grf->child(0)->setExpanded(true);
+  QTreeWidgetItem* file = grf->child(0)->child(0);
+  ASSERT_TRUE(file);
+  QTreeWidget* t = Tw->Tree();
+  t->scrollToItem(file);
+  const QRect row = t->visualItemRect(file);
+  const QPoint at(t->columnViewportPosition(1) + t->columnWidth(1) / 2, row.center().y());
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(saved, 1);
+  ASSERT_TRUE(Top(0));
+  EXPECT_EQ(Top(0)->text(0), "GRF") << "the window shows the tree built anew";
+}
