@@ -98,4 +98,16 @@ void WCEArchiveRecord(const std::string& Caption, const std::string& Database, c
   archive->MemoryDb(Table, TGrfIdt{}, OldRec, NewRec);
 }
 
+TjivTableInfo WCETableInfo(TVersion Version, std::int32_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.Version = Version;
+  info.RecordSize = RecordSize;
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+    info.Created = asc->ServerTime();
+  }
+  return info;
+}
+
 }  // namespace korvi

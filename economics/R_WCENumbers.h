@@ -31,6 +31,10 @@ bool WCEUniqueNumber(const std::string& DatabaseName, const std::string& TableNa
 std::int32_t WCEFirstFreeNumber(std::int32_t Start, std::int32_t Next, std::uint32_t Count, const std::string& Caption,
                                 const std::function<bool(std::int32_t)>& Exists);
 
+// The header of a new table of these: Version and RecordSize with the application's owner and name
+// and the server's time, each when the application-server client is registered.
+TjivTableInfo WCETableInfo(TVersion Version, std::int32_t RecordSize);
+
 // The history stamps of a record written now: the server's time and the active user, each only when
 // that manager is registered.
 void WCEStampCreation(THistoryRec& History);

@@ -143,15 +143,7 @@ const TjivIndices WCEFirmIndices = MakeJivIndices({
 });
 
 TjivTableInfo TWCEFirmFile::TableInfo() {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.Version = TVersion(0x0102);
-  info.RecordSize = static_cast<std::int32_t>(sizeof(TWCEFirmBuf));
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-    info.Created = asc->ServerTime();
-  }
-  return info;
+  return WCETableInfo(TVersion(0x0102), static_cast<std::int32_t>(sizeof(TWCEFirmBuf)));
 }
 
 Ref<IWCEFirmFile> TWCEFirmFile::Open(TjivTableOpenOptions Options, TJivError& Error) {

@@ -102,15 +102,7 @@ const TjivIndices WCEPriceIndices = MakeJivIndices({
 });
 
 TjivTableInfo TWCEPriceFile::TableInfo() {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.Version = TVersion(0x0101);
-  info.RecordSize = static_cast<std::int32_t>(sizeof(TWCEPriceBuf));
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-    info.Created = asc->ServerTime();
-  }
-  return info;
+  return WCETableInfo(TVersion(0x0101), static_cast<std::int32_t>(sizeof(TWCEPriceBuf)));
 }
 
 Ref<IWCEPriceFile> TWCEPriceFile::Open(TjivTableOpenOptions Options, TJivError& Error) {

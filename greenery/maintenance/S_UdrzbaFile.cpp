@@ -88,15 +88,7 @@ const TjivIndices UdrzbaIndices = MakeJivIndices({
 });
 
 TjivTableInfo TUdrzbaFile::TableInfo() {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.Version = TVersion(0x0101);
-  info.RecordSize = static_cast<std::int32_t>(sizeof(TUdrzbaBuf));
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-    info.Created = asc->ServerTime();
-  }
-  return info;
+  return WCETableInfo(TVersion(0x0101), static_cast<std::int32_t>(sizeof(TUdrzbaBuf)));
 }
 
 Ref<IUdrzbaFile> TUdrzbaFile::Open(TjivTableOpenOptions OpenOptions, TJivError& Error) {

@@ -141,15 +141,7 @@ const TjivIndices UdrzbaOpIndices = MakeJivIndices({
 });
 
 TjivTableInfo TUdrzbaOpFile::TableInfo() {
-  TjivTableInfo info = EmptyJivTableInfo;
-  info.Version = TVersion(0x0104);
-  info.RecordSize = static_cast<std::int32_t>(sizeof(TUdrzbaOpBuf));
-  if (Ref<IAsc> asc = TablesASC()) {
-    info.Owner = asc->AppOwner();
-    info.AppName = asc->AppName();
-    info.Created = asc->ServerTime();
-  }
-  return info;
+  return WCETableInfo(TVersion(0x0104), static_cast<std::int32_t>(sizeof(TUdrzbaOpBuf)));
 }
 
 Ref<IUdrzbaOpFile> TUdrzbaOpFile::Open(TjivTableOpenOptions OpenOptions, TJivError& Error) {
