@@ -56,12 +56,12 @@ step trees
 click_at 394 31
 sleep 1
 step lists-menu
-xdotool mousemove 440 97
+xdotool mousemove 440 119
 sleep 1.5
 step sql-menu
-xdotool mousemove 596 97
+xdotool mousemove 596 119
 sleep 0.5
-click_at 596 97
+click_at 596 119
 wait_window '^Vytváření nové šablony SQL dotazu$' 30
 wizard=$win
 sleep 1
