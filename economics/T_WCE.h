@@ -1,5 +1,5 @@
 #pragma once
-// The identity and the specification of a price of operating and capital events: what the firms'
+// The identity and the description of a price of operating and capital events: what the firms'
 // and prices' tables, the events and the maintenance of greenery share.
 
 #include <array>
