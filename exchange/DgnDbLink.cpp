@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "dbaccess/JIV_DBF.h"
+#include "exchange/R_DbfSession.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/Format.h"
@@ -46,20 +46,7 @@ std::string DbLinkProgramStem() {
 
 }  // namespace
 
-std::string DgnDbSessionName() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  std::string name = jiv->SessionFindByType(stBDE);
-  if (name.empty()) name = jiv->SessionFindByType(stDBF);
-  if (!name.empty()) return name;
-  RegisterJivDBF();
-  TjivSessionConfig cfg;
-  cfg.Name = "BDE";
-  cfg.DBType = stDBF;
-  cfg.AutoStart = true;
-  if (!jiv->SessionAdd(cfg) || !jiv->SessionOpen(cfg.Name)) return {};
-  return cfg.Name;
-}
+std::string DgnDbSessionName() { return DbfSessionName(); }
 
 bool DgnPlainTableName(const std::string& Name) {
   const std::string n = DbLinkWithoutDbf(Name);

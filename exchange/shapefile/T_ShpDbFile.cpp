@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dbaccess/JIV_DBF.h"
+#include "exchange/R_DbfSession.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/SysUtils.h"
@@ -128,21 +128,6 @@ bool TShpDbFile::Clear() {
   return Table() && Table()->Clear();
 }
 
-std::string ShpDbSessionName() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  std::string name = jiv->SessionFindByType(stBDE);
-  if (name.empty()) name = jiv->SessionFindByType(stDBF);
-  if (!name.empty()) return name;
-  // The program's start enters only the back ends of its own databases; the attribute tables
-  // are the only dBase files it writes.
-  RegisterJivDBF();
-  TjivSessionConfig cfg;
-  cfg.Name = "ShpDbfSession";
-  cfg.DBType = stDBF;
-  cfg.AutoStart = true;
-  if (!jiv->SessionAdd(cfg) || !jiv->SessionOpen(cfg.Name)) return {};
-  return cfg.Name;
-}
+std::string ShpDbSessionName() { return DbfSessionName(); }
 
 }  // namespace korvi
