@@ -394,11 +394,12 @@ function(korvi_library name)
       endif()
       if(K_HEAVY)
         # Tests that need a whole machine: one CTest test each, labelled, and never run side by
-        # side with each other nor with a program session (both slots of "gui").
+        # side with each other. Program sessions run beside them: a session waits for windows
+        # nearly all its time, and holding them back made the heavy chain the run's critical path.
         gtest_discover_tests(${name}_tests TEST_PREFIX "${name}_" DISCOVERY_TIMEOUT 60
           TEST_FILTER "${K_HEAVY}"
           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS heavy
-                     RESOURCE_LOCK korvi_whole_machine RESOURCE_GROUPS gui:2 COST 1000)
+                     RESOURCE_LOCK korvi_whole_machine COST 1000)
       endif()
       if(K_LONG)
         # Long tests of one thread and no timing of their own (the random differentials): one
