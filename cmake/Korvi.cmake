@@ -72,8 +72,8 @@ foreach(_korvi_f IN LISTS _korvi_cost_files)
   foreach(_korvi_l IN LISTS _korvi_lines)
     if(_korvi_l MATCHES "^add_test\\( *\\[=+\\[([^]]+)\\]=+\\]")
       set(_korvi_name "${CMAKE_MATCH_1}")
-      # Two of the run's slots each (korvi_finish_test_costs): the odd one is a program session's.
-      set_tests_properties("${_korvi_name}" PROPERTIES PROCESSORS 2)
+      # Two of the run's slots each and two of the "cpu" resource (korvi_apply_test_costs).
+      set_tests_properties("${_korvi_name}" PROPERTIES PROCESSORS 2 RESOURCE_GROUPS "cpu:2")
       string(REGEX REPLACE "  +#.*$" "" _korvi_key "${_korvi_name}")
       list(FIND _korvi_cost_names "${_korvi_key}" _korvi_i)
       if(_korvi_i GREATER_EQUAL 0)
@@ -90,21 +90,18 @@ endforeach()
 # tests found after a link (the GoogleTest programs') get theirs when CTest reads their folder:
 # korvi_finish_test_costs() adds the generated script after their discovery.
 #
-# It also gives every test but the program sessions two processor slots (the discovered ones get
-# theirs from the script above). tools/test runs CTest with twice the cores plus two slots: the
-# tests that compute fill the cores as before, one each, and the program sessions, which wait for
-# windows nearly all their time (about an eighth of a core each), take the two odd slots beside
-# them instead of a core.
-#
-# A session takes one of the two slots of the resource "gui" (tools/ctest-resources.json, named
-# in the root CMakeLists.txt) and a heavy test both: two sessions run side by side, each on a virtual screen
-# of its own, and none beside a heavy test, whose load would make its waits for windows time out.
+# It also gives every test but the program sessions two processor slots and two slots of the
+# resource "cpu" (the discovered ones get theirs from the script above), and each session one slot
+# of the resource "gui" (tools/ctest-resources writes both for the cores, the root CMakeLists.txt
+# names the file to CTest). The tests that compute run one more than the cores at a time, and two
+# sessions, which wait for windows nearly all their time (about an eighth of a core each), beside
+# them on slots of their own: each on a virtual screen of its own, beside the heavy tests too.
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)
     get_test_property("${t}" LABELS labels)
     if(NOT labels MATCHES "gui_session")
-      set_tests_properties("${t}" PROPERTIES PROCESSORS 2)
+      set_tests_properties("${t}" PROPERTIES PROCESSORS 2 RESOURCE_GROUPS "cpu:2")
     else()
       set_tests_properties("${t}" PROPERTIES RESOURCE_GROUPS "gui:1")
     endif()
