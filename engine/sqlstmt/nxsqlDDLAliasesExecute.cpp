@@ -37,8 +37,8 @@ void AliasesRefuseFolder(TnxSqlDatabaseProxy* aDb, const std::string& aAlias, co
   if (aDb->AllowFolderPaths() || AliasesInMemory(aPath)) return;
   throw EnxInternalSQLException(
       DBIERR_NOTSUPPORTED,
-      Format("Alias \"%s\" na složku \"%s\" nelze vytvořit: server nepřijímá cesty ke složkám od klienta. Použijte "
-             "alias z konfigurace serveru nebo databázi v paměti (MEMORY)",
+      Format("Alias \"%s\" of the folder \"%s\" cannot be made: the server takes no folder paths from a client. Use "
+             "an alias of the server's configuration or a database in memory (MEMORY)",
              aAlias, aPath));
 }
 
@@ -49,7 +49,7 @@ TnxErrorCode AliasesCheckChange(TnxSqlDatabaseProxy* aDb, const std::string& aAl
   if (!aDb->AllowFolderPaths() && !AliasesInMemory(aPath))
     throw EnxInternalSQLException(
         DBIERR_NOTSUPPORTED,
-        Format("Alias \"%s\" patří ke konfiguraci serveru: klient jej nemůže změnit ani odstranit", aAlias));
+        Format("Alias \"%s\" belongs to the server's configuration: a client can neither change nor drop it", aAlias));
   return 0;
 }
 
@@ -61,7 +61,7 @@ void nxSqlCheckUsableDatabaseName(TnxSqlDatabaseProxy* aDb, const std::string& a
   if (AliasesSessionOf(aDb)->AliasGetPath(aName, path) != 0)
     throw EnxInternalSQLException(
         DBIERR_UNKNOWNDB,
-        Format("Databáze \"%s\" není alias, který server zná; cestu ke složce server od klienta nepřijímá", aName));
+        Format("Database \"%s\" is no alias the server knows; the server takes no folder path from a client", aName));
 }
 
 TnxErrorCode TnxSqlCREATEALIAS::Execute(TnxSqlContext* Context, bool&, TnxAbstractCursor*&, std::int32_t&,

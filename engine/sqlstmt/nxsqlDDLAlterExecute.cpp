@@ -6,6 +6,7 @@
 
 #include <cctype>
 
+#include "engine/base/nxllErrors.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFileDescriptors.h"
@@ -20,6 +21,7 @@
 #include "engine/sqlstmt/nxsqlDDLTables.h"
 #include "engine/sqlrun/nxsqlCompilerHook.h"
 #include "engine/storage/nxsrRefIntegrityEngine.h"
+#include "engine/storage/nxsrTypes.h"
 #include "rtl/CodePage.h"
 #include "rtl/Format.h"
 
@@ -117,27 +119,40 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
     const std::string to = FNewName.Get();
     {
       // The other table of a foreign key names this one; a rename would leave it pointing nowhere.
+      // The same holds for a key of this table naming another one, or itself.
       TnxDataDictionary d;
-      if (server->TableGetDictionary(table, "", &d) == 0 && nxSqlHasForeignKeys(d))
-        throw EnxInternalSQLException(Format("Tabulku \"%s\" nelze přejmenovat: je součástí cizího klíče", table));
+      if (server->TableGetDictionary(table, "", &d) == 0 && nxSqlHasForeignKeys(d)) {
+        const std::string master = nxSqlTableReferredTo(server, table);
+        std::string referrer = nxSqlTableReferringTo(server, table);
+        if (referrer.empty() && master.empty()) referrer = table;
+        if (!referrer.empty())
+          throw EnxInternalSQLException(
+              Format("The table \"%s\" cannot be renamed. It is referred to from the table \"%s\"", table, referrer));
+        throw EnxInternalSQLException(
+            Format("The table \"%s\" cannot be renamed. It refers to the table \"%s\"", table, master));
+      }
     }
-    if (db->TableExists(to, "")) throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", to));
+    if (db->TableExists(to, "")) throw EnxInternalSQLException(DBIERR_TABLEEXISTS, nxErrorCodeToText(DBIERR_TABLEEXISTS));
     const TnxErrorCode r = server->TableRename(table, to, "");
-    if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přejmenovat (chyba %d)", table, static_cast<std::int32_t>(r)));
+    if (r != 0) throw EnxInternalSQLException(r, nxErrorCodeToText(r));
     return 0;
   }
 
   if (FAlteration == saDrop && FCol) nxSqlDropColumnForeignKeys(db, table, FCol->ColumnName());
   TnxDataDictionary old;
   TnxErrorCode r = server->TableGetDictionary(table, "", &old);
-  if (r != 0) throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(r)));
+  if (r != 0)
+    throw EnxInternalSQLException(r, Format("Table \"%s\" could not be read (error %d)", table, static_cast<std::int32_t>(r)));
   auto nd = std::make_unique<TnxDataDictionary>();
   nd->Assign(&old);
   TnxFieldsDescriptor* fields = nd->FieldsDescriptor();
   const std::string col = FCol ? FCol->ColumnName() : std::string();
   const std::int32_t colNo = col.empty() ? -1 : fields->GetFieldFromName(col);
   auto needColumn = [&]() {
-    if (colNo < 0) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
+    if (colNo < 0) {
+      if (FAlteration == saDrop) throw EnxInternalSQLException(Format("Column \"%s\".\"%s\" not found", table, col));
+      throw EnxInternalSQLException(Format("Column %s not found in table", col));
+    }
     return fields->FieldDescriptor(colNo);
   };
   TnxDataLossAction loss = dlaFail;
@@ -149,7 +164,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       if (!e || !e->Col()) throw EnxInternalSQLException("ALTER TABLE ADD without a column");
       const std::string name = e->Col()->ColumnName();
       if (fields->GetFieldFromName(name) >= 0)
-        throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", name, table));
+        throw EnxInternalSQLException(DBIERR_NAMENOTUNIQUE, Format("Duplicated field name: %s", name));
       TnxMainIndicesDescriptor* keys = nullptr;
       if (e->FPrimaryKey || e->FUniqueKey) {
         // The new column's key: a second primary key is refused before anything changes.
@@ -159,7 +174,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
             if (keys->IndexDescriptor(i)->Name().rfind("$SQL$PRIMARYKEY$INDEX#", 0) == 0)
               throw EnxInternalSQLException(Format("Table %s already has a primary key", table));
         if (nxIsBlobFieldType(e->FDataType))
-          throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", name));
+          throw EnxInternalSQLException(nxSqlBlobKeyText(name));
       }
       TnxFieldDescriptor* f = fields->AddField(name, e->DescriptionStr(), e->FDataType, e->FSize, e->FDecimalPlaces, e->FRequired);
       // Its own collation or character set, over the table's.
@@ -250,7 +265,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
           throw EnxInternalSQLException(
               Format("Column %s referenced in table constraint not found in table %s", k->ColumnName(), table));
         if (nxIsBlobFieldType(fields->FieldDescriptor(no)->FieldType()))
-          throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", k->ColumnName()));
+          throw EnxInternalSQLException(nxSqlBlobKeyText(k->ColumnName()));
         TnxKeyFieldDescriptor* kf = key->Add(no);
         kf->SetAscend(true);
         kf->SetNullBehaviour(nbTop);
@@ -296,7 +311,7 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
       else if (FChangeName) {
         const std::string to = FNewName.Get();
         if (fields->GetFieldFromName(to) >= 0)
-          throw EnxInternalSQLException(Format("Sloupec \"%s\" v tabulce \"%s\" už je", to, table));
+          throw EnxInternalSQLException(DBIERR_NAMENOTUNIQUE, Format("Duplicated field name: %s", to));
         f->ChangeName(to);
         renamedFrom = col;
         renamedTo = to;

@@ -31,9 +31,9 @@ TnxSqlAbstractDatabase* ForeignKeyServer(TnxSqlDatabaseProxy* aDb) {
 void ForeignKeyDictionary(TnxSqlAbstractDatabase* aServer, const std::string& aTable, TnxDataDictionary& aDict) {
   const TnxErrorCode r = aServer->TableGetDictionary(aTable, "", &aDict);
   if (r == DBIERR_NOSUCHTABLE || r == DBIERR_NOSUCHFILE)
-    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje", aTable));
+    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table \"%s\" could not be opened", aTable));
   if (r != 0)
-    throw EnxInternalSQLException(r, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", aTable, static_cast<std::int32_t>(r)));
+    throw EnxInternalSQLException(r, Format("Table \"%s\" could not be read (error %d)", aTable, static_cast<std::int32_t>(r)));
 }
 
 bool ForeignKeyNumeric(TnxFieldType t) {
@@ -54,6 +54,16 @@ bool ForeignKeyTypesFit(TnxFieldType aKey, TnxFieldType aColumn) {
 
 const char* ForeignKeyTypeName(TnxFieldType t) { return nxSqlFieldTypeNames[t]; }
 
+// No key of the master matches the named columns (arguments: master, referring table, the
+// referring columns, the constraint).
+std::string ForeignKeyNoUniqueKeyText(const TnxSqlForeignKeyPlan& aPlan) {
+  std::string cols;
+  for (std::size_t i = 0; i < aPlan.DetailColumns.size(); ++i) cols += (i ? ", " : "") + aPlan.DetailColumns[i];
+  return Format("Table \"%s\" does not have a unique key, which matches the constraint column list. Referring "
+                "table:%s. Column(s):%s. Constraint name:%s",
+                aPlan.Master, aPlan.Detail, cols, aPlan.Name);
+}
+
 // The master's key the foreign key refers to: its unique key over the named columns in that
 // order, or its primary key when no column is named. Raises when there is none, or when a
 // referring column cannot hold the key's values.
@@ -63,11 +73,10 @@ TnxIndexDescriptor* ForeignKeyMasterKey(TnxDataDictionary& aMaster, const TnxSql
   TnxMainIndicesDescriptor* indices = aMaster.IndicesDescriptor();
   for (const std::string& c : aPlan.MasterColumns)
     if (fields->GetFieldFromName(c) < 0)
-      throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá sloupec \"%s\", na který cizí klíč odkazuje", aPlan.Master, c));
+      throw EnxInternalSQLException(Format("Error: Table \"%s\" does not contain a column named \"%s\"", aPlan.Master, c));
   const std::size_t n = aPlan.DetailColumns.size();
   if (!aPlan.MasterColumns.empty() && aPlan.MasterColumns.size() != n)
-    throw EnxInternalSQLException(Format("Cizí klíč tabulky \"%s\" má %d sloupců, ale odkazuje na %d", aPlan.Detail,
-                                         static_cast<std::int32_t>(n), static_cast<std::int32_t>(aPlan.MasterColumns.size())));
+    throw EnxInternalSQLException(ForeignKeyNoUniqueKeyText(aPlan));
   auto fitsKey = [&](TnxIndexDescriptor* idx) {
     auto* key = idx ? dynamic_cast<TnxCompKeyDescriptor*>(idx->KeyDescriptor()) : nullptr;
     if (!key || idx->HasKeyFilter() || (idx->Dups() != idNone && idx->Dups() != idNull)) return false;
@@ -84,29 +93,22 @@ TnxIndexDescriptor* ForeignKeyMasterKey(TnxDataDictionary& aMaster, const TnxSql
         indices->IndexDescriptor(indices->DefaultIndex())->Name().rfind("$SQL$PRIMARYKEY$INDEX#", 0) == 0)
       found = indices->IndexDescriptor(indices->DefaultIndex());
     if (!found)
-      throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá primární klíč o %d sloupcích, na který by cizí klíč "
-                                           "tabulky \"%s\" mohl odkazovat",
-                                           aPlan.Master, static_cast<std::int32_t>(n), aPlan.Detail));
+      throw EnxInternalSQLException(Format("Error: Table %s does not have a primary key, which matches the requested "
+                                           "implicit foreign key reference. Referring table:%s. Constraint name:%s",
+                                           aPlan.Master, aPlan.Detail, aPlan.Name));
   } else {
     for (std::int32_t i = 0; indices && i < indices->IndexCount() && !found; ++i)
       if (fitsKey(indices->IndexDescriptor(i))) found = indices->IndexDescriptor(i);
-    if (!found) {
-      std::string cols;
-      for (std::size_t i = 0; i < n; ++i) cols += (i ? ", " : "") + aPlan.MasterColumns[i];
-      throw EnxInternalSQLException(Format("Tabulka \"%s\" nemá primární ani jedinečný klíč (%s), na který by cizí klíč "
-                                           "tabulky \"%s\" mohl odkazovat",
-                                           aPlan.Master, cols, aPlan.Detail));
-    }
+    if (!found) throw EnxInternalSQLException(ForeignKeyNoUniqueKeyText(aPlan));
   }
   auto* key = static_cast<TnxCompKeyDescriptor*>(found->KeyDescriptor());
   for (std::int32_t k = 0; k < key->KeyFieldCount(); ++k) {
     TnxFieldDescriptor* f = key->ckdGetKeyField(k)->Field();
     const TnxFieldType column = aDetailTypes[static_cast<std::size_t>(k)];
     if (!ForeignKeyTypesFit(f->FieldType(), column))
-      throw EnxInternalSQLException(Format("Sloupec \"%s\" (%s) cizího klíče tabulky \"%s\" nemůže odkazovat na sloupec "
-                                           "\"%s\" (%s) tabulky \"%s\"",
-                                           aPlan.DetailColumns[static_cast<std::size_t>(k)], ForeignKeyTypeName(column),
-                                           aPlan.Detail, f->Name(), ForeignKeyTypeName(f->FieldType()), aPlan.Master));
+      throw EnxInternalSQLException(Format("Type mismatch on foreign reference key. Column:\"%s\" (Column type: %s - "
+                                           "referring type: %s)",
+                                           f->Name(), ForeignKeyTypeName(f->FieldType()), ForeignKeyTypeName(column)));
   }
   return found;
 }
@@ -265,11 +267,12 @@ TForeignKeyResolved ForeignKeyResolve(TnxDataDictionary& aDetail, TnxDataDiction
   for (const std::string& c : aPlan.DetailColumns) {
     const std::int32_t no = fields->GetFieldFromName(c);
     if (no < 0)
-      throw EnxInternalSQLException(Format("Sloupec \"%s\" cizího klíče v tabulce \"%s\" neexistuje", c, aPlan.Detail));
+      throw EnxInternalSQLException(
+          Format("Column %s referenced in table constraint not found in table %s", c, aPlan.Detail));
     for (std::int32_t f : r.DetailFields)
-      if (f == no) throw EnxInternalSQLException(Format("Sloupec \"%s\" je v cizím klíči dvakrát", c));
+      if (f == no) throw EnxInternalSQLException("Compound constraints may refer to the same column only once");
     if (nxIsBlobFieldType(fields->FieldDescriptor(no)->FieldType()))
-      throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", c));
+      throw EnxInternalSQLException(nxSqlBlobKeyText(c));
     r.DetailFields.push_back(no);
     types.push_back(fields->FieldDescriptor(no)->FieldType());
   }
@@ -323,7 +326,7 @@ void nxSqlRestructureTable(TnxSqlAbstractDatabase* aServer, const std::string& a
   const TnxErrorCode r = aServer->TableRestructure(aTable, "", &aNew, &mapper, false, task);
   if (r != 0 || !task)
     throw EnxInternalSQLException(r ? r : DBIERR_NOTSUPPORTED,
-                                  Format("Tabulku \"%s\" nelze změnit (chyba %d)", aTable, static_cast<std::int32_t>(r)));
+                                  Format("Table \"%s\" could not be restructured (error %d)", aTable, static_cast<std::int32_t>(r)));
   bool done = false;
   TnxTaskStatus st;
   // The task wakes its waiter as it ends; the slices only bound one wait.
@@ -331,7 +334,7 @@ void nxSqlRestructureTable(TnxSqlAbstractDatabase* aServer, const std::string& a
   }
   TnxAbstractServerObject::Free(task);
   if (st.tsErrorCode != 0)
-    throw EnxInternalSQLException(st.tsErrorCode, Format("Tabulku \"%s\" nelze změnit: %s", aTable, st.tsErrorMessage));
+    throw EnxInternalSQLException(st.tsErrorCode, Format("Table \"%s\" could not be restructured: %s", aTable, st.tsErrorMessage));
 }
 
 void nxSqlCheckNewForeignKey(TnxSqlDatabaseProxy* aDb, const TnxSqlForeignKeyPlan& aPlan,
@@ -346,7 +349,8 @@ void nxSqlCheckNewForeignKey(TnxSqlDatabaseProxy* aDb, const TnxSqlForeignKeyPla
         break;
       }
     if (!found)
-      throw EnxInternalSQLException(Format("Sloupec \"%s\" cizího klíče v tabulce \"%s\" neexistuje", c, aPlan.Detail));
+      throw EnxInternalSQLException(
+          Format("Column %s referenced in table constraint not found in table %s", c, aPlan.Detail));
   }
   if (nxSqlSameText(aPlan.Master, aPlan.Detail)) return;
   TnxDataDictionary master;
@@ -364,11 +368,11 @@ void nxSqlAddForeignKey(TnxSqlDatabaseProxy* aDb, TnxSqlContext* aContext, const
   if (self) plan.Master = plan.Detail;
   const TForeignKeyResolved resolved = ForeignKeyResolve(oldDetail, self ? oldDetail : oldMaster, plan);
   if (!plan.Name.empty() && ForeignKeyNameUsed(oldDetail, plan.Name))
-    throw EnxInternalSQLException(Format("Omezení \"%s\" v tabulce \"%s\" už je", plan.Name, plan.Detail));
+    throw EnxInternalSQLException(Format("Constraint name already in use: \"%s\"", plan.Name));
   if (ForeignKeyOrphanExists(aDb, aContext, plan, resolved.MasterColumns))
     throw EnxInternalSQLException(DBIERR_MASTERMISSING,
-                                  Format("Cizí klíč nelze přidat: některý řádek tabulky \"%s\" odkazuje na řádek, který "
-                                         "v tabulce \"%s\" není",
+                                  Format("The foreign key cannot be added: a row of table \"%s\" refers to no row of "
+                                         "table \"%s\"",
                                          plan.Detail, plan.Master));
 
   TnxDataDictionary newDetail;
@@ -482,6 +486,23 @@ std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::st
     if (!nxSqlSameText(other, aTable)) return other;
   }
   return std::string();
+}
+
+std::string nxSqlTableReferredTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable) {
+  TnxDataDictionary dict;
+  if (aServer->TableGetDictionary(aTable, "", &dict) != 0) return std::string();
+  TnxRefIntegrityDescriptor* ri = nxFindRefIntegrityDescriptor(&dict);
+  for (std::int32_t i = 0; ri && i < ri->ReferenceCount(); ++i) {
+    TnxReferenceDescriptor* ref = ri->Reference(i);
+    if (!ForeignKeyIsDetailSide(ref)) continue;
+    const std::string other = ForeignKeyTargetOf(ref, aTable);
+    if (!nxSqlSameText(other, aTable)) return other;
+  }
+  return std::string();
+}
+
+std::string nxSqlBlobKeyText(const std::string& aColumn) {
+  return Format("The BLOB column \"%s\" cannot be part of a key", aColumn);
 }
 
 bool nxSqlHasForeignKeys(TnxDataDictionary& aDict) {

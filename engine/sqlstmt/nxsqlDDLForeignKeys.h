@@ -53,6 +53,10 @@ void nxSqlDropColumnForeignKeys(TnxSqlDatabaseProxy* aDb, const std::string& aTa
 
 // Another table whose foreign key refers to aTable, empty when none does.
 std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable);
+// Another table that a foreign key of aTable refers to, empty when none.
+std::string nxSqlTableReferredTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable);
+// The refusal of a key over a BLOB column (an index, a unique or a foreign key).
+std::string nxSqlBlobKeyText(const std::string& aColumn);
 // Whether the table takes part in a foreign key, on either side.
 bool nxSqlHasForeignKeys(TnxDataDictionary& aDict);
 

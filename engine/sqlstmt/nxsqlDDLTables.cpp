@@ -1067,7 +1067,7 @@ TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstract
     const std::string referrer = nxSqlTableReferringTo(server, name);
     if (!referrer.empty())
       throw EnxInternalSQLException(
-          Format("Tabulku \"%s\" nelze odstranit: odkazuje na ni cizí klíč tabulky \"%s\"", name, referrer));
+          Format("The table \"%s\" cannot be dropped. It is referred to from the table \"%s\"", name, referrer));
     // Its own foreign keys leave the tables they refer to, so that those can be dropped later.
     nxSqlDetachForeignKeys(db, name);
   }

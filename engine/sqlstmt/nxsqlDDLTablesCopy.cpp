@@ -30,7 +30,7 @@ TnxErrorCode TnxSqlCREATETABLE::ExecuteQueryForm(TnxSqlDatabaseProxy* aDb, TnxSq
     for (std::int32_t i = 0; i < FSubQueryColumnList->Count(); ++i)
       if (auto* item = dynamic_cast<TnxSqlInsertItem*>(FSubQueryColumnList->GetItem(i))) names.push_back(item->ColumnNameStr());
   TnxSqlTableProxy* result = FSubQuery->GetResultTable(Context, !FEmptySubQuery);
-  if (!result) throw EnxInternalSQLException(Format("Dotaz tabulky \"%s\" nedal výsledek", TableNameStr()));
+  if (!result) throw EnxInternalSQLException(Format("The query of table \"%s\" gave no result", TableNameStr()));
   // The definition's database is the statement's own (another one is refused before).
   (void)aDb;
   result->CloneTable(std::string(), TableNameStr(), !FEmptySubQuery, names, true);
@@ -75,15 +75,14 @@ void TnxSqlCREATETABLE::InsertLikeColumns(TnxSqlDatabaseProxy* aDb, TnxSqlFieldD
   for (TnxSqlCloneName* c : CloneNames) {
     TnxSqlDatabaseProxy* source = c->SchemaNameStr().empty() ? aDb : aDb->GetDatabase(c->SchemaNameStr());
     std::unique_ptr<TnxSqlTableProxy> t(source->TableByName(nullptr, "", c->TableNameStr(), "", somReadOnly, false, ""));
-    if (!t) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" v LIKE neexistuje", c->TableNameStr()));
+    if (!t) RaiseUnableToOpenTable(c->TableNameStr(), "");
     std::int32_t at = std::min(c->Index(), aDefs.Count() - shift) + shift;
     for (std::int32_t i = 0; i < t->FieldCount(); ++i) {
       TnxSqlFieldProxy* f = t->FieldNC(i);
       TnxFieldDescriptor* d = f->Descriptor();
       if (!d || d->NoClientAccess()) continue;
       if (aDefs.FieldExists(d->Name()))
-        throw EnxInternalSQLException(
-            Format("Sloupec \"%s\" je v tabulce \"%s\" dvakrát (z LIKE %s)", d->Name(), TableNameStr(), c->TableNameStr()));
+        throw EnxInternalSQLException(DBIERR_NAMENOTUNIQUE, Format("Duplicated field name: %s", d->Name()));
       TnxFieldType type = d->FieldType();
       if (type == nxtAutoInc) {
         if (haveAutoInc) type = nxtWord32;

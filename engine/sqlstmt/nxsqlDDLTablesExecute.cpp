@@ -79,7 +79,7 @@ TnxSqlDatabaseProxy* nxSqlDefinitionDatabase(TnxSqlRootNode* aNode, TnxSqlContex
   if (!db) throw EnxInternalSQLException("No database for the statement");
   if (!aOther.empty() && !nxSqlSameText(aOther, db->AliasName()))
     throw EnxInternalSQLException(DBIERR_NOTSUPPORTED,
-                                  Format("%s v jiné databázi (%s) není podporováno", aStatement, aOther));
+                                  Format("%s in another database (%s) is not supported", aStatement, aOther));
   return db;
 }
 
@@ -329,18 +329,16 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   {
     // The table is read for its columns and let go again: adding the index opens it exclusively.
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
-    if (!t) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje", table));
-    if (t->IndexExists(index))
-      throw EnxInternalSQLException(DBIERR_INDEXEXISTS, Format("Index \"%s\" tabulky \"%s\" už existuje", index, table));
+    if (!t) RaiseUnableToOpenTable(table, "");
+    if (t->IndexExists(index)) throw EnxInternalSQLException(DBIERR_INDEXEXISTS, nxErrorCodeToText(DBIERR_INDEXEXISTS));
     desc = TnxIndexDescriptor::CreateStandalone(t->GetIndexCount(), index, 0, &TnxCompKeyDescriptor::ItemClass());
     desc->SetDups(FUnique ? idNull : idAll);
     auto* key = static_cast<TnxCompKeyDescriptor*>(desc->KeyDescriptor());
     for (TnxSqlIndexElement* e : ElementList) {
       const std::string col = e->Col() ? e->Col()->ColumnName() : std::string();
       TnxSqlFieldProxy* f = t->FieldByName(col);
-      if (!f) throw EnxInternalSQLException(Format("Sloupec \"%s\" tabulky \"%s\" neexistuje", col, table));
-      if (nxIsBlobFieldType(f->GetRealType()))
-        throw EnxInternalSQLException(Format("Podle sloupce \"%s\" velkého objektu nelze indexovat", col));
+      if (!f) throw EnxInternalSQLException(Format("Column %s referenced in CREATE INDEX not found in table %s", col, table));
+      if (nxIsBlobFieldType(f->GetRealType())) throw EnxInternalSQLException(nxSqlBlobKeyText(col));
       // A collation or compare flags of the index column: its keys compare by them, over what the
       // column itself compares by (flags alone keep the column's collation).
       std::unique_ptr<TnxLocaleDescriptor> own = nxSqlColumnLocale(col, f->GetRealType(), e->Locale(), "", 0, "",
@@ -363,7 +361,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     TnxDataDictionary old;
     TnxErrorCode g = server->TableGetDictionary(table, "", &old);
     if (g != 0)
-      throw EnxInternalSQLException(g, Format("Tabulku \"%s\" nelze přečíst (chyba %d)", table, static_cast<std::int32_t>(g)));
+      throw EnxInternalSQLException(g, Format("Table \"%s\" could not be read (error %d)", table, static_cast<std::int32_t>(g)));
     TnxDataDictionary nd;
     nd.Assign(&old);
     TnxMainIndicesDescriptor* indices = nd.EnsureIndicesDescriptor();
@@ -388,9 +386,9 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   }
   const TnxErrorCode r = server->TableAddIndex(table, "", desc.get(), false);
   if (r != 0)
-    throw EnxInternalSQLException(r, Format("Index \"%s\" tabulky \"%s\" nelze vytvořit (chyba %d)%s", index, table,
+    throw EnxInternalSQLException(r, Format("Failed to add index \"%s\" to table \"%s\" (error %d)%s", index, table,
                                             static_cast<std::int32_t>(r),
-                                            FUnique ? ": hodnoty klíče se možná opakují" : ""));
+                                            FUnique ? ": the key's values may repeat" : ""));
   return 0;
 }
 
@@ -405,10 +403,10 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   const std::string index = IndexNameStr();
   {
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
-    if (!t) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Tabulka \"%s\" neexistuje", table));
+    if (!t) RaiseUnableToOpenTable(table, "");
     if (!t->IndexExists(index)) {
       if (FCheckExists) return 0;
-      throw EnxInternalSQLException(DBIERR_NOSUCHINDEX, Format("Index \"%s\" tabulky \"%s\" neexistuje", index, table));
+      throw EnxInternalSQLException(DBIERR_NOSUCHINDEX, Format("Index \"%s\" of table \"%s\" does not exist", index, table));
     }
   }
   CheckIndexOutsideTransaction(db);
@@ -416,7 +414,7 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
   const TnxErrorCode r = server->TableDropIndex(table, "", index, -1);
   if (r != 0)
-    throw EnxInternalSQLException(r, Format("Index \"%s\" tabulky \"%s\" nelze odstranit (chyba %d)", index, table,
+    throw EnxInternalSQLException(r, Format("Index \"%s\" of table \"%s\" could not be dropped (error %d)", index, table,
                                             static_cast<std::int32_t>(r)));
   return 0;
 }

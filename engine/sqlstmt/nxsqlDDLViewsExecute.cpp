@@ -15,7 +15,7 @@ TnxSqlDatabaseProxy* DdlViewsDatabase(TnxSqlRootNode* aNode, TnxSqlContext* aCon
   TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(aNode, aContext, aOther, aStatement);
   TnxSqlPSMDictionary* dict = db->PsmDictionary();
   if (!dict || dict->Mode() == dmDisabled)
-    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "Databáze nemá slovník pohledů");
+    throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, "The database has no view dictionary");
   return db;
 }
 
@@ -83,10 +83,10 @@ TnxErrorCode TnxSqlCREATEVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
   TnxSqlPSMDictionary* dict = db->PsmDictionary();
   const std::string name = ViewNameStr();
   if (db->TableExists(name, ""))
-    throw EnxInternalSQLException(Format("Tabulka \"%s\" už existuje: pohled se nemůže jmenovat stejně%s", name,
-                                         ViewNameLocation()));
+    throw EnxInternalSQLException(
+        Format("Error%s: A table named \"%s\" already exists in this database", ViewNameLocation(), name));
   if (dict->Exists(pkView, name))
-    throw EnxInternalSQLException(Format("Pohled \"%s\" už existuje%s", name, ViewNameLocation()));
+    throw EnxInternalSQLException(Format("Error in ViewAddBegin: View already exists: %s", name));
   // A temporary table lives for its session (or statement): a stored view of it would outlive it.
   if (ViewQueryNames(FTableExp, name, true)) throw EnxInternalSQLException("Views on temporary tables are not supported");
   // A view with a column list is stored as the query that renames its columns, so that every
@@ -118,7 +118,7 @@ TnxErrorCode TnxSqlDROPVIEW::Execute(TnxSqlContext* Context, bool&, TnxAbstractC
   const std::string name = ViewNameStr();
   if (!dict->Exists(pkView, name)) {
     if (FCheckExists) return 0;
-    throw EnxInternalSQLException(Format("Pohled \"%s\" neexistuje", name));
+    throw EnxInternalSQLException(Format("Unknown view:\"%s\"", name));
   }
   const std::string referrer = nxSqlViewReferringTo(db, name);
   if (!referrer.empty())

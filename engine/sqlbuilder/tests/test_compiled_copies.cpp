@@ -130,7 +130,7 @@ TEST_F(CompiledCopies, LikeTakesTheColumnsOfATableWhereItIsWritten) {
   EXPECT_NE(Exec("INSERT INTO Klon (Druh, Navic) VALUES ('buk', 1)"), "");
   // Columns of two sources may not clash; a second auto-increment column keeps plain numbers.
   const std::string clash = Exec("CREATE TABLE Dvojklon (LIKE Stromy, LIKE Klon)");
-  EXPECT_NE(clash.find("Sloupec \"Id\" je v tabulce \"Dvojklon\" dvakrát (z LIKE Klon)"), std::string::npos) << clash;
+  EXPECT_NE(clash.find("Duplicated field name: Id"), std::string::npos) << clash;
   EXPECT_FALSE(Exists("Dvojklon"));
   ASSERT_EQ(Exec("CREATE TABLE Cisla (Cislo AUTOINC); CREATE TABLE Dvojklon (LIKE Stromy, LIKE Cisla)"), "");
   EXPECT_EQ(Open("Dvojklon")->FieldNC(5)->GetType(), nxtWord32);
@@ -194,21 +194,21 @@ TEST_F(CompiledCopies, AServerTakesNoFolderPathFromAStatement) {
   std::string path;
   // A path from the statement is refused and no alias is made; a database in memory is made.
   const std::string folderAlias = Exec("CREATE ALIAS Cizi FROM '" + elsewhere.Path + "'");
-  EXPECT_NE(folderAlias.find("server nepřijímá cesty ke složkám od klienta"), std::string::npos) << folderAlias;
+  EXPECT_NE(folderAlias.find("the server takes no folder paths from a client"), std::string::npos) << folderAlias;
   EXPECT_NE(session->AliasGetPath("Cizi", path), 0u);
   ASSERT_EQ(Exec("CREATE ALIAS Pamet FROM MEMORY"), "");
   ASSERT_EQ(session->AliasGetPath("Pamet", path), 0u);
   EXPECT_EQ(path.rfind("#memorydb", 0), 0u) << path;
-  EXPECT_NE(Exec("ALTER ALIAS Pamet SET PATH TO '" + elsewhere.Path + "'").find("nepřijímá cesty"), std::string::npos);
+  EXPECT_NE(Exec("ALTER ALIAS Pamet SET PATH TO '" + elsewhere.Path + "'").find("takes no folder paths"), std::string::npos);
   // The configuration's aliases are used by name and are not the client's to change.
   EXPECT_EQ(Exec("SELECT COUNT(*) FROM Konfig.Stromy"), "");
   EXPECT_EQ(Exec("USE Konfig"), "");
-  EXPECT_NE(Exec("DROP ALIAS Konfig").find("patří ke konfiguraci serveru"), std::string::npos);
-  EXPECT_NE(Exec("ALTER ALIAS Konfig SET NAME TO Jiny").find("patří ke konfiguraci serveru"), std::string::npos);
+  EXPECT_NE(Exec("DROP ALIAS Konfig").find("belongs to the server's configuration"), std::string::npos);
+  EXPECT_NE(Exec("ALTER ALIAS Konfig SET NAME TO Jiny").find("belongs to the server's configuration"), std::string::npos);
   ASSERT_EQ(session->AliasGetPath("Konfig", path), 0u);
   EXPECT_EQ(path, Folder.Path);
   const std::string usePath = Exec("USE Nezname");
-  EXPECT_NE(usePath.find("není alias, který server zná"), std::string::npos) << usePath;
+  EXPECT_NE(usePath.find("is no alias the server knows"), std::string::npos) << usePath;
   // A database in memory may be renamed and dropped; dropping it twice says so unless IF EXISTS.
   EXPECT_EQ(Exec("ALTER ALIAS Pamet SET NAME TO Pamet2"), "");
   EXPECT_EQ(Exec("DROP ALIAS Pamet2"), "");

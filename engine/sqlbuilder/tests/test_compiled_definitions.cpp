@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/base/nxllErrors.h"
 #include "engine/base/nxllUtils.h"
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdSqlFilter.h"
@@ -166,13 +167,13 @@ TEST_F(CompiledDefinitions, ARefusedDefinitionMakesOrChangesNothing) {
       {"CREATE TABLE Nova (a INT, UNIQUE (c))", "Unknown constraint column:\"c\""},
       {"CREATE TABLE Nova (a INT DEFAULT 'text')", "DEFAULT"},
       {"CREATE TABLE Druhy (a INT)", "Error: A table named \"Druhy\" already exists in the target database"},
-      {"CREATE UNIQUE INDEX ixNazev ON Druhy (Nazev)", "nelze vytvořit"},
-      {"CREATE INDEX ixNic ON Druhy (Nic)", "Sloupec \"Nic\" tabulky \"Druhy\" neexistuje"},
-      {"CREATE INDEX ixNazev ON Nikde (Nazev)", "Tabulka \"Nikde\" neexistuje"},
-      {"DROP INDEX Druhy.ixNic", "Index \"ixNic\" tabulky \"Druhy\" neexistuje"},
+      {"CREATE UNIQUE INDEX ixNazev ON Druhy (Nazev)", "Failed to add index \"ixNazev\" to table \"Druhy\""},
+      {"CREATE INDEX ixNic ON Druhy (Nic)", "Column Nic referenced in CREATE INDEX not found in table Druhy"},
+      {"CREATE INDEX ixNazev ON Nikde (Nazev)", "Unable to open table: \"Nikde\""},
+      {"DROP INDEX Druhy.ixNic", "Index \"ixNic\" of table \"Druhy\" does not exist"},
       {"CREATE VIEW Pohled AS SELECT Nic FROM Druhy", "Nic"},
-      {"CREATE VIEW Druhy AS SELECT Id FROM Druhy", "pohled se nemůže jmenovat stejně"},
-      {"DROP VIEW Pohled", "Pohled \"Pohled\" neexistuje"},
+      {"CREATE VIEW Druhy AS SELECT Id FROM Druhy", "A table named \"Druhy\" already exists in this database"},
+      {"DROP VIEW Pohled", "Unknown view:\"Pohled\""},
   };
   for (const TCase& c : cases) {
     const std::string m = Exec(c.Text);
@@ -774,20 +775,20 @@ TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
     const char* Text;
     const char* Message;
   } cases[] = {
-      {"ALTER TABLE Stromy ADD Druh INT", "Sloupec \"Druh\" v tabulce \"Stromy\" už je"},
-      {"ALTER TABLE Stromy ADD UNIQUE (Druh)", "nelze změnit"},
-      {"ALTER TABLE Stromy ADD CHECK (Obvod > 100)", "nelze změnit"},
-      {"ALTER TABLE Stromy ALTER Obvod ADD CONSTRAINT NOT NULL", "nelze změnit"},
-      {"ALTER TABLE Stromy ALTER Pozn CAST AS INT RESTRICT", "nelze změnit"},
-      {"ALTER TABLE Stromy ADD Nova INT NOT NULL", "nelze změnit"},
+      {"ALTER TABLE Stromy ADD Druh INT", "Duplicated field name: Druh"},
+      {"ALTER TABLE Stromy ADD UNIQUE (Druh)", "Table \"Stromy\" could not be restructured"},
+      {"ALTER TABLE Stromy ADD CHECK (Obvod > 100)", "Table \"Stromy\" could not be restructured"},
+      {"ALTER TABLE Stromy ALTER Obvod ADD CONSTRAINT NOT NULL", "Table \"Stromy\" could not be restructured"},
+      {"ALTER TABLE Stromy ALTER Pozn CAST AS INT RESTRICT", "Table \"Stromy\" could not be restructured"},
+      {"ALTER TABLE Stromy ADD Nova INT NOT NULL", "Table \"Stromy\" could not be restructured"},
       {"ALTER TABLE Stromy ADD PRIMARY KEY (Druh)", "Table Stromy already has a primary key"},
       {"ALTER TABLE Stromy DROP Id", "The column \"Id\" cannot be dropped. It is referred to from the index \""},
-      {"ALTER TABLE Stromy DROP Nic", "Sloupec \"Nic\" tabulky \"Stromy\" neexistuje"},
+      {"ALTER TABLE Stromy DROP Nic", "Column \"Stromy\".\"Nic\" not found"},
       {"ALTER TABLE Stromy DROP CONSTRAINT Nic", "Invalid DROP CONSTRAINT statement"},
       {"ALTER TABLE Stromy ADD CONSTRAINT U1 UNIQUE (Nic)", "Column Nic referenced in table constraint not found in table Stromy"},
       {"ALTER TABLE Stromy ALTER Id CAST AS NULLSTRING(5) RESTRICT",
        "The column \"Id\" cannot be recast. It is referred to from the index \""},
-      {"ALTER TABLE Stromy ALTER Druh RENAME TO Obvod RESTRICT", "už je"},
+      {"ALTER TABLE Stromy ALTER Druh RENAME TO Obvod RESTRICT", "Duplicated field name: Obvod"},
       {"ALTER TABLE Nikde ADD a INT", "Unable to open table: \"Nikde\""},
   };
   for (const TCase& c : cases) {
@@ -810,6 +811,108 @@ TEST_F(CompiledDefinitions, AFailingAlterTableLeavesTheTableAsItWas) {
   // IGNORE turns what does not convert into null.
   EXPECT_EQ(Exec("ALTER TABLE Stromy ALTER Pozn CAST AS INT IGNORE"), "");
   EXPECT_EQ(Run("SELECT Id, Pozn FROM Stromy ORDER BY Id"), (std::vector<std::string>{"1|∅", "2|∅", "3|∅"}));
+}
+
+// Each refusal of a definition comes back with its code and its text, and changes nothing: the
+// rename, drop and key refusals, the foreign keys' masters, and the names already taken.
+TEST_F(CompiledDefinitions, RefusedDefinitionsGiveTheirCodesAndTexts) {
+  ASSERT_EQ(Exec("CREATE TABLE Parky (Id INT PRIMARY KEY, Nazev NULLSTRING(20), Foto BLOB)"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Stromy (Id INT PRIMARY KEY, Park INT REFERENCES Parky, Pozn NULLSTRING(10))"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Vetve (Id INT PRIMARY KEY, Nad INT REFERENCES Vetve)"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Druhy (Kod INT, Nazev NULLSTRING(20))"), "");
+  ASSERT_EQ(Exec("CREATE TABLE Jeden (a INT)"), "");
+  ASSERT_EQ(Exec("CREATE INDEX ixNazev ON Druhy (Nazev)"), "");
+  ASSERT_EQ(Exec("CREATE VIEW Velke AS SELECT Id FROM Stromy"), "");
+  ASSERT_EQ(Exec("INSERT INTO Parky (Id, Nazev) VALUES (1, 'Stromovka')"), "");
+  ASSERT_EQ(Exec("INSERT INTO Stromy VALUES (1, 1, 'x'), (2, 1, NULL)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Druhy VALUES (7, 'buk')"), "");
+  const std::vector<std::string> tables = {"Parky", "Stromy", "Vetve", "Druhy", "Jeden"};
+  auto state = [&] {
+    std::vector<std::string> r;
+    for (const std::string& t : tables) {
+      for (const std::string& row : Rows(t)) r.push_back(t + ":" + row);
+      for (const std::string& ix : IndexNames(t)) r.push_back(t + " index " + ix);
+      r.push_back(t + " columns " + std::to_string(Open(t)->FieldCount()));
+    }
+    return r;
+  };
+  const std::vector<std::string> before = state();
+  // The code the statement returns, a blank, and its text.
+  auto refusal = [&](const std::string& aText) {
+    TnxMemoryStream s;
+    if (Stmt->Prepare(stQuery, Utf8ToUtf16(aText), &s) != 0) return "prepare: " + StatementReplyText(s);
+    TnxAbstractCursor* c = nullptr;
+    TnxMemoryStream reply;
+    const TnxErrorCode r = Stmt->Exec(c, omNotOpen, &reply);
+    if (c) TnxAbstractServerObject::Free(c);
+    // Every engine message starts with the platform's name; the text follows it.
+    std::string text = StatementReplyText(reply);
+    if (text.rfind("Talvoka: ", 0) == 0) text.erase(0, 9);
+    return std::to_string(r) + " " + text;
+  };
+  const std::string none = std::to_string(DBIERR_NX_UNKNOWNEXCEPTIONCODE) + " ";
+  struct TCase {
+    const char* Text;
+    std::string Refusal;  // code, blank, the start of the text
+  } cases[] = {
+      {"ALTER TABLE Parky RENAME TO Sady RESTRICT",
+       none + "The table \"Parky\" cannot be renamed. It is referred to from the table \"Stromy\""},
+      {"ALTER TABLE Stromy RENAME TO Sady RESTRICT", none + "The table \"Stromy\" cannot be renamed. It refers to the table \"Parky\""},
+      {"ALTER TABLE Vetve RENAME TO Sady RESTRICT",
+       none + "The table \"Vetve\" cannot be renamed. It is referred to from the table \"Vetve\""},
+      {"ALTER TABLE Druhy RENAME TO Jeden RESTRICT", "13060 Table already exists."},
+      {"ALTER TABLE Druhy ADD Nazev INT", "10009 Duplicated field name: Nazev"},
+      {"ALTER TABLE Druhy ALTER Kod RENAME TO NAZEV RESTRICT", "10009 Duplicated field name: NAZEV"},
+      {"ALTER TABLE Druhy DROP Nic", none + "Column \"Druhy\".\"Nic\" not found"},
+      {"ALTER TABLE Druhy ALTER Nic SET DEFAULT 5", none + "Column Nic not found in table"},
+      {"ALTER TABLE Jeden DROP a", "10003 The table descriptor requires a minimum of one column definition"},
+      {"ALTER TABLE Parky ADD UNIQUE (Foto)", none + "The BLOB column \"Foto\" cannot be part of a key"},
+      {"ALTER TABLE Druhy ADD Obraz BLOB UNIQUE", none + "The BLOB column \"Obraz\" cannot be part of a key"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT U1 UNIQUE (Nic)",
+       none + "Column Nic referenced in table constraint not found in table Druhy"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Nic) REFERENCES Parky",
+       none + "Column Nic referenced in table constraint not found in table Druhy"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Kod, Kod) REFERENCES Parky (Id, Id)",
+       none + "Compound constraints may refer to the same column only once"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Kod) REFERENCES Nikde",
+       "10024 Table \"Nikde\" could not be opened"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Kod) REFERENCES Parky (Cislo)",
+       none + "Error: Table \"Parky\" does not contain a column named \"Cislo\""},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Kod) REFERENCES Parky (Nazev)",
+       none + "Table \"Parky\" does not have a unique key, which matches the constraint column list. Referring "
+              "table:Druhy. Column(s):Kod. Constraint name:F1"},
+      {"ALTER TABLE Parky ADD CONSTRAINT F1 FOREIGN KEY (Id) REFERENCES Druhy",
+       none + "Error: Table Druhy does not have a primary key, which matches the requested implicit foreign key "
+              "reference. Referring table:Parky. Constraint name:F1"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Nazev) REFERENCES Parky",
+       none + "Type mismatch on foreign reference key. Column:\"Id\" (Column type: "},
+      {"ALTER TABLE Stromy ADD CONSTRAINT F1 FOREIGN KEY (Pozn) REFERENCES Parky (Nazev)",
+       none + "Table \"Parky\" does not have a unique key"},
+      {"ALTER TABLE Druhy ADD CONSTRAINT F1 FOREIGN KEY (Kod) REFERENCES Vetve",
+       "9733 The foreign key cannot be added: a row of table \"Druhy\" refers to no row of table \"Vetve\""},
+      {"DROP TABLE Parky", none + "The table \"Parky\" cannot be dropped. It is referred to from the table \"Stromy\""},
+      {"CREATE INDEX ixNic ON Druhy (Nic)", none + "Column Nic referenced in CREATE INDEX not found in table Druhy"},
+      {"CREATE INDEX ixFoto ON Parky (Foto)", none + "The BLOB column \"Foto\" cannot be part of a key"},
+      {"CREATE INDEX ix ON Nikde (Kod)", none + "Error in statement: Unable to open table: \"Nikde\""},
+      {"CREATE UNIQUE INDEX ixPark ON Stromy (Park)", "9729 Failed to add index \"ixPark\" to table \"Stromy\""},
+      {"CREATE INDEX ixNazev ON Druhy (Kod)", "10027 Index already exists."},
+      {"DROP INDEX Druhy.ixNic", "9997 Index \"ixNic\" of table \"Druhy\" does not exist"},
+      {"CREATE VIEW Druhy AS SELECT Id FROM Stromy", none + "Error"},
+      {"CREATE VIEW Velke AS SELECT Id FROM Stromy", none + "Error in ViewAddBegin: View already exists: Velke"},
+      {"DROP VIEW Mala", none + "Unknown view:\"Mala\""},
+      {"CREATE TABLE Kopie (LIKE Nikde)", none + "Error in statement: Unable to open table: \"Nikde\""},
+      {"CREATE TABLE Kopie (Id INT, LIKE Parky)", "10009 Duplicated field name: Id"},
+  };
+  for (const TCase& c : cases) {
+    const std::string r = refusal(c.Text);
+    EXPECT_EQ(r.substr(0, c.Refusal.size()), c.Refusal) << c.Text;
+    EXPECT_EQ(state(), before) << c.Text;
+  }
+  // The view name's text names the table it would hide.
+  EXPECT_NE(refusal("CREATE VIEW Druhy AS SELECT Id FROM Stromy").find("A table named \"Druhy\" already exists in this database"),
+            std::string::npos);
+  EXPECT_FALSE(Proxy->TableExists("Kopie", ""));
+  EXPECT_FALSE(Proxy->TableExists("Sady", ""));
 }
 
 TEST_F(CompiledDefinitions, DefinitionsPrintAsTheyAreWritten) {
