@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -62,13 +64,35 @@ public:
         "CREATE INDEX ix_trees_taxon ON trees (taxon_id)", "CREATE INDEX ix_ops_tree ON ops (tree_id)",
         "CREATE INDEX ix_ops_id ON ops (op_id)", "CREATE INDEX ix_districts ON districts (district_id)",
         "CREATE INDEX ix_taxa ON taxa (taxon_id)"};
-    for (const std::string& t : tables) Run(t);
+    // KORVI_BENCH_PLAN_LAYOUT=app makes the tables as the application's access layer makes its
+    // own (blocks of 8 KiB, enciphered by the system's engine, the street's key in the Czech
+    // collation); "app-variable" the same with variable-length records. Only the file size
+    // figure is meant for these: the pairs' aims are set for the default layout.
+    Layout = std::getenv("KORVI_BENCH_PLAN_LAYOUT") ? std::getenv("KORVI_BENCH_PLAN_LAYOUT") : "";
+    std::vector<std::string> made = tables, keys = indices;
+    if (Layout == "app" || Layout == "app-variable") {
+      const std::string options = std::string(" BLOCKSIZE 8") +
+                                  (Layout == "app-variable" ? " STORAGE ENGINE 'Variable'" : "") +
+                                  " ENCRYPTION ENGINE 'Qeld' ENCRYPT WITH '" + kPassword + "' (";
+      for (std::string& t : made) t.replace(t.find(" ("), 2, options);
+      // The session opens the enciphered tables with their key, as the access layer's does.
+      Session->PasswordAdd(kPassword);
+      for (std::string& k : keys)
+        if (k.find("(street)") != std::string::npos) k.replace(k.find("(street)"), 8, "(street COLLATE 'Czech')");
+    }
+    for (const std::string& t : made) Run(t);
+    // KORVI_BENCH_PLAN_INDICES_FIRST=1 makes the indices before the rows, as the application's
+    // tables have them when their rows come (each key inserted with its record).
+    const bool indicesFirst = sqlbench::EnvInt("KORVI_BENCH_PLAN_INDICES_FIRST", 0) != 0;
+    if (indicesFirst)
+      for (const std::string& t : keys) Run(t);
     Fill("trees", Trees, [&](int i) { return tree(i + 1); });
     Fill("ops", 3 * Trees, [&](int i) { return op(i + 1); });
     Fill("districts", 50, district);
     Fill("taxa", 300, taxon);
     Fill("links", Trees, link);
-    for (const std::string& t : indices) Run(t);
+    if (!indicesFirst)
+      for (const std::string& t : keys) Run(t);
 #ifdef KORVI_BENCH_SQLITE
     // LIKE tells case apart, as ours does, so that its index serves a prefix.
     Lite->Exec("PRAGMA case_sensitive_like = ON");
@@ -130,6 +154,8 @@ public:
   }
 
   int Trees = 0;
+  std::string Layout;
+  static constexpr const char* kPassword = "bench";
 };
 
 TPlanData& PlanData() {
@@ -404,6 +430,43 @@ BENCHMARK(BM_PlanSiteOr_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanSiteIn_Sqlite(benchmark::State& state) { LitePlan(state, kSiteIn); }
 BENCHMARK(BM_PlanSiteIn_Sqlite)->Unit(benchmark::kMillisecond);
 #endif
+
+// The bytes both sides keep the same rows and indices in: our table files (each file's blocks
+// counted by kind on stderr, once) and SQLite's database as VACUUM leaves it (a copy made by
+// VACUUM INTO, so that the database the pairs read stays as it was). No pair: the counters are
+// the figures ("ours_MB", "sqlite_MB", "ratio").
+void BM_PlanFileBytes(benchmark::State& state) {
+  TPlanData& d = PlanData();
+  std::int64_t ours = 0;
+  static std::once_flag printed;
+  for (auto _ : state) {
+    ours = 0;
+    std::string text;
+    // The engine holds its files open and locked: each is counted in a copy of what it wrote.
+    TTempFolder copies;
+    for (const auto& e : std::filesystem::directory_iterator(d.Dir.Path)) {
+      if (!e.is_regular_file() || e.path().extension() != ".nx1") continue;
+      const std::string copy = copies.File(e.path().filename().string());
+      std::filesystem::copy_file(e.path(), copy);
+      ours += static_cast<std::int64_t>(std::filesystem::file_size(copy));
+      // The routines' dictionary tables have a key of their own: their bytes count, unseen.
+      if (e.path().filename().string().rfind("$SQL$", 0) == 0) continue;
+      text += e.path().filename().string() + ": " + CensusTableFile(copy, {TPlanData::kPassword}).Text();
+    }
+    std::call_once(printed, [&] { std::cerr << text; });
+  }
+  state.counters["ours_MB"] = double(ours) / 1e6;
+#ifdef KORVI_BENCH_SQLITE
+  const std::string copy = d.Dir.Path + "/vacuumed.db";
+  std::filesystem::remove(copy);
+  d.Lite->Exec("VACUUM INTO '" + copy + "'");
+  const double lite = double(std::filesystem::file_size(copy));
+  std::filesystem::remove(copy);
+  state.counters["sqlite_MB"] = lite / 1e6;
+  state.counters["ratio"] = double(ours) / lite;
+#endif
+}
+BENCHMARK(BM_PlanFileBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -3,11 +3,15 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <map>
+
+#include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/nxseStaticRecordEngine.h"
 
 namespace korvi::test {
 
@@ -148,6 +152,101 @@ std::string TStructureReport::Text() const {
   std::string s;
   for (const std::string& p : Problems) s += p + "\n";
   return s;
+}
+
+TBlockCensus CensusTableFile(const std::string& aPath, const TnxUnicodeStrings& aPasswords) {
+  TBlockCensus c;
+  std::unique_ptr<TnxBaseFile> f;
+  try {
+    f = TnxBaseFile::Alloc(true, aPath, nullptr);
+    f->OpenFile(omReadOnly, smShareRead, false, false);
+    bool ro = false;
+    if (TnxErrorCode code = f->ReadHeader(aPasswords, ro)) {
+      c.Problems.push_back(Format("the header is refused with %d", code));
+      return c;
+    }
+  } catch (const std::exception& e) {
+    c.Problems.push_back(std::string("the file cannot be opened: ") + e.what());
+    return c;
+  }
+  c.BlockSize = f->BlockSizeBytes();
+  c.UsableSize = f->UsableBlockBytes();
+  c.FileBytes = f->FileSize();
+  std::vector<std::uint8_t> b(c.BlockSize);
+  std::vector<std::uint8_t> cookie;
+  auto read = [&](TnxBlockNumber n) {
+    try {
+      f->ReadDecryptFileExactAt(std::int64_t(n) * c.BlockSize, c.BlockSize, b.data(), cookie);
+      return true;
+    } catch (const std::exception& e) {
+      c.Problems.push_back(Format("block %d cannot be read: %s", n, std::string(e.what())));
+      return false;
+    }
+  };
+  if (!read(0)) return c;
+  c.UsedBlocks = nxGetCardinal(b.data() + nxfhUsedBlocks);
+  // Free blocks keep what they held: they are known by the header's free cache and the chain of
+  // free-block maps, not by their bytes.
+  std::set<TnxBlockNumber> free;
+  const std::uint32_t cached = std::min(nxGetCardinal(b.data() + nxfhFreeCount), nxFreeCacheSize);
+  for (std::uint32_t i = 0; i < cached; ++i) free.insert(nxGetCardinal(b.data() + nxfhFreeCache + 4 * i));
+  for (TnxBlockNumber m = nxGetCardinal(b.data() + nxfhFreeChain), steps = 0; m != nxNoBlock && steps < c.UsedBlocks;
+       ++steps) {
+    if (!read(m) || !nxHasSignature(b.data(), "FBMH")) break;
+    const std::uint32_t n = std::min(nxGetCardinal(b.data() + nxfbmCount), (c.UsableSize - nxfbmEntries) / 4);
+    for (std::uint32_t i = 0; i < n; ++i) free.insert(nxGetCardinal(b.data() + nxfbmEntries + 4 * i));
+    m = nxGetCardinal(b.data() + nxfbmNext);
+  }
+  for (TnxBlockNumber n = 0; n < c.UsedBlocks; ++n) {
+    if (free.count(n)) {
+      ++c.Kinds["free"].Blocks;
+      continue;
+    }
+    if (!read(n)) continue;
+    const std::uint8_t* p = b.data();
+    // A block of no kind the census knows is named by its signature's letters.
+    std::string kind = "other " + nxSignatureText(p);
+    std::uint64_t entries = 0;
+    if (nxHasSignature(p, "NX!2") || nxHasSignature(p, "NX!1")) kind = "header";
+    else if (nxHasSignature(p, "CHOF")) kind = "header overflow";
+    else if (nxHasSignature(p, "FBMH")) kind = "free-block map";
+    else if (nxHasSignature(p, "DEAD")) kind = "free";
+    else if (nxHasSignature(p, "NXSH")) kind = "stream";
+    else if (nxHasSignature(p, "NXBH")) kind = "blob";
+    else if (nxHasSignature(p, "NXHD") || nxHasSignature(p, "NXHM")) kind = "heap";
+    else if (nxHasSignature(p, "NXDH")) {
+      kind = "data";
+      entries = nxGetWord(p + nxdbLiveCount);
+    } else if (nxHasSignature(p, "NXIH")) {
+      const char* what = p[nxinNodeKind] == nxnkLeaf ? "leaf" : p[nxinNodeKind] == nxnkInternal ? "inner" : "header";
+      kind = Format("index %d %s", static_cast<std::int32_t>(p[nxinIndexNumber]), std::string(what));
+      if (p[nxinNodeKind] != nxnkHeader) entries = nxGetWord(p + nxinSlotCount);
+    }
+    TBlockCensus::TKind& k = c.Kinds[kind];
+    ++k.Blocks;
+    k.Entries += entries;
+  }
+  return c;
+}
+
+std::string TBlockCensus::Text() const {
+  char line[256];
+  std::snprintf(line, sizeof line, "%u blocks of %u bytes (%u usable), %lld bytes in the file\n", UsedBlocks, BlockSize,
+                UsableSize, static_cast<long long>(FileBytes));
+  std::string r = line;
+  for (const auto& [name, k] : Kinds) {
+    const double bytes = double(k.Blocks) * BlockSize;
+    std::snprintf(line, sizeof line, "  %-22s %8u blocks %12.0f bytes", name.c_str(), k.Blocks, bytes);
+    r += line;
+    if (k.Entries) {
+      std::snprintf(line, sizeof line, " %10llu entries %7.2f bytes each, %.1f a block",
+                    static_cast<unsigned long long>(k.Entries), bytes / double(k.Entries), double(k.Entries) / k.Blocks);
+      r += line;
+    }
+    r += "\n";
+  }
+  for (const std::string& p : Problems) r += "  problem: " + p + "\n";
+  return r;
 }
 
 TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords,

@@ -158,6 +158,29 @@ using TStructureOwners = std::function<void(const TStructureWalk&)>;
 TStructureReport CheckTableStructure(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {},
                                      const TStructureOwners& aOwners = {});
 
+// ---- Where a file's bytes go ---------------------------------------------------------------------------
+
+// Every block of a table file read past the cache (deciphered with the table's engine) and
+// counted by what it is: the header and its overflow, free-block maps, free blocks, streams, the
+// record engine's data blocks with their live records, each index's header, inner nodes and
+// leaves with their entries, BLOB and heap blocks; a block of none of these is "other" and its
+// signature.
+struct TBlockCensus {
+  struct TKind {
+    std::uint32_t Blocks = 0;
+    std::uint64_t Entries = 0;  // live records of data blocks, keys of index nodes
+  };
+  std::uint32_t BlockSize = 0;    // bytes of a block in the file
+  std::uint32_t UsableSize = 0;   // what the engines may use of it (the rest is the cipher's)
+  std::uint32_t UsedBlocks = 0;   // the header's count
+  std::int64_t FileBytes = 0;
+  std::map<std::string, TKind> Kinds;  // "data", "free", "index 2 leaf", ...
+  std::vector<std::string> Problems;
+  // One line a kind: blocks, bytes, entries and bytes an entry.
+  std::string Text() const;
+};
+TBlockCensus CensusTableFile(const std::string& aPath, const TnxUnicodeStrings& aPasswords = {});
+
 // The journals of a folder whose complete flag is set: those recovery would apply. An ended
 // journal stays as an idle file with its flag zeroed, so "no journal left" means none of these.
 std::vector<std::string> CompleteJournals(const std::string& aFolder);

@@ -837,3 +837,73 @@ TEST_F(Indices, ASectionThatMayBeTakenOverKeepsItsHeaderBlock) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The block census of a table file counts each block once, by what it is, on a plain and on an
+// enciphered file alike: its kinds add up to the header's count and agree with the
+// structural check's own walk, and the entries it counts are the records and keys the engines hold.
+TEST(BlockCensus, CountsEveryBlockOnceByKindPlainAndEnciphered) {
+  nxSetThreadTimeout(0, true);
+  for (const char* cipher : {"", "Qeld"}) {
+    SCOPED_TRACE(cipher);
+    TTempFolder folder;
+    auto db = std::make_unique<TTestDatabase>(folder.Path);
+    test::TTableOptions options;
+    options.EncryptionEngine = cipher;
+    if (*cipher) options.Passwords = {"heslo"};
+    TIndexTable table(*db, "c.nx1", 40, {}, options);
+    table.Create();
+    auto t = db->Begin(false);
+    std::vector<std::int64_t> refs;
+    for (std::int32_t i = 0; i < 3000; ++i) {
+      std::int64_t ref = 0;
+      ASSERT_EQ(table.Insert(t.get(), TRow{i + 1, i % 7, i, "strom " + std::to_string(i % 13)}, ref), 0u);
+      refs.push_back(ref);
+    }
+    // Every second record of the first half goes again: blocks half used, keys removed.
+    for (std::size_t i = 0; i < 1500; i += 2) ASSERT_EQ(table.Delete(t.get(), refs[i]), 0u);
+    std::map<std::int32_t, std::size_t> keys;
+    for (std::int32_t i = 0; i < table.Indices->IndexCount(); ++i) {
+      const test::TBTreeCheckResult r = test::CheckBTreeStructure(table.Tree(i), t.get());
+      ASSERT_TRUE(r.Ok()) << r.Text();
+      keys[i] = r.Entries.size();
+    }
+    t->Commit();
+    t.reset();
+    const std::vector<std::uint16_t> separators = test::NodeKeyLengths(table);
+    table.Close();
+    const test::TStructureReport structure =
+        test::CheckTableStructure(table.Path(), options.Passwords, test::IndexOwners(separators));
+    ASSERT_TRUE(structure.Ok()) << structure.Text();
+
+    const test::TBlockCensus c = test::CensusTableFile(table.Path(), options.Passwords);
+    ASSERT_TRUE(c.Problems.empty()) << c.Text();
+    EXPECT_EQ(c.UsedBlocks, structure.UsedBlocks);
+    EXPECT_GE(c.FileBytes, std::int64_t(c.UsedBlocks) * c.BlockSize) << c.Text();
+    if (*cipher) {
+      EXPECT_LT(c.UsableSize, c.BlockSize);
+    }
+    std::uint32_t sum = 0;
+    for (const auto& [kind, k] : c.Kinds) sum += k.Blocks;
+    EXPECT_EQ(sum, c.UsedBlocks) << c.Text();
+    for (const auto& [kind, k] : c.Kinds) EXPECT_NE(kind.rfind("other", 0), 0u) << c.Text();
+    auto count = [&](const std::string& aKind) { return c.Kinds.count(aKind) ? c.Kinds.at(aKind).Blocks : 0u; };
+    EXPECT_EQ(count("free"), structure.FreeBlocks) << c.Text();
+    EXPECT_EQ(count("stream"), structure.StreamBlocks) << c.Text();
+    ASSERT_EQ(c.Kinds.count("data"), 1u) << c.Text();
+    EXPECT_EQ(c.Kinds.at("data").Entries, 3000u - 750u);
+    for (const auto& [index, n] : keys) {
+      const std::string leaf = "index " + std::to_string(index) + " leaf";
+      ASSERT_EQ(c.Kinds.count(leaf), 1u) << leaf << "\n" << c.Text();
+      EXPECT_EQ(c.Kinds.at(leaf).Entries, n) << leaf;
+    }
+    // The indices share one header block.
+    EXPECT_EQ(count("index 0 header"), 1u) << c.Text();
+    EXPECT_EQ(count("header"), 1u) << c.Text();
+  }
+}
+
+}  // namespace
+}  // namespace korvi
