@@ -1399,6 +1399,19 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     // nodes to make, copy and write. A full leaf is a leaf like any other.
     const bool append = after == nxNoBlock && slot == m;
     if (levels.empty() && above != &levels) levels = *above;
+    // Keys that come in runs inside the tree (the next record of each group of equal keys, each
+    // after its group's last entry) would leave a half-empty leaf behind every split, one that
+    // no later key of the run reaches: a neighbour with room takes a share instead, the left one
+    // first (behind a run's insertion point the leaves take no more keys, and a leaf that gives
+    // them its first entries fills them).
+    if (!append && !levels.empty() &&
+        (ShareWithNeighbour(*ha, levels.back(), leafNo, leaf.Block, slot, aKey, aRefNr, aPath, true) ||
+         ShareWithNeighbour(*ha, levels.back(), leafNo, leaf.Block, slot, aKey, aRefNr, aPath, false))) {
+      leaf.Release();
+      ha->SetIndexKeyCount(ha->IndexKeyCount() + 1);
+      hintEnd.Done = true;
+      return true;
+    }
     std::uint32_t sp = m / 2;
     if (slot > sp && (m % 2) == 1) ++sp;
     if (append) sp = m;
@@ -1625,6 +1638,73 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::AppendKeys(TnxBaseTransaction* aTr
     run->PutIndexState(this, std::move(way));
   }
   return i;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::ShareWithNeighbour(TnxBaseIndexHeaderAccess& aHeader, const TLevel& aParent,
+                                                          TnxBlockNumber aLeafNo, PnxBlock aLeaf, std::uint32_t aSlot,
+                                                          const std::uint8_t* aKey, std::int64_t aRefNr,
+                                                          TnxBaseIndexPath* aPath, bool aLeft) {
+  const std::uint32_t m = ieMaxLeafNodeKeyCount, pair = ieSizeOfLeafNodeKeyPair;
+  const TnxBlockNumber other = nxGetCardinal(aLeaf + (aLeft ? nxinPrevLeaf : nxinNextLeaf));
+  if (other == nxNoBlock || nxGetWord(aLeaf + nxinFirstSlot) != 0 || nxGetWord(aLeaf + nxinSlotCount) != m || aSlot > m)
+    return false;
+  // The separator between the two lies in the parent the descent came through only where the
+  // neighbour is a child of it too.
+  TnxBlockHold ph;
+  ph.Block = ReadNode(aHeader, aParent.Block, false, ph.Method);
+  if (ph.Block[nxinNodeKind] != nxnkInternal) RaiseNotIndexBlock(aParent.Block, "not an internal node");
+  const std::uint32_t pc = nxGetWord(ph.Block + nxinSlotCount);
+  if (aParent.Slot > pc || nxGetCardinal(ph.Block + ieTreePointerOffset[aParent.Slot]) != aLeafNo) return false;
+  if (aLeft ? aParent.Slot == 0 || nxGetCardinal(ph.Block + ieTreePointerOffset[aParent.Slot - 1]) != other
+            : aParent.Slot >= pc || nxGetCardinal(ph.Block + ieTreePointerOffset[aParent.Slot + 1]) != other)
+    return false;
+  TnxBlockHold oh;
+  oh.Block = ReadNode(aHeader, other, false, oh.Method);
+  if (oh.Block[nxinNodeKind] != nxnkLeaf || nxGetCardinal(oh.Block + (aLeft ? nxinNextLeaf : nxinPrevLeaf)) != aLeafNo)
+    RaiseNotIndexBlock(other, "the leaf chain is broken");
+  const std::uint32_t oc = nxGetWord(oh.Block + nxinSlotCount), of = nxGetWord(oh.Block + nxinFirstSlot);
+  // A share of at least a sixteenth of a leaf: a neighbour nearly full would take an entry or two
+  // per insertion, three blocks rewritten for each.
+  if (oc + m / 8 > m) return false;
+  // The two share the entries evenly: neither holds fewer than before, nor fewer than half.
+  const std::uint32_t give = (m + 1 - oc) / 2, keep = m + 1 - give;
+  // The leaf's entries with the new one at its place, as one leaf of m + 1 slots would hold them.
+  std::vector<std::uint8_t> all(ieLeafNodeKeyOffset[m] + pair);
+  std::uint8_t* const entries = all.data() + ieLeafNodeKeyOffset[0];
+  std::memcpy(entries, aLeaf + ieLeafNodeKeyOffset[0], std::size_t(aSlot) * pair);
+  WriteLeafEntry(all.data(), aSlot, aKey, aRefNr);
+  std::memcpy(all.data() + ieLeafNodeKeyOffset[aSlot + 1], aLeaf + ieLeafNodeKeyOffset[aSlot],
+              std::size_t(m - aSlot) * pair);
+  // The neighbour's new entries: its own, then the share of the leaf's first ones (left), or the
+  // share of its last ones, then its own (right).
+  std::vector<std::uint8_t> joined(std::size_t(give + oc) * pair);
+  const std::uint8_t* own = oh.Block + ieLeafNodeKeyOffset[of];
+  if (aLeft) {
+    std::memcpy(joined.data(), own, std::size_t(oc) * pair);
+    std::memcpy(joined.data() + std::size_t(oc) * pair, entries, std::size_t(give) * pair);
+  } else {
+    std::memcpy(joined.data(), entries + std::size_t(keep) * pair, std::size_t(give) * pair);
+    std::memcpy(joined.data() + std::size_t(give) * pair, own, std::size_t(oc) * pair);
+  }
+  oh.Release();
+  oh.Block = ReadNode(aHeader, other, true, oh.Method);
+  ph.Release();
+  ph.Block = ReadNode(aHeader, aParent.Block, true, ph.Method);
+  RewriteLeaf(oh.Block, joined.data(), 0, give + oc);
+  RewriteLeaf(aLeaf, entries, aLeft ? give : 0, keep);
+  // The separator is the last entry of the left one of the two.
+  PnxBlock left = aLeft ? oh.Block : aLeaf;
+  const std::uint32_t last = nxGetWord(left + nxinFirstSlot) + nxGetWord(left + nxinSlotCount) - 1;
+  std::memcpy(ph.Block + ieInternalNodeKeyOffset[aLeft ? aParent.Slot - 1 : aParent.Slot],
+              left + ieLeafNodeKeyOffset[last], ieNodeKeyLength);
+  // Where the new entry went.
+  const bool inOther = aLeft ? aSlot < give : aSlot >= keep;
+  if (inOther)
+    SetPathOn(aPath, other, oh.Block, nxGetWord(oh.Block + nxinFirstSlot) + (aLeft ? oc + aSlot : aSlot - keep),
+              ippOnKey);
+  else
+    SetPathOn(aPath, aLeafNo, aLeaf, nxGetWord(aLeaf + nxinFirstSlot) + (aLeft ? aSlot - give : aSlot), ippOnKey);
+  return true;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels,

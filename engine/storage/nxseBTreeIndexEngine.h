@@ -336,6 +336,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                          const std::uint8_t* aKey);
   // With aAppend the split below added a leaf at the tree's right edge (an ascending run): a full
   // node on that edge keeps all but its last child instead of half of them.
+  // A full leaf gives its first (aLeft) or last entries, the new one among them where it falls,
+  // to that neighbour under the same parent when it has room for a share; false (nothing
+  // changed) when it has none or is no such neighbour.
+  bool ShareWithNeighbour(TnxBaseIndexHeaderAccess& aHeader, const TLevel& aParent, TnxBlockNumber aLeafNo,
+                          PnxBlock aLeaf, std::uint32_t aSlot, const std::uint8_t* aKey, std::int64_t aRefNr,
+                          TnxBaseIndexPath* aPath, bool aLeft);
   void InsertSeparator(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aLeft,
                        TnxBlockNumber aRight, std::vector<std::uint8_t> aSeparator, bool aAppend = false);
   // With aMergedInto the leaf that holds the remaining entries after a MergedLeft; with aHeld

@@ -907,3 +907,65 @@ TEST(BlockCensus, CountsEveryBlockOnceByKindPlainAndEnciphered) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Records whose keys come in groups of equal values, each new one after its group's last entry
+// (a register filled record by record: the trees of each kind or street in the order they came),
+// fill the leaves of the index: a full leaf shares with a neighbour that has room, so the leaves
+// the groups' insertion points have left behind are not left half empty. The tree stays sound
+// (every leaf but the last at least half full) and holds what the same records give by any
+// other order of insertion.
+TEST(IndexFill, GroupedInsertionsFillTheLeavesTheyLeaveBehind) {
+  nxSetThreadTimeout(0, true);
+  TTempFolder folder;
+  TTestDatabase db(folder.Path);
+  struct TCase {
+    const char* Name;
+    std::function<TRow(std::int32_t)> Row;
+    std::int32_t Index;
+    double MinFill;  // of the leaves, on average (a split in halves left 0.64 and 0.55)
+  } cases[] = {
+      // 100 groups of 60 in turn; the names of 13 groups, each 20 bytes wide.
+      {"groups", [](std::int32_t i) { return TRow{i + 1, i % 100, i, "x"}; }, test::kiByGrp, 0.75},
+      {"names", [](std::int32_t i) { return TRow{i + 1, 0, i, "strom " + std::to_string(i % 13)}; }, test::kiByName, 0.8},
+      // Ascending keys append at the right edge: full leaves, as before.
+      {"ascending", [](std::int32_t i) { return TRow{i + 1, i, i, "x"}; }, test::kiById, 0.95},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<test::TBTreeEntry> entries[2];
+    for (int order = 0; order < 2; ++order) {
+      TIndexTable table(db, std::string(c.Name) + std::to_string(order) + ".nx1");
+      table.Create();
+      auto t = db.Begin(false);
+      // The same 6 000 records, in their order and then from the last to the first.
+      for (std::int32_t n = 0; n < 6000; ++n) {
+        std::int64_t ref = 0;
+        ASSERT_EQ(table.Insert(t.get(), c.Row(order == 0 ? n : 5999 - n), ref), 0u);
+      }
+      test::TBTreeCheckOptions o;
+      o.StrictFill = true;
+      const test::TBTreeCheckResult r = test::CheckBTreeStructure(table.Tree(c.Index), t.get(), o);
+      ASSERT_TRUE(r.Ok()) << r.Text();
+      ASSERT_EQ(r.Entries.size(), 6000u);
+      if (order == 0) {
+        const double fill = double(r.Entries.size()) / (double(r.Leaves) * table.Tree(c.Index).MaxLeafNodeKeyCount());
+        EXPECT_GE(fill, c.MinFill) << r.Leaves << " leaves";
+      }
+      // Reference numbers differ between the orders: the keys alone are compared.
+      for (const test::TBTreeEntry& e : r.Entries) entries[order].push_back({e.Key, 0});
+      std::sort(entries[order].begin(), entries[order].end(),
+                [](const test::TBTreeEntry& a, const test::TBTreeEntry& b) { return a.Key < b.Key; });
+      t->Commit();
+      t.reset();
+      const test::TStructureReport s = test::CloseAndCheckStructure(table);
+      EXPECT_TRUE(s.Ok()) << s.Text();
+    }
+    EXPECT_EQ(entries[0], entries[1]);
+  }
+}
+
+}  // namespace
+}  // namespace korvi
