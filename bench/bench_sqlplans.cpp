@@ -15,6 +15,10 @@
 // it (four in five the own store '', three in twenty "Archiv", one in twenty "Jiny"), without an
 // index on the store. Indices: trees on (kind, level), tree_id, street, district_id and taxon_id;
 // ops on tree_id and op_id; districts on district_id; taxa on taxon_id.
+//
+// BM_PlanFileBytes (no pair) gives the bytes of both sides' files and counts our blocks by kind;
+// KORVI_BENCH_PLAN_LAYOUT and KORVI_BENCH_PLAN_INDICES_FIRST (at the data's set-up) make the
+// tables as the access layer does and fill them with their indices in place, for that figure.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -448,9 +452,13 @@ void BM_PlanFileBytes(benchmark::State& state) {
       if (!e.is_regular_file() || e.path().extension() != ".nx1") continue;
       const std::string copy = copies.File(e.path().filename().string());
       std::filesystem::copy_file(e.path(), copy);
-      ours += static_cast<std::int64_t>(std::filesystem::file_size(copy));
+      const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(copy));
+      ours += bytes;
       // The routines' dictionary tables have a key of their own: their bytes count, unseen.
-      if (e.path().filename().string().rfind("$SQL$", 0) == 0) continue;
+      if (e.path().filename().string().rfind("$SQL$", 0) == 0) {
+        text += e.path().filename().string() + ": " + std::to_string(bytes) + " bytes in the file\n";
+        continue;
+      }
       text += e.path().filename().string() + ": " + CensusTableFile(copy, {TPlanData::kPassword}).Text();
     }
     std::call_once(printed, [&] { std::cerr << text; });
