@@ -73,7 +73,7 @@ constexpr std::int32_t RefsMaxViewDepth = 64;
 
 TnxSqlViewNesting::TnxSqlViewNesting(const std::string& aName) {
   if (RefsViewDepth >= RefsMaxViewDepth)
-    throw EnxInternalSQLException(Format("Pohled \"%s\" je vnořen hlouběji než do %d úrovní", aName, RefsMaxViewDepth));
+    throw EnxInternalSQLException(Format("The view \"%s\" is nested deeper than %d levels", aName, RefsMaxViewDepth));
   ++RefsViewDepth;
 }
 

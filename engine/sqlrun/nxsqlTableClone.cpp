@@ -27,7 +27,7 @@ void nxSqlCheckNoViewNamed(TnxSqlDatabaseProxy* aDb, const std::string& aName, c
     throw EnxInternalSQLException(DBIERR_TABLEEXISTS,
                                   Format("Error%s: A table (view) named \"%s\" already exists in the target database",
                                          *aCreateLocation, aName));
-  throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Pohled \"%s\" už existuje: tabulka se nemůže jmenovat stejně", aName));
+  throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("A view named \"%s\" already exists in the target database: a table cannot take its name", aName));
 }
 
 void TnxSqlTableProxy::CloneTable(const std::string& aTargetDatabase, const std::string& aNewTableName, bool aCopyData,
@@ -37,14 +37,14 @@ void TnxSqlTableProxy::CloneTable(const std::string& aTargetDatabase, const std:
   TnxSqlDatabaseProxy* target = FDataBase->GetDatabase(aTargetDatabase);
   // An existing table is never replaced: the statement that names it would destroy its rows.
   if (target->TableExists(aNewTableName, ""))
-    throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("Tabulka \"%s\" už existuje", aNewTableName));
+    throw EnxInternalSQLException(DBIERR_TABLEEXISTS, Format("A table named \"%s\" already exists in the target database", aNewTableName));
   nxSqlCheckNoViewNamed(target, aNewTableName);
 
   std::vector<TnxSqlFieldProxy*> sources;
   for (const auto& f : FFields)
     if (!f->IsHidden()) sources.push_back(f.get());
   if (!aNewColumnNames.empty() && aNewColumnNames.size() != sources.size())
-    throw EnxInternalSQLException(Format("Seznam sloupců tabulky \"%s\" má %d jmen, dotaz dává %d sloupců",
+    throw EnxInternalSQLException(Format("The column list of the table \"%s\" has %d names, the query gives %d columns",
                                          aNewTableName, static_cast<std::int32_t>(aNewColumnNames.size()),
                                          static_cast<std::int32_t>(sources.size())));
   TnxSqlFieldDefList defs;

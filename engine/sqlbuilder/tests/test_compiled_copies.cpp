@@ -86,12 +86,12 @@ TEST_F(CompiledCopies, RefusedCopiesLeaveNoTable) {
     const char* Error;
     const char* Table;
   } cases[] = {
-      {"CREATE TABLE Kratka (A) AS (SELECT Id, Druh FROM Stromy) WITH DATA", "má 1 jmen, dotaz dává 2", "Kratka"},
+      {"CREATE TABLE Kratka (A) AS (SELECT Id, Druh FROM Stromy) WITH DATA", "has 1 names, the query gives 2 columns", "Kratka"},
       {"SELECT Id INTO \"Spatne:jmeno\" FROM Stromy", "(Tablename: Spatne:jmeno)", "Spatne:jmeno"},
       {"SELECT Id FROM Stromy WHERE Id IN (SELECT Id INTO Vnitrni FROM Stromy)", "\"INTO\" cannot be used", "Vnitrni"},
       {"CREATE TABLE Neznama AS (SELECT Nic FROM Stromy) WITH DATA", "Nic", "Neznama"},
       {"CREATE TABLE Obsazena AS (SELECT Id FROM Stromy) WITH DATA", "A table named \"Obsazena\" already exists in the target database", nullptr},
-      {"SELECT Id INTO Obsazena FROM Stromy", "už existuje", nullptr},
+      {"SELECT Id INTO Obsazena FROM Stromy", "A table named \"Obsazena\" already exists in the target database", nullptr},
   };
   for (const TCase& c : cases) {
     const std::string error = Exec(c.Text);
@@ -107,7 +107,7 @@ TEST_F(CompiledCopies, RefusedCopiesLeaveNoTable) {
     const std::string error = Exec(text);
     const bool create = std::string(text).rfind("CREATE", 0) == 0;
     EXPECT_NE(error.find(create ? "Error: A table (view) named \"Pohled\" already exists in the target database"
-                                : "Pohled \"Pohled\" už existuje"),
+                                : "A view named \"Pohled\" already exists in the target database"),
               std::string::npos)
         << text << ": " << error;
   }
@@ -144,7 +144,7 @@ TEST_F(CompiledCopies, RoutinesThatCopyMustSayTheyChangeData) {
   ASSERT_EQ(Exec("CREATE PROCEDURE Zalohuj() MODIFIES SQL DATA BEGIN SELECT Id INTO Zaloha FROM Stromy; END"), "");
   ASSERT_EQ(Exec("CALL Zalohuj()"), "");
   EXPECT_EQ(Rows("Zaloha"), (std::vector<std::string>{"1", "2", "3"}));
-  EXPECT_NE(Exec("CALL Zalohuj()").find("už existuje"), std::string::npos);
+  EXPECT_NE(Exec("CALL Zalohuj()").find("A table named \"Zaloha\" already exists"), std::string::npos);
 }
 
 TEST_F(CompiledCopies, TemporaryTablesStayWithTheirSession) {
