@@ -1,5 +1,7 @@
 #include "layers/thematic/raster/S_LayerRAS.h"
 
+#include "layers/thematic/raster/Dlg_RasFiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,7 +19,6 @@ namespace {
 
 const char* const RasCaption = "Rastrové snímky";
 const std::string RasFileSectionPrefix = "File-";
-TRasActivateHook ActivateHook = nullptr;
 
 bool ValidWin(int WinID) { return WinID >= 0 && WinID < 4; }
 
@@ -376,12 +377,9 @@ Ref<TLayerRAS> TLayerRAS::CreateWithCfg() {
   return layer;
 }
 
-void TLayerRAS::Activate() {
-  if (ActivateHook) ActivateHook(*this, true);
-}
-
-void TLayerRAS::Deactivate() {
-  if (ActivateHook) ActivateHook(*this, false);
+void TLayerRAS::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterRasActions(*this);
 }
 
 TReadResult TLayerRAS::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
@@ -426,7 +424,5 @@ TReadResult TLayerRAS::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 void RegisterRasLayer() {
   RegisterLayerClass(ltRas, [] { return Ref<IViewLayer>(TLayerRAS::CreateWithCfg()); });
 }
-
-void SetRasActivateHook(TRasActivateHook Hook) { ActivateHook = Hook; }
 
 }  // namespace korvi

@@ -177,8 +177,9 @@ public:
   static Ref<TLayerRAS> CreateWithCfg();
 
   Ref<TLayerRasCfg> Cfg() { return FRasCfg; }
-  void Activate() override;
-  void Deactivate() override;
+  // The layer's action module joins the GUI manager of the log-in here: the layers activate
+  // before that manager exists, and their settings load after it is made and before it starts.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
 
 private:
@@ -187,10 +188,5 @@ private:
 
 // Registers the layer's class with the layer manager.
 void RegisterRasLayer();
-
-// The hook the layer's activation runs to register its action module (set by the files dialog's
-// unit, which lives with the program's windows).
-using TRasActivateHook = void (*)(TLayerRAS& Layer, bool Activate);
-void SetRasActivateHook(TRasActivateHook Hook);
 
 }  // namespace korvi
