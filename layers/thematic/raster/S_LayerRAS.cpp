@@ -8,6 +8,8 @@
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "base/T_CfgStorage.h"
+#include "layers/grf/R_GrfCfgText.h"
 #include "mapview/I_Picture.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "rtl/SysUtils.h"
@@ -36,6 +38,41 @@ bool SameTableName(const std::string& A, const std::string& B) {
     if (a != b) return false;
   }
   return true;
+}
+
+// Passwords of the images are kept enciphered as the vector layer keeps its files' ("BPassword"):
+// under the MD5 key of the installation's constant, the table and the user, so that the settings
+// file gives no password away. A "Password" in clear, as older settings hold it, is still read.
+std::string RasPasswordKey(const std::string& Table) {
+  Ref<IAsc> asc = TablesASC();
+  std::string constant = asc ? asc->AppVariable("GrfPasswordConstant") : std::string();
+  if (constant.empty()) constant = "k7R";
+  Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  const std::string user = admin ? admin->GetUserName(admin->ActiveUser()) : std::string();
+  return FilePasswordKey(constant, Table, user);
+}
+
+std::string ReadRasPassword(IMapCfgStore& Cfg, const std::string& Section, const std::string& Table) {
+  if (Cfg.KeyExists(Section, "Password")) return Cfg.ReadString(Section, "Password", "");
+  return DecryptFilePassword(RasPasswordKey(Table), Cfg.ReadString(Section, "BPassword", ""), Table);
+}
+
+// Removes the key, or every key of the section and its subsections when Ident is empty (only the
+// base library's store forgets keys).
+void ForgetRasKeys(IMapCfgStore& Cfg, const std::string& Section, const std::string& Ident) {
+  auto* store = dynamic_cast<TCfgStorage*>(&Cfg);
+  if (!store) return;
+  for (int i = store->Count() - 1; i >= 0; --i) {
+    const std::string name = store->GetNames(i);
+    const std::size_t bar = name.find('|');
+    if (bar == std::string::npos) continue;
+    const std::string section = name.substr(0, bar);
+    const bool inside = AnsiSameText(section, Section) ||
+                        (section.size() > Section.size() && section[Section.size()] == '\\' &&
+                         AnsiSameText(section.substr(0, Section.size()), Section));
+    const bool match = Ident.empty() ? inside : AnsiSameText(section, Section) && AnsiSameText(name.substr(bar + 1), Ident);
+    if (match) store->Delete(i);
+  }
 }
 
 std::string DefaultDatabase() {
@@ -137,7 +174,7 @@ void TLayerRasCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     if (sub.size() <= RasFileSectionPrefix.size()) continue;
     const std::string table = sub.substr(RasFileSectionPrefix.size());
     const std::string s = Section + "\\" + sub;
-    const std::string password = Cfg.ReadString(s, "Password", "");
+    const std::string password = ReadRasPassword(Cfg, s, table);
     TFile f;
     f.Use = Cfg.ReadBoolean(s, "Use", false);
     Ref<TRasFileCfg> cfg = MakeRef<TRasFileCfg>(db, table, password);
@@ -161,10 +198,17 @@ void TLayerRasCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
   Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
   Cfg.WriteByte(Section, "Quality", FQuality);
+  // An image taken off the list must not come back with the next load from the same store.
+  for (const std::string& sub : Cfg.GetSubSections(Section, RasFileSectionPrefix, false))
+    if (sub.size() <= RasFileSectionPrefix.size() || GetFileIndex(sub.substr(RasFileSectionPrefix.size())) < 0)
+      ForgetRasKeys(Cfg, Section + "\\" + sub, "");
   for (const TFile& f : FFiles) {
     const std::string s = Section + "\\" + RasFileSectionPrefix + f.Cfg->Table().TableName;
     Cfg.WriteBoolean(s, "Use", f.Use);
-    Cfg.WriteString(s, "Password", f.Cfg->Password());
+    const std::string table = f.Cfg->Table().TableName;
+    Cfg.WriteString(s, "BPassword", EncryptFilePassword(RasPasswordKey(table), f.Cfg->Password()));
+    // A password in clear from older settings goes once it is kept enciphered.
+    ForgetRasKeys(Cfg, s, "Password");
     f.Cfg->SaveConfiguration(Cfg, s);
   }
   for (int w = 0; w < 4; ++w) {
@@ -188,7 +232,7 @@ void TLayerRasCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
     const std::string s = Section + "\\" + sub;
     if (!store->ReadBoolean(s, "Use", false)) continue;
     const std::string table = sub.substr(RasFileSectionPrefix.size());
-    Ref<TRasFileCfg> f = MakeRef<TRasFileCfg>(DatabaseName(), table, store->ReadString(s, "Password", ""));
+    Ref<TRasFileCfg> f = MakeRef<TRasFileCfg>(DatabaseName(), table, ReadRasPassword(*store, s, table));
     f->RegisterConfiguration(Cfg, s, Description + "\\Soubor " + table);
   }
 }

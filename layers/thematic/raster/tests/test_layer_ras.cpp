@@ -152,7 +152,11 @@ TEST_F(LayerRas, SettingsUnderTheLayersSectionAndTheImageOfTheApplication) {
   rec.Draw[1] = false;
   cfg->GetFileCfg(1)->SetCfg(rec);
   cfg->SaveConfiguration(*store, "Layers\\RAS");
-  EXPECT_EQ(store->ReadString("Layers\\RAS\\File-Orto2020", "Password", ""), "tajné");
+  // The password is kept enciphered, never in clear.
+  EXPECT_FALSE(store->KeyExists("Layers\\RAS\\File-Orto2020", "Password"));
+  const std::string stored = store->ReadString("Layers\\RAS\\File-Orto2020", "BPassword", "");
+  EXPECT_FALSE(stored.empty());
+  EXPECT_EQ(stored.find("tajn"), std::string::npos);
   EXPECT_EQ(store->ReadInt64("Layers\\RAS\\File-Orto2020", "MonochromeColor", 0), 0xFF3366CCll);
 
   Ref<TLayerRAS> other = TLayerRAS::CreateWithCfg();
@@ -178,6 +182,26 @@ TEST_F(LayerRas, SettingsUnderTheLayersSectionAndTheImageOfTheApplication) {
   EXPECT_FALSE(r.Draw[1]);
   EXPECT_TRUE(r.Draw[0]);
   EXPECT_FALSE(back->GetIdent(0)) << "pictures identify nothing";
+
+  // A detached image does not come back from the same store; a password in clear of older
+  // settings is read and then kept enciphered.
+  back->FileDelete("Orto2020");
+  store->WriteString("Layers\\RAS\\File-Stary", "Password", "staré");
+  store->WriteBoolean("Layers\\RAS\\File-Stary", "Use", true);
+  Ref<TLayerRasCfg> third = MakeRef<TLayerRasCfg>();
+  third->SetDatabaseName("DATA");
+  third->LoadConfiguration(*store, "Layers\\RAS");
+  ASSERT_EQ(third->FileCount(), 3);
+  EXPECT_EQ(third->FilePassword("Stary"), "staré");
+  back->LoadConfiguration(*store, "Layers\\RAS");
+  back->FileDelete("Orto2020");
+  back->SaveConfiguration(*store, "Layers\\RAS");
+  EXPECT_FALSE(store->ExistsSection("Layers\\RAS\\File-Orto2020"));
+  EXPECT_FALSE(store->KeyExists("Layers\\RAS\\File-Stary", "Password"));
+  third->LoadConfiguration(*store, "Layers\\RAS");
+  EXPECT_EQ(third->FileCount(), 2);
+  EXPECT_FALSE(third->FileExists("Orto2020"));
+  EXPECT_EQ(third->FilePassword("Stary"), "staré");
 }
 
 TEST_F(LayerRas, TheDisplayTreeShowsTheUsedImagesAndSwitchesThem) {
