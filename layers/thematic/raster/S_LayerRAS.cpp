@@ -362,6 +362,80 @@ void TLayerRasCfg::WDASaveOrder(IldItem* Item, int WinID, const TWdaOrder& Order
   PutWindowFileOrder(WinID, o);
 }
 
+// --- the tiles' pictures ---
+
+QImage RasColourImage(const QImage& Source, const TRasFileCfgRec& Cfg) {
+  double m[5][5] = {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 1, 0}, {0, 0, 0, 0, 1}};
+  if (Cfg.MonochromeUse) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) m[r][c] = 0.33;
+    m[4][0] = ((Cfg.MonochromeColor >> 16) & 0xFF) / 255.0;
+    m[4][1] = ((Cfg.MonochromeColor >> 8) & 0xFF) / 255.0;
+    m[4][2] = (Cfg.MonochromeColor & 0xFF) / 255.0;
+  }
+  const double contrast = Cfg.Contrast / 100.0, brightness = Cfg.Brightness / 100.0;
+  for (int i = 0; i < 3; ++i) m[i][i] += contrast;
+  // The brightness moves each channel; the contrast's scaling is centred by half of it. The
+  // shift rides on the alpha row, so that transparent pixels stay so.
+  const double shift = std::clamp(brightness - contrast / 2.0, -1.0, 1.0);
+  for (int c = 0; c < 3; ++c) m[3][c] += shift;
+  const double gammaExp = Cfg.Gamma > 0 && std::isfinite(Cfg.Gamma) ? 1.0 / Cfg.Gamma : 1.0;
+  if (!Cfg.MonochromeUse && contrast == 0 && std::fabs(shift) < 0.5 / 255 && gammaExp == 1.0) return Source;
+  QImage img = Source.convertToFormat(QImage::Format_ARGB32);
+  const bool gamma = gammaExp != 1.0;
+  for (int y = 0; y < img.height(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const double in[5] = {qRed(row[x]) / 255.0, qGreen(row[x]) / 255.0, qBlue(row[x]) / 255.0, qAlpha(row[x]) / 255.0,
+                            1.0};
+      int out[4];
+      for (int c = 0; c < 4; ++c) {
+        double v = 0;
+        for (int r = 0; r < 5; ++r) v += in[r] * m[r][c];
+        v = std::clamp(v, 0.0, 1.0);
+        if (gamma && c < 3) v = std::pow(v, gammaExp);
+        out[c] = static_cast<int>(std::lround(v * 255));
+      }
+      row[x] = qRgba(out[0], out[1], out[2], out[3]);
+    }
+  }
+  return img;
+}
+
+Ref<IPicture> TRasTilePictures::Get(const std::string& Table, const TRasFileRec& Tile, const TRasFileCfgRec& Cfg) {
+  for (std::size_t i = 0; i < FEntries.size(); ++i) {
+    const TEntry& e = FEntries[i];
+    if (e.Level == Tile.Level && e.Y == Tile.Y && e.X == Tile.X && e.Bytes == Tile.Tile.size() &&
+        e.MonochromeUse == Cfg.MonochromeUse && e.MonochromeColor == Cfg.MonochromeColor &&
+        e.Brightness == Cfg.Brightness && e.Contrast == Cfg.Contrast && e.Gamma == Cfg.Gamma && e.Table == Table) {
+      TEntry hit = std::move(FEntries[i]);
+      FEntries.erase(FEntries.begin() + static_cast<std::ptrdiff_t>(i));
+      FEntries.push_back(std::move(hit));
+      return FEntries.back().Picture;
+    }
+  }
+  ++FMisses;
+  Ref<TGdiPicture> decoded = MakeRef<TGdiPicture>();
+  if (!decoded->LoadFromData(Tile.Tile)) return nullptr;
+  Ref<TGdiPicture> picture = MakeRef<TGdiPicture>();
+  picture->LoadFromBitmap(RasColourImage(decoded->Image(), Cfg));
+  TEntry e;
+  e.Table = Table;
+  e.Level = Tile.Level;
+  e.Y = Tile.Y;
+  e.X = Tile.X;
+  e.MonochromeUse = Cfg.MonochromeUse;
+  e.MonochromeColor = Cfg.MonochromeColor;
+  e.Brightness = Cfg.Brightness;
+  e.Contrast = Cfg.Contrast;
+  e.Gamma = Cfg.Gamma;
+  e.Bytes = Tile.Tile.size();
+  e.Picture = picture;
+  if (FEntries.size() >= Capacity) FEntries.erase(FEntries.begin());
+  FEntries.push_back(std::move(e));
+  return picture;
+}
+
 // --- TRasExecutive ---
 
 TRasExecutive::TRasExecutive() : TCommExecutive(ltRas) {}
@@ -386,8 +460,10 @@ void TRasExecutive::RecExecute(const TRasFileRec& Tile) {
     canvas->ClipArea(lines);
     clipped = true;
   }
-  Ref<TGdiPicture> picture = MakeRef<TGdiPicture>();
-  if (!picture->LoadFromData(Tile.Tile)) {
+  const TRasFileCfgRec c = FCfg->Cfg();
+  TRasTilePictures own;
+  Ref<IPicture> picture = (FPictures ? *FPictures : own).Get(FTableName, Tile, c);
+  if (!picture) {
     if (clipped) canvas->ClipRestore();
     report("dlaždici " + std::to_string(Tile.Y) + ", " + std::to_string(Tile.X) + " nelze načíst");
   } else {
@@ -395,10 +471,9 @@ void TRasExecutive::RecExecute(const TRasFileRec& Tile) {
     if (window) window->ObjectBegin(ltRas, FTableName, TGrfIdt{}, TMapCoordF{});
     const double t = FLevel.TileSize, p = FLevel.PixelSize;
     const double y = Tile.Y, x = Tile.X;
-    const TRasFileCfgRec c = FCfg->Cfg();
-    canvas->DrawImage(picture, TMapCoordF{y + t + p, x}, TMapCoordF{y, x}, TMapCoordF{y + t + p, x + t + p},
-                      c.MonochromeUse ? c.MonochromeColor : 0xFFFFFFFFu, c.Brightness / 100.0f, c.Contrast / 100.0f,
-                      c.Gamma, c.Opacity);
+    // The colours are the picture's own already: the canvas only places it with the opacity.
+    canvas->DrawImage(picture, TMapCoordF{y + t + p, x}, TMapCoordF{y, x}, TMapCoordF{y + t + p, x + t + p}, 0xFFFFFFFFu,
+                      0, 0, 1.0f, c.Opacity);
     if (window) window->ObjectEnd();
     if (clipped) canvas->ClipRestore();
     ++FDrawn;
@@ -423,6 +498,7 @@ Ref<TLayerRAS> TLayerRAS::CreateWithCfg() {
 
 void TLayerRAS::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  FPictures.Clear();
   RegisterRasActions(*this);
 }
 
@@ -433,6 +509,7 @@ TReadResult TLayerRAS::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   const double scale = pr->Scale();
   if (!InScaleRange(FRasCfg->ScaleRange(), scale)) return lrOK;
   TRasExecutive exec;
+  exec.SetPictures(&FPictures);
   exec.SetMapCanvas(Canvas);
   exec.SetTargetId(MakeTargetID(Target, static_cast<std::uint8_t>(WinID)));
   const double pixel = pr->MapSize(1, muPixel);

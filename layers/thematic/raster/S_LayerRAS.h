@@ -6,6 +6,8 @@
 // and hands every tile that meets the view to TRasExecutive, which draws the tile's picture over
 // its ground square with the image's colour settings.
 
+#include <QImage>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -148,6 +150,38 @@ private:
   std::array<std::vector<int>, 4> FFileOrder{};
 };
 
+// The tile's picture with the image's colour settings applied: the colour matrix of brightness,
+// contrast and the single colour, then gamma, each channel clamped. The unchanged picture when the
+// settings change no pixel.
+QImage RasColourImage(const QImage& Source, const TRasFileCfgRec& Cfg);
+
+// The decoded tiles of the images with their colour settings applied, the last ones drawn kept:
+// repainting a view decodes and transforms no tile again while its settings stay the same.
+class TRasTilePictures {
+public:
+  static constexpr std::size_t Capacity = 128;
+  // The picture of the tile under the settings, decoded and transformed on a miss; none when the
+  // tile's bytes are no picture.
+  Ref<IPicture> Get(const std::string& Table, const TRasFileRec& Tile, const TRasFileCfgRec& Cfg);
+  void Clear() { FEntries.clear(); }
+  int Misses() const { return FMisses; }
+
+private:
+  struct TEntry {
+    std::string Table;
+    std::uint8_t Level = 0;
+    std::int32_t Y = 0, X = 0;
+    bool MonochromeUse = false;
+    std::uint32_t MonochromeColor = 0;
+    std::int16_t Brightness = 0, Contrast = 0;
+    float Gamma = 1;
+    std::size_t Bytes = 0;
+    Ref<IPicture> Picture;
+  };
+  std::vector<TEntry> FEntries;  // most recent last
+  int FMisses = 0;
+};
+
 // Draws the tiles of one image: Cfg and Level say which image and level the pass is on.
 class TRasExecutive : public TCommExecutive {
 public:
@@ -158,6 +192,8 @@ public:
   void SetLevel(const TRasLevel& Value) { FLevel = Value; }
   // The table name the drawing report names for a tile that cannot be drawn.
   void SetTableName(const std::string& Value) { FTableName = Value; }
+  // The layer's store of decoded tiles (none: each tile decoded for the pass alone).
+  void SetPictures(TRasTilePictures* Value) { FPictures = Value; }
   void RecExecute(const TRasFileRec& Tile);
   // Tiles drawn and tiles skipped with a report line since the executive was made.
   int Drawn() const { return FDrawn; }
@@ -167,6 +203,7 @@ private:
   Ref<IRasFileCfg> FCfg;
   TRasLevel FLevel;
   std::string FTableName;
+  TRasTilePictures* FPictures = nullptr;
   int FDrawn = 0;
   int FFailed = 0;
 };
@@ -181,9 +218,11 @@ public:
   // before that manager exists, and their settings load after it is made and before it starts.
   void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TRasTilePictures& Pictures() { return FPictures; }
 
 private:
   Ref<TLayerRasCfg> FRasCfg;
+  TRasTilePictures FPictures;
 };
 
 // Registers the layer's class with the layer manager.

@@ -309,6 +309,10 @@ TEST_F(LayerRas, ColourSettingsOfAnImageMeetTheColoursComputedFromTheirDefinitio
     EXPECT_NEAR(qGreen(got), Expected(qGreen(base), b, k, c.Gamma, c.Opacity), 2) << what;
     EXPECT_NEAR(qBlue(got), Expected(qBlue(base), b, k, c.Gamma, c.Opacity), 2) << what;
   }
+  // Each tile is decoded and transformed once per settings: drawing the view again reuses them.
+  const int misses = Layer->Pictures().Misses();
+  DrawView();
+  EXPECT_EQ(Layer->Pictures().Misses(), misses);
   // One colour: the grey of the pixel (a third of each channel) moved by the chosen colour.
   TRasFileCfgRec mono;
   mono.MonochromeUse = true;
@@ -316,6 +320,7 @@ TEST_F(LayerRas, ColourSettingsOfAnImageMeetTheColoursComputedFromTheirDefinitio
   cfg->GetFileCfg(0)->SetCfg(mono);
   DrawView();
   const QRgb got = At(1150, 650);
+  EXPECT_EQ(Layer->Pictures().Misses(), misses + 6) << "the new settings transform the six tiles again";
   const double grey = 0.33 * (60 + 120 + 200) / 255.0;
   EXPECT_NEAR(qRed(got), Expected(0, 0, 0, 1, 255, grey + 0x40 / 255.0), 2);
   EXPECT_NEAR(qGreen(got), Expected(0, 0, 0, 1, 255, grey + 0x20 / 255.0), 2);
