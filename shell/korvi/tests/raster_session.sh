@@ -5,7 +5,8 @@
 # the raster files dialog opened from "Nástroje" by clicks, the list rebuilt from the database and
 # the image ticked for use, its brightness raised on the image's page, the layer switched on in the
 # tool window "Zobrazení a identifikace" with a click, and the map's pixels checked against the
-# colours the brightness gives; the program quit through its menu.
+# colours the brightness gives; the layer's settings page opened from the tool window; the program
+# quit through its menu.
 #
 #   raster_session.sh <korvi> <korvi-server> <korvi_seed_raster> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -122,6 +123,18 @@ old_blue=$(count_colour 40 120 200)
 echo "brightened pixels: $light_blue blue, $light_red red ($old_blue of the old blue)"
 [ "$light_blue" -ge $((blue * 9 / 10)) ] && [ "$light_red" -ge $((red * 9 / 10)) ] && [ "$old_blue" -lt 100 ] ||
   fail "the brightness set on the image's page is not drawn ($light_blue, $light_red, $old_blue)"
+
+# The layer's settings pages from the display tool window: its row's pop-up menu, "Vlastnosti
+# Rastrové snímky", the user's settings at the layer's page (with the attached image's page below
+# it), left with "Návrat".
+xdotool mousemove --sync 1440 680 click 3
+sleep 1
+click_at 1495 802
+wait_window '^Nastavení uživatele$' 30
+sleep 1
+step layer-page
+click_at 1167 719
+wait_gone '^Nastavení uživatele$' 20
 
 quit_program
 echo "PASSED ($route)"
