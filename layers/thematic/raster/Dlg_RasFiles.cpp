@@ -434,7 +434,12 @@ void TRasFilesDlg::RefreshExecute() {
     AddItem(row, false);
   }
   ProgressDone();
-  for (const std::string& line : unknownPassword) MessageWarning(line);
+  // One box for every table that asks for a password: the user attaches those by hand.
+  if (!unknownPassword.empty()) {
+    std::string text;
+    for (const std::string& line : unknownPassword) text += (text.empty() ? "" : "<br>") + line;
+    MessageWarning(text);
+  }
   for (const std::string& n : Names()) {
     TRasFileRow& row = FRows[n];
     OpenRow(row, FCfg->FilePassword(n));
