@@ -123,6 +123,30 @@ TEST_F(RasFilesDlgTest, CommandsFollowTheSelectionAndDetachingKeepsTheTables) {
   EXPECT_NE(report[3].find("A1"), std::string::npos);
 }
 
+TEST_F(RasFilesDlgTest, ARebuildLeavesATableThatAsksForAPasswordToBeAttachedByHand) {
+  {
+    TJivError e;
+    Ref<IRasFile> f = TRasFile::Open(TJivFullName::Make("DATA", "Tajny", "heslo1"), e, true);
+    ASSERT_TRUE(f) << e.ToString();
+    f->SetLevels({{0, 0.5, 128}});
+    ASSERT_TRUE(f->WriteRasInfo());
+  }
+  TJivError e;
+  EXPECT_FALSE(TRasFile::Open(TJivFullName::Make("DATA", "Tajny", ""), e, false));
+  if (e.Number != jivTblInvalidPassword) GTEST_SKIP() << "the engine's tables here take no password";
+  TRasFilesDlg dlg(nullptr, Cfg);
+  dlg.Command("A_Refresh")->trigger();
+  EXPECT_FALSE(Cfg->FileExists("Tajny"));
+  EXPECT_TRUE(dlg.Names().empty());
+  // Attached with its password, the table opens in the list.
+  Cfg->FileAdd(true, "Tajny", "heslo1");
+  dlg.FillTree();
+  ASSERT_TRUE(dlg.Row("Tajny"));
+  EXPECT_EQ(dlg.Row("Tajny")->Error.Number, jivNone);
+  EXPECT_TRUE(dlg.Item("Tajny")->data(1, Qt::UserRole).toBool()) << "the password mark";
+  EXPECT_EQ(dlg.Item("Tajny")->text(3).toStdString(), "0,500 m/px");
+}
+
 TEST_F(RasFilesDlgTest, WithoutTheRightTheDialogDoesNotOpen) {
   SysAdmin->RightsMgr->AllowAll = false;
   EXPECT_FALSE(TRasFilesDlg::Execute(Cfg));
