@@ -529,7 +529,11 @@ TLayerRasActions::TLayerRasActions(QObject* Owner, TMapGUI* GUI, const Ref<TLaye
 void TLayerRasActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
   Ref<TMapMenuItem> tools = menu ? menu->GetItem("ToolsMnu") : nullptr;
-  if (tools) tools->Add(mikItem, "", 60)->SetAction(A_RasTable);
+  if (!tools) return;
+  // Last in the menu, in its own group: the commands of the modules activated before keep their
+  // places.
+  tools->Add(mikSeparator, "", -1);
+  tools->Add(mikItem, "RasTable", -1)->SetAction(A_RasTable);
 }
 
 void TLayerRasActions::UpdateActions() { A_RasTable->setEnabled(A_RasTable->isVisible() && !TestGlobalFlag(gfProcessRunning)); }

@@ -48,11 +48,11 @@ count_colour() {
 
 start_program
 step start
-# "Nástroje" and its command "Rastrové snímky ...".
+# "Nástroje" and its command "Rastrové snímky ..." (the last, under "Sumační sestava ...").
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 164
+click_at 516 188
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
@@ -87,7 +87,7 @@ echo "image pixels: $blue blue, $red red"
 # The dialog again, the row selected and "Nastavit": the image's page, its brightness ("Jas") 50 %.
 click_at 461 31
 sleep 1
-click_at 516 164
+click_at 516 188
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
