@@ -55,8 +55,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("Pelmo"));
   r.ModuleDatabases[AppModuleOfName("Pelmo")] = AppRecordSettingsDatabase;
   r.Modules.set(AppModuleOfName("ImportDgn"));  // the import of a design file into the active file
-  // The map-sheet grid needs no module: its layer draws once the table of base sheets is there.
-  r.Layers = "GRF,MSH";
+  // The map-sheet grid and the raster images need no module: their layers draw once their tables
+  // (the base sheets, the attached tile pyramids) are there.
+  r.Layers = "GRF,MSH,RAS";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -6,6 +6,7 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
+#include "layers/thematic/raster/S_LayerRAS.h"
 #include "printing/M_Print.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   korvi::InstallCrossTest();
   // The map-sheet grid's layer, made at log-in when the application record enables "MSH".
   korvi::RegisterMshLayer();
+  // The raster images' layer, made at log-in when the application record enables "RAS".
+  korvi::RegisterRasLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

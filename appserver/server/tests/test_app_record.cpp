@@ -92,8 +92,8 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Modules, d.Modules);
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_FALSE(r.Modules.test(amSynchronization));
-  // The vector layer and the map-sheet grid, which no module gates.
-  EXPECT_EQ(r.Layers, "GRF,MSH");
+  // The vector layer, the map-sheet grid and the raster images, which no module gates.
+  EXPECT_EQ(r.Layers, "GRF,MSH,RAS");
 
   // The administrator switches the archive off and names another map database.
   std::ifstream in(FFile);

@@ -154,25 +154,26 @@ step loaded
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -lt 3 ] ||
   fail "the loaded selection does not show the tall tree alone selected"
 
-# The layer display: the application files opened down to the file's masks.
-click_at 1336 680
+# The layer display: the application files (the second row, under the raster images) opened down
+# to the file's masks.
+click_at 1336 698
 sleep 1
 step display-files
-click_at 1356 698
+click_at 1356 716
 sleep 1
 step display-file
-click_at 1376 752
+click_at 1376 770
 sleep 1
 step display-masks
 # The kept selection made the drawing mask: the tree outside it loses its colours.
-click_at 1310 788
+click_at 1310 806
 xdotool mousemove 300 800
 sleep 2
 step masked
 expect_marks "$tree_x" "$tree_y" "the masked file"
 expect_no_marks "$other_x" "$other_y" "the masked file"
 # The mask off again: both trees come back.
-click_at 1310 770
+click_at 1310 788
 xdotool mousemove 300 800
 sleep 2
 step unmasked

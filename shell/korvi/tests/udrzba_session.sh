@@ -84,12 +84,12 @@ step view-menu
 click_at 685 228
 sleep 1
 step level-toolbar
-# The files of the display window.
-click_at 1336 680
+# The files of the display window (the second row, under the raster images).
+click_at 1336 698
 sleep 1
 step display-files
 # The maintenance file becomes the active one: the mark left of its name.
-click_at 1309 716
+click_at 1309 734
 sleep 2
 step udrzba-active
 # The maintenance file gets its prescribed levels (the surfaces' level 210).
