@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
@@ -75,12 +74,13 @@ namespace {
 
 // The program's own dialogs for the page's two buttons.
 bool PickPhotoProgram(std::string& Value) {
-  // Programs here carry no extension: the dialog lists the executable files instead.
+  // Programs here carry no extension, so every file is listed (a filter on the execute right hid
+  // files whose rights the dialog had not read yet); a file that cannot run is reported by the
+  // photo road when it starts it.
   QFileDialog dlg(MainForm());
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
-  dlg.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
   const QString current = QString::fromStdString(Value);
   if (!current.isEmpty()) {
     dlg.setDirectory(QFileInfo(current).absolutePath());
