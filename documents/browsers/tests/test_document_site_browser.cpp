@@ -20,6 +20,7 @@
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
+#include "documents/tests/MetaTestKit.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -342,4 +343,64 @@ TEST_F(SiteBrowser, SelectedPicturesAreTurnedInTheStoreAndOtherDocumentsLeftAlon
   ASSERT_EQ(Site->ReadDocData(D1, text), lrOK);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())),
             "obsah lipa.txt");
+}
+
+// A tagged photo turned or flipped in the store and saved from it: exiftool finds the file valid,
+// the sizes it states follow the turn, and the camera's tags, the time, the position and the IPTC
+// city stay.
+TEST_F(SiteBrowser, TurnedAndFlippedPhotosSaveAsValidJpegsWithTheirMetadata) {
+  using namespace korvi::metatest;
+  for (const char* t : {"convert", "exiftool"})
+    if (!ToolOnPath(t)) GTEST_SKIP() << t << " is not installed";
+  TempDir dir;
+  const std::string photo = dir.File("foto.jpg");
+  RunTool("convert -size 64x48 gradient:red-blue " + Quote(photo));
+  RunTool("exiftool -q -q -overwrite_original -Make=Canon '-Model=PowerShot A1' '-DateTimeOriginal=2024:05:17 10:20:30'"
+          " -ExifImageWidth=64 -ExifImageHeight=48 -GPSLatitude=49.2 -GPSLatitudeRef=N -GPSLongitude=16.6"
+          " -GPSLongitudeRef=E -IPTC:City=Brno " + Quote(photo));
+  const std::string original = ReadFileBytes(photo);
+  ASSERT_FALSE(original.empty());
+  struct TCase {
+    const char* Name;
+    int Turn;  // as the browser's menu gives it
+    int Width, Height;
+  };
+  const TCase cases[] = {{"o 90° vpravo", 0, 48, 64}, {"o 180°", 1, 64, 48}, {"o 90° vlevo", 2, 48, 64},
+                         {"vodorovně", 3, 64, 48},    {"svisle", 4, 64, 48}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = "foto.jpg";
+    r.DocType = dtPicture;
+    TStringStream s(original);
+    ASSERT_EQ(Site->WriteDoc(r, s), lrOK);
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.LoadSelected({r.DocId});
+      std::vector<std::string> failed;
+      EXPECT_EQ(B.TransformPictures(c.Turn, &failed), 1);
+      EXPECT_TRUE(failed.empty());
+    });
+    std::string saved = dir.File("ulozeno.jpg");
+    std::remove(saved.c_str());
+    ASSERT_EQ(Site->SaveDoc(r.DocId, saved, csOverwrite), lrOK);
+    ASSERT_NE(ReadFileBytes(saved), original) << "the picture was turned";
+    const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(saved) + " 2>&1");
+    EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+    EXPECT_NE(validation.find(": OK"), std::string::npos) << validation;
+    const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(saved) + " 2>/dev/null"));
+    auto tag = [&](const char* Name) {
+      auto it = j.find(Name);
+      return it == j.end() ? std::string("(chybí)") : it->second;
+    };
+    EXPECT_EQ(tag("File:ImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("File:ImageHeight"), std::to_string(c.Height));
+    EXPECT_EQ(tag("ExifIFD:ExifImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("ExifIFD:ExifImageHeight"), std::to_string(c.Height));
+    EXPECT_EQ(tag("IFD0:Make"), "Canon");
+    EXPECT_EQ(tag("IFD0:Model"), "PowerShot A1");
+    EXPECT_EQ(tag("ExifIFD:DateTimeOriginal"), "2024:05:17 10:20:30");
+    EXPECT_EQ(tag("GPS:GPSLatitude"), "49.2");
+    EXPECT_EQ(tag("IPTC:City"), "Brno");
+  }
 }
