@@ -31,6 +31,7 @@
 #include "documents/R_DocFiles.h"
 #include "documents/R_DocRoutines.h"
 #include "documents/R_DocRow.h"
+#include "documents/dialogs/D_ImportDocs.h"
 #include "documents/S_PelmoInfoFile.h"
 #include "documents/T_DocPicture.h"
 #include "documents/browsers/F_DocumentPreview.h"
@@ -205,6 +206,9 @@ TBrwDocumentSite::TBrwDocumentSite(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
+  ImportDocs = [](std::int32_t Topic, const std::string& Name, const Ref<TDocumentSiteFile>& Site) {
+    return TfrmImportDocs::Execute(Topic, Name, Site);
+  };
   BuildWindow();
   setAcceptDrops(true);
 }
@@ -247,6 +251,8 @@ void TBrwDocumentSite::BuildWindow() {
                                &TBrwDocumentSite::mniDocumentsLoadClick));
   FInMenu->addAction(AddAction(nullptr, "mniDocumentAddUrl", "Nový odkaz URL ...", "Nový odkaz URL",
                                &TBrwDocumentSite::mniDocumentAddUrlClick));
+  FInMenu->addAction(AddAction(nullptr, "mniDocumentsImport", "Hromadné připojení ...", "",
+                               &TBrwDocumentSite::mniDocumentsImportClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(in))) b->setPopupMode(QToolButton::InstantPopup);
   AddAction(bar, "mniDocumentEdit", "Editace údajů dokumentu", "Editace údajů dokumentu ...",
             &TBrwDocumentSite::mniDocumentEditClick);
@@ -617,6 +623,7 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentsIn", !select, FEditable);
   set("mniDocumentsLoad", true, FEditable);
   set("mniDocumentAddUrl", true, FEditable);
+  set("mniDocumentsImport", true, FEditable && FTopicTree && FTopicTree->currentItem());
   set("mniDocumentsOut", !select, FEditable);
   set("mniDocumentsSave", true, FEditable);
   set("mniDocumentShow", true, selected);
@@ -1007,6 +1014,22 @@ TReadResult TBrwDocumentSite::AddUrl(const std::string& Address, const TDocument
   if (r == lrError) MessageError(FDocSiteFile->LastErrorStr());
   RefreshList();
   return r;
+}
+
+void TBrwDocumentSite::mniDocumentsImportClick() {
+  QTreeWidgetItem* node = FTopicTree->currentItem();
+  if (!FEditable || !node || !ImportDocs) return;
+  const std::int32_t topic = node->data(0, TDocTopicTree::CodeRole).toInt();
+  {
+    TDocArchiveStep step("import dokumentů", FDocSiteFile->DatabaseName());
+    if (!ImportDocs(topic, TopicName(node), FDocSiteFile)) return;
+  }
+  // The folders came in as subtopics: the tree is read again, the focus kept on the topic.
+  LoadTopics();
+  if (QTreeWidgetItem* again = FindTopicNode(topic)) FTopicTree->setCurrentItem(again);
+  UpdateTopicActions();
+  ChangeTopics();
+  RefreshList();
 }
 
 void TBrwDocumentSite::mniDocumentAddUrlClick() {

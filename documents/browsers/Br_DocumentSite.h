@@ -120,6 +120,8 @@ public:
   void mniShowPrevirewClick();
   void mniDocumentsLoadClick();
   void mniDocumentAddUrlClick();
+  // "Hromadné připojení ...": a folder (and its subfolders as subtopics) into the focused topic.
+  void mniDocumentsImportClick();
   void mniDocumentsSaveClick();
   void mniDocumentsCopyClick();
   void mniDocumentsCutClick();
@@ -142,6 +144,8 @@ public:
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
   std::function<bool(std::string& Folder)> AskFolder;
+  // The folder import's dialog over a topic of the store; true when it ran.
+  std::function<bool(std::int32_t Topic, const std::string& TopicName, const Ref<TDocumentSiteFile>& Site)> ImportDocs;
 
   // For the tests and the commands.
   const Ref<TDocumentSiteFile>& DocSiteFile() const { return FDocSiteFile; }

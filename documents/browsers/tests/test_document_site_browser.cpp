@@ -11,15 +11,21 @@
 #include <QBuffer>
 #include <QImage>
 #include <QClipboard>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
+#include "documents/dialogs/D_ImportDocs.h"
 #include "documents/tests/MetaTestKit.h"
 #include "ui/R_Msg.h"
 
@@ -403,4 +409,52 @@ TEST_F(SiteBrowser, TurnedAndFlippedPhotosSaveAsValidJpegsWithTheirMetadata) {
     EXPECT_EQ(tag("GPS:GPSLatitude"), "49.2");
     EXPECT_EQ(tag("IPTC:City"), "Brno");
   }
+}
+
+// "Hromadné připojení ..." over the focused topic: the dialog imports a folder with its subfolder,
+// and the browser shows the subfolder as a new subtopic under the topic, which stays focused, and
+// lists the imported documents.
+TEST_F(SiteBrowser, TheFolderImportFillsTheFocusedTopicWithItsFoldersAsSubtopics) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvi_import_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Lipy");
+  std::ofstream(dir / "seznam.txt") << "seznam stromů";
+  std::ofstream(dir / "Lipy" / "lipa1.txt") << "lipa u školy";
+  std::vector<std::pair<std::int32_t, std::string>> asked;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.TopicRoot()->setExpanded(true);
+    Focus(B, Kere);
+    B.UpdateActions();
+    ASSERT_TRUE(B.Action("mniDocumentsImport")->isEnabled());
+    B.ImportDocs = [&](std::int32_t Topic, const std::string& Name, const Ref<TDocumentSiteFile>& S) {
+      asked.emplace_back(Topic, Name);
+      TfrmImportDocs d(nullptr, Topic, Name, S);
+      d.Folder()->setText(QString::fromStdString(dir.string()));
+      d.DirBox()->click();
+      d.SubDirBox()->click();
+      for (int i = 0; i < d.Types()->count(); ++i) d.Types()->item(i)->setCheckState(Qt::Checked);
+      d.btnAddClick();
+      return d.SavedCount() > 0;
+    };
+    B.Action("mniDocumentsImport")->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, Kere);
+    EXPECT_EQ(asked[0].second, "Keře");
+    const std::int32_t lipy = Site->FindTopic("Keře\\Lipy");
+    ASSERT_GT(lipy, 0) << "the subfolder is a subtopic";
+    TDocumentSiteRec seznam, lipa;
+    ASSERT_TRUE(Site->FindDoc(Kere, "seznam.txt", seznam));
+    ASSERT_TRUE(Site->FindDoc(lipy, "lipa1.txt", lipa));
+    QTreeWidgetItem* focused = B.TopicTree()->currentItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->data(0, TDocTopicTree::CodeRole).toInt(), Kere);
+    QTreeWidgetItem* sub = B.FindTopicNode(lipy);
+    ASSERT_NE(sub, nullptr) << "the tree is read again";
+    EXPECT_EQ(sub->parent(), focused);
+    const std::set<std::int32_t> listed = Listed(B);
+    EXPECT_TRUE(listed.count(seznam.DocId) && listed.count(lipa.DocId) && listed.count(D3)) << listed.size();
+    EXPECT_FALSE(listed.count(D1)) << "another topic's document";
+  });
+  fs::remove_all(dir);
 }
