@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
@@ -263,6 +264,8 @@ void TBrwDocumentSite::BuildWindow() {
   out->setMenu(FOutMenu);
   FOutMenu->addAction(AddAction(nullptr, "mniDocumentsSave", "Uložit dokumenty ...", "Uložit dokumenty do složky",
                                 &TBrwDocumentSite::mniDocumentsSaveClick));
+  FOutMenu->addAction(AddAction(nullptr, "mniDocumentsExport", "Hromadné uložení ...", "",
+                                &TBrwDocumentSite::mniDocumentsExportClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(out))) b->setPopupMode(QToolButton::InstantPopup);
   // "Dávkové úpravy obrázků" with the turns and flips.
   auto* pictures = new QMenu(this);
@@ -626,6 +629,7 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentsImport", true, FEditable && FTopicTree && FTopicTree->currentItem());
   set("mniDocumentsOut", !select, FEditable);
   set("mniDocumentsSave", true, FEditable);
+  set("mniDocumentsExport", true, FEditable);
   set("mniDocumentShow", true, selected);
   set("mniDocumentsDelete", !select, FEditable && selected);
   set("mniDocumentEdit", !select, FEditable && selected);
@@ -1059,6 +1063,68 @@ TReadResult TBrwDocumentSite::SaveSelectedTo(const std::string& Folder, int Exis
     if (Saved) Saved->push_back(file);
   }
   return result;
+}
+
+TReadResult TBrwDocumentSite::ExportSelectedTo(const std::string& Folder, std::vector<std::string>* Saved,
+                                               std::vector<std::string>* Messages) {
+  std::vector<TDocumentSiteRec> heads;
+  const int read = ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) { heads.push_back(H); });
+  if (read != 0) return read == 1 ? lrAbort : lrError;
+  std::string base = Folder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const TTriStateCollision preset = CurrentDocumentCfg().SaveOverwrite;
+  int remembered = -1;  // the answer of the question, once asked
+  TReadResult result = lrOK;
+  for (const TDocumentSiteRec& h : heads) {
+    std::string dir = base;
+    const std::string path = FDocSiteFile->ReadTopic(h.Topic, "");
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i)
+      if (i == path.size() || path[i] == '\\') {
+        const std::string part = DocBaseName(path.substr(start, i - start));
+        if (!part.empty()) dir += "/" + part;
+        start = i + 1;
+      }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      if (Messages) Messages->push_back("Chyba při ukládání dokumentu " + h.SourceName);
+      result = lrError;
+      continue;
+    }
+    std::string name = DocBaseName(h.SourceName);
+    if (name.empty()) name = "Doc" + std::to_string(h.DocId) + DocumentTypeInfo(h.DocType).DefaultExt;
+    std::string file = dir + "/" + name;
+    int existing = csOverwrite;
+    switch (preset) {
+      case gcsSkipAll: existing = csSkip; break;
+      case gcsInsertAll: existing = csInsert; break;
+      case gcsOverwriteAll: existing = csOverwrite; break;
+      case gcsRequest:
+        if (std::filesystem::exists(file, ec)) {
+          if (remembered < 0) remembered = Ask("Přepsat existující dokumenty?") ? csOverwrite : csSkip;
+          existing = remembered;
+        }
+        break;
+    }
+    const TReadResult r = FDocSiteFile->SaveDoc(h.DocId, file, existing);
+    if (r == lrAbort) return lrAbort;
+    if (r == lrError) {
+      if (Messages) Messages->push_back("Chyba při ukládání dokumentu " + h.SourceName);
+      result = lrError;
+      continue;
+    }
+    if (Saved) Saved->push_back(file);
+  }
+  return result;
+}
+
+void TBrwDocumentSite::mniDocumentsExportClick() {
+  std::string folder;
+  if (!AskFolder(folder)) return;
+  std::vector<std::string> messages;
+  ExportSelectedTo(folder, nullptr, &messages);
+  ShowErrors(messages);
 }
 
 void TBrwDocumentSite::mniDocumentsSaveClick() {

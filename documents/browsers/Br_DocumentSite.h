@@ -123,6 +123,8 @@ public:
   // "Hromadné připojení ...": a folder (and its subfolders as subtopics) into the focused topic.
   void mniDocumentsImportClick();
   void mniDocumentsSaveClick();
+  // "Hromadné uložení ...": the selected documents into a folder, in subfolders of their topics.
+  void mniDocumentsExportClick();
   void mniDocumentsCopyClick();
   void mniDocumentsCutClick();
   void mniDocumentsPasteClick();
@@ -131,6 +133,11 @@ public:
                         std::vector<std::string>* Messages = nullptr);
   TReadResult AddUrl(const std::string& Address, const TDocumentSiteRec& Head);
   TReadResult SaveSelectedTo(const std::string& Folder, int Existing, std::vector<std::string>* Saved = nullptr);
+  // Each selected document into Folder, under the folders of its topic path; a topic's name that
+  // would lead out of Folder loses what leads out (as a loaded file's name does). An existing file
+  // is treated as the settings' "SaveOverwrite" says; asked, the answer holds for the whole run.
+  TReadResult ExportSelectedTo(const std::string& Folder, std::vector<std::string>* Saved = nullptr,
+                               std::vector<std::string>* Messages = nullptr);
   bool CopyToClipboard(bool Cut);
   TReadResult PasteFromClipboard();
   TReadResult DeleteSelected(bool Ask);

@@ -458,3 +458,56 @@ TEST_F(SiteBrowser, TheFolderImportFillsTheFocusedTopicWithItsFoldersAsSubtopics
   });
   fs::remove_all(dir);
 }
+
+// "Hromadné uložení ...": each selected document goes under the folders of its topic path, and a
+// topic whose stored path would lead out of the chosen folder stays inside it.
+TEST_F(SiteBrowser, TheExportSavesIntoTheFoldersOfTheTopicsAndNeverOutsideTheFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("korvi_export_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "cil");
+  const std::int32_t forged = Site->WriteTopic("..\\..\\ven");
+  const std::int32_t slash = Site->WriteTopic("Stromy\\a/b");
+  const std::int32_t out = Add(forged, "../utek.txt");
+  const std::int32_t inSlash = Add(slash, "lomeno.txt");
+  std::vector<std::string> saved, messages;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D0, D2, D3, out, inSlash});
+    EXPECT_EQ(B.ExportSelectedTo((root / "cil").string() + "/", &saved, &messages), lrOK);
+  });
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).generic_string());
+  const std::set<std::string> expected = {"cil/koren.txt", "cil/Stromy/Duby/dub.txt", "cil/Keře/zob.txt",
+                                          "cil/ven/utek.txt", "cil/Stromy/b/lomeno.txt"};
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(saved.size(), expected.size());
+  std::ifstream dub(root / "cil" / "Stromy" / "Duby" / "dub.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dub), {}), "obsah dub.txt");
+  fs::remove_all(root);
+}
+
+// A second export into the same folder asks once whether to overwrite; declined, every file
+// stays as it was, the changed document's too.
+TEST_F(SiteBrowser, ASecondExportAsksOnceAndADeclineKeepsEveryFile) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("korvi_export2_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D1, D2});
+    EXPECT_EQ(B.ExportSelectedTo(root.string()), lrOK);
+    EXPECT_TRUE(Asked.empty()) << Asked.front();
+    TDocumentSiteRec h;
+    ASSERT_TRUE(Site->ReadHead(D2, h));
+    TStringStream changed("nový obsah dubu, delší než dřív");
+    ASSERT_EQ(Site->ModifyDoc(h, changed), lrOK);
+    Answer = false;
+    EXPECT_EQ(B.ExportSelectedTo(root.string()), lrOK);
+  });
+  EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Přepsat existující dokumenty?"), 1);
+  std::ifstream dub(root / "Stromy" / "Duby" / "dub.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dub), {}), "obsah dub.txt");
+  fs::remove_all(root);
+}
