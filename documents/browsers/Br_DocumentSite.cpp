@@ -1184,9 +1184,7 @@ TReadResult TBrwDocumentSite::PasteFromClipboard() {
     return r;
   }
   if (m->hasUrls()) {
-    std::vector<std::string> files;
-    for (const QUrl& u : m->urls())
-      if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    const std::vector<std::string> files = DroppedFiles(*m);
     std::vector<std::string> messages;
     const TReadResult r = LoadFiles(files, head, &messages);
     ShowErrors(messages);
@@ -1212,9 +1210,7 @@ void TBrwDocumentSite::dragEnterEvent(QDragEnterEvent* Event) {
 
 void TBrwDocumentSite::dropEvent(QDropEvent* Event) {
   if (!FEditable || FSelectMode || !Event->mimeData()->hasUrls()) return;
-  std::vector<std::string> files;
-  for (const QUrl& u : Event->mimeData()->urls())
-    if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+  const std::vector<std::string> files = DroppedFiles(*Event->mimeData());
   Event->acceptProposedAction();
   TDocumentSiteRec head;
   if (!EditNewDocHead(head, "Nové dokumenty")) return;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -510,4 +511,26 @@ TEST_F(SiteBrowser, ASecondExportAsksOnceAndADeclineKeepsEveryFile) {
   std::ifstream dub(root / "Stromy" / "Duby" / "dub.txt");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dub), {}), "obsah dub.txt");
   fs::remove_all(root);
+}
+
+// Files a file manager put on the clipboard are pasted into the focused topic by their decoded
+// names (a blank and a Czech letter escaped in the list); an address of another machine is not.
+TEST_F(SiteBrowser, PastedFilesAreLoadedByTheirDecodedNames) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvi_paste_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "lipa u školy.txt";
+  std::ofstream(file) << "lipa";
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string())), QUrl("file://server/share/cizi.txt")});
+  QGuiApplication::clipboard()->setMimeData(data);
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    Focus(B, Kere);
+    EXPECT_EQ(B.PasteFromClipboard(), lrOK);
+  });
+  TDocumentSiteRec r;
+  EXPECT_TRUE(Site->FindDoc(Kere, "lipa u školy.txt", r));
+  EXPECT_FALSE(Site->FindDoc(Kere, "cizi.txt", r));
+  fs::remove_all(dir);
 }
