@@ -26,6 +26,8 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "config/Ed_InputEdit.h"
+#include "ui/I_MapInterface.h"
+#include "config/M_Cfg.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/R_DocContent.h"
@@ -288,6 +290,18 @@ void TBrwDocumentSite::BuildWindow() {
     connect(flip->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, turn = turn] {
       std::vector<std::string> failed;
       TransformPictures(turn, &failed);
+      ShowErrors(failed);
+    });
+  QMenu* format = pictures->addMenu(QString::fromUtf8("Formát"));
+  format->setObjectName("mniFormatPictures");
+  const std::pair<const char*, TImgPictureType> formats[] = {{"Jpeg", TImgPictureType::itJpeg},
+                                                             {"Bmp", TImgPictureType::itBmp},
+                                                             {"Gif", TImgPictureType::itGif},
+                                                             {"Png", TImgPictureType::itPng}};
+  for (const auto& [caption, type] : formats)
+    connect(format->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, type = type] {
+      std::vector<std::string> failed;
+      ConvertPictures(type, &failed);
       ShowErrors(failed);
     });
   bar->addSeparator();
@@ -910,6 +924,68 @@ void TBrwDocumentSite::mniCrossTestClick() {
 }
 
 // --- pictures ---
+
+namespace {
+// The JPEG quality of the user's settings ("Komprese formátu JPG").
+TJpegQuality SettingsJpegQuality() {
+  Ref<IMapInterface> reg = MapInterface();
+  Ref<IMapCfgMgr> cfg = reg ? QueryInterface<IMapCfgMgr>(reg->Cfg()) : nullptr;
+  const int q = cfg ? cfg->JpegQuality() : 0;
+  return q > 0 ? q : 85;
+}
+}  // namespace
+
+int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
+    if (H.DocType == dtPicture) heads.push_back(H);
+  });
+  const TJpegQuality quality = SettingsJpegQuality();
+  int done = 0;
+  {
+    TDocArchiveStep step("změna formátu obrázků", FDocSiteFile->DatabaseName());
+    for (const TDocumentSiteRec& h : heads) {
+      TMemoryStream mem;
+      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+        if (Failed) Failed->push_back(FDocSiteFile->LastErrorStr());
+        continue;
+      }
+      std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      auto pic = MakeRef<TDocGdiPicture>();
+      std::string converted;
+      try {
+        pic->LoadFromStream(bytes);
+        const TImgPictureType type = pic->GetImageType();
+        const int t = static_cast<int>(type);
+        if (!((t >= 1 && t <= 4) || type == TImgPictureType::itIcon)) {
+          if (Failed) Failed->push_back("Typ obrázku " + h.SourceName + " neumožňuje změnu formátu");
+          continue;
+        }
+        if (type == Target && h.SourceName.find('.') != std::string::npos) continue;
+        pic->Convert(Target, quality);
+        converted = pic->SaveToStream();
+      } catch (const std::exception& e) {
+        if (Failed) Failed->push_back(h.SourceName + ": " + e.what());
+        continue;
+      }
+      TDocumentSiteRec head = h;
+      const std::size_t dot = head.SourceName.rfind('.');
+      head.SourceName = (dot == std::string::npos ? head.SourceName : head.SourceName.substr(0, dot)) +
+                        PictureTypeExt(Target);
+      head.Size = static_cast<std::int64_t>(converted.size());
+      TStringStream data(converted);
+      if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
+        ++done;
+      else if (Failed)
+        Failed->push_back(FDocSiteFile->LastErrorStr());
+    }
+  }
+  RefreshList();
+  return done;
+}
 
 int TBrwDocumentSite::TransformPictures(int Turn, std::vector<std::string>* Failed) {
   if (!FEditable) return 0;

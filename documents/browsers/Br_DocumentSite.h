@@ -19,6 +19,7 @@
 #include "documents/R_DocRoutines.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "documents/T_DocPicture.h"
 
 class QAction;
 class QMenu;
@@ -145,6 +146,12 @@ public:
   // and stores each in place of its content; a picture the turn refuses (a JPEG whose side is no
   // multiple of its coding unit) stays as it was and is named in Failed. The count turned.
   int TransformPictures(int Turn, std::vector<std::string>* Failed = nullptr);
+  // Converts the selected pictures to Target ("Formát" of the picture menu: itJpeg, itBmp, itGif,
+  // itPng) with the configured JPEG quality and gives their source names its extension. A picture
+  // of the target type whose name has an extension stays as it is; types other than bitmaps,
+  // PNG, GIF, JPEG and icons, and a conversion the encoders refuse (GIF), are named in Failed.
+  // The count converted.
+  int ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed = nullptr);
 
   // The user's answers (the boxes unless a test replaces them).
   std::function<bool(const std::string& Question)> Ask;

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -533,4 +534,72 @@ TEST_F(SiteBrowser, PastedFilesAreLoadedByTheirDecodedNames) {
   EXPECT_TRUE(Site->FindDoc(Kere, "lipa u školy.txt", r));
   EXPECT_FALSE(Site->FindDoc(Kere, "cizi.txt", r));
   fs::remove_all(dir);
+}
+
+// "Formát" of the picture menu: each case a stored picture converted to a target type, with the
+// source name and the stored type it gets, or the reason it stays.
+TEST_F(SiteBrowser, PicturesConvertToTheChosenFormatAndTakeItsExtension) {
+  auto encoded = [](const char* Format) {
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) img.setPixelColor(x, y, Qt::red);  // a block JPEG keeps
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, Format)) << Format;
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  };
+  const struct {
+    const char* Name;
+    const char* Format;  // of the stored bytes
+    const char* Source;
+    TImgPictureType Target;
+    bool Converted;
+    const char* NewSource;
+    const char* NewFormat;  // what QImageReader sees afterwards
+  } cases[] = {
+      {"png to jpeg", "PNG", "lipa.png", TImgPictureType::itJpeg, true, "lipa.jpg", "jpeg"},
+      {"jpeg to png", "JPG", "dub.JPG", TImgPictureType::itPng, true, "dub.png", "png"},
+      {"bmp to jpeg", "BMP", "keř.bmp", TImgPictureType::itJpeg, true, "keř.jpg", "jpeg"},
+      {"jpeg already jpeg", "JPG", "javor.jpg", TImgPictureType::itJpeg, false, "javor.jpg", "jpeg"},
+      {"jpeg without an extension", "JPG", "javor", TImgPictureType::itJpeg, true, "javor.jpg", "jpeg"},
+      {"no encoder of gif", "PNG", "buk.png", TImgPictureType::itGif, false, "buk.png", "png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = c.Source;
+    r.DocType = dtPicture;
+    const std::string bytes = encoded(c.Format);
+    TStringStream s(bytes);
+    ASSERT_EQ(Site->WriteDoc(r, s), lrOK);
+    std::vector<std::string> failed;
+    int converted = -1;
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.LoadSelected({r.DocId, D1});
+      converted = B.ConvertPictures(c.Target, &failed);
+    });
+    EXPECT_EQ(converted, c.Converted ? 1 : 0);
+    EXPECT_EQ(failed.empty(), std::string(c.Name) != "no encoder of gif") << (failed.empty() ? "" : failed.front());
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(r.DocId, head));
+    EXPECT_EQ(head.SourceName, c.NewSource);
+    TMemoryStream mem;
+    ASSERT_EQ(Site->ReadDocData(r.DocId, mem), lrOK);
+    const QByteArray stored(reinterpret_cast<const char*>(mem.Memory()), static_cast<qsizetype>(mem.Size()));
+    EXPECT_EQ(head.Size, mem.Size());
+    QBuffer in(const_cast<QByteArray*>(&stored));
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    EXPECT_EQ(reader.format().toStdString(), c.NewFormat);
+    if (!c.Converted) {
+      EXPECT_EQ(std::string(stored.constData(), static_cast<std::size_t>(stored.size())), bytes);
+    }
+    const QImage back = reader.read();
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(24, 16));
+    EXPECT_GT(back.pixelColor(3, 3).red(), 180) << "the red corner stays";
+  }
 }
