@@ -259,6 +259,7 @@ void TBrwDocumentSite::BuildWindow() {
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(in))) b->setPopupMode(QToolButton::InstantPopup);
   AddAction(bar, "mniDocumentEdit", "Editace údajů dokumentu", "Editace údajů dokumentu ...",
             &TBrwDocumentSite::mniDocumentEditClick);
+  AddAction(bar, "mniEditUrl", "Editace URL", "", &TBrwDocumentSite::mniEditUrlClick);
   AddAction(bar, "mniDocumentsDelete", "Odstranění dokumentu", "Odstranění dokumentu",
             &TBrwDocumentSite::mniDocumentsDeleteClick);
   FOutMenu = new QMenu(this);
@@ -647,6 +648,7 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentShow", true, selected);
   set("mniDocumentsDelete", !select, FEditable && selected);
   set("mniDocumentEdit", !select, FEditable && selected);
+  set("mniEditUrl", !select, FEditable && selected);
   set("mniDocumentsCut", FEditable && !select, FEditable && selected);
   set("mniDocumentsCopy", !select, selected);
   set("mniDocumentsPaste", FEditable && !select, FEditable && ClipboardHoldsDocuments());
@@ -934,6 +936,73 @@ TJpegQuality SettingsJpegQuality() {
   return q > 0 ? q : 85;
 }
 }  // namespace
+
+namespace {
+// The content with the value of its "URL" line (name compared without regard to case) replaced,
+// or, without one, with such a line added; the other lines and their ends stay.
+std::string WithUrlValue(const std::string& Content, const std::string& Url) {
+  std::size_t start = 0;
+  while (start < Content.size()) {
+    std::size_t end = Content.find('\n', start);
+    if (end == std::string::npos) end = Content.size();
+    std::size_t stop = end;
+    if (stop > start && Content[stop - 1] == '\r') --stop;
+    const std::string line = Content.substr(start, stop - start);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos && LowerCase(Trim(line.substr(0, eq))) == "url")
+      return Content.substr(0, start) + line.substr(0, eq + 1) + Url + Content.substr(stop);
+    start = end + 1;
+  }
+  std::string out = Content;
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out + "URL=" + Url;
+}
+}  // namespace
+
+int TBrwDocumentSite::EditUrls(std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
+    if (H.DocType == dtUrl) heads.push_back(H);
+  });
+  int done = 0;
+  {
+    TDocArchiveStep step("Změna odkazu URL", FDocSiteFile->DatabaseName());
+    for (const TDocumentSiteRec& h : heads) {
+      TMemoryStream mem;
+      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+        if (Failed) Failed->push_back(h.SourceName + ": chyba při čtení dokumentu " + h.SourceName);
+        continue;
+      }
+      std::string content(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!content.empty()) mem.Read(content.data(), static_cast<std::int64_t>(content.size()));
+      const std::string old = ReadInternetShortcut(content);
+      std::string url = old;
+      if (!AskText("Změnit odkaz do internetu", "URL", url)) break;
+      if (url == old) continue;
+      const std::string changed = WithUrlValue(content, url);
+      TDocumentSiteRec head = h;
+      head.Size = static_cast<std::int64_t>(changed.size());
+      head.History.UpdateTime = Now();
+      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      TStringStream data(changed);
+      if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
+        ++done;
+      else if (Failed)
+        Failed->push_back(h.SourceName + ": chyba při zápisu dokumentu " + h.SourceName);
+    }
+  }
+  RefreshList();
+  ShowPreview(true);
+  return done;
+}
+
+void TBrwDocumentSite::mniEditUrlClick() {
+  std::vector<std::string> failed;
+  EditUrls(&failed);
+  ShowErrors(failed);
+}
 
 int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed) {
   if (!FEditable) return 0;

@@ -115,6 +115,8 @@ public:
   void ShellBtnClick();
   void mniDocumentShowClick();
   void mniDocumentEditClick();
+  // "Editace URL": the address of each selected web-address document, offered for a change.
+  void mniEditUrlClick();
   void mniDocumentsDeleteClick();
   void mniCrossTestClick();
   void mniSelectByObjectsClick();
@@ -152,6 +154,10 @@ public:
   // PNG, GIF, JPEG and icons, and a conversion the encoders refuse (GIF), are named in Failed.
   // The count converted.
   int ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed = nullptr);
+  // Offers the address of each selected web-address document (AskText "Změnit odkaz do
+  // internetu") and stores a changed one, the content's other lines kept; a declined question ends
+  // the walk. The count changed.
+  int EditUrls(std::vector<std::string>* Failed = nullptr);
 
   // The user's answers (the boxes unless a test replaces them).
   std::function<bool(const std::string& Question)> Ask;

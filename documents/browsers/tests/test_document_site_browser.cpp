@@ -24,6 +24,7 @@
 #include <set>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/R_DocFiles.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
@@ -602,4 +603,67 @@ TEST_F(SiteBrowser, PicturesConvertToTheChosenFormatAndTakeItsExtension) {
     EXPECT_EQ(back.size(), QSize(24, 16));
     EXPECT_GT(back.pixelColor(3, 3).red(), 180) << "the red corner stays";
   }
+}
+
+// "Editace URL": the stored address is offered, a changed one replaces the value of the "URL" line
+// with the other lines kept (an https address keeps its scheme), an unchanged one writes nothing,
+// and a declined question ends the walk.
+TEST_F(SiteBrowser, AWebAddressIsEditedInItsOwnLineAndTheOtherLinesStay) {
+  auto addUrl = [&](const std::string& Name, const std::string& Content) {
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = Name;
+    r.DocType = dtUrl;
+    TStringStream s(Content);
+    EXPECT_EQ(Site->WriteDoc(r, s), lrOK);
+    return r.DocId;
+  };
+  auto content = [&](std::int32_t Id) {
+    TMemoryStream mem;
+    EXPECT_EQ(Site->ReadDocData(Id, mem), lrOK);
+    return std::string(reinterpret_cast<const char*>(mem.Memory()), static_cast<std::size_t>(mem.Size()));
+  };
+  const std::int32_t park = addUrl("park.url", "[InternetShortcut]\r\nURL=http://park.example/\r\nIconIndex=3\r\n");
+  const std::int32_t same = addUrl("same.url", "[InternetShortcut]\r\nURL=https://kept.example/");
+  const std::int32_t bare = addUrl("bare.url", "[InternetShortcut]");
+  const std::int32_t last = addUrl("last.url", "[InternetShortcut]\r\nURL=http://last.example/");
+  std::vector<std::string> offered;
+  int changed = -1;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.AskText = [&](const std::string& Title, const std::string& Label, std::string& V) {
+      EXPECT_EQ(Title, "Změnit odkaz do internetu");
+      EXPECT_EQ(Label, "URL");
+      offered.push_back(V);
+      if (V == "http://park.example/") V = "https://park.example/stromy";
+      else if (V.empty()) V = "https://new.example/";
+      return true;
+    };
+    B.LoadSelected({park, same, bare, D1});
+    changed = B.EditUrls();
+  });
+  EXPECT_EQ(changed, 2);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"", "http://park.example/", "https://kept.example/"}));
+  EXPECT_EQ(content(park), "[InternetShortcut]\r\nURL=https://park.example/stromy\r\nIconIndex=3\r\n");
+  EXPECT_EQ(content(same), "[InternetShortcut]\r\nURL=https://kept.example/");
+  EXPECT_EQ(content(bare), "[InternetShortcut]\r\nURL=https://new.example/");
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Site->ReadHead(park, head));
+  EXPECT_EQ(head.Size, static_cast<std::int64_t>(content(park).size()));
+  // Declined: the walk ends at the first address, nothing is written.
+  int asked = 0;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.AskText = [&](const std::string&, const std::string&, std::string& V) {
+      ++asked;
+      V = "https://never.example/";
+      return false;
+    };
+    B.LoadSelected({park, last});
+    changed = B.EditUrls();
+  });
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(content(last), "[InternetShortcut]\r\nURL=http://last.example/");
+  EXPECT_EQ(content(park), "[InternetShortcut]\r\nURL=https://park.example/stromy\r\nIconIndex=3\r\n");
+  EXPECT_EQ(ReadInternetShortcut(content(bare)), "https://new.example/");
 }
