@@ -35,6 +35,7 @@
 #include "documents/R_DocRoutines.h"
 #include "documents/R_DocRow.h"
 #include "documents/dialogs/D_ImportDocs.h"
+#include "documents/dialogs/D_PictureDlgs.h"
 #include "documents/S_PelmoInfoFile.h"
 #include "documents/T_DocPicture.h"
 #include "documents/browsers/F_DocumentPreview.h"
@@ -209,6 +210,9 @@ TBrwDocumentSite::TBrwDocumentSite(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
+  AskResize = [](int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units) {
+    return TfrmPictureResize::Execute(Width, Height, Lock, Units);
+  };
   ImportDocs = [](std::int32_t Topic, const std::string& Name, const Ref<TDocumentSiteFile>& Site) {
     return TfrmImportDocs::Execute(Topic, Name, Site);
   };
@@ -293,6 +297,8 @@ void TBrwDocumentSite::BuildWindow() {
       TransformPictures(turn, &failed);
       ShowErrors(failed);
     });
+  pictures->addAction(AddAction(nullptr, "mniResizePictures", "Změnit rozměr ...", "",
+                                &TBrwDocumentSite::mniResizePicturesClick));
   QMenu* format = pictures->addMenu(QString::fromUtf8("Formát"));
   format->setObjectName("mniFormatPictures");
   const std::pair<const char*, TImgPictureType> formats[] = {{"Jpeg", TImgPictureType::itJpeg},
@@ -1004,16 +1010,16 @@ void TBrwDocumentSite::mniEditUrlClick() {
   ShowErrors(failed);
 }
 
-int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed) {
+int TBrwDocumentSite::ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                                             std::vector<std::string>* Failed) {
   if (!FEditable) return 0;
   std::vector<TDocumentSiteRec> heads;
   ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
     if (H.DocType == dtPicture) heads.push_back(H);
   });
-  const TJpegQuality quality = SettingsJpegQuality();
   int done = 0;
   {
-    TDocArchiveStep step("změna formátu obrázků", FDocSiteFile->DatabaseName());
+    TDocArchiveStep step(Caption, FDocSiteFile->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
       TMemoryStream mem;
       if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
@@ -1024,28 +1030,20 @@ int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::s
       mem.Seek(0, TSeekOrigin::soBeginning);
       if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
       auto pic = MakeRef<TDocGdiPicture>();
-      std::string converted;
+      TDocumentSiteRec head = h;
+      std::string changed;
       try {
         pic->LoadFromStream(bytes);
-        const TImgPictureType type = pic->GetImageType();
-        const int t = static_cast<int>(type);
-        if (!((t >= 1 && t <= 4) || type == TImgPictureType::itIcon)) {
-          if (Failed) Failed->push_back("Typ obrázku " + h.SourceName + " neumožňuje změnu formátu");
-          continue;
-        }
-        if (type == Target && h.SourceName.find('.') != std::string::npos) continue;
-        pic->Convert(Target, quality);
-        converted = pic->SaveToStream();
+        if (!Proc(head, *pic, Failed)) continue;
+        changed = pic->SaveToStream();
       } catch (const std::exception& e) {
         if (Failed) Failed->push_back(h.SourceName + ": " + e.what());
         continue;
       }
-      TDocumentSiteRec head = h;
-      const std::size_t dot = head.SourceName.rfind('.');
-      head.SourceName = (dot == std::string::npos ? head.SourceName : head.SourceName.substr(0, dot)) +
-                        PictureTypeExt(Target);
-      head.Size = static_cast<std::int64_t>(converted.size());
-      TStringStream data(converted);
+      head.Size = static_cast<std::int64_t>(changed.size());
+      head.History.UpdateTime = Now();
+      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      TStringStream data(changed);
       if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
         ++done;
       else if (Failed)
@@ -1054,6 +1052,50 @@ int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::s
   }
   RefreshList();
   return done;
+}
+
+int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed) {
+  const TJpegQuality quality = SettingsJpegQuality();
+  return ModifySelectedPictures(
+      "změna formátu obrázků",
+      [&](TDocumentSiteRec& Head, TDocGdiPicture& Pic, std::vector<std::string>* Messages) {
+        const TImgPictureType type = Pic.GetImageType();
+        const int t = static_cast<int>(type);
+        if (!((t >= 1 && t <= 4) || type == TImgPictureType::itIcon)) {
+          if (Messages) Messages->push_back("Typ obrázku " + Head.SourceName + " neumožňuje změnu formátu");
+          return false;
+        }
+        if (type == Target && Head.SourceName.find('.') != std::string::npos) return false;
+        Pic.Convert(Target, quality);
+        const std::size_t dot = Head.SourceName.rfind('.');
+        Head.SourceName = (dot == std::string::npos ? Head.SourceName : Head.SourceName.substr(0, dot)) +
+                          PictureTypeExt(Target);
+        return true;
+      },
+      Failed);
+}
+
+int TBrwDocumentSite::ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                                     std::vector<std::string>* Failed) {
+  const TJpegQuality quality = SettingsJpegQuality();
+  return ModifySelectedPictures(
+      "změna rozměrů obrázků",
+      [&](TDocumentSiteRec&, TDocGdiPicture& Pic, std::vector<std::string>*) {
+        TfrmPictureResize::Resize(Pic, Width, Height, LockAspect, Units, quality);
+        return true;
+      },
+      Failed);
+}
+
+void TBrwDocumentSite::mniResizePicturesClick() {
+  int width = 0, height = 0;
+  bool lock = true;
+  TPictureResizeUnits units = pruPercent;
+  if (!AskResize || !AskResize(width, height, lock, units)) return;
+  std::vector<std::string> failed;
+  ResizePictures(width, height, lock, units, &failed);
+  ShowPreview(true);
+  ShowErrors(failed);
 }
 
 int TBrwDocumentSite::TransformPictures(int Turn, std::vector<std::string>* Failed) {

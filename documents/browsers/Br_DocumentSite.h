@@ -20,6 +20,7 @@
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
 #include "documents/T_DocPicture.h"
+#include "documents/dialogs/D_PictureDlgs.h"
 
 class QAction;
 class QMenu;
@@ -117,6 +118,8 @@ public:
   void mniDocumentEditClick();
   // "Editace URL": the address of each selected web-address document, offered for a change.
   void mniEditUrlClick();
+  // "Změnit rozměr ...": the resize dialog's values over the selected pictures.
+  void mniResizePicturesClick();
   void mniDocumentsDeleteClick();
   void mniCrossTestClick();
   void mniSelectByObjectsClick();
@@ -154,6 +157,17 @@ public:
   // PNG, GIF, JPEG and icons, and a conversion the encoders refuse (GIF), are named in Failed.
   // The count converted.
   int ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed = nullptr);
+  // Resizes the selected pictures as the resize dialog's values say, in their own formats, with
+  // the configured JPEG quality (a photo keeps its metadata). The count resized.
+  int ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                     std::vector<std::string>* Failed = nullptr);
+  // One change of the selected pictures: Proc gets a copy of each picture document's head and its
+  // picture and says whether it changed them; a changed picture is stored with its new size and
+  // update stamp. Other documents are passed over; failures are named in Failed. The count changed.
+  using TModifyPictureProc =
+      std::function<bool(TDocumentSiteRec& Head, TDocGdiPicture& Picture, std::vector<std::string>* Failed)>;
+  int ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                             std::vector<std::string>* Failed = nullptr);
   // Offers the address of each selected web-address document (AskText "Změnit odkaz do
   // internetu") and stores a changed one, the content's other lines kept; a declined question ends
   // the walk. The count changed.
@@ -164,6 +178,8 @@ public:
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
   std::function<bool(std::string& Folder)> AskFolder;
+  // The picture resize dialog (width, height, aspect lock, units).
+  std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
   // The folder import's dialog over a topic of the store; true when it ran.
   std::function<bool(std::int32_t Topic, const std::string& TopicName, const Ref<TDocumentSiteFile>& Site)> ImportDocs;
 

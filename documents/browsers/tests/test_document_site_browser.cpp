@@ -667,3 +667,73 @@ TEST_F(SiteBrowser, AWebAddressIsEditedInItsOwnLineAndTheOtherLinesStay) {
   EXPECT_EQ(content(park), "[InternetShortcut]\r\nURL=https://park.example/stromy\r\nIconIndex=3\r\n");
   EXPECT_EQ(ReadInternetShortcut(content(bare)), "https://new.example/");
 }
+
+// "Změnit rozměr ...": the dialog's values resize each selected picture in its own format; the
+// text document beside them stays, and a declined dialog changes nothing.
+TEST_F(SiteBrowser, SelectedPicturesAreResizedInTheirOwnFormat) {
+  auto picture = [&](const char* Format, const char* Name, int W, int H) {
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, Format));
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = Name;
+    r.DocType = dtPicture;
+    TStringStream s(std::string(b.constData(), static_cast<std::size_t>(b.size())));
+    EXPECT_EQ(Site->WriteDoc(r, s), lrOK);
+    return r.DocId;
+  };
+  auto stored = [&](std::int32_t Id, QByteArray& Format) {
+    TMemoryStream mem;
+    EXPECT_EQ(Site->ReadDocData(Id, mem), lrOK);
+    QByteArray bytes(reinterpret_cast<const char*>(mem.Memory()), static_cast<qsizetype>(mem.Size()));
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    Format = reader.format();
+    return reader.read().size();
+  };
+  const std::int32_t png = picture("PNG", "plan.png", 40, 20);
+  const std::int32_t jpg = picture("JPG", "foto.jpg", 64, 48);
+  struct TCase {
+    const char* Name;
+    bool Confirm;
+    int Width, Height;
+    TPictureResizeUnits Units;
+    QSize Png, Jpg;
+  };
+  const TCase cases[] = {{"declined", false, 50, 50, pruPercent, {40, 20}, {64, 48}},
+                         {"half", true, 50, 50, pruPercent, {20, 10}, {32, 24}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.AskResize = [&](int& W, int& H, bool& Lock, TPictureResizeUnits& U) {
+        W = c.Width;
+        H = c.Height;
+        Lock = true;
+        U = c.Units;
+        return c.Confirm;
+      };
+      B.LoadSelected({png, jpg, D1});
+      B.mniResizePicturesClick();
+    });
+    QByteArray format;
+    EXPECT_EQ(stored(png, format), c.Png);
+    EXPECT_EQ(format.toStdString(), "png");
+    EXPECT_EQ(stored(jpg, format), c.Jpg);
+    EXPECT_EQ(format.toStdString(), "jpeg");
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(png, head));
+    EXPECT_EQ(head.SourceName, "plan.png");
+    TMemoryStream mem;
+    ASSERT_EQ(Site->ReadDocData(png, mem), lrOK);
+    EXPECT_EQ(head.Size, mem.Size());
+  }
+  TMemoryStream text;
+  ASSERT_EQ(Site->ReadDocData(D1, text), lrOK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())),
+            "obsah lipa.txt");
+}
