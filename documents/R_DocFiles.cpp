@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <random>
+#include <set>
 
 #include "base/R_Hash.h"
 
@@ -113,6 +114,83 @@ std::string ReadInternetShortcut(std::string_view Content) {
     return std::string(url);
   }
   return {};
+}
+
+namespace {
+
+int HexDigit(char C) {
+  if (C >= '0' && C <= '9') return C - '0';
+  if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+  if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+  return -1;
+}
+
+bool StartsNoCase(std::string_view S, std::string_view Prefix) {
+  if (S.size() < Prefix.size()) return false;
+  for (std::size_t i = 0; i < Prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(S[i])) != std::tolower(static_cast<unsigned char>(Prefix[i])))
+      return false;
+  return true;
+}
+
+// The path of one "file:" address of this machine; empty when it names none.
+std::string LocalFileOfUri(std::string_view Uri) {
+  if (!StartsNoCase(Uri, "file:")) return {};
+  std::string_view rest = Uri.substr(5);
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos) return {};
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && !(host.size() == 9 && StartsNoCase(host, "localhost"))) return {};
+    rest.remove_prefix(slash);
+  }
+  // A query or a fragment is no part of a file's name.
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.empty() || rest.front() != '/') return {};
+  std::string path;
+  path.reserve(rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '%') {
+      if (i + 2 >= rest.size()) return {};
+      const int hi = HexDigit(rest[i + 1]), lo = HexDigit(rest[i + 2]);
+      if (hi < 0 || lo < 0) return {};
+      c = static_cast<char>(hi * 16 + lo);
+      i += 2;
+    }
+    if (c == '\0' || c == '\r' || c == '\n') return {};
+    path.push_back(c);
+    if (path.size() > MaxDroppedFileName) return {};
+  }
+  if (DocBaseName(path).empty()) return {};
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::string> DroppedFileNames(std::string_view List) {
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < List.size() && files.size() < MaxDroppedFiles) {
+    std::size_t end = List.find('\n', start);
+    if (end == std::string_view::npos) end = List.size();
+    std::string_view line = List.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    const bool wasFirst = first;
+    first = false;
+    if (line.empty() || line.front() == '#') continue;
+    if (wasFirst && (line == "copy" || line == "cut")) continue;
+    std::string path = LocalFileOfUri(line);
+    if (path.empty() || !seen.insert(path).second) continue;
+    files.push_back(std::move(path));
+  }
+  return files;
 }
 
 }  // namespace korvi

@@ -2,8 +2,10 @@
 // Names and small formats of documents that meet the file system: the base name a stored or
 // pasted name may take inside a chosen folder, and web-address documents (internet shortcuts).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvi {
 
@@ -23,6 +25,17 @@ std::string DocSourceName(std::string_view FileName);
 // a random number from 0 to 999 999 and ")" before the extension, the base cut to its first
 // 56 characters less the extension's length. Empty when the name leaves no base name.
 std::string RandomFileName(std::string_view FileName);
+
+// The local files of a dropped or pasted list of files: "text/uri-list" (one address a line, lines
+// ending in CR LF or LF, lines beginning with "#" comments) or a file manager's copied files (the
+// same after a first line "copy" or "cut"). Each "file:" address of this machine (no host, or
+// "localhost") is percent-decoded into its path; other schemes and hosts, paths that are not
+// absolute, a malformed escape, a decoded NUL or line break, and a path whose last element leaves
+// no base name are passed over, and so is a path listed already. At most MaxDroppedFiles paths of
+// at most MaxDroppedFileName bytes each are taken: a forged list cannot make the loading run on.
+constexpr std::size_t MaxDroppedFiles = 10000;
+constexpr std::size_t MaxDroppedFileName = 4096;
+std::vector<std::string> DroppedFileNames(std::string_view List);
 
 // The content of a web-address document: "[InternetShortcut]\r\nURL=" and the address.
 std::string MakeInternetShortcut(std::string_view Url);

@@ -20,10 +20,18 @@
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellCfg.h"
 
 namespace korvi {
 
 namespace {
+
+// The configuration manager's registry of participants, where the shell made it.
+Ref<TShellCfgRegistry> ShellCfgRegistry() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<IMapCfgMgr> cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+  return cfg ? QueryInterface<TShellCfgRegistry>(cfg->Registry()) : nullptr;
+}
 
 Ref<TLayerGRF> GrfLayer() {
   Ref<TMapInterface> reg = MapRegistry();
@@ -90,6 +98,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
 
 void TKorviMapLogin::Done_AppSpecifics() {
   UninstallDocumentBrowsers();
+  if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry()) cfg->DocToolbar = nullptr;
   ReminderDocumentsHook() = nullptr;
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
@@ -121,6 +130,9 @@ void TKorviMapLogin::Init_MapGUI() {
   });
   // The camera photos where the documents are on, the reminders where their module is.
   RegisterMgrDocToolBar(*gui);
+  // Its photo settings and their page go with it, loaded before the toolbar is made.
+  if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry())
+    cfg->DocToolbar = [] { return TTbMgrDoc::IsMgrDocEnabled() ? MgrDocCfgParticipant() : nullptr; };
   RegisterReminderToolBar(*gui);
 }
 

@@ -931,9 +931,7 @@ void TBrwDocumentLink::dragEnterEvent(QDragEnterEvent* Event) {
 
 void TBrwDocumentLink::dropEvent(QDropEvent* Event) {
   if (!FEditable || !(FDocumentSiteTypes & (1u << dstLocal)) || !Event->mimeData()->hasUrls()) return;
-  std::vector<std::string> files;
-  for (const QUrl& u : Event->mimeData()->urls())
-    if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+  const std::vector<std::string> files = DroppedFiles(*Event->mimeData());
   Event->acceptProposedAction();
   std::vector<std::string> messages;
   AttachFiles(files, &messages);
@@ -1134,9 +1132,7 @@ TReadResult TBrwDocumentLink::PasteLinks() {
     return r;
   }
   if (m->hasUrls()) {
-    std::vector<std::string> files;
-    for (const QUrl& u : m->urls())
-      if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    const std::vector<std::string> files = DroppedFiles(*m);
     return AttachFiles(files);
   }
   if (m->hasText()) {

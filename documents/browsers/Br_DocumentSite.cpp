@@ -21,16 +21,21 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "config/Ed_InputEdit.h"
+#include "ui/I_MapInterface.h"
+#include "config/M_Cfg.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/R_DocContent.h"
 #include "documents/R_DocFiles.h"
 #include "documents/R_DocRoutines.h"
 #include "documents/R_DocRow.h"
+#include "documents/dialogs/D_ImportDocs.h"
+#include "documents/dialogs/D_PictureDlgs.h"
 #include "documents/S_PelmoInfoFile.h"
 #include "documents/T_DocPicture.h"
 #include "documents/browsers/F_DocumentPreview.h"
@@ -205,6 +210,12 @@ TBrwDocumentSite::TBrwDocumentSite(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
+  AskResize = [](int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units) {
+    return TfrmPictureResize::Execute(Width, Height, Lock, Units);
+  };
+  ImportDocs = [](std::int32_t Topic, const std::string& Name, const Ref<TDocumentSiteFile>& Site) {
+    return TfrmImportDocs::Execute(Topic, Name, Site);
+  };
   BuildWindow();
   setAcceptDrops(true);
 }
@@ -247,9 +258,12 @@ void TBrwDocumentSite::BuildWindow() {
                                &TBrwDocumentSite::mniDocumentsLoadClick));
   FInMenu->addAction(AddAction(nullptr, "mniDocumentAddUrl", "Nový odkaz URL ...", "Nový odkaz URL",
                                &TBrwDocumentSite::mniDocumentAddUrlClick));
+  FInMenu->addAction(AddAction(nullptr, "mniDocumentsImport", "Hromadné připojení ...", "",
+                               &TBrwDocumentSite::mniDocumentsImportClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(in))) b->setPopupMode(QToolButton::InstantPopup);
   AddAction(bar, "mniDocumentEdit", "Editace údajů dokumentu", "Editace údajů dokumentu ...",
             &TBrwDocumentSite::mniDocumentEditClick);
+  AddAction(bar, "mniEditUrl", "Editace URL", "", &TBrwDocumentSite::mniEditUrlClick);
   AddAction(bar, "mniDocumentsDelete", "Odstranění dokumentu", "Odstranění dokumentu",
             &TBrwDocumentSite::mniDocumentsDeleteClick);
   FOutMenu = new QMenu(this);
@@ -257,6 +271,8 @@ void TBrwDocumentSite::BuildWindow() {
   out->setMenu(FOutMenu);
   FOutMenu->addAction(AddAction(nullptr, "mniDocumentsSave", "Uložit dokumenty ...", "Uložit dokumenty do složky",
                                 &TBrwDocumentSite::mniDocumentsSaveClick));
+  FOutMenu->addAction(AddAction(nullptr, "mniDocumentsExport", "Hromadné uložení ...", "",
+                                &TBrwDocumentSite::mniDocumentsExportClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(out))) b->setPopupMode(QToolButton::InstantPopup);
   // "Dávkové úpravy obrázků" with the turns and flips.
   auto* pictures = new QMenu(this);
@@ -279,6 +295,20 @@ void TBrwDocumentSite::BuildWindow() {
     connect(flip->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, turn = turn] {
       std::vector<std::string> failed;
       TransformPictures(turn, &failed);
+      ShowErrors(failed);
+    });
+  pictures->addAction(AddAction(nullptr, "mniResizePictures", "Změnit rozměr ...", "",
+                                &TBrwDocumentSite::mniResizePicturesClick));
+  QMenu* format = pictures->addMenu(QString::fromUtf8("Formát"));
+  format->setObjectName("mniFormatPictures");
+  const std::pair<const char*, TImgPictureType> formats[] = {{"Jpeg", TImgPictureType::itJpeg},
+                                                             {"Bmp", TImgPictureType::itBmp},
+                                                             {"Gif", TImgPictureType::itGif},
+                                                             {"Png", TImgPictureType::itPng}};
+  for (const auto& [caption, type] : formats)
+    connect(format->addAction(QString::fromUtf8(caption)), &QAction::triggered, this, [this, type = type] {
+      std::vector<std::string> failed;
+      ConvertPictures(type, &failed);
       ShowErrors(failed);
     });
   bar->addSeparator();
@@ -617,11 +647,14 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentsIn", !select, FEditable);
   set("mniDocumentsLoad", true, FEditable);
   set("mniDocumentAddUrl", true, FEditable);
+  set("mniDocumentsImport", true, FEditable && FTopicTree && FTopicTree->currentItem());
   set("mniDocumentsOut", !select, FEditable);
   set("mniDocumentsSave", true, FEditable);
+  set("mniDocumentsExport", true, FEditable);
   set("mniDocumentShow", true, selected);
   set("mniDocumentsDelete", !select, FEditable && selected);
   set("mniDocumentEdit", !select, FEditable && selected);
+  set("mniEditUrl", !select, FEditable && selected);
   set("mniDocumentsCut", FEditable && !select, FEditable && selected);
   set("mniDocumentsCopy", !select, selected);
   set("mniDocumentsPaste", FEditable && !select, FEditable && ClipboardHoldsDocuments());
@@ -900,6 +933,171 @@ void TBrwDocumentSite::mniCrossTestClick() {
 
 // --- pictures ---
 
+namespace {
+// The JPEG quality of the user's settings ("Komprese formátu JPG").
+TJpegQuality SettingsJpegQuality() {
+  Ref<IMapInterface> reg = MapInterface();
+  Ref<IMapCfgMgr> cfg = reg ? QueryInterface<IMapCfgMgr>(reg->Cfg()) : nullptr;
+  const int q = cfg ? cfg->JpegQuality() : 0;
+  return q > 0 ? q : 85;
+}
+}  // namespace
+
+namespace {
+// The content with the value of its "URL" line (name compared without regard to case) replaced,
+// or, without one, with such a line added; the other lines and their ends stay.
+std::string WithUrlValue(const std::string& Content, const std::string& Url) {
+  std::size_t start = 0;
+  while (start < Content.size()) {
+    std::size_t end = Content.find('\n', start);
+    if (end == std::string::npos) end = Content.size();
+    std::size_t stop = end;
+    if (stop > start && Content[stop - 1] == '\r') --stop;
+    const std::string line = Content.substr(start, stop - start);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos && LowerCase(Trim(line.substr(0, eq))) == "url")
+      return Content.substr(0, start) + line.substr(0, eq + 1) + Url + Content.substr(stop);
+    start = end + 1;
+  }
+  std::string out = Content;
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out + "URL=" + Url;
+}
+}  // namespace
+
+int TBrwDocumentSite::EditUrls(std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
+    if (H.DocType == dtUrl) heads.push_back(H);
+  });
+  int done = 0;
+  {
+    TDocArchiveStep step("Změna odkazu URL", FDocSiteFile->DatabaseName());
+    for (const TDocumentSiteRec& h : heads) {
+      TMemoryStream mem;
+      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+        if (Failed) Failed->push_back(h.SourceName + ": chyba při čtení dokumentu " + h.SourceName);
+        continue;
+      }
+      std::string content(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!content.empty()) mem.Read(content.data(), static_cast<std::int64_t>(content.size()));
+      const std::string old = ReadInternetShortcut(content);
+      std::string url = old;
+      if (!AskText("Změnit odkaz do internetu", "URL", url)) break;
+      if (url == old) continue;
+      const std::string changed = WithUrlValue(content, url);
+      TDocumentSiteRec head = h;
+      head.Size = static_cast<std::int64_t>(changed.size());
+      head.History.UpdateTime = Now();
+      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      TStringStream data(changed);
+      if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
+        ++done;
+      else if (Failed)
+        Failed->push_back(h.SourceName + ": chyba při zápisu dokumentu " + h.SourceName);
+    }
+  }
+  RefreshList();
+  ShowPreview(true);
+  return done;
+}
+
+void TBrwDocumentSite::mniEditUrlClick() {
+  std::vector<std::string> failed;
+  EditUrls(&failed);
+  ShowErrors(failed);
+}
+
+int TBrwDocumentSite::ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                                             std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
+    if (H.DocType == dtPicture) heads.push_back(H);
+  });
+  int done = 0;
+  {
+    TDocArchiveStep step(Caption, FDocSiteFile->DatabaseName());
+    for (const TDocumentSiteRec& h : heads) {
+      TMemoryStream mem;
+      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+        if (Failed) Failed->push_back(FDocSiteFile->LastErrorStr());
+        continue;
+      }
+      std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      auto pic = MakeRef<TDocGdiPicture>();
+      TDocumentSiteRec head = h;
+      std::string changed;
+      try {
+        pic->LoadFromStream(bytes);
+        if (!Proc(head, *pic, Failed)) continue;
+        changed = pic->SaveToStream();
+      } catch (const std::exception& e) {
+        if (Failed) Failed->push_back(h.SourceName + ": " + e.what());
+        continue;
+      }
+      head.Size = static_cast<std::int64_t>(changed.size());
+      head.History.UpdateTime = Now();
+      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      TStringStream data(changed);
+      if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
+        ++done;
+      else if (Failed)
+        Failed->push_back(FDocSiteFile->LastErrorStr());
+    }
+  }
+  RefreshList();
+  return done;
+}
+
+int TBrwDocumentSite::ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed) {
+  const TJpegQuality quality = SettingsJpegQuality();
+  return ModifySelectedPictures(
+      "změna formátu obrázků",
+      [&](TDocumentSiteRec& Head, TDocGdiPicture& Pic, std::vector<std::string>* Messages) {
+        const TImgPictureType type = Pic.GetImageType();
+        const int t = static_cast<int>(type);
+        if (!((t >= 1 && t <= 4) || type == TImgPictureType::itIcon)) {
+          if (Messages) Messages->push_back("Typ obrázku " + Head.SourceName + " neumožňuje změnu formátu");
+          return false;
+        }
+        if (type == Target && Head.SourceName.find('.') != std::string::npos) return false;
+        Pic.Convert(Target, quality);
+        const std::size_t dot = Head.SourceName.rfind('.');
+        Head.SourceName = (dot == std::string::npos ? Head.SourceName : Head.SourceName.substr(0, dot)) +
+                          PictureTypeExt(Target);
+        return true;
+      },
+      Failed);
+}
+
+int TBrwDocumentSite::ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                                     std::vector<std::string>* Failed) {
+  const TJpegQuality quality = SettingsJpegQuality();
+  return ModifySelectedPictures(
+      "změna rozměrů obrázků",
+      [&](TDocumentSiteRec&, TDocGdiPicture& Pic, std::vector<std::string>*) {
+        TfrmPictureResize::Resize(Pic, Width, Height, LockAspect, Units, quality);
+        return true;
+      },
+      Failed);
+}
+
+void TBrwDocumentSite::mniResizePicturesClick() {
+  int width = 0, height = 0;
+  bool lock = true;
+  TPictureResizeUnits units = pruPercent;
+  if (!AskResize || !AskResize(width, height, lock, units)) return;
+  std::vector<std::string> failed;
+  ResizePictures(width, height, lock, units, &failed);
+  ShowPreview(true);
+  ShowErrors(failed);
+}
+
 int TBrwDocumentSite::TransformPictures(int Turn, std::vector<std::string>* Failed) {
   if (!FEditable) return 0;
   std::vector<TDocumentSiteRec> heads;
@@ -1009,6 +1207,22 @@ TReadResult TBrwDocumentSite::AddUrl(const std::string& Address, const TDocument
   return r;
 }
 
+void TBrwDocumentSite::mniDocumentsImportClick() {
+  QTreeWidgetItem* node = FTopicTree->currentItem();
+  if (!FEditable || !node || !ImportDocs) return;
+  const std::int32_t topic = node->data(0, TDocTopicTree::CodeRole).toInt();
+  {
+    TDocArchiveStep step("import dokumentů", FDocSiteFile->DatabaseName());
+    if (!ImportDocs(topic, TopicName(node), FDocSiteFile)) return;
+  }
+  // The folders came in as subtopics: the tree is read again, the focus kept on the topic.
+  LoadTopics();
+  if (QTreeWidgetItem* again = FindTopicNode(topic)) FTopicTree->setCurrentItem(again);
+  UpdateTopicActions();
+  ChangeTopics();
+  RefreshList();
+}
+
 void TBrwDocumentSite::mniDocumentAddUrlClick() {
   std::string address = "https://";
   if (!AskText("Nový odkaz URL", "Adresa", address)) return;
@@ -1036,6 +1250,68 @@ TReadResult TBrwDocumentSite::SaveSelectedTo(const std::string& Folder, int Exis
     if (Saved) Saved->push_back(file);
   }
   return result;
+}
+
+TReadResult TBrwDocumentSite::ExportSelectedTo(const std::string& Folder, std::vector<std::string>* Saved,
+                                               std::vector<std::string>* Messages) {
+  std::vector<TDocumentSiteRec> heads;
+  const int read = ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) { heads.push_back(H); });
+  if (read != 0) return read == 1 ? lrAbort : lrError;
+  std::string base = Folder;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const TTriStateCollision preset = CurrentDocumentCfg().SaveOverwrite;
+  int remembered = -1;  // the answer of the question, once asked
+  TReadResult result = lrOK;
+  for (const TDocumentSiteRec& h : heads) {
+    std::string dir = base;
+    const std::string path = FDocSiteFile->ReadTopic(h.Topic, "");
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i)
+      if (i == path.size() || path[i] == '\\') {
+        const std::string part = DocBaseName(path.substr(start, i - start));
+        if (!part.empty()) dir += "/" + part;
+        start = i + 1;
+      }
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      if (Messages) Messages->push_back("Chyba při ukládání dokumentu " + h.SourceName);
+      result = lrError;
+      continue;
+    }
+    std::string name = DocBaseName(h.SourceName);
+    if (name.empty()) name = "Doc" + std::to_string(h.DocId) + DocumentTypeInfo(h.DocType).DefaultExt;
+    std::string file = dir + "/" + name;
+    int existing = csOverwrite;
+    switch (preset) {
+      case gcsSkipAll: existing = csSkip; break;
+      case gcsInsertAll: existing = csInsert; break;
+      case gcsOverwriteAll: existing = csOverwrite; break;
+      case gcsRequest:
+        if (std::filesystem::exists(file, ec)) {
+          if (remembered < 0) remembered = Ask("Přepsat existující dokumenty?") ? csOverwrite : csSkip;
+          existing = remembered;
+        }
+        break;
+    }
+    const TReadResult r = FDocSiteFile->SaveDoc(h.DocId, file, existing);
+    if (r == lrAbort) return lrAbort;
+    if (r == lrError) {
+      if (Messages) Messages->push_back("Chyba při ukládání dokumentu " + h.SourceName);
+      result = lrError;
+      continue;
+    }
+    if (Saved) Saved->push_back(file);
+  }
+  return result;
+}
+
+void TBrwDocumentSite::mniDocumentsExportClick() {
+  std::string folder;
+  if (!AskFolder(folder)) return;
+  std::vector<std::string> messages;
+  ExportSelectedTo(folder, nullptr, &messages);
+  ShowErrors(messages);
 }
 
 void TBrwDocumentSite::mniDocumentsSaveClick() {
@@ -1095,9 +1371,7 @@ TReadResult TBrwDocumentSite::PasteFromClipboard() {
     return r;
   }
   if (m->hasUrls()) {
-    std::vector<std::string> files;
-    for (const QUrl& u : m->urls())
-      if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    const std::vector<std::string> files = DroppedFiles(*m);
     std::vector<std::string> messages;
     const TReadResult r = LoadFiles(files, head, &messages);
     ShowErrors(messages);
@@ -1123,9 +1397,7 @@ void TBrwDocumentSite::dragEnterEvent(QDragEnterEvent* Event) {
 
 void TBrwDocumentSite::dropEvent(QDropEvent* Event) {
   if (!FEditable || FSelectMode || !Event->mimeData()->hasUrls()) return;
-  std::vector<std::string> files;
-  for (const QUrl& u : Event->mimeData()->urls())
-    if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+  const std::vector<std::string> files = DroppedFiles(*Event->mimeData());
   Event->acceptProposedAction();
   TDocumentSiteRec head;
   if (!EditNewDocHead(head, "Nové dokumenty")) return;

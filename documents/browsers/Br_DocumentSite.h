@@ -19,6 +19,8 @@
 #include "documents/R_DocRoutines.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "documents/T_DocPicture.h"
+#include "documents/dialogs/D_PictureDlgs.h"
 
 class QAction;
 class QMenu;
@@ -114,13 +116,21 @@ public:
   void ShellBtnClick();
   void mniDocumentShowClick();
   void mniDocumentEditClick();
+  // "Editace URL": the address of each selected web-address document, offered for a change.
+  void mniEditUrlClick();
+  // "Změnit rozměr ...": the resize dialog's values over the selected pictures.
+  void mniResizePicturesClick();
   void mniDocumentsDeleteClick();
   void mniCrossTestClick();
   void mniSelectByObjectsClick();
   void mniShowPrevirewClick();
   void mniDocumentsLoadClick();
   void mniDocumentAddUrlClick();
+  // "Hromadné připojení ...": a folder (and its subfolders as subtopics) into the focused topic.
+  void mniDocumentsImportClick();
   void mniDocumentsSaveClick();
+  // "Hromadné uložení ...": the selected documents into a folder, in subfolders of their topics.
+  void mniDocumentsExportClick();
   void mniDocumentsCopyClick();
   void mniDocumentsCutClick();
   void mniDocumentsPasteClick();
@@ -129,6 +139,11 @@ public:
                         std::vector<std::string>* Messages = nullptr);
   TReadResult AddUrl(const std::string& Address, const TDocumentSiteRec& Head);
   TReadResult SaveSelectedTo(const std::string& Folder, int Existing, std::vector<std::string>* Saved = nullptr);
+  // Each selected document into Folder, under the folders of its topic path; a topic's name that
+  // would lead out of Folder loses what leads out (as a loaded file's name does). An existing file
+  // is treated as the settings' "SaveOverwrite" says; asked, the answer holds for the whole run.
+  TReadResult ExportSelectedTo(const std::string& Folder, std::vector<std::string>* Saved = nullptr,
+                               std::vector<std::string>* Messages = nullptr);
   bool CopyToClipboard(bool Cut);
   TReadResult PasteFromClipboard();
   TReadResult DeleteSelected(bool Ask);
@@ -136,12 +151,37 @@ public:
   // and stores each in place of its content; a picture the turn refuses (a JPEG whose side is no
   // multiple of its coding unit) stays as it was and is named in Failed. The count turned.
   int TransformPictures(int Turn, std::vector<std::string>* Failed = nullptr);
+  // Converts the selected pictures to Target ("Formát" of the picture menu: itJpeg, itBmp, itGif,
+  // itPng) with the configured JPEG quality and gives their source names its extension. A picture
+  // of the target type whose name has an extension stays as it is; types other than bitmaps,
+  // PNG, GIF, JPEG and icons, and a conversion the encoders refuse (GIF), are named in Failed.
+  // The count converted.
+  int ConvertPictures(TImgPictureType Target, std::vector<std::string>* Failed = nullptr);
+  // Resizes the selected pictures as the resize dialog's values say, in their own formats, with
+  // the configured JPEG quality (a photo keeps its metadata). The count resized.
+  int ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                     std::vector<std::string>* Failed = nullptr);
+  // One change of the selected pictures: Proc gets a copy of each picture document's head and its
+  // picture and says whether it changed them; a changed picture is stored with its new size and
+  // update stamp. Other documents are passed over; failures are named in Failed. The count changed.
+  using TModifyPictureProc =
+      std::function<bool(TDocumentSiteRec& Head, TDocGdiPicture& Picture, std::vector<std::string>* Failed)>;
+  int ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                             std::vector<std::string>* Failed = nullptr);
+  // Offers the address of each selected web-address document (AskText "Změnit odkaz do
+  // internetu") and stores a changed one, the content's other lines kept; a declined question ends
+  // the walk. The count changed.
+  int EditUrls(std::vector<std::string>* Failed = nullptr);
 
   // The user's answers (the boxes unless a test replaces them).
   std::function<bool(const std::string& Question)> Ask;
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
   std::function<bool(std::string& Folder)> AskFolder;
+  // The picture resize dialog (width, height, aspect lock, units).
+  std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
+  // The folder import's dialog over a topic of the store; true when it ran.
+  std::function<bool(std::int32_t Topic, const std::string& TopicName, const Ref<TDocumentSiteFile>& Site)> ImportDocs;
 
   // For the tests and the commands.
   const Ref<TDocumentSiteFile>& DocSiteFile() const { return FDocSiteFile; }

@@ -6,6 +6,7 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/R_DocContent.h"
+#include "documents/R_DocFiles.h"
 
 namespace korvi {
 
@@ -118,6 +119,11 @@ bool ClipboardHoldsDocuments() {
   if (!m->hasText()) return false;
   const QString t = m->text().trimmed();
   return t.startsWith("http://", Qt::CaseInsensitive) || t.startsWith("https://", Qt::CaseInsensitive);
+}
+
+std::vector<std::string> DroppedFiles(const QMimeData& Data) {
+  const QByteArray list = Data.data(QString::fromLatin1(FileListClipFormat));
+  return DroppedFileNames(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
 
 }  // namespace korvi

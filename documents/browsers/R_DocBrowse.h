@@ -10,6 +10,8 @@
 #include "base/T_SharedRecords.h"
 #include "dbaccess/I_JIV.h"
 
+class QMimeData;
+
 namespace korvi {
 
 // One step of the change archive from its start to its end, also when the command fails with an
@@ -46,5 +48,7 @@ extern const char* const FileListClipFormat;       // "text/uri-list"
 // Whether the clipboard offers documents a browser can paste: either browser's format, files, or
 // a text beginning with "http://" or "https://".
 bool ClipboardHoldsDocuments();
+// The local files a drop or a paste brings: its list of files read by DroppedFileNames.
+std::vector<std::string> DroppedFiles(const QMimeData& Data);
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
@@ -34,6 +35,7 @@
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 #include "ui/T_CollisionDlg.h"
+#include "ui/T_xForm.h"
 
 namespace korvi {
 
@@ -62,6 +64,86 @@ void SaveMgrDocCfg(const Ref<IMapCfgStorage>& Cfg, const tMgrDocCfg& Value) {
   Cfg->WriteInteger(MgrDocCfgSection, "PhotosDelay", Value.PhotosDelay);
   Cfg->WriteInteger(MgrDocCfgSection, "AppDelay", Value.AppDelay);
 }
+
+tMgrDocCfg& MgrDocCfg() {
+  static tMgrDocCfg value;
+  return value;
+}
+
+namespace {
+
+// The program's own dialogs for the page's two buttons.
+bool PickPhotoProgram(std::string& Value) {
+  // Programs here carry no extension, so every file is listed (a filter on the execute right hid
+  // files whose rights the dialog had not read yet); a file that cannot run is reported by the
+  // photo road when it starts it.
+  QFileDialog dlg(MainForm());
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  const QString current = QString::fromStdString(Value);
+  if (!current.isEmpty()) {
+    dlg.setDirectory(QFileInfo(current).absolutePath());
+    dlg.selectFile(current);
+  }
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  Value = dlg.selectedFiles().front().toStdString();
+  return true;
+}
+
+bool PickPhotoFolder(std::string& Value) {
+  const QString dir = QFileDialog::getExistingDirectory(MainForm(), QString::fromUtf8("Úložiště fotografií"),
+                                                        QString::fromStdString(Value),
+                                                        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+  if (dir.isEmpty()) return false;
+  Value = dir.toStdString();
+  return true;
+}
+
+class TMgrDocCfgParticipant : public virtual ICfgParticipant, public virtual TInterfacedObject {
+public:
+  void LoadConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) override {
+    LoadMgrDocCfg(Ref<IMapCfgStorage>(Cfg), MgrDocCfg());
+  }
+  void SaveConfiguration(const Ref<IMapCfgStore>& Cfg, const std::string&) override {
+    SaveMgrDocCfg(Ref<IMapCfgStorage>(Cfg), MgrDocCfg());
+  }
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg, const std::string&, const std::string&) override {
+    RegisterMgrDocConfiguration(Reg);
+  }
+};
+
+}  // namespace
+
+TMgrDocPickers& MgrDocPickers() {
+  static TMgrDocPickers pickers{PickPhotoProgram, PickPhotoFolder};
+  return pickers;
+}
+
+void MgrDocConfigurationActivated(ICfgUniFrame* F) {
+  if (!F) return;
+  const tMgrDocCfg& cur = MgrDocCfg();
+  // The program of this platform is an executable file (the road without the store apps).
+  F->ComboEdit(0, 0, "PhotosExe", "Fotografický program", "",
+               [](std::string& V) { return MgrDocPickers().Program && MgrDocPickers().Program(V); }, 285, "", false);
+  F->Text(1, 0, "PhotosProcs", "Název procesu", "Název procesu aplikace, která ovládá fotoaparát", 50, 250, false, "");
+  F->ComboEdit(2, 0, "PhotosDir", "Umístění nových fotografií", "",
+               [](std::string& V) { return MgrDocPickers().Folder && MgrDocPickers().Folder(V); }, 285, "", true);
+  F->Check(3, 0, "PhotosDel", "Originalní fotky po uložení mazat", "", cur.PhotosDel);
+  F->Numeric(4, 0, "PhotosDelay", "Zpoždění pro zpracování fotek",
+             "Zpoždění mezi ukončením foto programu a uložením fotek k objektu", 0, 60000, 1000, 75, "[ms]",
+             cur.PhotosDelay);
+  F->Numeric(5, 0, "AppDelay", "Zpoždění volání foto programu", "Zpoždění pro vyvolání foto programu", 50, 20000, 50,
+             75, "[ms]", cur.AppDelay);
+}
+
+void RegisterMgrDocConfiguration(const Ref<ICfgReg>& Reg) {
+  if (!Reg) return;
+  Reg->RegisterFrame(MgrDocCfgSection, "Mapové vrstvy\\Aplikační soubory\\Připojování fotek k objektu",
+                     "Připojování fotek k objektu", TOnActivateCfgUniFrame(MgrDocConfigurationActivated));
+}
+
+Ref<ICfgParticipant> MgrDocCfgParticipant() { return MakeRef<TMgrDocCfgParticipant>(); }
 
 namespace {
 
@@ -361,11 +443,16 @@ void TTbMgrDoc::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::str
   if (Cfg) Cfg->WriteBool(Section, "ShowCaptions", ShowCaptionsMnu->isChecked());
 }
 
+void TTbMgrDoc::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg) { LoadMgrDocCfg(Cfg, MgrDocCfg()); }
+
+void TTbMgrDoc::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg) { SaveMgrDocCfg(Cfg, MgrDocCfg()); }
+
+void TTbMgrDoc::RegisterConfiguration(const Ref<ICfgReg>& Reg) { RegisterMgrDocConfiguration(Reg); }
+
 void TTbMgrDoc::A_NewPhotoExecute() {
   if (FRoad) return;
-  tMgrDocCfg cfg;
   // The settings as they stand now: the settings page may have changed them since the last run.
-  LoadMgrDocCfg(MapCfgDyn(), cfg);
+  const tMgrDocCfg cfg = MgrDocCfg();
   TPhotoRoadHost host;
   host.AcceptAction = [](std::string& Why) {
     Ref<ILayerGRF> layer = ObjLayerGrf();

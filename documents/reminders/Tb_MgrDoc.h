@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/T_Common.h"
+#include "config/I_CfgServices.h"
 #include "dbaccess/T_JIV.h"
 #include "mapview/MapGUIToolBar.h"
 
@@ -43,6 +44,27 @@ extern const char* const PhotoMasks;
 
 void LoadMgrDocCfg(const Ref<IMapCfgStorage>& Cfg, tMgrDocCfg& Value);
 void SaveMgrDocCfg(const Ref<IMapCfgStorage>& Cfg, const tMgrDocCfg& Value);
+
+// The photo settings of this log-in, as the configuration manager loaded them. They outlive the
+// toolbar: the manager loads the user's settings before the GUI manager makes its toolbars, and
+// the settings dialog saves them again before it opens.
+tMgrDocCfg& MgrDocCfg();
+// The settings page "Mapové vrstvy\Aplikační soubory\Připojování fotek k objektu" (section
+// "Layers\GRF\MgrDoc"); its rows show the current settings as their defaults.
+void RegisterMgrDocConfiguration(const Ref<ICfgReg>& Reg);
+// The rows of that page, built each time the page is activated.
+void MgrDocConfigurationActivated(ICfgUniFrame* Frame);
+// The photo settings as a participant of the configuration manager (its slot of the camera
+// toolbar): loads and saves MgrDocCfg and registers the page. The log-in gives it to the manager
+// where IsMgrDocEnabled holds.
+Ref<ICfgParticipant> MgrDocCfgParticipant();
+// What the page's buttons open; the program's file dialogs unless a test puts its own here.
+// True with the chosen path in Value.
+struct TMgrDocPickers {
+  std::function<bool(std::string& Value)> Program;
+  std::function<bool(std::string& Value)> Folder;
+};
+TMgrDocPickers& MgrDocPickers();
 
 // What the photo road asks of the vector layer and the user. The toolbar fills it from the
 // program's vector layer and message boxes; the tests give doubles.
@@ -100,6 +122,10 @@ public:
   void RefreshRights() override;
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  // The photo settings (MgrDocCfg) in the section "Layers\GRF\MgrDoc", and their page.
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg);
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg);
+  void RegisterConfiguration(const Ref<ICfgReg>& Reg);
 
   void A_NewPhotoExecute();
   void ShowCaptionsMnuClick();

@@ -78,3 +78,33 @@ TEST(DocFiles, InternetShortcutsReadWhatIsWritten) {
   EXPECT_EQ(ReadInternetShortcut(MakeInternetShortcut(longest)), longest);
   EXPECT_EQ(ReadInternetShortcut("[InternetShortcut]\nURL=" + tooLong), "");
 }
+
+TEST(DocFiles, DroppedListsGiveTheLocalFilesOnly) {
+  const struct {
+    const char* Name;
+    std::string List;
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"a file manager's drop", "file:///home/jan/Fotky/lipa%201.jpg\r\nfile:///tmp/dub.png\r\n",
+       {"/home/jan/Fotky/lipa 1.jpg", "/tmp/dub.png"}},
+      {"Czech letters escaped", "file:///tmp/%C5%A1kola.pdf\n", {"/tmp/škola.pdf"}},
+      {"localhost and the short form", "file://localhost/tmp/a.txt\nfile:/tmp/b.txt\nFILE:///tmp/c.txt",
+       {"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}},
+      {"copied files with the verb", "copy\nfile:///tmp/a.txt\nfile:///tmp/b.txt", {"/tmp/a.txt", "/tmp/b.txt"}},
+      {"cut only on the first line", "file:///tmp/a.txt\ncut\n", {"/tmp/a.txt"}},
+      {"comments and blank lines", "# from the desktop\r\n\r\n  file:///tmp/a.txt  \r\n", {"/tmp/a.txt"}},
+      {"other hosts and schemes", "file://server/share/a.txt\nhttps://example.org/a.jpg\nsmb://x/y.txt\n", {}},
+      {"relative and bare paths", "file:tmp/a.txt\n/tmp/a.txt\nfile://\nfile:///\n", {}},
+      {"bad escapes", "file:///tmp/a%2.txt\nfile:///tmp/a%zz.txt\nfile:///tmp/a%", {}},
+      {"escaped NUL and line breaks", "file:///tmp/a%00.txt\nfile:///tmp/b%0A.txt\nfile:///tmp/c%0d.txt", {}},
+      {"no base name", "file:///tmp/..\nfile:///tmp/\nfile:///tmp/%2E%2E", {}},
+      {"a query and a fragment", "file:///tmp/a.txt?x=1\nfile:///tmp/b.txt#c", {"/tmp/a.txt", "/tmp/b.txt"}},
+      {"twice the same file", "file:///tmp/a.txt\nfile:///tmp/a.txt\nfile:///tmp/%61.txt", {"/tmp/a.txt"}},
+      {"too long a name", "file:///" + std::string(MaxDroppedFileName + 1, 'a') + "\nfile:///tmp/b.txt",
+       {"/tmp/b.txt"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DroppedFileNames(c.List), c.Files) << c.Name;
+  std::string many;
+  for (std::size_t i = 0; i < MaxDroppedFiles + 5; ++i) many += "file:///tmp/f" + std::to_string(i) + "\n";
+  EXPECT_EQ(DroppedFileNames(many).size(), MaxDroppedFiles);
+}

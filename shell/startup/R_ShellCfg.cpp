@@ -155,6 +155,8 @@ Ref<ICfgParticipant> TShellCfgRegistry::Participant(TCfgParticipantKind Kind) {
     case cpDbTools:
       if (auto m = FRegistry->As<TDbToolsMgr>(msDbTools)) return MakeRef<TShellCfgParticipant<TDbToolsMgr>>(m);
       return nullptr;
+    case cpDocToolbar:
+      return DocToolbar ? DocToolbar() : nullptr;
     default:
       return nullptr;
   }

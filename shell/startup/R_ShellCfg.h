@@ -57,6 +57,9 @@ public:
   // The main window's status bar, which is not in the registry: its settings stand in the main
   // window's section joined with "StatusBar".
   std::function<Ref<IStatusBar>()> StatusBar;
+  // The camera toolbar's photo settings and their page, which belong to a module above the shell:
+  // the log-in that registers the toolbar sets it (empty where the toolbar is not on).
+  std::function<Ref<ICfgParticipant>()> DocToolbar;
 
 private:
   TMapInterface* FRegistry;

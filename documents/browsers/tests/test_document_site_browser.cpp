@@ -10,16 +10,26 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QClipboard>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "documents/R_DocFiles.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
+#include "documents/dialogs/D_ImportDocs.h"
+#include "documents/tests/MetaTestKit.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -338,6 +348,390 @@ TEST_F(SiteBrowser, SelectedPicturesAreTurnedInTheStoreAndOtherDocumentsLeftAlon
   EXPECT_EQ(turned.size(), QSize(20, 40));
   // The red corner went from the top left to the top right.
   EXPECT_EQ(turned.pixelColor(19, 0), QColor(Qt::red));
+  TMemoryStream text;
+  ASSERT_EQ(Site->ReadDocData(D1, text), lrOK);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())),
+            "obsah lipa.txt");
+}
+
+// A tagged photo turned or flipped in the store and saved from it: exiftool finds the file valid,
+// the sizes it states follow the turn, and the camera's tags, the time, the position and the IPTC
+// city stay.
+TEST_F(SiteBrowser, TurnedAndFlippedPhotosSaveAsValidJpegsWithTheirMetadata) {
+  using namespace korvi::metatest;
+  for (const char* t : {"convert", "exiftool"})
+    if (!ToolOnPath(t)) GTEST_SKIP() << t << " is not installed";
+  TempDir dir;
+  const std::string photo = dir.File("foto.jpg");
+  RunTool("convert -size 64x48 gradient:red-blue " + Quote(photo));
+  RunTool("exiftool -q -q -overwrite_original -Make=Canon '-Model=PowerShot A1' '-DateTimeOriginal=2024:05:17 10:20:30'"
+          " -ExifImageWidth=64 -ExifImageHeight=48 -GPSLatitude=49.2 -GPSLatitudeRef=N -GPSLongitude=16.6"
+          " -GPSLongitudeRef=E -IPTC:City=Brno " + Quote(photo));
+  const std::string original = ReadFileBytes(photo);
+  ASSERT_FALSE(original.empty());
+  struct TCase {
+    const char* Name;
+    int Turn;  // as the browser's menu gives it
+    int Width, Height;
+  };
+  const TCase cases[] = {{"o 90° vpravo", 0, 48, 64}, {"o 180°", 1, 64, 48}, {"o 90° vlevo", 2, 48, 64},
+                         {"vodorovně", 3, 64, 48},    {"svisle", 4, 64, 48}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = "foto.jpg";
+    r.DocType = dtPicture;
+    TStringStream s(original);
+    ASSERT_EQ(Site->WriteDoc(r, s), lrOK);
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.LoadSelected({r.DocId});
+      std::vector<std::string> failed;
+      EXPECT_EQ(B.TransformPictures(c.Turn, &failed), 1);
+      EXPECT_TRUE(failed.empty());
+    });
+    std::string saved = dir.File("ulozeno.jpg");
+    std::remove(saved.c_str());
+    ASSERT_EQ(Site->SaveDoc(r.DocId, saved, csOverwrite), lrOK);
+    ASSERT_NE(ReadFileBytes(saved), original) << "the picture was turned";
+    const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(saved) + " 2>&1");
+    EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+    EXPECT_NE(validation.find(": OK"), std::string::npos) << validation;
+    const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(saved) + " 2>/dev/null"));
+    auto tag = [&](const char* Name) {
+      auto it = j.find(Name);
+      return it == j.end() ? std::string("(chybí)") : it->second;
+    };
+    EXPECT_EQ(tag("File:ImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("File:ImageHeight"), std::to_string(c.Height));
+    EXPECT_EQ(tag("ExifIFD:ExifImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("ExifIFD:ExifImageHeight"), std::to_string(c.Height));
+    EXPECT_EQ(tag("IFD0:Make"), "Canon");
+    EXPECT_EQ(tag("IFD0:Model"), "PowerShot A1");
+    EXPECT_EQ(tag("ExifIFD:DateTimeOriginal"), "2024:05:17 10:20:30");
+    EXPECT_EQ(tag("GPS:GPSLatitude"), "49.2");
+    EXPECT_EQ(tag("IPTC:City"), "Brno");
+  }
+}
+
+// "Hromadné připojení ..." over the focused topic: the dialog imports a folder with its subfolder,
+// and the browser shows the subfolder as a new subtopic under the topic, which stays focused, and
+// lists the imported documents.
+TEST_F(SiteBrowser, TheFolderImportFillsTheFocusedTopicWithItsFoldersAsSubtopics) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvi_import_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Lipy");
+  std::ofstream(dir / "seznam.txt") << "seznam stromů";
+  std::ofstream(dir / "Lipy" / "lipa1.txt") << "lipa u školy";
+  std::vector<std::pair<std::int32_t, std::string>> asked;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.TopicRoot()->setExpanded(true);
+    Focus(B, Kere);
+    B.UpdateActions();
+    ASSERT_TRUE(B.Action("mniDocumentsImport")->isEnabled());
+    B.ImportDocs = [&](std::int32_t Topic, const std::string& Name, const Ref<TDocumentSiteFile>& S) {
+      asked.emplace_back(Topic, Name);
+      TfrmImportDocs d(nullptr, Topic, Name, S);
+      d.Folder()->setText(QString::fromStdString(dir.string()));
+      d.DirBox()->click();
+      d.SubDirBox()->click();
+      for (int i = 0; i < d.Types()->count(); ++i) d.Types()->item(i)->setCheckState(Qt::Checked);
+      d.btnAddClick();
+      return d.SavedCount() > 0;
+    };
+    B.Action("mniDocumentsImport")->trigger();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, Kere);
+    EXPECT_EQ(asked[0].second, "Keře");
+    const std::int32_t lipy = Site->FindTopic("Keře\\Lipy");
+    ASSERT_GT(lipy, 0) << "the subfolder is a subtopic";
+    TDocumentSiteRec seznam, lipa;
+    ASSERT_TRUE(Site->FindDoc(Kere, "seznam.txt", seznam));
+    ASSERT_TRUE(Site->FindDoc(lipy, "lipa1.txt", lipa));
+    QTreeWidgetItem* focused = B.TopicTree()->currentItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->data(0, TDocTopicTree::CodeRole).toInt(), Kere);
+    QTreeWidgetItem* sub = B.FindTopicNode(lipy);
+    ASSERT_NE(sub, nullptr) << "the tree is read again";
+    EXPECT_EQ(sub->parent(), focused);
+    const std::set<std::int32_t> listed = Listed(B);
+    EXPECT_TRUE(listed.count(seznam.DocId) && listed.count(lipa.DocId) && listed.count(D3)) << listed.size();
+    EXPECT_FALSE(listed.count(D1)) << "another topic's document";
+  });
+  fs::remove_all(dir);
+}
+
+// "Hromadné uložení ...": each selected document goes under the folders of its topic path, and a
+// topic whose stored path would lead out of the chosen folder stays inside it.
+TEST_F(SiteBrowser, TheExportSavesIntoTheFoldersOfTheTopicsAndNeverOutsideTheFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("korvi_export_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "cil");
+  const std::int32_t forged = Site->WriteTopic("..\\..\\ven");
+  const std::int32_t slash = Site->WriteTopic("Stromy\\a/b");
+  const std::int32_t out = Add(forged, "../utek.txt");
+  const std::int32_t inSlash = Add(slash, "lomeno.txt");
+  std::vector<std::string> saved, messages;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D0, D2, D3, out, inSlash});
+    EXPECT_EQ(B.ExportSelectedTo((root / "cil").string() + "/", &saved, &messages), lrOK);
+  });
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  std::set<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files.insert(fs::relative(e.path(), root).generic_string());
+  const std::set<std::string> expected = {"cil/koren.txt", "cil/Stromy/Duby/dub.txt", "cil/Keře/zob.txt",
+                                          "cil/ven/utek.txt", "cil/Stromy/b/lomeno.txt"};
+  EXPECT_EQ(files, expected);
+  EXPECT_EQ(saved.size(), expected.size());
+  std::ifstream dub(root / "cil" / "Stromy" / "Duby" / "dub.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dub), {}), "obsah dub.txt");
+  fs::remove_all(root);
+}
+
+// A second export into the same folder asks once whether to overwrite; declined, every file
+// stays as it was, the changed document's too.
+TEST_F(SiteBrowser, ASecondExportAsksOnceAndADeclineKeepsEveryFile) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("korvi_export2_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.LoadSelected({D1, D2});
+    EXPECT_EQ(B.ExportSelectedTo(root.string()), lrOK);
+    EXPECT_TRUE(Asked.empty()) << Asked.front();
+    TDocumentSiteRec h;
+    ASSERT_TRUE(Site->ReadHead(D2, h));
+    TStringStream changed("nový obsah dubu, delší než dřív");
+    ASSERT_EQ(Site->ModifyDoc(h, changed), lrOK);
+    Answer = false;
+    EXPECT_EQ(B.ExportSelectedTo(root.string()), lrOK);
+  });
+  EXPECT_EQ(std::count(Asked.begin(), Asked.end(), "Přepsat existující dokumenty?"), 1);
+  std::ifstream dub(root / "Stromy" / "Duby" / "dub.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dub), {}), "obsah dub.txt");
+  fs::remove_all(root);
+}
+
+// Files a file manager put on the clipboard are pasted into the focused topic by their decoded
+// names (a blank and a Czech letter escaped in the list); an address of another machine is not.
+TEST_F(SiteBrowser, PastedFilesAreLoadedByTheirDecodedNames) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvi_paste_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "lipa u školy.txt";
+  std::ofstream(file) << "lipa";
+  auto* data = new QMimeData;
+  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string())), QUrl("file://server/share/cizi.txt")});
+  QGuiApplication::clipboard()->setMimeData(data);
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    Focus(B, Kere);
+    EXPECT_EQ(B.PasteFromClipboard(), lrOK);
+  });
+  TDocumentSiteRec r;
+  EXPECT_TRUE(Site->FindDoc(Kere, "lipa u školy.txt", r));
+  EXPECT_FALSE(Site->FindDoc(Kere, "cizi.txt", r));
+  fs::remove_all(dir);
+}
+
+// "Formát" of the picture menu: each case a stored picture converted to a target type, with the
+// source name and the stored type it gets, or the reason it stays.
+TEST_F(SiteBrowser, PicturesConvertToTheChosenFormatAndTakeItsExtension) {
+  auto encoded = [](const char* Format) {
+    QImage img(24, 16, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) img.setPixelColor(x, y, Qt::red);  // a block JPEG keeps
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, Format)) << Format;
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+  };
+  const struct {
+    const char* Name;
+    const char* Format;  // of the stored bytes
+    const char* Source;
+    TImgPictureType Target;
+    bool Converted;
+    const char* NewSource;
+    const char* NewFormat;  // what QImageReader sees afterwards
+  } cases[] = {
+      {"png to jpeg", "PNG", "lipa.png", TImgPictureType::itJpeg, true, "lipa.jpg", "jpeg"},
+      {"jpeg to png", "JPG", "dub.JPG", TImgPictureType::itPng, true, "dub.png", "png"},
+      {"bmp to jpeg", "BMP", "keř.bmp", TImgPictureType::itJpeg, true, "keř.jpg", "jpeg"},
+      {"jpeg already jpeg", "JPG", "javor.jpg", TImgPictureType::itJpeg, false, "javor.jpg", "jpeg"},
+      {"jpeg without an extension", "JPG", "javor", TImgPictureType::itJpeg, true, "javor.jpg", "jpeg"},
+      {"no encoder of gif", "PNG", "buk.png", TImgPictureType::itGif, false, "buk.png", "png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = c.Source;
+    r.DocType = dtPicture;
+    const std::string bytes = encoded(c.Format);
+    TStringStream s(bytes);
+    ASSERT_EQ(Site->WriteDoc(r, s), lrOK);
+    std::vector<std::string> failed;
+    int converted = -1;
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.LoadSelected({r.DocId, D1});
+      converted = B.ConvertPictures(c.Target, &failed);
+    });
+    EXPECT_EQ(converted, c.Converted ? 1 : 0);
+    EXPECT_EQ(failed.empty(), std::string(c.Name) != "no encoder of gif") << (failed.empty() ? "" : failed.front());
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(r.DocId, head));
+    EXPECT_EQ(head.SourceName, c.NewSource);
+    TMemoryStream mem;
+    ASSERT_EQ(Site->ReadDocData(r.DocId, mem), lrOK);
+    const QByteArray stored(reinterpret_cast<const char*>(mem.Memory()), static_cast<qsizetype>(mem.Size()));
+    EXPECT_EQ(head.Size, mem.Size());
+    QBuffer in(const_cast<QByteArray*>(&stored));
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    EXPECT_EQ(reader.format().toStdString(), c.NewFormat);
+    if (!c.Converted) {
+      EXPECT_EQ(std::string(stored.constData(), static_cast<std::size_t>(stored.size())), bytes);
+    }
+    const QImage back = reader.read();
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back.size(), QSize(24, 16));
+    EXPECT_GT(back.pixelColor(3, 3).red(), 180) << "the red corner stays";
+  }
+}
+
+// "Editace URL": the stored address is offered, a changed one replaces the value of the "URL" line
+// with the other lines kept (an https address keeps its scheme), an unchanged one writes nothing,
+// and a declined question ends the walk.
+TEST_F(SiteBrowser, AWebAddressIsEditedInItsOwnLineAndTheOtherLinesStay) {
+  auto addUrl = [&](const std::string& Name, const std::string& Content) {
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = Name;
+    r.DocType = dtUrl;
+    TStringStream s(Content);
+    EXPECT_EQ(Site->WriteDoc(r, s), lrOK);
+    return r.DocId;
+  };
+  auto content = [&](std::int32_t Id) {
+    TMemoryStream mem;
+    EXPECT_EQ(Site->ReadDocData(Id, mem), lrOK);
+    return std::string(reinterpret_cast<const char*>(mem.Memory()), static_cast<std::size_t>(mem.Size()));
+  };
+  const std::int32_t park = addUrl("park.url", "[InternetShortcut]\r\nURL=http://park.example/\r\nIconIndex=3\r\n");
+  const std::int32_t same = addUrl("same.url", "[InternetShortcut]\r\nURL=https://kept.example/");
+  const std::int32_t bare = addUrl("bare.url", "[InternetShortcut]");
+  const std::int32_t last = addUrl("last.url", "[InternetShortcut]\r\nURL=http://last.example/");
+  std::vector<std::string> offered;
+  int changed = -1;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.AskText = [&](const std::string& Title, const std::string& Label, std::string& V) {
+      EXPECT_EQ(Title, "Změnit odkaz do internetu");
+      EXPECT_EQ(Label, "URL");
+      offered.push_back(V);
+      if (V == "http://park.example/") V = "https://park.example/stromy";
+      else if (V.empty()) V = "https://new.example/";
+      return true;
+    };
+    B.LoadSelected({park, same, bare, D1});
+    changed = B.EditUrls();
+  });
+  EXPECT_EQ(changed, 2);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"", "http://park.example/", "https://kept.example/"}));
+  EXPECT_EQ(content(park), "[InternetShortcut]\r\nURL=https://park.example/stromy\r\nIconIndex=3\r\n");
+  EXPECT_EQ(content(same), "[InternetShortcut]\r\nURL=https://kept.example/");
+  EXPECT_EQ(content(bare), "[InternetShortcut]\r\nURL=https://new.example/");
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Site->ReadHead(park, head));
+  EXPECT_EQ(head.Size, static_cast<std::int64_t>(content(park).size()));
+  // Declined: the walk ends at the first address, nothing is written.
+  int asked = 0;
+  Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+    B.AskText = [&](const std::string&, const std::string&, std::string& V) {
+      ++asked;
+      V = "https://never.example/";
+      return false;
+    };
+    B.LoadSelected({park, last});
+    changed = B.EditUrls();
+  });
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(content(last), "[InternetShortcut]\r\nURL=http://last.example/");
+  EXPECT_EQ(content(park), "[InternetShortcut]\r\nURL=https://park.example/stromy\r\nIconIndex=3\r\n");
+  EXPECT_EQ(ReadInternetShortcut(content(bare)), "https://new.example/");
+}
+
+// "Změnit rozměr ...": the dialog's values resize each selected picture in its own format; the
+// text document beside them stays, and a declined dialog changes nothing.
+TEST_F(SiteBrowser, SelectedPicturesAreResizedInTheirOwnFormat) {
+  auto picture = [&](const char* Format, const char* Name, int W, int H) {
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(img.save(&buf, Format));
+    TDocumentSiteRec r;
+    r.DocId = Site->UniqueDocId();
+    r.SourceName = Name;
+    r.DocType = dtPicture;
+    TStringStream s(std::string(b.constData(), static_cast<std::size_t>(b.size())));
+    EXPECT_EQ(Site->WriteDoc(r, s), lrOK);
+    return r.DocId;
+  };
+  auto stored = [&](std::int32_t Id, QByteArray& Format) {
+    TMemoryStream mem;
+    EXPECT_EQ(Site->ReadDocData(Id, mem), lrOK);
+    QByteArray bytes(reinterpret_cast<const char*>(mem.Memory()), static_cast<qsizetype>(mem.Size()));
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in);
+    Format = reader.format();
+    return reader.read().size();
+  };
+  const std::int32_t png = picture("PNG", "plan.png", 40, 20);
+  const std::int32_t jpg = picture("JPG", "foto.jpg", 64, 48);
+  struct TCase {
+    const char* Name;
+    bool Confirm;
+    int Width, Height;
+    TPictureResizeUnits Units;
+    QSize Png, Jpg;
+  };
+  const TCase cases[] = {{"declined", false, 50, 50, pruPercent, {40, 20}, {64, 48}},
+                         {"half", true, 50, 50, pruPercent, {20, 10}, {32, 24}}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+      B.AskResize = [&](int& W, int& H, bool& Lock, TPictureResizeUnits& U) {
+        W = c.Width;
+        H = c.Height;
+        Lock = true;
+        U = c.Units;
+        return c.Confirm;
+      };
+      B.LoadSelected({png, jpg, D1});
+      B.mniResizePicturesClick();
+    });
+    QByteArray format;
+    EXPECT_EQ(stored(png, format), c.Png);
+    EXPECT_EQ(format.toStdString(), "png");
+    EXPECT_EQ(stored(jpg, format), c.Jpg);
+    EXPECT_EQ(format.toStdString(), "jpeg");
+    TDocumentSiteRec head;
+    ASSERT_TRUE(Site->ReadHead(png, head));
+    EXPECT_EQ(head.SourceName, "plan.png");
+    TMemoryStream mem;
+    ASSERT_EQ(Site->ReadDocData(png, mem), lrOK);
+    EXPECT_EQ(head.Size, mem.Size());
+  }
   TMemoryStream text;
   ASSERT_EQ(Site->ReadDocData(D1, text), lrOK);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Memory()), static_cast<std::size_t>(text.Size())),

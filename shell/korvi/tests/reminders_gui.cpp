@@ -22,6 +22,7 @@
 #include "documents/reminders/Tb_Reminder.h"
 #include "layers/grf/I_SelectFile.h"
 #include "shell/korvi/tests/SittingKit.h"
+#include "config/M_Cfg.h"
 #include "ui/I_MapInterface.h"
 
 namespace korvi {
@@ -159,7 +160,16 @@ TEST_F(RemindersInProgram, APhotoOfTheCameraProgramIsAttachedToTheSelectedObject
   cfg.PhotosExe = camera.string();
   cfg.PhotosDir = photos.string();
   cfg.PhotosDelay = 0;
-  SaveMgrDocCfg(MapCfgDyn(), cfg);
+  // As the configuration manager hands them over from the user's settings (the page's keys).
+  Ref<IMapCfgStore> settings = NewMapCfgStorage();
+  settings->BeginWrite();
+  SaveMgrDocCfg(Ref<IMapCfgStorage>(settings), cfg);
+  settings->EndWrite(false);
+  Ref<IMapCfgMgr> cfgMgr = Reg->As<IMapCfgMgr>(msCfg);
+  ASSERT_TRUE(cfgMgr);
+  Ref<ICfgParticipant> photoSettings = cfgMgr->Registry()->Participant(cpDocToolbar);
+  ASSERT_TRUE(photoSettings) << "the photo settings take part in the configuration where the toolbar is on";
+  photoSettings->LoadConfiguration(settings, "");
 
   Ref<ISelectFile> sel = Layer->SelectFile();
   ASSERT_TRUE(sel);
