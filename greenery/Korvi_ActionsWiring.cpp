@@ -6,6 +6,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_WCEFirmBrw.h"
+#include "exchange/Dlg_ImportGrfFromTxt.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
@@ -273,6 +274,8 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   };
   M.SummaryDlg = [](Ref<IGrfObject>& Area, bool& EditArea) { TSummaryDlg::Execute(Area, EditArea); };
   M.BrwUdrzba = [] { TUdrzbaBrw::Execute(); };
+  // The point-field import of the active file; a level with a primary database is asked about.
+  M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;

@@ -55,6 +55,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("Pelmo"));
   r.ModuleDatabases[AppModuleOfName("Pelmo")] = AppRecordSettingsDatabase;
   r.Modules.set(AppModuleOfName("ImportDgn"));  // the import of a design file into the active file
+  r.Modules.set(AppModuleOfName("ImportShp"));  // the import of a shapefile into the active file
+  r.Modules.set(AppModuleOfName("ImportPointArray"));  // the import of a point-field text file
+  // The greenery's own command of the point-field import.
+  r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
   // (the base sheets, the attached tile pyramids) are there.
   r.Layers = "GRF,MSH,RAS";
@@ -122,6 +126,23 @@ bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppR
     aRecord.WorkingArea = aValue;
     return true;
   }
+  if (aKey.rfind("variable.", 0) == 0) {
+    const std::string name = aKey.substr(9);
+    bool plain = !name.empty();
+    for (unsigned char c : name)
+      if (!std::isalnum(c) && c != '_') plain = false;
+    if (!plain) {
+      aError = "neplatné jméno proměnné aplikace " + aKey;
+      return false;
+    }
+    // The working area has a key of its own, checked as a rectangle.
+    if (name == "WorkingRect") {
+      aError = "pracovní oblast se zadává klíčem working-area";
+      return false;
+    }
+    aRecord.Variables[name] = aValue;
+    return true;
+  }
   aError = "neznámé nastavení " + aKey;
   return false;
 }
@@ -147,6 +168,8 @@ std::string AppRecordSectionText(const TAppRecordSettings& aRecord) {
   text +=
       "# The map's working area: Y1;X1;Y2;X2 in metres (empty: the whole country).\n"
       "working-area=" + aRecord.WorkingArea + "\n";
+  if (!aRecord.Variables.empty()) text += "# Application variables the application's modules read.\n";
+  for (const auto& [name, value] : aRecord.Variables) text += "variable." + name + "=" + value + "\n";
   return text;
 }
 
@@ -159,6 +182,7 @@ void ApplyAppRecord(const TAppRecordSettings& aRecord, TApplicationData& aApp) {
   aApp.SetEnabledLayersText(aRecord.Layers);
   aApp.SetGrfProxy(aRecord.GrfDatabase);
   aApp.SetCfgDbName(aRecord.CfgDatabase);
+  for (const auto& [name, value] : aRecord.Variables) aApp.SetAppVar(name, value);
   aApp.SetAppVar("WorkingRect", aRecord.WorkingArea);
 }
 

@@ -13,6 +13,7 @@
 //   working-area=Y1;X1;Y2;X2           the map's working area in metres (empty: the country)
 
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,8 @@ struct TAppRecordSettings {
   std::string CfgDatabase;
   std::array<std::string, AppModuleCount> ModuleDatabases;
   std::string WorkingArea;
+  // Application variables the modules read ("ImportBodPole"), by name.
+  std::map<std::string, std::string> Variables;
 };
 
 // What a new installation serves: every module whose commands the program carries (the change

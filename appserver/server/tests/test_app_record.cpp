@@ -60,6 +60,10 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
       {"working-area", "700000;1000000;800000.5;1100000", true, ""},
       {"working-area", "800000;1000000;700000;1100000", false, "Y1;X1;Y2;X2"},
       {"working-area", "1,5;2;3;4", false, "Y1;X1;Y2;X2"},
+      {"variable.ImportBodPole", "true", true, ""},
+      {"variable.Bod Pole", "true", false, "Bod Pole"},
+      {"variable.", "x", false, "variable."},
+      {"variable.WorkingRect", "1;2;3;4", false, "working-area"},
       {"archive", "on", false, "archive"},
   };
   for (const Case& c : cases) {
@@ -90,6 +94,9 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   const TAppRecordSettings d = DefaultAppRecordSettings();
   EXPECT_EQ(r.Modules, d.Modules);
+  // The variables come back as the defaults wrote them (the greenery's point-field import on).
+  EXPECT_EQ(r.Variables, d.Variables);
+  EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map-sheet grid and the raster images, which no module gates.
@@ -146,7 +153,7 @@ TEST(AppRecordServed, TheClientReadsTheModulesDatabasesAndWorkingAreaOfTheSectio
   std::string why;
   for (auto [k, v] : {std::pair{"modules", "Archive,Template,FastReport"}, {"layers", "GRF"},
                       {"grf-database", "MESTO"}, {"cfg-database", "CFG"}, {"database.Template", "SABLONY"},
-                      {"working-area", "700000;1000000;800000;1100000"}})
+                      {"working-area", "700000;1000000;800000;1100000"}, {"variable.ImportBodPole", "true"}})
     ASSERT_TRUE(ReadAppRecordLine(k, v, r, why)) << k << ": " << why;
   TMemoryAccountStore store;
   TAppServerSettings s;
@@ -166,6 +173,7 @@ TEST(AppRecordServed, TheClientReadsTheModulesDatabasesAndWorkingAreaOfTheSectio
   // A module without a database of its own works in the map's.
   EXPECT_EQ(client.GetAppModuleProxy(amCodebook), "MESTO");
   EXPECT_EQ(client.GetAppVar("WorkingRect"), "700000;1000000;800000;1100000");
+  EXPECT_EQ(client.GetAppVar("ImportBodPole"), "true");
 
   // A server whose settings give no record offers nothing.
   TAppServer bare(TAppServerSettings{}, store);

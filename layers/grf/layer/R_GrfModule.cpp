@@ -20,6 +20,7 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "exchange/Ed_ExportToDGN.h"
+#include "exchange/Dlg_ImportGrfFromTxt.h"
 #include "exchange/Ed_ImportDgnToGrf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
@@ -89,6 +90,8 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "exchange/shapefile/Ed_ExportToShp.h"
+#include "exchange/shapefile/Ed_ImportShpToGrf.h"
+#include "selection/Dlg_GrfAttribute.h"
 
 namespace korvi {
 
@@ -1035,6 +1038,70 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     }
     TfrmProcessing::Execute<TfrmExportToShp>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
+  // --- the imports into the active file from shapefiles and point files ---
+  // The shapefile import, after the application prepared the action and may have refused it.
+  h.Openers["A_GrfImportFromShp"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaShpImport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TfrmProcessing::Execute<TfrmImportShpToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(),
+                                                GrfAttrServices());
+  };
+  // The point-field text import asks the layer of the moment for its files and the application
+  // for its levels and numbers; the layer's command asks before importing into a level with a
+  // primary database and refuses such levels (the greenery's command only asks).
+  PointFieldProgramSite() = [] {
+    TPointFieldSite s;
+    s.ActiveFile = [](std::string& Db, std::string& Table, std::string& Pw) -> Ref<IGrfFile> {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      if (!l || !l->IsActiveFile()) return nullptr;
+      Db = l->ActiveDatabaseName();
+      Table = l->ActiveTableName();
+      Pw = l->ActivePassword();
+      return l->ActiveFile(true);
+    };
+    s.WorkLevels = [] {
+      tGrfLevelRecs r;
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfFile> f;
+      if (!l || !l->WorkFile(true, f) || !f) return r;
+      std::string log;
+      if (Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log)))
+        for (int i = 0; i < levels->LevelCount(); ++i) r.push_back(levels->GetLevelRec(i));
+      return r;
+    };
+    s.LevelKinds = [](std::uint16_t Level) -> TDroKinds {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+      return app ? app->GetLevel(Level).Kinds : TDroKinds(0);
+    };
+    s.PrimaryDatabase = [](std::uint16_t Level) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+      return app && app->GetPrimaryDatabaseExists(Level);
+    };
+    s.SpecifByNumber = [] {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      return l && l->GrfSpecifMode() == gsmNumber;
+    };
+    s.MakeNewIdt = [](const Ref<IGrfObject>& Obj, std::string& Log) {
+      Ref<TLayerGRF> l = CurrentGrfLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+      return app && app->MakeNewIdt(dbaGrfImport, Obj, Log);
+    };
+    s.EditTemplate = [](const Ref<IGrfObject>& Obj, const std::string& Db, const std::string& Table) {
+      return TGrfAttributeDlg::Execute(GrfAttrServices(), Db, Table, false, Obj);
+    };
+    return s;
+  };
+  h.Openers["A_GrfImportPointArray"] = [] { TImportGrfFromTxtDlg::Execute(true, true); };
+  // --- end of the imports into the active file ---
   h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Browse(); };
   // --- end of the table of attached files as the layer opens it ---
   h.Openers["A_ShowFileInfo"] = [] {
