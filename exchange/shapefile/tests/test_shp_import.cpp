@@ -306,6 +306,24 @@ TEST_F(ShpImport, TemplatesGiveDisplayAttributesAndRefusalsSkipShapes) {
   }
 }
 
+TEST_F(ShpImport, AnInterruptedRunReportsWhatItWrote) {
+  const std::string src = Write("tri", {Point(743000, 1043000), Point(743010, 1043000), Point(743020, 1043000)});
+  auto imp = Make(src, 10);
+  TExchangeLayer layer = Script.Layer();
+  // The user stops the run while the first shape is handled.
+  layer.AcceptImport = [](TDBAction, Ref<IGrfObject>&, std::string&) {
+    ProgressInterrupt();
+    return true;
+  };
+  imp->SetLayer(layer);
+  Script.Log.clear();
+  imp->PerformProcessing(pmNone);
+  EXPECT_EQ(imp->DestCount(), 1);
+  EXPECT_EQ(imp->ResultText(), "Import přerušen uživatelem..<br>Naimportováno 1 objektů");
+  EXPECT_EQ(Imported().size(), 1u);
+  EXPECT_EQ(Script.Log.size(), 2u);
+}
+
 TEST_F(ShpImport, WgsFilesAndUnitsPlaceTheShapes) {
   // A WGS84 file of ours: the grid point comes back where it was.
   const std::string wgs = Write("wgs", {Point(743000, 1043000)}, ctWGS);
