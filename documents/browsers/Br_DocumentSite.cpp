@@ -717,13 +717,8 @@ void TBrwDocumentSite::StoredProcedure(const void* Rec, int FieldIndex, const st
     Value = topic.empty() || h.Caption.empty() ? topic + h.Caption : topic + "\\" + h.Caption;
   } else if (FieldName == "Picture") {
     if (h.DocType == dtPicture) {
-      TMemoryStream mem;
-      if (FDocSiteFile->ReadDocData(h.DocId, mem) == lrOK) {
-        std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
-        mem.Seek(0, TSeekOrigin::soBeginning);
-        if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-        Value = TjivValue(docrow::BytesStream(bytes));
-      }
+      std::string bytes;
+      if (ReadDocBytes(h.DocId, bytes)) Value = TjivValue(docrow::BytesStream(bytes));
     }
   }
 }
@@ -965,24 +960,40 @@ std::string WithUrlValue(const std::string& Content, const std::string& Url) {
 }
 }  // namespace
 
-int TBrwDocumentSite::EditUrls(std::vector<std::string>* Failed) {
-  if (!FEditable) return 0;
+std::vector<TDocumentSiteRec> TBrwDocumentSite::SelectedHeads(TDocumentType Type) {
   std::vector<TDocumentSiteRec> heads;
   ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
-    if (H.DocType == dtUrl) heads.push_back(H);
+    if (H.DocType == Type) heads.push_back(H);
   });
+  return heads;
+}
+
+bool TBrwDocumentSite::ReadDocBytes(std::int32_t DocId, std::string& Bytes) {
+  TMemoryStream mem;
+  if (FDocSiteFile->ReadDocData(DocId, mem) != lrOK) return false;
+  Bytes.assign(static_cast<std::size_t>(mem.Size()), '\0');
+  mem.Seek(0, TSeekOrigin::soBeginning);
+  if (!Bytes.empty()) mem.Read(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
+  return true;
+}
+
+void TBrwDocumentSite::StampUpdate(TDocumentSiteRec& Head) {
+  Head.History.UpdateTime = Now();
+  if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) Head.History.UpdateUser = admin->ActiveUser();
+}
+
+int TBrwDocumentSite::EditUrls(std::vector<std::string>* Failed) {
+  if (!FEditable) return 0;
+  const std::vector<TDocumentSiteRec> heads = SelectedHeads(dtUrl);
   int done = 0;
   {
     TDocArchiveStep step("Změna odkazu URL", FDocSiteFile->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
-      TMemoryStream mem;
-      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+      std::string content;
+      if (!ReadDocBytes(h.DocId, content)) {
         if (Failed) Failed->push_back(h.SourceName + ": chyba při čtení dokumentu " + h.SourceName);
         continue;
       }
-      std::string content(static_cast<std::size_t>(mem.Size()), '\0');
-      mem.Seek(0, TSeekOrigin::soBeginning);
-      if (!content.empty()) mem.Read(content.data(), static_cast<std::int64_t>(content.size()));
       const std::string old = ReadInternetShortcut(content);
       std::string url = old;
       if (!AskText("Změnit odkaz do internetu", "URL", url)) break;
@@ -990,8 +1001,7 @@ int TBrwDocumentSite::EditUrls(std::vector<std::string>* Failed) {
       const std::string changed = WithUrlValue(content, url);
       TDocumentSiteRec head = h;
       head.Size = static_cast<std::int64_t>(changed.size());
-      head.History.UpdateTime = Now();
-      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      StampUpdate(head);
       TStringStream data(changed);
       if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
         ++done;
@@ -1013,22 +1023,16 @@ void TBrwDocumentSite::mniEditUrlClick() {
 int TBrwDocumentSite::ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
                                              std::vector<std::string>* Failed) {
   if (!FEditable) return 0;
-  std::vector<TDocumentSiteRec> heads;
-  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
-    if (H.DocType == dtPicture) heads.push_back(H);
-  });
+  const std::vector<TDocumentSiteRec> heads = SelectedHeads(dtPicture);
   int done = 0;
   {
     TDocArchiveStep step(Caption, FDocSiteFile->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
-      TMemoryStream mem;
-      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+      std::string bytes;
+      if (!ReadDocBytes(h.DocId, bytes)) {
         if (Failed) Failed->push_back(FDocSiteFile->LastErrorStr());
         continue;
       }
-      std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
-      mem.Seek(0, TSeekOrigin::soBeginning);
-      if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
       auto pic = MakeRef<TDocGdiPicture>();
       TDocumentSiteRec head = h;
       std::string changed;
@@ -1041,8 +1045,7 @@ int TBrwDocumentSite::ModifySelectedPictures(const std::string& Caption, const T
         continue;
       }
       head.Size = static_cast<std::int64_t>(changed.size());
-      head.History.UpdateTime = Now();
-      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      StampUpdate(head);
       TStringStream data(changed);
       if (FDocSiteFile->ModifyDoc(head, data) == lrOK)
         ++done;
@@ -1100,22 +1103,16 @@ void TBrwDocumentSite::mniResizePicturesClick() {
 
 int TBrwDocumentSite::TransformPictures(int Turn, std::vector<std::string>* Failed) {
   if (!FEditable) return 0;
-  std::vector<TDocumentSiteRec> heads;
-  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {
-    if (H.DocType == dtPicture) heads.push_back(H);
-  });
+  const std::vector<TDocumentSiteRec> heads = SelectedHeads(dtPicture);
   int done = 0;
   {
     TDocArchiveStep step("úprava obrázků", FDocSiteFile->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
-      TMemoryStream mem;
-      if (FDocSiteFile->ReadDocData(h.DocId, mem) != lrOK) {
+      std::string bytes;
+      if (!ReadDocBytes(h.DocId, bytes)) {
         if (Failed) Failed->push_back(FDocSiteFile->LastErrorStr());
         continue;
       }
-      std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
-      mem.Seek(0, TSeekOrigin::soBeginning);
-      if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
       auto pic = MakeRef<TDocGdiPicture>();
       std::string turned;
       try {

@@ -226,6 +226,13 @@ private:
   void AddHeadsToList(const std::vector<std::int32_t>& Docs);
   void RemoveFromList(const std::vector<std::int32_t>& Docs);
   std::vector<std::int32_t> SelectedIds();
+  // The selected documents of that type, in the list's order.
+  std::vector<TDocumentSiteRec> SelectedHeads(TDocumentType Type);
+  // The stored content of a document; false when the store cannot read it (its error is the
+  // file's last).
+  bool ReadDocBytes(std::int32_t DocId, std::string& Bytes);
+  // The update time and user of a changed document: now and the active user.
+  static void StampUpdate(TDocumentSiteRec& Head);
   void ShowErrors(const std::vector<std::string>& Messages);
 
   std::string FSessionName;
