@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCollator>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -11,7 +10,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
@@ -33,6 +31,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Progress.h"
+#include "ui/T_DlgCommands.h"
 #include "ui/T_HtmlReport.h"
 #include "ui/T_xForm.h"
 
@@ -193,7 +192,7 @@ void TGrfInfoDlg::Browse() {
   if (h.RefreshControls) h.RefreshControls();
 }
 
-TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
+TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner), FCommands(this) {
   setObjectName("GrfInfoDlg");
   // The class has no meta-object of its own: its placement gets its own section by name.
   FormStorage().SetSection("TGrfInfoDlg");
@@ -203,60 +202,33 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
   FMenu = new QMenuBar(this);
   layout->setMenuBar(FMenu);
 
-  AddCommand("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů",
-             &TGrfInfoDlg::RefreshExecute);
-  AddCommand("A_Insert", "Připojit", "", &TGrfInfoDlg::InsertExecute);
-  AddCommand("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", &TGrfInfoDlg::RemoveExecute);
-  AddCommand("A_Report", "Report", "Sestava s tabulkou", &TGrfInfoDlg::ReportExecute);
-  AddCommand("A_Cfg", "Nastavit", "Konfiguravat soubor", &TGrfInfoDlg::CfgExecute);
-  QAction* close = AddCommand("A_Close", "Zavřít", "", nullptr);
+  FCommands.Add("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů", [this] { RefreshExecute(); });
+  FCommands.Add("A_Insert", "Připojit", "", [this] { InsertExecute(); });
+  FCommands.Add("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", [this] { RemoveExecute(); });
+  FCommands.Add("A_Report", "Report", "Sestava s tabulkou", [this] { ReportExecute(); });
+  FCommands.Add("A_Cfg", "Nastavit", "Konfiguravat soubor", [this] { CfgExecute(); });
+  QAction* close = FCommands.Add("A_Close", "Zavřít", "");
   connect(close, &QAction::triggered, this, &QDialog::accept);
-  AddCommand("CreateMnu", "Založit", "", &TGrfInfoDlg::CreateExecute);
-  AddCommand("DeleteMnu", "Smazat", "", &TGrfInfoDlg::DeleteExecute);
-  AddCommand("RenameMnu", "Přejmenovat", "", &TGrfInfoDlg::RenameExecute);
-  AddCommand("DuplicateMnu", "Zkopírovat", "", &TGrfInfoDlg::DuplicateExecute);
-  AddCommand("ChangePasswordMnu", "Změnit heslo", "", &TGrfInfoDlg::ChangePasswordExecute);
-  AddCommand("AdoptMnu", "Přisvojit", "", &TGrfInfoDlg::AdoptExecute);
-  AddCommand("PackMnu", "Stlačit", "", &TGrfInfoDlg::PackExecute);
-  AddCommand("DbMnu", "Interní databáze", "Zkontrolovat verze a správnost připojených tabulek",
-             &TGrfInfoDlg::DbExecute);
-  AddCommand("CodeChangesMnu", "Aplikovat číselníkové změny", "", &TGrfInfoDlg::CodeChangesExecute);
-  AddCommand("RenewInfoMnu", "Přepočet informací ", "Vyvolat přepočet informací o souboru",
-             &TGrfInfoDlg::RenewInfoExecute);
-  AddCommand("InfoMnu", "Informace o souboru", "", &TGrfInfoDlg::InfoExecute);
+  FCommands.Add("CreateMnu", "Založit", "", [this] { CreateExecute(); });
+  FCommands.Add("DeleteMnu", "Smazat", "", [this] { DeleteExecute(); });
+  FCommands.Add("RenameMnu", "Přejmenovat", "", [this] { RenameExecute(); });
+  FCommands.Add("DuplicateMnu", "Zkopírovat", "", [this] { DuplicateExecute(); });
+  FCommands.Add("ChangePasswordMnu", "Změnit heslo", "", [this] { ChangePasswordExecute(); });
+  FCommands.Add("AdoptMnu", "Přisvojit", "", [this] { AdoptExecute(); });
+  FCommands.Add("PackMnu", "Stlačit", "", [this] { PackExecute(); });
+  FCommands.Add("DbMnu", "Interní databáze", "Zkontrolovat verze a správnost připojených tabulek", [this] { DbExecute(); });
+  FCommands.Add("CodeChangesMnu", "Aplikovat číselníkové změny", "", [this] { CodeChangesExecute(); });
+  FCommands.Add("RenewInfoMnu", "Přepočet informací ", "Vyvolat přepočet informací o souboru", [this] { RenewInfoExecute(); });
+  FCommands.Add("InfoMnu", "Informace o souboru", "", [this] { InfoExecute(); });
   for (const TEditorRec& e : Editors) {
-    QAction* a = AddCommand(e.Name, e.Caption, "", nullptr);
-    connect(a, &QAction::triggered, this, [this, n = std::string(e.Name)] { EditorExecute(n); });
+    FCommands.Add(e.Name, e.Caption, "", [this, n = std::string(e.Name)] { EditorExecute(n); });
   }
-  QAction* selAll = AddCommand("SelectAllMnu", "Vybrat všechny", "", nullptr);
-  connect(selAll, &QAction::triggered, this, [this] {
-    FTree->selectAll();
-    UpdateControls();
-  });
-  QAction* invert = AddCommand("InvertAllMnu", "Invertovat výběr", "", nullptr);
-  connect(invert, &QAction::triggered, this, [this] {
-    for (int i = 0; i < FTree->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* it = FTree->topLevelItem(i);
-      it->setSelected(!it->isSelected());
-    }
-    UpdateControls();
-  });
-  QAction* clear = AddCommand("ClearAllMnu", "Vyprázdnit výběr", "", nullptr);
-  connect(clear, &QAction::triggered, this, [this] {
-    FTree->clearSelection();
-    UpdateControls();
-  });
-  QAction* toggle = AddCommand("ToogleVisibilityMnu", "Přepnout zobrazení ",
-                               "Přepnout příznak zobrazování  u vybraných souborů", nullptr);
-  connect(toggle, &QAction::triggered, this, [this] { SetVisibility(0); });
-  QAction* setVis =
-      AddCommand("SetVisibilityMnu", "Nastavit zobrazení", "Nastavit příznak zobrazení u vybraných položek", nullptr);
-  connect(setVis, &QAction::triggered, this, [this] { SetVisibility(1); });
-  QAction* clearVis =
-      AddCommand("ClearVisibilityMnu", "Zrušit zobrazení", "Zrušit příznak zobrazení u vybraných položek", nullptr);
-  connect(clearVis, &QAction::triggered, this, [this] { SetVisibility(2); });
+  // Made before the selection commands, which work on its rows.
+  FTree = new QTreeWidget(this);
+  FCommands.AddSelectionCommands(FTree, [this] { UpdateControls(); });
+  FCommands.AddVisibilityCommands([this](int Mode) { SetVisibility(Mode); });
 
-  auto C = [this](const char* n) { return FCommands.at(n); };
+  auto C = [this](const char* n) { return FCommands.At(n); };
   QMenu* table = FMenu->addMenu(QS("Tabulka"));
   for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg"}) table->addAction(C(n));
   table->addSeparator();
@@ -271,7 +243,6 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
   for (const TEditorRec& e : Editors) FEditMenu->addAction(C(e.Name));
 
   auto* body = new QHBoxLayout();
-  FTree = new QTreeWidget(this);
   FTree->setObjectName("Tree");
   FTree->setColumnCount(colCountAll);
   QStringList headers;
@@ -287,7 +258,7 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FTree, &QTreeWidget::customContextMenuRequested, this, [this, file](const QPoint& P) {
     QMenu popup(this);
-    for (const char* n : {"A_Insert", "A_Remove", "A_Cfg"}) popup.addAction(FCommands.at(n));
+    for (const char* n : {"A_Insert", "A_Remove", "A_Cfg"}) popup.addAction(FCommands.At(n));
     popup.addSeparator();
     popup.addActions(file->actions());
     popup.addMenu(FEditMenu);
@@ -300,22 +271,7 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
   connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I, int Col) { ItemChanged(I, Col); });
   connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { CfgExecute(); });
   body->addWidget(FTree, 1);
-  auto* side = new QVBoxLayout();
-  for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(QS(std::string(n) + "Btn"));
-    QAction* a = C(n);
-    b->setText(a->text());
-    b->setToolTip(a->toolTip());
-    connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    connect(a, &QAction::changed, b, [a, b] {
-      b->setEnabled(a->isEnabled());
-      b->setVisible(a->isVisible());
-    });
-    side->addWidget(b);
-  }
-  side->addStretch(1);
-  body->addLayout(side);
+  body->addLayout(FCommands.ButtonColumn({"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}, true));
   layout->addLayout(body, 1);
   FStatus = new QLabel(this);
   FStatus->setObjectName("Status");
@@ -327,50 +283,23 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner) {
 
 TGrfInfoDlg::~TGrfInfoDlg() = default;
 
-QAction* TGrfInfoDlg::AddCommand(const std::string& Name, const std::string& Caption, const std::string& Hint,
-                                 void (TGrfInfoDlg::*Handler)()) {
-  auto* a = new QAction(QS(Caption), this);
-  a->setObjectName(QS(Name));
-  if (!Hint.empty()) {
-    a->setToolTip(QS(Hint));
-    a->setStatusTip(QS(Hint));
-  }
-  if (Handler) connect(a, &QAction::triggered, this, [this, Handler] { (this->*Handler)(); });
-  FCommands[Name] = a;
-  return a;
-}
-
-QAction* TGrfInfoDlg::Command(const std::string& Name) const {
-  auto it = FCommands.find(Name);
-  return it == FCommands.end() ? nullptr : it->second;
-}
+QAction* TGrfInfoDlg::Command(const std::string& Name) const { return FCommands.Find(Name); }
 
 const TGrfInfoRow* TGrfInfoDlg::Row(const std::string& Name) const {
   auto it = FRows.find(Name);
   return it == FRows.end() ? nullptr : &it->second;
 }
 
-QTreeWidgetItem* TGrfInfoDlg::Item(const std::string& Name) const {
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
-    if (FTree->topLevelItem(i)->text(colName).toStdString() == Name) return FTree->topLevelItem(i);
-  return nullptr;
-}
+QTreeWidgetItem* TGrfInfoDlg::Item(const std::string& Name) const { return FindTreeRow(FTree, colName, Name); }
 
-std::vector<std::string> TGrfInfoDlg::Names() const {
-  std::vector<std::string> r;
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i) r.push_back(FTree->topLevelItem(i)->text(colName).toStdString());
-  return r;
-}
+std::vector<std::string> TGrfInfoDlg::Names() const { return TreeRowTexts(FTree, colName); }
 
 void TGrfInfoDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   if (FShown) return;
   FShown = true;
   QHeaderView* header = FTree->header();
-  for (int i = 0; i < colCountAll; ++i) {
-    const int width = FormStorage().StoredValue("ColumnWidth" + std::to_string(i), -1);
-    if (width > 0) FTree->setColumnWidth(i, width);
-  }
+  RestoreColumnWidths(FormStorage(), FTree);
   // The columns take their places from the leftmost place on, so a later move keeps the earlier.
   std::vector<std::pair<int, int>> places;  // (place, column)
   for (int i = 0; i < colCountAll; ++i) {
@@ -384,10 +313,9 @@ void TGrfInfoDlg::showEvent(QShowEvent* Event) {
 
 void TGrfInfoDlg::hideEvent(QHideEvent* Event) {
   QHeaderView* header = FTree->header();
-  for (int i = 0; i < colCountAll; ++i) {
-    FormStorage().SetStoredValue("ColumnWidth" + std::to_string(i), FTree->columnWidth(i));
+  StoreColumnWidths(FormStorage(), FTree);
+  for (int i = 0; i < colCountAll; ++i)
     FormStorage().SetStoredValue("ColumnPlace" + std::to_string(i), header->visualIndex(i));
-  }
   TxForm::hideEvent(Event);
 }
 
@@ -408,12 +336,7 @@ std::string TGrfInfoDlg::FocusedName() const {
   return sel.isEmpty() ? std::string() : sel.front()->text(colName).toStdString();
 }
 
-std::vector<std::string> TGrfInfoDlg::SelectedNames() const {
-  std::vector<std::string> r;
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
-    if (FTree->topLevelItem(i)->isSelected()) r.push_back(FTree->topLevelItem(i)->text(colName).toStdString());
-  return r;
-}
+std::vector<std::string> TGrfInfoDlg::SelectedNames() const { return SelectedTreeRowTexts(FTree, colName); }
 
 // ---- rows ---------------------------------------------------------------------------------------
 
@@ -472,21 +395,7 @@ void TGrfInfoDlg::AddItem(const TGrfInfoRow& Row, bool Checked) {
 void TGrfInfoDlg::SortRows() {
   const bool wasLoading = FLoading;
   FLoading = true;
-  QCollator collator(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  QList<QTreeWidgetItem*> items;
-  const std::string current = FTree->currentItem() ? FTree->currentItem()->text(colName).toStdString() : "";
-  std::vector<std::string> selected = SelectedNames();
-  while (FTree->topLevelItemCount() > 0) items.push_back(FTree->takeTopLevelItem(0));
-  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* A, QTreeWidgetItem* B) {
-    return collator.compare(A->text(colName), B->text(colName)) < 0;
-  });
-  FTree->addTopLevelItems(items);
-  for (QTreeWidgetItem* it : items) {
-    const std::string n = it->text(colName).toStdString();
-    it->setSelected(std::find(selected.begin(), selected.end(), n) != selected.end());
-    if (n == current) FTree->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-  }
+  SortTreeRows(FTree, colName);
   FLoading = wasLoading;
 }
 
@@ -566,7 +475,7 @@ void TGrfInfoDlg::SetVisibility(int Mode) {
 void TGrfInfoDlg::UpdateControls() {
   const int rows = FTree->topLevelItemCount();
   const int selected = static_cast<int>(SelectedNames().size());
-  auto C = [this](const char* n) { return FCommands.at(n); };
+  auto C = [this](const char* n) { return FCommands.At(n); };
   C("SelectAllMnu")->setEnabled(rows > 0);
   C("InvertAllMnu")->setEnabled(rows > 0);
   for (const char* n : {"ToogleVisibilityMnu", "SetVisibilityMnu", "ClearVisibilityMnu", "A_Remove"})

@@ -18,6 +18,7 @@
 
 #include "dbaccess/T_JIV.h"
 #include "layers/grf/admin/S_GrfFileAdmin.h"
+#include "ui/T_DlgCommands.h"
 
 class QAction;
 class QLabel;
@@ -104,8 +105,6 @@ protected:
   void hideEvent(QHideEvent* Event) override;
 
 private:
-  QAction* AddCommand(const std::string& Name, const std::string& Caption, const std::string& Hint,
-                      void (TGrfInfoDlg::*Handler)());
   void FillRow(TGrfInfoRow& Row, const Ref<IGrfFile>& File);
   void ShowRow(QTreeWidgetItem* Item, const TGrfInfoRow& Row);
   void AddItem(const TGrfInfoRow& Row, bool Checked);
@@ -126,7 +125,7 @@ private:
   QMenu* FEditMenu = nullptr;
   QTreeWidget* FTree = nullptr;
   QLabel* FStatus = nullptr;
-  std::map<std::string, QAction*> FCommands;
+  TDlgCommands FCommands;
   std::map<std::string, TGrfInfoRow> FRows;
   std::string FFocusedTable;
   bool FLoading = false;

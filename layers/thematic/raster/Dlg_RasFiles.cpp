@@ -1,7 +1,6 @@
 #include "layers/thematic/raster/Dlg_RasFiles.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,7 +9,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
@@ -34,6 +32,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
+#include "ui/T_DlgCommands.h"
 #include "ui/T_HtmlReport.h"
 
 namespace korvi {
@@ -94,7 +93,7 @@ bool TRasFilesDlg::Execute(const Ref<TLayerRasCfg>& Cfg) {
   return true;
 }
 
-TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxForm(Owner), FCfg(Cfg) {
+TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxForm(Owner), FCfg(Cfg), FCommands(this) {
   setObjectName("RasFilesDlg");
   FormStorage().SetSection("TRasFilesDlg");
   setWindowTitle(RasQS("Tabulka připojených souborů rastrových snímků"));
@@ -103,46 +102,22 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   FMenu = new QMenuBar(this);
   layout->setMenuBar(FMenu);
 
-  AddCommand("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů",
-             &TRasFilesDlg::RefreshExecute);
-  AddCommand("A_Insert", "Připojit", "", &TRasFilesDlg::InsertExecute);
-  AddCommand("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", &TRasFilesDlg::RemoveExecute);
-  AddCommand("A_Report", "Report", "Sestava s tabulkou", &TRasFilesDlg::ReportExecute);
-  AddCommand("A_Cfg", "Nastavit", "Konfiguravat soubor", &TRasFilesDlg::CfgExecute);
-  QAction* close = AddCommand("A_Close", "Zavřít", "", nullptr);
+  FCommands.Add("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů", [this] { RefreshExecute(); });
+  FCommands.Add("A_Insert", "Připojit", "", [this] { InsertExecute(); });
+  FCommands.Add("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", [this] { RemoveExecute(); });
+  FCommands.Add("A_Report", "Report", "Sestava s tabulkou", [this] { ReportExecute(); });
+  FCommands.Add("A_Cfg", "Nastavit", "Konfiguravat soubor", [this] { CfgExecute(); });
+  QAction* close = FCommands.Add("A_Close", "Zavřít", "");
   connect(close, &QAction::triggered, this, &QDialog::accept);
-  QAction* selAll = AddCommand("SelectAllMnu", "Vybrat všechny", "", nullptr);
-  connect(selAll, &QAction::triggered, this, [this] {
-    FTree->selectAll();
-    UpdateActions();
-  });
-  QAction* invert = AddCommand("InvertAllMnu", "Invertovat výběr", "", nullptr);
-  connect(invert, &QAction::triggered, this, [this] {
-    for (int i = 0; i < FTree->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* it = FTree->topLevelItem(i);
-      it->setSelected(!it->isSelected());
-    }
-    UpdateActions();
-  });
-  QAction* clear = AddCommand("ClearAllMnu", "Vyprázdnit výběr", "", nullptr);
-  connect(clear, &QAction::triggered, this, [this] {
-    FTree->clearSelection();
-    UpdateActions();
-  });
-  connect(AddCommand("ToogleVisibilityMnu", "Přepnout zobrazení ", "Přepnout příznak zobrazování  u vybraných souborů",
-                     nullptr),
-          &QAction::triggered, this, [this] { SetVisibility(0); });
-  connect(AddCommand("SetVisibilityMnu", "Nastavit zobrazení", "Nastavit příznak zobrazení u vybraných položek", nullptr),
-          &QAction::triggered, this, [this] { SetVisibility(1); });
-  connect(AddCommand("ClearVisibilityMnu", "Zrušit zobrazení", "Zrušit příznak zobrazení u vybraných položek", nullptr),
-          &QAction::triggered, this, [this] { SetVisibility(2); });
+  // Made before the selection commands, which work on its rows.
+  FTree = new QTreeWidget(this);
+  FCommands.AddSelectionCommands(FTree, [this] { UpdateActions(); });
+  FCommands.AddVisibilityCommands([this](int Mode) { SetVisibility(Mode); });
 
-  auto C = [this](const char* n) { return FCommands.at(n); };
   QMenu* table = FMenu->addMenu(RasQS("Tabulka"));
-  for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}) table->addAction(C(n));
+  for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}) table->addAction(FCommands.At(n));
 
   auto* body = new QHBoxLayout();
-  FTree = new QTreeWidget(this);
   FTree->setObjectName("Tree");
   FTree->setColumnCount(rcColumnCount);
   QStringList headers;
@@ -156,10 +131,10 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& P) {
     QMenu popup(this);
-    for (const char* n : {"SelectAllMnu", "InvertAllMnu", "ClearAllMnu"}) popup.addAction(FCommands.at(n));
+    for (const char* n : {"SelectAllMnu", "InvertAllMnu", "ClearAllMnu"}) popup.addAction(FCommands.At(n));
     popup.addSeparator();
     for (const char* n : {"ToogleVisibilityMnu", "SetVisibilityMnu", "ClearVisibilityMnu"})
-      popup.addAction(FCommands.at(n));
+      popup.addAction(FCommands.At(n));
     popup.exec(FTree->viewport()->mapToGlobal(P));
   });
   connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { FocusChanged(); });
@@ -169,19 +144,7 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   connect(FTree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* I, int Col) { ItemChanged(I, Col); });
   connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { CfgExecute(); });
   body->addWidget(FTree, 1);
-  auto* side = new QVBoxLayout();
-  for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}) {
-    auto* b = new QPushButton(this);
-    b->setObjectName(RasQS(std::string(n) + "Btn"));
-    QAction* a = C(n);
-    b->setText(a->text());
-    b->setToolTip(a->toolTip());
-    connect(b, &QPushButton::clicked, a, &QAction::trigger);
-    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
-    side->addWidget(b);
-  }
-  side->addStretch(1);
-  body->addLayout(side);
+  body->addLayout(FCommands.ButtonColumn({"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg", "A_Close"}, false));
   layout->addLayout(body, 1);
   FStatus = new QLabel(this);
   FStatus->setObjectName("Status");
@@ -193,62 +156,29 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
 
 TRasFilesDlg::~TRasFilesDlg() = default;
 
-QAction* TRasFilesDlg::AddCommand(const std::string& Name, const std::string& Caption, const std::string& Hint,
-                                  void (TRasFilesDlg::*Handler)()) {
-  auto* a = new QAction(RasQS(Caption), this);
-  a->setObjectName(RasQS(Name));
-  if (!Hint.empty()) {
-    a->setToolTip(RasQS(Hint));
-    a->setStatusTip(RasQS(Hint));
-  }
-  if (Handler) connect(a, &QAction::triggered, this, [this, Handler] { (this->*Handler)(); });
-  FCommands[Name] = a;
-  return a;
-}
-
-QAction* TRasFilesDlg::Command(const std::string& Name) const {
-  auto it = FCommands.find(Name);
-  return it == FCommands.end() ? nullptr : it->second;
-}
+QAction* TRasFilesDlg::Command(const std::string& Name) const { return FCommands.Find(Name); }
 
 const TRasFileRow* TRasFilesDlg::Row(const std::string& Name) const {
   auto it = FRows.find(Name);
   return it == FRows.end() ? nullptr : &it->second;
 }
 
-QTreeWidgetItem* TRasFilesDlg::Item(const std::string& Name) const {
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
-    if (FTree->topLevelItem(i)->text(rcName).toStdString() == Name) return FTree->topLevelItem(i);
-  return nullptr;
-}
+QTreeWidgetItem* TRasFilesDlg::Item(const std::string& Name) const { return FindTreeRow(FTree, rcName, Name); }
 
-std::vector<std::string> TRasFilesDlg::Names() const {
-  std::vector<std::string> r;
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i) r.push_back(FTree->topLevelItem(i)->text(rcName).toStdString());
-  return r;
-}
+std::vector<std::string> TRasFilesDlg::Names() const { return TreeRowTexts(FTree, rcName); }
 
-std::vector<std::string> TRasFilesDlg::SelectedNames() const {
-  std::vector<std::string> r;
-  for (int i = 0; i < FTree->topLevelItemCount(); ++i)
-    if (FTree->topLevelItem(i)->isSelected()) r.push_back(FTree->topLevelItem(i)->text(rcName).toStdString());
-  return r;
-}
+std::vector<std::string> TRasFilesDlg::SelectedNames() const { return SelectedTreeRowTexts(FTree, rcName); }
 
 void TRasFilesDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  for (int i = 0; i < rcColumnCount; ++i) {
-    const int width = FormStorage().StoredValue("ColumnWidth" + std::to_string(i), -1);
-    if (width > 0) FTree->setColumnWidth(i, width);
-  }
+  RestoreColumnWidths(FormStorage(), FTree);
   FTree->setFocus();
 }
 
 void TRasFilesDlg::hideEvent(QHideEvent* Event) {
-  for (int i = 0; i < rcColumnCount; ++i)
-    FormStorage().SetStoredValue("ColumnWidth" + std::to_string(i), FTree->columnWidth(i));
+  StoreColumnWidths(FormStorage(), FTree);
   TxForm::hideEvent(Event);
 }
 
@@ -300,21 +230,7 @@ void TRasFilesDlg::AddItem(const TRasFileRow& Row, bool Checked) {
 void TRasFilesDlg::SortRows() {
   const bool wasLoading = FLoading;
   FLoading = true;
-  QCollator collator(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  const std::string current = FTree->currentItem() ? FTree->currentItem()->text(rcName).toStdString() : "";
-  const std::vector<std::string> selected = SelectedNames();
-  QList<QTreeWidgetItem*> items;
-  while (FTree->topLevelItemCount() > 0) items.push_back(FTree->takeTopLevelItem(0));
-  std::stable_sort(items.begin(), items.end(), [&](QTreeWidgetItem* A, QTreeWidgetItem* B) {
-    return collator.compare(A->text(rcName), B->text(rcName)) < 0;
-  });
-  FTree->addTopLevelItems(items);
-  for (QTreeWidgetItem* it : items) {
-    const std::string n = it->text(rcName).toStdString();
-    it->setSelected(std::find(selected.begin(), selected.end(), n) != selected.end());
-    if (n == current) FTree->setCurrentItem(it, 0, QItemSelectionModel::NoUpdate);
-  }
+  SortTreeRows(FTree, rcName);
   FLoading = wasLoading;
 }
 
@@ -378,10 +294,10 @@ void TRasFilesDlg::SetVisibility(int Mode) {
 void TRasFilesDlg::UpdateActions() {
   const int rows = FTree->topLevelItemCount();
   const int selected = static_cast<int>(SelectedNames().size());
-  FCommands.at("A_Remove")->setEnabled(selected >= 1);
-  FCommands.at("A_Cfg")->setEnabled(selected == 1);
+  FCommands.At("A_Remove")->setEnabled(selected >= 1);
+  FCommands.At("A_Cfg")->setEnabled(selected == 1);
   for (const char* n : {"ToogleVisibilityMnu", "SetVisibilityMnu", "ClearVisibilityMnu"})
-    FCommands.at(n)->setEnabled(selected >= 1);
+    FCommands.At(n)->setEnabled(selected >= 1);
   FStatus->setText(RasQS(" " + std::to_string(rows) + " souborů"));
 }
 

@@ -16,6 +16,7 @@
 #include "dbaccess/T_JIV.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "shell/gui/MapGUI.h"
+#include "ui/T_DlgCommands.h"
 #include "ui/T_xForm.h"
 
 class QLabel;
@@ -79,8 +80,6 @@ protected:
   void hideEvent(QHideEvent* Event) override;
 
 private:
-  QAction* AddCommand(const std::string& Name, const std::string& Caption, const std::string& Hint,
-                      void (TRasFilesDlg::*Handler)());
   void OpenRow(TRasFileRow& Row, const std::string& Password);
   void ShowRow(QTreeWidgetItem* Item, const TRasFileRow& Row);
   void AddItem(const TRasFileRow& Row, bool Checked);
@@ -93,7 +92,7 @@ private:
   QMenuBar* FMenu = nullptr;
   QTreeWidget* FTree = nullptr;
   QLabel* FStatus = nullptr;
-  std::map<std::string, QAction*> FCommands;
+  TDlgCommands FCommands;
   std::map<std::string, TRasFileRow> FRows;
   std::string FFocusedTable;
   bool FLoading = false;
