@@ -1,8 +1,10 @@
 #include "ui/T_DlgCommands.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCollator>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -78,6 +80,20 @@ QVBoxLayout* TDlgCommands::ButtonColumn(const std::vector<std::string>& Names, b
   }
   side->addStretch(1);
   return side;
+}
+
+void SetRowListBehaviour(QTreeWidget* Tree) {
+  Tree->setRootIsDecorated(false);
+  Tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void ShowOpenResult(QTreeWidgetItem* Item, int Column, const std::string& Text, bool Ok) {
+  Item->setText(Column, DlgQS(Text));
+  Item->setForeground(Column, QBrush(Ok ? Qt::darkGreen : Qt::red));
+  Item->setIcon(Column, QApplication::style()->standardIcon(Ok ? QStyle::SP_DialogApplyButton
+                                                              : QStyle::SP_MessageBoxCritical));
 }
 
 QTreeWidgetItem* FindTreeRow(const QTreeWidget* Tree, int Column, const std::string& Text) {

@@ -48,6 +48,13 @@ private:
   std::map<std::string, QAction*> FCommands;
 };
 
+// A flat list of rows: no root decoration, whole rows selected, several at once, and the popup
+// menu left to the owner (customContextMenuRequested).
+void SetRowListBehaviour(QTreeWidget* Tree);
+// The result of opening a row's file in Column: Text, dark green with the apply picture when Ok,
+// red with the critical picture when not.
+void ShowOpenResult(QTreeWidgetItem* Item, int Column, const std::string& Text, bool Ok);
+
 // The first top-level row whose Column reads Text, nullptr when there is none.
 QTreeWidgetItem* FindTreeRow(const QTreeWidget* Tree, int Column, const std::string& Text);
 // The texts of Column of all top-level rows, in their order.

@@ -111,3 +111,23 @@ TEST(DlgCommands, RowsAreFoundByTheirColumnAndSortedInCzechOrder) {
   ASSERT_NE(tree->currentItem(), nullptr);
   EXPECT_EQ(tree->currentItem()->text(1), "a");
 }
+
+TEST(DlgCommands, RowListsAndOpenResults) {
+  QDialog dlg;
+  QTreeWidget* tree = TreeOf(&dlg, {"a", "b"});
+  SetRowListBehaviour(tree);
+  EXPECT_FALSE(tree->rootIsDecorated());
+  EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(tree->contextMenuPolicy(), Qt::CustomContextMenu);
+  QTreeWidgetItem* good = tree->topLevelItem(0);
+  QTreeWidgetItem* bad = tree->topLevelItem(1);
+  ShowOpenResult(good, 0, "V pořádku", true);
+  ShowOpenResult(bad, 0, "Neplatné heslo", false);
+  EXPECT_EQ(good->text(0), QString::fromUtf8("V pořádku"));
+  EXPECT_EQ(good->foreground(0).color(), QColor(Qt::darkGreen));
+  EXPECT_EQ(bad->foreground(0).color(), QColor(Qt::red));
+  EXPECT_EQ(good->text(1), "a") << "other columns untouched";
+  EXPECT_FALSE(good->icon(0).isNull());
+  EXPECT_FALSE(bad->icon(0).isNull());
+}

@@ -1,7 +1,6 @@
 #include "layers/grf/admin/Ed_GrfInfoDlg.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -11,7 +10,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -252,10 +250,7 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner), FCommands(this) {
   const QFontMetrics metrics(FTree->header()->font());
   for (int i = 0; i < colCountAll; ++i)
     FTree->setColumnWidth(i, std::max(Widths[i], metrics.horizontalAdvance(QS(Captions[i])) + 24));
-  FTree->setRootIsDecorated(false);
-  FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  SetRowListBehaviour(FTree);
   connect(FTree, &QTreeWidget::customContextMenuRequested, this, [this, file](const QPoint& P) {
     QMenu popup(this);
     for (const char* n : {"A_Insert", "A_Remove", "A_Cfg"}) popup.addAction(FCommands.At(n));
@@ -365,10 +360,7 @@ void TGrfInfoDlg::ShowRow(QTreeWidgetItem* It, const TGrfInfoRow& Row) {
   const bool hasPassword = !AdminFilePassword(Row.Name).empty();
   It->setIcon(colPassword, hasPassword ? KeyIcon() : QIcon());
   It->setData(colPassword, Qt::UserRole, hasPassword);
-  It->setText(colError, QS(Row.Error.ToString()));
-  It->setForeground(colError, QBrush(ok ? Qt::darkGreen : Qt::red));
-  It->setIcon(colError, QApplication::style()->standardIcon(ok ? QStyle::SP_DialogApplyButton
-                                                                  : QStyle::SP_MessageBoxCritical));
+  ShowOpenResult(It, colError, Row.Error.ToString(), ok);
   It->setText(colCount, ok ? QS(FormatNumber(Row.ObjectCount, 0, false)) : QString());
   It->setTextAlignment(colCount, Qt::AlignRight | Qt::AlignVCenter);
   It->setText(colKinds, ok ? QS(GrfInfoKindsText(Row.Kinds)) : QString());

@@ -1,6 +1,5 @@
 #include "layers/thematic/raster/Dlg_RasFiles.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -124,11 +122,8 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   for (const char* c : RasCaptions) headers << RasQS(c);
   FTree->setHeaderLabels(headers);
   for (int i = 0; i < rcColumnCount; ++i) FTree->setColumnWidth(i, RasWidths[i]);
-  FTree->setRootIsDecorated(false);
+  SetRowListBehaviour(FTree);
   FTree->setSortingEnabled(false);
-  FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  FTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  FTree->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(FTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& P) {
     QMenu popup(this);
     for (const char* n : {"SelectAllMnu", "InvertAllMnu", "ClearAllMnu"}) popup.addAction(FCommands.At(n));
@@ -205,10 +200,7 @@ void TRasFilesDlg::ShowRow(QTreeWidgetItem* It, const TRasFileRow& Row) {
   const bool hasPassword = !FCfg->FilePassword(Row.Name).empty();
   It->setIcon(rcPassword, hasPassword ? RasKeyIcon() : QIcon());
   It->setData(rcPassword, Qt::UserRole, hasPassword);
-  It->setText(rcConnection, RasQS(Row.Error.ToString()));
-  It->setForeground(rcConnection, QBrush(ok ? Qt::darkGreen : Qt::red));
-  It->setIcon(rcConnection, QApplication::style()->standardIcon(ok ? QStyle::SP_DialogApplyButton
-                                                                    : QStyle::SP_MessageBoxCritical));
+  ShowOpenResult(It, rcConnection, Row.Error.ToString(), ok);
   It->setText(rcResolution, ok ? RasQS(FormatNumber(Row.PixelSize, 3, true) + " m/px") : QString());
   It->setTextAlignment(rcResolution, Qt::AlignRight | Qt::AlignVCenter);
   It->setText(rcSize, ok ? RasQS(RasFileSizeText(Row.Size)) : QString());
