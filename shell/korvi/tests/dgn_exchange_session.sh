@@ -67,18 +67,7 @@ sleep 1
 step trees
 
 # "Výběr" > "Zakladní výběr ...": both trees.
-menu_item 120
-wait_window '^Základní výběr uživatelských objektů$' 20
-basic=$win
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$basic")"
-click_at $((X + 333)) $((Y + 112))
-click_at $((X + 72)) $((Y + 323))
-sleep 0.5
-click_at $((X + 425)) $((Y + 418))
-wait_window 'Potvrzení$' 20
-keys_to "$win" Return
-wait_gone '^Základní výběr uživatelských objektů$'
+select_all_trees
 # A third tree, made after the selection: it stays out of the export.
 third_x=900
 third_y=560

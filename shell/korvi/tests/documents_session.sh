@@ -44,50 +44,21 @@ step login
 open_level_at_town_scale
 step level
 
-tree_x=700
-tree_y=560
-make_tree "$tree_x" "$tree_y" "12,5"
-xdotool mousemove 300 800
-sleep 1
-step tree
+make_first_tree
 
 # "Výběr" > "Zakladní výběr ...": the tree.
-menu_item 120
-wait_window '^Základní výběr uživatelských objektů$' 20
-basic=$win
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$basic")"
-click_at $((X + 333)) $((Y + 112))
-click_at $((X + 72)) $((Y + 323))
-sleep 0.5
-click_at $((X + 425)) $((Y + 418))
-wait_window 'Potvrzení$' 20
-keys_to "$win" Return
-wait_gone '^Základní výběr uživatelských objektů$'
+select_all_trees
 xdotool mousemove 300 800
 sleep 1.5
 step selected
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] || fail "the basic selection does not show the tree selected"
 
 # "Editace dokumentace": the browser of the selected tree's documents, empty.
-keys_to "$main" shift+ctrl+o
-wait_window '^Dokumentace vybraných objektů' 30
-links=$win
-xdotool windowmove "$links" 20 40
-xdotool windowsize "$links" 1300 760
-sleep 1.5
+open_selected_documents
 step links
 
 # "Nový dokument" (Insert): the picture's path typed into the file dialog.
-keys_to "$links" Insert
-wait_window '^(Open|Otevřít)' 20
-dialog=$win
-sleep 1
-xdotool type --delay 40 "$picture"
-sleep 0.5
-keys_to "$dialog" Return
-wait_gone '^(Open|Otevřít)'
-sleep 1.5
+attach_file "$links" "$picture"
 step attached
 
 # The picture's row focused: the preview shows it 300 ms later.

@@ -1,6 +1,8 @@
 # What the selection sessions share (sourced by select_session.sh and the other select_*_session.sh
 # after register_kit.sh): the pixel tests of a tree's mark and of the selection's red about a place
-# of the last screenshot, a tree made at a place with its height, and an entry of the menu "Výběr".
+# of the last screenshot, a tree made at a place with its height, the first tree of a session, an
+# entry of the menu "Výběr", the basic selection of every tree, and the documents of the selected
+# trees with a file attached through the file dialog.
 
 # Coloured pixels (a tree's mark, not the grey map) in a box round a place of the last screenshot.
 marks_at() {
@@ -40,9 +42,62 @@ make_tree() {
   sleep 2
 }
 
+# The first tree of a session: 12,5 m high at tree_x, tree_y (700, 560), its screenshot "tree"
+# taken with the pointer off the map.
+make_first_tree() {
+  tree_x=700
+  tree_y=560
+  make_tree "$tree_x" "$tree_y" "12,5"
+  xdotool mousemove 300 800
+  sleep 1
+  step tree
+}
+
 # An entry of the menu "Výběr" by its height on the screen.
 menu_item() {
   click_at 166 31
   sleep 0.7
   click_at 225 "$1"
+}
+
+# "Výběr" > "Zakladní výběr ...": every tree, the confirmation answered; back when the dialog has
+# closed.
+select_all_trees() {
+  menu_item 120
+  wait_window '^Základní výběr uživatelských objektů$' 20
+  basic=$win
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$basic")"
+  click_at $((X + 333)) $((Y + 112))
+  click_at $((X + 72)) $((Y + 323))
+  sleep 0.5
+  click_at $((X + 425)) $((Y + 418))
+  wait_window 'Potvrzení$' 20
+  keys_to "$win" Return
+  wait_gone '^Základní výběr uživatelských objektů$'
+}
+
+# "Editace dokumentace" (Shift+Ctrl+O): the browser of the selected trees' documents as links,
+# moved to (20, 40) and made 1300x760.
+open_selected_documents() {
+  keys_to "$main" shift+ctrl+o
+  wait_window '^Dokumentace vybraných objektů' 30
+  links=$win
+  xdotool windowmove "$links" 20 40
+  xdotool windowsize "$links" 1300 760
+  sleep 1.5
+}
+
+# "Nový dokument" (Insert) in a document list window: a file's path typed into the file dialog.
+attach_file() {
+  local open
+  keys_to "$1" Insert
+  wait_window '^(Open|Otevřít)' 20
+  open=$win
+  sleep 1
+  xdotool type --delay 40 "$2"
+  sleep 0.5
+  keys_to "$open" Return
+  wait_gone '^(Open|Otevřít)'
+  sleep 1.5
 }

@@ -33,12 +33,7 @@ step login
 open_level_at_town_scale
 step level
 
-tree_x=700
-tree_y=560
-make_tree "$tree_x" "$tree_y" "12,5"
-xdotool mousemove 300 800
-sleep 1
-step tree
+make_first_tree
 
 # "Nástroje" > "Aktivní soubor" > "Exportovat"
 click_at 460 31
