@@ -30,12 +30,6 @@ session_name=documents
 # shellcheck source=select_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
-# Red pixels (the picture's square) in a box of the last screenshot: x, y, width, height.
-red_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 60 && $5 < 60) n++ } END { print n + 0 }'
-}
-
 picture="$root/strom.png"
 convert -size 320x240 xc:'rgb(0,150,0)' -fill 'rgb(220,0,0)' -draw 'rectangle 110,70 210,170' "$picture"
 
@@ -62,12 +56,7 @@ attach_file "$links" "$picture"
 step attached
 
 # The picture's row focused: the preview shows it 300 ms later.
-eval "$(xdotool getwindowgeometry --shell "$links")"
-click_at $((X + 300)) $((Y + 118))
-sleep 2
-step preview
-n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
-[ "$n" -ge 500 ] || fail "the preview does not show the picture's red square ($n red pixels)"
+expect_first_previewed "$links" preview "the preview does not show the picture's red square"
 
 # A left click on the picture zooms it by half around the point: more red.
 click_at $((X + 1040)) $((Y + 380))

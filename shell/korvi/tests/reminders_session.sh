@@ -43,7 +43,6 @@ pixels_in() {
   convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
 }
-red_in() { pixels_in "$1" "$2" "$3" "$4" '$3 > 170 && $4 < 60 && $5 < 60'; }
 
 # The picture of the reminder and the camera's photo: a red square on green.
 picture="$root/strom.png"
@@ -114,12 +113,7 @@ sleep 1.5
 step reminder-documents
 # "Nový dokument" (Insert): the picture's path typed into the file dialog.
 attach_file "$remdocs" "$picture"
-eval "$(xdotool getwindowgeometry --shell "$remdocs")"
-click_at $((X + 300)) $((Y + 118))
-sleep 2
-step reminder-picture
-n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
-[ "$n" -ge 500 ] || fail "the reminder's document list does not preview the attached picture ($n red pixels)"
+expect_first_previewed "$remdocs" reminder-picture "the reminder's document list does not preview the attached picture"
 close_by_keys "$remdocs" '^Dokumentace$' Escape
 sleep 1.5
 xdotool mousemove 300 800
@@ -154,12 +148,7 @@ remdocs=$win
 xdotool windowmove "$remdocs" 40 60
 xdotool windowsize "$remdocs" 1300 760
 sleep 1.5
-eval "$(xdotool getwindowgeometry --shell "$remdocs")"
-click_at $((X + 300)) $((Y + 118))
-sleep 2
-step reminder-list-documents
-n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
-[ "$n" -ge 500 ] || fail "the reminder's documents from the list do not show the picture ($n red pixels)"
+expect_first_previewed "$remdocs" reminder-list-documents "the reminder's documents from the list do not show the picture"
 close_by_keys "$remdocs" '^Dokumentace$' Escape
 sleep 1
 close_by_keys "$list" '^Seznam připomínek$' Escape
@@ -215,12 +204,7 @@ sleep 1
 
 # The browser of the selected tree's documents: the photo is listed and previewed.
 open_selected_documents
-eval "$(xdotool getwindowgeometry --shell "$links")"
-click_at $((X + 300)) $((Y + 118))
-sleep 2
-step photo-linked
-n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
-[ "$n" -ge 500 ] || fail "the tree's documents do not preview the camera's photo ($n red pixels)"
+expect_first_previewed "$links" photo-linked "the tree's documents do not preview the camera's photo"
 close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 # A click on the map window's title first: after the preview's clicks the menu bar took no Alt
 # keys until the next click in the main window.

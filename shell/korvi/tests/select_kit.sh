@@ -2,7 +2,7 @@
 # after register_kit.sh): the pixel tests of a tree's mark and of the selection's red about a place
 # of the last screenshot, a tree made at a place with its height, the first tree of a session, an
 # entry of the menu "Výběr", the basic selection of every tree, and the documents of the selected
-# trees with a file attached through the file dialog.
+# trees with a file attached through the file dialog and the first document's picture previewed.
 
 # Coloured pixels (a tree's mark, not the grey map) in a box round a place of the last screenshot.
 marks_at() {
@@ -23,6 +23,12 @@ expect_no_marks() {
 red_at() {
   convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
+}
+
+# Red pixels (a picture's red square) in a box of the last screenshot: x, y, width, height.
+red_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 60 && $5 < 60) n++ } END { print n + 0 }'
 }
 
 # A tree at a place with a height: the creation started, a click, Enter, the height, OK.
@@ -100,4 +106,16 @@ attach_file() {
   keys_to "$open" Return
   wait_gone '^(Open|Otevřít)'
   sleep 1.5
+}
+
+# The first row of a document list window focused: 300 ms later its preview shows the picture's
+# red square (500 red pixels at least), judged on the screenshot of the step named, or the session
+# fails with the message. Leaves the window's place in X, Y and the red pixels in n.
+expect_first_previewed() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  click_at $((X + 300)) $((Y + 118))
+  sleep 2
+  step "$2"
+  n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
+  [ "$n" -ge 500 ] || fail "$3 ($n red pixels)"
 }
