@@ -31,7 +31,7 @@ struct TPointFieldSite {
   // database.
   std::function<TDroKinds(std::uint16_t Level)> LevelKinds;
   std::function<bool(std::uint16_t Level)> PrimaryDatabase;
-  // The application numbers objects' specifications (the specification box is offered).
+  // The application numbers the objects' specif numbers (the specif box is offered).
   std::function<bool()> SpecifByNumber;
   // A new identifier of the application for an imported object; false with the reason in Log.
   std::function<bool(const Ref<IGrfObject>& Obj, std::string& Log)> MakeNewIdt;
@@ -46,7 +46,7 @@ struct TPointFieldOptions {
   std::string FileName;
   TPointFieldFormat Format;
   std::uint16_t Level = 0;
-  // The specification of the objects when the application numbers them (else 0).
+  // The objects' specif number when the application numbers them (else 0).
   bool UseSpecif = false;
   std::int32_t Specif = 0;
   // Label only the identifier's last characters (0: the whole identifier).
