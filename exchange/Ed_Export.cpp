@@ -17,14 +17,6 @@ namespace korvi {
 
 namespace {
 
-QLabel* ExportHeading(const char* Text, QWidget* Parent) {
-  auto* l = new QLabel(QString::fromUtf8(Text), Parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 }  // namespace
 
 TfrmExport::TfrmExport(QWidget* Owner, Ref<IExportController> Controller, TExchangeLayer Layer)
@@ -33,7 +25,7 @@ TfrmExport::TfrmExport(QWidget* Owner, Ref<IExportController> Controller, TExcha
   setWindowTitle(QString::fromUtf8("Export"));
   {
     auto* v = new QVBoxLayout(crPage1);
-    sttSourceTable = ExportHeading("Volba zdrojových dat", crPage1);
+    sttSourceTable = ProcessingPageHeading("Volba zdrojových dat", crPage1);
     sttSourceTable->setObjectName("sttSourceTable");
     v->addWidget(sttSourceTable);
     rbtSelectedObjects = new QRadioButton(QString::fromUtf8("Vybrané objekty "), crPage1);
@@ -49,7 +41,7 @@ TfrmExport::TfrmExport(QWidget* Owner, Ref<IExportController> Controller, TExcha
   crPage2->setObjectName("crPage2");
   {
     auto* v = new QVBoxLayout(crPage2);
-    sttDestFile = ExportHeading("Volba cílového souboru", crPage2);
+    sttDestFile = ProcessingPageHeading("Volba cílového souboru", crPage2);
     sttDestFile->setObjectName("sttDestFile");
     v->addWidget(sttDestFile);
     auto* row = new QHBoxLayout;

@@ -52,14 +52,6 @@ QAction* ExpMenuAction(QMenu* Menu, const QString& Text, QObject* Context, F Slo
   return a;
 }
 
-QLabel* Heading(const char* Text, QWidget* Parent) {
-  auto* l = new QLabel(Q(Text), Parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 Ref<TExportDGNController> NewDgnController(const std::string& Db, const std::string& Table, const std::string& Pw) {
   auto c = MakeRef<TExportDGNController>(Db, Table, Pw);
   c->SetLayer(VectorLayerExchange());
@@ -153,7 +145,7 @@ void TfrmExportToDGN::Build() {
   crPage5->setObjectName("crPage5");
   {
     auto* v = new QVBoxLayout(crPage5);
-    auto* h = Heading("Nastavení vrstev", crPage5);
+    auto* h = ProcessingPageHeading("Nastavení vrstev", crPage5);
     h->setObjectName("sttSetLayers");
     v->addWidget(h);
     trvLevelLinks = new QTreeWidget(crPage5);
@@ -207,7 +199,7 @@ void TfrmExportToDGN::Build() {
   crPage3->setObjectName("crPage3");
   {
     auto* v = new QVBoxLayout(crPage3);
-    auto* h = Heading("Parametry exportu", crPage3);
+    auto* h = ProcessingPageHeading("Parametry exportu", crPage3);
     h->setObjectName("sttParameters");
     v->addWidget(h);
     auto* f = new QFormLayout;
@@ -333,7 +325,7 @@ void TfrmExportToDGN::Build() {
   crPage4->setObjectName("crPage4");
   {
     auto* v = new QVBoxLayout(crPage4);
-    auto* h = Heading("Nastavení připojených databází", crPage4);
+    auto* h = ProcessingPageHeading("Nastavení připojených databází", crPage4);
     h->setObjectName("sttDBSettings");
     v->addWidget(h);
     chbMakeDbLink = new QCheckBox(Q("Exportovat databáze"), crPage4);

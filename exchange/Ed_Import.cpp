@@ -18,14 +18,6 @@ namespace korvi {
 
 namespace {
 
-QLabel* ImportHeading(const char* Text, QWidget* Parent) {
-  auto* l = new QLabel(QString::fromUtf8(Text), Parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 const char* const ImportUnexpectedFormat = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
 
 }  // namespace
@@ -36,7 +28,7 @@ TfrmImport::TfrmImport(QWidget* Owner, Ref<IImportController> Controller, TExcha
   setWindowTitle(QString::fromUtf8("Import"));
   {
     auto* v = new QVBoxLayout(crPage1);
-    sttSourceFile = ImportHeading("Volba zdrojového souboru", crPage1);
+    sttSourceFile = ProcessingPageHeading("Volba zdrojového souboru", crPage1);
     sttSourceFile->setObjectName("sttSourceFile");
     v->addWidget(sttSourceFile);
     auto* row = new QHBoxLayout;
@@ -54,7 +46,7 @@ TfrmImport::TfrmImport(QWidget* Owner, Ref<IImportController> Controller, TExcha
   crPage2->setObjectName("crPage2");
   {
     auto* v = new QVBoxLayout(crPage2);
-    sttDestFile = ImportHeading("Volba cílového souboru", crPage2);
+    sttDestFile = ProcessingPageHeading("Volba cílového souboru", crPage2);
     sttDestFile->setObjectName("sttDestFile");
     v->addWidget(sttDestFile);
     auto* row = new QHBoxLayout;

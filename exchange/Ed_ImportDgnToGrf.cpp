@@ -54,14 +54,6 @@ QAction* ImpMenuAction(QMenu* Menu, const QString& Text, QObject* Context, F Slo
   return a;
 }
 
-QLabel* ImpHeading(const char* Text, QWidget* Parent) {
-  auto* l = new QLabel(ImpQ(Text), Parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 QDoubleSpinBox* ImpSpin(const char* Name, double Min, double Max, int Decimals, const char* Hint, QWidget* Parent) {
   auto* e = new QDoubleSpinBox(Parent);
   e->setObjectName(Name);
@@ -135,7 +127,7 @@ TfrmImportDgnToGrf::~TfrmImportDgnToGrf() = default;
 void TfrmImportDgnToGrf::Build() {
   {
     auto* v = new QVBoxLayout(crPage1);
-    v->addWidget(ImpHeading("Volba zdrojového souboru", crPage1));
+    v->addWidget(ProcessingPageHeading("Volba zdrojového souboru", crPage1));
     auto* row = new QHBoxLayout;
     cbeSourceFileName = new QLineEdit(crPage1);
     cbeSourceFileName->setObjectName("cbeSourceFileName");
@@ -156,7 +148,7 @@ void TfrmImportDgnToGrf::Build() {
   crPage2->setObjectName("crPage2");
   {
     auto* v = new QVBoxLayout(crPage2);
-    v->addWidget(ImpHeading("Druhy, vrstvy", crPage2));
+    v->addWidget(ProcessingPageHeading("Druhy, vrstvy", crPage2));
     auto* h = new QHBoxLayout;
     trvElementKinds = new QTreeWidget(crPage2);
     trvElementKinds->setObjectName("trvElementKinds");
@@ -230,7 +222,7 @@ void TfrmImportDgnToGrf::Build() {
   crPage3->setObjectName("crPage3");
   {
     auto* v = new QVBoxLayout(crPage3);
-    v->addWidget(ImpHeading("Parametry importu", crPage3));
+    v->addWidget(ProcessingPageHeading("Parametry importu", crPage3));
     auto* f = new QFormLayout;
     v->addLayout(f);
     edtZoom = ImpSpin("edtZoom", 0.000001, 1000000, 6, "Zvětšení / zmenšení výšky fontu (doporučeno 0,75)", crPage3);
@@ -303,7 +295,7 @@ void TfrmImportDgnToGrf::Build() {
   crPage4->setObjectName("crPage4");
   {
     auto* v = new QVBoxLayout(crPage4);
-    v->addWidget(ImpHeading("Řešení kolizí", crPage4));
+    v->addWidget(ProcessingPageHeading("Řešení kolizí", crPage4));
     auto* ids = new QGroupBox(ImpQ("Nový identifikátor"), crPage4);
     ids->setToolTip(ImpQ("Způsob přidělení nového identifikátoru při přidávání objektů"));
     auto* il = new QVBoxLayout(ids);

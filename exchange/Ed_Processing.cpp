@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -15,6 +16,14 @@
 #include "ui/R_Msg.h"
 
 namespace korvi {
+
+QLabel* ProcessingPageHeading(const char* Text, QWidget* Parent) {
+  auto* l = new QLabel(QString::fromUtf8(Text), Parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
 
 static_assert(TProcessingPages::prNone == mrNone && TProcessingPages::prCancel == mrCancel &&
               TProcessingPages::prYes == mrYes);

@@ -14,11 +14,15 @@
 #include "rtl/Exceptions.h"
 #include "ui/T_xForm.h"
 
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
 
 namespace korvi {
+
+// The bold heading over a wizard page's controls ("Volba zdrojového souboru" and the like).
+QLabel* ProcessingPageHeading(const char* Text, QWidget* Parent);
 
 class TfrmProcessing : public TxForm, public TProcessingPages {
   Q_OBJECT

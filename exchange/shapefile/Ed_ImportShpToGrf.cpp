@@ -30,14 +30,6 @@ namespace {
 QString ShpQ(const char* Text) { return QString::fromUtf8(Text); }
 QString ShpQ(const std::string& Text) { return QString::fromStdString(Text); }
 
-QLabel* ShpHeading(const char* Text, QWidget* Parent) {
-  auto* l = new QLabel(ShpQ(Text), Parent);
-  QFont f = l->font();
-  f.setBold(true);
-  l->setFont(f);
-  return l;
-}
-
 QRadioButton* ShpRadio(const char* Name, const char* Text, const char* Hint, QWidget* Parent) {
   auto* r = new QRadioButton(ShpQ(Text), Parent);
   r->setObjectName(Name);
@@ -118,7 +110,7 @@ TfrmImportShpToGrf::~TfrmImportShpToGrf() = default;
 void TfrmImportShpToGrf::Build() {
   {
     auto* v = new QVBoxLayout(crPage1);
-    v->addWidget(ShpHeading("Volba zdrojového souboru", crPage1));
+    v->addWidget(ProcessingPageHeading("Volba zdrojového souboru", crPage1));
     auto* row = new QHBoxLayout;
     cbeSourceFileName = new QLineEdit(crPage1);
     cbeSourceFileName->setObjectName("cbeSourceFileName");
@@ -139,7 +131,7 @@ void TfrmImportShpToGrf::Build() {
   crPage2->setObjectName("crPage2");
   {
     auto* v = new QVBoxLayout(crPage2);
-    v->addWidget(ShpHeading("Parametry importu", crPage2));
+    v->addWidget(ProcessingPageHeading("Parametry importu", crPage2));
     auto* form = new QFormLayout;
     cmbLevel = new QComboBox(crPage2);
     cmbLevel->setObjectName("cmbLevel");
@@ -169,7 +161,7 @@ void TfrmImportShpToGrf::Build() {
   crPage3->setObjectName("crPage3");
   {
     auto* v = new QVBoxLayout(crPage3);
-    v->addWidget(ShpHeading("Řešení kolizí", crPage3));
+    v->addWidget(ProcessingPageHeading("Řešení kolizí", crPage3));
     v->addWidget(new QLabel(ShpQ("Importované objekty budou přidány jako nové"), crPage3));
     v->addWidget(new QLabel(ShpQ("Stávající definice nejsou změněny"), crPage3));
     auto* ids = new QGroupBox(ShpQ("Nový identifikátor"), crPage3);
