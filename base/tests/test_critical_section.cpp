@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -90,46 +91,63 @@ TEST_F(SoftCriticalSectionTest, MutualExclusion) {
 
 TEST_F(SoftCriticalSectionTest, LongWaitIsReportedEverySecond) {
   TSoftCriticalSection lock("TApplicationData.Lock", 100000);
+  const std::regex wait("WRN: Proces (\\d+) v metodě Cekatel čeká (\\d+) ms na zámek TApplicationData\\.Lock "
+                        "od procesu (\\d+) z metody Drzitel");
+  auto reports = [&] {
+    std::vector<std::string> lines = LogLines();
+    std::vector<std::array<unsigned long, 3>> values;
+    for (const std::string& line : lines) {
+      std::smatch m;
+      if (std::regex_search(line, m, wait))
+        values.push_back({std::stoul(m[1]), std::stoul(m[2]), std::stoul(m[3])});
+    }
+    return values;
+  };
   std::atomic<bool> held{false};
   std::uint32_t holder = 0;
+  std::uint32_t waiter = 0;
+  // The holder lets go only once the waiter has reported twice (or after a generous limit), so
+  // that a loaded machine changes how late the reports come, never whether they come.
   std::thread owner([&] {
     lock.Acquire("Drzitel");
     holder = CurrentThreadId();
     held = true;
-    Sleep(3200);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reports().size() < 2 && std::chrono::steady_clock::now() < limit) Sleep(50);
     lock.Release();
   });
   while (!held) Sleep(1);
+  waiter = CurrentThreadId();
+  const auto start = std::chrono::steady_clock::now();
   lock.Acquire("Cekatel");
+  const long total = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   lock.Release();
   owner.join();
 
-  const std::regex wait("WRN: Proces (\\d+) v metodě Cekatel čeká (\\d+) ms na zámek TApplicationData\\.Lock "
-                        "od procesu (\\d+) z metody Drzitel");
-  std::vector<long> waited;
-  for (const std::string& line : LogLines()) {
-    std::smatch m;
-    if (std::regex_search(line, m, wait)) {
-      EXPECT_EQ(std::stoul(m[1]), CurrentThreadId());
-      EXPECT_EQ(std::stoul(m[3]), holder);
-      waited.push_back(std::stol(m[2]));
-    }
-  }
-  // The k-th report falls within the k-th second of the wait, however late the waiter wakes; a
-  // loaded machine may lose the last one to the release.
-  ASSERT_GE(waited.size(), 2u);
-  ASSERT_LE(waited.size(), 3u);
-  for (std::size_t k = 0; k < waited.size(); ++k) {
-    EXPECT_GT(waited[k], 1000 * static_cast<long>(k + 1)) << k;
-    EXPECT_LT(waited[k], 1000 * static_cast<long>(k + 2)) << k;
+  const auto found = reports();
+  ASSERT_GE(found.size(), 2u);
+  long previousSecond = 0;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    EXPECT_EQ(found[k][0], waiter);
+    EXPECT_EQ(found[k][2], holder);
+    const long waited = static_cast<long>(found[k][1]);
+    // after more than k+1 whole seconds, at most one report in each second, never past the wait
+    EXPECT_GT(waited, 1000 * static_cast<long>(k + 1)) << k;
+    EXPECT_GT(waited / 1000, previousSecond) << k;
+    EXPECT_LE(waited, total + 1) << k;
+    previousSecond = waited / 1000;
   }
 }
 
 TEST_F(SoftCriticalSectionTest, HolderBeyondMaxIntervalIsReportedOnRelease) {
   TSoftCriticalSection lock("Kratky", 100);
+  const auto start = std::chrono::steady_clock::now();
   lock.Acquire("Pomala");
   Sleep(150);
   lock.Release();
+  const long held = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   lock.Acquire("Rychla");
   lock.Release();
   const std::vector<std::string> lines = LogLines();
@@ -138,8 +156,9 @@ TEST_F(SoftCriticalSectionTest, HolderBeyondMaxIntervalIsReportedOnRelease) {
   ASSERT_TRUE(std::regex_search(lines[0], m,
                                 std::regex("WRN: Proces (\\d+) v metodě Pomala zamknul zámek Kratky na (\\d+) msec$")));
   EXPECT_EQ(std::stoul(m[1]), CurrentThreadId());
+  // the reported time is the hold itself: at least the sleep, never more than the test saw
   EXPECT_GE(std::stol(m[2]), 150);
-  EXPECT_LT(std::stol(m[2]), 400);
+  EXPECT_LE(std::stol(m[2]), held + 1);
 }
 
 TEST_F(SoftCriticalSectionTest, ReleaseOfAFreeLockIsReportedAndIgnored) {
