@@ -5,7 +5,8 @@
 # ("Hromadná editace databáze") gives every selected record one height, and Ctrl+Z takes the whole
 # update back. The heights are read back by opening the bulk update again: its indicator beside
 # "Výška" shows whether the records read agree (two blue strokes) or differ (orange, crossed).
-# Each step's screenshot is kept.
+# Between the update and its undoing, one tree's record history shows the update's step beside
+# the creation, the values it changed in red. Each step's screenshot is kept.
 #
 # Usage: select_update_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -113,6 +114,45 @@ fi
 xdotool mousemove 300 800
 sleep 1
 step updated
+
+# The taller tree alone selected by a click on it (the history takes one object), and its
+# record history (Shift+Ctrl+H), made tall enough for every field: the newest state first
+# ("Aktuální stav"), then the update's step, then the tree's creation. Only the update's column
+# has values in bold red (those that differ from the creation's); the present state equals the
+# update's and the creation has no older state to differ from.
+click_at "$tree_x" "$tree_y"
+xdotool mousemove 300 800
+sleep 1.5
+step history-tree
+[ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -lt 3 ] ||
+  fail "the click does not leave the taller tree alone selected"
+keys_to "$main" shift+ctrl+h
+wait_window '^Historie databáze' 30
+history=$win
+sleep 1
+xdotool windowmove "$history" 20 40
+xdotool windowsize "$history" 1100 950
+sleep 1.5
+step history
+xdotool getwindowname "$history"
+eval "$(xdotool getwindowgeometry --shell "$history")"
+# Red text pixels in a column of the history's list (its left edge from the window's, 150 wide).
+history_red() {
+  convert "$last_shot" -crop "140x$((HEIGHT - 120))+$((X + $1 + 5))+$((Y + 50))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
+}
+red_now=$(history_red 212)
+red_update=$(history_red 362)
+red_created=$(history_red 512)
+echo "red pixels of the history: present $red_now, update $red_update, creation $red_created"
+[ "$red_update" -ge 20 ] || fail "the update's column shows no changed value in red ($red_update pixels)"
+[ "$red_now" -lt 5 ] && [ "$red_created" -lt 5 ] ||
+  fail "a column without a change shows red values (present $red_now, creation $red_created)"
+close_by_keys "$history" '^Historie databáze' Escape
+# Both trees selected again for the update's read-back.
+select_all_trees
+xdotool mousemove 300 800
+sleep 1.5
 
 # Read again, both records hold the same height now.
 open_update check
