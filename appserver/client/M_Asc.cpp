@@ -873,6 +873,39 @@ bool TAsc::SyncServerExists(const std::string& aDatabaseName, std::uint32_t aSer
   return false;
 }
 
+bool TAsc::SyncDbHistory(const std::vector<TGrfIdt>& aIdts, const std::string& aTableName,
+                         std::vector<TAscDbHistoryLine>& aHistory, std::uint8_t& aMsgType, std::string& aMsg) {
+  aHistory.clear();
+  aMsgType = 0;
+  aMsg.clear();
+  TAscWriter w;
+  w.U32(static_cast<std::uint32_t>(aIdts.size()));
+  for (const TGrfIdt& i : aIdts) w.GrfIdt(i);
+  w.Ansi(aTableName);
+  std::vector<std::uint8_t> reply;
+  std::string error;
+  bool noSession = false;
+  if (!Send(ascreq::SyncDbHistory, w, reply, error, noSession)) {
+    if (!noSession) {
+      aMsgType = 1;
+      aMsg = error;
+    }
+    return false;
+  }
+  TAscReader r(reply);
+  TAscDbHistoryReply answer;
+  if (!r.DbHistoryReply(answer)) {
+    aMsgType = 1;
+    aMsg = "Historie záznamů: odpověď serveru je poškozená";
+    return false;
+  }
+  aMsgType = answer.MsgType;
+  aMsg = std::move(answer.Msg);
+  if (!answer.Result) return false;
+  aHistory = std::move(answer.Lines);
+  return true;
+}
+
 std::string TAsc::UpdateVersion() {
   std::vector<std::uint8_t> reply;
   std::string error;

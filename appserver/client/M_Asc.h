@@ -176,6 +176,13 @@ public:
                        bool aWithControll);
   bool SyncServerExists(const std::string& aDatabaseName, std::uint32_t aServerId, bool& aExists,
                         std::string& aError);
+  // The archived changes of records (their identities in a table, the name compared without
+  // regard to case) from the server's archive (request 4168): true with the lines when the server
+  // gives them; false with the server's words (aMsgType 1 for an error) or the request's failure,
+  // and false with every output empty without a session. The lines of a reply that does not
+  // decode whole are not believed.
+  bool SyncDbHistory(const std::vector<TGrfIdt>& aIdts, const std::string& aTableName,
+                     std::vector<TAscDbHistoryLine>& aHistory, std::uint8_t& aMsgType, std::string& aMsg);
   TSyncKeyMode SyncKeyMode = smOnline;
   // The clock of the cache and of the synchronisation checks (the tests move it).
   std::function<TDateTime()> Clock = [] { return Now(); };

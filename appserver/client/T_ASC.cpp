@@ -85,6 +85,33 @@ void TAscWriter::ClientData(const TClientData& r) {
   Ansi(r.UserName);
 }
 
+void TAscWriter::GrfIdt(const TGrfIdt& aIdt) {
+  std::uint8_t b[TGrfIdt::StoredSize];
+  aIdt.WriteTo(b);
+  Bytes(b, sizeof b);
+}
+
+void TAscWriter::DbHistoryLine(const TAscDbHistoryLine& r) {
+  Ansi(r.GroupName);
+  U32(r.User);
+  DateTime(r.UpdateTime);
+  I32(r.GroupId);
+  U32(r.OriginalServerId);
+  U32(r.OriginalId);
+  I32(r.Id);
+  U8(r.State);
+  Ansi(r.OldRec);
+  Ansi(r.NewRec);
+}
+
+void TAscWriter::DbHistoryReply(const TAscDbHistoryReply& r) {
+  Bool(r.Result);
+  U32(static_cast<std::uint32_t>(r.Lines.size()));
+  for (const TAscDbHistoryLine& l : r.Lines) DbHistoryLine(l);
+  U8(r.MsgType);
+  Ansi(r.Msg);
+}
+
 // Numbers whole in 64 bits; texts in UTF-16, as the table keeps them.
 void TAscWriter::UsersInfo(const TUsersInfoRec& r) {
   U64(static_cast<std::uint64_t>(r.Kind));
@@ -217,6 +244,42 @@ TUsersInfoRec TAscReader::UsersInfo() {
   r.UpdateTime = DateTime();
   r.DeleteTime = DateTime();
   return r;
+}
+
+TGrfIdt TAscReader::GrfIdt() {
+  if (!Take(TGrfIdt::StoredSize)) return TGrfIdt{};
+  TGrfIdt r = TGrfIdt::ReadFrom(rData + rPos);
+  rPos += TGrfIdt::StoredSize;
+  return r;
+}
+
+TAscDbHistoryLine TAscReader::DbHistoryLine() {
+  TAscDbHistoryLine r;
+  r.GroupName = Ansi();
+  r.User = U32();
+  r.UpdateTime = DateTime();
+  r.GroupId = I32();
+  r.OriginalServerId = U32();
+  r.OriginalId = U32();
+  r.Id = I32();
+  r.State = U8();
+  r.OldRec = Ansi();
+  r.NewRec = Ansi();
+  return r;
+}
+
+bool TAscReader::DbHistoryReply(TAscDbHistoryReply& aReply) {
+  aReply = TAscDbHistoryReply{};
+  aReply.Result = Bool();
+  const std::uint32_t n = U32();
+  for (std::uint32_t i = 0; i < n && !rShort && Left() >= AscDbHistoryLineMinSize; ++i) {
+    TAscDbHistoryLine l = DbHistoryLine();
+    if (rShort) break;
+    aReply.Lines.push_back(std::move(l));
+  }
+  aReply.MsgType = U8();
+  aReply.Msg = Ansi();
+  return !rShort && AtEnd() && aReply.Lines.size() == n;
 }
 
 std::string AscIsoText(TDateTime aValue) {

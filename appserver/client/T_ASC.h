@@ -109,6 +109,33 @@ public:
   virtual bool ServerUpload() { return false; }
 };
 
+// One archived change of a record as a server's history reply carries it (request 4168): the
+// step's caption, user, time and number, the originating server and its number of the step, the
+// record's number in the step, the change's state (none, creation, deletion, edit) and the record
+// before and after as the archive's XML texts (empty where there is none).
+struct TAscDbHistoryLine {
+  std::string GroupName;
+  std::uint32_t User = 0;
+  TDateTime UpdateTime = 0;
+  std::int32_t GroupId = 0;
+  std::uint32_t OriginalServerId = 0;
+  std::uint32_t OriginalId = 0;
+  std::int32_t Id = 0;
+  std::uint8_t State = 0;
+  std::string OldRec, NewRec;
+  friend bool operator==(const TAscDbHistoryLine&, const TAscDbHistoryLine&) = default;
+};
+// The fewest bytes a line takes on the wire (empty texts).
+constexpr std::size_t AscDbHistoryLineMinSize = 41;
+
+// The reply of request 4168: the result byte, the lines, the message's type (1: error) and text.
+struct TAscDbHistoryReply {
+  bool Result = false;
+  std::vector<TAscDbHistoryLine> Lines;
+  std::uint8_t MsgType = 0;
+  std::string Msg;
+};
+
 // Builds a request or reply body. Texts are given in UTF-8.
 class TAscWriter {
 public:
@@ -129,6 +156,10 @@ public:
   void Bytes(const void* aData, std::size_t aLen);
   void ClientData(const TClientData& aRec);
   void UsersInfo(const TUsersInfoRec& aRec);
+  // An identity in its 11 stored bytes.
+  void GrfIdt(const TGrfIdt& aIdt);
+  void DbHistoryLine(const TAscDbHistoryLine& aLine);
+  void DbHistoryReply(const TAscDbHistoryReply& aReply);
 };
 
 // Reads a request or reply body front to back. A read past the end gives zeros (or an empty
@@ -154,6 +185,11 @@ public:
   std::vector<std::uint8_t> Bytes(std::size_t aLen);
   TClientData ClientData();
   TUsersInfoRec UsersInfo();
+  TGrfIdt GrfIdt();
+  TAscDbHistoryLine DbHistoryLine();
+  // A count past what the rest can hold is not believed: the lines end where the bytes do. False
+  // for a reply that is short or carries bytes past its message.
+  bool DbHistoryReply(TAscDbHistoryReply& aReply);
   std::size_t Left() const { return rLen - rPos; }
   bool Short() const { return rShort; }
   bool AtEnd() const { return rPos == rLen; }

@@ -862,10 +862,24 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       for (int i = 0; i < 5; ++i) w.U64(0);
       return 0;
     }
+    case SyncDbHistory: {
+      // The history of records from the archive of a synchronisation project: the identities (11
+      // bytes each) and the table. No project is served here, so the answer is the failure in the
+      // reply's own layout (result 0, no lines, an error and its text) that the client reads.
+      const std::uint32_t n = r.U32();
+      if (r.Short() || n > r.Left() / TGrfIdt::StoredSize) return DBIERR_INVALIDPARAM;
+      for (std::uint32_t i = 0; i < n; ++i) r.GrfIdt();
+      r.Ansi();
+      if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
+      TAscDbHistoryReply none;
+      none.MsgType = 1;
+      none.Msg = "Projekt synchronizace nenalezen";
+      w.DbHistoryReply(none);
+      return 0;
+    }
     case SyncDownloadTableHead:
     case SyncDownloadTableRecs:
     case SyncSendMsg:
-    case SyncDbHistory:
     case SyncUserInfoUpdate:
     case SyncDownloadDocPart:
     case SyncArchiveUpdate:

@@ -335,6 +335,99 @@ TEST_F(AscClient, PluginCodesAndTheApplicationList) {
   EXPECT_EQ(Errors[0], "GetTableSize: Spojení přerušeno");
 }
 
+// The record history of the server's archive: a record created and changed twice comes back with
+// its three states in the server's order, from a request that names the identities and the table;
+// the server's refusal and a reply whose count runs past its bytes give no lines.
+TEST_F(AscClient, TheRecordHistoryBringsEveryStateTheServerKeeps) {
+  const std::vector<TGrfIdt> idts{TGrfIdt::Make(1, 30, 0, 7), TGrfIdt::Make(1, 30, 0, 3)};
+  std::vector<TAscDbHistoryLine> kept;
+  auto line = [](const char* Step, TDateTime Time, std::int32_t Group, std::uint8_t State, const char* Old,
+                 const char* New) {
+    TAscDbHistoryLine l;
+    l.GroupName = Step;
+    l.User = 7;
+    l.UpdateTime = Time;
+    l.GroupId = Group;
+    l.OriginalServerId = 77;
+    l.OriginalId = static_cast<std::uint32_t>(Group) + 100;
+    l.Id = 1;
+    l.State = State;
+    l.OldRec = Old;
+    l.NewRec = New;
+    return l;
+  };
+  kept.push_back(line("tvorba objektu", 46000.25, 1, 1, "", "<R><Vyska>12</Vyska><Druh>lípa</Druh></R>"));
+  kept.push_back(line("editace", 46000.5, 2, 3, "<R><Vyska>12</Vyska></R>", "<R><Vyska>25</Vyska></R>"));
+  kept.push_back(line("editace", 46001.0, 5, 3, "<R><Vyska>25</Vyska></R>", "<R><Vyska>4</Vyska></R>"));
+  std::vector<TGrfIdt> asked;
+  std::string table;
+  Channel->Handlers[ascreq::SyncDbHistory] = [&](TAscReader& r, TAscWriter& w) {
+    asked.clear();
+    for (std::uint32_t n = r.U32(), i = 0; i < n; ++i) asked.push_back(r.GrfIdt());
+    table = r.Ansi();
+    TAscDbHistoryReply a;
+    a.Result = true;
+    a.Lines = kept;
+    w.DbHistoryReply(a);
+    return r.AtEnd() && !r.Short();
+  };
+  std::vector<TAscDbHistoryLine> lines;
+  std::uint8_t type = 9;
+  std::string msg = "x";
+  ASSERT_TRUE(Asc.SyncDbHistory(idts, "KORVI_STR", lines, type, msg)) << msg;
+  EXPECT_EQ(asked, idts);
+  EXPECT_EQ(table, "KORVI_STR");
+  EXPECT_EQ(lines, kept);
+  EXPECT_EQ(type, 0);
+  EXPECT_EQ(msg, "");
+
+  struct Case {
+    const char* What;
+    std::function<void(TAscWriter&)> Reply;
+    std::uint8_t Type;
+    const char* Msg;
+  } cases[] = {
+      {"the server's refusal",
+       [](TAscWriter& w) {
+         TAscDbHistoryReply a;
+         a.MsgType = 1;
+         a.Msg = "Projekt synchronizace nenalezen";
+         w.DbHistoryReply(a);
+       },
+       1, "Projekt synchronizace nenalezen"},
+      {"a count past the bytes",
+       [&](TAscWriter& w) {
+         w.U8(1);
+         w.U32(3);
+         w.DbHistoryLine(kept[0]);
+         w.U8(0);
+         w.Ansi("");
+       },
+       1, "Historie záznamů: odpověď serveru je poškozená"},
+      {"bytes past the message",
+       [&](TAscWriter& w) {
+         TAscDbHistoryReply a;
+         a.Result = true;
+         a.Lines = {kept[1]};
+         w.DbHistoryReply(a);
+         w.U8(0);
+       },
+       1, "Historie záznamů: odpověď serveru je poškozená"},
+  };
+  for (const Case& c : cases) {
+    Channel->Handlers[ascreq::SyncDbHistory] = [&](TAscReader&, TAscWriter& w) {
+      c.Reply(w);
+      return true;
+    };
+    lines = kept;
+    EXPECT_FALSE(Asc.SyncDbHistory(idts, "KORVI_STR", lines, type, msg)) << c.What;
+    EXPECT_TRUE(lines.empty()) << c.What;
+    EXPECT_EQ(type, c.Type) << c.What;
+    EXPECT_EQ(msg, c.Msg) << c.What;
+  }
+  EXPECT_TRUE(Errors.empty());
+}
+
 TEST(AscVersionInfo, NamesTheBuildTimeAsPeopleHereWriteIt) {
   TAsc asc;
   const std::string v = asc.VersionInfo();

@@ -271,6 +271,15 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   EXPECT_NEAR(A->Asc->GetTableTime("Data", "Stromy"), Now(), 5.0 / 86400);
   EXPECT_EQ(A->Asc->GetTableSize("..", "etc"), 0);
   EXPECT_EQ(A->Asc->GetTableSize("Data", "../Data/Stromy.nx1"), 0);
+  // The record history of a synchronisation project: the server keeps none, and its refusal
+  // reads whole in the reply's own layout (no lines, an error with the server's text).
+  std::vector<TAscDbHistoryLine> lines{TAscDbHistoryLine{}};
+  std::uint8_t type = 0;
+  EXPECT_FALSE(A->Asc->SyncDbHistory({TGrfIdt::Make(1, 30, 0, 1), TGrfIdt::Make(1, 30, 0, 2)}, "KORVI_STR", lines,
+                                     type, msg));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(msg, "Projekt synchronizace nenalezen");
   EXPECT_TRUE(A->Errors.empty()) << A->Errors[0];
 }
 

@@ -102,6 +102,10 @@ TEST_F(Requests, BodiesShorterOrLongerThanTheirFormAreRefused) {
       {ascreq::PluginMessageStream, {0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}},
       {ascreq::Poll, {0}},
       {ascreq::ServerTime, {1, 2, 3}},
+      // The record history: more identities than the body holds, a byte past the table's name.
+      {ascreq::SyncDbHistory, {2, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0}},
+      {ascreq::SyncDbHistory, {0xFF, 0xFF, 0xFF, 0xFF}},
+      {ascreq::SyncDbHistory, {0, 0, 0, 0, 0, 0, 0, 0, 9}},
   };
   for (const Case& c : cases) EXPECT_EQ(Call(2, c.Msg, c.Body), DBIERR_INVALIDPARAM) << c.Msg;
   EXPECT_EQ(Call(2, 4300, {}), DBIERR_NX_MSGUNKNOWN);

@@ -5,7 +5,9 @@
 # ("Hromadná editace databáze") gives every selected record one height, and Ctrl+Z takes the whole
 # update back. The heights are read back by opening the bulk update again: its indicator beside
 # "Výška" shows whether the records read agree (two blue strokes) or differ (orange, crossed).
-# Each step's screenshot is kept.
+# One tree's record history, opened after the update and again after its undoing, shows each
+# change as a step of its own beside the creation, the values it changed in red. Each step's
+# screenshot is kept.
 #
 # Usage: select_update_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -92,6 +94,52 @@ open_update() {
 state_x=250
 state_y=813
 
+# The taller tree alone selected by a click on it (the history takes one object), and its record
+# history (Shift+Ctrl+H) made tall enough for every field; its screenshot named by the argument.
+open_history() {
+  click_at "$tree_x" "$tree_y"
+  xdotool mousemove 300 800
+  sleep 1.5
+  step "$1-tree"
+  [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -lt 3 ] ||
+    fail "the click does not leave the taller tree alone selected"
+  keys_to "$main" shift+ctrl+h
+  wait_window '^Historie databáze' 30
+  history=$win
+  sleep 1
+  xdotool windowmove "$history" 20 40
+  xdotool windowsize "$history" 1100 950
+  sleep 1.5
+  step "$1"
+  xdotool getwindowname "$history"
+}
+# Red text pixels in the column c (1 the newest state, each 150 wide) of the history's list.
+history_red() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$history")"
+  convert "$last_shot" -crop "140x$((HEIGHT - 120))+$((X + 62 + 150 * $1 + 5))+$((Y + 50))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
+}
+# The history shows n states, the newest first; the columns listed (a blank-separated list) show
+# the values their step changed in bold red, the others none: the present state equals its step's,
+# and the oldest has no older state to differ from.
+expect_history() {
+  local c n reds=""
+  for c in $(seq "$1"); do
+    n=$(history_red "$c")
+    reds="$reds $n"
+    if [[ " $2 " == *" $c "* ]]; then
+      [ "$n" -ge 20 ] || fail "$3: column $c shows no changed value in red ($n pixels)"
+    else
+      [ "$n" -lt 5 ] || fail "$3: column $c shows red values without a change ($n pixels)"
+    fi
+  done
+  # No column past the last state.
+  n=$(history_red $(($1 + 1)))
+  [ "$n" -lt 5 ] || fail "$3: more states than $1 ($n red pixels past them)"
+  echo "red pixels of the history's columns:$reds"
+}
+
 open_update update
 expect_state "$state_x" "$state_y" orange "the heights read (12,5 and 4)"
 # The height typed for both records: the row is marked changed.
@@ -113,6 +161,15 @@ fi
 xdotool mousemove 300 800
 sleep 1
 step updated
+
+# The history after the update: present, the update's step, the creation.
+open_history history
+expect_history 3 "2" "the history after the update"
+close_by_keys "$history" '^Historie databáze' Escape
+# Both trees selected again for the update's read-back.
+select_all_trees
+xdotool mousemove 300 800
+sleep 1.5
 
 # Read again, both records hold the same height now.
 open_update check
@@ -136,6 +193,12 @@ expect_state "$state_x" "$state_y" orange "the heights after Ctrl+Z"
 keys_to "$update" Escape
 wait_gone '^Nastavení databázových položek'
 sleep 1
+
+# The record changed twice: its undoing is a step of its own ("Zpět: ..."), newest after the
+# present state, and both steps show the heights they changed in red.
+open_history history-undone
+expect_history 4 "2 3" "the history after Ctrl+Z"
+close_by_keys "$history" '^Historie databáze' Escape
 
 quit_program
 echo "PASSED ($route)"
