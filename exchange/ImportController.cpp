@@ -9,7 +9,34 @@
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 
+#include <charconv>
+
 namespace korvi {
+
+std::string ImportByteSetText(const TByteSet& S) {
+  std::string t;
+  for (int i = 0; i < 256; ++i)
+    if (S.test(static_cast<std::size_t>(i))) t += std::to_string(i) + ";";
+  return t;
+}
+
+TByteSet ImportReadByteSet(const Ref<IMapCfgStorage>& Cfg, const std::string& Section, const std::string& Key,
+                           const TByteSet& Default) {
+  if (!Cfg->KeyExists(Section, Key)) return Default;
+  const std::string t = Cfg->ReadString(Section, Key, "");
+  TByteSet r;
+  std::size_t at = 0;
+  while (at < t.size()) {
+    std::size_t end = t.find(';', at);
+    if (end == std::string::npos) end = t.size();
+    int v = 0;
+    const auto res = std::from_chars(t.data() + at, t.data() + end, v);
+    if (res.ec != std::errc() || res.ptr != t.data() + end) return Default;
+    r.set(static_cast<std::size_t>(((v % 256) + 256) % 256));
+    at = end + 1;
+  }
+  return r;
+}
 
 bool AskDestPassword(bool Again, std::string& Password) {
   if (Again) MessageWarning("Chybné přístupové heslo!<BR>Zadejte prosím heslo znovu.");

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "base/R_Conv.h"
 #include "exchange/R_ExchangeLayer.h"
 #include "layers/grf/S_GRFFile.h"
 #include "rtl/DateTime.h"
@@ -95,6 +96,12 @@ protected:
 private:
   TAskPassword FAskPassword = AskDestPassword;
 };
+
+// A byte set (levels, element types) as the imports keep one in the store ("3;7;12;"), and read
+// back; Default when the key is missing or its text is not such a set.
+std::string ImportByteSetText(const TByteSet& S);
+TByteSet ImportReadByteSet(const Ref<IMapCfgStorage>& Cfg, const std::string& Section, const std::string& Key,
+                           const TByteSet& Default);
 
 // How an imported object that needs a new number gets it.
 enum TNewIdtMethod : std::uint8_t { nimUnique, nimRandom, nimFree };

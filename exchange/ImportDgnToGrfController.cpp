@@ -44,31 +44,6 @@ TByteSet ImpAllDgnLevels() {
   return s;
 }
 
-// A byte set as the configuration store writes one: "3;7;12;".
-std::string ImpByteSetText(const TByteSet& S) {
-  std::string t;
-  for (int i = 0; i < 256; ++i)
-    if (S.test(static_cast<std::size_t>(i))) t += std::to_string(i) + ";";
-  return t;
-}
-
-TByteSet ImpReadByteSet(const Ref<IMapCfgStorage>& Cfg, const std::string& S, const std::string& Key, const TByteSet& Default) {
-  if (!Cfg->KeyExists(S, Key)) return Default;
-  const std::string t = Cfg->ReadString(S, Key, "");
-  TByteSet r;
-  std::size_t at = 0;
-  while (at < t.size()) {
-    std::size_t end = t.find(';', at);
-    if (end == std::string::npos) end = t.size();
-    int v = 0;
-    const auto res = std::from_chars(t.data() + at, t.data() + end, v);
-    if (res.ec != std::errc() || res.ptr != t.data() + end) return Default;
-    r.set(static_cast<std::size_t>(((v % 256) + 256) % 256));
-    at = end + 1;
-  }
-  return r;
-}
-
 // Fractions are text in the C locale, whatever the user's locale.
 double ImpReadFloat(const Ref<IMapCfgStorage>& Cfg, const std::string& S, const std::string& Key, double Default) {
   const std::string t = Cfg->ReadString(S, Key, "");
@@ -143,8 +118,8 @@ void TImportDgnToGrfController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg
     l.GrfLevel = static_cast<std::uint16_t>(ImpLeadingInt(last == std::string::npos ? item : item.substr(last + 1)));
     FLevelLinks.push_back(l);
   }
-  FSelectedKinds = ImpReadByteSet(Cfg, s, "SelectedKinds", DgnImportableKinds());
-  FSelectedLevels = ImpReadByteSet(Cfg, s, "SelectedLevels", ImpAllDgnLevels());
+  FSelectedKinds = ImportReadByteSet(Cfg, s, "SelectedKinds", DgnImportableKinds());
+  FSelectedLevels = ImportReadByteSet(Cfg, s, "SelectedLevels", ImpAllDgnLevels());
   FTestWorkingRect = Cfg->ReadBool(s, "TestWorkingRect", true);
   FTextEncoding = Cfg->ReadInteger(s, "TextEncoding", 2);
   FImportDefs = Cfg->ReadBool(s, "ImportDefs", true);
@@ -167,8 +142,8 @@ void TImportDgnToGrfController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg
   for (const TDgnLevelLinkRec& l : FLevelLinks)
     links += (links.empty() ? "" : ",") + std::to_string(l.DGNLevel) + "=" + std::to_string(l.GrfLevel);
   Cfg->WriteString(s, "LevelLinks", links);
-  Cfg->WriteString(s, "SelectedKinds", ImpByteSetText(FSelectedKinds));
-  Cfg->WriteString(s, "SelectedLevels", ImpByteSetText(FSelectedLevels));
+  Cfg->WriteString(s, "SelectedKinds", ImportByteSetText(FSelectedKinds));
+  Cfg->WriteString(s, "SelectedLevels", ImportByteSetText(FSelectedLevels));
   Cfg->WriteBool(s, "TestWorkingRect", FTestWorkingRect);
   Cfg->WriteInteger(s, "TextEncoding", FTextEncoding);
   Cfg->WriteBool(s, "ImportDefs", FImportDefs);
