@@ -59,6 +59,22 @@ protected:
   void ShowCount(int Count) override { Counts.push_back(Count); }
 };
 
+// The run with a stop or an error after the first object stored.
+class TBreakingLayerImport : public TTestLayerImport {
+public:
+  using TTestLayerImport::TTestLayerImport;
+  bool Fail = false;
+  int Stored = 0;
+
+protected:
+  bool StoreObject(const Ref<IGrfObject>& Obj) override {
+    if (Stored == 1 && Fail) throw EMsg("Cílový soubor je plný");
+    const bool ok = TTestLayerImport::StoreObject(Obj);
+    if (++Stored == 1 && !Fail) ProgressInterrupt();  // what a confirmed stop question does
+    return ok;
+  }
+};
+
 class DgnLayerImport : public ExchangeFixture {
 protected:
   void SetUp() override {
@@ -339,6 +355,47 @@ TEST_F(DgnLayerImport, ThePaletteIsTheFilesOrTheStandardOneAndLevelsAndKindsChoo
       EXPECT_EQ(stored[5].Color, want[5].Color) << k.Name;
     else
       EXPECT_NE(stored[5].Color, standard[5].Color) << k.Name;
+  }
+}
+
+TEST_F(DgnLayerImport, AnErrorTakesTheWholeRunBackAndAStopKeepsWhatTheObjectsUse) {
+  const std::string path = Scratch + "/dve.dgn";
+  WriteLines(path, {{3, "A"}, {8, "B"}});
+  for (const bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "error" : "stop");
+    const std::string table = fail ? "Chyba" : "Stop";
+    Ref<IGrfFile> dest = Dest(table);
+    // What the destination held before: a point the emptying removes unless the run is taken back.
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin({744500, 1043500});
+    p->SetIdt(TGrfIdt::Make(okPoint, 9, 0, 1));
+    ASSERT_TRUE(dest->ObjectInsert(p, false));
+    auto c = MakeRef<TBreakingLayerImport>(ltGrf);
+    c->SetDestDatabaseName("DATA");
+    c->SetDestTableName(table);
+    c->SetSourceFileName(path);
+    c->Fail = fail;
+    ASSERT_TRUE(c->ReadLevels());
+    c->SetClearDestFile(true);
+    if (fail) {
+      EXPECT_THROW(c->PerformProcessing(pmNone), std::exception);
+      const auto objects = Objects(dest);
+      ASSERT_EQ(objects.size(), 1u) << "neither the emptying nor the first object stays";
+      EXPECT_EQ(objects[0]->Idt(), p->Idt());
+    } else {
+      c->PerformProcessing(pmNone);
+      EXPECT_TRUE(c->Counts.empty()) << "an interrupted run shows no count";
+      std::vector<Ref<IGrfObject>> drawn;
+      for (const Ref<IGrfObject>& o : Objects(dest))
+        if (o->Kind() < 128) drawn.push_back(o);
+      ASSERT_EQ(drawn.size(), 1u) << "the first line only; the point was emptied";
+      EXPECT_EQ(drawn[0]->Level(), 3);
+      std::string log;
+      Ref<INVLevels> levels = QueryInterface<INVLevels>(dest->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log));
+      ASSERT_TRUE(levels) << "the levels the kept object uses are written";
+      EXPECT_EQ(levels->GetLevelName(3), "A");
+      EXPECT_FALSE(dest->GetPalette().empty());
+    }
   }
 }
 
