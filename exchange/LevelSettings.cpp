@@ -142,14 +142,19 @@ TLevelSettingsResult LoadLayerLevelSettings(const std::string& FileName, const s
   auto store = MakeRef<TCfgStorage>();
   const TLevelSettingsResult r = Open(*store, FileName);
   if (r != lsrOk) return r;
-  if (!VersionOk(*store, Section)) return lsrWrongVersion;
+  return ReadLayerLevelSettings(*store, Section, Links, Selected);
+}
+
+TLevelSettingsResult ReadLayerLevelSettings(ICfgStorage& Store, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected) {
+  if (!VersionOk(Store, Section)) return lsrWrongVersion;
   for (TLayerLevelSetting& l : Links) {
     const std::string key = LinkKey(l.DgnLevel);
-    const std::int32_t n = store->ReadInteger(Section, key + "\\Number", l.Number);
+    const std::int32_t n = Store.ReadInteger(Section, key + "\\Number", l.Number);
     if (n >= 0 && n <= 0xFFFF) l.Number = static_cast<std::uint16_t>(n);
-    l.Name = store->ReadString(Section, key + "\\Name", l.Name);
+    l.Name = Store.ReadString(Section, key + "\\Name", l.Name);
   }
-  Selected = store->ReadByteSet(Section, "SelectedLevels", Selected);
+  Selected = Store.ReadByteSet(Section, "SelectedLevels", Selected);
   return lsrOk;
 }
 

@@ -80,6 +80,8 @@ bool SaveLayerLevelSettings(const std::string& FileName, const std::string& Sect
                             const std::vector<TLayerLevelSetting>& Links, const TByteSet& Selected);
 TLevelSettingsResult LoadLayerLevelSettings(const std::string& FileName, const std::string& Section,
                                             std::vector<TLayerLevelSetting>& Links, TByteSet& Selected);
+TLevelSettingsResult ReadLayerLevelSettings(ICfgStorage& Store, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected);
 
 // The texts the wizards show for a file that failed.
 std::string LevelSettingsSaveError(const std::string& FileName);
