@@ -188,28 +188,11 @@ bool TImportDGNController::ReadLevelsFromFile(const std::string& FileName) {
 }
 
 void TImportDGNController::ScanElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   const std::uint8_t type = Element->GetElementType();
   if (DgnImportableKinds().test(type)) {
     FKinds.set(type);
-    if (const tDgnSettings* s = Element->Settings()) {
-      const tDgnRange& g = Element->Range();
-      const TMapCoordF a = s->ConvertToMapCoord(tDgnPoint2d{std::min(g.xLow, g.xHigh), std::min(g.yLow, g.yHigh)});
-      const TMapCoordF b = s->ConvertToMapCoord(tDgnPoint2d{std::max(g.xLow, g.xHigh), std::max(g.yLow, g.yHigh)});
-      const TMapRectF e = MapRectBounds(TMapRectF{a, b});
-      if (FRectEmpty) {
-        FRect = e;
-        FRectEmpty = false;
-      } else {
-        FRect.P1 = {std::min(FRect.P1.Y, e.P1.Y), std::min(FRect.P1.X, e.P1.X)};
-        FRect.P2 = {std::max(FRect.P2.Y, e.P2.Y), std::max(FRect.P2.X, e.P2.X)};
-      }
-    }
+    DgnExtendByRange(FRect, FRectEmpty, *Element);
   }
   if (auto* names = dynamic_cast<tDgnLevelName*>(Element))
     for (const tGrfLevelRec& l : names->ConvertNonVisual()) {
@@ -340,12 +323,7 @@ void TImportDGNController::WriteStandardPalette() {
 }
 
 void TImportDGNController::ImportElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   if (tDgnSettings* s = Element->Settings()) {
     s->SetCoordKind(FCoordKind);
     // The file's texts arrive as UTF-8 decoded by this table.

@@ -79,6 +79,24 @@ void ImpExtendRect(TMapRectF& R, bool& Empty, const TMapCoordF& A, const TMapCoo
 
 }  // namespace
 
+bool DgnWalkStep(const tDgnElement* Element, float Progress, bool& Abort) {
+  if (!Element) return false;
+  if (ProgressInterrupted()) {
+    Abort = true;
+    return false;
+  }
+  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  return true;
+}
+
+void DgnExtendByRange(TMapRectF& R, bool& Empty, tDgnElement& Element) {
+  const tDgnSettings* s = Element.Settings();
+  if (!s) return;
+  const tDgnRange& r = Element.Range();
+  ImpExtendRect(R, Empty, s->ConvertToMapCoord(tDgnPoint2d{std::min(r.xLow, r.xHigh), std::min(r.yLow, r.yHigh)}),
+                s->ConvertToMapCoord(tDgnPoint2d{std::max(r.xLow, r.xHigh), std::max(r.yLow, r.yHigh)}));
+}
+
 tSetOfDgnKind DgnImportableKinds() {
   tSetOfDgnKind s;
   for (const TImpKindName& k : ImpKinds) s.set(k.Kind);
@@ -204,12 +222,7 @@ bool TImportDgnToGrfController::Preread() {
 }
 
 void TImportDgnToGrfController::PrereadElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   const std::uint8_t type = Element->GetElementType();
   if (DgnImportableKinds().test(type)) {
     FKinds.set(type);
@@ -218,11 +231,7 @@ void TImportDgnToGrfController::PrereadElement(tDgnElement* Element, float Progr
     // Level 0 counts as well: other programs (GDAL's DGN driver among them) write their elements
     // there, and the wizard must be able to link it.
     if (level <= 63) ++FLevelCounts[level];
-    if (const tDgnSettings* s = Element->Settings()) {
-      const tDgnRange& r = Element->Range();
-      ImpExtendRect(FRect, FRectEmpty, s->ConvertToMapCoord(tDgnPoint2d{std::min(r.xLow, r.xHigh), std::min(r.yLow, r.yHigh)}),
-                 s->ConvertToMapCoord(tDgnPoint2d{std::max(r.xLow, r.xHigh), std::max(r.yLow, r.yHigh)}));
-    }
+    DgnExtendByRange(FRect, FRectEmpty, *Element);
   }
   if (type == 34) ++FDefCount;
   if (auto* names = dynamic_cast<tDgnLevelName*>(Element))
@@ -343,12 +352,7 @@ void TImportDgnToGrfController::ResolveIdt(TGrfKind Kind, std::int32_t& Number, 
 }
 
 void TImportDgnToGrfController::ImportElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   if (tDgnSettings* s = Element->Settings()) {
     s->SetImportMove(FMove);
     s->SetImportZoom(FZoom);

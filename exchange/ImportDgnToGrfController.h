@@ -35,6 +35,12 @@ tSetOfDgnKind DgnImportableKinds();
 // "Skupina", "Čára", ... of the importable types; empty for another type.
 std::string DgnImportKindName(std::uint8_t Kind);
 
+// The progress of one element of an import's walk through a design file: false when it is not to
+// be looked at (none, or the user interrupted: Abort is then set).
+bool DgnWalkStep(const tDgnElement* Element, float Progress, bool& Abort);
+// Extends R (Empty while it holds nothing yet) by the element's range in map coordinates.
+void DgnExtendByRange(TMapRectF& R, bool& Empty, tDgnElement& Element);
+
 inline constexpr const char* DgnImportCaption = "Import grafiky z DGN";
 inline constexpr const char* DgnImportCollisionCaption = "Import z DGN";
 

@@ -21,6 +21,7 @@
 #include "exchange/S_DgnLinkDbFile.h"
 #include "exchange/dgn/DgnSetters.h"
 #include "exchange/dgn/DgnWrite.h"
+#include "exchange/dgn/tests/DgnTestKit.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -33,21 +34,8 @@ namespace {
 
 using exchangetest::ExchangeFixture;
 
-bool LayHaveTool(const char* Name) { return std::system((std::string("command -v ") + Name + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string LayRunTool(const std::string& Command, int& Status) {
-  std::string out;
-  FILE* p = popen((Command + " 2>&1").c_str(), "r");
-  if (!p) {
-    Status = -1;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  Status = pclose(p);
-  return out;
-}
+using dgntest::HaveTool;
+using dgntest::RunCommand;
 
 // The run with its closing box caught.
 class TTestLayerImport : public TImportDGNController {
@@ -219,7 +207,7 @@ TEST_F(DgnLayerImport, ThePreReadTakesTheFilesLevelNamesAndKeepsLevelsSelectedBe
 
 // ogr2ogr's file: no level names (the links stay), everything below zero (the third quadrant).
 TEST_F(DgnLayerImport, FilesOfOgr2ogrComeInOnTheLinkedLevelsAsOgrinfoReadsThem) {
-  if (!LayHaveTool("ogr2ogr") || !LayHaveTool("ogrinfo")) GTEST_SKIP() << "ogr2ogr or ogrinfo is missing";
+  if (!HaveTool("ogr2ogr") || !HaveTool("ogrinfo")) GTEST_SKIP() << "ogr2ogr or ogrinfo is missing";
   const std::string csv = Scratch + "/src.csv";
   {
     std::ofstream f(csv);
@@ -235,10 +223,10 @@ TEST_F(DgnLayerImport, FilesOfOgr2ogrComeInOnTheLinkedLevelsAsOgrinfoReadsThem) 
   }
   const std::string dgn = Scratch + "/gdal.dgn";
   int status = 0;
-  const std::string made = LayRunTool("ogr2ogr -f DGN -dsco UOR_PER_SUB_UNIT=10 -dsco SUB_UNITS_PER_MASTER_UNIT=100 "
+  const std::string made = RunCommand("ogr2ogr -f DGN -dsco UOR_PER_SUB_UNIT=10 -dsco SUB_UNITS_PER_MASTER_UNIT=100 "
                                       "-dsco ORIGIN=0,0,0 " + dgn + " " + csv, status);
   ASSERT_EQ(status, 0) << made;
-  const std::string info = LayRunTool("ogrinfo -ro -al " + dgn, status);
+  const std::string info = RunCommand("ogrinfo -ro -al " + dgn, status);
   ASSERT_EQ(status, 0) << info;
   // ogrinfo's features by level.
   std::map<int, int> ogrLevels;
