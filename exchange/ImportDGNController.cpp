@@ -166,10 +166,9 @@ bool TImportDGNController::ReadLevelsFromFile(const std::string& FileName) {
       r = lrError;
       error = e.what();
     }
-    if (r != lrOK)
-      ProgressError(error.empty() ? "Čtení souboru " + FileName + " bylo přerušeno." : error);
-    else
-      answer = !ProgressInterrupted();
+    // The reader's own text; an interruption without one needs no line.
+    if (r != lrOK && !error.empty()) ProgressError(error);
+    if (r == lrOK) answer = !ProgressInterrupted();
   }
   FCoordKind = FRect.P1.Y <= 0 && FRect.P1.X <= 0 && FRect.P2.Y <= 0 && FRect.P2.X <= 0 ? ckNegative : ckPositive;
   if (r != lrError && !FSrcLevelLinks.empty()) {
