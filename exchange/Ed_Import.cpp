@@ -2,12 +2,16 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 #include "dbaccess/tables/F_OpenTableDlg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -20,27 +24,43 @@ namespace {
 
 const char* const ImportUnexpectedFormat = "<B>Neočekávaná chyba v modulu %s!</B><BR>Zpráva : %s";
 
+const char* const ImportNewIdtHints[3] = {
+    "Přidělí první volné číslo v řadě a při sync. otestuje ununikátnost na serveru (pomalé pro velké množství)",
+    "Vygeneruje náhodné (záporné) číslo a ověří, že v souboru neexistuje (vždy rychlé)",
+    "Přidělí první volné číslo v řadě a unikátnost netestuje (za unikátnost ručí uživatel)"};
+const char* const ImportNewIdtTexts[3] = {"Přidělit unikátní identifikátor", "Přidělit náhodné číslo",
+                                          "Přidělit další číslo volné v pořadí"};
+
 }  // namespace
+
+TImportSourceRow BuildImportSourcePage(QWidget* Page) {
+  TImportSourceRow r;
+  auto* v = new QVBoxLayout(Page);
+  r.Heading = ProcessingPageHeading("Volba zdrojového souboru", Page);
+  v->addWidget(r.Heading);
+  auto* row = new QHBoxLayout;
+  r.FileName = new QLineEdit(Page);
+  r.FileName->setObjectName("cbeSourceFileName");
+  r.Button = new QToolButton(Page);
+  r.Button->setObjectName("cbeSourceFileNameButton");
+  r.Button->setText("...");
+  row->addWidget(r.FileName, 1);
+  row->addWidget(r.Button);
+  v->addLayout(row);
+  v->addStretch(1);
+  return r;
+}
 
 TfrmImport::TfrmImport(QWidget* Owner, Ref<IImportController> Controller, TExchangeLayer Layer)
     : TfrmProcessing(Owner), FController(std::move(Controller)), FPages(FController, std::move(Layer)) {
   setObjectName("frmImport");
   setWindowTitle(QString::fromUtf8("Import"));
   {
-    auto* v = new QVBoxLayout(crPage1);
-    sttSourceFile = ProcessingPageHeading("Volba zdrojového souboru", crPage1);
+    const TImportSourceRow source = BuildImportSourcePage(crPage1);
+    sttSourceFile = source.Heading;
     sttSourceFile->setObjectName("sttSourceFile");
-    v->addWidget(sttSourceFile);
-    auto* row = new QHBoxLayout;
-    cbeSourceFileName = new QLineEdit(crPage1);
-    cbeSourceFileName->setObjectName("cbeSourceFileName");
-    cbeSourceFileNameButton = new QToolButton(crPage1);
-    cbeSourceFileNameButton->setObjectName("cbeSourceFileNameButton");
-    cbeSourceFileNameButton->setText("...");
-    row->addWidget(cbeSourceFileName, 1);
-    row->addWidget(cbeSourceFileNameButton);
-    v->addLayout(row);
-    v->addStretch(1);
+    cbeSourceFileName = source.FileName;
+    cbeSourceFileNameButton = source.Button;
   }
   crPage2 = InsertPage();
   crPage2->setObjectName("crPage2");
@@ -180,6 +200,117 @@ void TfrmImport::cbeDestFileNameButtonClick() {
   FPages.DestChosen(database, table, password);
   cbeDestFileName->setText(QString::fromStdString(FPages.Dest.DestText));
   chbClearDestFile->setEnabled(FPages.Dest.ClearEnabled);
+}
+
+// ---- the imports into the active file ----------------------------------------------------------
+
+TfrmActiveFileImport::TfrmActiveFileImport(QWidget* Owner, Ref<TActiveFileImportController> Controller,
+                                           TExchangeLayer Layer)
+    : TfrmProcessing(Owner), FLayer(std::move(Layer)), FActiveController(std::move(Controller)) {
+  const TImportSourceRow source = BuildImportSourcePage(crPage1);
+  cbeSourceFileName = source.FileName;
+  cbeSourceFileNameButton = source.Button;
+  connect(cbeSourceFileNameButton, &QToolButton::clicked, this, [this] {
+    const std::string chosen = AskSourceFileName(cbeSourceFileName->text().toStdString());
+    if (!chosen.empty()) cbeSourceFileName->setText(QString::fromStdString(chosen));
+  });
+}
+
+TfrmActiveFileImport::~TfrmActiveFileImport() = default;
+
+QVBoxLayout* TfrmActiveFileImport::InsertHeadedPage(QWidget*& Page, const char* Name, const char* Heading) {
+  Page = InsertPage();
+  Page->setObjectName(Name);
+  auto* v = new QVBoxLayout(Page);
+  v->addWidget(ProcessingPageHeading(Heading, Page));
+  return v;
+}
+
+void TfrmActiveFileImport::RestorePlacement(const std::string& Section) {
+  FActiveController->LoadConfiguration(MapCfgDyn(), Section);
+}
+
+void TfrmActiveFileImport::SavePlacement(const std::string& Section) {
+  FActiveController->SaveConfiguration(MapCfgDyn(), Section);
+}
+
+void TfrmActiveFileImport::InitControls() {
+  TfrmProcessing::InitControls();
+  cbeSourceFileName->setText(QString::fromStdString(FActiveController->SourceFileName()));
+}
+
+void TfrmActiveFileImport::LoadSourcePage() {
+  cbeSourceFileName->setText(QString::fromStdString(FActiveController->SourceFileName()));
+}
+
+bool TfrmActiveFileImport::SaveSourcePage(bool GoForward) {
+  const std::string name = cbeSourceFileName->text().toStdString();
+  FActiveController->SetSourceFileName(name);
+  if (!GoForward) return true;
+  std::error_code ec;
+  if (name.empty() || !std::filesystem::is_regular_file(name, ec)) {
+    ShowWarning(ImportSourceWarning);
+    return false;
+  }
+  return true;
+}
+
+QGroupBox* TfrmActiveFileImport::NewIdtMethodBox(QWidget* Parent, const std::array<const char*, 3>& Names,
+                                                 const char* Lead) {
+  auto* box = new QGroupBox(QString::fromUtf8("Nový identifikátor"), Parent);
+  box->setToolTip(QString::fromUtf8("Způsob přidělení nového identifikátoru při přidávání objektů"));
+  auto* l = new QVBoxLayout(box);
+  if (Lead) l->addWidget(new QLabel(QString::fromUtf8(Lead), box));
+  for (std::size_t i = 0; i < Names.size(); ++i) {
+    auto* r = new QRadioButton(QString::fromUtf8(ImportNewIdtTexts[i]), box);
+    r->setObjectName(Names[i]);
+    r->setToolTip(QString::fromUtf8(ImportNewIdtHints[i]));
+    l->addWidget(r);
+    FNewIdtButtons[i] = r;
+  }
+  FNewIdtButtons[nimUnique]->setChecked(true);
+  return box;
+}
+
+void TfrmActiveFileImport::LoadNewIdtMethod() {
+  const bool free = HasRight(ImportFreeIdtRight);
+  FNewIdtButtons[nimFree]->setEnabled(free);
+  FNewIdtButtons[ShownNewIdtMethod(FActiveController->NewIdtMethod(), free)]->setChecked(true);
+}
+
+void TfrmActiveFileImport::SaveNewIdtMethod() {
+  FActiveController->SetNewIdtMethod(FNewIdtButtons[nimRandom]->isChecked() ? nimRandom
+                                     : FNewIdtButtons[nimFree]->isChecked() ? nimFree
+                                                                            : nimUnique);
+}
+
+tGrfLevelRecs TfrmActiveFileImport::PermittedDestLevels(TDBAction Action, const tGrfLevelRecs& FileLevels) const {
+  return PermittedImportLevels(FLayer, Action, FActiveController->DestTableName(), FileLevels);
+}
+
+void TfrmActiveFileImport::PerformProcessing() {
+  try {
+    FActiveController->PerformProcessing(pmProgress);
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TfrmActiveFileImport::ShowWarning(const std::string& Text) { MessageWarning(Text); }
+
+void TfrmActiveFileImport::ShowError(const std::string& Text) { MessageError(Text); }
+
+bool TfrmActiveFileImport::HasRight(const std::string& Path) {
+  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
+  return rights && rights->HasRight(Path);
+}
+
+std::string TfrmActiveFileImport::AskSourceFileName(const std::string& Typed) {
+  return QFileDialog::getOpenFileName(this, QString::fromUtf8("Zdrojový soubor"), QString::fromStdString(Typed),
+                                      QString::fromStdString(SourceFileFilter()))
+      .toStdString();
 }
 
 }  // namespace korvi

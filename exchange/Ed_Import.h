@@ -6,17 +6,30 @@
 // page out and finishes on the page before it. Settings of the two cases lie apart, in the
 // sections "...\KnownDestFileName" and "...\UnknownDestFileName".
 
+#include <array>
 #include <string>
 
 #include "exchange/Ed_Processing.h"
 #include "exchange/ImportPages.h"
 
 class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QToolButton;
+class QVBoxLayout;
 
 namespace korvi {
+
+// The source page every import begins with: its heading "Volba zdrojového souboru", the file name
+// and the "..." button beside it.
+struct TImportSourceRow {
+  QLabel* Heading = nullptr;
+  QLineEdit* FileName = nullptr;
+  QToolButton* Button = nullptr;
+};
+TImportSourceRow BuildImportSourcePage(QWidget* Page);
 
 class TfrmImport : public TfrmProcessing {
   Q_OBJECT
@@ -73,6 +86,57 @@ private:
 
   Ref<IImportController> FController;
   TImportPages FPages;
+};
+
+// TfrmActiveFileImport: the base of the wizards of the imports into the vector layer's active file.
+// Page 1 chooses the source file (one that exists); the derived wizards add their pages, among
+// them the numbering of new objects, and hand the wizard their controller. The controller's
+// options are its settings, kept in the wizard's section.
+class TfrmActiveFileImport : public TfrmProcessing {
+  Q_OBJECT
+public:
+  TfrmActiveFileImport(QWidget* Owner, Ref<TActiveFileImportController> Controller, TExchangeLayer Layer);
+  ~TfrmActiveFileImport() override;
+
+  // Controls, by their design names.
+  QLineEdit* cbeSourceFileName;
+  QToolButton* cbeSourceFileNameButton;
+
+protected:
+  void InitControls() override;
+  void PerformProcessing() override;
+  void RestorePlacement(const std::string& Section) override;
+  void SavePlacement(const std::string& Section) override;
+
+  // What the wizard asks and tells (tests answer and catch them).
+  virtual void ShowWarning(const std::string& Text);
+  virtual void ShowError(const std::string& Text);
+  virtual bool HasRight(const std::string& Path);
+  virtual std::string AskSourceFileName(const std::string& Typed);
+  // The open dialog's filter of the source ("... (*.x);;All files (*)").
+  virtual std::string SourceFileFilter() const = 0;
+
+  // A new page (named Name) with its heading; its layout for the page's controls.
+  QVBoxLayout* InsertHeadedPage(QWidget*& Page, const char* Name, const char* Heading);
+  // The source page: the controller's file shown; taken back, and going on only to a file that exists.
+  void LoadSourcePage();
+  bool SaveSourcePage(bool GoForward);
+  // The group "Nový identifikátor" of the numbering of new objects, its three choices (unique,
+  // random, next free) named by Names; Lead, when given, is a line above them.
+  QGroupBox* NewIdtMethodBox(QWidget* Parent, const std::array<const char*, 3>& Names, const char* Lead);
+  const std::array<QRadioButton*, 3>& NewIdtMethodButtons() const { return FNewIdtButtons; }
+  // The numbering shown (the next free one only with its right) and taken back.
+  void LoadNewIdtMethod();
+  void SaveNewIdtMethod();
+  // The active file's levels on which the application permits Action, in the file's order; a
+  // file that does not open gives none.
+  tGrfLevelRecs PermittedDestLevels(TDBAction Action, const tGrfLevelRecs& FileLevels) const;
+
+  TExchangeLayer FLayer;
+
+private:
+  Ref<TActiveFileImportController> FActiveController;
+  std::array<QRadioButton*, 3> FNewIdtButtons{};
 };
 
 }  // namespace korvi

@@ -63,10 +63,9 @@ QDoubleSpinBox* ImpSpin(const char* Name, double Min, double Max, int Decimals, 
   return e;
 }
 
-QRadioButton* ImpRadio(const char* Name, const char* Text, const char* Hint, QWidget* Parent) {
+QRadioButton* ImpRadio(const char* Name, const char* Text, QWidget* Parent) {
   auto* r = new QRadioButton(ImpQ(Text), Parent);
   r->setObjectName(Name);
-  if (Hint) r->setToolTip(ImpQ(Hint));
   return r;
 }
 
@@ -115,7 +114,7 @@ TfrmImportDgnToGrf::TfrmImportDgnToGrf(QWidget* Owner, const std::string& aDatab
 
 TfrmImportDgnToGrf::TfrmImportDgnToGrf(QWidget* Owner, Ref<TImportDgnToGrfController> Controller,
                                        TExchangeLayer Layer)
-    : TfrmProcessing(Owner), FController(std::move(Controller)), FLayer(std::move(Layer)) {
+    : TfrmActiveFileImport(Owner, Controller, std::move(Layer)), FController(std::move(Controller)) {
   setObjectName("frmImportDgnToGrf");
   setWindowTitle(ImpQ("Import z DGN do aktivního souboru"));
   Build();
@@ -126,29 +125,7 @@ TfrmImportDgnToGrf::~TfrmImportDgnToGrf() = default;
 
 void TfrmImportDgnToGrf::Build() {
   {
-    auto* v = new QVBoxLayout(crPage1);
-    v->addWidget(ProcessingPageHeading("Volba zdrojového souboru", crPage1));
-    auto* row = new QHBoxLayout;
-    cbeSourceFileName = new QLineEdit(crPage1);
-    cbeSourceFileName->setObjectName("cbeSourceFileName");
-    cbeSourceFileNameButton = new QToolButton(crPage1);
-    cbeSourceFileNameButton->setObjectName("cbeSourceFileNameButton");
-    cbeSourceFileNameButton->setText("...");
-    row->addWidget(cbeSourceFileName, 1);
-    row->addWidget(cbeSourceFileNameButton);
-    v->addLayout(row);
-    v->addStretch(1);
-    connect(cbeSourceFileNameButton, &QToolButton::clicked, this, [this] {
-      const std::string chosen = AskSourceFileName(cbeSourceFileName->text().toStdString());
-      if (!chosen.empty()) cbeSourceFileName->setText(ImpQ(chosen));
-    });
-  }
-
-  crPage2 = InsertPage();
-  crPage2->setObjectName("crPage2");
-  {
-    auto* v = new QVBoxLayout(crPage2);
-    v->addWidget(ProcessingPageHeading("Druhy, vrstvy", crPage2));
+    QVBoxLayout* v = InsertHeadedPage(crPage2, "crPage2", "Druhy, vrstvy");
     auto* h = new QHBoxLayout;
     trvElementKinds = new QTreeWidget(crPage2);
     trvElementKinds->setObjectName("trvElementKinds");
@@ -218,11 +195,8 @@ void TfrmImportDgnToGrf::Build() {
     });
   }
 
-  crPage3 = InsertPage();
-  crPage3->setObjectName("crPage3");
   {
-    auto* v = new QVBoxLayout(crPage3);
-    v->addWidget(ProcessingPageHeading("Parametry importu", crPage3));
+    QVBoxLayout* v = InsertHeadedPage(crPage3, "crPage3", "Parametry importu");
     auto* f = new QFormLayout;
     v->addLayout(f);
     edtZoom = ImpSpin("edtZoom", 0.000001, 1000000, 6, "Zvětšení / zmenšení výšky fontu (doporučeno 0,75)", crPage3);
@@ -242,8 +216,8 @@ void TfrmImportDgnToGrf::Build() {
       l->addStretch(1);
       f->addRow(ImpQ("Posun"), w);
     }
-    rbtPositiveCoordKind = ImpRadio("rbtPositiveCoordKind", "První (kladné souřadnice)", nullptr, crPage3);
-    rbtNegativeCoordKind = ImpRadio("rbtNegativeCoordKind", "Třetí (záporné souřadnice)", nullptr, crPage3);
+    rbtPositiveCoordKind = ImpRadio("rbtPositiveCoordKind", "První (kladné souřadnice)", crPage3);
+    rbtNegativeCoordKind = ImpRadio("rbtNegativeCoordKind", "Třetí (záporné souřadnice)", crPage3);
     {
       auto* w = new QWidget(crPage3);
       auto* l = new QHBoxLayout(w);
@@ -291,32 +265,20 @@ void TfrmImportDgnToGrf::Build() {
       connect(r, &QRadioButton::clicked, this, [this] { UpdateRange(); });
   }
 
-  crPage4 = InsertPage();
-  crPage4->setObjectName("crPage4");
   {
-    auto* v = new QVBoxLayout(crPage4);
-    v->addWidget(ProcessingPageHeading("Řešení kolizí", crPage4));
-    auto* ids = new QGroupBox(ImpQ("Nový identifikátor"), crPage4);
-    ids->setToolTip(ImpQ("Způsob přidělení nového identifikátoru při přidávání objektů"));
-    auto* il = new QVBoxLayout(ids);
-    il->addWidget(new QLabel(ImpQ("Importované objekty budou přidány jako nové"), ids));
-    rbtIdtUnique = ImpRadio("rbtIdtUnique", "Přidělit unikátní identifikátor",
-                         "Přidělí první volné číslo v řadě a při sync. otestuje ununikátnost na serveru (pomalé pro "
-                         "velké množství)",
-                         ids);
-    rbtIdtRandom = ImpRadio("rbtIdtRandom", "Přidělit náhodné číslo",
-                         "Vygeneruje náhodné (záporné) číslo a ověří, že v souboru neexistuje (vždy rychlé)", ids);
-    rbtIdtFree = ImpRadio("rbtIdtFree", "Přidělit další číslo volné v pořadí",
-                       "Přidělí první volné číslo v řadě a unikátnost netestuje (za unikátnost ručí uživatel)", ids);
-    for (QRadioButton* r : {rbtIdtUnique, rbtIdtRandom, rbtIdtFree}) il->addWidget(r);
-    v->addWidget(ids);
+    QVBoxLayout* v = InsertHeadedPage(crPage4, "crPage4", "Řešení kolizí");
+    v->addWidget(NewIdtMethodBox(crPage4, {"rbtIdtUnique", "rbtIdtRandom", "rbtIdtFree"},
+                                 "Importované objekty budou přidány jako nové"));
+    rbtIdtUnique = NewIdtMethodButtons()[nimUnique];
+    rbtIdtRandom = NewIdtMethodButtons()[nimRandom];
+    rbtIdtFree = NewIdtMethodButtons()[nimFree];
     auto* defs = new QGroupBox(ImpQ("Kolize s definicemi"), crPage4);
     defs->setToolTip(ImpQ("Kolize s již existujícími definicemi čar, šraf a bodovách objektů:"));
     auto* dl = new QVBoxLayout(defs);
-    rbtCollisionRequest = ImpRadio("rbtCollisionRequest", "Dotázat se při výskytu", nullptr, defs);
-    rbtCollisionOverwriteAll = ImpRadio("rbtCollisionOverwriteAll", "Přepsat vše", nullptr, defs);
-    rbtCollisionSkipAll = ImpRadio("rbtCollisionSkipAll", "Přeskočit vše", nullptr, defs);
-    rbtCollisionInsertAll = ImpRadio("rbtCollisionInsertAll", "Přidat vše", nullptr, defs);
+    rbtCollisionRequest = ImpRadio("rbtCollisionRequest", "Dotázat se při výskytu", defs);
+    rbtCollisionOverwriteAll = ImpRadio("rbtCollisionOverwriteAll", "Přepsat vše", defs);
+    rbtCollisionSkipAll = ImpRadio("rbtCollisionSkipAll", "Přeskočit vše", defs);
+    rbtCollisionInsertAll = ImpRadio("rbtCollisionInsertAll", "Přidat vše", defs);
     for (QRadioButton* r : {rbtCollisionRequest, rbtCollisionOverwriteAll, rbtCollisionSkipAll, rbtCollisionInsertAll})
       dl->addWidget(r);
     v->addWidget(defs);
@@ -326,25 +288,12 @@ void TfrmImportDgnToGrf::Build() {
 
 // ---- settings and pages ------------------------------------------------------------------------
 
-void TfrmImportDgnToGrf::RestorePlacement(const std::string& Section) {
-  FController->LoadConfiguration(MapCfgDyn(), Section);
-}
-
-void TfrmImportDgnToGrf::SavePlacement(const std::string& Section) {
-  FController->SaveConfiguration(MapCfgDyn(), Section);
-}
-
-void TfrmImportDgnToGrf::InitControls() {
-  TfrmProcessing::InitControls();
-  cbeSourceFileName->setText(ImpQ(FController->SourceFileName()));
-}
-
 bool TfrmImportDgnToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
   (void)SkipPage;
   TImportDgnToGrfController& c = *FController;
   QWidget* page = Page(PageIndex);
   if (page == crPage1) {
-    cbeSourceFileName->setText(ImpQ(c.SourceFileName()));
+    LoadSourcePage();
   } else if (page == crPage2) {
     FSelectedKinds = c.SelectedKinds();
     FillKinds();
@@ -366,11 +315,7 @@ bool TfrmImportDgnToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
     FFilling = false;
     UpdateRange();
   } else if (page == crPage4) {
-    const bool free = HasRight("Tools\\Grf\\ActiveFile\\Import\\AddNewIdt");
-    rbtIdtFree->setEnabled(free);
-    TNewIdtMethod m = c.NewIdtMethod();
-    if (m == nimFree && !free) m = nimUnique;
-    (m == nimRandom ? rbtIdtRandom : m == nimFree ? rbtIdtFree : rbtIdtUnique)->setChecked(true);
+    LoadNewIdtMethod();
     switch (c.GlobalCollisionDef()) {
       case gcsOverwriteAll: rbtCollisionOverwriteAll->setChecked(true); break;
       case gcsSkipAll: rbtCollisionSkipAll->setChecked(true); break;
@@ -385,15 +330,8 @@ bool TfrmImportDgnToGrf::SaveOptions(int PageIndex, bool GoForward) {
   TImportDgnToGrfController& c = *FController;
   QWidget* page = Page(PageIndex);
   if (page == crPage1) {
-    const std::string name = cbeSourceFileName->text().toStdString();
-    c.SetSourceFileName(name);
-    if (!GoForward) return true;
-    std::error_code ec;
-    if (name.empty() || !std::filesystem::is_regular_file(name, ec)) {
-      ShowWarning("Zadejte prosím umístění a název zdrojového souboru.");
-      return false;
-    }
-    return c.Preread();
+    if (!SaveSourcePage(GoForward)) return false;
+    return !GoForward || c.Preread();
   }
   if (page == crPage2) {
     c.SetImportDefs(chbImportDefs->isChecked());
@@ -441,7 +379,7 @@ bool TfrmImportDgnToGrf::SaveOptions(int PageIndex, bool GoForward) {
     return true;
   }
   if (page == crPage4) {
-    c.SetNewIdtMethod(rbtIdtRandom->isChecked() ? nimRandom : rbtIdtFree->isChecked() ? nimFree : nimUnique);
+    SaveNewIdtMethod();
     c.SetGlobalCollisionDef(rbtCollisionOverwriteAll->isChecked() ? gcsOverwriteAll
                             : rbtCollisionSkipAll->isChecked()    ? gcsSkipAll
                             : rbtCollisionInsertAll->isChecked()  ? gcsInsertAll
@@ -449,15 +387,6 @@ bool TfrmImportDgnToGrf::SaveOptions(int PageIndex, bool GoForward) {
     return true;
   }
   return true;
-}
-
-void TfrmImportDgnToGrf::PerformProcessing() {
-  try {
-    FController->PerformProcessing(pmProgress);
-  } catch (const EAbort&) {
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
 }
 
 // ---- kinds and levels --------------------------------------------------------------------------
@@ -494,11 +423,6 @@ void TfrmImportDgnToGrf::FillLevelLinks(const TDgnLevels& Levels, const TDgnLeve
   FDestLevels.clear();
   FSrcLevels = Levels;
   FSelectedLevels = Selected;
-  const std::string table = FController->DestTableName();
-  auto permitted = [&](std::uint16_t Level) {
-    return FLayer.LevelActionPermitted && FLayer.LevelActionPermitted(dbaDgnImport, Level, table);
-  };
-  std::string log;
   Ref<IGrfFile> dest;
   try {
     dest = FController->DestFile();
@@ -506,17 +430,14 @@ void TfrmImportDgnToGrf::FillLevelLinks(const TDgnLevels& Levels, const TDgnLeve
     // The active file that does not open offers no levels of its own; the run reports it again.
     ShowError(e.what());
   }
-  const Ref<INVLevels> levels =
-      dest ? QueryInterface<INVLevels>(dest->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log)) : nullptr;
-  if (levels)
-    for (std::uint16_t n : levels->AllLevels())
-      if (permitted(n)) {
-        std::string name = FLayer.LevelShortName ? FLayer.LevelShortName(n) : std::string();
-        if (name.empty()) name = levels->GetLevelName(n);
-        AddDestLevel(n, name.empty() ? "???" : name);
-      }
-  for (const TDgnLevelRec& s : Levels)
-    if (permitted(s.Number)) AddDestLevel(s.Number, s.Name);
+  for (const tGrfLevelRec& l : PermittedDestLevels(dbaDgnImport, GrfFileLevels(dest))) {
+    const std::string name = ImportLevelName(FLayer, l);
+    AddDestLevel(l.Number, name.empty() ? "???" : name);
+  }
+  // The DGN levels may go to graphic levels of their own numbers, which the run adds to the file.
+  tGrfLevelRecs own;
+  for (const TDgnLevelRec& s : Levels) own.push_back({s.Number, s.Name});
+  for (const tGrfLevelRec& l : PermittedDestLevels(dbaDgnImport, own)) AddDestLevel(l.Number, l.Name);
   std::sort(FDestLevels.begin(), FDestLevels.end(),
             [](const tGrfLevelRec& A, const tGrfLevelRec& B) { return A.Number < B.Number; });
   FFilling = true;
@@ -621,8 +542,7 @@ void TfrmImportDgnToGrf::AddNewLevel() {
     ShowWarning("Nemáte oprávnění k editaci vrstev aplikačního souboru");
     return;
   }
-  const std::string table = FController->DestTableName();
-  if (!FLayer.LevelActionPermitted || !FLayer.LevelActionPermitted(dbaDgnImport, n, table)) {
+  if (PermittedDestLevels(dbaDgnImport, {{n, std::string()}}).empty()) {
     ShowWarning("Grafický import není povolen pro vrstvu " + std::to_string(n));
     return;
   }
@@ -697,20 +617,8 @@ void TfrmImportDgnToGrf::UpdateRange() {
 
 // ---- what the wizard asks ----------------------------------------------------------------------
 
-void TfrmImportDgnToGrf::ShowWarning(const std::string& Text) { MessageWarning(Text); }
-
-void TfrmImportDgnToGrf::ShowError(const std::string& Text) { MessageError(Text); }
-
-bool TfrmImportDgnToGrf::HasRight(const std::string& Path) {
-  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
-  const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
-  return rights && rights->HasRight(Path);
-}
-
-std::string TfrmImportDgnToGrf::AskSourceFileName(const std::string& Typed) {
-  return QFileDialog::getOpenFileName(this, ImpQ("Zdrojový soubor"), ImpQ(Typed),
-                                      ImpQ("Microstation CAD drawing file (*.dgn);;All files (*)"))
-      .toStdString();
+std::string TfrmImportDgnToGrf::SourceFileFilter() const {
+  return "Microstation CAD drawing file (*.dgn);;All files (*)";
 }
 
 std::string TfrmImportDgnToGrf::AskLevelsFile(bool Save) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/Ed_Processing.h"
+#include "exchange/Ed_Import.h"
 #include "exchange/ImportDgnToGrfController.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 
@@ -29,7 +29,7 @@ namespace korvi {
 inline constexpr const char* DgnImportNoLevelText = "Vyberte prosím vrstvu(y) pro import objektů.";
 inline constexpr const char* DgnImportNoKindText = "Vyberte prosím druh(y) elementu(ů) pro import objektů.";
 
-class TfrmImportDgnToGrf : public TfrmProcessing {
+class TfrmImportDgnToGrf : public TfrmActiveFileImport {
   Q_OBJECT
 public:
   // The wizard over a new controller of the active file.
@@ -41,9 +41,7 @@ public:
   TImportDgnToGrfController& Controller() { return *FController; }
   const tGrfLevelRecs& DestLevels() const { return FDestLevels; }
 
-  // Controls, by their design names.
-  QLineEdit* cbeSourceFileName;
-  QToolButton* cbeSourceFileNameButton;
+  // Controls, by their design names (the source page's are the base's).
   QWidget* crPage2;
   QTreeWidget* trvElementKinds;
   QTreeWidget* trvLevelLinks;
@@ -97,18 +95,11 @@ public:
   void UpdateRange();
 
 protected:
-  void InitControls() override;
   bool LoadOptions(int PageIndex, bool& SkipPage) override;
   bool SaveOptions(int PageIndex, bool GoForward) override;
-  void PerformProcessing() override;
-  void RestorePlacement(const std::string& Section) override;
-  void SavePlacement(const std::string& Section) override;
+  std::string SourceFileFilter() const override;
 
-  // What the wizard asks and tells (tests answer and catch them).
-  virtual void ShowWarning(const std::string& Text);
-  virtual void ShowError(const std::string& Text);
-  virtual bool HasRight(const std::string& Path);
-  virtual std::string AskSourceFileName(const std::string& Typed);
+  // What the wizard asks besides the base's (tests answer them).
   // The level-settings file to save into or load from; empty when cancelled.
   virtual std::string AskLevelsFile(bool Save);
   virtual bool AskNewLevel(std::int32_t& Number, std::string& Name);
@@ -126,7 +117,6 @@ private:
   void UpdateMenus();
 
   Ref<TImportDgnToGrfController> FController;
-  TExchangeLayer FLayer;
   TDgnLevels FSrcLevels;
   tGrfLevelRecs FDestLevels;
   TByteSet FSelectedLevels;

@@ -7,10 +7,14 @@
 // section followed by "\Controller": the source file, the destination table and the emptying;
 // the destination database and the password are never stored.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "base/R_Conv.h"
+#include "exchange/R_ExchangeLayer.h"
 #include "layers/grf/S_GRFFile.h"
+#include "rtl/DateTime.h"
 #include "rtl/Interfaces.h"
 #include "ui/I_MapCfg.h"
 
@@ -91,6 +95,60 @@ protected:
 
 private:
   TAskPassword FAskPassword = AskDestPassword;
+};
+
+// A byte set (levels, element types) as the imports keep one in the store ("3;7;12;"), and read
+// back; Default when the key is missing or its text is not such a set.
+std::string ImportByteSetText(const TByteSet& S);
+TByteSet ImportReadByteSet(const Ref<IMapCfgStorage>& Cfg, const std::string& Section, const std::string& Key,
+                           const TByteSet& Default);
+
+// How an imported object that needs a new number gets it.
+enum TNewIdtMethod : std::uint8_t { nimUnique, nimRandom, nimFree };
+
+// The base of the imports into the vector layer's active file: the destination is the active file
+// (never emptied), new objects are numbered by the chosen method, and a run is one step of the
+// change archive, which undo removes whole, inside one action of the application interface.
+class TActiveFileImportController : public TImportController {
+public:
+  // The active file of the vector layer: its database, table and password.
+  TActiveFileImportController(const std::string& aDatabaseName, const std::string& aTableName,
+                              const std::string& aPassword);
+  ~TActiveFileImportController() override;
+
+  TNewIdtMethod NewIdtMethod() const { return FNewIdtMethod; }
+  void SetNewIdtMethod(TNewIdtMethod V) { FNewIdtMethod = V; }
+  // The last run's summary line ("Import úspěšně dokončen.<br>Naimportováno ...").
+  const std::string& ResultText() const { return FResultText; }
+
+  // The vector layer the run asks (the registry's by default).
+  void SetLayer(TExchangeLayer Value) { FLayer = std::move(Value); }
+  const TExchangeLayer& Layer() const { return FLayer; }
+
+protected:
+  // The run bracket: the archive step named Caption and the application's Action around Body,
+  // both closed whatever ends the run; Body runs only when the destination opens, with the run's
+  // time and user fetched.
+  void RunImportStep(const char* Caption, TDBAction Action, const std::function<void()>& Body);
+  // A converted object made the destination's: its layer kind and file, the level, no number and
+  // no external links yet, the run's time and user.
+  void StampNewObject(const Ref<IGrfObject>& Obj, std::uint16_t Level);
+  // The application's word on an object, told the numbering method; false with the refusal's text
+  // in Why. Obj may be replaced (or cleared) by the application.
+  bool AcceptNewObject(TDBAction Action, Ref<IGrfObject>& Obj, std::string& Why);
+  // A number free in the destination by the method unless the object's own is free; false with an
+  // error line when none can be given.
+  bool NumberNewObject(const Ref<IGrfObject>& Obj);
+  // "<B>Objekt se nepodařilo zapsat!</B>..." of an object of the destination.
+  std::string WriteErrorText(const std::string& ObjectText) const;
+  // The method read from the store (an unknown value is the unique numbering).
+  static TNewIdtMethod NewIdtMethodOf(int Value);
+
+  TExchangeLayer FLayer = VectorLayerExchange();
+  TNewIdtMethod FNewIdtMethod = nimUnique;
+  TDateTime FTime = 0;
+  std::uint32_t FUser = 0;
+  std::string FResultText;
 };
 
 }  // namespace korvi

@@ -37,38 +37,11 @@ constexpr TImpKindName ImpKinds[] = {
 
 constexpr TGrfKind ImpPointDefKind = 134;
 const char* const ImpStopQuestion = "Chcete skutečně přerušit průběh?";
-const char* const ImpWriteErrorFormat =
-    "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 
 TByteSet ImpAllDgnLevels() {
   TByteSet s;
   for (int i = 0; i <= 63; ++i) s.set(static_cast<std::size_t>(i));
   return s;
-}
-
-// A byte set as the configuration store writes one: "3;7;12;".
-std::string ImpByteSetText(const TByteSet& S) {
-  std::string t;
-  for (int i = 0; i < 256; ++i)
-    if (S.test(static_cast<std::size_t>(i))) t += std::to_string(i) + ";";
-  return t;
-}
-
-TByteSet ImpReadByteSet(const Ref<IMapCfgStorage>& Cfg, const std::string& S, const std::string& Key, const TByteSet& Default) {
-  if (!Cfg->KeyExists(S, Key)) return Default;
-  const std::string t = Cfg->ReadString(S, Key, "");
-  TByteSet r;
-  std::size_t at = 0;
-  while (at < t.size()) {
-    std::size_t end = t.find(';', at);
-    if (end == std::string::npos) end = t.size();
-    int v = 0;
-    const auto res = std::from_chars(t.data() + at, t.data() + end, v);
-    if (res.ec != std::errc() || res.ptr != t.data() + end) return Default;
-    r.set(static_cast<std::size_t>(((v % 256) + 256) % 256));
-    at = end + 1;
-  }
-  return r;
 }
 
 // Fractions are text in the C locale, whatever the user's locale.
@@ -106,6 +79,24 @@ void ImpExtendRect(TMapRectF& R, bool& Empty, const TMapCoordF& A, const TMapCoo
 
 }  // namespace
 
+bool DgnWalkStep(const tDgnElement* Element, float Progress, bool& Abort) {
+  if (!Element) return false;
+  if (ProgressInterrupted()) {
+    Abort = true;
+    return false;
+  }
+  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  return true;
+}
+
+void DgnExtendByRange(TMapRectF& R, bool& Empty, tDgnElement& Element) {
+  const tDgnSettings* s = Element.Settings();
+  if (!s) return;
+  const tDgnRange& r = Element.Range();
+  ImpExtendRect(R, Empty, s->ConvertToMapCoord(tDgnPoint2d{std::min(r.xLow, r.xHigh), std::min(r.yLow, r.yHigh)}),
+                s->ConvertToMapCoord(tDgnPoint2d{std::max(r.xLow, r.xHigh), std::max(r.yLow, r.yHigh)}));
+}
+
 tSetOfDgnKind DgnImportableKinds() {
   tSetOfDgnKind s;
   for (const TImpKindName& k : ImpKinds) s.set(k.Kind);
@@ -120,12 +111,7 @@ std::string DgnImportKindName(std::uint8_t Kind) {
 
 TImportDgnToGrfController::TImportDgnToGrfController(const std::string& aDatabaseName, const std::string& aTableName,
                                                      const std::string& aPassword)
-    : TImportController(ltGrf) {
-  FDestDatabaseName = aDatabaseName;
-  FDestTableName = aTableName;
-  FDestPassword = aPassword;
-  // The active file is never emptied by an import.
-  FClearDestFile = false;
+    : TActiveFileImportController(aDatabaseName, aTableName, aPassword) {
   FSelectedLevels = ImpAllDgnLevels();
   FSelectedKinds = DgnImportableKinds();
 }
@@ -150,8 +136,8 @@ void TImportDgnToGrfController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg
     l.GrfLevel = static_cast<std::uint16_t>(ImpLeadingInt(last == std::string::npos ? item : item.substr(last + 1)));
     FLevelLinks.push_back(l);
   }
-  FSelectedKinds = ImpReadByteSet(Cfg, s, "SelectedKinds", DgnImportableKinds());
-  FSelectedLevels = ImpReadByteSet(Cfg, s, "SelectedLevels", ImpAllDgnLevels());
+  FSelectedKinds = ImportReadByteSet(Cfg, s, "SelectedKinds", DgnImportableKinds());
+  FSelectedLevels = ImportReadByteSet(Cfg, s, "SelectedLevels", ImpAllDgnLevels());
   FTestWorkingRect = Cfg->ReadBool(s, "TestWorkingRect", true);
   FTextEncoding = Cfg->ReadInteger(s, "TextEncoding", 2);
   FImportDefs = Cfg->ReadBool(s, "ImportDefs", true);
@@ -163,8 +149,7 @@ void TImportDgnToGrfController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg
   FMoveXKoefTxt = ImpReadFloat(Cfg, s, "MoveXKoefTxt", 0.1);
   const int c = Cfg->ReadInteger(s, "GlobalCollisionDef", 0);
   FGlobalCollisionDef = c >= gcsRequest && c <= gcsInsertAll ? static_cast<TTriStateCollision>(c) : gcsRequest;
-  const int m = Cfg->ReadInteger(s, "NewIdtMethod", 0);
-  FNewIdtMethod = m >= nimUnique && m <= nimFree ? static_cast<TNewIdtMethod>(m) : nimUnique;
+  FNewIdtMethod = NewIdtMethodOf(Cfg->ReadInteger(s, "NewIdtMethod", 0));
 }
 
 void TImportDgnToGrfController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -175,8 +160,8 @@ void TImportDgnToGrfController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg
   for (const TDgnLevelLinkRec& l : FLevelLinks)
     links += (links.empty() ? "" : ",") + std::to_string(l.DGNLevel) + "=" + std::to_string(l.GrfLevel);
   Cfg->WriteString(s, "LevelLinks", links);
-  Cfg->WriteString(s, "SelectedKinds", ImpByteSetText(FSelectedKinds));
-  Cfg->WriteString(s, "SelectedLevels", ImpByteSetText(FSelectedLevels));
+  Cfg->WriteString(s, "SelectedKinds", ImportByteSetText(FSelectedKinds));
+  Cfg->WriteString(s, "SelectedLevels", ImportByteSetText(FSelectedLevels));
   Cfg->WriteBool(s, "TestWorkingRect", FTestWorkingRect);
   Cfg->WriteInteger(s, "TextEncoding", FTextEncoding);
   Cfg->WriteBool(s, "ImportDefs", FImportDefs);
@@ -237,12 +222,7 @@ bool TImportDgnToGrfController::Preread() {
 }
 
 void TImportDgnToGrfController::PrereadElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   const std::uint8_t type = Element->GetElementType();
   if (DgnImportableKinds().test(type)) {
     FKinds.set(type);
@@ -251,11 +231,7 @@ void TImportDgnToGrfController::PrereadElement(tDgnElement* Element, float Progr
     // Level 0 counts as well: other programs (GDAL's DGN driver among them) write their elements
     // there, and the wizard must be able to link it.
     if (level <= 63) ++FLevelCounts[level];
-    if (const tDgnSettings* s = Element->Settings()) {
-      const tDgnRange& r = Element->Range();
-      ImpExtendRect(FRect, FRectEmpty, s->ConvertToMapCoord(tDgnPoint2d{std::min(r.xLow, r.xHigh), std::min(r.yLow, r.yHigh)}),
-                 s->ConvertToMapCoord(tDgnPoint2d{std::max(r.xLow, r.xHigh), std::max(r.yLow, r.yHigh)}));
-    }
+    DgnExtendByRange(FRect, FRectEmpty, *Element);
   }
   if (type == 34) ++FDefCount;
   if (auto* names = dynamic_cast<tDgnLevelName*>(Element))
@@ -291,64 +267,45 @@ void TImportDgnToGrfController::PrepareLevels() {
   }
   // The levels object is written only when it changed: an unchanged one is no change to undo.
   if (added && !FDestFile->ObjectWrite(QueryInterface<IMapObject>(levels), false))
-    ProgressError(Format(ImpWriteErrorFormat, std::string("Grafické vrstvy"), FDestFile->FetchDatabaseName(),
-                                            FDestFile->FetchTableName()));
+    ProgressError(WriteErrorText("Grafické vrstvy"));
 }
 
 void TImportDgnToGrfController::Import() {
-  FResultText.clear();
   FWritten = 0;
   FAbort = false;
-  const Ref<IArchiveMgr> archive = TablesArchive();
-  if (archive) archive->MemoryBegin(DgnImportCaption, FDestDatabaseName);
-  if (FLayer.BeginAction) FLayer.BeginAction(dbaDgnImport);
-  struct TEnd {
-    TImportDgnToGrfController& C;
-    Ref<IArchiveMgr> A;
-    ~TEnd() {
-      try {
-        if (C.FLayer.EndAction) C.FLayer.EndAction(dbaDgnImport);
-      } catch (...) {
+  RunImportStep(DgnImportCaption, dbaDgnImport, [this] {
+    FIdtCache.clear();
+    switch (FGlobalCollisionDef) {
+      case gcsOverwriteAll: FCollision = csOverwriteAll; break;
+      case gcsSkipAll: FCollision = csSkipAll; break;
+      case gcsInsertAll: FCollision = csInsertAll; break;
+      default: FCollision = csNone;
+    }
+    FDestPalette = FDestFile->GetPalette();
+    if (FFilePalette.empty()) SetStandardDgnPalette(FFilePalette);
+    PrepareLevels();
+    ProgressStart(pmProgress, 100, FSourceFileName, ImpStopQuestion);
+    struct TDone {
+      ~TDone() { ProgressDone(); }
+    } done;
+    try {
+      std::string error;
+      const TReadResult r = tDgnReader::Execute(
+          FSourceFileName, rmReadOnly, true, error,
+          [this](tDgnElement* E, float P, bool& A, const tDgnSettings&) { ImportElement(E, P, A); });
+      if (r == lrError) {
+        ProgressError(error);
+      } else {
+        // A stop in the collision question is the user's interruption as well.
+        const bool stopped = FAbort || ProgressInterrupted();
+        FResultText = std::string("Import ") + (stopped ? "přerušen uživatelem" : "úspěšně dokončen") +
+                      ".<br>Naimportováno " + FormatNumber(FWritten, 0, false) + " objektů";
+        ProgressInfo(FResultText);
       }
-      if (A) A->MemoryEnd();
+    } catch (const Exception& e) {
+      ProgressError(e.Message());
     }
-  } end{*this, archive};
-  if (!DestFile()) return;
-  FIdtCache.clear();
-  switch (FGlobalCollisionDef) {
-    case gcsOverwriteAll: FCollision = csOverwriteAll; break;
-    case gcsSkipAll: FCollision = csSkipAll; break;
-    case gcsInsertAll: FCollision = csInsertAll; break;
-    default: FCollision = csNone;
-  }
-  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
-  FUser = admin ? admin->ActiveUser() : 0;
-  const Ref<IAsc> asc = TablesASC();
-  FTime = asc ? asc->ServerTime() : Now();
-  FDestPalette = FDestFile->GetPalette();
-  if (FFilePalette.empty()) SetStandardDgnPalette(FFilePalette);
-  PrepareLevels();
-  ProgressStart(pmProgress, 100, FSourceFileName, ImpStopQuestion);
-  struct TDone {
-    ~TDone() { ProgressDone(); }
-  } done;
-  try {
-    std::string error;
-    const TReadResult r = tDgnReader::Execute(
-        FSourceFileName, rmReadOnly, true, error,
-        [this](tDgnElement* E, float P, bool& A, const tDgnSettings&) { ImportElement(E, P, A); });
-    if (r == lrError) {
-      ProgressError(error);
-    } else {
-      // A stop in the collision question is the user's interruption as well.
-      const bool stopped = FAbort || ProgressInterrupted();
-      FResultText = std::string("Import ") + (stopped ? "přerušen uživatelem" : "úspěšně dokončen") +
-                    ".<br>Naimportováno " + FormatNumber(FWritten, 0, false) + " objektů";
-      ProgressInfo(FResultText);
-    }
-  } catch (const Exception& e) {
-    ProgressError(e.Message());
-  }
+  });
 }
 
 void TImportDgnToGrfController::ResolveIdt(TGrfKind Kind, std::int32_t& Number, bool& Abort) {
@@ -394,30 +351,8 @@ void TImportDgnToGrfController::ResolveIdt(TGrfKind Kind, std::int32_t& Number, 
   }
 }
 
-bool TImportDgnToGrfController::NumberObject(const Ref<IGrfObject>& Obj) {
-  if (Obj->Number() != 0 && !FDestFile->ObjectExists(Obj->Idt())) return true;
-  std::string text;
-  std::int32_t n = 0;
-  switch (FNewIdtMethod) {
-    case nimRandom: n = FDestFile->RandomIdtNumber(Obj->Idt(), true); break;
-    case nimFree: n = FDestFile->FreeIdtNumber(Obj->Idt()); break;
-    default: n = FDestFile->UniqueIdtNumber(Obj->Idt(), text);
-  }
-  if (n == 0) {
-    ProgressError(text.empty() ? GrfIdtText(Obj->Idt()) + " - nelze přidělit nový identifikátor" : text);
-    return false;
-  }
-  Obj->SetNumber(n);
-  return true;
-}
-
 void TImportDgnToGrfController::ImportElement(tDgnElement* Element, float Progress, bool& Abort) {
-  if (!Element) return;
-  if (ProgressInterrupted()) {
-    Abort = true;
-    return;
-  }
-  ProgressSetTo(static_cast<int>(std::lround(Progress)));
+  if (!DgnWalkStep(Element, Progress, Abort)) return;
   if (tDgnSettings* s = Element->Settings()) {
     s->SetImportMove(FMove);
     s->SetImportZoom(FZoom);
@@ -432,8 +367,6 @@ void TImportDgnToGrfController::ImportElement(tDgnElement* Element, float Progre
   auto* display = dynamic_cast<tDgnDisplayElement*>(Element);
   if (!display) return;
   const std::uint8_t type = Element->GetElementType();
-  const std::string dbName = FDestFile->FetchDatabaseName();
-  const std::string tableName = FDestFile->FetchTableName();
   try {
     if (FImportDefs && type == 34) {
       auto* cell = dynamic_cast<tDgnCellHdr2d*>(Element);
@@ -466,26 +399,14 @@ void TImportDgnToGrfController::ImportElement(tDgnElement* Element, float Progre
       // An application without a working extent limits nothing.
       if (MapRectNotNull(work) && !RectInRect(obj->Rect(0), MapRectBounds(work))) return;
     }
-    obj->SetLayerType(ltGrf);
-    obj->SetTable(TJivFullName::Make(FDestDatabaseName, FDestTableName, FDestPassword));
-    obj->SetLevel(GrfLevelOf(dgnLevel));
-    obj->SetSpecif(0);
-    obj->SetNumber(0);
-    obj->SetTableExtDbCount(0);
-    obj->SetCreationTime(FTime);
-    obj->SetUpdateTime(FTime);
-    obj->SetCreationUser(FUser);
-    obj->SetUpdateUser(FUser);
+    StampNewObject(obj, GrfLevelOf(dgnLevel));
     if (!FDestPalette.empty()) obj->ChangePalette(FFilePalette, FDestPalette);
-    obj->SetAppData("NewIdtMethod", std::to_string(FNewIdtMethod));
     std::string refusal;
-    const bool accepted = !FLayer.AcceptImport || FLayer.AcceptImport(dbaDgnImport, obj, refusal);
-    if (obj) obj->SetAppData("NewIdtMethod", "");
-    if (!accepted || !obj) {
+    if (!AcceptNewObject(dbaDgnImport, obj, refusal)) {
       ProgressWarning(refusal);
       return;
     }
-    if (!NumberObject(obj)) return;
+    if (!NumberNewObject(obj)) return;
     if (FImportDefs)
       if (const Ref<IObjDefsUser> user = QueryInterface<IObjDefsUser>(obj)) {
         bool stop = false;
@@ -501,7 +422,7 @@ void TImportDgnToGrfController::ImportElement(tDgnElement* Element, float Progre
     if (FDestFile->ObjectWrite(obj, false))
       ++FWritten;
     else
-      ProgressError(Format(ImpWriteErrorFormat, GrfIdtText(obj->Idt()), dbName, tableName));
+      ProgressError(WriteErrorText(GrfIdtText(obj->Idt())));
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {

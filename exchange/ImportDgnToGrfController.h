@@ -28,9 +28,6 @@ namespace korvi {
 class tDgnElement;
 class tDgnSettings;
 
-// How an imported object that needs a new number gets it.
-enum TNewIdtMethod : std::uint8_t { nimUnique, nimRandom, nimFree };
-
 using tSetOfDgnKind = TByteSet;
 
 // The element types the import reads (others are neither counted nor imported).
@@ -38,10 +35,16 @@ tSetOfDgnKind DgnImportableKinds();
 // "Skupina", "Čára", ... of the importable types; empty for another type.
 std::string DgnImportKindName(std::uint8_t Kind);
 
+// The progress of one element of an import's walk through a design file: false when it is not to
+// be looked at (none, or the user interrupted: Abort is then set).
+bool DgnWalkStep(const tDgnElement* Element, float Progress, bool& Abort);
+// Extends R (Empty while it holds nothing yet) by the element's range in map coordinates.
+void DgnExtendByRange(TMapRectF& R, bool& Empty, tDgnElement& Element);
+
 inline constexpr const char* DgnImportCaption = "Import grafiky z DGN";
 inline constexpr const char* DgnImportCollisionCaption = "Import z DGN";
 
-class TImportDgnToGrfController : public TImportController {
+class TImportDgnToGrfController : public TActiveFileImportController {
 public:
   // The active file of the vector layer: its database, table and password (never emptied).
   TImportDgnToGrfController(const std::string& aDatabaseName, const std::string& aTableName,
@@ -62,8 +65,6 @@ public:
   void SetTestWorkingRect(bool V) { FTestWorkingRect = V; }
   TTriStateCollision GlobalCollisionDef() const { return FGlobalCollisionDef; }
   void SetGlobalCollisionDef(TTriStateCollision V) { FGlobalCollisionDef = V; }
-  TNewIdtMethod NewIdtMethod() const { return FNewIdtMethod; }
-  void SetNewIdtMethod(TNewIdtMethod V) { FNewIdtMethod = V; }
   const TMapCoordF& Move() const { return FMove; }
   void SetMove(const TMapCoordF& V) { FMove = V; }
   double Zoom() const { return FZoom; }
@@ -93,15 +94,9 @@ public:
   void Import();
   // Objects written by the last run.
   int WrittenCount() const { return FWritten; }
-  // The last run's summary line ("Import úspěšně dokončen.<br>Naimportováno ...").
-  const std::string& ResultText() const { return FResultText; }
 
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
-
-  // The vector layer the run asks (the registry's by default).
-  void SetLayer(TExchangeLayer Value) { FLayer = std::move(Value); }
-  const TExchangeLayer& Layer() const { return FLayer; }
 
 protected:
   void DoImport() override { Import(); }
@@ -116,7 +111,6 @@ private:
   // The number an identifier of the source gets in the destination and whether its object is
   // written (Save); Abort when the user stopped the run in the collision question.
   void ResolveIdt(TGrfKind Kind, std::int32_t& Number, bool& Abort);
-  bool NumberObject(const Ref<IGrfObject>& Obj);
 
   int FTextEncoding = 2;
   bool FImportDefs = true;
@@ -125,7 +119,6 @@ private:
   tSetOfDgnKind FSelectedKinds;
   bool FTestWorkingRect = true;
   TTriStateCollision FGlobalCollisionDef = gcsRequest;
-  TNewIdtMethod FNewIdtMethod = nimUnique;
   TMapCoordF FMove;
   double FZoom = 1.0;
   double FHeightKoefTxt = 0.75;
@@ -141,19 +134,15 @@ private:
   int FDefCount = 0;
 
   // The run.
-  TExchangeLayer FLayer = VectorLayerExchange();
   std::int32_t FLevelCounts[64] = {};
   std::map<std::uint8_t, std::string> FLevelNames;
   TPalette FFilePalette;
   TPalette FDestPalette;
   TGrfIdtCache FIdtCache;
   TCollisionSolution FCollision = csNone;
-  TDateTime FTime = 0;
-  std::uint32_t FUser = 0;
   bool FSave = false;
   bool FAbort = false;
   int FWritten = 0;
-  std::string FResultText;
 };
 
 }  // namespace korvi

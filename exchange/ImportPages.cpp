@@ -17,6 +17,33 @@ Ref<IjivSession> ImportDefaultSession() {
 
 }  // namespace
 
+tGrfLevelRecs GrfFileLevels(const Ref<IGrfFile>& File) {
+  tGrfLevelRecs r;
+  std::string log;
+  if (const Ref<INVLevels> levels =
+          File ? QueryInterface<INVLevels>(File->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log)) : nullptr)
+    for (int i = 0; i < levels->LevelCount(); ++i) r.push_back(levels->GetLevelRec(i));
+  return r;
+}
+
+tGrfLevelRecs PermittedImportLevels(const TExchangeLayer& Layer, TDBAction Action, const std::string& TableName,
+                                    const tGrfLevelRecs& FileLevels) {
+  tGrfLevelRecs r;
+  if (!Layer.LevelActionPermitted) return r;
+  for (const tGrfLevelRec& l : FileLevels)
+    if (Layer.LevelActionPermitted(Action, l.Number, TableName)) r.push_back(l);
+  return r;
+}
+
+std::string ImportLevelName(const TExchangeLayer& Layer, const tGrfLevelRec& Level) {
+  std::string name = Layer.LevelShortName ? Layer.LevelShortName(Level.Number) : std::string();
+  return name.empty() ? Level.Name : name;
+}
+
+TNewIdtMethod ShownNewIdtMethod(TNewIdtMethod Method, bool FreeAllowed) {
+  return Method == nimFree && !FreeAllowed ? nimUnique : Method;
+}
+
 bool UsableFileName(const std::string& Name) {
   if (Name.empty() || Name.find_first_of("<>\"[]|") != std::string::npos) return false;
   const std::size_t slash = Name.rfind('/');
@@ -57,13 +84,7 @@ void TImportPages::InitControls() {
     // A fixed destination (a layer's own file) is never emptied.
     FController->SetClearDestFile(false);
     Ref<IGrfFile> f = FController->DestFile();
-    Ref<INVLevels> levels = f ? QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0))) : nullptr;
-    if (levels)
-      for (int i = 0; i < levels->LevelCount(); ++i) {
-        const tGrfLevelRec r = levels->GetLevelRec(i);
-        if (FLayer.LevelActionPermitted && FLayer.LevelActionPermitted(dbaGrfImport, r.Number, f->FetchTableName()))
-          FPermitLevels.push_back(r);
-      }
+    if (f) FPermitLevels = PermittedImportLevels(FLayer, dbaGrfImport, f->FetchTableName(), GrfFileLevels(f));
     return;
   }
   FDatabaseName = FController->DestDatabaseName();

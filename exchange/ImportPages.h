@@ -70,6 +70,19 @@ private:
   tGrfLevelRecs FPermitLevels;
 };
 
+// The records of a graphic file's levels object, in its order; none without a file or an object.
+tGrfLevelRecs GrfFileLevels(const Ref<IGrfFile>& File);
+// The levels of FileLevels on which the layer permits Action in the table, in their order.
+tGrfLevelRecs PermittedImportLevels(const TExchangeLayer& Layer, TDBAction Action, const std::string& TableName,
+                                    const tGrfLevelRecs& FileLevels);
+// The name an import shows for a level: the application's short name, else the file's (empty when
+// neither has one).
+std::string ImportLevelName(const TExchangeLayer& Layer, const tGrfLevelRec& Level);
+// The numbering an import page shows: the free numbering only with its right.
+TNewIdtMethod ShownNewIdtMethod(TNewIdtMethod Method, bool FreeAllowed);
+// The right to number imported objects by the next free number, unchecked.
+inline constexpr const char* ImportFreeIdtRight = "Tools\\Grf\\ActiveFile\\Import\\AddNewIdt";
+
 // A name a file may have: not empty, none of < > " [ ] |, and no backslash in its name part.
 bool UsableFileName(const std::string& Name);
 

@@ -123,6 +123,41 @@ TLevelSettingsResult LoadImportLevelSettings(const std::string& FileName, const 
   return ReadImportLevelSettings(*store, Section, Settings);
 }
 
+bool SaveLayerLevelSettings(const std::string& FileName, const std::string& Section,
+                            const std::vector<TLayerLevelSetting>& Links, const TByteSet& Selected) {
+  auto store = MakeRef<TCfgStorage>();
+  if (!OpenForSave(*store, FileName)) return false;
+  store->WriteInteger(Section, "Version", LevelSettingsVersion);
+  for (const TLayerLevelSetting& l : Links) {
+    const std::string key = LinkKey(l.DgnLevel);
+    store->WriteInteger(Section, key + "\\Number", l.Number);
+    store->WriteString(Section, key + "\\Name", l.Name);
+  }
+  store->WriteByteSet(Section, "SelectedLevels", Selected);
+  return Save(*store, FileName);
+}
+
+TLevelSettingsResult LoadLayerLevelSettings(const std::string& FileName, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected) {
+  auto store = MakeRef<TCfgStorage>();
+  const TLevelSettingsResult r = Open(*store, FileName);
+  if (r != lsrOk) return r;
+  return ReadLayerLevelSettings(*store, Section, Links, Selected);
+}
+
+TLevelSettingsResult ReadLayerLevelSettings(ICfgStorage& Store, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected) {
+  if (!VersionOk(Store, Section)) return lsrWrongVersion;
+  for (TLayerLevelSetting& l : Links) {
+    const std::string key = LinkKey(l.DgnLevel);
+    const std::int32_t n = Store.ReadInteger(Section, key + "\\Number", l.Number);
+    if (n >= 0 && n <= 0xFFFF) l.Number = static_cast<std::uint16_t>(n);
+    l.Name = Store.ReadString(Section, key + "\\Name", l.Name);
+  }
+  Selected = Store.ReadByteSet(Section, "SelectedLevels", Selected);
+  return lsrOk;
+}
+
 std::string LevelSettingsSaveError(const std::string& FileName) {
   return "Nepodařilo se uložit nastavení vrstev do souboru:\r" + FileName;
 }

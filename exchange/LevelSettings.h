@@ -67,6 +67,22 @@ TLevelSettingsResult LoadImportLevelSettings(const std::string& FileName, const 
 TLevelSettingsResult ReadImportLevelSettings(ICfgStorage& Store, const std::string& Section,
                                              TImportLevelSettings& Settings);
 
+// The layer import wizard's links, per DGN level its graphic level's number and name
+// ("LevelLinks\<dgn level>\Number", "...\Name") with the checked levels ("SelectedLevels").
+// Loading reads the keys of the links given (a missing key keeps the link's value) and the
+// selected set (a missing key keeps Selected).
+struct TLayerLevelSetting {
+  std::uint16_t DgnLevel = 0;
+  std::uint16_t Number = 0;
+  std::string Name;
+};
+bool SaveLayerLevelSettings(const std::string& FileName, const std::string& Section,
+                            const std::vector<TLayerLevelSetting>& Links, const TByteSet& Selected);
+TLevelSettingsResult LoadLayerLevelSettings(const std::string& FileName, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected);
+TLevelSettingsResult ReadLayerLevelSettings(ICfgStorage& Store, const std::string& Section,
+                                            std::vector<TLayerLevelSetting>& Links, TByteSet& Selected);
+
 // The texts the wizards show for a file that failed.
 std::string LevelSettingsSaveError(const std::string& FileName);
 std::string LevelSettingsLoadError(const std::string& FileName);

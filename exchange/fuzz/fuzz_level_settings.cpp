@@ -1,5 +1,5 @@
 // The level-settings files of the DGN wizards over arbitrary bytes: the text of the configuration
-// store read as both wizards read it, under the export's and the import's section.
+// store read as the three wizards read it, under the export's and the imports' sections.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   using namespace korvi;
   auto store = MakeRef<TCfgStorage>();
   store->SetText(std::string(reinterpret_cast<const char*>(Data), Size));
-  for (const char* section : {"Forms\\TfrmExportToDGN", "Forms\\TfrmImportDgnToGrf"}) {
+  for (const char* section :
+       {"Forms\\TfrmExportToDGN", "Forms\\TfrmImportDgnToGrf", "Forms\\TfrmImportFromDGN\\Controller"}) {
     std::map<std::uint16_t, std::uint16_t> numbers{{0, 0}, {10, 10}, {70, 70}, {65535, 1}};
     (void)ReadExportLevelSettings(*store, section, numbers);
     TImportLevelSettings s;
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       for (const TDgnLevelRec& l : s.Levels)
         if (l.Number > 63) __builtin_trap();
     }
+    // The layer import wizard reads the keys of the links it holds, and no more.
+    std::vector<TLayerLevelSetting> links{{1, 1, "Vrstva1"}, {63, 63, "Vrstva63"}, {255, 0, ""}};
+    TByteSet selected;
+    if (ReadLayerLevelSettings(*store, section, links, selected) == lsrOk && links.size() != 3) __builtin_trap();
   }
   return 0;
 }

@@ -30,13 +30,6 @@ namespace {
 QString ShpQ(const char* Text) { return QString::fromUtf8(Text); }
 QString ShpQ(const std::string& Text) { return QString::fromStdString(Text); }
 
-QRadioButton* ShpRadio(const char* Name, const char* Text, const char* Hint, QWidget* Parent) {
-  auto* r = new QRadioButton(ShpQ(Text), Parent);
-  r->setObjectName(Name);
-  r->setToolTip(ShpQ(Hint));
-  return r;
-}
-
 Ref<IGrfAppInterfaceEx> ShpGrfApp() {
   Ref<ILayerGrfApp> l = QueryInterface<ILayerGrfApp>(ObjLayerGrf());
   return l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
@@ -53,17 +46,12 @@ Ref<TImportShpToGrfController> NewImportShpController(const std::string& Db, con
 TShpImportSite ProgramShpImportSite(const Ref<TImportShpToGrfController>& C, const Ref<IGrfAttrServices>& Services) {
   TShpImportSite s;
   s.FileLevels = [C]() {
-    tGrfLevelRecs r;
     try {
-      const Ref<IGrfFile> f = C->DestFile();
-      std::string log;
-      if (const Ref<INVLevels> levels =
-              f ? QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log)) : nullptr)
-        for (int i = 0; i < levels->LevelCount(); ++i) r.push_back(levels->GetLevelRec(i));
+      return GrfFileLevels(C->DestFile());
     } catch (const std::exception& e) {
       WriteLog(mtErr, std::string("TfrmImportShpToGrf: ") + e.what());
     }
-    return r;
+    return tGrfLevelRecs{};
   };
   s.LevelKinds = [](std::uint16_t Level) -> TDroKinds {
     const Ref<IGrfAppInterfaceEx> a = ShpGrfApp();
@@ -85,19 +73,16 @@ std::uint16_t ShpLevelOfEntry(const std::string& Text) {
 
 TfrmImportShpToGrf::TfrmImportShpToGrf(QWidget* Owner, const std::string& aDatabaseName, const std::string& aTableName,
                                        const std::string& aPassword, const Ref<IGrfAttrServices>& AttrServices)
-    : TfrmProcessing(Owner), FController(NewImportShpController(aDatabaseName, aTableName, aPassword)),
-      FLayer(VectorLayerExchange()) {
-  FSite = ProgramShpImportSite(FController, AttrServices);
-  setObjectName("frmImportShpToGrf");
-  setWindowTitle(ShpQ("Import ze Shapefile do aktivního souboru"));
-  Build();
-  CollectPermitedLevels();
-  resize(560, 460);
-}
+    : TfrmImportShpToGrf(Owner, NewImportShpController(aDatabaseName, aTableName, aPassword), AttrServices) {}
+
+TfrmImportShpToGrf::TfrmImportShpToGrf(QWidget* Owner, const Ref<TImportShpToGrfController>& Controller,
+                                       const Ref<IGrfAttrServices>& AttrServices)
+    : TfrmImportShpToGrf(Owner, Controller, VectorLayerExchange(), ProgramShpImportSite(Controller, AttrServices)) {}
 
 TfrmImportShpToGrf::TfrmImportShpToGrf(QWidget* Owner, Ref<TImportShpToGrfController> Controller, TExchangeLayer Layer,
                                        TShpImportSite Site)
-    : TfrmProcessing(Owner), FController(std::move(Controller)), FLayer(std::move(Layer)), FSite(std::move(Site)) {
+    : TfrmActiveFileImport(Owner, Controller, std::move(Layer)), FController(std::move(Controller)),
+      FSite(std::move(Site)) {
   setObjectName("frmImportShpToGrf");
   setWindowTitle(ShpQ("Import ze Shapefile do aktivního souboru"));
   Build();
@@ -109,29 +94,7 @@ TfrmImportShpToGrf::~TfrmImportShpToGrf() = default;
 
 void TfrmImportShpToGrf::Build() {
   {
-    auto* v = new QVBoxLayout(crPage1);
-    v->addWidget(ProcessingPageHeading("Volba zdrojového souboru", crPage1));
-    auto* row = new QHBoxLayout;
-    cbeSourceFileName = new QLineEdit(crPage1);
-    cbeSourceFileName->setObjectName("cbeSourceFileName");
-    cbeSourceFileNameButton = new QToolButton(crPage1);
-    cbeSourceFileNameButton->setObjectName("cbeSourceFileNameButton");
-    cbeSourceFileNameButton->setText("...");
-    row->addWidget(cbeSourceFileName, 1);
-    row->addWidget(cbeSourceFileNameButton);
-    v->addLayout(row);
-    v->addStretch(1);
-    connect(cbeSourceFileNameButton, &QToolButton::clicked, this, [this] {
-      const std::string chosen = AskSourceFileName(cbeSourceFileName->text().toStdString());
-      if (!chosen.empty()) cbeSourceFileName->setText(ShpQ(chosen));
-    });
-  }
-
-  crPage2 = InsertPage();
-  crPage2->setObjectName("crPage2");
-  {
-    auto* v = new QVBoxLayout(crPage2);
-    v->addWidget(ProcessingPageHeading("Parametry importu", crPage2));
+    QVBoxLayout* v = InsertHeadedPage(crPage2, "crPage2", "Parametry importu");
     auto* form = new QFormLayout;
     cmbLevel = new QComboBox(crPage2);
     cmbLevel->setObjectName("cmbLevel");
@@ -157,28 +120,14 @@ void TfrmImportShpToGrf::Build() {
     }
   }
 
-  crPage3 = InsertPage();
-  crPage3->setObjectName("crPage3");
   {
-    auto* v = new QVBoxLayout(crPage3);
-    v->addWidget(ProcessingPageHeading("Řešení kolizí", crPage3));
+    QVBoxLayout* v = InsertHeadedPage(crPage3, "crPage3", "Řešení kolizí");
     v->addWidget(new QLabel(ShpQ("Importované objekty budou přidány jako nové"), crPage3));
     v->addWidget(new QLabel(ShpQ("Stávající definice nejsou změněny"), crPage3));
-    auto* ids = new QGroupBox(ShpQ("Nový identifikátor"), crPage3);
-    ids->setToolTip(ShpQ("Způsob přidělení nového identifikátoru při přidávání objektů"));
-    auto* il = new QVBoxLayout(ids);
-    NewIdtMethod0Edi = ShpRadio("NewIdtMethod0Edi", "Přidělit unikátní identifikátor",
-                                "Přidělí první volné číslo v řadě a při sync. otestuje ununikátnost na serveru "
-                                "(pomalé pro velké množství)",
-                                ids);
-    NewIdtMethod1Edi = ShpRadio("NewIdtMethod1Edi", "Přidělit náhodné číslo",
-                                "Vygeneruje náhodné (záporné) číslo a ověří, že v souboru neexistuje (vždy rychlé)", ids);
-    NewIdtMethod2Edi = ShpRadio("NewIdtMethod2Edi", "Přidělit další číslo volné v pořadí",
-                                "Přidělí první volné číslo v řadě a unikátnost netestuje (za unikátnost ručí uživatel)",
-                                ids);
-    for (QRadioButton* r : {NewIdtMethod0Edi, NewIdtMethod1Edi, NewIdtMethod2Edi}) il->addWidget(r);
-    NewIdtMethod0Edi->setChecked(true);
-    v->addWidget(ids);
+    v->addWidget(NewIdtMethodBox(crPage3, {"NewIdtMethod0Edi", "NewIdtMethod1Edi", "NewIdtMethod2Edi"}, nullptr));
+    NewIdtMethod0Edi = NewIdtMethodButtons()[nimUnique];
+    NewIdtMethod1Edi = NewIdtMethodButtons()[nimRandom];
+    NewIdtMethod2Edi = NewIdtMethodButtons()[nimFree];
     v->addStretch(1);
   }
 }
@@ -186,10 +135,7 @@ void TfrmImportShpToGrf::Build() {
 void TfrmImportShpToGrf::CollectPermitedLevels() {
   FFileLevels = FSite.FileLevels ? FSite.FileLevels() : tGrfLevelRecs{};
   FPermitedLevels.clear();
-  const std::string table = FController->DestTableName();
-  for (const tGrfLevelRec& l : FFileLevels)
-    if (FLayer.LevelActionPermitted && FLayer.LevelActionPermitted(dbaShpImport, l.Number, table))
-      FPermitedLevels.push_back(l.Number);
+  for (const tGrfLevelRec& l : PermittedDestLevels(dbaShpImport, FFileLevels)) FPermitedLevels.push_back(l.Number);
 }
 
 void TfrmImportShpToGrf::cmbCoordChange() {
@@ -201,25 +147,12 @@ void TfrmImportShpToGrf::cmbCoordChange() {
 
 // ---- settings and pages ------------------------------------------------------------------------
 
-void TfrmImportShpToGrf::RestorePlacement(const std::string& Section) {
-  FController->LoadConfiguration(MapCfgDyn(), Section);
-}
-
-void TfrmImportShpToGrf::SavePlacement(const std::string& Section) {
-  FController->SaveConfiguration(MapCfgDyn(), Section);
-}
-
-void TfrmImportShpToGrf::InitControls() {
-  TfrmProcessing::InitControls();
-  cbeSourceFileName->setText(ShpQ(FController->SourceFileName()));
-}
-
 bool TfrmImportShpToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
   (void)SkipPage;
   TImportShpToGrfController& c = *FController;
   QWidget* page = Page(PageIndex);
   if (page == crPage1) {
-    cbeSourceFileName->setText(ShpQ(c.SourceFileName()));
+    LoadSourcePage();
     return true;
   }
   if (page == crPage2) {
@@ -240,10 +173,10 @@ bool TfrmImportShpToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
     int selected = -1;
     for (std::uint16_t n : FPermitedLevels) {
       if (!FSite.LevelKinds || !(FSite.LevelKinds(n) & KindBit(kind))) continue;
-      std::string name = FLayer.LevelShortName ? FLayer.LevelShortName(n) : std::string();
-      if (name.empty())
-        for (const tGrfLevelRec& l : FFileLevels)
-          if (l.Number == n) name = l.Name;
+      tGrfLevelRec level{n, std::string()};
+      for (const tGrfLevelRec& l : FFileLevels)
+        if (l.Number == n) level.Name = l.Name;
+      std::string name = ImportLevelName(FLayer, level);
       if (name.empty()) name = "???";
       if (n == c.GrfLevel()) selected = cmbLevel->count();
       cmbLevel->addItem(ShpQ(std::to_string(n) + " " + name));
@@ -270,30 +203,14 @@ bool TfrmImportShpToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
     }
     return true;
   }
-  if (page == crPage3) {
-    const bool free = HasRight("Tools\\Grf\\ActiveFile\\Import\\AddNewIdt");
-    NewIdtMethod2Edi->setEnabled(free);
-    TNewIdtMethod m = c.NewIdtMethod();
-    if (m == nimFree && !free) m = nimUnique;
-    (m == nimRandom ? NewIdtMethod1Edi : m == nimFree ? NewIdtMethod2Edi : NewIdtMethod0Edi)->setChecked(true);
-  }
+  if (page == crPage3) LoadNewIdtMethod();
   return true;
 }
 
 bool TfrmImportShpToGrf::SaveOptions(int PageIndex, bool GoForward) {
   TImportShpToGrfController& c = *FController;
   QWidget* page = Page(PageIndex);
-  if (page == crPage1) {
-    const std::string name = cbeSourceFileName->text().toStdString();
-    c.SetSourceFileName(name);
-    if (!GoForward) return true;
-    std::error_code ec;
-    if (name.empty() || !std::filesystem::is_regular_file(name, ec)) {
-      ShowWarning(ShpImportNoSourceText);
-      return false;
-    }
-    return true;
-  }
+  if (page == crPage1) return SaveSourcePage(GoForward);
   if (page == crPage2) {
     c.SetGrfLevel(ShpLevelOfEntry(cmbLevel->currentText().toStdString()));
     const auto coord = cmbCoord->currentIndex() == ctWGS ? ctWGS : ctJTSK;
@@ -308,38 +225,13 @@ bool TfrmImportShpToGrf::SaveOptions(int PageIndex, bool GoForward) {
         }
     return true;
   }
-  if (page == crPage3) {
-    c.SetNewIdtMethod(NewIdtMethod1Edi->isChecked()   ? nimRandom
-                      : NewIdtMethod2Edi->isChecked() ? nimFree
-                                                      : nimUnique);
-  }
+  if (page == crPage3) SaveNewIdtMethod();
   return true;
 }
 
-void TfrmImportShpToGrf::PerformProcessing() {
-  try {
-    FController->PerformProcessing(pmProgress);
-  } catch (const EAbort&) {
-  } catch (const std::exception& e) {
-    ShowError(e.what());
-  }
-}
-
-void TfrmImportShpToGrf::ShowWarning(const std::string& Text) { MessageWarning(Text); }
-
-void TfrmImportShpToGrf::ShowError(const std::string& Text) { MessageError(Text); }
-
-bool TfrmImportShpToGrf::HasRight(const std::string& Path) {
-  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
-  const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
-  return rights && rights->HasRight(Path);
-}
-
-std::string TfrmImportShpToGrf::AskSourceFileName(const std::string& Typed) {
+std::string TfrmImportShpToGrf::SourceFileFilter() const {
   // Extensions match in either case.
-  return QFileDialog::getOpenFileName(this, ShpQ("Zdrojový soubor"), ShpQ(Typed),
-                                      ShpQ("Shapefile (*.shp *.SHP);;All files (*)"))
-      .toStdString();
+  return "Shapefile (*.shp *.SHP);;All files (*)";
 }
 
 }  // namespace korvi

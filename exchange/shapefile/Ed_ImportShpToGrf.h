@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/Ed_Processing.h"
+#include "exchange/Ed_Import.h"
 #include "exchange/shapefile/T_ImportShpToGrfController.h"
 #include "objects/attributes/I_GrfAttrServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -25,7 +25,7 @@ namespace korvi {
 
 class TGrfAttributesFrame;
 
-inline constexpr const char* ShpImportNoSourceText = "Zadejte prosím umístění a název zdrojového souboru.";
+inline constexpr const char* ShpImportNoSourceText = ImportSourceWarning;
 
 // What the wizard asks besides the controller's layer: the levels of the active file and the
 // object kinds the application allows on a level; unset, the active file's levels object and the
@@ -37,7 +37,7 @@ struct TShpImportSite {
   Ref<IGrfAttrServices> AttrServices;
 };
 
-class TfrmImportShpToGrf : public TfrmProcessing {
+class TfrmImportShpToGrf : public TfrmActiveFileImport {
   Q_OBJECT
 public:
   // The wizard over a new controller of the active file (the program's site).
@@ -51,9 +51,7 @@ public:
   // The levels of the active file on which the user may import shapes, in the file's order.
   const std::vector<std::uint16_t>& PermitedLevels() const { return FPermitedLevels; }
 
-  // Controls, by their design names.
-  QLineEdit* cbeSourceFileName;
-  QToolButton* cbeSourceFileNameButton;
+  // Controls, by their design names (the source page's are the base's).
   QWidget* crPage2;
   QComboBox* cmbLevel;
   QComboBox* cmbCoord;
@@ -68,25 +66,18 @@ public:
   void cmbCoordChange();
 
 protected:
-  void InitControls() override;
   bool LoadOptions(int PageIndex, bool& SkipPage) override;
   bool SaveOptions(int PageIndex, bool GoForward) override;
-  void PerformProcessing() override;
-  void RestorePlacement(const std::string& Section) override;
-  void SavePlacement(const std::string& Section) override;
-
-  // What the wizard asks and tells (tests answer and catch them).
-  virtual void ShowWarning(const std::string& Text);
-  virtual void ShowError(const std::string& Text);
-  virtual bool HasRight(const std::string& Path);
-  virtual std::string AskSourceFileName(const std::string& Typed);
+  std::string SourceFileFilter() const override;
 
 private:
+  // The program's site over a new controller.
+  TfrmImportShpToGrf(QWidget* Owner, const Ref<TImportShpToGrfController>& Controller,
+                     const Ref<IGrfAttrServices>& AttrServices);
   void Build();
   void CollectPermitedLevels();
 
   Ref<TImportShpToGrfController> FController;
-  TExchangeLayer FLayer;
   TShpImportSite FSite;
   tGrfLevelRecs FFileLevels;
   std::vector<std::uint16_t> FPermitedLevels;

@@ -19,8 +19,6 @@ namespace {
 const char* const ShpOpenErrorFormat =
     "<B>Nepodařilo se otevřít %s ...</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I><BR>Popis chyby: <I>%s</I>";
 const char* const ShpBadShapeFormat = "<B>Nekorektní entita!</B><BR>Číslo entity: <I>%d</I><BR>Soubor: <I>%s</I>";
-const char* const ShpWriteErrorFormat =
-    "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 
 Ref<IGrfObject> ShpNewTemplate(TGrfKind Kind) { return QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind)); }
 
@@ -43,12 +41,7 @@ std::string ShpImportKindName(TGrfKind Kind) {
 
 TImportShpToGrfController::TImportShpToGrfController(const std::string& aDatabaseName, const std::string& aTableName,
                                                      const std::string& aPassword)
-    : TImportController(ltGrf) {
-  FDestDatabaseName = aDatabaseName;
-  FDestTableName = aTableName;
-  FDestPassword = aPassword;
-  // The active file is never emptied by an import.
-  FClearDestFile = false;
+    : TActiveFileImportController(aDatabaseName, aTableName, aPassword) {
   for (std::uint8_t i = 0; i < 3; ++i) FGrfAttrObjects[i] = ShpNewTemplate(static_cast<TGrfKind>(i + 1));
 }
 
@@ -96,8 +89,7 @@ void TImportShpToGrfController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg
       if (Cfg->KeyExists(s, key)) t->SetAttributeByKind(a.Kind, TVariant(Cfg->ReadString(s, key, "")));
     }
   }
-  const int m = Cfg->ReadInteger(s, "NewIdtMethod", 0);
-  FNewIdtMethod = m >= nimUnique && m <= nimFree ? static_cast<TNewIdtMethod>(m) : nimUnique;
+  FNewIdtMethod = NewIdtMethodOf(Cfg->ReadInteger(s, "NewIdtMethod", 0));
 }
 
 void TImportShpToGrfController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -115,57 +107,42 @@ void TImportShpToGrfController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg
 }
 
 void TImportShpToGrfController::Import() {
-  FResultText.clear();
   FDestCount = 0;
   FRecord = 0;
-  const Ref<IArchiveMgr> archive = TablesArchive();
-  if (archive) archive->MemoryBegin(ShpImportCaption, FDestDatabaseName);
-  if (FLayer.BeginAction) FLayer.BeginAction(dbaShpImport);
-  // The action and the undo step are closed whatever ends the run.
-  struct TEnd {
-    TImportShpToGrfController& C;
-    Ref<IArchiveMgr> A;
-    ~TEnd() {
-      C.FSourceFile = nullptr;
-      try {
-        if (C.FLayer.EndAction) C.FLayer.EndAction(dbaShpImport);
-      } catch (...) {
-      }
-      if (A) A->MemoryEnd();
+  RunImportStep(ShpImportCaption, dbaShpImport, [this] {
+    // The source is closed before the action ends, whatever ends the run.
+    struct TClose {
+      Ref<IShpFile>& F;
+      ~TClose() { F = nullptr; }
+    } close{FSourceFile};
+    ProgressStart(pmProgress, 1, FSourceFileName, "Chcete skutečně přerušit průběh?");
+    struct TDone {
+      ~TDone() { ProgressDone(); }
+    } done;
+    std::string error;
+    FSourceFile = OpenSource(error);
+    if (!FSourceFile) {
+      ProgressError(error);
+      return;
     }
-  } end{*this, archive};
-  if (!DestFile()) return;
-  ProgressStart(pmProgress, 1, FSourceFileName, "Chcete skutečně přerušit průběh?");
-  struct TDone {
-    ~TDone() { ProgressDone(); }
-  } done;
-  std::string error;
-  FSourceFile = OpenSource(error);
-  if (!FSourceFile) {
-    ProgressError(error);
-    return;
-  }
-  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
-  FDestUser = admin ? admin->ActiveUser() : 0;
-  const Ref<IAsc> asc = TablesASC();
-  FDestTime = asc ? asc->ServerTime() : Now();
-  const TReadResult r = FSourceFile->ReadElements(
-      [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string& Log) { ImportShape(E, Abort, Log); }, nullptr,
-      pmProgress, "Průběh operace");
-  const std::string count = FormatNumber(FDestCount, 0, false);
-  switch (r) {
-    case lrOK:
-      FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
-      ProgressInfo(FResultText);
-      break;
-    case lrAbort:
-      FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
-      ProgressInfo(FResultText);
-      break;
-    default:
-      FResultText = "Chyba při čtení zdrojového souboru!";
-      ProgressError(FResultText);
-  }
+    const TReadResult r = FSourceFile->ReadElements(
+        [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string& Log) { ImportShape(E, Abort, Log); },
+        nullptr, pmProgress, "Průběh operace");
+    const std::string count = FormatNumber(FDestCount, 0, false);
+    switch (r) {
+      case lrOK:
+        FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
+        ProgressInfo(FResultText);
+        break;
+      case lrAbort:
+        FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
+        ProgressInfo(FResultText);
+        break;
+      default:
+        FResultText = "Chyba při čtení zdrojového souboru!";
+        ProgressError(FResultText);
+    }
+  });
 }
 
 void TImportShpToGrfController::ImportShape(const Ref<IShpElement>& Element, bool& Abort, std::string& LogText) {
@@ -182,48 +159,21 @@ void TImportShpToGrfController::ImportShape(const Ref<IShpElement>& Element, boo
     ProgressWarning(Format(ShpBadShapeFormat, Element ? Element->Number() : FRecord, FSourceFileName));
     return;
   }
-  const std::string dbName = FDestFile->FetchDatabaseName();
-  const std::string tableName = FDestFile->FetchTableName();
-  obj->SetLayerType(ltGrf);
-  obj->SetTable(TJivFullName::Make(FDestDatabaseName, FDestTableName, FDestPassword));
-  obj->SetLevel(FGrfLevel);
-  obj->SetSpecif(0);
-  obj->SetNumber(0);
-  obj->SetTableExtDbCount(0);
-  obj->SetCreationTime(FDestTime);
-  obj->SetUpdateTime(FDestTime);
-  obj->SetCreationUser(FDestUser);
-  obj->SetUpdateUser(FDestUser);
+  StampNewObject(obj, FGrfLevel);
   const TGrfKind kind = obj->Kind();
   const int index = kind == okPoint ? 0 : kind == okLine ? 1 : 2;
   if (const Ref<IGrfObject>& t = FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(t->GetAttributes());
-  obj->SetAppData("NewIdtMethod", std::to_string(FNewIdtMethod));
   obj->SetStore2(FNewIdtMethod);
   std::string refusal;
-  const bool accepted = !FLayer.AcceptImport || FLayer.AcceptImport(dbaShpImport, obj, refusal);
-  if (obj) obj->SetAppData("NewIdtMethod", "");
-  if (!accepted || !obj) {
+  if (!AcceptNewObject(dbaShpImport, obj, refusal)) {
     LogText = refusal;
     return;
   }
-  if (obj->Number() == 0 || FDestFile->ObjectExists(obj->Idt())) {
-    std::string text;
-    std::int32_t n = 0;
-    switch (FNewIdtMethod) {
-      case nimRandom: n = FDestFile->RandomIdtNumber(obj->Idt(), true); break;
-      case nimFree: n = FDestFile->FreeIdtNumber(obj->Idt()); break;
-      default: n = FDestFile->UniqueIdtNumber(obj->Idt(), text);
-    }
-    if (n == 0) {
-      ProgressError(text.empty() ? GrfIdtText(obj->Idt()) + " - nelze přidělit nový identifikátor" : text);
-      return;
-    }
-    obj->SetNumber(n);
-  }
+  if (!NumberNewObject(obj)) return;
   if (FDestFile->ObjectWrite(obj, true))
     ++FDestCount;
   else
-    ProgressError(Format(ShpWriteErrorFormat, GrfIdtText(obj->Idt()), dbName, tableName));
+    ProgressError(WriteErrorText(GrfIdtText(obj->Idt())));
 }
 
 }  // namespace korvi

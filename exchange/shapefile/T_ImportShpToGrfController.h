@@ -11,7 +11,6 @@
 #include <string>
 
 #include "exchange/ImportController.h"
-#include "exchange/ImportDgnToGrfController.h"
 #include "exchange/R_ExchangeLayer.h"
 #include "exchange/shapefile/T_ShpFile.h"
 
@@ -25,7 +24,7 @@ std::string ShpImportOpenErrorText(const std::string& FileName, const std::strin
 // "Bod", "Linie", "Plocha" of the object kinds 1 to 3; empty for another.
 std::string ShpImportKindName(TGrfKind Kind);
 
-class TImportShpToGrfController : public TImportController {
+class TImportShpToGrfController : public TActiveFileImportController {
 public:
   // The active file of the vector layer: its database, table and password (never emptied).
   TImportShpToGrfController(const std::string& aDatabaseName, const std::string& aTableName,
@@ -41,8 +40,6 @@ public:
   void SetCoordType(TCoordType V) { FCoordType = V; }
   TUnitOfMeasureType UoM() const { return FUoM; }
   void SetUoM(TUnitOfMeasureType V) { FUoM = V; }
-  TNewIdtMethod NewIdtMethod() const { return FNewIdtMethod; }
-  void SetNewIdtMethod(TNewIdtMethod V) { FNewIdtMethod = V; }
 
   // The source opened for reading with the coordinate type and unit chosen; none with the error
   // box's text in Error.
@@ -52,15 +49,9 @@ public:
   void Import();
   // Objects written by the last run.
   int DestCount() const { return FDestCount; }
-  // The last run's summary ("Import úspěšně dokončen.<br>Naimportováno ...").
-  const std::string& ResultText() const { return FResultText; }
 
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
-
-  // The vector layer the run asks (the registry's by default).
-  void SetLayer(TExchangeLayer Value) { FLayer = std::move(Value); }
-  const TExchangeLayer& Layer() const { return FLayer; }
 
 protected:
   void DoImport() override { Import(); }
@@ -72,16 +63,11 @@ private:
   std::array<Ref<IGrfObject>, 3> FGrfAttrObjects;
   TCoordType FCoordType = ctJTSK;
   TUnitOfMeasureType FUoM = uomtMetre;
-  TNewIdtMethod FNewIdtMethod = nimUnique;
 
   // The run.
-  TExchangeLayer FLayer = VectorLayerExchange();
   Ref<IShpFile> FSourceFile;
-  TDateTime FDestTime = 0;
-  std::uint32_t FDestUser = 0;
   int FDestCount = 0;
   int FRecord = 0;
-  std::string FResultText;
 };
 
 }  // namespace korvi
