@@ -989,8 +989,14 @@ bool TnxSqlRowBuilder::ConstantIntervalOf(TnxSqlContext* Context, std::size_t aL
 
 void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
-  // The equality's plan, kept to go back to.
-  TLevel equality = L;
+  // The equality's plan (an index range), kept to go back to: only the parts the interval's
+  // choice changes. A copy of the whole level took more of a small statement than its look-up.
+  const std::string keyIndex = L.IndexName;
+  TnxSqlFieldProxy* const keyField = L.KeyField;
+  TnxSqlExprNode* const keyArg = L.KeyArg;
+  auto keyParts = std::move(L.KeyParts);
+  auto keyPartInts = std::move(L.KeyPartInts);
+  auto keyFactors = std::move(L.KeyFactors);
   L.Access = laScan;
   L.KeyParts.clear();
   L.KeyPartInts.clear();
@@ -1000,22 +1006,32 @@ void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t a
   ChooseInterval(Context, aLevel);
   // Without an interval to weigh against it the equality's range is not counted: a look-up of one
   // key (a small statement) would pay a count of its entries besides reading them.
-  const std::int64_t byKey = L.Access == laIndexInterval ? CountConstantRange(Context, equality) : -1;
+  std::int64_t byKey = -1;
+  if (L.Access == laIndexInterval) {
+    TLevel equality;
+    equality.Table = L.Table;
+    equality.Access = laIndexRange;
+    equality.IndexName = keyIndex;
+    equality.KeyField = keyField;
+    equality.KeyArg = keyArg;
+    equality.KeyParts = keyParts;
+    byKey = CountConstantRange(Context, equality);
+  }
   const std::int64_t byInterval = byKey > 0 ? CountConstantRange(Context, L) : -1;
   if (L.Access == laIndexInterval && byKey > 0 && byInterval >= 0 && byInterval < byKey) {
     if (GetLogging())
       Log(Format("Using index %s for a range of table %s: %d entries against %d of index %s", L.IndexName,
                  DisplayName(L.Table), static_cast<std::int32_t>(byInterval), static_cast<std::int32_t>(byKey),
-                 equality.IndexName));
+                 keyIndex));
     return;
   }
   L.Access = laIndexRange;
-  L.IndexName = equality.IndexName;
-  L.KeyField = equality.KeyField;
-  L.KeyArg = equality.KeyArg;
-  L.KeyParts = equality.KeyParts;
-  L.KeyPartInts = equality.KeyPartInts;
-  L.KeyFactors = equality.KeyFactors;
+  L.IndexName = keyIndex;
+  L.KeyField = keyField;
+  L.KeyArg = keyArg;
+  L.KeyParts = std::move(keyParts);
+  L.KeyPartInts = std::move(keyPartInts);
+  L.KeyFactors = std::move(keyFactors);
   L.TextRange = false;
   L.LowArg = L.HighArg = nullptr;
 }

@@ -469,6 +469,9 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       {"SELECT id FROM {T} WHERE street BETWEEN 'Ch' AND 'K'", "trees_ix: index range ix_trees_street on (street)"},
       // The key range of 100 values of tree_id holds fewer entries than kind's equality.
       {"SELECT id FROM {T} WHERE kind = 3 AND tree_id < 100", "trees_ix: index range ix_trees_tree on (tree_id)"},
+      // And back: the interval of most values of tree_id holds more entries than kind's equality,
+      // whose key range is then read as it was planned.
+      {"SELECT id FROM {T} WHERE kind = 3 AND tree_id BETWEEN 0 AND 900", "trees_ix: index ix_trees_key on (kind)"},
       {"SELECT id FROM {T} WHERE (kind = 3 OR kind = 1) AND level < 5",
        "trees_ix: index ix_trees_key at each value of a list on (kind)"},
       {"SELECT id FROM {T} WHERE kind = 3 OR kind = 1", "trees_ix: index ix_trees_key at each value of a list on (kind)"},
