@@ -54,7 +54,13 @@ protected:
     Answers.erase(Answers.begin());
     return a;
   }
-  bool AskStop(const std::string&) override { return Stop; }
+  bool AskStop(const std::string& Text) override {
+    StopsAsked.push_back(Text);
+    return Stop;
+  }
+
+public:
+  std::vector<std::string> StopsAsked;
 };
 
 constexpr std::uint16_t Trees = 5;   // points with records
@@ -485,6 +491,9 @@ TEST_F(GrfExport, ObjectThatFailsIsOneWarningLineAndTheRunGoesOn) {
                                   GrfIdtText(TGrfIdt::Make(134, 0, 0, 99)) + "</I><BR>Databáze: <I>DATA</I><BR>Soubor: <I>PARK</I>"),
             std::string::npos)
       << c->Warnings()[0];
+  // Documents were asked for, but the source has no link table: no question, none made beside.
+  EXPECT_TRUE(c->StopsAsked.empty());
+  EXPECT_FALSE(TablesJIV()->TableExists("eng", Scratch, "Cil_DocX"));
   c = nullptr;
   EXPECT_EQ(Objects(OpenDest()).size(), 2u);
 }
