@@ -20,6 +20,8 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "exchange/Ed_ExportToDGN.h"
+#include "exchange/Ed_ExportToGrf.h"
+#include "appserver/accounts/R_UsersInfo.h"
 #include "exchange/Dlg_ImportGrfFromTxt.h"
 #include "exchange/Ed_ImportDgnToGrf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
@@ -1037,6 +1039,39 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
       }
     }
     TfrmProcessing::Execute<TfrmExportToShp>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+  };
+  // The export of the active file's objects into another application file, with their records,
+  // documents, styles and definitions. The users' information file goes with them only for a user
+  // the server counts as an administrator (who may open the system administration).
+  h.Openers["A_GrfExportToGrf"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaGrfExport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TUsersInfoExport users;
+    users.Allowed = [] {
+      TAsc* asc = MapAsc();
+      TAscRightsSets sets;
+      std::string error;
+      return asc && asc->UserRightsSets(sets, error) && sets.Administrator;
+    };
+    users.Write = [](const std::string& FileName) {
+      TAsc* asc = MapAsc();
+      if (!asc) return false;
+      try {
+        TAscUsersInfoFile file(*asc);
+        return ExportInfoFile(file, FileName);
+      } catch (const Exception&) {
+        return false;
+      }
+    };
+    TfrmProcessing::Execute<TfrmExportToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), users,
+                                             TJivFullName::Make(l->LayerDatabaseName(), "Styles", ""));
   };
   // --- the imports into the active file from shapefiles and point files ---
   // The shapefile import, after the application prepared the action and may have refused it.

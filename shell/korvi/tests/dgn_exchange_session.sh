@@ -81,7 +81,8 @@ step selected
 # --- the export ---------------------------------------------------------------------------
 active_file_item export 142
 step export-menu
-click_at 1033 142
+# "do souboru DGN ...", the second item under "do souboru v interním formátu ...".
+click_at 1033 164
 wait_window '^Export do souboru formátu DGN$' 30
 wizard=$win
 xdotool windowmove "$wizard" 300 150
