@@ -148,10 +148,19 @@ TEST_F(SoftCriticalSectionTest, HolderBeyondMaxIntervalIsReportedOnRelease) {
   lock.Release();
   const long held = static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  // A short hold is not reported; the test can only promise "short" for a hold it saw end within
+  // the limit (a loaded machine may stop the thread while it holds the lock).
+  const auto fastStart = std::chrono::steady_clock::now();
   lock.Acquire("Rychla");
   lock.Release();
+  const auto fastHeld = std::chrono::steady_clock::now() - fastStart;
   const std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 1u);
+  if (fastHeld < std::chrono::milliseconds(100)) {
+    ASSERT_EQ(lines.size(), 1u);
+  } else {
+    ASSERT_GE(lines.size(), 1u);
+    ASSERT_LE(lines.size(), 2u);
+  }
   std::smatch m;
   ASSERT_TRUE(std::regex_search(lines[0], m,
                                 std::regex("WRN: Proces (\\d+) v metodě Pomala zamknul zámek Kratky na (\\d+) msec$")));

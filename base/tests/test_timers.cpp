@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -27,11 +28,28 @@ void EnsureQtApplicationTimers() {
   new QGuiApplication(argc, argv);  // lives to the end of the process
 }
 
-// Runs this thread's event loop for about `ms` milliseconds.
+// Runs this thread's event loop for about `ms` milliseconds: long enough for a call that must not
+// come to show up, never a promise that a call which should come has come by then.
 void RunEventLoop(int ms) {
   QEventLoop loop;
   QTimer::singleShot(ms, &loop, &QEventLoop::quit);
   loop.exec();
+}
+
+// Runs this thread's event loop until `done` holds; the minute only bounds a hang, so a loaded
+// machine that lets the timer fire late still sees its calls.
+bool RunEventLoopUntil(const std::function<bool()>& done) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer look;
+  look.setInterval(5);
+  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  look.start();
+  loop.exec();
+  return done();
 }
 
 class TimerExTest : public ::testing::Test {
@@ -56,8 +74,7 @@ TEST_F(TimerExTest, DefaultsAndATimerWithoutHandlerDoesNotRun) {
     sender = s;
   });
   EXPECT_NE(quiet.TimerID(), 0);
-  RunEventLoop(150);
-  EXPECT_GE(calls, 3);
+  EXPECT_TRUE(RunEventLoopUntil([&] { return calls >= 3; })) << calls;
   EXPECT_EQ(sender, &quiet);
 }
 
@@ -66,8 +83,7 @@ TEST_F(TimerExTest, CallsComeOnlyFromTheEventLoop) {
   TTimerEx timer(5, [&](void*) { ++calls; });
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
   EXPECT_EQ(calls, 0);  // no loop ran
-  RunEventLoop(60);
-  EXPECT_GT(calls, 0);
+  EXPECT_TRUE(RunEventLoopUntil([&] { return calls > 0; }));
 }
 
 TEST_F(TimerExTest, IntervalZeroAndDisablingStopIt) {
@@ -79,16 +95,14 @@ TEST_F(TimerExTest, IntervalZeroAndDisablingStopIt) {
   EXPECT_EQ(calls, 0);
   timer.SetInterval(10);
   EXPECT_NE(timer.TimerID(), 0);
-  RunEventLoop(80);
-  EXPECT_GT(calls, 0);
+  EXPECT_TRUE(RunEventLoopUntil([&] { return calls > 0; }));
 
   timer.SetEnabled(false);
   const int before = calls;
   RunEventLoop(80);
   EXPECT_EQ(calls, before);
   timer.SetEnabled(true);
-  RunEventLoop(80);
-  EXPECT_GT(calls, before);
+  EXPECT_TRUE(RunEventLoopUntil([&] { return calls > before; }));
 }
 
 TEST_F(TimerExTest, AFailingHandlerIsCalledAgain) {
@@ -97,8 +111,7 @@ TEST_F(TimerExTest, AFailingHandlerIsCalledAgain) {
     ++calls;
     throw std::runtime_error("selhání obsluhy");
   });
-  RunEventLoop(120);
-  EXPECT_GE(calls, 3);
+  EXPECT_TRUE(RunEventLoopUntil([&] { return calls >= 3; })) << calls;
 }
 
 TEST_F(TimerExTest, DestroyingOrStoppingInsideTheHandler) {
@@ -108,7 +121,8 @@ TEST_F(TimerExTest, DestroyingOrStoppingInsideTheHandler) {
     ++calls;
     timer.reset();  // the timer destroys itself from its own handler
   });
-  RunEventLoop(100);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return calls > 0; }));
+  RunEventLoop(100);  // room for a call that must not come
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(timer, nullptr);
 
@@ -118,6 +132,7 @@ TEST_F(TimerExTest, DestroyingOrStoppingInsideTheHandler) {
     ++stops;
     static_cast<TTimerEx*>(sender)->SetEnabled(false);
   });
+  ASSERT_TRUE(RunEventLoopUntil([&] { return stops > 0; }));
   RunEventLoop(100);
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(once.TimerID(), 0);
@@ -126,8 +141,7 @@ TEST_F(TimerExTest, DestroyingOrStoppingInsideTheHandler) {
 TEST_F(TimerExTest, DestroyedTimerGetsNoFurtherCalls) {
   int calls = 0;
   auto timer = std::make_unique<TTimerEx>(5, [&](void*) { ++calls; });
-  RunEventLoop(60);
-  ASSERT_GT(calls, 0);
+  ASSERT_TRUE(RunEventLoopUntil([&] { return calls > 0; }));
   timer.reset();
   const int before = calls;
   RunEventLoop(60);
@@ -144,7 +158,7 @@ TEST_F(TimerExTest, RunsOnTheThreadThatStartedIt) {
       handlerThread = std::this_thread::get_id();
       ++calls;
     });
-    RunEventLoop(120);
+    RunEventLoopUntil([&] { return calls.load() > 0; });
   });
   worker.join();
   EXPECT_GT(calls.load(), 0);

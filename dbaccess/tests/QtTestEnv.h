@@ -20,7 +20,9 @@ inline QApplication* EnsureApp() {
   return new QApplication(argc, argv);
 }
 
-// Runs the event loop until Done says so or Ms milliseconds passed; Done's last answer.
+// Runs the event loop until Done says so or Ms milliseconds passed; Done's last answer. The
+// default minute only bounds a hang: a wait for something that must come keeps it, since a loaded
+// machine may take seconds for what is quick alone.
 inline bool RunUntil(const std::function<bool()>& Done, int Ms = 60000) {
   QEventLoop loop;
   QTimer tick;

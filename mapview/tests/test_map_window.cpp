@@ -68,7 +68,7 @@ TEST_F(MapWindow, SizeGotWhileStartingCountsAfterTheStart) {
   ASSERT_TRUE(w->isVisible());
   EXPECT_NE(pr->ClientWidth(), w->width()) << "nothing is drawn while the program starts";
   ClearGlobalFlag(gfStarting);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return pr->ClientWidth() == w->width(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pr->ClientWidth() == w->width(); }, 30000));
   EXPECT_EQ(pr->ClientHeight(), w->height());
 }
 
@@ -375,8 +375,8 @@ TEST_F(MapWindow, FlashingStopsByItself) {
   auto obj = MakeRef<TViewObjectDouble>(Square(ltGrf, 1, TMapCoordF{737500, 1042500}, 20, 0, ""));
   w->StartFlashing(obj, 3, 5);
   EXPECT_EQ(w->FlashingCounter(), 6);
-  for (int i = 0; i < 100 && w->FlashingTimer().isActive(); ++i) QTest::qWait(5);
-  EXPECT_FALSE(w->FlashingTimer().isActive());
+  // Waited for, not counted in steps: a loaded machine lets the timer fire late.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->FlashingTimer().isActive(); }, 30000));
   EXPECT_EQ(w->FlashingCounter(), 0);
 }
 

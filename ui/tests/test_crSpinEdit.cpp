@@ -174,27 +174,28 @@ TEST(crComboEdit, TypingAndContextMenuNeedAllowUserInput) {
   Key(ce, Qt::Key_Backspace);
   Key(ce, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ce->Text(), "abc");
-  // No context menu without AllowUserInput.
-  bool menuShown = false;
-  QTimer::singleShot(50, [&] {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      menuShown = true;
-      popup->close();
-    }
-  });
+  // No context menu without AllowUserInput. A look for the menu follows each right click; its
+  // result counts once it has looked, however late a loaded machine lets its timer fire.
+  bool menuShown = false, looked = false;
+  const auto lookForTheMenu = [&] {
+    looked = false;
+    QTimer::singleShot(50, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        menuShown = true;
+        popup->close();
+      }
+      looked = true;
+    });
+  };
+  lookForTheMenu();
   QContextMenuEvent cm(QContextMenuEvent::Mouse, QPoint(5, 5), ce->mapToGlobal(QPoint(5, 5)));
   QApplication::sendEvent(ce, &cm);
-  QTest::qWait(80);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 30000));
   EXPECT_FALSE(menuShown);
   ce->SetAllowUserInput(true);
-  QTimer::singleShot(50, [&] {
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-      menuShown = true;
-      popup->close();
-    }
-  });
+  lookForTheMenu();
   QApplication::sendEvent(ce, &cm);
-  QTest::qWait(80);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return looked; }, 30000));
   EXPECT_TRUE(menuShown);
   Type(ce, "d");
   EXPECT_EQ(ce->Text(), "abcd");

@@ -82,8 +82,8 @@ TEST(CzechTest, FileDialogListsTypesSizesAndDatesInCzech) {
     if (view) {
       QElapsedTimer clock;
       clock.start();
-      // The list is read by a thread of the file system model.
-      while (view->model()->rowCount(view->rootIndex()) < 2 && clock.elapsed() < 10000)
+      // The list is read by a thread of the file system model (the minute bounds a hang only).
+      while (view->model()->rowCount(view->rootIndex()) < 2 && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
       const QModelIndex root = view->rootIndex();
       for (int r = 0; r < view->model()->rowCount(root); ++r) {

@@ -151,7 +151,8 @@ TEST_F(ProgressTest, InterruptAsksTheTerminateMessage) {
       QTest::keyClick(a, yes ? Qt::Key_A : Qt::Key_N);
     });
     QTimer::singleShot(20, [] { QTest::keyClick(ProgressDialog(), Qt::Key_Escape); });  // Esc presses "Přerušit"
-    QTest::qWait(200);
+    // The question and its answer come inside the timer's call, however late it fires.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !question.empty(); }, 30000));
     // While a progress runs the application's title is the progress's.
     EXPECT_EQ(question, "  0 % Export - Potvrzení");
     EXPECT_EQ(ProgressInterrupted(), yes);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <chrono>
 #include <signal.h>
 #include <thread>
 #include <sys/wait.h>
@@ -251,19 +252,33 @@ public:
 };
 
 TEST(MessagePump, ThrottledToTheInterval) {
-  // The interval is 300 ms here so that a busy machine cannot blur the steps.
+  // The interval is 300 ms. The call that must return at once can only be judged when the test
+  // saw it come within the interval of the pump; a loaded machine that held the test back longer
+  // makes the round undecided, and it is run again.
+  using TClock = std::chrono::steady_clock;
   TEventCounter counter;
   auto postAndPump = [&](int waitMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
     ProcessMessagesThrottled(300);
   };
-  postAndPump(310);  // any earlier pump is long enough ago
-  EXPECT_EQ(counter.Count, 1);
-  postAndPump(100);  // 100 ms later: returns at once
-  EXPECT_EQ(counter.Count, 1);
-  postAndPump(300);  // 400 ms after the pump: pumps both waiting events
-  EXPECT_EQ(counter.Count, 3);
+  bool judged = false;
+  for (int round = 0; round < 20 && !judged; ++round) {
+    QCoreApplication::processEvents();  // what an undecided round left waiting
+    const int base = counter.Count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(310));  // any earlier pump is long enough ago
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    const TClock::time_point pumped = TClock::now();  // no later than the pump's own time
+    ProcessMessagesThrottled(300);
+    ASSERT_EQ(counter.Count, base + 1) << round;
+    postAndPump(100);  // 100 ms later: returns at once
+    if (TClock::now() - pumped > std::chrono::milliseconds(300)) continue;
+    EXPECT_EQ(counter.Count, base + 1) << round;
+    judged = true;
+    postAndPump(300);  // 400 ms after the pump: pumps both waiting events
+    EXPECT_EQ(counter.Count, base + 3) << round;
+  }
+  EXPECT_TRUE(judged) << "no round came within the interval";
 }
 
 TEST(ChildControls, EnableRecursiveOrNot) {
@@ -321,8 +336,8 @@ TEST(Keys, StrokesGoToTheFocusedWidget) {
   edit.show();
   QApplication::setActiveWindow(&edit);
   edit.setFocus();
-  QTest::qWait(20);
-  ASSERT_EQ(QApplication::focusWidget(), &edit) << "the edit did not get the focus";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &edit; }, 30000))
+      << "the edit did not get the focus";
   SendKeyStroke(75, -1, true);   // K
   SendKeyStroke(-1, 23, true);   // I by its scan code
   SendKeyStroke(-1, -1, true);   // neither: ignored

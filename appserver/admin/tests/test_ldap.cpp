@@ -117,11 +117,17 @@ member: uid=eva,ou=lide,dc=korvi,dc=test
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Ready when ldapsearch answers.
+    // Ready when ldapsearch answers: a minute at most, as a loaded machine starts it late; a server
+    // that ended is not waited for.
     Ok = false;
-    for (int i = 0; i < 100 && !Ok; ++i) {
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60); !Ok && std::chrono::steady_clock::now() < limit;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       Ok = LdapRun(Search("(uid=jana)", "uid")).find("uid: jana") != std::string::npos;
+      int st = 0;
+      if (!Ok && waitpid(Pid, &st, WNOHANG) == Pid) {
+        Pid = -1;
+        break;
+      }
     }
   }
   ~TSlapd() {

@@ -96,7 +96,8 @@ TEST_F(AppLogins, HashingHoldsNoLockThatRequestsNeed) {
         std::vector<std::uint8_t> reply;
         done->set_value(Server->Serve(other, ascreq::ServerTime, {}, reply));
       });
-      if (got.wait_for(std::chrono::seconds(10)) == std::future_status::ready && got.get() == 0) answered++;
+      // Ample for a loaded machine; a request held by the hash would wait for the watch to end.
+      if (got.wait_for(std::chrono::seconds(30)) == std::future_status::ready && got.get() == 0) answered++;
       waited++;
     });
     EXPECT_EQ(Login(Session("10.0.0.2:1"), "jana", "spatne"), 0u);

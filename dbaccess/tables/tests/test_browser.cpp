@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -354,7 +355,10 @@ TEST_F(Browser, TheRecordCounterCountsOnItsOwnConnection) {
   for (TWizardField& f : w) f.LinkIndex.clear();
   OnModal([](TTestBrowser& d) {
     auto waitFor = [&](const std::string& Want) {
-      for (int i = 0; i < 250 && d.StatusText(0) != Want; ++i) {
+      // The counter runs on a thread of its own: a minute bounds a hang, not a loaded machine.
+      QElapsedTimer t;
+      t.start();
+      while (d.StatusText(0) != Want && t.elapsed() < 60000) {
         QTest::qWait(20);
         d.CounterTimerTimer();
       }
@@ -412,7 +416,10 @@ TEST_F(BrowserInProcess, TheRecordCounterCountsTheEngineTableOnItsOwnSession) {
   for (TWizardField& f : w) f.LinkIndex.clear();
   OnModal([](TTestBrowser& d) {
     auto waitFor = [&](const std::string& Want) {
-      for (int i = 0; i < 250 && d.StatusText(0) != Want; ++i) {
+      // The counter runs on a thread of its own: a minute bounds a hang, not a loaded machine.
+      QElapsedTimer t;
+      t.start();
+      while (d.StatusText(0) != Want && t.elapsed() < 60000) {
         QTest::qWait(20);
         d.CounterTimerTimer();
       }

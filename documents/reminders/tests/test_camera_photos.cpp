@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 
@@ -156,10 +157,22 @@ TEST_F(CameraPhotos, TheProgramStillRunningWhenTheUserReturnsIsEndedByItsOwnProc
   }
   Cfg.PhotosExe = Camera("camera.sh", "sleep 1.2\ncp \"$S\" \"$D/dub.jpg\"\nexec sleep 60\n");
   TPhotoRoad road(Cfg, Host);
+  // The user comes back no sooner than 3.5 s after leaving and once the photo is whole: on a
+  // loaded machine the camera may take longer than that to make it.
+  const fs::path photo = Dir / "photos" / "dub.jpg";
+  const std::uintmax_t whole = fs::file_size(Dir / "source.jpg");
+  bool returned = false;
+  QElapsedTimer away;
   QTimer back;
-  back.setSingleShot(true);
-  QObject::connect(&back, &QTimer::timeout, [&] { road.Activated(); });
-  back.start(3500);
+  QObject::connect(&back, &QTimer::timeout, [&] {
+    std::error_code ec;
+    if (returned || away.elapsed() < 3500 || fs::file_size(photo, ec) != whole || ec) return;
+    returned = true;
+    back.stop();
+    road.Activated();
+  });
+  away.start();
+  back.start(50);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(road.Run(), 1) << ::testing::PrintToString(Messages);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

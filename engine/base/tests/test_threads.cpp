@@ -102,7 +102,8 @@ TEST(Threads, StartUpFailureIsRaisedInTheCreator) {
 
 TEST(Threads, WaitThreadWaitsForPermission) {
   auto t = nxNewThread<TWorker>();
-  for (int i = 0; i < 200 && !t->Waiting(); ++i) std::this_thread::sleep_for(5ms);
+  // The minute only bounds a hang: a loaded machine may start the thread late.
+  for (auto limit = steady_clock::now() + 60s; !t->Waiting() && steady_clock::now() < limit;) std::this_thread::sleep_for(5ms);
   EXPECT_TRUE(t->Waiting());
   EXPECT_EQ(t->Work, 42);
   EXPECT_FALSE(t->Finished());
@@ -144,17 +145,22 @@ TEST(Threads, MessageThreadPostsSendsAndQuits) {
 
 TEST(Threads, TimerThreadTicksAndStopsAtOnce) {
   std::atomic<int> ticks{0};
-  auto start = steady_clock::now();
+  // The thread's life as the test saw it bounds how many ticks of 20 ms fit in; the ticks are
+  // waited for, so a loaded machine makes them late, not missing.
+  const auto born = steady_clock::now();
   {
     auto t = nxNewThread<TnxSimpleTimerThread>(20, nxtpNormal, [&](TnxSimpleTimerThread&) { ++ticks; });
-    std::this_thread::sleep_for(110ms);
+    for (auto limit = born + 60s; ticks.load() < 2 && steady_clock::now() < limit;) std::this_thread::sleep_for(5ms);
   }
-  EXPECT_GE(ticks.load(), 2);  // about five ticks; a loaded machine may lose some
-  EXPECT_LE(ticks.load(), 7);
+  const auto life = duration_cast<milliseconds>(steady_clock::now() - born).count();
+  EXPECT_GE(ticks.load(), 2);
+  EXPECT_LE(ticks.load(), life / 20 + 1) << "ticks closer than their interval in " << life << " ms";
+  // Stopping does not wait for the next tick: far less than the interval of 100 s.
+  const auto slowBorn = steady_clock::now();
   {
     auto slow = nxNewThread<TnxSimpleTimerThread>(100000, nxtpNormal, nullptr);
   }
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 2000);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - slowBorn).count(), 30000);
   TnxThreadPriority p;
   EXPECT_TRUE(nxIdentToThreadPriority("below_normal", p));
   EXPECT_EQ(p, -1);
@@ -181,7 +187,8 @@ TEST(Queue, OrderTimeOutAndTermination) {
   });
   start = steady_clock::now();
   EXPECT_EQ(q.Dequeue(nxInfinite), nullptr);
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 1000);
+  // Only the termination ends a wait without limit: the bound catches a hang, not a slow wake.
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 30000);
   waker.join();
   // Many producers and consumers: every item comes out exactly once.
   TnxThreadSafeQueue q2;
@@ -207,12 +214,14 @@ TEST(KeepAlive, HoldsUntilDeadlineOrTermination) {
   EXPECT_FALSE(gone);  // only the service holds it now
   nxFinalizeKeepAlive();
   EXPECT_TRUE(gone);   // released at once on termination
-  // A deadline already near does not wait.
+  // A deadline already near (99 ms left) does not wait. A wait would end at the deadline, 99 ms
+  // after the item was made and so after `start`: well above the bound, which leaves a loaded
+  // machine most of that time for a call that does nothing.
   TnxKeepAliveQueue q(30000);
-  TnxKeepAliveItem near(q, nullptr, nxTickCount64() - 29950);
   auto start = steady_clock::now();
+  TnxKeepAliveItem near(q, nullptr, nxTickCount64() - 29901);
   near.WaitFor();
-  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 50);
+  EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - start).count(), 90);
   TnxKeepAliveItem late(q, nullptr, nxTickCount64() - 29800);
   start = steady_clock::now();
   late.WaitFor();

@@ -472,10 +472,11 @@ TEST(RemoteObjectsServer, AClosedSessionOrAKilledClientFreesTheServersObjects) {
   ASSERT_EQ(watcherRemoting.Create<ITreeRegister>(CLSID_TreeRegister, watcher), 0);
   TServerCounts base = CountsOf(*watcher);
   // The server lets go of a session's objects on its own threads, after the client has gone: the
-  // counts are read until they are back where they began, for ten seconds at the most.
+  // counts are read until they are back where they began, for a minute at the most (a bound of a
+  // hang: a loaded machine runs those threads late).
   auto settled = [&] {
     TServerCounts now;
-    for (int i = 0; i < 100; ++i) {
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < limit;) {
       now = CountsOf(*watcher);
       if (now.Objects == base.Objects && now.Exits == base.Exits && now.Stubs == base.Stubs) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -426,7 +426,7 @@ TEST_F(RemoteBounds, OneLogInHoldsOnlyItsShareOfThePlaces) {
     });
   {
     std::unique_lock<std::mutex> g(Handler.Lock);
-    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(10), [&] { return Handler.Held == 3; }));
+    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(60), [&] { return Handler.Held == 3; }));  // bounds a hang
   }
   EXPECT_EQ(real->OpenConnections(), 3u);
   {
@@ -796,7 +796,7 @@ TEST_F(RemoteBounds, AnAttachNeedsTheKeyAndThePeerThatOpenedTheTransport) {
   std::thread holder([&] { held = Ask(*real, session, kBoundsHeld, {}); });
   {
     std::unique_lock<std::mutex> g(Handler.Lock);
-    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(10), [&] { return Handler.Held == 1; }));
+    ASSERT_TRUE(Handler.Changed.wait_for(g, std::chrono::seconds(60), [&] { return Handler.Held == 1; }));  // bounds a hang
   }
   EXPECT_EQ(Ask(*real, session, kBoundsEcho, std::vector<std::uint8_t>(7, 1), &answer), 0u);
   EXPECT_EQ(answer, 7u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -27,6 +28,10 @@ std::string Text(const std::vector<std::uint8_t>& v) { return std::string(v.begi
 void ReplyText(std::uint32_t aMsg, TnxErrorCode aCode, const std::string& aText) {
   nxTransportReply(aMsg, aCode, aText.data(), aText.size());
 }
+
+// How long a request of either side waits for its answer: ample for a loaded machine, since no
+// test here waits for a time-out to pass.
+constexpr std::uint32_t kAnswerMs = 30000;
 
 // Messages of the test's own protocol.
 enum : std::uint32_t {
@@ -69,7 +74,7 @@ public:
         Ref<InxSessionCallback> cb = nxGetSessionCallback();
         if (!cb) return ReplyText(m.dmMsg, DBIERR_NX_CAPABILITY, "");
         std::vector<std::uint8_t> reply;
-        TnxErrorCode r = cb->ProcessRequest(0, msgClientEcho, 2000, m.dmData.data(), m.dmData.size(), &reply);
+        TnxErrorCode r = cb->ProcessRequest(0, msgClientEcho, kAnswerMs, m.dmData.data(), m.dmData.size(), &reply);
         return ReplyText(m.dmMsg, r, Text(reply));
       }
       case msgPostBack: {
@@ -80,7 +85,7 @@ public:
       case msgOpenOnClient: return OpenOnClient(m);
       case msgOpenAndLeave: {
         std::uint32_t version = 0, session = 0;
-        TnxErrorCode r = nxCurrentRemoteClient()->EstablishConnection("server", "klic", 1000, 7, version, session);
+        TnxErrorCode r = nxCurrentRemoteClient()->EstablishConnection("server", "klic", kAnswerMs, 7, version, session);
         return ReplyText(m.dmMsg, r, "");
       }
       case msgKeepCallback: {
@@ -93,7 +98,7 @@ public:
       }
       case msgNested: {
         std::vector<std::uint8_t> reply;
-        TnxErrorCode r = nxGetSessionCallback()->ProcessRequest(0, msgClientNested, 2000, nullptr, 0, &reply);
+        TnxErrorCode r = nxGetSessionCallback()->ProcessRequest(0, msgClientNested, kAnswerMs, nullptr, 0, &reply);
         return ReplyText(m.dmMsg, r, Text(reply));
       }
       case msgTwoAtOnce: {
@@ -101,7 +106,7 @@ public:
         std::string answers[2];
         auto ask = [&](int i) {
           std::vector<std::uint8_t> reply;
-          TnxErrorCode r = cb->ProcessRequest(0, msgClientMeet, 5000, nullptr, 0, &reply);
+          TnxErrorCode r = cb->ProcessRequest(0, msgClientMeet, kAnswerMs, nullptr, 0, &reply);
           answers[i] = r == 0 ? Text(reply) : std::to_string(r);
         };
         std::thread other(ask, 1);
@@ -115,7 +120,7 @@ public:
         std::string out;
         for (bool login : {true, false}) {
           TnxErrorCode code = 0;
-          client->Request(login, 0x00070007, 0, msgClientEcho, 1000, "x", 1,
+          client->Request(login, 0x00070007, 0, msgClientEcho, kAnswerMs, "x", 1,
                           [&](std::uint32_t, TnxErrorCode aErr, const std::uint8_t*, std::size_t) { code = aErr; });
           out += std::to_string(code) + " ";
         }
@@ -129,14 +134,14 @@ public:
     std::shared_ptr<TnxRemoteClient> client = nxCurrentRemoteClient();
     std::string out;
     std::uint32_t version = 0, session = 0;
-    TnxErrorCode r = client->EstablishConnection("server", "spatne", 1000, 7, version, session);
+    TnxErrorCode r = client->EstablishConnection("server", "spatne", kAnswerMs, 7, version, session);
     out += std::to_string(r) + ";";
-    r = client->EstablishConnection("server", Text(m.dmData), 1000, 7, version, session);
+    r = client->EstablishConnection("server", Text(m.dmData), kAnswerMs, 7, version, session);
     out += std::to_string(r) + ";" + std::to_string(version) + ";";
     if (r == 0) {
       TnxErrorCode code = 0;
       std::string body;
-      client->Request(false, session, 0, msgClientServed, 1000, "q", 1,
+      client->Request(false, session, 0, msgClientServed, kAnswerMs, "q", 1,
                       [&](std::uint32_t, TnxErrorCode aErr, const std::uint8_t* aData, std::size_t aLen) {
                         code = aErr;
                         if (aData) body.assign(reinterpret_cast<const char*>(aData), aLen);
@@ -145,7 +150,7 @@ public:
       client->Post(false, session, 0, msgClientServedPost, "p", 1);
       client->TerminateConnection(session);
       // Ended: the client no longer knows the session.
-      client->Request(false, session, 0, msgClientServed, 1000, "q", 1,
+      client->Request(false, session, 0, msgClientServed, kAnswerMs, "q", 1,
                       [&](std::uint32_t, TnxErrorCode aErr, const std::uint8_t*, std::size_t) { code = aErr; });
       out += std::to_string(code);
     }
@@ -188,7 +193,7 @@ public:
       case msgClientNested: {
         // Calls its server on the same session while the server waits for this reply.
         std::vector<std::uint8_t> inner;
-        TnxErrorCode r = nxGetSessionCallback()->ProcessRequest(0, msgInner, 2000, nullptr, 0, &inner);
+        TnxErrorCode r = nxGetSessionCallback()->ProcessRequest(0, msgInner, kAnswerMs, nullptr, 0, &inner);
         return ReplyText(m.dmMsg, r, Text(inner));
       }
       case msgClientServed: return ReplyText(m.dmMsg, 0, "served " + std::to_string(m.dmSessionID));
@@ -197,7 +202,8 @@ public:
         std::unique_lock<std::mutex> g(MeetLock);
         ++Meeting;
         MeetWake.notify_all();
-        bool met = MeetWake.wait_for(g, std::chrono::seconds(3), [&] { return Meeting >= 2; });
+        // Less than the request's time-out, so that requests served one after another say "alone".
+        bool met = MeetWake.wait_for(g, std::chrono::milliseconds(kAnswerMs / 2), [&] { return Meeting >= 2; });
         return ReplyText(m.dmMsg, 0, met ? "met" : "alone");
       }
       default: return;
@@ -208,10 +214,10 @@ public:
     Seen.push_back(aWhat + ":" + std::to_string(aSession) + ":" + aBody);
     Wake.notify_all();
   }
-  // Waits for aCount notes (at most two seconds) and returns them.
+  // Waits for aCount notes (a minute at most, a bound of a hang) and returns them.
   std::vector<std::string> WaitFor(std::size_t aCount) {
     std::unique_lock<std::mutex> g(Lock);
-    Wake.wait_for(g, std::chrono::seconds(2), [&] { return Seen.size() >= aCount; });
+    Wake.wait_for(g, std::chrono::seconds(60), [&] { return Seen.size() >= aCount; });
     return Seen;
   }
   std::mutex Lock;
@@ -273,7 +279,7 @@ struct TSide {
     Client->CommandHandler = &ClientSide;
     Client->Start();
     std::uint32_t version = 0;
-    EXPECT_EQ(Client->EstablishConnection("jana", "heslo", 1000, 1, version, Session), 0);
+    EXPECT_EQ(Client->EstablishConnection("jana", "heslo", kAnswerMs, 1, version, Session), 0);
   }
   ~TSide() {
     Client->Stop();
@@ -286,7 +292,7 @@ struct TSide {
   // A request of the client on its session: the reply's code and text.
   std::pair<TnxErrorCode, std::string> Ask(std::uint32_t aMsg, const std::string& aBody = "") {
     std::pair<TnxErrorCode, std::string> r{DBIERR_NX_NOTAPPLICABLE, ""};
-    Client->Request(Session, 0, aMsg, 5000, aBody.data(), aBody.size(),
+    Client->Request(Session, 0, aMsg, 2 * kAnswerMs, aBody.data(), aBody.size(),
                     [&](std::uint32_t, TnxErrorCode aErr, const std::uint8_t* aData, std::size_t aLen) {
                       r.first = aErr;
                       if (aData) r.second.assign(reinterpret_cast<const char*>(aData), aLen);
@@ -325,7 +331,7 @@ TEST_P(SessionCallbacks, RequestsAndPostsReachTheClientsSessionInOrder) {
   // A message number the client's handler does not answer.
   EXPECT_EQ(side.Ask(msgKeepCallback).first, 0);
   std::vector<std::uint8_t> reply;
-  EXPECT_EQ(side.Server.TakeKept()->ProcessRequest(0, 999, 1000, nullptr, 0, &reply), DBIERR_NX_MSGUNKNOWN);
+  EXPECT_EQ(side.Server.TakeKept()->ProcessRequest(0, 999, kAnswerMs, nullptr, 0, &reply), DBIERR_NX_MSGUNKNOWN);
 }
 
 TEST_P(SessionCallbacks, ACallBackThatBlocksDoesNotHoldUpTheOthers) {
@@ -382,14 +388,15 @@ TEST_P(SessionCallbacks, AKeptCallbackIsCutWhenItsSessionEnds) {
   Ref<InxSessionCallback> kept = side.Server.TakeKept();
   EXPECT_EQ(side.Server.KeptSessionID, 41u);
   std::vector<std::uint8_t> reply;
-  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), 0);
+  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, kAnswerMs, "xy", 2, &reply), 0);
   EXPECT_EQ(Text(reply), "yx@" + std::to_string(side.Session));
   side.Client->TerminateConnection(side.Session);
   // The close travels on its own: the server cuts the callback when it has it.
-  for (int i = 0; i < 100 && side.Server.Notifier->Told.load() == 0; ++i)
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       side.Server.Notifier->Told.load() == 0 && std::chrono::steady_clock::now() < limit;)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(side.Server.Notifier->Told.load(), 1);
-  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, 1000, "xy", 2, &reply), DBIERR_NX_LOSTCONNECTION);
+  EXPECT_EQ(kept->ProcessRequest(0, msgClientEcho, kAnswerMs, "xy", 2, &reply), DBIERR_NX_LOSTCONNECTION);
   EXPECT_EQ(dynamic_cast<InxSessionInfo*>(kept.get())->GetSessionID(), 0u);
   kept->Post(0, msgClientPost, "z", 1, 0);  // nothing, no failure
   EXPECT_EQ(side.ClientSide.WaitFor(1).size(), 1u);

@@ -83,7 +83,8 @@ TEST_F(HandlerLogins, HashingHoldsNoLockThatRequestsNeed) {
       std::future<TnxErrorCode> got = done->get_future();
       // Joined at the end: a request held up by the log-in goes on once the log-in is over.
       requests.emplace_back([&, done] { done->set_value(Ping(session)); });
-      if (got.wait_for(std::chrono::seconds(10)) == std::future_status::ready && got.get() == 0) answered++;
+      // Ample for a loaded machine; a request held by the hash would wait for the watch to end.
+      if (got.wait_for(std::chrono::seconds(30)) == std::future_status::ready && got.get() == 0) answered++;
       waited++;
     });
     EXPECT_EQ(Login(kUser, "špatně", "10.0.0.2:4000"), DBIERR_INVALIDUSRPASS);
@@ -226,7 +227,9 @@ TEST_F(HandlerLogins, AGuesserDoesNotKeepTheOwnerOut) {
     }
   });
   // The guesser is past its free failures and held off before the owner comes.
-  for (int i = 0; i < 1000 && heldOff.load() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       heldOff.load() < 3 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(heldOff.load(), 3);
   int admitted = 0;
   for (int i = 0; i < 10; ++i)
@@ -320,7 +323,9 @@ TEST_F(HandlerLogins, PastTheFreeFailuresTriesAreCheckedOneAtATime) {
         if (r == 0) admitted++;
         else if (r == DBIERR_INVALIDUSRPASS && LastMessage().find("Příliš mnoho") != std::string::npos) refused++;
       });
-    for (int i = 0; i < 500 && hashing.load() + refused.load() < 5; ++i)
+    // The minute only bounds a hang: a loaded machine may start the tries late.
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         hashing.load() + refused.load() < 5 && std::chrono::steady_clock::now() < limit;)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     aHashing = hashing.load();
     release.set_value();

@@ -281,7 +281,9 @@ public:
       bool done = false;
       TnxTaskStatus st;
       TnxErrorCode r = 0;
-      for (int i = 0; i < 500 && r == 0 && !done; ++i) {
+      // Polled for a minute at most (a bound of a hang): a loaded machine finishes the count late.
+      for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+           r == 0 && !done && std::chrono::steady_clock::now() < limit;) {
         r = task->GetStatus(done, st);
         if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -1719,6 +1721,15 @@ TEST_F(RemoteServer, TermUnderLoadEndsSoonAndKeepsEveryCommit) {
     });
   while (running.load() < kLongOnes) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The stop comes with commits acknowledged, however slowly a loaded machine lets the writers
+  // start (the minute bounds a hang only).
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < limit;) {
+    {
+      std::lock_guard<std::mutex> g(ackLock);
+      if (!acknowledged.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   auto t0 = std::chrono::steady_clock::now();
   Server.Kill(SIGTERM);
   auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();

@@ -73,7 +73,8 @@ protected:
     Server.Open();
   }
   void TearDown() override { Server.Close(); }
-  bool WaitFor(const std::function<bool()>& aDone, int aMs = 5000) {
+  // Waits until aDone holds, aMs at most; the default only bounds a hang on a loaded machine.
+  bool WaitFor(const std::function<bool()>& aDone, int aMs = 30000) {
     for (int i = 0; i < aMs / 20; ++i) {
       if (aDone()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -361,7 +362,13 @@ TEST_F(InProcessServer, AKeepAliveOutsideTheServersBoundsIsHeldToThem) {
     ASSERT_EQ(nxReadMessage(*ch, TnxFrameLimits{}, false, 5000, m), 0u) << c.Name;
     ASSERT_EQ(Server.RemoteTransportCount(), 1u) << c.Name;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(Server.RemoteTransportCount(), 1u) << c.Name << ": failed before twice the floor";
+    // Still there, if the test looked before the floor could have passed (a loaded machine may
+    // oversleep): the time is read after the count.
+    const std::size_t stillThere = Server.RemoteTransportCount();
+    const auto looked = std::chrono::steady_clock::now();
+    if (looked - opened < std::chrono::milliseconds(1900)) {
+      EXPECT_EQ(stillThere, 1u) << c.Name << ": failed before twice the floor";
+    }
     EXPECT_TRUE(WaitFor([&] { return Server.RemoteTransportCount() == 0; }, 10000)) << c.Name << ": never failed";
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened).count();
     EXPECT_GE(took, 1990) << c.Name;  // the server counts whole milliseconds

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
@@ -305,8 +306,10 @@ TEST_F(CursorConcurrency, TransfersKeepTheSumAndEqualASerialReplay) {
 TEST_F(CursorConcurrency, SecondUpgradeAskerGetsADeadlock) {
   Build();
   TClient a, b;
-  a.Open(E, Folder.Path, 3000);
-  b.Open(E, Folder.Path, 3000);
+  // The first asker's wait lasts until the second has rolled back: a minute, so that a loaded
+  // machine does not end it first.
+  a.Open(E, Folder.Path, 60000);
+  b.Open(E, Folder.Path, 60000);
   // Both read the table inside a transaction: two shared links.
   ASSERT_EQ(a.Db->TransContext()->TransactionStart(false, false), 0u);
   ASSERT_EQ(b.Db->TransContext()->TransactionStart(false, false), 0u);
@@ -321,7 +324,11 @@ TEST_F(CursorConcurrency, SecondUpgradeAskerGetsADeadlock) {
     nxSetThreadTimeout(0, true);
     first = a.Add(0, 1, 5, nxltNoLock);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // (its wait begun, whenever a loaded machine lets the thread get there; the minute bounds a hang)
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       TnxTransactionWaits::Count() == 0 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(TnxTransactionWaits::Count(), 1u) << "the first writer does not wait";
   // ...the second asker is refused at once, and its level is rolled back.
   EXPECT_EQ(b.Add(0, 2, 5, nxltNoLock), DBIERR_DEADLOCK);
   b.RollbackAll();

@@ -54,7 +54,7 @@ struct TGate {
   }
   bool WaitEntered() {
     std::unique_lock<std::mutex> l(M);
-    return C.wait_for(l, std::chrono::seconds(10), [this] { return Entered; });
+    return C.wait_for(l, std::chrono::seconds(60), [this] { return Entered; });  // bounds a hang only
   }
   void Release() {
     std::lock_guard<std::mutex> l(M);
@@ -176,7 +176,8 @@ TEST(ServerCommit, AJournalBeingSyncedHoldsNeitherTheCacheNorItsTable) {
     TnxErrorCode code = lawnsCursor->RecordInsert(nxltNoLock, r.data());
     return std::make_tuple(trees, lawns, code);
   });
-  bool done = work.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // The journal's disk work is held until released below: a minute only bounds the wait.
+  bool done = work.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   EXPECT_TRUE(done) << "the other session waited for the journal's disk work";
   if (done) {
     auto [trees, lawns, code] = work.get();
@@ -404,11 +405,12 @@ struct TSyncPermits {
     if (!On) return;
     const int mine = ++Entered;
     C.notify_all();
-    C.wait_for(l, std::chrono::seconds(5), [&] { return Permits >= mine; });
+    // The limits only bound a hang: the permits and the flushes come on a loaded machine too.
+    C.wait_for(l, std::chrono::seconds(60), [&] { return Permits >= mine; });
   }
   bool WaitEntered(int aCount) {
     std::unique_lock<std::mutex> l(M);
-    return C.wait_for(l, std::chrono::seconds(5), [&] { return Entered >= aCount; });
+    return C.wait_for(l, std::chrono::seconds(60), [&] { return Entered >= aCount; });
   }
   void Permit() {
     std::lock_guard<std::mutex> l(M);
@@ -438,7 +440,9 @@ private:
     gPermits.Pass();
     std::uint64_t until = gHoldUntilMembers.exchange(0), waiting = gHoldUntilWaiting.exchange(0);
     if ((until == 0 && waiting == 0) || !gHoldCache) return;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The others do join: the minute only bounds a hang, so that a loaded machine, on which they
+    // come late, still sees them gathered behind the held sync.
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((gHoldCache->GroupCommitMembers() < until || gHoldCache->GroupCommitWaiting() < waiting) &&
            std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -659,7 +663,7 @@ TEST(ServerCommit, EachFlushHandsTheLeadToTheGroupBehindIt) {
     ASSERT_EQ(errors[0], "");
     returned[0] = false;
     auto waitFor = [&](std::uint64_t aWaiting) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // bounds a hang only
       while (cache->GroupCommitWaiting() != aWaiting && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return cache->GroupCommitWaiting() == aWaiting;
@@ -1346,20 +1350,34 @@ TEST(ServerCommit, WaitsForATablesLockAndForAGroupFlushAreCounted) {
   ASSERT_EQ(ca->GetRecordCount(countA, false), 0u) << LastMessage();
   EXPECT_EQ(countA, 2u);
   EXPECT_EQ(e.Engine->TableLockWaits(), waits0) << "a lock granted at once is no wait";
-  std::atomic<bool> asking{false};
+  TnxServerRootTable* table = nullptr;
+  {
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    ASSERT_EQ(odb->sdGetTable(t, "Trees", "", false, ro, false), 0u);
+    table = t->Root();
+  }
+  auto queued = [table] {
+    TnxPadlockGuard g(table->srtTransLinksPadlock);
+    return table->srtTransLinksPendingHead != nullptr || table->srtTransLinksPendingUpgrade != nullptr;
+  };
   std::int64_t insertNs = 0;
   TnxErrorCode bInsert = 1, bCommit = 1;
   std::thread b([&] {
     nxSetThreadTimeout(0, true);
     if (db->TransactionStart(true, false) != 0) return;
     auto rb = SampleRecord(cb->FieldsDescriptor(), 3, "second");
-    asking = true;
     const auto start = std::chrono::steady_clock::now();
     bInsert = cb->RecordInsert(nxltNoLock, rb.data());
     insertNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
     bCommit = bInsert == 0 ? db->TransactionCommit() : db->TransactionRollback();
   });
-  while (!asking.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The 200 ms are counted from B's request in the table's queue, not from B's start: a loaded
+  // machine may hold B back before it asks. The minute only bounds a hang.
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       !queued() && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(queued()) << "B's insert did not wait for A's lock";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::uint64_t groupNs1 = cache->GroupCommitWaitNs();
   ASSERT_EQ(da->TransactionCommit(), 0u) << LastMessage();
@@ -1406,9 +1424,10 @@ struct TInserters {
   std::vector<TnxAbstractCursor*> C;
 };
 
-// Whether aCount transactions wait for others (a claim or an upgrade) within five seconds.
+// Whether aCount transactions wait for others (a claim or an upgrade) within a minute (a bound of a
+// hang only: a loaded machine may start the waiting threads late).
 bool WaitsBegun(std::size_t aCount) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (TnxTransactionWaits::Count() < aCount) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

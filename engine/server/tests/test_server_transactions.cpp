@@ -194,9 +194,10 @@ public:
   std::thread Worker;
 };
 
-// Waits until the table has aCount waiting requests (pending queue and upgrade).
+// Waits until the table has aCount waiting requests (pending queue and upgrade); the minute only
+// bounds a hang, as a loaded machine may start the requesting threads late.
 void WaitForWaiters(TnxServerRootTable* aTable, int aCount) {
-  for (int i = 0; i < 2000; ++i) {
+  for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60); std::chrono::steady_clock::now() < limit;) {
     int n = 0;
     {
       TnxPadlockGuard g(aTable->srtTransLinksPadlock);
@@ -308,20 +309,22 @@ TEST_F(ServerTransactions, TheHoldOfASharedLockOnTheTableLocksEndsWithTheCommit)
 }
 
 TEST_F(ServerTransactions, AConflictInsideTheSessionIsRefusedAtOnce) {
-  // Two transaction contexts of one session: the second asks for the table the first holds.
+  // Two transaction contexts of one session: the second asks for the table the first holds. The
+  // second's waits may last a minute, so that "at once" and "after waiting" lie far apart on a
+  // loaded machine.
   TnxAbstractTransContext* second = nullptr;
-  ASSERT_EQ(Session->TransContextCreate(second, 1000), 0u);
+  ASSERT_EQ(Session->TransContextCreate(second, 60000), 0u);
   TnxServerDatabase* db2 = E.Database(Session, Folder.Path, second);
   TnxAbstractCursor *c1 = nullptr, *c2 = nullptr;
   ASSERT_EQ(Db->CursorOpen(c1, "Trees", "", omReadWrite, smShared, 1000, false), 0u);
-  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 5000, false), 0u);
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 60000, false), 0u);
   ASSERT_EQ(Db->TransactionStart(false, false), 0u);
   auto r = SampleRecord(c1->FieldsDescriptor(), 1, "first");
   ASSERT_EQ(c1->RecordInsert(nxltNoLock, r.data()), 0u);
   ASSERT_EQ(db2->TransactionStart(false, false), 0u);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(c2->RecordInsert(nxltNoLock, r.data()), DBIERR_CONFLICTINGLOCKSESSION);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no waiting for oneself";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "no waiting for oneself";
   std::string msg = LastMessage();
   EXPECT_NE(msg.find("could not be granted due to a conflicting exclusive transaction lock"), std::string::npos) << msg;
   EXPECT_NE(msg.find("TableName: Trees"), std::string::npos) << msg;

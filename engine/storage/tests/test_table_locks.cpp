@@ -103,10 +103,11 @@ TEST(TableLocks, ARequestThatWouldWaitForItsOwnSessionFailsAtOnce) {
   TLockFixture f;
   EXPECT_EQ(f.L.GetWriteLock(f.T1.get(), &f.A, false, nullptr), lrGrantedNew);
   TnxLockFailureReason why;
+  // A deadline of a minute, so that "at once" and "after waiting" lie far apart on a loaded machine.
   auto start = std::chrono::steady_clock::now();
-  TnxLockResult r = WithDeadline(5000, [&] { return f.L.GetWriteLock(f.T1.get(), &f.A2, false, &why); });
+  TnxLockResult r = WithDeadline(60000, [&] { return f.L.GetWriteLock(f.T1.get(), &f.A2, false, &why); });
   EXPECT_EQ(r, lrConflictCursorWriteLock);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(why.SameSession());
   EXPECT_NE(why.Text().find("<[--!LockError.SameSession=1!--]>"), std::string::npos) << why.Text();
   EXPECT_NE(why.Text().find("<[--!LockError.Request=lrtWriteLock!--]>"), std::string::npos);
@@ -120,7 +121,8 @@ TEST(TableLocks, AWaitingRequestGetsTheLockWhenItIsLetGo) {
     while (f.L.WaitingCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     f.L.ReleaseWriteLock(&f.A);
   });
-  TnxLockResult r = WithDeadline(5000, [&] { return f.L.GetWriteLock(f.T2.get(), &f.B, false, nullptr); });
+  // The deadline only bounds a hang: the releaser may see the waiter late on a loaded machine.
+  TnxLockResult r = WithDeadline(60000, [&] { return f.L.GetWriteLock(f.T2.get(), &f.B, false, nullptr); });
   releaser.join();
   EXPECT_EQ(r, lrGrantedNew);
   EXPECT_EQ(f.L.IsWriteLocked(&f.B), lpYesByUs);

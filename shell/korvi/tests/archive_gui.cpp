@@ -84,7 +84,7 @@ protected:
   // Ends a mode with Enter and waits for the layer's store.
   void AcceptWithEnter(TOperatingModeType Mode, TBoxAnswers& Boxes) {
     Key(Qt::Key_Return);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(Mode); }, 10000)) << Boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(Mode); })) << Boxes.SeenText();
   }
   void Pick(std::initializer_list<TGrfIdt> Idts) {
     SelectMode();
@@ -171,7 +171,7 @@ TEST_F(ArchiveInProgram, EveryStoringCommandIsOneStepUndoneAndRedoneAndListed) {
     QAction* paste = Command("A_Paste");
     ASSERT_TRUE(paste && paste->isEnabled());
     paste->trigger();
-    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omGrfTran; }, 10000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omGrfTran; })) << boxes.SeenText();
     Drag(Map, At({CY, CX + 40}), At({CY + 10, CX + 40}));
     AcceptWithEnter(omGrfTran, boxes);
     EXPECT_EQ(Holding().size(), 5u);
@@ -185,7 +185,7 @@ TEST_F(ArchiveInProgram, EveryStoringCommandIsOneStepUndoneAndRedoneAndListed) {
     QAction* del = Command("A_Delete");
     ASSERT_TRUE(del && del->isEnabled());
     del->trigger();
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(ArchLineC); }, 10000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(ArchLineC); })) << boxes.SeenText();
     ExpectOneStep(n, "Vymazat");
   }
   const std::map<std::int32_t, TDynCoordFArray> end = Holding();

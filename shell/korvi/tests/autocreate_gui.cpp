@@ -136,7 +136,7 @@ TEST_F(AutoCreateSitting, AGroupsMembersPickedReorderedGivenTheirAttributesGrabb
   Omd->Redo();
   EXPECT_EQ(order(), raised);
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditGroup); }, 5000)) << boxes.SeenText();
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditGroup); })) << boxes.SeenText();
   Ref<IGrfGroup> stored = QueryInterface<IGrfGroup>(Stored(idt));
   ASSERT_TRUE(stored);
   EXPECT_EQ(named(stored), raised);
@@ -212,7 +212,7 @@ TEST_F(AutoCreateSitting, AGuideLineAcceptedTheDialogFilledAndThePointsGenerated
     }
   });
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); }, 10000)) << boxes.SeenText();
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); })) << boxes.SeenText();
   ASSERT_TRUE(fill.Done()) << "the dialog did not show\n" << boxes.SeenText();
   EXPECT_EQ(filled, "160 Pomocná kresba|Bod|vpravo i vlevo|2|5");
   std::vector<std::pair<long, long>> places;

@@ -32,8 +32,7 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
       [&] {
         Gui->UpdateControls();
         return open->isVisible() && open->isEnabled();
-      },
-      10000))
+      }))
       << "the command that opens the definitions table is hidden or disabled";
   const std::string table = Layer->ActiveTableName();
   std::string caption, typedName, status;
@@ -107,8 +106,7 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
       [&] {
         Gui->UpdateControls();
         return styles->isVisible() && styles->isEnabled();
-      },
-      10000))
+      }))
       << "the style file's definitions are hidden or disabled";
   TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"neexistuje", {"Ano"}}});
   std::string stylesCaption;

@@ -249,7 +249,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   const int hatchSteps = mode->MemoryIndex();
   EXPECT_GT(hatchSteps, geometrySteps + 1) << "each style passed by is a step of its own";
   // Nothing of the lists stays open over the toolbar.
-  ASSERT_TRUE(programtest::RunUntil([] { return !QApplication::activePopupWidget(); }, 2000));
+  ASSERT_TRUE(programtest::RunUntil([] { return !QApplication::activePopupWidget(); }));
   const auto* colour = attrs->FindItem(akFillingFgColor, irEditor, ivColorPalette);
   ASSERT_TRUE(colour && colour->Palette);
   ASSERT_TRUE(colour->Action->isEnabled());
@@ -287,7 +287,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
   // Enter stores it.
   const TGrfIdt idt = mode->FetchGrfObject()->Idt();
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }))
       << boxes.SeenText() << OpenDialogs();
   Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(idt));
   ASSERT_TRUE(stored) << "the area is not in its file";
@@ -315,7 +315,7 @@ TEST_F(AreaWalk, AnAreaFromAPresetWithAHoleCutWidenedRestyledAndStored) {
     ASSERT_EQ(mode->AllPointsCount(), 3);
     const TGrfIdt made = mode->FetchGrfObject()->Idt();
     Key(Qt::Key_Escape);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }))
         << boxes.SeenText() << OpenDialogs();
     Ref<IGrfArea> left = QueryInterface<IGrfArea>(Stored(made));
     if (std::string(answer) == "Ne") {
@@ -359,7 +359,7 @@ TEST_F(AreaWalk, AStoredAreaReopenedAndLeftWithNoThenYes) {
     ASSERT_TRUE(mode);
     Drag(Map, At(corner), At(moved));
     Key(Qt::Key_Escape);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); })) << boxes.SeenText();
     Ref<IGrfArea> stored = QueryInterface<IGrfArea>(Stored(idt));
     ASSERT_TRUE(stored);
     const bool kept = std::string(answer) == "Ne";

@@ -182,7 +182,7 @@ TEST_F(FindInProgram, ANumberTypedInTheFindToolbarListsHighlightsAndShowsTheObje
   auto* map = dynamic_cast<TMapWindow*>(W);
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(map->FlashingTimer().isActive()) << "the found lawn flashes";
-  ASSERT_TRUE(programtest::RunUntil([&] { return !map->FlashingTimer().isActive(); }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { return !map->FlashingTimer().isActive(); }));
   // The lawn's edge is drawn in the identification's highlight (magenta) over the map.
   const QPoint a = At({CY - 60, CX + 40}), b = At({CY - 30, CX + 80});
   const QRect lawnBox = QRect(a, b).normalized().adjusted(-4, -4, 4, 4);
@@ -219,7 +219,7 @@ TEST_F(FindInProgram, TheRegistersListOfTreesSelectsOpensTheMaskOfAndShowsItsRow
   QAction* list = MenuEntry(Gui->MainMenu("BrowsersMnu"), {"Biologické", "B30"});
   ASSERT_NE(list, nullptr) << "no \"Seznamy > Biologické > Solitérní strom ...\"";
   EXPECT_EQ(list->text().toStdString(), "Solitérní strom ...");
-  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return list->isVisible() && list->isEnabled(); }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return list->isVisible() && list->isEnabled(); }));
 
   std::string caption, maskCaption;
   int rows = -1, selectedAfterCheck = -1;

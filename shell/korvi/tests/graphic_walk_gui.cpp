@@ -188,7 +188,7 @@ protected:
   // Ends a mode with Enter and waits for the layer's store.
   void AcceptWithEnter(TOperatingModeType Mode, TBoxAnswers& Boxes) {
     Key(Qt::Key_Return);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(Mode); }, 10000)) << Boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(Mode); })) << Boxes.SeenText();
   }
 };
 
@@ -457,7 +457,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
       }
     });
     Key(Qt::Key_Return);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); }, 10000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); })) << boxes.SeenText();
     ASSERT_TRUE(fill.Done()) << "the dialog did not show\n" << boxes.SeenText();
     // The line is about 14.1 m long: stations 0, 5, 10 and its end.
     EXPECT_EQ(filled.substr(0, filled.find('|')), "160 Pomocná kresba") << filled;
@@ -817,7 +817,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     Click(Map, At(onEdge(c)), Qt::LeftButton, Qt::ShiftModifier);
     ASSERT_EQ(Layer->SelectFile()->Count(), 3);
     Key(Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(programtest::RunUntil([&] { return OnlyOf(8) != nullptr; }, 10000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return OnlyOf(8) != nullptr; })) << boxes.SeenText();
     const TGrfIdt groupIdt = OnlyOf(8)->Idt();
     EXPECT_FALSE(Stored(AreaA)) << "a member stays stored on its own";
     EXPECT_FALSE(Stored(LineC));
@@ -872,7 +872,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     ASSERT_EQ(mode->WorkCount(), 3);
     Gui->UpdateControls();
     ClickToolButton(Bar(TtbGrfEdit::StaticClassName), create->Command("A_GrfEditGroupClip"));
-    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditArea; }, 5000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditArea; })) << boxes.SeenText();
     double alo[2] = {1e18, 1e18}, ahi[2] = {-1e18, -1e18};
     for (const TMapCoordF& v : a) {
       alo[0] = std::min(alo[0], v.Y), alo[1] = std::min(alo[1], v.X);
@@ -882,7 +882,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
                                 TMapCoordF{ahi[0] + 1, ahi[1] + 1}, TMapCoordF{alo[0] - 1, ahi[1] + 1}})
       Click(Map, At(v));
     Key(Qt::Key_Return);
-    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditGroup; }, 5000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() == omEditGroup; })) << boxes.SeenText();
     EXPECT_EQ(mode->UndoCaption(), "oříznout");
     EXPECT_EQ(mode->ObjectCount(), 1) << "only the area inside the clip stays";
     Omd->Undo();
@@ -902,7 +902,7 @@ TEST_F(GraphicWalk, EveryGraphicModeDrivenByMouseAndKeysLeavesItsResultStored) {
     Click(Map, At(Nothing()));
     Click(Map, At(onEdge(b)));
     Key(Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(groupIdt); }, 10000)) << boxes.SeenText();
+    ASSERT_TRUE(programtest::RunUntil([&] { return !Stored(groupIdt); })) << boxes.SeenText();
     EXPECT_EQ(CountOf(3), 2);
     EXPECT_EQ(CountOf(2), 3);  // the line, its duplicate and the line of the typed distance
     bool bBack = false;

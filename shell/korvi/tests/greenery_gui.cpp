@@ -238,9 +238,9 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   Action("A_BrwTaxon")->trigger();
 
   // The level's find on the empty register makes no table: it says that there is nothing to find.
-  ASSERT_TRUE(programtest::RunUntil([&] { return Action("L30")->isEnabled(); }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("L30")->isEnabled(); }));
   Action("L30")->trigger();
-  ASSERT_TRUE(programtest::RunUntil([&] { return !messages.Seen.empty(); }, 5000)) << "the find said nothing";
+  ASSERT_TRUE(programtest::RunUntil([&] { return !messages.Seen.empty(); })) << "the find said nothing";
   EXPECT_NE(messages.Seen[0].find("zatím nemá žádné záznamy"), std::string::npos) << messages.Seen[0];
   EXPECT_FALSE(Layer->AppEx()->PrimaryActiveDatabase(30, false, false)) << "the find made the level's table";
   messages.Seen.clear();
@@ -251,7 +251,7 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
     before = CountOf(b);
     b->close();
   });
-  ASSERT_TRUE(programtest::RunUntil([&] { return Action("B30")->isEnabled(); }, 10000)) << Action("B30")->statusTip().toStdString();
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("B30")->isEnabled(); })) << Action("B30")->statusTip().toStdString();
   Action("B30")->trigger();
   EXPECT_EQ(before, " Počet záznamů: 0");
 
@@ -265,7 +265,7 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   Ref<IMapOMD> omd = ViewOMD();
   ASSERT_TRUE(omd);
   // The first start chooses the selection as the basic mode once the log-in made the file.
-  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }));
   FocusMap();
   QTest::keyClick(Map, Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(omd->ActiveMode(), omEditPoint) << "Ctrl+O starts the creation";
@@ -291,7 +291,7 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
     QTest::mouseClick(d->OKBtn, Qt::LeftButton);
   });
   // Enter is the command "Ukončit režim", which the idle update enables once the point is placed.
-  ASSERT_TRUE(programtest::RunUntil([&] { return Action("A_AcceptMode")->isEnabled(); }, 5000)) << "the point is placed";
+  ASSERT_TRUE(programtest::RunUntil([&] { return Action("A_AcceptMode")->isEnabled(); })) << "the point is placed";
   QTest::keyClick(Map, Qt::Key_Return);
   ASSERT_TRUE(programtest::RunUntil([&] { return !caption.empty() && omd->ActiveMode() != omEditPoint; }, 20000))
       << "the mask did not open or the mode did not end: mode " << int(omd->ActiveMode()) << ", caption " << caption
@@ -318,7 +318,7 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
 
   // Its record edited: the tree selected by a click, Shift+Ctrl+E, the height changed; the change
   // archive keeps the edit as one step of its own.
-  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 5000));
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }));
   const int actionsBefore = StoredActions();
   ASSERT_GT(actionsBefore, 0) << "the creation is a step of the archive";
   ClickMap(Map, at);

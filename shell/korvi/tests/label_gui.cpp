@@ -157,7 +157,7 @@ TEST_F(LabelSitting, ALabelMovedTurnedTypedUndoneAndStored) {
   const float turn = mode->GetRotation();
 
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omGrfLabel); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omGrfLabel); }))
       << boxes.SeenText() << OpenDialogs();
   EXPECT_FALSE(Layer->IsJustEditedObject(TreeIdt));
   Ref<IGrfFile> f = Layer->ActiveFile(false);

@@ -431,7 +431,7 @@ TEST(MenuDialogsChecks, FindCutTextsOverlapsAndCutColumnsAndNothingElse) {
   list->header()->setStretchLastSection(false);
   list->header()->resizeSection(1, 120);
   d.show();
-  ASSERT_TRUE(RunUntil([&] { return d.windowHandle() && d.windowHandle()->isExposed(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return d.windowHandle() && d.windowHandle()->isExposed(); }));
   Settle(200);
   std::vector<std::string> faults = LayoutFaults(&d);
   std::string all;
@@ -474,7 +474,7 @@ TEST(MenuDialogsChecks, FindCutListsFieldsAndButtonsOfAToolbar) {
   add(button, 60);
   bar.resize(900, 40);
   bar.show();
-  ASSERT_TRUE(RunUntil([&] { return bar.windowHandle() && bar.windowHandle()->isExposed(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return bar.windowHandle() && bar.windowHandle()->isExposed(); }));
   Settle(200);
   const std::vector<std::string> faults = FieldFaults(&bar);
   std::string all;
@@ -494,7 +494,7 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   // agrees, and the question is one of the windows looked at.
   TReport report;
   programtest::TAnswerYes answer([&](QWidget* Box) {
-    RunUntil([Box] { return Box->windowHandle() && Box->windowHandle()->isExposed(); }, 5000);
+    RunUntil([Box] { return Box->windowHandle() && Box->windowHandle()->isExposed(); });
     Settle(300);
     Walk(Box, report);
   });
@@ -526,8 +526,8 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
           seen = true;
           watch.stop();
           // The window manager places and frames the window; its layout settles.
-          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
-          RunUntil([w] { return w->frameGeometry() != w->geometry(); }, 3000);
+          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
+          RunUntil([w] { return w->frameGeometry() != w->geometry(); });
           Settle(400);
           Walk(w, report);
           CloseAll(before);
@@ -614,7 +614,7 @@ TEST_F(MenuDialogsOnScreen, EveryToolbarAndToolWindowOfTheModesAndTheEditingTool
         if (!before.count(w) && !seen && !qobject_cast<QDockWidget*>(w)) {
           seen = true;
           watch.stop();
-          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 5000);
+          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
           Settle(400);
           Walk(w, report);
           walkShown(State);

@@ -120,7 +120,7 @@ TEST_F(ModesInProgram, TheIdentificationStartsOnceOnTheLayersWorkStackAndEndsWit
   ASSERT_NE(Layer, nullptr);
   Ref<IMapOMD> omd = ViewOMD();
   ASSERT_TRUE(omd);
-  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }, 10000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }))
       << "the first start settles in the selection";
   EXPECT_EQ(WorkNames(Layer), (std::vector<std::string>{"select"}));
   Gui->FindAction("A_Ident")->trigger();

@@ -130,7 +130,7 @@ TEST_F(SelectSitting, TheDeleteKeyAndTheMenuEachAskOnceAndNoKeyHasTwoCommands) {
   ASSERT_EQ(holders.count("Del"), 1u) << "the deletion has its key";
 
   Key(Qt::Key_Delete);
-  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 1; }, 5000)) << boxes.SeenText();
+  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 1; })) << boxes.SeenText();
   EXPECT_EQ(Selected(), TNames{"bod"}) << "answered no: the point stays";
   ASSERT_TRUE(Layer->ActiveFile(false)->ObjectReadGrf(PointIdt));
 
@@ -139,8 +139,8 @@ TEST_F(SelectSitting, TheDeleteKeyAndTheMenuEachAskOnceAndNoKeyHasTwoCommands) {
   ASSERT_NE(menuDelete, nullptr);
   ASSERT_TRUE(menuDelete->isEnabled());
   menuDelete->trigger();
-  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 2; }, 5000)) << boxes.SeenText();
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Layer->ActiveFile(false)->ObjectReadGrf(PointIdt); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return boxes.Count("Vymazat objekt") == 2; })) << boxes.SeenText();
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Layer->ActiveFile(false)->ObjectReadGrf(PointIdt); }))
       << "answered yes: the point is deleted";
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }
@@ -396,7 +396,7 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   // Enter stores the line with its two elements.
   const TGrfIdt idt = mode->FetchGrfObject()->Idt();
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditLine); }))
       << boxes.SeenText() << OpenDialogs();
   Ref<IGrfFile> f = Layer->ActiveFile(false);
   ASSERT_TRUE(f);
@@ -441,7 +441,7 @@ TEST_F(SelectSitting, ADimensionPlacedByClicksAndStored) {
   EXPECT_TRUE(mode->Solution());
   const TGrfIdt idt = mode->FetchGrfObject()->Idt();
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditDimension); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditDimension); }))
       << boxes.SeenText() << OpenDialogs();
   Ref<IGrfFile> f = Layer->ActiveFile(false);
   ASSERT_TRUE(f);
@@ -479,7 +479,7 @@ TEST_F(SelectSitting, APointPlacedUndoneRedoneAndStored) {
   EXPECT_EQ(point->Origin(), placed);
   const TGrfIdt idt = mode->FetchGrfObject()->Idt();
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }))
       << boxes.SeenText() << OpenDialogs();
   Ref<IGrfFile> f = Layer->ActiveFile(false);
   ASSERT_TRUE(f);
@@ -544,7 +544,7 @@ TEST_F(SelectSitting, ThePopupOfObjectActionsAndTheIdentificationPages) {
   Mouse(Map, QEvent::MouseMove, onLine, Qt::NoButton, Qt::NoButton);
   Mouse(Map, QEvent::MouseButtonPress, onLine, Qt::RightButton, Qt::RightButton);
   Mouse(Map, QEvent::MouseButtonRelease, onLine, Qt::RightButton, Qt::NoButton);
-  ASSERT_TRUE(programtest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 3000))
+  ASSERT_TRUE(programtest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
       << "no popup opened";
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   QAction* tran = nullptr;
@@ -556,7 +556,7 @@ TEST_F(SelectSitting, ThePopupOfObjectActionsAndTheIdentificationPages) {
   ASSERT_NE(tran, nullptr) << listed;
   ASSERT_TRUE(tran->isEnabled());
   QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(tran).center());
-  ASSERT_TRUE(programtest::RunUntil([&] { return Omd->GetIsRunning(omGrfTran); }, 3000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return Omd->GetIsRunning(omGrfTran); }))
       << boxes.SeenText() << Status();
   EXPECT_FALSE(menu->isVisible());
   Key(Qt::Key_Escape);
@@ -614,7 +614,7 @@ TEST_F(SelectSitting, APointTurnedStretchedAndPlacedByItsDirectionPoint) {
   const TGrfIdt first = point()->Idt();
   const float yz = point()->YZoom();
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }))
       << boxes.SeenText() << OpenDialogs();
   {
     Ref<IGrfFile> f = Layer->ActiveFile(false);
@@ -652,7 +652,7 @@ TEST_F(SelectSitting, APointTurnedStretchedAndPlacedByItsDirectionPoint) {
   Key(Qt::Key_Space, Qt::ControlModifier);
   EXPECT_EQ(mode->GetMode(), epmBasic);
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditPoint); }))
       << boxes.SeenText() << OpenDialogs();
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 }

@@ -90,12 +90,12 @@ protected:
     Gui->UpdateControls();
     QAction* a = tools->DbAction(Action);
     ASSERT_NE(a, nullptr) << DbActionDef(Action).Name;
-    ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return a->isEnabled(); }, 5000))
+    ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return a->isEnabled(); }))
         << DbActionDef(Action).Name << " stays disabled";
     QMenu* menu = Gui->MainMenu("ObjectActionsMnu");
     ASSERT_NE(menu, nullptr);
     menu->popup(Main->mapToGlobal(QPoint(100, 60)));
-    ASSERT_TRUE(programtest::RunUntil([&] { return menu->isVisible(); }, 2000));
+    ASSERT_TRUE(programtest::RunUntil([&] { return menu->isVisible(); }));
     ASSERT_TRUE(menu->actions().contains(a)) << DbActionDef(Action).Name << " is not in the menu";
     ASSERT_TRUE(a->isVisible()) << DbActionDef(Action).Name;
     EXPECT_EQ(a->text().toStdString(), DbActionDef(Action).Caption);
@@ -127,7 +127,7 @@ TEST_F(SplitJoinInProgram, ALawnSplitByACutAndJoinedAgainKeepsItsRecordsAndAreas
   ASSERT_EQ(mode->ElementCount(), 2) << mode->Hint();
   SavePicture("split.png");
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }))
       << boxes.SeenText() << OpenDialogs();
 
   std::vector<TStoredLawn> lawns = Lawns();
@@ -158,7 +158,7 @@ TEST_F(SplitJoinInProgram, ALawnSplitByACutAndJoinedAgainKeepsItsRecordsAndAreas
   EXPECT_EQ(mode->ElementCount(), 2);
   SavePicture("join.png");
   Key(Qt::Key_Return);
-  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }, 5000))
+  ASSERT_TRUE(programtest::RunUntil([&] { return !Omd->GetIsRunning(omEditArea); }))
       << boxes.SeenText() << OpenDialogs();
 
   lawns = Lawns();

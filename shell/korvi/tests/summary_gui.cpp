@@ -236,7 +236,7 @@ TEST_F(SummaryInProgram, TheSummaryReportTotalsEqualSqlitesGroupBy) {
   ASSERT_NE(a, nullptr) << "no \"Sumační sestava ...\" in \"Nástroje\"";
   EXPECT_EQ(a->text().toStdString(), "Sumační sestava ...");
   ASSERT_TRUE(a->isVisible());
-  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return a->isEnabled(); }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return a->isEnabled(); }));
 
   std::vector<std::string> body = RunSummary(a, "summary");
   ASSERT_FALSE(body.empty());
@@ -429,7 +429,7 @@ TEST_F(SummaryInProgram, TheCrossTestListsAndRepairsTheSeededFaults) {
   Gui->UpdateControls();
   QAction* summary = Menu("ToolsMnu", "A_Summary");
   ASSERT_NE(summary, nullptr);
-  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return summary->isEnabled(); }, 10000));
+  ASSERT_TRUE(programtest::RunUntil([&] { Gui->UpdateControls(); return summary->isEnabled(); }));
   const std::map<std::int32_t, int> stored = StoredTreesByArea();
   ASSERT_EQ(stored.count(1), 1u);
   EXPECT_EQ(stored.at(1), 3) << "trees 1, 2 and 4 lie in the first area";

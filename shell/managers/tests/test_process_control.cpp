@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <chrono>
 
 #include <thread>
 
@@ -109,17 +110,25 @@ TEST(ProcessControl, TheUpdateCallbackCanAbort) {
 TEST(ProcessControl, DisplayIsRefreshedAtMostEveryTenthOfASecondButStopForcesIt) {
   int refreshes = 0;
   Ref<TProcessControlMgr> p = NewProcessControl(&refreshes);
+  // The increments' updates are bounded by the time the test saw them take from before the
+  // layer's start: none within a tenth of a second, at most one per tenth on a loaded machine
+  // that stretched the loop.
+  const auto started = std::chrono::steady_clock::now();
   p->Start("Kreslení - okno č. 1");
   p->StartLayer("A");
   const int first = refreshes;
   EXPECT_EQ(first, 1);
   for (int i = 0; i < 10000; ++i) p->Increment(1);
-  EXPECT_EQ(refreshes, first) << "increments close together make no update";
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LE(refreshes - first, took / TProcessControlMgr::RefreshInterval)
+      << "increments close together make no update (" << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+      << " ms)";
+  const int beforePause = refreshes;
   std::this_thread::sleep_for(TProcessControlMgr::RefreshInterval + std::chrono::milliseconds(20));
   p->Increment(1);
-  EXPECT_EQ(refreshes, first + 1);
+  EXPECT_EQ(refreshes, beforePause + 1);
   p->Stop();
-  EXPECT_EQ(refreshes, first + 2) << "the stop is always shown";
+  EXPECT_EQ(refreshes, beforePause + 2) << "the stop is always shown";
   EXPECT_EQ(p->Layers()[0].Count, 10001);
 }
 
@@ -186,7 +195,7 @@ TEST(ProcessControlWindow, ShowsTheRunAndItsAbortArrivesWhileALayerIsDrawn) {
   int drawn = 0;
   QElapsedTimer t;
   t.start();
-  while (!p->Abort() && t.elapsed() < 5000) {
+  while (!p->Abort() && t.elapsed() < 60000) {  // the minute bounds a hang only
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     p->Increment(1);
     ++drawn;

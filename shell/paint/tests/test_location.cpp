@@ -141,7 +141,8 @@ TEST_F(OwnPosition, NmeaLogReplayedPutsTheMarkWhereCs2csPutsTheFixesAndTheViewFo
   EXPECT_TRUE(m->SensorActive());
   QElapsedTimer t;
   t.start();
-  while (host->Seen.size() < places.size() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The minute bounds a hang only: a loaded machine delivers the fixes late.
+  while (host->Seen.size() < places.size() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_EQ(host->Seen.size(), places.size()) << "every fix of the log arrives";
   const std::vector<TMapCoordF> want = LocationCs2cs(fixes);
   if (want.empty()) {

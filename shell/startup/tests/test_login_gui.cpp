@@ -113,7 +113,7 @@ bool ChooseFromMenu(QMenuBar* Bar, const QString& Entry, const QString& Command)
     if (a->text() == Entry) top = a;
   if (!top) return false;
   QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(top).center());
-  if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000)) return false;
+  if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; })) return false;
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   for (QAction* a : menu->actions())
     if (a->text() == Command) {
@@ -299,7 +299,7 @@ TEST(StartUp, LoginDialogMainWindowLogoutAndShutDownDrivenByKeysAndMouse) {
 
   // A second map window by the mouse through the menu "Okna".
   ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("O&kna"), QStringLiteral("Nové okno")));
-  ASSERT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }, 5000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }));
   EXPECT_EQ(main->MdiArea()->subWindowList().size(), 2);
   QApplication::processEvents();
 
@@ -468,10 +468,9 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
     QApplication::processEvents();
     QMenuBar* bar = gui->MainMenuBar()->MenuBar();
     ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Vlastní nástrojové panely")));
-    ASSERT_TRUE(qttest::RunUntil([&] { return gui->CustomToolBarList().size() == 1; }, 5000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return gui->CustomToolBarList().size() == 1; }));
     ASSERT_TRUE(ChooseFromMenu(bar, QStringLiteral("N&astavení"), QStringLiteral("Horké klávesy")));
-    ASSERT_TRUE(qttest::RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); },
-                         5000));
+    ASSERT_TRUE(qttest::RunUntil([&] { return gui->FindAction("A_NewWindow")->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_M); }));
   }
   main->OnCloseQuery = [] { return true; };
   main->close();
@@ -516,7 +515,7 @@ TEST(StartUp, UserToolbarsAndKeysAreKeptBetweenTwoStartsOnOneDataFolder) {
   QWidget* map = gui->Active()->Widget();
   map->setFocus();
   QTest::keyClick(map, Qt::Key_M, Qt::ControlModifier);
-  EXPECT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return gui->Count() == 2; }));
   gui = nullptr;
 
   main->OnCloseQuery = [] { return true; };

@@ -128,7 +128,7 @@ QMenu* OpenMenu(QMenuBar* Bar, const QString& Entry) {
   for (QAction* a : Bar->actions())
     if (a->text() == Entry) {
       QTest::mouseClick(Bar, Qt::LeftButton, {}, Bar->actionGeometry(a).center());
-      if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 5000))
+      if (!qttest::RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }))
         return nullptr;
       return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
@@ -145,7 +145,7 @@ bool ClickPath(QMenu* Menu, const std::vector<QString>& Path) {
     QTest::mouseClick(Menu, Qt::LeftButton, {}, Menu->actionGeometry(found).center());
     if (i + 1 == Path.size()) return true;
     QMenu* sub = found->menu();
-    if (!sub || !qttest::RunUntil([sub] { return sub->isVisible(); }, 5000)) return false;
+    if (!sub || !qttest::RunUntil([sub] { return sub->isVisible(); })) return false;
     Menu = sub;
   }
   return false;
@@ -271,7 +271,7 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   IMapWindow* w = gui->Active();
   ASSERT_NE(w, nullptr);
   auto shownScale = [&] { return ScaleToText(w->GetProjection()->Scale()); };
-  ASSERT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+  ASSERT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }))
       << scaleBox->text().toStdString() << " / " << shownScale();
   EXPECT_NE(scaleBox->text().toStdString(), ScaleToText(2000));
   // A click on "zoom in" of the view toolbar: the view changes and the box follows.
@@ -283,8 +283,8 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
   ASSERT_NE(zoomButton, nullptr);
   ASSERT_TRUE(zoomIn->isEnabled());
   QTest::mouseClick(zoomButton, Qt::LeftButton);
-  ASSERT_TRUE(qttest::RunUntil([&] { return w->GetProjection()->Scale() < before; }, 10000));
-  EXPECT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }, 10000))
+  ASSERT_TRUE(qttest::RunUntil([&] { return w->GetProjection()->Scale() < before; }));
+  EXPECT_TRUE(qttest::RunUntil([&] { return scaleBox->text().toStdString() == shownScale(); }))
       << scaleBox->text().toStdString() << " / " << shownScale();
 
   // The status bar shows where the mouse is on the map: two moves, two positions, and the scale.
@@ -308,10 +308,10 @@ TEST(ShellCommands, ScaleBoxTipsNewsAndOptionalMessagesOfTheRunningProgram) {
       QApplication::sendEvent(map, &move);
     };
     moveTo(QPoint(map->width() / 3, map->height() / 3));
-    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [").size() > 7; }, 10000)) << panelText("poloha:");
+    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [").size() > 7; })) << panelText("poloha:");
     const std::string first = panelText("poloha: [");
     moveTo(QPoint(map->width() * 2 / 3, map->height() / 2));
-    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [") != first; }, 10000)) << first;
+    ASSERT_TRUE(qttest::RunUntil([&] { return panelText("poloha: [") != first; })) << first;
     EXPECT_EQ(panelText("M: "), "M: " + shownScale());
     EXPECT_NE(first.find(" m, X "), std::string::npos) << first;
   }
@@ -522,9 +522,9 @@ TEST(ShellCommands, TemplateBrowserDeletesWhatTheRightsAllowAndTheUserChangesHis
         rowsAfterCommon = grid->model()->rowCount();
         // The other user's private template: refused (the warning, closed by the step after).
         // The browser is the active window again before its key goes in.
-        qttest::RunUntil([&] { return QApplication::activeModalWidget() == Browser; }, 5000);
+        qttest::RunUntil([&] { return QApplication::activeModalWidget() == Browser; });
         QApplication::setActiveWindow(Browser);
-        qttest::RunUntil([&] { return Browser->isActiveWindow(); }, 5000);
+        qttest::RunUntil([&] { return Browser->isActiveWindow(); });
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Home);
         QApplication::processEvents();
@@ -711,11 +711,11 @@ TEST(ShellCommands, TheMenusOfferNoCommandThatDoesNothing) {
   for (QDockWidget* d : main->findChildren<QDockWidget*>())
     if (d->windowTitle() == QStringLiteral("Mapový přehled")) overview = d;
   ASSERT_NE(overview, nullptr);
-  ASSERT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }, 5000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }));
   ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
-  EXPECT_TRUE(qttest::RunUntil([&] { return !overview->isVisible(); }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return !overview->isVisible(); }));
   ASSERT_TRUE(Choose(bar, QStringLiteral("&Zobrazit"), {QStringLiteral("Mapový přehled")}));
-  EXPECT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }, 5000));
+  EXPECT_TRUE(qttest::RunUntil([&] { return overview->isVisible(); }));
 
   // The settings tree: every chapter with a page of its own shows something.
   std::vector<std::string> empty;
@@ -892,7 +892,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   ASSERT_TRUE(gui);
   IMapWindow* w = gui->Active();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(qttest::RunUntil([&] { return raster.Calls > 0 && green.Calls > 0; }, 10000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return raster.Calls > 0 && green.Calls > 0; }));
   QWidget* map = w->Widget();
   Ref<IMapProjection> proj = w->GetProjection();
   ASSERT_TRUE(proj->Assigned());
@@ -902,7 +902,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   ASSERT_TRUE(qttest::RunUntil([&] {
     return QRect(QPoint(0, 0), area->size()).contains(QRect(map->mapTo(area, QPoint(0, 0)), map->size())) &&
            proj->ClientWidth() == map->width() && proj->ClientHeight() == map->height();
-  }, 10000)) << map->width() << "x" << map->height() << " in " << area->width() << "x" << area->height();
+  })) << map->width() << "x" << map->height() << " in " << area->width() << "x" << area->height();
   QTest::qWait(100);
 
   // The grid on, as its settings page leaves it: red dots, cells of forty pixels, a node at the
@@ -930,7 +930,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
       }
     return false;
   };
-  ASSERT_TRUE(qttest::RunUntil([&] { return markedNear(shotOfMap(), middle); }, 10000));
+  ASSERT_TRUE(qttest::RunUntil([&] { return markedNear(shotOfMap(), middle); }));
 
   // The mouse over the map: the status bar's coordinates are the point under it in the user's
   // format, and follow a second move.
@@ -957,7 +957,7 @@ TEST(ShellCommands, TheMapShowsGridRoseScaleBarAndCoordinatesAndEscAbortsASlowLa
   for (const QPoint at : {QPoint(map->width() / 3, map->height() / 3), QPoint(map->width() * 3 / 4, map->height() / 5)}) {
     moveTo(at);
     const std::string want = expectedText(at);
-    ASSERT_TRUE(qttest::RunUntil([&] { return coordPanel() >= 0 && panels->Panel(coordPanel()).Text == want; }, 10000))
+    ASSERT_TRUE(qttest::RunUntil([&] { return coordPanel() >= 0 && panels->Panel(coordPanel()).Text == want; }))
         << (coordPanel() >= 0 ? panels->Panel(coordPanel()).Text : std::string("no panel")) << " / " << want;
   }
 
