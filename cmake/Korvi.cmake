@@ -149,6 +149,19 @@ function(korvi_bench_program target)
   endif()
 endfunction()
 
+# korvi_build_tool(<target>): a program that the build only runs to make sources or resources (the
+# user-interface pictures) and that no test checks. A sanitized tree (the sanitizer flags are the
+# preset's CMAKE_CXX_FLAGS, which reach every target) builds it without them: its runs in the build
+# report nothing of the libraries and tests the tree is there to check, and the thread sanitizer
+# stopped the build on a race inside Qt's painting threads, which are not instrumented. A tool
+# that a test runs stays sanitized (the grammar generator).
+function(korvi_build_tool target)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 function(korvi_warnings target)
   target_compile_options(${target} PRIVATE ${KORVI_WARNINGS})
   if(KORVI_WERROR)

@@ -1658,6 +1658,9 @@ TEST_F(RemoteServer, KillAmidATransactionKeepsOnlyCommittedWork) {
   std::uint32_t count = 0;
   EXPECT_EQ(c->GetRecordCount(count, false), 0u);
   EXPECT_EQ(count, 10u);
+  std::printf("[kill korvi-server amid a transaction] 1 kill, 1 commit of 10 rows acknowledged, %u rows after the "
+              "restart (the unacknowledged transaction's 5 must not be among them)\n",
+              count);
 }
 
 // SIGTERM while clients commit and long statements run: the server ends within a few seconds
@@ -1754,7 +1757,8 @@ TEST_F(RemoteServer, TermUnderLoadEndsSoonAndKeepsEveryCommit) {
   int missing = 0;
   for (int id : acknowledged) missing += ids.count(id) == 0;
   EXPECT_EQ(missing, 0) << "of " << acknowledged.size() << " acknowledged commits";
-  std::printf("SIGTERM took %lld ms; %zu commits acknowledged\n", static_cast<long long>(took), acknowledged.size());
+  std::printf("[SIGTERM korvi-server under load] took %lld ms; %zu commits acknowledged, %d of them lost\n",
+              static_cast<long long>(took), acknowledged.size(), missing);
 }
 
 namespace {
