@@ -14,8 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +153,15 @@ const Fixtures& GetFixtures() {
 // Runs a command of the peer with its output thrown away; false when it fails.
 bool RunPeer(const std::string& Command) { return std::system((Command + " > /dev/null 2>&1").c_str()) == 0; }
 
+// The processor time of the ended child processes so far, in seconds. Google Benchmark's
+// processor time is the bench's own process, so the peer's program shows as the counter
+// "peer_cpu_s" (per run of the program) instead.
+double ChildCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 bool HaveGdal() {
   static const bool have = std::system("command -v ogr2ogr > /dev/null 2>&1 && command -v ogrinfo > /dev/null 2>&1") == 0;
   return have;
@@ -197,6 +208,7 @@ void BM_DgnWrite_Ogr(benchmark::State& State) {
     return;
   }
   const std::string out = OutFolder() + "/peer.dgn";
+  const double cpu0 = ChildCpuSeconds();
   for (auto _ : State) {
     State.PauseTiming();
     fs::remove(out);
@@ -206,6 +218,7 @@ void BM_DgnWrite_Ogr(benchmark::State& State) {
       break;
     }
   }
+  State.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / std::max<double>(State.iterations(), 1);
   State.SetItemsProcessed(State.iterations() * State.range(0));
   fs::remove_all(fs::path(out).parent_path());
 }
@@ -246,11 +259,13 @@ void BM_DgnWalk_Ogr(benchmark::State& State) {
     State.SkipWithError(fx.Error.empty() ? "GDAL's tools are not installed" : fx.Error.c_str());
     return;
   }
+  const double cpu0 = ChildCpuSeconds();
   for (auto _ : State)
     if (!RunPeer("ogrinfo -ro -al -q " + fx.WalkDgn)) {
       State.SkipWithError("ogrinfo failed");
       break;
     }
+  State.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / std::max<double>(State.iterations(), 1);
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_DgnWalk_Ogr)->Arg(kWalkElements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

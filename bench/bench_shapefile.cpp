@@ -18,8 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -156,6 +158,15 @@ bool HaveGdal() {
 // Runs a command of the peer with its output thrown away; false when it fails.
 bool RunPeer(const std::string& Command) { return std::system((Command + " > /dev/null 2>&1").c_str()) == 0; }
 
+// The processor time of the ended child processes so far, in seconds. Google Benchmark's
+// processor time is the bench's own process, so the peer's program shows as the counter
+// "peer_cpu_s" (per run of the program) instead.
+double ChildCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 std::string OutFolder() {
   const std::string d = GetFixtures().Folder + "/out-" + std::to_string(::getpid());
   fs::create_directories(d);
@@ -204,6 +215,7 @@ void BM_ShpWrite_Ogr(benchmark::State& State) {
   }
   const std::string dir = OutFolder();
   const std::string out = dir + "/peer.shp";
+  const double cpu0 = ChildCpuSeconds();
   for (auto _ : State) {
     State.PauseTiming();
     for (const char* ext : {".shp", ".shx", ".dbf"}) fs::remove(ShpChangeExt(out, ext));
@@ -213,6 +225,7 @@ void BM_ShpWrite_Ogr(benchmark::State& State) {
       break;
     }
   }
+  State.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / std::max<double>(State.iterations(), 1);
   State.SetItemsProcessed(State.iterations() * State.range(0));
   fs::remove_all(dir);
 }
@@ -273,11 +286,13 @@ void BM_ShpRead_Ogr(benchmark::State& State) {
     return;
   }
   const std::string& path = Fixture(State.range(1) != 0);
+  const double cpu0 = ChildCpuSeconds();
   for (auto _ : State)
     if (!RunPeer("ogrinfo -ro -al -q " + path)) {
       State.SkipWithError("ogrinfo failed");
       break;
     }
+  State.counters["peer_cpu_s"] = (ChildCpuSeconds() - cpu0) / std::max<double>(State.iterations(), 1);
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_ShpRead_Ogr)
