@@ -102,6 +102,7 @@ TShpFile::TShpFile(const std::string& aFileName, TjivTableOpenOptions OpenOption
     WriteAt(FShp, 0, &FFileHdr, sizeof FFileHdr, FShpSize);
     FIdx.close();
     FIdx.open(FIdxName, mode | std::ios::trunc);
+    FIdxAt = {};
     FIdxSize = 0;
     WriteAt(FIdx, 0, &FFileHdr, sizeof FFileHdr, FIdxSize);
   } else {
@@ -120,23 +121,40 @@ TShpFile::~TShpFile() {
   }
 }
 
-void TShpFile::Seek(std::fstream& F, std::int64_t Pos) {
+void TShpFile::Seek(std::fstream& F, std::int64_t Pos, bool Writing) {
+  TStreamAt& at = AtOf(F);
+  if (at.Pos == Pos && at.Writing == Writing) return;
+  at.Pos = -1;
   F.clear();
+  // One position for reading and writing: the file stream has a single buffer.
   F.seekg(Pos);
-  F.seekp(Pos);
+  // A read that cannot seek fails its length check (a damaged file); a write is refused here.
+  if (!F) {
+    if (Writing) throw EjivException(jivTblCannotWriteRecord, 0, FFileName);
+    return;
+  }
+  at.Pos = Pos;
+  at.Writing = Writing;
 }
 
 void TShpFile::ReadAt(std::fstream& F, std::int64_t Pos, void* Buf, std::size_t Len) {
-  Seek(F, Pos);
+  Seek(F, Pos, false);
+  TStreamAt& at = AtOf(F);
+  at.Pos = -1;
   F.read(static_cast<char*>(Buf), static_cast<std::streamsize>(Len));
   if (static_cast<std::size_t>(F.gcount()) != Len) Damaged("nelze číst");
+  at.Pos = Pos + static_cast<std::int64_t>(Len);
 }
 
+// The bytes stay in the stream's buffer until it fills, the reading position moves or the file
+// closes; Close flushes and reports a failure of what is still buffered.
 void TShpFile::WriteAt(std::fstream& F, std::int64_t Pos, const void* Buf, std::size_t Len, std::int64_t& Size) {
-  Seek(F, Pos);
+  Seek(F, Pos, true);
+  TStreamAt& at = AtOf(F);
+  at.Pos = -1;
   F.write(static_cast<const char*>(Buf), static_cast<std::streamsize>(Len));
-  F.flush();
   if (!F) throw EjivException(jivTblCannotWriteRecord, 0, FFileName);
+  at.Pos = Pos + static_cast<std::int64_t>(Len);
   Size = std::max<std::int64_t>(Size, Pos + static_cast<std::int64_t>(Len));
 }
 
@@ -223,7 +241,9 @@ bool TShpFile::ElementAdd(const Ref<IShpElement>& Element) {
   if (fileKind == shpNull) ShpWriteLE32(FFileHdr.ShpKind, Element->ShpKind());
 
   std::int32_t number = 1;
-  if (ElementCount() > 0) {
+  if (ElementCount() > 0 && FLastNumber > 0) {
+    number = FLastNumber + 1;
+  } else if (ElementCount() > 0) {
     std::uint8_t e[8];
     const std::int64_t lastEntry = 100 + std::int64_t(ElementCount() - 1) * 8;
     ReadAt(FIdx, lastEntry, e, 8);
@@ -249,6 +269,7 @@ bool TShpFile::ElementAdd(const Ref<IShpElement>& Element) {
   WriteAt(FShp, at, &hdr, sizeof hdr, FShpSize);
   if (!data.empty()) WriteAt(FShp, at + 12, data.data(), data.size(), FShpSize);
   WriteAt(FIdx, FIdxSize, entry, 8, FIdxSize);
+  FLastNumber = number;
 
   // The file's box is the union of the records' boxes, taken in the file's own coordinates.
   const TShpRect r = Element->BasicRect();
@@ -278,6 +299,8 @@ bool TShpFile::Clear() {
   const auto mode = std::ios::in | std::ios::out | std::ios::binary;
   FShp.open(FFileName, mode);
   FIdx.open(FIdxName, mode);
+  FShpAt = FIdxAt = {};
+  FLastNumber = 0;
   if (!FShp.is_open() || !FIdx.is_open()) throw EjivException(jivTblCannotOpen, 0, FFileName);
   FShpSize = FIdxSize = 100;
   SetHdrRect(FFileHdr, TShpRect{});
@@ -295,8 +318,17 @@ void TShpFile::Close() {
     WriteAt(FIdx, 0, &h, sizeof h, FIdxSize);
     FChanged = false;
   }
-  if (FShp.is_open()) FShp.close();
-  if (FIdx.is_open()) FIdx.close();
+  // What is still buffered reaches the files here: a failure is the write's, not a silent loss.
+  bool failed = false;
+  for (std::fstream* f : {&FShp, &FIdx})
+    if (f->is_open()) {
+      f->clear();  // a refused read before leaves its flags; a failed write threw already
+      if (!FReadOnly && !f->flush()) failed = true;
+      f->close();
+      if (!FReadOnly && f->fail()) failed = true;
+    }
+  FShpAt = FIdxAt = {};
+  if (failed) throw EjivException(jivTblCannotWriteRecord, 0, FFileName);
 }
 
 TReadResult TShpFile::ReadElements(const TShpCallBack& ShpCallBack, void* Cookie, TProgressMode Progress,

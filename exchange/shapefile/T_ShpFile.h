@@ -96,7 +96,16 @@ public:
   void Close() override;
 
 private:
-  void Seek(std::fstream& F, std::int64_t Pos);
+  // Where a stream stands after our last read or write of it, so that a sequential run of reads
+  // or of appends goes through the stream's buffer instead of a seek (a system call, and the
+  // buffer thrown away) before every piece. Unknown (-1) after an open or a failure; a change
+  // between reading and writing always seeks, as the stream requires.
+  struct TStreamAt {
+    std::int64_t Pos = -1;
+    bool Writing = false;
+  };
+  TStreamAt& AtOf(std::fstream& F) { return &F == &FShp ? FShpAt : FIdxAt; }
+  void Seek(std::fstream& F, std::int64_t Pos, bool Writing);
   void ReadAt(std::fstream& F, std::int64_t Pos, void* Buf, std::size_t Len);
   void WriteAt(std::fstream& F, std::int64_t Pos, const void* Buf, std::size_t Len, std::int64_t& Size);
   void UpdateEof();
@@ -108,6 +117,10 @@ private:
   std::fstream FIdx;
   std::int64_t FShpSize = 0, FIdxSize = 0;
   std::int64_t FShpPos = 100, FIdxPos = 100;
+  TStreamAt FShpAt, FIdxAt;
+  // The number of the last record appended in this session (0: not known yet, read from the
+  // file at the next append).
+  std::int32_t FLastNumber = 0;
   TShpFileHdrRec FFileHdr;
   bool FBoF = true;
   bool FEof = false;

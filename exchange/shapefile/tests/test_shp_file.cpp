@@ -186,6 +186,62 @@ TEST_F(ShpFile, WalksAndReads) {
   EXPECT_EQ(calls, 2);
 }
 
+// Appends stay in the stream's buffer: reads of the same open file in between, an append after
+// a read, and a file reopened after the close must all see every record in its place.
+TEST_F(ShpFile, ReadsBetweenBufferedAppendsSeeEveryRecord) {
+  constexpr int N = 3000;  // records over many buffers of the stream
+  const auto x = [](int I) { return -1000.0 - I; };
+  const auto expectPoint = [&](const Ref<IShpElement>& S, int I) {
+    ASSERT_TRUE(S);
+    EXPECT_EQ(S->Number(), I + 1);
+    auto* p = dynamic_cast<IShpPoint*>(S.get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(p->Cnt().Coord.X, -x(I)) << I;  // east is the negated grid X
+  };
+  Ref<IShpFile> f = Create("p.shp");
+  for (int i = 0; i < N; ++i) ASSERT_TRUE(f->ElementAdd(Point(x(i), -500)));
+  f->First();
+  Ref<IShpElement> s;
+  for (int i = 0; i < N; ++i) {
+    ASSERT_TRUE(f->ElementRead(s)) << i;
+    expectPoint(s, i);
+  }
+  EXPECT_FALSE(f->ElementRead(s));
+  // Read the middle, then append: the number follows the last one, the bytes go to the end.
+  f->First();
+  for (int i = 0; i < N / 2; ++i) f->Next();
+  ASSERT_TRUE(f->ElementRead(s));
+  expectPoint(s, N / 2);
+  s = Point(x(N), -500);
+  ASSERT_TRUE(f->ElementAdd(s));
+  EXPECT_EQ(s->Number(), N + 1);
+  f->Close();
+
+  EXPECT_EQ(Bytes(Path("p.shx")).size(), 100u + 8u * (N + 1));
+  const auto shp = Bytes(Path("p.shp"));
+  ASSERT_EQ(shp.size(), 100u + 28u * (N + 1));
+  EXPECT_EQ(ShpReadBE32(shp.data() + 24), static_cast<std::int32_t>(shp.size() / 2));
+  TJivError e;
+  Ref<IShpFile> back = OpenRead("p.shp", e);
+  ASSERT_TRUE(back) << e.ToString();
+  int i = 0;
+  std::string log;
+  EXPECT_EQ(back->ReadElements([&](const Ref<IShpElement>& S, void*, bool&, std::string&) { expectPoint(S, i++); },
+                               nullptr, log),
+            lrOK)
+      << log;
+  EXPECT_EQ(i, N + 1);
+  // Reopened for writing, the numbering goes on from the file.
+  back->Close();
+  Ref<IShpFile> more = TShpFile::Open(Path("p.shp"), {}, ctJTSK, uomtMetre, e);
+  ASSERT_TRUE(more) << e.ToString();
+  s = Point(x(N + 1), -500);
+  ASSERT_TRUE(more->ElementAdd(s));
+  EXPECT_EQ(s->Number(), N + 2);
+  more->Close();
+  EXPECT_EQ(Bytes(Path("p.shp")).size(), 100u + 28u * (N + 2));
+}
+
 TEST_F(ShpFile, ClearLeavesConsistentHeaders) {
   ThreeSquares();
   TJivError e;
