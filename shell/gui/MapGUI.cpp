@@ -232,8 +232,7 @@ void TMapGUI::FreeTools() {
     delete t;
   }
   FToolBars.clear();
-  FDockRows.clear();
-  FRowWidths.clear();
+  FDockLines.clear();
   for (auto* t : FToolWindows) {
     QDockWidget* host = t->ToolWin();
     if (FMain && host) FMain->removeDockWidget(host);
@@ -298,24 +297,75 @@ std::string TMapGUI::ShortCutsTemplate() const {
   return SaveShortCutsTemplate(current, FDefaultShortCuts);
 }
 
+std::size_t TMapGUI::PlaceInLines(std::vector<TDockLine>& Lines, TMapGUIToolBar* T, int Width, int Available) {
+  const int row = T->DockRow();
+  const auto fits = [&](const TDockLine& L) { return !L.Closed && (L.Used == 0 || L.Used + Width <= Available); };
+  const auto join = [&](std::size_t At) {
+    Lines[At].Used += Width;
+    Lines[At].Bars.push_back(T);
+    return At;
+  };
+  const auto open = [&](std::size_t At, int Row) {
+    TDockLine line;
+    line.Row = Row;
+    Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), std::move(line));
+    return join(At);
+  };
+  // A toolbar registered after the toolbars of later rows still goes into its own row: opening a
+  // row under them would move every map window down.
+  for (std::size_t i = Lines.size(); i-- > 0;)
+    if (Lines[i].Row == row && !Lines[i].Closed) return fits(Lines[i]) ? join(i) : open(i + 1, row);
+  if (Lines.empty()) return open(0, row);
+  // No row of its own yet: a later row starts it, and one of an earlier row whose rows are all
+  // taken joins the last row when it fits there.
+  const TDockLine& last = Lines.back();
+  if (row > last.Row || !fits(last)) return open(Lines.size(), std::max(row, last.Row));
+  return join(Lines.size() - 1);
+}
+
 void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   t->SetProperties();
-  Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
-  // A toolbar of a later row of its dock starts that row; the ones after it share it.
-  int& row = FDockRows[area];
-  int& used = FRowWidths[area];
+  const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
   const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
   const int width = t->DefaultVisible() && horizontal ? t->ToolBar()->sizeHint().width() : 0;
-  // A toolbar that would not fit beside the others of its row starts a new one.
-  if (t->DockRow() > row || (used > 0 && used + width > ToolBarRowWidth())) {
-    FMain->addToolBarBreak(area);
-    row = std::max(row, t->DockRow());
-    used = 0;
+  std::vector<TDockLine>& lines = FDockLines[area];
+  const std::size_t count = lines.size();
+  const std::size_t at = PlaceInLines(lines, t, width, ToolBarRowWidth());
+  // The main menu has its row alone.
+  if (dynamic_cast<TTbMainMenu*>(t)) lines[at].Closed = true;
+  const bool opened = lines.size() > count;
+  // The dock only appends to its last row: the rows after the toolbar's are taken out and put
+  // back behind it, as they were shown (one the user made float stays where he left it).
+  std::vector<std::vector<std::pair<QToolBar*, bool>>> later;
+  for (std::size_t i = at + 1; i < lines.size(); ++i) {
+    later.emplace_back();
+    for (TMapGUIToolBar* b : lines[i].Bars)
+      if (!b->ToolBar()->isFloating()) {
+        later.back().push_back({b->ToolBar(), b->ToolBar()->isVisibleTo(FMain)});
+        FMain->removeToolBar(b->ToolBar());
+      }
   }
-  used += width;
+  if (opened && at > 0) FMain->addToolBarBreak(area);
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
+  for (const auto& row : later) {
+    FMain->addToolBarBreak(area);
+    for (const auto& [b, visible] : row) {
+      FMain->addToolBar(area, b);
+      b->setVisible(visible);
+    }
+  }
   FToolBars.push_back(t);
+}
+
+void TMapGUI::ForgetDockLine(TMapGUIToolBar* ToolBar) {
+  for (auto& [area, lines] : FDockLines)
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      std::vector<TMapGUIToolBar*>& bars = lines[i].Bars;
+      bars.erase(std::remove(bars.begin(), bars.end(), ToolBar), bars.end());
+      // The dock drops a row whose last toolbar goes.
+      if (bars.empty()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 std::map<TMapGUIToolBar*, TMapGUI::TToolBarPlace> TMapGUI::ToolBarPlaces() const {
@@ -346,9 +396,9 @@ void TMapGUI::ArrangeDocks() {
   if (!FMain) return;
   // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again. The
   // rows the user left (stored at the end of the last session) come back as they were, the
-  // toolbars in their order; toolbars without a stored place follow in the toolbars' order: a
-  // toolbar of a later row starts it, one that would not fit beside the others starts a new one,
-  // and the main menu has its row alone.
+  // toolbars in their order; toolbars without a stored place follow in the toolbars' order, each
+  // in the row its DockRow names however late it registered (a later row starts it), one that
+  // would not fit beside the others starts a new one, and the main menu has its row alone.
   std::vector<std::pair<TMapGUIToolBar*, bool>> docked;
   for (auto* t : FToolBars)
     if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
@@ -362,10 +412,13 @@ void TMapGUI::ArrangeDocks() {
     return a.Row != b.Row ? a.Row < b.Row : a.Order < b.Order;
   });
   for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
-  std::map<int, int> rows, widths, storedRows;
-  std::map<int, bool> breakNext, started;
+  std::map<int, int> widths, storedRows;
+  std::map<int, bool> started;
+  std::map<int, std::vector<TDockLine>> unplaced;
+  std::map<TMapGUIToolBar*, bool> shown;
   const int available = ToolBarRowWidth();
   FArrangedWidth = available;
+  FDockLines.clear();
   for (auto& [t, visible] : docked) {
     const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
     if (placed(t)) {
@@ -376,35 +429,46 @@ void TMapGUI::ArrangeDocks() {
       const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
       const int least = visible && horizontal ? t->ToolBar()->minimumSizeHint().width() : 0;
       int& usedLeast = widths[area];
-      if (started[area] && (stored != storedRows[area] || (usedLeast > 0 && usedLeast + least > available))) {
+      std::vector<TDockLine>& lines = FDockLines[area];
+      const bool breaks = started[area] && (stored != storedRows[area] || (usedLeast > 0 && usedLeast + least > available));
+      if (breaks) {
         FMain->addToolBarBreak(area);
         usedLeast = 0;
       }
+      // The user's rows take no toolbar without a place: those begin a row of their own after them.
+      if (!started[area] || breaks) {
+        TDockLine line;
+        line.Row = stored;
+        line.Closed = true;
+        lines.push_back(std::move(line));
+      }
+      lines.back().Bars.push_back(t);
       usedLeast += least;
       started[area] = true;
       storedRows[area] = stored;
       FMain->addToolBar(area, t->ToolBar());
       t->ToolBar()->setVisible(visible);
-      // The toolbars without a place begin a row of their own after these.
-      breakNext[area] = true;
       continue;
     }
-    int& row = rows[area];
-    int& used = widths[area];
-    if (breakNext[area] && started[area]) used = 0;
     const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     const int width = visible && horizontal ? t->ToolBar()->sizeHint().width() : 0;
-    // A toolbar that would not fit beside the others of its row starts a new one, so that none
-    // hides its buttons behind the extension arrow.
-    if (breakNext[area] || t->DockRow() > row || (used > 0 && used + width > available)) {
-      FMain->addToolBarBreak(area);
-      row = std::max(row, t->DockRow());
-      used = 0;
+    std::vector<TDockLine>& lines = unplaced[area];
+    const std::size_t at = PlaceInLines(lines, t, width, available);
+    if (dynamic_cast<TTbMainMenu*>(t)) lines[at].Closed = true;
+    shown[t] = visible;
+  }
+  // The toolbars without a place, row by row after the stored ones.
+  for (auto& [area, lines] : unplaced) {
+    const auto a = static_cast<Qt::ToolBarArea>(area);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0 || started[area]) FMain->addToolBarBreak(a);
+      for (TMapGUIToolBar* t : lines[i].Bars) {
+        FMain->addToolBar(a, t->ToolBar());
+        t->ToolBar()->setVisible(shown[t]);
+      }
     }
-    used += width;
-    breakNext[area] = dynamic_cast<TTbMainMenu*>(t) != nullptr;
-    FMain->addToolBar(area, t->ToolBar());
-    t->ToolBar()->setVisible(visible);
+    std::vector<TDockLine>& all = FDockLines[area];
+    all.insert(all.end(), lines.begin(), lines.end());
   }
 }
 
@@ -459,6 +523,7 @@ void TMapGUI::RebuildCustomToolBars() {
     if (dynamic_cast<TTbCustom*>(FToolBars[i])) {
       TMapGUIToolBar* t = FToolBars[i];
       FToolBars.erase(FToolBars.begin() + static_cast<std::ptrdiff_t>(i));
+      ForgetDockLine(t);
       t->Deactivate();
       if (FMain) FMain->removeToolBar(t->ToolBar());
       // The bar's own settings button may have started this edit and still be in its click: the

@@ -237,8 +237,22 @@ private:
   TGuiTemplateCfg FCustomToolBars;
   Ref<IMapCfgStorage> FPendingCfg;
   Ref<IRightsMgr> FRights;
-  std::map<int, int> FDockRows;  // the row each dock has reached
-  std::map<int, int> FRowWidths;  // the width the visible toolbars of that row take
+  // A row of toolbars in a dock as the layout placed them: the row their DockRow names, the width
+  // their visible ones take, and whether it takes no more (the main menu's row, the rows the user
+  // left, which a toolbar without a place does not join).
+  struct TDockLine {
+    int Row = 0;
+    int Used = 0;
+    bool Closed = false;
+    std::vector<TMapGUIToolBar*> Bars;
+  };
+  // The rows of each dock, in their order across it.
+  std::map<int, std::vector<TDockLine>> FDockLines;
+  // Puts a toolbar without a stored place into the rows: into the last row of its DockRow when it
+  // fits there, else into a new row after it; answers the index of its row.
+  // A toolbar that goes leaves its row; a row left empty goes with it, as the dock drops it.
+  void ForgetDockLine(TMapGUIToolBar* ToolBar);
+  static std::size_t PlaceInLines(std::vector<TDockLine>& Lines, TMapGUIToolBar* ToolBar, int Width, int Available);
   void AddToolBar(TMapGUIToolBar* ToolBar);
   void ArrangeDocks();
   // Whether a row of the top or bottom dock is wider than the window (a toolbar behind a chevron).

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <QToolBar>
 
@@ -275,15 +276,23 @@ namespace {
 // A toolbar of named buttons, as wide as its captions make it.
 class TWideBar : public TMapGUIToolBar {
 public:
-  TWideBar(QWidget* Owner, std::string Name, int Buttons) : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons) {}
+  TWideBar(QWidget* Owner, std::string Name, int Buttons, int Row = 0)
+      : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons), FRow(Row) {}
   const char* ClassName() const override { return FName.c_str(); }
   void DoOnCreate() override {
     for (int i = 0; i < FButtons; ++i) ToolBar()->addAction(QString::fromStdString(FName + " tlačítko " + std::to_string(i)));
+  }
+  void SetProperties() override {
+    TMapGUIToolBar::SetProperties();
+    SetDockPlace(0, FRow);
+    // A bar of a row (the fixture's rows) shows from the start, as the program's toolbars do.
+    if (FRow > 0) SetDefaultVisible(true);
   }
 
 private:
   std::string FName;
   int FButtons;
+  int FRow;
 };
 
 // The rows of the top dock: the toolbars' names by their row, in order along it.
@@ -356,4 +365,100 @@ TEST(GuiPasses, TheToolbarRowsAndTheMainWindowComeBackAsTheUserLeftThem) {
     EXPECT_FALSE(D.Main.windowState() & Qt::WindowMaximized) << "not maximised when it was left so";
     EXPECT_EQ(D.Main.geometry(), QRect(50, 60, 700, 500)) << "its place and size";
   });
+}
+
+namespace {
+
+struct TBarSpec {
+  const char* Name;
+  int Buttons;
+  int Row;
+};
+
+// A desk with the given toolbars registered in their order after the main menu, shown.
+struct TRowDesk : TDesk {
+  std::vector<TWideBar*> Bars;
+  explicit TRowDesk(const std::vector<TBarSpec>& Specs, const Ref<IMapCfgStorage>& Cfg = nullptr) {
+    Main.show();
+    for (const TBarSpec& b : Specs)
+      Gui->RegisterToolBar(b.Name, [this, b](QWidget* o) {
+        auto* t = new TWideBar(o, b.Name, b.Buttons, b.Row);
+        Bars.push_back(t);
+        return t;
+      });
+    if (Cfg) Gui->LoadConfiguration(Cfg);
+    Gui->Activate();
+    QApplication::processEvents();
+  }
+  int MapTop() const { return Main.MdiArea()->mapTo(&Main, QPoint(0, 0)).y(); }
+};
+
+}  // namespace
+
+// A toolbar registered after the toolbars of a later row goes into the row its DockRow names
+// (into a row of its own under that row when it does not fit there): the map windows stay where
+// the other toolbars put them, also when the window grows and the rows are laid out again.
+TEST(GuiPasses, AToolbarRegisteredLateGoesIntoItsOwnRowAndTheMapDoesNotMove) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::vector<TBarSpec> Bars;  // the last one registers late
+    TRows Expected;
+    bool MapStays;  // the map window stays where it is without the late toolbar
+  };
+  const std::vector<TCase> cases = {
+      {"fits beside the view toolbar",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}},
+       {{"TView", "TLate"}, {"TLevels"}},
+       true},
+      {"beside two rows of its own row",
+       {{"TView", 4, 1}, {"TViewMore", 4, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}},
+       {{"TView"}, {"TViewMore", "TLate"}, {"TLevels"}},
+       true},
+      {"too wide for the view row",
+       {{"TView", 4, 1}, {"TLevels", 1, 3}, {"TLate", 6, 1}},
+       {{"TView"}, {"TLate"}, {"TLevels"}},
+       false},
+      {"a later row after the rows there are",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 5}},
+       {{"TView"}, {"TLevels"}, {"TLate"}},
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TBarSpec> early(c.Bars.begin(), c.Bars.end() - 1);
+    TRowDesk without(early);
+    TRowDesk desk(c.Bars);
+    ASSERT_EQ(desk.Bars.size(), c.Bars.size());
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Expected);
+    if (c.MapStays) {
+      EXPECT_EQ(desk.MapTop(), without.MapTop()) << "the map window moved";
+    }
+    // The window grows: the rows are laid out again, by the same rule.
+    desk.Main.resize(desk.Main.width() + 40, desk.Main.height());
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Expected) << "after the window grew";
+  }
+}
+
+// The rows the user left come back as he left them, the late toolbar among them.
+TEST(GuiPasses, AToolbarRegisteredLateComesBackWhereTheUserLeftIt) {
+  auto cfg = MakeRef<TMemCfgStorage>();
+  const std::vector<TBarSpec> bars = {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}};
+  std::vector<std::vector<std::string>> left;
+  {
+    TRowDesk desk(bars, cfg);
+    ASSERT_EQ(desk.Bars.size(), 3u);
+    // The user moves the late toolbar beside the levels.
+    QToolBar* late = desk.Bars[2]->ToolBar();
+    desk.Main.removeToolBar(late);
+    desk.Main.insertToolBar(desk.Bars[1]->ToolBar(), late);
+    late->show();
+    QApplication::processEvents();
+    left = TopRows(desk.Main, desk.Bars);
+    ASSERT_EQ(left, (std::vector<std::vector<std::string>>{{"TView"}, {"TLate", "TLevels"}})) << "the fixture's move";
+    desk.Gui->SaveConfiguration(cfg);
+  }
+  TRowDesk desk(bars, cfg);
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), left);
 }
