@@ -214,7 +214,9 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     TTbUdrzba* t = TTbUdrzba::Instance();
     return t ? t->AktivniUdrzba() : 0;
   };
-  // Setting the active area waits for the active-area toolbar (Korvi_MapLogin.cpp).
+  App.Udrzba.SetActiveArea = [](std::int32_t Id) {
+    if (TTbUdrzba* t = TTbUdrzba::Instance()) t->SetAktivniUdrzba(Id);
+  };
   App.SpecialName = [](const std::string& FieldName, std::int32_t Number) {
     if (SameText(FieldName, "Firm")) {
       TWCEFirmRec firm;
