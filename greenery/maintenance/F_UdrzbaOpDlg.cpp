@@ -201,6 +201,9 @@ TUdrzbaOpDlg::TUdrzbaOpDlg(QWidget* Owner) : TxForm(Owner) {
     g->setFocusPolicy(Qt::NoFocus);
     g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->horizontalHeader()->setMinimumSectionSize(8);
+    g->verticalHeader()->setMinimumSectionSize(8);
+    g->setShowGrid(true);
     for (int c = 0; c < 3; ++c) {
       g->setColumnWidth(c, 18);
       auto* head = new QTableWidgetItem(QString::number(c + 1));
@@ -212,7 +215,7 @@ TUdrzbaOpDlg::TUdrzbaOpDlg(QWidget* Owner) : TxForm(Owner) {
     }
     g->setRowHeight(0, 16);
     g->setRowHeight(1, 16);
-    g->setFixedSize(3 * 18 + 4, 2 * 16 + 4);
+    g->setFixedSize(3 * 18 + 2 * g->frameWidth(), 2 * 16 + 2 * g->frameWidth());
     boxLayout->addWidget(g);
     chart->addWidget(box);
     FDekady[static_cast<std::size_t>(m - 1)] = g;
@@ -315,7 +318,6 @@ void TUdrzbaOpDlg::Setup(const TUdrzbaOpRec& Rec, const std::string& AreaName, i
   if (!FSlopePriced) {
     FPriceBySlope->setChecked(false);
     FPriceBySlope->hide();
-    FPriceBox->setFixedHeight(50);
     for (int i = 1; i < 3; ++i) FPrice[static_cast<std::size_t>(i)]->hide();
     for (QLabel* l : FSlopeLabels) l->hide();
   }
