@@ -34,7 +34,7 @@ done
 app_modules="Archive,DbHistory,Documents,Locks,REM,ReportGrf,FastReport,AutoCreate,ImportDgn,ExportShp,ExportDGN,Themes,LabelThemes,SQLQuery,Codebook,Pelmo,Template,WCE"
 app_record="[application]
 modules=$app_modules
-layers=GRF,MSH
+layers=GRF,MSH,RAS
 grf-database=DATA
 cfg-database=NASTAVENI
 database.Codebook=NASTAVENI
