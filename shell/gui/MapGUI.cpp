@@ -81,7 +81,30 @@ void TTbMainMenu::RefreshCfg() {
 
 // --- GUI manager -------------------------------------------------------------------------------
 
-TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
+namespace {
+
+// Hands each toolbar that is shown or hidden to its parent on (not one shown or hidden with its
+// window).
+class TToolBarShowWatch : public QObject {
+public:
+  explicit TToolBarShowWatch(std::function<void(QToolBar*, bool)> Shown) : FShown(std::move(Shown)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::ShowToParent || type == QEvent::HideToParent)
+      if (auto* bar = qobject_cast<QToolBar*>(Watched)) FShown(bar, type == QEvent::ShowToParent);
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  std::function<void(QToolBar*, bool)> FShown;
+};
+
+}  // namespace
+
+TMapGUI::TMapGUI(TMapMainForm* Main)
+    : FMain(Main),
+      FActions(MakeRef<TMapActions>()),
+      FShowWatch(std::make_unique<TToolBarShowWatch>([this](QToolBar* Bar, bool Shown) { ToolBarShownOrHidden(Bar, Shown); })) {
   if (FMain)
     FMain->OnResized = [this] {
       // Rows laid out for a narrower window are joined again when it grows (a window maximised
@@ -220,6 +243,7 @@ void TMapGUI::Deactivate() {
 }
 
 void TMapGUI::FreeTools() {
+  const TLayingBars laying(FLayingBars);
   Deactivate();
   CloseAll();
   FMenuAdopted = false;
@@ -233,6 +257,7 @@ void TMapGUI::FreeTools() {
   }
   FToolBars.clear();
   FDockLines.clear();
+  FHiddenInRow.clear();
   for (auto* t : FToolWindows) {
     QDockWidget* host = t->ToolWin();
     if (FMain && host) FMain->removeDockWidget(host);
@@ -324,7 +349,9 @@ std::size_t TMapGUI::PlaceInLines(std::vector<TDockLine>& Lines, TMapGUIToolBar*
 }
 
 void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
+  const TLayingBars laying(FLayingBars);
   t->SetProperties();
+  t->ToolBar()->installEventFilter(FShowWatch.get());
   const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
   const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
   const int width = t->DefaultVisible() && horizontal ? t->ToolBar()->sizeHint().width() : 0;
@@ -348,6 +375,7 @@ void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
   if (opened && at > 0) FMain->addToolBarBreak(area);
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
+  if (!t->DefaultVisible()) FHiddenInRow.insert(t);
   for (const auto& row : later) {
     FMain->addToolBarBreak(area);
     for (const auto& [b, visible] : row) {
@@ -394,6 +422,7 @@ std::map<TMapGUIToolBar*, TMapGUI::TToolBarPlace> TMapGUI::ToolBarPlaces() const
 
 void TMapGUI::ArrangeDocks() {
   if (!FMain) return;
+  const TLayingBars laying(FLayingBars);
   // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again. The
   // rows the user left (stored at the end of the last session) come back as they were, the
   // toolbars in their order; toolbars without a stored place follow in the toolbars' order, each
@@ -448,6 +477,7 @@ void TMapGUI::ArrangeDocks() {
       storedRows[area] = stored;
       FMain->addToolBar(area, t->ToolBar());
       t->ToolBar()->setVisible(visible);
+      FHiddenInRow.erase(t);
       continue;
     }
     const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
@@ -465,11 +495,136 @@ void TMapGUI::ArrangeDocks() {
       for (TMapGUIToolBar* t : lines[i].Bars) {
         FMain->addToolBar(a, t->ToolBar());
         t->ToolBar()->setVisible(shown[t]);
+        if (!shown[t]) FHiddenInRow.insert(t);
+        else FHiddenInRow.erase(t);
       }
     }
     std::vector<TDockLine>& all = FDockLines[area];
     all.insert(all.end(), lines.begin(), lines.end());
   }
+}
+
+void TMapGUI::ToolBarShownOrHidden(QToolBar* Bar, bool Shown) {
+  if (FLayingBars > 0 || !FMain) return;
+  const auto found = std::find_if(FToolBars.begin(), FToolBars.end(), [Bar](TMapGUIToolBar* T) { return T->ToolBar() == Bar; });
+  if (found == FToolBars.end()) return;
+  TMapGUIToolBar* t = *found;
+  // One hidden in its dock keeps no width in its row. One taken out of the dock is hidden on
+  // the way; whoever puts it back (a user's drag) chose its place.
+  if (!Shown) {
+    if (FMain->toolBarArea(Bar) != Qt::NoToolBarArea) FHiddenInRow.insert(t);
+    return;
+  }
+  if (!FHiddenInRow.erase(t) || !FActive || !FMain->isVisible() || Bar->isFloating()) return;
+  PlaceShownToolBar(t);
+}
+
+void TMapGUI::PlaceShownToolBar(TMapGUIToolBar* t) {
+  QToolBar* Bar = t->ToolBar();
+  const Qt::ToolBarArea area = FMain->toolBarArea(Bar);
+  if (area != Qt::TopToolBarArea && area != Qt::BottomToolBarArea) return;
+  const TLayingBars laying(FLayingBars);
+  // The dock was laid out with the toolbar shown before it is told: the rows stand as shown now.
+  if (QLayout* layout = FMain->layout()) layout->activate();
+  std::vector<TDockLine>& model = FDockLines[area];
+  const auto lineOf = [&model](TMapGUIToolBar* T) -> std::ptrdiff_t {
+    for (std::size_t i = 0; i < model.size(); ++i)
+      if (std::find(model[i].Bars.begin(), model[i].Bars.end(), T) != model[i].Bars.end()) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+  };
+  // The rows as they show, by their edge across the dock: the other shown toolbars along each,
+  // the width they take, the DockRows the layout gave them and whether they take no more.
+  struct TShownRow {
+    std::vector<TMapGUIToolBar*> Bars;
+    int Used = 0;
+    std::set<int> Rows;
+    bool Closed = false;
+    std::ptrdiff_t Last = -1;  // the last of the layout's rows among its toolbars'
+  };
+  std::map<int, std::map<int, TMapGUIToolBar*>> along;
+  for (TMapGUIToolBar* b : FToolBars) {
+    QToolBar* q = b->ToolBar();
+    if (b == t || q->isFloating() || !q->isVisibleTo(FMain) || FMain->toolBarArea(q) != area) continue;
+    along[q->y()][q->x()] = b;
+  }
+  const int width = Bar->sizeHint().width();
+  const int available = ToolBarRowWidth();
+  std::vector<TShownRow> rows;
+  std::ptrdiff_t own = -1;
+  for (const auto& [edge, bars] : along) {
+    TShownRow row;
+    for (const auto& [x, b] : bars) {
+      row.Bars.push_back(b);
+      row.Used += b->ToolBar()->sizeHint().width();
+      const std::ptrdiff_t line = lineOf(b);
+      row.Rows.insert(line >= 0 ? model[static_cast<std::size_t>(line)].Row : b->DockRow());
+      row.Closed = row.Closed || (line >= 0 && model[static_cast<std::size_t>(line)].Closed) || dynamic_cast<TTbMainMenu*>(b);
+      row.Last = std::max(row.Last, line);
+    }
+    if (edge == Bar->y()) own = static_cast<std::ptrdiff_t>(rows.size());
+    rows.push_back(std::move(row));
+  }
+  const std::ptrdiff_t from = lineOf(t);
+  const auto moveInModel = [&](std::ptrdiff_t To, bool NewLine) {
+    if (from >= 0) {
+      std::vector<TMapGUIToolBar*>& bars = model[static_cast<std::size_t>(from)].Bars;
+      bars.erase(std::remove(bars.begin(), bars.end(), t), bars.end());
+    }
+    if (NewLine) {
+      // A new row of the layout's after the one given (-1: first of all).
+      TDockLine line;
+      line.Row = t->DockRow();
+      const std::size_t at = std::min(static_cast<std::size_t>(To + 1), model.size());
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+      To = static_cast<std::ptrdiff_t>(at);
+    }
+    model[static_cast<std::size_t>(To)].Bars.push_back(t);
+    model[static_cast<std::size_t>(To)].Used += width;
+    // A row of the layout's left with no toolbar goes, as the dock drops it.
+    for (std::size_t i = model.size(); i-- > 0;)
+      if (model[i].Bars.empty()) model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  // Alone in its row, or with room beside the others: it stays.
+  if (own < 0 || rows[static_cast<std::size_t>(own)].Used + width <= available) {
+    if (from >= 0) model[static_cast<std::size_t>(from)].Used += width;
+    return;
+  }
+  const int dockRow = t->DockRow();
+  std::ptrdiff_t last = -1;  // the last row shown of its DockRow, else the last of earlier rows
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TShownRow& r = rows[i];
+    if (r.Rows.count(dockRow) && !r.Closed && r.Used + width <= available) {
+      // The end of that row: put before its last toolbar, then that one before it.
+      QToolBar* end = r.Bars.back()->ToolBar();
+      FMain->insertToolBar(end, Bar);
+      FMain->insertToolBar(Bar, end);
+      end->setVisible(true);
+      Bar->setVisible(true);
+      moveInModel(lineOf(r.Bars.back()), false);
+      return;
+    }
+    if (r.Rows.count(dockRow) || *r.Rows.begin() <= dockRow) last = static_cast<std::ptrdiff_t>(i);
+  }
+  // A row of its own right after that one, before the rows of hidden toolbars that follow it
+  // (shown later, they come under it): before the first toolbar after that row, with a break
+  // between them; at the end of the dock when none follows.
+  const std::ptrdiff_t after = last >= 0 ? rows[static_cast<std::size_t>(last)].Last : -1;
+  QToolBar* first = nullptr;
+  for (std::size_t i = static_cast<std::size_t>(after + 1); i < model.size() && !first; ++i)
+    for (TMapGUIToolBar* b : model[i].Bars)
+      if (b != t && !b->ToolBar()->isFloating() && FMain->toolBarArea(b->ToolBar()) == area) {
+        first = b->ToolBar();
+        break;
+      }
+  if (first) {
+    FMain->insertToolBar(first, Bar);
+    FMain->insertToolBarBreak(first);
+  } else {
+    FMain->addToolBarBreak(area);
+    FMain->addToolBar(area, Bar);
+  }
+  Bar->setVisible(true);
+  moveInModel(after, true);
 }
 
 int TMapGUI::ToolBarRowWidth() const {
@@ -524,6 +679,7 @@ void TMapGUI::RebuildCustomToolBars() {
       TMapGUIToolBar* t = FToolBars[i];
       FToolBars.erase(FToolBars.begin() + static_cast<std::ptrdiff_t>(i));
       ForgetDockLine(t);
+      FHiddenInRow.erase(t);
       t->Deactivate();
       if (FMain) FMain->removeToolBar(t->ToolBar());
       // The bar's own settings button may have started this edit and still be in its click: the
@@ -620,6 +776,7 @@ constexpr const char* MainWindowSection = "MainWindow\\Map";
 }  // namespace
 
 void TMapGUI::LoadToolBars(const Ref<IMapCfgStorage>& Cfg) {
+  const TLayingBars laying(FLayingBars);
   // Loading puts each toolbar at the end of its dock, all in one row wider than the window: laid
   // out so, the window grew to that row (and a maximised window was maximised no more). The
   // window's layout waits until the rows are arranged.

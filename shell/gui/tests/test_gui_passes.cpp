@@ -276,8 +276,8 @@ namespace {
 // A toolbar of named buttons, as wide as its captions make it.
 class TWideBar : public TMapGUIToolBar {
 public:
-  TWideBar(QWidget* Owner, std::string Name, int Buttons, int Row = 0)
-      : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons), FRow(Row) {}
+  TWideBar(QWidget* Owner, std::string Name, int Buttons, int Row = 0, bool Hidden = false)
+      : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons), FRow(Row), FHiddenAtStart(Hidden) {}
   const char* ClassName() const override { return FName.c_str(); }
   void DoOnCreate() override {
     for (int i = 0; i < FButtons; ++i) ToolBar()->addAction(QString::fromStdString(FName + " tlačítko " + std::to_string(i)));
@@ -285,14 +285,16 @@ public:
   void SetProperties() override {
     TMapGUIToolBar::SetProperties();
     SetDockPlace(0, FRow);
-    // A bar of a row (the fixture's rows) shows from the start, as the program's toolbars do.
-    if (FRow > 0) SetDefaultVisible(true);
+    // A bar of a row (the fixture's rows) shows from the start, as the program's toolbars do,
+    // unless it is one the user shows from "Zobrazit" when he needs it.
+    if (FRow > 0) SetDefaultVisible(!FHiddenAtStart);
   }
 
 private:
   std::string FName;
   int FButtons;
   int FRow;
+  bool FHiddenAtStart;
 };
 
 // The rows of the top dock: the toolbars' names by their row, in order along it.
@@ -373,16 +375,19 @@ struct TBarSpec {
   const char* Name;
   int Buttons;
   int Row;
+  bool Hidden = false;  // hidden until shown
 };
 
-// A desk with the given toolbars registered in their order after the main menu, shown.
+// A desk with the given toolbars registered in their order after the main menu, shown (as wide as
+// asked, else the desk's width).
 struct TRowDesk : TDesk {
   std::vector<TWideBar*> Bars;
-  explicit TRowDesk(const std::vector<TBarSpec>& Specs, const Ref<IMapCfgStorage>& Cfg = nullptr) {
+  explicit TRowDesk(const std::vector<TBarSpec>& Specs, const Ref<IMapCfgStorage>& Cfg = nullptr, int Width = 0) {
+    if (Width > 0) Main.resize(Width, Main.height());
     Main.show();
     for (const TBarSpec& b : Specs)
       Gui->RegisterToolBar(b.Name, [this, b](QWidget* o) {
-        auto* t = new TWideBar(o, b.Name, b.Buttons, b.Row);
+        auto* t = new TWideBar(o, b.Name, b.Buttons, b.Row, b.Hidden);
         Bars.push_back(t);
         return t;
       });
@@ -391,6 +396,11 @@ struct TRowDesk : TDesk {
     QApplication::processEvents();
   }
   int MapTop() const { return Main.MdiArea()->mapTo(&Main, QPoint(0, 0)).y(); }
+  TWideBar* Bar(const std::string& Name) const {
+    for (TWideBar* b : Bars)
+      if (Name == b->ClassName()) return b;
+    return nullptr;
+  }
 };
 
 }  // namespace
@@ -461,4 +471,138 @@ TEST(GuiPasses, AToolbarRegisteredLateComesBackWhereTheUserLeftIt) {
   }
   TRowDesk desk(bars, cfg);
   EXPECT_EQ(TopRows(desk.Main, desk.Bars), left);
+}
+
+namespace {
+
+// What of the shown toolbars of the top dock cannot be reached: one whose buttons are behind its
+// extension arrow, one that reaches out of the main window or lies over another.
+std::vector<std::string> UnreachableBars(TMapMainForm& Main, const std::vector<TWideBar*>& Bars) {
+  std::vector<std::string> out;
+  std::vector<TWideBar*> shown;
+  for (TWideBar* b : Bars)
+    if (b->ToolBar()->isVisibleTo(&Main)) shown.push_back(b);
+  for (TWideBar* b : shown) {
+    QToolBar* t = b->ToolBar();
+    const std::string name = b->ClassName();
+    // One wider than the window alone is behind its arrow in any row.
+    const bool tooWide = t->sizeHint().width() > Main.width();
+    auto* arrow = t->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (!tooWide && arrow && arrow->isVisible()) out.push_back(name + ": behind its extension arrow");
+    if (!tooWide && t->width() < t->sizeHint().width()) out.push_back(name + ": narrower than its buttons");
+    if (!Main.rect().contains(t->geometry())) out.push_back(name + ": out of the main window");
+    for (TWideBar* o : shown)
+      if (o != b && o->ToolBar()->geometry().intersects(t->geometry())) out.push_back(name + ": over " + o->ClassName());
+  }
+  return out;
+}
+
+}  // namespace
+
+// A toolbar hidden at the start and shown later (by the user from "Zobrazit", or by the program)
+// goes into its row when it fits there at its real width, else into a row of its own after it:
+// never behind the extension arrow of a full row. The rows of the other toolbars stay as they were.
+TEST(GuiPasses, AHiddenToolbarShownLaterIsWhollyVisible) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::vector<TBarSpec> Bars;  // "TLate" starts hidden
+    bool FullLevels;              // the window only as wide as the level toolbar and a little more
+    TRows Before, After;
+    TRows Laid = {};  // the rows laid out again, when they differ from After
+  };
+  const std::vector<TCase> cases = {
+      {"the last row is full",
+       {{"TView", 1, 1}, {"TLevels", 6, 3}, {"TLate", 3, 3, true}},
+       true,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}}},
+      {"a full row before a later one",
+       {{"TView", 1, 1}, {"TLevels", 6, 3}, {"TMore", 1, 5}, {"TLate", 3, 3, true}},
+       true,
+       {{"TView"}, {"TLevels"}, {"TMore"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}, {"TMore"}}},
+      {"registered first, its row full later",
+       {{"TView", 1, 1}, {"TLate", 3, 3, true}, {"TLevels", 6, 3}},
+       true,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}},
+       // laid out again in the order they registered
+       {{"TView"}, {"TLate"}, {"TLevels"}}},
+      {"room in its row",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 3, true}},
+       false,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels", "TLate"}}},
+      {"room in an earlier row",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TMore", 1, 5}, {"TLate", 1, 1, true}},
+       false,
+       {{"TView"}, {"TLevels"}, {"TMore"}},
+       {{"TView", "TLate"}, {"TLevels"}, {"TMore"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int width = 0;
+    if (c.FullLevels) {
+      // The window takes the level toolbar and less than the late one beside it.
+      TRowDesk probe(c.Bars);
+      const int levels = probe.Bar("TLevels")->ToolBar()->sizeHint().width();
+      const int late = probe.Bar("TLate")->ToolBar()->sizeHint().width();
+      width = levels + 4 + late / 2;
+      ASSERT_LT(levels + 4, probe.Main.width()) << "the fixture's level toolbar is too wide";
+    }
+    TRowDesk desk(c.Bars, nullptr, width);
+    ASSERT_EQ(desk.Bars.size(), c.Bars.size());
+    TWideBar* late = desk.Bar("TLate");
+    ASSERT_FALSE(late->ToolBar()->isVisibleTo(&desk.Main));
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Before);
+    const QRect levels = desk.Bar("TLevels")->ToolBar()->geometry();
+    const QRect view = desk.Bar("TView")->ToolBar()->geometry();
+    // The user shows it from "Zobrazit".
+    late->ToolBar()->toggleViewAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(late->ToolBar()->isVisibleTo(&desk.Main));
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.After);
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+    EXPECT_EQ(desk.Bar("TView")->ToolBar()->geometry().topLeft(), view.topLeft()) << "the view row moved";
+    EXPECT_EQ(desk.Bar("TLevels")->ToolBar()->geometry().topLeft(), levels.topLeft()) << "the level row moved";
+    // Hidden and shown again (the program's way): the same rows.
+    late->ToolBar()->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Before) << "hidden again";
+    late->ToolBar()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.After) << "shown again";
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{}) << "shown again";
+    // The window grows a little and the rows are laid out again by their rule, the shown toolbar
+    // at its real width.
+    desk.Main.resize(desk.Main.width() + 2, desk.Main.height());
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Laid.empty() ? c.After : c.Laid) << "laid out again";
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{}) << "laid out again";
+  }
+}
+
+// The program's order: a toolbar of a later row wider than the window (always behind its arrow)
+// registered after the hidden level toolbar shares its row; the level toolbar shown as a level
+// opens gets a row of its own under it, and a hidden toolbar of the same row shown after that comes
+// under the level toolbar, which stays where it is.
+TEST(GuiPasses, ToolbarsShownOneAfterAnotherBesideATooWideOneComeUnderIt) {
+  TRowDesk desk({{"TView", 1, 1}, {"TLevels", 4, 3, true}, {"TWide", 40, 3}, {"TLate", 2, 3, true}});
+  ASSERT_EQ(desk.Bars.size(), 4u);
+  ASSERT_GT(desk.Bar("TWide")->ToolBar()->sizeHint().width(), desk.Main.width()) << "the fixture's wide toolbar fits";
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}}));
+  const int wideTop = desk.Bar("TWide")->ToolBar()->y();
+  desk.Bar("TLevels")->ToolBar()->show();  // a level opens
+  QApplication::processEvents();
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}, {"TLevels"}}));
+  EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+  const int levelsTop = desk.Bar("TLevels")->ToolBar()->y();
+  desk.Bar("TLate")->ToolBar()->toggleViewAction()->trigger();  // the user's "Zobrazit"
+  QApplication::processEvents();
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}, {"TLevels"}, {"TLate"}}));
+  EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+  EXPECT_EQ(desk.Bar("TWide")->ToolBar()->y(), wideTop);
+  EXPECT_EQ(desk.Bar("TLevels")->ToolBar()->y(), levelsTop) << "the level toolbar moved";
 }

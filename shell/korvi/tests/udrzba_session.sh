@@ -242,7 +242,7 @@ sleep 1
 click_at 1069 669
 wait_gone '^Seznam oblastí údržby' 10
 # Level 210 active: the maintenance toolbar's choice of the active area is offered.
-click_at 191 104
+click_at 191 133
 sleep 1
 click_at 1238 65
 wait_window '^Volba oblasti údržby' 30
