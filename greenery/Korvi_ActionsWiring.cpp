@@ -11,6 +11,7 @@
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/Tb_Udrzba.h"
@@ -193,6 +194,19 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     return TUdrzbaDlg::Execute(area->Rec(), "", area->DatabaseName(), TUdrzbaFile::GrfTableNameOf(area->TableName()),
                                area->Password(), Mode, false);
   };
+  // The operations of a surface's area, edited in the work file.
+  App.Udrzba.OperationsBrw = [](IKorviUdrzbaArea& Area) {
+    auto* area = dynamic_cast<TKorviUdrzbaArea*>(&Area);
+    const Ref<IjivManager> jiv = TablesJIV();
+    if (!area || !jiv) return;
+    TUdrzbaOpBrw::Execute(area->Id(), area->Firm(), true, area->Password(),
+                          TUdrzbaFile::GrfTableNameOf(area->TableName()), area->DatabaseName(), jiv->DefaultSession(),
+                          TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize},
+                          area->FirmName(), area->Nazev());
+  };
+  // The levels an operation may be for, and whether prices differ by slope.
+  env.LevelTable = [] { return UdrzbaLevelTable; };
+  env.SlopePriced = [] { return WCESlopePriceLevels.any(); };
   // The working list's changes need the application's file access to the maintenance databases.
   TUdrzbaBrw::FileAccess = [a] {
     Ref<ILayerGrfApp> l = AppLayer(a);
@@ -214,7 +228,9 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     TTbUdrzba* t = TTbUdrzba::Instance();
     return t ? t->AktivniUdrzba() : 0;
   };
-  // Setting the active area waits for the active-area toolbar (Korvi_MapLogin.cpp).
+  App.Udrzba.SetActiveArea = [](std::int32_t Id) {
+    if (TTbUdrzba* t = TTbUdrzba::Instance()) t->SetAktivniUdrzba(Id);
+  };
   App.SpecialName = [](const std::string& FieldName, std::int32_t Number) {
     if (SameText(FieldName, "Firm")) {
       TWCEFirmRec firm;
@@ -276,6 +292,7 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   M.BrwUdrzba = [] { TUdrzbaBrw::Execute(); };
   // The point-field import of the active file; a level with a primary database is asked about.
   M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
+  M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;

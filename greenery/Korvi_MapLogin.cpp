@@ -119,10 +119,8 @@ void TKorviMapLogin::Init_MapGUI() {
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui) return;
   TMapGUI* g = gui.get();
-  // The maintenance's active-area toolbar (TTbUdrzba) is not registered yet: the layout places
-  // toolbars row after row in the order they register, so this one, which belongs to the row of
-  // the view toolbars, would open a row of its own under the level toolbars and move the map
-  // windows down. It is registered once the layout puts a toolbar into its own row.
+  // The maintenance's active area; the layout puts it into the view toolbars' row.
+  gui->RegisterToolBar(TTbUdrzba::StaticClassName, [](QWidget* Owner) { return new TTbUdrzba(Owner); });
   gui->RegisterActionModule(TKorviActions::StaticClassName, [g](QObject* Owner) {
     auto* m = new TKorviActions(Owner);
     KorviWireActions(*m, g);

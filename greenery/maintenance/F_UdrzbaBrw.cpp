@@ -7,6 +7,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "ui/R_Msg.h"
@@ -46,6 +47,7 @@ TUdrzbaBrw::TUdrzbaBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FInsertBtn = add("InsertBtn", "Nový záznam", &TUdrzbaBrw::InsertBtnClick);
   FEditBtn = add("EditBtn", "Editace záznamu", &TUdrzbaBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TUdrzbaBrw::DeleteBtnClick);
+  FOperaceBtn = add("OperaceBtn", "Operace oblasti údržby", &TUdrzbaBrw::OperaceBtnClick);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
     if (FSelectMode) return;
     if (FEdit)
@@ -137,11 +139,12 @@ void TUdrzbaBrw::Execute() {
 void TUdrzbaBrw::UpdateActions() {
   TBrowserDlg::UpdateActions();
   const bool selected = Grid()->IsSelected();
-  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn}) a->setVisible(!FSelectMode);
+  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn, FOperaceBtn}) a->setVisible(!FSelectMode);
   FShowBtn->setEnabled(selected);
   FInsertBtn->setEnabled(FEdit);
   FEditBtn->setEnabled(FEdit && selected);
   FDeleteBtn->setEnabled(FEdit && selected);
+  FOperaceBtn->setEnabled(FEdit && selected);
 }
 
 bool TUdrzbaBrw::ReadSelected(TUdrzbaRec& Rec) {
@@ -219,6 +222,29 @@ void TUdrzbaBrw::DeleteBtnClick() {
     return;
   }
   Reread(rec);
+}
+
+void TUdrzbaBrw::OperationsList(const TUdrzbaRec& Rec, const std::string& FirmName) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  TUdrzbaOpBrw::Execute(Rec.Id, Rec.Firm, FEdit, FDb->FetchPassword(), TUdrzbaFile::GrfTableNameOf(FDb->FetchTableName()),
+                        FDb->FetchDatabaseName(), jiv ? jiv->DefaultSession() : std::string(),
+                        TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize}, FirmName,
+                        Rec.Nazev);
+}
+
+void TUdrzbaBrw::OperaceBtnClick() {
+  if (!FEdit) return;
+  TUdrzbaRec rec;
+  if (!ReadSelected(rec)) return;
+  const std::string db = FDb->FetchDatabaseName(), table = FDb->FetchTableName();
+  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, rec.Id);
+  const Ref<ILockMgr> locks = GrfLockMgr();
+  if (locks && !locks->Acquire(db, table, key, "editace operací", true)) {
+    Warning("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+    return;
+  }
+  OperationsList(rec, FDb->GetNameFirm(rec.Firm));
+  if (locks && !locks->Release(db, table, key)) Error("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
 }
 
 bool TUdrzbaBrw::RunVyber(std::int32_t& Id, bool DleCfg) {

@@ -35,11 +35,14 @@ public:
   void InsertBtnClick();
   void EditBtnClick();
   void DeleteBtnClick();
+  // The operations of the focused area, edited under the area's lock.
+  void OperaceBtnClick();
   bool Editable() const { return FEdit; }
   QAction* ShowBtn() const { return FShowBtn; }
   QAction* InsertBtn() const { return FInsertBtn; }
   QAction* EditBtn() const { return FEditBtn; }
   QAction* DeleteBtn() const { return FDeleteBtn; }
+  QAction* OperaceBtn() const { return FOperaceBtn; }
 
   // Whether the work file's maintenance tables may be changed (file access number 1 of the
   // application); unset: they may.
@@ -54,6 +57,8 @@ protected:
   virtual bool Question(const std::string& Text);
   // The record dialog (Action 0 new, 1 edit, 2 view); true with the filled record when confirmed.
   virtual bool RecordDialog(TUdrzbaRec& Rec, int Action);
+  // The operations' list of the area.
+  virtual void OperationsList(const TUdrzbaRec& Rec, const std::string& FirmName);
 
 private:
   bool ReadSelected(TUdrzbaRec& Rec);
@@ -65,6 +70,7 @@ private:
   QAction* FInsertBtn = nullptr;
   QAction* FEditBtn = nullptr;
   QAction* FDeleteBtn = nullptr;
+  QAction* FOperaceBtn = nullptr;
 };
 
 }  // namespace korvi

@@ -21,6 +21,11 @@ std::string UdrzbaFilePassword(const std::string& TableName) {
   return UdrzbaEnv().FilePassword ? UdrzbaEnv().FilePassword(TableName) : std::string();
 }
 
+std::vector<tWCE_LevelRec> UdrzbaOpLevels() {
+  return UdrzbaEnv().LevelTable ? UdrzbaEnv().LevelTable() : std::vector<tWCE_LevelRec>();
+}
+bool UdrzbaSlopePriced() { return UdrzbaEnv().SlopePriced && UdrzbaEnv().SlopePriced(); }
+
 std::string UdrzbaStreamBytes(const Ref<IStream>& Stream) {
   std::string bytes;
   if (!Stream) return bytes;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "greenery/Korvi_WCEData.h"
 #include "rtl/Interfaces.h"
@@ -29,6 +30,10 @@ struct TUdrzbaEnv {
   std::function<bool(std::uint16_t Level, const std::string& CodeBook, std::int32_t Value,
                      const tWCE_ValuesCodebook& Values)>
       CodeValueMatches;
+  // The levels an operation may be for, with their names (empty without the asset economics).
+  std::function<std::vector<tWCE_LevelRec>()> LevelTable;
+  // Whether some level is priced by slope classes.
+  std::function<bool()> SlopePriced;
 };
 
 TUdrzbaEnv& UdrzbaEnv();
@@ -40,6 +45,8 @@ std::string UdrzbaWorkDatabase();
 std::string UdrzbaWorkTable();
 std::string UdrzbaWorkPassword();
 std::string UdrzbaFilePassword(const std::string& TableName);
+std::vector<tWCE_LevelRec> UdrzbaOpLevels();
+bool UdrzbaSlopePriced();
 
 // The bytes of a stream from its start (none for no stream), and a stream over bytes.
 std::string UdrzbaStreamBytes(const Ref<IStream>& Stream);

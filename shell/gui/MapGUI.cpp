@@ -81,7 +81,30 @@ void TTbMainMenu::RefreshCfg() {
 
 // --- GUI manager -------------------------------------------------------------------------------
 
-TMapGUI::TMapGUI(TMapMainForm* Main) : FMain(Main), FActions(MakeRef<TMapActions>()) {
+namespace {
+
+// Hands each toolbar that is shown or hidden to its parent on (not one shown or hidden with its
+// window).
+class TToolBarShowWatch : public QObject {
+public:
+  explicit TToolBarShowWatch(std::function<void(QToolBar*, bool)> Shown) : FShown(std::move(Shown)) {}
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::ShowToParent || type == QEvent::HideToParent)
+      if (auto* bar = qobject_cast<QToolBar*>(Watched)) FShown(bar, type == QEvent::ShowToParent);
+    return QObject::eventFilter(Watched, Event);
+  }
+
+private:
+  std::function<void(QToolBar*, bool)> FShown;
+};
+
+}  // namespace
+
+TMapGUI::TMapGUI(TMapMainForm* Main)
+    : FMain(Main),
+      FActions(MakeRef<TMapActions>()),
+      FShowWatch(std::make_unique<TToolBarShowWatch>([this](QToolBar* Bar, bool Shown) { ToolBarShownOrHidden(Bar, Shown); })) {
   if (FMain)
     FMain->OnResized = [this] {
       // Rows laid out for a narrower window are joined again when it grows (a window maximised
@@ -220,6 +243,7 @@ void TMapGUI::Deactivate() {
 }
 
 void TMapGUI::FreeTools() {
+  const TLayingBars laying(FLayingBars);
   Deactivate();
   CloseAll();
   FMenuAdopted = false;
@@ -232,8 +256,8 @@ void TMapGUI::FreeTools() {
     delete t;
   }
   FToolBars.clear();
-  FDockRows.clear();
-  FRowWidths.clear();
+  FDockLines.clear();
+  FHiddenInRow.clear();
   for (auto* t : FToolWindows) {
     QDockWidget* host = t->ToolWin();
     if (FMain && host) FMain->removeDockWidget(host);
@@ -298,24 +322,78 @@ std::string TMapGUI::ShortCutsTemplate() const {
   return SaveShortCutsTemplate(current, FDefaultShortCuts);
 }
 
+std::size_t TMapGUI::PlaceInLines(std::vector<TDockLine>& Lines, TMapGUIToolBar* T, int Width, int Available) {
+  const int row = T->DockRow();
+  const auto fits = [&](const TDockLine& L) { return !L.Closed && (L.Used == 0 || L.Used + Width <= Available); };
+  const auto join = [&](std::size_t At) {
+    Lines[At].Used += Width;
+    Lines[At].Bars.push_back(T);
+    return At;
+  };
+  const auto open = [&](std::size_t At, int Row) {
+    TDockLine line;
+    line.Row = Row;
+    Lines.insert(Lines.begin() + static_cast<std::ptrdiff_t>(At), std::move(line));
+    return join(At);
+  };
+  // A toolbar registered after the toolbars of later rows still goes into its own row: opening a
+  // row under them would move every map window down.
+  for (std::size_t i = Lines.size(); i-- > 0;)
+    if (Lines[i].Row == row && !Lines[i].Closed) return fits(Lines[i]) ? join(i) : open(i + 1, row);
+  if (Lines.empty()) return open(0, row);
+  // No row of its own yet: a later row starts it, and one of an earlier row whose rows are all
+  // taken joins the last row when it fits there.
+  const TDockLine& last = Lines.back();
+  if (row > last.Row || !fits(last)) return open(Lines.size(), std::max(row, last.Row));
+  return join(Lines.size() - 1);
+}
+
 void TMapGUI::AddToolBar(TMapGUIToolBar* t) {
+  const TLayingBars laying(FLayingBars);
   t->SetProperties();
-  Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
-  // A toolbar of a later row of its dock starts that row; the ones after it share it.
-  int& row = FDockRows[area];
-  int& used = FRowWidths[area];
+  t->ToolBar()->installEventFilter(FShowWatch.get());
+  const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock());
   const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
   const int width = t->DefaultVisible() && horizontal ? t->ToolBar()->sizeHint().width() : 0;
-  // A toolbar that would not fit beside the others of its row starts a new one.
-  if (t->DockRow() > row || (used > 0 && used + width > ToolBarRowWidth())) {
-    FMain->addToolBarBreak(area);
-    row = std::max(row, t->DockRow());
-    used = 0;
+  std::vector<TDockLine>& lines = FDockLines[area];
+  const std::size_t count = lines.size();
+  const std::size_t at = PlaceInLines(lines, t, width, ToolBarRowWidth());
+  // The main menu has its row alone.
+  if (dynamic_cast<TTbMainMenu*>(t)) lines[at].Closed = true;
+  const bool opened = lines.size() > count;
+  // The dock only appends to its last row: the rows after the toolbar's are taken out and put
+  // back behind it, as they were shown (one the user made float stays where he left it).
+  std::vector<std::vector<std::pair<QToolBar*, bool>>> later;
+  for (std::size_t i = at + 1; i < lines.size(); ++i) {
+    later.emplace_back();
+    for (TMapGUIToolBar* b : lines[i].Bars)
+      if (!b->ToolBar()->isFloating()) {
+        later.back().push_back({b->ToolBar(), b->ToolBar()->isVisibleTo(FMain)});
+        FMain->removeToolBar(b->ToolBar());
+      }
   }
-  used += width;
+  if (opened && at > 0) FMain->addToolBarBreak(area);
   FMain->addToolBar(area, t->ToolBar());
   t->ToolBar()->setVisible(t->DefaultVisible());
+  if (!t->DefaultVisible()) FHiddenInRow.insert(t);
+  for (const auto& row : later) {
+    FMain->addToolBarBreak(area);
+    for (const auto& [b, visible] : row) {
+      FMain->addToolBar(area, b);
+      b->setVisible(visible);
+    }
+  }
   FToolBars.push_back(t);
+}
+
+void TMapGUI::ForgetDockLine(TMapGUIToolBar* ToolBar) {
+  for (auto& [area, lines] : FDockLines)
+    for (std::size_t i = lines.size(); i-- > 0;) {
+      std::vector<TMapGUIToolBar*>& bars = lines[i].Bars;
+      bars.erase(std::remove(bars.begin(), bars.end(), ToolBar), bars.end());
+      // The dock drops a row whose last toolbar goes.
+      if (bars.empty()) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 std::map<TMapGUIToolBar*, TMapGUI::TToolBarPlace> TMapGUI::ToolBarPlaces() const {
@@ -344,11 +422,12 @@ std::map<TMapGUIToolBar*, TMapGUI::TToolBarPlace> TMapGUI::ToolBarPlaces() const
 
 void TMapGUI::ArrangeDocks() {
   if (!FMain) return;
+  const TLayingBars laying(FLayingBars);
   // Loading a toolbar's dock puts it at the end of its dock; the rows are laid out again. The
   // rows the user left (stored at the end of the last session) come back as they were, the
-  // toolbars in their order; toolbars without a stored place follow in the toolbars' order: a
-  // toolbar of a later row starts it, one that would not fit beside the others starts a new one,
-  // and the main menu has its row alone.
+  // toolbars in their order; toolbars without a stored place follow in the toolbars' order, each
+  // in the row its DockRow names however late it registered (a later row starts it), one that
+  // would not fit beside the others starts a new one, and the main menu has its row alone.
   std::vector<std::pair<TMapGUIToolBar*, bool>> docked;
   for (auto* t : FToolBars)
     if (!t->ToolBar()->isFloating() && FMain->toolBarArea(t->ToolBar()) != Qt::NoToolBarArea)
@@ -362,10 +441,13 @@ void TMapGUI::ArrangeDocks() {
     return a.Row != b.Row ? a.Row < b.Row : a.Order < b.Order;
   });
   for (auto& [t, visible] : docked) FMain->removeToolBar(t->ToolBar());
-  std::map<int, int> rows, widths, storedRows;
-  std::map<int, bool> breakNext, started;
+  std::map<int, int> widths, storedRows;
+  std::map<int, bool> started;
+  std::map<int, std::vector<TDockLine>> unplaced;
+  std::map<TMapGUIToolBar*, bool> shown;
   const int available = ToolBarRowWidth();
   FArrangedWidth = available;
+  FDockLines.clear();
   for (auto& [t, visible] : docked) {
     const Qt::ToolBarArea area = FMain->GetDock(t->CurrentDock() < 0 ? 0 : t->CurrentDock());
     if (placed(t)) {
@@ -376,36 +458,173 @@ void TMapGUI::ArrangeDocks() {
       const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
       const int least = visible && horizontal ? t->ToolBar()->minimumSizeHint().width() : 0;
       int& usedLeast = widths[area];
-      if (started[area] && (stored != storedRows[area] || (usedLeast > 0 && usedLeast + least > available))) {
+      std::vector<TDockLine>& lines = FDockLines[area];
+      const bool breaks = started[area] && (stored != storedRows[area] || (usedLeast > 0 && usedLeast + least > available));
+      if (breaks) {
         FMain->addToolBarBreak(area);
         usedLeast = 0;
       }
+      // The user's rows take no toolbar without a place: those begin a row of their own after them.
+      if (!started[area] || breaks) {
+        TDockLine line;
+        line.Row = stored;
+        line.Closed = true;
+        lines.push_back(std::move(line));
+      }
+      lines.back().Bars.push_back(t);
       usedLeast += least;
       started[area] = true;
       storedRows[area] = stored;
       FMain->addToolBar(area, t->ToolBar());
       t->ToolBar()->setVisible(visible);
-      // The toolbars without a place begin a row of their own after these.
-      breakNext[area] = true;
+      FHiddenInRow.erase(t);
       continue;
     }
-    int& row = rows[area];
-    int& used = widths[area];
-    if (breakNext[area] && started[area]) used = 0;
     const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
     const int width = visible && horizontal ? t->ToolBar()->sizeHint().width() : 0;
-    // A toolbar that would not fit beside the others of its row starts a new one, so that none
-    // hides its buttons behind the extension arrow.
-    if (breakNext[area] || t->DockRow() > row || (used > 0 && used + width > available)) {
-      FMain->addToolBarBreak(area);
-      row = std::max(row, t->DockRow());
-      used = 0;
-    }
-    used += width;
-    breakNext[area] = dynamic_cast<TTbMainMenu*>(t) != nullptr;
-    FMain->addToolBar(area, t->ToolBar());
-    t->ToolBar()->setVisible(visible);
+    std::vector<TDockLine>& lines = unplaced[area];
+    const std::size_t at = PlaceInLines(lines, t, width, available);
+    if (dynamic_cast<TTbMainMenu*>(t)) lines[at].Closed = true;
+    shown[t] = visible;
   }
+  // The toolbars without a place, row by row after the stored ones.
+  for (auto& [area, lines] : unplaced) {
+    const auto a = static_cast<Qt::ToolBarArea>(area);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0 || started[area]) FMain->addToolBarBreak(a);
+      for (TMapGUIToolBar* t : lines[i].Bars) {
+        FMain->addToolBar(a, t->ToolBar());
+        t->ToolBar()->setVisible(shown[t]);
+        if (!shown[t]) FHiddenInRow.insert(t);
+        else FHiddenInRow.erase(t);
+      }
+    }
+    std::vector<TDockLine>& all = FDockLines[area];
+    all.insert(all.end(), lines.begin(), lines.end());
+  }
+}
+
+void TMapGUI::ToolBarShownOrHidden(QToolBar* Bar, bool Shown) {
+  if (FLayingBars > 0 || !FMain) return;
+  const auto found = std::find_if(FToolBars.begin(), FToolBars.end(), [Bar](TMapGUIToolBar* T) { return T->ToolBar() == Bar; });
+  if (found == FToolBars.end()) return;
+  TMapGUIToolBar* t = *found;
+  // One hidden in its dock keeps no width in its row. One taken out of the dock is hidden on
+  // the way; whoever puts it back (a user's drag) chose its place.
+  if (!Shown) {
+    if (FMain->toolBarArea(Bar) != Qt::NoToolBarArea) FHiddenInRow.insert(t);
+    return;
+  }
+  if (!FHiddenInRow.erase(t) || !FActive || !FMain->isVisible() || Bar->isFloating()) return;
+  PlaceShownToolBar(t);
+}
+
+void TMapGUI::PlaceShownToolBar(TMapGUIToolBar* t) {
+  QToolBar* Bar = t->ToolBar();
+  const Qt::ToolBarArea area = FMain->toolBarArea(Bar);
+  if (area != Qt::TopToolBarArea && area != Qt::BottomToolBarArea) return;
+  const TLayingBars laying(FLayingBars);
+  // The dock was laid out with the toolbar shown before it is told: the rows stand as shown now.
+  if (QLayout* layout = FMain->layout()) layout->activate();
+  std::vector<TDockLine>& model = FDockLines[area];
+  const auto lineOf = [&model](TMapGUIToolBar* T) -> std::ptrdiff_t {
+    for (std::size_t i = 0; i < model.size(); ++i)
+      if (std::find(model[i].Bars.begin(), model[i].Bars.end(), T) != model[i].Bars.end()) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+  };
+  // The rows as they show, by their edge across the dock: the other shown toolbars along each,
+  // the width they take, the DockRows the layout gave them and whether they take no more.
+  struct TShownRow {
+    std::vector<TMapGUIToolBar*> Bars;
+    int Used = 0;
+    std::set<int> Rows;
+    bool Closed = false;
+    std::ptrdiff_t Last = -1;  // the last of the layout's rows among its toolbars'
+  };
+  std::map<int, std::map<int, TMapGUIToolBar*>> along;
+  for (TMapGUIToolBar* b : FToolBars) {
+    QToolBar* q = b->ToolBar();
+    if (b == t || q->isFloating() || !q->isVisibleTo(FMain) || FMain->toolBarArea(q) != area) continue;
+    along[q->y()][q->x()] = b;
+  }
+  const int width = Bar->sizeHint().width();
+  const int available = ToolBarRowWidth();
+  std::vector<TShownRow> rows;
+  std::ptrdiff_t own = -1;
+  for (const auto& [edge, bars] : along) {
+    TShownRow row;
+    for (const auto& [x, b] : bars) {
+      row.Bars.push_back(b);
+      row.Used += b->ToolBar()->sizeHint().width();
+      const std::ptrdiff_t line = lineOf(b);
+      row.Rows.insert(line >= 0 ? model[static_cast<std::size_t>(line)].Row : b->DockRow());
+      row.Closed = row.Closed || (line >= 0 && model[static_cast<std::size_t>(line)].Closed) || dynamic_cast<TTbMainMenu*>(b);
+      row.Last = std::max(row.Last, line);
+    }
+    if (edge == Bar->y()) own = static_cast<std::ptrdiff_t>(rows.size());
+    rows.push_back(std::move(row));
+  }
+  const std::ptrdiff_t from = lineOf(t);
+  const auto moveInModel = [&](std::ptrdiff_t To, bool NewLine) {
+    if (from >= 0) {
+      std::vector<TMapGUIToolBar*>& bars = model[static_cast<std::size_t>(from)].Bars;
+      bars.erase(std::remove(bars.begin(), bars.end(), t), bars.end());
+    }
+    if (NewLine) {
+      // A new row of the layout's after the one given (-1: first of all).
+      TDockLine line;
+      line.Row = t->DockRow();
+      const std::size_t at = std::min(static_cast<std::size_t>(To + 1), model.size());
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+      To = static_cast<std::ptrdiff_t>(at);
+    }
+    model[static_cast<std::size_t>(To)].Bars.push_back(t);
+    model[static_cast<std::size_t>(To)].Used += width;
+    // A row of the layout's left with no toolbar goes, as the dock drops it.
+    for (std::size_t i = model.size(); i-- > 0;)
+      if (model[i].Bars.empty()) model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+  };
+  // Alone in its row, or with room beside the others: it stays.
+  if (own < 0 || rows[static_cast<std::size_t>(own)].Used + width <= available) {
+    if (from >= 0) model[static_cast<std::size_t>(from)].Used += width;
+    return;
+  }
+  const int dockRow = t->DockRow();
+  std::ptrdiff_t last = -1;  // the last row shown of its DockRow, else the last of earlier rows
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TShownRow& r = rows[i];
+    if (r.Rows.count(dockRow) && !r.Closed && r.Used + width <= available) {
+      // The end of that row: put before its last toolbar, then that one before it.
+      QToolBar* end = r.Bars.back()->ToolBar();
+      FMain->insertToolBar(end, Bar);
+      FMain->insertToolBar(Bar, end);
+      end->setVisible(true);
+      Bar->setVisible(true);
+      moveInModel(lineOf(r.Bars.back()), false);
+      return;
+    }
+    if (r.Rows.count(dockRow) || *r.Rows.begin() <= dockRow) last = static_cast<std::ptrdiff_t>(i);
+  }
+  // A row of its own right after that one, before the rows of hidden toolbars that follow it
+  // (shown later, they come under it): before the first toolbar after that row, with a break
+  // between them; at the end of the dock when none follows.
+  const std::ptrdiff_t after = last >= 0 ? rows[static_cast<std::size_t>(last)].Last : -1;
+  QToolBar* first = nullptr;
+  for (std::size_t i = static_cast<std::size_t>(after + 1); i < model.size() && !first; ++i)
+    for (TMapGUIToolBar* b : model[i].Bars)
+      if (b != t && !b->ToolBar()->isFloating() && FMain->toolBarArea(b->ToolBar()) == area) {
+        first = b->ToolBar();
+        break;
+      }
+  if (first) {
+    FMain->insertToolBar(first, Bar);
+    FMain->insertToolBarBreak(first);
+  } else {
+    FMain->addToolBarBreak(area);
+    FMain->addToolBar(area, Bar);
+  }
+  Bar->setVisible(true);
+  moveInModel(after, true);
 }
 
 int TMapGUI::ToolBarRowWidth() const {
@@ -459,6 +678,8 @@ void TMapGUI::RebuildCustomToolBars() {
     if (dynamic_cast<TTbCustom*>(FToolBars[i])) {
       TMapGUIToolBar* t = FToolBars[i];
       FToolBars.erase(FToolBars.begin() + static_cast<std::ptrdiff_t>(i));
+      ForgetDockLine(t);
+      FHiddenInRow.erase(t);
       t->Deactivate();
       if (FMain) FMain->removeToolBar(t->ToolBar());
       // The bar's own settings button may have started this edit and still be in its click: the
@@ -555,6 +776,7 @@ constexpr const char* MainWindowSection = "MainWindow\\Map";
 }  // namespace
 
 void TMapGUI::LoadToolBars(const Ref<IMapCfgStorage>& Cfg) {
+  const TLayingBars laying(FLayingBars);
   // Loading puts each toolbar at the end of its dock, all in one row wider than the window: laid
   // out so, the window grew to that row (and a maximised window was maximised no more). The
   // window's layout waits until the rows are arranged.

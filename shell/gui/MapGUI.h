@@ -25,6 +25,7 @@
 #include "ui/I_MapInterface.h"
 
 class QMenuBar;
+class QToolBar;
 class QMdiSubWindow;
 
 namespace korvi {
@@ -237,10 +238,42 @@ private:
   TGuiTemplateCfg FCustomToolBars;
   Ref<IMapCfgStorage> FPendingCfg;
   Ref<IRightsMgr> FRights;
-  std::map<int, int> FDockRows;  // the row each dock has reached
-  std::map<int, int> FRowWidths;  // the width the visible toolbars of that row take
+  // A row of toolbars in a dock as the layout placed them: the row their DockRow names, the width
+  // their visible ones take, and whether it takes no more (the main menu's row, the rows the user
+  // left, which a toolbar without a place does not join).
+  struct TDockLine {
+    int Row = 0;
+    int Used = 0;
+    bool Closed = false;
+    std::vector<TMapGUIToolBar*> Bars;
+  };
+  // The rows of each dock, in their order across it.
+  std::map<int, std::vector<TDockLine>> FDockLines;
+  // Puts a toolbar without a stored place into the rows: into the last row of its DockRow when it
+  // fits there, else into a new row after it; answers the index of its row.
+  // A toolbar that goes leaves its row; a row left empty goes with it, as the dock drops it.
+  void ForgetDockLine(TMapGUIToolBar* ToolBar);
+  static std::size_t PlaceInLines(std::vector<TDockLine>& Lines, TMapGUIToolBar* ToolBar, int Width, int Available);
   void AddToolBar(TMapGUIToolBar* ToolBar);
   void ArrangeDocks();
+  // A toolbar that was hidden is shown (the user's "Zobrazit", a mode, the program): while hidden
+  // it took no width in its row, so it goes where it fits at its real width now. It stays in its
+  // row when that row takes it, else it joins the first row of its DockRow with room, else it
+  // opens a row of its own after its DockRow's rows; the other toolbars keep their rows.
+  void PlaceShownToolBar(TMapGUIToolBar* ToolBar);
+  // The toolbars hidden in their rows (laid out hidden, or hidden by the user or a mode while
+  // docked): shown again, they are placed.
+  std::set<TMapGUIToolBar*> FHiddenInRow;
+  void ToolBarShownOrHidden(QToolBar* Bar, bool Shown);
+  // Tells ToolBarShownOrHidden of each toolbar shown or hidden to its parent.
+  std::unique_ptr<QObject> FShowWatch;
+  // While the layout itself shows, hides and moves toolbars, their showing is not placed again.
+  int FLayingBars = 0;
+  struct TLayingBars {
+    int& Depth;
+    explicit TLayingBars(int& D) : Depth(D) { ++Depth; }
+    ~TLayingBars() { --Depth; }
+  };
   // Whether a row of the top or bottom dock is wider than the window (a toolbar behind a chevron).
   bool ToolBarRowsOverflow() const;
   // The width a row of toolbars may take.

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenu>
 #include <QToolBar>
 
@@ -275,15 +276,25 @@ namespace {
 // A toolbar of named buttons, as wide as its captions make it.
 class TWideBar : public TMapGUIToolBar {
 public:
-  TWideBar(QWidget* Owner, std::string Name, int Buttons) : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons) {}
+  TWideBar(QWidget* Owner, std::string Name, int Buttons, int Row = 0, bool Hidden = false)
+      : TMapGUIToolBar(Owner), FName(std::move(Name)), FButtons(Buttons), FRow(Row), FHiddenAtStart(Hidden) {}
   const char* ClassName() const override { return FName.c_str(); }
   void DoOnCreate() override {
     for (int i = 0; i < FButtons; ++i) ToolBar()->addAction(QString::fromStdString(FName + " tlačítko " + std::to_string(i)));
+  }
+  void SetProperties() override {
+    TMapGUIToolBar::SetProperties();
+    SetDockPlace(0, FRow);
+    // A bar of a row (the fixture's rows) shows from the start, as the program's toolbars do,
+    // unless it is one the user shows from "Zobrazit" when he needs it.
+    if (FRow > 0) SetDefaultVisible(!FHiddenAtStart);
   }
 
 private:
   std::string FName;
   int FButtons;
+  int FRow;
+  bool FHiddenAtStart;
 };
 
 // The rows of the top dock: the toolbars' names by their row, in order along it.
@@ -356,4 +367,242 @@ TEST(GuiPasses, TheToolbarRowsAndTheMainWindowComeBackAsTheUserLeftThem) {
     EXPECT_FALSE(D.Main.windowState() & Qt::WindowMaximized) << "not maximised when it was left so";
     EXPECT_EQ(D.Main.geometry(), QRect(50, 60, 700, 500)) << "its place and size";
   });
+}
+
+namespace {
+
+struct TBarSpec {
+  const char* Name;
+  int Buttons;
+  int Row;
+  bool Hidden = false;  // hidden until shown
+};
+
+// A desk with the given toolbars registered in their order after the main menu, shown (as wide as
+// asked, else the desk's width).
+struct TRowDesk : TDesk {
+  std::vector<TWideBar*> Bars;
+  explicit TRowDesk(const std::vector<TBarSpec>& Specs, const Ref<IMapCfgStorage>& Cfg = nullptr, int Width = 0) {
+    if (Width > 0) Main.resize(Width, Main.height());
+    Main.show();
+    for (const TBarSpec& b : Specs)
+      Gui->RegisterToolBar(b.Name, [this, b](QWidget* o) {
+        auto* t = new TWideBar(o, b.Name, b.Buttons, b.Row, b.Hidden);
+        Bars.push_back(t);
+        return t;
+      });
+    if (Cfg) Gui->LoadConfiguration(Cfg);
+    Gui->Activate();
+    QApplication::processEvents();
+  }
+  int MapTop() const { return Main.MdiArea()->mapTo(&Main, QPoint(0, 0)).y(); }
+  TWideBar* Bar(const std::string& Name) const {
+    for (TWideBar* b : Bars)
+      if (Name == b->ClassName()) return b;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+// A toolbar registered after the toolbars of a later row goes into the row its DockRow names
+// (into a row of its own under that row when it does not fit there): the map windows stay where
+// the other toolbars put them, also when the window grows and the rows are laid out again.
+TEST(GuiPasses, AToolbarRegisteredLateGoesIntoItsOwnRowAndTheMapDoesNotMove) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::vector<TBarSpec> Bars;  // the last one registers late
+    TRows Expected;
+    bool MapStays;  // the map window stays where it is without the late toolbar
+  };
+  const std::vector<TCase> cases = {
+      {"fits beside the view toolbar",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}},
+       {{"TView", "TLate"}, {"TLevels"}},
+       true},
+      {"beside two rows of its own row",
+       {{"TView", 4, 1}, {"TViewMore", 4, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}},
+       {{"TView"}, {"TViewMore", "TLate"}, {"TLevels"}},
+       true},
+      {"too wide for the view row",
+       {{"TView", 4, 1}, {"TLevels", 1, 3}, {"TLate", 6, 1}},
+       {{"TView"}, {"TLate"}, {"TLevels"}},
+       false},
+      {"a later row after the rows there are",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 5}},
+       {{"TView"}, {"TLevels"}, {"TLate"}},
+       false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TBarSpec> early(c.Bars.begin(), c.Bars.end() - 1);
+    TRowDesk without(early);
+    TRowDesk desk(c.Bars);
+    ASSERT_EQ(desk.Bars.size(), c.Bars.size());
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Expected);
+    if (c.MapStays) {
+      EXPECT_EQ(desk.MapTop(), without.MapTop()) << "the map window moved";
+    }
+    // The window grows: the rows are laid out again, by the same rule.
+    desk.Main.resize(desk.Main.width() + 40, desk.Main.height());
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Expected) << "after the window grew";
+  }
+}
+
+// The rows the user left come back as he left them, the late toolbar among them.
+TEST(GuiPasses, AToolbarRegisteredLateComesBackWhereTheUserLeftIt) {
+  auto cfg = MakeRef<TMemCfgStorage>();
+  const std::vector<TBarSpec> bars = {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 1}};
+  std::vector<std::vector<std::string>> left;
+  {
+    TRowDesk desk(bars, cfg);
+    ASSERT_EQ(desk.Bars.size(), 3u);
+    // The user moves the late toolbar beside the levels.
+    QToolBar* late = desk.Bars[2]->ToolBar();
+    desk.Main.removeToolBar(late);
+    desk.Main.insertToolBar(desk.Bars[1]->ToolBar(), late);
+    late->show();
+    QApplication::processEvents();
+    left = TopRows(desk.Main, desk.Bars);
+    ASSERT_EQ(left, (std::vector<std::vector<std::string>>{{"TView"}, {"TLate", "TLevels"}})) << "the fixture's move";
+    desk.Gui->SaveConfiguration(cfg);
+  }
+  TRowDesk desk(bars, cfg);
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), left);
+}
+
+namespace {
+
+// What of the shown toolbars of the top dock cannot be reached: one whose buttons are behind its
+// extension arrow, one that reaches out of the main window or lies over another.
+std::vector<std::string> UnreachableBars(TMapMainForm& Main, const std::vector<TWideBar*>& Bars) {
+  std::vector<std::string> out;
+  std::vector<TWideBar*> shown;
+  for (TWideBar* b : Bars)
+    if (b->ToolBar()->isVisibleTo(&Main)) shown.push_back(b);
+  for (TWideBar* b : shown) {
+    QToolBar* t = b->ToolBar();
+    const std::string name = b->ClassName();
+    // One wider than the window alone is behind its arrow in any row.
+    const bool tooWide = t->sizeHint().width() > Main.width();
+    auto* arrow = t->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+    if (!tooWide && arrow && arrow->isVisible()) out.push_back(name + ": behind its extension arrow");
+    if (!tooWide && t->width() < t->sizeHint().width()) out.push_back(name + ": narrower than its buttons");
+    if (!Main.rect().contains(t->geometry())) out.push_back(name + ": out of the main window");
+    for (TWideBar* o : shown)
+      if (o != b && o->ToolBar()->geometry().intersects(t->geometry())) out.push_back(name + ": over " + o->ClassName());
+  }
+  return out;
+}
+
+}  // namespace
+
+// A toolbar hidden at the start and shown later (by the user from "Zobrazit", or by the program)
+// goes into its row when it fits there at its real width, else into a row of its own after it:
+// never behind the extension arrow of a full row. The rows of the other toolbars stay as they were.
+TEST(GuiPasses, AHiddenToolbarShownLaterIsWhollyVisible) {
+  using TRows = std::vector<std::vector<std::string>>;
+  struct TCase {
+    const char* Name;
+    std::vector<TBarSpec> Bars;  // "TLate" starts hidden
+    bool FullLevels;              // the window only as wide as the level toolbar and a little more
+    TRows Before, After;
+    TRows Laid = {};  // the rows laid out again, when they differ from After
+  };
+  const std::vector<TCase> cases = {
+      {"the last row is full",
+       {{"TView", 1, 1}, {"TLevels", 6, 3}, {"TLate", 3, 3, true}},
+       true,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}}},
+      {"a full row before a later one",
+       {{"TView", 1, 1}, {"TLevels", 6, 3}, {"TMore", 1, 5}, {"TLate", 3, 3, true}},
+       true,
+       {{"TView"}, {"TLevels"}, {"TMore"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}, {"TMore"}}},
+      {"registered first, its row full later",
+       {{"TView", 1, 1}, {"TLate", 3, 3, true}, {"TLevels", 6, 3}},
+       true,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels"}, {"TLate"}},
+       // laid out again in the order they registered
+       {{"TView"}, {"TLate"}, {"TLevels"}}},
+      {"room in its row",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TLate", 1, 3, true}},
+       false,
+       {{"TView"}, {"TLevels"}},
+       {{"TView"}, {"TLevels", "TLate"}}},
+      {"room in an earlier row",
+       {{"TView", 1, 1}, {"TLevels", 1, 3}, {"TMore", 1, 5}, {"TLate", 1, 1, true}},
+       false,
+       {{"TView"}, {"TLevels"}, {"TMore"}},
+       {{"TView", "TLate"}, {"TLevels"}, {"TMore"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    int width = 0;
+    if (c.FullLevels) {
+      // The window takes the level toolbar and less than the late one beside it.
+      TRowDesk probe(c.Bars);
+      const int levels = probe.Bar("TLevels")->ToolBar()->sizeHint().width();
+      const int late = probe.Bar("TLate")->ToolBar()->sizeHint().width();
+      width = levels + 4 + late / 2;
+      ASSERT_LT(levels + 4, probe.Main.width()) << "the fixture's level toolbar is too wide";
+    }
+    TRowDesk desk(c.Bars, nullptr, width);
+    ASSERT_EQ(desk.Bars.size(), c.Bars.size());
+    TWideBar* late = desk.Bar("TLate");
+    ASSERT_FALSE(late->ToolBar()->isVisibleTo(&desk.Main));
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Before);
+    const QRect levels = desk.Bar("TLevels")->ToolBar()->geometry();
+    const QRect view = desk.Bar("TView")->ToolBar()->geometry();
+    // The user shows it from "Zobrazit".
+    late->ToolBar()->toggleViewAction()->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(late->ToolBar()->isVisibleTo(&desk.Main));
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.After);
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+    EXPECT_EQ(desk.Bar("TView")->ToolBar()->geometry().topLeft(), view.topLeft()) << "the view row moved";
+    EXPECT_EQ(desk.Bar("TLevels")->ToolBar()->geometry().topLeft(), levels.topLeft()) << "the level row moved";
+    // Hidden and shown again (the program's way): the same rows.
+    late->ToolBar()->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Before) << "hidden again";
+    late->ToolBar()->show();
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.After) << "shown again";
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{}) << "shown again";
+    // The window grows a little and the rows are laid out again by their rule, the shown toolbar
+    // at its real width.
+    desk.Main.resize(desk.Main.width() + 2, desk.Main.height());
+    QApplication::processEvents();
+    EXPECT_EQ(TopRows(desk.Main, desk.Bars), c.Laid.empty() ? c.After : c.Laid) << "laid out again";
+    EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{}) << "laid out again";
+  }
+}
+
+// The program's order: a toolbar of a later row wider than the window (always behind its arrow)
+// registered after the hidden level toolbar shares its row; the level toolbar shown as a level
+// opens gets a row of its own under it, and a hidden toolbar of the same row shown after that comes
+// under the level toolbar, which stays where it is.
+TEST(GuiPasses, ToolbarsShownOneAfterAnotherBesideATooWideOneComeUnderIt) {
+  TRowDesk desk({{"TView", 1, 1}, {"TLevels", 4, 3, true}, {"TWide", 40, 3}, {"TLate", 2, 3, true}});
+  ASSERT_EQ(desk.Bars.size(), 4u);
+  ASSERT_GT(desk.Bar("TWide")->ToolBar()->sizeHint().width(), desk.Main.width()) << "the fixture's wide toolbar fits";
+  using TRows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}}));
+  const int wideTop = desk.Bar("TWide")->ToolBar()->y();
+  desk.Bar("TLevels")->ToolBar()->show();  // a level opens
+  QApplication::processEvents();
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}, {"TLevels"}}));
+  EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+  const int levelsTop = desk.Bar("TLevels")->ToolBar()->y();
+  desk.Bar("TLate")->ToolBar()->toggleViewAction()->trigger();  // the user's "Zobrazit"
+  QApplication::processEvents();
+  EXPECT_EQ(TopRows(desk.Main, desk.Bars), (TRows{{"TView"}, {"TWide"}, {"TLevels"}, {"TLate"}}));
+  EXPECT_EQ(UnreachableBars(desk.Main, desk.Bars), std::vector<std::string>{});
+  EXPECT_EQ(desk.Bar("TWide")->ToolBar()->y(), wideTop);
+  EXPECT_EQ(desk.Bar("TLevels")->ToolBar()->y(), levelsTop) << "the level toolbar moved";
 }

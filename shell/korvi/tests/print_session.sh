@@ -46,7 +46,7 @@ keys_to "$win" Return
 wait_gone '^Solitérní strom - zakládání'
 sleep 1
 # The lawn (level 80 "Trávník"): four corners, Enter, the mask's OK.
-click_at 437 104
+click_at 437 133
 start_creation
 for p in "800 450" "1000 450" "1000 620" "800 620"; do
   click_at $p

@@ -147,6 +147,8 @@ if [ "$route" = server ]; then
   hash=$(tr -d '\n' <"$root/bin/korvi-server.heslo" | "$server_program" --hash-password)
   printf '[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=%s/srv/korvi.sock\n[users]\n$bpu21$=%s\n' "$root" "$hash" \
     >"$root/srv/server.ini"
+  # A session may give the server its own application record (and the databases it names).
+  [ -z "${server_application:-}" ] || printf '%s' "$server_application" >>"$root/srv/server.ini"
   chmod 600 "$root/srv/server.ini"
   "$server_program" --data "$root/srv/data" --settings "$root/srv/server.ini" --app KORVI --app-store "$root/srv/store" \
     >"$root/srv/out.txt" 2>"$root/srv/err.txt" &
@@ -231,7 +233,7 @@ open_level_at_town_scale() {
   sleep 0.5
   click_at 685 228
   sleep 0.5
-  click_at 173 104
+  click_at 173 133
   # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
   # shellcheck disable=SC2046
   keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))

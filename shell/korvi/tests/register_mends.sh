@@ -37,7 +37,7 @@ click_at 645 31
 sleep 0.5
 click_at 685 228
 sleep 0.5
-click_at 173 104
+click_at 173 133
 # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
 # shellcheck disable=SC2046
 keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
@@ -163,7 +163,7 @@ summary summary-without-area
 [[ $report_text != *"???"* ]] || fail "the summary without an area names an unknown area: $report_text"
 
 # An area drawn round the tree (level 10, Ctrl+O, four corners, Enter): its mask opens.
-click_at 29 104
+click_at 29 133
 sleep 0.5
 start_creation
 for corner in "600 460" "800 460" "800 660" "600 660"; do
@@ -254,7 +254,7 @@ step found
 # The tree selected by a click (points before the area round them) and deleted with the Delete
 # key after its question; the summary then counts no tree.
 tree_x=706
-tree_y=556
+tree_y=570
 click_at "$tree_x" "$tree_y"
 sleep 1
 shot selected

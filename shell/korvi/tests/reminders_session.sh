@@ -69,7 +69,8 @@ sleep 1.5
 step selected
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] || fail "the basic selection does not show the tree selected"
 
-# "Zobrazit": the toolbars of the reminders and of the camera photos, in a row of their own.
+# "Zobrazit": the toolbars of the camera photos (into the view row, where it fits) and of the
+# reminders (too wide for the level row: a row of its own under it).
 click_at 645 31
 sleep 0.7
 step view-menu
@@ -77,7 +78,7 @@ click_at 700 514
 sleep 1
 click_at 645 31
 sleep 0.7
-click_at 700 492
+click_at 700 536
 sleep 1
 xdotool mousemove 300 800
 sleep 1
@@ -85,10 +86,10 @@ step toolbars
 
 # --- the reminders ---------------------------------------------------------------------------
 # "Zadání připomínky k vybraným objektům" > "Zadání nové připomínky".
-click_at 212 137
+click_at 147 167
 sleep 0.8
 step reminder-menu
-click_at 179 159
+click_at 114 189
 wait_window '^Založení nové připomínky$' 20
 dialog=$win
 sleep 1
@@ -120,7 +121,7 @@ xdotool mousemove 300 800
 sleep 0.5
 step reminder-counted
 # The label "Dnes připomínek: 1" in red beside "Seznam připomínek".
-n=$(red_in 690 128 140 20)
+n=$(red_in 625 158 140 20)
 [ "$n" -ge 40 ] || fail "the reminder toolbar does not count today's reminder in red ($n red pixels)"
 
 # "Seznamy" > "Připomínky" (the last entry) > "Správa všech připomínek ...".
@@ -191,10 +192,10 @@ wait_gone '^Nastavení uživatele$'
 sleep 1
 
 # "Fotky" > "Nová": the script runs and writes its photo; the count is announced.
-click_at 35 137
+click_at 1336 65
 sleep 0.8
 step photos-menu
-click_at 55 159
+click_at 1356 87
 wait_window 'oznámení$' 60
 step photo-announced
 keys_to "$win" Return

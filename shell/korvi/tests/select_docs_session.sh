@@ -141,7 +141,7 @@ step third
 expect_no_marks "$third_x" "$third_y" "the tree outside the mask"
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] || fail "the first tree, inside the mask, is not drawn"
 # The toolbar's "vypnuto": no mask, the third tree comes back in its colours.
-click_at 46 138
+click_at 46 167
 xdotool mousemove 300 800
 sleep 2
 step unmasked

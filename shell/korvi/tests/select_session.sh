@@ -36,7 +36,7 @@ click_at 645 31
 sleep 0.5
 click_at 685 228
 sleep 0.5
-click_at 173 104
+click_at 173 133
 # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
 # shellcheck disable=SC2046
 keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))

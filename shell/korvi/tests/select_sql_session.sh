@@ -36,7 +36,7 @@ click_at 645 31
 sleep 0.5
 click_at 685 228
 sleep 0.5
-click_at 173 104
+click_at 173 133
 for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
 sleep 1
 step level

@@ -71,7 +71,8 @@ sleep 1
 click_at 723 142
 sleep 1
 step export-menu
-click_at 1033 164
+# "do souboru shapefile ...", the third item (after the application file's and DGN's).
+click_at 1033 186
 wait_window '^Export do souboru formátu shapefile$' 30
 wizard=$win
 sleep 1

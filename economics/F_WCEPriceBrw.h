@@ -1,0 +1,42 @@
+#pragma once
+// The prices of operating and capital events as the maintenance meets them: the choice of one
+// price of a firm (for a maintenance operation) and a price looked up by its identification. The
+// price list's own browser with its editing comes with the events' commands.
+
+#include <cstdint>
+#include <string>
+
+#include "dbaccess/tables/F_Browser.h"
+#include "economics/S_WCEPriceFile.h"
+
+namespace korvi {
+
+class TWCEPriceBrw : public TBrowserDlg {
+public:
+  explicit TWCEPriceBrw(QWidget* Owner = nullptr);
+  ~TWCEPriceBrw() override;
+
+  // The user's choice among the prices of the event type and the firm (Firm 0: of every firm),
+  // of the level (0: of every level); true with the chosen price's identification and
+  // specification when chosen.
+  static bool Vyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t Level, TWCE_IdPriceRec& IdPrice,
+                    TWCE_SpecifPriceRec& SpecifPrice);
+  static bool Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs);
+  // The columns of the choice.
+  static TWizardFields Wizards();
+
+  bool RunVyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t Level, TWCE_IdPriceRec& IdPrice,
+                TWCE_SpecifPriceRec& SpecifPrice);
+
+protected:
+  // The list holds only the prices of the type, the firm and the level asked for.
+  void RangeApply(const Ref<IjivDataSource>& DataSource) override;
+
+private:
+  Ref<IWCEPriceFile> FDb;
+  std::uint8_t FWCEType = WCETypeOperating;
+  std::int32_t FFirm = 0;
+  std::uint16_t FLevel = 0;
+};
+
+}  // namespace korvi
