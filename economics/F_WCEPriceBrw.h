@@ -18,7 +18,7 @@ public:
 
   // The user's choice among the prices of the event type and the firm (Firm 0: of every firm),
   // of the level (0: of every level); true with the chosen price's identification and
-  // specification when chosen.
+  // its Specif when chosen.
   static bool Vyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t Level, TWCE_IdPriceRec& IdPrice,
                     TWCE_SpecifPriceRec& SpecifPrice);
   static bool Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs);

@@ -364,7 +364,7 @@ void TExportGrfController::SaveObjectCallBack(const Ref<IGrfObject>& Obj) {
       case csOverwriteAll: written = FDestFile->ObjectReplace(Ref<IMapObject>(obj), false); break;
       case csInsert:
       case csInsertAll: {
-        // ObjectAdd numbers it one above the highest of its kind, level and specification.
+        // ObjectAdd numbers it one above the highest of its kind, level and Specif.
         written = FDestFile->ObjectAdd(Ref<IMapObject>(obj), false);
         if (written && app) app->ExportGrfChangedIdt(sourceIdt, obj->Idt());
         break;

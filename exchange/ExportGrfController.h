@@ -7,7 +7,7 @@
 // (into the destination, or into the definition files its links name, beside it). An identifier
 // the destination holds already is answered by the wizard's standing answer or by the collision
 // dialog; "Přečíslovat" gives the object the number one above the highest of its kind, level and
-// specification in the destination, and its record and documents follow it.
+// Specif in the destination, and its record and documents follow it.
 //
 // The problems of one object are one warning line of the progress log and the run goes on. The
 // users' information file (".uif" beside the destination) is written only for a user who may open

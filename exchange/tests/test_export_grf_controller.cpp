@@ -354,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCollisionCase{"OverwriteAllAsksNothing", gcsOverwriteAll, {}, 0,
                        {{1, 700001}, {2, 700002}, {3, 700003}, {10, 10}}, {{1, 101}, {2, 102}, {3, 103}}, {},
                        ExportDoneText},
-        // One above the highest of the kind, level and specification; records follow.
+        // One above the highest of the kind, level and Specif; records follow.
         TCollisionCase{"RenumberAll", gcsInsertAll, {}, 0,
                        {{1, 1}, {2, 2}, {3, 700003}, {10, 10}, {11, 700001}, {12, 700002}},
                        {{1, 1}, {3, 103}, {11, 101}, {12, 102}}, {{1, 11}, {2, 12}}, ExportDoneText},

@@ -115,7 +115,7 @@ private:
   std::int32_t FIdentFirm = 0;
   std::int32_t FId = 0;
   TTerminyArr FTerminy;
-  // The price identification and specification shown (from the record, the price list or the
+  // The price identification and its Specif shown (from the record, the price list or the
   // clipboard): what OK stores.
   TWCE_IdPriceRec FShownId;
   TWCE_SpecifPriceRec FShownSpecif;
