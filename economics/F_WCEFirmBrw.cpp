@@ -1,6 +1,7 @@
 #include "economics/F_WCEFirmBrw.h"
 
 #include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/R_BrwKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "ui/R_Msg.h"
 
@@ -11,21 +12,11 @@ namespace {
 constexpr const char* FirmRightView = "Brw\\WCE\\View";
 constexpr const char* FirmNoRightText = "Nemáte právo prohlížet provozní a kapitálové události";
 
-TjivTableOpenOptions FirmBrwReadOptions() { return TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}; }
-
 bool UserHasRight(const std::string& KeyPath) {
   const Ref<ISysAdminMgr> sys = TablesSysAdmin();
   const Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
   return rights && rights->HasRight(KeyPath);
 }
-
-// A record buffer of the firms' data source; its texts go back with it.
-struct TFirmListBuf {
-  explicit TFirmListBuf(const Ref<IjivDataSource>& S) : Source(S), Data(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
-  ~TFirmListBuf() { Source->RecordNull(Data.data()); }
-  Ref<IjivDataSource> Source;
-  std::vector<std::uint8_t> Data;
-};
 
 }  // namespace
 
@@ -36,21 +27,10 @@ TWCEFirmBrw::~TWCEFirmBrw() {
 }
 
 TWizardFields TWCEFirmBrw::Wizards() {
-  TWizardFields w(WCEFirmFields.size());
-  static const char* const Shown[] = {"Id",      "IC",  "DIC",     "Nazev",   "RC",       "Ulice",    "DescriptiveNumber",
-                                      "OrientationNumber", "Village", "PSC", "Phone_1", "Email_1", "Documents"};
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    TWizardField& f = w[i];
-    f.Name = WCEFirmFields[i].Name;
-    f.Visible = wvHide;
-    for (const char* s : Shown)
-      if (f.Name == s) f.Visible = wvShow;
-  }
-  auto field = [&](const char* Name) -> TWizardField& {
-    for (TWizardField& f : w)
-      if (f.Name == Name) return f;
-    return w.front();
-  };
+  TWizardFields w = BrwWizardFields(WCEFirmFields, {"Id", "IC", "DIC", "Nazev", "RC", "Ulice", "DescriptiveNumber",
+                                                    "OrientationNumber", "Village", "PSC", "Phone_1", "Email_1",
+                                                    "Documents"});
+  auto field = [&](const char* Name) -> TWizardField& { return BrwColumn(w, Name); };
   field("Id").LinkIndex = "ID";
   field("Id").DefaultIndex = true;
   field("IC").LinkIndex = "IC";
@@ -88,7 +68,7 @@ bool TWCEFirmBrw::RunVyber(std::int32_t& Id) {
     return false;
   }
   TJivError error;
-  TjivTableOpenOptions options = FirmBrwReadOptions();
+  TjivTableOpenOptions options = BrwReadOptions();
   options.Include(ooCanCreate);
   options.Include(ooCanRestructure);
   FDb = TWCEFirmFile::Open(options, error);
@@ -98,7 +78,7 @@ bool TWCEFirmBrw::RunVyber(std::int32_t& Id) {
   }
   const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
   list->SetActiveIndex("ID");
-  TFirmListBuf chosen(list);
+  TBrwRecBuf chosen(list);
   list->SetValue(chosen.Data.data(), "Id", TjivValue(Id));
   if (!InternalSelect(list, Wizards(), "VWCEFirm", "", "Volba firmy PKU", chosen.Data.data())) return false;
   Id = list->GetTrueValue(chosen.Data.data(), "Id").AsInteger();
@@ -112,7 +92,7 @@ bool TWCEFirmBrw::Vyber(std::int32_t& Id) {
 
 bool TWCEFirmBrw::Find(std::int32_t Id, TWCEFirmRec& Rec, bool WithBlobs) {
   TJivError error;
-  const Ref<IWCEFirmFile> firms = TWCEFirmFile::Open(FirmBrwReadOptions(), error);
+  const Ref<IWCEFirmFile> firms = TWCEFirmFile::Open(BrwReadOptions(), error);
   if (!firms) return false;
   const bool found = firms->ReadRec(Id, Rec, WithBlobs);
   firms->Close();

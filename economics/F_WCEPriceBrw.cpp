@@ -1,22 +1,10 @@
 #include "economics/F_WCEPriceBrw.h"
 
 #include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/R_BrwKit.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
-
-namespace {
-
-TjivTableOpenOptions PriceBrwReadOptions() { return TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}; }
-
-struct TPriceListBuf {
-  explicit TPriceListBuf(const Ref<IjivDataSource>& S) : Source(S), Data(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
-  ~TPriceListBuf() { Source->RecordNull(Data.data()); }
-  Ref<IjivDataSource> Source;
-  std::vector<std::uint8_t> Data;
-};
-
-}  // namespace
 
 TWCEPriceBrw::TWCEPriceBrw(QWidget* Owner) : TBrowserDlg(Owner) { setObjectName("WCEPriceBrw"); }
 
@@ -25,20 +13,9 @@ TWCEPriceBrw::~TWCEPriceBrw() {
 }
 
 TWizardFields TWCEPriceBrw::Wizards() {
-  TWizardFields w(WCEPriceFields.size());
-  static const char* const Shown[] = {"NameFirm", "Level", "NameLevel", "Operation", "NameCodebook", "Value", "PriceUM1"};
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    TWizardField& f = w[i];
-    f.Name = WCEPriceFields[i].Name;
-    f.Visible = wvHide;
-    for (const char* s : Shown)
-      if (f.Name == s) f.Visible = wvShow;
-  }
-  auto field = [&](const char* Name) -> TWizardField& {
-    for (TWizardField& f : w)
-      if (f.Name == Name) return f;
-    return w.front();
-  };
+  TWizardFields w =
+      BrwWizardFields(WCEPriceFields, {"NameFirm", "Level", "NameLevel", "Operation", "NameCodebook", "Value", "PriceUM1"});
+  auto field = [&](const char* Name) -> TWizardField& { return BrwColumn(w, Name); };
   // The list runs in the order of its firm and level; the type and firm it is limited to are no
   // columns of a choice.
   field("Level").LinkIndex = "FirmLv";
@@ -78,7 +55,7 @@ bool TWCEPriceBrw::RunVyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16
   FFirm = Firm;
   FLevel = Level;
   TJivError error;
-  TjivTableOpenOptions options = PriceBrwReadOptions();
+  TjivTableOpenOptions options = BrwReadOptions();
   options.Include(ooCanCreate);
   options.Include(ooCanRestructure);
   FDb = TWCEPriceFile::Open(options, error);
@@ -89,7 +66,7 @@ bool TWCEPriceBrw::RunVyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16
   FDb->OpenFirm();
   const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
   RangeApply(list);
-  TPriceListBuf chosen(list);
+  TBrwRecBuf chosen(list);
   const char* caption = WCEType == WCETypeCapital ? "Volba ceny kapitálové události" : "Volba ceny provozní události";
   if (!InternalSelect(list, Wizards(), "VWCEPrice", "", caption, chosen.Data.data())) return false;
   TWCE_IdPriceRec id;
@@ -114,7 +91,7 @@ bool TWCEPriceBrw::Vyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t 
 
 bool TWCEPriceBrw::Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs) {
   TJivError error;
-  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(PriceBrwReadOptions(), error);
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(BrwReadOptions(), error);
   if (!prices) return false;
   const bool found = prices->ReadRec(WCEType, IdPrice, Rec, WithBlobs);
   prices->Close();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCollator>
+#include <QDialog>
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
@@ -29,6 +30,15 @@ QAction* TDlgCommands::Add(const std::string& Name, const std::string& Caption, 
   if (Handler) QObject::connect(a, &QAction::triggered, FOwner, [H = std::move(Handler)] { H(); });
   FCommands[Name] = a;
   return a;
+}
+
+void TDlgCommands::AddFileTableCommands(QDialog* Dialog, TFileTableHandlers Handlers) {
+  Add("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů", std::move(Handlers.Refresh));
+  Add("A_Insert", "Připojit", "", std::move(Handlers.Insert));
+  Add("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", std::move(Handlers.Remove));
+  Add("A_Report", "Report", "Sestava s tabulkou", std::move(Handlers.Report));
+  Add("A_Cfg", "Nastavit", "Konfiguravat soubor", std::move(Handlers.Cfg));
+  QObject::connect(Add("A_Close", "Zavřít", ""), &QAction::triggered, Dialog, &QDialog::accept);
 }
 
 QAction* TDlgCommands::Find(const std::string& Name) const {

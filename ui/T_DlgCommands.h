@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
@@ -37,6 +38,13 @@ public:
   // "ToogleVisibilityMnu", "SetVisibilityMnu" and "ClearVisibilityMnu": Set gets 0 (toggle),
   // 1 (set) or 2 (clear).
   void AddVisibilityCommands(std::function<void(int Mode)> Set);
+
+  // The commands of a table of attached files: "A_Refresh", "A_Insert", "A_Remove", "A_Report"
+  // and "A_Cfg" with their handlers, and "A_Close", which accepts Dialog.
+  struct TFileTableHandlers {
+    std::function<void()> Refresh, Insert, Remove, Report, Cfg;
+  };
+  void AddFileTableCommands(QDialog* Dialog, TFileTableHandlers Handlers);
 
   // A column of push buttons, one per command named (object name: the name and "Btn"), ending
   // with a stretch: each has its command's caption and tool tip, triggers it and follows its

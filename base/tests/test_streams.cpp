@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "base/R_Common.h"
+#include "base/R_StreamBytes.h"
 
 using namespace korvi;
 
@@ -108,4 +109,23 @@ TEST(StreamAdapter, ClipboardRoundTrip) {
   EXPECT_EQ(back->GetPosition(), 0);
   EXPECT_EQ(back->GetSize(), 6);
   EXPECT_FALSE(ClipboardReadStream("jiný formát"));
+}
+
+TEST(StreamBytes, WholeContentFromStartAndBack) {
+  EXPECT_EQ(StreamToBytes(nullptr), "");
+  // Zero bytes inside and more than one read's worth: nothing is cut at a NUL or a chunk edge.
+  std::string bytes(20000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 % 251);
+  Ref<IStream> s = BytesToStream(bytes);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(GetStreamSize(s), 20000);
+  std::uint64_t pos = 99;
+  ASSERT_EQ(s->Seek(0, 1, &pos), S_OK);
+  EXPECT_EQ(pos, 0u) << "a new stream starts at its beginning";
+  // Read from wherever the stream was left: the content is always read from its start.
+  s->Seek(12345, 0, nullptr);
+  EXPECT_EQ(StreamToBytes(s), bytes);
+  EXPECT_EQ(StreamToBytes(s), bytes);
+  EXPECT_EQ(StreamToBytes(BytesToStream("")), "");
+  EXPECT_EQ(GetStreamSize(BytesToStream("")), 0);
 }

@@ -5,10 +5,12 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_BrwKit.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "greenery/maintenance/R_UdrzbaBrwKit.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "ui/R_Msg.h"
 
@@ -19,15 +21,6 @@ namespace {
 constexpr const char* UdrzbaRightView = "Brw\\Udrzba\\View";
 constexpr const char* UdrzbaNoRightText = "Nemáte právo prohlížet databázi oblastí údržby";
 
-TjivTableOpenOptions BrwReadOptions() { return TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}; }
-
-struct TAreaListBuf {
-  explicit TAreaListBuf(const Ref<IjivDataSource>& S) : Source(S), Data(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
-  ~TAreaListBuf() { Source->RecordNull(Data.data()); }
-  Ref<IjivDataSource> Source;
-  std::vector<std::uint8_t> Data;
-};
-
 }  // namespace
 
 std::function<bool()> TUdrzbaBrw::FileAccess;
@@ -36,12 +29,7 @@ TUdrzbaBrw::TUdrzbaBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   setObjectName("UdrzbaBrw");
   QToolBar* bar = Toolbar();
   auto add = [&](const char* Name, const char* Hint, void (TUdrzbaBrw::*Click)()) {
-    bar->addSeparator();
-    QAction* a = bar->addAction(QString::fromUtf8(Hint));
-    a->setObjectName(Name);
-    a->setToolTip(QString::fromUtf8(Hint));
-    connect(a, &QAction::triggered, this, [this, Click] { (this->*Click)(); });
-    return a;
+    return UdrzbaBrwButton(bar, Name, Hint, [this, Click] { (this->*Click)(); });
   };
   FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TUdrzbaBrw::ShowBtnClick);
   FInsertBtn = add("InsertBtn", "Nový záznam", &TUdrzbaBrw::InsertBtnClick);
@@ -116,15 +104,9 @@ void TUdrzbaBrw::RunExecute() {
   if (FEdit) {
     // A synchronised table is changed only with the server's consent.
     std::string message;
-    const Ref<IAsc> asc = TablesASC();
-    const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
-    if (asc && sync && asc->GetEnabledModule(22)) {
-      bool shared = false;
-      if (!sync->SyncTableExists(FDb->FetchDatabaseName(), FDb->FetchTableName(), shared, message) ||
-          (shared && !sync->SyncTableAccess(FDb->FetchDatabaseName(), FDb->FetchTableName(), false, message))) {
-        Warning(message);
-        FEdit = false;
-      }
+    if (!UdrzbaSyncEditable(FDb->FetchDatabaseName(), FDb->FetchTableName(), message)) {
+      Warning(message);
+      FEdit = false;
     }
   }
   FDb->OpenFirm();
@@ -149,13 +131,13 @@ void TUdrzbaBrw::UpdateActions() {
 
 bool TUdrzbaBrw::ReadSelected(TUdrzbaRec& Rec) {
   if (!FDataSource || !FDb) return false;
-  TAreaListBuf buf(FDataSource);
+  TBrwRecBuf buf(FDataSource);
   if (!Grid()->GetSelected(buf.Data.data())) return false;
   return FDb->ReadRec(FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger(), Rec, true);
 }
 
 void TUdrzbaBrw::Reread(const TUdrzbaRec& Rec) {
-  TAreaListBuf buf(FDataSource);
+  TBrwRecBuf buf(FDataSource);
   FDataSource->SetValue(buf.Data.data(), "Id", TjivValue(Rec.Id));
   Grid()->RereadFromRecord(buf.Data.data());
   UpdateActions();
@@ -187,24 +169,24 @@ void TUdrzbaBrw::InsertBtnClick() {
   Reread(rec);
 }
 
+void TUdrzbaBrw::UnderLock(const TUdrzbaRec& Rec, const char* Purpose, const std::function<void()>& Change) {
+  UdrzbaUnderLock(
+      FDb->FetchDatabaseName(), FDb->FetchTableName(), TGrfIdt::Make(0, 0, 0, Rec.Id), Purpose,
+      "Záznam údržby " + std::to_string(Rec.Id), [this](const std::string& M) { Warning(M); },
+      [this](const std::string& M) { Error(M); }, Change);
+}
+
 void TUdrzbaBrw::EditBtnClick() {
   if (!FEdit) return;
   TUdrzbaRec rec;
   if (!ReadSelected(rec)) return;
-  const std::string db = FDb->FetchDatabaseName(), table = FDb->FetchTableName();
-  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, rec.Id);
-  const Ref<ILockMgr> locks = GrfLockMgr();
-  if (locks && !locks->Acquire(db, table, key, "editace", true)) {
-    Warning("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
-    return;
-  }
-  if (RecordDialog(rec, TUdrzbaDlg::uaEdit)) {
+  UnderLock(rec, "editace", [&] {
+    if (!RecordDialog(rec, TUdrzbaDlg::uaEdit)) return;
     if (FDb->WriteRec(rec, true, true))
       Reread(rec);
     else
       Error("Záznam se nepodařilo zapsat!");
-  }
-  if (locks && !locks->Release(db, table, key)) Error("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+  });
 }
 
 void TUdrzbaBrw::DeleteBtnClick() {
@@ -236,15 +218,7 @@ void TUdrzbaBrw::OperaceBtnClick() {
   if (!FEdit) return;
   TUdrzbaRec rec;
   if (!ReadSelected(rec)) return;
-  const std::string db = FDb->FetchDatabaseName(), table = FDb->FetchTableName();
-  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, rec.Id);
-  const Ref<ILockMgr> locks = GrfLockMgr();
-  if (locks && !locks->Acquire(db, table, key, "editace operací", true)) {
-    Warning("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
-    return;
-  }
-  OperationsList(rec, FDb->GetNameFirm(rec.Firm));
-  if (locks && !locks->Release(db, table, key)) Error("Záznam údržby " + std::to_string(rec.Id) + " " + locks->LastMsg());
+  UnderLock(rec, "editace operací", [&] { OperationsList(rec, FDb->GetNameFirm(rec.Firm)); });
 }
 
 bool TUdrzbaBrw::RunVyber(std::int32_t& Id, bool DleCfg) {
@@ -263,7 +237,7 @@ bool TUdrzbaBrw::RunVyber(std::int32_t& Id, bool DleCfg) {
   FDb->OpenFirm();
   const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
   list->SetActiveIndex("Id");
-  TAreaListBuf chosen(list);
+  TBrwRecBuf chosen(list);
   list->SetValue(chosen.Data.data(), "Id", TjivValue(Id));
   if (!InternalSelect(list, Wizards(), "VUdrzba", "", "Volba oblasti údržby", chosen.Data.data())) return false;
   Id = list->GetTrueValue(chosen.Data.data(), "Id").AsInteger();

@@ -62,6 +62,8 @@ protected:
 
 private:
   bool ReadSelected(TUdrzbaRec& Rec);
+  // Change while the area holds its lock for Purpose (the messages of the lock as the browser says them).
+  void UnderLock(const TUdrzbaRec& Rec, const char* Purpose, const std::function<void()>& Change);
   void Reread(const TUdrzbaRec& Rec);
 
   Ref<IUdrzbaFile> FDb;

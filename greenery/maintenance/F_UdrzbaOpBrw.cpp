@@ -7,8 +7,10 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_BrwKit.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "greenery/maintenance/F_UdrzbaOpDlg.h"
+#include "greenery/maintenance/R_UdrzbaBrwKit.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "ui/R_Msg.h"
@@ -19,18 +21,7 @@ namespace {
 
 constexpr const char* OpTableCaption = "databázi operací údržby";
 
-struct TOpListBuf {
-  explicit TOpListBuf(const Ref<IjivDataSource>& S) : Source(S), Data(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
-  ~TOpListBuf() { Source->RecordNull(Data.data()); }
-  Ref<IjivDataSource> Source;
-  std::vector<std::uint8_t> Data;
-};
-
-TWizardField& Column(TWizardFields& W, const char* Name) {
-  for (TWizardField& f : W)
-    if (f.Name == Name) return f;
-  return W.front();
-}
+TWizardField& Column(TWizardFields& W, const char* Name) { return BrwColumn(W, Name); }
 
 TGrfIdt OpKey(const TUdrzbaOpRec& Rec) { return TGrfIdt::Make(0, 0, Rec.Id, Rec.Order); }
 
@@ -41,12 +32,7 @@ TUdrzbaOpBrw::TUdrzbaOpBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   setWindowTitle(QString::fromUtf8("Seznam operací údržby"));
   QToolBar* bar = Toolbar();
   auto add = [&](const char* Name, const char* Hint, void (TUdrzbaOpBrw::*Click)()) {
-    bar->addSeparator();
-    QAction* a = bar->addAction(QString::fromUtf8(Hint));
-    a->setObjectName(Name);
-    a->setToolTip(QString::fromUtf8(Hint));
-    connect(a, &QAction::triggered, this, [this, Click] { (this->*Click)(); });
-    return a;
+    return UdrzbaBrwButton(bar, Name, Hint, [this, Click] { (this->*Click)(); });
   };
   FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TUdrzbaOpBrw::ShowBtnClick);
   FInsertBtn = add("InsertBtn", "Nový záznam", &TUdrzbaOpBrw::InsertBtnClick);
@@ -145,15 +131,9 @@ void TUdrzbaOpBrw::RunExecute(std::int32_t Id, std::int32_t Firm, bool Editable,
   if (FEdit) {
     // A synchronised table is changed only with the server's consent.
     std::string message;
-    const Ref<IAsc> asc = TablesASC();
-    const Ref<IAscSyncNumbers> sync = GrfSyncNumbers();
-    if (asc && sync && asc->GetEnabledModule(22)) {
-      bool shared = false;
-      if (!sync->SyncTableExists(FDb->FetchDatabaseName(), FDb->FetchTableName(), shared, message) ||
-          (shared && !sync->SyncTableAccess(FDb->FetchDatabaseName(), FDb->FetchTableName(), false, message))) {
-        Warning(message);
-        FEdit = false;
-      }
+    if (!UdrzbaSyncEditable(FDb->FetchDatabaseName(), FDb->FetchTableName(), message)) {
+      Warning(message);
+      FEdit = false;
     }
   }
   FView = false;
@@ -173,7 +153,7 @@ void TUdrzbaOpBrw::Execute(std::int32_t Id, std::int32_t Firm, bool Editable, co
 
 void TUdrzbaOpBrw::RunReview(const std::string& GrfTableName, const std::string& GrfPassword) {
   TJivError error;
-  FDb = TUdrzbaOpFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}, GrfTableName, GrfPassword, error);
+  FDb = TUdrzbaOpFile::Open(BrwReadOptions(), GrfTableName, GrfPassword, error);
   if (!FDb) {
     MessageJivOpenError(OpTableCaption, UdrzbaWorkDatabase(), GrfTableName + UdrzbaOpSuffix, JivErrorText(error));
     return;
@@ -202,7 +182,7 @@ void TUdrzbaOpBrw::View(std::int32_t Id, std::int32_t Order, const std::string& 
                         const std::string& GrfTableName, const std::string& GrfPassword) {
   TJivError error;
   const Ref<IUdrzbaOpFile> ops =
-      TUdrzbaOpFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}, GrfTableName, GrfPassword, error);
+      TUdrzbaOpFile::Open(BrwReadOptions(), GrfTableName, GrfPassword, error);
   if (!ops) {
     MessageJivOpenError(OpTableCaption, UdrzbaWorkDatabase(), GrfTableName + UdrzbaOpSuffix, JivErrorText(error));
     return;
@@ -226,7 +206,7 @@ void TUdrzbaOpBrw::UpdateActions() {
 
 bool TUdrzbaOpBrw::ReadSelected(TUdrzbaOpRec& Rec) {
   if (!FDataSource || !FDb) return false;
-  TOpListBuf buf(FDataSource);
+  TBrwRecBuf buf(FDataSource);
   if (!Grid()->GetSelected(buf.Data.data())) return false;
   return FDb->ReadRec(FDataSource->GetTrueValue(buf.Data.data(), "IdUdrzba").AsInteger(),
                       FDataSource->GetTrueValue(buf.Data.data(), "Order").AsInteger(), Rec, true);
@@ -234,7 +214,7 @@ bool TUdrzbaOpBrw::ReadSelected(TUdrzbaOpRec& Rec) {
 
 void TUdrzbaOpBrw::Reread(const TUdrzbaOpRec& Rec) {
   if (!FDataSource) return;
-  TOpListBuf buf(FDataSource);
+  TBrwRecBuf buf(FDataSource);
   FDataSource->SetValue(buf.Data.data(), "IdUdrzba", TjivValue(Rec.Id));
   FDataSource->SetValue(buf.Data.data(), "Order", TjivValue(Rec.Order));
   Grid()->RereadFromRecord(buf.Data.data());
@@ -276,20 +256,17 @@ void TUdrzbaOpBrw::EditBtnClick() {
   if (!FEdit) return;
   TUdrzbaOpRec rec;
   if (!ReadSelected(rec)) return;
-  const std::string db = FDb->FetchDatabaseName(), table = FDb->FetchTableName();
-  const std::string key = UdrzbaOpKeyText(rec.Id, rec.Order);
-  const Ref<ILockMgr> locks = GrfLockMgr();
-  if (locks && !locks->Acquire(db, table, OpKey(rec), "editace", true)) {
-    Warning("Záznam operace údržby " + key + " " + locks->LastMsg());
-    return;
-  }
-  if (RecordDialog(rec, TUdrzbaOpDlg::wcematEdit)) {
-    if (FDb->WriteRec(rec, true, true))
-      Reread(rec);
-    else
-      Error("Záznam se nepodařilo zapsat!");
-  }
-  if (locks && !locks->Release(db, table, OpKey(rec))) Error("Záznam operace údržby " + key + " " + locks->LastMsg());
+  UdrzbaUnderLock(
+      FDb->FetchDatabaseName(), FDb->FetchTableName(), OpKey(rec), "editace",
+      "Záznam operace údržby " + UdrzbaOpKeyText(rec.Id, rec.Order), [this](const std::string& M) { Warning(M); },
+      [this](const std::string& M) { Error(M); },
+      [&] {
+        if (!RecordDialog(rec, TUdrzbaOpDlg::wcematEdit)) return;
+        if (FDb->WriteRec(rec, true, true))
+          Reread(rec);
+        else
+          Error("Záznam se nepodařilo zapsat!");
+      });
 }
 
 void TUdrzbaOpBrw::DeleteBtnClick() {

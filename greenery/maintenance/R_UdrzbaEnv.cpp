@@ -1,7 +1,7 @@
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 
 #include "base/R_Common.h"
-#include "rtl/Stream.h"
+#include "base/R_StreamBytes.h"
 
 namespace korvi {
 
@@ -26,25 +26,7 @@ std::vector<tWCE_LevelRec> UdrzbaOpLevels() {
 }
 bool UdrzbaSlopePriced() { return UdrzbaEnv().SlopePriced && UdrzbaEnv().SlopePriced(); }
 
-std::string UdrzbaStreamBytes(const Ref<IStream>& Stream) {
-  std::string bytes;
-  if (!Stream) return bytes;
-  Stream->Seek(0, 0, nullptr);
-  char buf[4096];
-  for (;;) {
-    std::uint32_t got = 0;
-    Stream->Read(buf, sizeof buf, &got);
-    if (got == 0) break;
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
-
-Ref<IStream> UdrzbaBytesStream(const std::string& Bytes) {
-  auto* mem = new TMemoryStream;
-  if (!Bytes.empty()) mem->Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  mem->Seek(0, soBeginning);
-  return MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
-}
+std::string UdrzbaStreamBytes(const Ref<IStream>& Stream) { return StreamToBytes(Stream); }
+Ref<IStream> UdrzbaBytesStream(const std::string& Bytes) { return BytesToStream(Bytes); }
 
 }  // namespace korvi

@@ -48,6 +48,39 @@ TEST(DlgCommands, CommandsAreFoundByNameAndRunTheirHandlers) {
   EXPECT_EQ(runs, 1);
 }
 
+TEST(DlgCommands, FileTableCommandsRunTheirHandlersAndCloseAccepts) {
+  QDialog dlg;
+  TDlgCommands commands(&dlg);
+  std::string ran;
+  commands.AddFileTableCommands(&dlg, {[&] { ran += "R"; }, [&] { ran += "I"; }, [&] { ran += "D"; },
+                                       [&] { ran += "P"; }, [&] { ran += "C"; }});
+  const struct {
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+  } expected[] = {{"A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů"},
+                  {"A_Insert", "Připojit", ""},
+                  {"A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky"},
+                  {"A_Report", "Report", "Sestava s tabulkou"},
+                  {"A_Cfg", "Nastavit", "Konfiguravat soubor"},
+                  {"A_Close", "Zavřít", ""}};
+  for (const auto& e : expected) {
+    QAction* a = commands.Find(e.Name);
+    ASSERT_NE(a, nullptr) << e.Name;
+    EXPECT_EQ(a->text(), QString::fromUtf8(e.Caption)) << e.Name;
+    if (*e.Hint) {
+      EXPECT_EQ(a->toolTip(), QString::fromUtf8(e.Hint)) << e.Name;
+    }
+    EXPECT_EQ(a->statusTip(), QString::fromUtf8(e.Hint)) << e.Name;
+  }
+  for (const char* n : {"A_Refresh", "A_Insert", "A_Remove", "A_Report", "A_Cfg"}) commands.At(n)->trigger();
+  EXPECT_EQ(ran, "RIDPC");
+  dlg.setResult(QDialog::Rejected);
+  commands.At("A_Close")->trigger();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(ran, "RIDPC") << "closing runs none of the others";
+}
+
 TEST(DlgCommands, ButtonsTriggerAndFollowTheirCommands) {
   for (const bool followVisible : {false, true}) {
     SCOPED_TRACE(followVisible ? "following the shown state" : "enabled state only");

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
+#include "economics/F_WCEFirmBrw.h"
+#include "economics/F_WCEPriceBrw.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEPriceFile.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
@@ -380,6 +383,47 @@ TEST_F(Tables, FirmsAndPricesKeepTheirRecordsAndKeys) {
   EXPECT_EQ(WCEPriceKeyText(1, TWCE_IdPriceRec{3, 12, 7, false, "", 0}), "1/3/12/7/0//0");
   prices->Close();
   firms->Close();
+}
+
+}  // namespace
+}  // namespace korvi::udrzbatest
+
+namespace korvi::udrzbatest {
+namespace {
+
+// The choice of a firm and of a price shows the columns it names, keeps the others at hand and
+// never offers the keys it is limited by; every field of the table has its column, in order.
+TEST(FirmAndPriceChoice, ColumnsFollowTheTablesFields) {
+  const struct {
+    const char* What;
+    TWizardFields Wizards;
+    const TjivFields& Fields;
+    std::set<std::string> Shown, Never;
+    const char* Index;
+    const char* IndexedBy;
+  } cases[] = {
+      {"price", TWCEPriceBrw::Wizards(), WCEPriceFields,
+       {"NameFirm", "Level", "NameLevel", "Operation", "NameCodebook", "Value", "PriceUM1"}, {"Id", "Type", "Select"},
+       "Level", "FirmLv"},
+      {"firm", TWCEFirmBrw::Wizards(), WCEFirmFields,
+       {"Id", "IC", "DIC", "Nazev", "RC", "Ulice", "DescriptiveNumber", "OrientationNumber", "Village", "PSC", "Phone_1",
+        "Email_1", "Documents"},
+       {}, "Id", "ID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_EQ(c.Wizards.size(), c.Fields.size());
+    for (std::size_t i = 0; i < c.Fields.size(); ++i) {
+      const TWizardField& f = c.Wizards[i];
+      EXPECT_EQ(f.Name, c.Fields[i].Name);
+      const TWizardVisible want = c.Never.count(f.Name) ? wvNever : c.Shown.count(f.Name) ? wvShow : wvHide;
+      EXPECT_EQ(f.Visible, want) << f.Name;
+      EXPECT_EQ(f.DefaultIndex, f.Name == c.Index) << f.Name;
+      if (f.Name == c.Index) {
+        EXPECT_EQ(f.LinkIndex, c.IndexedBy);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -200,13 +200,8 @@ TGrfInfoDlg::TGrfInfoDlg(QWidget* Owner) : TxForm(Owner), FCommands(this) {
   FMenu = new QMenuBar(this);
   layout->setMenuBar(FMenu);
 
-  FCommands.Add("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů", [this] { RefreshExecute(); });
-  FCommands.Add("A_Insert", "Připojit", "", [this] { InsertExecute(); });
-  FCommands.Add("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", [this] { RemoveExecute(); });
-  FCommands.Add("A_Report", "Report", "Sestava s tabulkou", [this] { ReportExecute(); });
-  FCommands.Add("A_Cfg", "Nastavit", "Konfiguravat soubor", [this] { CfgExecute(); });
-  QAction* close = FCommands.Add("A_Close", "Zavřít", "");
-  connect(close, &QAction::triggered, this, &QDialog::accept);
+  FCommands.AddFileTableCommands(this, {[this] { RefreshExecute(); }, [this] { InsertExecute(); }, [this] { RemoveExecute(); },
+                                         [this] { ReportExecute(); }, [this] { CfgExecute(); }});
   FCommands.Add("CreateMnu", "Založit", "", [this] { CreateExecute(); });
   FCommands.Add("DeleteMnu", "Smazat", "", [this] { DeleteExecute(); });
   FCommands.Add("RenameMnu", "Přejmenovat", "", [this] { RenameExecute(); });

@@ -25,6 +25,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/grf/tests/ViewPaintKit.h"
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "mapview/tests/CanvasTestKit.h"
@@ -124,27 +125,6 @@ public:
   void SetAbort(bool) override {}
   int Steps = 0;
   int AbortAt = 0;  // the step from which the user has aborted; 0 never
-};
-
-// The paint manager as the map view reaches it, with its drawing report.
-class TViewPaintDouble : public virtual IViewPaintMgr, public virtual IViewDrawingReport,
-                         public virtual TInterfacedObject {
-public:
-  TARGB BackgroundColor() override { return 0xFFFFFFFFu; }
-  TARGB ErrorColor() override { return 0xFFFF0000u; }
-  TARGB ConflictColor() override { return 0xFFFFFFFFu; }
-  bool ResolveConflict() override { return false; }
-  TRenderQuality RenderQuality() override { return {}; }
-  double PixelZoom() override { return 1; }
-  double PointZoom() override { return 1; }
-  double MonitorResolution() override { return 96; }
-  std::uint32_t PreviewLayers() override { return 0; }
-  void DrawMap(int, const Ref<IMapCanvas>&) override {}
-  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
-  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
-  void DrawingReportClear() override { Report.clear(); }
-  void DrawingReportAdd(const std::string& Message) override { Report.push_back(Message); }
-  std::vector<std::string> Report;
 };
 
 class TObjPaintDouble : public virtual IPaintMgr, public virtual TInterfacedObject {
@@ -265,7 +245,7 @@ protected:
     Reg->SetSysAdmin(SysAdmin);
     Reg->SetArchive(Archive);
     Process = MakeRef<TProcessDouble>();
-    Report = MakeRef<TViewPaintDouble>();
+    Report = MakeRef<layertest::TViewReportPaint>();
     Reg->Process = Process;
     Reg->ViewPaintMgr = Report;
     Registry = Reg;
@@ -329,7 +309,7 @@ protected:
 
   Ref<TLayerRegistry> Reg;
   Ref<TProcessDouble> Process;
-  Ref<TViewPaintDouble> Report;
+  Ref<layertest::TViewReportPaint> Report;
 };
 
 // --- the worker -----------------------------------------------------------------------------------

@@ -100,13 +100,8 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   FMenu = new QMenuBar(this);
   layout->setMenuBar(FMenu);
 
-  FCommands.Add("A_Refresh", "Přenačíst", "Vybudovat tabulku podle přítomných grafických souborů", [this] { RefreshExecute(); });
-  FCommands.Add("A_Insert", "Připojit", "", [this] { InsertExecute(); });
-  FCommands.Add("A_Remove", "Odpojit", "Odpojit aplikační soubor z tabulky", [this] { RemoveExecute(); });
-  FCommands.Add("A_Report", "Report", "Sestava s tabulkou", [this] { ReportExecute(); });
-  FCommands.Add("A_Cfg", "Nastavit", "Konfiguravat soubor", [this] { CfgExecute(); });
-  QAction* close = FCommands.Add("A_Close", "Zavřít", "");
-  connect(close, &QAction::triggered, this, &QDialog::accept);
+  FCommands.AddFileTableCommands(this, {[this] { RefreshExecute(); }, [this] { InsertExecute(); }, [this] { RemoveExecute(); },
+                                         [this] { ReportExecute(); }, [this] { CfgExecute(); }});
   // Made before the selection commands, which work on its rows.
   FTree = new QTreeWidget(this);
   FCommands.AddSelectionCommands(FTree, [this] { UpdateActions(); });

@@ -6,6 +6,7 @@
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
+#include "base/R_StreamBytes.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/Format.h"
 #include "rtl/Stream.h"
@@ -44,27 +45,6 @@ struct TRasFileHold {
 
 const char* const InterruptQuestion = "Chcete skutečně přerušit průběh?";
 
-std::string StreamBytes(const Ref<IStream>& Stream) {
-  std::string bytes;
-  if (!Stream) return bytes;
-  Stream->Seek(0, 0, nullptr);
-  char buf[8192];
-  for (;;) {
-    std::uint32_t got = 0;
-    Stream->Read(buf, sizeof buf, &got);
-    if (got == 0) break;
-    bytes.append(buf, got);
-  }
-  return bytes;
-}
-
-Ref<IStream> BytesStream(const std::string& Bytes) {
-  auto* mem = new TMemoryStream;
-  if (!Bytes.empty()) mem->Write(Bytes.data(), static_cast<std::int64_t>(Bytes.size()));
-  mem->Seek(0, soBeginning);
-  return MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
-}
-
 TRasFileRec RecOf(const TRasFileBuf& B) {
   TRasFileRec r;
   r.Level = B.Level;
@@ -72,9 +52,9 @@ TRasFileRec RecOf(const TRasFileBuf& B) {
   r.X = static_cast<std::int32_t>(B.X);
   r.ParentY = static_cast<std::int32_t>(B.ParentY);
   r.ParentX = static_cast<std::int32_t>(B.ParentX);
-  r.Tile = StreamBytes(B.Tile.Stream());
+  r.Tile = StreamToBytes(B.Tile.Stream());
   r.Clip = B.Clip != 0;
-  r.Clipes = StreamBytes(B.Clipes.Stream());
+  r.Clipes = StreamToBytes(B.Clipes.Stream());
   return r;
 }
 
@@ -84,9 +64,9 @@ void BufOf(const TRasFileRec& R, TRasFileHold& H) {
   H.B.X = static_cast<std::uint32_t>(R.X);
   H.B.ParentY = static_cast<std::uint32_t>(R.ParentY);
   H.B.ParentX = static_cast<std::uint32_t>(R.ParentX);
-  if (!R.Tile.empty()) H.B.Tile.SetStream(BytesStream(R.Tile));
+  if (!R.Tile.empty()) H.B.Tile.SetStream(BytesToStream(R.Tile));
   H.B.Clip = R.Clip ? 1 : 0;
-  if (!R.Clipes.empty()) H.B.Clipes.SetStream(BytesStream(R.Clipes));
+  if (!R.Clipes.empty()) H.B.Clipes.SetStream(BytesToStream(R.Clipes));
 }
 
 // Metres to thousandths for the tile indices; the table's coordinates are non-negative, so a

@@ -14,6 +14,7 @@
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/grf/tests/ViewPaintKit.h"
 #include "layers/thematic/mapsheets/Fr_MSHIdent.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -238,33 +239,13 @@ TEST_F(LayerMsh, SettingsRoundTripUnderTheLayersSection) {
   EXPECT_EQ(back->GetDisplay(ss250).LineColor, 14);
 }
 
-// The map view's paint manager with its drawing report.
-class TReportPaint : public virtual IViewPaintMgr, public virtual IViewDrawingReport, public virtual TInterfacedObject {
-public:
-  TARGB BackgroundColor() override { return 0xFFFFFFFFu; }
-  TARGB ErrorColor() override { return 0xFFFF0000u; }
-  TARGB ConflictColor() override { return 0xFFFFFFFFu; }
-  bool ResolveConflict() override { return false; }
-  TRenderQuality RenderQuality() override { return {}; }
-  double PixelZoom() override { return 1; }
-  double PointZoom() override { return 1; }
-  double MonitorResolution() override { return 96; }
-  std::uint32_t PreviewLayers() override { return 0; }
-  void DrawMap(int, const Ref<IMapCanvas>&) override {}
-  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
-  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
-  void DrawingReportClear() override { Report.clear(); }
-  void DrawingReportAdd(const std::string& Message) override { Report.push_back(Message); }
-  std::vector<std::string> Report;
-};
-
 TEST_F(LayerMsh, WithoutTheTable) {
   auto reg = MakeRef<layertest::TLayerTestRegistry>();
   reg->SetJIV(Mgr);
   reg->SetASC(Asc);
   reg->SetSysAdmin(SysAdmin);
   reg->SetArchive(Archive);
-  auto paint = MakeRef<TReportPaint>();
+  auto paint = MakeRef<layertest::TViewReportPaint>();
   reg->ViewPaintMgr = paint;
   SetMapInterface(reg);
   Layer->Deactivate();

@@ -10,30 +10,12 @@
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/grf/tests/ViewPaintKit.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "layers/thematic/raster/S_RasFile.h"
 #include "ui/R_Msg.h"
 
 namespace korvi::rastest {
-
-class TReportPaint : public virtual IViewPaintMgr, public virtual IViewDrawingReport, public virtual TInterfacedObject {
-public:
-  TARGB BackgroundColor() override { return 0xFFFFFFFFu; }
-  TARGB ErrorColor() override { return 0xFFFF0000u; }
-  TARGB ConflictColor() override { return 0xFFFFFFFFu; }
-  bool ResolveConflict() override { return false; }
-  TRenderQuality RenderQuality() override { return {}; }
-  double PixelZoom() override { return 1; }
-  double PointZoom() override { return 1; }
-  double MonitorResolution() override { return 96; }
-  std::uint32_t PreviewLayers() override { return 0; }
-  void DrawMap(int, const Ref<IMapCanvas>&) override {}
-  void DrawPreview(const Ref<IMapCanvas>&, std::uint32_t) override {}
-  void DrawOverlays(int, const Ref<IMapCanvas>&) override {}
-  void DrawingReportClear() override { Report.clear(); }
-  void DrawingReportAdd(const std::string& Message) override { Report.push_back(Message); }
-  std::vector<std::string> Report;
-};
 
 inline std::string PngBytes(const QImage& Image) {
   QByteArray bytes;
@@ -59,7 +41,7 @@ protected:
     LayerReg->SetASC(Asc);
     LayerReg->SetSysAdmin(SysAdmin);
     LayerReg->SetArchive(Archive);
-    Paint = MakeRef<TReportPaint>();
+    Paint = MakeRef<layertest::TViewReportPaint>();
     LayerReg->ViewPaintMgr = Paint;
     SetMapInterface(LayerReg);
   }
@@ -83,7 +65,7 @@ protected:
   }
 
   Ref<layertest::TLayerTestRegistry> LayerReg;
-  Ref<TReportPaint> Paint;
+  Ref<layertest::TViewReportPaint> Paint;
 };
 
 }  // namespace korvi::rastest
