@@ -29,6 +29,14 @@ session_name=mends
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
+# Clicks at a point given from where the window's geometry places it: the window manager does not
+# always put a window in the same place (a loaded machine shows it before its final size).
+click_rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  click_at $((X + $2)) $((Y + $3))
+}
+
 # --- the session ---------------------------------------------------------------------------
 
 start_program
@@ -132,14 +140,14 @@ summary() {
   summary_dlg=$win
   sleep 1
   shot "$1-dialog"
-  click_at 986 640
+  click_rel "$summary_dlg" 529 345
   wait_window '^Pasport zeleně$' 60
   report=$win
   sleep 1
   shot "$1-report"
   # The report saved as a file ("Uložit jako soubor"), so that its text can be read.
   rm -f "$root/$1.html"
-  click_at 583 745
+  click_rel "$report" 133 516
   wait_window '^Uložit jako$' 20
   save_win=$win
   xdotool type --delay 30 "$root/$1.html"
@@ -174,11 +182,11 @@ xdotool key Return
 wait_mask_past_warning '^Oblast - zakládání' 20
 area_mask=$win
 sleep 1
-click_at 857 212
+click_rel "$area_mask" 366 33
 type_text "Park u řeky"
 sleep 0.5
 shot area-mask
-click_at 951 757
+click_rel "$area_mask" 460 578
 wait_gone '^Oblast - zakládání'
 sleep 2
 step area-created
@@ -202,12 +210,12 @@ cross=$win
 sleep 1
 shot crosstest
 # The page "Primární databáze" and its test "Oblasti zeleně".
-click_at 706 223
+click_rel "$cross" 195 3
 sleep 1
-click_at 548 392
+click_rel "$cross" 37 172
 # "Opravit / smazat", "Testovat": the repair of the tree's area is asked for first.
-click_at 671 435
-click_at 933 697
+click_rel "$cross" 160 215
+click_rel "$cross" 422 477
 wait_window 'Potvrzení$' 30
 step crosstest-question
 keys_to "$win" Return
@@ -265,7 +273,7 @@ keys_to "$win" Return
 # The deletion asks whether the tree goes to the felled trees: "Ne".
 wait_window 'Vymazat objekty - potvrzení$' 20
 shot delete-felled-asked
-click_at 920 539
+click_rel "$win" 279 35
 wait_gone 'Vymazat objekty - potvrzení$'
 sleep 2
 if try_window '^Vymazat objekty' 5; then
