@@ -29,14 +29,6 @@ session_name=mends
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
-# Clicks at a point given from where the window's geometry places it: the window manager does not
-# always put a window in the same place (a loaded machine shows it before its final size).
-click_rel() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  click_at $((X + $2)) $((Y + $3))
-}
-
 # --- the session ---------------------------------------------------------------------------
 
 start_program

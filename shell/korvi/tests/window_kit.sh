@@ -162,3 +162,12 @@ click_at() {
   xdotool mousemove --sync "$1" "$2" click 1
   sleep 0.4
 }
+# Clicks at a point of a dialog given from where its geometry places it (the offsets as measured
+# once from that geometry): the window manager does not always put a window in the same place (on
+# a loaded machine Qt may centre a dialog before the frame's extents are known), so a fixed screen
+# point inside a dialog can miss.
+click_rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  click_at $((X + $2)) $((Y + $3))
+}
