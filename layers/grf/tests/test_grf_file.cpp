@@ -136,6 +136,8 @@ public:
   TOracle() {
     sqlite3_open(":memory:", &FDb);
     Exec("CREATE TABLE g(kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, x2 INT, version INT)");
+    // Each rectangle asks per kind and level: without the index every question scans the table.
+    Exec("CREATE INDEX g_pair ON g(kind, level)");
   }
   ~TOracle() { sqlite3_close(FDb); }
   void Exec(const std::string& Sql) { ASSERT_EQ(sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql; }
@@ -221,15 +223,27 @@ protected:
 
   // Random objects of every drawable kind on several levels: some tall, some as wide as the map,
   // some points and texts (no height), a few without any position; numbers given by the file.
+  // Added as the imports add them, in transactions of some thousand objects (one commit an
+  // object, as an officer's edits make them, is what the later writes of Oracle do).
   void Fill(const Ref<IGrfFile>& F, int Count, unsigned Seed) {
     std::mt19937 rng(Seed);
     std::uniform_int_distribution<int> kind(1, 9), level(0, 3), tall(0, 40), wide(0, 60);
+    const Ref<IjivSession> session = Mgr->SessionOpen(Mgr->DefaultSession());
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen("DATA") : nullptr;
+    ASSERT_TRUE(db);
+    constexpr int Chunk = 5000;
     for (int i = 0; i < Count; ++i) {
+      if (i % Chunk == 0) {
+        ASSERT_TRUE(db->TransactionStart(false)) << i;
+      }
       const TGrfKind k = static_cast<TGrfKind>(kind(rng));
       const bool t = tall(rng) == 0;
       Ref<IGrfObject> o = MakeObject(k, rng, 60, t, !t && wide(rng) == 0);
       o->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(level(rng) * 5), i % 3, 1));
       ASSERT_TRUE(F->ObjectAdd(o, true)) << i;
+      if ((i + 1) % Chunk == 0 || i + 1 == Count) {
+        ASSERT_TRUE(db->TransactionCommit()) << i;
+      }
     }
     // Objects without a position: all four extents 0.
     for (int i = 0; i < 3; ++i) {
