@@ -112,6 +112,30 @@ function(korvi_apply_test_costs)
   endforeach()
 endfunction()
 
+# The debug information of a Debug tree, for every target at once: empty keeps what the targets ask
+# (full information for the libraries, line tables for the tests); "-g0" builds without it, as the
+# CI does (.ci/run), where a fifth of the cold build's compile time went into debug information no
+# one reads there. Appended last to each target's options, so it overrides the targets' own -g.
+set(KORVI_DEBUG_INFO "" CACHE STRING "Debug information of every target in Debug (e.g. -g0; empty: the targets' own)")
+function(korvi_finish_debug_info)
+  if(KORVI_DEBUG_INFO STREQUAL "")
+    return()
+  endif()
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(subs DIRECTORY "${d}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subs})
+    get_property(targets DIRECTORY "${d}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
+        set_property(TARGET ${t} APPEND PROPERTY COMPILE_OPTIONS "$<$<CONFIG:Debug>:${KORVI_DEBUG_INFO}>")
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
 # Called once after every directory: every directory whose tests are discovered at build time runs
 # the costs' script after its discovery scripts (a script of TEST_INCLUDE_FILES runs before the
 # directory's own add_test lines, so it sets only what is known by then: the discovered tests).
