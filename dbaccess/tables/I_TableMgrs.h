@@ -22,6 +22,8 @@
 
 namespace korvi {
 
+struct TArchiveDbHistoryRec;
+
 // The layer kinds whose database the application-server client names.
 enum TAscLayerType : std::uint8_t { altGrf };
 
@@ -59,6 +61,13 @@ public:
   virtual std::string DefaultAppTableName() { return {}; }
   // A variable of the application record (empty when it is not set).
   virtual std::string AppVariable(const std::string& /*Name*/) { return {}; }
+  // The main synchronisation server's history of the objects' records in a table; false with the
+  // text to show. A client without a synchronisation server has none.
+  virtual bool SyncDbHistory(const std::vector<TGrfIdt>& /*Idts*/, const std::string& /*TableName*/,
+                             std::vector<TArchiveDbHistoryRec>& /*Lines*/, std::string& Error) {
+    Error = "Archiv hlavního synchronizačního serveru není k dispozici.";
+    return false;
+  }
 };
 
 

@@ -7,6 +7,7 @@
 #include "mapview/T_MapWindow.h"
 #include "rtl/SysUtils.h"
 #include "shell/managers/M_DbTools.h"
+#include "dbaccess/tables/S_ArchiveFile.h"
 
 #include "base/R_Log.h"
 #include "config/M_Cfg.h"
@@ -91,6 +92,34 @@ public:
   }
   bool GetEnabledModule(int Module) override { return FClient->ModuleEnabled(Module); }
   TMapRectF WorkingRect() override { return FClient->WorkingRect(); }
+  bool SyncDbHistory(const std::vector<TGrfIdt>& Idts, const std::string& TableName,
+                     std::vector<TArchiveDbHistoryRec>& Lines, std::string& Error) override {
+    std::vector<TAscDbHistoryLine> got;
+    std::uint8_t type = 0;
+    std::string msg;
+    if (!FClient->Asc().SyncDbHistory(Idts, TableName, got, type, msg)) {
+      Error = msg.empty() ? std::string("Historie záznamů: server neodpověděl.") : msg;
+      return false;
+    }
+    Lines.clear();
+    Lines.reserve(got.size());
+    for (TAscDbHistoryLine& g : got) {
+      TArchiveDbHistoryRec r;
+      r.GroupName = std::move(g.GroupName);
+      r.User = g.User;
+      r.UpdateTime = g.UpdateTime;
+      r.GroupId = g.GroupId;
+      r.OriginalServerId = g.OriginalServerId;
+      r.OriginalId = g.OriginalId;
+      r.Id = g.Id;
+      // A state the archive does not know reads as none, as a local line of it would.
+      r.State = g.State <= asEdit ? static_cast<TArchiveState>(g.State) : asNone;
+      r.OldRec = std::move(g.OldRec);
+      r.NewRec = std::move(g.NewRec);
+      Lines.push_back(std::move(r));
+    }
+    return true;
+  }
   void SetReceiveMessage(int MsgKind, std::function<void()> Handler) override {
     if (MsgKind < 0 || MsgKind > 255) return;
     TReceiveMessageEvent e;

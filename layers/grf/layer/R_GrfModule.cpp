@@ -541,6 +541,16 @@ void SetDbHistoryHook() {
       Ref<TLayerGRF> l = CurrentGrfLayer();
       return l && l->ModuleEnabled(Module);
     };
+    // The main synchronisation server's lines, asked through the application-server client.
+    site.ServerHistory = [](const std::vector<TGrfIdt>& Idts, const std::string& Table,
+                            std::vector<TArchiveDbHistoryRec>& Lines, std::string& Error) {
+      Ref<IAsc> asc = TablesASC();
+      if (!asc) {
+        Error = "Archiv hlavního synchronizačního serveru není k dispozici.";
+        return false;
+      }
+      return asc->SyncDbHistory(Idts, Table, Lines, Error);
+    };
     TDbHistoryDlg::Execute(Idt, site);
   };
 }
