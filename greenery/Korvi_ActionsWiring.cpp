@@ -7,10 +7,12 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "exchange/Dlg_ImportGrfFromTxt.h"
+#include "exchange/ExportGrfController.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/F_UdrzbaHmgDlg.h"
 #include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
@@ -293,6 +295,11 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   // The point-field import of the active file; a level with a primary database is asked about.
   M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
+  // The maintenance schedule moved to and from a pair of tables in a folder of this computer,
+  // opened in the program's local engine.
+  TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };
+  M.ExportHMG = [] { TExportHMGDlg::Execute(); };
+  M.ImportHMG = [] { TImportHMGDlg::Execute(); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;
