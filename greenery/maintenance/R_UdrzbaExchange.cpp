@@ -1,0 +1,272 @@
+#include "greenery/maintenance/R_UdrzbaExchange.h"
+
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "economics/S_WCEFirmFile.h"
+#include "economics/S_WCEPriceFile.h"
+#include "economics/T_WCE.h"
+#include "greenery/maintenance/S_UdrzbaFile.h"
+#include "greenery/maintenance/S_UdrzbaOpFile.h"
+#include "greenery/maintenance/T_UdrzbaTerminy.h"
+
+namespace korvi {
+
+std::string TUdrzbaSide::PriceTable() const { return Work ? "CENY_PKU" : GrfTable + "_CPKU"; }
+std::string TUdrzbaSide::FirmTable() const { return Work ? "FIRMY_PKU" : GrfTable + "_FPKU"; }
+
+namespace {
+
+const TjivTableOpenOptions ExchangeSourceOptions{ooCanRestructure, ooTestVersion, ooTestRecordSize};
+const TjivTableOpenOptions ExchangeCreateOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize};
+
+bool SideTableThere(const TUdrzbaSide& S, const std::string& Table) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  try {
+    return jiv->TableExists(S.Session, S.Database, Table);
+  } catch (...) {
+    return false;
+  }
+}
+
+class TExchange {
+public:
+  TExchange(const TUdrzbaSide& S, const TUdrzbaSide& D, const TUdrzbaExchangeOptions& O, TUdrzbaExchangeIo& Io)
+      : Src(S), Dst(D), Opt(O), FIo(Io), Caption(O.Import ? "Import oblastí údržby" : "Export oblastí údržby") {}
+  ~TExchange() {
+    for (Ref<IjivFile> f : {Ref<IjivFile>(SrcDb), Ref<IjivFile>(DstDb), Ref<IjivFile>(SrcOp), Ref<IjivFile>(DstOp),
+                            Ref<IjivFile>(SrcPrice), Ref<IjivFile>(DstPrice), Ref<IjivFile>(SrcFirm),
+                            Ref<IjivFile>(DstFirm)})
+      if (f) f->Close();
+  }
+  void Log(const std::string& Text) {
+    if (FIo.Log) FIo.Log(Text);
+  }
+
+  int Run() {
+    Open();
+    Log("Zpracování ukončeno");
+    return Written;
+  }
+
+private:
+  void Open() {
+    TJivError e;
+    SrcDb = TUdrzbaFile::Open(Opt.Import ? ExchangeSourceOptions : TjivTableOpenOptions{ooTestVersion, ooTestRecordSize},
+                              TUdrzbaFile::TableInfo(), Src.Session, Src.Database, Src.GrfTable + UdrzbaSuffix,
+                              Src.Password, e);
+    const int count = Opt.All ? (SrcDb ? static_cast<int>(SrcDb->RecordCount()) : 0) : static_cast<int>(Opt.Sele.size());
+    if (FIo.Start) FIo.Start(count, Caption);
+    Log(Caption);
+    if (!SrcDb) return Log("Nepodařilo se otevřít zdrojový soubor oblastí údržby");
+    DstDb = TUdrzbaFile::Open(ExchangeCreateOptions, TUdrzbaFile::TableInfo(), Dst.Session, Dst.Database,
+                              Dst.GrfTable + UdrzbaSuffix, Dst.Password, e);
+    if (!DstDb) return Log("Nepodařilo se otevřít cílový soubor oblastí údržby");
+    if (Opt.ClearDest && !DstDb->ClearDb()) Log("Nepodařilo se vyprázdnit cílový soubor oblastí údržby");
+    const auto take = [&](const std::string& SrcName, const std::string& DstName, auto OpenSrc, auto OpenDst,
+                          auto& SrcRef, auto& DstRef, const char* ClearMsg) {
+      if (SideTableThere(Src, SrcName)) {
+        SrcRef = OpenSrc();
+        if (SrcRef) DstRef = OpenDst();
+      }
+      if (Opt.ClearDest && !DstRef && SideTableThere(Dst, DstName)) DstRef = OpenDst();
+      if (Opt.ClearDest && DstRef && !DstRef->ClearDb()) Log(ClearMsg);
+    };
+    take(
+        Src.GrfTable + UdrzbaOpSuffix, Dst.GrfTable + UdrzbaOpSuffix,
+        [&] {
+          return TUdrzbaOpFile::Open(ExchangeSourceOptions, TUdrzbaOpFile::TableInfo(), Src.Session, Src.Database,
+                                     Src.GrfTable + UdrzbaOpSuffix, Src.Password, e);
+        },
+        [&] {
+          return TUdrzbaOpFile::Open(ExchangeCreateOptions, TUdrzbaOpFile::TableInfo(), Dst.Session, Dst.Database,
+                                     Dst.GrfTable + UdrzbaOpSuffix, Dst.Password, e);
+        },
+        SrcOp, DstOp, "Nepodařilo se vyprázdnit cílový soubor operací oblastí údržby");
+    if (Opt.Codebooks) {
+      take(
+          Src.PriceTable(), Dst.PriceTable(),
+          [&] {
+            return TWCEPriceFile::Open(ExchangeSourceOptions, TWCEPriceFile::TableInfo(), Src.Session, Src.Database,
+                                       Src.PriceTable(), "", e);
+          },
+          [&] {
+            return TWCEPriceFile::Open(ExchangeCreateOptions, TWCEPriceFile::TableInfo(), Dst.Session, Dst.Database,
+                                       Dst.PriceTable(), "", e);
+          },
+          SrcPrice, DstPrice, "Nepodařilo se vyprázdnit cílový soubor číselníku cen PKU");
+      take(
+          Src.FirmTable(), Dst.FirmTable(),
+          [&] {
+            return TWCEFirmFile::Open(ExchangeSourceOptions, TWCEFirmFile::TableInfo(), Src.Session, Src.Database,
+                                      Src.FirmTable(), "", e);
+          },
+          [&] {
+            return TWCEFirmFile::Open(ExchangeCreateOptions, TWCEFirmFile::TableInfo(), Dst.Session, Dst.Database,
+                                      Dst.FirmTable(), "", e);
+          },
+          SrcFirm, DstFirm, "Nepodařilo se vyprázdnit cílový soubor firem PKU");
+    }
+    TransferAreas();
+    Log("");
+  }
+
+  void TransferAreas() {
+    Collision = Opt.Collision;
+    const Ref<IArchiveMgr> archive = Opt.Import ? TablesArchive() : nullptr;
+    if (archive) archive->MemoryBegin(Caption, Dst.Database);
+    struct TEnd {
+      Ref<IArchiveMgr> A;
+      ~TEnd() {
+        if (A) A->MemoryEnd();
+      }
+    } end{archive};
+    for (TUdrzbaRec area : SrcDb->Areas(true)) {
+      if (Opt.All || Opt.Sele.count(area.Id)) {
+        if (!TransferArea(area)) {
+          Log("Přerušeno uživatelem při kolizi");
+          break;
+        }
+      }
+      if (FIo.Step) FIo.Step();
+      if (FIo.Interrupted && FIo.Interrupted()) {
+        Log("Přerušeno uživatelem");
+        break;
+      }
+    }
+  }
+
+  // False stops the run.
+  bool TransferArea(TUdrzbaRec& Area) {
+    FoldId = Area.Id;
+    if (DstDb->ExistId(Area.Id)) {
+      if (Collision == csNone || Collision == csOverwrite || Collision == csSkip || Collision == csInsert)
+        Collision = FIo.Collision ? FIo.Collision(Caption, DstDb->FetchTableName(),
+                                                  "Oblast údržby " + std::to_string(Area.Id) +
+                                                      " již v cílovém souboru existuje.")
+                                  : csNone;
+      switch (Collision) {
+        case csAbort:
+          return false;
+        case csNone:  // closed without an answer: left out, and the next collision asks again
+        case csSkip:
+        case csSkipAll:
+          return true;
+        case csInsert:
+        case csInsertAll:
+          if (!NewAreaId(Area.Id)) return true;
+          break;
+        case csOverwrite:
+        case csOverwriteAll:
+          break;
+      }
+    }
+    if (!DstDb->WriteRec(Area, Opt.Import, !Opt.Import)) {
+      Log("Nepodařilo se zapsat oblast údržby : " + std::to_string(Area.Id));
+      return true;
+    }
+    ++Written;
+    CopyOperations(Area.Id);
+    return true;
+  }
+
+  // The number a renumbered area gets: the local file's next one, or the work file's unique one
+  // (from the server where its table is synchronised).
+  bool NewAreaId(std::int32_t& Id) {
+    if (Opt.Import) {
+      std::string text;
+      std::int32_t id = 0;
+      if (!DstDb->UniqueId(id, text) || id <= 0) {
+        Log(text.empty() ? "Nepodařilo se zapsat oblast údržby : " + std::to_string(FoldId) : text);
+        return false;
+      }
+      Id = id;
+      return true;
+    }
+    const std::int32_t id = DstDb->LastNewId();
+    if (id <= 0) {
+      Log("Nepodařilo se zapsat oblast údržby : " + std::to_string(FoldId));
+      return false;
+    }
+    Id = id;
+    return true;
+  }
+
+  void CopyOperations(std::int32_t Id) {
+    if (!SrcOp || !DstOp) return;
+    const std::vector<TUdrzbaOpRec> ops = SrcOp->Operations(FoldId, true);
+    if (Opt.Import && FoldId == Id) DstOp->DeleteAllRec(Id);
+    const bool renumber = Collision == csOverwrite || Collision == csInsert;
+    for (TUdrzbaOpRec op : ops) {
+      const std::string key = UdrzbaOpKeyText(FoldId, op.Order);
+      op.Id = Id;
+      if (renumber && DstOp->ExistId(op.Id, op.Order)) {
+        if (Opt.Import) {
+          std::string text;
+          std::int32_t order = 0;
+          if (!DstOp->UniqueOrder(op.Id, order, text) || order == 0) {
+            // Never written over another operation of that order.
+            Log(text.empty() ? "Nepodařilo se určit pořadí pro operaci oblasti údržby : " + key : text);
+            continue;
+          }
+          op.Order = order;
+        } else {
+          op.Order = DstOp->NewOrder(op.Id);
+        }
+      }
+      if (op.Order == 0) {
+        Log("Nepodařilo se určit pořadí pro operaci oblasti údržby : " + key);
+        continue;
+      }
+      if (!DstOp->WriteRec(op, Opt.Import, !Opt.Import)) {
+        Log("Nepodařilo se zapsat operaci oblasti údržby : " + key);
+        continue;
+      }
+      CopyPriceAndFirm(op.IdPrice);
+    }
+  }
+
+  void CopyPriceAndFirm(const TWCE_IdPriceRec& IdPrice) {
+    if (!Opt.Codebooks || !SrcPrice || !DstPrice || !SrcFirm || !DstFirm) return;
+    bool priceThere = DstPrice->ExistIdPrice(WCETypeOperating, IdPrice);
+    if (!priceThere) {
+      TWCEPriceRec price;
+      if (SrcPrice->ReadRec(WCETypeOperating, IdPrice, price, true)) {
+        priceThere = DstPrice->WriteRec(price, Opt.Import, !Opt.Import);
+        if (!priceThere) Log("Nepodařilo se zapsat cenu PKU: " + WCEPriceKeyText(WCETypeOperating, IdPrice));
+      } else if (!Opt.Import) {
+        return;
+      }
+      // The way out brings a firm only with its price; the way in any firm the work file lacks.
+      if (!priceThere && !Opt.Import) return;
+    } else if (!Opt.Import) {
+      return;  // a price the destination has, and so its firm, is not touched
+    }
+    if (DstFirm->ExistId(IdPrice.Firm)) return;
+    TWCEFirmRec firm;
+    if (!SrcFirm->ReadRec(IdPrice.Firm, firm, true)) return;
+    if (!DstFirm->WriteRec(firm, Opt.Import, !Opt.Import))
+      Log("Nepodařilo se zapsat firmu PKU: " + std::to_string(firm.Id) + " .. " + firm.Nazev);
+  }
+
+  const TUdrzbaSide& Src;
+  const TUdrzbaSide& Dst;
+  const TUdrzbaExchangeOptions& Opt;
+  TUdrzbaExchangeIo& FIo;
+  const std::string Caption;
+  Ref<IUdrzbaFile> SrcDb, DstDb;
+  Ref<IUdrzbaOpFile> SrcOp, DstOp;
+  Ref<IWCEPriceFile> SrcPrice, DstPrice;
+  Ref<IWCEFirmFile> SrcFirm, DstFirm;
+  TCollisionSolution Collision = csNone;
+  std::int32_t FoldId = 0;
+  int Written = 0;
+};
+
+}  // namespace
+
+int TUdrzbaExchange::Run(const TUdrzbaSide& Source, const TUdrzbaSide& Dest, const TUdrzbaExchangeOptions& Options,
+                         TUdrzbaExchangeIo& Io) {
+  return TExchange(Source, Dest, Options, Io).Run();
+}
+
+}  // namespace korvi
