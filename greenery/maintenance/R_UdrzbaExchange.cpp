@@ -7,6 +7,9 @@
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
 #include "greenery/maintenance/T_UdrzbaTerminy.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/T_GrfObject.h"
 
 namespace korvi {
 
@@ -33,7 +36,7 @@ public:
   TExchange(const TUdrzbaSide& S, const TUdrzbaSide& D, const TUdrzbaExchangeOptions& O, TUdrzbaExchangeIo& Io)
       : Src(S), Dst(D), Opt(O), FIo(Io), Caption(O.Import ? "Import oblastí údržby" : "Export oblastí údržby") {}
   ~TExchange() {
-    for (Ref<IjivFile> f : {Ref<IjivFile>(SrcDb), Ref<IjivFile>(DstDb), Ref<IjivFile>(SrcOp), Ref<IjivFile>(DstOp),
+    for (Ref<IjivFile> f : {Ref<IjivFile>(SrcGrf), Ref<IjivFile>(DstGrf), Ref<IjivFile>(SrcDb), Ref<IjivFile>(DstDb), Ref<IjivFile>(SrcOp), Ref<IjivFile>(DstOp),
                             Ref<IjivFile>(SrcPrice), Ref<IjivFile>(DstPrice), Ref<IjivFile>(SrcFirm),
                             Ref<IjivFile>(DstFirm)})
       if (f) f->Close();
@@ -57,6 +60,23 @@ private:
     const int count = Opt.All ? (SrcDb ? static_cast<int>(SrcDb->RecordCount()) : 0) : static_cast<int>(Opt.Sele.size());
     if (FIo.Start) FIo.Start(count, Caption);
     Log(Caption);
+    std::uint32_t owner = 0;
+    std::string app;
+    if (const Ref<IAsc> asc = TablesASC()) {
+      owner = asc->AppOwner();
+      app = asc->AppName();
+    }
+    SrcGrf = TGrfFile::FreeOpen(ltGrf, Src.Session, Src.Database, Src.GrfTable, Src.Password, owner, app,
+                                TjivTableOpenOptions{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields,
+                                                     ooTestIndices},
+                                e);
+    if (!SrcGrf) return Log("Nepodařilo se otevřít zdrojový grafický soubor");
+    DstGrf = TGrfFile::FreeOpen(ltGrf, Dst.Session, Dst.Database, Dst.GrfTable, Dst.Password, owner, app,
+                                TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestType, ooTestVersion,
+                                                     ooTestRecordSize, ooTestFields, ooTestIndices},
+                                e);
+    if (!DstGrf) return Log("Nepodařilo se otevřít cílový grafický soubor");
+    if (Opt.ClearDest && !DstGrf->DeleteDroObjects()) return Log("Nepodařilo se vyprázdnit cílový grafický soubor");
     if (!SrcDb) return Log("Nepodařilo se otevřít zdrojový soubor oblastí údržby");
     DstDb = TUdrzbaFile::Open(ExchangeCreateOptions, TUdrzbaFile::TableInfo(), Dst.Session, Dst.Database,
                               Dst.GrfTable + UdrzbaSuffix, Dst.Password, e);
@@ -166,7 +186,30 @@ private:
     }
     ++Written;
     CopyOperations(Area.Id);
+    CopyAreaObjects(Area.Id);
     return true;
+  }
+
+  // The area's surfaces (objects of level 210 whose Specif is its number) under its new number.
+  // Only numbers 0 and up are read.
+  void CopyAreaObjects(std::int32_t Id) {
+    for (std::uint8_t kind = 1; kind <= 9; ++kind) {
+      std::vector<Ref<IGrfObject>> objs;
+      SrcGrf->ReadObjects(pmNone, "", TGrfIdt::Make(kind, UdrzbaSurfaceLevel, FoldId, 0),
+                          TGrfIdt::Make(kind, UdrzbaSurfaceLevel, FoldId, 2147483647), "",
+                          TGrfReadProc([&](const Ref<IGrfObject>& O) { objs.push_back(O); }));
+      for (const Ref<IGrfObject>& obj : objs) {
+        const TGrfIdt old = obj->Idt();
+        if (old.Specif != Id) obj->SetIdt(TGrfIdt::Make(old.Kind, old.Level, Id, old.Number));
+        const TGrfIdt now = obj->Idt();
+        const Ref<IMapObject> m(obj);
+        if (DstGrf->ObjectExists(now)) {
+          if (!DstGrf->ObjectReplace(m, true)) Log("Nepodařilo se přepsat grafický objekt: " + GrfIdtText(now));
+        } else if (!DstGrf->ObjectInsert(m, true)) {
+          Log("Nepodařilo se uložit grafický objekt: " + GrfIdtText(now));
+        }
+      }
+    }
   }
 
   // The number a renumbered area gets: the local file's next one, or the work file's unique one
@@ -253,6 +296,7 @@ private:
   const TUdrzbaExchangeOptions& Opt;
   TUdrzbaExchangeIo& FIo;
   const std::string Caption;
+  Ref<IGrfFile> SrcGrf, DstGrf;
   Ref<IUdrzbaFile> SrcDb, DstDb;
   Ref<IUdrzbaOpFile> SrcOp, DstOp;
   Ref<IWCEPriceFile> SrcPrice, DstPrice;
