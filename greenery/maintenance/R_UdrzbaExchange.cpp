@@ -1,6 +1,9 @@
 #include "greenery/maintenance/R_UdrzbaExchange.h"
 
+#include <limits>
+
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/S_DocumentLink.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEPriceFile.h"
 #include "economics/T_WCE.h"
@@ -15,6 +18,7 @@ namespace korvi {
 
 std::string TUdrzbaSide::PriceTable() const { return Work ? "CENY_PKU" : GrfTable + "_CPKU"; }
 std::string TUdrzbaSide::FirmTable() const { return Work ? "FIRMY_PKU" : GrfTable + "_FPKU"; }
+std::string TUdrzbaSide::DocumentSession() const { return DocSession.empty() ? Session : DocSession; }
 
 namespace {
 
@@ -36,6 +40,8 @@ public:
   TExchange(const TUdrzbaSide& S, const TUdrzbaSide& D, const TUdrzbaExchangeOptions& O, TUdrzbaExchangeIo& Io)
       : Src(S), Dst(D), Opt(O), FIo(Io), Caption(O.Import ? "Import oblastí údržby" : "Export oblastí údržby") {}
   ~TExchange() {
+    for (const Ref<TDocumentLinkFile>& d : {SrcAreaDocs, DstAreaDocs, SrcObjDocs, DstObjDocs})
+      if (d) d->Close();
     for (Ref<IjivFile> f : {Ref<IjivFile>(SrcGrf), Ref<IjivFile>(DstGrf), Ref<IjivFile>(SrcDb), Ref<IjivFile>(DstDb), Ref<IjivFile>(SrcOp), Ref<IjivFile>(DstOp),
                             Ref<IjivFile>(SrcPrice), Ref<IjivFile>(DstPrice), Ref<IjivFile>(SrcFirm),
                             Ref<IjivFile>(DstFirm)})
@@ -91,6 +97,25 @@ private:
       if (Opt.ClearDest && !DstRef && SideTableThere(Dst, DstName)) DstRef = OpenDst();
       if (Opt.ClearDest && DstRef && !DstRef->ClearDb()) Log(ClearMsg);
     };
+    // The document links of the area records and of the surfaces; a table the source lacks takes
+    // no part, and one the destination has is emptied all the same when asked to.
+    const auto docs = [&](const std::string& Suffix, const std::string& SrcPassword, const std::string& DstPassword,
+                          Ref<TDocumentLinkFile>& SrcRef, Ref<TDocumentLinkFile>& DstRef) {
+      TJivError de;
+      SrcRef = TDocumentLinkFile::Open(Src.DocumentSession(), Src.Database, Src.GrfTable + Suffix, SrcPassword, false,
+                                       de);
+      if (SrcRef)
+        DstRef = TDocumentLinkFile::Open(Dst.DocumentSession(), Dst.Database, Dst.GrfTable + Suffix, DstPassword, true,
+                                         de);
+      if (Opt.ClearDest && !DstRef)
+        DstRef = TDocumentLinkFile::Open(Dst.DocumentSession(), Dst.Database, Dst.GrfTable + Suffix, DstPassword,
+                                         false, de);
+      if (Opt.ClearDest && DstRef)
+        DstRef->Clear(TGrfIdt::Make(0, 0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()),
+                      TGrfIdt::Make(255, 65535, std::numeric_limits<std::int32_t>::max(),
+                                    std::numeric_limits<std::int32_t>::max()));
+    };
+    docs(UdrzbaSuffix + std::string("_DC"), "", "", SrcAreaDocs, DstAreaDocs);
     take(
         Src.GrfTable + UdrzbaOpSuffix, Dst.GrfTable + UdrzbaOpSuffix,
         [&] {
@@ -102,6 +127,7 @@ private:
                                      Dst.GrfTable + UdrzbaOpSuffix, Dst.Password, e);
         },
         SrcOp, DstOp, "Nepodařilo se vyprázdnit cílový soubor operací oblastí údržby");
+    docs("_Doc", Src.Password, Dst.Password, SrcObjDocs, DstObjDocs);
     if (Opt.Codebooks) {
       take(
           Src.PriceTable(), Dst.PriceTable(),
@@ -186,8 +212,22 @@ private:
     }
     ++Written;
     CopyOperations(Area.Id);
+    CopyAreaDocuments(Area.Id);
     CopyAreaObjects(Area.Id);
     return true;
+  }
+
+  // The links of one identity under another; where both are the same, the destination's own links
+  // of it go first, so that the destination ends with the source's.
+  static bool CopyDocs(TDocumentLinkFile& From, TDocumentLinkFile& To, const TGrfIdt& Old, const TGrfIdt& New) {
+    if (Old == New) To.Delete(New);
+    return From.CopyTo(To, Old, New) != lrError;
+  }
+
+  void CopyAreaDocuments(std::int32_t Id) {
+    if (!SrcAreaDocs || !DstAreaDocs) return;
+    if (!CopyDocs(*SrcAreaDocs, *DstAreaDocs, TGrfIdt::Make(0, 0, 0, FoldId), TGrfIdt::Make(0, 0, 0, Id)))
+      Log("Nepodařilo se zapsat dokumentaci oblasti údržby: " + std::to_string(Id));
   }
 
   // The area's surfaces (objects of level 210 whose Specif is its number) under its new number.
@@ -204,10 +244,16 @@ private:
         const TGrfIdt now = obj->Idt();
         const Ref<IMapObject> m(obj);
         if (DstGrf->ObjectExists(now)) {
-          if (!DstGrf->ObjectReplace(m, true)) Log("Nepodařilo se přepsat grafický objekt: " + GrfIdtText(now));
+          if (!DstGrf->ObjectReplace(m, true)) {
+            Log("Nepodařilo se přepsat grafický objekt: " + GrfIdtText(now));
+            continue;
+          }
         } else if (!DstGrf->ObjectInsert(m, true)) {
           Log("Nepodařilo se uložit grafický objekt: " + GrfIdtText(now));
+          continue;
         }
+        if (SrcObjDocs && DstObjDocs && !CopyDocs(*SrcObjDocs, *DstObjDocs, old, now))
+          Log("Nepodařilo se zapsat dokumentaci objektu: " + GrfIdtText(now));
       }
     }
   }
@@ -297,6 +343,7 @@ private:
   TUdrzbaExchangeIo& FIo;
   const std::string Caption;
   Ref<IGrfFile> SrcGrf, DstGrf;
+  Ref<TDocumentLinkFile> SrcAreaDocs, DstAreaDocs, SrcObjDocs, DstObjDocs;
   Ref<IUdrzbaFile> SrcDb, DstDb;
   Ref<IUdrzbaOpFile> SrcOp, DstOp;
   Ref<IWCEPriceFile> SrcPrice, DstPrice;

@@ -1,6 +1,6 @@
 #pragma once
-// Maintenance areas moved between two graphic files: each chosen area record with its operations
-// and, on request, the prices and firms those operations use. An incoming area whose number the
+// Maintenance areas moved between two graphic files: each chosen area record with its operations,
+// its surfaces, the document links of both and, on request, the prices and firms those operations use. An incoming area whose number the
 // destination already has is overwritten, skipped or renumbered by the answer to a question or by
 // a choice made before the run. The way into the work file (Import) records every change in one
 // archive step and numbers by the server where the tables are synchronised; the way out writes a
@@ -25,7 +25,10 @@ struct TUdrzbaSide {
   std::string GrfTable;
   std::string Password;
   bool Work = false;
+  // The session of its document links (the work file's are the application's); empty: Session.
+  std::string DocSession;
   std::string PriceTable() const;
+  std::string DocumentSession() const;
   std::string FirmTable() const;
 };
 

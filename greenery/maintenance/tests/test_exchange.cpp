@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "documents/S_DocumentLink.h"
+#include "documents/S_DocumentSite.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEPriceFile.h"
 #include "greenery/maintenance/R_UdrzbaExchange.h"
@@ -56,8 +58,8 @@ protected:
     fs::remove_all(Dir, ec);
     MaintenanceFixture::TearDown();
   }
-  TUdrzbaSide WorkSide() { return {"eng", "DATA", "Udrzba", "", true}; }
-  TUdrzbaSide Other(const std::string& G) { return {"eng", Dir, G, "", false}; }
+  TUdrzbaSide WorkSide() { return {"eng", "DATA", "Udrzba", "", true, ""}; }
+  TUdrzbaSide Other(const std::string& G) { return {"eng", Dir, G, "", false, ""}; }
 
   void Put(const TUdrzbaSide& S, std::initializer_list<std::pair<std::int32_t, const char*>> Areas,
            std::initializer_list<std::pair<std::int32_t, std::int32_t>> Ops, bool Codebooks = false) {
@@ -151,6 +153,27 @@ protected:
     return r;
   }
 
+  void Link(const TUdrzbaSide& S, const std::string& Suffix, const TGrfIdt& Idt, std::int32_t Doc) {
+    TJivError e;
+    Ref<TDocumentLinkFile> d = TDocumentLinkFile::Open(S.Session, S.Database, S.GrfTable + Suffix, "", true, e);
+    ASSERT_TRUE(d) << e.ToString();
+    ASSERT_TRUE(d->AddLink(Idt, {"ARCHIV", Doc}));
+    d->Close();
+    // The side's own document store, which a link table is read with.
+    Ref<TDocumentSiteFile> store = TDocumentSiteFile::Open(S.Session, S.Database, S.GrfTable + Suffix, "", true, e);
+    ASSERT_TRUE(store) << e.ToString();
+    store->Close();
+  }
+  std::vector<std::int32_t> Links(const TUdrzbaSide& S, const std::string& Suffix, const TGrfIdt& Idt) {
+    TJivError e;
+    std::vector<std::int32_t> r;
+    Ref<TDocumentLinkFile> d = TDocumentLinkFile::Open(S.Session, S.Database, S.GrfTable + Suffix, "", false, e);
+    if (!d) return r;
+    for (const TDocumentLink& l : d->ReadDocLinks(Idt)) r.push_back(l.Id);
+    d->Close();
+    return r;
+  }
+
   TRows Rows(const TUdrzbaSide& S, bool Codebooks) {
     TRows r;
     TJivError e;
@@ -199,6 +222,8 @@ TEST_F(Exchange, OutToAFileAndIntoAnotherGraphicFileGivesBackTheSameRows) {
   Put(WorkSide(), {{1, "Park"}, {2, "Sad"}}, {{1, 1}, {1, 2}, {2, 1}}, true);
   // A surface with a negative number lies outside what is read and stays behind.
   PutSurfaces(WorkSide(), {{1, 1}, {1, 2}, {2, 3}, {2, -4}});
+  Link(WorkSide(), "_UDR_DC", TGrfIdt::Make(0, 0, 0, 2), 40);
+  Link(WorkSide(), "_Doc", TGrfIdt::Make(3, UdrzbaSurfaceLevel, 1, 2), 41);
   TUdrzbaExchangeOptions out;
   out.Codebooks = true;
   EXPECT_EQ(TUdrzbaExchange::Run(WorkSide(), Other("Cil"), out, Io), 2);
@@ -214,7 +239,7 @@ TEST_F(Exchange, OutToAFileAndIntoAnotherGraphicFileGivesBackTheSameRows) {
   TUdrzbaExchangeOptions in;
   in.Codebooks = true;
   in.Import = true;
-  const TUdrzbaSide other{"eng", Dir + "/jiny", "Druhy", "", true};
+  const TUdrzbaSide other{"eng", Dir + "/jiny", "Druhy", "", true, ""};
   ForgetArchive();
   EXPECT_EQ(TUdrzbaExchange::Run(Other("Cil"), other, in, Io), 2);
   const TRows back = Rows(other, true);
@@ -226,6 +251,11 @@ TEST_F(Exchange, OutToAFileAndIntoAnotherGraphicFileGivesBackTheSameRows) {
   const std::set<std::pair<std::int32_t, std::int32_t>> carried{{1, 1}, {1, 2}, {2, 3}};
   EXPECT_EQ(SurfacesOf(Other("Cil")), carried);
   EXPECT_EQ(SurfacesOf(other), carried);
+  for (const TUdrzbaSide& side : {Other("Cil"), other}) {
+    SCOPED_TRACE(side.GrfTable);
+    EXPECT_EQ(Links(side, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 2)), std::vector<std::int32_t>{40});
+    EXPECT_EQ(Links(side, "_Doc", TGrfIdt::Make(3, UdrzbaSurfaceLevel, 1, 2)), std::vector<std::int32_t>{41});
+  }
   // The whole way in is one archive step, every record inside it.
   EXPECT_EQ(Archive->Steps, std::vector<std::string>{"Import oblastí údržby"});
   EXPECT_EQ(Archive->Ended, 1);
@@ -300,6 +330,28 @@ TEST_F(Exchange, EveryCollisionAnswerOnTheWayOut) {
       EXPECT_NE(std::find(Log.begin(), Log.end(), "Přerušeno uživatelem při kolizi"), Log.end());
     }
   }
+}
+
+TEST_F(Exchange, ARenumberedAreaFilesItsDocumentsAndItsSurfacesDocumentsUnderItsNewNumber) {
+  Put(WorkSide(), {{1, "Park"}}, {});
+  PutSurfaces(WorkSide(), {{1, 3}});
+  Link(WorkSide(), "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1), 50);
+  Link(WorkSide(), "_Doc", TGrfIdt::Make(3, UdrzbaSurfaceLevel, 1, 3), 51);
+  const TUdrzbaSide dest = Other("Cil");
+  Put(dest, {{1, "Stará"}}, {});
+  Link(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1), 60);
+  TUdrzbaExchangeOptions o;
+  o.Collision = csInsertAll;
+  EXPECT_EQ(TUdrzbaExchange::Run(WorkSide(), dest, o, Io), 1);
+  EXPECT_EQ(Links(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1)), std::vector<std::int32_t>{60});
+  EXPECT_EQ(Links(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 2)), std::vector<std::int32_t>{50});
+  EXPECT_EQ(SurfacesOf(dest), (std::set<std::pair<std::int32_t, std::int32_t>>{{2, 3}}));
+  EXPECT_EQ(Links(dest, "_Doc", TGrfIdt::Make(3, UdrzbaSurfaceLevel, 2, 3)), std::vector<std::int32_t>{51});
+  // Overwritten in place, the area ends with the source's links alone.
+  o.Collision = csOverwriteAll;
+  Link(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1), 61);
+  EXPECT_EQ(TUdrzbaExchange::Run(WorkSide(), dest, o, Io), 1);
+  EXPECT_EQ(Links(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1)), std::vector<std::int32_t>{50});
 }
 
 TEST_F(Exchange, OnTheWayInAnAreaKeepingItsNumberTakesOnlyItsIncomingOperations) {
