@@ -18,6 +18,8 @@
 #include "greenery/maintenance/tests/MaintenanceTestKit.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjArea.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/R_NVClasses.h"
 
 namespace korvi::udrzbatest::exchange {
@@ -352,6 +354,44 @@ TEST_F(Exchange, ARenumberedAreaFilesItsDocumentsAndItsSurfacesDocumentsUnderIts
   Link(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1), 61);
   EXPECT_EQ(TUdrzbaExchange::Run(WorkSide(), dest, o, Io), 1);
   EXPECT_EQ(Links(dest, "_UDR_DC", TGrfIdt::Make(0, 0, 0, 1)), std::vector<std::int32_t>{50});
+}
+
+TEST_F(Exchange, TheLevelsAndLinksAreMergedAndLinksTravelWithoutPasswords) {
+  const TGrfIdt levelsIdt = TGrfIdt::Make(128, 0, 0, 0), linksIdt = TGrfIdt::Make(133, 0, 0, 0);
+  const auto write = [&](const TUdrzbaSide& S, std::initializer_list<std::pair<std::uint16_t, const char*>> Levels,
+                         std::initializer_list<std::pair<const char*, const char*>> Links) {
+    Put(S, {{1, "Park"}}, {});
+    const Ref<IGrfFile> g = Grf(S);
+    ASSERT_TRUE(g);
+    auto levels = MakeRef<TObjLevels>();
+    levels->SetIdt(levelsIdt);
+    for (const auto& [n, name] : Levels) levels->AddLevel(n, name);
+    ASSERT_TRUE(g->ObjectWrite(Ref<IMapObject>(levels), true));
+    auto links = MakeRef<tObjLinkTable>();
+    links->SetIdt(linksIdt);
+    for (const auto& [name, password] : Links) links->LinkAdd(name, TJivFullName{"DATA", std::string(name) + "_T", password});
+    ASSERT_TRUE(g->ObjectWrite(Ref<IMapObject>(links), true));
+    g->Close();
+  };
+  write(WorkSide(), {{5, "Stromy"}, {210, "Oblasti"}}, {{"STR", "tajne"}, {"KER", "heslo"}});
+  const TUdrzbaSide dest = Other("Cil");
+  write(dest, {{5, "Stare"}, {7, "Keře"}}, {{"STR", "vlastni"}});
+  TUdrzbaExchangeOptions o;
+  o.Collision = csSkipAll;
+  TUdrzbaExchange::Run(WorkSide(), dest, o, Io);
+  const Ref<IGrfFile> g = Grf(dest);
+  ASSERT_TRUE(g);
+  const Ref<INVLevels> levels = QueryInterface<INVLevels>(g->ObjectRead(levelsIdt));
+  const Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(g->ObjectRead(linksIdt));
+  g->Close();
+  ASSERT_TRUE(levels && links);
+  EXPECT_EQ(levels->GetLevelName(5), "Stromy");
+  EXPECT_EQ(levels->GetLevelName(7), "Keře");
+  EXPECT_EQ(levels->GetLevelName(210), "Oblasti");
+  ASSERT_EQ(links->LinkCount(), 2);
+  EXPECT_EQ(links->Link("STR").Password, "vlastni");
+  EXPECT_EQ(links->Link("KER").Password, "");
+  EXPECT_EQ(links->Link("KER").TableName, "KER_T");
 }
 
 TEST_F(Exchange, OnTheWayInAnAreaKeepingItsNumberTakesOnlyItsIncomingOperations) {
