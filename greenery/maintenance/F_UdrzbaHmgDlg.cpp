@@ -196,8 +196,8 @@ bool TUdrzbaHmgDlg::Question(const std::string& Text) { return MessageQuestion(T
 
 void TUdrzbaHmgDlg::Error(const std::string& Text) { MessageError(Text); }
 
-bool TUdrzbaHmgDlg::ChooseAreas(const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele) {
-  QDialog d(this);
+bool UdrzbaChooseAreas(QWidget* Owner, const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele) {
+  QDialog d(Owner);
   d.setObjectName("UdrzbaMultiVyber");
   d.setWindowTitle(Q("Seznam oblastí údržby"));
   auto* v = new QVBoxLayout(&d);
@@ -211,14 +211,18 @@ bool TUdrzbaHmgDlg::ChooseAreas(const Ref<IUdrzbaFile>& Areas, std::set<std::int
   }
   v->addWidget(list);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
   v->addWidget(box);
   if (d.exec() != QDialog::Accepted) return false;
   Sele.clear();
   for (int i = 0; i < list->count(); ++i)
     if (list->item(i)->checkState() == Qt::Checked) Sele.insert(list->item(i)->data(Qt::UserRole).toInt());
   return true;
+}
+
+bool TUdrzbaHmgDlg::ChooseAreas(const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele) {
+  return UdrzbaChooseAreas(this, Areas, Sele);
 }
 
 void TUdrzbaHmgDlg::SeznamUdrzbaBtnClick() {

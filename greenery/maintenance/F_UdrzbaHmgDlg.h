@@ -15,6 +15,7 @@
 #include "rtl/Interfaces.h"
 
 class QCheckBox;
+class QWidget;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,10 @@ class QToolButton;
 namespace korvi {
 
 class IUdrzbaFile;
+
+// The user's choice of areas of the table in a checked list, starting from Sele; false when
+// cancelled (Sele as it was).
+bool UdrzbaChooseAreas(QWidget* Owner, const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele);
 
 class TUdrzbaHmgDlg : public TxForm {
 public:
