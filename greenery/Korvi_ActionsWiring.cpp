@@ -12,6 +12,7 @@
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
 #include "greenery/maintenance/F_UdrzbaHmgDlg.h"
 #include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
@@ -295,11 +296,13 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   // The point-field import of the active file; a level with a primary database is asked about.
   M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
-  // The maintenance schedule moved to and from a pair of tables in a folder of this computer,
-  // opened in the program's local engine.
+  // The maintenance schedule and the maintenance areas moved to and from files in a folder of this
+  // computer, opened in the program's local engine.
   TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };
   M.ExportHMG = [] { TExportHMGDlg::Execute(); };
   M.ImportHMG = [] { TImportHMGDlg::Execute(); };
+  M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
+  M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;
