@@ -1,5 +1,6 @@
 #include "greenery/maintenance/R_UdrzbaExchange.h"
 
+#include <filesystem>
 #include <limits>
 
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -210,6 +211,23 @@ private:
       if (!DstGrf->ObjectWrite(Ref<IMapObject>(dest), true))
         Log("Nepodařilo se zapsat tabulku definičních souborů do cílového souboru");
     }
+    if (Opt.UsersInfo) UsersInfo();
+  }
+
+  // The users' information file goes only with a user who may open the system administration;
+  // the work file's is replaced only after a question naming the file read.
+  void UsersInfo() {
+    const bool allowed = FIo.UsersInfoAllowed && FIo.UsersInfoAllowed();
+    if (!Opt.Import) {
+      if (!allowed || !FIo.UsersInfoExport || !FIo.UsersInfoExport(Opt.UsersInfoFile))
+        Log("Chyba při exportu souboru uživatelů!");
+      return;
+    }
+    std::error_code ec;
+    if (Opt.UsersInfoFile.empty() || !std::filesystem::is_regular_file(Opt.UsersInfoFile, ec)) return;
+    if (!allowed) return Log("Chyba při importu souboru uživatelů!");
+    if (!FIo.Question || !FIo.Question("Importovat informační soubor uživatelů " + Opt.UsersInfoFile + " ?")) return;
+    if (!FIo.UsersInfoImport || !FIo.UsersInfoImport(Opt.UsersInfoFile)) Log("Chyba při importu souboru uživatelů!");
   }
 
   void TransferAreas() {

@@ -38,6 +38,10 @@ struct TUdrzbaExchangeOptions {
   bool ClearDest = false;
   bool Codebooks = false;
   bool Import = false;
+  // The users' information file carried along: written over on the way out, read on the way in
+  // when it exists; its name is UsersInfoFile.
+  bool UsersInfo = false;
+  std::string UsersInfoFile;
   // The choice before the run: csNone asks at every collision, else csOverwriteAll, csSkipAll or
   // csInsertAll.
   TCollisionSolution Collision = csNone;
@@ -48,6 +52,13 @@ struct TUdrzbaExchangeIo : THmgRunIo {
   // when it was closed without an answer. Unset: csNone.
   std::function<TCollisionSolution(const std::string& Caption, const std::string& File, const std::string& Text)>
       Collision;
+  // The users' information file of the system administration: whether the user may open the
+  // administration, the file written, the file read, and the question before it is read. Unset:
+  // not allowed, not written, not read.
+  std::function<bool()> UsersInfoAllowed;
+  std::function<bool(const std::string& FileName)> UsersInfoExport;
+  std::function<bool(const std::string& FileName)> UsersInfoImport;
+  std::function<bool(const std::string& Text)> Question;
 };
 
 class TUdrzbaExchange {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -392,6 +393,59 @@ TEST_F(Exchange, TheLevelsAndLinksAreMergedAndLinksTravelWithoutPasswords) {
   EXPECT_EQ(links->Link("STR").Password, "vlastni");
   EXPECT_EQ(links->Link("KER").Password, "");
   EXPECT_EQ(links->Link("KER").TableName, "KER_T");
+}
+
+TEST_F(Exchange, TheUsersInformationFileGoesOnlyWithAnAdministratorAndIsReadAfterAQuestion) {
+  Put(WorkSide(), {{1, "Park"}}, {});
+  Put(Other("Cil"), {}, {});
+  const std::string uif = Dir + "/Cil.uif";
+  const struct {
+    const char* Name;
+    bool Import, Exists, Allowed, Yes;
+    std::vector<std::string> Calls;
+    bool Error;
+  } cases[] = {
+      {"out", false, false, true, true, {"write " + uif}, false},
+      {"out, no administrator", false, false, false, true, {}, true},
+      {"in", true, true, true, true, {"ask", "read " + uif}, false},
+      {"in, declined", true, true, true, false, {"ask"}, false},
+      {"in, no administrator", true, true, false, true, {}, true},
+      {"in, no file", true, false, true, true, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::error_code ec;
+    fs::remove(uif, ec);
+    if (c.Exists) std::ofstream(uif) << "uif";
+    std::vector<std::string> calls;
+    Io.UsersInfoAllowed = [&] { return c.Allowed; };
+    Io.UsersInfoExport = [&](const std::string& F) {
+      calls.push_back("write " + F);
+      return true;
+    };
+    Io.UsersInfoImport = [&](const std::string& F) {
+      calls.push_back("read " + F);
+      return true;
+    };
+    Io.Question = [&](const std::string& Text) {
+      calls.push_back("ask");
+      EXPECT_NE(Text.find(uif), std::string::npos);
+      return c.Yes;
+    };
+    Log.clear();
+    TUdrzbaExchangeOptions o;
+    o.Import = c.Import;
+    o.Collision = csSkipAll;
+    o.UsersInfo = true;
+    o.UsersInfoFile = uif;
+    if (c.Import)
+      TUdrzbaExchange::Run(Other("Cil"), WorkSide(), o, Io);
+    else
+      TUdrzbaExchange::Run(WorkSide(), Other("Cil"), o, Io);
+    EXPECT_EQ(calls, c.Calls);
+    const std::string error = c.Import ? "Chyba při importu souboru uživatelů!" : "Chyba při exportu souboru uživatelů!";
+    EXPECT_EQ(std::find(Log.begin(), Log.end(), error) != Log.end(), c.Error);
+  }
 }
 
 TEST_F(Exchange, OnTheWayInAnAreaKeepingItsNumberTakesOnlyItsIncomingOperations) {
