@@ -2,6 +2,9 @@
 // its selection and modes, the main menu and the application interface of the log-in.
 #include "greenery/Korvi_Actions.h"
 
+#include "appserver/accounts/R_UsersInfo.h"
+#include "appserver/client/M_Asc.h"
+#include "appserver/client/M_AscUsersInfo.h"
 #include "appserver/client/asmAppData.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -301,6 +304,32 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };
   M.ExportHMG = [] { TExportHMGDlg::Execute(); };
   M.ImportHMG = [] { TImportHMGDlg::Execute(); };
+  TUdrzbaExchangeDlg::UsersInfoAllowed = [] {
+    TAsc* asc = MapAsc();
+    TAscRightsSets sets;
+    std::string error;
+    return asc && asc->UserRightsSets(sets, error) && sets.Administrator;
+  };
+  TUdrzbaExchangeDlg::UsersInfoExport = [](const std::string& FileName) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      TAscUsersInfoFile file(*asc);
+      return ExportInfoFile(file, FileName);
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  TUdrzbaExchangeDlg::UsersInfoImport = [](const std::string& FileName) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      TAscUsersInfoFile file(*asc);
+      return ImportInfoFile(file, FileName);
+    } catch (const Exception&) {
+      return false;
+    }
+  };
   M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
   M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {

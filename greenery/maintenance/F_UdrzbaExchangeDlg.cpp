@@ -40,6 +40,10 @@ std::string PairSession() {
 
 }  // namespace
 
+std::function<bool()> TUdrzbaExchangeDlg::UsersInfoAllowed;
+std::function<bool(const std::string&)> TUdrzbaExchangeDlg::UsersInfoExport;
+std::function<bool(const std::string&)> TUdrzbaExchangeDlg::UsersInfoImport;
+
 TUdrzbaExchangeDlg::TUdrzbaExchangeDlg(QWidget* Owner, bool Import) : TxForm(Owner), FImport(Import) {
   setObjectName(Import ? "ImportUdrzbaDlg" : "ExportUdrzbaDlg");
   setWindowTitle(Qs(Import ? "Import oblastí údržby" : "Export oblastí údržby"));
@@ -113,6 +117,11 @@ void TUdrzbaExchangeDlg::Build() {
   rbtRenumberAll = new QRadioButton(Qs("Přečíslovat vše"), DestFileBox);
   rbtRenumberAll->setObjectName("rbtRenumberAll");
   for (QRadioButton* r : {rbtRequest, rbtOverwriteAll, rbtSkipAll, rbtRenumberAll}) d->addWidget(r, row++, 0, 1, 2);
+  chbUserInfoFile = new QCheckBox(Qs(FImport ? "Importovat informační soubor uživatelů"
+                                             : "Exportovat informační soubor uživatelů (existující přepsat)"),
+                                   DestFileBox);
+  chbUserInfoFile->setObjectName(FImport ? "chbImportUserInfoFile" : "chbExportUserInfoFile");
+  d->addWidget(chbUserInfoFile, row++, 0, 1, 2);
   chbCiselniku = new QCheckBox(Qs(FImport ? "Importovat současně i neexistující záznamy do číselníků firem a cen"
                                           : "Exportovat současně i záznamy z číselníků firem a cen"),
                                DestFileBox);
@@ -166,6 +175,8 @@ void TUdrzbaExchangeDlg::AfterShow() {
         Qs(cfg->ReadString(s, FImport ? "SourceFileName" : "DestFileName", FileName->text().toStdString())));
     chbClearDestFile->setChecked(cfg->ReadBool(s, "ClearDestFile", chbClearDestFile->isChecked()));
     chbVsechno->setChecked(cfg->ReadBool(s, "VsechnyZaznamy", chbVsechno->isChecked()));
+    chbUserInfoFile->setChecked(
+        cfg->ReadBool(s, FImport ? "ImportUserInfoFile" : "ExportUserInfoFile", chbUserInfoFile->isChecked()));
     chbCiselniku->setChecked(
         cfg->ReadBool(s, FImport ? "ImportCiselniku" : "ExportCiselniku", chbCiselniku->isChecked()));
   }
@@ -180,6 +191,7 @@ void TUdrzbaExchangeDlg::hideEvent(QHideEvent* Event) {
       cfg->WriteString(s, FImport ? "SourceFileName" : "DestFileName", FileName->text().toStdString());
       cfg->WriteBool(s, "ClearDestFile", chbClearDestFile->isChecked());
       cfg->WriteBool(s, "VsechnyZaznamy", chbVsechno->isChecked());
+      cfg->WriteBool(s, FImport ? "ImportUserInfoFile" : "ExportUserInfoFile", chbUserInfoFile->isChecked());
       cfg->WriteBool(s, FImport ? "ImportCiselniku" : "ExportCiselniku", chbCiselniku->isChecked());
     }
   TxForm::hideEvent(Event);
@@ -203,6 +215,8 @@ TUdrzbaExchangeOptions TUdrzbaExchangeDlg::Options() const {
   o.ClearDest = chbClearDestFile->isChecked() && chbClearDestFile->isEnabled();
   o.Codebooks = chbCiselniku->isChecked();
   o.Import = FImport;
+  o.UsersInfo = chbUserInfoFile->isChecked();
+  o.UsersInfoFile = fs::path(FileName->text().toStdString()).replace_extension(".uif").string();
   o.Collision = rbtOverwriteAll->isChecked() ? csOverwriteAll
                 : rbtSkipAll->isChecked()    ? csSkipAll
                 : rbtRenumberAll->isChecked() ? csInsertAll
@@ -306,6 +320,10 @@ int TUdrzbaExchangeDlg::Run(const TUdrzbaSide& Source, const TUdrzbaSide& Dest, 
                                   {"Přepsat", "Přeskočit", "Přečíslovat"},
                                   static_cast<TCollisionSolutions>(AllCollisionSolutions), Text);
   };
+  io.UsersInfoAllowed = UsersInfoAllowed;
+  io.UsersInfoExport = UsersInfoExport;
+  io.UsersInfoImport = UsersInfoImport;
+  io.Question = [this](const std::string& Text) { return Question(Text); };
   const int n = TUdrzbaExchange::Run(Source, Dest, O, io);
   progress->ShowLog();
   return n;

@@ -5,6 +5,7 @@
 // file into the work file. The collision answer is chosen here or asked at every collision.
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -29,6 +30,11 @@ public:
   TUdrzbaExchangeDlg(QWidget* Owner, bool Import);
   ~TUdrzbaExchangeDlg() override;
 
+  // The system administration's users' information file, set by the program: whether the user may
+  // open the administration, and the file written and read.
+  static std::function<bool()> UsersInfoAllowed;
+  static std::function<bool(const std::string& FileName)> UsersInfoExport, UsersInfoImport;
+
   QGroupBox* ZaznamyBox;
   QLabel* PocetVybranychLb;
   QLabel* PocetVybranychNumLb;
@@ -41,6 +47,7 @@ public:
   QRadioButton* rbtOverwriteAll;
   QRadioButton* rbtSkipAll;
   QRadioButton* rbtRenumberAll;
+  QCheckBox* chbUserInfoFile;  // chbExportUserInfoFile or chbImportUserInfoFile
   QCheckBox* chbCiselniku;  // chbExportCiselniku or chbImportCiselniku
   QGroupBox* SourceFileBox;  // the import's only
   QLineEdit* FileName;       // fneDestFileName or fneSourceFileName

@@ -93,12 +93,15 @@ TEST_F(ExchangeDialog, TheCollisionChoiceAndTheSidesGoToTheRun) {
       d.FileName->setText(QString::fromStdString(Dir + "/Cil.nx3"));
       (d.*c.Button)->setChecked(true);
       d.chbCiselniku->setChecked(true);
+      d.chbUserInfoFile->setChecked(true);
       d.StartBtnClick();
       ASSERT_EQ(d.Runs.size(), 1u);
       const auto& r = d.Runs[0];
       EXPECT_EQ(r.Options.Collision, c.Collision);
       EXPECT_EQ(r.Options.Import, import);
       EXPECT_TRUE(r.Options.Codebooks);
+      EXPECT_TRUE(r.Options.UsersInfo);
+      EXPECT_EQ(r.Options.UsersInfoFile, Dir + "/Cil.uif");
       const TUdrzbaSide& file = import ? r.Source : r.Dest;
       const TUdrzbaSide& work = import ? r.Dest : r.Source;
       EXPECT_EQ(file.Database, Dir);
