@@ -81,9 +81,13 @@ private:
                                                      ooTestIndices},
                                 e);
     if (!SrcGrf) return Log("Nepodařilo se otevřít zdrojový grafický soubor");
-    DstGrf = TGrfFile::FreeOpen(ltGrf, Dst.Session, Dst.Database, Dst.GrfTable, Dst.Password, owner, app,
-                                TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestType, ooTestVersion,
-                                                     ooTestRecordSize, ooTestFields, ooTestIndices},
+    // The work file is the vector layer's own and is opened as it stands: a run never makes a new,
+    // empty one in its place (the way in then stops at its first step, writing nothing). Another
+    // file is made when it is not there yet.
+    TjivTableOpenOptions dstOptions{ooCanRestructure, ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields,
+                                    ooTestIndices};
+    if (!Dst.Work) dstOptions.Include(ooCanCreate);
+    DstGrf = TGrfFile::FreeOpen(ltGrf, Dst.Session, Dst.Database, Dst.GrfTable, Dst.Password, owner, app, dstOptions,
                                 e);
     if (!DstGrf) return Log("Nepodařilo se otevřít cílový grafický soubor");
     if (Opt.ClearDest && !DstGrf->DeleteDroObjects()) return Log("Nepodařilo se vyprázdnit cílový grafický soubor");

@@ -3,12 +3,14 @@
 // (asked or chosen before the run) over a double of the collision question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <set>
 
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
 #include "economics/S_WCEFirmFile.h"
@@ -243,6 +245,8 @@ TEST_F(Exchange, OutToAFileAndIntoAnotherGraphicFileGivesBackTheSameRows) {
   in.Codebooks = true;
   in.Import = true;
   const TUdrzbaSide other{"eng", Dir + "/jiny", "Druhy", "", true, ""};
+  // A work file is there before anything comes into it: the vector layer has it open.
+  PutSurfaces(other, {});
   ForgetArchive();
   EXPECT_EQ(TUdrzbaExchange::Run(Other("Cil"), other, in, Io), 2);
   const TRows back = Rows(other, true);
@@ -462,6 +466,35 @@ TEST_F(Exchange, OnTheWayInAnAreaKeepingItsNumberTakesOnlyItsIncomingOperations)
   // Area 1's own operations went before the incoming ones came; area 7 came without any.
   EXPECT_EQ(keys, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 1}, {1, 2}}));
   EXPECT_EQ(r.Ops.at({1, 1}).substr(r.Ops.at({1, 1}).rfind('|') + 1), "Zdroj 1/1");
+}
+
+}  // namespace korvi::udrzbatest::exchange
+
+namespace korvi::udrzbatest::exchange {
+
+// The way in writes into the work file as it stands: a work file whose object table is gone is not
+// made anew (empty, in its place), and nothing of the source is written; another file the way out
+// names is made.
+TEST_F(Exchange, TheWayInNeverMakesTheWorkFileAndTheWayOutMakesTheOtherFile) {
+  Put(Other("Zdroj"), {{1, "Park"}}, {{1, 1}});
+  const TUdrzbaSide lost{"eng", "DATA", "Ztraceny", "", true, ""};
+  TUdrzbaExchangeOptions in;
+  in.Import = true;
+  in.Collision = csOverwriteAll;
+  EXPECT_EQ(TUdrzbaExchange::Run(Other("Zdroj"), lost, in, Io), 0);
+  EXPECT_NE(std::find(Log.begin(), Log.end(), "Nepodařilo se otevřít cílový grafický soubor"), Log.end());
+  EXPECT_EQ(Log.back(), "Zpracování ukončeno");
+  const Ref<IjivManager> jiv = TablesJIV();
+  ASSERT_TRUE(jiv);
+  for (const std::string& t : {std::string("Ztraceny"), std::string("Ztraceny") + UdrzbaSuffix})
+    EXPECT_FALSE(jiv->TableExists("eng", "DATA", t)) << t;
+
+  Log.clear();
+  Put(WorkSide(), {{2, "Sad"}}, {{2, 1}});
+  TUdrzbaExchangeOptions out;
+  out.Collision = csOverwriteAll;
+  EXPECT_EQ(TUdrzbaExchange::Run(WorkSide(), Other("Novy"), out, Io), 1);
+  EXPECT_EQ(Rows(Other("Novy"), false).Areas.count(2), 1u);
 }
 
 }  // namespace korvi::udrzbatest::exchange
