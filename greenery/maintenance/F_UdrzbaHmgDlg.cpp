@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -49,6 +51,11 @@ TUdrzbaHmgDlg::TUdrzbaHmgDlg(QWidget* Owner, bool Import) : TxForm(Owner), FImpo
   setWindowTitle(Q(Import ? "Import termínů (harmonogramu) operací oblastí údržby"
                           : "Export termínů (harmonogramu) operací oblastí údržby"));
   Build();
+  // The caption is longer than the form's controls are wide: the window stands wide enough for its
+  // title bar to show it whole (in the bold face of a title, beside the icon and three buttons).
+  QFont bold = font();
+  bold.setBold(true);
+  setMinimumWidth(std::max(minimumSizeHint().width(), QFontMetrics(bold).horizontalAdvance(windowTitle()) + 140));
 }
 
 TUdrzbaHmgDlg::~TUdrzbaHmgDlg() = default;

@@ -8,7 +8,10 @@
 # makes it the active area. The area's operations ("Operace oblasti údržby") get a new operation:
 # its operation and price picked from the firm's price list ("Volba operace"), a term added by
 # clicks on the month and decade buttons, the year chart showing it red; the list then shows the
-# operation. Each step's screenshot is kept.
+# operation. "Nástroje" > "Oblasti údržby" then exports the schedule into a pair of tables in a
+# folder and the areas into another graphic file there (the tables' files checked), and imports the
+# areas back with "Přečíslovat vše": the list of areas then shows the incoming area under number 2
+# beside area 1. Dialogs are clicked from where their windows stand. Each step's screenshot is kept.
 #
 # Usage: udrzba_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -318,7 +321,8 @@ click_rel "$hmg" 137 119
 type_text "$exchange/Plan.nx3"
 sleep 0.5
 step hmg-file
-click_rel "$hmg" 168 158
+# "Spustit", its place from the window's right edge (the buttons stand on the right).
+click_rel "$hmg" $(($(xdotool getwindowgeometry --shell "$hmg" | sed -n 's/^WIDTH=//p') - 139)) 158
 wait_window 'Potvrzení$' 30
 sleep 0.5
 step hmg-question
