@@ -2,15 +2,21 @@
 // its selection and modes, the main menu and the application interface of the log-in.
 #include "greenery/Korvi_Actions.h"
 
+#include "appserver/accounts/R_UsersInfo.h"
+#include "appserver/client/M_Asc.h"
+#include "appserver/client/M_AscUsersInfo.h"
 #include "appserver/client/asmAppData.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "exchange/Dlg_ImportGrfFromTxt.h"
+#include "exchange/ExportGrfController.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
+#include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
+#include "greenery/maintenance/F_UdrzbaHmgDlg.h"
 #include "greenery/maintenance/F_UdrzbaOpBrw.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
@@ -293,6 +299,39 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   // The point-field import of the active file; a level with a primary database is asked about.
   M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
+  // The maintenance schedule and the maintenance areas moved to and from files in a folder of this
+  // computer, opened in the program's local engine.
+  TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };
+  M.ExportHMG = [] { TExportHMGDlg::Execute(); };
+  M.ImportHMG = [] { TImportHMGDlg::Execute(); };
+  TUdrzbaExchangeDlg::UsersInfoAllowed = [] {
+    TAsc* asc = MapAsc();
+    TAscRightsSets sets;
+    std::string error;
+    return asc && asc->UserRightsSets(sets, error) && sets.Administrator;
+  };
+  TUdrzbaExchangeDlg::UsersInfoExport = [](const std::string& FileName) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      TAscUsersInfoFile file(*asc);
+      return ExportInfoFile(file, FileName);
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  TUdrzbaExchangeDlg::UsersInfoImport = [](const std::string& FileName) {
+    TAsc* asc = MapAsc();
+    if (!asc) return false;
+    try {
+      TAscUsersInfoFile file(*asc);
+      return ImportInfoFile(file, FileName);
+    } catch (const Exception&) {
+      return false;
+    }
+  };
+  M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
+  M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {
     Ref<IMapOMD> omd = ViewOMD();
     if (!omd) return false;

@@ -148,6 +148,21 @@ bool TUdrzbaFile::ReadRec(std::int32_t aId, TUdrzbaRec& aRec, bool WithBlobs) {
   return true;
 }
 
+std::vector<TUdrzbaRec> TUdrzbaFile::Areas(bool WithBlobs) {
+  std::vector<TUdrzbaRec> result;
+  TWork w(*this);
+  if (!Table()) return result;
+  Table()->SetActiveIndex("Id");
+  if (Table()->GetRecordCount() == 0) return result;
+  Table()->First();
+  TUdrzbaHold rec;
+  while (Table()->RecordRead(&rec.B, WithBlobs)) {
+    result.push_back(rec.Rec());
+    if (!Table()->Next()) break;
+  }
+  return result;
+}
+
 bool TUdrzbaFile::ExistId(std::int32_t aId) {
   TWork w(*this);
   if (!Table()) return false;

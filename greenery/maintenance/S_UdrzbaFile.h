@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/T_SharedRecords.h"
 #include "dbaccess/tables/S_JIVFile.h"
@@ -57,6 +58,8 @@ public:
   virtual bool UniqueId(std::int32_t& oId, std::string& LogText) = 0;
   virtual std::int32_t FirstFreeId(std::int32_t StartId) = 0;
   virtual bool ClearDb() = 0;
+  // Every area in the order of its number.
+  virtual std::vector<TUdrzbaRec> Areas(bool WithBlobs) = 0;
 };
 
 class TUdrzbaFile : public TJivFile, public virtual IUdrzbaFile {
@@ -88,6 +91,7 @@ public:
   bool UniqueId(std::int32_t& oId, std::string& LogText) override;
   std::int32_t FirstFreeId(std::int32_t StartId) override;
   bool ClearDb() override;
+  std::vector<TUdrzbaRec> Areas(bool WithBlobs) override;
 
   // The graphic table name of an area table: its name without the final "_UDR" (any case); the
   // name as it stands when it has no such end.

@@ -8,7 +8,10 @@
 # makes it the active area. The area's operations ("Operace oblasti údržby") get a new operation:
 # its operation and price picked from the firm's price list ("Volba operace"), a term added by
 # clicks on the month and decade buttons, the year chart showing it red; the list then shows the
-# operation. Each step's screenshot is kept.
+# operation. "Nástroje" > "Oblasti údržby" then exports the schedule into a pair of tables in a
+# folder and the areas into another graphic file there (the tables' files checked), and imports the
+# areas back with "Přečíslovat vše": the list of areas then shows the incoming area under number 2
+# beside area 1. Dialogs are clicked from where their windows stand. Each step's screenshot is kept.
 #
 # Usage: udrzba_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -68,6 +71,14 @@ session_name=udrzba
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
+# A point of a window given from where its geometry places it (as click_rel), printed as X, the
+# separator and Y.
+rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  printf '%d%s%d' $((X + $2)) "$4" $((Y + $3))
+}
+
 start_program
 step login
 # "Nástroje"
@@ -80,24 +91,24 @@ files=$win
 sleep 1
 step app-files
 # "Soubor"
-click_at 374 257
+click_rel "$files" 83 -12
 sleep 1
 step file-menu
 # "Založit"
-click_at 400 277
+click_rel "$files" 109 8
 sleep 2
 step new-file
 wait_window '^Vytvořit nový aplikační soubor' 10
 newfile=$win
-click_at 1025 421
+click_rel "$newfile" 333 -3
 type_text "Udrzba"
 sleep 0.5
 step file-name
-click_at 1048 627
+click_rel "$newfile" 356 203
 sleep 2
 step file-made
 # "Zavřít"
-click_at 1238 423
+click_rel "$files" 947 154
 wait_gone '^Tabulka připojených aplikačních souborů$' 10
 # "Zobrazit"
 click_at 645 31
@@ -135,57 +146,58 @@ list=$win
 sleep 1
 step area-list
 # "Nový záznam": the dialog of a new area with its proposed number.
-click_at 965 243
+click_rel "$list" 494 -6
 wait_window '^Záznam oblasti údržby - zakládání$' 30
 dlg=$win
 sleep 1
 step area-dialog
-click_at 838 413
+click_rel "$dlg" 202 29
 type_text "Park u řeky"
 # "Výběr firmy": the firms' list.
-click_at 797 441
+click_rel "$dlg" 161 57
 wait_window '^Volba firmy PKU' 30
 firms=$win
 sleep 1
 step firm-list
 # The firm's row is focused; "OK" takes it.
-click_at 992 689
+click_rel "$firms" 512 420
 wait_gone '^Volba firmy PKU' 10
 sleep 1
 step firm-chosen
 # "OK" of the area's dialog: the list writes the new area and shows it.
-click_at 826 591
+click_rel "$dlg" 190 207
 wait_gone '^Záznam oblasti údržby - zakládání$' 10
 sleep 1
 step area-listed
 # The new area's row, focused: the highlight over its number, name and firm.
-rows=$(convert "$last_shot" -crop 580x16+475+282 +repage txt:- 2>/dev/null |
+# The points of the list's rows from where its window stands.
+rows=$(convert "$last_shot" -crop "580x16+$(rel "$list" 4 33 +)" +repage txt:- 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $5 - $3 > 80) n++ } END { print n + 0 }')
 [ "$rows" -ge 3000 ] || fail "the list does not show the new area's row ($rows highlighted pixels)"
 # Its texts in the row: light pixels of the letters over the highlight, where the name and the
 # firm's name stand.
-for crop in 130x14+668+283 150x14+912+283; do
+for crop in "130x14+$(rel "$list" 197 34 +)" "150x14+$(rel "$list" 441 34 +)"; do
   text=$(convert "$last_shot" -crop "$crop" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 > 200 && $5 > 200) n++ } END { print n + 0 }')
   [ "$text" -ge 40 ] || fail "the new area's row has no text at $crop ($text light pixels)"
 done
 # The area's operations: "Operace oblasti údržby" waits behind the list toolbar's chevron.
-click_at 1100 243
+click_rel "$list" 629 -6
 sleep 1
 step list-chevron
-click_at 1150 311
+click_rel "$list" 679 62
 wait_window '^Seznam operací údržby' 30
 ops=$win
 sleep 1
 step op-list
 # "Nový záznam": the dialog of a new operation of the area's firm.
-click_at 974 263
+click_rel "$ops" 494 -6
 wait_window '^Záznam operace údržby - zakládání$' 30
 opdlg=$win
 sleep 1
 step op-dialog
 # "Volba operace": the firm's price list.
-click_at 768 380
+click_rel "$opdlg" 386 84
 wait_window '^Volba ceny provozní události' 30
 prices=$win
 sleep 1
@@ -195,29 +207,30 @@ wait_gone '^Volba ceny provozní události' 10
 sleep 1
 step price-chosen
 # "Přidat": a term in the terms dialog.
-click_at 942 577
+click_rel "$opdlg" 560 281
 wait_window '^Definování termínu$' 30
 term=$win
 sleep 1
 step term-dialog
 # From the second decade of April ("Duben", then "2") to the first of May ("Květen", then "1").
-click_at 573 423
+click_rel "$term" 335 29
 sleep 0.5
-click_at 574 450
+click_rel "$term" 336 56
 sleep 0.5
-click_at 663 517
+click_rel "$term" 425 123
 sleep 0.5
-click_at 634 544
+click_rel "$term" 396 150
 sleep 0.5
 step term-chosen
-click_at 1223 583
+click_rel "$term" 985 189
 wait_gone '^Definování termínu$' 10
 sleep 1
 step term-added
 # The year chart: April's second and third decades and May's first red (planned), April's first
 # and May's second white.
-for cell in "628 679 red" "646 679 red" "678 679 red" "610 679 white" "696 679 white"; do
-  read -r x y want <<<"$cell"
+for cell in "246 383 red" "264 383 red" "296 383 red" "228 383 white" "314 383 white"; do
+  read -r dx dy want <<<"$cell"
+  read -r x y <<<"$(rel "$opdlg" "$dx" "$dy" ' ')"
   rgb=$(convert "$last_shot" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info: 2>/dev/null)
   read -r r g b <<<"$rgb"
   case $want in
@@ -226,20 +239,20 @@ for cell in "628 679 red" "646 679 red" "678 679 red" "610 679 white" "696 679 w
   esac
 done
 # "OK": the list writes the operation and shows it.
-click_at 1079 710
+click_rel "$opdlg" 697 414
 wait_gone '^Záznam operace údržby - zakládání$' 10
 sleep 1
 step op-listed
 # The operation's row, focused: the highlight over its order, level and price.
-rows=$(convert "$last_shot" -crop 600x16+482+302 +repage txt:- 2>/dev/null |
+rows=$(convert "$last_shot" -crop "600x16+$(rel "$ops" 2 33 +)" +repage txt:- 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $5 - $3 > 80) n++ } END { print n + 0 }')
 [ "$rows" -ge 3000 ] || fail "the operations' list does not show the new operation ($rows highlighted pixels)"
 # "Zavřít" of the operations' list.
-click_at 1078 689
+click_rel "$ops" 598 420
 wait_gone '^Seznam operací údržby' 10
 sleep 1
 # "Zavřít"
-click_at 1069 669
+click_rel "$list" 598 420
 wait_gone '^Seznam oblastí údržby' 10
 # Level 210 active: the maintenance toolbar's choice of the active area is offered.
 click_at 191 133
@@ -260,6 +273,134 @@ after=$(convert "$last_shot" -crop 160x18+975+56 +repage txt:- 2>/dev/null | md5
 dark=$(convert "$last_shot" -crop 130x18+975+56 +repage txt:- 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$dark" -ge 60 ] || fail "the toolbar's label is not shown enabled ($dark dark pixels)"
+
+# "Nástroje" > "Oblasti údržby": the submenu's items by keys (the schedule's export first, its
+# import, then past the separator the areas' export and import).
+tools_udrzba() {
+  keys_to "$main" Escape
+  click_at 460 31
+  sleep 0.5
+  # Down to "Oblasti údržby", the sixth item, and into its submenu.
+  xdotool key --delay 150 Down Down Down Down Down Down Right
+  for _ in $(seq "$1"); do xdotool key --delay 150 Down; done
+  sleep 0.5
+  step "$2"
+  xdotool key Return
+}
+# The run's log, a window of the run's caption beside the dialog (which may bear the same title):
+# its id goes to $win.
+wait_log() {
+  local pattern=$1 dialog=$2 id
+  for _ in $(seq 300); do
+    for id in $(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$pattern" 2>/dev/null); do
+      [ "$id" = "$dialog" ] || { win=$id; return 0; }
+    done
+    alive "waiting for the run's log \"$pattern\""
+    sleep 0.2
+  done
+  fail "the run's log \"$pattern\" did not come"
+}
+# The files of a table of the program's local engine in the exchange's folder.
+expect_tables() {
+  local t
+  for t in "$@"; do
+    [ -s "$exchange/$t.nx3" ] || fail "the table $t was not written into $exchange ($(ls "$exchange" | tr '\n' ' '))"
+  done
+}
+exchange="$root/vymena"
+mkdir -p "$exchange"
+
+# The schedule's export into the pair Plan_UDR and Plan_UDR_OP: the file typed, "Spustit", the
+# question before the pair is emptied answered, the run's log closed.
+tools_udrzba 0 hmg-menu
+wait_window '^Export termínů \(harmonogramu\) operací oblastí údržby$' 30
+hmg=$win
+sleep 1
+step hmg-dialog
+click_rel "$hmg" 137 119
+type_text "$exchange/Plan.nx3"
+sleep 0.5
+step hmg-file
+# "Spustit", its place from the window's right edge (the buttons stand on the right).
+click_rel "$hmg" $(($(xdotool getwindowgeometry --shell "$hmg" | sed -n 's/^WIDTH=//p') - 139)) 158
+wait_window 'Potvrzení$' 30
+sleep 0.5
+step hmg-question
+keys_to "$win" Return
+wait_log '^Export HMG operací údržby$' "$hmg"
+sleep 1
+step hmg-log
+keys_to "$win" Escape
+wait_gone '^Export termínů \(harmonogramu\) operací oblastí údržby$' 30
+expect_tables Plan_UDR Plan_UDR_OP
+
+# The areas' export into the graphic file Vymena, made there with its area and operation tables.
+tools_udrzba 2 export-menu
+wait_window '^Export oblastí údržby$' 30
+exp=$win
+sleep 1
+step export-dialog
+click_rel "$exp" 180 115
+type_text "$exchange/Vymena.nx3"
+sleep 0.5
+step export-file
+click_rel "$exp" 258 348
+wait_log '^Export oblastí údržby$' "$exp"
+sleep 1
+step export-log
+keys_to "$win" Escape
+wait_gone '^Export oblastí údržby$' 30
+expect_tables Vymena Vymena_UDR Vymena_UDR_OP
+
+# The areas' list before the import: the rows under the first one are empty.
+list_rows_below_first() {
+  convert "$last_shot" -crop "560x40+$(rel "$list" 14 52 +)" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
+}
+open_area_list() {
+  keys_to "$main" Escape
+  click_at 394 31
+  sleep 1
+  click_at 434 278
+  sleep 1
+  click_at 625 278
+  wait_window '^Seznam oblastí údržby' 30
+  list=$win
+  sleep 1
+  step "$1"
+}
+open_area_list area-list-before
+before=$(list_rows_below_first)
+[ "$before" -lt 20 ] || fail "the areas' list shows rows below the first before the import ($before dark pixels)"
+click_rel "$list" 598 420
+wait_gone '^Seznam oblastí údržby' 10
+
+# The areas come back from Vymena into the work file, whose area 1 they collide with: "Přečíslovat
+# vše" adds the incoming area under the next free number.
+tools_udrzba 3 import-menu
+wait_window '^Import oblastí údržby$' 30
+imp=$win
+sleep 1
+step import-dialog
+click_rel "$imp" 206 108
+type_text "$exchange/Vymena.nx3"
+sleep 0.5
+click_rel "$imp" 29 281
+sleep 0.5
+step import-renumber
+click_rel "$imp" 307 369
+wait_log '^Import oblastí údržby$' "$imp"
+sleep 1
+step import-log
+keys_to "$win" Escape
+wait_gone '^Import oblastí údržby$' 30
+
+# The list shows the second area under the first now.
+open_area_list area-list-after
+after=$(list_rows_below_first)
+[ "$after" -ge 40 ] || fail "the areas' list does not show the renumbered area ($after dark pixels below the first row)"
+click_rel "$list" 598 420
+wait_gone '^Seznam oblastí údržby' 10
 
 quit_program
 echo "PASSED ($route)"
