@@ -398,6 +398,75 @@ INSTANTIATE_TEST_SUITE_P(
                        {{1, 1}}, {}, 0, true}),
     [](const ::testing::TestParamInfo<TCollisionCase>& I) { return std::string(I.param.Name); });
 
+// Two trees of the source refer to its point definition 7 (left edge 1.5); the active file holds
+// a definition 7 of its own (left edge 9.5). The definition is asked about once a run.
+struct TDefCase {
+  const char* Name;
+  TTriStateCollision Global;
+  std::vector<TCollisionSolution> Answers;
+  int Asked;
+  float Left7;      // the active file's definition 7 afterwards
+  bool Renumbered;  // the trees refer to a new definition with the source's content
+};
+
+class AppImportDefinitions : public AppImport, public ::testing::WithParamInterface<TDefCase> {};
+
+TEST_P(AppImportDefinitions, AnswersDecideAboutDefinitionsTheActiveFileHolds) {
+  const TDefCase& k = GetParam();
+  TJivError e;
+  {
+    Ref<IGrfFile> s = TGrfFile::Open(Scratch, "Zdroj", "", true, e);
+    ASSERT_TRUE(s) << e.ToString();
+    auto def = MakeRef<tObjPointDef>();
+    def->SetIdt(TGrfIdt::Make(134, 0, 0, 7));
+    def->SetLeft(1.5f);
+    ASSERT_TRUE(s->ObjectWrite(Ref<IMapObject>(def), true));
+    Tree(s, 1, 700001, 7);
+    Tree(s, 2, 700002, 7);
+  }
+  auto own = MakeRef<tObjPointDef>();
+  own->SetIdt(TGrfIdt::Make(134, 0, 0, 7));
+  own->SetLeft(9.5f);
+  ASSERT_TRUE(Active->ObjectWrite(Ref<IMapObject>(own), true));
+  auto c = Make();
+  c->SetGlobalCollisionDef(k.Global);
+  c->Answers = k.Answers;
+  c->PerformProcessing(pmNone);
+  EXPECT_EQ(c->WrittenCount(), 2) << c->ResultText();
+  ASSERT_EQ(static_cast<int>(c->Asked.size()), k.Asked);
+  if (k.Asked) {
+    EXPECT_EQ(c->Asked[0], "AKT: " + GrfIdtText(TGrfIdt::Make(134, 0, 0, 7)) + " již v souboru AKT existuje.");
+  }
+  c = nullptr;
+  const auto defOf = [&](std::int32_t N) {
+    const Ref<IGrfObject> t = Active->ObjectReadGrf(TGrfIdt::Make(1, Trees, 0, N));
+    auto* p = t ? dynamic_cast<TObjPoint*>(t.get()) : nullptr;
+    return p ? p->DefNumber() : -1;
+  };
+  const Ref<IObjPointDef> seven = QueryInterface<IObjPointDef>(Active->ObjectRead(TGrfIdt::Make(134, 0, 0, 7)));
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(seven->Left(), k.Left7);
+  EXPECT_EQ(defOf(1), defOf(2));
+  if (k.Renumbered) {
+    const std::int32_t n = defOf(1);
+    EXPECT_NE(n, 7);
+    const Ref<IObjPointDef> added = QueryInterface<IObjPointDef>(Active->ObjectRead(TGrfIdt::Make(134, 0, 0, n)));
+    ASSERT_TRUE(added) << n;
+    EXPECT_EQ(added->Left(), 1.5f);
+  } else {
+    EXPECT_EQ(defOf(1), 7);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AppImportDefinitions,
+    ::testing::Values(TDefCase{"SkipAllKeepsTheActiveFilesOwn", gcsSkipAll, {}, 0, 9.5f, false},
+                      TDefCase{"OverwriteAll", gcsOverwriteAll, {}, 0, 1.5f, false},
+                      TDefCase{"InsertAllAddsOneForBothTrees", gcsInsertAll, {}, 0, 9.5f, true},
+                      TDefCase{"SkipOnceIsAskedOnce", gcsRequest, {csSkip}, 1, 9.5f, false},
+                      TDefCase{"InsertOnceServesTheSecondTreeToo", gcsRequest, {csInsert}, 1, 9.5f, true}),
+    [](const ::testing::TestParamInfo<TDefCase>& I) { return std::string(I.param.Name); });
+
 TEST_F(AppImport, TheImportIsOneStepThatUndoRemovesWhole) {
   auto levels = MakeRef<TObjLevels>();
   levels->SetIdt(TGrfIdt::Make(128, 0, 0, 0));
