@@ -23,6 +23,7 @@
 #include "exchange/Ed_ExportToGrf.h"
 #include "appserver/accounts/R_UsersInfo.h"
 #include "exchange/Dlg_ImportGrfFromTxt.h"
+#include "exchange/Ed_ImportApp.h"
 #include "exchange/Ed_ImportDgnToGrf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
@@ -1082,6 +1083,38 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     };
     TfrmProcessing::Execute<TfrmExportToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), users,
                                              TJivFullName::Make(l->LayerDatabaseName(), "Styles", ""));
+  };
+  // The complete import of another file of the application into the active file. The users'
+  // information file beside the source is read only for a user the server counts as an
+  // administrator (who may open the system administration), after the controller's question.
+  h.Openers["A_GrfImportFromApp"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaAppImport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TUsersInfoImport users;
+    users.Allowed = [] {
+      TAsc* asc = MapAsc();
+      TAscRightsSets sets;
+      std::string error;
+      return asc && asc->UserRightsSets(sets, error) && sets.Administrator;
+    };
+    users.Read = [](const std::string& FileName) {
+      TAsc* asc = MapAsc();
+      if (!asc) return false;
+      try {
+        TAscUsersInfoFile file(*asc);
+        return ImportInfoFile(file, FileName);
+      } catch (const Exception&) {
+        return false;
+      }
+    };
+    TfrmProcessing::Execute<TfrmImportApp>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), users);
   };
   // --- the imports into the active file from shapefiles and point files ---
   // The shapefile import, after the application prepared the action and may have refused it.
