@@ -123,11 +123,11 @@ sleep 2
 step created
 expect_tree "after the creation"
 
-# The summary without an area: "Nástroje" > "Sumační sestava ...".
+# The summary without an area: "Nástroje" > "Sumační sestava ..." (below "Oblasti údržby").
 summary() {
   click_at 460 31
   sleep 1
-  click_at 517 164
+  click_at 517 188
   wait_window '^Sumační sestavy$' 20
   summary_dlg=$win
   sleep 1
