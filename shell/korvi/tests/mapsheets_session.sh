@@ -155,18 +155,18 @@ brw=$win
 sleep 1
 step sheet-browser
 # The help of the sheet layout beside the number, closed by Esc.
-click_at 1092 275
+click_rel "$brw" 621 26
 wait_window '^Klad mapových listů$' 20
 sleep 0.5
 step sheet-help
 xdotool key Escape
 wait_gone '^Klad mapových listů$' 20
 # The first base sheet listed ("List 17-46") with the sheet 1-2 of 1:5000 under it.
-click_at 743 275
+click_rel "$brw" 272 26
 xdotool type --delay 60 "1-2"
 sleep 0.5
 step sheet-number
-click_at 982 669
+click_rel "$brw" 511 420
 wait_gone '^Mapové listy$' 20
 xdotool mousemove 300 900
 sleep 1

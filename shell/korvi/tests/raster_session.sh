@@ -59,24 +59,27 @@ xdotool windowmove "$dlg" 200 200
 sleep 1
 step files-dialog
 # "Připojit": the table choice over the raster database.
-click_at 1108 266
+click_rel "$dlg" 907 46
 wait_window '^Výběr tabulky$' 30
+table=$win
 sleep 1
 step open-table
 # The pyramid "Orto" under the database, then OK.
-click_at 655 310
+click_rel "$table" 65 11
 sleep 0.5
-click_at 872 649
+click_rel "$table" 282 350
 wait_gone '^Výběr tabulky$' 20
 sleep 1
 step attached
 n=$(convert "$last_shot" -crop 900x30+210+245 +repage -fx '(b>0.6&&r<0.4)?1:0' -format '%[fx:round(mean*w*h)]' info:)
 [ "$n" -gt 1000 ] || fail "the attached image's row is not in the list"
 # "Zavřít"; the layer's drawing switch in the display tool window (its first row).
-click_at 1108 373
+click_rel "$dlg" 907 153
 wait_gone '^Tabulka připojených souborů rastrových snímků$' 20
 sleep 1
-click_at 1357 680
+wait_window '^Zobrazení a identifikace$' 10
+tool=$win
+click_rel "$tool" 57 30
 sleep 3
 step drawn
 blue=$(count_colour 40 120 200)
@@ -92,24 +95,29 @@ wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
 sleep 1
-click_at 300 252
+click_rel "$dlg" 99 32
 sleep 0.5
-click_at 1108 347
+click_rel "$dlg" 907 127
 wait_window '^Nastavení' 30
+page=$win
 sleep 1
 step image-page
-triple_click_at() {
-  xdotool mousemove --sync "$1" "$2" click --repeat 3 --delay 80 1
+# Three clicks select the field's whole text (at a point of the page as click_rel gives it).
+triple_click_rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pointer_off
+  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click --repeat 3 --delay 80 1
 }
-triple_click_at 878 430
+triple_click_rel "$page" 448 102
 sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 80 "50"
 sleep 0.5
 step brightness-typed
-click_at 1031 649
+click_rel "$page" 601 321
 wait_gone '^Nastavení' 20
-click_at 1108 373
+click_rel "$dlg" 907 153
 wait_gone '^Tabulka připojených souborů rastrových snímků$' 20
 sleep 1
 keys_to "$main" ctrl+r
@@ -127,13 +135,19 @@ echo "brightened pixels: $light_blue blue, $light_red red ($old_blue of the old 
 # The layer's settings pages from the display tool window: its row's pop-up menu, "Vlastnosti
 # Rastrové snímky", the user's settings at the layer's page (with the attached image's page below
 # it), left with "Návrat".
-xdotool mousemove --sync 1440 680 click 3
+# The pop-up opens at the pointer, so its item stands where the tool window puts the row.
+wait_window '^Zobrazení a identifikace$' 10
+tool=$win
+eval "$(xdotool getwindowgeometry --shell "$tool")"
+pointer_off
+xdotool mousemove --sync $((X + 140)) $((Y + 30)) click 3
 sleep 1
-click_at 1495 802
+click_rel "$tool" 195 152
 wait_window '^Nastavení uživatele$' 30
+settings=$win
 sleep 1
 step layer-page
-click_at 1167 719
+click_rel "$settings" 805 502
 wait_gone '^Nastavení uživatele$' 20
 
 quit_program

@@ -69,7 +69,7 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 echo "graphic selection at $X,$Y size $WIDTH x $HEIGHT"
 # "Zadat plochu ...": the dialog closes and the area is drawn on the map, a square round the
 # first tree, ended with Enter.
-click_at 793 553
+click_rel "$dialog" 231 261
 wait_gone '^Grafický výběr uživatelských objektů$'
 sleep 1
 step area-mode
@@ -87,12 +87,12 @@ dialog=$win
 sleep 1
 step graphic-again
 # "Zařadit objekt": "když zasaženo alespoň 50% plochy", then Ok and the found set confirmed.
-click_at 845 592
+click_rel "$dialog" 283 300
 sleep 0.7
 xdotool key Down Down Down Return
 sleep 0.5
 step threshold
-click_at 882 645
+click_rel "$dialog" 320 353
 wait_window 'potvrzení$' 30
 step graphic-found
 keys_to "$win" Return
@@ -123,20 +123,20 @@ sleep 1
 step bulk
 # The tree's level keeps its style: of the point's attributes only its form may change. "Šířka"
 # of the symbol: Return opens its editor, the new width, Return ends it.
-click_at 649 317
+click_rel "$bulk" 88 108
 sleep 0.5
 step bulk-row
 xdotool key Return
 sleep 0.7
 step bulk-editor
-click_at 855 316
+click_rel "$bulk" 294 107
 xdotool key ctrl+a
 xdotool type --delay 60 "400"
 xdotool key Return
 sleep 0.5
 step bulk-edited
 # "Provést": the dialog closes and the tree is drawn four times as wide.
-click_at 883 703
+click_rel "$bulk" 322 494
 wait_gone '^Nastavení grafických atributů'
 xdotool mousemove 300 800
 sleep 2

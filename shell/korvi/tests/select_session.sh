@@ -155,25 +155,27 @@ step loaded
   fail "the loaded selection does not show the tall tree alone selected"
 
 # The layer display: the application files (the second row, under the raster images) opened down
-# to the file's masks.
-click_at 1336 698
+# to the file's masks (the tool window's rows where its window stands).
+wait_window '^Zobrazení a identifikace$' 10
+display=$win
+click_rel "$display" 36 48
 sleep 1
 step display-files
-click_at 1356 716
+click_rel "$display" 56 66
 sleep 1
 step display-file
-click_at 1376 770
+click_rel "$display" 76 120
 sleep 1
 step display-masks
 # The kept selection made the drawing mask: the tree outside it loses its colours.
-click_at 1310 806
+click_rel "$display" 10 156
 xdotool mousemove 300 800
 sleep 2
 step masked
 expect_marks "$tree_x" "$tree_y" "the masked file"
 expect_no_marks "$other_x" "$other_y" "the masked file"
 # The mask off again: both trees come back.
-click_at 1310 788
+click_rel "$display" 10 138
 xdotool mousemove 300 800
 sleep 2
 step unmasked

@@ -110,7 +110,13 @@ step browser
 # column): the tick of each row, then the row's object.
 xdotool windowmove "$browser" 20 120 windowsize "$browser" 1560 700
 sleep 1.5
-xdotool mousemove 25 757 click --repeat 80 --delay 20 1
+# Its points from where its geometry places it: the window manager may not put it where it was
+# moved to (its frame's extents not yet known on a loaded machine).
+eval "$(xdotool getwindowgeometry --shell "$browser")"
+bx=$X
+by=$Y
+pointer_off
+xdotool mousemove --sync $((bx + 4)) $((by + 617)) click --repeat 80 --delay 20 1
 sleep 1
 step browser-start
 # Pixels of a colour in a box of the last screenshot (x, y, width, height, awk condition on r g b).
@@ -119,15 +125,15 @@ count_pixels() {
     awk -F'[(),]' -v cond="$5" '/^[0-9]/ { r = $3; g = $4; b = $5; if ((cond == "row" && r < 80 && g > 120 && g < 160 && b > 180) || (cond == "tick" && r < 40 && g < 40 && b < 40)) n++ } END { print n + 0 }'
 }
 # The focused first row across the list, its tick box empty.
-rows=$(count_pixels 30 228 1500 10 row)
+rows=$(count_pixels $((bx + 9)) $((by + 88)) 1500 10 row)
 [ "$rows" -ge 5000 ] || fail "the result browser shows no focused row ($rows pixels)"
-[ "$(count_pixels 25 227 12 12 tick)" -lt 3 ] || fail "the first row is ticked before the click"
+[ "$(count_pixels $((bx + 4)) $((by + 87)) 12 12 tick)" -lt 3 ] || fail "the first row is ticked before the click"
 # The first tree's row ticked, the browser confirmed: "Vybráno 1 objektů. Ustavit je jako nový výběr?"
-click_at 31 233
+click_rel "$browser" 10 93
 sleep 1
 step browser-ticked
-[ "$(count_pixels 25 227 12 12 tick)" -ge 4 ] || fail "the first row's tick does not show"
-click_at 1453 781
+[ "$(count_pixels $((bx + 4)) $((by + 87)) 12 12 tick)" -ge 4 ] || fail "the first row's tick does not show"
+click_rel "$browser" 1432 641
 wait_window 'potvrzení$' 30
 step selection-question
 keys_to "$win" Return

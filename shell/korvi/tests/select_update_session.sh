@@ -72,7 +72,8 @@ step selected
 
 # "Nástroje" > "Aktivní soubor" > "Editace interních databází ...": the question whether the
 # selected records are to be read answered yes, the dialog moved and made tall enough to show the
-# tree's "Výška" row, whose indicator stands at (250, 813) and its editor at (434, 812).
+# tree's "Výška" row, whose indicator and editor stand where the dialog's geometry puts them (the
+# window manager may not put it exactly where it was moved to).
 open_update() {
   click_at 460 31
   sleep 1
@@ -89,10 +90,12 @@ open_update() {
   xdotool windowmove "$update" 20 40
   xdotool windowsize "$update" 900 950
   sleep 1.5
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$update")"
+  state_x=$((X + 229))
+  state_y=$((Y + 753))
   step "$1"
 }
-state_x=250
-state_y=813
 
 # The taller tree alone selected by a click on it (the history takes one object), and its record
 # history (Shift+Ctrl+H) made tall enough for every field; its screenshot named by the argument.
@@ -143,7 +146,7 @@ expect_history() {
 open_update update
 expect_state "$state_x" "$state_y" orange "the heights read (12,5 and 4)"
 # The height typed for both records: the row is marked changed.
-click_at 434 812
+click_rel "$update" 413 752
 xdotool key ctrl+a
 xdotool type --delay 80 "25"
 xdotool key Tab
@@ -151,7 +154,7 @@ sleep 0.7
 step update-typed
 expect_state "$state_x" "$state_y" green "the typed height"
 # "Provést": the dialog closes once both records are written.
-click_at 782 968
+click_rel "$update" 761 908
 wait_gone '^Nastavení databázových položek'
 # A failed run would say so in an error box.
 if try_window 'Chyba$' 3; then

@@ -56,11 +56,11 @@ step wizard-dest
 # The prefix typed, WGS84 by keys (two Tabs reach the coordinate system), export by levels
 # clicked; the edit then shows the prefix's pattern.
 mkdir -p "$root/export"
-click_at 772 346
+click_rel "$wizard" 221 27
 xdotool type --delay 30 "$root/export/stromy.shp"
 xdotool key Tab Tab Down
 sleep 0.5
-click_at 574 453
+click_rel "$wizard" 23 134
 sleep 1
 step wizard-options
 # The check mark of "Exportovat po vrstvách": dark pixels in its box.
@@ -68,7 +68,7 @@ dark=$(convert "$last_shot" -crop 12x12+568+447 +repage txt:- 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$dark" -ge 6 ] || fail "the wizard does not show export by levels checked ($dark dark pixels)"
 # "Dokončit": the run ends with its message.
-click_at 884 619
+click_rel "$wizard" 333 300
 wait_window 'Informace$' 60
 step done-message
 keys_to "$win" Return

@@ -79,11 +79,11 @@ sleep 1
 keys_to "$wizard" Return
 sleep 1
 mkdir -p "$root/export"
-click_at 772 346
+click_rel "$wizard" 221 27
 xdotool type --delay 30 "$root/export/strom.shp"
 sleep 0.5
 step export-dest
-click_at 884 619
+click_rel "$wizard" 333 300
 wait_window 'Informace$' 60
 keys_to "$win" Return
 sleep 1
@@ -158,21 +158,21 @@ sleep 1
 step points-dialog
 # The file, ";" between the columns, level 160 found by typing its number in the open list, the
 # points joined into a line without the points themselves.
-click_at 525 172
+click_rel "$dlg" 224 2
 xdotool type --delay 30 "$root/export/body.txt"
-click_at 505 227
+click_rel "$dlg" 204 57
 xdotool key ctrl+a
 xdotool type --delay 60 ";"
-click_at 535 434
+click_rel "$dlg" 234 264
 sleep 0.7
 xdotool type --delay 150 "160"
 xdotool key Return
 sleep 0.5
-click_at 318 490
-click_at 318 567
+click_rel "$dlg" 17 320
+click_rel "$dlg" 17 397
 sleep 0.5
 step points-options
-click_at 558 620
+click_rel "$dlg" 257 450
 wait_window 'vstupního souboru' 60
 sleep 2
 step points-done
