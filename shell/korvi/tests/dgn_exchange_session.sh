@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The DGN export and import in the running program, on the embedded default or on korvi-server:
-# real key presses and mouse clicks on a virtual screen with a window manager. Two trees are made
-# and selected, a third is made beside them; "Nástroje" > "Aktivní soubor" > "Exportovat" >
-# "do souboru DGN ..." exports the selected ones with their records (first quadrant on the
-# embedded default, third on the server), the level given its DGN number by the level menu's
-# ascending numbering; GDAL's ogrinfo reads the file, and the catalogue names the trees' table,
-# whose two rows hold their heights. "Importovat" > "grafiku ze souboru formátu DGN ..." brings the file back onto the
-# auxiliary drawing level, once (its point definitions come in) and again, when the collision question
-# about those definitions is answered "Přeskočit vše"; Ctrl+Z takes the second import back whole
-# (the menu "Úpravy" then offers it to redo).
+# real key presses and mouse clicks on a virtual screen with a window manager. Two trees, a lawn
+# (an area) and an avenue (a line) are made and selected, a third tree is made beside them;
+# "Nástroje" > "Aktivní soubor" > "Exportovat" > "do souboru DGN ..." exports the selected ones with
+# their records and their labels as texts (first quadrant on the embedded default, third on the
+# server), the levels given their DGN numbers by the level menu's ascending numbering; GDAL's
+# ogrinfo reads the file (the trees' symbol, the shape, the line string and the two texts, counted
+# by element type, on three levels), and the catalogue names the three levels' tables, whose rows
+# hold the trees' heights and each object's level. "Importovat" > "grafiku ze souboru formátu
+# DGN ..." brings the file back onto the auxiliary drawing level, once (its point definitions come
+# in) and again, when the collision question about those definitions is answered "Přeskočit vše";
+# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo).
 # Each step's screenshot is kept.
 #
 # Usage: dgn_exchange_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
@@ -66,8 +68,46 @@ xdotool mousemove 300 800
 sleep 1
 step trees
 
-# "Výběr" > "Zakladní výběr ...": both trees.
-select_all_trees
+# A lawn (level 80 "Trávník", an area: four corners, Enter, the mask's OK) and an avenue (level
+# 140 "Aleje", a line: three vertices, Enter, the mask's OK), both beside the trees.
+click_at 437 133
+start_creation
+for p in "1000 420" "1150 420" "1150 520" "1000 520"; do
+  # shellcheck disable=SC2086
+  click_at $p
+done
+xdotool key Return
+wait_mask_past_warning '^Trávník - zakládání'
+keys_to "$win" Return
+wait_gone '^Trávník - zakládání'
+sleep 1
+click_at 505 133
+start_creation
+for p in "1000 620" "1100 700" "1200 640"; do
+  # shellcheck disable=SC2086
+  click_at $p
+done
+xdotool key Return
+wait_mask_past_warning '^Aleje - zakládání'
+keys_to "$win" Return
+wait_gone '^Aleje - zakládání'
+sleep 1
+click_at 173 133
+xdotool mousemove 300 800
+sleep 1
+step lawn-avenue
+
+# "Výběr" > "Zakladní výběr ...": every level and every kind, as the dialog opens; "Ok" and the
+# confirmation select both trees, the lawn and the avenue.
+menu_item 120
+wait_window '^Základní výběr uživatelských objektů$' 20
+basic=$win
+sleep 1
+step basic-selection
+click_rel "$basic" 425 418
+wait_window 'Potvrzení$' 20
+keys_to "$win" Return
+wait_gone '^Základní výběr uživatelských objektů$'
 # A third tree, made after the selection: it stays out of the export.
 third_x=900
 third_y=560
@@ -121,6 +161,10 @@ if [ "$route" = server ]; then
   sleep 0.5
   step export-third-quadrant
 fi
+# "Textové popisky": "exportovat", so the lawn's and the avenue's labels go as texts.
+click_at $((wx + 215)) $((wy + 215))
+sleep 0.5
+step export-labels
 keys_to "$wizard" Return
 sleep 1
 step export-databases
@@ -138,21 +182,41 @@ keys_to "$win" Return
 sleep 1
 
 # The trees are instances of their symbol's shared cell, which GDAL does not list; it reads the
-# file and the symbol's elements. The catalogue names the trees' table, whose rows hold the two
-# selected trees' heights (the third is not there).
+# symbol's elements (ellipses), the lawn as a shape, the avenue as a line string and the labels as
+# texts, on three levels. Every linked element names its row (MSLink) and its table's number.
 out=$(ogrinfo -ro -al "$root/export/stromy.dgn" 2>&1)
 printf '%s\n' "$out" >"$artifacts/$route-ogrinfo.txt"
 grep -q 'Feature Count: [1-9]' <<<"$out" || fail "ogrinfo does not read the design file: $out"
+type_count() { grep -c "^  Type (Integer) = $1\$" <<<"$out"; }
+echo "element types: $(grep -o '^  Type (Integer) = [0-9]*' <<<"$out" | sort | uniq -c | tr -s ' \n' ' ')"
+[ "$(type_count 6)" -ge 1 ] || fail "the file holds no shape (the lawn)"
+[ "$(type_count 4)" -ge 1 ] || fail "the file holds no line string (the avenue)"
+[ "$(type_count 17)" -ge 2 ] || fail "the file holds fewer than two texts (the labels)"
+[ "$(type_count 15)" -ge 1 ] || fail "the file holds no ellipse (the trees' symbol)"
+grep -q '^  Text (String) = 250,34$' <<<"$out" && grep -q '^  Text (String) = 0/0$' <<<"$out" ||
+  fail "the texts are not the lawn's and the avenue's labels"
+levels=$(grep -o '^  Level (Integer) = [0-9]*' <<<"$out" | sort -u | wc -l)
+[ "$levels" -ge 3 ] || fail "the elements stand on $levels levels, not three"
+[ "$(grep -c '^  MSLink (Integer) = [1-9]' <<<"$out")" -ge 2 ] || fail "the lawn and the avenue have no link"
 catalog=$(ogrinfo -ro -al "$root/export/MSCATLOG.dbf" 2>&1)
 printf '%s\n' "$catalog" >"$artifacts/$route-mscatlog.txt"
-table=$(grep -o 'TABLENAME (String) = [A-Za-z0-9_]*' <<<"$catalog" | head -n1 | sed 's/.* = //')
-[ -n "$table" ] || fail "the catalogue names no table: $catalog"
-rows=$(ogrinfo -ro -al "$root/export/$table.dbf" 2>&1)
-printf '%s\n' "$rows" >"$artifacts/$route-table.txt"
-grep -q 'Feature Count: 2' <<<"$rows" || fail "the trees' table does not hold the two selected trees: $rows"
+# The catalogue names a table for each of the three levels; each table holds its objects' rows.
+table_rows() {
+  local table
+  table=$(grep -o 'TABLENAME (String) = KORVI_[A-Z]*' <<<"$catalog" | sed 's/.* = //' | grep -x "$1")
+  [ -n "$table" ] || fail "the catalogue names no table $1: $catalog"
+  rows=$(ogrinfo -ro -al "$root/export/$table.dbf" 2>&1)
+  printf '%s\n' "$rows" >"$artifacts/$route-$table.txt"
+  grep -q "Feature Count: $2\$" <<<"$rows" || fail "the table $table does not hold $2 rows: $rows"
+}
+table_rows KORVI_STR 2
 grep -q 'VYSKA (Real) = 12.5' <<<"$rows" && grep -q 'VYSKA (Real) = 4.0' <<<"$rows" ||
   fail "the trees' rows do not hold their heights: $rows"
 [ "$(grep -c 'LEVELID (Integer) = 30' <<<"$rows")" -eq 2 ] || fail "the rows do not name level 30: $rows"
+table_rows KORVI_TRV 1
+[ "$(grep -c 'LEVELID (Integer) = 80' <<<"$rows")" -eq 1 ] || fail "the lawn's row does not name level 80: $rows"
+table_rows KORVI_ALE 1
+[ "$(grep -c 'LEVELID (Integer) = 140' <<<"$rows")" -eq 1 ] || fail "the avenue's row does not name level 140: $rows"
 
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
@@ -172,15 +236,17 @@ import_file() {
   keys_to "$imp" Return
   sleep 1.5
   step "$1-levels"
-  # The row's destination: the auxiliary drawing level 160, where the application lets design
-  # files in, typed into its editor (F2).
-  click_at $((ix + 400)) $((iy + 41))
-  keys_to "$imp" F2
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 60 "160"
-  xdotool key Return
-  sleep 0.5
+  # Each row's destination (the trees', the lawn's and the avenue's DGN level): the auxiliary
+  # drawing level 160, where the application lets design files in, typed into its editor (F2).
+  for dy in 41 55 69; do
+    click_at $((ix + 400)) $((iy + dy))
+    keys_to "$imp" F2
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 60 "160"
+    xdotool key Return
+    sleep 0.5
+  done
   step "$1-levels-linked"
   keys_to "$imp" Return
   sleep 1
