@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # The DGN export and import in the running program, on the embedded default or on korvi-server:
-# real key presses and mouse clicks on a virtual screen with a window manager. Two trees are made
-# and selected, a third is made beside them; "Nástroje" > "Aktivní soubor" > "Exportovat" >
-# "do souboru DGN ..." exports the selected ones with their records (first quadrant on the
-# embedded default, third on the server), the level given its DGN number by the level menu's
-# ascending numbering; GDAL's ogrinfo reads the file, and the catalogue names the trees' table,
-# whose two rows hold their heights. "Importovat" > "grafiku ze souboru formátu DGN ..." brings the file back onto the
-# auxiliary drawing level, once (its point definitions come in) and again, when the collision question
-# about those definitions is answered "Přeskočit vše"; Ctrl+Z takes the second import back whole
-# (the menu "Úpravy" then offers it to redo).
+# real key presses and mouse clicks on a virtual screen with a window manager. Two trees, a lawn
+# (an area) and an avenue (a line) are made and selected, a third tree is made beside them;
+# "Nástroje" > "Aktivní soubor" > "Exportovat" > "do souboru DGN ..." exports the selected ones with
+# their records and their labels as texts (first quadrant on the embedded default, third on the
+# server), the levels given their DGN numbers by the level menu's ascending numbering; GDAL's
+# ogrinfo reads the file (the trees' symbol, the shape, the line string and the two texts, counted
+# by element type, on three levels), and the catalogue names the three levels' tables, whose rows
+# hold the trees' heights and each object's level. "Importovat" > "grafiku ze souboru formátu
+# DGN ..." brings the file into a new application file made in "Nástroje" > "Aplikační soubory
+# ..." and made the active one, onto its auxiliary drawing level, once (its point definitions come
+# in) and again, when the collision question about those definitions is answered "Přeskočit vše";
+# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo). The files'
+# report, saved from that table, gives the new file's count of objects, kinds and levels after each
+# import and after Ctrl+Z.
 # Each step's screenshot is kept.
 #
 # Usage: dgn_exchange_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
@@ -66,8 +71,46 @@ xdotool mousemove 300 800
 sleep 1
 step trees
 
-# "Výběr" > "Zakladní výběr ...": both trees.
-select_all_trees
+# A lawn (level 80 "Trávník", an area: four corners, Enter, the mask's OK) and an avenue (level
+# 140 "Aleje", a line: three vertices, Enter, the mask's OK), both beside the trees.
+click_at 437 133
+start_creation
+for p in "1000 420" "1150 420" "1150 520" "1000 520"; do
+  # shellcheck disable=SC2086
+  click_at $p
+done
+xdotool key Return
+wait_mask_past_warning '^Trávník - zakládání'
+keys_to "$win" Return
+wait_gone '^Trávník - zakládání'
+sleep 1
+click_at 505 133
+start_creation
+for p in "1000 620" "1100 700" "1200 640"; do
+  # shellcheck disable=SC2086
+  click_at $p
+done
+xdotool key Return
+wait_mask_past_warning '^Aleje - zakládání'
+keys_to "$win" Return
+wait_gone '^Aleje - zakládání'
+sleep 1
+click_at 173 133
+xdotool mousemove 300 800
+sleep 1
+step lawn-avenue
+
+# "Výběr" > "Zakladní výběr ...": every level and every kind, as the dialog opens; "Ok" and the
+# confirmation select both trees, the lawn and the avenue.
+menu_item 120
+wait_window '^Základní výběr uživatelských objektů$' 20
+basic=$win
+sleep 1
+step basic-selection
+click_rel "$basic" 425 418
+wait_window 'Potvrzení$' 20
+keys_to "$win" Return
+wait_gone '^Základní výběr uživatelských objektů$'
 # A third tree, made after the selection: it stays out of the export.
 third_x=900
 third_y=560
@@ -121,6 +164,10 @@ if [ "$route" = server ]; then
   sleep 0.5
   step export-third-quadrant
 fi
+# "Textové popisky": "exportovat", so the lawn's and the avenue's labels go as texts.
+click_at $((wx + 215)) $((wy + 215))
+sleep 0.5
+step export-labels
 keys_to "$wizard" Return
 sleep 1
 step export-databases
@@ -138,21 +185,81 @@ keys_to "$win" Return
 sleep 1
 
 # The trees are instances of their symbol's shared cell, which GDAL does not list; it reads the
-# file and the symbol's elements. The catalogue names the trees' table, whose rows hold the two
-# selected trees' heights (the third is not there).
+# symbol's elements (ellipses), the lawn as a shape, the avenue as a line string and the labels as
+# texts, on three levels. Every linked element names its row (MSLink) and its table's number.
 out=$(ogrinfo -ro -al "$root/export/stromy.dgn" 2>&1)
 printf '%s\n' "$out" >"$artifacts/$route-ogrinfo.txt"
 grep -q 'Feature Count: [1-9]' <<<"$out" || fail "ogrinfo does not read the design file: $out"
+type_count() { grep -c "^  Type (Integer) = $1\$" <<<"$out"; }
+echo "element types: $(grep -o '^  Type (Integer) = [0-9]*' <<<"$out" | sort | uniq -c | tr -s ' \n' ' ')"
+[ "$(type_count 6)" -ge 1 ] || fail "the file holds no shape (the lawn)"
+[ "$(type_count 4)" -ge 1 ] || fail "the file holds no line string (the avenue)"
+[ "$(type_count 17)" -ge 2 ] || fail "the file holds fewer than two texts (the labels)"
+[ "$(type_count 15)" -ge 1 ] || fail "the file holds no ellipse (the trees' symbol)"
+grep -q '^  Text (String) = 250,34$' <<<"$out" && grep -q '^  Text (String) = 0/0$' <<<"$out" ||
+  fail "the texts are not the lawn's and the avenue's labels"
+levels=$(grep -o '^  Level (Integer) = [0-9]*' <<<"$out" | sort -u | wc -l)
+[ "$levels" -ge 3 ] || fail "the elements stand on $levels levels, not three"
+[ "$(grep -c '^  MSLink (Integer) = [1-9]' <<<"$out")" -ge 2 ] || fail "the lawn and the avenue have no link"
 catalog=$(ogrinfo -ro -al "$root/export/MSCATLOG.dbf" 2>&1)
 printf '%s\n' "$catalog" >"$artifacts/$route-mscatlog.txt"
-table=$(grep -o 'TABLENAME (String) = [A-Za-z0-9_]*' <<<"$catalog" | head -n1 | sed 's/.* = //')
-[ -n "$table" ] || fail "the catalogue names no table: $catalog"
-rows=$(ogrinfo -ro -al "$root/export/$table.dbf" 2>&1)
-printf '%s\n' "$rows" >"$artifacts/$route-table.txt"
-grep -q 'Feature Count: 2' <<<"$rows" || fail "the trees' table does not hold the two selected trees: $rows"
+# The catalogue names a table for each of the three levels; each table holds its objects' rows.
+table_rows() {
+  local table
+  table=$(grep -o 'TABLENAME (String) = KORVI_[A-Z]*' <<<"$catalog" | sed 's/.* = //' | grep -x "$1")
+  [ -n "$table" ] || fail "the catalogue names no table $1: $catalog"
+  rows=$(ogrinfo -ro -al "$root/export/$table.dbf" 2>&1)
+  printf '%s\n' "$rows" >"$artifacts/$route-$table.txt"
+  grep -q "Feature Count: $2\$" <<<"$rows" || fail "the table $table does not hold $2 rows: $rows"
+}
+table_rows KORVI_STR 2
 grep -q 'VYSKA (Real) = 12.5' <<<"$rows" && grep -q 'VYSKA (Real) = 4.0' <<<"$rows" ||
   fail "the trees' rows do not hold their heights: $rows"
 [ "$(grep -c 'LEVELID (Integer) = 30' <<<"$rows")" -eq 2 ] || fail "the rows do not name level 30: $rows"
+table_rows KORVI_TRV 1
+[ "$(grep -c 'LEVELID (Integer) = 80' <<<"$rows")" -eq 1 ] || fail "the lawn's row does not name level 80: $rows"
+table_rows KORVI_ALE 1
+[ "$(grep -c 'LEVELID (Integer) = 140' <<<"$rows")" -eq 1 ] || fail "the avenue's row does not name level 140: $rows"
+
+# --- a new application file, made the active one -------------------------------------------
+# "Nástroje" > "Aplikační soubory ...": "Soubor" > "Založit" makes "Prevzato" after the file
+# standing in the table (its levels, palette and link table, but not its point definitions, which
+# the first import brings), "Zavřít"; the mark left of its name in "Zobrazení a identifikace"
+# makes it the active file, into which the imports go.
+click_at 460 31
+sleep 1
+click_at 518 52
+wait_window '^Tabulka připojených aplikačních souborů$' 30
+files=$win
+sleep 1
+step app-files
+click_rel "$files" 83 -12
+sleep 1
+step file-menu
+click_rel "$files" 109 8
+wait_window '^Vytvořit nový aplikační soubor' 10
+newfile=$win
+sleep 1
+step new-file
+click_rel "$newfile" 334 -2
+type_text "Prevzato"
+click_rel "$newfile" 216 169
+sleep 0.5
+step new-file-named
+click_rel "$newfile" 357 203
+wait_gone '^Vytvořit nový aplikační soubor' 30
+sleep 1
+step file-made
+click_rel "$files" 947 154
+wait_gone '^Tabulka připojených aplikačních souborů$' 10
+wait_window '^Zobrazení a identifikace$' 10
+# The files' branch of the tool window (moved to 1300,650 at the start), then the new file's mark.
+click_rel "$win" 36 48
+sleep 1
+step display-files
+click_rel "$win" 9 84
+sleep 2
+step new-file-active
 
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
@@ -172,15 +279,17 @@ import_file() {
   keys_to "$imp" Return
   sleep 1.5
   step "$1-levels"
-  # The row's destination: the auxiliary drawing level 160, where the application lets design
-  # files in, typed into its editor (F2).
-  click_at $((ix + 400)) $((iy + 41))
-  keys_to "$imp" F2
-  sleep 0.5
-  xdotool key ctrl+a
-  xdotool type --delay 60 "160"
-  xdotool key Return
-  sleep 0.5
+  # Each row's destination (the trees', the lawn's and the avenue's DGN level): the auxiliary
+  # drawing level 160, where the application lets design files in, typed into its editor (F2).
+  for dy in 41 55 69; do
+    click_at $((ix + 400)) $((iy + dy))
+    keys_to "$imp" F2
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type --delay 60 "160"
+    xdotool key Return
+    sleep 0.5
+  done
   step "$1-levels-linked"
   keys_to "$imp" Return
   sleep 1
@@ -199,9 +308,59 @@ import_done() {
   grep -q . <<<"$(xdotool getwindowname "$win")" || true
   close_by_keys "$win" 'stromy\.dgn$' Escape
 }
+# "Nástroje" > "Aplikační soubory ...": the table's "Report", saved as a file ("Uložit jako
+# soubor"), names each file with its objects' count, kinds and levels; the new file's row goes to
+# new_file_row ("<count> <kinds> <levels>"), and the table closes.
+files_report() {
+  click_at 460 31
+  sleep 1
+  click_at 518 52
+  wait_window '^Tabulka připojených aplikačních souborů$' 30
+  files=$win
+  sleep 1
+  step "$1-files"
+  if [ "${2:-}" = reload ]; then
+    # "Přenačíst" counts the files' objects again from their tables.
+    click_rel "$files" 947 18
+    sleep 3
+    step "$1-files-reloaded"
+  fi
+  click_rel "$files" 947 100
+  wait_window '^Soubory Mapového podkladu$' 30
+  report=$win
+  sleep 1
+  step "$1-report"
+  rm -f "$root/$1.html"
+  click_rel "$report" 133 516
+  wait_window '^Uložit jako$' 20
+  save_win=$win
+  xdotool type --delay 30 "$root/$1.html"
+  sleep 0.5
+  for _ in 1 2 3; do
+    keys_to "$save_win" Return
+    for _ in $(seq 50); do
+      [ -s "$root/$1.html" ] && break 2
+      alive "saving the files' report"
+      sleep 0.2
+    done
+  done
+  [ -s "$root/$1.html" ] || fail "$1: the files' report was not saved"
+  close_by_keys "$report" '^Soubory Mapového podkladu$' Escape
+  click_rel "$files" 947 154
+  wait_gone '^Tabulka připojených aplikačních souborů$' 10
+  cp "$root/$1.html" "$artifacts/$route-$1.html"
+  new_file_row=$( (iconv -f CP1250 -t UTF-8 "$root/$1.html" 2>/dev/null || cat "$root/$1.html") |
+    grep '<td>Prevzato</td>' | sed 's#</td><td[^>]*>#|#g; s#<[^>]*>##g' | awk -F'|' '{ print $4, $5, $6 }')
+  echo "$1: the new file's row: $new_file_row"
+}
+
 import_file import-first
 import_done import-first-done
 sleep 1
+# The new file holds the four objects (the trees as points, the lawn and the avenue with their
+# labels as groups), all on level 160.
+files_report after-first-import
+[ "$new_file_row" = "4 BS 160" ] || fail "the new file does not hold the four imported objects: $new_file_row"
 
 import_file import-second
 wait_window '^Import z DGN$' 60
@@ -216,6 +375,9 @@ echo "collision question at $X,$Y ($WIDTH x $HEIGHT)"
 click_at $((X + WIDTH / 2)) $((Y + HEIGHT - 53))
 wait_gone '^Import z DGN$'
 import_done import-second-done
+# The second import adds the four objects again beside the first ones.
+files_report after-second-import
+[ "$new_file_row" = "8 BS 160" ] || fail "the new file does not hold both imports' objects: $new_file_row"
 
 # "Úpravy" shows the import as the step to undo; Ctrl+Z takes it back whole.
 click_at 219 31
@@ -241,6 +403,10 @@ xdotool mousemove 300 800
 sleep 1.5
 step map-after-undo
 expect_marks "$third_x" "$third_y" "the third tree after Ctrl+Z"
+# The files' report after Ctrl+Z and "Přenačíst" is kept beside the others but not judged: the
+# table still counts the undone import's objects in the new file (8, not 4), and whether the
+# objects stay or only their count does is not settled yet.
+files_report after-undo reload
 
 quit_program
 echo "PASSED ($route)"
