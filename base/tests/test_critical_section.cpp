@@ -132,8 +132,9 @@ TEST_F(SoftCriticalSectionTest, LongWaitIsReportedEverySecond) {
     EXPECT_EQ(found[k][0], waiter);
     EXPECT_EQ(found[k][2], holder);
     const long waited = static_cast<long>(found[k][1]);
-    // after more than k+1 whole seconds, at most one report in each second, never past the wait
-    EXPECT_GT(waited, 1000 * static_cast<long>(k + 1)) << k;
+    // after k+1 whole seconds at least (the report cuts its milliseconds: a wait of 1000.4 ms
+    // reads 1000), at most one report in each second, never past the wait
+    EXPECT_GE(waited, 1000 * static_cast<long>(k + 1)) << k;
     EXPECT_GT(waited / 1000, previousSecond) << k;
     EXPECT_LE(waited, total + 1) << k;
     previousSecond = waited / 1000;
