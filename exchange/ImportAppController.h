@@ -1,6 +1,6 @@
 #pragma once
 // The complete import of another file of the same application into the vector layer's active
-// file: the objects keep their identifiers, levels, specifications and stamps and bring their
+// file: the objects keep their identifiers, levels, Specif numbers and stamps and bring their
 // records in the levels' databases, their documents, the levels and sections, the palette and the
 // point, line and hatch definitions they refer to. An identifier the active file holds already is
 // answered by the standing answer or by the collision dialog (overwrite, skip, add with a new

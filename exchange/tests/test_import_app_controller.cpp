@@ -237,7 +237,7 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
   {
     auto l = MakeRef<TObjLine>();
     l->SetElements({{TMapCoordF{700000, 1000000}, TMapCoordF{700010, 1000010}}});
-    l->SetIdt(TGrfIdt::Make(2, Hedges, 4, 1));  // a specification of its own
+    l->SetIdt(TGrfIdt::Make(2, Hedges, 4, 1));  // a Specif number of its own
     ASSERT_TRUE(Park->ObjectInsert(Ref<IMapObject>(l), false));
   }
   Record("DATA", "PARK", 1, 12);
@@ -283,7 +283,7 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
                                                    "end " + std::to_string(dbaAppImport)}));
   c = nullptr;
 
-  // The identifiers stay, specification included; so do the stamps.
+  // The identifiers stay, Specif number included; so do the stamps.
   EXPECT_EQ(Objects(Active), (std::map<std::pair<std::uint16_t, std::int32_t>, double>{
                                  {{Trees, 1}, 700001}, {{Trees, 3}, 700003}, {{Hedges, 1}, -1}}));
   EXPECT_TRUE(Active->ObjectExists(TGrfIdt::Make(2, Hedges, 4, 1)));
