@@ -70,8 +70,9 @@ TnxErrorCode TnxServerTaskInfo::Cancel() {
   if (stiCancelled.load()) return 0;
   {
     TnxPadlockGuard g(stiPadlock);
-    // A task that has finished keeps its result: there is nothing left to cancel.
-    if (stiStatus.tsFinished) return 0;
+    // A task that has finished keeps its result: there is nothing left to cancel. Nor is there
+    // once its work is being made final: the client would read "aborted" of a table changed.
+    if (stiStatus.tsFinished || stiFinalStep) return 0;
     stiCancelled.store(true);
     stiStatus.tsErrorCode = DBIERR_UPDATEABORT;
     stiStatus.tsErrorMessage.clear();
@@ -140,6 +141,18 @@ void TnxServerTaskInfo::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
 }
 
 std::function<void(TnxServerTaskInfo&)> nxTaskFirstStepHook;
+std::function<void(TnxServerTaskInfo&, bool)> nxTaskFinalStepHook;
+
+bool TnxServerTaskInfo::EnterFinalStep() {
+  if (nxTaskFinalStepHook) nxTaskFinalStepHook(*this, false);
+  {
+    TnxPadlockGuard g(stiPadlock);
+    if (stiCancelled.load()) return false;
+    stiFinalStep = true;
+  }
+  if (nxTaskFinalStepHook) nxTaskFinalStepHook(*this, true);
+  return true;
+}
 
 void TnxServerTaskInfo::RunFrame(const std::function<void()>& aWork) {
   if (!stiStartSignalled) stiStartEvt.SignalEvent();
@@ -343,7 +356,7 @@ void TnxServerRebuildIndexTaskInfo::Execute() {
             },
             nullptr, nullptr);
         if (r == 0) r = bulk->Finalize(tc->Transaction());
-        if (r == 0 && Cancelled()) r = DBIERR_UPDATEABORT;
+        if (r == 0 && !EnterFinalStep()) r = DBIERR_UPDATEABORT;
       }
     } catch (const std::exception& e) {
       r = nxConvertException(e);
@@ -613,7 +626,8 @@ void TnxServerRestructureTaskInfo::Execute() {
     } catch (const std::exception& e) {
       r = nxConvertException(e);
     }
-    if (Cancelled()) r = DBIERR_UPDATEABORT;
+    // The copy is swapped in, or kept as the new table, only past the final step.
+    if (Cancelled() || (r == 0 && !EnterFinalStep())) r = DBIERR_UPDATEABORT;
     try {
       if (rtiSwap) {
         r = Swap(r);

@@ -36,6 +36,10 @@ public:
   bool MakeSnapshot(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten, TnxErrorCode aErrorCode);
   void MarkFinished();
   bool Cancelled() const { return stiCancelled.load(); }
+  // The step after which the work is made final (a commit, a swap): false when the task was
+  // cancelled first; once it answers true a cancel no longer takes effect, so the result the
+  // client reads is what happened to the table.
+  bool EnterFinalStep();
   // Per record of a long task: a cancel is seen at once, the progress is reported every 1 000
   // records (a report takes the task's lock and reads the clock, as dear as a key).
   bool TaskStepCancelled(std::uint32_t aRecordsRead, std::uint32_t aRecordsWritten) {
@@ -57,6 +61,8 @@ protected:
   TnxEvent stiStartEvt;
   // The work's thread signalled the start event already (only that thread reads or sets it).
   bool stiStartSignalled = false;
+  // Past EnterFinalStep (guarded by stiPadlock).
+  bool stiFinalStep = false;
   // The session lock a task holds until its thread is done with the task: leaving it may run a
   // killed session's cleanup, which frees the task, so the thread leaves it last of all.
   Ref<TnxSimpleLock> stiHeldLock;
@@ -75,6 +81,9 @@ private:
 // cancel after the end keeps the result. Empty in the programs; a test sets it and clears it
 // while none of its tasks runs.
 extern std::function<void(TnxServerTaskInfo&)> nxTaskFirstStepHook;
+// Called (for tests) as a task reaches its final step, before it decides whether a cancel came
+// first; and with aPassed true once it has passed that step.
+extern std::function<void(TnxServerTaskInfo&, bool aPassed)> nxTaskFinalStepHook;
 
 // Waits at most aTimeoutMs for a task to finish and reports its status as GetStatus does. A task
 // of this server wakes the waiter as it finishes; any other is asked every millisecond. A caller

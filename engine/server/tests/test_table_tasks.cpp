@@ -600,6 +600,61 @@ TEST(TableTasks, AWaiterWakesWhenTheTaskEndsOrIsCancelled) {
   TnxAbstractServerObject::Close(s);
 }
 
+// A cancel that meets the task's final step (the swap of a restructured table, the commit of a
+// rebuilt index): before it, the work stops and is answered as aborted; once the task has passed
+// it, the cancel is refused and the answer is the work's own. Either way the answer tells what
+// became of the table (a cancel answered "aborted" while the swap went on was a fault).
+TEST(TableTasks, ACancelAtTheFinalStepIsAnsweredWithWhatBecameOfTheTable) {
+  struct TCase {
+    const char* Name;
+    bool Restructure;  // else an index rebuild
+    bool CancelAfterPassing;
+  };
+  const TCase cases[] = {
+      {"restructure, cancel just before the swap", true, false},
+      {"restructure, cancel as the swap begins", true, true},
+      {"index rebuild, cancel just before the commit", false, false},
+      {"index rebuild, cancel as the commit begins", false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempFolder folder;
+    TEngine e;
+    TnxServerSession* s = e.Session();
+    TnxServerDatabase* db = e.Database(s, folder.Path);
+    auto d = TreesDictionary();
+    ASSERT_NO_FATAL_FAILURE(BuildTreesOfRows(db, d.get(), 3000));
+    TnxErrorCode cancelAnswer = 1;
+    nxTaskFinalStepHook = [&](TnxServerTaskInfo& aTask, bool aPassed) {
+      if (aPassed == c.CancelAfterPassing) cancelAnswer = aTask.Cancel();
+    };
+    TnxAbstractTaskInfo* task = nullptr;
+    if (c.Restructure) {
+      auto nd = std::make_unique<TnxDataDictionary>();
+      TnxDataDictionary now;
+      ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+      nd->Assign(&now);
+      nd->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+      TnxTableMapperDescriptor mapper;
+      mapper.MapAllTablesAndFieldsByName(&now, nd.get(), dlaFail);
+      ASSERT_EQ(db->TableRestructure("Trees", "", nd.get(), &mapper, false, task), 0u) << LastMessage();
+    } else {
+      ASSERT_EQ(db->TableRebuildIndex("Trees", "", "ById", 0, task), 0u) << LastMessage();
+    }
+    ASSERT_NE(task, nullptr);
+    const TnxTaskStatus st = WaitTask(task);
+    TnxAbstractServerObject::Free(task);
+    nxTaskFinalStepHook = nullptr;
+    EXPECT_EQ(cancelAnswer, 0u);
+    EXPECT_EQ(st.tsErrorCode, c.CancelAfterPassing ? 0u : DBIERR_UPDATEABORT) << st.tsErrorMessage;
+    TnxDataDictionary now;
+    ASSERT_EQ(db->TableGetDictionary("Trees", "", &now), 0u);
+    EXPECT_EQ(now.FieldsDescriptor()->FieldCount(), c.Restructure && c.CancelAfterPassing ? 4 : 3);
+    EXPECT_EQ(ReadRows(db, "Trees").size(), 3000u) << "every record is there either way";
+    TnxAbstractServerObject::Close(s);
+  }
+}
+
 // Trees with aCount records; every 1000th carries a BLOB.
 void FillManyTrees(TnxServerDatabase* aDb, int aCount) {
   auto d = TreesDictionary();
