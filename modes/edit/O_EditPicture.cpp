@@ -71,9 +71,14 @@ bool PicHitCursor(TEPicMovingMode Mode, int Index, QCursor& Cursor) {
     case TEPicMovingMode::mmRotation: Cursor = MapCursor("CUR_CROSSROT"); return true;
     case TEPicMovingMode::mmDiamond:
     case TEPicMovingMode::mmSkew:
+    {
       if (Index < 0 || Index > 7) return false;
-      Cursor = MapCursor((Mode == TEPicMovingMode::mmDiamond ? diamond : skew)[Index % 4]);
+      // The grip's cursor by its side; the table is chosen first (gcc's undefined-behaviour
+      // checks saw the index of a conditional array as possibly unset).
+      const char* const* names = Mode == TEPicMovingMode::mmDiamond ? diamond : skew;
+      Cursor = MapCursor(names[Index % 4]);
       return true;
+    }
   }
   return false;
 }

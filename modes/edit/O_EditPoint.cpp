@@ -56,9 +56,14 @@ bool HitCursor(TEPMovingMode Mode, int Index, QCursor& Cursor) {
     case TEPMovingMode::mmRotation: Cursor = MapCursor("CUR_CROSSROT"); return true;
     case TEPMovingMode::mmDiamond:
     case TEPMovingMode::mmSkew:
+    {
       if (Index < 0 || Index > 7) return false;
-      Cursor = MapCursor((Mode == TEPMovingMode::mmDiamond ? diamond : skew)[Index % 4]);
+      // The grip's cursor by its side; the table is chosen first (gcc's undefined-behaviour
+      // checks saw the index of a conditional array as possibly unset).
+      const char* const* names = Mode == TEPMovingMode::mmDiamond ? diamond : skew;
+      Cursor = MapCursor(names[Index % 4]);
       return true;
+    }
   }
   return false;
 }
