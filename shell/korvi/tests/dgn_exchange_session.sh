@@ -403,10 +403,10 @@ xdotool mousemove 300 800
 sleep 1.5
 step map-after-undo
 expect_marks "$third_x" "$third_y" "the third tree after Ctrl+Z"
-# The files' report after Ctrl+Z and "Přenačíst" is kept beside the others but not judged: the
-# table still counts the undone import's objects in the new file (8, not 4), and whether the
-# objects stay or only their count does is not settled yet.
+# The files' report after Ctrl+Z and "Přenačíst": the new file holds the first import's four
+# objects again, the undone import's are neither in it nor counted.
 files_report after-undo reload
+[ "$new_file_row" = "4 BS 160" ] || fail "Ctrl+Z did not take the second import's objects out of the new file: $new_file_row"
 
 quit_program
 echo "PASSED ($route)"
