@@ -43,6 +43,8 @@ constexpr int ImpDestNumberRole = Qt::UserRole + 2;
 constexpr int ImpDestNameRole = Qt::UserRole + 3;
 constexpr int ImpCountRole = Qt::UserRole + 4;
 constexpr int ImpKindRole = Qt::UserRole;
+// The widths the level tree's source and destination columns start with.
+constexpr int ImpLevelColumnWidth[2] = {150, 170};
 
 QString ImpQ(const char* Text) { return QString::fromUtf8(Text); }
 QString ImpQ(const std::string& Text) { return QString::fromStdString(Text); }
@@ -118,7 +120,8 @@ TfrmImportDgnToGrf::TfrmImportDgnToGrf(QWidget* Owner, Ref<TImportDgnToGrfContro
   setObjectName("frmImportDgnToGrf");
   setWindowTitle(ImpQ("Import z DGN do aktivního souboru"));
   Build();
-  resize(620, 460);
+  // Wide enough for the level tree's columns with the names of the greenery's levels.
+  resize(720, 460);
 }
 
 TfrmImportDgnToGrf::~TfrmImportDgnToGrf() = default;
@@ -137,8 +140,8 @@ void TfrmImportDgnToGrf::Build() {
     trvLevelLinks->setObjectName("trvLevelLinks");
     trvLevelLinks->setColumnCount(3);
     trvLevelLinks->setHeaderLabels({ImpQ("Vrstva DGN"), ImpQ("Cílová vrstva"), ImpQ("Počet")});
-    trvLevelLinks->setColumnWidth(0, 150);
-    trvLevelLinks->setColumnWidth(1, 170);
+    trvLevelLinks->setColumnWidth(0, ImpLevelColumnWidth[0]);
+    trvLevelLinks->setColumnWidth(1, ImpLevelColumnWidth[1]);
     trvLevelLinks->setRootIsDecorated(false);
     trvLevelLinks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     trvLevelLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -152,7 +155,7 @@ void TfrmImportDgnToGrf::Build() {
     trvLevelLinks->setToolTip(ImpQ("Změna názvu nebo čísla cílové vrstvy\nje možno klávesou F2"));
     trvLevelLinks->setItemDelegate(new TDestLevelDelegate(this));
     trvLevelLinks->setContextMenuPolicy(Qt::CustomContextMenu);
-    h->addWidget(trvLevelLinks, 2);
+    h->addWidget(trvLevelLinks, 3);
     v->addLayout(h, 1);
     chbImportDefs = new QCheckBox(crPage2);
     chbImportDefs->setObjectName("chbImportDefs");
@@ -458,6 +461,16 @@ void TfrmImportDgnToGrf::FillLevelLinks(const TDgnLevels& Levels, const TDgnLeve
     ShowRow(row);
   }
   FFilling = false;
+  FitLevelColumns();
+}
+
+void TfrmImportDgnToGrf::FitLevelColumns() {
+  // The level names show whole: the source and destination columns are as wide as their widest
+  // row, never narrower than they start.
+  for (int c = 0; c < 2; ++c) {
+    trvLevelLinks->resizeColumnToContents(c);
+    if (trvLevelLinks->columnWidth(c) < ImpLevelColumnWidth[c]) trvLevelLinks->setColumnWidth(c, ImpLevelColumnWidth[c]);
+  }
 }
 
 void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {
@@ -468,6 +481,8 @@ void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {
   Row->setText(2, ImpQ(FormatNumber(Row->data(0, ImpCountRole).toInt(), 0, false)));
   Row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   FFilling = filling;
+  // A destination edited or chosen for some rows may be longer than the column.
+  if (!filling) FitLevelColumns();
 }
 
 void TfrmImportDgnToGrf::SetRowDest(QTreeWidgetItem* Row, const std::string& Text) {

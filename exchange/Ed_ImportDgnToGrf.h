@@ -114,6 +114,7 @@ private:
   std::string DestLevelName(std::uint16_t Number) const;
   bool IsDestLevel(std::uint16_t Number) const;
   void ShowRow(QTreeWidgetItem* Row);
+  void FitLevelColumns();
   void UpdateMenus();
 
   Ref<TImportDgnToGrfController> FController;
