@@ -140,8 +140,10 @@ void TfrmImportDgnToGrf::Build() {
     trvLevelLinks->setObjectName("trvLevelLinks");
     trvLevelLinks->setColumnCount(3);
     trvLevelLinks->setHeaderLabels({ImpQ("Vrstva DGN"), ImpQ("Cílová vrstva"), ImpQ("Počet")});
-    trvLevelLinks->setColumnWidth(0, ImpLevelColumnWidth[0]);
-    trvLevelLinks->setColumnWidth(1, ImpLevelColumnWidth[1]);
+    for (int c = 0; c < 2; ++c) {
+      FLevelColumnWidth[c] = ImpLevelColumnWidth[c];
+      trvLevelLinks->setColumnWidth(c, ImpLevelColumnWidth[c]);
+    }
     trvLevelLinks->setRootIsDecorated(false);
     trvLevelLinks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     trvLevelLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -300,6 +302,7 @@ bool TfrmImportDgnToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
   } else if (page == crPage2) {
     FSelectedKinds = c.SelectedKinds();
     FillKinds();
+    LoadLevelColumns();
     FillLevelLinks(c.Levels(), c.LevelLinks(), c.SelectedLevels());
     chbImportDefs->setText(ImpQ("Importovat definice bodových objektů (" + std::to_string(c.DefCount()) + ")"));
     chbImportDefs->setChecked(c.ImportDefs());
@@ -337,6 +340,7 @@ bool TfrmImportDgnToGrf::SaveOptions(int PageIndex, bool GoForward) {
     return !GoForward || c.Preread();
   }
   if (page == crPage2) {
+    SaveLevelColumns();
     c.SetImportDefs(chbImportDefs->isChecked());
     TDgnLevelLinks links;
     TByteSet selected = c.SelectedLevels();
@@ -466,11 +470,33 @@ void TfrmImportDgnToGrf::FillLevelLinks(const TDgnLevels& Levels, const TDgnLeve
 
 void TfrmImportDgnToGrf::FitLevelColumns() {
   // The level names show whole: the source and destination columns are as wide as their widest
-  // row, never narrower than they start.
+  // row, never narrower than they start (as the user left them last time, else by default).
   for (int c = 0; c < 2; ++c) {
     trvLevelLinks->resizeColumnToContents(c);
-    if (trvLevelLinks->columnWidth(c) < ImpLevelColumnWidth[c]) trvLevelLinks->setColumnWidth(c, ImpLevelColumnWidth[c]);
+    if (trvLevelLinks->columnWidth(c) < FLevelColumnWidth[c]) trvLevelLinks->setColumnWidth(c, FLevelColumnWidth[c]);
   }
+}
+
+// The level tree's column widths are kept in the session's store under the form's section.
+std::string TfrmImportDgnToGrf::LevelColumnKey(int Column) {
+  return "trvLevelLinks\\Columns\\" + std::to_string(Column) + "\\Width";
+}
+
+void TfrmImportDgnToGrf::LoadLevelColumns() {
+  const Ref<IMapCfgStorage> store = MapCfgDyn();
+  for (int c = 0; c < 3; ++c) {
+    const int fallback = c < 2 ? ImpLevelColumnWidth[c] : trvLevelLinks->columnWidth(c);
+    const int w = store ? store->ReadInteger(SettingsSection(), LevelColumnKey(c), fallback) : fallback;
+    // A width of nothing or beyond any screen is no setting.
+    const int width = w > 0 && w <= 4000 ? w : fallback;
+    if (c < 2) FLevelColumnWidth[c] = width;
+    trvLevelLinks->setColumnWidth(c, width);
+  }
+}
+
+void TfrmImportDgnToGrf::SaveLevelColumns() {
+  if (const Ref<IMapCfgStorage> store = MapCfgDyn())
+    for (int c = 0; c < 3; ++c) store->WriteInteger(SettingsSection(), LevelColumnKey(c), trvLevelLinks->columnWidth(c));
 }
 
 void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {

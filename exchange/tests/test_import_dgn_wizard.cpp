@@ -311,6 +311,34 @@ TEST_F(DgnImportWizard, LongLevelNamesShowWhole) {
   ExpectLevelTextsFit(t, 1);
 }
 
+// The level tree's column widths the user left stay in the session's store under the form's
+// section and come back with the page the next time (the names still fit); a stored width of
+// nothing is no setting.
+TEST_F(DgnImportWizard, TheLevelColumnsComeBackAsTheUserLeftThem) {
+  int defaults[2];
+  {
+    auto w = Make();
+    ToLevels(*w);
+    defaults[0] = w->trvLevelLinks->columnWidth(0);
+    defaults[1] = w->trvLevelLinks->columnWidth(1);
+    w->trvLevelLinks->setColumnWidth(0, defaults[0] + 90);
+    w->sbtNextClick();
+    ASSERT_EQ(Current(*w), w->crPage3);
+    EXPECT_EQ(Cfg->ReadInteger(w->SettingsSection(), "trvLevelLinks\\Columns\\0\\Width", 0), defaults[0] + 90);
+  }
+  {
+    auto w = Make();
+    ToLevels(*w);
+    EXPECT_EQ(w->trvLevelLinks->columnWidth(0), defaults[0] + 90);
+    EXPECT_EQ(w->trvLevelLinks->columnWidth(1), defaults[1]);
+    ExpectLevelTextsFit(w->trvLevelLinks, 0);
+    Cfg->WriteInteger(w->SettingsSection(), "trvLevelLinks\\Columns\\0\\Width", 0);
+  }
+  auto w = Make();
+  ToLevels(*w);
+  EXPECT_EQ(w->trvLevelLinks->columnWidth(0), defaults[0]);
+}
+
 TEST_F(DgnImportWizard, TheThirdQuadrantsExtentIsTheFileMirroredAndShifted) {
   auto w = Make();
   ToLevels(*w);
