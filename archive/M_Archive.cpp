@@ -60,7 +60,7 @@ TArchiveState Reversed(TArchiveState State) {
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule) {
   TRuleRegistry& r = RuleRegistry();
   std::lock_guard<std::mutex> g(r.Lock);
-  if (Rule.Prepare || Rule.Written || Rule.Extent)
+  if (Rule.Prepare || Rule.Written || Rule.Extent || Rule.Removed)
     r.Rules[FileType] = std::move(Rule);
   else
     r.Rules.erase(FileType);
@@ -604,7 +604,12 @@ std::string TReplayTable::Revert(const std::string& TableName, const TGrfIdt& Id
     T->RecordCopy(after, found, false);
     if (!T->RecordFind(found, true, keys) || !LeftAsArchived(T, found, after, NewText))
       return RecordName(T, after, TableName, Idt) + " byl po této akci změněn";
-    if (!hasOld) return T->RecordDelete() ? std::string() : RecordName(T, after, TableName, Idt) + ": " + T->LastErrorStr();
+    if (!hasOld) {
+      if (!T->RecordDelete()) return RecordName(T, after, TableName, Idt) + ": " + T->LastErrorStr();
+      // What the table keeps beside its rows counts the row no more.
+      if (FRule.Removed) FRule.Removed(*T, found);
+      return std::string();
+    }
     return T->RecordModify(before, true) ? written(false) : RecordName(T, after, TableName, Idt) + ": " + T->LastErrorStr();
   }
   T->RecordCopy(before, found, false);

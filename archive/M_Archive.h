@@ -68,15 +68,17 @@ using TArchiveTablePassword = std::function<std::string(const std::string& Datab
 // What a table's own library does to a record the archive writes back into a table of its file
 // type: it sets the fields the table derives from others (the band of a graphic file's extent),
 // which a text archived before the table had them lacks, so that no reader that relies on them
-// misses the row; and it learns of every row written back, for what it keeps beside the rows (a
-// graphic file's summary). A removed row needs neither. For a row of a graphic object it tells
-// the extent the row holds, which widens the area of the step's action.
+// misses the row; and it learns of every row written back or removed, for what it keeps beside
+// the rows (a graphic file's summary with its counts of objects). For a row of a graphic object it
+// tells the extent the row holds, which widens the area of the step's action.
 struct TArchiveRecordRule {
   std::function<void(IjivTable& Table, void* Rec)> Prepare;
   // Added: the row is new (an undone deletion), else it replaced the one of its key.
   std::function<void(IjivTable& Table, const void* Rec, bool Added)> Written;
   // The object's extent in thousandths of a metre; false for a row without one.
   std::function<bool(IjivTable& Table, const void* Rec, TMapRectI& Rect)> Extent;
+  // The row as it stood before it was removed (an undone creation, a redone deletion).
+  std::function<void(IjivTable& Table, const void* Rec)> Removed;
 };
 // Sets the rule of a file type; an empty rule removes it. The library of the table sets it.
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule);

@@ -43,6 +43,8 @@ constexpr int ImpDestNumberRole = Qt::UserRole + 2;
 constexpr int ImpDestNameRole = Qt::UserRole + 3;
 constexpr int ImpCountRole = Qt::UserRole + 4;
 constexpr int ImpKindRole = Qt::UserRole;
+// The widths the level tree's source and destination columns start with.
+constexpr int ImpLevelColumnWidth[2] = {150, 170};
 
 QString ImpQ(const char* Text) { return QString::fromUtf8(Text); }
 QString ImpQ(const std::string& Text) { return QString::fromStdString(Text); }
@@ -118,7 +120,8 @@ TfrmImportDgnToGrf::TfrmImportDgnToGrf(QWidget* Owner, Ref<TImportDgnToGrfContro
   setObjectName("frmImportDgnToGrf");
   setWindowTitle(ImpQ("Import z DGN do aktivního souboru"));
   Build();
-  resize(620, 460);
+  // Wide enough for the level tree's columns with the names of the greenery's levels.
+  resize(720, 460);
 }
 
 TfrmImportDgnToGrf::~TfrmImportDgnToGrf() = default;
@@ -137,8 +140,10 @@ void TfrmImportDgnToGrf::Build() {
     trvLevelLinks->setObjectName("trvLevelLinks");
     trvLevelLinks->setColumnCount(3);
     trvLevelLinks->setHeaderLabels({ImpQ("Vrstva DGN"), ImpQ("Cílová vrstva"), ImpQ("Počet")});
-    trvLevelLinks->setColumnWidth(0, 150);
-    trvLevelLinks->setColumnWidth(1, 170);
+    for (int c = 0; c < 2; ++c) {
+      FLevelColumnWidth[c] = ImpLevelColumnWidth[c];
+      trvLevelLinks->setColumnWidth(c, ImpLevelColumnWidth[c]);
+    }
     trvLevelLinks->setRootIsDecorated(false);
     trvLevelLinks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     trvLevelLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -152,7 +157,7 @@ void TfrmImportDgnToGrf::Build() {
     trvLevelLinks->setToolTip(ImpQ("Změna názvu nebo čísla cílové vrstvy\nje možno klávesou F2"));
     trvLevelLinks->setItemDelegate(new TDestLevelDelegate(this));
     trvLevelLinks->setContextMenuPolicy(Qt::CustomContextMenu);
-    h->addWidget(trvLevelLinks, 2);
+    h->addWidget(trvLevelLinks, 3);
     v->addLayout(h, 1);
     chbImportDefs = new QCheckBox(crPage2);
     chbImportDefs->setObjectName("chbImportDefs");
@@ -297,6 +302,7 @@ bool TfrmImportDgnToGrf::LoadOptions(int PageIndex, bool& SkipPage) {
   } else if (page == crPage2) {
     FSelectedKinds = c.SelectedKinds();
     FillKinds();
+    LoadLevelColumns();
     FillLevelLinks(c.Levels(), c.LevelLinks(), c.SelectedLevels());
     chbImportDefs->setText(ImpQ("Importovat definice bodových objektů (" + std::to_string(c.DefCount()) + ")"));
     chbImportDefs->setChecked(c.ImportDefs());
@@ -334,6 +340,7 @@ bool TfrmImportDgnToGrf::SaveOptions(int PageIndex, bool GoForward) {
     return !GoForward || c.Preread();
   }
   if (page == crPage2) {
+    SaveLevelColumns();
     c.SetImportDefs(chbImportDefs->isChecked());
     TDgnLevelLinks links;
     TByteSet selected = c.SelectedLevels();
@@ -458,6 +465,38 @@ void TfrmImportDgnToGrf::FillLevelLinks(const TDgnLevels& Levels, const TDgnLeve
     ShowRow(row);
   }
   FFilling = false;
+  FitLevelColumns();
+}
+
+void TfrmImportDgnToGrf::FitLevelColumns() {
+  // The level names show whole: the source and destination columns are as wide as their widest
+  // row, never narrower than they start (as the user left them last time, else by default).
+  for (int c = 0; c < 2; ++c) {
+    trvLevelLinks->resizeColumnToContents(c);
+    if (trvLevelLinks->columnWidth(c) < FLevelColumnWidth[c]) trvLevelLinks->setColumnWidth(c, FLevelColumnWidth[c]);
+  }
+}
+
+// The level tree's column widths are kept in the session's store under the form's section.
+std::string TfrmImportDgnToGrf::LevelColumnKey(int Column) {
+  return "trvLevelLinks\\Columns\\" + std::to_string(Column) + "\\Width";
+}
+
+void TfrmImportDgnToGrf::LoadLevelColumns() {
+  const Ref<IMapCfgStorage> store = MapCfgDyn();
+  for (int c = 0; c < 3; ++c) {
+    const int fallback = c < 2 ? ImpLevelColumnWidth[c] : trvLevelLinks->columnWidth(c);
+    const int w = store ? store->ReadInteger(SettingsSection(), LevelColumnKey(c), fallback) : fallback;
+    // A width of nothing or beyond any screen is no setting.
+    const int width = w > 0 && w <= 4000 ? w : fallback;
+    if (c < 2) FLevelColumnWidth[c] = width;
+    trvLevelLinks->setColumnWidth(c, width);
+  }
+}
+
+void TfrmImportDgnToGrf::SaveLevelColumns() {
+  if (const Ref<IMapCfgStorage> store = MapCfgDyn())
+    for (int c = 0; c < 3; ++c) store->WriteInteger(SettingsSection(), LevelColumnKey(c), trvLevelLinks->columnWidth(c));
 }
 
 void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {
@@ -468,6 +507,8 @@ void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {
   Row->setText(2, ImpQ(FormatNumber(Row->data(0, ImpCountRole).toInt(), 0, false)));
   Row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   FFilling = filling;
+  // A destination edited or chosen for some rows may be longer than the column.
+  if (!filling) FitLevelColumns();
 }
 
 void TfrmImportDgnToGrf::SetRowDest(QTreeWidgetItem* Row, const std::string& Text) {

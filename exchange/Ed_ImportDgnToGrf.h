@@ -114,6 +114,10 @@ private:
   std::string DestLevelName(std::uint16_t Number) const;
   bool IsDestLevel(std::uint16_t Number) const;
   void ShowRow(QTreeWidgetItem* Row);
+  void FitLevelColumns();
+  static std::string LevelColumnKey(int Column);
+  void LoadLevelColumns();
+  void SaveLevelColumns();
   void UpdateMenus();
 
   Ref<TImportDgnToGrfController> FController;
@@ -123,6 +127,8 @@ private:
   tSetOfDgnKind FSelectedKinds;
   std::int32_t FLastNewLevel = 1;
   bool FFilling = false;
+  // The widths the source and destination columns do not go below.
+  int FLevelColumnWidth[2] = {0, 0};
 };
 
 }  // namespace korvi

@@ -191,6 +191,14 @@ protected:
     F->ReadObjects(pmNone, "", proc);
     return r;
   }
+  // The count of objects the files' table shows: the stored summary, read by a file opened anew.
+  static std::int32_t CountedObjects(const std::string& Name) {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", Name, "", false, e);
+    EXPECT_TRUE(f) << e.ToString();
+    const Ref<IGrfSystemInfo> si = f ? f->SystemInfo() : nullptr;
+    return si ? si->GlobalCount() : -1;
+  }
   // Links each DGN level of the pre-read to the graphic level Offset above it.
   static TDgnLevelLinks LinksOf(const TImportDgnToGrfController& C, int Offset) {
     TDgnLevelLinks l;
@@ -492,7 +500,15 @@ TEST_F(DgnImportToActiveFile, TheImportIsOneStepThatUndoRemovesWhole) {
     ASSERT_TRUE(w.Close());
   }
   Ref<IGrfFile> dest = MakeDest("Park", 4);
+  // Closed, the file that wrote stores its summary.
+  dest = nullptr;
+  {
+    TJivError e;
+    dest = TGrfFile::Open("DATA", "Park", "", false, e);
+    ASSERT_TRUE(dest) << e.ToString();
+  }
   const std::size_t before = Objects(dest).size();
+  EXPECT_EQ(CountedObjects("Park"), 4);
   auto c = Make("Park", path);
   ASSERT_TRUE(c->Preread());
   c->SetLevelLinks({{2, 30, "Cesty"}, {8, 31, "Ploty"}});
@@ -502,6 +518,7 @@ TEST_F(DgnImportToActiveFile, TheImportIsOneStepThatUndoRemovesWhole) {
   EXPECT_EQ(Script.Log, (std::vector<std::string>{"begin " + std::to_string(dbaDgnImport),
                                                    "end " + std::to_string(dbaDgnImport)}));
   EXPECT_EQ(Objects(dest).size(), before + 3);
+  EXPECT_EQ(CountedObjects("Park"), 7);
   ASSERT_TRUE(Archive_->CanUndo());
   EXPECT_NE(Archive_->UndoCaption().find(DgnImportCaption), std::string::npos) << Archive_->UndoCaption();
   ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
@@ -514,8 +531,14 @@ TEST_F(DgnImportToActiveFile, TheImportIsOneStepThatUndoRemovesWhole) {
   EXPECT_FALSE(levels->GetLevelExists(30));
   EXPECT_TRUE(levels->GetLevelExists(5));
   for (int i = 1; i <= 4; ++i) EXPECT_TRUE(dest->ObjectExists(TGrfIdt::Make(okPoint, 5, 0, i)));
+  // The file counts what it holds, not what the undone import had left in its count.
+  EXPECT_EQ(CountedObjects("Park"), 4);
   // Nothing else was one step of its own.
   EXPECT_FALSE(Archive_->CanUndo());
+  // Redone, the import is back whole, objects and count.
+  ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+  EXPECT_EQ(Objects(dest).size(), before + 3);
+  EXPECT_EQ(CountedObjects("Park"), 7);
 }
 
 // A file of one point definition (its name code N) and two points placing it on DGN level 4.

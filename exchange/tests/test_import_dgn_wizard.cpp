@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QAbstractItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QStackedWidget>
 #include <QDoubleSpinBox>
 #include <QTest>
@@ -257,6 +259,84 @@ TEST_F(DgnImportWizard, ANewLevelIsCheckedBeforeItBecomesTheSelectedRowsDestinat
   EXPECT_EQ(w->LevelRows()[1].DestNumber, 71);
   EXPECT_EQ(w->LevelRows()[1].DestName, "Nová");
   EXPECT_EQ(w->LevelRows()[0].DestNumber, 2);
+}
+
+// Every row's text of a column fits it whole (the check box with it), as the tree's own delegate
+// measures it for the view.
+void ExpectLevelTextsFit(QTreeWidget* Tree, int Column) {
+  QStyleOptionViewItem o;
+  o.initFrom(Tree);
+  o.widget = Tree;
+  o.font = Tree->font();
+  o.fontMetrics = Tree->fontMetrics();
+  for (int r = 0; r < Tree->topLevelItemCount(); ++r) {
+    const QModelIndex i = Tree->model()->index(r, Column);
+    EXPECT_LE(Tree->itemDelegate()->sizeHint(o, i).width(), Tree->columnWidth(Column))
+        << "column " << Column << ": " << i.data().toString().toStdString();
+  }
+}
+
+// Long names of levels show whole in the level tree: the source names a settings file brings and
+// a destination edited or chosen for the rows widen their columns, which never narrow below the
+// widths they start with for short names.
+TEST_F(DgnImportWizard, LongLevelNamesShowWhole) {
+  auto w = Make();
+  QTreeWidget* t = w->trvLevelLinks;
+  const int start[2] = {t->columnWidth(0), t->columnWidth(1)};
+  ToLevels(*w);
+  for (int c = 0; c < 2; ++c) EXPECT_GE(t->columnWidth(c), start[c]) << c;
+  ExpectLevelTextsFit(t, 0);
+  ExpectLevelTextsFit(t, 1);
+
+  const std::string file = Scratch + "/dlouhe.ini";
+  {
+    auto f = MakeRef<TCfgStorage>();
+    const std::string s = w->SettingsSection();
+    f->WriteInteger(s, "Version", 1);
+    f->WriteInteger(s, "LevelLinks\\5\\DestNumber", 70);
+    f->WriteString(s, "LevelLinks\\5\\SrcName", "Biologické\\Solitérní strom v parku u hlavní silnice");
+    f->WriteInteger(s, "LevelLinks\\7\\DestNumber", 80);
+    f->WriteString(s, "LevelLinks\\7\\SrcName", "Biologické\\Trávník");
+    ASSERT_TRUE(f->SaveToFile(file));
+  }
+  w->LevelsFile = file;
+  w->LoadLevelsFromFile();
+  ASSERT_EQ(w->LevelRows().size(), 2u);
+  EXPECT_EQ(t->topLevelItem(0)->text(0).toStdString(), "5 Biologické\\Solitérní strom v parku u hlavní silnice");
+  EXPECT_GT(t->columnWidth(0), start[0]);
+  ExpectLevelTextsFit(t, 0);
+
+  w->SetRowDest(t->topLevelItem(1), "80 Pomocné\\Pomocná kresba keřů podél cest");
+  EXPECT_GT(t->columnWidth(1), start[1]);
+  ExpectLevelTextsFit(t, 1);
+}
+
+// The level tree's column widths the user left stay in the session's store under the form's
+// section and come back with the page the next time (the names still fit); a stored width of
+// nothing is no setting.
+TEST_F(DgnImportWizard, TheLevelColumnsComeBackAsTheUserLeftThem) {
+  int defaults[2];
+  {
+    auto w = Make();
+    ToLevels(*w);
+    defaults[0] = w->trvLevelLinks->columnWidth(0);
+    defaults[1] = w->trvLevelLinks->columnWidth(1);
+    w->trvLevelLinks->setColumnWidth(0, defaults[0] + 90);
+    w->sbtNextClick();
+    ASSERT_EQ(Current(*w), w->crPage3);
+    EXPECT_EQ(Cfg->ReadInteger(w->SettingsSection(), "trvLevelLinks\\Columns\\0\\Width", 0), defaults[0] + 90);
+  }
+  {
+    auto w = Make();
+    ToLevels(*w);
+    EXPECT_EQ(w->trvLevelLinks->columnWidth(0), defaults[0] + 90);
+    EXPECT_EQ(w->trvLevelLinks->columnWidth(1), defaults[1]);
+    ExpectLevelTextsFit(w->trvLevelLinks, 0);
+    Cfg->WriteInteger(w->SettingsSection(), "trvLevelLinks\\Columns\\0\\Width", 0);
+  }
+  auto w = Make();
+  ToLevels(*w);
+  EXPECT_EQ(w->trvLevelLinks->columnWidth(0), defaults[0]);
 }
 
 TEST_F(DgnImportWizard, TheThirdQuadrantsExtentIsTheFileMirroredAndShifted) {

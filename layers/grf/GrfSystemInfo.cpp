@@ -134,6 +134,20 @@ void TGrfSystemInfo::Update(TsiUpdateType UpdateType, const TGrfIdt& Idt, const 
       ++FGlobalCount;
     }
   }
+  Touched();
+}
+
+void TGrfSystemInfo::Removed(const TGrfIdt& Idt) {
+  const int i = FindItem(Idt.Kind, Idt.Level);
+  // An object of a pair the summary does not count was never counted in the file's total either.
+  if (i >= 0 && FSysInfo[static_cast<std::size_t>(i)].Count > 0) {
+    --FSysInfo[static_cast<std::size_t>(i)].Count;
+    if (FGlobalCount > 0) --FGlobalCount;
+  }
+  Touched();
+}
+
+void TGrfSystemInfo::Touched() {
   ++FUpdateCount;
   // The update time shows on the file's admin page to the second: the writes of a batch within
   // one second of the clock keep the local time read at the first of them, the same answer to a

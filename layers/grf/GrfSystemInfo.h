@@ -88,6 +88,12 @@ public:
   void Clear() override;
   void Calculate(const TGrfSystemInfoItems& SysInfo, TVersion MinVersion, TVersion MaxVersion) override;
 
+  // One object removed past the file's own writes (the change archive removes rows through the
+  // table alone): the counts of its pair and of the file are lowered, the extents and the pair stay.
+  // The stored summary may lag behind the rows (a file that is being written keeps its own in
+  // memory until it closes), and the rectangle reader must not skip a pair that still has objects.
+  void Removed(const TGrfIdt& Idt);
+
   // The stored form over bytes.
   bool LoadFromBytes(const std::uint8_t* Data, std::size_t Size);
   std::vector<std::uint8_t> SaveToBytes();
@@ -96,6 +102,8 @@ private:
   int FindItem(std::uint8_t Kind, std::uint16_t Level) const;
   void DeriveGlobals();
   void IncludeLevel(std::uint16_t Level);
+  // Counts an update and keeps its time.
+  void Touched();
 
   TMapRectI FGlobalRect;
   std::int32_t FGlobalCount = 0;

@@ -308,7 +308,8 @@ namespace {
 // rows back with the band and the summary kept, whatever opened the table.
 const bool ArchiveRuleSet = (SetArchiveRecordRule(ftGrf, TArchiveRecordRule{&TGrfFile::PrepareForeignRecord,
                                                                            &TGrfFile::ForeignRecordWritten,
-                                                                           &TGrfFile::RecordExtent}),
+                                                                           &TGrfFile::RecordExtent,
+                                                                           &TGrfFile::ForeignRecordRemoved}),
                              true);
 
 }  // namespace
@@ -469,11 +470,16 @@ void TGrfFile::PrepareForeignRecord(IjivDataSource& Table, void* Rec) {
 }
 
 void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added) {
+  ForeignRecordChanged(Table, Rec, Added ? utInsert : utModify);
+}
+
+void TGrfFile::ForeignRecordRemoved(IjivTable& Table, const void* Rec) { ForeignRecordChanged(Table, Rec, utDelete); }
+
+void TGrfFile::ForeignRecordChanged(IjivTable& Table, const void* Rec, TsiUpdateType Type) {
   if (!Rec) return;
   TGrfFileRecBuf r{};
   std::memcpy(static_cast<void*>(&r), Rec,
               FieldsHaveBand(Table.GetFieldsInfo()) ? sizeof(TGrfFileRecBuf) : GrfRecordSizeBeforeBand);
-  const TsiUpdateType type = Added ? utInsert : utModify;
   // The stored summary: a file without one is summed at its first read, which finds the row.
   try {
     Ref<IStreamAdapter> s = NewMemoryIStream();
@@ -488,9 +494,14 @@ void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Adde
         const std::vector<std::uint8_t> bytes = StreamBytes(t);
         tallInStep = tall.LoadFromBytes(bytes.data(), bytes.size()) && tall.Stamp == before;
       }
-      if (tallInStep) tall.Written(r.Kind, r.Level, r.Rect());
-      if (r.Kind < 128 && r.RectY1 != 0 && r.RectX1 != 0 && r.RectY2 != 0 && r.RectX2 != 0)
-        info->Update(type, r.Idt(), r.Rect(), TVersion(r.Version));
+      // A removed object leaves the list as it is: an extent listed for nothing is read in vain.
+      if (tallInStep && Type != utDelete) tall.Written(r.Kind, r.Level, r.Rect());
+      if (r.Kind < 128 && r.RectY1 != 0 && r.RectX1 != 0 && r.RectY2 != 0 && r.RectX2 != 0) {
+        if (Type == utDelete)
+          info->Removed(r.Idt());
+        else
+          info->Update(Type, r.Idt(), r.Rect(), TVersion(r.Version));
+      }
       Ref<IStreamAdapter> out = NewMemoryIStream();
       info->SaveToStream(Ref<IStream>(out));
       out->SetPosition(0);
@@ -506,7 +517,7 @@ void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Adde
     WriteLogFmt(mtErr, "TGrfFile: %s [%s]", std::string(e.what()), Table.GetName());
   }
   // The summaries in memory: a file written since its summary was loaded keeps its own (widened
-  // here); any other loads the stored one at its next read.
+  // here, and summed anew when it closes); any other loads the stored one at its next read.
   const Ref<IjivDatabase> db = Table.GetDatabase();
   const std::string database = db ? db->GetName() : std::string();
   TOpenFiles& open = OpenFiles();
@@ -514,7 +525,7 @@ void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Adde
   for (TGrfFile* f : open.Files) {
     if (!SameText(f->FTableName, Table.GetName()) || !SameText(f->FDatabaseName, database)) continue;
     if (f->FUpdated && f->FSysInfo)
-      f->Written(type, r);
+      f->Written(Type, r);
     else
       f->FSysReaded = 0;
   }

@@ -290,6 +290,9 @@ public:
   // widened by the row as a write of the file widens them, and so is the summary every open file
   // of the table keeps in memory since its own writes: the rectangle reader skips by them.
   static void ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added);
+  // After a row was removed so (an undone creation, a redone deletion) the stored summary counts
+  // its object no more; its extents stay, too wide at worst, as after the file's own deletes.
+  static void ForeignRecordRemoved(IjivTable& Table, const void* Rec);
   // The extent of the drawable object a row holds, for the area of a step of the change archive;
   // false for a row of a non-visual object or without a whole extent.
   static bool RecordExtent(IjivTable& Table, const void* Rec, TMapRectI& Rect);
@@ -314,6 +317,7 @@ private:
   // map object, under the object's name (asked only of a registered archive).
   void Archive(const Ref<IMapObject>& Obj, const void* NewRec, const void* OldRec);
   void Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec);
+  static void ForeignRecordChanged(IjivTable& Table, const void* Rec, TsiUpdateType Type);
   // The search and change of an object whose record is built (the work and the table taken by the
   // caller), its archive and summary; a failure is logged and marks the file changed.
   bool ReplaceBuilt(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec);

@@ -212,6 +212,13 @@ Ref<TLayerGRF> CurrentGrfLayer() {
   return layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
 }
 
+// Every map window draws anew: an import wrote into the active file past the layer's modes.
+void RedrawMapWindows() {
+  if (IMapWindows* windows = ViewMapWindows())
+    for (int i = 0; i < 4; ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+}
+
 // Centres the active map window on the object: through the localisation manager when the
 // program carries one (it keeps and highlights what it found), otherwise the view alone.
 void CentreOn(const Ref<IGrfObject>& Obj) {
@@ -750,11 +757,13 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     if (l && l->IsActiveFile())
       TfrmProcessing::Execute<TfrmExportToDGN>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
-  // The import of a design file's graphics into the active file, one step that undo removes.
+  // The import of a design file's graphics into the active file, one step that undo removes; the
+  // map shows what it brought as soon as the wizard closes.
   h.Openers["A_GrfImportFromDGN"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
-    if (l && l->IsActiveFile())
-      TfrmProcessing::Execute<TfrmImportDgnToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+    if (!l || !l->IsActiveFile()) return;
+    TfrmProcessing::Execute<TfrmImportDgnToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+    RedrawMapWindows();
   };
   h.SelectGraphicDialog = [](const Ref<IGrfObject>& Area, bool& EditArea) {
     Ref<IGrfObject> area = Area;

@@ -672,6 +672,60 @@ TEST_F(GrfFileArchive, AnObjectUndoneAndRedoneIsFoundAtItsNewPlaceAndNotAtItsOld
   }
 }
 
+// An undone creation removes its rows through the table alone: the stored summary, which the
+// files' table shows, counts their objects no more, and a redo counts them again. A pair whose
+// count so reaches nothing keeps its extent: another file of the table, still open, wrote an
+// object there that the stored summary does not count yet (it keeps its summary in memory until it
+// closes, and its writes are another client's, outside this archive), and a file opened after the
+// undo must still read it by rectangle.
+TEST_F(GrfFileArchive, AnUndoneCreationIsCountedNoMoreAndItsPairStaysReadable) {
+  const std::string name = "ZpetPocty";
+  const double Y = GY0 + 1500, X = GX0 + 700;
+  Ref<IGrfFile> f = OpenFile(name);
+  ASSERT_TRUE(f);
+  for (int i = 1; i <= 5; ++i) {
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin(TMapCoordF{GY0 + 10.0 * i, GX0 + 10});
+    p->SetIdt(TGrfIdt::Make(1, 1, 0, i));
+    ASSERT_TRUE(f->ObjectInsert(p, true));
+  }
+  Archive_->MemoryBegin("založení", "DATA");
+  ASSERT_TRUE(f->ObjectInsert(MarkedArea(Y, X), true));
+  Ref<IGrfObject> second = MarkedArea(Y + 200, X);
+  second->SetIdt(TGrfIdt::Make(3, 5, 77, 2));
+  ASSERT_TRUE(f->ObjectInsert(second, true));
+  Archive_->MemoryEnd();
+  f->Close();
+  // Kind 3 on level 5, and the whole file, as a file opened anew reads them.
+  const auto counts = [&] {
+    Ref<IGrfFile> c = OpenFile(name);
+    const Ref<IGrfSystemInfo> si = c ? c->SystemInfo() : nullptr;
+    return si ? std::pair{si->GetObjCount(3, 5), si->GlobalCount()} : std::pair{-1, -1};
+  };
+  EXPECT_EQ(counts(), std::pair(2, 7));
+
+  Ref<IGrfFile> other = OpenFile(name);
+  ASSERT_TRUE(other);
+  Ref<IGrfObject> between = MarkedArea(Y + 100, X);
+  between->SetIdt(TGrfIdt::Make(3, 5, 77, 3));
+  Registry->SetArchive(nullptr);
+  ASSERT_TRUE(other->ObjectInsert(between, true));
+  Registry->SetArchive(Archive_);
+
+  ASSERT_TRUE(Archive_->Undo()) << Archive_->LastError();
+  EXPECT_EQ(counts(), std::pair(0, 5));
+  Ref<IGrfFile> after = OpenFile(name);
+  EXPECT_FALSE(FindsMarked(after, Y, X));
+  EXPECT_TRUE(FindsMarked(after, Y + 100, X)) << "the object the summary does not count yet";
+  after->Close();
+
+  ASSERT_TRUE(Archive_->Redo()) << Archive_->LastError();
+  EXPECT_EQ(counts(), std::pair(2, 7));
+  // The file that wrote sums the table when it closes: every row counted.
+  other->Close();
+  EXPECT_EQ(counts(), std::pair(3, 8));
+}
+
 // The summary of the file and its list of tall and wide objects were calculated after a step
 // narrowed an object that spans the town in X; the undo makes it wide again. The reader reads of
 // each band only the X range its summary allows: the undone object is found at its far end, by

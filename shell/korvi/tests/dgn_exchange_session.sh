@@ -45,6 +45,58 @@ redo_green() {
     awk -F'[(),]' '/^[0-9]/ { if ($4 > 90 && $4 - $3 > 40 && $4 - $5 > 40) n++ } END { print n + 0 }'
 }
 
+# Pixels of the last screenshot in a box (x, y, width, height) that pass a colour test (an awk
+# condition on the red $3, green $4 and blue $5 of a pixel).
+pixels_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
+}
+dark='$3 < 80 && $4 < 80 && $5 < 80'
+black='$3 < 40 && $4 < 40 && $5 < 40'
+highlight='$5 > 150 && $5 - $3 > 80'
+
+# The imported objects on the auxiliary drawing level are drawn black: the lawn's area (its
+# upper left part, away from its label), the two exported trees' marks; the third tree, which
+# stayed out of the export, keeps its own green. $1 says whether they are there.
+expect_imported_on_map() {
+  local lawn first second third
+  lawn=$(pixels_in 1010 428 40 24 "$black")
+  first=$(pixels_in $((tree_x - 8)) $((tree_y - 8)) 16 16 "$black")
+  second=$(pixels_in $((other_x - 8)) $((other_y - 8)) 16 16 "$black")
+  third=$(pixels_in $((third_x - 8)) $((third_y - 8)) 16 16 "$black")
+  echo "black pixels on the map ($1): lawn $lawn, trees $first $second, third tree $third"
+  [ "$third" -lt 4 ] || fail "$1: the third tree, not exported, is drawn as imported ($third black pixels)"
+  if [ "$1" = before ]; then
+    [ "$lawn" -eq 0 ] && [ "$first" -lt 4 ] && [ "$second" -lt 4 ] ||
+      fail "the map shows black objects before the import (lawn $lawn, trees $first $second)"
+  else
+    [ "$lawn" -ge 800 ] || fail "$1: the imported lawn is not on the map ($lawn black pixels)"
+    [ "$first" -ge 40 ] && [ "$second" -ge 40 ] ||
+      fail "$1: the imported trees are not on the map ($first, $second black pixels)"
+  fi
+}
+
+# The level page of the import wizard with its rows linked (offsets from the wizard's geometry):
+# the two kinds and the three levels checked, no fourth row, the third row focused, and the count
+# column in view right of the names.
+expect_level_page() {
+  local n dy
+  for dy in 41 55; do
+    n=$(pixels_in $((ix + 21)) $((iy + dy - 5)) 10 10 "$dark")
+    [ "$n" -ge 8 ] || fail "$1: the kind's row at $dy is not checked ($n dark pixels)"
+  done
+  for dy in 41 55 69; do
+    n=$(pixels_in $((ix + 197)) $((iy + dy - 5)) 10 10 "$dark")
+    [ "$n" -ge 8 ] || fail "$1: the level's row at $dy is not checked ($n dark pixels)"
+  done
+  n=$(pixels_in $((ix + 197)) $((iy + 78)) 10 10 "$dark")
+  [ "$n" -lt 3 ] || fail "$1: the level tree has a fourth row ($n dark pixels)"
+  n=$(pixels_in $((ix + 240)) $((iy + 64)) 200 10 "$highlight")
+  [ "$n" -ge 1000 ] || fail "$1: the third level's row is not focused ($n highlighted pixels)"
+  n=$(pixels_in $((ix + 680)) $((iy + 35)) 20 40 "$dark")
+  [ "$n" -ge 10 ] || fail "$1: the level tree's counts are not in view ($n dark pixels)"
+}
+
 # "Nástroje" > "Aktivní soubor" and an item of its submenu by its height.
 active_file_item() {
   click_at 460 31
@@ -260,6 +312,7 @@ step display-files
 click_rel "$win" 9 84
 sleep 2
 step new-file-active
+expect_imported_on_map before
 
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
@@ -272,6 +325,7 @@ import_file() {
   eval "$(xdotool getwindowgeometry --shell "$imp")"
   ix=$X
   iy=$Y
+  echo "import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
   step "$1-source"
   click_at $((ix + 250)) $((iy + 26))
   xdotool key ctrl+a
@@ -291,6 +345,7 @@ import_file() {
     sleep 0.5
   done
   step "$1-levels-linked"
+  expect_level_page "$1"
   keys_to "$imp" Return
   sleep 1
   step "$1-parameters"
@@ -357,6 +412,10 @@ files_report() {
 import_file import-first
 import_done import-first-done
 sleep 1
+xdotool mousemove 300 800
+sleep 1.5
+step map-after-first-import
+expect_imported_on_map "after the first import"
 # The new file holds the four objects (the trees as points, the lawn and the avenue with their
 # labels as groups), all on level 160.
 files_report after-first-import
@@ -403,10 +462,12 @@ xdotool mousemove 300 800
 sleep 1.5
 step map-after-undo
 expect_marks "$third_x" "$third_y" "the third tree after Ctrl+Z"
-# The files' report after Ctrl+Z and "Přenačíst" is kept beside the others but not judged: the
-# table still counts the undone import's objects in the new file (8, not 4), and whether the
-# objects stay or only their count does is not settled yet.
+# The first import's objects stay.
+expect_imported_on_map "after Ctrl+Z"
+# The files' report after Ctrl+Z and "Přenačíst": the new file holds the first import's four
+# objects again, the undone import's are neither in it nor counted.
 files_report after-undo reload
+[ "$new_file_row" = "4 BS 160" ] || fail "Ctrl+Z did not take the second import's objects out of the new file: $new_file_row"
 
 quit_program
 echo "PASSED ($route)"
