@@ -7,6 +7,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/S_DocumentLink.h"
+#include "layers/grf/R_GrfDefinitions.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
@@ -39,7 +40,6 @@ const char* const StopQuestion = "<BR><B>Přerušit export?</B>";
 const char* const RecordWhat = "Databázový záznam objektu";
 const char* const DocumentsWhat = "Dokumentace objektu";
 
-const TGrfIdt LevelsIdt = TGrfIdt::Make(128, 0, 0, 0);
 const TGrfIdt PaletteIdt = TGrfIdt::Make(130, 0, 0, 0);
 const TGrfIdt LinkTableIdt = TGrfIdt::Make(133, 0, 0, 0);
 const TGrfIdt StyleThemesIdt = TGrfIdt::Make(140, 0, 0, 0);
@@ -247,50 +247,17 @@ bool TExportGrfController::Prepare() {
 }
 
 void TExportGrfController::CopyLevels() {
-  const Ref<INVLevels> source = QueryInterface<INVLevels>(FSourceFile->ObjectRead(LevelsIdt));
-  if (!source) return;
-  Ref<INVLevels> dest = QueryInterface<INVLevels>(FDestFile->ObjectRead(LevelsIdt));
-  if (dest) {
-    for (int i = 0; i < source->SectionCount(); ++i)
-      if (!dest->SectionExists(source->GetSection(i))) dest->SectionAdd(source->GetSection(i));
-    for (int i = 0; i < source->LevelCount(); ++i) {
-      const tGrfLevelRec l = source->GetLevelRec(i);
-      if (dest->GetLevelExists(l.Number))
-        dest->SetLevelName(l.Number, l.Name);
-      else
-        dest->AddLevel(l.Number, l.Name);
-    }
-  } else {
-    dest = source;
-  }
-  if (!FDestFile->ObjectWrite(Ref<IMapObject>(dest), true))
+  if (!GrfMergeLevels(*FSourceFile, *FDestFile, true))
     throw EMsg(ObjectWriteFormat, {std::string("Grafické vrstvy"), DestDatabaseName(), DestTableName()});
 }
 
 void TExportGrfController::CopyPalette() {
-  const Ref<IMapObject> palette = FSourceFile->ObjectRead(PaletteIdt);
-  if (!palette) return;
-  if (!FDestFile->ObjectWrite(palette, true))
+  if (!GrfCopyPalette(*FSourceFile, *FDestFile))
     throw EMsg(ObjectWriteFormat, {std::string("Paleta barev"), DestDatabaseName(), DestTableName()});
 }
 
 void TExportGrfController::CopyLinkTable() {
-  const Ref<INVLinkTable> source = QueryInterface<INVLinkTable>(FSourceFile->ObjectRead(LinkTableIdt));
-  if (!source) return;
-  Ref<INVLinkTable> dest = QueryInterface<INVLinkTable>(FDestFile->ObjectRead(LinkTableIdt));
-  if (!dest) {
-    auto fresh = MakeRef<tObjLinkTable>();
-    fresh->SetIdt(LinkTableIdt);
-    dest = fresh;
-  }
-  for (int i = 0; i < source->LinkCount(); ++i) {
-    const TLinkRow row = source->GetLinks(i);
-    if (dest->LinkExists(row.Name))
-      dest->LinkUpdate(row.Name, row.Table);
-    else
-      dest->LinkAdd(row.Name, row.Table);
-  }
-  if (!FDestFile->ObjectWrite(Ref<IMapObject>(dest), true))
+  if (!GrfMergeLinkTable(*FSourceFile, *FDestFile, TGrfLinkPasswords::Carried))
     throw EMsg(ObjectWriteFormat, {std::string("Tabulka definičních souborů"), DestDatabaseName(), DestTableName()});
 }
 

@@ -24,6 +24,7 @@
 #include "ui/R_HtmlText.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
+#include "ui/R_ProgressTitle.h"
 #include "ui/T_AplikRes.h"
 #include "ui/T_HtmlReport.h"
 
@@ -48,7 +49,6 @@ TMultiProgressDlg::TMultiProgressDlg(QWidget* Owner) : TxForm(Owner) {
   setMinimumSize(264, 117);
   resize(420, 300);
   FOldCursor = ScreenCursor();
-  FOldTitle = ApplicationTitle();
 
   ProgressBar = new QProgressBar(this);
   ProgressBar->setRange(0, 100);
@@ -129,7 +129,7 @@ TMultiProgressDlg::TMultiProgressDlg(QWidget* Owner) : TxForm(Owner) {
   }
 }
 
-TMultiProgressDlg::~TMultiProgressDlg() = default;
+TMultiProgressDlg::~TMultiProgressDlg() { ProgressTitleEnd(this); }
 
 std::string TMultiProgressDlg::Caption() const {
   std::string caption;
@@ -180,8 +180,9 @@ bool TMultiProgressDlg::PopLevel() {
   const bool last = FStack.size() == 1;
   if (last) {
     SetScreenCursorValue(FOldCursor);
-    SetApplicationTitle(FOldTitle);
-    if (QWidget* main = MainForm()) main->setWindowTitle(QString::fromStdString(FOldTitle));
+    // Only what this progress showed is given back: a dialog that never showed leaves the titles
+    // (and another progress's title in them) alone.
+    ProgressTitleEnd(this);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(100);
     if (FStack.front().Count < 1)
@@ -272,8 +273,7 @@ void TMultiProgressDlg::Refresh(bool Force) {
     if (p > 0)
       TimeLbl->setText(QString::fromStdString(Duration(elapsed) + " / " + Duration(elapsed * 100 / p)));
   }
-  SetApplicationTitle(title);
-  if (QWidget* main = MainForm()) main->setWindowTitle(QString::fromStdString(title));
+  if (!FStack.empty()) ProgressTitleShow(this, title);
   if (FMessageUpdate) {
     FMessageUpdate = false;
     UpdateScrollRange();

@@ -97,7 +97,6 @@ private:
   TDateTime FStartTime = 0;
   bool FShowed = false;
   TCursor FOldCursor = crDefault;
-  std::string FOldTitle;
   int FPaintWidth = 0;
 };
 

@@ -24,6 +24,7 @@
 #include "ui/R_CommLib.h"
 #include "ui/R_Graphics.h"
 #include "ui/R_Msg.h"
+#include "ui/R_ProgressTitle.h"
 #include "ui/T_AplikRes.h"
 
 namespace korvi {
@@ -121,7 +122,7 @@ TfrmProgress::TfrmProgress(QWidget* Owner) : TxForm(Owner) {
   });
 }
 
-TfrmProgress::~TfrmProgress() = default;
+TfrmProgress::~TfrmProgress() { ProgressTitleEnd(this); }
 
 std::string TfrmProgress::CaptionText() const { return windowTitle().toStdString(); }
 void TfrmProgress::SetCaptionText(const std::string& Value) { setWindowTitle(QString::fromStdString(Value)); }
@@ -151,7 +152,6 @@ void TfrmProgress::ShowProgress(bool aCanBreak) {
     if (!isVisible()) show();
     return;
   }
-  FOldTitle = ApplicationTitle();
   FValue = 0;
   pnlSubMeter->setVisible(Has(psMultiple));
   if (Has(psUnknownMaxCount))
@@ -183,7 +183,7 @@ void TfrmProgress::HideProgress() {
 }
 
 void TfrmProgress::hideEvent(QHideEvent* Event) {
-  SetApplicationTitle(FOldTitle);
+  ProgressTitleEnd(this);
   FProgressState &= static_cast<std::uint8_t>(~psProcessed);
   TxForm::hideEvent(Event);
 }
@@ -255,7 +255,7 @@ void TfrmProgress::Increment(int aStep) {
       const int main = aStep == 0 ? RoundEven(100.0 / steps * FStepIndex)
                                   : RoundEven(subPercent / steps + 100.0 / steps * FStepIndex);
       SetMeter(main);
-      SetApplicationTitle(std::to_string(gmtMeter->value()) + " % " + caption);
+      ProgressTitleShow(this, std::to_string(gmtMeter->value()) + " % " + caption);
       QCoreApplication::processEvents();
     }
     if (FSubValue >= gmtSubMeter->maximum() && FStepIndex >= FStepCount) {
@@ -273,7 +273,7 @@ void TfrmProgress::Increment(int aStep) {
     if (IntervalElapsed(100)) {
       if (!Has(psShowProcessCaption)) gmtMeter->setFormat(QString::number(FValue));
       SetMeter(FReverse ? 100 - FStepIndex : FStepIndex);
-      SetApplicationTitle(caption);
+      ProgressTitleShow(this, caption);
       QCoreApplication::processEvents();
     }
   } else {
@@ -291,7 +291,7 @@ void TfrmProgress::Increment(int aStep) {
         hint += "  " + TimeToStr(std::max(0.0, remaining));
       }
       HintLbl->setText(QString::fromStdString(hint));
-      SetApplicationTitle(std::to_string(std::lround(FValue * 100.0 / max)) + " % " + caption);
+      ProgressTitleShow(this, std::to_string(std::lround(FValue * 100.0 / max)) + " % " + caption);
       QCoreApplication::processEvents();
     }
     if (FValue >= max) {

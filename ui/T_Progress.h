@@ -123,7 +123,6 @@ private:
   bool FReverse = false;  // the unknown-total meter runs from right to left
   std::string FProcessCaption;
   std::string FTerminateMsg = "Chcete skutečně přerušit průběh?";
-  std::string FOldTitle;
   TDateTime FStartTime = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,12 +15,10 @@
 #include <filesystem>
 
 #include "dbaccess/tables/I_TableMgrs.h"
-#include "greenery/maintenance/F_UdrzbaHmgDlg.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "ui/I_MapCfg.h"
 #include "ui/I_MapInterface.h"
-#include "ui/R_Msg.h"
 #include "ui/T_Progress.h"
 
 namespace korvi {
@@ -32,19 +29,13 @@ namespace fs = std::filesystem;
 
 QString Qs(const std::string& Text) { return QString::fromStdString(Text); }
 
-std::string PairSession() {
-  if (TUdrzbaHmgDlg::LocalSession) return TUdrzbaHmgDlg::LocalSession();
-  const Ref<IjivManager> jiv = TablesJIV();
-  return jiv ? jiv->DefaultSession() : std::string();
-}
-
 }  // namespace
 
 std::function<bool()> TUdrzbaExchangeDlg::UsersInfoAllowed;
 std::function<bool(const std::string&)> TUdrzbaExchangeDlg::UsersInfoExport;
 std::function<bool(const std::string&)> TUdrzbaExchangeDlg::UsersInfoImport;
 
-TUdrzbaExchangeDlg::TUdrzbaExchangeDlg(QWidget* Owner, bool Import) : TxForm(Owner), FImport(Import) {
+TUdrzbaExchangeDlg::TUdrzbaExchangeDlg(QWidget* Owner, bool Import) : TUdrzbaFileDlg(Owner, Import) {
   setObjectName(Import ? "ImportUdrzbaDlg" : "ExportUdrzbaDlg");
   setWindowTitle(Qs(Import ? "Import oblastí údržby" : "Export oblastí údržby"));
   Build();
@@ -54,33 +45,9 @@ TUdrzbaExchangeDlg::~TUdrzbaExchangeDlg() = default;
 
 void TUdrzbaExchangeDlg::Build() {
   auto* v = new QVBoxLayout(this);
-  ZaznamyBox = new QGroupBox(this);
-  ZaznamyBox->setObjectName("ZaznamyBox");
-  auto* g = new QGridLayout(ZaznamyBox);
-  PocetVybranychLb = new QLabel(Qs("Počet vybraných:"), ZaznamyBox);
-  PocetVybranychLb->setObjectName("PocetVybranychLb");
-  PocetVybranychNumLb = new QLabel("0", ZaznamyBox);
-  PocetVybranychNumLb->setObjectName("PocetVybranychNumLb");
-  SeznamUdrzbaBtn = new QPushButton(Qs("Seznam oblastí"), ZaznamyBox);
-  SeznamUdrzbaBtn->setObjectName("SeznamUdrzbaBtn");
-  SeznamUdrzbaBtn->setToolTip(Qs("Výběr záznamů z oblastí údržby"));
-  chbVsechno = new QCheckBox(Qs(" Všechny záznamy"), ZaznamyBox);
-  chbVsechno->setObjectName("chbVsechno");
-  chbVsechno->setChecked(true);
-  for (QWidget* w : {static_cast<QWidget*>(PocetVybranychLb), static_cast<QWidget*>(PocetVybranychNumLb),
-                     static_cast<QWidget*>(SeznamUdrzbaBtn)})
-    w->setEnabled(false);
-  g->addWidget(PocetVybranychLb, 0, 0);
-  g->addWidget(PocetVybranychNumLb, 0, 1);
-  g->addWidget(SeznamUdrzbaBtn, 0, 2);
-  g->addWidget(chbVsechno, 1, 0, 1, 3);
-  v->addWidget(ZaznamyBox);
+  v->addWidget(BuildRecordsBox());
 
-  FileName = new QLineEdit(this);
-  FileName->setObjectName(FImport ? "fneSourceFileName" : "fneDestFileName");
-  FileNameBtn = new QToolButton(this);
-  FileNameBtn->setObjectName(FImport ? "fneSourceFileNameButton" : "fneDestFileNameButton");
-  FileNameBtn->setText("...");
+  BuildFileRow(this);
   SourceFileBox = nullptr;
   if (FImport) {
     SourceFileBox = new QGroupBox(Qs(" Zdrojový grafický soubor "), this);
@@ -129,36 +96,12 @@ void TUdrzbaExchangeDlg::Build() {
   d->addWidget(chbCiselniku, row++, 0, 1, 2);
   v->addWidget(DestFileBox);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  StartBtn = new QPushButton(Qs("Spustit"), this);
-  StartBtn->setObjectName("StartBtn");
-  StartBtn->setEnabled(false);
-  CancelBtn = new QPushButton(Qs("Návrat"), this);
-  CancelBtn->setObjectName("CancelBtn");
-  buttons->addWidget(StartBtn);
-  buttons->addWidget(CancelBtn);
-  v->addLayout(buttons);
+  v->addLayout(BuildButtons());
 
-  connect(chbVsechno, &QCheckBox::clicked, this, [this] { chbVsechnoClick(); });
   connect(chbClearDestFile, &QCheckBox::clicked, this, [this] { chbClearDestFileClick(); });
   connect(SeznamUdrzbaBtn, &QPushButton::clicked, this, [this] { SeznamUdrzbaBtnClick(); });
   connect(FileName, &QLineEdit::textChanged, this, [this] { FileNameChange(); });
   connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
-  connect(CancelBtn, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-  connect(FileNameBtn, &QToolButton::clicked, this, [this] {
-    QFileDialog f(this, Qs(FImport ? "Otevřít" : "Uložit jako"), FileName->text(),
-                  "Talvoka database files (*.nx3);;All files (*.*)");
-    f.setDefaultSuffix("nx3");
-    if (FImport) {
-      f.setAcceptMode(QFileDialog::AcceptOpen);
-      f.setFileMode(QFileDialog::ExistingFile);
-      f.setOption(QFileDialog::ReadOnly);
-    } else {
-      f.setAcceptMode(QFileDialog::AcceptSave);
-    }
-    if (f.exec() == QDialog::Accepted && !f.selectedFiles().isEmpty()) FileName->setText(f.selectedFiles().first());
-  });
   FileNameChange();
 }
 
@@ -205,7 +148,7 @@ TUdrzbaSide TUdrzbaExchangeDlg::WorkSide() const {
 
 TUdrzbaSide TUdrzbaExchangeDlg::FileSide() const {
   const std::string file = FileName->text().toStdString();
-  return {PairSession(), HmgChosenFolder(file), HmgChosenTableName(file), "", false, ""};
+  return {FileSession(), HmgChosenFolder(file), HmgChosenTableName(file), "", false, ""};
 }
 
 TUdrzbaExchangeOptions TUdrzbaExchangeDlg::Options() const {
@@ -222,14 +165,6 @@ TUdrzbaExchangeOptions TUdrzbaExchangeDlg::Options() const {
                 : rbtRenumberAll->isChecked() ? csInsertAll
                                               : csNone;
   return o;
-}
-
-void TUdrzbaExchangeDlg::chbVsechnoClick() {
-  const bool some = !chbVsechno->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(SeznamUdrzbaBtn), static_cast<QWidget*>(PocetVybranychLb),
-                     static_cast<QWidget*>(PocetVybranychNumLb)})
-    w->setEnabled(some);
-  UpdateStartButton();
 }
 
 void TUdrzbaExchangeDlg::chbClearDestFileClick() {
@@ -252,47 +187,6 @@ void TUdrzbaExchangeDlg::FileNameChange() {
   UpdateStartButton();
 }
 
-void TUdrzbaExchangeDlg::UpdateStartButton() {
-  const std::string file = FileName->text().toStdString();
-  std::error_code ec;
-  const fs::path path(file);
-  const bool folder = !file.empty() && fs::is_directory(path.has_parent_path() ? path.parent_path() : ".", ec);
-  const bool chosen = chbVsechno->isChecked() || !FSele.empty();
-  StartBtn->setEnabled(false);
-  if (!FImport) {
-    bool valid = false;
-    if (folder && path.has_filename()) {
-      try {
-        const Ref<IjivManager> jiv = TablesJIV();
-        const Ref<IjivSession> s = jiv ? jiv->SessionOpen(PairSession()) : nullptr;
-        valid = s && s->ValidTableName(path.filename().string());
-      } catch (...) {
-        valid = false;
-      }
-    }
-    StartBtn->setEnabled(chosen && valid);
-    return;
-  }
-  const bool there = folder && fs::is_regular_file(path, ec);
-  ZaznamyBox->setEnabled(there);
-  chbVsechno->setEnabled(there);
-  if (!there) {
-    chbVsechno->setChecked(true);
-    for (QWidget* w : {static_cast<QWidget*>(SeznamUdrzbaBtn), static_cast<QWidget*>(PocetVybranychLb),
-                       static_cast<QWidget*>(PocetVybranychNumLb)})
-      w->setEnabled(false);
-  }
-  StartBtn->setEnabled(there && (chbVsechno->isChecked() || !FSele.empty()));
-}
-
-bool TUdrzbaExchangeDlg::Question(const std::string& Text) { return MessageQuestion(Text); }
-
-void TUdrzbaExchangeDlg::Error(const std::string& Text) { MessageError(Text); }
-
-bool TUdrzbaExchangeDlg::ChooseAreas(const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele) {
-  return UdrzbaChooseAreas(this, Areas, Sele);
-}
-
 void TUdrzbaExchangeDlg::SeznamUdrzbaBtnClick() {
   const TUdrzbaSide s = FImport ? FileSide() : WorkSide();
   TJivError error;
@@ -311,10 +205,7 @@ void TUdrzbaExchangeDlg::SeznamUdrzbaBtnClick() {
 int TUdrzbaExchangeDlg::Run(const TUdrzbaSide& Source, const TUdrzbaSide& Dest, const TUdrzbaExchangeOptions& O) {
   const Ref<TProgress> progress = MakeRef<TProgress>();
   TUdrzbaExchangeIo io;
-  io.Log = [&](const std::string& t) { progress->AddMsgToLog(t); };
-  io.Start = [&](int Max, const std::string& Caption) { progress->Execute(Max, Caption, true); };
-  io.Step = [&] { progress->Increment(1); };
-  io.Interrupted = [&] { return progress->FetchInterrupted(); };
+  ShowRunIn(*progress, io);
   io.Collision = [](const std::string& Caption, const std::string& File, const std::string& Text) {
     return TCollisionDlg::Execute(Caption, File,
                                   {"Přepsat", "Přeskočit", "Přečíslovat"},

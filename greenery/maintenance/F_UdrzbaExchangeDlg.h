@@ -4,28 +4,20 @@
 // they use) into a graphic file the user names; "Import oblastí údržby" brings them from such a
 // file into the work file. The collision answer is chosen here or asked at every collision.
 
-#include <cstdint>
 #include <functional>
-#include <set>
 #include <string>
 
+#include "greenery/maintenance/F_UdrzbaFileDlg.h"
 #include "greenery/maintenance/R_UdrzbaExchange.h"
-#include "rtl/Interfaces.h"
-#include "ui/T_xForm.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QToolButton;
 
 namespace korvi {
 
-class IUdrzbaFile;
-
-class TUdrzbaExchangeDlg : public TxForm {
+class TUdrzbaExchangeDlg : public TUdrzbaFileDlg {
 public:
   TUdrzbaExchangeDlg(QWidget* Owner, bool Import);
   ~TUdrzbaExchangeDlg() override;
@@ -35,11 +27,6 @@ public:
   static std::function<bool()> UsersInfoAllowed;
   static std::function<bool(const std::string& FileName)> UsersInfoExport, UsersInfoImport;
 
-  QGroupBox* ZaznamyBox;
-  QLabel* PocetVybranychLb;
-  QLabel* PocetVybranychNumLb;
-  QPushButton* SeznamUdrzbaBtn;
-  QCheckBox* chbVsechno;
   QGroupBox* DestFileBox;
   QLabel* lblCollision;
   QCheckBox* chbClearDestFile;
@@ -50,14 +37,7 @@ public:
   QCheckBox* chbUserInfoFile;  // chbExportUserInfoFile or chbImportUserInfoFile
   QCheckBox* chbCiselniku;  // chbExportCiselniku or chbImportCiselniku
   QGroupBox* SourceFileBox;  // the import's only
-  QLineEdit* FileName;       // fneDestFileName or fneSourceFileName
-  QToolButton* FileNameBtn;
-  QPushButton* CancelBtn;
-  QPushButton* StartBtn;
 
-  std::set<std::int32_t>& Sele() { return FSele; }
-  void UpdateStartButton();
-  void chbVsechnoClick();
   void chbClearDestFileClick();
   void FileNameChange();
   void SeznamUdrzbaBtnClick();
@@ -70,17 +50,11 @@ public:
 protected:
   void AfterShow() override;
   void hideEvent(QHideEvent* Event) override;
-  virtual bool Question(const std::string& Text);
-  virtual void Error(const std::string& Text);
-  virtual bool ChooseAreas(const Ref<IUdrzbaFile>& Areas, std::set<std::int32_t>& Sele);
   virtual int Run(const TUdrzbaSide& Source, const TUdrzbaSide& Dest, const TUdrzbaExchangeOptions& Options);
 
 private:
   void Build();
   std::string Section();
-  bool FImport;
-  bool FShown = false;
-  std::set<std::int32_t> FSele;
 };
 
 class TExportUdrzbaDlg : public TUdrzbaExchangeDlg {

@@ -11,10 +11,9 @@
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
 #include "greenery/maintenance/T_UdrzbaTerminy.h"
+#include "layers/grf/R_GrfDefinitions.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/R_GrfAttr.h"
-#include "objects/nonvisual/T_ObjLevels.h"
-#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/SysUtils.h"
 
@@ -169,52 +168,10 @@ private:
   // and on the way out the palette. A link travels without its password: a destination that has
   // the link keeps its own, a new one gets none.
   void CopyDefinitions() {
-    const TGrfIdt levelsIdt = TGrfIdt::Make(128, 0, 0, 0);
-    const TGrfIdt paletteIdt = TGrfIdt::Make(130, 0, 0, 0);
-    const TGrfIdt linksIdt = TGrfIdt::Make(133, 0, 0, 0);
-    if (const Ref<INVLevels> source = QueryInterface<INVLevels>(SrcGrf->ObjectRead(levelsIdt))) {
-      Ref<INVLevels> dest = QueryInterface<INVLevels>(DstGrf->ObjectRead(levelsIdt));
-      if (dest) {
-        for (int i = 0; i < source->LevelCount(); ++i) {
-          const tGrfLevelRec l = source->GetLevelRec(i);
-          if (dest->GetLevelExists(l.Number))
-            dest->SetLevelName(l.Number, l.Name);
-          else
-            dest->AddLevel(l.Number, l.Name);
-        }
-      } else {
-        dest = source;
-      }
-      if (!DstGrf->ObjectWrite(Ref<IMapObject>(dest), true))
-        Log("Nepodařilo se zapsat popis vrstev do cílového souboru");
-    }
-    if (!Opt.Import)
-      if (const Ref<IMapObject> palette = SrcGrf->ObjectRead(paletteIdt))
-        if (!DstGrf->ObjectWrite(palette, true)) Log("Nepodařilo se zapsat paletu barev do cílového souboru");
-    if (const Ref<INVLinkTable> source = QueryInterface<INVLinkTable>(SrcGrf->ObjectRead(linksIdt))) {
-      Ref<INVLinkTable> dest = QueryInterface<INVLinkTable>(DstGrf->ObjectRead(linksIdt));
-      if (!dest) {
-        auto fresh = MakeRef<tObjLinkTable>();
-        fresh->SetIdt(linksIdt);
-        dest = fresh;
-      }
-      for (int i = 0; i < source->LinkCount(); ++i) {
-        TLinkRow row = source->GetLinks(i);
-        row.Table.Password.clear();
-        bool kept = false;
-        for (int j = 0; j < dest->LinkCount() && !kept; ++j) {
-          const TLinkRow own = dest->GetLinks(j);
-          if (SameText(own.Name, row.Name)) {
-            row.Table.Password = own.Table.Password;
-            dest->LinkUpdate(row.Name, row.Table);
-            kept = true;
-          }
-        }
-        if (!kept) dest->LinkAdd(row.Name, row.Table);
-      }
-      if (!DstGrf->ObjectWrite(Ref<IMapObject>(dest), true))
-        Log("Nepodařilo se zapsat tabulku definičních souborů do cílového souboru");
-    }
+    if (!GrfMergeLevels(*SrcGrf, *DstGrf, false)) Log("Nepodařilo se zapsat popis vrstev do cílového souboru");
+    if (!Opt.Import && !GrfCopyPalette(*SrcGrf, *DstGrf)) Log("Nepodařilo se zapsat paletu barev do cílového souboru");
+    if (!GrfMergeLinkTable(*SrcGrf, *DstGrf, TGrfLinkPasswords::DestinationsOwn))
+      Log("Nepodařilo se zapsat tabulku definičních souborů do cílového souboru");
     if (Opt.UsersInfo) UsersInfo();
   }
 

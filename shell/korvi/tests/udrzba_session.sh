@@ -9,9 +9,13 @@
 # its operation and price picked from the firm's price list ("Volba operace"), a term added by
 # clicks on the month and decade buttons, the year chart showing it red; the list then shows the
 # operation. "Nástroje" > "Oblasti údržby" then exports the schedule into a pair of tables in a
-# folder and the areas into another graphic file there (the tables' files checked), and imports the
-# areas back with "Přečíslovat vše": the list of areas then shows the incoming area under number 2
-# beside area 1. Dialogs are clicked from where their windows stand. Each step's screenshot is kept.
+# folder (the tables' files checked); the exported term is marked carried out in the operation's
+# dialog (the chart turns green), and the schedule's import from the pair makes it planned again
+# (red). The areas go into another graphic file there (its tables checked) and come back, their
+# collision answered with "Přečíslovat" in the collision window the run asks: the list of areas
+# then shows the incoming area under number 2 beside area 1, and the area is deleted there. After
+# each run the main window's title is as before the runs. Dialogs are clicked from where their
+# windows stand. Each step's screenshot is kept.
 #
 # Usage: udrzba_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -77,6 +81,26 @@ rel() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
   printf '%d%s%d' $((X + $2)) "$4" $((Y + $3))
+}
+# A double click at a point of a window given from where its geometry places it (as click_rel).
+double_click_rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pointer_off $((X + $2)) $((Y + $3))
+  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click --repeat 2 --delay 80 1
+  sleep 0.5
+}
+# A window's width.
+width_of() { xdotool getwindowgeometry --shell "$1" | sed -n 's/^WIDTH=//p'; }
+# The main window's title is what it was before the runs again once a run has ended.
+expect_main_title() {
+  local title
+  for _ in $(seq 25); do
+    title=$(xdotool getwindowname "$main" 2>/dev/null)
+    [ "$title" = "$main_title" ] && return 0
+    sleep 0.2
+  done
+  fail "the main window's title stays \"$title\" after $1"
 }
 
 start_program
@@ -226,18 +250,25 @@ click_rel "$term" 985 189
 wait_gone '^Definování termínu$' 10
 sleep 1
 step term-added
-# The year chart: April's second and third decades and May's first red (planned), April's first
-# and May's second white.
-for cell in "246 383 red" "264 383 red" "296 383 red" "228 383 white" "314 383 white"; do
-  read -r dx dy want <<<"$cell"
-  read -r x y <<<"$(rel "$opdlg" "$dx" "$dy" ' ')"
-  rgb=$(convert "$last_shot" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info: 2>/dev/null)
-  read -r r g b <<<"$rgb"
-  case $want in
-    red) [ "$r" -gt 200 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] || fail "the chart's decade at $x,$y is not red ($rgb)" ;;
-    white) [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] || fail "the chart's decade at $x,$y is not white ($rgb)" ;;
-  esac
-done
+# The year chart of the operation's dialog in the last screenshot: April's second and third
+# decades and May's first in the colour given (red planned, green carried out), April's first and
+# May's second white. The dialog of an operation being edited has two rows more above its chart,
+# which stands the second argument's pixels lower from where the window's geometry places it.
+expect_chart() {
+  local cell dx dy want x y rgb r g b
+  for cell in "246 383 $1" "264 383 $1" "296 383 $1" "228 383 white" "314 383 white"; do
+    read -r dx dy want <<<"$cell"
+    read -r x y <<<"$(rel "$opdlg" "$dx" $((dy + ${2:-0})) ' ')"
+    rgb=$(convert "$last_shot" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info: 2>/dev/null)
+    read -r r g b <<<"$rgb"
+    case $want in
+      red) [ "$r" -gt 200 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] || fail "the chart's decade at $x,$y is not red ($rgb)" ;;
+      green) [ "$g" -gt 200 ] && [ "$r" -lt 80 ] && [ "$b" -lt 80 ] || fail "the chart's decade at $x,$y is not green ($rgb)" ;;
+      white) [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] || fail "the chart's decade at $x,$y is not white ($rgb)" ;;
+    esac
+  done
+}
+expect_chart red
 # "OK": the list writes the operation and shows it.
 click_rel "$opdlg" 697 414
 wait_gone '^Záznam operace údržby - zakládání$' 10
@@ -309,9 +340,26 @@ expect_tables() {
 }
 exchange="$root/vymena"
 mkdir -p "$exchange"
+# "Seznamy" > "Oblasti údržby" > "Správa oblastí údržby ...": the list of areas, its first row
+# focused.
+open_area_list() {
+  keys_to "$main" Escape
+  click_at 394 31
+  sleep 1
+  click_at 434 278
+  sleep 1
+  click_at 625 278
+  wait_window '^Seznam oblastí údržby' 30
+  list=$win
+  sleep 1
+  step "$1"
+}
 
 # The schedule's export into the pair Plan_UDR and Plan_UDR_OP: the file typed, "Spustit", the
 # question before the pair is emptied answered, the run's log closed.
+# The main window's title before the first run: "Korvi", or on korvi-server the application's
+# title of its record.
+main_title=$(xdotool getwindowname "$main")
 tools_udrzba 0 hmg-menu
 wait_window '^Export termínů \(harmonogramu\) operací oblastí údržby$' 30
 hmg=$win
@@ -333,6 +381,80 @@ step hmg-log
 keys_to "$win" Escape
 wait_gone '^Export termínů \(harmonogramu\) operací oblastí údržby$' 30
 expect_tables Plan_UDR Plan_UDR_OP
+expect_main_title "the schedule's export"
+
+# The area's list, its first row focused, and the operations of that area.
+open_area_operations() {
+  open_area_list "$1-areas"
+  click_rel "$list" 629 -6
+  sleep 1
+  click_rel "$list" 679 62
+  wait_window '^Seznam operací údržby' 30
+  ops=$win
+  sleep 1
+  step "$1-operations"
+  # A double click on the operation's row opens its dialog for editing.
+  double_click_rel "$ops" 300 41
+  wait_window '^Záznam operace údržby - editace$' 30
+  opdlg=$win
+  sleep 1
+  step "$1-operation"
+}
+close_area_operations() {
+  click_rel "$ops" 598 420
+  wait_gone '^Seznam operací údržby' 10
+  sleep 1
+  click_rel "$list" 598 420
+  wait_gone '^Seznam oblastí údržby' 10
+}
+# The exported term marked carried out in the work file: its decades turn green.
+open_area_operations done
+xdotool getwindowgeometry "$opdlg"
+# The term's row, then "Provedeno".
+click_rel "$opdlg" 558 52
+sleep 0.5
+click_rel "$opdlg" 663 337
+# The note that the term's decades lie ahead in this year.
+if try_window 'Informace$' 5; then
+  keys_to "$win" Return
+fi
+sleep 1
+step term-done
+expect_chart green 29
+click_rel "$opdlg" 697 441
+wait_gone '^Záznam operace údržby - editace$' 10
+sleep 1
+close_area_operations
+
+# The schedule's import from the pair (the file of its areas' table picked): the exported term
+# comes back as planned.
+tools_udrzba 1 hmg-import-menu
+wait_window '^Import termínů \(harmonogramu\) operací oblastí údržby$' 30
+hmgin=$win
+sleep 1
+xdotool getwindowgeometry "$hmgin"
+step hmg-import-dialog
+click_rel "$hmgin" 226 114
+type_text "$exchange/Plan_UDR.nx3"
+sleep 0.5
+step hmg-import-file
+click_rel "$hmgin" $(($(width_of "$hmgin") - 139)) 158
+wait_window 'Potvrzení$' 30
+sleep 0.5
+step hmg-import-question
+keys_to "$win" Return
+wait_log '^Import HMG operací údržby$' "$hmgin"
+sleep 1
+step hmg-import-log
+keys_to "$win" Escape
+wait_gone '^Import termínů \(harmonogramu\) operací oblastí údržby$' 30
+expect_main_title "the schedule's import"
+open_area_operations planned
+expect_chart red 29
+keys_to "$opdlg" Escape
+wait_gone '^Záznam operace údržby - editace$' 10
+sleep 1
+close_area_operations
 
 # The areas' export into the graphic file Vymena, made there with its area and operation tables.
 tools_udrzba 2 export-menu
@@ -351,23 +473,12 @@ step export-log
 keys_to "$win" Escape
 wait_gone '^Export oblastí údržby$' 30
 expect_tables Vymena Vymena_UDR Vymena_UDR_OP
+expect_main_title "the areas' export"
 
 # The areas' list before the import: the rows under the first one are empty.
 list_rows_below_first() {
   convert "$last_shot" -crop "560x40+$(rel "$list" 14 52 +)" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
-}
-open_area_list() {
-  keys_to "$main" Escape
-  click_at 394 31
-  sleep 1
-  click_at 434 278
-  sleep 1
-  click_at 625 278
-  wait_window '^Seznam oblastí údržby' 30
-  list=$win
-  sleep 1
-  step "$1"
 }
 open_area_list area-list-before
 before=$(list_rows_below_first)
@@ -375,8 +486,9 @@ before=$(list_rows_below_first)
 click_rel "$list" 598 420
 wait_gone '^Seznam oblastí údržby' 10
 
-# The areas come back from Vymena into the work file, whose area 1 they collide with: "Přečíslovat
-# vše" adds the incoming area under the next free number.
+# The areas come back from Vymena into the work file, whose area 1 they collide with: the run
+# asks in its collision window (of the run's caption and its fixed width of 380 pixels), where
+# "Přečíslovat" adds the incoming area under the next free number.
 tools_udrzba 3 import-menu
 wait_window '^Import oblastí údržby$' 30
 imp=$win
@@ -385,20 +497,53 @@ step import-dialog
 click_rel "$imp" 206 108
 type_text "$exchange/Vymena.nx3"
 sleep 0.5
-click_rel "$imp" 29 281
-sleep 0.5
-step import-renumber
+step import-file
 click_rel "$imp" 307 369
+collision=""
+for _ in $(seq 150); do
+  for id in $(xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Import oblastí údržby$' 2>/dev/null); do
+    [ "$id" != "$imp" ] && [ "$(width_of "$id")" = 380 ] && collision=$id
+  done
+  [ -n "$collision" ] && break
+  alive "waiting for the collision window"
+  sleep 0.2
+done
+[ -n "$collision" ] || fail "the import asked no collision"
+sleep 1
+xdotool getwindowgeometry "$collision"
+step import-collision
+click_rel "$collision" 311 107
+for _ in $(seq 50); do
+  xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Import oblastí údržby$' 2>/dev/null | grep -qx "$collision" || break
+  sleep 0.2
+done
 wait_log '^Import oblastí údržby$' "$imp"
 sleep 1
 step import-log
 keys_to "$win" Escape
 wait_gone '^Import oblastí údržby$' 30
+expect_main_title "the areas' import"
 
 # The list shows the second area under the first now.
 open_area_list area-list-after
 after=$(list_rows_below_first)
 [ "$after" -ge 40 ] || fail "the areas' list does not show the renumbered area ($after dark pixels below the first row)"
+# The renumbered area deleted: its row clicked, "Vymazání záznamu" behind the list toolbar's
+# chevron and its question answered; the list then shows the first area alone.
+click_rel "$list" 300 57
+sleep 0.5
+click_rel "$list" 629 -6
+sleep 1
+step area-to-delete
+click_rel "$list" 679 38
+wait_window 'Potvrzení$' 10
+sleep 0.5
+step area-delete-question
+keys_to "$win" Return
+sleep 1
+step area-deleted
+left=$(list_rows_below_first)
+[ "$left" -lt 20 ] || fail "the areas' list still shows the deleted area ($left dark pixels below the first row)"
 click_rel "$list" 598 420
 wait_gone '^Seznam oblastí údržby' 10
 
