@@ -42,7 +42,9 @@ namespace {
 
 class TPlanData : public sqlbench::TSqlTextBench {
 public:
-  TPlanData() {
+  // aPeerFirst: SQLite's tables are made before ours, so that our set-up is the last work of the
+  // process before its first query, as SQLite's is otherwise.
+  explicit TPlanData(bool aPeerFirst) {
     Trees = sqlbench::EnvInt("KORVI_BENCH_PLAN_TREES", 100000);
     const char* streets[] = {"na Bělidle", "Na Příkopě", "nad Lesem", "na Slupi", "Karlova", "náměstí Míru",
                              "naproti", "Bělehradská", "Chodská", "Hybernská", "Cejl"};
@@ -84,29 +86,32 @@ public:
       for (std::string& k : keys)
         if (k.find("(street)") != std::string::npos) k.replace(k.find("(street)"), 8, "(street COLLATE 'Czech')");
     }
-    for (const std::string& t : made) Run(t);
-    // KORVI_BENCH_PLAN_INDICES_FIRST=1 makes the indices before the rows, as the application's
-    // tables have them when their rows come (each key inserted with its record).
-    const bool indicesFirst = sqlbench::EnvInt("KORVI_BENCH_PLAN_INDICES_FIRST", 0) != 0;
-    if (indicesFirst)
-      for (const std::string& t : keys) Run(t);
-    Fill("trees", Trees, [&](int i) { return tree(i + 1); });
-    Fill("ops", 3 * Trees, [&](int i) { return op(i + 1); });
-    Fill("districts", 50, district);
-    Fill("taxa", 300, taxon);
-    Fill("links", Trees, link);
-    if (!indicesFirst)
-      for (const std::string& t : keys) Run(t);
+    auto ours = [&] {
+      for (const std::string& t : made) Run(t);
+      // KORVI_BENCH_PLAN_INDICES_FIRST=1 makes the indices before the rows, as the application's
+      // tables have them when their rows come (each key inserted with its record).
+      const bool indicesFirst = sqlbench::EnvInt("KORVI_BENCH_PLAN_INDICES_FIRST", 0) != 0;
+      if (indicesFirst)
+        for (const std::string& t : keys) Run(t);
+      Fill("trees", Trees, [&](int i) { return tree(i + 1); });
+      Fill("ops", 3 * Trees, [&](int i) { return op(i + 1); });
+      Fill("districts", 50, district);
+      Fill("taxa", 300, taxon);
+      Fill("links", Trees, link);
+      if (!indicesFirst)
+        for (const std::string& t : keys) Run(t);
+    };
+    auto peer = [&] {
 #ifdef KORVI_BENCH_SQLITE
-    // LIKE tells case apart, as ours does, so that its index serves a prefix.
-    Lite->Exec("PRAGMA case_sensitive_like = ON");
-    for (const std::string& t : tables) Lite->Exec(t);
-    auto bind = [](sqlite3_stmt* st, const std::vector<TVariant>& aRow) {
-      for (std::size_t c = 0; c < aRow.size(); ++c) {
-        const int k = static_cast<int>(c) + 1;
-        if (aRow[c].IsString()) sqlite3_bind_text(st, k, aRow[c].AsString().c_str(), -1, SQLITE_TRANSIENT);
-        else sqlite3_bind_int64(st, k, aRow[c].AsInt64());
-      }
+      // LIKE tells case apart, as ours does, so that its index serves a prefix.
+      Lite->Exec("PRAGMA case_sensitive_like = ON");
+      for (const std::string& t : tables) Lite->Exec(t);
+      auto bind = [](sqlite3_stmt* st, const std::vector<TVariant>& aRow) {
+        for (std::size_t c = 0; c < aRow.size(); ++c) {
+          const int k = static_cast<int>(c) + 1;
+          if (aRow[c].IsString()) sqlite3_bind_text(st, k, aRow[c].AsString().c_str(), -1, SQLITE_TRANSIENT);
+          else sqlite3_bind_int64(st, k, aRow[c].AsInt64());
+        }
     };
     LiteFill("trees", Trees, 7, [&](sqlite3_stmt* st, int i) { bind(st, tree(i + 1)); });
     LiteFill("ops", 3 * Trees, 3, [&](sqlite3_stmt* st, int i) { bind(st, op(i + 1)); });
@@ -116,6 +121,10 @@ public:
     for (const std::string& t : indices) Lite->Exec(t);
     Lite->Exec("ANALYZE");
 #endif
+    };
+    if (aPeerFirst) peer();
+    ours();
+    if (!aPeerFirst) peer();
   }
 
   // Compiles and runs the text, reads every row of its result; the plan is printed the first time.
@@ -162,8 +171,9 @@ public:
   static constexpr const char* kPassword = "bench";
 };
 
-TPlanData& PlanData() {
-  static TPlanData d;
+// The first call makes the data; aPeerFirst as the constructor's.
+TPlanData& PlanData(bool aPeerFirst = false) {
+  static TPlanData d(aPeerFirst);
   return d;
 }
 
@@ -324,7 +334,8 @@ void BM_PlanPreparedLookup(benchmark::State& state) {
 BENCHMARK(BM_PlanPreparedLookup)->Unit(benchmark::kMicrosecond);
 
 // Both: the first query of the process, compiled (prepared) and read once; meaningful only as the
-// first case a process runs. The minor page faults it takes are counted beside its time (both
+// first case a process runs. Each side's own set-up is the last work before it (ours makes the
+// peer's tables first), so that neither side meets caches the other one's set-up filled. The minor page faults it takes are counted beside its time (both
 // sides read the count alike, inside the timing), which tells code and memory met for the first
 // time apart from the cold caches of a long path.
 bool gOursQueried = false, gLiteQueried = false;
@@ -334,7 +345,7 @@ long MinorFaults() {
   return u.ru_minflt;
 }
 void BM_PlanFirstQuery(benchmark::State& state) {
-  TPlanData& d = PlanData();
+  TPlanData& d = PlanData(true);
   if (gOursQueried) {
     state.SkipWithError("not the first query of this process: run this case alone");
     return;

@@ -36,7 +36,9 @@ const char* const kRunDst = "CREATE TABLE Dst (Id INTEGER, K INTEGER, V INTEGER,
 
 class TRunData : public sqlbench::TSqlTextBench {
 public:
-  TRunData() {
+  // aPeerFirst: SQLite's tables are made before ours, so that our set-up is the last work of the
+  // process before its first query, as SQLite's is otherwise.
+  explicit TRunData(bool aPeerFirst) {
     RowCount = sqlbench::EnvInt("KORVI_BENCH_RUN_ROWS", 1000000);
     Tables = sqlbench::EnvInt("KORVI_BENCH_RUN_TABLES", 500);
     std::mt19937 r(21);
@@ -46,26 +48,33 @@ public:
     const std::vector<std::string> make = {
         "CREATE TABLE Src (Id INTEGER, K INTEGER, V INTEGER, W INTEGER)", kRunDst,
         "CREATE TABLE Chk (Id INTEGER, K INTEGER, V INTEGER, W INTEGER, CHECK (V >= 0))"};
-    for (const std::string& s : make) Run(s);
-    for (const char* t : {"Src", "Chk"})
-      Fill(t, RowCount, [&](int i) {
-        const auto& v = Values[static_cast<std::size_t>(i)];
-        return std::vector<TVariant>{i, v[0], v[1], v[2]};
-      });
-    // The dictionary of many tables: 500 tables of five to nine columns.
-    for (int t = 0; t < Tables; ++t) Run(ManyText(t));
+    auto ours = [&] {
+      for (const std::string& s : make) Run(s);
+      for (const char* t : {"Src", "Chk"})
+        Fill(t, RowCount, [&](int i) {
+          const auto& v = Values[static_cast<std::size_t>(i)];
+          return std::vector<TVariant>{i, v[0], v[1], v[2]};
+        });
+      // The dictionary of many tables: 500 tables of five to nine columns.
+      for (int t = 0; t < Tables; ++t) Run(ManyText(t));
+    };
+    auto peer = [&] {
 #ifdef KORVI_BENCH_SQLITE
-    for (const std::string& s : make) Lite->Exec(s);
-    for (const char* t : {"Src", "Chk"})
-      LiteFill(t, RowCount, 4, [&](sqlite3_stmt* st, int i) {
-        const auto& v = Values[static_cast<std::size_t>(i)];
-        sqlite3_bind_int(st, 1, i);
-        for (int c = 0; c < 3; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
-      });
-    Lite->Exec("BEGIN");
-    for (int t = 0; t < Tables; ++t) Lite->Exec(ManyText(t));
-    Lite->Exec("COMMIT");
+      for (const std::string& s : make) Lite->Exec(s);
+      for (const char* t : {"Src", "Chk"})
+        LiteFill(t, RowCount, 4, [&](sqlite3_stmt* st, int i) {
+          const auto& v = Values[static_cast<std::size_t>(i)];
+          sqlite3_bind_int(st, 1, i);
+          for (int c = 0; c < 3; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
+        });
+      Lite->Exec("BEGIN");
+      for (int t = 0; t < Tables; ++t) Lite->Exec(ManyText(t));
+      Lite->Exec("COMMIT");
 #endif
+    };
+    if (aPeerFirst) peer();
+    ours();
+    if (!aPeerFirst) peer();
   }
 
   static std::string ManyText(int t) {
@@ -78,8 +87,9 @@ public:
   std::vector<std::array<int, 3>> Values;
 };
 
-TRunData& RunData() {
-  static TRunData d;
+// The first call makes the data; aPeerFirst as the constructor's.
+TRunData& RunData(bool aPeerFirst = false) {
+  static TRunData d(aPeerFirst);
   return d;
 }
 
@@ -181,9 +191,10 @@ void BM_FieldsOfManyTables(benchmark::State& state) {
   sqlbench::SameWork(state, n, expected);
 }
 
-// The first listing of the process (its set-up done, nothing queried before): a process of its own.
+// The first listing of the process (its set-up done last, SQLite's before it, nothing queried
+// before): a process of its own.
 void BM_FieldsFirstQuery(benchmark::State& state) {
-  TRunData& d = RunData();
+  TRunData& d = RunData(true);
   std::int64_t n = 0;
   for (auto _ : state) n = d.Rows(kFieldsWarmUp);
   std::int64_t expected = -1;

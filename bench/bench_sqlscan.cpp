@@ -13,7 +13,7 @@
 // warming of a process, both sides run one query of another shape (kWarmUp, the same text on both)
 // before their timed loop, outside the timing, and report its time as the counter "first_ms". The
 // one-time cost is not dropped: BM_Scan/FirstQuery and its twin time that first query of each side's
-// process on its own (each side's own set-up done, nothing else queried; no aim set).
+// process on its own (each side's own set-up done last, nothing else queried; no aim set).
 //
 // Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
 // Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
@@ -37,7 +37,9 @@ namespace {
 
 class TScanData : public sqlbench::TSqlTextBench {
 public:
-  TScanData() {
+  // aPeerFirst: SQLite's tables are made before ours, so that our set-up is the last work of the
+  // process before its first query, as SQLite's is otherwise.
+  explicit TScanData(bool aPeerFirst) {
     RowCount = sqlbench::EnvInt("KORVI_BENCH_SCAN_ROWS", 1000000);
     std::mt19937 r(23);
     std::vector<std::array<int, 5>> rows(static_cast<std::size_t>(RowCount));
@@ -48,31 +50,39 @@ public:
     const char* kTable = "CREATE TABLE Scan (Id INTEGER, K INTEGER, V INTEGER, C INTEGER, T INTEGER, Name VARCHAR(12))";
     const char* kIndices[] = {"CREATE INDEX ScanK ON Scan (K)", "CREATE INDEX ScanT ON Scan (T)",
                               "CREATE INDEX ScanName ON Scan (Name)"};
-    Run(kTable);
-    Fill("Scan", RowCount, [&](int i) {
-      const auto& v = rows[static_cast<std::size_t>(i)];
-      return std::vector<TVariant>{i, v[0], v[1], v[2], v[3], "t" + std::to_string(v[4])};
-    });
-    for (const char* t : kIndices) Run(t);
+    auto ours = [&] {
+      Run(kTable);
+      Fill("Scan", RowCount, [&](int i) {
+        const auto& v = rows[static_cast<std::size_t>(i)];
+        return std::vector<TVariant>{i, v[0], v[1], v[2], v[3], "t" + std::to_string(v[4])};
+      });
+      for (const char* t : kIndices) Run(t);
+    };
+    auto peer = [&] {
 #ifdef KORVI_BENCH_SQLITE
-    Lite->Exec(kTable);
-    LiteFill("Scan", RowCount, 6, [&](sqlite3_stmt* st, int i) {
-      const auto& v = rows[static_cast<std::size_t>(i)];
-      sqlite3_bind_int(st, 1, i);
-      for (int c = 0; c < 4; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
-      std::string name = "t" + std::to_string(v[4]);
-      sqlite3_bind_text(st, 6, name.c_str(), -1, SQLITE_TRANSIENT);
-    });
-    for (const char* t : kIndices) Lite->Exec(t);
-    Lite->Exec("PRAGMA case_sensitive_like = ON; ANALYZE");
+      Lite->Exec(kTable);
+      LiteFill("Scan", RowCount, 6, [&](sqlite3_stmt* st, int i) {
+        const auto& v = rows[static_cast<std::size_t>(i)];
+        sqlite3_bind_int(st, 1, i);
+        for (int c = 0; c < 4; ++c) sqlite3_bind_int(st, c + 2, v[static_cast<std::size_t>(c)]);
+        std::string name = "t" + std::to_string(v[4]);
+        sqlite3_bind_text(st, 6, name.c_str(), -1, SQLITE_TRANSIENT);
+      });
+      for (const char* t : kIndices) Lite->Exec(t);
+      Lite->Exec("PRAGMA case_sensitive_like = ON; ANALYZE");
 #endif
+    };
+    if (aPeerFirst) peer();
+    ours();
+    if (!aPeerFirst) peer();
   }
 
   int RowCount = 0;
 };
 
-TScanData& ScanData() {
-  static TScanData d;
+// The first call makes the data; aPeerFirst as the constructor's.
+TScanData& ScanData(bool aPeerFirst = false) {
+  static TScanData d(aPeerFirst);
   return d;
 }
 
@@ -194,7 +204,7 @@ void BM_Scan_Sqlite(benchmark::State& state, const TScanQuery* aQuery) {
 // The first query of the process, once: meaningful only as the first benchmark a process runs
 // (tools/bench-ratios runs each case in a process of its own).
 void BM_ScanFirstQuery(benchmark::State& state) {
-  TScanData& d = ScanData();
+  TScanData& d = ScanData(true);
   if (gOursQueried) {
     state.SkipWithError("not the first query of this process: run this case alone");
     return;

@@ -666,6 +666,10 @@ public:
   bool UseNestedTransaction() const { return sbcUseNestedTransaction; }
 
   virtual bool sacIsWrapper() { return false; }
+  // Leaves the cursor as a fresh one of its table stands, so that it may stay open with nothing
+  // to read (no range, position, locks or read-ahead held); false when it cannot, which is every
+  // cursor that does not say otherwise.
+  virtual bool sbcIdle() { return false; }
   virtual void sbcMarkReadonly() = 0;
   virtual std::string sbcGetRootName() = 0;
   virtual TnxIndexPathPosition sbcGetPosition() = 0;

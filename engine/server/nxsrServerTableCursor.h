@@ -157,6 +157,7 @@ public:
   std::string sbcGetRootName() override;
   TnxIndexPathPosition sbcGetPosition() override;
   void sbcSetOnRequestClose(const Ref<InxRequestCloseHandler>& aHandler) override;
+  bool sbcIdle() override;
   void sbcGetStats(TnxServerTableStats& aStats) override;
   std::string sbcExtractPassword() override;
   InxFieldsSource* sbcGetKeyFieldsSource() override;

@@ -631,6 +631,21 @@ TnxErrorCode TnxServerTableCursor::stcSettleKeptPosition() {
   return 0;
 }
 
+bool TnxServerTableCursor::sbcIdle() {
+  // A filter may read what its maker owned; a task or a transaction's kept rows belong to work
+  // still going on.
+  if (Destroying() || Filter() || KeyFilter() || sbcTaskInfo || stcKeptPosition || !stcIndexPath) return false;
+  // What the cursor's end would let go: its locks, and the read-ahead's paths back to the index
+  // for the next reader.
+  if (stcTable && stcTable->Locks()) stcTable->Locks()->ClearAllLocks(this);
+  stcAheadGiveBack();
+  stcAhead.reset();
+  stcRangeStart.riValid = false;
+  stcRangeEnd.riValid = false;
+  stcIndexPath->SetToBof();
+  return true;
+}
+
 void TnxServerTableCursor::sbcSetToBegin() {
   stcKeptPosition.reset();
   stcIndexPath->SetToBof();

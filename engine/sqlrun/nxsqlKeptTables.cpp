@@ -69,21 +69,64 @@ void ReleaseKept(TnxAbstractCursor* aCursor) {
   if (found) FreeCursor(aCursor);
 }
 
+// Whether the database keeps the table (its use noted when it does).
+bool KeptAlready(TnxSqlAbstractDatabase* aDatabase, const std::string& aName) {
+  std::lock_guard<std::mutex> g(KeptLock());
+  std::vector<TKept>& kept = Kept();
+  DropDead(kept);
+  for (TKept& k : kept)
+    if (k.Database == aDatabase && k.Name == aName) {
+      k.Used = ++gUse;
+      return true;
+    }
+  return false;
+}
+
+// The cursor keeps the table open from now on: false when another one does already (the caller
+// then frees it). The oldest kept table of the database gives way past the most.
+bool AddKept(TnxSqlAbstractDatabase* aDatabase, const std::string& aName, TnxAbstractCursor* aCursor,
+             TnxSqlAbstractCursor* aSqlCursor) {
+  aSqlCursor->sbcSetOnRequestClose(nxCreateRequestCloseHandler([](TnxAbstractCursor* aSender) { ReleaseKept(aSender); }));
+  TnxAbstractCursor* evicted = nullptr;
+  bool twice = false;
+  {
+    std::lock_guard<std::mutex> g(KeptLock());
+    std::vector<TKept>& kept = Kept();
+    DropDead(kept);
+    std::size_t mine = 0;
+    auto oldest = kept.end();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->Database != aDatabase) continue;
+      twice = twice || it->Name == aName;
+      ++mine;
+      if (oldest == kept.end() || it->Used < oldest->Used) oldest = it;
+    }
+    if (!twice) {
+      if (mine >= nxSqlMostKeptTables && oldest != kept.end()) {
+        evicted = oldest->Cursor;
+        kept.erase(oldest);
+      }
+      TKept k;
+      k.Database = aDatabase;
+      k.DatabaseAlive = aDatabase->GetLifetimeMontior();
+      k.Name = aName;
+      k.Cursor = aCursor;
+      k.CursorAlive = aCursor->GetLifetimeMontior();
+      k.Used = ++gUse;
+      kept.push_back(std::move(k));
+    }
+  }
+  if (twice) aSqlCursor->sbcSetOnRequestClose(nullptr);
+  if (evicted) FreeCursor(evicted);
+  return !twice;
+}
+
 }  // namespace
 
 void nxSqlKeepTableOpen(TnxSqlAbstractDatabase* aDatabase, const std::string& aName, const std::string& aKey) {
   if (!aDatabase || aName.empty() || aDatabase->Destroying()) return;
   const std::string name = KeptName(aName);
-  {
-    std::lock_guard<std::mutex> g(KeptLock());
-    std::vector<TKept>& kept = Kept();
-    DropDead(kept);
-    for (TKept& k : kept)
-      if (k.Database == aDatabase && k.Name == name) {
-        k.Used = ++gUse;
-        return;
-      }
-  }
+  if (KeptAlready(aDatabase, name)) return;
   // The thread's last error stays what it was: a cursor of our own that does not open is no
   // error of the statement (its table then closes when the statement's cursor goes, as before).
   TnxErrorCode lastCode = 0;
@@ -99,38 +142,17 @@ void nxSqlKeepTableOpen(TnxSqlAbstractDatabase* aDatabase, const std::string& aN
     FreeCursor(c);
     return;
   }
-  cursor->sbcSetOnRequestClose(nxCreateRequestCloseHandler([](TnxAbstractCursor* aSender) { ReleaseKept(aSender); }));
-  TnxAbstractCursor* evicted = nullptr;
-  bool twice = false;
-  {
-    std::lock_guard<std::mutex> g(KeptLock());
-    std::vector<TKept>& kept = Kept();
-    DropDead(kept);
-    std::size_t mine = 0;
-    auto oldest = kept.end();
-    for (auto it = kept.begin(); it != kept.end(); ++it) {
-      if (it->Database != aDatabase) continue;
-      twice = twice || it->Name == name;
-      ++mine;
-      if (oldest == kept.end() || it->Used < oldest->Used) oldest = it;
-    }
-    if (!twice) {
-      if (mine >= nxSqlMostKeptTables && oldest != kept.end()) {
-        evicted = oldest->Cursor;
-        kept.erase(oldest);
-      }
-      TKept k;
-      k.Database = aDatabase;
-      k.DatabaseAlive = aDatabase->GetLifetimeMontior();
-      k.Name = name;
-      k.Cursor = c;
-      k.CursorAlive = c->GetLifetimeMontior();
-      k.Used = ++gUse;
-      kept.push_back(std::move(k));
-    }
-  }
-  if (twice) FreeCursor(c);
-  if (evicted) FreeCursor(evicted);
+  if (!AddKept(aDatabase, name, c, cursor)) FreeCursor(c);
+}
+
+bool nxSqlKeepTableCursor(TnxSqlAbstractDatabase* aDatabase, const std::string& aName, TnxSqlAbstractCursor* aCursor) {
+  if (!aDatabase || !aCursor || aName.empty() || aDatabase->Destroying() || aCursor->Destroying()) return false;
+  const std::string name = KeptName(aName);
+  if (KeptAlready(aDatabase, name)) return false;
+  // A cursor that reads nothing keeps the table: one that holds a place, a range or rows read
+  // ahead would hold them for as long as the table is kept.
+  if (aCursor->OpenMode() != omReadOnly || !aCursor->sbcIdle()) return false;
+  return AddKept(aDatabase, name, aCursor, aCursor);
 }
 
 void nxSqlReleaseKeptTables(TnxSqlAbstractDatabase* aDatabase) {

@@ -15,6 +15,7 @@
 namespace korvi {
 
 class TnxSqlAbstractDatabase;
+class TnxSqlAbstractCursor;
 
 constexpr std::size_t nxSqlMostKeptTables = 32;
 
@@ -22,6 +23,10 @@ constexpr std::size_t nxSqlMostKeptTables = 32;
 // its own does not open: the table then closes as before). aKey: the table's password, as the
 // statement opened it.
 void nxSqlKeepTableOpen(TnxSqlAbstractDatabase* aDatabase, const std::string& aName, const std::string& aKey);
+// A statement's read-only cursor of the table, at the statement's end, keeps the table open in
+// place of one opened for it: true when the cursor was taken (left idle, it now belongs here),
+// false when the table is kept already or the cursor cannot be left idle (the caller frees it).
+bool nxSqlKeepTableCursor(TnxSqlAbstractDatabase* aDatabase, const std::string& aName, TnxSqlAbstractCursor* aCursor);
 // Closes the cursors that keep the database's tables open.
 void nxSqlReleaseKeptTables(TnxSqlAbstractDatabase* aDatabase);
 // The tables kept open for the database.

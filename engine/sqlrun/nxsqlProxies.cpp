@@ -585,10 +585,15 @@ TnxSqlTableProxy* TnxSqlDatabaseProxy::TableByName(TnxObject* aOwner, const std:
   // A stored table by its name (no child, no temporary or internal table) stays open for the
   // database's next statements, with its cached blocks; not for a statement that wants it alone.
   const char first = aName.empty() ? ' ' : aName[0];
+  // A read-only statement hands its own cursor over when it is done with it; a writer keeps one
+  // opened for it, which reads nothing (its own holds the writes' place and locks).
+  auto* t = new TnxSqlTableProxy(aOwner, this, cursor, aName, aAlias, OpenMode, false);
   if (OpenMode != somWriteExclusive && first != '#' && first != '<' && first != '$' && first != ' ' &&
-      aName.find(':') == std::string::npos && !sdpDestroyPrepared)
-    nxSqlKeepTableOpen(db, aName, aKey);
-  return new TnxSqlTableProxy(aOwner, this, cursor, aName, aAlias, OpenMode, false);
+      aName.find(':') == std::string::npos && !sdpDestroyPrepared) {
+    if (OpenMode == somReadOnly && cursor->OpenMode() == omReadOnly) t->KeepTableOpenAtClose(db, aName);
+    else nxSqlKeepTableOpen(db, aName, aKey);
+  }
+  return t;
 }
 
 bool TnxSqlDatabaseProxy::TableExists(const std::string& aName, const std::string& aKey) {

@@ -769,6 +769,8 @@ public:
   TnxSqlDatabaseProxy* Database() const { return FDataBase; }
   bool IsTemp() const { return FIsTemp; }
   void SetIsTemp(bool v) { FIsTemp = v; }
+  // At its close the cursor keeps the table open for aDatabase (see FKeepFor).
+  void KeepTableOpenAtClose(TnxSqlAbstractDatabase* aDatabase, const std::string& aName);
   bool LeaveCursorOpen() const { return FLeaveOpen; }
   void SetLeaveCursorOpen(bool v) { FLeaveOpen = v; }
   TnxObject* Owner() const { return FOwner; }
@@ -811,6 +813,11 @@ protected:
 
   TnxSqlAbstractCursor* stpCursor;
   Ref<InxLifetimeMonitorRef> stpCursorMonitor;
+  // A stored table read by name: at its close the cursor keeps the table open for the database's
+  // next statements (nxSqlKeepTableCursor) instead of a cursor opened for that alone.
+  TnxSqlAbstractDatabase* FKeepFor = nullptr;
+  Ref<InxLifetimeMonitorRef> FKeepForAlive;
+  std::string FKeepName;
   // Whether the database proxy still lives when a result that was never made gives its dictionary
   // back: a statement may be freed after the database proxy it was bound to.
   Ref<InxLifetimeMonitorRef> FPendingDataBaseMonitor;

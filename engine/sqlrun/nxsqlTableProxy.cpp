@@ -12,6 +12,7 @@
 #include "engine/base/nxsdFileDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/server/nxsrBaseServerEngine.h"
+#include "engine/sqlrun/nxsqlKeptTables.h"
 #include "engine/sqlrun/nxsqlProxies.h"
 #include "engine/storage/nxsrRecordEngineBase.h"
 #include "engine/storage/nxsrServerDataDict.h"
@@ -135,12 +136,22 @@ void TnxSqlTableProxy::Close() {
   FHeldPos = -1;
   FClosed = true;
   TnxSqlAbstractCursor* c = MadeCursor();
+  TnxSqlAbstractDatabase* keepFor = FKeepFor && FKeepForAlive && FKeepForAlive->IsAlive() ? FKeepFor : nullptr;
+  FKeepFor = nullptr;
+  FKeepForAlive = nullptr;
   if (c && !c->Destroying()) {
     c->sbcSetOnRequestClose(nullptr);
-    TnxAbstractServerObject::Free(c);
+    if (!keepFor || (FDataBase && FDataBase->DestroyPrepared()) || !nxSqlKeepTableCursor(keepFor, FKeepName, c))
+      TnxAbstractServerObject::Free(c);
   }
   stpCursor = nullptr;
   stpCursorMonitor = nullptr;
+}
+
+void TnxSqlTableProxy::KeepTableOpenAtClose(TnxSqlAbstractDatabase* aDatabase, const std::string& aName) {
+  FKeepFor = aDatabase;
+  FKeepForAlive = aDatabase ? aDatabase->GetLifetimeMontior() : nullptr;
+  FKeepName = aName;
 }
 
 void TnxSqlTableProxy::ReleaseCursor() {

@@ -70,6 +70,16 @@ protected:
     return r;
   }
 
+  // The cursors of the side's database open on table t.
+  static int Cursors(TSide& s) {
+    TnxPadlockGuard g(s.Db->adCursorsPadlock);
+    int n = 0;
+    for (TnxAbstractCursor* c = s.Db->adCursorsHead; c; c = c->acDatabaseNext)
+      if (auto* sc = dynamic_cast<TnxSqlAbstractCursor*>(c); sc && !sc->IsResultSet && nxSqlSameText(sc->RootName(), "t"))
+        ++n;
+    return n;
+  }
+
   TTempFolder Folder;
   TEngine E{nxOption(seoCloseInactiveTables)};
   TnxSqlEngine Sql;
@@ -107,6 +117,39 @@ TEST_F(KeptTables, AKeptTableGivesWayToADropAndARestructure) {
   // The side's own exclusive change.
   ASSERT_EQ(StatementExec(A.Stmt, "ALTER TABLE t DROP COLUMN kind"), "");
   EXPECT_EQ(Rows(A, "SELECT * FROM t"), (std::vector<std::string>{"7|nová"}));
+}
+
+// A statement that only reads leaves its own cursor to keep the table, wherever it stood (an
+// index range read ahead and left after three rows, a table read twice by one join); the table
+// is then held by that one cursor, which answers nothing of its past: later statements of both
+// sides read and change the table as ever, and a restructure still gets it alone.
+TEST_F(KeptTables, AReadingStatementLeavesItsOwnCursorToKeepTheTable) {
+  std::string fill = "CREATE TABLE t (id INTEGER, name VARCHAR(20)); INSERT INTO t VALUES (1, 'r1')";
+  for (int i = 2; i <= 50; ++i) fill += ", (" + std::to_string(i) + ", 'r" + std::to_string(i) + "')";
+  // The index is made last: it wants the table alone, so that nothing keeps it before the reads.
+  ASSERT_EQ(StatementExec(A.Stmt, fill + "; CREATE INDEX ix_t ON t (id)"), "");
+  ASSERT_EQ(nxSqlKeptTableCount(A.Db), 0u);
+  ASSERT_EQ(Cursors(A), 0);
+  const std::string top = "SELECT TOP 3 id FROM t WHERE id >= 10 ORDER BY id";
+  EXPECT_EQ(Rows(A, top), (std::vector<std::string>{"10", "11", "12"}));
+  EXPECT_EQ(nxSqlKeptTableCount(A.Db), 1u);
+  EXPECT_EQ(Cursors(A), 1);
+  EXPECT_EQ(Rows(A, "SELECT a.id, b.name FROM t a, t b WHERE a.id = b.id AND a.id < 3"),
+            (std::vector<std::string>{"1|r1", "2|r2"}));
+  EXPECT_EQ(nxSqlKeptTableCount(A.Db), 1u);
+  EXPECT_EQ(Cursors(A), 1);
+  ASSERT_EQ(StatementExec(B.Stmt, "DELETE FROM t WHERE id BETWEEN 10 AND 11; UPDATE t SET name = 'nový' WHERE id = 12"),
+            "");
+  EXPECT_EQ(Rows(A, "SELECT TOP 3 id, name FROM t WHERE id >= 10 ORDER BY id"),
+            (std::vector<std::string>{"12|nový", "13|r13", "14|r14"}));
+  // A writer of the side in a transaction, with the kept cursor beside it.
+  ASSERT_EQ(StatementExec(A.Stmt, "START TRANSACTION; UPDATE t SET name = 'starý' WHERE id = 13; COMMIT"), "");
+  EXPECT_EQ(Rows(A, "SELECT name FROM t WHERE id = 13"), (std::vector<std::string>{"starý"}));
+  ASSERT_EQ(StatementExec(B.Stmt, "ALTER TABLE t ADD note VARCHAR(5)"), "");
+  EXPECT_EQ(nxSqlKeptTableCount(A.Db), 0u);
+  EXPECT_EQ(Cursors(A), 0);
+  EXPECT_EQ(Rows(A, "SELECT COUNT(*) FROM t WHERE note IS NULL"), (std::vector<std::string>{"48"}));
+  EXPECT_EQ(Cursors(A), 1);
 }
 
 TEST_F(KeptTables, KeptTablesGoWithTheirDatabaseAndTheOldestPastTheLimit) {
