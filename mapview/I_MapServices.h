@@ -79,6 +79,8 @@ public:
   }
   // The number of outlines the window's cache holds.
   virtual int OutlineCount(int WinID) { return 0; }
+  // The number of segments of those outlines (a closed one has its closing segment too).
+  virtual int OutlineSegmentCount(int WinID) { return OutlineCount(WinID); }
 
   // The chosen algorithm, and the one the next snap uses (back to the chosen one after a snap
   // succeeds); setting the chosen one leaves the next one as it is.

@@ -252,6 +252,15 @@ int TSnapMgr::OutlineCount(int WinID) {
   return c ? static_cast<int>(c->Entries.size()) : 0;
 }
 
+int TSnapMgr::OutlineSegmentCount(int WinID) {
+  TWinCache* c = Cache(WinID);
+  if (!c) return 0;
+  std::int64_t n = 0;
+  for (const TEntry& e : c->Entries)
+    if (e.Count >= 2) n += e.AutoClose ? e.Count : e.Count - 1;
+  return static_cast<int>(std::min<std::int64_t>(n, std::numeric_limits<int>::max()));
+}
+
 void TSnapMgr::ObjectDelete(int WinID, const TSnapInfo& Info) {
   ++FRemovals;
   if (TWinCache* c = Cache(WinID)) {

@@ -69,6 +69,7 @@ public:
   void OutlineAdd(int WinID, const TDynCoordIArray& Line, bool AutoClose) override;
   void OutlineAddShared(int WinID, const TSharedCoordsI& Line, bool AutoClose) override;
   int OutlineCount(int WinID) override;
+  int OutlineSegmentCount(int WinID) override;
   void ObjectDelete(int WinID, const TSnapInfo& Info) override;
   bool NearOutline(int WinID, const TMapCoordF& P, TAbscissa& A) override;
   bool FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses& Lines) override;

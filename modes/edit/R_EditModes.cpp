@@ -5,6 +5,8 @@
 #include "modes/edit/O_EditArea.h"
 #include "modes/edit/O_EditDimension.h"
 #include "modes/edit/O_EditText.h"
+#include "modes/edit/O_EquidistantLine.h"
+#include "modes/edit/O_FollowContour.h"
 #include "modes/edit/O_EditLine.h"
 #include "modes/edit/O_EditGroup.h"
 #include "modes/edit/O_EditPicture.h"
@@ -30,6 +32,10 @@ void RegisterEditModes(IMapOMD& Omd) {
   RegisterTextMode(Omd);
   RegisterPictureMode(Omd);
   RegisterGroupMode(Omd);
+  // The offset line and the contour following are log-in modes that stand above the log-in (they
+  // work on the editing modes' objects and lines): they come with these.
+  RegisterEquidistantMode(Omd);
+  RegisterFollowContourMode(Omd);
 }
 
 }  // namespace korvi

@@ -80,6 +80,8 @@
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
+#include "modes/edit/Tb_EquidistantLine.h"
+#include "modes/edit/Tb_FollowContour.h"
 #include "modes/edit/Tb_GrfAttributes.h"
 #include "modes/edit/Tb_GrfCreate.h"
 #include "modes/edit/Tb_GrfTran.h"
@@ -1325,6 +1327,8 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterLabelToolBar(*gui);
   RegisterTransformToolBars(*gui);
   RegisterGrfEditToolBar(*gui);
+  RegisterEquidistantToolBar(*gui);
+  RegisterFollowContourToolBar(*gui);
   RegisterPresetToolBar(*gui);
   // The theme toolbars exist only with the application's style and label theme modules.
   ThemeToolBarHooks().Themes = [](bool Labels) -> Ref<IObjStyleThemes> {

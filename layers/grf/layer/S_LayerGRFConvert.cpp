@@ -342,11 +342,8 @@ void TLayerGRF::Equidistant() {
   Ref<IOmEquidistantLine> mode;
   if (omd && omd->ModeActivate(omEquidistantLine, dbaEquidistant))
     mode = QueryInterface<IOmEquidistantLine>(omd->GetRunningMode(omEquidistantLine));
-  if (!mode) {
-    // The offset mode is not in this program yet: nothing was locked or written.
-    NotYet("Ekvidistanta");
-    return;
-  }
+  // The dispatcher reported a mode it could not start; nothing was locked or written.
+  if (!mode) return;
   Ref<TLayerGRF> self(this);
   mode->SetSourceObject(source);
   mode->SetCallBack([self](TDBAction A, bool Ok, const Ref<IGrfObject>& O) { self->EquidistantCreate(A, Ok, O); });

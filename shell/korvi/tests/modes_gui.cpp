@@ -161,16 +161,18 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   for (QAction* a : modes->actions())
     if (a->isVisible()) shown.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
   // The vector layer's selection mode comes first, then the log-in's modes.
-  EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Print", "A_Ident", "-",
-                                             "A_ShiftMode", "A_CancelMode", "A_AcceptMode", "A_ClearMode"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Print",
+                                             "FollowContour", "A_Ident", "-", "A_ShiftMode", "A_CancelMode",
+                                             "A_AcceptMode", "A_ClearMode"}));
   // The entries are nodes of the menu's tree: a new build keeps them.
   Gui->MainMenuBar()->Build();
   modes = Gui->MainMenu("OperatingModesMnu");
   ASSERT_NE(modes, nullptr);
   int kept = 0;
   for (QAction* a : modes->actions())
-    for (const char* name : {"A_Zoom", "A_Move", "A_MeasureDistance", "A_Ident"}) kept += a->objectName() == name;
-  EXPECT_EQ(kept, 4);
+    for (const char* name : {"A_Zoom", "A_Move", "A_MeasureDistance", "FollowContour", "A_Ident"})
+      kept += a->objectName() == name;
+  EXPECT_EQ(kept, 5);
 
   Ref<IMapOMD> omd = ViewOMD();
   ASSERT_TRUE(omd);

@@ -338,6 +338,14 @@ public:
   using TOperatingMode::TOperatingMode;
   Ref<IGrfObject> GetSourceObject() override { return FSource; }
   void SetSourceObject(const Ref<IGrfObject>& Value) override { FSource = Value; }
+  TEquidistantPosition GetPosition() override { return epCenter; }
+  void SetPosition(TEquidistantPosition) override {}
+  double GetDistance() override { return 0; }
+  void SetDistance(double) override {}
+  double GetWidth() override { return 0; }
+  void SetWidth(double) override {}
+  std::uint8_t GetNumberOfCopies() override { return 1; }
+  void SetNumberOfCopies(std::uint8_t) override {}
   TModeCallBack GetCallBack() override { return FCallBack; }
   void SetCallBack(TModeCallBack Value) override { FCallBack = std::move(Value); }
   bool GetAllowAcceptObject() override { return FAllow; }
@@ -351,8 +359,13 @@ private:
 
 TEST_F(GroupCommands, AnOffsetCopyGoesThroughTheCreationChainUnderANewIdentityAndACancelWritesNothing) {
   SelectIdts({LineIdt(2)});
-  // Without the mode in the program nothing is started or written.
+  // The program's own offset mode starts on the work object; ended unchanged, it writes nothing.
   Layer->Equidistant();
+  Ref<IOmEquidistantLine> own = QueryInterface<IOmEquidistantLine>(Reg->Dispatcher->GetRunningMode(omEquidistantLine));
+  ASSERT_TRUE(own);
+  ASSERT_TRUE(own->GetSourceObject());
+  EXPECT_TRUE(SameGrfIdt(own->GetSourceObject()->Idt(), LineIdt(2)));
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omEquidistantLine));
   EXPECT_EQ(All().size(), 5u);
   EXPECT_TRUE(GApp->Log.empty());
 
