@@ -280,7 +280,12 @@ void TtbGeodetic::A_GeodeticExecute(int K) {
     UpdateControls();
     return;
   }
-  if (omd->ActiveMode() != omGeodetic) omd->ModeActivate(omGeodetic, ModeNoAction);
+  if (omd->ActiveMode() != omGeodetic && omd->ModeActivate(omGeodetic, ModeNoAction) && AutoShow() &&
+      ToolBar()->isHidden()) {
+    // The fields and the accept button come with the mode and go with it again.
+    ToolBar()->show();
+    FShownByMode = true;
+  }
   const auto mode = static_cast<TGeodeticMode>(K);
   if (Ref<IOMGeodetic> g = Geodetic()) {
     // The button of the running construction ends the mode.
@@ -351,6 +356,10 @@ void TtbGeodetic::UpdateControls() {
   TMapGUIToolBar::UpdateControls();
   Ref<IMapOMD> omd = ViewOMD();
   IMapWindows* windows = ViewMapWindows();
+  if (FShownByMode && !(omd && omd->GetIsRunning(omGeodetic))) {
+    FShownByMode = false;
+    ToolBar()->hide();
+  }
   const bool usable = windows && windows->Active() && !TestGlobalFlag(gfProcessRunning);
   const bool active = omd && omd->ActiveMode() == omGeodetic;
   Ref<IOMGeodetic> g = Geodetic();

@@ -72,6 +72,8 @@ private:
   QAction* FEdRALabelItem = nullptr;
   QAction* FEdRBLabelItem = nullptr;
   bool FUpdating = false;
+  // The toolbar was shown because its command started the mode: it hides when the mode ends.
+  bool FShownByMode = false;
 };
 
 }  // namespace korvi

@@ -243,6 +243,26 @@ TEST_F(GeodeticToolBar, AcceptHandsTheSolutionToTheMeasuringAndClearStartsTheCon
   EXPECT_EQ(measure->GetPoints().size(), 1u);
 }
 
+TEST_F(GeodeticToolBar, AHiddenToolBarComesWithTheModeFromTheMenuAndGoesWithIt) {
+  Tb->ToolBar()->hide();
+  Tb->UpdateControls();
+  QAction* item = Tb->Action("Geodetic");
+  ASSERT_TRUE(item->isEnabled());
+  item->trigger();
+  ASSERT_EQ(Modes->ActiveMode(), omGeodetic);
+  EXPECT_EQ(Mode()->GetGeodeticMode(), gmCirclesIntersection) << "the construction started last";
+  EXPECT_FALSE(Tb->ToolBar()->isHidden());
+  ClickButton("CancelBtn");
+  Tb->UpdateControls();
+  EXPECT_TRUE(Tb->ToolBar()->isHidden());
+  // A toolbar the user keeps shown stays when the mode ends.
+  Tb->ToolBar()->show();
+  item->trigger();
+  ClickButton("CancelBtn");
+  Tb->UpdateControls();
+  EXPECT_FALSE(Tb->ToolBar()->isHidden());
+}
+
 TEST_F(GeodeticToolBar, TheConstructionStartedLastIsKeptAndTheMainToolsButtonStandsForIt) {
   auto* main = new TMainToolsDouble(Main.get());
   main->Init();
