@@ -1,5 +1,6 @@
 #include "modes/R_LoginModes.h"
 
+#include "modes/O_Geodetic.h"
 #include "modes/O_Ident.h"
 #include "modes/O_Intersection.h"
 #include "modes/O_View.h"
@@ -7,8 +8,10 @@
 namespace korvi {
 
 void RegisterLoginModes(IMapOMD& Omd) {
-  // In the log-in's order: the view modes and measuring, the constructions, then identification.
+  // In the log-in's order: the view modes and measuring, the geodetic constructions, the snap's
+  // constructions, then identification.
   RegisterViewModes(Omd);
+  RegisterGeodeticMode(Omd);
   RegisterConstructionModes(Omd);
   RegisterIdentModes(Omd);
 }

@@ -586,7 +586,8 @@ TEST(LoginModes, TheLogInRegistersItsModesInItsOrderUnderTheirClassNames) {
   const std::vector<std::pair<TOperatingModeType, std::string>> want = {
       {omZoom, "TOMZoom"},           {omMoveView, "TOMMoveView"},     {omScaleView, "TOMScaleView"},
       {omRotateView, "TOMRotateView"}, {omSkewView, "TOMSkewView"},   {omMeasureDistance, "TOmMeasureDistance"},
-      {omIntersection, "TOMIntersection"}, {omInterpolation, "TOMInterpolation"}, {omIdent, "TOMIdent"}};
+      {omGeodetic, "TOMGeodetic"},   {omIntersection, "TOMIntersection"}, {omInterpolation, "TOMInterpolation"},
+      {omIdent, "TOMIdent"}};
   EXPECT_EQ(got, want);
 }
 

@@ -57,6 +57,7 @@
 #include "modes/M_OMD.h"
 #include "modes/O_Print.h"
 #include "modes/R_LoginModes.h"
+#include "modes/Tb_Geodetic.h"
 #include "modes/Tb_Measure.h"
 #include "modes/Tw_Ident.h"
 #include "modes/Tw_PrecisionInput.h"
@@ -1060,6 +1061,9 @@ void TMapLogin::Init_MapGUI() {
                           [](QMainWindow* o) -> TMapToolWindow* { return new TTwPrecissionInput(o); });
   gui->RegisterToolBar(TtbMeasureDistance::StaticClassName, [](QWidget* o) { return new TtbMeasureDistance(o); });
   if (printMap) gui->RegisterToolBar(TtbPrint::StaticClassName, [](QWidget* o) { return new TtbPrint(o); });
+  // The geodetic constructions over the measuring or an editing mode; after the print's toolbar,
+  // so that the menu of the modes keeps the places of the items before them.
+  gui->RegisterToolBar(TtbGeodetic::StaticClassName, [](QWidget* o) { return new TtbGeodetic(o); });
   // "Zobrazení a identifikace": each layer's branch of the display tree for the chosen map window,
   // in the window's draw order; a switch redraws the window (or every window).
   gui->RegisterToolWindow(TTwLayerDisplay::StaticClassName, [g](QMainWindow* o) -> TMapToolWindow* {

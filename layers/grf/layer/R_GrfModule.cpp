@@ -41,7 +41,9 @@
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/edit/Fr_GrfIdent.h"
+#include "modes/O_Geodetic.h"
 #include "modes/O_Ident.h"
+#include "modes/Tb_Geodetic.h"
 #include "modes/Tw_Ident.h"
 #include "objects/T_ObjGroup.h"
 #include "shell/gui/MapGUI.h"
@@ -77,6 +79,7 @@
 #include "modes/edit/Dlg_LevelTable.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/defeditor/ObjDefDlg.h"
+#include "objects/defeditor/R_DefEditorTools.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
 #include "modes/edit/Tb_ActiveLevel.h"
@@ -839,6 +842,11 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   // The definitions table of the active file; its picker by look is the editing modes' picker and
   // its editor the definition editor (which also answers the object toolbar while it is open).
   InstallDefinitionEditor();
+  // The editor's map constructs points with the geodetic constructions as the program's does.
+  DefEditorTools().ToolBars[TtbGeodetic::StaticClassName] = [](QWidget* o) -> TMapGUIToolBar* {
+    return new TtbGeodetic(o);
+  };
+  DefEditorTools().Modes[omGeodetic] = GeodeticModeClass();
   // The code-book window and the link tables window open from the layer's commands.
   InstallCodeBookWindows();
   TDefsDlg::PickerHook() = [](const TJivFullName& Table, std::uint8_t Kind, std::int32_t& Number) {

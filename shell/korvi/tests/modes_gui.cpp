@@ -162,8 +162,8 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
     if (a->isVisible()) shown.push_back(a->isSeparator() ? "-" : a->objectName().toStdString());
   // The vector layer's selection mode comes first, then the log-in's modes.
   EXPECT_EQ(shown, (std::vector<std::string>{"A_GrfSelectMode", "A_Zoom", "A_Move", "A_MeasureDistance", "A_Print",
-                                             "FollowContour", "A_Ident", "-", "A_ShiftMode", "A_CancelMode",
-                                             "A_AcceptMode", "A_ClearMode"}));
+                                             "Geodetic", "FollowContour", "A_Ident", "-", "A_ShiftMode",
+                                             "A_CancelMode", "A_AcceptMode", "A_ClearMode"}));
   // The entries are nodes of the menu's tree: a new build keeps them.
   Gui->MainMenuBar()->Build();
   modes = Gui->MainMenu("OperatingModesMnu");
@@ -213,6 +213,19 @@ TEST_F(ModesInProgram, TheModesMenuStartsTheModesAndTheTableGroupsTheirCommands)
   EXPECT_EQ(omd->ActiveMode(), omPrint);
   entry("A_Print")->trigger();
   EXPECT_NE(omd->ActiveMode(), omPrint);
+  // The geodetic constructions run over the measuring: the entry starts the circles' one and ends
+  // it again.
+  entry("A_MeasureDistance")->trigger();
+  ASSERT_NE(entry("Geodetic"), nullptr);
+  EXPECT_EQ(entry("Geodetic")->text().toStdString(), "Průnik dvou kružnic");
+  Gui->UpdateControls();
+  ASSERT_TRUE(entry("Geodetic")->isEnabled());
+  entry("Geodetic")->trigger();
+  EXPECT_EQ(omd->ActiveMode(), omGeodetic);
+  EXPECT_TRUE(omd->GetIsRunning(omMeasureDistance));
+  entry("Geodetic")->trigger();
+  EXPECT_EQ(omd->ActiveMode(), omMeasureDistance);
+  ASSERT_TRUE(omd->ModeDeactivate(omMeasureDistance));
   ASSERT_NE(entry("A_Ident"), nullptr);
   entry("A_Ident")->trigger();
   EXPECT_EQ(omd->ActiveMode(), omIdent);
