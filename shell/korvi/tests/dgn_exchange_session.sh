@@ -264,7 +264,8 @@ step new-file-active
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
   active_file_item "$1" 120
-  click_at 1068 120
+  # "grafiku ze souboru formátu DGN ...", below the complete import and its separator.
+  click_at 1068 144
   wait_window '^Import z DGN do aktivního souboru$' 30
   imp=$win
   xdotool windowmove "$imp" 300 150
