@@ -38,6 +38,8 @@ session_name=grf-export
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 # shellcheck source=select_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+# shellcheck source=appfiles_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/appfiles_kit.sh"
 
 # The end of a run: a progress that keeps lines (the trees' own point definition is in no file of
 # this data: one warning line a tree) is read and closed, then the final message comes.
@@ -142,79 +144,8 @@ export_done again-done
 count_file second-export 4
 
 # --- the complete import of that file into a new application file -------------------------
-# "Nástroje" > "Aplikační soubory ...": "Soubor" > "Založit" makes "Prevzato" after the file
-# standing in the table (its levels, palette and link table, no objects), "Zavřít"; the mark left
-# of its name in "Zobrazení a identifikace" makes it the active file, into which the imports go.
-click_at 460 31
-sleep 1
-click_at 518 52
-wait_window '^Tabulka připojených aplikačních souborů$' 30
-files=$win
-sleep 1
-step app-files
-click_rel "$files" 83 -12
-sleep 1
-click_rel "$files" 109 8
-wait_window '^Vytvořit nový aplikační soubor' 10
-newfile=$win
-sleep 1
-click_rel "$newfile" 334 -2
-type_text "Prevzato"
-click_rel "$newfile" 216 169
-sleep 0.5
-step new-file-named
-click_rel "$newfile" 357 203
-wait_gone '^Vytvořit nový aplikační soubor' 30
-sleep 1
-step file-made
-click_rel "$files" 947 154
-wait_gone '^Tabulka připojených aplikačních souborů$' 10
-wait_window '^Zobrazení a identifikace$' 10
-click_rel "$win" 36 48
-sleep 1
-click_rel "$win" 9 84
-sleep 2
-step new-file-active
-
-# "Nástroje" > "Aplikační soubory ...": the table's "Report", saved as a file ("Uložit jako
-# soubor"), names each file with its objects' count, kinds and levels; the new file's row goes to
-# new_file_row ("<count> <kinds> <levels>"), and the table closes.
-files_report() {
-  click_at 460 31
-  sleep 1
-  click_at 518 52
-  wait_window '^Tabulka připojených aplikačních souborů$' 30
-  files=$win
-  sleep 1
-  step "$1-files"
-  click_rel "$files" 947 100
-  wait_window '^Soubory Mapového podkladu$' 30
-  report=$win
-  sleep 1
-  step "$1-report"
-  rm -f "$root/$1.html"
-  click_rel "$report" 133 516
-  wait_window '^Uložit jako$' 20
-  save_win=$win
-  xdotool type --delay 30 "$root/$1.html"
-  sleep 0.5
-  for _ in 1 2 3; do
-    keys_to "$save_win" Return
-    for _ in $(seq 50); do
-      [ -s "$root/$1.html" ] && break 2
-      alive "saving the files' report"
-      sleep 0.2
-    done
-  done
-  [ -s "$root/$1.html" ] || fail "$1: the files' report was not saved"
-  close_by_keys "$report" '^Soubory Mapového podkladu$' Escape
-  click_rel "$files" 947 154
-  wait_gone '^Tabulka připojených aplikačních souborů$' 10
-  cp "$root/$1.html" "$artifacts/$route-$1.html"
-  new_file_row=$( (iconv -f CP1250 -t UTF-8 "$root/$1.html" 2>/dev/null || cat "$root/$1.html") |
-    grep '<td>Prevzato</td>' | sed 's#</td><td[^>]*>#|#g; s#<[^>]*>##g' | awk -F'|' '{ print $4, $5, $6 }')
-  echo "$1: the new file's row: $new_file_row"
-}
+# A new application file "Prevzato", made the active one.
+make_active_app_file Prevzato
 
 # On the embedded default the new file lies in the application's database folder on this
 # computer: korvi_grf_count reads its rows apart from the program (drawing objects and the trees'
@@ -332,32 +263,8 @@ files_report after-second-import
 [ "$new_file_row" = "8 B 30" ] || fail "the new file does not hold both imports' trees: $new_file_row"
 count_new_file after-second-import 8
 
-# Green pixels of the menu "Úpravy"'s redo icon ("Znovu ..."), which is grey while nothing can be
-# redone, in the last screenshot.
-redo_green() {
-  convert "$last_shot" -crop 16x16+200+67 +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($4 > 90 && $4 - $3 > 40 && $4 - $5 > 40) n++ } END { print n + 0 }'
-}
-
 # Ctrl+Z takes the second import back whole: "Úpravy" then offers it to redo.
-click_at 219 31
-sleep 1
-step edit-menu
-[ "$(redo_green)" -lt 4 ] || fail "something can be redone before Ctrl+Z"
-xdotool key Escape
-sleep 0.5
-keys_to "$main" ctrl+z
-if try_window 'potvrzení$' 5; then
-  step undo-question
-  keys_to "$win" Return
-fi
-sleep 2
-click_at 219 31
-sleep 1
-step edit-menu-after-undo
-[ "$(redo_green)" -ge 20 ] || fail "Ctrl+Z left no import to redo ($(redo_green) green pixels)"
-xdotool key Escape
-sleep 0.5
+undo_last_import
 xdotool mousemove 300 800
 sleep 1
 step map-after-undo
