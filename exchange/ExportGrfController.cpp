@@ -23,22 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const ObjectWriteFormat =
-    "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const ObjectReadFormat =
-    "<B>Objekt se nepodařilo přečíst!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const RecordsDeletionFormat = "<B>Záznamy se nepodařilo odstranit!</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const RecordWriteFormat =
-    "<B>Záznam se nepodařilo zapsat!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const RecordReadFormat =
-    "<B>Záznam se nepodařilo přečíst!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const RecordDeletionFormat =
     "<B>Záznam se nepodařilo smazat!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const RecordCopyFormat =
-    "<B>Záznam se nepodařilo zkopírovat!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const StopQuestion = "<BR><B>Přerušit export?</B>";
-const char* const RecordWhat = "Databázový záznam objektu";
-const char* const DocumentsWhat = "Dokumentace objektu";
 
 const TGrfIdt PaletteIdt = TGrfIdt::Make(130, 0, 0, 0);
 const TGrfIdt LinkTableIdt = TGrfIdt::Make(133, 0, 0, 0);
@@ -131,18 +119,13 @@ Ref<IGrfFile> TExportGrfController::GetDestFile(TJivError& Error) {
   if (db.empty() || table.empty()) return FDestFile;
   if (FDestFile && FDestFile->FetchDatabaseName() == db && FDestFile->FetchTableName() == table) return FDestFile;
   FDestFile = nullptr;
-  std::uint32_t owner = 0;
-  std::string appName;
-  if (const Ref<IAsc> asc = TablesASC()) {
-    owner = asc->AppOwner();
-    appName = asc->AppName();
-  }
+  const TClientApp client = ClientApp();
   const std::string session = GrfLocalSessionName();
   if (session.empty()) {
     Error = TJivError(jivSessNotFound);
     return nullptr;
   }
-  FDestFile = TGrfFile::FreeOpen(ltGrf, session, db, table, FDestPassword, owner, appName, DestOptions(), Error);
+  FDestFile = TGrfFile::FreeOpen(ltGrf, session, db, table, FDestPassword, client.Owner, client.Name, DestOptions(), Error);
   return FDestFile;
 }
 
@@ -154,19 +137,12 @@ TCollisionSolution TExportGrfController::AskCollision(const std::string& TableNa
 bool TExportGrfController::AskStop(const std::string& Text) { return MessageQuestion("%s", {Text}); }
 
 void TExportGrfController::ReleaseRun() {
-  for (TCacheLevelDbFileRec& r : FSourceDbFiles)
-    if (r.DbFile) r.DbFile->Close();
-  for (TCacheLevelDbFileRec& r : FDestDbFiles)
-    if (r.DbFile) r.DbFile->Close();
-  FSourceDbFiles.clear();
-  FDestDbFiles.clear();
+  ReleaseRunFiles(FSourceDbFiles, FDestDbFiles, FSourceDocumentFile, FDestDocumentFile);
   FDestDefFiles.clear();
   FReadFiles.clear();
   FWrittenDefs.clear();
-  if (FSourceDocumentFile) FSourceDocumentFile->Close();
-  if (FDestDocumentFile) FDestDocumentFile->Close();
-  FSourceDocumentFile = nullptr;
-  FDestDocumentFile = nullptr;
+  FDestLinkTable = nullptr;
+  FDestLinksChanged = false;
   FSourceObjThemes = nullptr;
   FSourceObjStyles.clear();
   FDestObjStyles.clear();
@@ -227,7 +203,7 @@ bool TExportGrfController::Prepare() {
     if (!UsersInfoAllowed()) {
       FWarnings.push_back(ExportGrfUsersInfoRefused);
       MessageWarning(ExportGrfUsersInfoRefused);
-    } else if (!FUsersInfo.Write || !FUsersInfo.Write(fs::path(FDestFileName).replace_extension(".uif").string())) {
+    } else if (!FUsersInfo.Write || !FUsersInfo.Write(UsersInfoFileName(FDestFileName))) {
       throw EMsg(ExportGrfUsersInfoError);
     }
   }
@@ -237,28 +213,52 @@ bool TExportGrfController::Prepare() {
   CopyLinkTable();
   LoadStyles();
   // 10. The standing answer.
-  switch (FGlobalCollision) {
-    case gcsRequest: FCollision = csNone; break;
-    case gcsOverwriteAll: FCollision = csOverwriteAll; break;
-    case gcsSkipAll: FCollision = csSkipAll; break;
-    case gcsInsertAll: FCollision = csInsertAll; break;
-  }
+  FCollision = ExchangeStartingAnswer(FGlobalCollision);
   return true;
 }
 
 void TExportGrfController::CopyLevels() {
   if (!GrfMergeLevels(*FSourceFile, *FDestFile, true))
-    throw EMsg(ObjectWriteFormat, {std::string("Grafické vrstvy"), DestDatabaseName(), DestTableName()});
+    throw EMsg(ExchangeObjectWriteFormat, {std::string("Grafické vrstvy"), DestDatabaseName(), DestTableName()});
 }
 
 void TExportGrfController::CopyPalette() {
   if (!GrfCopyPalette(*FSourceFile, *FDestFile))
-    throw EMsg(ObjectWriteFormat, {std::string("Paleta barev"), DestDatabaseName(), DestTableName()});
+    throw EMsg(ExchangeObjectWriteFormat, {std::string("Paleta barev"), DestDatabaseName(), DestTableName()});
 }
 
 void TExportGrfController::CopyLinkTable() {
+  if (!QueryInterface<INVLinkTable>(FSourceFile->ObjectRead(LinkTableIdt))) return;
   if (!GrfMergeLinkTable(*FSourceFile, *FDestFile, TGrfLinkPasswords::Carried))
-    throw EMsg(ObjectWriteFormat, {std::string("Tabulka definičních souborů"), DestDatabaseName(), DestTableName()});
+    throw EMsg(ExchangeObjectWriteFormat, {std::string("Tabulka definičních souborů"), DestDatabaseName(), DestTableName()});
+  // The links still name the source's files: each one whose definitions the run copies is turned
+  // to the copy beside the destination (ExportDefinition), and the table written again at the end.
+  FDestLinkTable = QueryInterface<INVLinkTable>(FDestFile->ObjectRead(LinkTableIdt));
+  FDestLinksChanged = false;
+}
+
+void TExportGrfController::PointLinkAtCopy(const std::string& Link, const std::string& DestTable) {
+  if (!FDestLinkTable || Link.empty()) return;
+  // An empty database stands for the folder of the file that holds the link: the exported file
+  // keeps finding its definitions wherever it is taken with them.
+  const TJivFullName copy = TJivFullName::Make("", DestTable, FDestPassword);
+  if (FDestLinkTable->LinkExists(Link)) {
+    const int i = FDestLinkTable->LinkIndex(Link);
+    if (FDestLinkTable->GetLinkDatabaseName(i).empty() && FDestLinkTable->GetLinkTableName(i) == DestTable &&
+        FDestLinkTable->GetLinkPassword(i) == FDestPassword)
+      return;
+    FDestLinkTable->LinkUpdate(Link, copy);
+  } else {
+    FDestLinkTable->LinkAdd(Link, copy);
+  }
+  FDestLinksChanged = true;
+}
+
+std::string TExportGrfController::WriteLinkTable() {
+  if (!FDestLinkTable || !FDestLinksChanged || !FDestFile) return {};
+  FDestLinksChanged = false;
+  if (FDestFile->ObjectWrite(Ref<IMapObject>(FDestLinkTable), true)) return {};
+  return Format(ExchangeObjectWriteFormat, "Tabulka definičních souborů", DestDatabaseName(), DestTableName());
 }
 
 Ref<IGrfFile> TExportGrfController::ReadFile(const TJivFullName& Table) {
@@ -321,7 +321,7 @@ void TExportGrfController::SaveObjectCallBack(const Ref<IGrfObject>& Obj) {
   const std::string destTable = DestTableName();
   bool written = false;
   if (FDestFile->ObjectExists(obj->Idt())) {
-    if (FCollision == csNone || FCollision == csOverwrite || FCollision == csSkip || FCollision == csInsert)
+    if (ExchangeAskAgain(FCollision))
       FCollision = AskCollision(destTable, Format("Objekt %s již v cílovém souboru existuje.", GrfIdtText(obj->Idt())));
     switch (FCollision) {
       case csAbort:
@@ -342,7 +342,7 @@ void TExportGrfController::SaveObjectCallBack(const Ref<IGrfObject>& Obj) {
     written = FDestFile->ObjectInsert(Ref<IMapObject>(obj), false);
   }
   if (!written) {
-    msgs.push_back(Format(ObjectWriteFormat, GrfIdtText(obj->Idt()), destDb, destTable));
+    msgs.push_back(Format(ExchangeObjectWriteFormat, GrfIdtText(obj->Idt()), destDb, destTable));
   } else {
     ExportStyles(obj, msgs);
     ExportDefinitions(obj, "", msgs);
@@ -423,19 +423,24 @@ void TExportGrfController::ExportDefinition(std::uint8_t Kind, const std::string
     password = FStyleTable.Password;
     destTable = "Styles";
   } else {
+    // The object's own definition goes where the object goes: into the destination itself, which
+    // is where a reader of the destination looks for the definitions of its own objects.
     database = FSourceDatabaseName;
     table = FSourceTableName;
     password = FSourcePassword;
-    destTable = FSourceTableName;
+    destTable = DestTableName();
   }
   if (database.empty() || table.empty() || destTable.empty()) return;
   const auto key = std::make_tuple(AnsiLowerCase(destTable), Kind, DefNumber);
-  if (FWrittenDefs.count(key)) return;
+  if (FWrittenDefs.count(key)) {
+    if (!fromStyle) PointLinkAtCopy(DefLink, destTable);
+    return;
+  }
   const TGrfIdt idt = TGrfIdt::Make(Kind, 0, 0, DefNumber);
   const Ref<IGrfFile> from = ReadFile(TJivFullName::Make(database, table, password));
   const Ref<IMapObject> def = from ? from->ObjectRead(idt) : nullptr;
   if (!def) {
-    Msgs.push_back(Format(ObjectReadFormat, GrfIdtText(idt), database, table));
+    Msgs.push_back(Format(ExchangeObjectReadFormat, GrfIdtText(idt), database, table));
     return;
   }
   const bool existed = AnsiSameText(destTable, DestTableName()) ||
@@ -446,13 +451,15 @@ void TExportGrfController::ExportDefinition(std::uint8_t Kind, const std::string
     // A new definition file shows its definitions in the colours of the file they come from.
     if (const Ref<IMapObject> palette = from->ObjectRead(PaletteIdt))
       if (!dest->ObjectWrite(palette, true))
-        Msgs.push_back(Format(ObjectWriteFormat, "Paleta barev", DestDatabaseName(), destTable));
+        Msgs.push_back(Format(ExchangeObjectWriteFormat, "Paleta barev", DestDatabaseName(), destTable));
   }
   if (!dest->ObjectWrite(def, true)) {
-    Msgs.push_back(Format(ObjectWriteFormat, GrfIdtText(idt), DestDatabaseName(), destTable));
+    Msgs.push_back(Format(ExchangeObjectWriteFormat, GrfIdtText(idt), DestDatabaseName(), destTable));
     return;
   }
   FWrittenDefs.insert(key);
+  // A style's links belong to the style file; the source's own now lead to the copy.
+  if (!fromStyle) PointLinkAtCopy(DefLink, destTable);
 }
 
 Ref<IGrfFile> TExportGrfController::DestDefFile(const std::string& Database, const std::string& TableName,
@@ -463,15 +470,10 @@ Ref<IGrfFile> TExportGrfController::DestDefFile(const std::string& Database, con
       if (!r.GrfFile) Msgs.push_back(Format(ExchangeOpenErrorFormat, "definiční soubor", Database, TableName, "soubor se nepodařilo otevřít"));
       return r.GrfFile;
     }
-  std::uint32_t owner = 0;
-  std::string appName;
-  if (const Ref<IAsc> asc = TablesASC()) {
-    owner = asc->AppOwner();
-    appName = asc->AppName();
-  }
+  const TClientApp client = ClientApp();
   TJivError e;
   Ref<IGrfFile> file =
-      TGrfFile::FreeOpen(ltGrf, GrfLocalSessionName(), Database, TableName, Password, owner, appName, DestOptions(), e);
+      TGrfFile::FreeOpen(ltGrf, GrfLocalSessionName(), Database, TableName, Password, client.Owner, client.Name, DestOptions(), e);
   if (!file) {
     Msgs.push_back(Format(ExchangeOpenErrorFormat, "definiční soubor", Database, TableName, JivErrorText(e)));
   } else if (FClearDestFile &&
@@ -481,23 +483,6 @@ Ref<IGrfFile> TExportGrfController::DestDefFile(const std::string& Database, con
   FDestDefFiles.push_back({TableName, file});
   return file;
 }
-
-namespace {
-
-TGrfAppInterface::TDbFileOpener DbOpener(const Ref<IGrfAppInterfaceEx>& App) {
-  // The application's own table class reads and writes its records as it made them.
-  if (auto* base = dynamic_cast<TGrfAppInterface*>(App.get()))
-    if (base->CDbFile) return base->CDbFile;
-  return [](const std::string& Session, const std::string& Database, const std::string& GrfTable,
-            const std::string& DbTable, const std::string& Password, const TjivFields& Fields,
-            const TjivIndices& Indices, const TWizardFields& Wizards, TVersion Version, int RecordSize,
-            TjivTableOpenOptions Options, TJivError& Error) {
-    return TDbFile::Open(Session, Database, GrfTable, DbTable, Password, Fields, Indices, Wizards, Version, RecordSize,
-                         Options, Error);
-  };
-}
-
-}  // namespace
 
 Ref<IDbFile> TExportGrfController::SourceDbFile(std::uint16_t Level, std::vector<std::string>& Msgs) {
   for (const TCacheLevelDbFileRec& r : FSourceDbFiles)
@@ -516,7 +501,7 @@ Ref<IDbFile> TExportGrfController::SourceDbFile(std::uint16_t Level, std::vector
     TJivError e;
     const TjivTableOpenOptions options{ooCanRestructure, ooTestType,   ooTestVersion, ooTestRecordSize,
                                        ooTestFields,     ooTestIndices};
-    file = DbOpener(app)(session, FSourceDatabaseName, FSourceTableName,
+    file = LevelDbFileOpener(app)(session, FSourceDatabaseName, FSourceTableName,
                          FSourceTableName + rec.SuffixName, FSourcePassword, rec.FieldDef, rec.IndexDef, rec.WizardDef,
                          rec.Version, rec.RecordSize, options, e);
     if (!file)
@@ -536,7 +521,7 @@ Ref<IDbFile> TExportGrfController::DestDbFile(std::uint16_t Level, std::vector<s
     const TGrfAppDatabaseRec rec = app->GetDatabaseRec(app->GetPrimaryDatabaseIndex(Level));
     const std::string table = DestTableName() + rec.SuffixName;
     TJivError e;
-    file = DbOpener(app)(GrfLocalSessionName(), DestDatabaseName(), DestTableName(), table, FDestPassword, rec.FieldDef,
+    file = LevelDbFileOpener(app)(GrfLocalSessionName(), DestDatabaseName(), DestTableName(), table, FDestPassword, rec.FieldDef,
                          rec.IndexDef, rec.WizardDef, rec.Version, rec.RecordSize, DestOptions(), e);
     if (!file) {
       Msgs.push_back(Format(ExchangeOpenErrorFormat, "databázový soubor", DestDatabaseName(), table, JivErrorText(e)));
@@ -564,16 +549,16 @@ void TExportGrfController::ExportRecord(const Ref<IGrfObject>& Obj, const TGrfId
     if (!source->Read(SourceIdt, rec.data(), true)) {
       // An object without a record has nothing to carry.
       if (source->Exists(SourceIdt))
-        Msgs.push_back(Format(RecordReadFormat, RecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
+        Msgs.push_back(Format(ExchangeRecordReadFormat, ExchangeRecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
       return;
     }
     SetDbRecIdt(rec.data(), Obj->Idt());
     if (app->ExportGrfModifyDbRec(SourceIdt, rec.data()) && !dest->Write(rec.data()))
-      Msgs.push_back(Format(RecordWriteFormat, RecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
+      Msgs.push_back(Format(ExchangeRecordWriteFormat, ExchangeRecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
     source->RecordNull(rec.data());
   } else if ((FCollision == csOverwrite || FCollision == csOverwriteAll) && dest->Exists(Obj->Idt())) {
     if (!dest->Delete(Obj->Idt()))
-      Msgs.push_back(Format(RecordDeletionFormat, RecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
+      Msgs.push_back(Format(RecordDeletionFormat, ExchangeRecordWhat, idt, dest->FetchDatabaseName(), dest->FetchTableName()));
   }
 }
 
@@ -585,29 +570,29 @@ void TExportGrfController::ExportDocs(const TGrfIdt& SourceIdt, const TGrfIdt& D
   if (FExportDocuments && FSourceDocumentFile) {
     std::vector<std::string> said;
     if (FSourceDocumentFile->ExportTo(*FDestDocumentFile, SourceIdt, DestIdt, &said) != lrOK)
-      Msgs.push_back(Format(RecordCopyFormat, DocumentsWhat, idt, db, table));
+      Msgs.push_back(Format(ExchangeRecordCopyFormat, ExchangeDocumentsWhat, idt, db, table));
     for (const std::string& s : said) Msgs.push_back(s);
   } else if (!FExportDocuments && (FCollision == csOverwrite || FCollision == csOverwriteAll)) {
     if (!FDestDocumentFile->DeleteDocLinks(DestIdt))
-      Msgs.push_back(Format(RecordDeletionFormat, DocumentsWhat, idt, db, table));
+      Msgs.push_back(Format(RecordDeletionFormat, ExchangeDocumentsWhat, idt, db, table));
   }
 }
 
 std::string TExportGrfController::FinishProcessing() {
-  if (!FSourceObjThemes) return {};
-  std::uint32_t owner = 0;
-  std::string appName;
-  if (const Ref<IAsc> asc = TablesASC()) {
-    owner = asc->AppOwner();
-    appName = asc->AppName();
-  }
+  std::string result = WriteLinkTable();
+  if (!FSourceObjThemes) return result;
+  const TClientApp client = ClientApp();
   TjivTableOpenOptions options = DestOptions();
   options.Exclude(ooCanRestructure);
   TJivError e;
   const Ref<IGrfFile> styles = TGrfFile::FreeOpen(ltGrf, GrfLocalSessionName(), DestDatabaseName(), "Styles",
-                                                  FStyleTable.Password, owner, appName, options, e);
-  if (!styles) return Format(ExchangeOpenErrorFormat, "Soubor stylů", DestDatabaseName(), "Styles", JivErrorText(e));
-  std::string result;
+                                                  FStyleTable.Password, client.Owner, client.Name, options, e);
+  if (!styles) {
+    const std::string text = Format(ExchangeOpenErrorFormat, "Soubor stylů", DestDatabaseName(), "Styles", JivErrorText(e));
+    if (result.empty()) return text;
+    MessageError(text);
+    return result;
+  }
   // The destination's own themes and styles stay: ours are added to them.
   Ref<IObjStyleThemes> themes = QueryInterface<IObjStyleThemes>(styles->ObjectRead(StyleThemesIdt));
   if (themes) {
@@ -618,8 +603,13 @@ std::string TExportGrfController::FinishProcessing() {
   } else {
     themes = FSourceObjThemes;
   }
-  if (!styles->ObjectWrite(Ref<IMapObject>(themes), true))
-    result = Format(ObjectWriteFormat, "Témata", DestDatabaseName(), "Styles");
+  if (!styles->ObjectWrite(Ref<IMapObject>(themes), true)) {
+    const std::string text = Format(ExchangeObjectWriteFormat, "Témata", DestDatabaseName(), "Styles");
+    if (result.empty())
+      result = text;
+    else
+      MessageError(text);
+  }
   for (const Ref<INVStyles>& used : FDestObjStyles) {
     if (used->StyleCount() == 0) continue;
     Ref<INVStyles> target = QueryInterface<INVStyles>(styles->ObjectRead(TGrfIdt::Make(132, 0, used->Theme(), 0)));
@@ -632,7 +622,7 @@ std::string TExportGrfController::FinishProcessing() {
       target = used;
     }
     if (styles->ObjectWrite(Ref<IMapObject>(target), true)) continue;
-    const std::string text = Format(ObjectWriteFormat, "Styly", DestDatabaseName(), "Styles");
+    const std::string text = Format(ExchangeObjectWriteFormat, "Styly", DestDatabaseName(), "Styles");
     if (result.empty())
       result = text;
     else

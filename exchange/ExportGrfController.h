@@ -4,10 +4,11 @@
 // table). Before the objects it copies the file's levels, colour palette and definition-file link
 // table; with every object it carries its database record, its document links, the styles it uses
 // (into "Styles" beside the destination) and the point, line and hatch definitions it refers to
-// (into the destination, or into the definition files its links name, beside it). An identifier
-// the destination holds already is answered by the wizard's standing answer or by the collision
-// dialog; "Přečíslovat" gives the object the number one above the highest of its kind, level and
-// Specif in the destination, and its record and documents follow it.
+// (its own ones into the destination, linked ones into the files their links name, beside it, the
+// destination's links then leading to those copies), so that the file holds what its objects need.
+// An identifier the destination holds already is answered by the wizard's standing answer or by
+// the collision dialog; "Přečíslovat" gives the object the number one above the highest of its
+// kind, level and Specif in the destination, and its record and documents follow it.
 //
 // The problems of one object are one warning line of the progress log and the run goes on. The
 // users' information file (".uif" beside the destination) is written only for a user who may open
@@ -20,9 +21,11 @@
 #include <tuple>
 #include <vector>
 
+#include "exchange/AppFileExchange.h"
 #include "exchange/ExportController.h"
 #include "layers/grf/S_DbFile.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 #include "objects/nonvisual/T_ObjThemes.h"
 #include "ui/R_Progress.h"
@@ -76,10 +79,6 @@ struct TCacheGrfFileRec {
   std::string TableName;
   Ref<IGrfFile> GrfFile;  // none when it failed to open
 };
-struct TCacheLevelDbFileRec {
-  std::uint16_t Level = 0;
-  Ref<IDbFile> DbFile;  // none when it failed to open
-};
 
 class TExportGrfController : public TExportController, public virtual IExportGrfController {
 public:
@@ -115,7 +114,7 @@ public:
   const TJivFullName& StyleTable() const { return FStyleTable; }
   void SetUsersInfo(TUsersInfoExport Value) { FUsersInfo = std::move(Value); }
   // The users' file is offered only to a user who may write it.
-  bool UsersInfoAllowed() const { return FUsersInfo.Allowed && FUsersInfo.Allowed(); }
+  bool UsersInfoAllowed() const { return UsersInfoPermitted(FUsersInfo.Allowed); }
   // The warning lines of the last run, as the progress log shows them.
   const std::vector<std::string>& Warnings() const { return FWarnings; }
 
@@ -135,6 +134,11 @@ private:
   void CopyLevels();
   void CopyPalette();
   void CopyLinkTable();
+  // The destination's link of that name leads to the copy of its definitions beside the
+  // destination (table DestTable of the destination's folder).
+  void PointLinkAtCopy(const std::string& Link, const std::string& DestTable);
+  // Writes the destination's link table when links were turned to copies; the failure's text.
+  std::string WriteLinkTable();
   void LoadStyles();
   void ExportStyles(const Ref<IGrfObject>& Obj, std::vector<std::string>& Msgs);
   void ExportDefinitions(const Ref<IGrfObject>& Obj, const std::string& StyleName, std::vector<std::string>& Msgs);
@@ -172,6 +176,9 @@ private:
   std::vector<std::string> FWarnings;
   // The files definitions were read from, by database and table.
   std::vector<std::pair<TJivFullName, Ref<IGrfFile>>> FReadFiles;
+  // The destination's link table as the run copied it, and whether links were turned since.
+  Ref<INVLinkTable> FDestLinkTable;
+  bool FDestLinksChanged = false;
   // Definitions written in this run (destination table, kind, number): each is written once.
   std::set<std::tuple<std::string, std::uint8_t, std::int32_t>> FWrittenDefs;
 };

@@ -23,33 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const AppObjectWriteFormat =
-    "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const AppObjectReadFormat =
-    "<B>Objekt se nepodařilo přečíst!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const AppRecordWriteFormat =
-    "<B>Záznam se nepodařilo zapsat!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const AppRecordReadFormat =
-    "<B>Záznam se nepodařilo přečíst!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
-const char* const AppRecordCopyFormat =
-    "<B>Záznam se nepodařilo zkopírovat!</B><BR>%s: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const AppStopQuestion = "<BR><B>Přerušit import?</B>";
-const char* const AppRecordWhat = "Databázový záznam objektu";
 
 const TGrfIdt AppLevelsIdt = TGrfIdt::Make(128, 0, 0, 0);
 const TGrfIdt AppPaletteIdt = TGrfIdt::Make(130, 0, 0, 0);
 const TGrfIdt AppLinkTableIdt = TGrfIdt::Make(133, 0, 0, 0);
-
-TCollisionSolution AppStartingAnswer(TTriStateCollision G) {
-  switch (G) {
-    case gcsOverwriteAll: return csOverwriteAll;
-    case gcsSkipAll: return csSkipAll;
-    case gcsInsertAll: return csInsertAll;
-    default: return csNone;
-  }
-}
-
-bool AppAskAgain(TCollisionSolution C) { return C == csNone || C == csOverwrite || C == csSkip || C == csInsert; }
 
 std::string AppJoinNumbers(const std::vector<int>& V) {
   std::string s;
@@ -61,19 +39,6 @@ TByteSet AppAllKinds() {
   TByteSet s;
   for (int k = 1; k <= 9; ++k) s.set(static_cast<std::size_t>(k));
   return s;
-}
-
-TGrfAppInterface::TDbFileOpener AppDbOpener(const Ref<IGrfAppInterfaceEx>& App) {
-  // The application's own table class reads and writes its records as it made them.
-  if (auto* base = dynamic_cast<TGrfAppInterface*>(App.get()))
-    if (base->CDbFile) return base->CDbFile;
-  return [](const std::string& Session, const std::string& Database, const std::string& GrfTable,
-            const std::string& DbTable, const std::string& Password, const TjivFields& Fields,
-            const TjivIndices& Indices, const TWizardFields& Wizards, TVersion Version, int RecordSize,
-            TjivTableOpenOptions Options, TJivError& Error) {
-    return TDbFile::Open(Session, Database, GrfTable, DbTable, Password, Fields, Indices, Wizards, Version, RecordSize,
-                         Options, Error);
-  };
 }
 
 std::string AppDefaultSession() {
@@ -147,12 +112,7 @@ TjivTableOpenOptions TImportAppController::SourceOptions() const {
 
 Ref<IGrfFile> TImportAppController::SourceFile(TJivError& Err) {
   Err = EmptyJivError;
-  std::uint32_t owner = 0;
-  std::string appName;
-  if (const Ref<IAsc> asc = TablesASC()) {
-    owner = asc->AppOwner();
-    appName = asc->AppName();
-  }
+  const TClientApp client = ClientApp();
   const std::string session = SourceSessionName();
   if (session.empty()) {
     Err = TJivError(jivSessNotFound);
@@ -160,7 +120,7 @@ Ref<IGrfFile> TImportAppController::SourceFile(TJivError& Err) {
   }
   for (int attempt = 0;; ++attempt) {
     Ref<IGrfFile> f = TGrfFile::FreeOpen(ltGrf, session, SourceDatabaseName(), SourceTableName(), FSourcePassword,
-                                         owner, appName, SourceOptions(), Err);
+                                         client.Owner, client.Name, SourceOptions(), Err);
     if (f || !(Err == jivTblInvalidPassword)) return f;
     std::string password = FSourcePassword;
     if (!AskDestPassword(attempt > 0, password)) return nullptr;
@@ -218,18 +178,9 @@ void TImportAppController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, con
 }
 
 void TImportAppController::ReleaseRun() {
-  for (TDbFileRec& r : FSourceDbFiles)
-    if (r.DbFile) r.DbFile->Close();
-  for (TDbFileRec& r : FDestDbFiles)
-    if (r.DbFile) r.DbFile->Close();
-  FSourceDbFiles.clear();
-  FDestDbFiles.clear();
+  ReleaseRunFiles(FSourceDbFiles, FDestDbFiles, FSourceDocumentFile, FDestDocumentFile);
   FSourceDefFiles.clear();
   FDestDefFiles.clear();
-  if (FSourceDocumentFile) FSourceDocumentFile->Close();
-  if (FDestDocumentFile) FDestDocumentFile->Close();
-  FSourceDocumentFile = nullptr;
-  FDestDocumentFile = nullptr;
   FSourceFile = nullptr;
 }
 
@@ -272,12 +223,11 @@ bool TImportAppController::PrepareDocuments() {
 
 void TImportAppController::ImportUsersInfo() {
   if (FSourceConnectionType != ctLocalServer || FSourceFileName.empty()) return;
-  const std::string uif = fs::path(FSourceFileName).replace_extension(".uif").string();
+  const std::string uif = UsersInfoFileName(FSourceFileName);
   std::error_code ec;
   if (!fs::is_regular_file(uif, ec)) return;
-  // The users' file changes who may do what on the server: only an administrator may bring it,
-  // and only knowingly.
-  if (!FUsersInfo.Allowed || !FUsersInfo.Allowed()) {
+  // Brought only knowingly: after a question that names the file.
+  if (!UsersInfoPermitted(FUsersInfo.Allowed)) {
     Warn(ImportAppUsersInfoRefused);
     return;
   }
@@ -288,26 +238,16 @@ void TImportAppController::ImportUsersInfo() {
 void TImportAppController::ImportLevels() {
   const Ref<INVLevels> source = QueryInterface<INVLevels>(FSourceFile->ObjectRead(AppLevelsIdt));
   if (!source) return;
-  Ref<INVLevels> dest = QueryInterface<INVLevels>(FDestFile->ObjectRead(AppLevelsIdt));
-  if (dest) {
-    for (int i = 0; i < source->SectionCount(); ++i)
-      if (!dest->SectionExists(source->GetSection(i))) dest->SectionAdd(source->GetSection(i));
-    for (int i = 0; i < source->LevelCount(); ++i) {
-      const tGrfLevelRec l = source->GetLevelRec(i);
-      if (!dest->AddLevel(l.Number, l.Name)) dest->SetLevelName(l.Number, l.Name);
-    }
-  } else {
-    dest = source;
-  }
+  const Ref<INVLevels> dest = MergeLevels(source, QueryInterface<INVLevels>(FDestFile->ObjectRead(AppLevelsIdt)));
   if (!FDestFile->ObjectWrite(Ref<IMapObject>(dest), true))
-    ShowError(Format(AppObjectWriteFormat, "Grafické vrstvy", FDestDatabaseName, FDestTableName));
+    ShowError(Format(ExchangeObjectWriteFormat, "Grafické vrstvy", FDestDatabaseName, FDestTableName));
 }
 
 void TImportAppController::ImportPalette() {
   const Ref<IMapObject> palette = FSourceFile->ObjectRead(AppPaletteIdt);
   FSourcePalette = FSourceFile->GetPalette();
   if (palette && !FDestFile->ObjectExists(AppPaletteIdt) && !FDestFile->ObjectWrite(palette, true))
-    ShowError(Format(AppObjectWriteFormat, "Paleta barev", FDestDatabaseName, FDestTableName));
+    ShowError(Format(ExchangeObjectWriteFormat, "Paleta barev", FDestDatabaseName, FDestTableName));
   FDestPalette = FDestFile->GetPalette();
 }
 
@@ -329,14 +269,9 @@ void TImportAppController::Import() {
     const Ref<IjivManager> jiv = TablesJIV();
     // The style file of the source is only checked: its styles are not the objects' own.
     if (jiv && jiv->TableExists(SourceSessionName(), SourceDatabaseName(), "StylesX")) {
-      std::uint32_t owner = 0;
-      std::string appName;
-      if (const Ref<IAsc> asc = TablesASC()) {
-        owner = asc->AppOwner();
-        appName = asc->AppName();
-      }
+      const TClientApp client = ClientApp();
       TJivError se;
-      if (!TGrfFile::FreeOpen(ltGrf, SourceSessionName(), SourceDatabaseName(), "Styles", "", owner, appName,
+      if (!TGrfFile::FreeOpen(ltGrf, SourceSessionName(), SourceDatabaseName(), "Styles", "", client.Owner, client.Name,
                               SourceOptions(), se) &&
           AskYes(Format(ExchangeOpenErrorFormat, "soubor stylů", SourceDatabaseName(), "Styles", JivErrorText(se)) +
                  AppStopQuestion))
@@ -366,7 +301,7 @@ void TImportAppController::Import() {
     std::vector<int> kinds;
     for (int k = 1; k <= 9; ++k)
       if (FSelectedKinds.test(static_cast<std::size_t>(k))) kinds.push_back(k);
-    FCollision = AppStartingAnswer(FGlobalCollision);
+    FCollision = ExchangeStartingAnswer(FGlobalCollision);
     TReadResult r = lrOK;
     if (!levels.empty() && !kinds.empty()) {
       const std::string filter = "(Kind<128)and(Kind in (" + AppJoinNumbers(kinds) + "))and(Level in (" +
@@ -410,7 +345,7 @@ void TImportAppController::ImportObject(const Ref<IGrfObject>& Obj) {
     return;
   }
   if (FDestFile->ObjectExists(copy->Idt())) {
-    if (AppAskAgain(FCollision))
+    if (ExchangeAskAgain(FCollision))
       FCollision = AskCollision(FDestTableName, Format("%s již v cílovém souboru existuje.", GrfIdtText(copy->Idt())));
     switch (FCollision) {
       case csAbort: ProgressInterrupt(); return;
@@ -442,7 +377,7 @@ void TImportAppController::ImportObject(const Ref<IGrfObject>& Obj) {
   }
   // Written as it was stamped in the source: a complete import keeps who made the object and when.
   if (!FDestFile->ObjectWrite(Ref<IMapObject>(copy), false)) {
-    Error(Format(AppObjectWriteFormat, GrfIdtText(copy->Idt()), FDestDatabaseName, FDestTableName));
+    Error(Format(ExchangeObjectWriteFormat, GrfIdtText(copy->Idt()), FDestDatabaseName, FDestTableName));
     return;
   }
   ++FDestCount;
@@ -451,7 +386,7 @@ void TImportAppController::ImportObject(const Ref<IGrfObject>& Obj) {
   if (FImportDocuments && FSourceDocumentFile && FDestDocumentFile) {
     std::vector<std::string> said;
     if (FSourceDocumentFile->ExportTo(*FDestDocumentFile, oldIdt, copy->Idt(), &said) == lrError) {
-      msg += (msg.empty() ? "" : "<BR>") + Format(AppRecordCopyFormat, "Dokumentace objektu", GrfIdtText(copy->Idt()),
+      msg += (msg.empty() ? "" : "<BR>") + Format(ExchangeRecordCopyFormat, ExchangeDocumentsWhat, GrfIdtText(copy->Idt()),
                                                    FDestDatabaseName, FDestTableName + "_Doc");
     }
     for (const std::string& s : said) msg += (msg.empty() ? "" : "<BR>") + s;
@@ -474,17 +409,17 @@ void TImportAppController::ImportRecord(const Ref<IGrfObject>& Copy, const TGrfI
     // An object without a record has nothing to carry; a record that is there and cannot be read
     // is said.
     if (source->Exists(OldIdt))
-      Warn(Format(AppRecordReadFormat, AppRecordWhat, GrfIdtText(OldIdt), FDestDatabaseName, FDestTableName));
+      Warn(Format(ExchangeRecordReadFormat, ExchangeRecordWhat, GrfIdtText(OldIdt), FDestDatabaseName, FDestTableName));
     return;
   }
   SetDbRecIdt(rec.data(), Copy->Idt());
   if (app->ImportDbRec(OldIdt, rec.data()) && !dest->Write(rec.data()))
-    Error(Format(AppRecordWriteFormat, AppRecordWhat, GrfIdtText(Copy->Idt()), FDestDatabaseName, FDestTableName));
+    Error(Format(ExchangeRecordWriteFormat, ExchangeRecordWhat, GrfIdtText(Copy->Idt()), FDestDatabaseName, FDestTableName));
   source->RecordNull(rec.data());
 }
 
 Ref<IDbFile> TImportAppController::SourceDbFile(std::uint16_t Level, std::string& Msg) {
-  for (const TDbFileRec& r : FSourceDbFiles)
+  for (const TCacheLevelDbFileRec& r : FSourceDbFiles)
     if (r.Level == Level) return r.DbFile;
   const Ref<IGrfAppInterfaceEx> app = App();
   Ref<IDbFile> file;
@@ -495,7 +430,7 @@ Ref<IDbFile> TImportAppController::SourceDbFile(std::uint16_t Level, std::string
     // A level whose part was never made has no records to bring: nothing to say about it.
     if (jiv && jiv->TableExists(SourceSessionName(), SourceDatabaseName(), table)) {
       TJivError e;
-      file = AppDbOpener(app)(SourceSessionName(), SourceDatabaseName(), SourceTableName(), table, FSourcePassword,
+      file = LevelDbFileOpener(app)(SourceSessionName(), SourceDatabaseName(), SourceTableName(), table, FSourcePassword,
                            rec.FieldDef, rec.IndexDef, rec.WizardDef, rec.Version, rec.RecordSize,
                            TjivTableOpenOptions{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices},
                            e);
@@ -507,7 +442,7 @@ Ref<IDbFile> TImportAppController::SourceDbFile(std::uint16_t Level, std::string
 }
 
 Ref<IDbFile> TImportAppController::DestDbFile(std::uint16_t Level, std::string& Msg) {
-  for (const TDbFileRec& r : FDestDbFiles)
+  for (const TCacheLevelDbFileRec& r : FDestDbFiles)
     if (r.Level == Level) return r.DbFile;
   const Ref<IGrfAppInterfaceEx> app = App();
   Ref<IDbFile> file;
@@ -515,7 +450,7 @@ Ref<IDbFile> TImportAppController::DestDbFile(std::uint16_t Level, std::string& 
     const TGrfAppDatabaseRec rec = app->GetDatabaseRec(app->GetPrimaryDatabaseIndex(Level));
     const std::string table = FDestTableName + rec.SuffixName;
     TJivError e;
-    file = AppDbOpener(app)(AppDefaultSession(), FDestDatabaseName, FDestTableName, table, FDestPassword, rec.FieldDef,
+    file = LevelDbFileOpener(app)(AppDefaultSession(), FDestDatabaseName, FDestTableName, table, FDestPassword, rec.FieldDef,
                          rec.IndexDef, rec.WizardDef, rec.Version, rec.RecordSize,
                          TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestType, ooTestVersion,
                                               ooTestRecordSize, ooTestFields, ooTestIndices},
@@ -527,7 +462,8 @@ Ref<IDbFile> TImportAppController::DestDbFile(std::uint16_t Level, std::string& 
 }
 
 Ref<IGrfFile> TImportAppController::SourceDefFile(const std::string& Database, const std::string& Table) {
-  // The source's own definitions through a handle of their own: the source is being walked.
+  // The source's own definitions are read from the source itself, also while it is walked.
+  if (AnsiSameText(Database, SourceDatabaseName()) && AnsiSameText(Table, SourceTableName())) return FSourceFile;
   for (const auto& f : FSourceDefFiles)
     if (f.first == Table) return f.second;
   TJivError e;
@@ -549,7 +485,7 @@ TImportAppController::TDefFileRec* TImportAppController::DestDefFile(const std::
     if (AnsiSameText(r.TableName, Table)) return &r;
   TDefFileRec rec;
   rec.TableName = Table;
-  rec.Collision = AppStartingAnswer(FGlobalCollisionDef);
+  rec.Collision = ExchangeStartingAnswer(FGlobalCollisionDef);
   if (AnsiSameText(Table, FDestTableName)) {
     rec.GrfFile = FDestFile;
   } else {
@@ -584,7 +520,7 @@ void TImportAppController::ImportDef(TGrfKind Kind, std::string& Link, std::int3
   const TGrfIdt idt = TGrfIdt::Make(Kind, 0, 0, Number);
   const Ref<IMapObject> def = from->ObjectRead(idt);
   if (!def) {
-    Warn(Format(AppObjectReadFormat, GrfIdtText(idt), database, table));
+    Warn(Format(ExchangeObjectReadFormat, GrfIdtText(idt), database, table));
     return;
   }
   bool save = false;
@@ -597,7 +533,7 @@ void TImportAppController::ImportDef(TGrfKind Kind, std::string& Link, std::int3
   auto& cached = dest->Idts[static_cast<std::size_t>(at)];
   cached.NewNumber = Number;
   if (dest->GrfFile->ObjectExists(idt)) {
-    if (AppAskAgain(dest->Collision))
+    if (ExchangeAskAgain(dest->Collision))
       dest->Collision = AskCollision(dest->TableName, Format("%s již v souboru %s existuje.", GrfIdtText(idt), dest->TableName));
     switch (dest->Collision) {
       case csAbort: Abort = true; return;
@@ -619,7 +555,7 @@ void TImportAppController::ImportDef(TGrfKind Kind, std::string& Link, std::int3
   if (destPalette.empty()) {
     if (const Ref<IMapObject> palette = from->ObjectRead(AppPaletteIdt)) {
       if (!dest->GrfFile->ObjectWrite(palette, true))
-        Error(Format(AppObjectWriteFormat, "Paleta barev", FDestDatabaseName, dest->TableName));
+        Error(Format(ExchangeObjectWriteFormat, "Paleta barev", FDestDatabaseName, dest->TableName));
     }
     destPalette = from->GetPalette();
   }
@@ -628,7 +564,7 @@ void TImportAppController::ImportDef(TGrfKind Kind, std::string& Link, std::int3
     if (!sourcePalette.empty() && !destPalette.empty()) d->ChangePalette(sourcePalette, destPalette);
   }
   if (!dest->GrfFile->ObjectWrite(def, true)) {
-    Error(Format(AppObjectWriteFormat, GrfIdtText(def->Idt()), FDestDatabaseName, dest->TableName));
+    Error(Format(ExchangeObjectWriteFormat, GrfIdtText(def->Idt()), FDestDatabaseName, dest->TableName));
     return;
   }
   if (!Link.empty() && !FDestObjLinkTable->LinkExists(Link)) FDestObjLinkTable->LinkAdd(Link, FDestDatabaseName, FDestPassword, table);

@@ -18,6 +18,7 @@
 
 #include "base/R_Conv.h"
 #include "dbaccess/I_JIV.h"
+#include "exchange/AppFileExchange.h"
 #include "exchange/ImportController.h"
 #include "exchange/T_ImportController.h"
 #include "layers/grf/S_DbFile.h"
@@ -104,10 +105,6 @@ private:
     TGrfIdtCache Idts;
     TCollisionSolution Collision = csNone;
   };
-  struct TDbFileRec {
-    std::uint16_t Level = 0;
-    Ref<IDbFile> DbFile;
-  };
 
   Ref<IGrfAppInterfaceEx> App();
   void Warn(const std::string& Text);
@@ -131,7 +128,7 @@ private:
   Ref<IGrfFile> FSourceFile;
   std::vector<std::pair<std::string, Ref<IGrfFile>>> FSourceDefFiles;
   std::vector<TDefFileRec> FDestDefFiles;
-  std::vector<TDbFileRec> FSourceDbFiles, FDestDbFiles;
+  std::vector<TCacheLevelDbFileRec> FSourceDbFiles, FDestDbFiles;
   Ref<TDocumentLinkFile> FSourceDocumentFile, FDestDocumentFile;
   Ref<INVLinkTable> FSourceObjLinkTable, FDestObjLinkTable;
   TPalette FSourcePalette, FDestPalette;

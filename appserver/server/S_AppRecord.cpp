@@ -50,6 +50,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("DbHistory"));  // a record's history (the vector layer's "Historie databáze")
   r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file
   r.Modules.set(AppModuleOfName("ExportGrf"));  // the export of objects into another application file
+  r.Modules.set(AppModuleOfName("ImportGrf"));  // the complete import of another application file
   // The reminders and the documentation archive beside the documents; the archive keeps its list of
   // stores ("PelmoInfo") in the settings database, apart from the application's data.
   r.Modules.set(AppModuleOfName("REM"));

@@ -13,8 +13,7 @@
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
 #include "exchange/ExportGrfController.h"
-#include "exchange/tests/ExchangeTestKit.h"
-#include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "exchange/tests/AppFileTestKit.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
@@ -25,138 +24,35 @@
 namespace korvi::exportgrftest {
 
 namespace fs = std::filesystem;
-using exchangetest::ExchangeFixture;
-using exchangetest::TLayerScript;
-
-// The application of the tests, which keeps the renumbering it was told of.
-class TExportApp : public apptest::TTestApp {
-public:
-  using TTestApp::TTestApp;
-  std::vector<std::pair<std::int32_t, std::int32_t>> Changed;
-  void ExportGrfChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) override {
-    Changed.emplace_back(OldIdt.Number, NewIdt.Number);
-  }
-};
+using namespace exchangetest;
 
 // The controller with the collision dialog and the stop question answered from scripts.
-class TScriptedExport : public TExportGrfController {
+class TScriptedExport : public TExportGrfController, public TCollisionScript {
 public:
   using TExportGrfController::TExportGrfController;
-  std::vector<TCollisionSolution> Answers;
-  std::vector<std::string> Asked;
   bool Stop = false;
+  std::vector<std::string> StopsAsked;
 
 protected:
   TCollisionSolution AskCollision(const std::string& TableName, const std::string& Text) override {
-    Asked.push_back(TableName + ": " + Text);
-    if (Answers.empty()) return csSkip;
-    const TCollisionSolution a = Answers.front();
-    Answers.erase(Answers.begin());
-    return a;
+    return Answer(TableName, Text);
   }
   bool AskStop(const std::string& Text) override {
     StopsAsked.push_back(Text);
     return Stop;
   }
-
-public:
-  std::vector<std::string> StopsAsked;
 };
 
-constexpr std::uint16_t Trees = 5;   // points with records
-constexpr std::uint16_t Hedges = 6;  // lines, no database
-
-class GrfExport : public ExchangeFixture {
+class GrfExport : public AppFileFixture {
 protected:
   void SetUp() override {
-    ExchangeFixture::SetUp();
-    SetSilentMode(true);
-    F.Env->Layer->WorkDb = "DATA";
-    App = MakeRef<TExportApp>(F.Env);
-    App->RegisterLevelSections({{"ZEL", "Zeleň", "PARK"}});
-    App->RegisterLevel(apptest::Level(Trees, "Zeleň\\Stromy"));
-    App->RegisterLevel(apptest::Level(Hedges, "Zeleň\\Živé ploty"));
-    TjivIndex idt;
-    idt.Name = "Idt";
-    idt.Definition = "Kind;Level;Specif;Number";
-    idt.Primary = true;
-    idt.Unique = true;
-    App->RegisterDatabase(Trees, "_STR", TVersion(0x0102), 15,
-                          {TjivField::Make("Kind", "", jivByte, 1, fmData, ""),
-                           TjivField::Make("Level", "", jivWord16, 2, fmData, ""),
-                           TjivField::Make("Specif", "", jivInt32, 4, fmData, ""),
-                           TjivField::Make("Number", "", jivInt32, 4, fmData, ""),
-                           TjivField::Make("Vyska", "", jivInt32, 4, fmData, "")},
-                          {idt}, TWizardFields(5), "");
-    TJivError e;
-    Source = TGrfFile::Open("DATA", "PARK", "", true, e);
-    ASSERT_TRUE(Source) << e.ToString();
+    AppFileFixture::SetUp();
     Dest = Scratch + "/Cil.nx3";
   }
-  void TearDown() override {
-    Source = nullptr;
-    App = nullptr;
-    ExchangeFixture::TearDown();
-  }
 
-  void Tree(Ref<IGrfFile> File, std::int32_t Number, double Y, std::int32_t Def = 0, const std::string& Link = "") {
-    auto p = MakeRef<TObjPoint>();
-    p->SetOrigin({Y, 1000000.0 + Number});
-    p->SetIdt(TGrfIdt::Make(1, Trees, 0, Number));
-    p->SetDefNumber(Def);
-    p->SetDefLink(Link);
-    ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(p), false)) << Number;
-  }
-  void Hedge(std::int32_t Number) {
-    auto l = MakeRef<TObjLine>();
-    l->SetElements({{TMapCoordF{700000, 1000000}, TMapCoordF{700010, 1000010}}});
-    l->SetIdt(TGrfIdt::Make(2, Hedges, 0, Number));
-    ASSERT_TRUE(Source->ObjectInsert(Ref<IMapObject>(l), false)) << Number;
-  }
-  void PointDef(Ref<IGrfFile> File, std::int32_t Number) {
-    auto d = MakeRef<tObjPointDef>();
-    d->SetIdt(TGrfIdt::Make(134, 0, 0, Number));
-    ASSERT_TRUE(File->ObjectWrite(Ref<IMapObject>(d), true)) << Number;
-  }
-  // The record of a tree in a file's "_STR" part: its height.
-  void Record(const std::string& Db, const std::string& Table, std::int32_t Number, std::int32_t Vyska) {
-    TJivError e;
-    const TGrfAppDatabaseRec d = App->GetDatabaseRec(App->GetPrimaryDatabaseIndex(Trees));
-    Ref<IDbFile> db = TDbFile::Open(Db, Table, Table + "_STR", "", d.FieldDef, d.IndexDef, d.WizardDef, d.Version,
-                                    d.RecordSize, true, e);
-    ASSERT_TRUE(db) << e.ToString();
-    std::vector<std::uint8_t> r(15, 0);
-    SetDbRecIdt(r.data(), TGrfIdt::Make(1, Trees, 0, Number));
-    std::memcpy(r.data() + 11, &Vyska, 4);
-    ASSERT_TRUE(db->Write(r.data()));
-  }
-  // The heights of a file's records by number.
-  std::map<std::int32_t, std::int32_t> Records(const std::string& Db, const std::string& Table) {
-    std::map<std::int32_t, std::int32_t> out;
-    TJivError e;
-    const TGrfAppDatabaseRec d = App->GetDatabaseRec(App->GetPrimaryDatabaseIndex(Trees));
-    Ref<IDbFile> db = TDbFile::Open(Db, Table, Table + "_STR", "", d.FieldDef, d.IndexDef, d.WizardDef, d.Version,
-                                    d.RecordSize, false, e);
-    if (!db) return out;
-    db->ReadRecords(pmNone, "", "", false, rdForward, [&](void* Rec) {
-      std::int32_t v = 0;
-      std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + 11, 4);
-      out[DbRecIdt(Rec).Number] = v;
-    });
-    return out;
-  }
   Ref<IGrfFile> OpenDest(const std::string& Table = "Cil") {
     TJivError e;
     return TGrfFile::Exists(Scratch, Table) ? TGrfFile::Open(Scratch, Table, "", false, e) : nullptr;
-  }
-  // The drawing objects of a file: number and the first coordinate, by kind and level.
-  std::map<std::pair<std::uint16_t, std::int32_t>, double> Objects(const Ref<IGrfFile>& File) {
-    std::map<std::pair<std::uint16_t, std::int32_t>, double> out;
-    const TGrfReadProc proc = [&](const Ref<IGrfObject>& O) {
-      out[{O->Level(), O->Idt().Number}] = O->Kind() == 1 ? O->Origin().Y : -1;
-    };
-    File->ReadObjects(pmNone, "", proc);
-    return out;
   }
   Ref<TScriptedExport> Make() {
     auto c = MakeRef<TScriptedExport>("DATA", "PARK", "");
@@ -166,10 +62,6 @@ protected:
     return c;
   }
 
-  apptest::TAppFixture F;
-  Ref<TExportApp> App;
-  TLayerScript Script;
-  Ref<IGrfFile> Source;
   std::string Dest;
 };
 
@@ -180,22 +72,22 @@ TEST_F(GrfExport, ObjectsTravelWithLevelsRecordsDocumentsDefinitionsAndStyles) {
   levels->SectionAdd("ZEL");
   levels->AddLevel(Trees, "Zeleň\\Stromy");
   levels->AddLevel(Hedges, "Zeleň\\Živé ploty");
-  ASSERT_TRUE(Source->ObjectWrite(Ref<IMapObject>(levels), true));
+  ASSERT_TRUE(Park->ObjectWrite(Ref<IMapObject>(levels), true));
   auto palette = MakeRef<TObjPalette>();
   palette->SetIdt(TGrfIdt::Make(130, 0, 0, 0));
   palette->LoadDefault16();
-  ASSERT_TRUE(Source->ObjectWrite(Ref<IMapObject>(palette), true));
+  ASSERT_TRUE(Park->ObjectWrite(Ref<IMapObject>(palette), true));
   // A linked definition file that is the destination's namesake in the source's database.
   auto links = MakeRef<tObjLinkTable>();
   links->SetIdt(TGrfIdt::Make(133, 0, 0, 0));
   links->LinkAdd("Cil", "", "", "Cil");
   links->LinkAdd("Znacky", "", "", "Znacky");
-  ASSERT_TRUE(Source->ObjectWrite(Ref<IMapObject>(links), true));
+  ASSERT_TRUE(Park->ObjectWrite(Ref<IMapObject>(links), true));
   TJivError e;
   Ref<IGrfFile> linkedCil = TGrfFile::Open("DATA", "Cil", "", true, e);
   Ref<IGrfFile> linkedZnacky = TGrfFile::Open("DATA", "Znacky", "", true, e);
   ASSERT_TRUE(linkedCil && linkedZnacky);
-  PointDef(Source, 7);
+  PointDef(Park, 7);
   PointDef(linkedCil, 9);
   PointDef(linkedZnacky, 11);
   ASSERT_TRUE(linkedZnacky->ObjectWrite(Ref<IMapObject>(palette), true));
@@ -215,15 +107,15 @@ TEST_F(GrfExport, ObjectsTravelWithLevelsRecordsDocumentsDefinitionsAndStyles) {
   ASSERT_TRUE(styles->ObjectWrite(Ref<IMapObject>(list), true));
   PointDef(styles, 8);
   // Objects on two levels: trees with own, linked and styled definitions, a hedge.
-  Tree(Source, 1, 700001, 7);
-  Tree(Source, 2, 700002, 9, "Cil");
-  Tree(Source, 3, 700003, 11, "Znacky");
+  Tree(Park, 1, 700001, 7);
+  Tree(Park, 2, 700002, 9, "Cil");
+  Tree(Park, 3, 700003, 11, "Znacky");
   {
-    Ref<IGrfObject> t = Source->ObjectReadGrf(TGrfIdt::Make(1, Trees, 0, 3));
+    Ref<IGrfObject> t = Park->ObjectReadGrf(TGrfIdt::Make(1, Trees, 0, 3));
     t->SetStyle(1, "S1");
-    ASSERT_TRUE(Source->ObjectReplace(Ref<IMapObject>(t), false));
+    ASSERT_TRUE(Park->ObjectReplace(Ref<IMapObject>(t), false));
   }
-  Hedge(1);
+  Hedge(Park, 1);
   Record("DATA", "PARK", 1, 12);
   Record("DATA", "PARK", 3, 30);
   // A document of tree 1 in the source's own store.
@@ -264,21 +156,28 @@ TEST_F(GrfExport, ObjectsTravelWithLevelsRecordsDocumentsDefinitionsAndStyles) {
   const Ref<IObjPalette> destPalette = QueryInterface<IObjPalette>(dest->ObjectRead(TGrfIdt::Make(130, 0, 0, 0)));
   ASSERT_TRUE(destPalette);
   EXPECT_EQ(destPalette->Colors().size(), palette->Colors().size());
-  const Ref<INVLinkTable> destLinks = QueryInterface<INVLinkTable>(dest->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
-  ASSERT_TRUE(destLinks);
-  EXPECT_TRUE(destLinks->LinkExists("Znacky"));
   // The linked definition whose table is the destination's name lies in the destination; the
-  // other linked one in its own file beside it; the source's own one in the file named like the
-  // source; the style's in "Styles" beside the destination with the style and its theme.
+  // other linked one in its own file beside it; the source's own one in the destination itself
+  // (no file named like the source is made beside it); the style's in "Styles" beside the
+  // destination with the style and its theme.
   EXPECT_TRUE(dest->ObjectExists(TGrfIdt::Make(134, 0, 0, 9)));
-  EXPECT_FALSE(dest->ObjectExists(TGrfIdt::Make(134, 0, 0, 7)));
+  EXPECT_TRUE(dest->ObjectExists(TGrfIdt::Make(134, 0, 0, 7)));
+  EXPECT_FALSE(TGrfFile::Exists(Scratch, "PARK"));
   Ref<IGrfFile> znacky = OpenDest("Znacky");
   ASSERT_TRUE(znacky);
   EXPECT_TRUE(znacky->ObjectExists(TGrfIdt::Make(134, 0, 0, 11)));
   EXPECT_TRUE(znacky->ObjectExists(TGrfIdt::Make(130, 0, 0, 0)));  // a new definition file gets the palette
-  Ref<IGrfFile> park = OpenDest("PARK");
-  ASSERT_TRUE(park);
-  EXPECT_TRUE(park->ObjectExists(TGrfIdt::Make(134, 0, 0, 7)));
+  // The destination's links lead to those copies in its own folder (an empty database), not to
+  // the source's database.
+  const Ref<INVLinkTable> destLinks = QueryInterface<INVLinkTable>(dest->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
+  ASSERT_TRUE(destLinks);
+  for (const char* name : {"Cil", "Znacky"}) {
+    ASSERT_TRUE(destLinks->LinkExists(name)) << name;
+    const int i = destLinks->LinkIndex(name);
+    EXPECT_EQ(destLinks->GetLinkDatabaseName(i), "") << name;
+    EXPECT_EQ(destLinks->GetLinkTableName(i), name) << name;
+    EXPECT_EQ(destLinks->LinkDatabaseName(name), Scratch) << name;
+  }
   Ref<IGrfFile> destStyles = OpenDest("Styles");
   ASSERT_TRUE(destStyles);
   EXPECT_TRUE(destStyles->ObjectExists(TGrfIdt::Make(134, 0, 0, 8)));
@@ -318,7 +217,7 @@ class GrfExportCollisions : public GrfExport, public ::testing::WithParamInterfa
 TEST_P(GrfExportCollisions, AnswersDecideWhatTheDestinationKeeps) {
   const TCollisionCase& k = GetParam();
   for (std::int32_t n : {1, 2, 3}) {
-    Tree(Source, n, 700000 + n);
+    Tree(Park, n, 700000 + n);
     Record("DATA", "PARK", n, 100 + n);
   }
   auto c = Make();
@@ -371,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TCollisionCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(GrfExport, EmptiedDestinationLosesItsObjectsRecordsAndLinks) {
-  Tree(Source, 1, 700001);
+  Tree(Park, 1, 700001);
   Record("DATA", "PARK", 1, 101);
   auto c = Make();
   {
@@ -412,7 +311,7 @@ TEST_F(GrfExport, EmptiedDestinationLosesItsObjectsRecordsAndLinks) {
 }
 
 TEST_F(GrfExport, RenumberedObjectTakesItsDocumentsAlong) {
-  Tree(Source, 1, 700001);
+  Tree(Park, 1, 700001);
   TJivError e;
   Ref<TDocumentLinkFile> docs = TDocumentLinkFile::Open("eng", "DATA", "PARK_Doc", "", true, e);
   ASSERT_TRUE(docs);
@@ -446,7 +345,7 @@ TEST_F(GrfExport, RenumberedObjectTakesItsDocumentsAlong) {
 }
 
 TEST_F(GrfExport, UsersFileOnlyForWhoMayOpenTheAdministration) {
-  Tree(Source, 1, 700001);
+  Tree(Park, 1, 700001);
   struct TCase {
     bool Allowed;
     bool Writes;
@@ -481,8 +380,8 @@ TEST_F(GrfExport, UsersFileOnlyForWhoMayOpenTheAdministration) {
 TEST_F(GrfExport, ObjectThatFailsIsOneWarningLineAndTheRunGoesOn) {
   // A tree whose point definition is missing in the source: its line names the definition, and
   // the other trees go out all the same.
-  Tree(Source, 1, 700001, 99);
-  Tree(Source, 2, 700002);
+  Tree(Park, 1, 700001, 99);
+  Tree(Park, 2, 700002);
   auto c = Make();
   c->PerformProcessing();
   EXPECT_EQ(c->ResultText(), ExportDoneText);

@@ -17,8 +17,7 @@
 #include "documents/S_DocumentSite.h"
 #include "exchange/ExportGrfController.h"
 #include "exchange/ImportAppController.h"
-#include "exchange/tests/ExchangeTestKit.h"
-#include "layers/grf/appinterface/tests/AppTestKit.h"
+#include "exchange/tests/AppFileTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -30,35 +29,19 @@
 namespace korvi::importapptest {
 
 namespace fs = std::filesystem;
-using exchangetest::ExchangeFixture;
-using exchangetest::TLayerScript;
-
-class TImportApp : public apptest::TTestApp {
-public:
-  using TTestApp::TTestApp;
-  std::vector<std::pair<std::int32_t, std::int32_t>> Changed;
-  void ImportChangedIdt(const TGrfIdt& OldIdt, const TGrfIdt& NewIdt) override {
-    Changed.emplace_back(OldIdt.Number, NewIdt.Number);
-  }
-};
+using namespace exchangetest;
 
 // The controller with its dialogs answered from scripts.
-class TScriptedImport : public TImportAppController {
+class TScriptedImport : public TImportAppController, public TCollisionScript {
 public:
   using TImportAppController::TImportAppController;
-  std::vector<TCollisionSolution> Answers;
-  std::vector<std::string> Asked;
   std::vector<std::string> Questions;
   bool Yes = false;
   std::vector<std::string> Errors;
 
 protected:
   TCollisionSolution AskCollision(const std::string& TableName, const std::string& Text) override {
-    Asked.push_back(TableName + ": " + Text);
-    if (Answers.empty()) return csSkip;
-    const TCollisionSolution a = Answers.front();
-    Answers.erase(Answers.begin());
-    return a;
+    return Answer(TableName, Text);
   }
   bool AskYes(const std::string& Text) override {
     Questions.push_back(Text);
@@ -76,35 +59,13 @@ protected:
   bool AskStop(const std::string&) override { return false; }
 };
 
-constexpr std::uint16_t Trees = 5;   // points with records
-constexpr std::uint16_t Hedges = 6;  // lines, no database
-constexpr std::uint16_t Other = 9;   // the active file's own level
+constexpr std::uint16_t Other = 9;  // the active file's own level
 
-class AppImport : public ExchangeFixture {
+class AppImport : public AppFileFixture {
 protected:
   void SetUp() override {
-    ExchangeFixture::SetUp();
-    SetSilentMode(true);
-    F.Env->Layer->WorkDb = "DATA";
-    App = MakeRef<TImportApp>(F.Env);
-    App->RegisterLevelSections({{"ZEL", "Zeleň", "PARK"}});
-    App->RegisterLevel(apptest::Level(Trees, "Zeleň\\Stromy"));
-    App->RegisterLevel(apptest::Level(Hedges, "Zeleň\\Živé ploty"));
-    TjivIndex idt;
-    idt.Name = "Idt";
-    idt.Definition = "Kind;Level;Specif;Number";
-    idt.Primary = true;
-    idt.Unique = true;
-    App->RegisterDatabase(Trees, "_STR", TVersion(0x0102), 15,
-                          {TjivField::Make("Kind", "", jivByte, 1, fmData, ""),
-                           TjivField::Make("Level", "", jivWord16, 2, fmData, ""),
-                           TjivField::Make("Specif", "", jivInt32, 4, fmData, ""),
-                           TjivField::Make("Number", "", jivInt32, 4, fmData, ""),
-                           TjivField::Make("Vyska", "", jivInt32, 4, fmData, "")},
-                          {idt}, TWizardFields(5), "");
+    AppFileFixture::SetUp();
     TJivError e;
-    Park = TGrfFile::Open("DATA", "PARK", "", true, e);
-    ASSERT_TRUE(Park) << e.ToString();
     Active = TGrfFile::Open("DATA", "AKT", "", true, e);
     ASSERT_TRUE(Active) << e.ToString();
     auto levels = MakeRef<TObjLevels>();
@@ -120,52 +81,10 @@ protected:
   void TearDown() override {
     Registry->SetArchive(nullptr);
     Archive_ = nullptr;
-    Park = Active = nullptr;
-    App = nullptr;
-    ExchangeFixture::TearDown();
+    Active = nullptr;
+    AppFileFixture::TearDown();
   }
 
-  void Tree(const Ref<IGrfFile>& File, std::int32_t Number, double Y, std::int32_t Def = 0) {
-    auto p = MakeRef<TObjPoint>();
-    p->SetOrigin({Y, 1000000.0 + Number});
-    p->SetIdt(TGrfIdt::Make(1, Trees, 0, Number));
-    p->SetDefNumber(Def);
-    ASSERT_TRUE(File->ObjectInsert(Ref<IMapObject>(p), false)) << Number;
-  }
-  void Record(const std::string& Db, const std::string& Table, std::int32_t Number, std::int32_t Vyska) {
-    TJivError e;
-    const TGrfAppDatabaseRec d = App->GetDatabaseRec(App->GetPrimaryDatabaseIndex(Trees));
-    Ref<IDbFile> db = TDbFile::Open(Db, Table, Table + "_STR", "", d.FieldDef, d.IndexDef, d.WizardDef, d.Version,
-                                    d.RecordSize, true, e);
-    ASSERT_TRUE(db) << e.ToString();
-    std::vector<std::uint8_t> r(15, 0);
-    SetDbRecIdt(r.data(), TGrfIdt::Make(1, Trees, 0, Number));
-    std::memcpy(r.data() + 11, &Vyska, 4);
-    ASSERT_TRUE(db->Write(r.data()));
-  }
-  std::map<std::int32_t, std::int32_t> Records(const std::string& Db, const std::string& Table) {
-    std::map<std::int32_t, std::int32_t> out;
-    TJivError e;
-    const TGrfAppDatabaseRec d = App->GetDatabaseRec(App->GetPrimaryDatabaseIndex(Trees));
-    Ref<IDbFile> db = TDbFile::Open(Db, Table, Table + "_STR", "", d.FieldDef, d.IndexDef, d.WizardDef, d.Version,
-                                    d.RecordSize, false, e);
-    if (!db) return out;
-    db->ReadRecords(pmNone, "", "", false, rdForward, [&](void* Rec) {
-      std::int32_t v = 0;
-      std::memcpy(&v, static_cast<const std::uint8_t*>(Rec) + 11, 4);
-      out[DbRecIdt(Rec).Number] = v;
-    });
-    return out;
-  }
-  // The drawing objects of a file: the Y of a tree (-1 for another kind), by level and number.
-  static std::map<std::pair<std::uint16_t, std::int32_t>, double> Objects(const Ref<IGrfFile>& File) {
-    std::map<std::pair<std::uint16_t, std::int32_t>, double> out;
-    const TGrfReadProc proc = [&](const Ref<IGrfObject>& O) {
-      out[{O->Level(), O->Idt().Number}] = O->Kind() == 1 ? O->Origin().Y : -1;
-    };
-    File->ReadObjects(pmNone, "", proc);
-    return out;
-  }
   // The park exported by the export into a file of its own (records and documents with it).
   void ExportPark() {
     auto x = MakeRef<TExport>("DATA", "PARK", "");
@@ -174,7 +93,8 @@ protected:
     x->SetAppInterface(App);
     x->SetDestFileName(Exported);
     x->PerformProcessing();
-    ASSERT_EQ(x->ResultText(), ExportDoneText) << (x->Warnings().empty() ? "" : x->Warnings()[0]);
+    ASSERT_EQ(x->ResultText(), ExportDoneText);
+    ASSERT_TRUE(x->Warnings().empty()) << x->Warnings()[0];
   }
   Ref<TScriptedImport> Make() {
     auto c = MakeRef<TScriptedImport>("DATA", "AKT", "");
@@ -186,10 +106,7 @@ protected:
   }
   static std::string Done(int N) { return "Import úspěšně dokončen.<br>Naimportováno " + std::to_string(N) + " objektů"; }
 
-  apptest::TAppFixture F;
-  Ref<TImportApp> App;
-  TLayerScript Script;
-  Ref<IGrfFile> Park, Active;
+  Ref<IGrfFile> Active;
   std::string Exported;
   Ref<TArchiveMgr> Archive_;
 };
@@ -205,41 +122,30 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
   palette->SetIdt(TGrfIdt::Make(130, 0, 0, 0));
   palette->LoadDefault16();
   ASSERT_TRUE(Park->ObjectWrite(Ref<IMapObject>(palette), true));
-  // Tree 3's definition lies in a linked file of the park's database: the exported file's link
-  // names that database, so the import brings the link and leaves the definition where it is.
+  // Tree 1's definition is one of the park's own; tree 3's lies in a file of symbols in a folder
+  // of its own, named by the park's link. Both travel with the exported file and come in with it.
+  TJivError e;
+  PointDef(Park, 7, 1.5f);
+  const std::string symbols = Scratch + "/znacky";
+  fs::create_directories(symbols);
+  {
+    Ref<IGrfFile> znacky = TGrfFile::Open(symbols, "Znacky", "", true, e);
+    ASSERT_TRUE(znacky) << e.ToString();
+    PointDef(znacky, 11, 2.5f);
+  }
   auto linkTable = MakeRef<tObjLinkTable>();
   linkTable->SetIdt(TGrfIdt::Make(133, 0, 0, 0));
-  linkTable->LinkAdd("Znacky", "", "", "Znacky");
+  linkTable->LinkAdd("Znacky", symbols, "", "Znacky");
   ASSERT_TRUE(Park->ObjectWrite(Ref<IMapObject>(linkTable), true));
-  TJivError e;
-  {
-    Ref<IGrfFile> znacky = TGrfFile::Open("DATA", "Znacky", "", true, e);
-    ASSERT_TRUE(znacky);
-    auto def = MakeRef<tObjPointDef>();
-    def->SetIdt(TGrfIdt::Make(134, 0, 0, 11));
-    ASSERT_TRUE(znacky->ObjectWrite(Ref<IMapObject>(def), true));
-  }
   Tree(Park, 1, 700001, 7);
-  Tree(Park, 3, 700003, 11);
-  {
-    Ref<IGrfObject> t = Park->ObjectReadGrf(TGrfIdt::Make(1, Trees, 0, 3));
-    auto* p = dynamic_cast<TObjPoint*>(t.get());
-    ASSERT_TRUE(p);
-    p->SetDefLink("Znacky");
-    ASSERT_TRUE(Park->ObjectReplace(Ref<IMapObject>(t), false));
-  }
+  Tree(Park, 3, 700003, 11, "Znacky");
   {
     Ref<IGrfObject> t = Park->ObjectReadGrf(TGrfIdt::Make(1, Trees, 0, 1));
     t->SetCreationTime(45000.25);
     t->SetUpdateTime(45001.5);
     ASSERT_TRUE(Park->ObjectReplace(Ref<IMapObject>(t), false));
   }
-  {
-    auto l = MakeRef<TObjLine>();
-    l->SetElements({{TMapCoordF{700000, 1000000}, TMapCoordF{700010, 1000010}}});
-    l->SetIdt(TGrfIdt::Make(2, Hedges, 4, 1));  // a Specif number of its own
-    ASSERT_TRUE(Park->ObjectInsert(Ref<IMapObject>(l), false));
-  }
+  Hedge(Park, 1, 4);  // a Specif number of its own
   Record("DATA", "PARK", 1, 12);
   Record("DATA", "PARK", 3, 30);
   {
@@ -255,6 +161,7 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
     ASSERT_TRUE(docs->AddLink(TGrfIdt::Make(1, Trees, 0, 1), {"", 4}));
     docs->Close();
   }
+  // The export's own file, as it wrote it: nothing is added to it by hand.
   ExportPark();
   const Ref<IGrfObject> exportedTree = [&] {
     Ref<IGrfFile> f = TGrfFile::Open(Scratch, "Zdroj", "", false, e);
@@ -262,15 +169,6 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
   }();
   ASSERT_TRUE(exportedTree);
   ASSERT_EQ(exportedTree->CreationTime(), 45000.25);
-  // Tree 1's definition is one of the exported file's own, as a file of another office holds them.
-  // (Written through the session the import reads local files in.)
-  {
-    Ref<IGrfFile> f = Make()->SourceFile(e);
-    ASSERT_TRUE(f) << e.ToString();
-    auto own = MakeRef<tObjPointDef>();
-    own->SetIdt(TGrfIdt::Make(134, 0, 0, 7));
-    ASSERT_TRUE(f->ObjectWrite(Ref<IMapObject>(own), true));
-  }
 
   auto c = Make();
   c->PerformProcessing(pmNone);
@@ -299,14 +197,20 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
   EXPECT_EQ(got->GetLevelName(Hedges), "Zeleň\\Živé ploty");
   EXPECT_TRUE(got->SectionExists("ZEL"));
   EXPECT_TRUE(Active->ObjectExists(TGrfIdt::Make(130, 0, 0, 0)));
-  // Tree 1's definition came into the active file; tree 3's stays in its file, linked.
-  EXPECT_TRUE(Active->ObjectExists(TGrfIdt::Make(134, 0, 0, 7)));
+  // Tree 1's definition came into the active file, tree 3's into the linked file of the active
+  // file's database, each with the park's content; the active file's link leads there.
+  EXPECT_EQ(PointDefLeft(Active, 7), 1.5f);
   EXPECT_FALSE(Active->ObjectExists(TGrfIdt::Make(134, 0, 0, 11)));
+  {
+    Ref<IGrfFile> linked = TGrfFile::Exists("DATA", "Znacky") ? TGrfFile::Open("DATA", "Znacky", "", false, e) : nullptr;
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(PointDefLeft(linked, 11), 2.5f);
+  }
   const Ref<INVLinkTable> destLinks = QueryInterface<INVLinkTable>(Active->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
   ASSERT_TRUE(destLinks);
   ASSERT_TRUE(destLinks->LinkExists("Znacky"));
-  EXPECT_EQ(destLinks->GetLinkDatabaseName(destLinks->LinkIndex("Znacky")), "DATA");
-  EXPECT_EQ(destLinks->GetLinkTableName(destLinks->LinkIndex("Znacky")), "Znacky");
+  EXPECT_EQ(destLinks->LinkDatabaseName("Znacky"), "DATA");
+  EXPECT_EQ(destLinks->LinkTableName("Znacky"), "Znacky");
   Ref<TDocumentLinkFile> docs = TDocumentLinkFile::Open("eng", "DATA", "AKT_Doc", "", false, e);
   ASSERT_TRUE(docs) << e.ToString();
   const auto links = docs->ReadLinks(TGrfIdt::Make(1, Trees, 0, 1));
@@ -316,6 +220,39 @@ TEST_F(AppImport, ExportedParkComesBackWithIdentifiersRecordsDocumentsLevelsAndD
   EXPECT_EQ(head.Caption, "kmen.txt");
   EXPECT_TRUE(docs->ReadLinks(TGrfIdt::Make(1, Trees, 0, 3)).empty());
   docs->Close();
+}
+
+// A file as exports wrote it before their links led to the copies: the link names a database of
+// its own, so the definition stays there and only the link comes along; the objects come in all
+// the same.
+TEST_F(AppImport, ALinkToAnotherDatabaseComesAlongAndItsDefinitionStaysThere) {
+  TJivError e;
+  {
+    Ref<IGrfFile> znacky = TGrfFile::Open("DATA", "Znacky", "", true, e);
+    ASSERT_TRUE(znacky) << e.ToString();
+    PointDef(znacky, 11, 2.5f);
+  }
+  {
+    Ref<IGrfFile> s = TGrfFile::Open(Scratch, "Zdroj", "", true, e);
+    ASSERT_TRUE(s) << e.ToString();
+    auto linkTable = MakeRef<tObjLinkTable>();
+    linkTable->SetIdt(TGrfIdt::Make(133, 0, 0, 0));
+    linkTable->LinkAdd("Znacky", "DATA", "", "Znacky");
+    ASSERT_TRUE(s->ObjectWrite(Ref<IMapObject>(linkTable), true));
+    Tree(s, 3, 700003, 11, "Znacky");
+  }
+  auto c = Make();
+  c->PerformProcessing(pmNone);
+  EXPECT_EQ(c->ResultText(), Done(1)) << (c->Messages().empty() ? "" : c->Messages()[0]);
+  EXPECT_TRUE(c->Asked.empty());
+  c = nullptr;
+  EXPECT_TRUE(Active->ObjectExists(TGrfIdt::Make(1, Trees, 0, 3)));
+  EXPECT_FALSE(Active->ObjectExists(TGrfIdt::Make(134, 0, 0, 11)));
+  const Ref<INVLinkTable> destLinks = QueryInterface<INVLinkTable>(Active->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
+  ASSERT_TRUE(destLinks);
+  ASSERT_TRUE(destLinks->LinkExists("Znacky"));
+  EXPECT_EQ(destLinks->LinkDatabaseName("Znacky"), "DATA");
+  EXPECT_EQ(destLinks->LinkTableName("Znacky"), "Znacky");
 }
 
 // The active file holds trees 1, 2 and 10 (at Y 1, 2 and 10, tree 1 with the record 1); the
@@ -495,12 +432,7 @@ TEST_F(AppImport, TheImportIsOneStepThatUndoRemovesWhole) {
 
 TEST_F(AppImport, ALevelTheUserMayNotImportOnIsRefused) {
   Tree(Park, 1, 700001);
-  {
-    auto l = MakeRef<TObjLine>();
-    l->SetElements({{TMapCoordF{700000, 1000000}, TMapCoordF{700010, 1000010}}});
-    l->SetIdt(TGrfIdt::Make(2, Hedges, 0, 1));
-    ASSERT_TRUE(Park->ObjectInsert(Ref<IMapObject>(l), false));
-  }
+  Hedge(Park, 1);
   ExportPark();
   Script.PermittedLevels = {Trees};
   auto c = Make();

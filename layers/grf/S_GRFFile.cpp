@@ -1032,13 +1032,36 @@ Ref<IMapObject> TGrfFile::LoadObject(const TGrfFileRecBuf& Rec, std::string& Log
   return obj;
 }
 
+TGrfFile::TOwnWalk::TOwnWalk(TGrfFile& F, bool Own) : FFile(F), FOwn(Own) {
+  if (FOwn) ++FFile.FWalks;
+}
+
+TGrfFile::TOwnWalk::~TOwnWalk() {
+  if (!FOwn || --FFile.FWalks > 0) return;
+  if (FFile.FWalkReads) FFile.FWalkReads->Close();
+  FFile.FWalkReads = nullptr;
+}
+
+const Ref<IjivTable>& TGrfFile::ReadCursor() {
+  if (FWalks == 0 || !Table()) return Table();
+  if (!FWalkReads) {
+    FWalkReads = QueryInterface<IjivTable>(Table()->Duplicate());
+    // Without a second cursor the read goes on the walk's own, as it did before there was one.
+    if (!FWalkReads) return Table();
+    // The copy takes the walk's filters along: a single read sees every row.
+    for (const TjivFilter& f : FWalkReads->GetFilters()) FWalkReads->FilterRemove(f.Name);
+  }
+  return FWalkReads;
+}
+
 bool TGrfFile::ObjectExists(const TGrfIdt& Idt) {
   TWork w(*this);
   if (!Table()) return false;
   TGrfRecHolder rec;
   rec.R.SetIdt(Idt);
-  Table()->ActivatePrimaryIndex();
-  return Table()->Seek(&rec.R, true, 4, rdForward);
+  const Ref<IjivTable>& t = ReadCursor();
+  t->ActivatePrimaryIndex();
+  return t->Seek(&rec.R, true, 4, rdForward);
 }
 
 bool TGrfFile::ObjectExists(std::uint8_t Kind, std::uint16_t Level, std::int32_t Specif, std::int32_t Number) {
@@ -1114,7 +1137,10 @@ bool TGrfFile::FindObjectRow(const TGrfIdt& Idt, TGrfRecHolder& Rec, std::string
     LogText = GrfIdtText(Idt) + " soubor nenalezen";
     return false;
   }
-  if (!FindRecord(Idt, Rec, true)) {
+  const Ref<IjivTable>& t = ReadCursor();
+  t->ActivatePrimaryIndex();
+  Rec.R.SetIdt(Idt);
+  if (!t->RecordFind(&Rec.R, true, 4)) {
     LogText = GrfIdtText(Idt) + " objekt nenalezen";
     return false;
   }
@@ -1596,6 +1622,9 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
                                 const std::string& Filter, const TRecReadProc& RecProc, const TMapReadProc& MapProc,
                                 const TGrfReadProc& GrfProc) {
   const bool ranged = !(Idt1.IsNull() && Idt2.IsNull());
+  // A walk of the table's own cursor: single reads of the file inside it take a cursor of their
+  // own (ReadCursor).
+  TOwnWalk walk(*this, Table() && Source.get() == static_cast<IjivDataSource*>(Table().get()));
   TGrfProgressEnd end;
   struct TUndo {
     const Ref<IjivDataSource>& S;
@@ -1691,6 +1720,7 @@ TReadResult TGrfFile::ReadObjectsSpecif(TProgressMode Progress, const std::strin
   TWork w(*this);
   if (!Table()) return lrError;
   const Ref<IjivTable>& t = Table();
+  TOwnWalk walk(*this, true);
   TGrfProgressEnd end;
   struct TUndo {
     const Ref<IjivTable>& T;

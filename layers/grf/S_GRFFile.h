@@ -323,6 +323,23 @@ private:
   bool ReplaceBuilt(const Ref<IMapObject>& Obj, TGrfRecHolder& Rec);
   bool ReplaceRefused(const Ref<IMapObject>& Obj, const std::string& Why);
   bool FindRecord(const TGrfIdt& Idt, TGrfRecHolder& Rec, bool WithBlobs);
+  // The cursor that a single read (an object by its identifier, whether one exists) uses: the
+  // table's own, or while a walk of the table's own cursor runs (a caller's read procedure that
+  // reads other objects of the file), a second cursor of the table, so that the walk's filter,
+  // range and place are neither applied to the read nor moved by it.
+  const Ref<IjivTable>& ReadCursor();
+  // A walk of the table's own cursor (Own) while it lives.
+  class TOwnWalk {
+  public:
+    TOwnWalk(TGrfFile& F, bool Own);
+    ~TOwnWalk();
+    TOwnWalk(const TOwnWalk&) = delete;
+    TOwnWalk& operator=(const TOwnWalk&) = delete;
+
+  private:
+    TGrfFile& FFile;
+    bool FOwn;
+  };
   // The object's row with its BLOBs; false with the reason in LogText when there is no table or row.
   bool FindObjectRow(const TGrfIdt& Idt, TGrfRecHolder& Rec, std::string& LogText);
   TReadResult RangeRead(const Ref<IjivDataSource>& Source, TProgressMode Progress, const std::string& ProgressCaption,
@@ -359,6 +376,10 @@ private:
   bool FBandReady = false;
   // Fills RectBand of every row and marks the file as filled; false when it could not.
   bool FillBands();
+  // The walks of the table's own cursor running now, and the second cursor of their single reads
+  // (made at the first such read, closed when the outermost walk ends).
+  int FWalks = 0;
+  Ref<IjivTable> FWalkReads;
 };
 
 }  // namespace korvi

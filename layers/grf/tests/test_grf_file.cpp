@@ -1135,6 +1135,53 @@ TEST_F(GrfFile, RangesOfMoreRowsThanABatchAreReadWhole) {
   }
 }
 
+// A caller's read procedure that reads other objects of the same file (a definition, the next
+// object): each read finds its object whatever the walk's filter or range, and the walk goes on
+// from where it was, over more rows than one batch, each row once and in order.
+TEST_F(GrfFile, AWalkThatReadsOtherObjectsOfItsFileKeepsItsPlace) {
+  Ref<IGrfFile> f = OpenFile();
+  constexpr int kPoints = 2500;
+  for (int i = 1; i <= kPoints; ++i) {
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin(TMapCoordF{GY0 + i, GX0 + i});
+    p->SetIdt(TGrfIdt::Make(1, 1, 0, i));
+    ASSERT_TRUE(f->ObjectInsert(p, false)) << i;
+  }
+  std::mt19937 rng(3);
+  for (int n = 1; n <= 5; ++n) {
+    Ref<IGrfObject> l = MakeObject(2, rng, 20, false);
+    l->SetIdt(TGrfIdt::Make(2, 9, 0, n));
+    ASSERT_TRUE(f->ObjectInsert(l, false)) << n;
+  }
+  struct TCase {
+    const char* Name;
+    TGrfIdt From, To;
+    const char* Filter;
+  };
+  for (const TCase& k : {TCase{"Filter", TGrfIdt{}, TGrfIdt{}, "(Kind=1)"},
+                         TCase{"Range", TGrfIdt::Make(1, 1, 0, 1), TGrfIdt::Make(1, 1, 0, kPoints), ""},
+                         TCase{"RangeAndFilter", TGrfIdt::Make(1, 0, 0, 0), TGrfIdt::Make(1, 65535, 0, kPoints), "(Level=1)"}}) {
+    std::vector<std::int32_t> visited;
+    int lost = 0;
+    const TGrfReadProc proc = [&](const Ref<IGrfObject>& O) {
+      const std::int32_t n = O->Idt().Number;
+      visited.push_back(n);
+      if (!f->ObjectRead(TGrfIdt::Make(2, 9, 0, n % 5 + 1))) ++lost;
+      if (n < kPoints && !f->ObjectExists(TGrfIdt::Make(1, 1, 0, n + 1))) ++lost;
+    };
+    EXPECT_EQ(f->ReadObjects(pmNone, "", k.From, k.To, k.Filter, proc), lrOK) << k.Name;
+    EXPECT_EQ(lost, 0) << k.Name;
+    ASSERT_EQ(visited.size(), static_cast<std::size_t>(kPoints)) << k.Name;
+    for (int i = 0; i < kPoints; ++i) ASSERT_EQ(visited[static_cast<std::size_t>(i)], i + 1) << k.Name;
+  }
+  // After the walks, single reads and walks are as before.
+  EXPECT_TRUE(f->ObjectRead(TGrfIdt::Make(2, 9, 0, 3)));
+  int all = 0;
+  const TGrfReadProc count = [&](const Ref<IGrfObject>&) { ++all; };
+  EXPECT_EQ(f->ReadObjects(pmNone, "", count), lrOK);
+  EXPECT_EQ(all, kPoints + 5);
+}
+
 TEST_F(GrfFile, ObjectsAreNumberedWrittenReadAndDeleted) {
   Ref<IGrfFile> f = OpenFile();
   std::mt19937 rng(5);

@@ -37,13 +37,8 @@ session_name=dgn-exchange
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 # shellcheck source=select_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
-
-# Green pixels of the menu "Úpravy"'s redo icon ("Znovu ..."), which is grey while nothing can be
-# redone, in the last screenshot.
-redo_green() {
-  convert "$last_shot" -crop 16x16+200+67 +repage txt:- 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($4 > 90 && $4 - $3 > 40 && $4 - $5 > 40) n++ } END { print n + 0 }'
-}
+# shellcheck source=appfiles_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/appfiles_kit.sh"
 
 # Pixels of the last screenshot in a box (x, y, width, height) that pass a colour test (an awk
 # condition on the red $3, green $4 and blue $5 of a pixel).
@@ -274,50 +269,16 @@ table_rows KORVI_ALE 1
 [ "$(grep -c 'LEVELID (Integer) = 140' <<<"$rows")" -eq 1 ] || fail "the avenue's row does not name level 140: $rows"
 
 # --- a new application file, made the active one -------------------------------------------
-# "Nástroje" > "Aplikační soubory ...": "Soubor" > "Založit" makes "Prevzato" after the file
-# standing in the table (its levels, palette and link table, but not its point definitions, which
-# the first import brings), "Zavřít"; the mark left of its name in "Zobrazení a identifikace"
-# makes it the active file, into which the imports go.
-click_at 460 31
-sleep 1
-click_at 518 52
-wait_window '^Tabulka připojených aplikačních souborů$' 30
-files=$win
-sleep 1
-step app-files
-click_rel "$files" 83 -12
-sleep 1
-step file-menu
-click_rel "$files" 109 8
-wait_window '^Vytvořit nový aplikační soubor' 10
-newfile=$win
-sleep 1
-step new-file
-click_rel "$newfile" 334 -2
-type_text "Prevzato"
-click_rel "$newfile" 216 169
-sleep 0.5
-step new-file-named
-click_rel "$newfile" 357 203
-wait_gone '^Vytvořit nový aplikační soubor' 30
-sleep 1
-step file-made
-click_rel "$files" 947 154
-wait_gone '^Tabulka připojených aplikačních souborů$' 10
-wait_window '^Zobrazení a identifikace$' 10
-# The files' branch of the tool window (moved to 1300,650 at the start), then the new file's mark.
-click_rel "$win" 36 48
-sleep 1
-step display-files
-click_rel "$win" 9 84
-sleep 2
-step new-file-active
+# A new application file "Prevzato", made the active one (its point definitions the first import
+# brings).
+make_active_app_file Prevzato
 expect_imported_on_map before
 
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
   active_file_item "$1" 120
-  click_at 1068 120
+  # "grafiku ze souboru formátu DGN ...", below the complete import and its separator.
+  click_at 1068 144
   wait_window '^Import z DGN do aktivního souboru$' 30
   imp=$win
   xdotool windowmove "$imp" 300 150
@@ -363,51 +324,6 @@ import_done() {
   grep -q . <<<"$(xdotool getwindowname "$win")" || true
   close_by_keys "$win" 'stromy\.dgn$' Escape
 }
-# "Nástroje" > "Aplikační soubory ...": the table's "Report", saved as a file ("Uložit jako
-# soubor"), names each file with its objects' count, kinds and levels; the new file's row goes to
-# new_file_row ("<count> <kinds> <levels>"), and the table closes.
-files_report() {
-  click_at 460 31
-  sleep 1
-  click_at 518 52
-  wait_window '^Tabulka připojených aplikačních souborů$' 30
-  files=$win
-  sleep 1
-  step "$1-files"
-  if [ "${2:-}" = reload ]; then
-    # "Přenačíst" counts the files' objects again from their tables.
-    click_rel "$files" 947 18
-    sleep 3
-    step "$1-files-reloaded"
-  fi
-  click_rel "$files" 947 100
-  wait_window '^Soubory Mapového podkladu$' 30
-  report=$win
-  sleep 1
-  step "$1-report"
-  rm -f "$root/$1.html"
-  click_rel "$report" 133 516
-  wait_window '^Uložit jako$' 20
-  save_win=$win
-  xdotool type --delay 30 "$root/$1.html"
-  sleep 0.5
-  for _ in 1 2 3; do
-    keys_to "$save_win" Return
-    for _ in $(seq 50); do
-      [ -s "$root/$1.html" ] && break 2
-      alive "saving the files' report"
-      sleep 0.2
-    done
-  done
-  [ -s "$root/$1.html" ] || fail "$1: the files' report was not saved"
-  close_by_keys "$report" '^Soubory Mapového podkladu$' Escape
-  click_rel "$files" 947 154
-  wait_gone '^Tabulka připojených aplikačních souborů$' 10
-  cp "$root/$1.html" "$artifacts/$route-$1.html"
-  new_file_row=$( (iconv -f CP1250 -t UTF-8 "$root/$1.html" 2>/dev/null || cat "$root/$1.html") |
-    grep '<td>Prevzato</td>' | sed 's#</td><td[^>]*>#|#g; s#<[^>]*>##g' | awk -F'|' '{ print $4, $5, $6 }')
-  echo "$1: the new file's row: $new_file_row"
-}
 
 import_file import-first
 import_done import-first-done
@@ -439,25 +355,7 @@ files_report after-second-import
 [ "$new_file_row" = "8 BS 160" ] || fail "the new file does not hold both imports' objects: $new_file_row"
 
 # "Úpravy" shows the import as the step to undo; Ctrl+Z takes it back whole.
-click_at 219 31
-sleep 1
-step edit-menu
-[ "$(redo_green)" -lt 4 ] || fail "something can be redone before Ctrl+Z"
-xdotool key Escape
-sleep 0.5
-keys_to "$main" ctrl+z
-if try_window 'potvrzení$' 5; then
-  step undo-question
-  keys_to "$win" Return
-fi
-sleep 2
-click_at 219 31
-sleep 1
-step edit-menu-after-undo
-# The undone import is the step to redo, and the first import is still the step to undo.
-[ "$(redo_green)" -ge 20 ] || fail "Ctrl+Z left no import to redo ($(redo_green) green pixels)"
-xdotool key Escape
-sleep 0.5
+undo_last_import
 xdotool mousemove 300 800
 sleep 1.5
 step map-after-undo

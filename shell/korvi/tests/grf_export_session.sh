@@ -4,7 +4,16 @@
 # window manager. Two trees are made with their heights and selected; "Nástroje" > "Aktivní soubor"
 # > "Exportovat" > "do souboru v interním formátu ..." exports the selected objects through the
 # wizard into a new file of a folder on this computer, and korvi_grf_count reads it back apart
-# from the program: two objects and the two trees' records. Each step's screenshot is kept.
+# from the program: two objects and the two trees' records; a second export into the same file
+# renumbers them beside the first ones (four). A new application file "Prevzato", made in
+# "Nástroje" > "Aplikační soubory ..." and made the active one, takes that file in whole through
+# "Importovat" > "kompletní import ze souboru aplikace ..." (four trees with their records), and
+# again, when the collision question for the first tree is answered "Přečíslovat vše" (eight);
+# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo). The files'
+# report, saved from that table, gives the new file's count, kinds and levels after each import;
+# on the embedded default korvi_grf_count also reads the file's rows after each import and after
+# Ctrl+Z (four). The level's check box on the wizard's second page is checked by its pixels.
+# Each step's screenshot is kept.
 #
 # Usage: grf_export_session.sh <program korvi> <program korvi-server> <program korvi_grf_count>
 #        <folder for the screenshots> embedded|server
@@ -29,6 +38,8 @@ session_name=grf-export
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 # shellcheck source=select_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+# shellcheck source=appfiles_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/appfiles_kit.sh"
 
 # The end of a run: a progress that keeps lines (the trees' own point definition is in no file of
 # this data: one warning line a tree) is read and closed, then the final message comes.
@@ -131,6 +142,133 @@ step again-renumber
 click_at 884 619
 export_done again-done
 count_file second-export 4
+
+# --- the complete import of that file into a new application file -------------------------
+# A new application file "Prevzato", made the active one.
+make_active_app_file Prevzato
+
+# On the embedded default the new file lies in the application's database folder on this
+# computer: korvi_grf_count reads its rows apart from the program (drawing objects and the trees'
+# records), also after Ctrl+Z, which the files' report does not follow (its counts come from the
+# file's summary, which a deletion leaves as it was). The server keeps its tables in its own form.
+count_new_file() {
+  [ "$route" = embedded ] || return 0
+  local folder
+  folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
+  [ -n "$folder" ] && [ "$folder" != . ] || fail "$1: the new file is nowhere under $root/data"
+  # The program may hold the file for a moment after its last use.
+  for _ in $(seq 30); do
+    out=$("$count_program" "$folder" Prevzato 2>&1)
+    grep -q '^objects ' <<<"$out" && break
+    sleep 1
+  done
+  printf '%s\n' "$out" >"$artifacts/$route-$1.txt"
+  grep -q "^objects $2\$" <<<"$out" || fail "$1: the new file does not hold $2 objects: $out"
+  grep -Eq "^table Prevzato_[A-Za-z0-9]+ $2\$" <<<"$out" || fail "$1: the new file's records are not $2: $out"
+}
+
+# Dark pixels of the check box of the wizard's level row "30 Solitérní strom" (the first level
+# under its section) in the last screenshot.
+level_checked() {
+  convert "$last_shot" -crop "8x8+$((ix + 262))+$((iy + 51))" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }'
+}
+
+# "Nástroje" > "Aktivní soubor" > "Importovat" > "kompletní import ze souboru aplikace ...":
+# the exported file typed as the source; the first time its level, unchecked, is chosen from the
+# levels' menu ("Vybrat vše", the one item it offers then), later the wizard shows it checked as
+# the last run left it; the collision answers as they stand ("Dotázat se při výskytu").
+import_file() {
+  click_at 460 31
+  sleep 1
+  click_at 502 74
+  sleep 1
+  click_at 723 120
+  sleep 1
+  step "$1-menu"
+  click_at 1068 120
+  wait_window '^Import \(kompletní\) z aplikačního do aktivního souboru$' 30
+  imp=$win
+  xdotool windowmove "$imp" 300 150
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$imp")"
+  ix=$X
+  iy=$Y
+  echo "import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
+  step "$1-source"
+  click_at $((ix + 250)) $((iy + 26))
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$root/export/Cil.nx3"
+  keys_to "$imp" Return
+  sleep 1.5
+  step "$1-kinds-levels"
+  if [ "$2" = choose ]; then
+    [ "$(level_checked)" -lt 3 ] || fail "$1: the level is checked before it is chosen ($(level_checked) dark pixels)"
+    pointer_off
+    xdotool mousemove --sync $((ix + 420)) $((iy + 150)) click 3
+    sleep 1
+    step "$1-levels-menu"
+    xdotool key --delay 150 Down Return
+    sleep 1
+    step "$1-levels-chosen"
+  fi
+  [ "$(level_checked)" -ge 10 ] || fail "$1: the wizard does not show the level checked ($(level_checked) dark pixels)"
+  keys_to "$imp" Return
+  sleep 1
+  step "$1-collisions"
+  keys_to "$imp" Return
+}
+
+# The end of an import: its message (or the progress with its lines, then the message) read and
+# closed.
+import_done() {
+  for _ in $(seq 300); do
+    if try_window 'Informace$' 1; then
+      step "$1"
+      keys_to "$win" Return
+      sleep 1
+      return 0
+    fi
+    if try_window '^Importuji$' 1; then
+      sleep 1
+      step "$1-log"
+      close_by_keys "$win" '^Importuji$' Escape
+    fi
+  done
+  fail "$1: the import did not end"
+}
+
+import_file import-first choose
+import_done import-first-done
+# The four trees on their level 30, as points.
+files_report after-first-import
+[ "$new_file_row" = "4 B 30" ] || fail "the new file does not hold the four imported trees: $new_file_row"
+count_new_file after-first-import 4
+
+# Again: every tree is there now, the collision question comes for the first, and its
+# "Přečíslovat vše" brings the four again under new numbers.
+import_file import-second kept
+wait_window '^Import grafických objektů$' 60
+collision=$win
+sleep 1
+step collision
+eval "$(xdotool getwindowgeometry --shell "$collision")"
+echo "collision question at $X,$Y ($WIDTH x $HEIGHT)"
+# "Přečíslovat vše": the right column of the second row of buttons ("Přerušit" alone below it),
+# as measured from a passing run's geometry.
+click_at $((X + 312)) $((Y + HEIGHT - 63))
+wait_gone '^Import grafických objektů$'
+import_done import-second-done
+files_report after-second-import
+[ "$new_file_row" = "8 B 30" ] || fail "the new file does not hold both imports' trees: $new_file_row"
+count_new_file after-second-import 8
+
+# Ctrl+Z takes the second import back whole: "Úpravy" then offers it to redo.
+undo_last_import
+xdotool mousemove 300 800
+sleep 1
+step map-after-undo
+count_new_file after-undo 4
 
 quit_program
 echo "PASSED ($route)"

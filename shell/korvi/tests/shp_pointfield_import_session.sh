@@ -111,7 +111,8 @@ awk -v y="$tree_y_m" -v x="$tree_x_m" 'BEGIN {
   >"$root/export/body.txt"
 
 # --- the shapefile import ------------------------------------------------------------------
-active_file_item shp-import 120 142
+# "grafiku ze souboru formátu Shapefile ...", below the complete import, its separator and the DGN import.
+active_file_item shp-import 120 166
 wait_window '^Import ze Shapefile do aktivního souboru$' 30
 imp=$win
 xdotool windowmove "$imp" 300 150
@@ -149,7 +150,7 @@ done
 
 # --- the point-field import ----------------------------------------------------------------
 # The vector layer's command on the embedded default, the greenery's own on the server.
-if [ "$route" = server ]; then item_y=188; else item_y=165; fi
+if [ "$route" = server ]; then item_y=212; else item_y=189; fi
 active_file_item points-import 120 "$item_y"
 wait_window '^Import bodového pole z textového souboru$' 30
 dlg=$win
