@@ -16,19 +16,6 @@ TCollisionSolution ExchangeStartingAnswer(TTriStateCollision Global) {
   }
 }
 
-Ref<INVLevels> MergeLevels(const Ref<INVLevels>& Source, const Ref<INVLevels>& Dest) {
-  if (!Dest) return Source;
-  for (int i = 0; i < Source->SectionCount(); ++i)
-    if (!Dest->SectionExists(Source->GetSection(i))) Dest->SectionAdd(Source->GetSection(i));
-  for (int i = 0; i < Source->LevelCount(); ++i) {
-    const tGrfLevelRec l = Source->GetLevelRec(i);
-    // A number that is there already takes the source's name; a name another number holds
-    // already adds nothing.
-    if (!Dest->AddLevel(l.Number, l.Name)) Dest->SetLevelName(l.Number, l.Name);
-  }
-  return Dest;
-}
-
 TGrfAppInterface::TDbFileOpener LevelDbFileOpener(const Ref<IGrfAppInterfaceEx>& App) {
   if (auto* base = dynamic_cast<TGrfAppInterface*>(App.get()))
     if (base->CDbFile) return base->CDbFile;

@@ -46,11 +46,6 @@ inline bool ExchangeAskAgain(TCollisionSolution C) {
   return C == csNone || C == csOverwrite || C == csSkip || C == csInsert;
 }
 
-// The source's levels added to the destination's (sections the destination lacks, then every
-// level, a number the destination has already taking the source's name); the destination's own
-// levels stay. Without destination levels, the source's. The object to write into the destination.
-Ref<INVLevels> MergeLevels(const Ref<INVLevels>& Source, const Ref<INVLevels>& Dest);
-
 // The application's own table class, which reads and writes its records as it made them; the
 // database part of the graphic files without one.
 TGrfAppInterface::TDbFileOpener LevelDbFileOpener(const Ref<IGrfAppInterfaceEx>& App);

@@ -8,6 +8,7 @@
 #include "documents/S_DocumentLink.h"
 #include "exchange/ExportController.h"
 #include "exchange/ExportGrfController.h"
+#include "layers/grf/R_GrfDefinitions.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
@@ -25,7 +26,6 @@ namespace {
 
 const char* const AppStopQuestion = "<BR><B>Přerušit import?</B>";
 
-const TGrfIdt AppLevelsIdt = TGrfIdt::Make(128, 0, 0, 0);
 const TGrfIdt AppPaletteIdt = TGrfIdt::Make(130, 0, 0, 0);
 const TGrfIdt AppLinkTableIdt = TGrfIdt::Make(133, 0, 0, 0);
 
@@ -236,10 +236,8 @@ void TImportAppController::ImportUsersInfo() {
 }
 
 void TImportAppController::ImportLevels() {
-  const Ref<INVLevels> source = QueryInterface<INVLevels>(FSourceFile->ObjectRead(AppLevelsIdt));
-  if (!source) return;
-  const Ref<INVLevels> dest = MergeLevels(source, QueryInterface<INVLevels>(FDestFile->ObjectRead(AppLevelsIdt)));
-  if (!FDestFile->ObjectWrite(Ref<IMapObject>(dest), true))
+  // The levels merged as every run between graphic files merges them, sections included.
+  if (!GrfMergeLevels(*FSourceFile, *FDestFile, true))
     ShowError(Format(ExchangeObjectWriteFormat, "Grafické vrstvy", FDestDatabaseName, FDestTableName));
 }
 
