@@ -143,6 +143,16 @@ void TMapGUIToolBar::SetAngleFormat(TSettingMapAngleFormat Value) {
 
 void TMapGUIToolBar::SetProperties() { TMapToolBar::SetProperties(); }
 
+void TMapGUIToolBar::FollowMode(bool ModeRuns) {
+  if (ModeRuns && ToolBar()->isHidden() && !FShownByMode) {
+    ToolBar()->show();
+    FShownByMode = true;
+  } else if (!ModeRuns && FShownByMode) {
+    ToolBar()->hide();
+    FShownByMode = false;
+  }
+}
+
 void TMapGUIToolBar::UpdateControls() {
   SetAngleFormat(FSettingAngleFormat);
   PutCfgFrame(FCfgFrame);

@@ -95,6 +95,9 @@ protected:
   virtual void DoOnDestroy() {}
   virtual void ApplyAngleFormat(TMapAngleFormat, TMapAngleFormat) {}
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // For a toolbar that comes with its mode (which commands elsewhere start too): shown while the
+  // mode runs when it was hidden, and hidden again when the mode ends if it was shown so.
+  void FollowMode(bool ModeRuns);
 
   int CurrentControlSize = 0;
   std::vector<QAction*> TBActions;
@@ -103,6 +106,7 @@ protected:
 private:
   void MoveOnScreen();
 
+  bool FShownByMode = false;
   TSettingMapAngleFormat FSettingAngleFormat = safCommon;
   bool FAutoShow = true;
   bool FAutoHide = true;

@@ -192,16 +192,7 @@ void TTbEquidistantLine::ActivateDependentMode() {
 void TTbEquidistantLine::UpdateControls() {
   TMapGUIToolBar::UpdateControls();
   Ref<IMapOMD> omd = ViewOMD();
-  // The toolbar comes with its mode (the mode is started by commands elsewhere too) and goes with
-  // it again when it came so.
-  const bool modeRuns = omd && omd->GetIsRunning(omEquidistantLine);
-  if (modeRuns && ToolBar()->isHidden() && !FShownByMode) {
-    ToolBar()->show();
-    FShownByMode = true;
-  } else if (!modeRuns && FShownByMode) {
-    ToolBar()->hide();
-    FShownByMode = false;
-  }
+  FollowMode(omd && omd->GetIsRunning(omEquidistantLine));
   const bool active = omd && omd->ActiveMode() == omEquidistantLine;
   Ref<IOmEquidistantLine> mode = Mode();
   {

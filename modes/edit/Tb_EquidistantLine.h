@@ -60,7 +60,6 @@ private:
   QDoubleSpinBox* FWidth = nullptr;
   QSpinBox* FCopies = nullptr;
   std::map<std::string, QAction*> FOwn;
-  bool FShownByMode = false;
   std::map<std::string, QAction*> FBound;
   bool FUpdating = false;
 };

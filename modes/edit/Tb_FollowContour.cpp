@@ -177,16 +177,7 @@ void TTbFollowContour::A_FollowDeleteLatsPointExecute() {
 void TTbFollowContour::UpdateControls() {
   TMapGUIToolBar::UpdateControls();
   Ref<IMapOMD> omd = ViewOMD();
-  // The toolbar comes with its mode (the mode is started by commands elsewhere too) and goes with
-  // it again when it came so.
-  const bool modeRuns = omd && omd->GetIsRunning(omFollowContour);
-  if (modeRuns && ToolBar()->isHidden() && !FShownByMode) {
-    ToolBar()->show();
-    FShownByMode = true;
-  } else if (!modeRuns && FShownByMode) {
-    ToolBar()->hide();
-    FShownByMode = false;
-  }
+  FollowMode(omd && omd->GetIsRunning(omFollowContour));
   IMapWindows* windows = ViewMapWindows();
   const bool base = windows && windows->Active() && !TestGlobalFlag(FollowBusyFlag);
   const bool start = base && !(omd && (omd->RunningModes() & FollowBlockingModes));

@@ -52,7 +52,6 @@ private:
   std::map<std::string, QAction*> FActions;
   QAction* FClearBound = nullptr;
   bool FGoFar = true;
-  bool FShownByMode = false;
 };
 
 void RegisterFollowContourToolBar(TMapGUI& Gui);
