@@ -3,12 +3,13 @@
 include("${CMAKE_CURRENT_LIST_DIR}/KorviSuiteTests.cmake")
 
 set(KORVI_WARNINGS -Wall -Wextra -Wno-unused-parameter)
-# g++ 12 reports false -Wrestrict, -Warray-bounds and -Wstringop-* alarms inside the
-# standard library (std::string, std::vector) at -O2 and above.
+# g++ 12 reports false -Wrestrict, -Warray-bounds, -Wstringop-* and -Wmaybe-uninitialized alarms
+# inside the standard library (std::string, std::vector) at -O2 and above (the last for the string
+# of a braced temporary pushed into a vector, `v.push_back({{10, "Stromy"}, 0, 4, ""})`).
 # Only the optimised configurations raise them; the debug build keeps the warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND KORVI_WARNINGS
-       "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread>")
+       "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-restrict;-Wno-array-bounds;-Wno-stringop-overflow;-Wno-stringop-overread;-Wno-maybe-uninitialized>")
 endif()
 
 # Inside a unity batch gcc takes every source after the first for a header and warns that a class
