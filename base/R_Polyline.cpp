@@ -764,6 +764,71 @@ TLines ClipAreasToRect(const TLines& Lines, const TMapRectF& Rect) {
   return r;
 }
 
+namespace {
+// Vertices of a run: small enough that a run near the rectangle brings few vertices along, large
+// enough that the runs' extents are few to test.
+constexpr std::size_t kCutterRun = 16;
+}  // namespace
+
+TAreaCutter::TAreaCutter(TLines Area) : FArea(std::move(Area)) {
+  FRuns.resize(FArea.size());
+  for (std::size_t c = 0; c < FArea.size(); ++c) {
+    const TDynCoordFArray& ring = FArea[c];
+    for (std::size_t first = 0; first < ring.size(); first += kCutterRun) {
+      TRun r{first, std::min(first + kCutterRun, ring.size()) - 1, ring[first].X, ring[first].Y, ring[first].X,
+             ring[first].Y};
+      for (std::size_t i = first; i <= r.Last; ++i) {
+        const TMapCoordF& p = ring[i];
+        // A coordinate that is not a number fails every comparison: such a run is never passed over.
+        if (!(p.X >= r.MinX)) r.MinX = p.X;
+        if (!(p.Y >= r.MinY)) r.MinY = p.Y;
+        if (!(p.X <= r.MaxX)) r.MaxX = p.X;
+        if (!(p.Y <= r.MaxY)) r.MaxY = p.Y;
+      }
+      FRuns[c].push_back(r);
+    }
+  }
+}
+
+TLines TAreaCutter::Cut(const TMapRectF& Rect) const {
+  TLines reduced;
+  reduced.reserve(FArea.size());
+  for (std::size_t c = 0; c < FArea.size(); ++c) {
+    const TDynCoordFArray& ring = FArea[c];
+    TDynCoordFArray out;
+    // The edges beyond which the runs passed over since the last kept vertex all lie (a bit each:
+    // left, below, right, above); a run joins the group while one edge is common to all of it, so
+    // the chord from the group's first vertex to its last stays beyond that edge.
+    unsigned group = 0;
+    std::size_t groupLast = 0;
+    for (const TRun& r : FRuns[c]) {
+      unsigned beyond = 0;
+      if (r.MaxX < Rect.P1.X) beyond |= 1;
+      if (r.MaxY < Rect.P1.Y) beyond |= 2;
+      if (r.MinX > Rect.P2.X) beyond |= 4;
+      if (r.MinY > Rect.P2.Y) beyond |= 8;
+      if (beyond && (group & beyond)) {
+        group &= beyond;
+        groupLast = r.Last;
+        continue;
+      }
+      if (group) out.push_back(ring[groupLast]);
+      group = 0;
+      if (beyond) {
+        out.push_back(ring[r.First]);
+        group = beyond;
+        groupLast = r.Last;
+        continue;
+      }
+      out.insert(out.end(), ring.begin() + static_cast<std::ptrdiff_t>(r.First),
+                 ring.begin() + static_cast<std::ptrdiff_t>(r.Last) + 1);
+    }
+    if (group) out.push_back(ring[groupLast]);
+    reduced.push_back(std::move(out));
+  }
+  return ClipAreasToRect(reduced, Rect);
+}
+
 TLines SplitByLine(const TLines& Lines, const TMapCoordF& A, const TMapCoordF& B) {
   TLines r;
   auto add = [&](const TMapCoordF& s, const TMapCoordF& e) {

@@ -91,6 +91,29 @@ TDynCoordFArray PolylineSection(const TDynCoordFArray& Coords, double FromDistan
 TLines ClipPolylineToRect(const TDynCoordFArray& Coords, const TMapRectF& Rect);
 TLines ClipLinesToRect(const TLines& Lines, const TMapRectF& Rect);
 TLines ClipAreasToRect(const TLines& Lines, const TMapRectF& Rect);
+
+// An area cut to many small rectangles in turn (a district against each object near its border):
+// its contours are split once into runs of vertices with their extents, and a cut passes over the
+// runs that lie wholly beyond one edge of the rectangle, keeping of them only the first and last
+// vertex. The chord between those lies beyond the same edge as the path it stands for, so the
+// part inside the rectangle is the one ClipAreasToRect gives (up to points on the rectangle's
+// edges), at a fraction of the vertices for a rectangle small against the area.
+class TAreaCutter {
+ public:
+  explicit TAreaCutter(TLines Area);
+  // The contours of the area inside Rect, as ClipAreasToRect(Area, Rect) gives them.
+  TLines Cut(const TMapRectF& Rect) const;
+  // The area as given.
+  const TLines& Area() const { return FArea; }
+
+ private:
+  struct TRun {
+    std::size_t First, Last;  // the run's vertices, both included
+    double MinX, MinY, MaxX, MaxY;
+  };
+  TLines FArea;
+  std::vector<std::vector<TRun>> FRuns;  // per contour
+};
 TLines SplitByLine(const TLines& Lines, const TMapCoordF& A, const TMapCoordF& B);
 TLines SplitLinesByLine(const TLines& Lines, const TMapCoordF& A, const TMapCoordF& B);
 TLines MergeLines(const TLines& Lines);

@@ -8,8 +8,13 @@
 // are computed before the timed loop on both sides), else its share inside the district (the
 // intersection's area over its own area for areas, the intersection's length over its own length
 // for lines) and count it when the share reaches one half. Ours is the share the selection asks of
-// every candidate (the district cut to the object's surroundings, then the object's InArea);
-// GEOS's is GEOSIntersection with GEOSArea or GEOSLength.
+// every candidate (the district, prepared once per pass as the selection prepares it, cut to the
+// object's surroundings, then the object's InArea);
+// GEOS's is what its users write for it: the district prepared once per pass (inside the timed
+// loop, as nothing of ours is built ahead either), an object the prepared district does not
+// intersect has share 0, one it contains properly share 1, and only the objects that cross its
+// boundary get GEOSIntersection (with the district cut to the object's extent by GEOSClipByRect)
+// and GEOSArea or GEOSLength.
 
 #include <benchmark/benchmark.h>
 
@@ -87,9 +92,10 @@ void BM_GraphicSelectDistrict(benchmark::State& st) {
   const TLayout& l = Layout(static_cast<int>(st.range(0)));
   for (auto _ : st) {
     int accepted = 0;
+    const TAreaCutter district(l.District);
     for (std::size_t i = 0; i < l.Objects.size(); ++i) {
       if (!RectIntersect(l.Rects[i], l.DistrictRect)) continue;
-      if (GraphicShareAccepted(3, GraphicShare(l.Objects[i], l.District))) ++accepted;
+      if (GraphicShareAccepted(3, GraphicShare(l.Objects[i], district))) ++accepted;
     }
     benchmark::DoNotOptimize(accepted);
     st.counters["accepted"] = accepted;
@@ -170,9 +176,18 @@ void BM_GraphicSelectDistrict_Geos(benchmark::State& st) {
   const TGeosLayout l(Layout(static_cast<int>(st.range(0))));
   for (auto _ : st) {
     int accepted = 0;
+    const GEOSPreparedGeometry* district = GEOSPrepare_r(Geos(), l.District);
     for (const TGeosLayout::TObj& o : l.Objects) {
       if (o.MinX > l.MaxX || l.MinX > o.MaxX || o.MinY > l.MaxY || l.MinY > o.MaxY) continue;
-      GEOSGeometry* i = GEOSIntersection_r(Geos(), o.G, l.District);
+      if (GEOSPreparedIntersects_r(Geos(), district, o.G) != 1) continue;
+      if (GEOSPreparedContainsProperly_r(Geos(), district, o.G) == 1) {
+        if (o.Measure > 1e-4) ++accepted;
+        continue;
+      }
+      // The district cut to the object's extent first, as ours cuts it to the object's surroundings.
+      GEOSGeometry* near = GEOSClipByRect_r(Geos(), l.District, o.MinX, o.MinY, o.MaxX, o.MaxY);
+      GEOSGeometry* i = near ? GEOSIntersection_r(Geos(), o.G, near) : nullptr;
+      if (near) GEOSGeom_destroy_r(Geos(), near);
       double m = 0;
       if (i) {
         if (o.Area)
@@ -183,6 +198,7 @@ void BM_GraphicSelectDistrict_Geos(benchmark::State& st) {
       GEOSGeom_destroy_r(Geos(), i);
       if (o.Measure > 1e-4 && m / o.Measure >= 0.5) ++accepted;
     }
+    GEOSPreparedGeom_destroy_r(Geos(), district);
     benchmark::DoNotOptimize(accepted);
     st.counters["accepted"] = accepted;
   }

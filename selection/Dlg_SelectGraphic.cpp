@@ -85,6 +85,12 @@ double GraphicShare(const Ref<IGrfObject>& Obj, const TLines& Area) {
   return near.empty() ? 0 : Obj->InArea(near);
 }
 
+double GraphicShare(const Ref<IGrfObject>& Obj, const TAreaCutter& Area) {
+  if (!Obj) return 0;
+  const TLines near = Area.Cut(MapRectInflate(Obj->Rect(0), 1, 1));
+  return near.empty() ? 0 : Obj->InArea(near);
+}
+
 TLines StreetBands(const TLines& Elements, double Distance, bool FirstOnly) {
   TLines out;
   for (const TDynCoordFArray& e : Elements) {
@@ -107,9 +113,10 @@ TReadResult CollectByArea(const TSelectSite& Site, const TLines& Area, int Perce
   if (levels.empty() || Area.empty()) return lrOK;
   const TMapRectF rect = LinesRect(Area, 0);
   const TMapSpread spread{};
+  const TAreaCutter cutter(Area);
   const TGrfReadProc test = [&](const Ref<IGrfObject>& Obj) {
     if (!Obj) return;
-    const double share = GraphicShare(Obj, Area);
+    const double share = GraphicShare(Obj, cutter);
     if (GraphicShareAccepted(PercentIndex, share)) Found->Insert(Obj->Idt(), share);
   };
   if (FromCurrent) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "base/R_Polyline.h"
 #include "base/T_SharedRecords.h"
 #include "selection/R_DrawnArea.h"
 #include "selection/R_FoundSet.h"
@@ -73,6 +74,8 @@ bool GraphicShareAccepted(int PercentIndex, double Share);
 // The share of the object inside the area (0 to 1): of its area for areas, of its length for lines,
 // 1 or 0 for points and texts, as the object model measures it.
 double GraphicShare(const Ref<IGrfObject>& Obj, const TLines& Area);
+// The same share over an area prepared once for many objects (a selection's pass).
+double GraphicShare(const Ref<IGrfObject>& Obj, const TAreaCutter& Area);
 // The closed bands of half-width Distance on both sides of each element (only the first when
 // FirstOnly), one contour each.
 TLines StreetBands(const TLines& Elements, double Distance, bool FirstOnly);

@@ -380,3 +380,49 @@ TEST(GeomPolyline, MarksAndLabels) {
   ExpectNearLine(marks[0].P, LineP(0, 15));
   EXPECT_EQ(marks[0].V, 30);
 }
+
+// The prepared cut of an area gives what the plain cut gives, over a district of thousands of
+// vertices with a hole, for rectangles small and large, across its border, inside it, around it
+// and beyond it.
+TEST(GeomPolyline, APreparedAreaCutsAsThePlainCut) {
+  TLines area(2);
+  const double cy = 5000, cx = 3000;
+  for (int i = 0; i < 5000; ++i) {
+    const double a = 2 * M_PI * i / 5000, r = 1000 + 60 * std::sin(a * 37) + 15 * std::cos(a * 211);
+    area[0].push_back(LineP(cy + r * std::sin(a), cx + r * std::cos(a)));
+  }
+  for (int i = 0; i < 40; ++i) {  // a hole, the other way round
+    const double a = -2 * M_PI * i / 40;
+    area[1].push_back(LineP(cy + 100 + 80 * std::sin(a), cx - 50 + 80 * std::cos(a)));
+  }
+  auto signedArea = [](const TLines& l) {
+    double s = 0;
+    for (const auto& c : l)
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        const TMapCoordF& p = c[i];
+        const TMapCoordF& q = c[(i + 1) % c.size()];
+        s += p.X * q.Y - q.X * p.Y;
+      }
+    return s / 2;
+  };
+  const TAreaCutter cutter(area);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(-1300, 1300), size(0.5, 60);
+  int crossing = 0;
+  for (int k = 0; k < 3000; ++k) {
+    const double y = cy + at(rng), x = cx + at(rng), h = size(rng), w = size(rng);
+    TMapRectF r{LineP(y, x), LineP(y + h, x + w), 0};
+    if (k == 0) r = {LineP(cy - 2000, cx - 2000), LineP(cy + 2000, cx + 2000), 0};  // around it all
+    if (k == 1) r = {LineP(cy - 10, cx - 10), LineP(cy + 10, cx + 10), 0};          // inside, no border near
+    if (k == 2) r = {LineP(cy + 5000, cx), LineP(cy + 5010, cx + 10), 0};           // far beyond
+    const TLines plain = ClipAreasToRect(area, r), cut = cutter.Cut(r);
+    const double a = signedArea(plain), b = signedArea(cut);
+    ASSERT_NEAR(a, b, 1e-6 * std::max(1.0, std::abs(a))) << "rectangle " << k;
+    if (std::abs(a) > 0 && std::abs(a) < h * w * 0.999) ++crossing;
+    if (k < 3) {
+      EXPECT_EQ(plain.empty(), cut.empty()) << "rectangle " << k;
+    }
+  }
+  EXPECT_GT(crossing, 50);  // the border was met often enough to mean something
+  EXPECT_NEAR(signedArea(cutter.Cut({LineP(cy - 10, cx - 10), LineP(cy + 10, cx + 10), 0})), 400, 1e-6);
+}
