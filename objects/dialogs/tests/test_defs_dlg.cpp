@@ -239,7 +239,9 @@ TEST_F(DefsDlg, AnEmptyOrBlankNameIsRefusedWithAMessageAtItsField) {
         EXPECT_GT(d->height(), height);
         EXPECT_LT(error->mapTo(d, QPoint(0, error->height())).y(), d->OkBtn()->mapTo(d, QPoint(0, 0)).y());
       }
-      EXPECT_EQ(QApplication::focusWidget(), name) << s.Typed;
+      // The dialog's own focus: the application's follows it only once the window manager has
+      // made the dialog active, which a loaded machine may not have done yet.
+      EXPECT_EQ(d->focusWidget(), name) << s.Typed;
     }
   });
   Key(Qt::Key_Insert);
