@@ -541,6 +541,63 @@ TEST_F(DgnImportToActiveFile, TheImportIsOneStepThatUndoRemovesWhole) {
   EXPECT_EQ(CountedObjects("Park"), 7);
 }
 
+// An undo refused because an imported object was changed after the import (outside any step)
+// leaves every row where it was; the stored count the files' table shows stays that of the rows,
+// though the rows reverted before the refusal had lowered it, and the import can still be undone.
+TEST_F(DgnImportToActiveFile, ARefusedUndoLeavesTheImportAndTheFilesCountAsTheyWere) {
+  const std::string path = Scratch + "/ctyri.dgn";
+  {
+    tDgnWriter w(path);
+    w.LevelLinks.push_back({{1, "Cesty"}, 0, 2, ""});
+    std::string e;
+    ASSERT_TRUE(w.WriteFileHdr(e)) << e;
+    ASSERT_TRUE(w.WriteLevels(e)) << e;
+    for (int i = 0; i < 4; ++i) {
+      auto l = MakeRef<TObjLine>();
+      l->SetLevel(1);
+      l->ElementAdd({{744000.0 + i, 1043000}, {744000.0 + i, 1043010}});
+      ASSERT_TRUE(w.WriteObject(Ref<IGrfObject>(l.get()), TGrfDrawCfg{}, e)) << e;
+    }
+    ASSERT_TRUE(w.Close());
+  }
+  const std::size_t before = Objects(MakeDest("Park", 2)).size();
+  auto c = Make("Park", path);
+  ASSERT_TRUE(c->Preread());
+  c->SetLevelLinks({{2, 30, "Cesty"}});
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->WrittenCount(), 4) << c->ResultText();
+  c = nullptr;
+  EXPECT_EQ(CountedObjects("Park"), 6);
+  ASSERT_TRUE(Archive_->CanUndo());
+  TJivError e;
+  Ref<IGrfFile> dest = TGrfFile::Open("DATA", "Park", "", false, e);
+  ASSERT_TRUE(dest) << e.ToString();
+  // The import's first object, the last one undo reaches, moved outside any step.
+  Ref<IGrfObject> first;
+  for (const Ref<IGrfObject>& o : Objects(dest))
+    if (o->Level() == 30 && (!first || o->Number() < first->Number())) first = o;
+  ASSERT_TRUE(first);
+  auto* line = dynamic_cast<TObjLine*>(first.get());
+  ASSERT_NE(line, nullptr);
+  TDynCoordFArray moved = line->GetElement(0);
+  moved[1].X += 5;
+  line->SetElement(0, moved);
+  ASSERT_TRUE(dest->ObjectWrite(first, true));
+  ASSERT_EQ(dest->SystemInfo()->GlobalCount(), 6);
+
+  EXPECT_FALSE(Archive_->Undo());
+  // The file that wrote, still open, counts its own summary in memory.
+  EXPECT_EQ(dest->SystemInfo()->GlobalCount(), 6);
+  dest = nullptr;
+  EXPECT_NE(Archive_->LastError().find("byl po této akci změněn"), std::string::npos) << Archive_->LastError();
+  dest = TGrfFile::Open("DATA", "Park", "", false, e);
+  ASSERT_TRUE(dest) << e.ToString();
+  EXPECT_EQ(Objects(dest).size(), before + 4);
+  dest = nullptr;
+  EXPECT_EQ(CountedObjects("Park"), 6);
+  EXPECT_TRUE(Archive_->CanUndo());
+}
+
 // A file of one point definition (its name code N) and two points placing it on DGN level 4.
 std::int32_t ImpWritePointsWithDefinition(const std::string& Path) {
   auto* def = new tObjPointDef();
