@@ -6,6 +6,9 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "exchange/dgn/DgnConvert.h"
 #include "exchange/dgn/DgnRead.h"
@@ -387,6 +390,209 @@ TEST_F(ObjectsTest, TheRecordingCanvasRouteAndLabels) {
   // Without the option the label stays out.
   const Written n = WriteWith(Dir / "n.dgn", [](tDgnWriter&) {}, {labelled});
   EXPECT_EQ(n.Kinds, (std::vector<int>{4}));
+}
+
+// The coordinate sequences of an ogrinfo geometry ("POLYGON ((x y,...),(...))"), as written.
+std::vector<std::vector<std::pair<double, double>>> OgrSequences(const std::string& Geometry) {
+  std::vector<std::vector<std::pair<double, double>>> r;
+  const std::regex inner(R"(\(([^()]*)\))");
+  for (auto it = std::sregex_iterator(Geometry.begin(), Geometry.end(), inner); it != std::sregex_iterator(); ++it) {
+    r.emplace_back();
+    std::istringstream in(it->str(1));
+    std::string pair;
+    while (std::getline(in, pair, ',')) {
+      const std::vector<double> xy = dgntest::Numbers(pair);
+      if (xy.size() >= 2) r.back().push_back({xy[0], xy[1]});
+    }
+  }
+  return r;
+}
+
+Ref<IGrfObject> StyledLine(std::uint16_t Level, int Color, double Width, TMCDashStyle Dash, const TDynCoordFArray& C) {
+  Ref<IGrfObject> o = Line(Level, Color, C);
+  auto* l = dynamic_cast<TObjLine*>(o.get());
+  TLineDisplayRec d = l->DisplayRec();
+  d.LineWidth = {Width, muPixel};
+  d.LineDashStyle = Dash;
+  l->SetDisplayRec(d);
+  return o;
+}
+
+// Objects of a table written each with its own database link, on both routes of the writer and in
+// both quadrants: GDAL's ogrinfo finds every object by its link (EntityNum and MSLink) with the
+// element types, level, colour, weight, line style and text it was written with, and every vertex
+// of its lines and contours within a millimetre.
+TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
+  if (!dgntest::HaveTool("ogrinfo")) GTEST_SKIP() << "ogrinfo is missing";
+  objtestkit::TRegistry registry;  // the recording canvas draws through the paint manager
+  InstallGrfObjectFactory();
+  struct Case {
+    const char* Name;
+    Ref<IGrfObject> Object;
+    std::set<std::string> Types;  // the element types ogrinfo shows of it
+    std::string Level, Color, Weight, LineStyle, Text;  // empty: not compared
+    std::vector<TDynCoordFArray> Vertices;  // its lines and contours
+    bool Canvas;  // written on the recording canvas's route as well
+    // An ellipse or arc: its centre, its half axes along the map's Y and X, and the ends ogrinfo's
+    // line of points begins and ends at.
+    TMapCoordF Centre{}, Axes{}, From{}, To{};
+  };
+  const TDynCoordFArray polyline = {{-744000.125, -1043000.25}, {-744010.5, -1043020.75}, {-744030.001, -1043005.999}};
+  const TDynCoordFArray dashed = {{-744100, -1043100}, {-744100, -1043160.5}};
+  const TDynCoordFArray long150 = Circle(-744200, -1043200, 30, 150);
+  const TDynCoordFArray ring = Circle(-744300, -1043300, 20, 8);
+  const TDynCoordFArray outer = Circle(-744400, -1043400, 50, 40);
+  const TDynCoordFArray hole = Circle(-744400, -1043400, 5, 8);
+  Ref<tObjArea> area(new tObjArea());
+  area->SetLevel(20);
+  TAreaDisplayRec ad = area->AreaDisplay();
+  ad.FillingMode = dmStandard;
+  ad.FillingFgColor = 2;
+  ad.OutlineMode = dmNone;
+  area->SetAreaDisplay(ad);
+  area->ElementAdd(ring);
+  Ref<tObjArea> holed(new tObjArea());
+  holed->SetLevel(10);
+  holed->SetAreaDisplay(ad);
+  holed->ElementAdd(hole);
+  holed->ElementAdd(outer);
+  Ref<tObjEllipse> ellipse(new tObjEllipse());
+  ellipse->SetLevel(20);
+  ellipse->SetOrigin({-744500, -1043500});
+  ellipse->SetLockAxes(false);
+  ellipse->SetAxisB(8);
+  ellipse->SetAxisA(4);
+  Ref<tObjArc> arc(new tObjArc());
+  arc->SetLevel(10);
+  arc->SetOrigin({-744600, -1043600});
+  arc->SetAxisB(6);
+  arc->SetStartAngle(0);
+  arc->SetEndAngle(std::numbers::pi / 2);
+  Ref<TObjText> text(new TObjText());
+  text->SetLevel(20);
+  text->SetText("Jírovec maďal");
+  text->SetOrigin({-744700, -1043700});
+  TTextDisplay td = text->TextDisplay();
+  td.Height = {3, muMeter};
+  td.FillingColor = 0;
+  text->SetTextDisplay(td);
+  // Red is colour 3 of the standard table, green 2, blue 1; a width of 1 pixel is weight 0.
+  const std::vector<Case> cases = {
+      {"line", StyledLine(10, 0, 3, dsSolid, polyline), {"4"}, "2", "3", "3", "0", "", {polyline}, true},
+      {"dashed line", StyledLine(20, 1, 5, dsDash, dashed), {"4"}, "5", "2", "5", "3", "", {dashed}, true},
+      {"line of 150 vertices", StyledLine(30, 2, 1, dsDashDot, long150), {"12"}, "1", "1", "0", "7", "", {long150}, false},
+      {"area", Ref<IGrfObject>(area.get()), {"6"}, "5", "1", "", "", "", {ring}, false},
+      {"area with a hole", Ref<IGrfObject>(holed.get()), {"6"}, "2", "1", "", "", "", {outer, hole}, false},
+      {"ellipse", Ref<IGrfObject>(ellipse.get()), {"15"}, "5", "", "", "", "", {}, false,
+       {-744500, -1043500}, {8, 4}, {-744508, -1043500}, {-744508, -1043500}},
+      // A quarter turn from the map's Y axis to its X axis.
+      {"arc", Ref<IGrfObject>(arc.get()), {"16"}, "2", "", "", "", "", {}, false,
+       {-744600, -1043600}, {6, 6}, {-744594, -1043600}, {-744600, -1043594}},
+      {"text", Ref<IGrfObject>(text.get()), {"17"}, "5", "3", "", "", "Jírovec maďal", {}, true},
+  };
+  for (const bool canvas : {false, true})
+    for (TCoordKind k : {ckPositive, ckNegative}) {
+      SCOPED_TRACE(std::string(canvas ? "recording canvas" : "direct") + (k == ckPositive ? ", first quadrant" : ", third quadrant"));
+      const auto path = Dir / ("linked" + std::to_string(canvas) + std::to_string(k) + ".dgn");
+      std::vector<std::string> skipped;
+      {
+        tDgnWriter w(path.string());
+        w.CoordKind = k;
+        w.ObjToCell = canvas;
+        w.LevelLinks.push_back({{10, "Stromy"}, 0, 2, ""});
+        w.LevelLinks.push_back({{20, "Keře"}, 0, 5, ""});
+        w.OnProgressError = [&](const std::string& L) { skipped.push_back(L); };
+        // Object i (from 0) is row 100 + i of table 4 + i.
+        std::map<const IGrfObject*, std::size_t> index;
+        for (std::size_t i = 0; i < cases.size(); ++i) index[cases[i].Object.get()] = i;
+        w.GetDbLink = [&](const Ref<IGrfObject>& O, tDbLinkParam& L) {
+          const auto it = index.find(O.get());
+          if (it == index.end()) return false;
+          L = {4, 0, static_cast<std::uint16_t>(4 + it->second), static_cast<std::uint32_t>(100 + it->second)};
+          return true;
+        };
+        std::string e;
+        ASSERT_TRUE(w.WriteFileHdr(e)) << e;
+        TPalette pal;
+        SetStandardDgnPalette(pal);
+        ASSERT_TRUE(w.WritePalette(pal, 0, e)) << e;
+        ASSERT_TRUE(w.WriteLevels(e)) << e;
+        TGrfDrawCfg cfg;
+        cfg.Palette = Ref<IObjPalette>(new TestPalette());
+        for (const Case& c : cases)
+          if (!canvas || c.Canvas) {
+            ASSERT_TRUE(w.WriteObject(c.Object, cfg, e)) << c.Name << ": " << e;
+          }
+        ASSERT_TRUE(w.Close());
+      }
+          EXPECT_TRUE(skipped.empty()) << skipped.front();
+      int status = 0;
+      const std::string out = dgntest::RunCommand("ogrinfo -ro -al " + path.string(), status);
+      ASSERT_EQ(status, 0) << out;
+      const auto features = dgntest::OgrFeatures(out);
+      const double s = k == ckPositive ? 1 : -1;
+      for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        if (canvas && !c.Canvas) continue;
+        SCOPED_TRACE(c.Name);
+        std::vector<const dgntest::OgrFeature*> mine;
+        for (const auto& f : features)
+          if (f.Fields.count("MSLink") && f.Fields.at("MSLink") == std::to_string(100 + i)) mine.push_back(&f);
+        ASSERT_FALSE(mine.empty()) << out;
+        std::vector<std::vector<std::pair<double, double>>> sequences;
+        for (const dgntest::OgrFeature* f : mine) {
+          EXPECT_EQ(f->Fields.at("EntityNum"), std::to_string(4 + i));
+          EXPECT_TRUE(c.Types.count(f->Fields.at("Type"))) << "type " << f->Fields.at("Type");
+          for (const auto& [field, want] : {std::pair{"Level", c.Level}, std::pair{"ColorIndex", c.Color},
+                                            std::pair{"Weight", c.Weight}, std::pair{"LineStyle", c.LineStyle}})
+            if (!want.empty()) {
+              EXPECT_EQ(f->Fields.at(field), want) << field;
+            }
+          if (!c.Text.empty()) {
+            EXPECT_EQ(f->Fields.at("Text"), Utf8ToCp1250(c.Text));
+          }
+          const auto parts = OgrSequences(f->Geometry);
+          sequences.insert(sequences.end(), parts.begin(), parts.end());
+          // A complex chain shows as the lines it was split into, each beginning where the one
+          // before ended: joined, they are the line.
+          if (f->Geometry.rfind("MULTILINESTRING", 0) == 0 && parts.size() > 1) {
+            std::vector<std::pair<double, double>> joined = parts[0];
+            for (std::size_t j = 1; j < parts.size(); ++j)
+              joined.insert(joined.end(), parts[j].begin() + (parts[j].front() == joined.back() ? 1 : 0), parts[j].end());
+            sequences.push_back(std::move(joined));
+          }
+        }
+        EXPECT_EQ(mine.size() > 1, c.Vertices.size() > 1) << "features " << mine.size();
+        if (c.Axes.Y > 0) {
+          ASSERT_EQ(sequences.size(), 1u);
+          const auto& points = sequences[0];
+          ASSERT_GE(points.size(), 10u);
+          for (const auto& [x, y] : points) {
+            const double u = (s * x - c.Centre.Y) / c.Axes.Y, v = (s * y - c.Centre.X) / c.Axes.X;
+            EXPECT_NEAR(std::sqrt(u * u + v * v), 1, 0.001 / c.Axes.Y) << x << " " << y;
+          }
+          EXPECT_NEAR(s * points.front().first, c.From.Y, 0.001);
+          EXPECT_NEAR(s * points.front().second, c.From.X, 0.001);
+          EXPECT_NEAR(s * points.back().first, c.To.Y, 0.001);
+          EXPECT_NEAR(s * points.back().second, c.To.X, 0.001);
+        }
+        // Design X is map Y; the third quadrant turns both signs. A closed contour repeats its
+        // first vertex.
+        for (const TDynCoordFArray& want : c.Vertices) {
+          bool found = false;
+          for (const auto& got : sequences) {
+            if (got.size() != want.size() && got.size() != want.size() + 1) continue;
+            bool same = true;
+            for (std::size_t v = 0; v < got.size() && same; ++v) {
+              const TMapCoordF& p = want[v % want.size()];
+              same = std::fabs(got[v].first - s * p.Y) <= 0.001 && std::fabs(got[v].second - s * p.X) <= 0.001;
+            }
+            found |= same;
+          }
+          EXPECT_TRUE(found) << "no sequence of " << want.size() << " vertices within 1 mm\n" << out;
+        }
+      }
+    }
 }
 
 }  // namespace
