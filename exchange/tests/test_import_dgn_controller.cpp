@@ -20,6 +20,7 @@
 #include "exchange/dgn/DgnElements2d.h"
 #include "exchange/dgn/DgnSetters.h"
 #include "exchange/dgn/DgnWrite.h"
+#include "exchange/dgn/tests/DgnLayoutFixture.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
@@ -753,13 +754,57 @@ TEST_F(DgnImportToActiveFile, OptionsStayInTheControllerSectionWithTheirDefaults
   EXPECT_FALSE(d->ClearDestFile());
 }
 
+// A shared cell laid out byte by byte, not by our writer: the pre-read counts its definition,
+// and the import brings the definition "LIPA" and the points placing it on the levels linked to
+// theirs, where the instances put them, turned as their matrices say.
+TEST_F(DgnImportToActiveFile, ASharedCellOfTheLayoutsComesInAsADefinitionAndThePointsPlacingIt) {
+  const std::string path = Scratch + "/lipa.dgn";
+  dgntest::WriteSharedCellLayout(path, {{9, 744100500, 1043200250, {1, 0, 0, 1}},
+                                        {12, 744200000, 1043300000, {0, 1, -1, 0}}});
+  Ref<IGrfFile> dest = MakeDest("Lipy");
+  auto c = Make("Lipy", path);
+  ASSERT_TRUE(c->Preread());
+  EXPECT_EQ(c->DefCount(), 1);
+  ASSERT_EQ(c->Levels().size(), 2u);
+  EXPECT_EQ(c->Levels()[0].Number, 9);
+  EXPECT_EQ(c->Levels()[1].Number, 12);
+  c->SetLevelLinks({{9, 40, "Lípy"}, {12, 41, "Lípy mladé"}});
+  c->PerformProcessing(pmNone);
+  EXPECT_EQ(c->WrittenCount(), 2) << c->ResultText();
+  const std::int32_t code = Rad50Encode("LIPA");
+  std::string log;
+  const Ref<IMapObject> defRef = dest->ObjectRead(TGrfIdt::Make(134, 0, 0, code), log);
+  auto* def = dynamic_cast<tObjPointDef*>(defRef.get());
+  ASSERT_NE(def, nullptr) << log;
+  ASSERT_EQ(def->ObjectCount(), 1);
+  EXPECT_NE(dynamic_cast<TObjLine*>(def->GetObjects(0).get()), nullptr);
+  std::map<int, TObjPoint*> byLevel;
+  const auto objects = Objects(dest);
+  for (const Ref<IGrfObject>& o : objects)
+    if (auto* p = dynamic_cast<TObjPoint*>(o.get())) byLevel[o->Level()] = p;
+  ASSERT_EQ(byLevel.size(), 2u);
+  ASSERT_TRUE(byLevel.count(40) && byLevel.count(41));
+  for (const auto& [level, p] : byLevel) EXPECT_EQ(p->DefNumber(), code) << level;
+  EXPECT_TRUE(ImpNear(byLevel[40]->PointDescription().Origin, {744100.5, 1043200.25}));
+  EXPECT_TRUE(ImpNear(byLevel[41]->PointDescription().Origin, {744200, 1043300}));
+  EXPECT_NEAR(byLevel[40]->PointDescription().Rotation, 0, 1e-5);
+  EXPECT_NEAR(byLevel[41]->PointDescription().Rotation, std::numbers::pi / 2, 1e-5);
+}
+
 TEST_F(DgnImportToActiveFile, AMissingOrBrokenSourceEndsThePrereadWithItsReason) {
   const std::string broken = Scratch + "/broken.dgn";
   {
     std::ofstream f(broken, std::ios::binary);
     f << "no design file here";
   }
-  for (const std::string& path : {Scratch + "/none.dgn", broken}) {
+  // A three-dimensional file: the first byte of its control block is C8h.
+  const std::string threeD = Scratch + "/3d.dgn";
+  dgntest::WriteSharedCellLayout(threeD, {{9, 744100500, 1043200250, {1, 0, 0, 1}}});
+  {
+    std::fstream f(threeD, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(static_cast<char>(0xC8));
+  }
+  for (const std::string& path : {Scratch + "/none.dgn", broken, threeD}) {
     auto c = Make("Park", path);
     EXPECT_FALSE(c->Preread()) << path;
     EXPECT_TRUE(c->Levels().empty());
