@@ -595,5 +595,50 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
     }
 }
 
+// The database linkage is each writer's own: a run with links leaves nothing on the elements of
+// the next run without them, and a second run with links counts its own.
+TEST_F(ObjectsTest, TheLinksOfOneRunReachNoOtherRun) {
+  const auto links = [&](const std::filesystem::path& P, bool Linked) {
+    {
+      tDgnWriter w(P.string());
+      w.OnProgressError = [](const std::string&) {};  // the point at zero and the picture
+      std::uint32_t next = 0;
+      if (Linked)
+        w.GetDbLink = [&](const Ref<IGrfObject>&, tDbLinkParam& L) {
+          L = {4, 0, 9, ++next};
+          return true;
+        };
+      std::string e;
+      EXPECT_TRUE(w.WriteFileHdr(e)) << e;
+      TGrfDrawCfg cfg;
+      cfg.Palette = Ref<IObjPalette>(new TestPalette());
+      for (const auto& o : Objects()) EXPECT_TRUE(w.WriteObject(o, cfg, e)) << e;
+      EXPECT_TRUE(w.Close());
+    }
+    std::vector<std::uint32_t> r;  // the link of each element the walk delivers, 0 for none
+    std::function<void(tDgnElement*)> walk = [&](tDgnElement* E) {
+      auto* d = dynamic_cast<tDgnDisplayElement*>(E);
+      if (!d) return;
+      const TDataBase& db = *d->LinkDataBase();
+      r.push_back(db.IDDataBaseCount > 0 ? db.IDDataBase[0].LinkNumber : 0);
+      if (auto* c = dynamic_cast<tDgnCellHdr2d*>(E))
+        for (int i = 0; i < c->ComponentCount(); ++i) walk(c->GetComponent(i));
+    };
+    std::string e;
+    EXPECT_EQ(tDgnReader::Execute(P.string(), rmReadOnly, true, e, [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+                if (E && E->GetElementType() != 9 && E->GetElementType() != 66) walk(E);
+              }),
+              lrOK);
+    return r;
+  };
+  const std::vector<std::uint32_t> first = links(Dir / "first.dgn", true);
+  const std::vector<std::uint32_t> plain = links(Dir / "plain.dgn", false);
+  const std::vector<std::uint32_t> again = links(Dir / "again.dgn", true);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(std::count(first.begin(), first.end(), 0u), 0);
+  EXPECT_EQ(plain, std::vector<std::uint32_t>(first.size(), 0u));
+  EXPECT_EQ(again, first);
+}
+
 }  // namespace
 }  // namespace korvi
