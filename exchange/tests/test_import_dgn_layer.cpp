@@ -24,6 +24,7 @@
 #include "exchange/dgn/DgnWrite.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "exchange/tests/ExchangeTestKit.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/T_ObjLevels.h"
