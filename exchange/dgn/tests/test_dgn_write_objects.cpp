@@ -430,7 +430,8 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
     const char* Name;
     Ref<IGrfObject> Object;
     std::set<std::string> Types;  // the element types ogrinfo shows of it
-    std::string Level, Color, Weight, LineStyle, Text;  // empty: not compared
+    std::string Level, Color, Weight, LineStyle;  // empty: not compared
+    std::string Text;  // the texts of its features, a line each
     std::vector<TDynCoordFArray> Vertices;  // its lines and contours
     bool Canvas;  // written on the recording canvas's route as well
     // An ellipse or arc: its centre, its half axes along the map's Y and X, and the ends ogrinfo's
@@ -476,6 +477,15 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
   td.Height = {3, muMeter};
   td.FillingColor = 0;
   text->SetTextDisplay(td);
+  Ref<TObjText> lines(new TObjText());
+  lines->SetLevel(20);
+  lines->SetText("Lípa\nmalolistá");
+  lines->SetOrigin({-744800, -1043800});
+  lines->SetTextDisplay(td);
+  const TDynCoordFArray member = {{-744900, -1043900}, {-744910.25, -1043905.5}};
+  Ref<tObjGroup> group(new tObjGroup());
+  group->SetLevel(10);
+  group->ObjectAdd(StyledLine(10, 0, 3, dsSolid, member));
   // Red is colour 3 of the standard table, green 2, blue 1; a width of 1 pixel is weight 0.
   const std::vector<Case> cases = {
       {"line", StyledLine(10, 0, 3, dsSolid, polyline), {"4"}, "2", "3", "3", "0", "", {polyline}, true},
@@ -489,6 +499,8 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
       {"arc", Ref<IGrfObject>(arc.get()), {"16"}, "2", "", "", "", "", {}, false,
        {-744600, -1043600}, {6, 6}, {-744594, -1043600}, {-744600, -1043594}},
       {"text", Ref<IGrfObject>(text.get()), {"17"}, "5", "3", "", "", "Jírovec maďal", {}, true},
+      {"text of two lines", Ref<IGrfObject>(lines.get()), {"17"}, "5", "3", "", "", "Lípa\nmalolistá", {}, true},
+      {"group", Ref<IGrfObject>(group.get()), {"4"}, "2", "3", "3", "0", "", {member}, false},
   };
   for (const bool canvas : {false, true})
     for (TCoordKind k : {ckPositive, ckNegative}) {
@@ -540,6 +552,7 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
           if (f.Fields.count("MSLink") && f.Fields.at("MSLink") == std::to_string(100 + i)) mine.push_back(&f);
         ASSERT_FALSE(mine.empty()) << out;
         std::vector<std::vector<std::pair<double, double>>> sequences;
+        std::string texts;
         for (const dgntest::OgrFeature* f : mine) {
           EXPECT_EQ(f->Fields.at("EntityNum"), std::to_string(4 + i));
           EXPECT_TRUE(c.Types.count(f->Fields.at("Type"))) << "type " << f->Fields.at("Type");
@@ -548,9 +561,7 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
             if (!want.empty()) {
               EXPECT_EQ(f->Fields.at(field), want) << field;
             }
-          if (!c.Text.empty()) {
-            EXPECT_EQ(f->Fields.at("Text"), Utf8ToCp1250(c.Text));
-          }
+          if (!c.Text.empty()) texts += (texts.empty() ? "" : "\n") + f->Fields.at("Text");
           const auto parts = OgrSequences(f->Geometry);
           sequences.insert(sequences.end(), parts.begin(), parts.end());
           // A complex chain shows as the lines it was split into, each beginning where the one
@@ -562,7 +573,10 @@ TEST_F(ObjectsTest, OgrinfoShowsEachObjectWithItsSymbologyLinkAndVertices) {
             sequences.push_back(std::move(joined));
           }
         }
-        EXPECT_EQ(mine.size() > 1, c.Vertices.size() > 1) << "features " << mine.size();
+        // A contour, a line or a text line each is a feature of its own.
+        EXPECT_EQ(mine.size(), c.Text.empty() ? std::max<std::size_t>(1, c.Vertices.size())
+                                              : static_cast<std::size_t>(std::count(c.Text.begin(), c.Text.end(), '\n') + 1));
+        EXPECT_EQ(texts, Utf8ToCp1250(c.Text));
         if (c.Axes.Y > 0) {
           ASSERT_EQ(sequences.size(), 1u);
           const auto& points = sequences[0];
