@@ -654,5 +654,77 @@ TEST_F(ObjectsTest, TheLinksOfOneRunReachNoOtherRun) {
   EXPECT_EQ(again, first);
 }
 
+// A drawing palette of 300 colours: the written table keeps its first 255 after the background;
+// an object's colour maps to the nearest colour of the kept ones (the first of equal ones), and an
+// index beyond the drawing's palette to the one nearest to black.
+TEST_F(ObjectsTest, APaletteOfThreeHundredColoursIsCutTo255AndColoursMapToTheNearest) {
+  class Palette300 : public virtual IObjPalette, public virtual TInterfacedObject {
+  public:
+    TPalette P;
+    Palette300() {
+      // Entry 0 a dark blue, entries 1 to 254 reds of their own brightness, the rest the red of 250.
+      P.push_back({0xFF000005, ""});
+      for (std::uint32_t i = 1; i < 255; ++i) P.push_back({0xFF000000 | i << 16, ""});
+      while (P.size() < 300) P.push_back({0xFF000000 | 250u << 16, ""});
+    }
+    int ColorCount() override { return static_cast<int>(P.size()); }
+    TARGB GetColor(int Index) override { return P[static_cast<std::size_t>(Index)].Color; }
+    TPalette Colors() override { return P; }
+    TJivFullName Table() override { return {}; }
+  };
+  Ref<Palette300> palette(new Palette300());
+  struct Case {
+    int Color;    // of the drawing's palette
+    int Written;  // the element's colour: the kept colour's index (the table's entry after it)
+  };
+  // Black is nearest to the red of 1 (distance 1), not to the dark blue (distance 25).
+  const Case cases[] = {{0, 0}, {1, 1}, {254, 254}, {299, 250}, {400, 1}};
+  const auto path = Dir / "palette.dgn";
+  {
+    tDgnWriter w(path.string());
+    std::string e;
+    ASSERT_TRUE(w.WriteFileHdr(e)) << e;
+    ASSERT_TRUE(w.WritePalette(palette->P, 0xFFFFFFFF, e)) << e;
+    TGrfDrawCfg cfg;
+    cfg.Palette = Ref<IObjPalette>(palette.get());
+    for (const Case& c : cases) ASSERT_TRUE(w.WriteObject(Line(10, c.Color, {{-744000, -1043000}, {-744010, -1043010}}), cfg, e)) << e;
+    ASSERT_TRUE(w.Close());
+  }
+  EXPECT_EQ(palette->P.size(), 300u);
+  std::vector<int> written;
+  TPalette table;
+  std::string e;
+  ASSERT_EQ(tDgnReader::Execute(path.string(), rmReadOnly, true, e,
+                                [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+                                  if (auto* t = dynamic_cast<tDgnColorPalette*>(E)) table = t->ConvertNonVisual();
+                                  if (auto* l = dynamic_cast<tDgnLineString2d*>(E)) written.push_back(l->DisplayHdr().Symbology.Color);
+                                }),
+            lrOK)
+      << e;
+  std::vector<int> want;
+  for (const Case& c : cases) want.push_back(c.Written);
+  EXPECT_EQ(written, want);
+  ASSERT_EQ(table.size(), 256u);
+  for (std::size_t i = 0; i < 255; ++i) EXPECT_EQ(table[i].Color, palette->P[i].Color) << i;
+  EXPECT_EQ(table[255].Color, 0xFFFFFFFFu);  // the background
+  // GDAL reads each element's colour from the table as written.
+  if (!dgntest::HaveTool("ogrinfo")) return;
+  int status = 0;
+  const std::string out = dgntest::RunCommand("ogrinfo -ro -al " + path.string(), status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::string> colours, wantColours;
+  for (const auto& f : dgntest::OgrFeatures(out)) {
+    const std::string& style = f.Fields.at("Style");
+    const auto at = style.find("c:#");
+    colours.push_back(at == std::string::npos ? style : style.substr(at + 3, 6));
+  }
+  for (const Case& c : cases) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06x", palette->P[static_cast<std::size_t>(c.Written)].Color & 0xFFFFFFu);
+    wantColours.push_back(hex);
+  }
+  EXPECT_EQ(colours, wantColours) << out;
+}
+
 }  // namespace
 }  // namespace korvi
