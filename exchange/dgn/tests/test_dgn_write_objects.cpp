@@ -26,6 +26,7 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {
@@ -315,7 +316,7 @@ struct Written {
 };
 
 Written WriteWith(const std::filesystem::path& P, const std::function<void(tDgnWriter&)>& Options,
-                  const std::vector<Ref<IGrfObject>>& Objects) {
+                  const std::vector<Ref<IGrfObject>>& Objects, const std::function<void(TGrfDrawCfg&)>& Drawing = {}) {
   InstallGrfObjectFactory();  // the recording canvas makes its objects through it
   Written r;
   {
@@ -329,6 +330,7 @@ Written WriteWith(const std::filesystem::path& P, const std::function<void(tDgnW
     EXPECT_TRUE(w.WritePalette(pal, 0, e));
     TGrfDrawCfg cfg;
     cfg.Palette = Ref<IObjPalette>(new TestPalette());
+    if (Drawing) Drawing(cfg);
     for (const auto& o : Objects) EXPECT_TRUE(w.WriteObject(o, cfg, e)) << e;
     EXPECT_TRUE(w.Close());
   }
@@ -724,6 +726,70 @@ TEST_F(ObjectsTest, APaletteOfThreeHundredColoursIsCutTo255AndColoursMapToTheNea
     wantColours.push_back(hex);
   }
   EXPECT_EQ(colours, wantColours) << out;
+}
+
+// Which way a point goes: a plain point places its definition as a shared cell instance even when
+// the objects go through the recording canvas; one the canvas must draw as it looks (crossed out,
+// with attributes of its own), or every point with the option, is written as drawn.
+TEST_F(ObjectsTest, APointPlacesItsDefinitionUnlessItMustBeWrittenAsDrawn) {
+  objtestkit::TRegistry registry;
+  InstallGrfObjectFactory();
+  auto* def = new tObjPointDef();
+  Ref<IObjPointDef> definition(def);
+  def->ObjectAdd(Line(0, 0, {{PointDefOrigin.Y - 1, PointDefOrigin.X}, {PointDefOrigin.Y + 1, PointDefOrigin.X + 0.5}}));
+  def->CalcBounds();
+  struct Case {
+    const char* Name;
+    bool ObjToCell, PointToCell;
+    std::function<void(TObjPoint&)> Make;
+    bool Instance;  // written as a shared cell instance
+  };
+  const std::vector<Case> cases = {
+      {"plain", false, false, [](TObjPoint&) {}, true},
+      {"plain, through the canvas", true, false, [](TObjPoint&) {}, true},
+      {"every point through the canvas", true, true, [](TObjPoint&) {}, false},
+      {"crossed out", true, false, [](TObjPoint& P) {
+         TCrossOut c = P.CrossOut();
+         c.Kind = ckCross;
+         P.SetCrossOut(c);
+       }, false},
+      {"its own outline colour", true, false, [](TObjPoint& P) {
+         TOwnAttribs a = P.OwnAttribs();
+         a.UseOutlineColor = true;
+         a.OutlineColor = 2;
+         P.SetOwnAttribs(a);
+       }, false},
+      {"crossed out, directly", false, false, [](TObjPoint& P) {
+         TCrossOut c = P.CrossOut();
+         c.Kind = ckCross;
+         P.SetCrossOut(c);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Ref<TObjPoint> point(new TObjPoint());
+    point->SetLevel(10);
+    point->SetDefNumber(7);
+    point->SetOrigin({-744700, -1043700});
+    c.Make(*point);
+    const Written w = WriteWith(Dir / "point.dgn", [&](tDgnWriter& W) {
+      W.ObjToCell = c.ObjToCell;
+      W.PointToCell = c.PointToCell;
+      W.GetPointDef = [&](const Ref<IGrfObject>&, const TGrfDrawCfg&, tDgnPointDefSource& S) {
+        S = {definition, "LIPA", "zelen", "defs"};
+        return true;
+      };
+    }, {Ref<IGrfObject>(point.get())},
+    // The map draws a point whose definition it does not know as a marked square.
+    [](TGrfDrawCfg& Cfg) { Cfg.Obj.ShowUnknownPointDef = true; });
+    EXPECT_TRUE(w.Skipped.empty()) << w.Skipped.front();
+    const bool instance = std::find(w.Kinds.begin(), w.Kinds.end(), 35) != w.Kinds.end();
+    EXPECT_EQ(instance, c.Instance);
+    // Drawn, the point is the lines the map draws for it.
+    if (!c.Instance) {
+      EXPECT_NE(std::find(w.Kinds.begin(), w.Kinds.end(), 4), w.Kinds.end());
+    }
+  }
 }
 
 }  // namespace
