@@ -792,5 +792,59 @@ TEST_F(ObjectsTest, APointPlacesItsDefinitionUnlessItMustBeWrittenAsDrawn) {
   }
 }
 
+// Wire frame: every outline a solid line of one pixel (weight 0), no area filled; as GDAL's
+// ogrinfo reads it, against the same objects written as they are.
+TEST_F(ObjectsTest, AWireFrameHasOnlyThinSolidOutlines) {
+  if (!dgntest::HaveTool("ogrinfo")) GTEST_SKIP() << "ogrinfo is missing";
+  Ref<tObjArea> area(new tObjArea());
+  area->SetLevel(20);
+  TAreaDisplayRec ad = area->AreaDisplay();
+  ad.FillingMode = dmStandard;
+  ad.FillingFgColor = 2;
+  ad.OutlineMode = dmStandard;
+  ad.OutlineColor = 0;
+  ad.OutlineWidth = {4, muPixel};
+  ad.OutlineDashStyle = dsDash;
+  area->SetAreaDisplay(ad);
+  area->ElementAdd(Circle(-744300, -1043300, 20, 8));
+  const std::vector<Ref<IGrfObject>> objects = {StyledLine(10, 0, 5, dsDash, {{-744000, -1043000}, {-744010, -1043020}}),
+                                                Ref<IGrfObject>(area.get())};
+  struct Case {
+    bool WireFrame;
+    std::vector<std::string> Weights, Styles;
+    bool Filled;
+  };
+  for (const Case& c : {Case{false, {"5", "4"}, {"3", "3"}, true}, Case{true, {"0", "0"}, {"0", "0"}, false}}) {
+    SCOPED_TRACE(c.WireFrame ? "wire frame" : "as drawn");
+    const auto path = Dir / ("wire" + std::to_string(c.WireFrame) + ".dgn");
+    {
+      tDgnWriter w(path.string());
+      w.WireFrame = c.WireFrame;
+      std::string e;
+      ASSERT_TRUE(w.WriteFileHdr(e)) << e;
+      TPalette pal;
+      SetStandardDgnPalette(pal);
+      ASSERT_TRUE(w.WritePalette(pal, 0, e)) << e;
+      TGrfDrawCfg cfg;
+      cfg.Palette = Ref<IObjPalette>(new TestPalette());
+      for (const auto& o : objects) ASSERT_TRUE(w.WriteObject(o, cfg, e)) << e;
+      ASSERT_TRUE(w.Close());
+    }
+    int status = 0;
+    const std::string out = dgntest::RunCommand("ogrinfo -ro -al " + path.string(), status);
+    ASSERT_EQ(status, 0) << out;
+    std::vector<std::string> weights, styles;
+    bool filled = false;
+    for (const auto& f : dgntest::OgrFeatures(out)) {
+      weights.push_back(f.Fields.at("Weight"));
+      styles.push_back(f.Fields.at("LineStyle"));
+      filled |= f.Fields.at("Style").find("BRUSH") != std::string::npos;
+    }
+    EXPECT_EQ(weights, c.Weights) << out;
+    EXPECT_EQ(styles, c.Styles) << out;
+    EXPECT_EQ(filled, c.Filled) << out;
+  }
+}
+
 }  // namespace
 }  // namespace korvi
