@@ -659,7 +659,7 @@ void TfrmImportDgnToGrf::UpdateRange() {
 // ---- what the wizard asks ----------------------------------------------------------------------
 
 std::string TfrmImportDgnToGrf::SourceFileFilter() const {
-  return "Microstation CAD drawing file (*.dgn);;All files (*)";
+  return "Soubory DGN (*.dgn);;Všechny soubory (*)";
 }
 
 std::string TfrmImportDgnToGrf::AskLevelsFile(bool Save) {

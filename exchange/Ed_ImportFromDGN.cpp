@@ -437,7 +437,7 @@ void TfrmImportFromDGN::ShowError(const std::string& Text) { MessageError(Text);
 
 std::string TfrmImportFromDGN::AskSourceFileName(const std::string& Typed) {
   return QFileDialog::getOpenFileName(this, LayQ("Zdrojový soubor"), LayQ(Typed),
-                                      LayQ("Microstation CAD drawing file (*.dgn);;All files (*)"))
+                                      LayQ("Soubory DGN (*.dgn);;Všechny soubory (*)"))
       .toStdString();
 }
 

@@ -83,10 +83,11 @@ public:
   void SetScale(double Value);
 
   // One object: converted directly, or (ObjToCell, except plain points unless PointToCell) as
-  // what it draws on the recording canvas; with ExportLabel its drawn labels join it in a cell
-  // (with the linkage GetDbLink gives). An object that gives no element is
-  // skipped with a line of the progress log and reports true; a failed write reports false with
-  // the element's text. The recording canvas makes its objects by the registered factory.
+  // what it draws on the recording canvas; a plain point has no parameters, no cross-out and no
+  // attributes of its own, so that its definition alone draws it. With ExportLabel its drawn
+  // labels join it in a cell (with the linkage GetDbLink gives). An object that gives no element
+  // is skipped with a line of the progress log and reports true; a failed write reports false
+  // with the element's text. The recording canvas makes its objects by the registered factory.
   bool WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& Cfg, std::string& Error);
   // The element of an object: lines, areas, ellipses, arcs, groups, dimensions (a cell of what they
   // draw), texts (a cell of their lines) and points

@@ -436,8 +436,15 @@ bool tDgnWriter::WriteObject(const Ref<IGrfObject>& Object, const TGrfDrawCfg& C
     // The effective display of a styled object, on a copy: the caller's object stays as it is.
     Ref<IGrfObject> styled = Object->DuplicateGrf();
     AtribFromGrf(styled, Cfg);
+    // A plain point places its definition even on the canvas's route; one drawn otherwise than
+    // its definition alone (crossed out, or with attributes of its own) goes as it is drawn.
     auto* point = dynamic_cast<TObjPoint*>(styled.get());
-    const bool plainPoint = point && !PointToCell && point->ParameterCount() <= 0;
+    bool plainPoint = point && !PointToCell && point->ParameterCount() <= 0 && point->CrossOut().Kind == ckNone;
+    if (plainPoint) {
+      const TOwnAttribs own = point->OwnAttribs();
+      plainPoint = !own.UseOutlineWidth && !own.UseOutlineColor && !own.UseOutlineOpacity && !own.UseFillingColor &&
+                   !own.UseFillingOpacity;
+    }
     if (!ObjToCell || plainPoint) {
       e = GetElement(styled, Cfg);
       if (e && ExportLabel && styled->LabelDraw()) {

@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "exchange/DgnDbLink.h"
 #include "exchange/ExportDGNController.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "objects/T_ObjArc.h"
@@ -404,6 +405,45 @@ TEST_F(DgnExportController, LinkedObjectsHaveTheirRowsInTheirTablesAndTheCatalog
     // Every link of the design file has its row, and every row its element.
     EXPECT_EQ(linked, tableLinks) << design;
   }
+}
+
+// The linkage of single objects: one on level 0, or on a level the application names no table
+// for, gets no link value and no row; the others count their table's links from 1.
+TEST_F(DgnExportController, OnlyObjectsOfATableOffLevelZeroAreLinked) {
+  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is missing";
+  TDgnDbLink link;
+  link.GetTblName = [](TGrfKind, std::uint16_t Level, const TMSCatlog&) {
+    return Level == 50 ? std::string() : std::string("PARKY.DBF");
+  };
+  link.EntityNum = [](const Ref<IGrfObject>&, const TMSCatlog&) { return std::uint16_t{3}; };
+  std::string error;
+  ASSERT_TRUE(link.Start(Scratch, error)) << error;
+  struct Case {
+    std::uint16_t Level;
+    std::int32_t Number;
+    std::uint32_t MsLink;  // 0: no linkage
+  };
+  const Case cases[] = {{0, 1, 0}, {10, 2, 1}, {50, 3, 0}, {20, 4, 2}, {0, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Number);
+    auto line = MakeRef<TObjLine>();
+    line->SetIdt(TGrfIdt::Make(okLine, c.Level, 0, c.Number));
+    const Ref<IGrfObject> o(line.get());
+    tDbLinkParam l;
+    ASSERT_EQ(link.Link(o, l), c.MsLink != 0);
+    if (c.MsLink == 0) continue;
+    EXPECT_EQ(l.MsLink, c.MsLink);
+    EXPECT_EQ(l.EntNum, 3);
+    EXPECT_EQ(l.MsTypEntit, 4);
+    ASSERT_TRUE(link.AddRow(o, l, error)) << error;
+  }
+  link.Close();
+  int status = 0;
+  const std::string out = RunTool("ogrinfo -ro -al " + Scratch + "/PARKY.dbf", status);
+  ASSERT_EQ(status, 0) << out;
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& r : OgrFeatures(out)) rows.push_back({r.Fields.at("MSLINK"), r.Fields.at("CISID")});
+  EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{{"1", "2"}, {"2", "4"}})) << out;
 }
 
 TEST_F(DgnExportController, WithoutTheApplicationsLinksTheCatalogueIsMadeButNothingLinked) {

@@ -20,6 +20,7 @@
 #include "exchange/dgn/DgnElements2d.h"
 #include "exchange/dgn/DgnSetters.h"
 #include "exchange/dgn/DgnWrite.h"
+#include "exchange/dgn/tests/DgnLayoutFixture.h"
 #include "exchange/tests/ExchangeTestKit.h"
 #include "objects/T_ObjArc.h"
 #include "objects/T_ObjArea.h"
@@ -541,6 +542,63 @@ TEST_F(DgnImportToActiveFile, TheImportIsOneStepThatUndoRemovesWhole) {
   EXPECT_EQ(CountedObjects("Park"), 7);
 }
 
+// An undo refused because an imported object was changed after the import (outside any step)
+// leaves every row where it was; the stored count the files' table shows stays that of the rows,
+// though the rows reverted before the refusal had lowered it, and the import can still be undone.
+TEST_F(DgnImportToActiveFile, ARefusedUndoLeavesTheImportAndTheFilesCountAsTheyWere) {
+  const std::string path = Scratch + "/ctyri.dgn";
+  {
+    tDgnWriter w(path);
+    w.LevelLinks.push_back({{1, "Cesty"}, 0, 2, ""});
+    std::string e;
+    ASSERT_TRUE(w.WriteFileHdr(e)) << e;
+    ASSERT_TRUE(w.WriteLevels(e)) << e;
+    for (int i = 0; i < 4; ++i) {
+      auto l = MakeRef<TObjLine>();
+      l->SetLevel(1);
+      l->ElementAdd({{744000.0 + i, 1043000}, {744000.0 + i, 1043010}});
+      ASSERT_TRUE(w.WriteObject(Ref<IGrfObject>(l.get()), TGrfDrawCfg{}, e)) << e;
+    }
+    ASSERT_TRUE(w.Close());
+  }
+  const std::size_t before = Objects(MakeDest("Park", 2)).size();
+  auto c = Make("Park", path);
+  ASSERT_TRUE(c->Preread());
+  c->SetLevelLinks({{2, 30, "Cesty"}});
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->WrittenCount(), 4) << c->ResultText();
+  c = nullptr;
+  EXPECT_EQ(CountedObjects("Park"), 6);
+  ASSERT_TRUE(Archive_->CanUndo());
+  TJivError e;
+  Ref<IGrfFile> dest = TGrfFile::Open("DATA", "Park", "", false, e);
+  ASSERT_TRUE(dest) << e.ToString();
+  // The import's first object, the last one undo reaches, moved outside any step.
+  Ref<IGrfObject> first;
+  for (const Ref<IGrfObject>& o : Objects(dest))
+    if (o->Level() == 30 && (!first || o->Number() < first->Number())) first = o;
+  ASSERT_TRUE(first);
+  auto* line = dynamic_cast<TObjLine*>(first.get());
+  ASSERT_NE(line, nullptr);
+  TDynCoordFArray moved = line->GetElement(0);
+  moved[1].X += 5;
+  line->SetElement(0, moved);
+  ASSERT_TRUE(dest->ObjectWrite(first, true));
+  ASSERT_EQ(dest->SystemInfo()->GlobalCount(), 6);
+
+  EXPECT_FALSE(Archive_->Undo());
+  // The file that wrote, still open, counts its own summary in memory.
+  EXPECT_EQ(dest->SystemInfo()->GlobalCount(), 6);
+  dest = nullptr;
+  EXPECT_NE(Archive_->LastError().find("byl po této akci změněn"), std::string::npos) << Archive_->LastError();
+  dest = TGrfFile::Open("DATA", "Park", "", false, e);
+  ASSERT_TRUE(dest) << e.ToString();
+  EXPECT_EQ(Objects(dest).size(), before + 4);
+  dest = nullptr;
+  EXPECT_EQ(CountedObjects("Park"), 6);
+  EXPECT_TRUE(Archive_->CanUndo());
+}
+
 // A file of one point definition (its name code N) and two points placing it on DGN level 4.
 std::int32_t ImpWritePointsWithDefinition(const std::string& Path) {
   auto* def = new tObjPointDef();
@@ -696,13 +754,57 @@ TEST_F(DgnImportToActiveFile, OptionsStayInTheControllerSectionWithTheirDefaults
   EXPECT_FALSE(d->ClearDestFile());
 }
 
+// A shared cell laid out byte by byte, not by our writer: the pre-read counts its definition,
+// and the import brings the definition "LIPA" and the points placing it on the levels linked to
+// theirs, where the instances put them, turned as their matrices say.
+TEST_F(DgnImportToActiveFile, ASharedCellOfTheLayoutsComesInAsADefinitionAndThePointsPlacingIt) {
+  const std::string path = Scratch + "/lipa.dgn";
+  dgntest::WriteSharedCellLayout(path, {{9, 744100500, 1043200250, {1, 0, 0, 1}},
+                                        {12, 744200000, 1043300000, {0, 1, -1, 0}}});
+  Ref<IGrfFile> dest = MakeDest("Lipy");
+  auto c = Make("Lipy", path);
+  ASSERT_TRUE(c->Preread());
+  EXPECT_EQ(c->DefCount(), 1);
+  ASSERT_EQ(c->Levels().size(), 2u);
+  EXPECT_EQ(c->Levels()[0].Number, 9);
+  EXPECT_EQ(c->Levels()[1].Number, 12);
+  c->SetLevelLinks({{9, 40, "Lípy"}, {12, 41, "Lípy mladé"}});
+  c->PerformProcessing(pmNone);
+  EXPECT_EQ(c->WrittenCount(), 2) << c->ResultText();
+  const std::int32_t code = Rad50Encode("LIPA");
+  std::string log;
+  const Ref<IMapObject> defRef = dest->ObjectRead(TGrfIdt::Make(134, 0, 0, code), log);
+  auto* def = dynamic_cast<tObjPointDef*>(defRef.get());
+  ASSERT_NE(def, nullptr) << log;
+  ASSERT_EQ(def->ObjectCount(), 1);
+  EXPECT_NE(dynamic_cast<TObjLine*>(def->GetObjects(0).get()), nullptr);
+  std::map<int, TObjPoint*> byLevel;
+  const auto objects = Objects(dest);
+  for (const Ref<IGrfObject>& o : objects)
+    if (auto* p = dynamic_cast<TObjPoint*>(o.get())) byLevel[o->Level()] = p;
+  ASSERT_EQ(byLevel.size(), 2u);
+  ASSERT_TRUE(byLevel.count(40) && byLevel.count(41));
+  for (const auto& [level, p] : byLevel) EXPECT_EQ(p->DefNumber(), code) << level;
+  EXPECT_TRUE(ImpNear(byLevel[40]->PointDescription().Origin, {744100.5, 1043200.25}));
+  EXPECT_TRUE(ImpNear(byLevel[41]->PointDescription().Origin, {744200, 1043300}));
+  EXPECT_NEAR(byLevel[40]->PointDescription().Rotation, 0, 1e-5);
+  EXPECT_NEAR(byLevel[41]->PointDescription().Rotation, std::numbers::pi / 2, 1e-5);
+}
+
 TEST_F(DgnImportToActiveFile, AMissingOrBrokenSourceEndsThePrereadWithItsReason) {
   const std::string broken = Scratch + "/broken.dgn";
   {
     std::ofstream f(broken, std::ios::binary);
     f << "no design file here";
   }
-  for (const std::string& path : {Scratch + "/none.dgn", broken}) {
+  // A three-dimensional file: the first byte of its control block is C8h.
+  const std::string threeD = Scratch + "/3d.dgn";
+  dgntest::WriteSharedCellLayout(threeD, {{9, 744100500, 1043200250, {1, 0, 0, 1}}});
+  {
+    std::fstream f(threeD, std::ios::binary | std::ios::in | std::ios::out);
+    f.put(static_cast<char>(0xC8));
+  }
+  for (const std::string& path : {Scratch + "/none.dgn", broken, threeD}) {
     auto c = Make("Park", path);
     EXPECT_FALSE(c->Preread()) << path;
     EXPECT_TRUE(c->Levels().empty());

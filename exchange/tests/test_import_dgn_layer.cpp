@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "dbaccess/R_JIV.h"
@@ -23,6 +24,7 @@
 #include "exchange/dgn/DgnWrite.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "exchange/tests/ExchangeTestKit.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -388,7 +390,8 @@ TEST_F(DgnLayerImport, AnErrorTakesTheWholeRunBackAndAStopKeepsWhatTheObjectsUse
 }
 
 // A catalogue and one linked table beside the design file, through the dBase back end.
-void LayWriteDbf(const std::string& Folder, const std::vector<std::pair<std::uint32_t, std::string>>& Rows) {
+void LayWriteDbf(const std::string& Folder, const std::vector<std::pair<std::uint32_t, std::string>>& Rows,
+                 const std::string& CatalogName = "stromy") {
   const std::string session = DbfSessionName();
   ASSERT_FALSE(session.empty());
   const Ref<IjivManager> jiv = TablesJIV();
@@ -418,8 +421,8 @@ void LayWriteDbf(const std::string& Folder, const std::vector<std::pair<std::uin
     t->RecordNull(buf.data());
     t->Close();
   };
-  add("MSCATLOG", [](const Ref<IjivTable>& T, void* B) {
-    T->SetValue(B, "TABLENAME", TjivValue(std::string("stromy")));
+  add("MSCATLOG", [&](const Ref<IjivTable>& T, void* B) {
+    T->SetValue(B, "TABLENAME", TjivValue(CatalogName));
     T->SetValue(B, "ENTITYNUM", TjivValue(static_cast<std::int64_t>(1)));
   });
   for (const auto& [link, druh] : Rows)
@@ -428,6 +431,40 @@ void LayWriteDbf(const std::string& Folder, const std::vector<std::pair<std::uin
       T->SetValue(B, "DRUH", TjivValue(druh));
     });
   s->DatabaseDelete(alias);
+}
+
+// The catalogue's table names are taken only as plain names of the design file's folder: a name
+// with a path leads nowhere, not even to the table it would reach, and its objects come without
+// rows. The run's alias of the folder is only forgotten: the dBase files stay.
+TEST_F(DgnLayerImport, ACatalogueNameWithAPathLinksNothingAndTheDbaseFilesStay) {
+  struct Case {
+    const char* Catalog;
+    bool Linked;
+  };
+  const Case cases[] = {{"stromy", true}, {"../dgn/stromy", false}, {"dgn\\stromy", false}, {"..", false}};
+  int run = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Catalog);
+    const std::string folder = Scratch + "/run" + std::to_string(++run) + "/dgn";
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/stromy.dgn";
+    WriteLines(path, {{3, "A"}}, true);
+    LayWriteDbf(folder, {{1, "Lípa"}}, k.Catalog);
+    const std::string name = "Cil" + std::to_string(run);
+    Ref<IGrfFile> dest = Dest(name);
+    auto c = Make(name, path);
+    ASSERT_TRUE(c->ReadLevels());
+    c->PerformProcessing(pmNone);
+    ASSERT_EQ(c->CountEnt(), 1);
+    const auto objects = Objects(dest);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->TableExtDbCount(), k.Linked ? 1 : 0);
+    EXPECT_EQ(c->UsedLinks().size(), k.Linked ? 1u : 0u);
+    EXPECT_EQ(TablesJIV()->TableExists("eng", "DATA", name + "_stromy"), k.Linked);
+    std::set<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) files.insert(UpperCase(f.path().filename().string()));
+    EXPECT_TRUE(files.count("MSCATLOG.DBF") && files.count("STROMY.DBF") && files.count("STROMY.DGN"));
+  }
 }
 
 TEST_F(DgnLayerImport, LinkedDbaseRowsGoToTheLinkTableOfTheirObjects) {

@@ -1,6 +1,6 @@
 // The design-file reader over arbitrary bytes: the control block, linkages, colour table, level
-// names, complex chains and nested cells. The input is the file; every element the walk builds is
-// looked at as its users would.
+// names, complex chains, nested cells and shared cells with their placements. The input is the
+// file; every element the walk builds is looked at as its users would.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +31,14 @@ void Look(korvi::tDgnElement* E, const korvi::tDgnSettings& S) {
     double b = 0;
     double e = 0;
     a->MapAngles(b, e);
+  }
+  if (auto* i = dynamic_cast<tDgnCell2d*>(E)) {
+    // A shared cell's placement, as the imports take it from the instance's matrix.
+    (void)i->NameCell();
+    (void)i->ValidInstance();
+    tDgnTrans t;
+    t.VlozeniMatice(i->TransMat(), i->Org());
+    (void)t.Rotace();
   }
   if (auto* c = dynamic_cast<tDgnCellHdr2d*>(E)) {
     (void)c->CellName();

@@ -134,7 +134,8 @@ inline std::vector<OgrFeature> OgrFeatures(const std::string& Output) {
     if (line.rfind("  Style = ", 0) == 0) {
       r.back().Fields["Style"] = line.substr(10);
     } else if (std::regex_match(line, m, field)) {
-      r.back().Fields[m[1]] = m[3];
+      // The element's line style number, apart from the style string of the line above.
+      r.back().Fields[m[1] == "Style" ? std::string("LineStyle") : m[1].str()] = m[3];
     } else if (line.rfind("  ", 0) == 0 && line.find('(') != std::string::npos && line.find(" = ") == std::string::npos) {
       r.back().Geometry += line.substr(2);
     }

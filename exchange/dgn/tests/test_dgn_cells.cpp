@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "exchange/dgn/DgnConvert.h"
 #include "exchange/dgn/DgnRead.h"
 #include "exchange/dgn/DgnWrite.h"
+#include "exchange/dgn/tests/DgnLayoutFixture.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "objects/T_ObjEllipse.h"
 #include "objects/T_ObjLine.h"
@@ -134,6 +138,76 @@ TEST_F(CellsTest, AFailedDefinitionDropsItsInstances) {
     cells += E && (E->GetElementType() == 34 || E->GetElementType() == 35);
   });
   EXPECT_EQ(cells, 0);
+}
+
+// A shared cell as the layouts give it, made without the writer: the definition reads as the
+// point definition "LIPA" of its line about the definitions' origin, each instance as a point
+// placing it on its level with the rotation and zooms of its matrix (R x Z, R = [[cos r, sin r],
+// [-sin r, cos r]], Z = diag(YZoom, XZoom)).
+TEST_F(CellsTest, ASharedCellLaidOutByteByByteReadsAsADefinitionAndThePointsPlacingIt) {
+  const double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  struct Case {
+    dgntest::LayoutInstance Instance;
+    double Y, X, Rotation, YZoom, XZoom;
+  };
+  const std::vector<Case> cases = {
+      {{9, 744100500, 1043200250, {2 * c, 3 * s, -2 * s, 3 * c}}, 744100.5, 1043200.25, std::numbers::pi / 6, 2, 3},
+      {{12, 744200000, 1043300000, {0, 1, -1, 0}}, 744200, 1043300, std::numbers::pi / 2, 1, 1},
+      {{12, 744300000, 1043400000, {0, -1, 1, 0}}, 744300, 1043400, 3 * std::numbers::pi / 2, 1, 1},
+  };
+  std::vector<dgntest::LayoutInstance> instances;
+  for (const Case& k : cases) instances.push_back(k.Instance);
+  const auto path = Dir / "layout.dgn";
+  dgntest::WriteSharedCellLayout(path, instances);
+  std::vector<int> kinds;
+  Ref<IObjPointDef> def;
+  std::vector<Ref<IGrfObject>> points;
+  std::string e;
+  ASSERT_EQ(tDgnReader::Execute(path.string(), rmReadOnly, true, e,
+                                [&](tDgnElement* E, float, bool&, const tDgnSettings&) {
+                                  if (!E || E->GetElementType() == 9) return;
+                                  kinds.push_back(E->GetElementType());
+                                  if (auto* h = dynamic_cast<tDgnCellHdr2d*>(E)) {
+                                    EXPECT_EQ(h->CellName(), "LIPA");
+                                    EXPECT_EQ(h->ComponentCount(), 1);
+                                    def = ConvertToObjPointDef(*h);
+                                  }
+                                  if (auto* i = dynamic_cast<tDgnCell2d*>(E)) {
+                                    EXPECT_EQ(i->NameCell(), "LIPA");
+                                    EXPECT_TRUE(i->ValidInstance());
+                                    points.push_back(ConvertVesk(*i));
+                                  }
+                                }),
+            lrOK)
+      << e;
+  EXPECT_EQ(kinds, (std::vector<int>{34, 35, 35, 35}));
+  ASSERT_TRUE(def);
+  auto* d = dynamic_cast<tObjPointDef*>(def.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->FetchName(), "LIPA");
+  EXPECT_EQ(d->Number(), Rad50Encode("LIPA"));
+  ASSERT_EQ(d->ObjectCount(), 1);
+  auto* line = dynamic_cast<TObjLine*>(d->GetObjects(0).get());
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->GetElement(0).size(), 2u);
+  // Design x is the map's Y, in metres.
+  EXPECT_NEAR(line->GetElement(0)[0].Y - PointDefOrigin.Y, -1, 0.0005);
+  EXPECT_NEAR(line->GetElement(0)[0].X - PointDefOrigin.X, 0, 0.0005);
+  EXPECT_NEAR(line->GetElement(0)[1].Y - PointDefOrigin.Y, 1, 0.0005);
+  EXPECT_NEAR(line->GetElement(0)[1].X - PointDefOrigin.X, 0.5, 0.0005);
+  ASSERT_EQ(points.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto* p = dynamic_cast<TObjPoint*>(points[i].get());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->DefNumber(), Rad50Encode("LIPA"));
+    EXPECT_EQ(p->Level(), cases[i].Instance.Level);
+    EXPECT_NEAR(p->PointDescription().Origin.Y, cases[i].Y, 0.0005);
+    EXPECT_NEAR(p->PointDescription().Origin.X, cases[i].X, 0.0005);
+    EXPECT_NEAR(p->PointDescription().Rotation, cases[i].Rotation, 1e-5);
+    EXPECT_NEAR(p->PointDescription().YZoom, cases[i].YZoom, 1e-5);
+    EXPECT_NEAR(p->PointDescription().XZoom, cases[i].XZoom, 1e-5);
+  }
 }
 
 }  // namespace

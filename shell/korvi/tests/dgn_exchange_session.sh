@@ -263,6 +263,11 @@ table_rows KORVI_STR 2
 grep -q 'VYSKA (Real) = 12.5' <<<"$rows" && grep -q 'VYSKA (Real) = 4.0' <<<"$rows" ||
   fail "the trees' rows do not hold their heights: $rows"
 [ "$(grep -c 'LEVELID (Integer) = 30' <<<"$rows")" -eq 2 ] || fail "the rows do not name level 30: $rows"
+# Its columns are the tree's fields the application links (its height, area and record stamps),
+# not those it keeps back (the tree's perspective, a field of the same record).
+grep -q '^VYSKA: Real' <<<"$rows" && grep -q '^OBLAST: ' <<<"$rows" && grep -q '^UPDATETIME: ' <<<"$rows" ||
+  fail "the trees' table lacks fields the application links: $rows"
+! grep -q '^PERSPEKT' <<<"$rows" || fail "the trees' table holds the perspective, which the application keeps back: $rows"
 table_rows KORVI_TRV 1
 [ "$(grep -c 'LEVELID (Integer) = 80' <<<"$rows")" -eq 1 ] || fail "the lawn's row does not name level 80: $rows"
 table_rows KORVI_ALE 1
