@@ -16,7 +16,10 @@
 
 namespace korvi {
 
-TCheckHeader::TCheckHeader(QWidget* Parent) : QHeaderView(Qt::Horizontal, Parent) { setSectionsClickable(true); }
+TCheckHeader::TCheckHeader(QWidget* Parent) : QHeaderView(Qt::Horizontal, Parent) {
+  setSectionsClickable(true);
+  setStretchLastSection(true);
+}
 
 void TCheckHeader::SetState(Qt::CheckState Value) {
   if (FState == Value) return;
@@ -63,7 +66,8 @@ TfrmSelectDeletingCBS::TfrmSelectDeletingCBS(QWidget* Owner, const std::vector<T
   trvDeleting->setObjectName("trvDeleting");
   Header = new TCheckHeader(trvDeleting);
   trvDeleting->setHeader(Header);
-  trvDeleting->setHeaderLabels({QStringLiteral("      ") + QString::fromUtf8("Název objektu")});
+  // Room for the header's box before the caption.
+  trvDeleting->setHeaderLabels({QStringLiteral("        ") + QString::fromUtf8("Název objektu")});
   trvDeleting->setRootIsDecorated(false);
   trvDeleting->setFont(QFont(QStringLiteral("Verdana"), 8));
   Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(ObjLayerGrf());

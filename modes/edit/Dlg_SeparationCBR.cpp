@@ -86,7 +86,7 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
   const TSepTexts& texts = SepTexts(SeparationType);
   setWindowTitle(QString::fromUtf8(texts.Caption));
   setMinimumWidth(364);
-  resize(560, 460);
+  resize(660, 480);
   Ref<ILayerMgr> layers = ObjLayerMgr();
   Ref<ILayerStn> streets = layers ? QueryInterface<ILayerStn>(layers->GetLayer(ltStn)) : nullptr;
   TStreetLapRec rec;
@@ -136,6 +136,8 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
                                 {QString::fromUtf8("Číslo"), QString::fromUtf8("Délka [m]"),
                                  QString::fromUtf8("Původní umístění")});
   trvSelectedElements->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  trvSelectedElements->setColumnWidth(0, 50);
+  trvSelectedElements->setColumnWidth(1, 80);
   left->addWidget(lblSelected);
   left->addWidget(trvSelectedElements);
   auto* buttons = new QVBoxLayout;
@@ -157,6 +159,9 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
                              {QString::fromUtf8("Číslo"), QString::fromUtf8("Délka [m]"), QString::fromUtf8("Umístění"),
                               QString::fromUtf8("Původní umístění")});
   trvOtherElements->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  trvOtherElements->setColumnWidth(0, 50);
+  trvOtherElements->setColumnWidth(1, 70);
+  trvOtherElements->setColumnWidth(2, 80);
   right->addWidget(lblOthers);
   right->addWidget(trvOtherElements);
   // The two lists share the width equally around the button column.

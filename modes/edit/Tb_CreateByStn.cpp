@@ -20,9 +20,10 @@ namespace {
 constexpr std::uint8_t CbsBusyFlag = 2;
 const char* const CbsCategory = "Režimy\\Tvorba podle uliční sítě";
 
-// The modes one of which must run for the toolbar to work (the vector layer's editing and tool
-// modes).
-constexpr TOperatingModeTypes CbsEditingModes = [] {
+// The editing and tool modes under which the options rest. The creation along the street network
+// ends the editing modes when it starts, so none of them runs beside it: were one of them required,
+// as the options' rule once read, the options could never be used.
+constexpr TOperatingModeTypes CbsBlockingModes = [] {
   TOperatingModeTypes s = 0;
   for (int m = 9; m <= 18; ++m) s |= ModeBit(static_cast<TOperatingModeType>(m));
   for (int m : {20, 21, 49, 50}) s |= ModeBit(static_cast<TOperatingModeType>(m));
@@ -142,7 +143,7 @@ void TTbCreateByStn::UpdateControls() {
   IMapWindows* windows = ViewMapWindows();
   Ref<ILayerGrfApp> layer = QueryInterface<ILayerGrfApp>(ObjLayerGrf());
   const bool editing = windows && windows->Active() && !TestGlobalFlag(CbsBusyFlag) && omd &&
-                       (omd->RunningModes() & CbsEditingModes) && layer && layer->IsWorkFile() &&
+                       !(omd->RunningModes() & CbsBlockingModes) && layer && layer->IsWorkFile() &&
                        layer->WorkFileIsActive();
   Ref<IGrfFileCfg> cfg = layer ? layer->WorkFileCfg() : nullptr;
   const bool lines = editing && omd->ActiveMode() == omCreateByStn && cfg && cfg->ActiveKind() == 2;
