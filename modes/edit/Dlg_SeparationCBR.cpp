@@ -207,6 +207,20 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
   }
   trvSeparationCBR->setSortingEnabled(true);
   trvSeparationCBR->sortByColumn(1, Qt::DescendingOrder);
+  // A click on the sort column's header reverses the direction; a click on another column makes
+  // it the sort column in the same direction (the header alone would start it ascending).
+  connect(trvSeparationCBR->header(), &QHeaderView::sortIndicatorChanged, this, [this](int Column, Qt::SortOrder Order) {
+    if (FSortGuard) return;
+    Qt::SortOrder order = Order;
+    if (Column != FSortColumn) order = FSortOrder;
+    FSortColumn = Column;
+    FSortOrder = order;
+    FSortGuard = true;
+    trvSeparationCBR->header()->setSortIndicator(Column, order);
+    trvSeparationCBR->sortByColumn(Column, order);
+    FSortGuard = false;
+    if (QTreeWidgetItem* current = trvSeparationCBR->currentItem()) trvSeparationCBR->setCurrentItem(current, Column);
+  });
   if (QTreeWidgetItem* first = trvSeparationCBR->topLevelItem(0)) {
     trvSeparationCBR->setCurrentItem(first);
     first->setSelected(true);

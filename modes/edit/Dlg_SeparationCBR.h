@@ -93,6 +93,9 @@ private:
   TStreetLapInfo FLapInfo;
   int FObjectCount = 1;
   std::vector<TArea> FAreas;
+  int FSortColumn = 1;
+  Qt::SortOrder FSortOrder = Qt::DescendingOrder;
+  bool FSortGuard = false;
 };
 
 }  // namespace korvi

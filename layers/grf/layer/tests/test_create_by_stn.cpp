@@ -19,6 +19,7 @@
 #include "base/R_Polyline.h"
 #include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/layer/S_LayerGRFNetwork.h"
+#include "mapview/T_MapCanvasOutline.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/edit/Dlg_SelectDeletingCBS.h"
 #include "modes/edit/Dlg_SeparationCBR.h"
@@ -86,41 +87,54 @@ public:
   }
 };
 
-// Two districts: 1 "Střed" below the border, 2 "Sever" above it. Lines are cut at the border.
+// Districts in bands of the northing: 1 "Střed" below the first border, 2 "Sever" above it (and
+// below the second border, when there is one), 3 "Východ" above the second. Lines are cut at the
+// borders.
 class TCbsDistricts : public TLayerComm, public virtual ILayerArea {
 public:
   TCbsDistricts() : TLayerComm(ltDst) {}
-  std::int32_t Locate(const Ref<IGrfObject>& Obj, double) override {
-    ++Locates;
-    return Obj && Obj->Origin().Y < BorderY ? 1 : 2;
+  std::int32_t District(double Y) const {
+    std::int32_t n = 1;
+    for (double b : Borders)
+      if (Y >= b) ++n;
+    return n;
   }
+  std::int32_t Locate(const Ref<IGrfObject>& Obj, double) override { return Obj ? District(Obj->Origin().Y) : 0; }
   TIntersections LineIntersection(const TLines& Lines) override {
-    TIntersection below{1, 0, {}}, above{2, 0, {}};
+    std::map<std::int32_t, TIntersection> pieces;
     for (const TDynCoordFArray& l : Lines) {
-      TDynCoordFArray a, b;
+      TDynCoordFArray run;
       for (std::size_t i = 0; i < l.size(); ++i) {
-        (l[i].Y < BorderY ? a : b).push_back(l[i]);
-        if (i + 1 < l.size() && (l[i].Y < BorderY) != (l[i + 1].Y < BorderY)) {
-          const double t = (BorderY - l[i].Y) / (l[i + 1].Y - l[i].Y);
-          const TMapCoordF cut{BorderY, l[i].X + t * (l[i + 1].X - l[i].X)};
-          (l[i].Y < BorderY ? a : b).push_back(cut);
-          (l[i].Y < BorderY ? b : a).push_back(cut);
-        }
+        run.push_back(l[i]);
+        if (i + 1 == l.size()) break;
+        for (double b : Borders)
+          if ((l[i].Y < b) != (l[i + 1].Y < b)) {
+            const double t = (b - l[i].Y) / (l[i + 1].Y - l[i].Y);
+            const TMapCoordF cut{b, l[i].X + t * (l[i + 1].X - l[i].X)};
+            run.push_back(cut);
+            const std::int32_t n = District((run.front().Y + cut.Y) / 2);
+            pieces[n].Number = n;
+            pieces[n].Lines.push_back(run);
+            run = {cut};
+          }
       }
-      if (a.size() >= 2) below.Lines.push_back(a);
-      if (b.size() >= 2) above.Lines.push_back(b);
+      if (run.size() >= 2) {
+        const std::int32_t n = District((run.front().Y + run.back().Y) / 2);
+        pieces[n].Number = n;
+        pieces[n].Lines.push_back(run);
+      }
     }
     TIntersections out;
-    for (TIntersection* p : {&below, &above}) {
-      for (const TDynCoordFArray& l : p->Lines) p->Size += PolylineLength(l);
-      if (!p->Lines.empty()) out.push_back(*p);
+    for (auto& [n, p] : pieces) {
+      for (const TDynCoordFArray& l : p.Lines) p.Size += PolylineLength(l);
+      out.push_back(p);
     }
     return out;
   }
   std::string GetName(std::int32_t Number, const std::string& Default) override {
-    return Number == 1 ? "Střed" : Number == 2 ? "Sever" : Default;
+    return Number == 1 ? "Střed" : Number == 2 ? "Sever" : Number == 3 ? "Východ" : Default;
   }
-  int Locates = 0;
+  std::vector<double> Borders{BorderY};
 };
 
 class TCbsLayers : public TLayerMgrDouble {
@@ -162,6 +176,21 @@ public:
   Ref<TMapProjection> Pr = MakeRef<TMapProjection>(800, 600);
 };
 
+// Records the lines and points drawn on it with the pen of the moment.
+class TCbsCanvas : public TMapCanvasOutline {
+public:
+  TCbsCanvas() : TMapCanvasOutline(800, 600) {}
+  void DrawLines(const TLines& Lines) override {
+    Drawn.push_back("lines " + std::to_string(Lines.size()) + " pen " + std::to_string(GetPen()->Color()) + " " +
+                    AppDataFloatText(GetPen()->Width().Size));
+    TMapCanvasOutline::DrawLines(Lines);
+  }
+  void DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType, TPointSize, int, int) override {
+    Drawn.push_back("points " + std::to_string(Points.size()) + " " + std::to_string(Color));
+  }
+  std::vector<std::string> Drawn;
+};
+
 // Runs Answer on the dialog of class D as soon as it is shown modally.
 template <class D>
 void AnswerDialog(std::function<void(D&)> Answer) {
@@ -192,6 +221,20 @@ protected:
     Layer->CreationByStn();
     Mode = QueryInterface<TOMCreateByStn>(Reg->Dispatcher->GetRunningMode(omCreateByStn));
     ASSERT_TRUE(Mode);
+  }
+  // The mode started again for the active kind given.
+  void Restart(std::uint8_t Kind) {
+    Reg->Dispatcher->ModeDeactivate(omCreateByStn);
+    Layer->GrfCfg()->GetFileCfg(0)->SetActiveKind(Kind);
+    Layer->CreationByStn();
+    Mode = QueryInterface<TOMCreateByStn>(Reg->Dispatcher->GetRunningMode(omCreateByStn));
+    ASSERT_TRUE(Mode);
+  }
+  void ClickAt(const TMapCoordF& At) {
+    Reg->Dispatcher->PointingDeviceMove(Reg->Gui->Windows.Win.get(), At, 0);
+    Reg->Dispatcher->PointingDeviceDown(Reg->Gui->Windows.Win.get(), At, mbLeft, 0);
+    Reg->Dispatcher->PointingDeviceUp(Reg->Gui->Windows.Win.get(), At, mbLeft, 0);
+    Reg->Dispatcher->PointingDeviceClick(Reg->Gui->Windows.Win.get(), At, mbLeft, 0);
   }
   void Click(int Crossing1) {
     const TMapCoordF at{Y0 + 90 + 10 * Crossing1 + 2.5, LapX + 0.5};
@@ -414,6 +457,169 @@ TEST_F(LayerCreateByStn, TheDeletionChoiceDeletesOnlyTheTickedObjects) {
     CbsApp->SelectDeleting = false;
     if (!Laps().empty()) Click(1);
     CbsApp->SelectDeleting = true;
+  }
+}
+
+TEST_F(LayerCreateByStn, APointTemplateTogglesTheObjectOnTheClickedCrossing) {
+  Restart(1);
+  const TMapCoordF crossing3{Y0 + 120, LapX};
+  ClickAt(TMapCoordF{crossing3.Y + 0.2, crossing3.X});
+  EXPECT_EQ(Reg->Dispatcher->Hint(), "vybrat křižovatku uliční sítě");
+  std::vector<Ref<IGrfObject>> points;
+  for (const Ref<IGrfObject>& o : Stored())
+    if (o->Kind() == 1) points.push_back(o);
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(points[0]->Store1(), 0);
+  EXPECT_EQ(points[0]->Store2(), 3);
+  EXPECT_NEAR(points[0]->Origin().Y, crossing3.Y, 1e-6);
+  EXPECT_NEAR(points[0]->Origin().X, crossing3.X, 1e-6);
+  ASSERT_EQ(CbsApp->Carried.size(), 1u);
+  EXPECT_EQ(CbsApp->Carried[0], "StreetNumber=12 Crossing1=0 Crossing2=3 GID=0 Locate.District=2 LastObject=True ObjectModified= ");
+  // Again on the crossing: deleted; beside every crossing: nothing.
+  ClickAt(crossing3);
+  ClickAt(TMapCoordF{crossing3.Y + 5, crossing3.X});
+  for (const Ref<IGrfObject>& o : Stored()) EXPECT_NE(o->Kind(), 1);
+}
+
+TEST_F(LayerCreateByStn, TheWholeStreetMarksItsLastObjectShowsEachAndStopsWhenTheApplicationAborts) {
+  Mode->SetStreetAtOnce(true);
+  TCreateByStnInsertObject store = Mode->GetOnDatabaseCreation();
+  std::vector<std::string> seen;
+  std::vector<std::string> painted;
+  int abortAt = -1;
+  Mode->PutOnDatabaseCreation([&, store](const Ref<IGrfObject>& O, std::string& Text) {
+    // While an object is being stored the mode shows it with its elements and their vertices.
+    auto mc = MakeRef<TCbsCanvas>();
+    mc->Projection()->SetProjection(Reg->Gui->Windows.Win->GetProjection());
+    Reg->Dispatcher->WindowPaint(Reg->Gui->Windows.Win.get(), mc);
+    painted.insert(painted.end(), mc->Drawn.begin(), mc->Drawn.end());
+    seen.push_back(O->GetAppData("Crossing1") + " " + O->GetAppData("LastObject") + (Mode->GetPermitSaveToAll() ? " all" : ""));
+    if (static_cast<int>(seen.size()) == abortAt) O->SetAppData("Aborted", "True");
+    return store(O, Text);
+  });
+  Click(2);
+  EXPECT_EQ(seen, (std::vector<std::string>{"2 False all", "1 False all", "3 True"}));
+  EXPECT_EQ(Laps(), (std::vector<std::string>{"1-2", "2-3", "3-4"}));
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted[0], "lines 1 pen " + std::to_string(0xFF0000FFu) + " 0.6");
+  EXPECT_EQ(painted[1], "points 3 " + std::to_string(0xFFFF0000u));
+  EXPECT_EQ(Mode->DrawObj(), cbsaNone);
+  // Nothing is shown between the stores.
+  auto idle = MakeRef<TCbsCanvas>();
+  Reg->Dispatcher->WindowPaint(Reg->Gui->Windows.Win.get(), idle);
+  EXPECT_TRUE(idle->Drawn.empty());
+
+  // Deleted as a street, then made again with the application aborting after the first object.
+  Click(2);
+  ASSERT_TRUE(Laps().empty());
+  seen.clear();
+  abortAt = 1;
+  Click(3);
+  EXPECT_EQ(seen, std::vector<std::string>{"3 False all"});
+  EXPECT_EQ(Laps(), std::vector<std::string>{"3-4"});
+}
+
+TEST_F(LayerCreateByStn, MoreAreasThanAllowedAreOfferedUntickedAndOkWaitsForAnAllowedChoice) {
+  CbsApp->ObjectCount = 2;
+  Layers->Districts->Borders = {Y0 + 113, Y0 + 117};
+  Mode->SetSeparationType(TSeparationType::stDistrict);
+  std::vector<std::string> steps;
+  AnswerDialog<TfrmSeparationCBR>([&](TfrmSeparationCBR& D) {
+    QTreeWidget* t = D.trvSeparationCBR;
+    ASSERT_EQ(t->topLevelItemCount(), 3);
+    auto ticks = [&] {
+      std::string out;
+      for (int i = 0; i < 3; ++i) out += t->topLevelItem(i)->checkState(0) == Qt::Checked ? "x" : "-";
+      return out;
+    };
+    steps.push_back(ticks());
+    QTest::mouseClick(D.btnOK, Qt::LeftButton);
+    steps.push_back(D.isVisible() ? "open" : "closed");
+    for (int i = 0; i < 3; ++i) {
+      t->setCurrentItem(t->topLevelItem(i));
+      QTest::keyClick(t, Qt::Key_Space);
+    }
+    steps.push_back(ticks());
+    QTest::mouseClick(D.btnOK, Qt::LeftButton);
+    steps.push_back(D.isVisible() ? "open" : "closed");
+    t->setCurrentItem(t->topLevelItem(2));
+    QTest::keyClick(t, Qt::Key_Space);
+    steps.push_back(ticks());
+    QTest::mouseClick(D.btnOK, Qt::LeftButton);
+  });
+  Click(2);
+  EXPECT_EQ(steps, (std::vector<std::string>{"---", "open", "xxx", "open", "xx-"}));
+  EXPECT_EQ(OfLap(2).size(), 2u);
+}
+
+TEST_F(LayerCreateByStn, TheSplitKeepsTheTreesOrderAndAnElementGoesBackToItsHomeArea) {
+  CbsApp->ObjectCount = 2;
+  Mode->SetSeparationType(TSeparationType::stDistrict);
+  auto districtsStored = [&] {
+    std::string out;
+    for (const std::string& line : CbsApp->Carried) {
+      const std::size_t at = line.find("Locate.District=");
+      out += line.substr(at + 16, 1);
+    }
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TfrmSeparationCBR&)> Answer;
+    std::string Stored;
+  };
+  const TCase cases[] = {
+      // Longest first as offered: Sever (2) before Střed (1).
+      {"as offered", [](TfrmSeparationCBR& D) { QTest::mouseClick(D.btnOK, Qt::LeftButton); }, "21"},
+      {"the sort column's header reverses the order",
+       [](TfrmSeparationCBR& D) {
+         QHeaderView* h = D.trvSeparationCBR->header();
+         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
+         EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+         QTest::mouseClick(D.btnOK, Qt::LeftButton);
+       },
+       "12"},
+      {"another column keeps the direction",
+       [](TfrmSeparationCBR& D) {
+         // By name, descending as the lengths were: Střed before Sever.
+         QHeaderView* h = D.trvSeparationCBR->header();
+         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 10, h->height() / 2));
+         EXPECT_EQ(h->sortIndicatorSection(), 0);
+         EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+         QTest::mouseClick(D.btnOK, Qt::LeftButton);
+       },
+       "12"},
+      {"an element moved and moved back",
+       [](TfrmSeparationCBR& D) {
+         QTreeWidget* t = D.trvSeparationCBR;
+         t->setCurrentItem(t->topLevelItem(0));
+         D.trvOtherElements->topLevelItem(0)->setSelected(true);
+         QTest::mouseClick(D.sbtAddElement, Qt::LeftButton);
+         ASSERT_EQ(D.trvSelectedElements->topLevelItemCount(), 2);
+         EXPECT_FALSE(t->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
+         // The focused area's own element cannot leave it; the moved one can go home.
+         D.trvSelectedElements->clearSelection();
+         D.trvSelectedElements->topLevelItem(0)->setSelected(true);
+         EXPECT_FALSE(D.sbtRemoveElement->isEnabled());
+         D.trvSelectedElements->clearSelection();
+         D.trvSelectedElements->topLevelItem(1)->setSelected(true);
+         ASSERT_TRUE(D.sbtRemoveElement->isEnabled());
+         QTest::mouseClick(D.sbtRemoveElement, Qt::LeftButton);
+         EXPECT_EQ(D.trvSelectedElements->topLevelItemCount(), 1);
+         // Back home the area has its box again, unticked.
+         ASSERT_TRUE(t->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
+         EXPECT_EQ(t->topLevelItem(1)->checkState(0), Qt::Unchecked);
+         QTest::mouseClick(D.btnOK, Qt::LeftButton);
+       },
+       "2"},
+  };
+  for (const TCase& c : cases) {
+    CbsApp->Carried.clear();
+    AnswerDialog<TfrmSeparationCBR>(c.Answer);
+    Click(2);
+    EXPECT_EQ(districtsStored(), c.Stored) << c.Name;
+    if (!OfLap(2).empty()) Click(2);
+    ASSERT_TRUE(OfLap(2).empty()) << c.Name;
   }
 }
 
