@@ -174,6 +174,8 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
   splitter->addWidget(elements);
   splitter->setChildrenCollapsible(false);
   trvSeparationCBR->setMinimumHeight(100);
+  FElements = elements;
+  FSplitter = splitter;
 
   btnOK = new QPushButton(QString::fromUtf8("OK"), this);
   btnOK->setObjectName("btnOK");
@@ -226,6 +228,10 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
     first->setSelected(true);
   }
   connect(trvSeparationCBR, &QTreeWidget::currentItemChanged, this, [this] { trvSeparationCBRChange(); });
+  // A press on the area already focused, from one of the element lists, shows its elements again.
+  connect(trvSeparationCBR, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* Item) {
+    if (Item == trvSeparationCBR->currentItem()) trvSeparationCBRChange();
+  });
   connect(trvSelectedElements, &QTreeWidget::itemSelectionChanged, this, [this] {
     PreviewSelected();
     UpdateButtons();
@@ -449,8 +455,19 @@ bool TfrmSeparationCBR::FormCloseQuery() {
   return true;
 }
 
+void TfrmSeparationCBR::showEvent(QShowEvent* Event) {
+  TxForm::showEvent(Event);
+  // The element panel's height as the user left it.
+  const int height = FormStorage().StoredValue("pnlElements", 0);
+  if (height > 0 && FSplitter && FSplitter->sizes().size() == 2) {
+    const int total = FSplitter->sizes()[0] + FSplitter->sizes()[1];
+    if (height < total - 100) FSplitter->setSizes({total - height, height});
+  }
+}
+
 void TfrmSeparationCBR::done(int Result) {
   if (Result == mrOk && !FormCloseQuery()) return;
+  if (FElements) FormStorage().SetStoredValue("pnlElements", FElements->height());
   TxForm::done(Result);
 }
 

@@ -21,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QToolButton;
 
 namespace korvi {
@@ -74,6 +75,7 @@ public:
   bool FormCloseQuery();
 
 protected:
+  void showEvent(QShowEvent* Event) override;
   void done(int Result) override;
 
 private:
@@ -93,6 +95,8 @@ private:
   TStreetLapInfo FLapInfo;
   int FObjectCount = 1;
   std::vector<TArea> FAreas;
+  QWidget* FElements = nullptr;
+  QSplitter* FSplitter = nullptr;
   int FSortColumn = 1;
   Qt::SortOrder FSortOrder = Qt::DescendingOrder;
   bool FSortGuard = false;

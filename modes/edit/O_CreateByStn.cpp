@@ -363,8 +363,10 @@ bool TOMCreateByStn::InsertLap(const TStnLocation& Lap) {
     SetDrawObj(cbsaNone);
     if (!go) return false;
   } else if (FSeparationType == TSeparationType::stNone) {
+    // A lap whose line the network does not find gives no piece: an object without elements
+    // would be stored otherwise.
     Ref<IGrfObject> line = streets ? streets->StreetLapObj(Lap.Lap) : nullptr;
-    pieces.push_back(TIntersection{0, 0, CbsLines(line)});
+    if (TLines elements = CbsLines(line); !elements.empty()) pieces.push_back(TIntersection{0, 0, std::move(elements)});
   } else if (Ref<ILayerArea> area = AreaLayer(SeparationLayer(FSeparationType))) {
     Ref<IGrfObject> line = streets ? streets->StreetLapObj(Lap.Lap) : nullptr;
     pieces = area->LineIntersection(CbsLines(line));

@@ -63,7 +63,7 @@ public:
   }
   bool NearStreetLapObj(const Ref<IGrfObject>&, double, TStnLocation&) override { return false; }
   Ref<IGrfObject> StreetLapObj(const TStreetLap& L) override {
-    if (L.Crossing1 < 1 || L.Crossing1 > 4 || L.Crossing2 != L.Crossing1 + 1) return nullptr;
+    if (L.Crossing1 < 1 || L.Crossing1 > 4 || L.Crossing2 != L.Crossing1 + 1 || L.Crossing1 == NoLine) return nullptr;
     auto line = MakeRef<TObjLine>();
     line->SetElements({LapLine(L.Crossing1)});
     return line;
@@ -85,6 +85,8 @@ public:
     Rec.Length = 10.04;
     return true;
   }
+  // A lap whose line the network does not find (0: none).
+  int NoLine = 0;
 };
 
 // Districts in bands of the northing: 1 "Střed" below the first border, 2 "Sever" above it (and
@@ -621,6 +623,17 @@ TEST_F(LayerCreateByStn, TheSplitKeepsTheTreesOrderAndAnElementGoesBackToItsHome
     if (!OfLap(2).empty()) Click(2);
     ASSERT_TRUE(OfLap(2).empty()) << c.Name;
   }
+}
+
+TEST_F(LayerCreateByStn, ALapWhoseLineIsNotFoundMakesNoObject) {
+  Layers->Streets->NoLine = 2;
+  Click(2);
+  EXPECT_TRUE(CbsApp->Carried.empty());
+  EXPECT_TRUE(Laps().empty());
+  // The street's other laps are made as a whole street takes them.
+  Mode->SetStreetAtOnce(true);
+  Click(2);
+  EXPECT_EQ(Laps(), (std::vector<std::string>{"1-2", "3-4"}));
 }
 
 TEST(CreateByStnStatements, TheWorkTableEntersAsAQuotedIdentifier) {
