@@ -457,7 +457,11 @@ bool TfrmSeparationCBR::FormCloseQuery() {
 
 void TfrmSeparationCBR::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
-  // The element panel's height as the user left it.
+  // The columns and the element panel's height as the user left them.
+  for (QTreeWidget* tree : {trvSeparationCBR, trvSelectedElements, trvOtherElements})
+    for (int c = 0; c < tree->columnCount() - 1; ++c)
+      if (const int w = FormStorage().StoredValue(tree->objectName().toStdString() + ".Column" + std::to_string(c), 0); w > 0)
+        tree->setColumnWidth(c, w);
   const int height = FormStorage().StoredValue("pnlElements", 0);
   if (height > 0 && FSplitter && FSplitter->sizes().size() == 2) {
     const int total = FSplitter->sizes()[0] + FSplitter->sizes()[1];
@@ -468,6 +472,10 @@ void TfrmSeparationCBR::showEvent(QShowEvent* Event) {
 void TfrmSeparationCBR::done(int Result) {
   if (Result == mrOk && !FormCloseQuery()) return;
   if (FElements) FormStorage().SetStoredValue("pnlElements", FElements->height());
+  // The columns as the user left them (the last one fills the rest).
+  for (QTreeWidget* tree : {trvSeparationCBR, trvSelectedElements, trvOtherElements})
+    for (int c = 0; c < tree->columnCount() - 1; ++c)
+      FormStorage().SetStoredValue(tree->objectName().toStdString() + ".Column" + std::to_string(c), tree->columnWidth(c));
   TxForm::done(Result);
 }
 

@@ -555,6 +555,11 @@ TEST_F(LayerCreateByStn, MoreAreasThanAllowedAreOfferedUntickedAndOkWaitsForAnAl
 }
 
 TEST_F(LayerCreateByStn, TheSplitKeepsTheTreesOrderAndAnElementGoesBackToItsHomeArea) {
+  // The user's own store keeps the dialog's placement and columns.
+  SetRegistryCfgStorage(MakeRef<TMemCfgStorage>());
+  struct TDropStore {
+    ~TDropStore() { SetRegistryCfgStorage(nullptr); }
+  } dropStore;
   CbsApp->ObjectCount = 2;
   Mode->SetSeparationType(TSeparationType::stDistrict);
   auto districtsStored = [&] {
@@ -572,9 +577,16 @@ TEST_F(LayerCreateByStn, TheSplitKeepsTheTreesOrderAndAnElementGoesBackToItsHome
   };
   const TCase cases[] = {
       // Longest first as offered: Sever (2) before Střed (1).
-      {"as offered", [](TfrmSeparationCBR& D) { QTest::mouseClick(D.btnOK, Qt::LeftButton); }, "21"},
+      {"as offered",
+       [](TfrmSeparationCBR& D) {
+         // A column widened by the user stays so for the next lap.
+         D.trvSeparationCBR->setColumnWidth(0, 201);
+         QTest::mouseClick(D.btnOK, Qt::LeftButton);
+       },
+       "21"},
       {"the sort column's header reverses the order",
        [](TfrmSeparationCBR& D) {
+         EXPECT_EQ(D.trvSeparationCBR->columnWidth(0), 201);
          QHeaderView* h = D.trvSeparationCBR->header();
          QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
          EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
