@@ -191,14 +191,14 @@ TfrmSeparationCBR::TfrmSeparationCBR(QWidget* Owner, TSeparationType SeparationT
   main->addWidget(splitter, 1);
   main->addLayout(bottom);
 
-  // One node per piece in list order; all of its elements have it as their home.
+  // One node per stretch in list order; all of its elements have it as their home.
   const bool tick = FObjectCount >= static_cast<int>(Intersections.size());
-  for (const TIntersection& piece : Intersections) {
+  for (const TIntersection& stretch : Intersections) {
     TArea a;
-    a.Number = piece.Number;
-    a.InitialLength = piece.Size;
-    a.CurrentLength = piece.Size;
-    for (const TDynCoordFArray& l : piece.Lines) a.Elements.push_back(TElement{l, piece.Number});
+    a.Number = stretch.Number;
+    a.InitialLength = stretch.Size;
+    a.CurrentLength = stretch.Size;
+    for (const TDynCoordFArray& l : stretch.Lines) a.Elements.push_back(TElement{l, stretch.Number});
     FAreas.push_back(std::move(a));
   }
   for (int i = 0; i < static_cast<int>(FAreas.size()); ++i) {
@@ -431,11 +431,11 @@ TIntersections TfrmSeparationCBR::Result() const {
     QTreeWidgetItem* item = trvSeparationCBR->topLevelItem(i);
     if (!item->data(0, Qt::CheckStateRole).isValid() || item->checkState(0) != Qt::Checked) continue;
     const TArea& a = FAreas[item->data(0, AreaRole).toInt()];
-    TIntersection piece;
-    piece.Number = a.Number;
-    piece.Size = a.CurrentLength;
-    for (const TElement& e : a.Elements) piece.Lines.push_back(e.Points);
-    out.push_back(std::move(piece));
+    TIntersection stretch;
+    stretch.Number = a.Number;
+    stretch.Size = a.CurrentLength;
+    for (const TElement& e : a.Elements) stretch.Lines.push_back(e.Points);
+    out.push_back(std::move(stretch));
   }
   return out;
 }

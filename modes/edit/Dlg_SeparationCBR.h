@@ -1,7 +1,7 @@
 #pragma once
 // TfrmSeparationCBR ("Rozdělení úseku podle ..."): when the creation along the street network
 // splits a lap's line at the borders of city districts, cadastral areas or areas of influence
-// into more pieces than one, the user decides here which areas get an object (the ticked ones,
+// into more stretches than one, the user decides here which areas get an object (the ticked ones,
 // at most as many as the application allows) and which line elements belong to which area. An
 // element can be moved to the focused area and back to the area it came from (its home area);
 // an area left without elements cannot be stored. The elements under the cursor are previewed

@@ -353,47 +353,47 @@ bool TOMCreateByStn::InsertLap(const TStnLocation& Lap) {
     FGrfObj->AppDataClear();
     return false;
   }
-  // The pieces of the lap's line.
-  TIntersections pieces;
+  // The stretches of the lap's line.
+  TIntersections stretches;
   const TStreetLapInfo info = MakeStreetLapInfo(Lap.StreetNumber, Lap.Lap, Lap.GID);
   const bool appSplit = app && app->UseAppSeparationForCBS();
   if (appSplit) {
     SetDrawObj(cbsaInsert);
-    const bool go = app->AppSeparationForCBS(info, pieces);
+    const bool go = app->AppSeparationForCBS(info, stretches);
     SetDrawObj(cbsaNone);
     if (!go) return false;
   } else if (FSeparationType == TSeparationType::stNone) {
-    // A lap whose line the network does not find gives no piece: an object without elements
+    // A lap whose line the network does not find gives no stretch: an object without elements
     // would be stored otherwise.
     Ref<IGrfObject> line = streets ? streets->StreetLapObj(Lap.Lap) : nullptr;
-    if (TLines elements = CbsLines(line); !elements.empty()) pieces.push_back(TIntersection{0, 0, std::move(elements)});
+    if (TLines elements = CbsLines(line); !elements.empty()) stretches.push_back(TIntersection{0, 0, std::move(elements)});
   } else if (Ref<ILayerArea> area = AreaLayer(SeparationLayer(FSeparationType))) {
     Ref<IGrfObject> line = streets ? streets->StreetLapObj(Lap.Lap) : nullptr;
-    pieces = area->LineIntersection(CbsLines(line));
+    stretches = area->LineIntersection(CbsLines(line));
   }
   ProgressIncrement(1);
   if (ProgressInterrupted()) return true;
   bool modified = false;
-  if (app && app->ObjectCountForCBS() >= 2 && pieces.size() >= 2) {
+  if (app && app->ObjectCountForCBS() >= 2 && stretches.size() >= 2) {
     CbsSetLines(FGrfObj, {});
     SetDrawObj(cbsaInsert);
-    const bool ok = TfrmSeparationCBR::Execute(FSeparationType, info, pieces);
+    const bool ok = TfrmSeparationCBR::Execute(FSeparationType, info, stretches);
     SetDrawObj(cbsaNone);
     if (!ok) return false;
     modified = true;
   }
-  if (pieces.empty()) return false;
+  if (stretches.empty()) return false;
   const bool last = CbsBool(FGrfObj->GetAppData("LastObject"));
-  const std::size_t n = pieces.size();
+  const std::size_t n = stretches.size();
   bool aborted = false;
   for (std::size_t i = 0; i < n && !aborted; ++i) {
     FPermitSaveToAll = (n >= 2 && i < n - 1) || (FStreetAtOnce && !last);
     FGrfObj->SetStore1(Lap.Lap.Crossing1);
     FGrfObj->SetStore2(Lap.Lap.Crossing2);
-    CbsSetLines(FGrfObj, pieces[i].Lines);
+    CbsSetLines(FGrfObj, stretches[i].Lines);
     WriteLocation(Lap);
-    if (pieces[i].Number != 0) {
-      const std::string number = std::to_string(pieces[i].Number);
+    if (stretches[i].Number != 0) {
+      const std::string number = std::to_string(stretches[i].Number);
       if (appSplit)
         FGrfObj->SetAppData("AppNumber", number);
       else if (FSeparationType != TSeparationType::stNone)

@@ -103,7 +103,7 @@ public:
   }
   std::int32_t Locate(const Ref<IGrfObject>& Obj, double) override { return Obj ? District(Obj->Origin().Y) : 0; }
   TIntersections LineIntersection(const TLines& Lines) override {
-    std::map<std::int32_t, TIntersection> pieces;
+    std::map<std::int32_t, TIntersection> stretches;
     for (const TDynCoordFArray& l : Lines) {
       TDynCoordFArray run;
       for (std::size_t i = 0; i < l.size(); ++i) {
@@ -115,19 +115,19 @@ public:
             const TMapCoordF cut{b, l[i].X + t * (l[i + 1].X - l[i].X)};
             run.push_back(cut);
             const std::int32_t n = District((run.front().Y + cut.Y) / 2);
-            pieces[n].Number = n;
-            pieces[n].Lines.push_back(run);
+            stretches[n].Number = n;
+            stretches[n].Lines.push_back(run);
             run = {cut};
           }
       }
       if (run.size() >= 2) {
         const std::int32_t n = District((run.front().Y + run.back().Y) / 2);
-        pieces[n].Number = n;
-        pieces[n].Lines.push_back(run);
+        stretches[n].Number = n;
+        stretches[n].Lines.push_back(run);
       }
     }
     TIntersections out;
-    for (auto& [n, p] : pieces) {
+    for (auto& [n, p] : stretches) {
       for (const TDynCoordFArray& l : p.Lines) p.Size += PolylineLength(l);
       out.push_back(p);
     }
@@ -341,7 +341,7 @@ TEST_F(LayerCreateByStn, ASplitAtTheDistrictBorderGoesThroughTheSplitDialog) {
        {"1:1"}},
       {"the other area's element moved to the first",
        [&](TfrmSeparationCBR& D) {
-         // The first row is the longer piece; its area takes the other's element, which leaves
+         // The first row is the longer stretch; its area takes the other's element, which leaves
          // the other without elements and without its box.
          D.trvSeparationCBR->setCurrentItem(D.trvSeparationCBR->topLevelItem(0));
          D.trvOtherElements->topLevelItem(0)->setSelected(true);
@@ -396,7 +396,7 @@ TEST_F(LayerCreateByStn, ASplitAtTheDistrictBorderGoesThroughTheSplitDialog) {
     if (!OfLap(2).empty()) Click(2);
     ASSERT_TRUE(OfLap(2).empty()) << c.Name;
   }
-  // The pieces of the lap together are its line: cut at the border, nothing lost.
+  // The stretches of the lap together are its line: cut at the border, nothing lost.
   AnswerDialog<TfrmSeparationCBR>([&](TfrmSeparationCBR& D) { ok(D); });
   Click(2);
   double length = 0;
