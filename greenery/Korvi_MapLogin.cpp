@@ -68,7 +68,8 @@ void TKorviMapLogin::Init_AppSpecifics() {
     Ref<IMapCfgMgr> cfg = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
     return cfg ? cfg->CoordFormat() : cfJTSKcm;
   };
-  auto app = MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
+  Ref<TKorviGrfAppInterface> app = KorviAppInterfaceClass() ? KorviAppInterfaceClass()(layer->NewAppEnv())
+                                                             : MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
   // A felled tree kept from a deleted one appears when the map windows draw again.
   app->RedrawObject = [](const Ref<IGrfObject>&) {
     if (Ref<TLayerGRF> l = GrfLayer()) l->RedrawMapWindows();
@@ -132,6 +133,11 @@ void TKorviMapLogin::Init_MapGUI() {
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry())
     cfg->DocToolbar = [] { return TTbMgrDoc::IsMgrDocEnabled() ? MgrDocCfgParticipant() : nullptr; };
   RegisterReminderToolBar(*gui);
+}
+
+std::function<Ref<TKorviGrfAppInterface>(const Ref<IGrfAppEnv>& Env)>& KorviAppInterfaceClass() {
+  static std::function<Ref<TKorviGrfAppInterface>(const Ref<IGrfAppEnv>& Env)> Class;
+  return Class;
 }
 
 void InstallKorviModule() {

@@ -64,6 +64,8 @@ struct TIntersection {
   double Size = 0;
   TLines Lines;
 };
+// One entry per area.
+using TIntersections = std::vector<TIntersection>;
 // Largest Size first.
 void SortIntersections(std::vector<TIntersection>& Items);
 

@@ -33,7 +33,6 @@
 namespace korvi {
 
 class TCommExecutive;
-using TIntersections = std::vector<TIntersection>;
 
 // The full contract of a layer. The object model's ILayerComm and the map view's IViewLayer carry
 // the parts they call; this one adds the rest.

@@ -29,6 +29,7 @@
 #include "objects/nonvisual/T_ObjFileAccess.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 #include "config/T_CfgReg.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/R_StreetLap.h"
 #include "rtl/StringList.h"
 #include "ui/I_MapCfg.h"
@@ -222,11 +223,15 @@ public:
                                   std::string& /*Text*/) {
     return false;
   }
-  virtual std::string GetSQLQueryForCBS(const TGrfIdt& Idt, const TStreetLapInfo& LapsInfo) = 0;
+  // The creation along the street network: the query that finds the existing objects of the
+  // laps (empty: the mode builds its own), the most objects one lap may be split into, whether
+  // the application splits a lap itself (false from its split cancels the lap), and whether the
+  // user chooses which of the objects found are deleted.
+  virtual std::string GetSQLQueryForCBS(const TGrfIdt& Idt, const TStreetLapsInfo& LapsInfo) = 0;
   virtual std::uint8_t ObjectCountForCBS() = 0;
   virtual bool UseAppSeparationForCBS() = 0;
   virtual bool GetUseSelectDeletingCBS(const std::vector<TGrfIdt>& Idts) = 0;
-  virtual bool AppSeparationForCBS(const TStreetLapInfo& LapInfo, std::vector<TMapCoordF>& Dest) = 0;
+  virtual bool AppSeparationForCBS(const TStreetLapInfo& LapInfo, TIntersections& Dest) = 0;
   virtual bool ValidExportLevel(std::uint16_t Level, const std::string& SuffixName) = 0;
   virtual TjivFields ExportShpDbDefFields(int ShpKind, std::uint16_t Level, bool ExportByLevels) = 0;
   // Fills the application's fields of an object's shapefile row Rec (of DataSource) from the
@@ -479,11 +484,11 @@ public:
     return true;
   }
   bool AcceptSnap(const Ref<IGrfObject>&, int, const TSnapInfo&, const TMapCoordF&) override { return true; }
-  std::string GetSQLQueryForCBS(const TGrfIdt&, const TStreetLapInfo&) override { return ""; }
+  std::string GetSQLQueryForCBS(const TGrfIdt&, const TStreetLapsInfo&) override { return ""; }
   std::uint8_t ObjectCountForCBS() override { return 1; }
   bool UseAppSeparationForCBS() override { return false; }
   bool GetUseSelectDeletingCBS(const std::vector<TGrfIdt>&) override { return false; }
-  bool AppSeparationForCBS(const TStreetLapInfo&, std::vector<TMapCoordF>& Dest) override {
+  bool AppSeparationForCBS(const TStreetLapInfo&, TIntersections& Dest) override {
     Dest.clear();
     return true;
   }

@@ -82,6 +82,7 @@
 #include "objects/defeditor/R_DefEditorTools.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/dialogs/Dlg_Defs.h"
+#include "modes/edit/Tb_CreateByStn.h"
 #include "modes/edit/Tb_ActiveLevel.h"
 #include "modes/edit/Tb_EquidistantLine.h"
 #include "modes/edit/Tb_FollowContour.h"
@@ -1338,6 +1339,8 @@ void TGrfMapLogin::Init_MapGUI() {
   RegisterEquidistantToolBar(*gui);
   RegisterFollowContourToolBar(*gui);
   RegisterPresetToolBar(*gui);
+  // The creation along the street network exists only where the application has the network.
+  if (Ref<ILayerMgr> layers = ObjLayerMgr(); layers && layers->GetLayer(ltStn)) RegisterCreateByStnToolBar(*gui);
   // The theme toolbars exist only with the application's style and label theme modules.
   ThemeToolBarHooks().Themes = [](bool Labels) -> Ref<IObjStyleThemes> {
     Ref<TLayerGRF> l = CurrentGrfLayer();

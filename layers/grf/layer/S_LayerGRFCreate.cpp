@@ -12,6 +12,7 @@
 #include "mapview/T_MapWindow.h"
 #include "modes/M_OMD.h"
 #include "modes/edit/I_OMEdit.h"
+#include "modes/edit/O_CreateByStn.h"
 #include "modes/edit/R_EditModes.h"
 #include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
@@ -127,6 +128,8 @@ void TLayerGRF::RegisterEditingModes() {
   SetModeActionCaption([](TDBAction Action) { return DbActionDef(Action).Caption; });
   try {
     RegisterEditModes(*omd);
+    // The creation along the street network only where the application has the network.
+    if (NetworkLayer(ltStn)) RegisterCreateByStnMode(*omd);
   } catch (const std::exception& e) {
     // The modes that came before the failing one stay registered; creation of the others reports
     // the missing mode when it is started.

@@ -4,7 +4,10 @@
 // lighting. Their layers and connection modes come with their own parts of the program; the
 // vector layer finds a layer through the layer manager by its kind and a mode through the
 // dispatcher by its kind, and asks them only through these contracts. While a network's layer is
-// absent the connections to it are skipped.
+// absent the connections to it are skipped. The street network's and the thematic area layers'
+// contracts (ILayerStn, ILayerArea) are the layer framework's (layers/grf/I_NetworkLayers.h),
+// since the editing modes ask them too; the creation along the street network's mode contract is
+// the editing modes' (modes/edit/I_OmCreateByStn.h).
 //
 // The texts of the application data in which a connection travels are in
 // S_LayerGRFNetworkText.h.
@@ -16,33 +19,17 @@
 
 #include "base/T_Coord.h"
 #include "base/T_SharedRecords.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "layers/grf/layer/S_LayerGRFNetworkText.h"
 #include "modes/edit/I_OMEdit.h"
+#include "modes/edit/I_OmCreateByStn.h"
 #include "objects/T_GrfObject.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
 
 // --- the network layers -----------------------------------------------------------------------------
-
-// The street network layer (kind ltStn).
-class ILayerStn : public virtual IInterface {
-public:
-  // The configuration's switch: a place found is taken without asking the user.
-  virtual bool AutoConnect() = 0;
-  // The place whose localisation area covers the object; crossings only when allowed.
-  virtual bool FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) = 0;
-  // The nearest crossing within Distance of the point.
-  virtual bool NearCrossing(const TMapCoordF& At, double Distance, TStnLocation& Location) = 0;
-  // The nearest street lap within Distance of the object.
-  virtual bool NearStreetLapObj(const Ref<IGrfObject>& Obj, double Distance, TStnLocation& Location) = 0;
-  // The drawn line of a lap and the symbol of a crossing; none when the network has none.
-  virtual Ref<IGrfObject> StreetLapObj(const TStreetLap& Lap) = 0;
-  virtual Ref<IGrfObject> CrossingObj(std::int32_t Number) = 0;
-  // The symbol size of the crossing display of a crossing's kind (its own Store1).
-  virtual float CrossingDisplaySize(std::int32_t Kind) = 0;
-};
 
 // The address point layer (kind ltAdr).
 class ILayerAdr : public virtual IInterface {
@@ -89,17 +76,6 @@ public:
   virtual void SetInventoryNumber(const std::string& Value) = 0;
 };
 
-// The creation along the street network: the mode makes objects like the template from the laps
-// and crossings the user picks, asks the layer to store each (true when stored, otherwise false
-// with the reason in LogText) and to delete those the user takes back.
-using TCreateByStnInsertObject = std::function<bool(const Ref<IGrfObject>& Obj, std::string& LogText)>;
-using TCreateByStnDeleteObjects = std::function<void(const std::vector<TGrfIdt>& Idts)>;
-
-class IOmCreateByStn : public virtual IInterface {
-public:
-  virtual void SetGrfObject(const Ref<IGrfObject>& Obj) = 0;
-  virtual void SetOnDatabaseCreation(TCreateByStnInsertObject Handler) = 0;
-  virtual void SetOnDeleteObjects(TCreateByStnDeleteObjects Handler) = 0;
-};
+// The creation along the street network (IOmCreateByStn) is the editing modes' contract.
 
 }  // namespace korvi

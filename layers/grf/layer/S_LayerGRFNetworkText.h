@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/T_SharedRecords.h"
+#include "layers/grf/I_NetworkLayers.h"
 
 namespace korvi {
 
@@ -26,18 +27,6 @@ std::string AppDataFloatText(double Value);
 // untouched. No blanks and no other bases: the program writes none.
 bool AppDataInt(const std::string& Text, std::int32_t& Value);
 bool AppDataInt64(const std::string& Text, std::int64_t& Value);
-
-// A place on the street network: the street's number, the lap between its two crossings (a
-// crossing alone has Crossing1 0) and the element's global identifier. All 0: no place.
-struct TStnLocation {
-  std::int32_t StreetNumber = 0;
-  TStreetLap Lap;
-  std::int64_t GID = 0;
-  bool Empty() const { return StreetNumber == 0 && Lap.IsNull() && GID == 0; }
-  friend bool operator==(const TStnLocation& A, const TStnLocation& B) {
-    return A.StreetNumber == B.StreetNumber && A.Lap == B.Lap && A.GID == B.GID;
-  }
-};
 
 // The street place an object carries in "StreetNumber", "Crossing1", "Crossing2" and "GID"; an
 // absent or damaged value counts as 0 (no connection). Valid is cleared when a value present is

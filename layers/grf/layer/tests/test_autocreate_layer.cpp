@@ -241,6 +241,12 @@ public:
   }
   Ref<IGrfObject> CrossingObj(std::int32_t) override { return nullptr; }
   float CrossingDisplaySize(std::int32_t) override { return 0; }
+  bool NearStreetLap(const TMapCoordF&, double, TStnLocation&) override { return false; }
+  TStreetLapsInfo StreetLaps(std::int32_t) override { return {}; }
+  std::int32_t StreetNumber(const TStreetLap&) override { return 0; }
+  std::string StreetLapName(const TStreetLap&) override { return {}; }
+  std::string StreetName(std::int32_t) override { return {}; }
+  bool StreetLapRec(const TStreetLap&, TStreetLapRec&) override { return false; }
 };
 
 class TAcStreetLayers : public TLayerMgrDouble {

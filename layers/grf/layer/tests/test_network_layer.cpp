@@ -61,9 +61,19 @@ public:
 class TScriptCreateByStn : public TOperatingMode, public virtual IOmCreateByStn {
 public:
   using TOperatingMode::TOperatingMode;
-  void SetGrfObject(const Ref<IGrfObject>& Value) override { Template = Value; }
-  void SetOnDatabaseCreation(TCreateByStnInsertObject Value) override { Insert = std::move(Value); }
-  void SetOnDeleteObjects(TCreateByStnDeleteObjects Value) override { Delete = std::move(Value); }
+  Ref<IGrfObject> FetchGrfObject() override { return Template; }
+  void PutGrfObject(const Ref<IGrfObject>& Value) override { Template = Value; }
+  bool GetStreetAtOnce() override { return false; }
+  void SetStreetAtOnce(bool) override {}
+  bool GetInversionStreetLaps() override { return false; }
+  void SetInversionStreetLaps(bool) override {}
+  TSeparationType GetSeparationType() override { return TSeparationType::stNone; }
+  void SetSeparationType(TSeparationType) override {}
+  bool GetPermitSaveToAll() override { return false; }
+  TCreateByStnInsertObject GetOnDatabaseCreation() override { return Insert; }
+  void PutOnDatabaseCreation(TCreateByStnInsertObject Value) override { Insert = std::move(Value); }
+  TCreateByStnDeleteObjects FetchOnDeleteObjects() override { return Delete; }
+  void PutOnDeleteObjects(TCreateByStnDeleteObjects Value) override { Delete = std::move(Value); }
   Ref<IGrfObject> Template;
   TCreateByStnInsertObject Insert;
   TCreateByStnDeleteObjects Delete;
@@ -130,6 +140,12 @@ public:
   }
   std::vector<Ref<IGrfObject>> Given;
   float CrossingDisplaySize(std::int32_t Kind) override { return static_cast<float>(Kind) / 10.0f; }
+  bool NearStreetLap(const TMapCoordF&, double, TStnLocation&) override { return false; }
+  TStreetLapsInfo StreetLaps(std::int32_t) override { return {}; }
+  std::int32_t StreetNumber(const TStreetLap&) override { return 0; }
+  std::string StreetLapName(const TStreetLap&) override { return {}; }
+  std::string StreetName(std::int32_t) override { return {}; }
+  bool StreetLapRec(const TStreetLap&, TStreetLapRec&) override { return false; }
 };
 
 // The address points: one within reach (number 812) unless the test says none.
