@@ -49,6 +49,7 @@
 #include "shell/gui/MapMain.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
+#include "shell/korvi/tests/ServerProcessKit.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
@@ -72,8 +73,12 @@ std::string OpenDialogs() {
 
 class ModesInProgram : public programtest::TFreshProgram {
 protected:
+  // Where the program logs in: the embedded default of the fresh data folder.
+  virtual void Connect() {}
   void SetUp() override {
     TFreshProgram::SetUp();
+    Connect();
+    if (HasFatalFailure() || IsSkipped()) return;
     fs::create_directories(fs::path(KORVI_ARTIFACTS));
     InstallKorviModule();
     programtest::TAnswerYes answer;
@@ -291,6 +296,7 @@ class ModesSitting : public ModesInProgram {
 protected:
   void SetUp() override {
     ModesInProgram::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_TRUE(Gui);
     ASSERT_NE(Layer, nullptr);
     {
@@ -605,7 +611,12 @@ int CutOutYellow(const QImage& Image, const QRect& Box) {
 // runs here without the application's answers (the application interface set aside while the
 // command starts); the cut-out it starts is this log-in's mode, which is placed, scaled by a
 // corner grip and turned by real drags; Enter accepts, and the frame is stored for the area.
-TEST_F(ModesSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) {
+class CutOutSitting : public ModesSitting {
+protected:
+  void Walk(const std::string& Route);
+};
+
+void CutOutSitting::Walk(const std::string& Route) {
   View(5000);
   const TGrfIdt area = TGrfIdt::Make(3, 1, 0, 2);
   Ref<ISelectFile> sel = Layer->SelectFile();
@@ -631,8 +642,8 @@ TEST_F(ModesSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) {
   QApplication::processEvents();
   const TMapCoordF o0 = cut->GetOrigin();
   const QImage placed = Map->grab().toImage();
-  placed.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vyrez.png").string()));
-  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vyrez-okno.png").string()));
+  placed.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez.png")).string()));
+  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez-okno.png")).string()));
   const QPoint c0 = At(o0);
   const int half = static_cast<int>(95 / Pr->OnePixelSize());
   EXPECT_GT(CutOutYellow(placed, QRect(c0 - QPoint(half / 2, half / 2), QSize(half, half))), half * half / 2)
@@ -670,7 +681,7 @@ TEST_F(ModesSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) {
   W->RedrawModes();
   QApplication::processEvents();
   const QImage turned = Map->grab().toImage();
-  turned.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "vyrez-natoceny.png").string()));
+  turned.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez-natoceny.png")).string()));
   // Turned, the frame is wider than high on the screen: yellow right of the centre where the
   // upright page had none.
   const int across = static_cast<int>(cut->GetHeight() / Pr->OnePixelSize()) / 2;
@@ -700,6 +711,29 @@ TEST_F(ModesSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) {
   EXPECT_NEAR(rec.Scale, scale, 1e-9);
   EXPECT_NEAR(rec.Rotation, turn, 1e-6);
 }
+
+TEST_F(CutOutSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) { Walk("embedded"); }
+
+// The same on a korvi-server --app KORVI the test starts.
+class CutOutSittingOnKorviServer : public CutOutSitting {
+protected:
+  void Connect() override {
+#ifndef KORVI_SERVER_PROGRAM
+    GTEST_SKIP() << "this build has no korvi-server";
+#else
+    Server = std::make_unique<programtest::TKorviServerProcess>();
+    ASSERT_TRUE(Server->Start()) << Server->StdErr();
+    programtest::ConnectToServer(*Server, FRoot);
+#endif
+  }
+  void TearDown() override {
+    CutOutSitting::TearDown();
+    Server.reset();
+  }
+  std::unique_ptr<programtest::TKorviServerProcess> Server;
+};
+
+TEST_F(CutOutSittingOnKorviServer, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) { Walk("server"); }
 
 }  // namespace
 }  // namespace korvi
