@@ -495,6 +495,11 @@ BENCHMARK_CAPTURE(BM_Snap_Geos, Interpolation, smInterpolation)->Unit(benchmark:
 //                         the same arithmetic on the segments found (ours also asks each entry's
 //                         layer whether it snaps, as the program does)
 // Aim: within 2x of GEOS.
+//
+// Measured (release, tools/bench-ratios, five interleaved process runs a side pinned to cores 6
+// and 7, load 7-9 on the shared machine, medians): each segment of an outline tried in turn cost
+// 10.7 ms against GEOS's 3.0 ms (3.6x); with the runs of a long outline passed by their extents
+// and a segment beside the walked one passed before any arithmetic, 4.7 ms against 3.0 ms (1.6x).
 
 constexpr int FollowVertices = 5000;
 constexpr double FollowRadius = 300;

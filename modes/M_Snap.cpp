@@ -752,8 +752,14 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
           continue;
         }
       }
-      const TMapCoordF cp = ToF(e.Points[k]);
-      const TMapCoordF wp = ToF(e.Points[k + 1 == e.Count ? 0 : k + 1]);
+      // A segment beside A's extent offers nothing: it is passed before any arithmetic.
+      const TMapCoordI& ci = e.Points[k];
+      const TMapCoordI& wi = e.Points[k + 1 == e.Count ? 0 : k + 1];
+      if (std::max(ci.Y, wi.Y) < minY || std::min(ci.Y, wi.Y) > maxY || std::max(ci.X, wi.X) < minX ||
+          std::min(ci.X, wi.X) > maxX)
+        continue;
+      const TMapCoordF cp = ToF(ci);
+      const TMapCoordF wp = ToF(wi);
       const double lenCW = Dist(cp, wp);
       if (lenCW == 0) continue;
       const TMapCoordF x = NearestOnSegment(A.P2, cp, wp);
