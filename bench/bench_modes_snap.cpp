@@ -16,6 +16,8 @@
 // (both steps of the constructions: two nearest segments or vertices and their result). The
 // object origin is no search of the cache (the window's identification table answers it).
 //
+// The go-far follow of a boundary against the same walk over GEOS's STRtree: see BM_FollowGoFar.
+//
 // Ours alone:
 //   BM_SnapOnlyWithModes/<kind> the same with the stored settings (the running modes' outlines
 //                          offered: each snap adds them to the cache and takes them out again)
@@ -47,11 +49,14 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "base/R_Geom.h"
 #include "config/T_MapCfgStorage.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "mapview/T_MapProjection.h"
@@ -473,6 +478,215 @@ BENCHMARK_CAPTURE(BM_Snap_Geos, Line, smLine)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Cross, smCross)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Intersection, smIntersection)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Snap_Geos, Interpolation, smInterpolation)->Unit(benchmark::kMillisecond);
+#endif
+
+// --- the go-far follow along a boundary ---------------------------------------------------------
+//
+// The contour following's go-far walk round a lawn boundary of 5 000 vertices (a closed ring of
+// radius 300 m, its vertices 0.38 m apart) in a cache of 199 999 entries (the boundary and 199 998
+// of the scene's lines, which lie five kilometres away). Both sides start on the boundary's first
+// segment and walk step by step (each step the continuations at the end of the segment walked,
+// the first one by its turn taken) until the walk is back at its start, keeping the walked line:
+//   BM_FollowGoFar        ours: the snap manager's FollowEdge on the filled cache, as the mode's
+//                         go-far loop calls it (its grid built before the timing, as a redraw's
+//                         first snap builds it)
+//   BM_FollowGoFar_Geos   GEOS: an STRtree of the same segments built once and kept; each step
+//                         queries it with the segment's box widened by the tolerance and takes
+//                         the same arithmetic on the segments found (ours also asks each entry's
+//                         layer whether it snaps, as the program does)
+// Aim: within 2x of GEOS.
+//
+// Measured (release, tools/bench-ratios, five interleaved process runs a side pinned to cores 6
+// and 7, load 7-9 on the shared machine, medians): each segment of an outline tried in turn cost
+// 10.7 ms against GEOS's 3.0 ms (3.6x); with the runs of a long outline passed by their extents
+// and a segment beside the walked one passed before any arithmetic, 4.7 ms against 3.0 ms (1.6x).
+
+constexpr int FollowVertices = 5000;
+constexpr double FollowRadius = 300;
+const TMapCoordF FollowCentre{Centre.Y + 5000, Centre.X};
+
+TSharedCoordsI FollowRing() {
+  static const TSharedCoordsI ring = [] {
+    auto l = std::make_shared<TDynCoordIArray>();
+    for (int k = 0; k < FollowVertices; ++k) {
+      const double a = 2 * 3.141592653589793 * k / FollowVertices;
+      l->push_back(CoordFToCoordI(
+          TMapCoordF{FollowCentre.Y + FollowRadius * std::sin(a), FollowCentre.X + FollowRadius * std::cos(a)}));
+    }
+    return TSharedCoordsI(l);
+  }();
+  return ring;
+}
+
+// The first segment of the ring, where both walks start.
+TAbscissa FollowStart() {
+  const TDynCoordIArray& r = *FollowRing();
+  return TAbscissa{CoordIToCoordF(r[0]), CoordIToCoordF(r[1])};
+}
+
+void FillFollow(TSnapMgr& Snap) {
+  const TScene& s = Scene();
+  Snap.OutlineClear(0);
+  TSnapInfo info{ltGrf, "data.grf", TGrfIdt{}, {}};
+  info.Idt.Number = 1;
+  Snap.ObjectAdd(0, info);
+  Snap.OutlineAddShared(0, FollowRing(), true);
+  for (int i = 1; i < Entries; ++i) {
+    info.Idt.Number = i + 1;
+    Snap.ObjectAdd(0, info);
+    Snap.OutlineAddShared(0, s.Lines[i], false);
+  }
+}
+
+// The walk of the mode's go-far loop: at most as many steps as the cache holds segments.
+template <class TStep>
+int FollowWalk(TStep&& Step, int MaxSteps, TDynCoordFArray& Line) {
+  TAbscissa a = FollowStart();
+  const TMapCoordF start = a.P1;
+  Line.clear();
+  Line.push_back(a.P1);
+  TAbscisses sol;
+  int steps = 0;
+  for (;;) {
+    double len = 0;
+    Step(a, len, sol);
+    ++steps;
+    if (sol.empty()) break;
+    a = sol.front();
+    Line.push_back(a.P1);
+    if (CoordDistance(a.P1, start) < 0.0001 || steps >= MaxSteps) break;
+  }
+  return steps;
+}
+
+void BM_FollowGoFar(benchmark::State& state) {
+  auto snap = NewSnapMgr(smLine);
+  FillFollow(*snap);
+  const int maxSteps = snap->OutlineSegmentCount(0);
+  auto step = [&](const TAbscissa& A, double& Len, TAbscisses& Sol) { snap->FollowEdge(0, A, Len, Sol); };
+  TDynCoordFArray line;
+  // The grid is built by the first search after the fill.
+  FollowWalk(step, 1, line);
+  int steps = 0;
+  for (auto _ : state) {
+    steps = FollowWalk(step, maxSteps, line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.counters["steps"] = steps;
+  state.counters["entries"] = snap->OutlineCount(0);
+  if (steps != FollowVertices) state.SkipWithError("the walk did not go once round the boundary");
+}
+// aim: 2.0
+BENCHMARK(BM_FollowGoFar)->Unit(benchmark::kMillisecond);
+
+#ifdef KORVI_BENCH_GEOS
+TMapCoordF FollowNearestOnSegment(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
+  const double dy = B.Y - A.Y, dx = B.X - A.X;
+  const double len2 = dy * dy + dx * dx;
+  if (len2 == 0) return A;
+  double t = ((P.Y - A.Y) * dy + (P.X - A.X) * dx) / len2;
+  t = std::clamp(t, 0.0, 1.0);
+  return TMapCoordF{A.Y + t * dy, A.X + t * dx};
+}
+
+// The segments of the follow scene in an STRtree, and one step of the walk through it: the same
+// candidates, junction and order of turns as the snap manager's FollowEdge.
+struct TGeosFollow {
+  GEOSSTRtree* Tree = nullptr;
+  std::vector<TSeg> Items;
+  std::vector<GEOSGeometry*> Envelopes;
+  TGeosFollow() {
+    const TScene& s = Scene();
+    const TDynCoordIArray& ring = *FollowRing();
+    Items.reserve(FollowVertices + Entries * 3);
+    for (std::size_t k = 0; k < ring.size(); ++k)
+      Items.push_back({CoordIToCoordF(ring[k]), CoordIToCoordF(ring[(k + 1) % ring.size()])});
+    for (int i = 1; i < Entries; ++i) {
+      const TDynCoordIArray& l = *s.Lines[i];
+      for (std::size_t k = 0; k + 1 < l.size(); ++k) Items.push_back({CoordIToCoordF(l[k]), CoordIToCoordF(l[k + 1])});
+    }
+    Tree = GEOSSTRtree_create_r(Geos(), 10);
+    Envelopes.reserve(Items.size());
+    for (TSeg& it : Items) {
+      GEOSGeometry* e = GEOSGeom_createRectangle_r(Geos(), std::min(it.A.Y, it.B.Y), std::min(it.A.X, it.B.X),
+                                                   std::max(it.A.Y, it.B.Y), std::max(it.A.X, it.B.X));
+      Envelopes.push_back(e);
+      GEOSSTRtree_insert_r(Geos(), Tree, e, &it);
+    }
+  }
+  ~TGeosFollow() {
+    GEOSSTRtree_destroy_r(Geos(), Tree);
+    for (GEOSGeometry* e : Envelopes) GEOSGeom_destroy_r(Geos(), e);
+  }
+  TGeosFollow(const TGeosFollow&) = delete;
+  TGeosFollow& operator=(const TGeosFollow&) = delete;
+
+  void Step(const TAbscissa& A, double& Len, TAbscisses& Lines) {
+    constexpr double Tol = 0.002;
+    Lines.clear();
+    Len = CoordDistance(A.P1, A.P2);
+    const double lenA = Len;
+    auto add = [&](const TMapCoordF& From, const TMapCoordF& To) {
+      if (CoordDistance(From, To) > Tol) Lines.push_back(TAbscissa{From, To});
+    };
+    GEOSGeometry* box = GEOSGeom_createRectangle_r(Geos(), std::min(A.P1.Y, A.P2.Y) - 2 * Tol,
+                                                   std::min(A.P1.X, A.P2.X) - 2 * Tol, std::max(A.P1.Y, A.P2.Y) + 2 * Tol,
+                                                   std::max(A.P1.X, A.P2.X) + 2 * Tol);
+    struct TFound {
+      std::vector<const TSeg*> Segs;
+    } found;
+    GEOSSTRtree_query_r(
+        Geos(), Tree, box, [](void* Item, void* Data) { static_cast<TFound*>(Data)->Segs.push_back(static_cast<const TSeg*>(Item)); },
+        &found);
+    GEOSGeom_destroy_r(Geos(), box);
+    for (const TSeg* s : found.Segs) {
+      const TMapCoordF cp = s->A, wp = s->B;
+      const double lenCW = CoordDistance(cp, wp);
+      if (lenCW == 0) continue;
+      const TMapCoordF x = FollowNearestOnSegment(A.P2, cp, wp);
+      if (CoordDistance(x, A.P2) < Tol) {
+        add(x, cp);
+        add(x, wp);
+        continue;
+      }
+      const TMapCoordF y = LinesIntersection(A, TAbscissa{cp, wp});
+      if (y.IsNull()) continue;
+      const double alongA = StationOnLine(y, A.P1, A.P2);
+      const double alongCW = StationOnLine(y, cp, wp);
+      if (alongA < Tol || alongA > lenA + Tol || alongCW < -Tol || alongCW > lenCW + Tol) continue;
+      add(y, A.P2);
+      add(y, cp);
+      add(y, wp);
+    }
+    for (const TAbscissa& l : Lines) Len = std::min(Len, StationOnLine(l.P1, A.P1, A.P2));
+    auto removeIf = [&](auto Pred) { Lines.erase(std::remove_if(Lines.begin(), Lines.end(), Pred), Lines.end()); };
+    removeIf([&](const TAbscissa& l) { return StationOnLine(l.P1, A.P1, A.P2) > Len + Tol; });
+    const TMapCoordF j = CoordAlongSegment(A.P1, A.P2, Len, 0);
+    auto turn = [&](const TAbscissa& l) {
+      return std::atan2(l.P2.Y - j.Y, l.P2.X - j.X) - std::atan2(A.P1.Y - j.Y, A.P1.X - j.X);
+    };
+    removeIf([&](const TAbscissa& l) { return NormalizeAngle(turn(l) + 0.0001) < 0.0002; });
+    std::stable_sort(Lines.begin(), Lines.end(),
+                     [&](const TAbscissa& a, const TAbscissa& b) { return NormalizeAngle(turn(a)) < NormalizeAngle(turn(b)); });
+  }
+};
+
+void BM_FollowGoFar_Geos(benchmark::State& state) {
+  TGeosFollow tree;
+  auto step = [&](const TAbscissa& A, double& Len, TAbscisses& Sol) { tree.Step(A, Len, Sol); };
+  TDynCoordFArray line;
+  // GEOS builds the tree at its first query: outside the timing.
+  FollowWalk(step, 1, line);
+  const int maxSteps = static_cast<int>(tree.Items.size());
+  int steps = 0;
+  for (auto _ : state) {
+    steps = FollowWalk(step, maxSteps, line);
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.counters["steps"] = steps;
+  if (steps != FollowVertices) state.SkipWithError("the walk did not go once round the boundary");
+}
+BENCHMARK(BM_FollowGoFar_Geos)->Unit(benchmark::kMillisecond);
 #endif
 
 // --- a redraw with and without the cache -------------------------------------------------------

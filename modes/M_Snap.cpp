@@ -181,6 +181,7 @@ void TSnapMgr::OutlineClear(int WinID) {
   c->Entries.clear();
   c->Boxes.clear();
   c->Grid.Count = 0;
+  c->Runs.clear();
   c->InfoCount = 0;
   c->InfoOf = 0;
   if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) {
@@ -691,6 +692,34 @@ bool TSnapMgr::NearOutline(int WinID, const TMapCoordF& P, TAbscissa& A) {
   return true;
 }
 
+const TSnapMgr::TRuns& TSnapMgr::FollowRuns(TWinCache& C, std::uint32_t Index) {
+  const TEntry& e = C.Entries[Index];
+  TRuns& r = C.Runs[Index];
+  if (r.Line && r.Line->data() == e.Points && r.Count == e.Count && r.AutoClose == e.AutoClose) return r;
+  r.Line = e.Line;
+  r.Count = e.Count;
+  r.AutoClose = e.AutoClose;
+  const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
+  r.Boxes.assign((segments + FollowRun - 1) / FollowRun, TBox{});
+  for (std::uint32_t k = 0; k < segments; ++k) {
+    // A segment's two ends; the run's extent holds every segment of the run whole.
+    const TMapCoordI& a = e.Points[k];
+    const TMapCoordI& b = e.Points[k + 1 == e.Count ? 0 : k + 1];
+    TBox& x = r.Boxes[k / FollowRun];
+    if (k % FollowRun == 0) {
+      x.MinY = x.MaxY = a.Y;
+      x.MinX = x.MaxX = a.X;
+    }
+    for (const TMapCoordI* p : {&a, &b}) {
+      x.MinY = std::min<std::uint32_t>(x.MinY, p->Y);
+      x.MaxY = std::max<std::uint32_t>(x.MaxY, p->Y);
+      x.MinX = std::min<std::uint32_t>(x.MinX, p->X);
+      x.MaxX = std::max<std::uint32_t>(x.MaxX, p->X);
+    }
+  }
+  return r;
+}
+
 bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses& Lines) {
   constexpr double Tol = 0.002;
   Lines.clear();
@@ -712,9 +741,25 @@ bool TSnapMgr::FollowEdge(int WinID, const TAbscissa& A, double& Len, TAbscisses
     const TEntry& e = c->Entries[i];
     if (e.Count < 2) return;
     const std::uint32_t segments = e.AutoClose ? e.Count : e.Count - 1;
+    // A long entry is passed run by run: only the runs whose extent meets A's are tried, in the
+    // order of their segments, so the candidates come as they would segment by segment.
+    const TRuns* runs = segments > FollowRun ? &FollowRuns(*c, static_cast<std::uint32_t>(i)) : nullptr;
     for (std::uint32_t k = 0; k < segments; ++k) {
-      const TMapCoordF cp = ToF(e.Points[k]);
-      const TMapCoordF wp = ToF(e.Points[k + 1 == e.Count ? 0 : k + 1]);
+      if (runs && k % FollowRun == 0) {
+        const TBox& r = runs->Boxes[k / FollowRun];
+        if (r.MaxY < minY || r.MinY > maxY || r.MaxX < minX || r.MinX > maxX) {
+          k += FollowRun - 1;
+          continue;
+        }
+      }
+      // A segment beside A's extent offers nothing: it is passed before any arithmetic.
+      const TMapCoordI& ci = e.Points[k];
+      const TMapCoordI& wi = e.Points[k + 1 == e.Count ? 0 : k + 1];
+      if (std::max(ci.Y, wi.Y) < minY || std::min(ci.Y, wi.Y) > maxY || std::max(ci.X, wi.X) < minX ||
+          std::min(ci.X, wi.X) > maxX)
+        continue;
+      const TMapCoordF cp = ToF(ci);
+      const TMapCoordF wp = ToF(wi);
       const double lenCW = Dist(cp, wp);
       if (lenCW == 0) continue;
       const TMapCoordF x = NearestOnSegment(A.P2, cp, wp);

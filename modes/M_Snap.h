@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/I_CfgServices.h"
@@ -105,10 +106,24 @@ private:
     std::uint32_t Rows = 0, Cols = 0;
     std::vector<std::uint32_t> Start, Items, Large;
   };
+  // The extents of runs of FollowRun segments of one long entry, for the contour following,
+  // which meets the same long outline (a boundary of thousands of vertices) at every step and
+  // would otherwise try each of its segments. Made when the following first meets the entry and
+  // kept, holding the entry's line, until the cache is cleared; an entry whose line is no longer
+  // the one held gets them made again.
+  static constexpr std::uint32_t FollowRun = 32;
+  struct TRuns {
+    TSharedCoordsI Line;
+    std::uint32_t Count = 0;
+    bool AutoClose = false;
+    std::vector<TBox> Boxes;
+  };
   struct TWinCache {
     std::vector<TEntry> Entries;
     std::vector<TBox> Boxes;
     TGrid Grid;
+    // By entry: the runs of the long entries the contour following met.
+    std::unordered_map<std::uint32_t, TRuns> Runs;
     // The candidates of one search, its memory kept.
     std::vector<std::uint32_t> Found;
     // The objects of the entries: the first InfoCount records are used, the rest keep their
@@ -142,6 +157,8 @@ private:
   template <class F>
   void ForEntriesIn(TWinCache& C, double MinY, double MinX, double MaxY, double MaxX, F&& Visit);
   static void BuildGrid(TWinCache& C);
+  // The runs of the long entry Index, made or made again when its line is not the one held.
+  static const TRuns& FollowRuns(TWinCache& C, std::uint32_t Index);
   // Takes out the running modes' outlines a snap added after Entries and their record after
   // Infos, and ends their object; Removals is FRemovals before they were added.
   void TakeBackModes(int WinID, TWinCache& C, std::size_t Entries, std::size_t Infos, std::uint64_t Removals);

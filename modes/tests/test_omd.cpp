@@ -587,7 +587,7 @@ TEST(LoginModes, TheLogInRegistersItsModesInItsOrderUnderTheirClassNames) {
       {omZoom, "TOMZoom"},           {omMoveView, "TOMMoveView"},     {omScaleView, "TOMScaleView"},
       {omRotateView, "TOMRotateView"}, {omSkewView, "TOMSkewView"},   {omMeasureDistance, "TOmMeasureDistance"},
       {omGeodetic, "TOMGeodetic"},   {omIntersection, "TOMIntersection"}, {omInterpolation, "TOMInterpolation"},
-      {omIdent, "TOMIdent"}};
+      {omIdent, "TOMIdent"},         {omCutOut, "TOmCutOut"}};
   EXPECT_EQ(got, want);
 }
 

@@ -426,6 +426,60 @@ TEST_F(TSnapFixture, FollowingAContourGoesOnAtTheJunction) {
   EXPECT_FALSE(Snap->NearOutline(1, {1015, 2001}, a));
 }
 
+// A boundary of many vertices is searched run by run: at every step of a walk round it, across
+// a line that crosses it inside a run, at the run's bounds and where the ring closes, the
+// continuations are those of the same boundary cached segment by segment.
+TEST_F(TSnapFixture, FollowingALongBoundaryFindsWhatItsSegmentsOneByOneOffer) {
+  constexpr int n = 200;
+  TDynCoordFArray ring;
+  for (int k = 0; k < n; ++k) {
+    const double a = 2 * 3.141592653589793 * k / n;
+    // In whole thousandths, as the cache holds them.
+    ring.push_back(CoordIToCoordF(CoordFToCoordI(TMapCoordF{1000 + 50 * std::sin(a), 2000 + 50 * std::cos(a)})));
+  }
+  // Crossings: inside the first run, on a vertex at a run's bound, near the closing segment.
+  const std::vector<TDynCoordFArray> crossing = {{{1000 + 20, 2000 + 30}, {1000 + 20, 2000 + 60}},
+                                                 {ring[64], {ring[64].Y + 10, ring[64].X + 3}},
+                                                 {{ring[199].Y - 2, ring[199].X - 5}, {ring[199].Y + 2, ring[199].X + 5}}};
+  auto walk = [&](int Window) {
+    std::vector<std::vector<TAbscissa>> out;
+    for (int k = 0; k < n; ++k) {
+      double len = 0;
+      TAbscisses lines;
+      EXPECT_TRUE(Snap->FollowEdge(Window, TAbscissa{ring[k], ring[(k + 1) % n]}, len, lines));
+      out.emplace_back(lines.begin(), lines.end());
+      out.back().push_back(TAbscissa{{len, 0}, {0, 0}});
+    }
+    return out;
+  };
+  AddObject(1, {ring}, true, 0);
+  for (int i = 0; i < 3; ++i) AddObject(2 + i, {crossing[i]}, false, 0);
+  for (int k = 0; k < n; ++k) AddObject(10 + k, {{ring[k], ring[(k + 1) % n]}}, false, 1);
+  for (int i = 0; i < 3; ++i) AddObject(2 + i, {crossing[i]}, false, 1);
+  const auto asOne = walk(0), bySegment = walk(1);
+  ASSERT_EQ(asOne.size(), bySegment.size());
+  int junctions = 0;
+  for (int k = 0; k < n; ++k) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(asOne[k].size(), bySegment[k].size());
+    junctions += asOne[k].size() > 2;
+    for (std::size_t j = 0; j < asOne[k].size(); ++j) {
+      EXPECT_LT(CoordDistance(asOne[k][j].P1, bySegment[k][j].P1), 1e-9);
+      EXPECT_LT(CoordDistance(asOne[k][j].P2, bySegment[k][j].P2), 1e-9);
+    }
+  }
+  EXPECT_GE(junctions, 3) << "the crossings are met";
+  // Drawn again, the cache holds the boundary anew: its runs are made for the new line.
+  Snap->OutlineClear(0);
+  for (TMapCoordF& p : ring) p.X += 1000;
+  AddObject(1, {ring}, true, 0);
+  double len = 0;
+  TAbscisses lines;
+  ASSERT_TRUE(Snap->FollowEdge(0, TAbscissa{ring[10], ring[11]}, len, lines));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_LT(CoordDistance(lines[0].P2, ring[12]), 1e-3);
+}
+
 TEST_F(TSnapFixture, TheWindowCanvasFillsTheCacheWithLinesOfTheirOwn) {
   QImage map(200, 200, QImage::Format_ARGB32_Premultiplied), ident(200, 200, QImage::Format_ARGB32_Premultiplied);
   map.fill(0xFFFFFFFF);

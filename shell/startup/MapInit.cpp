@@ -57,6 +57,7 @@
 #include "modes/M_OMD.h"
 #include "modes/O_Print.h"
 #include "modes/R_LoginModes.h"
+#include "modes/Tb_CutOut.h"
 #include "modes/Tb_Geodetic.h"
 #include "modes/Tb_Measure.h"
 #include "modes/Tw_Ident.h"
@@ -1064,6 +1065,8 @@ void TMapLogin::Init_MapGUI() {
   // The geodetic constructions over the measuring or an editing mode; after the print's toolbar,
   // so that the menu of the modes keeps the places of the items before them.
   gui->RegisterToolBar(TtbGeodetic::StaticClassName, [](QWidget* o) { return new TtbGeodetic(o); });
+  // The print cut-out's toolbar comes last of the log-in's toolbars, as it does in their order.
+  gui->RegisterToolBar(TtbCutOut::StaticClassName, [](QWidget* o) { return new TtbCutOut(o); });
   // "Zobrazení a identifikace": each layer's branch of the display tree for the chosen map window,
   // in the window's draw order; a switch redraws the window (or every window).
   gui->RegisterToolWindow(TTwLayerDisplay::StaticClassName, [g](QMainWindow* o) -> TMapToolWindow* {

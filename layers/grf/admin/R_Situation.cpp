@@ -375,7 +375,8 @@ void Situation(ILayerGrfApp& Layer) {
       SingleDone(run, Ok, Origin, Scale, Rotation);
     };
     if (SituationHooks().CutOutMode) {
-      SituationHooks().CutOutMode(def, view, std::move(done));
+      if (!SituationHooks().CutOutMode(run->G, def, view, std::move(done)))
+        MessageError("Režim mapového výřezu nelze spustit");
       return;
     }
     // No cut-out mode in the program: the stored view (the default one for an object never

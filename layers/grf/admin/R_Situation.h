@@ -59,11 +59,13 @@ struct TSituationPaintCfg {
 using TSituationDone = std::function<void(bool Ok, const TMapCoordF& Origin, double Scale, float Rotation)>;
 
 struct TSituationHooks {
-  // Starts the cut-out mode of the active map window over the page with the object's default
-  // view and the view to show first; the mode calls Done when it ends. False when the mode could
-  // not start. Without it (the program carries no cut-out mode) the view to show is confirmed at
-  // once.
-  std::function<bool(const TSituationView& Default, const TSituationView& View, TSituationDone Done)> CutOutMode;
+  // Starts the cut-out mode of the active map window over the page with the object (drawn
+  // highlighted), its default view and the view to show first; the mode calls Done when it ends.
+  // False when the mode could not start. Without it (the program carries no cut-out mode) the
+  // view to show is confirmed at once.
+  std::function<bool(const Ref<IGrfObject>& Obj, const TSituationView& Default, const TSituationView& View,
+                     TSituationDone Done)>
+      CutOutMode;
   // The settings of the picture; the print manager's of the registry without it (the defaults
   // without a print manager).
   std::function<TSituationPaintCfg()> PaintCfg;

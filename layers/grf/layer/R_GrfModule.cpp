@@ -41,6 +41,8 @@
 #include "base/R_Polyline.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/edit/Fr_GrfIdent.h"
+#include "layers/grf/admin/R_Situation.h"
+#include "modes/O_CutOut.h"
 #include "modes/O_Geodetic.h"
 #include "modes/O_Ident.h"
 #include "modes/Tb_Geodetic.h"
@@ -187,6 +189,7 @@ void TGrfMapLogin::Init_Managers() {
 
 namespace {
 void SetDbHistoryHook();
+void SetSituationHooks();
 }  // namespace
 
 void TGrfMapLogin::Init_AppHooks() {
@@ -205,6 +208,7 @@ void TGrfMapLogin::Init_AppHooks() {
     if (auto* l = m ? dynamic_cast<TLayerGRF*>(m->GetLayer(ltGrf).get()) : nullptr) l->ExternalDbPopup(Menu);
   };
   SetDbHistoryHook();
+  SetSituationHooks();
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -529,6 +533,25 @@ TDbUpdateSite GrfDbUpdateSite() {
         }
   };
   return s;
+}
+
+void SetSituationHooks() {
+  // The situation drawing of one object frames its page in the cut-out mode of this log-in's
+  // dispatcher, over the mode that runs.
+  SituationHooks().CutOutMode = [](const Ref<IGrfObject>& Obj, const TSituationView& Default,
+                                   const TSituationView& View, TSituationDone Done) {
+    Ref<IMapOMD> omd = ViewOMD();
+    if (!omd || !omd->ModeActivate(omCutOut, dbaSituation)) return false;
+    Ref<IOMCutOut> mode = QueryInterface<IOMCutOut>(omd->GetRunningMode(omCutOut));
+    if (!mode) return false;
+    mode->SetPageSize(SituationPageWidth, SituationPageHeight);
+    mode->SetDefault(Default.Origin, Default.Scale, Default.Rotation);
+    mode->SetData(View.Origin, View.Scale, View.Rotation);
+    mode->SetSelectObject(Obj);
+    mode->SetCallBack(std::move(Done));
+    mode->InitMemory();
+    return true;
+  };
 }
 
 void SetDbHistoryHook() {
@@ -1360,6 +1383,7 @@ void TGrfMapLogin::Done_Managers() {
   // The modes ended at the log-out's start; the next log-in wires the hooks again.
   ClearIdentHooks();
   GrfInfoHooks().DbHistoryDialog = nullptr;
+  SituationHooks().CutOutMode = nullptr;
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();
   TMapLogin::Done_Managers();
 }

@@ -3,11 +3,11 @@
 # korvi-server the script starts: real key presses and mouse clicks on a virtual screen with a
 # window manager. A lawn is drawn; over the measuring mode (Ctrl+M) its boundary is followed in
 # the go-far variant (Ctrl+F, a click inside the lawn by its edge) and, after the hand-back, step
-# by step (the other variant, Ctrl+Space); the followed line's corners lie on the lawn's. Then the
-# lawn is identified (Ctrl+I) and its offset made (Ctrl+Q): two offset lines dragged out of the
-# boundary, then a strip whose width is typed into the toolbar and dragged wider, accepted with
-# Enter and stored as a new object beside the lawn. Each step is judged by the pixels of its
-# screenshot, which stays in the artifacts' folder.
+# by step (the other variant, Ctrl+Space); the followed line's corners lie on the lawn's. Then an
+# area of the auxiliary drawing beside the lawn gets its offsets (Ctrl+Q): a line dragged out of its boundary and stored, two copies typed into the toolbar and
+# stored, then a strip whose width is typed into the toolbar and dragged wider, accepted with
+# Enter and stored as a new area. Each step is judged by the pixels of its screenshot, which stays
+# in the artifacts' folder.
 #
 # Usage: map_tools_session.sh <korvi> <korvi-server> <artifacts folder> [embedded|server]
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -244,6 +244,102 @@ dy=$((t - t0))
 expect_no_vertex 630 $((420 + dy)) "the stored offset line"
 n=$(count_in "5x150+628+$((460 + dy))" '$3 + $4 + $5 < 600')
 [ "$n" -ge 60 ] || fail "the stored offset line is not drawn right of the area ($n dark pixels)"
+
+# --- copies and a strip ------------------------------------------------------------------------
+# The offset toolbar's boxes in its row under the view's: the distance, the width and the copies.
+offset_row=104
+box_distance=363
+box_width=507
+box_copies=672
+# Types a value into a box of the offset toolbar; Tab leaves the box, which gives the value to the
+# mode (Enter would also accept the mode).
+type_box() {
+  click_at "$1" "$offset_row"
+  xdotool key --clearmodifiers ctrl+a
+  type_text "$2"
+  xdotool key --clearmodifiers Tab
+  sleep 1
+}
+# The area selected again and the offset started on it (the step's name given), its right edge
+# dragged 30 pixels out. The map moves with the toolbar that comes with the mode: the lawn's place
+# is read from a picture taken after the start.
+offset_again() {
+  read -r l t r b <<<"$(lawn_box)"
+  dy=$((t - t0))
+  click_at 500 $((535 + dy))
+  sleep 1
+  keys_to "$main" ctrl+q
+  sleep 1.5
+  xdotool mousemove 300 900
+  sleep 0.5
+  step "$1"
+  read -r l t r b <<<"$(lawn_box)"
+  dy=$((t - t0))
+  mid=$((535 + dy))
+  pointer_off
+  xdotool mousemove --sync 600 $mid sleep 0.3 mousedown 1 sleep 0.3 mousemove 610 $mid sleep 0.3 \
+    mousemove 620 $mid sleep 0.3 mousemove 630 $mid sleep 0.3 mouseup 1
+  sleep 1
+}
+# The mode's preview in its own colour (the offset line's violet) in a box.
+preview_violet='$3 > 90 && $5 > 150 && $4 < 90'
+
+# Two copies: a second ring 30 pixels beyond the first.
+offset_again copies-started
+type_box "$box_copies" 2
+xdotool mousemove 300 900
+sleep 0.5
+step offset-copies
+n=$(count_in "5x150+658+$((460 + dy))" "$preview_violet")
+[ "$n" -ge 60 ] || fail "no second copy 60 pixels right of the area ($n violet pixels)"
+n=$(count_in "150x5+425+$((388 + dy))" "$preview_violet")
+[ "$n" -ge 60 ] || fail "no second copy 60 pixels above the area ($n violet pixels)"
+keys_to "$main" Return
+sleep 1.5
+if try_window 'Varování|Chyba' 3; then step copies-refused; fail "the copies were refused"; fi
+xdotool mousemove 300 900
+sleep 0.5
+step copies-stored
+read -r l t r b <<<"$(lawn_box)"
+dy=$((t - t0))
+n=$(count_in "5x150+658+$((460 + dy))" '$3 + $4 + $5 < 600')
+[ "$n" -ge 60 ] || fail "the stored second copy is not drawn 60 pixels right of the area ($n dark pixels)"
+
+# A strip: one copy, a width of 2 m typed, then its outer edge dragged 20 pixels wider; Enter
+# stores it as an area of the auxiliary drawing, filled in its red.
+offset_again strip-started
+type_box "$box_copies" 1
+type_box "$box_width" 2
+xdotool mousemove 300 900
+sleep 0.5
+step strip-typed
+# 2 m at this scale are some 15 pixels: the strip's outer edge stands there.
+read -r l t r b <<<"$(lawn_box)"
+dy=$((t - t0))
+mid=$((535 + dy))
+outer=$(convert "$last_shot" -crop "60x1+640+$mid" +repage txt:- 2>/dev/null |
+  awk -F'[(),]' -v c="$preview_violet" 'BEGIN { x = -1 } /^[0-9]/ { if (x < 0 && $3 > 90 && $5 > 150 && $4 < 90) x = $1 + 640 } END { print x }')
+[ "$outer" -ge 640 ] || fail "the typed width shows no outer edge of the strip right of the area"
+echo "strip outer edge at $outer"
+pointer_off
+xdotool mousemove --sync "$outer" $mid sleep 0.3 mousedown 1 sleep 0.3 mousemove $((outer + 10)) $mid sleep 0.3 \
+  mousemove $((outer + 20)) $mid sleep 0.3 mouseup 1
+sleep 1
+xdotool mousemove 300 900
+sleep 0.5
+step strip-dragged
+n=$(count_in "5x150+$((outer + 18))+$((460 + dy))" "$preview_violet")
+[ "$n" -ge 60 ] || fail "the strip's outer edge did not follow the drag ($n violet pixels)"
+keys_to "$main" Return
+sleep 1.5
+if try_window 'Varování|Chyba' 3; then step strip-refused; fail "the strip was refused"; fi
+xdotool mousemove 300 900
+sleep 0.5
+step strip-stored
+read -r l t r b <<<"$(lawn_box)"
+dy=$((t - t0))
+n=$(count_in "10x100+$((outer + 2))+$((485 + dy))" "$pure_red")
+[ "$n" -ge 500 ] || fail "the stored strip is not filled between its edges ($n red pixels)"
 
 quit_program
 echo "map tools session ($route): OK"

@@ -36,13 +36,20 @@
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "base/R_Geom.h"
+#include "modes/O_CutOut.h"
 #include "modes/O_Ident.h"
+#include "modes/Tb_CutOut.h"
+#include "layers/grf/I_SelectFile.h"
+#include "layers/grf/admin/S_CutOutFile.h"
+#include "ui/R_Msg.h"
+#include <numbers>
 #include "modes/Tw_Ident.h"
 #include "ui/crTreeView.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/korvi/tests/ProgramTestKit.h"
+#include "shell/korvi/tests/ServerProcessKit.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
@@ -66,8 +73,12 @@ std::string OpenDialogs() {
 
 class ModesInProgram : public programtest::TFreshProgram {
 protected:
+  // Where the program logs in: the embedded default of the fresh data folder.
+  virtual void Connect() {}
   void SetUp() override {
     TFreshProgram::SetUp();
+    Connect();
+    if (HasFatalFailure() || IsSkipped()) return;
     fs::create_directories(fs::path(KORVI_ARTIFACTS));
     InstallKorviModule();
     programtest::TAnswerYes answer;
@@ -285,6 +296,7 @@ class ModesSitting : public ModesInProgram {
 protected:
   void SetUp() override {
     ModesInProgram::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
     ASSERT_TRUE(Gui);
     ASSERT_NE(Layer, nullptr);
     {
@@ -577,6 +589,151 @@ TEST_F(ModesSitting, TypedGridAndWgs84PointsGoToTheMeasuring) {
     EXPECT_LT(CoordDistance(pts.back(), t.Expected), t.Tolerance) << pts.back().Y << " " << pts.back().X;
   }
 }
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Yellow enough to be the cut-out's translucent fill over the map's white, counted in a box.
+int CutOutYellow(const QImage& Image, const QRect& Box) {
+  int n = 0;
+  for (int y = std::max(0, Box.top()); y <= std::min(Image.height() - 1, Box.bottom()); ++y)
+    for (int x = std::max(0, Box.left()); x <= std::min(Image.width() - 1, Box.right()); ++x) {
+      const QColor c = Image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() > 200 && c.blue() < 240 && c.red() - c.blue() > 12) ++n;
+    }
+  return n;
+}
+
+// The situation drawing of the area: no level of the greenery permits it, so its layer's command
+// runs here without the application's answers (the application interface set aside while the
+// command starts); the cut-out it starts is this log-in's mode, which is placed, scaled by a
+// corner grip and turned by real drags; Enter accepts, and the frame is stored for the area.
+class CutOutSitting : public ModesSitting {
+protected:
+  void Walk(const std::string& Route);
+};
+
+void CutOutSitting::Walk(const std::string& Route) {
+  View(5000);
+  const TGrfIdt area = TGrfIdt::Make(3, 1, 0, 2);
+  Ref<ISelectFile> sel = Layer->SelectFile();
+  ASSERT_TRUE(sel);
+  sel->Clear();
+  sel->Insert(area, 1.0);
+  Ref<IGrfAppInterfaceEx> app = Layer->AppEx();
+  Layer->SetApp(nullptr);
+  Layer->Situation();
+  Layer->SetApp(app);
+  ASSERT_EQ(Omd->ActiveMode(), omCutOut) << OpenDialogs();
+  Ref<IOMCutOut> cut = QueryInterface<IOMCutOut>(Omd->GetRunningMode(omCutOut));
+  ASSERT_TRUE(cut);
+  auto* tb = dynamic_cast<TtbCutOut*>(Gui->FindToolBar(TtbCutOut::StaticClassName));
+  ASSERT_NE(tb, nullptr);
+  Gui->UpdateControls();
+  QApplication::processEvents();
+  EXPECT_TRUE(tb->ToolBar()->isVisible()) << "the toolbar comes with the mode";
+  // The default frame: the area's origin, the least scale of 1 : 1 000 (190 m × 240 m).
+  EXPECT_EQ(cut->GetScale(), 1000);
+  EXPECT_NEAR(cut->GetWidth(), 190, 1e-9);
+  W->RedrawModes();
+  QApplication::processEvents();
+  const TMapCoordF o0 = cut->GetOrigin();
+  const QImage placed = Map->grab().toImage();
+  placed.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez.png")).string()));
+  Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez-okno.png")).string()));
+  const QPoint c0 = At(o0);
+  const int half = static_cast<int>(95 / Pr->OnePixelSize());
+  EXPECT_GT(CutOutYellow(placed, QRect(c0 - QPoint(half / 2, half / 2), QSize(half, half))), half * half / 2)
+      << "no yellow frame round the area";
+  EXPECT_LT(CutOutYellow(placed, QRect(c0 + QPoint(2 * half, -10), QSize(20, 20))), 20) << "yellow beyond the frame";
+
+  // Moved by its inside 60 pixels to the right.
+  Drag(Map, c0, c0 + QPoint(60, 0));
+  EXPECT_NEAR(std::hypot(cut->GetOrigin().Y - o0.Y, cut->GetOrigin().X - o0.X), 60 * Pr->OnePixelSize(),
+              2 * Pr->OnePixelSize());
+  EXPECT_EQ(Omd->UndoCaption(), "posun výřezu");
+  // A corner grip dragged out along the diagonal by a quarter of its way from the centre: the
+  // opposite corner stays, the diagonal grows by an eighth and so does the scale.
+  const double before = cut->GetScale();
+  const TMapCoordF o1 = cut->GetOrigin();
+  const TMapCoordF corner{o1.Y - cut->GetWidth() / 2, o1.X - cut->GetHeight() / 2};
+  const QPoint g = At(corner);
+  const QPoint away = g + (g - At(o1)) / 4;
+  const TMapCoordF opposite{o1.Y + cut->GetWidth() / 2, o1.X + cut->GetHeight() / 2};
+  Drag(Map, g, away);
+  EXPECT_EQ(Omd->UndoCaption(), "změna velikosti výřezu");
+  EXPECT_NEAR(cut->GetScale(), before * 1.125, before * 0.01);
+  const TMapCoordF o1b = cut->GetOrigin();
+  EXPECT_NEAR(o1b.Y + cut->GetWidth() / 2, opposite.Y, 1e-6);
+  EXPECT_NEAR(o1b.X + cut->GetHeight() / 2, opposite.X, 1e-6);
+  // Turned outside it through a quarter (the trim lands on it).
+  const QPoint o2 = At(cut->GetOrigin());
+  const QPoint from = o2 + QPoint(0, -(static_cast<int>(cut->GetHeight() / Pr->OnePixelSize()) / 2 + 40));
+  const QPoint to = o2 + QPoint(from.y() - o2.y(), 0);
+  Drag(Map, from, to);
+  EXPECT_EQ(Omd->UndoCaption(), "natočení výřezu");
+  const double turn = cut->GetRotation();
+  EXPECT_TRUE(std::fabs(turn - std::numbers::pi / 2) < 1e-5 || std::fabs(turn - 3 * std::numbers::pi / 2) < 1e-5)
+      << turn;
+  W->RedrawModes();
+  QApplication::processEvents();
+  const QImage turned = Map->grab().toImage();
+  turned.save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-vyrez-natoceny.png")).string()));
+  // Turned, the frame is wider than high on the screen: yellow right of the centre where the
+  // upright page had none.
+  const int across = static_cast<int>(cut->GetHeight() / Pr->OnePixelSize()) / 2;
+  EXPECT_GT(CutOutYellow(turned, QRect(o2 + QPoint(across - 30, -5), QSize(20, 10))), 100);
+  const TMapCoordF o3 = cut->GetOrigin();
+  const double scale = cut->GetScale();
+  // Enter prints: the mode ends and the frame is kept for the area.
+  {
+    TSilentModeScope silent;
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(programtest::RunUntil([&] { return Omd->ActiveMode() != omCutOut; }, 30000)) << OpenDialogs();
+  }
+  QApplication::processEvents();
+  EXPECT_FALSE(tb->ToolBar()->isVisible()) << "and goes with it";
+  const TJivFullName work = Layer->WorkTable();
+  TJivError e;
+  Ref<ICutOutFile> kept = TCutOutFile::Open(work.DatabaseName, work.TableName + "_Cut", e);
+  ASSERT_TRUE(kept);
+  TCutOutRec rec;
+  ASSERT_TRUE(kept->Read(area, rec));
+  std::string error;
+  Ref<IGrfObject> stored = Layer->ActiveFile(false)->ObjectReadGrf(area, error);
+  ASSERT_TRUE(stored) << error;
+  const TMapCoordF origin = stored->Origin();
+  EXPECT_NEAR(rec.Move.Y, o3.Y - origin.Y, 1e-6);
+  EXPECT_NEAR(rec.Move.X, o3.X - origin.X, 1e-6);
+  EXPECT_NEAR(rec.Scale, scale, 1e-9);
+  EXPECT_NEAR(rec.Rotation, turn, 1e-6);
+}
+
+TEST_F(CutOutSitting, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) { Walk("embedded"); }
+
+// The same on a korvi-server --app KORVI the test starts.
+class CutOutSittingOnKorviServer : public CutOutSitting {
+protected:
+  void Connect() override {
+#ifndef KORVI_SERVER_PROGRAM
+    GTEST_SKIP() << "this build has no korvi-server";
+#else
+    Server = std::make_unique<programtest::TKorviServerProcess>();
+    ASSERT_TRUE(Server->Start()) << Server->StdErr();
+    programtest::ConnectToServer(*Server, FRoot);
+#endif
+  }
+  void TearDown() override {
+    CutOutSitting::TearDown();
+    Server.reset();
+  }
+  std::unique_ptr<programtest::TKorviServerProcess> Server;
+};
+
+TEST_F(CutOutSittingOnKorviServer, TheSituationPlacesScalesAndTurnsItsCutOutByTheGrips) { Walk("server"); }
 
 }  // namespace
 }  // namespace korvi

@@ -231,7 +231,7 @@ quit_program() {
 open_level_at_town_scale() {
   click_at 645 31
   sleep 0.5
-  click_at 685 250
+  click_at 685 272
   sleep 0.5
   click_at 173 133
   # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).

@@ -35,7 +35,7 @@ start_program
 step login
 click_at 645 31
 sleep 0.5
-click_at 685 250
+click_at 685 272
 sleep 0.5
 click_at 173 133
 # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).

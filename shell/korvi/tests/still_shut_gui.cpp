@@ -67,6 +67,7 @@
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "rtl/CodePage.h"
 #include "shell/gui/A_MapKernel.h"
+#include "shell/korvi/tests/ServerProcessKit.h"
 #include "shell/korvi/tests/SittingKit.h"
 
 namespace korvi {
@@ -721,86 +722,13 @@ TEST_F(StillShutOnTheEmbeddedDefault, EveryShutDoorIsListedWithTheIssueThatOpens
 
 // ---- the same walk on a korvi-server ----------------------------------------------------------------
 
-// korvi-server --app KORVI on a loopback port chosen by the system, on folders of its own; it ends
-// with the test.
-class TKorviServerProcess {
-public:
-  TKorviServerProcess() {
-    char tmpl[] = "/tmp/korvi-shut-server-XXXXXX";
-    Folder = mkdtemp(tmpl);
-    fs::create_directories(Folder + "/data");
-    ::chmod((Folder + "/data").c_str(), 0700);
-    Settings = Folder + "/server.ini";
-    // The engine account of the clients, and the Unix socket over which the server knows the
-    // program's operating-system account.
-    std::ofstream(Settings) << "[server]\nlisten=127.0.0.1\nport=0\nlocal-socket=" << Folder
-                            << "/korvi.sock\n[users]\n$bpu21$=" << nxHashPassword(EnginePassword, 2000) << "\n";
-    ::chmod(Settings.c_str(), 0600);
-  }
-  ~TKorviServerProcess() {
-    Stop();
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
-  }
-  // Started and its first lines read (the port and the certificate's fingerprint).
-  bool Start() {
-#ifndef KORVI_SERVER_PROGRAM
-    return false;
-#else
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    Pid = ::fork();
-    if (Pid == 0) {
-      ::dup2(out[1], 1);
-      const int err = ::open((Folder + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(err, 2);
-      ::close(out[0]);
-      ::execl(KORVI_SERVER_PROGRAM, KORVI_SERVER_PROGRAM, "--data", (Folder + "/data").c_str(), "--settings",
-              Settings.c_str(), "--app", "KORVI", "--app-store", (Folder + "/store").c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    FILE* f = ::fdopen(out[0], "r");
-    char line[512];
-    while (f && std::fgets(line, sizeof line, f)) {
-      std::string l(line);
-      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      if (l.rfind("PORT ", 0) == 0) Port = std::stoi(l.substr(5));
-      if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
-      if (l.rfind("LOCAL ", 0) == 0) Socket = l.substr(6);
-      if (l.rfind("DATA ", 0) == 0) break;
-    }
-    if (f) std::fclose(f);
-    return Port > 0 && !Fingerprint.empty() && !Socket.empty();
-#endif
-  }
-  void Stop() {
-    if (Pid <= 0) return;
-    ::kill(Pid, SIGTERM);
-    int status = 0;
-    ::waitpid(Pid, &status, 0);
-    Pid = -1;
-  }
-  std::string StdErr() const {
-    std::ifstream f(Folder + "/stderr.txt");
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  std::string Folder, Settings, Fingerprint, Socket;
-  const std::string EnginePassword = "Heslo-motoru-zkousky-9";
-  int Port = 0;
-  pid_t Pid = -1;
-};
-
 class StillShutOnKorviServer : public TStillShutWalk {
 protected:
   void Connect() override {
 #ifndef KORVI_SERVER_PROGRAM
     GTEST_SKIP() << "this build has no korvi-server";
 #endif
-    Server = std::make_unique<TKorviServerProcess>();
+    Server = std::make_unique<programtest::TKorviServerProcess>();
     ASSERT_TRUE(Server->Start()) << Server->StdErr();
     // The connection file names the server's Unix socket (the operating-system account logs in
     // there without a dialog) and the file of the engine account's password.
@@ -824,7 +752,7 @@ protected:
     }
     Server.reset();
   }
-  std::unique_ptr<TKorviServerProcess> Server;
+  std::unique_ptr<programtest::TKorviServerProcess> Server;
 };
 
 TEST_F(StillShutOnKorviServer, EveryShutDoorIsListedWithTheIssueThatOpensIt) {

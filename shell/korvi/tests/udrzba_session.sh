@@ -139,7 +139,7 @@ click_at 645 31
 sleep 1
 step view-menu
 # "Aktivní vrstva"
-click_at 685 250
+click_at 685 272
 sleep 1
 step level-toolbar
 # The files of the display window (the second row, under the raster images).

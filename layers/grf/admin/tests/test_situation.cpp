@@ -207,7 +207,9 @@ protected:
     SetMapInterface(Reg);
     GrfAdminHooks().Layer = [this] { return Ref<ILayerGrfApp>(Layer); };
     SituationHooks() = TSituationHooks{};
-    SituationHooks().CutOutMode = [this](const TSituationView& Default, const TSituationView& View, TSituationDone Done) {
+    SituationHooks().CutOutMode = [this](const Ref<IGrfObject>& Obj, const TSituationView& Default,
+                                         const TSituationView& View, TSituationDone Done) {
+      Framed.push_back(Obj);
       Defaults.push_back(Default);
       Shown.push_back(View);
       Pending = std::move(Done);
@@ -286,6 +288,7 @@ protected:
 
   Ref<TViewLayers> Views;
   std::vector<TSituationView> Defaults, Shown;
+  std::vector<Ref<IGrfObject>> Framed;
   std::vector<std::string> Questions;
   TSituationDone Pending;
 };
@@ -351,6 +354,10 @@ TEST_F(Situations, ConfirmedFramingIsStoredOnceAndTheSamePictureIsOneDocument) {
   EXPECT_EQ(Defaults[0].Scale, 1000);
   EXPECT_FLOAT_EQ(Defaults[0].Rotation, -0.25f);
   EXPECT_EQ(Shown[0].Scale, 0);
+  // The mode highlights the framed object itself.
+  ASSERT_EQ(Framed.size(), 1u);
+  ASSERT_TRUE(Framed[0]);
+  EXPECT_EQ(Framed[0]->Idt().ToString(), obj->Idt().ToString());
 
   // Its default view differs from the empty record: a new record with both stamps.
   TJivError e;
