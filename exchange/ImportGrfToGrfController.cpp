@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/R_Conv.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "exchange/ExportController.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -44,6 +45,22 @@ std::uint16_t TImportGrfToGrfController::DestLevelOf(std::uint16_t SrcLevel) con
   for (const TGrfLevelLinkRec& l : FLevelLinks)
     if (l.SrcLevel == SrcLevel) return l.DestLevel;
   return 0;
+}
+
+bool TImportGrfToGrfController::SourceHasStyles() {
+  const Ref<IjivManager> jiv = TablesJIV();
+  return jiv && jiv->TableExists(SourceSessionName(), SourceDatabaseName(), "Styles");
+}
+
+Ref<IObjStyleThemes> TImportGrfToGrfController::SourceThemes() {
+  const TGrfIdt themes = TGrfIdt::Make(140, 0, 0, 0);
+  TJivError e;
+  if (SourceHasStyles())
+    if (const Ref<IGrfFile> styles = TGrfFile::FreeOpen(ltGrf, SourceSessionName(), SourceDatabaseName(), "Styles", "", 0,
+                                                        "", SourceOptions(), e))
+      if (Ref<IObjStyleThemes> t = QueryInterface<IObjStyleThemes>(styles->ObjectRead(themes))) return t;
+  const Ref<IGrfFile> source = SourceFile(e);
+  return source ? QueryInterface<IObjStyleThemes>(source->ObjectRead(themes)) : nullptr;
 }
 
 void TImportGrfToGrfController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {

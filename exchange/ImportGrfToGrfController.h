@@ -16,6 +16,7 @@
 
 #include "exchange/AppFileImport.h"
 #include "objects/nonvisual/T_ObjStyles.h"
+#include "objects/nonvisual/T_ObjThemes.h"
 
 namespace korvi {
 
@@ -47,6 +48,11 @@ public:
 
   // The level of the active file the objects of a source level go to (0 without a link).
   std::uint16_t DestLevelOf(std::uint16_t SrcLevel) const;
+  // The source's database holds a style file ("Styles").
+  bool SourceHasStyles();
+  // The style themes of the source: those of its style file, where the export into an
+  // application file puts them, else its own; none without any.
+  Ref<IObjStyleThemes> SourceThemes();
 
   void Import() override;
 
