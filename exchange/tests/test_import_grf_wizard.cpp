@@ -242,6 +242,8 @@ TEST_F(GrfImportWizard, EachConnectionTypeKeepsItsSourceAndTheSourcePageChecksIt
   EXPECT_EQ(w->cmbSourceConnectionType->itemText(1).toStdString(), "Síťové");
   w->cmbSourceConnectionType->setCurrentIndex(0);
   w->cbeSourceFileName->setText(QString::fromStdString(Source));
+  QApplication::processEvents();
+  w->grab().toImage().save(QString::fromStdString(test::BesideTestProgram("import_grf_source.png")));
   w->cmbSourceConnectionType->setCurrentIndex(1);
   EXPECT_EQ(w->cbeSourceFileName->text().toStdString(), "");
   // An empty server's name does not go on; a name does, to a table of the server.

@@ -174,6 +174,21 @@ level_checked() {
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }'
 }
 
+# The source page of both imports from an application file: "Typ připojení" set to "Lokální" (the
+# first of its two items: the list opened, Up, Return), the exported file typed, "Další".
+local_source() {
+  click_at $((ix + 140)) $((iy + 26))
+  sleep 0.7
+  xdotool key Up Return
+  sleep 0.5
+  step "$2-local"
+  click_at $((ix + 250)) $((iy + 54))
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$root/export/Cil.nx3"
+  keys_to "$1" Return
+  sleep 1.5
+}
+
 # "Nástroje" > "Aktivní soubor" > "Importovat" > "kompletní import ze souboru aplikace ...":
 # the exported file typed as the source; the first time its level, unchecked, is chosen from the
 # levels' menu ("Vybrat vše", the one item it offers then), later the wizard shows it checked as
@@ -196,11 +211,7 @@ import_file() {
   iy=$Y
   echo "import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
   step "$1-source"
-  click_at $((ix + 250)) $((iy + 26))
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$root/export/Cil.nx3"
-  keys_to "$imp" Return
-  sleep 1.5
+  local_source "$imp" "$1"
   step "$1-kinds-levels"
   if [ "$2" = choose ]; then
     [ "$(level_checked)" -lt 3 ] || fail "$1: the level is checked before it is chosen ($(level_checked) dark pixels)"
@@ -269,6 +280,70 @@ xdotool mousemove 300 800
 sleep 1
 step map-after-undo
 count_new_file after-undo 4
+
+# --- the graphic import of that file into the same file --------------------------------------
+# "Nástroje" > "Aktivní soubor" > "Importovat" > "grafiku ze souboru v interním formátu ..." (the
+# first item below the complete import and its separator): the exported file as the source, its
+# level chosen from the levels' menu ("Vybrat vše"), going to the level of its own number; on the
+# last page the answer to definitions the file holds, "Přepsat vše". The four trees come in as new
+# objects beside the four there (eight), and Ctrl+Z takes them back whole (four).
+click_at 460 31
+sleep 1
+click_at 502 74
+sleep 1
+click_at 723 120
+sleep 1
+step grf-import-menu
+click_at 1068 144
+wait_window '^Import z interního formátu do aktivního souboru$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$imp")"
+ix=$X
+iy=$Y
+echo "graphic import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
+step grf-import-source
+local_source "$imp" grf-import
+step grf-import-levels
+pointer_off
+xdotool mousemove --sync $((ix + 420)) $((iy + 200)) click 3
+sleep 1
+step grf-import-levels-menu
+xdotool key --delay 150 Down Return
+sleep 1
+step grf-import-levels-chosen
+grf_level_checked=$(convert "$last_shot" -crop "8x8+$((ix + 238))+$((iy + 50))" +repage txt:- 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }')
+[ "$grf_level_checked" -ge 10 ] || fail "the graphic import does not show the level checked ($grf_level_checked dark pixels)"
+keys_to "$imp" Return
+sleep 1
+step grf-import-collisions
+click_at $((ix + 80)) $((iy + 211))
+sleep 0.5
+step grf-import-overwrite
+keys_to "$imp" Return
+import_done grf-import-done
+files_report after-grf-import
+[ "$new_file_row" = "8 B 30" ] || fail "the new file does not hold the graphic import's trees beside its own: $new_file_row"
+count_new_objects() {
+  [ "$route" = embedded ] || return 0
+  local folder
+  folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
+  for _ in $(seq 30); do
+    out=$("$count_program" "$folder" Prevzato 2>&1)
+    grep -q '^objects ' <<<"$out" && break
+    sleep 1
+  done
+  printf '%s\n' "$out" >"$artifacts/$route-$1.txt"
+  grep -q "^objects $2\$" <<<"$out" || fail "$1: the new file does not hold $2 objects: $out"
+}
+count_new_objects after-grf-import 8
+undo_last_import
+xdotool mousemove 300 800
+sleep 1
+step map-after-grf-undo
+count_new_objects after-grf-undo 4
 
 quit_program
 echo "PASSED ($route)"
