@@ -146,6 +146,16 @@ count_file second-export 4
 # --- the complete import of that file into a new application file -------------------------
 # A new application file "Prevzato", made the active one.
 make_active_app_file Prevzato
+# The greenery file's own drawing off (its mark in the display column of "Zobrazení a
+# identifikace"): the map then shows the new file's objects alone, and what an import brings
+# shows as soon as its wizard closes.
+wait_window '^Zobrazení a identifikace$' 10
+click_rel "$win" 78 65
+sleep 2
+xdotool mousemove 300 800
+sleep 1
+step greenery-hidden
+expect_no_marks "$tree_x" "$tree_y" "the map with the greenery file hidden"
 
 # On the embedded default the new file lies in the application's database folder on this
 # computer: korvi_grf_count reads its rows apart from the program (drawing objects and the trees'
@@ -251,6 +261,11 @@ import_done() {
 
 import_file import-first choose
 import_done import-first-done
+xdotool mousemove 300 800
+sleep 1
+step map-after-first-import
+expect_marks "$tree_x" "$tree_y" "the first tree after the complete import"
+expect_marks 840 560 "the second tree after the complete import"
 # The four trees on their level 30, as points.
 files_report after-first-import
 [ "$new_file_row" = "4 B 30" ] || fail "the new file does not hold the four imported trees: $new_file_row"
