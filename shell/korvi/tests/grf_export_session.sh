@@ -6,13 +6,18 @@
 # wizard into a new file of a folder on this computer, and korvi_grf_count reads it back apart
 # from the program: two objects and the two trees' records; a second export into the same file
 # renumbers them beside the first ones (four). A new application file "Prevzato", made in
-# "Nástroje" > "Aplikační soubory ..." and made the active one, takes that file in whole through
-# "Importovat" > "kompletní import ze souboru aplikace ..." (four trees with their records), and
+# "Nástroje" > "Aplikační soubory ..." and made the active one (the greenery file's drawing turned
+# off, so that the map shows the new file alone), takes that file in whole through
+# "Importovat" > "kompletní import ze souboru aplikace ..." (four trees with their records, on the
+# map as soon as the wizard closes), and
 # again, when the collision question for the first tree is answered "Přečíslovat vše" (eight);
-# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo). The files'
-# report, saved from that table, gives the new file's count, kinds and levels after each import;
-# on the embedded default korvi_grf_count also reads the file's rows after each import and after
-# Ctrl+Z (four). The level's check box on the wizard's second page is checked by its pixels.
+# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo).
+# "Importovat" > "grafiku ze souboru v interním formátu ..." then brings the file's trees in again
+# as new objects (eight), with "Přepsat vše" for definitions the file holds, and Ctrl+Z takes them
+# back whole. Both imports' first page is set to a local source. The files' report, saved from
+# that table, gives the new file's count, kinds and levels after each import; on the embedded
+# default korvi_grf_count also reads the file's rows after each import and after each Ctrl+Z
+# (four). The level's check box on the wizards' second page is checked by its pixels.
 # Each step's screenshot is kept.
 #
 # Usage: grf_export_session.sh <program korvi> <program korvi-server> <program korvi_grf_count>
