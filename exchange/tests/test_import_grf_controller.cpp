@@ -442,6 +442,31 @@ TEST_F(GrfImport, ASourceLevelGoingToALevelTheUserMayNotImportOnIsRefused) {
   EXPECT_FALSE(got->GetLevelExists(Ploty));
 }
 
+// A run that cannot start writes nothing and still closes its action: a source that does not
+// open, or styles to apply from a source without a style file.
+TEST_F(GrfImport, ARunThatCannotStartWritesNothingAndClosesItsAction) {
+  Tree(Park, 1, 700001);
+  ExportPark();
+  struct TCase {
+    const char* Name;
+    bool MissingSource;
+    bool ApplyStyle;
+  };
+  for (const TCase& k : {TCase{"SourceMissing", true, false}, TCase{"NoStyleFile", false, true}}) {
+    Script.Log.clear();
+    auto c = Make();
+    if (k.MissingSource) c->SetSourceFileName(Scratch + "/Chybi.nx3");
+    c->SetApplyStyle(k.ApplyStyle);
+    c->PerformProcessing(pmNone);
+    EXPECT_EQ(c->WrittenCount(), 0) << k.Name;
+    EXPECT_TRUE(c->ResultText().empty()) << k.Name << ": " << c->ResultText();
+    EXPECT_FALSE(c->Messages().empty()) << k.Name;
+    EXPECT_EQ(Script.Log, (std::vector<std::string>{"begin " + std::to_string(dbaGrfImport), "end " + std::to_string(dbaGrfImport)}))
+        << k.Name;
+    EXPECT_TRUE(Placed().empty()) << k.Name;
+  }
+}
+
 TEST_F(GrfImport, SettingsKeepTheChoicesAndLinksButNeverThePassword) {
   auto cfg = MakeRef<TMemCfgStorage>();
   auto c = Make();
