@@ -1,6 +1,13 @@
 #include "exchange/Ed_Import.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QInputDialog>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,6 +56,94 @@ TImportSourceRow BuildImportSourcePage(QWidget* Page) {
   v->addLayout(row);
   v->addStretch(1);
   return r;
+}
+
+namespace {
+
+class TImportDestLevelDelegate : public QStyledItemDelegate {
+public:
+  TImportDestLevelDelegate(QObject* Parent, int Column, std::function<tGrfLevelRecs()> Levels)
+      : QStyledItemDelegate(Parent), FColumn(Column), FLevels(std::move(Levels)) {}
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem&, const QModelIndex& Index) const override {
+    // Only the destination is edited.
+    if (Index.column() != FColumn) return nullptr;
+    auto* c = new QComboBox(Parent);
+    c->setEditable(true);
+    for (const tGrfLevelRec& l : FLevels()) c->addItem(QString::fromStdString(std::to_string(l.Number) + " " + l.Name));
+    return c;
+  }
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    if (auto* c = qobject_cast<QComboBox*>(Editor)) {
+      c->setCurrentText(Index.data().toString());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(Editor, Index);
+  }
+  void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override {
+    if (auto* c = qobject_cast<QComboBox*>(Editor)) {
+      Model->setData(Index, c->currentText());
+      return;
+    }
+    QStyledItemDelegate::setModelData(Editor, Model, Index);
+  }
+
+private:
+  int FColumn;
+  std::function<tGrfLevelRecs()> FLevels;
+};
+
+}  // namespace
+
+void ParseImportDestLevel(const std::string& Text, std::uint16_t& Number, std::string& Name) {
+  const std::size_t blank = Text.find(' ');
+  const std::string number = Text.substr(0, blank);
+  int n = 0;
+  try {
+    std::size_t used = 0;
+    n = std::stoi(number, &used);
+    if (used != number.size() || n < 0 || n > 0xFFFF) n = 0;
+  } catch (const std::exception&) {
+    n = 0;
+  }
+  Number = static_cast<std::uint16_t>(n);
+  Name = blank == std::string::npos ? std::string() : Text.substr(blank + 1);
+}
+
+QStyledItemDelegate* NewImportDestLevelDelegate(QObject* Parent, int Column, std::function<tGrfLevelRecs()> Levels) {
+  return new TImportDestLevelDelegate(Parent, Column, std::move(Levels));
+}
+
+bool AskNewImportLevel(QWidget* Parent, const char* NumberLabel, std::int32_t& Number, std::string& Name) {
+  QDialog d(Parent);
+  d.setWindowTitle(QString::fromUtf8("Přidat novou vrstvu?"));
+  auto* f = new QFormLayout(&d);
+  auto* number = new QSpinBox(&d);
+  number->setRange(1, 65535);
+  number->setValue(Number);
+  number->setMinimumWidth(60);
+  auto* name = new QLineEdit(QString::fromStdString(Name), &d);
+  name->setMinimumWidth(200);
+  f->addRow(QString::fromUtf8(NumberLabel), number);
+  f->addRow(QString::fromUtf8("Název"), name);
+  auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  QObject::connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  f->addRow(b);
+  if (d.exec() != QDialog::Accepted) return false;
+  Number = number->value();
+  Name = name->text().toStdString();
+  return true;
+}
+
+bool AskImportDestLevel(QWidget* Parent, const tGrfLevelRecs& Levels, int& Index) {
+  QStringList items;
+  for (const tGrfLevelRec& l : Levels) items << QString::fromStdString(std::to_string(l.Number) + " " + l.Name);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(Parent, QString::fromUtf8("Pro vybrabé vrstvy"),
+                                               QString::fromUtf8("Cílová vrstva"), items, Index, false, &ok);
+  if (!ok) return false;
+  Index = static_cast<int>(items.indexOf(chosen));
+  return true;
 }
 
 TfrmImport::TfrmImport(QWidget* Owner, Ref<IImportController> Controller, TExchangeLayer Layer)

@@ -7,12 +7,16 @@
 // sections "...\KnownDestFileName" and "...\UnknownDestFileName".
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "exchange/Ed_Processing.h"
 #include "exchange/ImportPages.h"
 
 class QCheckBox;
+class QObject;
+class QStyledItemDelegate;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -30,6 +34,19 @@ struct TImportSourceRow {
   QToolButton* Button = nullptr;
 };
 TImportSourceRow BuildImportSourcePage(QWidget* Page);
+
+// The level trees whose rows each go to a level of the active file: the destination column's
+// text is the level's number, a blank and its name.
+// The level a destination text names: the number before the first blank (0 when that is no
+// number), the name after it.
+void ParseImportDestLevel(const std::string& Text, std::uint16_t& Number, std::string& Name);
+// The editor of the destination column Column: a combo box of the levels Levels gives.
+QStyledItemDelegate* NewImportDestLevelDelegate(QObject* Parent, int Column, std::function<tGrfLevelRecs()> Levels);
+// "Přidat novou vrstvu?": a number (1 to 65535, its field named NumberLabel) and a name, starting
+// from the values given; false when cancelled.
+bool AskNewImportLevel(QWidget* Parent, const char* NumberLabel, std::int32_t& Number, std::string& Name);
+// "Pro vybrabé vrstvy": one of Levels for the selected rows, Index in and out; false when cancelled.
+bool AskImportDestLevel(QWidget* Parent, const tGrfLevelRecs& Levels, int& Index);
 
 class TfrmImport : public TfrmProcessing {
   Q_OBJECT

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/Ed_Import.h"
+#include "exchange/Ed_AppFileImport.h"
 #include "exchange/ImportAppController.h"
 
 class QCheckBox;
@@ -20,13 +20,10 @@ class QTreeWidgetItem;
 
 namespace korvi {
 
-inline constexpr const char* ImportAppNoKindText = "Vyberte prosím druh(y) objektu(ů) pro import.";
-inline constexpr const char* ImportAppNoLevelText = "Vyberte prosím vrstvu(y) pro import objektů.";
-inline constexpr const char* ImportAppNoSysInfoText = "Zdrojový soubor neobsahuje systémové informace!";
-inline constexpr const char* ImportAppNoObjectsText = "Zdrojový soubor neobsahuje žádné grafické objekty.";
-inline constexpr const char* ImportAppNoLevelsText = "Zdrojový soubor neobsahuje tabulku vrstev.";
+inline constexpr const char* ImportAppNoKindText = AppImportNoKindText;
+inline constexpr const char* ImportAppNoLevelText = AppImportNoLevelText;
 
-class TfrmImportApp : public TfrmActiveFileImport {
+class TfrmImportApp : public TfrmAppFileImport {
   Q_OBJECT
 public:
   TfrmImportApp(QWidget* Owner, const std::string& aDatabaseName, const std::string& aTableName,
@@ -37,9 +34,7 @@ public:
   TImportAppController& Controller() { return *FController; }
 
   QWidget* crPage2;
-  QTreeWidget* trvSelectedKinds;
   QTreeWidget* trvSelectedLevels;
-  QMenu* pmnSelectedKinds;
   QMenu* pmnSelectedLevels;
   QCheckBox* chbImportDocuments;
   QCheckBox* chbImportDefs;
@@ -61,14 +56,10 @@ public:
     bool Checked = false;
   };
   std::vector<TLevelRow> LevelRows() const;
-  // "Vybrat vše" (Checked) and "Vyprázdnit výběr" of a tree: "Vybrat vše" checks only the rows the
-  // user may check.
-  static void CheckAll(QTreeWidget* Tree, bool Checked);
 
 protected:
   bool LoadOptions(int PageIndex, bool& SkipPage) override;
   bool SaveOptions(int PageIndex, bool GoForward) override;
-  std::string SourceFileFilter() const override;
 
 private:
   void Build();

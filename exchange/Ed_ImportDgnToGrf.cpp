@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -12,14 +10,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -77,37 +72,6 @@ Ref<TImportDgnToGrfController> NewImportDgnController(const std::string& Db, con
   return c;
 }
 
-// The destination column is edited in a combo box of every destination level.
-class TDestLevelDelegate : public QStyledItemDelegate {
-public:
-  TDestLevelDelegate(TfrmImportDgnToGrf* Form) : QStyledItemDelegate(Form), FForm(Form) {}
-  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
-    // Only the destination is edited.
-    if (Index.column() != 1) return nullptr;
-    auto* c = new QComboBox(Parent);
-    c->setEditable(true);
-    for (const tGrfLevelRec& l : FForm->DestLevels()) c->addItem(ImpQ(std::to_string(l.Number) + " " + l.Name));
-    return c;
-  }
-  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
-    if (auto* c = qobject_cast<QComboBox*>(Editor)) {
-      c->setCurrentText(Index.data().toString());
-      return;
-    }
-    QStyledItemDelegate::setEditorData(Editor, Index);
-  }
-  void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override {
-    if (auto* c = qobject_cast<QComboBox*>(Editor)) {
-      Model->setData(Index, c->currentText());
-      return;
-    }
-    QStyledItemDelegate::setModelData(Editor, Model, Index);
-  }
-
-private:
-  TfrmImportDgnToGrf* FForm;
-};
-
 }  // namespace
 
 TfrmImportDgnToGrf::TfrmImportDgnToGrf(QWidget* Owner, const std::string& aDatabaseName, const std::string& aTableName,
@@ -155,7 +119,7 @@ void TfrmImportDgnToGrf::Build() {
       if (QTreeWidgetItem* i = trvLevelLinks->currentItem()) trvLevelLinks->editItem(i, 1);
     });
     trvLevelLinks->setToolTip(ImpQ("Změna názvu nebo čísla cílové vrstvy\nje možno klávesou F2"));
-    trvLevelLinks->setItemDelegate(new TDestLevelDelegate(this));
+    trvLevelLinks->setItemDelegate(NewImportDestLevelDelegate(this, 1, [this] { return FDestLevels; }));
     trvLevelLinks->setContextMenuPolicy(Qt::CustomContextMenu);
     h->addWidget(trvLevelLinks, 3);
     v->addLayout(h, 1);
@@ -512,18 +476,11 @@ void TfrmImportDgnToGrf::ShowRow(QTreeWidgetItem* Row) {
 }
 
 void TfrmImportDgnToGrf::SetRowDest(QTreeWidgetItem* Row, const std::string& Text) {
-  const std::size_t blank = Text.find(' ');
-  const std::string number = Text.substr(0, blank);
-  int n = 0;
-  try {
-    std::size_t used = 0;
-    n = std::stoi(number, &used);
-    if (used != number.size() || n < 0 || n > 0xFFFF) n = 0;
-  } catch (const std::exception&) {
-    n = 0;
-  }
+  std::uint16_t n = 0;
+  std::string name;
+  ParseImportDestLevel(Text, n, name);
   Row->setData(0, ImpDestNumberRole, n);
-  Row->setData(0, ImpDestNameRole, ImpQ(blank == std::string::npos ? std::string() : Text.substr(blank + 1)));
+  Row->setData(0, ImpDestNameRole, ImpQ(name));
   ShowRow(Row);
 }
 
@@ -670,35 +627,9 @@ std::string TfrmImportDgnToGrf::AskLevelsFile(bool Save) {
 }
 
 bool TfrmImportDgnToGrf::AskNewLevel(std::int32_t& Number, std::string& Name) {
-  QDialog d(this);
-  d.setWindowTitle(ImpQ("Přidat novou vrstvu?"));
-  auto* f = new QFormLayout(&d);
-  auto* number = new QSpinBox(&d);
-  number->setRange(1, 65535);
-  number->setValue(Number);
-  auto* name = new QLineEdit(ImpQ(Name), &d);
-  name->setMinimumWidth(200);
-  f->addRow(ImpQ("Číslo"), number);
-  f->addRow(ImpQ("Název"), name);
-  auto* b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  connect(b, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  connect(b, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  f->addRow(b);
-  if (d.exec() != QDialog::Accepted) return false;
-  Number = number->value();
-  Name = name->text().toStdString();
-  return true;
+  return AskNewImportLevel(this, "Číslo", Number, Name);
 }
 
-bool TfrmImportDgnToGrf::AskDestLevel(int& Index) {
-  QStringList items;
-  for (const tGrfLevelRec& l : FDestLevels) items << ImpQ(std::to_string(l.Number) + " " + l.Name);
-  bool ok = false;
-  const QString chosen =
-      QInputDialog::getItem(this, ImpQ("Pro vybrabé vrstvy"), ImpQ("Cílová vrstva"), items, Index, false, &ok);
-  if (!ok) return false;
-  Index = static_cast<int>(items.indexOf(chosen));
-  return true;
-}
+bool TfrmImportDgnToGrf::AskDestLevel(int& Index) { return AskImportDestLevel(this, FDestLevels, Index); }
 
 }  // namespace korvi

@@ -19,6 +19,7 @@
 #include "base/R_Conv.h"
 #include "dbaccess/I_JIV.h"
 #include "exchange/AppFileExchange.h"
+#include "exchange/AppFileImport.h"
 #include "exchange/ImportController.h"
 #include "exchange/T_ImportController.h"
 #include "layers/grf/S_DbFile.h"
@@ -31,12 +32,12 @@ namespace korvi {
 class TDocumentLinkFile;
 
 inline constexpr const char* ImportAppCaption = "Import aplikačních dat a grafiky";
-inline constexpr const char* ImportAppCollisionCaption = "Import grafických objektů";
+inline constexpr const char* ImportAppCollisionCaption = AppFileImportCollisionCaption;
 inline constexpr const char* ImportAppUsersInfoError = "Chyba při importu souboru uživatelů!";
 inline constexpr const char* ImportAppUsersInfoRefused =
     "Informační soubor uživatelů nebyl importován: smí jej importovat jen uživatel s přístupem do administrace systému.";
 inline constexpr const char* ImportAppUsersInfoQuestion = "Importovat informační soubor uživatelů <I>%s</I>?";
-inline constexpr const char* ImportAppLevelRefused = "Do vrstvy %d nemáte právo importovat; její objekty se neimportují.";
+inline constexpr const char* ImportAppLevelRefused = AppFileImportLevelRefused;
 
 // The users' information file of the program's application server, on the way in.
 struct TUsersInfoImport {
@@ -46,105 +47,46 @@ struct TUsersInfoImport {
   std::function<bool(const std::string& FileName)> Read;
 };
 
-class TImportAppController : public TActiveFileImportController {
+class TImportAppController : public TAppFileImportController {
 public:
   // The active file of the vector layer: its database, table and password.
   TImportAppController(const std::string& aDatabaseName, const std::string& aTableName, const std::string& aPassword);
   ~TImportAppController() override;
 
-  // ctLocalServer: SourceFileName is a file path; ctTCP: "database->table" of the server.
-  TjivConnectionType SourceConnectionType() const { return FSourceConnectionType; }
-  void SetSourceConnectionType(TjivConnectionType V) { FSourceConnectionType = V; }
-  const std::string& SourcePassword() const { return FSourcePassword; }
-  void SetSourcePassword(const std::string& V) { FSourcePassword = V; }
   bool ImportDocuments() const { return FImportDocuments; }
   void SetImportDocuments(bool V) { FImportDocuments = V; }
-  bool ImportDefs() const { return FImportDefs; }
-  void SetImportDefs(bool V) { FImportDefs = V; }
-  const TByteSet& SelectedKinds() const { return FSelectedKinds; }
-  void SetSelectedKinds(const TByteSet& V) { FSelectedKinds = V; }
-  const std::vector<std::uint16_t>& SelectedLevels() const { return FSelectedLevels; }
-  void SetSelectedLevels(const std::vector<std::uint16_t>& V) { FSelectedLevels = V; }
   TTriStateCollision GlobalCollision() const { return FGlobalCollision; }
   void SetGlobalCollision(TTriStateCollision V) { FGlobalCollision = V; }
-  TTriStateCollision GlobalCollisionDef() const { return FGlobalCollisionDef; }
-  void SetGlobalCollisionDef(TTriStateCollision V) { FGlobalCollisionDef = V; }
 
-  std::string SourceSessionName();
-  std::string SourceDatabaseName();
-  std::string SourceTableName();
-  // Opens the source (a graphic file of this application), asking for its password while it is
-  // wrong; none with Error set when it cannot be had.
-  Ref<IGrfFile> SourceFile(TJivError& Error);
-
-  // The application whose hooks see the objects and records (the vector layer's by default).
-  void SetAppInterface(const Ref<IGrfAppInterfaceEx>& App) { FApp = App; }
   void SetUsersInfo(TUsersInfoImport Value) { FUsersInfo = std::move(Value); }
-  // The run (PerformProcessing calls it through DoImport).
-  void Import();
-  int WrittenCount() const { return FDestCount; }
-  // The warning and error lines of the last run, as the progress log shows them.
-  const std::vector<std::string>& Messages() const { return FMessages; }
+  void Import() override;
 
   void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
 protected:
-  void DoImport() override { Import(); }
-  // The collision dialog (tests answer it).
-  virtual TCollisionSolution AskCollision(const std::string& TableName, const std::string& Text);
-  // A yes/no question (whether to stop, whether to read the users' file).
-  virtual bool AskYes(const std::string& Text);
-  // The error box of the run.
-  virtual void ShowError(const std::string& Text);
+  // A graphic file of this application only.
+  TjivTableOpenOptions SourceOptions() const override;
 
 private:
-  struct TDefFileRec {
-    std::string TableName;
-    Ref<IGrfFile> GrfFile;
-    TGrfIdtCache Idts;
-    TCollisionSolution Collision = csNone;
-  };
-
-  Ref<IGrfAppInterfaceEx> App();
-  void Warn(const std::string& Text);
-  void Error(const std::string& Text);
-  TjivTableOpenOptions SourceOptions() const;
   bool PrepareDocuments();
   void ImportUsersInfo();
   void ImportLevels();
   void ImportPalette();
   void ImportObject(const Ref<IGrfObject>& Obj);
   void ImportRecord(const Ref<IGrfObject>& Copy, const TGrfIdt& OldIdt, std::string& Msg);
-  void ImportDef(TGrfKind Kind, std::string& Link, std::int32_t& Number, bool& Abort);
-  Ref<IGrfFile> SourceDefFile(const std::string& Database, const std::string& Table);
-  TDefFileRec* DestDefFile(const std::string& Table);
   Ref<IDbFile> SourceDbFile(std::uint16_t Level, std::string& Msg);
   Ref<IDbFile> DestDbFile(std::uint16_t Level, std::string& Msg);
-  std::int32_t NewNumber(const Ref<IGrfFile>& File, const TGrfIdt& Idt);
   void ReleaseRun();
 
   TCollisionSolution FCollision = csNone;
-  Ref<IGrfFile> FSourceFile;
-  std::vector<std::pair<std::string, Ref<IGrfFile>>> FSourceDefFiles;
-  std::vector<TDefFileRec> FDestDefFiles;
   std::vector<TCacheLevelDbFileRec> FSourceDbFiles, FDestDbFiles;
   Ref<TDocumentLinkFile> FSourceDocumentFile, FDestDocumentFile;
-  Ref<INVLinkTable> FSourceObjLinkTable, FDestObjLinkTable;
   TPalette FSourcePalette, FDestPalette;
-  int FDestCount = 0;
-  TjivConnectionType FSourceConnectionType = ctLocalServer;
-  std::string FSourcePassword;
   bool FImportDocuments = true;
-  bool FImportDefs = true;
-  TByteSet FSelectedKinds;
-  std::vector<std::uint16_t> FSelectedLevels;
   TTriStateCollision FGlobalCollision = gcsRequest;
-  TTriStateCollision FGlobalCollisionDef = gcsRequest;
 
-  Ref<IGrfAppInterfaceEx> FApp;
   TUsersInfoImport FUsersInfo;
-  std::vector<std::string> FMessages;
 };
 
 }  // namespace korvi

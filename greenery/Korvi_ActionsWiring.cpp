@@ -297,7 +297,11 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   M.SummaryDlg = [](Ref<IGrfObject>& Area, bool& EditArea) { TSummaryDlg::Execute(Area, EditArea); };
   M.BrwUdrzba = [] { TUdrzbaBrw::Execute(); };
   // The point-field import of the active file; a level with a primary database is asked about.
-  M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
+  // The map shows what it brought as soon as the dialog closes.
+  M.ImportBodovehoPole = [] {
+    TImportGrfFromTxtDlg::Execute(true, false);
+    if (Ref<TLayerGRF> l = WiredLayer()) l->RedrawMapWindows();
+  };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
   // The maintenance schedule and the maintenance areas moved to and from files in a folder of this
   // computer, opened in the program's local engine.

@@ -24,6 +24,7 @@
 #include "appserver/accounts/R_UsersInfo.h"
 #include "exchange/Dlg_ImportGrfFromTxt.h"
 #include "exchange/Ed_ImportApp.h"
+#include "exchange/Ed_ImportGrfToGrf.h"
 #include "exchange/Ed_ImportDgnToGrf.h"
 #include "layers/grf/admin/Ed_FastDelete.h"
 #include "layers/grf/codes/R_CodesInstall.h"
@@ -1158,6 +1159,22 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
       }
     };
     TfrmProcessing::Execute<TfrmImportApp>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), users);
+    RedrawMapWindows();
+  };
+  // The graphic import of another application file into the active file, one step that undo
+  // removes; the map shows what it brought as soon as the wizard closes.
+  h.Openers["A_GrfImportFromGrf"] = [] {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaGrfImport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TfrmProcessing::Execute<TfrmImportGrfToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+    RedrawMapWindows();
   };
   // --- the imports into the active file from shapefiles and point files ---
   // The shapefile import, after the application prepared the action and may have refused it.
@@ -1173,6 +1190,7 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     }
     TfrmProcessing::Execute<TfrmImportShpToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(),
                                                 GrfAttrServices());
+    RedrawMapWindows();
   };
   // The point-field text import asks the layer of the moment for its files and the application
   // for its levels and numbers; the layer's command asks before importing into a level with a
@@ -1221,7 +1239,11 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
     };
     return s;
   };
-  h.Openers["A_GrfImportPointArray"] = [] { TImportGrfFromTxtDlg::Execute(true, true); };
+  // The map shows what the point-field import brought as soon as its dialog closes.
+  h.Openers["A_GrfImportPointArray"] = [] {
+    TImportGrfFromTxtDlg::Execute(true, true);
+    RedrawMapWindows();
+  };
   // --- end of the imports into the active file ---
   h.Openers["A_GrfInfoTable"] = [] { TGrfInfoDlg::Browse(); };
   // --- end of the table of attached files as the layer opens it ---

@@ -282,8 +282,9 @@ expect_imported_on_map before
 # --- the import, twice --------------------------------------------------------------------
 import_file() {
   active_file_item "$1" 120
-  # "grafiku ze souboru formátu DGN ...", below the complete import and its separator.
-  click_at 1068 144
+  # "grafiku ze souboru formátu DGN ...", below the complete import, its separator and the graphic
+  # import of an application file.
+  click_at 1068 166
   wait_window '^Import z DGN do aktivního souboru$' 30
   imp=$win
   xdotool windowmove "$imp" 300 150

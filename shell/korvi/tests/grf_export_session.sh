@@ -6,13 +6,18 @@
 # wizard into a new file of a folder on this computer, and korvi_grf_count reads it back apart
 # from the program: two objects and the two trees' records; a second export into the same file
 # renumbers them beside the first ones (four). A new application file "Prevzato", made in
-# "Nástroje" > "Aplikační soubory ..." and made the active one, takes that file in whole through
-# "Importovat" > "kompletní import ze souboru aplikace ..." (four trees with their records), and
+# "Nástroje" > "Aplikační soubory ..." and made the active one (the greenery file's drawing turned
+# off, so that the map shows the new file alone), takes that file in whole through
+# "Importovat" > "kompletní import ze souboru aplikace ..." (four trees with their records, on the
+# map as soon as the wizard closes), and
 # again, when the collision question for the first tree is answered "Přečíslovat vše" (eight);
-# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo). The files'
-# report, saved from that table, gives the new file's count, kinds and levels after each import;
-# on the embedded default korvi_grf_count also reads the file's rows after each import and after
-# Ctrl+Z (four). The level's check box on the wizard's second page is checked by its pixels.
+# Ctrl+Z takes the second import back whole (the menu "Úpravy" then offers it to redo).
+# "Importovat" > "grafiku ze souboru v interním formátu ..." then brings the file's trees in again
+# as new objects (eight), with "Přepsat vše" for definitions the file holds, and Ctrl+Z takes them
+# back whole. Both imports' first page is set to a local source. The files' report, saved from
+# that table, gives the new file's count, kinds and levels after each import; on the embedded
+# default korvi_grf_count also reads the file's rows after each import and after each Ctrl+Z
+# (four). The level's check box on the wizards' second page is checked by its pixels.
 # Each step's screenshot is kept.
 #
 # Usage: grf_export_session.sh <program korvi> <program korvi-server> <program korvi_grf_count>
@@ -146,6 +151,16 @@ count_file second-export 4
 # --- the complete import of that file into a new application file -------------------------
 # A new application file "Prevzato", made the active one.
 make_active_app_file Prevzato
+# The greenery file's own drawing off (its mark in the display column of "Zobrazení a
+# identifikace"): the map then shows the new file's objects alone, and what an import brings
+# shows as soon as its wizard closes.
+wait_window '^Zobrazení a identifikace$' 10
+click_rel "$win" 78 65
+sleep 2
+xdotool mousemove 300 800
+sleep 1
+step greenery-hidden
+expect_no_marks "$tree_x" "$tree_y" "the map with the greenery file hidden"
 
 # On the embedded default the new file lies in the application's database folder on this
 # computer: korvi_grf_count reads its rows apart from the program (drawing objects and the trees'
@@ -174,6 +189,21 @@ level_checked() {
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }'
 }
 
+# The source page of both imports from an application file: "Typ připojení" set to "Lokální" (the
+# first of its two items: the list opened, Up, Return), the exported file typed, "Další".
+local_source() {
+  click_at $((ix + 140)) $((iy + 26))
+  sleep 0.7
+  xdotool key Up Return
+  sleep 0.5
+  step "$2-local"
+  click_at $((ix + 250)) $((iy + 54))
+  xdotool key ctrl+a
+  xdotool type --delay 30 "$root/export/Cil.nx3"
+  keys_to "$1" Return
+  sleep 1.5
+}
+
 # "Nástroje" > "Aktivní soubor" > "Importovat" > "kompletní import ze souboru aplikace ...":
 # the exported file typed as the source; the first time its level, unchecked, is chosen from the
 # levels' menu ("Vybrat vše", the one item it offers then), later the wizard shows it checked as
@@ -196,11 +226,7 @@ import_file() {
   iy=$Y
   echo "import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
   step "$1-source"
-  click_at $((ix + 250)) $((iy + 26))
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$root/export/Cil.nx3"
-  keys_to "$imp" Return
-  sleep 1.5
+  local_source "$imp" "$1"
   step "$1-kinds-levels"
   if [ "$2" = choose ]; then
     [ "$(level_checked)" -lt 3 ] || fail "$1: the level is checked before it is chosen ($(level_checked) dark pixels)"
@@ -240,6 +266,11 @@ import_done() {
 
 import_file import-first choose
 import_done import-first-done
+xdotool mousemove 300 800
+sleep 1
+step map-after-first-import
+expect_marks "$tree_x" "$tree_y" "the first tree after the complete import"
+expect_marks 840 560 "the second tree after the complete import"
 # The four trees on their level 30, as points.
 files_report after-first-import
 [ "$new_file_row" = "4 B 30" ] || fail "the new file does not hold the four imported trees: $new_file_row"
@@ -269,6 +300,70 @@ xdotool mousemove 300 800
 sleep 1
 step map-after-undo
 count_new_file after-undo 4
+
+# --- the graphic import of that file into the same file --------------------------------------
+# "Nástroje" > "Aktivní soubor" > "Importovat" > "grafiku ze souboru v interním formátu ..." (the
+# first item below the complete import and its separator): the exported file as the source, its
+# level chosen from the levels' menu ("Vybrat vše"), going to the level of its own number; on the
+# last page the answer to definitions the file holds, "Přepsat vše". The four trees come in as new
+# objects beside the four there (eight), and Ctrl+Z takes them back whole (four).
+click_at 460 31
+sleep 1
+click_at 502 74
+sleep 1
+click_at 723 120
+sleep 1
+step grf-import-menu
+click_at 1068 144
+wait_window '^Import z interního formátu do aktivního souboru$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$imp")"
+ix=$X
+iy=$Y
+echo "graphic import wizard at $ix,$iy ($WIDTH x $HEIGHT)"
+step grf-import-source
+local_source "$imp" grf-import
+step grf-import-levels
+pointer_off
+xdotool mousemove --sync $((ix + 420)) $((iy + 200)) click 3
+sleep 1
+step grf-import-levels-menu
+xdotool key --delay 150 Down Return
+sleep 1
+step grf-import-levels-chosen
+grf_level_checked=$(convert "$last_shot" -crop "8x8+$((ix + 238))+$((iy + 50))" +repage txt:- 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }')
+[ "$grf_level_checked" -ge 10 ] || fail "the graphic import does not show the level checked ($grf_level_checked dark pixels)"
+keys_to "$imp" Return
+sleep 1
+step grf-import-collisions
+click_at $((ix + 80)) $((iy + 211))
+sleep 0.5
+step grf-import-overwrite
+keys_to "$imp" Return
+import_done grf-import-done
+files_report after-grf-import
+[ "$new_file_row" = "8 B 30" ] || fail "the new file does not hold the graphic import's trees beside its own: $new_file_row"
+count_new_objects() {
+  [ "$route" = embedded ] || return 0
+  local folder
+  folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
+  for _ in $(seq 30); do
+    out=$("$count_program" "$folder" Prevzato 2>&1)
+    grep -q '^objects ' <<<"$out" && break
+    sleep 1
+  done
+  printf '%s\n' "$out" >"$artifacts/$route-$1.txt"
+  grep -q "^objects $2\$" <<<"$out" || fail "$1: the new file does not hold $2 objects: $out"
+}
+count_new_objects after-grf-import 8
+undo_last_import
+xdotool mousemove 300 800
+sleep 1
+step map-after-grf-undo
+count_new_objects after-grf-undo 4
 
 quit_program
 echo "PASSED ($route)"

@@ -111,8 +111,9 @@ awk -v y="$tree_y_m" -v x="$tree_x_m" 'BEGIN {
   >"$root/export/body.txt"
 
 # --- the shapefile import ------------------------------------------------------------------
-# "grafiku ze souboru formátu Shapefile ...", below the complete import, its separator and the DGN import.
-active_file_item shp-import 120 166
+# "grafiku ze souboru formátu Shapefile ...", below the complete import, its separator, the graphic
+# import of an application file and the DGN import.
+active_file_item shp-import 120 189
 wait_window '^Import ze Shapefile do aktivního souboru$' 30
 imp=$win
 xdotool windowmove "$imp" 300 150
@@ -138,8 +139,7 @@ step shp-done
 close_by_keys "$win" 'Průběh operace$' Escape
 sleep 1
 xdotool mousemove 300 800
-# The view drawn again (Ctrl+R) shows what the import wrote.
-keys_to "$main" ctrl+r
+# The map draws anew as the wizard closes: what the import wrote shows without Ctrl+R.
 sleep 2
 step shp-map
 # The shapefile's line 6 m (46 pixels at this scale) below the tree.
@@ -150,7 +150,7 @@ done
 
 # --- the point-field import ----------------------------------------------------------------
 # The vector layer's command on the embedded default, the greenery's own on the server.
-if [ "$route" = server ]; then item_y=212; else item_y=189; fi
+if [ "$route" = server ]; then item_y=234; else item_y=211; fi
 active_file_item points-import 120 "$item_y"
 wait_window '^Import bodového pole z textového souboru$' 30
 dlg=$win
@@ -181,7 +181,7 @@ close_by_keys "$win" 'vstupního souboru' Escape
 sleep 0.5
 close_by_keys "$dlg" '^Import bodového pole z textového souboru$' Escape
 xdotool mousemove 300 800
-keys_to "$main" ctrl+r
+# As the dialog closes the map draws anew, without Ctrl+R.
 sleep 2
 step points-map
 # The joined line 6 m above the tree, and the shapefile's line below it.
