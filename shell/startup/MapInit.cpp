@@ -61,6 +61,11 @@
 #include "modes/Tb_Measure.h"
 #include "modes/Tw_Ident.h"
 #include "modes/Tw_PrecisionInput.h"
+#include "modes/Dlg_StreetViewApiKey.h"
+#include "modes/O_StreetView.h"
+#include "modes/S_StreetViewAccess.h"
+#include "modes/Tw_StreetView.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
@@ -1022,6 +1027,11 @@ void TMapLogin::Init_MapGUI() {
     if (auto gui = GuiSlot()) gui->HideDependedTools(Mode);
   };
   RegisterLoginModes(*omd);
+  // Street view and panorama come with their application modules.
+  TAsc* streetAsc = MapAsc();
+  const bool streetView = streetAsc && streetAsc->GetEnabledModule(static_cast<TAppModule>(StreetViewModule));
+  const bool panorama = streetAsc && streetAsc->GetEnabledModule(amPanorama);
+  RegisterStreetViewModes(*omd, streetView, panorama);
   // The print of the map ("Tisk") belongs to the application module of the graphics' print.
   TAsc* printAsc = MapAsc();
   const bool printMap = printAsc && printAsc->GetEnabledModule(AppModuleOfName("ReportGrf"));
@@ -1090,6 +1100,11 @@ void TMapLogin::Init_MapGUI() {
     w->Redefine();
     return w;
   });
+  // The street-level imagery's windows come last: "Zobrazit" keeps the rows of those before them.
+  if (streetView)
+    gui->RegisterToolWindow(TTwStreetView::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwStreetView(o); });
+  if (panorama)
+    gui->RegisterToolWindow(TTwPanorama::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPanorama(o); });
   // The kernel's commands ask this session's dispatcher: the GUI manager that creates them goes
   // at the same log-out.
   Ref<IMapOMD> sessionModes = omd;
@@ -1132,13 +1147,41 @@ void TMapLogin::Init_MapGUI() {
     };
     // All the notes; the newest date shown goes to the user's store.
     h.News = [desktop] { TNewsDlg::Execute(true, desktop().get()); };
+    // The counted uses of the street view, in the list browser of the table.
+    h.StreetViewAccess = [] {
+      TJivError error;
+      Ref<IStreetViewAccessFile> file = TStreetViewAccessFile::Open(error);
+      if (!file) {
+        TAsc* asc = MapAsc();
+        MessageJivTableError(asc && asc->App() ? asc->App()->GetAppModuleProxy(static_cast<TAppModule>(StreetViewModule)) : std::string(),
+                             StreetViewAccessTableName, JivErrorText(error));
+        return;
+      }
+      TbrwMulti::Execute(file->FetchDataSource(), StreetViewAccessWizardFields, "StreetViewAccess", "StreetViewAccess",
+                         "Statistika přístupů StreetView");
+      file->Close();
+    };
     h.ModuleEnabled = [](int Module) {
       TAsc* asc = MapAsc();
       return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
     };
     return k;
   });
-  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
+  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) {
+    auto* m = new TGuiActions(o, g);
+    // The street view's key and addresses belong to the administrators of an application that
+    // carries the street view.
+    m->StreetViewAllowed = [] {
+      TAsc* asc = MapAsc();
+      return asc && asc->GetEnabledModule(static_cast<TAppModule>(StreetViewModule)) && ActiveIsAdministrator();
+    };
+    m->StreetViewRunning = [] {
+      Ref<IMapOMD> modes = ViewOMD();
+      return modes && (modes->GetIsRunning(omStreetView) || modes->GetIsRunning(omPanorama));
+    };
+    m->OnStreetViewApiKey = [] { TfrmStreetViewApiKey::Execute(ActiveIsAdministrator()); };
+    return m;
+  });
   RegisterLocalizationActions(*gui);
   gui->RegisterActionModule(TSysAdminActions::StaticClassName, [g](QObject* o) {
     auto* m = new TSysAdminActions(o);
