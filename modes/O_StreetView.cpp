@@ -144,6 +144,8 @@ void TOmStreetView::PointingDeviceClick(IMapWindow* MapWin, const TMapCoordF& RP
   FInfoCoord = RP;
   FInfoAngle = StreetViewClickAngle(RP, StreetViewTolerance(MapWin), FInfoAngle);
   auto gui = ViewGUIMgr();
+  // The mark of the new position shows at once (and the figure gives way to the arrow over it).
+  RedrawActiveWindowModes();
   if (auto* w = gui ? dynamic_cast<TTwStreetView*>(gui->FindToolWindow(TTwStreetView::StaticClassName)) : nullptr)
     w->Refresh();
 }
@@ -223,6 +225,7 @@ void TOmPanorama::PointingDeviceClick(IMapWindow* MapWin, const TMapCoordF& RP, 
   FInfoCoord = RP;
   FInfoAngle = StreetViewClickAngle(RP, StreetViewTolerance(MapWin), FInfoAngle);
   auto gui = ViewGUIMgr();
+  RedrawActiveWindowModes();
   if (auto* w = gui ? dynamic_cast<TTwPanorama*>(gui->FindToolWindow(TTwPanorama::StaticClassName)) : nullptr)
     w->Refresh();
 }
