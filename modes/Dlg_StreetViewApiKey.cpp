@@ -154,7 +154,8 @@ bool TfrmStreetViewApiKey::ModalResultOk(int ModalResult) {
       mode = GetMapApiKeyMode();
     }
   }
-  stored = SetMapApiKeyMode(mode) && stored;
+  // An unchanged mode is not written again (the server's choice is the administrators' to write).
+  if (mode != GetMapApiKeyMode()) stored = SetMapApiKeyMode(mode) && stored;
   stored = SetStreetViewUrlTemplate(KeyS(edtUrl->text().trimmed())) && stored;
   stored = SetPanoramaScriptUrl(KeyS(edtScript->text().trimmed())) && stored;
   if (auto gui = ViewGUIMgr()) gui->RefreshControls();
