@@ -1,5 +1,6 @@
 #include "modes/Tw_StreetView.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QHBoxLayout>
@@ -119,6 +120,12 @@ void TTwStreetView::SetProperties() {
 void TTwStreetView::UpdateControls() {
   TMapToolWindow::UpdateControls();
   FApiKey = GetMapApiKey();
+}
+
+void TTwStreetView::TWXPopupMenuPopup() {
+  TMapToolWindow::TWXPopupMenuPopup();
+  for (QAction* a : {AutoShowMnu(), AutoHideMnu()})
+    if (a) a->setVisible(false);
 }
 
 void TTwStreetView::ActivateDependentMode() {

@@ -61,6 +61,8 @@ public:
   void UpdateControls() override;
   void ActivateDependentMode() override;
   void DeactivateDependentMode() override;
+  // The window comes and goes with its mode: its menu offers no automatic showing or hiding.
+  void TWXPopupMenuPopup() override;
 
   // Shows the running mode's position: the imagery at it, one record of the access log, and the
   // window when hidden.

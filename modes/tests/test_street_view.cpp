@@ -357,6 +357,9 @@ TEST_F(StreetViewFixture, ClickOpensTheTemplateAtThePlaceWithinFiveMillimetresOf
     EXPECT_LT(std::hypot(places[i].Y + proj[i].first, places[i].X + proj[i].second), 0.005)
         << places[i].Y << " " << places[i].X;
   EXPECT_TRUE(w->ToolWin()->isVisible()) << "the window shows with the first place";
+  w->TWXPopupMenuPopup();
+  EXPECT_FALSE(w->AutoShowMnu()->isVisible());
+  EXPECT_FALSE(w->AutoHideMnu()->isVisible());
   EXPECT_NE(w->lblPlace->text().toStdString().find("° s. š., "), std::string::npos) << w->lblPlace->text().toStdString();
 }
 
