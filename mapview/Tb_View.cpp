@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "base/R_Cipher.h"
+#include "base/R_MapImagery.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_GlobalFlags.h"
@@ -529,19 +530,32 @@ void TTBView::UpdateControls() {
   auto asc = m ? m->ViewAsc() : nullptr;
   Action("actStreetView")->setVisible(asc && asc->ModuleEnabled(27) && !defEdit);
   Action("actStreetView")->setChecked(running & ModeBit(omStreetView));
-  // Without a map-service key the hint tells why the service cannot start.
-  const bool key = !GetMapApiKey().empty();
-  Action("actStreetView")->setEnabled(ok && key);
-  if (key) {
-    Action("actStreetView")->setToolTip("Street View");
-  } else {
-    const std::string old = Action("actStreetView")->toolTip().toStdString();
+  // Without a map-service key or the service's address the hint tells why the service cannot
+  // start.
+  // (Each of them asks the application server: only what the visible command needs is asked.)
+  const bool streetView = Action("actStreetView")->isVisible();
+  const bool key = streetView && !GetMapApiKey().empty();
+  const bool address = key && !GetStreetViewUrlTemplate().empty();
+  Action("actStreetView")->setEnabled(ok && key && address);
+  const auto refusal = [this](const char* Name, const char* Caption, const std::string& Why) {
+    QAction* a = Action(Name);
+    if (Why.empty()) {
+      a->setToolTip(QString::fromUtf8(Caption));
+      return;
+    }
+    const std::string old = a->toolTip().toStdString();
     const auto slash = old.rfind('\\');
-    Action("actStreetView")->setToolTip(QString::fromStdString(
-        "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\" +
-        (slash == std::string::npos ? old : old.substr(slash + 1))));
-  }
+    a->setToolTip(QString::fromStdString("%LOGTEXT: " + Why + "\\" +
+                                         (slash == std::string::npos ? old : old.substr(slash + 1))));
+  };
+  refusal("actStreetView", "Street View",
+          !key       ? "Není definován klíč Google API, službu nelze spustit!"
+          : !address ? "Není nastavena adresa služby Street View, službu nelze spustit!"
+                     : "");
   Action("actPanorama")->setVisible(asc && asc->ModuleEnabled(36) && !defEdit);
+  const bool script = Action("actPanorama")->isVisible() && !GetPanoramaScriptUrl().empty();
+  Action("actPanorama")->setEnabled(ok && script);
+  refusal("actPanorama", "Panorama", script ? "" : "Není nastavena adresa skriptu služby panoramat, službu nelze spustit!");
   Action("actPanorama")->setChecked(running & ModeBit(omPanorama));
   if (auto loc = m ? m->Location() : nullptr) {
     const bool drawn = w && loc->GetWindowDraw(w->FetchWinID());

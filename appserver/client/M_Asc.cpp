@@ -622,6 +622,33 @@ std::string TAsc::GetKeyValue(const std::string& aKey) {
   return r.Ansi();
 }
 
+bool TAsc::TryGetKeyValue(const std::string& aKey, std::string& aValue, std::string& aError) {
+  TAscWriter w;
+  w.Ansi(aKey);
+  std::vector<std::uint8_t> reply;
+  bool noSession = false;
+  aError.clear();
+  if (!Send(ascreq::GetKeyValue, w, reply, aError, noSession)) {
+    if (noSession && aError.empty()) aError = "aplikační server není připojen";
+    return false;
+  }
+  TAscReader r(reply);
+  aValue = r.Ansi();
+  return true;
+}
+
+bool TAsc::TrySetKeyValue(const std::string& aKey, const std::string& aValue, std::string& aError) {
+  TAscWriter w;
+  w.Ansi(aKey);
+  w.Ansi(aValue);
+  std::vector<std::uint8_t> reply;
+  bool noSession = false;
+  aError.clear();
+  if (Send(ascreq::SetKeyValue, w, reply, aError, noSession)) return true;
+  if (noSession && aError.empty()) aError = "aplikační server není připojen";
+  return false;
+}
+
 void TAsc::SetKeyValue(const std::string& aKey, const std::string& aValue) {
   TAscWriter w;
   w.Ansi(aKey);

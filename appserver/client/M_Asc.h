@@ -147,6 +147,10 @@ public:
   TClientData FindClient(std::uint32_t aUser) const;
   std::string GetKeyValue(const std::string& aKey);
   void SetKeyValue(const std::string& aKey, const std::string& aValue);
+  // The same without a message box: false with the error's text (a caller that reads often, or
+  // one that reports a refused write itself).
+  bool TryGetKeyValue(const std::string& aKey, std::string& aValue, std::string& aError);
+  bool TrySetKeyValue(const std::string& aKey, const std::string& aValue, std::string& aError);
   std::string AppList();
   std::string AppDbProxy(const std::string& aAppName, std::uint8_t aLayer);
   std::string AppIdentList();

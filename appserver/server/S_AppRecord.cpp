@@ -59,6 +59,12 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("ImportDgn"));  // the import of a design file into the active file
   r.Modules.set(AppModuleOfName("ImportShp"));  // the import of a shapefile into the active file
   r.Modules.set(AppModuleOfName("ImportPointArray"));  // the import of a point-field text file
+  // Street view and panorama: the imagery of a clicked street in the desktop's browser, once an
+  // administrator has set the services' addresses (and the street view's key). The street view
+  // counts its uses in the settings database, with the other tables of the whole application.
+  r.Modules.set(AppModuleOfName("StreetView"));
+  r.Modules.set(AppModuleOfName("Panorama"));
+  r.ModuleDatabases[AppModuleOfName("StreetView")] = AppRecordSettingsDatabase;
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables

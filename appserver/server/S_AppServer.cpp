@@ -727,7 +727,20 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case SetKeyValue: {
       std::string key = r.Ansi(), value = r.Ansi();
       if (r.Short() || !r.AtEnd()) return DBIERR_INVALIDPARAM;
-      if (SameText(key, AutoGainRightsKey(FSettings.AppName)) && !S.Administrator)
+      // The map service's key common to the server (and its default key), and the choice of that
+      // key by an installation (mode 1), are the administrators' as the rights' automatic gain is.
+      const auto endsWith = [&key](const std::string& Tail) {
+        return key.size() >= Tail.size() && SameText(key.substr(key.size() - Tail.size()), Tail);
+      };
+      // (The mode as the clients read it: a decimal number, so "+01" is the server's key too.)
+      std::string mode = Trim(value);
+      if (!mode.empty() && mode[0] == '+') mode.erase(0, 1);
+      while (mode.size() > 1 && mode[0] == '0') mode.erase(0, 1);
+      const bool administrators = SameText(key, AutoGainRightsKey(FSettings.AppName)) ||
+                                  SameText(key, FSettings.InstallationId + "\\ApiKey") ||
+                                  SameText(key, FSettings.InstallationId + "\\ApiKeyDefault") ||
+                                  (endsWith("\\ApiKeyMode") && mode == "1");
+      if (administrators && !S.Administrator)
         return EnxBaseException::nxSetMessage(AppServerNoRight,
                                               std::string("Tuto hodnotu smí měnit jen správce."));
       try {

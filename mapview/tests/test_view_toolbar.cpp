@@ -14,7 +14,10 @@
 #include <cmath>
 
 #include "ViewTestKit.h"
+#include "base/I_AscKeyValues.h"
+#include "base/R_Cipher.h"
 #include "base/R_Log.h"
+#include "base/R_MapImagery.h"
 #include "mapview/Tb_View.h"
 
 namespace korvi {
@@ -435,6 +438,40 @@ TEST_F(ViewToolBar, StreetViewNeedsAMapServiceKey) {
   Tb->UpdateControls();
   EXPECT_FALSE(Tb->Action("actStreetView")->isVisible()) << "hidden while a definition is edited";
   EXPECT_FALSE(Tb->Action("A_SkewMode")->isVisible());
+}
+
+TEST_F(ViewToolBar, StreetViewAndPanoramaNeedTheirServiceAddresses) {
+  Asc->Modules.insert(27);
+  Asc->Modules.insert(36);
+  auto keys = MakeRef<TMemoryAscKeyValues>("Pracoviste1", "SRV-42");
+  SetCurrentAscKeyValues(keys);
+  struct Case {
+    const char* Key;
+    const char* Template;
+    const char* Script;
+    bool Street, Panorama;
+    const char* StreetTip;
+    const char* PanoramaTip;
+  } cases[] = {
+      {"", "https://sv.example/?%latitude%", "", false, false,
+       "%LOGTEXT: Není definován klíč Google API, službu nelze spustit!\\Street View",
+       "%LOGTEXT: Není nastavena adresa skriptu služby panoramat, službu nelze spustit!\\Panorama"},
+      {"key-1", "", "https://p.example/l.js", false, true,
+       "%LOGTEXT: Není nastavena adresa služby Street View, službu nelze spustit!\\Street View", "Panorama"},
+      {"key-1", "https://sv.example/?%latitude%", "https://p.example/l.js", true, true, "Street View", "Panorama"},
+  };
+  for (const Case& c : cases) {
+    WriteMapApiKey(true, c.Key);
+    SetMapApiKeyMode(akmOwn);
+    SetStreetViewUrlTemplate(c.Template);
+    SetPanoramaScriptUrl(c.Script);
+    Tb->UpdateControls();
+    EXPECT_EQ(Tb->Action("actStreetView")->isEnabled(), c.Street) << c.Key << " " << c.Template;
+    EXPECT_EQ(Tb->Action("actPanorama")->isEnabled(), c.Panorama) << c.Script;
+    EXPECT_EQ(Tb->Action("actStreetView")->toolTip().toStdString(), c.StreetTip);
+    EXPECT_EQ(Tb->Action("actPanorama")->toolTip().toStdString(), c.PanoramaTip);
+  }
+  SetCurrentAscKeyValues(nullptr);
 }
 
 TEST_F(ViewToolBar, OwnPosition) {

@@ -3,6 +3,8 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <csignal>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -62,6 +64,12 @@
 #include "modes/Tb_Measure.h"
 #include "modes/Tw_Ident.h"
 #include "modes/Tw_PrecisionInput.h"
+#include "base/I_AscKeyValues.h"
+#include "modes/Dlg_StreetViewApiKey.h"
+#include "modes/O_StreetView.h"
+#include "modes/S_StreetViewAccess.h"
+#include "modes/Tw_StreetView.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "shell/gui/MapOMD.h"
 #include "shell/gui/Tb_Find.h"
 #include "shell/gui/MapMain.h"
@@ -263,6 +271,15 @@ bool ActiveHasRight(const std::string& Path) {
 TShellRightsMgr* ActiveRights() {
   auto admin = SysAdminSlot();
   return admin ? dynamic_cast<TShellRightsMgr*>(admin->Rights().get()) : nullptr;
+}
+
+// Whether the logged-in user administers the application: by his account on the server this
+// program carries, or, on a server elsewhere, by the rights that server gave at the log-in (the
+// accounts are the server's there). The street view's key and statistics ask it.
+bool ActiveAdministersApplication() {
+  if (LocalAccounts()) return ActiveIsAdministrator();
+  TShellRightsMgr* rights = ActiveRights();
+  return rights && rights->Administrator();
 }
 
 std::string ThisComputerIp() { return ComputerIpv4(ThisComputerName()); }
@@ -687,6 +704,43 @@ void TMapLogin::Init_Connection() {
   WriteLog(mtInf, "Připojeno k serveru " + FAddress);
 }
 
+namespace {
+// The application server's key values for the program's own readers (the map service's key and
+// the imagery services' addresses). The controls' idle update asks for them five times a second,
+// so a value read is kept for ten seconds (a change made on another desktop shows within them);
+// what this program writes is kept at once. A failed request says why in the error raised (the
+// readers log it), never in a message box per tick.
+class TAscKeyValuesClient : public virtual IAscKeyValues, public virtual TInterfacedObject {
+public:
+  explicit TAscKeyValuesClient(TAsc& Asc) : FAsc(Asc) {}
+  std::string GetKeyValue(const std::string& Key) override {
+    std::lock_guard<std::mutex> guard(FLock);
+    const auto now = std::chrono::steady_clock::now();
+    const auto it = FKept.find(Key);
+    if (it != FKept.end() && now - it->second.second < std::chrono::seconds(10)) return it->second.first;
+    std::string value, error;
+    // A failed read counts as no value for the same ten seconds: a lost connection is not asked
+    // again on every tick.
+    if (!FAsc.TryGetKeyValue(Key, value, error)) value.clear();
+    FKept[Key] = {value, now};
+    return value;
+  }
+  void SetKeyValue(const std::string& Key, const std::string& Value) override {
+    std::lock_guard<std::mutex> guard(FLock);
+    std::string error;
+    if (!FAsc.TrySetKeyValue(Key, Value, error)) throw Exception("SetKeyValue: " + error);
+    FKept[Key] = {Value, std::chrono::steady_clock::now()};
+  }
+  std::string InstallationName() override { return FAsc.InstallationName(); }
+  std::string ServerInstallationId() override { return FAsc.ServerInstallationId(); }
+
+private:
+  TAsc& FAsc;
+  std::mutex FLock;
+  std::map<std::string, std::pair<std::string, std::chrono::steady_clock::time_point>> FKept;
+};
+}  // namespace
+
 void TMapLogin::Init_User() {
   TAsc* asc = MapAsc();
   TUserLoginRec rec;
@@ -733,6 +787,8 @@ void TMapLogin::Init_User() {
   else if (std::string client = asc->FindClient(userId).UserName; AnsiSameText(client, rec.LoginName))
     shown = client;
   if (auto admin = SysAdminSlot()) admin->Activate(userId, shown);
+  // The key values of the logged-in session (the street view's key and addresses).
+  SetCurrentAscKeyValues(MakeRef<TAscKeyValuesClient>(*asc));
 }
 
 void TMapLogin::Init_Managers() {
@@ -1023,6 +1079,11 @@ void TMapLogin::Init_MapGUI() {
     if (auto gui = GuiSlot()) gui->HideDependedTools(Mode);
   };
   RegisterLoginModes(*omd);
+  // Street view and panorama come with their application modules.
+  TAsc* streetAsc = MapAsc();
+  const bool streetView = streetAsc && streetAsc->GetEnabledModule(static_cast<TAppModule>(StreetViewModule));
+  const bool panorama = streetAsc && streetAsc->GetEnabledModule(amPanorama);
+  RegisterStreetViewModes(*omd, streetView, panorama);
   // The print of the map ("Tisk") belongs to the application module of the graphics' print.
   TAsc* printAsc = MapAsc();
   const bool printMap = printAsc && printAsc->GetEnabledModule(AppModuleOfName("ReportGrf"));
@@ -1093,6 +1154,11 @@ void TMapLogin::Init_MapGUI() {
     w->Redefine();
     return w;
   });
+  // The street-level imagery's windows come last: "Zobrazit" keeps the rows of those before them.
+  if (streetView)
+    gui->RegisterToolWindow(TTwStreetView::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwStreetView(o); });
+  if (panorama)
+    gui->RegisterToolWindow(TTwPanorama::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTwPanorama(o); });
   // The kernel's commands ask this session's dispatcher: the GUI manager that creates them goes
   // at the same log-out.
   Ref<IMapOMD> sessionModes = omd;
@@ -1128,20 +1194,48 @@ void TMapLogin::Init_MapGUI() {
     };
     h.HasRight = ActiveHasRight;
     h.UserSystemLogin = ActiveIsSystemLogin;
-    h.UserAdministrator = ActiveIsAdministrator;
+    h.UserAdministrator = ActiveAdministersApplication;
     h.ToolHints = [] {
       auto tools = DbToolsSlot();
       if (tools && tools->ToolHints()) TToolHintsDlg::Execute(*tools->ToolHints());
     };
     // All the notes; the newest date shown goes to the user's store.
     h.News = [desktop] { TNewsDlg::Execute(true, desktop().get()); };
+    // The counted uses of the street view, in the list browser of the table.
+    h.StreetViewAccess = [] {
+      TJivError error;
+      Ref<IStreetViewAccessFile> file = TStreetViewAccessFile::Open(error);
+      if (!file) {
+        TAsc* asc = MapAsc();
+        MessageJivTableError(asc && asc->App() ? asc->App()->GetAppModuleProxy(static_cast<TAppModule>(StreetViewModule)) : std::string(),
+                             StreetViewAccessTableName, JivErrorText(error));
+        return;
+      }
+      TbrwMulti::Execute(file->FetchDataSource(), StreetViewAccessWizardFields, "StreetViewAccess", "StreetViewAccess",
+                         "Statistika přístupů StreetView");
+      file->Close();
+    };
     h.ModuleEnabled = [](int Module) {
       TAsc* asc = MapAsc();
       return asc && Module > 0 && Module < 40 && asc->GetEnabledModule(static_cast<TAppModule>(Module));
     };
     return k;
   });
-  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) { return new TGuiActions(o, g); });
+  gui->RegisterActionModule(TGuiActions::StaticClassName, [g](QObject* o) {
+    auto* m = new TGuiActions(o, g);
+    // The street view's key and addresses belong to the administrators of an application that
+    // carries the street view.
+    m->StreetViewAllowed = [] {
+      TAsc* asc = MapAsc();
+      return asc && asc->GetEnabledModule(static_cast<TAppModule>(StreetViewModule)) && ActiveAdministersApplication();
+    };
+    m->StreetViewRunning = [] {
+      Ref<IMapOMD> modes = ViewOMD();
+      return modes && (modes->GetIsRunning(omStreetView) || modes->GetIsRunning(omPanorama));
+    };
+    m->OnStreetViewApiKey = [] { TfrmStreetViewApiKey::Execute(ActiveAdministersApplication()); };
+    return m;
+  });
   RegisterLocalizationActions(*gui);
   gui->RegisterActionModule(TSysAdminActions::StaticClassName, [g](QObject* o) {
     auto* m = new TSysAdminActions(o);
@@ -1284,6 +1378,7 @@ void TMapLogin::Done_MapGUI() {
 }
 
 void TMapLogin::Done_User() {
+  SetCurrentAscKeyValues(nullptr);
   if (TAsc* asc = MapAsc()) asc->Logout();
   if (auto admin = SysAdminSlot()) admin->Deactivate();
 }

@@ -250,6 +250,55 @@ TEST_F(InProcess, KeyValuesAndTheAutoGainRightsKeyOfAdministrators) {
   EXPECT_EQ(B->Asc->GetKeyValue("KORVI\\AutoGainRights"), "1");
 }
 
+TEST_F(InProcess, QuietKeyValuesAnswerWithTheirErrorInsteadOfABox) {
+  Connect(A);
+  Connect(B);
+  std::string value = "unchanged", error;
+  EXPECT_FALSE(A->Asc->TryGetKeyValue("Mapa\\Posledni", value, error)) << "before the log-in";
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(value, "unchanged");
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
+  AddUser("jana", "Heslo-1");
+  ASSERT_NE(Login(*B, "jana", "Heslo-1"), 0u);
+  EXPECT_TRUE(B->Asc->TrySetKeyValue("Mapa\\Posledni", "Brno-střed", error)) << error;
+  EXPECT_TRUE(A->Asc->TryGetKeyValue("MAPA\\posledni", value, error)) << error;
+  EXPECT_EQ(value, "Brno-střed");
+  // A refused write says why, and nobody saw a box.
+  EXPECT_FALSE(B->Asc->TrySetKeyValue("KORVI\\AutoGainRights", "1", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(A->Asc->TryGetKeyValue("KORVI\\AutoGainRights", value, error));
+  EXPECT_EQ(value, "") << "not stored";
+  EXPECT_TRUE(A->Errors.empty());
+  EXPECT_TRUE(B->Errors.empty());
+}
+
+TEST_F(InProcess, TheServersMapKeyAndItsChoiceAreTheAdministrators) {
+  Connect(A);
+  Connect(B);
+  ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
+  AddUser("jana", "Heslo-1");
+  ASSERT_NE(Login(*B, "jana", "Heslo-1"), 0u);
+  const std::string server = A->Asc->ServerInstallationId();
+  ASSERT_FALSE(server.empty());
+  struct Case {
+    std::string Key, Value;
+    bool Everyone;
+  } cases[] = {{server + "\\ApiKey", "stored-key", false},
+               {server + "\\ApiKeyDefault", "stored-key", false},
+               {"Pracoviste\\ApiKeyMode", "1", false},
+               {"Pracoviste\\ApiKeyMode", " +01", false},
+               {"Pracoviste\\ApiKeyMode", "2", true},
+               {"Pracoviste\\ApiKey", "own-key", true},
+               {"Pracoviste\\StreetViewUrl", "https://sv.example/", true}};
+  for (const Case& c : cases) {
+    std::string error, value;
+    EXPECT_EQ(B->Asc->TrySetKeyValue(c.Key, c.Value, error), c.Everyone) << c.Key << "=" << c.Value;
+    ASSERT_TRUE(A->Asc->TryGetKeyValue(c.Key, value, error));
+    EXPECT_EQ(value == c.Value, c.Everyone) << c.Key;
+    EXPECT_TRUE(A->Asc->TrySetKeyValue(c.Key, c.Value, error)) << "the administrator: " << c.Key << " " << error;
+  }
+}
+
 TEST_F(InProcess, TheOtherRequestsAnswer) {
   Connect(A);
   ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);

@@ -116,7 +116,7 @@ step branch
 # sheet in the identification's highlight where it lies (Y 675 to 700 km, X 1080 to 1100 km), and
 # nowhere else.
 before=$(highlight_pixels)
-click_at 860 65
+click_at 926 65
 sleep 0.5
 xdotool key ctrl+a BackSpace
 xdotool type --delay 60 "List 27-54"

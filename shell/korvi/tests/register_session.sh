@@ -53,7 +53,7 @@ expect_tree "after the creation"
 
 # The tree found by its number from the find toolbar: the identification lists it in its window
 # and highlights it on the map (magenta over its red mark).
-click_at 824 64
+click_at 890 64
 xdotool type --delay 80 "1"
 xdotool key Return
 wait_window '^Informace k identifikaci$' 20

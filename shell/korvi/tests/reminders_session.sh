@@ -192,10 +192,10 @@ wait_gone '^Nastavení uživatele$'
 sleep 1
 
 # "Fotky" > "Nová": the script runs and writes its photo; the count is announced.
-click_at 1336 65
+click_at 1402 65
 sleep 0.8
 step photos-menu
-click_at 1356 87
+click_at 1422 87
 wait_window 'oznámení$' 60
 step photo-announced
 keys_to "$win" Return
