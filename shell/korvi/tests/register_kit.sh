@@ -105,15 +105,27 @@ start_creation() {
   done
   sleep 0.3
 }
+# The tree's mark on the map (or its absence), taken again every half second for twenty seconds
+# at most into the last step's screenshot: a loaded machine draws the map again late.
 expect_tree() {
   local n
-  n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -ge 8 ] || fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
+  for _ in $(seq 40); do
+    n=$(red_pixels "$tree_x" "$tree_y")
+    [ "$n" -ge 8 ] && return 0
+    sleep 0.5
+    import -window root "$last_shot" 2>/dev/null
+  done
+  fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
 }
 expect_no_tree() {
   local n
-  n=$(red_pixels "$tree_x" "$tree_y")
-  [ "$n" -lt 4 ] || fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
+  for _ in $(seq 40); do
+    n=$(red_pixels "$tree_x" "$tree_y")
+    [ "$n" -lt 4 ] && return 0
+    sleep 0.5
+    import -window root "$last_shot" 2>/dev/null
+  done
+  fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
 }
 
 # --- the screen and, on the server route, korvi-server -------------------------------------

@@ -37,6 +37,24 @@ dark_at() {
   convert "$last_shot" -crop "30x14+$(($1 - 15))+$(($2 - 7))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 180 && $4 < 180 && $5 < 180) n++ } END { print n + 0 }'
 }
+# Runs a check until it holds, the screen taken again into the last step's screenshot every half
+# second, for twenty seconds at most: a loaded machine draws the map late.
+until_drawn() {
+  for _ in $(seq 40); do
+    "$@" && return 0
+    sleep 0.5
+    import -window root "$last_shot" 2>/dev/null
+  done
+  return 1
+}
+# Whether the row at height $2 is dark ($1 = ge) or light ($1 = lt) beside the tree and 50 px to
+# either side.
+row_dark() {
+  local x
+  for x in $((tree_x - 50)) "$tree_x" $((tree_x + 50)); do
+    [ "$(dark_at "$x" "$2")" "-$1" 3 ] || return 1
+  done
+}
 
 # "Nástroje" > "Aktivní soubor" > a submenu by its height, and an item of it by its height.
 active_file_item() {
@@ -144,9 +162,7 @@ sleep 2
 step shp-map
 # The shapefile's line 6 m (46 pixels at this scale) below the tree.
 shp_y=$((tree_y + 46))
-for x in $((tree_x - 50)) "$tree_x" $((tree_x + 50)); do
-  [ "$(dark_at "$x" "$shp_y")" -ge 3 ] || fail "no line of the shapefile at $x,$shp_y"
-done
+until_drawn row_dark ge "$shp_y" || fail "no line of the shapefile at $shp_y"
 
 # --- the point-field import ----------------------------------------------------------------
 # The vector layer's command on the embedded default, the greenery's own on the server.
@@ -186,10 +202,8 @@ sleep 2
 step points-map
 # The joined line 6 m above the tree, and the shapefile's line below it.
 pts_y=$((tree_y - 46))
-for x in $((tree_x - 50)) "$tree_x" $((tree_x + 50)); do
-  [ "$(dark_at "$x" "$pts_y")" -ge 3 ] || fail "no joined line of the point file at $x,$pts_y"
-  [ "$(dark_at "$x" "$shp_y")" -ge 3 ] || fail "the shapefile's line went at $x,$shp_y"
-done
+until_drawn row_dark ge "$pts_y" || fail "no joined line of the point file at $pts_y"
+row_dark ge "$shp_y" || fail "the shapefile's line went at $shp_y"
 expect_marks "$tree_x" "$tree_y" "the tree after both imports"
 
 # --- Ctrl+Z takes the point-field import back whole ----------------------------------------
@@ -203,10 +217,8 @@ xdotool mousemove 300 800
 keys_to "$main" ctrl+r
 sleep 2
 step map-after-undo
-for x in $((tree_x - 50)) "$tree_x" $((tree_x + 50)); do
-  [ "$(dark_at "$x" "$pts_y")" -lt 3 ] || fail "the joined line is still there after Ctrl+Z at $x,$pts_y"
-  [ "$(dark_at "$x" "$shp_y")" -ge 3 ] || fail "Ctrl+Z took the shapefile's line too at $x,$shp_y"
-done
+until_drawn row_dark lt "$pts_y" || fail "the joined line is still there after Ctrl+Z at $pts_y"
+row_dark ge "$shp_y" || fail "Ctrl+Z took the shapefile's line too at $shp_y"
 expect_marks "$tree_x" "$tree_y" "the tree after Ctrl+Z"
 
 quit_program
