@@ -246,8 +246,25 @@ open_level_at_town_scale() {
   click_at 685 272
   sleep 0.5
   click_at 173 133
-  # Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
+  # Eleven steps of zoom in one activation of the window (each key 120 ms after the last), then
+  # the status bar (its position, distance and scale) watched until it has changed and stood still for a second and a half
+  # (thirty seconds at most): on a loaded machine the last steps came after the first clicks that
+  # drew an object, which then came out at another scale.
+  local before now last same=0
+  before=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
   # shellcheck disable=SC2046
   keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
-  sleep 1
+  last=$before
+  for _ in $(seq 60); do
+    sleep 0.5
+    now=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
+    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 3 ] && break
+    else
+      same=0
+    fi
+    last=$now
+  done
+  sleep 0.5
 }
