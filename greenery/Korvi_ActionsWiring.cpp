@@ -372,6 +372,13 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   // The point-field import of the active file; a level with a primary database is asked about.
   M.ImportBodovehoPole = [] { TImportGrfFromTxtDlg::Execute(true, false); };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
+  // The overview of operations opens the maintenance file with the password the layer's
+  // configuration holds for it.
+  M.GrfPassword = [](const std::string& TableName) {
+    Ref<TLayerGRF> l = WiredLayer();
+    Ref<ILayerGrfCfgApp> cfg = l ? l->AppCfg() : nullptr;
+    return cfg ? cfg->FilePassword(TableName) : std::string();
+  };
   // The maintenance schedule and the maintenance areas moved to and from files in a folder of this
   // computer, opened in the program's local engine.
   TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };
