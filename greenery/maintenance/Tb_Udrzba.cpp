@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "base/R_GlobalFlags.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "greenery/Korvi_WorkTransaction.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
@@ -167,8 +168,13 @@ void TTbUdrzba::A_ApplyUdrzbaExecute() {
   for (const TGrfIdt& idt : selected) {
     if (idt.Specif == FUdrzba) continue;
     if (idt.Level != SurfaceLevel && idt.Kind != 3) continue;
-    Ref<IGrfObject> obj = file->ObjectReadGrf(idt);
-    if (!obj) continue;
+    std::string why;
+    Ref<IGrfObject> obj = file->ObjectReadGrf(idt, why);
+    if (!obj) {
+      WriteLog(mtErr, "TTbUdrzba.A_ApplyUdrzbaExecute: " + GrfIdtText(idt) + " " + why);
+      failed += "\r" + GrfIdtText(idt);
+      continue;
+    }
     TGrfIdt moved = idt;
     moved.Level = SurfaceLevel;
     moved.Specif = FUdrzba;
@@ -184,6 +190,7 @@ void TTbUdrzba::A_ApplyUdrzbaExecute() {
     const bool ok = tran.Started() && Written("add", file->ObjectAdd(Ref<IMapObject>(obj), true)) &&
                     Written("delete", file->ObjectDelete(idt)) && Written("commit", true) && tran.Commit();
     if (!ok) {
+      WriteLog(mtErr, "TTbUdrzba.A_ApplyUdrzbaExecute: " + GrfIdtText(idt) + " " + file->FetchLastErrorStr());
       tran.Rollback();
       failed += "\r" + GrfIdtText(idt);
     }

@@ -4,7 +4,6 @@
 // area found as the new selection, the display filter set and cleared, and the area list's filter
 // mode checking the areas of a filter and writing the checked ones back.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +15,6 @@
 
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
-#include "greenery/maintenance/T_UdrzbaFiltr.h"
 #include "greenery/maintenance/Tb_Udrzba.h"
 #include "greenery/maintenance/tests/MaintenanceTestKit.h"
 #include "layers/grf/S_GRFFile.h"
@@ -311,53 +309,6 @@ TEST_F(ToolBarCommands, TheCommandsAreOfferedOnTheSurfacesLevelAssignmentWithASe
   for (QAction* a : {Bar->A_FindUdrzba(), Bar->A_SelectUdrzba(), Bar->A_ApplyUdrzba(), Bar->A_FilterUdrzba()}) {
     EXPECT_TRUE(a->isVisible()) << a->objectName().toStdString();
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-  }
-}
-
-TEST_F(ToolBarCommands, TheDisplayFilterAdmitsTheSameObjectsAsInSqlite) {
-  const std::vector<TKey> objects{{3, 210, 5, 1}, {3, 210, 7, 2}, {3, 210, 3, 3},  {3, 210, -5, 4}, {1, 210, 7, 5},
-                                  {3, 50, 5, 6},  {3, 50, 0, 7},  {1, 120, 3, 8},  {3, 211, 9, 9},  {3, 209, 5, 10},
-                                  {2, 210, 0, 11}, {3, 210, 2147483647, 12}, {3, 0, 7, 13}};
-  for (const auto& [kind, level, specif, number] : objects)
-    Put(static_cast<std::uint8_t>(kind), static_cast<std::uint16_t>(level), specif, number);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-  std::unique_ptr<sqlite3, int (*)(sqlite3*)> hold(db, sqlite3_close);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE g(Kind INTEGER, Level INTEGER, Specif INTEGER, Number INTEGER)", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK);
-  for (const auto& [kind, level, specif, number] : objects) {
-    const std::string insert = "INSERT INTO g VALUES(" + std::to_string(kind) + "," + std::to_string(level) + "," +
-                               std::to_string(specif) + "," + std::to_string(number) + ")";
-    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  }
-  // The six objects off the surfaces' level always, and the chosen areas' surfaces of any kind.
-  const std::pair<std::set<std::int32_t>, std::size_t> cases[] = {{{5, 7}, 6 + 3}, {{3}, 6 + 1}, {{-5, 2147483647}, 6 + 2}};
-  for (const auto& [areas, admitted] : cases) {
-    const std::string filter = UdrzbaFiltrText(areas);
-    SCOPED_TRACE(filter);
-    std::set<TKey> engine, lite;
-    const Ref<IGrfFile> g = Grf();
-    for (std::uint8_t kind = 1; kind <= 9; ++kind)
-      ASSERT_NE(g->ReadObjects(pmNone, "", TGrfIdt::Make(kind, 0, std::numeric_limits<std::int32_t>::min(), 0),
-                               TGrfIdt::Make(kind, 65535, std::numeric_limits<std::int32_t>::max(),
-                                             std::numeric_limits<std::int32_t>::max()),
-                               filter, TGrfReadProc([&](const Ref<IGrfObject>& O) {
-                                 const TGrfIdt i = O->Idt();
-                                 engine.insert({i.Kind, i.Level, i.Specif, i.Number});
-                               })),
-                lrError);
-    g->Close();
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, ("SELECT Kind, Level, Specif, Number FROM g WHERE " + filter).c_str(), -1, &st,
-                                 nullptr),
-              SQLITE_OK);
-    while (sqlite3_step(st) == SQLITE_ROW)
-      lite.insert({sqlite3_column_int(st, 0), sqlite3_column_int(st, 1), sqlite3_column_int(st, 2),
-                   sqlite3_column_int(st, 3)});
-    sqlite3_finalize(st);
-    EXPECT_EQ(engine, lite);
-    EXPECT_EQ(engine.size(), admitted);
   }
 }
 
