@@ -75,16 +75,13 @@ void TTbUdrzba::DoOnCreate() {
 }
 
 QAction* TTbUdrzba::AddCommand(const char* Name, const char* Caption, const char* Hint, int Image,
-                               void (TTbUdrzba::*Execute)(), QAction* Before) {
+                               void (TTbUdrzba::*Execute)()) {
   auto* a = new QAction(QString::fromUtf8(Caption), FToolBar);
   a->setObjectName(Name);
   a->setToolTip(QString::fromUtf8(Hint));
   a->setProperty("ImageIndex", Image);
   QObject::connect(a, &QAction::triggered, this, [this, Execute] { (this->*Execute)(); });
-  if (Before)
-    FToolBar->insertAction(Before, a);
-  else
-    FToolBar->addAction(a);
+  FToolBar->addAction(a);
   TBActions.push_back(a);
   return a;
 }

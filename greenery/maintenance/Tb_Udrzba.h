@@ -101,8 +101,8 @@ protected:
   virtual bool Blocked();
 
 private:
-  QAction* AddCommand(const char* Name, const char* Caption, const char* Hint, int Image, void (TTbUdrzba::*Execute)(),
-                      QAction* Before = nullptr);
+  // A command of the toolbar, added at its end.
+  QAction* AddCommand(const char* Name, const char* Caption, const char* Hint, int Image, void (TTbUdrzba::*Execute)());
   void ShowArea(std::int32_t Id, const std::string& Name);
   void ShowNone();
 
