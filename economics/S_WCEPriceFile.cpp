@@ -208,6 +208,11 @@ bool TWCEPriceFile::DeleteRec(const TWCEPriceRec& Rec) {
 
 bool TWCEPriceFile::ClearDb() { return Clear(); }
 
+void TWCEPriceFile::BeforeClose() {
+  if (DBFirm) DBFirm->Close();
+  DBFirm = nullptr;
+}
+
 void TWCEPriceFile::OpenFirm() {
   if (DBFirm) return;
   TJivError error;

@@ -66,6 +66,8 @@ public:
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  // The firm register opened for the firms' names closes with the price table.
+  void BeforeClose() override;
 
 private:
   bool Find(const TWCEPriceRec& Key, TWCEPriceRec* Found, bool WithBlobs);

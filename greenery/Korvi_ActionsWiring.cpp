@@ -6,6 +6,7 @@
 #include "appserver/client/M_Asc.h"
 #include "appserver/client/M_AscUsersInfo.h"
 #include "appserver/client/asmAppData.h"
+#include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_WCEFirmBrw.h"
@@ -25,6 +26,7 @@
 #include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_SummaryDlg.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "mapview/I_MapViewMgrs.h"
@@ -34,6 +36,7 @@
 #include "shell/startup/MapInterface.h"
 #include "shell/startup/R_ShellPaths.h"
 #include "rtl/SysUtils.h"
+#include "selection/S_SelectFile.h"
 
 namespace korvi {
 
@@ -125,6 +128,13 @@ private:
   Ref<IUdrzbaFile> FDb;
   TUdrzbaRec FRec;
 };
+
+// Every map window draws its selection again.
+void RedrawSelections() {
+  if (IMapWindows* windows = ViewMapWindows())
+    for (int i = 0; i < 4; ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
+}
 
 Ref<ILayerGrfApp> AppLayer(TKorviGrfAppInterface* App) {
   return App && App->Env() ? App->Env()->LayerGrf() : nullptr;
@@ -230,6 +240,69 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     Ref<ILayerGrfCfgEx> cfg = l ? QueryInterface<ILayerGrfCfgEx>(l->Cfg()) : nullptr;
     return cfg ? cfg->ActiveLevel() : 0;
   };
+  bar.ActiveFile = [a]() -> Ref<IGrfFile> {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    Ref<IGrfFile> f;
+    return l && l->ActiveFile(true, f) ? f : nullptr;
+  };
+  bar.SelectCount = [a] {
+    Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+    Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+    return sel ? sel->Count() : 0;
+  };
+  bar.Selected = [a] {
+    std::vector<TGrfIdt> r;
+    Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+    if (Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr)
+      sel->ReadIdts(pmProgress, "Výběr objektů", "", [&](const TGrfIdt& Idt, double) { r.push_back(Idt); });
+    return r;
+  };
+  bar.ClearSelection = [] {
+    Ref<TLayerGRF> l = WiredLayer();
+    if (Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr) sel->Clear();
+    RedrawSelections();
+  };
+  bar.SetSelection = [](const std::vector<TGrfIdt>& Found, bool Join) {
+    Ref<TLayerGRF> l = WiredLayer();
+    const Ref<IjivManager> jiv = TablesJIV();
+    if (!l || !jiv || !l->IsActiveFile()) return;
+    const Ref<ISelectFile> found = TSelectFile::Create();
+    found->Assign(jiv->DefaultSession(), l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), true);
+    for (const TGrfIdt& idt : Found) found->Insert(idt, 1.0);
+    if (Ref<ISelectFile> current = Join ? l->SelectFile() : nullptr) found->Disjunction(current);
+    l->SetSelectFile(found);
+    l->RefreshControls();
+    RedrawSelections();
+  };
+  bar.ViewSelection = [a] {
+    Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+    Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+    if (!sel || !pr) return;
+    const Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    TMapScaleRange range = mgrs && mgrs->ViewControl() ? mgrs->ViewControl()->ViewScaleRange() : TMapScaleRange{};
+    if (range.Min <= 1) range.Min = 1;
+    pr->SetProjection(ViewMonitorResolution(), MapRectScale(sel->Rect(pr->Rotation()), 1.05), range);
+    w->RedrawMap();
+    w->Memory("výběr objektů údržby", 370, wzIgnore);
+  };
+  bar.RedrawFiltered = [] {
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+    if (!pr) return;
+    pr->SetProjection(pr->ClientDpi(), pr->Center(), pr->Scale(), pr->Rotation());
+    w->RedrawMap();
+    w->Memory("filtrovat", 381, wzIgnore);
+  };
+  bar.ActiveFilter = [a] { return a->ActiveFilter(); };
+  bar.SetActiveFilter = [a](const std::string& Filter) { a->SetActiveFilter(Filter); };
+  bar.FileAccess = [a](const std::string& Table) {
+    std::string log;
+    return a->FileAccessApp(Table, 1, log);
+  };
   App.ActiveUdrzbaArea = [] {
     TTbUdrzba* t = TTbUdrzba::Instance();
     return t ? t->AktivniUdrzba() : 0;
@@ -303,6 +376,13 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
     if (Ref<TLayerGRF> l = WiredLayer()) l->RedrawMapWindows();
   };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };
+  // The overview of operations opens the maintenance file with the password the layer's
+  // configuration holds for it.
+  M.GrfPassword = [](const std::string& TableName) {
+    Ref<TLayerGRF> l = WiredLayer();
+    Ref<ILayerGrfCfgApp> cfg = l ? l->AppCfg() : nullptr;
+    return cfg ? cfg->FilePassword(TableName) : std::string();
+  };
   // The maintenance schedule and the maintenance areas moved to and from files in a folder of this
   // computer, opened in the program's local engine.
   TUdrzbaHmgDlg::LocalSession = [] { return GrfLocalSessionName(); };

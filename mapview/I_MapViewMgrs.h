@@ -170,6 +170,8 @@ public:
   virtual void SetZoomDestination(bool Value) = 0;
   virtual int MemorySteps() = 0;
   virtual bool MemoryPictures() = 0;
+  // The scales a view moved onto found objects may take.
+  virtual TMapScaleRange ViewScaleRange() = 0;
   virtual void ViewActive() = 0;
 };
 

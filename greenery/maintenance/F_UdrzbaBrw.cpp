@@ -1,6 +1,8 @@
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QShowEvent>
 #include <QToolBar>
 
 #include "dbaccess/R_JIV.h"
@@ -12,6 +14,8 @@
 #include "layers/grf/I_GrfLayerState.h"
 #include "greenery/maintenance/R_UdrzbaBrwKit.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
+#include "greenery/maintenance/T_UdrzbaFiltr.h"
+#include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -36,6 +40,41 @@ TUdrzbaBrw::TUdrzbaBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FEditBtn = add("EditBtn", "Editace záznamu", &TUdrzbaBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TUdrzbaBrw::DeleteBtnClick);
   FOperaceBtn = add("OperaceBtn", "Operace oblasti údržby", &TUdrzbaBrw::OperaceBtnClick);
+  FNastavVseBtn = add("NastavPlatnostVseBtn", "Označit všechny oblasti údržby", &TUdrzbaBrw::NastavPlatnostVseBtnClick);
+  FZrusVseBtn = add("ZrusPlatnostVseBtn", "Zrušit označení všech oblastí údržby", &TUdrzbaBrw::ZrusPlatnostVseBtnClick);
+  FCountPnl = new QLabel(bar);
+  FCountPnl->setObjectName("FilterCountPnl");
+  FCountPnl->setMinimumWidth(40);
+  FCountPnl->setAlignment(Qt::AlignCenter);
+  FCountAction = bar->addWidget(FCountPnl);
+  for (QAction* a : {FNastavVseBtn, FZrusVseBtn, FCountAction}) a->setVisible(false);
+  // The filter list checks its areas: the check state follows the chosen set whenever the main
+  // column's text is asked, and a click on a check box toggles the area in it.
+  TjivBrowser* grid = Grid();
+  auto prevInit = grid->OnInitNode;
+  grid->OnInitNode = [this, prevInit](TcrCustomTreeView* Sender, PVirtualNode Node) {
+    if (prevInit) prevInit(Sender, Node);
+    if (FFilterMode && Node) Node->CheckType = ctCheckBox;
+  };
+  auto prevText = grid->OnGetText;
+  grid->OnGetText = [this, prevText](TcrCustomTreeView* Sender, PVirtualNode Node, int Column, TVSTTextType Type,
+                                     std::string& Text) {
+    if (prevText) prevText(Sender, Node, Column, Type, Text);
+    if (!FFilterMode || !Node || Column != Grid()->Header().MainColumn()) return;
+    const void* rec = nullptr;
+    bool checked = false;
+    if (Grid()->GetRecordPointer(Node, rec) && rec && FDataSource)
+      checked = FSele.count(FDataSource->GetTrueValue(rec, "Id").AsInteger()) > 0;
+    Node->CheckType = ctCheckBox;
+    Node->CheckState = checked ? csCheckedNormal : csUncheckedNormal;
+  };
+  auto prevChecked = grid->OnChecked;
+  grid->OnChecked = [this, prevChecked](TcrCustomTreeView* Sender, PVirtualNode Node) {
+    if (prevChecked) prevChecked(Sender, Node);
+    const void* rec = nullptr;
+    if (!FFilterMode || !Node || !FDataSource || !Grid()->GetRecordPointer(Node, rec) || !rec) return;
+    ToggleArea(FDataSource->GetTrueValue(rec, "Id").AsInteger());
+  };
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
     if (FSelectMode) return;
     if (FEdit)
@@ -120,6 +159,7 @@ void TUdrzbaBrw::Execute() {
 
 void TUdrzbaBrw::UpdateActions() {
   TBrowserDlg::UpdateActions();
+  for (QAction* a : {FNastavVseBtn, FZrusVseBtn, FCountAction}) a->setVisible(FFilterMode);
   const bool selected = Grid()->IsSelected();
   for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn, FOperaceBtn}) a->setVisible(!FSelectMode);
   FShowBtn->setEnabled(selected);
@@ -242,6 +282,87 @@ bool TUdrzbaBrw::RunVyber(std::int32_t& Id, bool DleCfg) {
   if (!InternalSelect(list, Wizards(), "VUdrzba", "", "Volba oblasti údržby", chosen.Data.data())) return false;
   Id = list->GetTrueValue(chosen.Data.data(), "Id").AsInteger();
   return true;
+}
+
+void TUdrzbaBrw::ShowFilterCount() {
+  if (FCountPnl) FCountPnl->setText(QString::number(static_cast<qulonglong>(FSele.size())));
+}
+
+void TUdrzbaBrw::ToggleArea(std::int32_t Id) {
+  if (!FSele.erase(Id)) FSele.insert(Id);
+  ShowFilterCount();
+}
+
+void TUdrzbaBrw::SetupFilterColumn() {
+  int column = -1;
+  for (int i = 0; i < static_cast<int>(FWizards.size()); ++i)
+    if (FWizards[i].DataType == wtSelect) column = i;
+  if (column < 0) return;
+  TjivBrowser* grid = Grid();
+  grid->TreeOptions().MiscOptions |= toCheckSupport;
+  grid->Header().SetMainColumn(column);
+  if (TcrTreeViewColumn* c = grid->Header().Column(column)) c->SetCheckBox(true);
+  for (PVirtualNode n = grid->GetFirst(); n; n = grid->GetNext(n)) n->CheckType = ctCheckBox;
+  grid->RefreshRecords();
+  ShowFilterCount();
+}
+
+void TUdrzbaBrw::showEvent(QShowEvent* Event) {
+  TBrowserDlg::showEvent(Event);
+  if (!Event->spontaneous() && FFilterMode) {
+    SetupFilterColumn();
+    UpdateActions();
+  }
+}
+
+void TUdrzbaBrw::NastavPlatnostVseBtnClick() {
+  if (!FDb) return;
+  const TCursor cursor = ScreenCursor();
+  SetScreenCursor(crHourGlass);
+  // Every area of the table, not only those the list's filter shows.
+  for (const TUdrzbaRec& r : FDb->Areas(false)) FSele.insert(r.Id);
+  SetScreenCursor(cursor);
+  Grid()->setFocus();
+  Grid()->RefreshRecords();
+  ShowFilterCount();
+}
+
+void TUdrzbaBrw::ZrusPlatnostVseBtnClick() {
+  FSele.clear();
+  Grid()->setFocus();
+  Grid()->RefreshRecords();
+  ShowFilterCount();
+}
+
+bool TUdrzbaBrw::RunNastaveniFiltruObjektu(std::string& Filtr) {
+  if (!Allowed(UdrzbaRightView)) {
+    Info(UdrzbaNoRightText);
+    return false;
+  }
+  TJivError error;
+  FDb = TUdrzbaFile::Open(BrwReadOptions(), error);
+  if (!FDb) {
+    MessageJivOpenError("databáze oblastí údržby", UdrzbaWorkDatabase(), UdrzbaWorkTable() + UdrzbaSuffix,
+                        JivErrorText(error));
+    return false;
+  }
+  // A filter that is not one of areas starts from none checked.
+  if (!Filtr.empty() && !UdrzbaFiltrIds(Filtr, FSele)) FSele.clear();
+  FFilterMode = true;
+  FDb->OpenFirm();
+  const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("Id");
+  TBrwRecBuf chosen(list);
+  TWizardFields w = Wizards();
+  w[10].Visible = wvShow;
+  if (!InternalSelect(list, w, "FUdrzba", "", "Filtr objektů oblastí údržby", chosen.Data.data())) return false;
+  Filtr = UdrzbaFiltrText(FSele);
+  return true;
+}
+
+bool TUdrzbaBrw::NastaveniFiltruObjektu(std::string& Filtr) {
+  TUdrzbaBrw dlg(MainForm());
+  return dlg.RunNastaveniFiltruObjektu(Filtr);
 }
 
 bool TUdrzbaBrw::Vyber(std::int32_t& Id, bool DleCfg) {

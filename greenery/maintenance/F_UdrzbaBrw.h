@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "dbaccess/tables/F_Browser.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
+
+class QLabel;
 
 namespace korvi {
 
@@ -26,11 +29,24 @@ public:
   // The working list of the work file's areas ("Seznam oblastí údržby"): shown, and added,
   // edited and deleted with the edit right and the file access to the maintenance databases.
   static void Execute();
+  // The display filter by areas: the areas of Filtr checked in the list, the checked ones written
+  // back as the filter when the list is confirmed (empty for none); false when cancelled.
+  static bool NastaveniFiltruObjektu(std::string& Filtr);
   // The columns of the list.
   static TWizardFields Wizards();
 
   bool RunVyber(std::int32_t& Id, bool DleCfg);
   void RunExecute();
+  bool RunNastaveniFiltruObjektu(std::string& Filtr);
+  // The areas checked in the filter list, all of the table's or none.
+  const std::set<std::int32_t>& Sele() const { return FSele; }
+  void NastavPlatnostVseBtnClick();
+  void ZrusPlatnostVseBtnClick();
+  // An area checked or unchecked as the user's check box does.
+  void ToggleArea(std::int32_t Id);
+  QAction* NastavPlatnostVseBtn() const { return FNastavVseBtn; }
+  QAction* ZrusPlatnostVseBtn() const { return FZrusVseBtn; }
+  QLabel* FilterCountPnl() const { return FCountPnl; }
   void ShowBtnClick();
   void InsertBtnClick();
   void EditBtnClick();
@@ -50,6 +66,7 @@ public:
 
 protected:
   void UpdateActions() override;
+  void showEvent(QShowEvent* Event) override;
   virtual bool Allowed(const std::string& Right);
   virtual void Info(const std::string& Text);
   virtual void Warning(const std::string& Text);
@@ -65,9 +82,17 @@ private:
   // Change while the area holds its lock for Purpose (the messages of the lock as the browser says them).
   void UnderLock(const TUdrzbaRec& Rec, const char* Purpose, const std::function<void()>& Change);
   void Reread(const TUdrzbaRec& Rec);
+  void ShowFilterCount();
+  void SetupFilterColumn();
 
   Ref<IUdrzbaFile> FDb;
   bool FEdit = false;
+  bool FFilterMode = false;
+  std::set<std::int32_t> FSele;
+  QAction* FNastavVseBtn = nullptr;
+  QAction* FZrusVseBtn = nullptr;
+  QAction* FCountAction = nullptr;
+  QLabel* FCountPnl = nullptr;
   QAction* FShowBtn = nullptr;
   QAction* FInsertBtn = nullptr;
   QAction* FEditBtn = nullptr;

@@ -301,6 +301,11 @@ bool TUdrzbaFile::GetObject(std::int32_t aId, std::uint16_t aLevel, const Ref<IM
   return true;
 }
 
+void TUdrzbaFile::BeforeClose() {
+  if (DBFirm) DBFirm->Close();
+  DBFirm = nullptr;
+}
+
 void TUdrzbaFile::OpenFirm() {
   if (DBFirm) return;
   TJivError error;

@@ -99,6 +99,8 @@ public:
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  // The firm register opened for the firms' names closes with the area table.
+  void BeforeClose() override;
 
 private:
   bool Modify(const TUdrzbaRec& Rec, bool Stamp, bool aUseArchiv, bool aUseMemoryBeginEnd, bool& Found);

@@ -181,6 +181,21 @@ Ref<IUdrzbaOpFile> TUdrzbaOpFile::Open(TjivTableOpenOptions OpenOptions, const T
                                TJivFullName::Make(Database, TableName, Password));
 }
 
+void TUdrzbaOpFile::CloseFirm() {
+  if (DBFirm) DBFirm->Close();
+  DBFirm = nullptr;
+}
+
+void TUdrzbaOpFile::CloseUdrzba() {
+  if (DBUdrzba) DBUdrzba->Close();
+  DBUdrzba = nullptr;
+}
+
+void TUdrzbaOpFile::BeforeClose() {
+  CloseFirm();
+  CloseUdrzba();
+}
+
 void TUdrzbaOpFile::OpenFirm() {
   if (DBFirm) return;
   TJivError error;

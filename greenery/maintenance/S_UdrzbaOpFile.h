@@ -76,10 +76,10 @@ public:
 
   void OpenFirm() override;
   std::string GetNameFirm(std::int32_t Firm) override;
-  void CloseFirm() override { DBFirm = nullptr; }
+  void CloseFirm() override;
   void OpenUdrzba() override;
   std::string GetNameUdrzba(std::int32_t Udrzba) override;
-  void CloseUdrzba() override { DBUdrzba = nullptr; }
+  void CloseUdrzba() override;
   bool ReadRec(std::int32_t aId, std::int32_t aOrder, TUdrzbaOpRec& aRec, bool WithBlobs) override;
   bool AddRec(const TUdrzbaOpRec& Rec) override;
   bool WriteRec(const TUdrzbaOpRec& Rec, bool aUseArchiv, bool aUseMemoryBeginEnd) override;
@@ -96,6 +96,8 @@ public:
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
   void AfterRestructure(Ref<IjivTable>& Table) override;
+  // The firm register and the area table opened for names close with the operation table.
+  void BeforeClose() override;
 
 private:
   bool Modify(const TUdrzbaOpRec& Rec, bool Stamp, bool aUseArchiv, bool aUseMemoryBeginEnd, bool& Found);

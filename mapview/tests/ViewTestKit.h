@@ -228,6 +228,7 @@ public:
   void SetZoomDestination(bool V) override { Destination = V; }
   int MemorySteps() override { return Steps; }
   bool MemoryPictures() override { return Pictures; }
+  TMapScaleRange ViewScaleRange() override { return Range; }
   void ViewActive() override {}
   TMapScaleRange Range{50, 100000};
   bool Destination = false;

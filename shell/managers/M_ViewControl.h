@@ -32,7 +32,7 @@ public:
   bool MemoryPictures() override { return FCfg.MemoryPictures; }
   bool IntelligentUnzoom() const { return FCfg.IntelligentUnzoom; }
   void SetIntelligentUnzoom(bool Value) { FCfg.IntelligentUnzoom = Value; }
-  TMapScaleRange ViewScaleRange() const { return FCfg.ViewScaleRange; }
+  TMapScaleRange ViewScaleRange() override { return FCfg.ViewScaleRange; }
   const TViewControlCfg& Cfg() const { return FCfg; }
 
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <set>
 
+#include "base/tests/BaseTestKit.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "economics/F_WCEPriceBrw.h"
 #include "economics/S_WCEFirmFile.h"
@@ -325,6 +326,40 @@ TEST_F(Tables, RestructuringAnOlderTableFillsTheYear) {
   ASSERT_TRUE(ops->ReadRec(1, 2, r, false));
   EXPECT_EQ(r.Year, 1999);
   ops->Close();
+}
+
+TEST_F(Tables, TheTablesOpenedForNamesCloseWithTheirOwner) {
+  TJivError error;
+  Ref<IWCEFirmFile> firms = TWCEFirmFile::Open(CreateOptions, error);
+  ASSERT_TRUE(firms) << JivErrorText(error);
+  TWCEFirmRec firm;
+  firm.Id = 3;
+  firm.Nazev = "Zahradnictví Lípa";
+  ASSERT_TRUE(firms->WriteRec(firm, false, true));
+  firms->Close();
+  ASSERT_TRUE(Areas->AddRec(Area(1, "Park", 3)));
+  Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(CreateOptions, error);
+  ASSERT_TRUE(prices) << JivErrorText(error);
+  testkit::LogCapture log;
+  // The names read through the helpers each owner opened, then every owner closed and let go.
+  Areas->OpenFirm();
+  EXPECT_EQ(Areas->GetNameFirm(3), "Zahradnictví Lípa");
+  Ops->OpenFirm();
+  Ops->OpenUdrzba();
+  EXPECT_EQ(Ops->GetNameFirm(3), "Zahradnictví Lípa");
+  EXPECT_EQ(Ops->GetNameUdrzba(1), "Park");
+  prices->OpenFirm();
+  EXPECT_EQ(prices->GetNameFirm(3), "Zahradnictví Lípa");
+  // The operations' helpers closed on their own, then opened again for the table's close.
+  Ops->CloseFirm();
+  Ops->CloseUdrzba();
+  Ops->OpenFirm();
+  Ops->OpenUdrzba();
+  for (Ref<IjivFile> f : {Ref<IjivFile>(Areas), Ref<IjivFile>(Ops), Ref<IjivFile>(prices)}) f->Close();
+  Areas = nullptr;
+  Ops = nullptr;
+  prices = nullptr;
+  EXPECT_FALSE(log.Has("Uvolnění neuzavřené tabulky")) << log.Text();
 }
 
 TEST_F(Tables, FirmsAndPricesKeepTheirRecordsAndKeys) {

@@ -191,11 +191,12 @@ click_at $((X + 719)) $((Y + 501))
 wait_gone '^Nastavení uživatele$'
 sleep 1
 
-# "Fotky" > "Nová": the script runs and writes its photo; the count is announced.
-click_at 1402 65
+# "Fotky" > "Nová": the script runs and writes its photo; the count is announced. ("Fotky" stands
+# right of the maintenance toolbar's filter button.)
+click_at 1356 65
 sleep 0.8
 step photos-menu
-click_at 1422 87
+click_at 1376 87
 wait_window 'oznámení$' 60
 step photo-announced
 keys_to "$win" Return

@@ -13,7 +13,11 @@
 # dialog (the chart turns green), and the schedule's import from the pair makes it planned again
 # (red). The areas go into another graphic file there (its tables checked) and come back, their
 # collision answered with "Přečíslovat" in the collision window the run asks: the list of areas
-# then shows the incoming area under number 2 beside area 1, and the area is deleted there. After
+# then shows the incoming area under number 2 beside area 1. On the map a surface is drawn by clicks
+# with area 1 active; the toolbar's "Vyhledat objekty údržby" finds and selects it as area 1's;
+# with area 2 made active its "Nastavení  oblasti údržby" moves the selected surface into area 2
+# (area 1's objects then not found, area 2's found); the display filter of area 1 is set in its
+# list and cleared (the toolbar's button shows it). The area 2 is then deleted in the list. After
 # each run the main window's title is as before the runs. Dialogs are clicked from where their
 # windows stand. Each step's screenshot is kept.
 #
@@ -288,22 +292,25 @@ wait_gone '^Seznam oblastí údržby' 10
 # Level 210 active: the maintenance toolbar's choice of the active area is offered.
 click_at 191 133
 sleep 1
-click_at 1238 65
+# The toolbar's buttons stand right of its label, whose text sets where: "Výběr aktivní oblasti
+# údržby" beside "Oblast údržby není zadána".
+click_at 1202 65
 wait_window '^Volba oblasti údržby' 30
 sleep 1
 step area-choice
-before=$(convert "$last_shot" -crop 160x18+975+56 +repage txt:- 2>/dev/null | md5sum)
+before=$(convert "$last_shot" -crop 160x18+1018+56 +repage txt:- 2>/dev/null | md5sum)
 keys_to "$win" Return
 wait_gone '^Volba oblasti údržby' 10
 sleep 1
 step area-active
 # The toolbar's label names the active area now (" 1 - Park u řeky" in place of "Oblast údržby
 # není zadána"), in dark letters.
-after=$(convert "$last_shot" -crop 160x18+975+56 +repage txt:- 2>/dev/null | md5sum)
+after=$(convert "$last_shot" -crop 160x18+1018+56 +repage txt:- 2>/dev/null | md5sum)
 [ "$before" != "$after" ] || fail "the toolbar's label did not change with the active area"
-dark=$(convert "$last_shot" -crop 130x18+975+56 +repage txt:- 2>/dev/null |
+dark=$(convert "$last_shot" -crop 80x18+1018+56 +repage txt:- 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$dark" -ge 60 ] || fail "the toolbar's label is not shown enabled ($dark dark pixels)"
+
 
 # "Nástroje" > "Oblasti údržby": the submenu's items by keys (the schedule's export first, its
 # import, then past the separator the areas' export and import).
@@ -341,14 +348,18 @@ expect_tables() {
 exchange="$root/vymena"
 mkdir -p "$exchange"
 # "Seznamy" > "Oblasti údržby" > "Správa oblastí údržby ...": the list of areas, its first row
-# focused.
+# focused. (The lists of the greenery's records above it are shown or not by the state of the
+# work, so the submenu is reached by keys.)
 open_area_list() {
   keys_to "$main" Escape
   click_at 394 31
   sleep 1
-  click_at 434 278
+  step "$1-menu"
+  # "Oblasti údržby" is the last item but one however many lists stand above it (Up from the
+  # top wraps), and "Správa oblastí údržby ..." the first of its submenu.
+  xdotool key --delay 150 Up Up Right
   sleep 1
-  click_at 625 278
+  xdotool key Return
   wait_window '^Seznam oblastí údržby' 30
   list=$win
   sleep 1
@@ -523,6 +534,120 @@ step import-log
 keys_to "$win" Escape
 wait_gone '^Import oblastí údržby$' 30
 expect_main_title "the areas' import"
+
+# The areas' surfaces on the map, area 1 active on the toolbar: a surface drawn by clicks
+# ("Tvorba objektu", its four corners, Enter) is area 1's: "Vyhledat objekty údržby" with area 1
+# chosen finds it, selects it and shows it (the selection's pink over the whole view). With area 2
+# made active, "Nastavení  oblasti údržby" moves the selected surface into area 2: area 1 then has
+# no objects ("Nenalezen žádný objekt!") and area 2 has it.
+# The toolbar's buttons beside the label " 1 - Park u řeky" (" 2 - Park u řeky" as wide).
+tb_find=994
+tb_select=1133
+tb_apply=1166
+# The selection's pink in the middle of the map window of the last screenshot.
+selected_pixels() {
+  convert "$last_shot" -crop 300x200+550+400 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 220 && $4 > 150 && $4 < 200 && $5 > 150 && $5 < 200) n++ } END { print n + 0 }'
+}
+# "Vyhledat objekty údržby" with the area the arrow keys reach in the choice (Down pressed the
+# given times from its first row).
+find_area() {
+  click_at "$tb_find" 65
+  wait_window '^Volba oblasti údržby' 30
+  sleep 0.5
+  for _ in $(seq "$1"); do xdotool key --delay 150 Down; done
+  keys_to "$win" Return
+  wait_gone '^Volba oblasti údržby' 10
+  sleep 2
+}
+keys_to "$main" Escape
+sleep 0.5
+# "Tvorba objektu" of the object tools: level 210 creates areas.
+click_at 66 99
+sleep 1
+step surface-creation
+for corner in "500 400" "850 400" "850 700" "500 700"; do
+  read -r x y <<<"$corner"
+  click_at "$x" "$y"
+  sleep 0.4
+done
+step surface-corners
+xdotool key Return
+sleep 2
+step surface-drawn
+[ "$(selected_pixels)" -lt 100 ] || fail "the map is pink before any surface is selected"
+find_area 0
+step surface-found
+found=$(selected_pixels)
+[ "$found" -ge 30000 ] || fail "area 1's surface is not found and selected ($found pink pixels)"
+# Area 2 active: the second row of the choice.
+click_at "$tb_select" 65
+wait_window '^Volba oblasti údržby' 30
+sleep 0.5
+xdotool key --delay 150 Down
+keys_to "$win" Return
+wait_gone '^Volba oblasti údržby' 10
+sleep 1
+step area-2-active
+# The selected surface into area 2: the question answered, the selection emptied.
+click_at "$tb_apply" 65
+wait_window 'Potvrzení$' 10
+sleep 0.5
+step assign-question
+keys_to "$win" Return
+sleep 2
+step surface-assigned
+[ "$(selected_pixels)" -lt 100 ] || fail "the selection stays after the assignment"
+# Area 1 has nothing now.
+click_at "$tb_find" 65
+wait_window '^Volba oblasti údržby' 30
+sleep 0.5
+keys_to "$win" Return
+wait_gone '^Volba oblasti údržby' 10
+wait_window 'varování$' 10
+sleep 0.5
+step area-1-empty
+keys_to "$win" Return
+sleep 1
+find_area 1
+step surface-in-area-2
+found=$(selected_pixels)
+[ "$found" -ge 30000 ] || fail "the surface is not found in area 2 ($found pink pixels)"
+# The display filter of area 1 set in its list ("Filtr objektů oblastí údržby", area 1's check
+# box, "OK"): the toolbar's filter button shows checked; the list cancelled clears the filter and
+# the button shows as before.
+click_at 150 500
+sleep 1.5
+step selection-emptied
+tb_filter=1197
+filter_button() { convert "$last_shot" -crop 26x26+$((tb_filter - 13))+52 +repage txt:- 2>/dev/null | md5sum; }
+unfiltered=$(filter_button)
+click_at "$tb_filter" 65
+wait_window '^Filtr objektů oblastí údržby' 30
+flt=$win
+sleep 1
+xdotool getwindowgeometry "$flt"
+step filter-list
+# Area 1's check box in the first row, then "OK".
+click_rel "$flt" 9 41
+sleep 0.5
+step filter-area-1
+click_rel "$flt" 512 421
+wait_gone '^Filtr objektů oblastí údržby' 10
+sleep 2
+step filter-set
+[ "$(filter_button)" != "$unfiltered" ] || fail "the toolbar's filter button does not show the filter set"
+click_at "$tb_filter" 65
+wait_window '^Filtr objektů oblastí údržby' 30
+sleep 1
+keys_to "$win" Escape
+wait_gone '^Filtr objektů oblastí údržby' 10
+xdotool mousemove 150 500
+sleep 2
+step filter-cleared
+[ "$(filter_button)" = "$unfiltered" ] || fail "the toolbar's filter button still shows a filter after the list was cancelled"
+keys_to "$main" Escape
+sleep 1
 
 # The list shows the second area under the first now.
 open_area_list area-list-after
