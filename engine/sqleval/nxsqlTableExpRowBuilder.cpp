@@ -99,7 +99,7 @@ TnxSqlRowBuilder::TnxSqlRowBuilder(TnxSqlNode* aOwner, TnxSqlCondExp* aCondition
 TnxSqlRowBuilder::~TnxSqlRowBuilder() = default;
 
 void TnxSqlRowBuilder::Log(const std::string& S) {
-  if (FOwner && FOwner->GetLogging()) FOwner->LogNormal(S);
+  if (GetLogging()) FOwner->LogNormal(S);
 }
 
 void TnxSqlRowBuilder::Visited() {
@@ -108,8 +108,7 @@ void TnxSqlRowBuilder::Visited() {
   if ((RecordsVisited & 1023) == 0) nxCheckThreadTimeout();
 }
 
-void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
-                            bool aAllAtLast) {
+void TnxSqlRowBuilder::PlaceFilters(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder, bool aAllAtLast) {
   std::size_t n = FSources.size();
   FAllAtLast = aAllAtLast;
   FLevels.clear();
@@ -145,8 +144,17 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
       FLevels[n - 1].WholeCondition = true;
     }
   }
+}
+
+void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
+                            bool aAllAtLast) {
+  const std::size_t n = FSources.size();
+  PlaceFilters(Context, aOrder, aAllAtLast);
   LevelAccess.clear();
   FLevelRows.clear();
+  // The order's trials estimated its first levels as this plan chooses them.
+  if (aOrder == FOrderedFor) FLevelRows = FOrderedRows;
+  FOrderedFor.clear();
   for (std::size_t i = 0; i < n; ++i) {
     ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
@@ -784,16 +792,78 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     if (std::count(r.begin(), r.end(), true) == 1) own[static_cast<std::size_t>(std::find(r.begin(), r.end(), true) - r.begin())] = true;
   for (const auto& sf : FSourceFilters) own[static_cast<std::size_t>(sf.first)] = true;
   auto size = [&](std::size_t s) { return FSources[s]->GetRecordCount(); };
-  std::size_t first = n;
+  // The rows a source gives per row of the levels placed before it (aPlaced), estimated from the
+  // access it would have there and its own filters (LevelRowsEstimate); ties go to the smaller
+  // table. The switch "$SQL$NO_ESTIMATED_ORDER" weighs the tables' record counts alone.
+  const bool byCounts = nxSqlContextSwitch(Context, "$SQL$NO_ESTIMATED_ORDER");
+  struct TWeight {
+    std::uint64_t Rows, Records;
+    bool operator<(const TWeight& o) const { return Rows != o.Rows ? Rows < o.Rows : Records < o.Records; }
+  };
+  // The levels placed so far as their trials chose them, with their estimates: the trials of the
+  // next level take them as they are instead of choosing their access again.
+  std::vector<TLevel> kept;
+  std::vector<std::uint64_t> keptRows;
+  // A step's candidates in turn; the best so far and its trial's level.
+  struct TBest {
+    explicit TBest(std::size_t aNone) : Source(aNone) {}
+    std::size_t Source;
+    TWeight Weight{};
+    bool Tried = false;
+    TLevel Level;
+    std::uint64_t Rows = 0;
+  };
+  auto consider = [&](const std::vector<std::int32_t>& aPlaced, std::size_t s, bool aWeigh, TBest& aBest) {
+    TWeight w{0, size(s)};
+    std::uint64_t rows = 0;
+    // The kept levels are the order's first ones whenever a step weighs (keep below); were they
+    // not, the record counts would weigh.
+    const bool estimate = aWeigh && !byCounts && kept.size() == aPlaced.size();
+    if (estimate) {
+      std::vector<std::int32_t> order = aPlaced;
+      order.push_back(static_cast<std::int32_t>(s));
+      for (std::size_t o = 0; o < n; ++o)
+        if (std::find(order.begin(), order.end(), static_cast<std::int32_t>(o)) == order.end())
+          order.push_back(static_cast<std::int32_t>(o));
+      rows = TrialLevelRows(Context, order, kept, keptRows);
+      w.Rows = rows;
+    } else if (aWeigh) {
+      w.Rows = size(s);
+    }
+    if (aBest.Source != n && !(w < aBest.Weight)) return;
+    aBest.Source = s;
+    aBest.Weight = w;
+    aBest.Tried = estimate;
+    aBest.Rows = rows;
+    if (aBest.Tried) aBest.Level = FLevels[aPlaced.size()];
+  };
+  // The winner joins the kept levels, its trial made where none was and a later step may weigh
+  // (so that the kept levels stay the first levels of the order).
+  auto keep = [&](const std::vector<std::int32_t>& aPlaced, TBest& aBest) {
+    if (byCounts || kept.size() != aPlaced.size() || aPlaced.size() + 1 >= n) return;
+    if (!aBest.Tried) {
+      if (aPlaced.size() + 2 >= n) return;
+      TBest alone(n);
+      consider(aPlaced, aBest.Source, true, alone);
+      aBest = std::move(alone);
+    }
+    kept.push_back(std::move(aBest.Level));
+    keptRows.push_back(aBest.Rows);
+  };
+  std::size_t owned = 0;
+  for (std::size_t s = 0; s < n; ++s) owned += own[s] ? 1 : 0;
+  TBest best(n);
   for (std::size_t s = 0; s < n; ++s)
-    if (own[s] && (first == n || size(s) < size(first))) first = s;
+    if (own[s]) consider({}, s, owned > 1, best);
   // Without a source filtered by itself the order stays as written.
-  if (first == n) return;
+  if (best.Source == n) return;
+  const std::size_t first = best.Source;
   std::vector<std::int32_t> order{static_cast<std::int32_t>(first)};
+  keep({}, best);
   std::vector<bool> placed(n, false);
   placed[first] = true;
   while (order.size() < n) {
-    std::size_t next = n;
+    std::vector<std::size_t> candidates;
     for (std::size_t s = 0; s < n; ++s) {
       if (placed[s]) continue;
       bool tied = false;
@@ -807,16 +877,43 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
           }
         tied = tied || (others && allPlaced);
       }
-      if (tied && (next == n || size(s) < size(next))) next = s;
+      if (tied) candidates.push_back(s);
     }
+    // One candidate needs no estimate.
+    TBest step(n);
+    for (std::size_t s : candidates) consider(order, s, candidates.size() > 1, step);
     // Nothing ties the rest to the levels so far: they follow in the written order.
-    if (next == n)
-      for (std::size_t s = 0; s < n && next == n; ++s)
-        if (!placed[s]) next = s;
+    if (step.Source == n)
+      for (std::size_t s = 0; s < n && step.Source == n; ++s)
+        if (!placed[s]) step.Source = s;
+    const std::size_t next = step.Source;
+    keep(order, step);
     placed[next] = true;
     order.push_back(static_cast<std::int32_t>(next));
   }
   aOrder = order;
+  // The trials' levels are made again by the plan, their estimates kept for it.
+  FLevels.clear();
+  FLevelRows.clear();
+  FOrderedFor = order;
+  FOrderedRows = std::move(keptRows);
+}
+
+std::uint64_t TnxSqlRowBuilder::TrialLevelRows(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder,
+                                               const std::vector<TLevel>& aKept, const std::vector<std::uint64_t>& aKeptRows) {
+  struct TQuiet {
+    bool& Flag;
+    explicit TQuiet(bool& f) : Flag(f) { Flag = true; }
+    ~TQuiet() { Flag = false; }
+  } quiet(FTrialPlan);
+  PlaceFilters(Context, aOrder, false);
+  // The kept levels were placed with the same filters: a filter goes to the last level it reads,
+  // which the levels after them do not change.
+  const std::size_t level = aKept.size();
+  for (std::size_t i = 0; i < level; ++i) FLevels[i] = aKept[i];
+  FLevelRows = aKeptRows;
+  ChooseAccess(Context, level, true);
+  return LevelRowsEstimate(Context, level);
 }
 
 std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel) {
@@ -860,6 +957,26 @@ std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::s
     keyFields.push_back(L.KeyField);
     const std::int64_t n = CountConstantRange(Context, L);
     if (n >= 0) rows = static_cast<std::uint64_t>(n);
+  } else if (L.Access == laIndexList && !L.ListQuery && !L.ListValues.empty()) {
+    // A list of constants: the entries of each value's key range, counted (a value counted twice
+    // only makes the estimate larger).
+    keyFields.push_back(L.KeyField);
+    TLevel value;
+    value.Table = L.Table;
+    value.Access = laIndexRange;
+    value.IndexName = L.IndexName;
+    std::uint64_t sum = 0;
+    bool counted = true;
+    for (TnxSqlExprNode* e : L.ListValues) {
+      value.KeyParts.assign(1, {L.KeyField, e});
+      const std::int64_t n = CountConstantRange(Context, value);
+      if (n < 0) {
+        counted = false;
+        break;
+      }
+      sum += static_cast<std::uint64_t>(n);
+    }
+    if (counted) rows = std::min(sum, records);
   } else if (L.Access == laHash || L.Access == laSorted || L.Access == laMerge) {
     std::uint64_t distinct = 1;
     if (L.Access == laHash) {
@@ -2501,6 +2618,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   // few rows look their partners up), and each next level is a source that a factor ties to the
   // levels before it, the smallest first: a source read before its partners are known would be
   // read whole for every row of the levels before it.
+  FOrderedFor.clear();
   if (Mode == jmNone && FSources.size() >= 3 && !FStream && UseIndex && FCondition && FCondition->CondTermCount() == 1)
     OrderBySize(Context, order);
   if (GetLogging()) {
@@ -3054,6 +3172,6 @@ void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseInde
   Finish();
 }
 
-bool TnxSqlRowBuilder::GetLogging() { return FOwner && FOwner->GetLogging(); }
+bool TnxSqlRowBuilder::GetLogging() { return !FTrialPlan && FOwner && FOwner->GetLogging(); }
 
 }  // namespace korvi

@@ -447,6 +447,19 @@ private:
   bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
   class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The levels of the order with their tables and each filter at the last level it reads (all at
+  // the last for an outer join's condition); no access is chosen.
+  void PlaceFilters(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The rows the level after aKept (the first levels of the order as their trials chose them, with
+  // their estimates) would give per row of those levels, its access chosen as the plan would
+  // (nothing logged); leaves trial levels behind.
+  std::uint64_t TrialLevelRows(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder,
+                               const std::vector<TLevel>& aKept, const std::vector<std::uint64_t>& aKeptRows);
+  // A trial of OrderBySize is choosing access paths: they are not logged.
+  bool FTrialPlan = false;
+  // The order OrderBySize chose and the estimates of its first levels, for the plan that follows.
+  std::vector<std::int32_t> FOrderedFor;
+  std::vector<std::uint64_t> FOrderedRows;
   // The plan's condition is an outer join's: its filters may not narrow the outer levels.
   bool FAllAtLast = false;
   // True when automatic join indices were added (the plan is to be made again).
@@ -473,8 +486,9 @@ private:
   std::uint64_t LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
   // The rows of the levels before aLevel together: the product of their estimates (FLevelRows).
   std::uint64_t OuterRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
-  // The order of three or more inner sources: the smallest one its own filters narrow first, then
-  // each source the condition ties to those before it, the smallest first.
+  // The order of three or more inner sources: of those its own filters narrow, the one with the
+  // fewest estimated rows first, then each source the condition ties to those before it, the one
+  // that gives the fewest rows per row before it first.
   void OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder);
   // Of the equality range the level has chosen and a range of its comparisons, the one whose
   // index holds fewer entries (both counted where their bounds are constants).

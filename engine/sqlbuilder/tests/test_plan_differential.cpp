@@ -30,8 +30,14 @@ protected:
     NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
     NoHash->DefineLocals({});
     NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+    // The order of three or more sources by the tables' record counts, as it was chosen before
+    // the levels' estimates.
+    ByCounts = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    ByCounts->DefineLocals({{"$SQL$NO_ESTIMATED_ORDER", &ByCountsDef}});
+    ByCounts->SetValue("$SQL$NO_ESTIMATED_ORDER", TVariant(1), nullptr);
   }
   void TearDown() override {
+    ByCounts.reset();
     NoHash.reset();
     TnxAbstractServerObject::Free(Stmt);
     QueryFixture::TearDown();
@@ -234,6 +240,15 @@ protected:
                       "d.district_id AND d.name = 'obvod " + num(kDistricts) + "'";
       case 20: return "SELECT COUNT(*) FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
                       "d.district_id AND d.district_id < " + num(kDistricts) + " AND o.op_code = " + num(40);
+      // Three sources, a filter on the largest narrower than the smallest's: the estimate of the
+      // filtered rows drives, not the record counts.
+      case 21: {
+        const std::string lo = num(1000);
+        return "SELECT t.id, o.op_id, d.name FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+               "d.district_id AND d.name " + std::string(pick(2) ? "<> 'x'" : "LIKE 'obvod%'") + " AND t.tree_id " +
+               (pick(2) ? "BETWEEN " + lo + " AND " + lo + " + " + num(15) : std::string(ops[pick(2)]) + " " + num(30)) +
+               (pick(2) ? " AND o.op_code > " + num(40) : std::string());
+      }
       // Sub-queries correlated with the query two levels up, alone and beside the query between.
       case 22: return "SELECT t.id FROM {T} t WHERE t.id < 20 AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE "
                       "o.op_id < 100 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.tree_id = t.tree_id AND o2.op_id < " + num(kOps) + "))";
@@ -252,6 +267,8 @@ protected:
   TnxSqlEngine Engine;
   TnxSqlStatement* Stmt = nullptr;
   std::unique_ptr<TnxSqlContext> NoHash;
+  TnxSqlParmDefInternal ByCountsDef;
+  std::unique_ptr<TnxSqlContext> ByCounts;
   TSqlite Lite;
 };
 
@@ -275,7 +292,7 @@ TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
       struct TPlan {
         const char* Suffix;
         TnxSqlContext* Ctx;
-      } plans[] = {{"_ix", Context.get()}, {"", Context.get()}, {"_ix", NoHash.get()}};
+      } plans[] = {{"_ix", Context.get()}, {"", Context.get()}, {"_ix", NoHash.get()}, {"_ix", ByCounts.get()}};
       for (const TPlan& plan : plans) {
         const std::string text = Tables(shape, plan.Suffix);
         TRun got;
@@ -518,6 +535,26 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     std::sort(want.begin(), want.end());
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
+  }
+  // Of three sources, the one whose own filter keeps the fewest rows by the estimate drives, not
+  // the smallest table: the trees of one key or of a list of keys look up their districts and
+  // operations, where the districts filtered by their names would read the trees of every
+  // district. The order by record counts gives the same rows, reading far more.
+  for (const char* filter : {"t.tree_id = 2", "t.tree_id IN (1, 2)"}) {
+    const std::string text = std::string("SELECT t.id, o.op_id, d.name FROM {O} o, {T} t, {D} d WHERE o.tree_id = "
+                                         "t.tree_id AND t.district_id = d.district_id AND d.name LIKE 'obvod%' AND ") +
+                             filter;
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun estimated = RunOurs(Tables(text, "_ix"), Context.get());
+    const TRun counted = RunOurs(Tables(text, "_ix"), ByCounts.get());
+    EXPECT_EQ(estimated.Rows, want);
+    EXPECT_EQ(counted.Rows, want);
+    EXPECT_EQ(estimated.Plan.rfind("trees_ix t: index ix_trees_tree ", 0), 0u) << estimated.Plan;
+    EXPECT_EQ(counted.Plan.rfind("districts_ix d:", 0), 0u) << counted.Plan;
+    EXPECT_LT(estimated.Read * 10, counted.Read) << estimated.Plan << counted.Plan;
   }
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
