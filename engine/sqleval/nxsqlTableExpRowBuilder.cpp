@@ -707,6 +707,8 @@ bool BytePrefixBounds(const std::string& aPrefix, std::string& aLow, std::string
 // filters, so the rows are those of a scan.
 void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
   auto known = [&](TnxSqlExprNode* e) {
     for (std::size_t j = aLevel; j < FLevels.size(); ++j)
       if (e->DependsOn(Context, FLevels[j].Table)) return false;
@@ -715,6 +717,9 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   TnxSqlFieldProxy* column = nullptr;
   TnxSqlExprNode* low = nullptr;
   TnxSqlExprNode* high = nullptr;
+  TnxSqlCondFactor* lowFactor = nullptr;
+  TnxSqlCondFactor* highFactor = nullptr;
+  TnxSqlIndexSegmentInfo segment;
   std::string index;
   for (TnxSqlCondFactor* f : L.Filters) {
     TnxSqlFieldProxy* field = nullptr;
@@ -749,14 +754,21 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
       for (const std::string& r : refs) {
         if (AscendingIndexSegments(L.Table, r, segments) && (!text || IntervalTextIndex(field, segments[0]))) {
           index = r;
+          segment = segments[0];
           break;
         }
       }
       if (index.empty()) continue;
       column = field;
     }
-    if (lo && !low) low = lo;
-    if (hi && !high) high = hi;
+    if (lo && !low) {
+      low = lo;
+      lowFactor = f;
+    }
+    if (hi && !high) {
+      high = hi;
+      highFactor = f;
+    }
   }
   if (!column) {
     ChoosePrefixRange(Context, aLevel);
@@ -772,7 +784,61 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
+  ExactRangeFactors(Context, L, segment, lowFactor, highFactor);
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
+}
+
+void TnxSqlRowBuilder::ExactRangeFactors(TnxSqlContext* Context, TLevel& L, const TnxSqlIndexSegmentInfo& aSegment,
+                                         TnxSqlCondFactor* aLowFactor, TnxSqlCondFactor* aHighFactor) {
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
+  const TnxFieldType t = L.KeyField->GetType();
+  const bool text = IntervalTextType(t);
+  // Integers, whose keys hold their values, and texts of a byte-ordered key; the Nulls first in
+  // the index, so that a lower bound leaves them out. Dates are widened (IntervalBoundOf).
+  // The switch "$SQL$NO_EXACT_RANGES" tests every comparison again, as the range reads inclusive.
+  if (Context->fIteratorData || !(IntervalColumnType(t) || text) || aSegment.NullBehaviour != nbTop ||
+      nxSqlContextSwitch(Context, "$SQL$NO_EXACT_RANGES"))
+    return;
+  const std::int32_t size = text ? L.KeyField->GetSize() : 0;
+  // The comparison "column op constant" (either way round, not negated) that set the bound, and
+  // its operator.
+  auto comparison = [&](TnxSqlCondFactor* f, TnxSqlExprNode* aBound, bool aLow, TnxSqlRelOp& aOp) {
+    auto* cp = f ? dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary()) : nullptr;
+    if (!cp || f->FUnaryNot || cp->UsesNativeComparer() || !aBound || aBound->HasStaticValue(Context) != hsvYes) return false;
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!f->IsRelationTo(Context, L.Table, field, aOp, arg, isNullTest) || isNullTest || field != L.KeyField ||
+        arg != aBound)
+      return false;
+    TnxSqlFieldProxy* bare = nullptr;
+    TnxSqlSimpleExpression* columnSide = arg == cp->SimpleExp2() ? cp->SimpleExp1() : cp->SimpleExp2();
+    if (!columnSide || !columnSide->IsField(Context, bare) || bare != field) return false;
+    TVariant bound;
+    const TVariant v = aBound->GetValue(Context);
+    if (!IntervalBoundOf(t, v, aLow, bound, size)) return false;
+    // A key may be cut of its trailing blanks: only a bound without one stands exactly between
+    // the texts below it and those at or above it (a lower bound never ends with one).
+    if (text && (!nxSqlIsTextType(aBound->GetType(Context)) || (!v.AsString().empty() && v.AsString().back() == ' ')))
+      return false;
+    return true;
+  };
+  TnxSqlRelOp op = roNone;
+  // ">=" is the range's inclusive lower bound; ">" an exclusive one, for integers: a text key cut
+  // of its blanks equals the bound while its text is above it.
+  if (L.LowArg && comparison(aLowFactor, L.LowArg, true, op) && (op == roGE || (op == roG && !text))) {
+    L.RangeFactors.push_back(aLowFactor);
+    L.LowExclusive = op == roG;
+  }
+  // "<" is an exclusive upper bound, "<=" an inclusive one for integers (a text at the bound with
+  // blanks after it is above it, its key at it). Without a lower bound the range would begin
+  // with the Nulls, which no comparison lets through.
+  if (L.LowArg && L.HighArg && aHighFactor != aLowFactor && comparison(aHighFactor, L.HighArg, false, op) &&
+      (op == roL || (op == roLE && !text))) {
+    L.RangeFactors.push_back(aHighFactor);
+    L.HighExclusive = op == roL;
+  }
 }
 
 void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder) {
@@ -1047,8 +1113,9 @@ std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel
   std::int64_t n = -1;
   try {
     L.Table->SetIndex(L.IndexName);
-    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
-                      true, 0);
+    const bool interval = L.Access == laIndexInterval;
+    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()),
+                      !(interval && L.LowExclusive), !(interval && L.HighExclusive), 0);
     n = L.Table->CountRangeKeys();
     L.Table->ClearRange();
   } catch (const Exception&) {
@@ -1146,6 +1213,8 @@ void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t a
   L.IndexName = keyIndex;
   L.KeyField = keyField;
   L.KeyArg = keyArg;
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
   L.KeyParts = std::move(keyParts);
   L.KeyPartInts = std::move(keyPartInts);
   L.KeyFactors = std::move(keyFactors);
@@ -1849,6 +1918,9 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     if (keyed && std::find(L.BuildFilters.begin(), L.BuildFilters.end(), f) != L.BuildFilters.end()) continue;
     if (L.Access == laIndexRange && std::find(L.KeyFactors.begin(), L.KeyFactors.end(), f) != L.KeyFactors.end())
       continue;
+    // Every row of the interval passes these as the range reads it.
+    if (L.Access == laIndexInterval && std::find(L.RangeFactors.begin(), L.RangeFactors.end(), f) != L.RangeFactors.end())
+      continue;
     TLevel::TCheck c;
     c.Factor = f;
     TnxSqlFieldProxy* field = nullptr;
@@ -2537,8 +2609,8 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
       if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound, size)) low.push_back(bound);
       if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound, size)) high.push_back(bound);
-      L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
-                        true, 0);
+      L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()),
+                        !L.LowExclusive, !L.HighExclusive, 0);
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
         go = onRow();

@@ -363,6 +363,11 @@ private:
     TnxSqlExprNode* BuildHigh = nullptr;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
+    // laIndexInterval: a bound left out of the range (the comparison that set it is < or >), and
+    // the comparisons whose answer the range gives exactly for every row it reads (constant
+    // bounds, ChooseInterval): they are not tested again.
+    bool LowExclusive = false, HighExclusive = false;
+    std::vector<TnxSqlCondFactor*> RangeFactors;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
     bool TextRange = false;
     std::string TextLow, TextHigh;
@@ -475,6 +480,10 @@ private:
   void LogVerbose(const std::string& S);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
+  // The comparisons of the level's chosen interval (those that set its bounds) whose answer the
+  // range gives exactly, into RangeFactors, with the bounds they leave out of the range.
+  void ExactRangeFactors(TnxSqlContext* Context, TLevel& L, const TnxSqlIndexSegmentInfo& aSegment,
+                         TnxSqlCondFactor* aLowFactor, TnxSqlCondFactor* aHighFactor);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
   // The index entries a level's range holds where its bounds are constants, counted by the index

@@ -570,6 +570,76 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
   }
 }
 
+// The comparisons that set an interval's constant bounds and that its range answers exactly are
+// not tested again: every pair of bounds, either way round, over texts that end with blanks, are
+// empty, Null, beyond ASCII or equal to a bound, and over integers with Nulls, gives SQLite's rows
+// through the index, with every comparison tested again (the plan before) and without the index.
+TEST_F(PlanDifferential, AnIntervalsExactBoundsGiveTheComparisonsRows) {
+  static const char* const texts[] = {"", " ", "a", "a ", "a  ", "a b", "a!", "ab", "ab ", "b", "b ", "ba", "á", "Č", "na",
+                                      "na ", "nac", "nad", "nad ", "nad x", "nae", "~", "z"};
+  std::vector<std::vector<TVariant>> rows;
+  std::string lite;
+  for (int i = 0; i < 200; ++i) {
+    const bool nullText = i % 17 == 5, nullInt = i % 13 == 3;
+    const std::string t = texts[(i * 7) % 23];
+    rows.push_back({i, nullText ? TVariant::Null() : TVariant(t), nullInt ? TVariant::Null() : TVariant(i % 16 - 3)});
+    lite += "INSERT INTO bounds VALUES (" + std::to_string(i) + ", " + (nullText ? std::string("NULL") : "'" + t + "'") + ", " +
+            (nullInt ? std::string("NULL") : std::to_string(i % 16 - 3)) + ");";
+  }
+  for (const std::string sfx : {"", "_ix"}) {
+    ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE bounds" + sfx + " (id INTEGER, txt VARCHAR(12), v INTEGER)"), "");
+    Fill("bounds" + sfx, rows);
+  }
+  ASSERT_EQ(StatementExec(Stmt, "CREATE INDEX ix_bounds_txt ON bounds_ix (txt); CREATE INDEX ix_bounds_v ON bounds_ix (v)"), "");
+  Lite.Exec("CREATE TABLE bounds (id INTEGER, txt TEXT, v INTEGER)");
+  Lite.Exec("BEGIN;" + lite + "COMMIT;");
+  TnxSqlParmDefInternal switchDef;
+  TnxSqlContext inclusive(Proxy, 45000.5, nullptr);
+  inclusive.DefineLocals({{"$SQL$NO_EXACT_RANGES", &switchDef}});
+  inclusive.SetValue("$SQL$NO_EXACT_RANGES", TVariant(1), nullptr);
+  std::vector<std::string> conditions;
+  static const char* const textBounds[] = {"''", "'a'", "'a '", "'ab'", "'b'", "'na'", "'nad'", "'nad x'", "'a b'", "'~'"};
+  static const char* const intBounds[] = {"-4", "-3", "0", "5", "12", "13"};
+  for (const char* lo : textBounds)
+    for (const char* hi : textBounds) {
+      for (const char* lop : {">=", ">"})
+        for (const char* hop : {"<", "<="}) conditions.push_back(std::string("txt ") + lop + " " + lo + " AND txt " + hop + " " + hi);
+      conditions.push_back(std::string(lo) + " <= txt AND " + hi + " > txt");
+    }
+  for (const char* b : textBounds)
+    for (const char* op : {"<", "<=", ">", ">="}) conditions.push_back(std::string("txt ") + op + " " + b);
+  for (const char* lo : intBounds)
+    for (const char* hi : intBounds) {
+      for (const char* lop : {">=", ">"})
+        for (const char* hop : {"<", "<="}) conditions.push_back(std::string("v ") + lop + " " + lo + " AND v " + hop + " " + hi);
+      conditions.push_back(std::string(hi) + " > v AND v > " + lo + " AND id > 20");
+    }
+  for (const char* b : intBounds)
+    for (const char* op : {"<", "<=", ">", ">="}) conditions.push_back(std::string("v ") + op + " " + b);
+  conditions.push_back("txt >= 'a' AND txt < 'b' AND txt <> 'ab'");
+  conditions.push_back("txt >= 'a' AND txt < 'nad' AND txt >= 'b'");
+  conditions.push_back("NOT txt < 'b' AND txt < 'na'");
+  conditions.push_back("txt BETWEEN 'a' AND 'b' AND txt < 'ab'");
+  int withRows = 0;
+  for (const std::string& c : conditions) {
+    SCOPED_TRACE(c);
+    std::vector<std::string> want = Lite.Rows("SELECT id FROM bounds WHERE " + c);
+    std::sort(want.begin(), want.end());
+    withRows += want.empty() ? 0 : 1;
+    const TRun exact = RunOurs("SELECT id FROM bounds_ix WHERE " + c, Context.get());
+    EXPECT_EQ(exact.Rows, want) << exact.Plan;
+    EXPECT_EQ(RunOurs("SELECT id FROM bounds_ix WHERE " + c, &inclusive).Rows, want);
+    EXPECT_EQ(RunOurs("SELECT id FROM bounds WHERE " + c, Context.get()).Rows, want);
+    // The rows an UPDATE collects by the same condition.
+    ASSERT_EQ(StatementExec(Stmt, "UPDATE bounds_ix SET id = id + 1000 WHERE " + c), "");
+    std::vector<std::string> changed = RunOurs("SELECT id - 1000 FROM bounds_ix WHERE id >= 1000", Context.get()).Rows;
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, want);
+    ASSERT_EQ(StatementExec(Stmt, "UPDATE bounds_ix SET id = id - 1000 WHERE id >= 1000"), "");
+  }
+  EXPECT_GT(withRows, static_cast<int>(conditions.size()) / 3);
+}
+
 // A sub-query that reads only the columns of the query two levels up runs once per row of that
 // query: the rows it gave are kept while the outer columns it read keep their values, so the query
 // between reads its rows without running it again for each. The same text with the kept rows
