@@ -338,6 +338,11 @@ TEST_F(DialectRules, DefinitionRefusalsAndTheirTexts) {
       {"ALTER TABLE D DROP CONSTRAINT fu", {}},
       {"DROP INDEX M.iu", {}},
       {"SELECT COUNT(*) FROM D", {"1"}},
+      // A view's column list names as many columns as its query gives.
+      {"CREATE VIEW w (a, b) AS SELECT k FROM M",
+       {"error: Mismatch between the number of column in the view definition and in the source table expression"}},
+      {"CREATE VIEW w (a, b) AS SELECT k, u FROM M", {}},
+      {"SELECT b FROM w", {"10"}},
   };
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
 }
