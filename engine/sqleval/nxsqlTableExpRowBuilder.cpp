@@ -152,11 +152,14 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   PlaceFilters(Context, aOrder, aAllAtLast);
   LevelAccess.clear();
   FLevelRows.clear();
-  // The order's trials estimated its first levels as this plan chooses them.
-  if (aOrder == FOrderedFor) FLevelRows = FOrderedRows;
+  // The order's trials chose the access of its first levels and estimated them as this plan
+  // would: with the same filters after the same levels.
+  const bool ordered = aOrder == FOrderedFor && UseIndex && !aAllAtLast;
+  if (ordered) FLevelRows = FOrderedRows;
   FOrderedFor.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    ChooseAccess(Context, i, UseIndex);
+    if (ordered && i < FOrderedLevels.size()) FLevels[i] = std::move(FOrderedLevels[i]);
+    else ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
     TLevel& L = FLevels[i];
     L.OuterOnly.clear();
@@ -878,6 +881,9 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     bool Tried = false;
     TLevel Level;
     std::uint64_t Rows = 0;
+    // A merge join chosen for the second level reads the first one through an index.
+    bool MergeOuter = false;
+    std::string MergeOuterIndex;
   };
   auto consider = [&](const std::vector<std::int32_t>& aPlaced, std::size_t s, bool aWeigh, TBest& aBest) {
     TWeight w{0, size(s)};
@@ -901,7 +907,11 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     aBest.Weight = w;
     aBest.Tried = estimate;
     aBest.Rows = rows;
-    if (aBest.Tried) aBest.Level = FLevels[aPlaced.size()];
+    if (aBest.Tried) {
+      aBest.Level = FLevels[aPlaced.size()];
+      aBest.MergeOuter = aPlaced.size() == 1 && FLevels[0].MergeOuter;
+      aBest.MergeOuterIndex = aBest.MergeOuter ? FLevels[0].MergeOuterIndex : std::string();
+    }
   };
   // The winner joins the kept levels, its trial made where none was and a later step may weigh
   // (so that the kept levels stay the first levels of the order).
@@ -912,6 +922,10 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
       TBest alone(n);
       consider(aPlaced, aBest.Source, true, alone);
       aBest = std::move(alone);
+    }
+    if (aBest.MergeOuter) {
+      kept[0].MergeOuter = true;
+      kept[0].MergeOuterIndex = aBest.MergeOuterIndex;
     }
     kept.push_back(std::move(aBest.Level));
     keptRows.push_back(aBest.Rows);
@@ -963,6 +977,7 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
   FLevelRows.clear();
   FOrderedFor = order;
   FOrderedRows = std::move(keptRows);
+  FOrderedLevels = std::move(kept);
 }
 
 std::uint64_t TnxSqlRowBuilder::TrialLevelRows(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder,
@@ -2691,6 +2706,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   // levels before it, the smallest first: a source read before its partners are known would be
   // read whole for every row of the levels before it.
   FOrderedFor.clear();
+  FOrderedLevels.clear();
   if (Mode == jmNone && FSources.size() >= 3 && !FStream && UseIndex && FCondition && FCondition->CondTermCount() == 1)
     OrderBySize(Context, order);
   if (GetLogging()) {

@@ -465,6 +465,7 @@ private:
   // The order OrderBySize chose and the estimates of its first levels, for the plan that follows.
   std::vector<std::int32_t> FOrderedFor;
   std::vector<std::uint64_t> FOrderedRows;
+  std::vector<TLevel> FOrderedLevels;
   // The plan's condition is an outer join's: its filters may not narrow the outer levels.
   bool FAllAtLast = false;
   // True when automatic join indices were added (the plan is to be made again).

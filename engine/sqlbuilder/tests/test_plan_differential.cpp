@@ -203,7 +203,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(26)) {
+    switch (pick(27)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -249,6 +249,9 @@ protected:
                (pick(2) ? "BETWEEN " + lo + " AND " + lo + " + " + num(15) : std::string(ops[pick(2)]) + " " + num(30)) +
                (pick(2) ? " AND o.op_code > " + num(40) : std::string());
       }
+      // Two sources tied to the one that drives: the second level's trial may choose a merge join.
+      case 26: return "SELECT t.id, o.op_id, d.name FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND "
+                      "t.district_id = d.district_id AND t.level = " + num(10) + (pick(2) ? " AND o.op_id < " + num(kOps) : "");
       // Sub-queries correlated with the query two levels up, alone and beside the query between.
       case 22: return "SELECT t.id FROM {T} t WHERE t.id < 20 AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE "
                       "o.op_id < 100 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.tree_id = t.tree_id AND o2.op_id < " + num(kOps) + "))";
