@@ -127,13 +127,22 @@ void TnxSqlRowBuilder::PlaceFilters(TnxSqlContext* Context, const std::vector<st
   }
   if (FCondition && n > 0) {
     if (FCondition->CondTermCount() == 1) {
-      TnxSqlCondTerm* term = FCondition->CondTerm(0);
-      std::vector<TnxSqlCondFactor*> conjuncts;
-      for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
-      for (TnxSqlCondFactor* factor : conjuncts) {
+      // A trial of OrderBySize takes the factors and the sources each reads from its own table.
+      const bool known = FTrialReads != nullptr;
+      std::vector<TnxSqlCondFactor*> own;
+      if (!known) {
+        TnxSqlCondTerm* term = FCondition->CondTerm(0);
+        for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), own);
+      }
+      const std::vector<TnxSqlCondFactor*>& conjuncts = known ? *FTrialConjuncts : own;
+      for (std::size_t c = 0; c < conjuncts.size(); ++c) {
+        TnxSqlCondFactor* factor = conjuncts[c];
         std::size_t level = 0;
         if (aAllAtLast) {
           level = n - 1;
+        } else if (known) {
+          for (std::size_t i = 0; i < n; ++i)
+            if ((*FTrialReads)[c][static_cast<std::size_t>(aOrder[i])]) level = i;
         } else {
           for (std::size_t i = 0; i < n; ++i)
             if (factor->DependsOn(Context, FLevels[i].Table)) level = i;
@@ -856,6 +865,15 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     for (std::size_t s = 0; s < n; ++s) r[s] = f->DependsOn(Context, FSources[s]);
     reads.push_back(std::move(r));
   }
+  FTrialConjuncts = &conjuncts;
+  FTrialReads = &reads;
+  struct TForget {
+    TnxSqlRowBuilder* B;
+    ~TForget() {
+      B->FTrialConjuncts = nullptr;
+      B->FTrialReads = nullptr;
+    }
+  } forget{this};
   std::vector<bool> own(n, false);
   for (const auto& r : reads)
     if (std::count(r.begin(), r.end(), true) == 1) own[static_cast<std::size_t>(std::find(r.begin(), r.end(), true) - r.begin())] = true;
@@ -1042,22 +1060,17 @@ std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::s
     // A list of constants: the entries of each value's key range, counted (a value counted twice
     // only makes the estimate larger).
     keyFields.push_back(L.KeyField);
-    TLevel value;
-    value.Table = L.Table;
-    value.Access = laIndexRange;
-    value.IndexName = L.IndexName;
-    std::uint64_t sum = 0;
-    bool counted = true;
-    for (TnxSqlExprNode* e : L.ListValues) {
-      value.KeyParts.assign(1, {L.KeyField, e});
-      const std::int64_t n = CountConstantRange(Context, value);
-      if (n < 0) {
-        counted = false;
-        break;
-      }
-      sum += static_cast<std::uint64_t>(n);
+    std::vector<TLevel> values(L.ListValues.size());
+    std::vector<TLevel*> each;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i].Table = L.Table;
+      values[i].Access = laIndexRange;
+      values[i].IndexName = L.IndexName;
+      values[i].KeyParts.assign(1, {L.KeyField, L.ListValues[i]});
+      each.push_back(&values[i]);
     }
-    if (counted) rows = std::min(sum, records);
+    const std::int64_t n = CountConstantRanges(Context, each);
+    if (n >= 0) rows = std::min(static_cast<std::uint64_t>(n), records);
   } else if (L.Access == laHash || L.Access == laSorted || L.Access == laMerge) {
     std::uint64_t distinct = 1;
     if (L.Access == laHash) {
@@ -1103,42 +1116,65 @@ std::uint64_t TnxSqlRowBuilder::OuterRowsEstimate(TnxSqlContext* Context, std::s
 }
 
 std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
-  std::vector<TVariant> low, high;
+  return CountConstantRanges(Context, {&L});
+}
+
+std::int64_t TnxSqlRowBuilder::CountConstantRanges(TnxSqlContext* Context, const std::vector<TLevel*>& aLevels) {
+  if (aLevels.empty()) return -1;
+  struct TBounds {
+    std::vector<TVariant> Low, High;
+  };
+  std::vector<TBounds> bounds(aLevels.size());
   auto constant = [&](TnxSqlExprNode* e) { return e->HasStaticValue(Context) == hsvYes; };
-  if (L.Access == laIndexRange) {
-    for (const auto& part : L.KeyParts) {
-      if (!constant(part.second)) return -1;
-      TVariant v = part.second->GetValue(Context);
-      if (v.IsNull() || v.IsEmpty()) return -1;
-      low.push_back(v);
+  for (std::size_t i = 0; i < aLevels.size(); ++i) {
+    const TLevel& L = *aLevels[i];
+    std::vector<TVariant>& low = bounds[i].Low;
+    std::vector<TVariant>& high = bounds[i].High;
+    if (L.Table != aLevels[0]->Table || L.IndexName != aLevels[0]->IndexName) return -1;
+    if (L.Access == laIndexRange) {
+      for (const auto& part : L.KeyParts) {
+        if (!constant(part.second)) return -1;
+        TVariant v = part.second->GetValue(Context);
+        if (v.IsNull() || v.IsEmpty()) return -1;
+        low.push_back(v);
+      }
+      high = low;
+    } else if (L.Access == laIndexInterval && !L.TextRange) {
+      const TnxFieldType t = L.KeyField->GetType();
+      const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+      TVariant bound;
+      if (L.LowArg && !constant(L.LowArg)) return -1;
+      if (L.HighArg && !constant(L.HighArg)) return -1;
+      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
+      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
+    } else {
+      return -1;
     }
-    high = low;
-  } else if (L.Access == laIndexInterval && !L.TextRange) {
-    const TnxFieldType t = L.KeyField->GetType();
-    const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
-    TVariant bound;
-    if (L.LowArg && !constant(L.LowArg)) return -1;
-    if (L.HighArg && !constant(L.HighArg)) return -1;
-    if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
-    if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
-  } else {
-    return -1;
   }
-  const std::string before = L.Table->CurrentIndexName();
-  std::int64_t n = -1;
+  TnxSqlTableProxy* table = aLevels[0]->Table;
+  const std::string before = table->CurrentIndexName();
+  std::int64_t n = 0;
   try {
-    L.Table->SetIndex(L.IndexName);
-    const bool interval = L.Access == laIndexInterval;
-    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()),
-                      !(interval && L.LowExclusive), !(interval && L.HighExclusive), 0);
-    n = L.Table->CountRangeKeys();
-    L.Table->ClearRange();
+    // The ranges of one index, counted under one setting of it.
+    table->SetIndex(aLevels[0]->IndexName);
+    for (std::size_t i = 0; i < aLevels.size() && n >= 0; ++i) {
+      const TLevel& L = *aLevels[i];
+      const bool interval = L.Access == laIndexInterval;
+      table->SetRange(bounds[i].Low, bounds[i].High, static_cast<std::int32_t>(bounds[i].Low.size()),
+                      static_cast<std::int32_t>(bounds[i].High.size()), !(interval && L.LowExclusive),
+                      !(interval && L.HighExclusive), 0);
+      const std::int64_t c = table->CountRangeKeys();
+      n = c < 0 ? -1 : n + c;
+      table->ClearRange();
+    }
   } catch (const Exception&) {
     n = -1;
   }
-  // Back to the index the table had; one the proxy does not know by name leaves the record order.
+  TLevel& L = *aLevels[0];
+  // Back to the index the table had; one the proxy does not know by name leaves the record order
+  // (an index not known yet goes there at once: its name would only be refused).
   try {
-    L.Table->SetIndex(before);
+    L.Table->SetIndex(before == nxSqlUnknownIndexName ? std::string() : before);
   } catch (const Exception&) {
     try {
       L.Table->SetIndex(std::string());

@@ -462,6 +462,9 @@ private:
                                const std::vector<TLevel>& aKept, const std::vector<std::uint64_t>& aKeptRows);
   // A trial of OrderBySize is choosing access paths: they are not logged.
   bool FTrialPlan = false;
+  // While OrderBySize weighs: the condition's factors and, per factor, the sources it reads.
+  const std::vector<TnxSqlCondFactor*>* FTrialConjuncts = nullptr;
+  const std::vector<std::vector<bool>>* FTrialReads = nullptr;
   // The order OrderBySize chose and the estimates of its first levels, for the plan that follows.
   std::vector<std::int32_t> FOrderedFor;
   std::vector<std::uint64_t> FOrderedRows;
@@ -490,6 +493,9 @@ private:
   // The index entries a level's range holds where its bounds are constants, counted by the index
   // (no record is read; the table's index is left as it was); -1 when that cannot be told.
   std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // The entries of several such ranges of one table's index together, under one setting of the
+  // index; -1 when one cannot be told.
+  std::int64_t CountConstantRanges(TnxSqlContext* Context, const std::vector<TLevel*>& aLevels);
   // The rows a level gives per row of the levels before it, estimated from its access (a key range
   // of constants counted by its index, a join key's records per value of its partner) and its own
   // filters; the level's access must be chosen.
