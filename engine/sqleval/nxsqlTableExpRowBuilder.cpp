@@ -447,6 +447,54 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     return;
   }
   if (L.Access == laIndexRange && !haveHash) {
+    // Of the indices that equalities with constants bind, the one whose range holds the fewest
+    // entries (counted only where another index could serve).
+    if (passWins && equalities.size() > 1 && !nxSqlContextSwitch(Context, "$SQL$NO_COUNTED_KEYS")) {
+      std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> best;
+      std::string bestIndex;
+      std::int64_t bestCount = -1;
+      for (const TEquality& q : equalities) {
+        if (!q.Constant || q.Field->IsBlob()) continue;
+        bool inKey = false;
+        for (const auto& part : L.KeyParts) inKey = inKey || part.first == q.Field;
+        if (inKey) continue;
+        std::vector<TnxSqlFieldProxy*> leading;
+        const std::string name = L.Table->IndexOnLeadingFields({q.Field}, leading);
+        if (name.empty() || name == L.IndexName) continue;
+        if (bestCount < 0) {
+          bestCount = CountConstantRange(Context, L);
+          if (bestCount < 0) break;
+        }
+        TLevel other;
+        other.Table = L.Table;
+        other.Access = laIndexRange;
+        other.IndexName = name;
+        other.KeyParts.emplace_back(q.Field, q.Arg);
+        const std::int64_t n = CountConstantRange(Context, other);
+        if (n >= 0 && n < bestCount) {
+          bestCount = n;
+          bestIndex = name;
+          best = other.KeyParts;
+        }
+      }
+      if (!bestIndex.empty()) {
+        if (GetLogging())
+          Log(Format("Using index %s for table %s: %d entries", bestIndex, DisplayName(L.Table), static_cast<std::int32_t>(bestCount)));
+        L.IndexName = bestIndex;
+        L.KeyParts = best;
+        L.KeyPartInts.clear();
+        L.KeyFactors.clear();
+        TnxSqlFieldProxy* lf = best[0].first;
+        TnxSqlExprNode* arg = best[0].second;
+        const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(arg->GetType(Context)) &&
+                          arg->HasNumberPath(Context);
+        L.KeyPartInts.push_back(ints);
+        for (const TEquality& q : equalities)
+          if (q.Field == lf && ints && q.Factor && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
+        L.KeyField = lf;
+        L.KeyArg = arg;
+      }
+    }
     if (GetLogging()) Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
     if (passWins) ChooseNarrowerRange(Context, aLevel);
     return;

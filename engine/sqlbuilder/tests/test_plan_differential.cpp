@@ -30,11 +30,12 @@ protected:
     NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
     NoHash->DefineLocals({});
     NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
-    // The order of three or more sources by the tables' record counts, as it was chosen before
-    // the levels' estimates.
+    // The plans chosen before the levels' estimates and counts: three or more sources ordered by
+    // the tables' record counts, the first index that binds most equalities taken uncounted.
     ByCounts = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
-    ByCounts->DefineLocals({{"$SQL$NO_ESTIMATED_ORDER", &ByCountsDef}});
+    ByCounts->DefineLocals({{"$SQL$NO_ESTIMATED_ORDER", &ByCountsDef}, {"$SQL$NO_COUNTED_KEYS", &UncountedDef}});
     ByCounts->SetValue("$SQL$NO_ESTIMATED_ORDER", TVariant(1), nullptr);
+    ByCounts->SetValue("$SQL$NO_COUNTED_KEYS", TVariant(1), nullptr);
   }
   void TearDown() override {
     ByCounts.reset();
@@ -203,7 +204,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(27)) {
+    switch (pick(28)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -249,6 +250,10 @@ protected:
                (pick(2) ? "BETWEEN " + lo + " AND " + lo + " + " + num(15) : std::string(ops[pick(2)]) + " " + num(30)) +
                (pick(2) ? " AND o.op_code > " + num(40) : std::string());
       }
+      // Equalities on columns of different indices: the one whose key range counts fewest entries.
+      case 27: return "SELECT id FROM {T} WHERE kind = " + num(6) + " AND " +
+                      (pick(2) ? "tree_id = " + num(1000) : "level = " + num(10) + " AND district_id = " + num(kDistricts)) +
+                      (pick(2) ? " AND street <> 'Cejl'" : "");
       // Two sources tied to the one that drives: the second level's trial may choose a merge join.
       case 26: return "SELECT t.id, o.op_id, d.name FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND "
                       "t.district_id = d.district_id AND t.level = " + num(10) + (pick(2) ? " AND o.op_id < " + num(kOps) : "");
@@ -270,7 +275,7 @@ protected:
   TnxSqlEngine Engine;
   TnxSqlStatement* Stmt = nullptr;
   std::unique_ptr<TnxSqlContext> NoHash;
-  TnxSqlParmDefInternal ByCountsDef;
+  TnxSqlParmDefInternal ByCountsDef, UncountedDef;
   std::unique_ptr<TnxSqlContext> ByCounts;
   TSqlite Lite;
 };
@@ -492,6 +497,11 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       // And back: the interval of most values of tree_id holds more entries than kind's equality,
       // whose key range is then read as it was planned.
       {"SELECT id FROM {T} WHERE kind = 3 AND tree_id BETWEEN 0 AND 900", "trees_ix: index ix_trees_key on (kind)"},
+      // Of the equalities' indices, the one whose range counts fewer entries: one district's trees
+      // are fewer than one kind's, one kind's of one level fewer than one district's.
+      {"SELECT id FROM {T} WHERE kind = 3 AND district_id = 7", "trees_ix: index ix_trees_district on (district_id)"},
+      {"SELECT id FROM {T} WHERE district_id = 7 AND kind = 3 AND level < 3", "trees_ix: index ix_trees_district on (district_id)"},
+      {"SELECT id FROM {T} WHERE district_id < 20 AND kind = 3 AND level = 1", "trees_ix: index ix_trees_key on (kind, level)"},
       {"SELECT id FROM {T} WHERE (kind = 3 OR kind = 1) AND level < 5",
        "trees_ix: index ix_trees_key at each value of a list on (kind)"},
       {"SELECT id FROM {T} WHERE kind = 3 OR kind = 1", "trees_ix: index ix_trees_key at each value of a list on (kind)"},
