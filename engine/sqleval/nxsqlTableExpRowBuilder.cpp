@@ -526,6 +526,16 @@ namespace {
 bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
 // Date and time columns, whose index order is the order of their values.
 bool IntervalDateType(TnxFieldType t) { return t == nxtDate || t == nxtTime || t == nxtDateTime; }
+// The least value of an integer column type (IntervalColumnType).
+std::int64_t IntervalLeastOf(TnxFieldType t) {
+  switch (t) {
+    case nxtInt8: return INT8_MIN;
+    case nxtInt16: return INT16_MIN;
+    case nxtInt32: return INT32_MIN;
+    case nxtInt64: return INT64_MIN;
+    default: return 0;
+  }
+}
 // Text columns whose index orders them as their comparisons do (IntervalTextIndex).
 bool IntervalTextType(TnxFieldType t) { return t == nxtNullString; }
 // Whether the index's first key orders a text column as its comparisons with texts do. A column
@@ -769,6 +779,7 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   TLevel& L = FLevels[aLevel];
   L.RangeFactors.clear();
   L.LowExclusive = L.HighExclusive = false;
+  L.LowFromLeast = false;
   auto known = [&](TnxSqlExprNode* e) {
     for (std::size_t j = aLevel; j < FLevels.size(); ++j)
       if (e->DependsOn(Context, FLevels[j].Table)) return false;
@@ -844,6 +855,8 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
+  L.LowFromLeast = !low && high && IntervalColumnType(column->GetType()) && segment.NullBehaviour == nbTop &&
+                   !nxSqlContextSwitch(Context, "$SQL$NO_EXACT_RANGES");
   ExactRangeFactors(Context, L, segment, lowFactor, highFactor);
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
 }
@@ -894,7 +907,7 @@ void TnxSqlRowBuilder::ExactRangeFactors(TnxSqlContext* Context, TLevel& L, cons
   // "<" is an exclusive upper bound, "<=" an inclusive one for integers (a text at the bound with
   // blanks after it is above it, its key at it). Without a lower bound the range would begin
   // with the Nulls, which no comparison lets through.
-  if (L.LowArg && L.HighArg && aHighFactor != aLowFactor && comparison(aHighFactor, L.HighArg, false, op) &&
+  if ((L.LowArg || L.LowFromLeast) && L.HighArg && aHighFactor != aLowFactor && comparison(aHighFactor, L.HighArg, false, op) &&
       (op == roL || (op == roLE && !text))) {
     L.RangeFactors.push_back(aHighFactor);
     L.HighExclusive = op == roL;
@@ -1195,6 +1208,7 @@ std::int64_t TnxSqlRowBuilder::CountConstantRanges(TnxSqlContext* Context, const
       if (L.HighArg && !constant(L.HighArg)) return -1;
       if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
       if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
+      if (L.LowFromLeast && low.empty()) low.emplace_back(IntervalLeastOf(t));
     } else {
       return -1;
     }
@@ -1314,6 +1328,7 @@ void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t a
   L.KeyArg = keyArg;
   L.RangeFactors.clear();
   L.LowExclusive = L.HighExclusive = false;
+  L.LowFromLeast = false;
   L.KeyParts = std::move(keyParts);
   L.KeyPartInts = std::move(keyPartInts);
   L.KeyFactors = std::move(keyFactors);
@@ -2708,6 +2723,7 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
       if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound, size)) low.push_back(bound);
       if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound, size)) high.push_back(bound);
+      if (L.LowFromLeast && low.empty()) low.emplace_back(IntervalLeastOf(t));
       L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()),
                         !L.LowExclusive, !L.HighExclusive, 0);
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {

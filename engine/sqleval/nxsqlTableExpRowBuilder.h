@@ -368,6 +368,9 @@ private:
     // bounds, ChooseInterval): they are not tested again.
     bool LowExclusive = false, HighExclusive = false;
     std::vector<TnxSqlCondFactor*> RangeFactors;
+    // laIndexInterval of an integer column open below, its index's Nulls first: the range starts
+    // at the column type's least value, past the Nulls no comparison lets through.
+    bool LowFromLeast = false;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
     bool TextRange = false;
     std::string TextLow, TextHigh;

@@ -549,6 +549,18 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
   }
+  // An integer interval open below starts past the Nulls, and one with both bounds decided by the
+  // range tests nothing more: every entry it reads is a row (tree_id has Nulls).
+  for (const char* text : {"SELECT id FROM {T} WHERE tree_id < 5", "SELECT id FROM {T} WHERE tree_id <= 5",
+                           "SELECT id FROM {T} WHERE tree_id >= 990 AND tree_id < 995", "SELECT id FROM {T} WHERE 5 > tree_id"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun got = RunOurs(Tables(text, "_ix"), Context.get());
+    EXPECT_EQ(got.Rows, want);
+    EXPECT_EQ(got.Read, static_cast<std::int64_t>(want.size())) << got.Plan;
+  }
   // Of three sources, the one whose own filter keeps the fewest rows by the estimate drives, not
   // the smallest table: the trees of one key or of a list of keys look up their districts and
   // operations, where the districts filtered by their names would read the trees of every
