@@ -2,7 +2,7 @@
 // rows and indices: a text comparison of the street, an equality beside a narrower key range, an
 // OR of equalities (of integers and of texts), an equality implied across a join, an outer join's
 // ON filter on the inner table, IN over a sub-query, DISTINCT TOP in the index's order and HAVING
-// on a grouping column.
+// on a grouping column, three tables driven by the one whose own filter keeps the fewest rows.
 // Each side compiles (prepares) its text and reads every row of its result outside any
 // transaction; both must give the same number of rows. Our plan of each shape is printed once to
 // stderr.
@@ -197,6 +197,10 @@ const char* const kNegation = "SELECT id FROM trees WHERE NOT kind = 1 AND level
 const char* const kThreeTables =
     "SELECT t.id, o.op_id FROM trees t, ops o, districts d WHERE o.tree_id = t.tree_id AND t.district_id = d.district_id"
     " AND d.active";
+// Three tables where the largest has the narrowest filter of its own: two trees by their key.
+const char* const kThreeTablesByKey =
+    "SELECT t.id, o.op_id, d.name FROM ops o, trees t, districts d WHERE o.tree_id = t.tree_id AND t.district_id ="
+    " d.district_id AND d.name LIKE 'obvod%' AND t.tree_id IN (77, 4078)";
 const char* const kInTwoLevelsUp =
     "SELECT t.id FROM trees t WHERE t.id <= 100 AND t.tree_id IN (SELECT o.tree_id FROM ops o WHERE o.op_id < 3000 AND"
     " o.op_code IN (SELECT o2.op_code FROM ops o2 WHERE o2.tree_id = t.tree_id))";
@@ -292,6 +296,11 @@ BENCHMARK(BM_PlanNegation)->Unit(benchmark::kMillisecond);
 void BM_PlanThreeTables(benchmark::State& state) { OursPlan(state, "ThreeTables", kThreeTables); }
 // aim: 2.0
 BENCHMARK(BM_PlanThreeTables)->Unit(benchmark::kMillisecond);
+// Both: the two trees drive, their districts and operations looked up through their indices
+// (the districts' filter keeps them all: driven by them, every tree of every district is read).
+void BM_PlanThreeTablesByKey(benchmark::State& state) { OursPlan(state, "ThreeTablesByKey", kThreeTablesByKey); }
+// aim: 2.0
+BENCHMARK(BM_PlanThreeTablesByKey)->Unit(benchmark::kMillisecond);
 // Both: the first 100 trees whose tree_id an operation among the first 3 000 has with a code that
 // an operation of the same tree has.
 void BM_PlanInTwoLevelsUp(benchmark::State& state) { OursPlan(state, "InTwoLevelsUp", kInTwoLevelsUp); }
@@ -414,6 +423,8 @@ void BM_PlanNegation_Sqlite(benchmark::State& state) { LitePlan(state, kNegation
 BENCHMARK(BM_PlanNegation_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanThreeTables_Sqlite(benchmark::State& state) { LitePlan(state, kThreeTables); }
 BENCHMARK(BM_PlanThreeTables_Sqlite)->Unit(benchmark::kMillisecond);
+void BM_PlanThreeTablesByKey_Sqlite(benchmark::State& state) { LitePlan(state, kThreeTablesByKey); }
+BENCHMARK(BM_PlanThreeTablesByKey_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanInTwoLevelsUp_Sqlite(benchmark::State& state) { LitePlan(state, kInTwoLevelsUp); }
 BENCHMARK(BM_PlanInTwoLevelsUp_Sqlite)->Unit(benchmark::kMillisecond);
 void BM_PlanStreetBelow_Sqlite(benchmark::State& state) { LitePlan(state, kStreetBelow); }

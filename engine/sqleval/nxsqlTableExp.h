@@ -89,6 +89,9 @@ public:
   // owned; nil without one): "(SELECT ...) AS d (x, y)".
   TnxSqlNodeList* ColumnList() const { return FColumnList; }
   void SetColumnList(TnxSqlNodeList* v);
+  // The column list is a view's, being defined: a count that differs from the query's is refused
+  // with the view's text (not stored with the node).
+  bool ViewColumnList = false;
 
   // The name it is reached by: the alias, else the table name.
   std::string Qualifier() const { return FAliasStr.empty() ? FTableNameStr : FAliasStr; }

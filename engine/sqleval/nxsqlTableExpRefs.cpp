@@ -194,6 +194,9 @@ void TnxSqlTableRef::Open(TnxSqlContext* Context) {
 void TnxSqlTableRef::ApplyColumnList() {
   if (!FColumnList) return;
   const std::string name = FJoinTableExp && FAliasStr.empty() ? std::string("join") : nxSqlUnquote(Qualifier());
+  if (FColumnList->Count() != static_cast<std::int32_t>(FColumns.size()) && ViewColumnList)
+    throw EnxInternalSQLException(
+        "Mismatch between the number of column in the view definition and in the source table expression");
   if (FColumnList->Count() != static_cast<std::int32_t>(FColumns.size()))
     throw EnxInternalSQLException(Format("The column list of %s names %d columns, but it has %d", name,
                                          FColumnList->Count(), static_cast<std::int32_t>(FColumns.size())));

@@ -99,7 +99,7 @@ TnxSqlRowBuilder::TnxSqlRowBuilder(TnxSqlNode* aOwner, TnxSqlCondExp* aCondition
 TnxSqlRowBuilder::~TnxSqlRowBuilder() = default;
 
 void TnxSqlRowBuilder::Log(const std::string& S) {
-  if (FOwner && FOwner->GetLogging()) FOwner->LogNormal(S);
+  if (GetLogging()) FOwner->LogNormal(S);
 }
 
 void TnxSqlRowBuilder::Visited() {
@@ -108,8 +108,7 @@ void TnxSqlRowBuilder::Visited() {
   if ((RecordsVisited & 1023) == 0) nxCheckThreadTimeout();
 }
 
-void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
-                            bool aAllAtLast) {
+void TnxSqlRowBuilder::PlaceFilters(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder, bool aAllAtLast) {
   std::size_t n = FSources.size();
   FAllAtLast = aAllAtLast;
   FLevels.clear();
@@ -128,13 +127,22 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
   }
   if (FCondition && n > 0) {
     if (FCondition->CondTermCount() == 1) {
-      TnxSqlCondTerm* term = FCondition->CondTerm(0);
-      std::vector<TnxSqlCondFactor*> conjuncts;
-      for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
-      for (TnxSqlCondFactor* factor : conjuncts) {
+      // A trial of OrderBySize takes the factors and the sources each reads from its own table.
+      const bool known = FTrialReads != nullptr;
+      std::vector<TnxSqlCondFactor*> own;
+      if (!known) {
+        TnxSqlCondTerm* term = FCondition->CondTerm(0);
+        for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), own);
+      }
+      const std::vector<TnxSqlCondFactor*>& conjuncts = known ? *FTrialConjuncts : own;
+      for (std::size_t c = 0; c < conjuncts.size(); ++c) {
+        TnxSqlCondFactor* factor = conjuncts[c];
         std::size_t level = 0;
         if (aAllAtLast) {
           level = n - 1;
+        } else if (known) {
+          for (std::size_t i = 0; i < n; ++i)
+            if ((*FTrialReads)[c][static_cast<std::size_t>(aOrder[i])]) level = i;
         } else {
           for (std::size_t i = 0; i < n; ++i)
             if (factor->DependsOn(Context, FLevels[i].Table)) level = i;
@@ -145,10 +153,22 @@ void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::ve
       FLevels[n - 1].WholeCondition = true;
     }
   }
+}
+
+void TnxSqlRowBuilder::Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder,
+                            bool aAllAtLast) {
+  const std::size_t n = FSources.size();
+  PlaceFilters(Context, aOrder, aAllAtLast);
   LevelAccess.clear();
   FLevelRows.clear();
+  // The order's trials chose the access of its first levels and estimated them as this plan
+  // would: with the same filters after the same levels.
+  const bool ordered = aOrder == FOrderedFor && UseIndex && !aAllAtLast;
+  if (ordered) FLevelRows = FOrderedRows;
+  FOrderedFor.clear();
   for (std::size_t i = 0; i < n; ++i) {
-    ChooseAccess(Context, i, UseIndex);
+    if (ordered && i < FOrderedLevels.size()) FLevels[i] = std::move(FOrderedLevels[i]);
+    else ChooseAccess(Context, i, UseIndex);
     LevelAccess.push_back(FLevels[i].Access);
     TLevel& L = FLevels[i];
     L.OuterOnly.clear();
@@ -427,6 +447,54 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     return;
   }
   if (L.Access == laIndexRange && !haveHash) {
+    // Of the indices that equalities with constants bind, the one whose range holds the fewest
+    // entries (counted only where another index could serve).
+    if (passWins && equalities.size() > 1 && !nxSqlContextSwitch(Context, "$SQL$NO_COUNTED_KEYS")) {
+      std::vector<std::pair<TnxSqlFieldProxy*, TnxSqlExprNode*>> best;
+      std::string bestIndex;
+      std::int64_t bestCount = -1;
+      for (const TEquality& q : equalities) {
+        if (!q.Constant || q.Field->IsBlob()) continue;
+        bool inKey = false;
+        for (const auto& part : L.KeyParts) inKey = inKey || part.first == q.Field;
+        if (inKey) continue;
+        std::vector<TnxSqlFieldProxy*> leading;
+        const std::string name = L.Table->IndexOnLeadingFields({q.Field}, leading);
+        if (name.empty() || name == L.IndexName) continue;
+        if (bestCount < 0) {
+          bestCount = CountConstantRange(Context, L);
+          if (bestCount < 0) break;
+        }
+        TLevel other;
+        other.Table = L.Table;
+        other.Access = laIndexRange;
+        other.IndexName = name;
+        other.KeyParts.emplace_back(q.Field, q.Arg);
+        const std::int64_t n = CountConstantRange(Context, other);
+        if (n >= 0 && n < bestCount) {
+          bestCount = n;
+          bestIndex = name;
+          best = other.KeyParts;
+        }
+      }
+      if (!bestIndex.empty()) {
+        if (GetLogging())
+          Log(Format("Using index %s for table %s: %d entries", bestIndex, DisplayName(L.Table), static_cast<std::int32_t>(bestCount)));
+        L.IndexName = bestIndex;
+        L.KeyParts = best;
+        L.KeyPartInts.clear();
+        L.KeyFactors.clear();
+        TnxSqlFieldProxy* lf = best[0].first;
+        TnxSqlExprNode* arg = best[0].second;
+        const bool ints = nxIsIntegerFieldType(lf->GetType()) && nxIsIntegerFieldType(arg->GetType(Context)) &&
+                          arg->HasNumberPath(Context);
+        L.KeyPartInts.push_back(ints);
+        for (const TEquality& q : equalities)
+          if (q.Field == lf && ints && q.Factor && !q.Factor->FUnaryNot) L.KeyFactors.push_back(q.Factor);
+        L.KeyField = lf;
+        L.KeyArg = arg;
+      }
+    }
     if (GetLogging()) Log(Format("Using index %s for table %s", L.IndexName, DisplayName(L.Table)));
     if (passWins) ChooseNarrowerRange(Context, aLevel);
     return;
@@ -458,6 +526,16 @@ namespace {
 bool IntervalColumnType(TnxFieldType t) { return t >= nxtByte && t <= nxtInt64; }
 // Date and time columns, whose index order is the order of their values.
 bool IntervalDateType(TnxFieldType t) { return t == nxtDate || t == nxtTime || t == nxtDateTime; }
+// The least value of an integer column type (IntervalColumnType).
+std::int64_t IntervalLeastOf(TnxFieldType t) {
+  switch (t) {
+    case nxtInt8: return INT8_MIN;
+    case nxtInt16: return INT16_MIN;
+    case nxtInt32: return INT32_MIN;
+    case nxtInt64: return INT64_MIN;
+    default: return 0;
+  }
+}
 // Text columns whose index orders them as their comparisons do (IntervalTextIndex).
 bool IntervalTextType(TnxFieldType t) { return t == nxtNullString; }
 // Whether the index's first key orders a text column as its comparisons with texts do. A column
@@ -699,6 +777,9 @@ bool BytePrefixBounds(const std::string& aPrefix, std::string& aLow, std::string
 // filters, so the rows are those of a scan.
 void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel) {
   TLevel& L = FLevels[aLevel];
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
+  L.LowFromLeast = false;
   auto known = [&](TnxSqlExprNode* e) {
     for (std::size_t j = aLevel; j < FLevels.size(); ++j)
       if (e->DependsOn(Context, FLevels[j].Table)) return false;
@@ -707,6 +788,9 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   TnxSqlFieldProxy* column = nullptr;
   TnxSqlExprNode* low = nullptr;
   TnxSqlExprNode* high = nullptr;
+  TnxSqlCondFactor* lowFactor = nullptr;
+  TnxSqlCondFactor* highFactor = nullptr;
+  TnxSqlIndexSegmentInfo segment;
   std::string index;
   for (TnxSqlCondFactor* f : L.Filters) {
     TnxSqlFieldProxy* field = nullptr;
@@ -741,14 +825,21 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
       for (const std::string& r : refs) {
         if (AscendingIndexSegments(L.Table, r, segments) && (!text || IntervalTextIndex(field, segments[0]))) {
           index = r;
+          segment = segments[0];
           break;
         }
       }
       if (index.empty()) continue;
       column = field;
     }
-    if (lo && !low) low = lo;
-    if (hi && !high) high = hi;
+    if (lo && !low) {
+      low = lo;
+      lowFactor = f;
+    }
+    if (hi && !high) {
+      high = hi;
+      highFactor = f;
+    }
   }
   if (!column) {
     ChoosePrefixRange(Context, aLevel);
@@ -764,7 +855,63 @@ void TnxSqlRowBuilder::ChooseInterval(TnxSqlContext* Context, std::size_t aLevel
   L.LowArg = low;
   L.HighArg = high;
   L.IndexName = index;
+  L.LowFromLeast = !low && high && IntervalColumnType(column->GetType()) && segment.NullBehaviour == nbTop &&
+                   !nxSqlContextSwitch(Context, "$SQL$NO_EXACT_RANGES");
+  ExactRangeFactors(Context, L, segment, lowFactor, highFactor);
   if (GetLogging()) Log(Format("Using index %s for a range of table %s", index, DisplayName(L.Table)));
+}
+
+void TnxSqlRowBuilder::ExactRangeFactors(TnxSqlContext* Context, TLevel& L, const TnxSqlIndexSegmentInfo& aSegment,
+                                         TnxSqlCondFactor* aLowFactor, TnxSqlCondFactor* aHighFactor) {
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
+  const TnxFieldType t = L.KeyField->GetType();
+  const bool text = IntervalTextType(t);
+  // Integers, whose keys hold their values, and texts of a byte-ordered key; the Nulls first in
+  // the index, so that a lower bound leaves them out. Dates are widened (IntervalBoundOf).
+  // The switch "$SQL$NO_EXACT_RANGES" tests every comparison again, as the range reads inclusive.
+  if (Context->fIteratorData || !(IntervalColumnType(t) || text) || aSegment.NullBehaviour != nbTop ||
+      nxSqlContextSwitch(Context, "$SQL$NO_EXACT_RANGES"))
+    return;
+  const std::int32_t size = text ? L.KeyField->GetSize() : 0;
+  // The comparison "column op constant" (either way round, not negated) that set the bound, and
+  // its operator.
+  auto comparison = [&](TnxSqlCondFactor* f, TnxSqlExprNode* aBound, bool aLow, TnxSqlRelOp& aOp) {
+    auto* cp = f ? dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary()) : nullptr;
+    if (!cp || f->FUnaryNot || cp->UsesNativeComparer() || !aBound || aBound->HasStaticValue(Context) != hsvYes) return false;
+    TnxSqlFieldProxy* field = nullptr;
+    TnxSqlNode* arg = nullptr;
+    bool isNullTest = false;
+    if (!f->IsRelationTo(Context, L.Table, field, aOp, arg, isNullTest) || isNullTest || field != L.KeyField ||
+        arg != aBound)
+      return false;
+    TnxSqlFieldProxy* bare = nullptr;
+    TnxSqlSimpleExpression* columnSide = arg == cp->SimpleExp2() ? cp->SimpleExp1() : cp->SimpleExp2();
+    if (!columnSide || !columnSide->IsField(Context, bare) || bare != field) return false;
+    TVariant bound;
+    const TVariant v = aBound->GetValue(Context);
+    if (!IntervalBoundOf(t, v, aLow, bound, size)) return false;
+    // A key may be cut of its trailing blanks: only a bound without one stands exactly between
+    // the texts below it and those at or above it (a lower bound never ends with one).
+    if (text && (!nxSqlIsTextType(aBound->GetType(Context)) || (!v.AsString().empty() && v.AsString().back() == ' ')))
+      return false;
+    return true;
+  };
+  TnxSqlRelOp op = roNone;
+  // ">=" is the range's inclusive lower bound; ">" an exclusive one, for integers: a text key cut
+  // of its blanks equals the bound while its text is above it.
+  if (L.LowArg && comparison(aLowFactor, L.LowArg, true, op) && (op == roGE || (op == roG && !text))) {
+    L.RangeFactors.push_back(aLowFactor);
+    L.LowExclusive = op == roG;
+  }
+  // "<" is an exclusive upper bound, "<=" an inclusive one for integers (a text at the bound with
+  // blanks after it is above it, its key at it). Without a lower bound the range would begin
+  // with the Nulls, which no comparison lets through.
+  if ((L.LowArg || L.LowFromLeast) && L.HighArg && aHighFactor != aLowFactor && comparison(aHighFactor, L.HighArg, false, op) &&
+      (op == roL || (op == roLE && !text))) {
+    L.RangeFactors.push_back(aHighFactor);
+    L.HighExclusive = op == roL;
+  }
 }
 
 void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder) {
@@ -779,21 +926,103 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
     for (std::size_t s = 0; s < n; ++s) r[s] = f->DependsOn(Context, FSources[s]);
     reads.push_back(std::move(r));
   }
+  FTrialConjuncts = &conjuncts;
+  FTrialReads = &reads;
+  struct TForget {
+    TnxSqlRowBuilder* B;
+    ~TForget() {
+      B->FTrialConjuncts = nullptr;
+      B->FTrialReads = nullptr;
+    }
+  } forget{this};
   std::vector<bool> own(n, false);
   for (const auto& r : reads)
     if (std::count(r.begin(), r.end(), true) == 1) own[static_cast<std::size_t>(std::find(r.begin(), r.end(), true) - r.begin())] = true;
   for (const auto& sf : FSourceFilters) own[static_cast<std::size_t>(sf.first)] = true;
   auto size = [&](std::size_t s) { return FSources[s]->GetRecordCount(); };
-  std::size_t first = n;
+  // The rows a source gives per row of the levels placed before it (aPlaced), estimated from the
+  // access it would have there and its own filters (LevelRowsEstimate); ties go to the smaller
+  // table. The switch "$SQL$NO_ESTIMATED_ORDER" weighs the tables' record counts alone.
+  const bool byCounts = nxSqlContextSwitch(Context, "$SQL$NO_ESTIMATED_ORDER");
+  struct TWeight {
+    std::uint64_t Rows, Records;
+    bool operator<(const TWeight& o) const { return Rows != o.Rows ? Rows < o.Rows : Records < o.Records; }
+  };
+  // The levels placed so far as their trials chose them, with their estimates: the trials of the
+  // next level take them as they are instead of choosing their access again.
+  std::vector<TLevel> kept;
+  std::vector<std::uint64_t> keptRows;
+  // A step's candidates in turn; the best so far and its trial's level.
+  struct TBest {
+    explicit TBest(std::size_t aNone) : Source(aNone) {}
+    std::size_t Source;
+    TWeight Weight{};
+    bool Tried = false;
+    TLevel Level;
+    std::uint64_t Rows = 0;
+    // A merge join chosen for the second level reads the first one through an index.
+    bool MergeOuter = false;
+    std::string MergeOuterIndex;
+  };
+  auto consider = [&](const std::vector<std::int32_t>& aPlaced, std::size_t s, bool aWeigh, TBest& aBest) {
+    TWeight w{0, size(s)};
+    std::uint64_t rows = 0;
+    // The kept levels are the order's first ones whenever a step weighs (keep below); were they
+    // not, the record counts would weigh.
+    const bool estimate = aWeigh && !byCounts && kept.size() == aPlaced.size();
+    if (estimate) {
+      std::vector<std::int32_t> order = aPlaced;
+      order.push_back(static_cast<std::int32_t>(s));
+      for (std::size_t o = 0; o < n; ++o)
+        if (std::find(order.begin(), order.end(), static_cast<std::int32_t>(o)) == order.end())
+          order.push_back(static_cast<std::int32_t>(o));
+      rows = TrialLevelRows(Context, order, kept, keptRows);
+      w.Rows = rows;
+    } else if (aWeigh) {
+      w.Rows = size(s);
+    }
+    if (aBest.Source != n && !(w < aBest.Weight)) return;
+    aBest.Source = s;
+    aBest.Weight = w;
+    aBest.Tried = estimate;
+    aBest.Rows = rows;
+    if (aBest.Tried) {
+      aBest.Level = FLevels[aPlaced.size()];
+      aBest.MergeOuter = aPlaced.size() == 1 && FLevels[0].MergeOuter;
+      aBest.MergeOuterIndex = aBest.MergeOuter ? FLevels[0].MergeOuterIndex : std::string();
+    }
+  };
+  // The winner joins the kept levels, its trial made where none was and a later step may weigh
+  // (so that the kept levels stay the first levels of the order).
+  auto keep = [&](const std::vector<std::int32_t>& aPlaced, TBest& aBest) {
+    if (byCounts || kept.size() != aPlaced.size() || aPlaced.size() + 1 >= n) return;
+    if (!aBest.Tried) {
+      if (aPlaced.size() + 2 >= n) return;
+      TBest alone(n);
+      consider(aPlaced, aBest.Source, true, alone);
+      aBest = std::move(alone);
+    }
+    if (aBest.MergeOuter) {
+      kept[0].MergeOuter = true;
+      kept[0].MergeOuterIndex = aBest.MergeOuterIndex;
+    }
+    kept.push_back(std::move(aBest.Level));
+    keptRows.push_back(aBest.Rows);
+  };
+  std::size_t owned = 0;
+  for (std::size_t s = 0; s < n; ++s) owned += own[s] ? 1 : 0;
+  TBest best(n);
   for (std::size_t s = 0; s < n; ++s)
-    if (own[s] && (first == n || size(s) < size(first))) first = s;
+    if (own[s]) consider({}, s, owned > 1, best);
   // Without a source filtered by itself the order stays as written.
-  if (first == n) return;
+  if (best.Source == n) return;
+  const std::size_t first = best.Source;
   std::vector<std::int32_t> order{static_cast<std::int32_t>(first)};
+  keep({}, best);
   std::vector<bool> placed(n, false);
   placed[first] = true;
   while (order.size() < n) {
-    std::size_t next = n;
+    std::vector<std::size_t> candidates;
     for (std::size_t s = 0; s < n; ++s) {
       if (placed[s]) continue;
       bool tied = false;
@@ -807,16 +1036,44 @@ void TnxSqlRowBuilder::OrderBySize(TnxSqlContext* Context, std::vector<std::int3
           }
         tied = tied || (others && allPlaced);
       }
-      if (tied && (next == n || size(s) < size(next))) next = s;
+      if (tied) candidates.push_back(s);
     }
+    // One candidate needs no estimate.
+    TBest step(n);
+    for (std::size_t s : candidates) consider(order, s, candidates.size() > 1, step);
     // Nothing ties the rest to the levels so far: they follow in the written order.
-    if (next == n)
-      for (std::size_t s = 0; s < n && next == n; ++s)
-        if (!placed[s]) next = s;
+    if (step.Source == n)
+      for (std::size_t s = 0; s < n && step.Source == n; ++s)
+        if (!placed[s]) step.Source = s;
+    const std::size_t next = step.Source;
+    keep(order, step);
     placed[next] = true;
     order.push_back(static_cast<std::int32_t>(next));
   }
   aOrder = order;
+  // The trials' levels are made again by the plan, their estimates kept for it.
+  FLevels.clear();
+  FLevelRows.clear();
+  FOrderedFor = order;
+  FOrderedRows = std::move(keptRows);
+  FOrderedLevels = std::move(kept);
+}
+
+std::uint64_t TnxSqlRowBuilder::TrialLevelRows(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder,
+                                               const std::vector<TLevel>& aKept, const std::vector<std::uint64_t>& aKeptRows) {
+  struct TQuiet {
+    bool& Flag;
+    explicit TQuiet(bool& f) : Flag(f) { Flag = true; }
+    ~TQuiet() { Flag = false; }
+  } quiet(FTrialPlan);
+  PlaceFilters(Context, aOrder, false);
+  // The kept levels were placed with the same filters: a filter goes to the last level it reads,
+  // which the levels after them do not change.
+  const std::size_t level = aKept.size();
+  for (std::size_t i = 0; i < level; ++i) FLevels[i] = aKept[i];
+  FLevelRows = aKeptRows;
+  ChooseAccess(Context, level, true);
+  return LevelRowsEstimate(Context, level);
 }
 
 std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel) {
@@ -860,6 +1117,21 @@ std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::s
     keyFields.push_back(L.KeyField);
     const std::int64_t n = CountConstantRange(Context, L);
     if (n >= 0) rows = static_cast<std::uint64_t>(n);
+  } else if (L.Access == laIndexList && !L.ListQuery && !L.ListValues.empty()) {
+    // A list of constants: the entries of each value's key range, counted (a value counted twice
+    // only makes the estimate larger).
+    keyFields.push_back(L.KeyField);
+    std::vector<TLevel> values(L.ListValues.size());
+    std::vector<TLevel*> each;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i].Table = L.Table;
+      values[i].Access = laIndexRange;
+      values[i].IndexName = L.IndexName;
+      values[i].KeyParts.assign(1, {L.KeyField, L.ListValues[i]});
+      each.push_back(&values[i]);
+    }
+    const std::int64_t n = CountConstantRanges(Context, each);
+    if (n >= 0) rows = std::min(static_cast<std::uint64_t>(n), records);
   } else if (L.Access == laHash || L.Access == laSorted || L.Access == laMerge) {
     std::uint64_t distinct = 1;
     if (L.Access == laHash) {
@@ -905,41 +1177,66 @@ std::uint64_t TnxSqlRowBuilder::OuterRowsEstimate(TnxSqlContext* Context, std::s
 }
 
 std::int64_t TnxSqlRowBuilder::CountConstantRange(TnxSqlContext* Context, TLevel& L) {
-  std::vector<TVariant> low, high;
+  return CountConstantRanges(Context, {&L});
+}
+
+std::int64_t TnxSqlRowBuilder::CountConstantRanges(TnxSqlContext* Context, const std::vector<TLevel*>& aLevels) {
+  if (aLevels.empty()) return -1;
+  struct TBounds {
+    std::vector<TVariant> Low, High;
+  };
+  std::vector<TBounds> bounds(aLevels.size());
   auto constant = [&](TnxSqlExprNode* e) { return e->HasStaticValue(Context) == hsvYes; };
-  if (L.Access == laIndexRange) {
-    for (const auto& part : L.KeyParts) {
-      if (!constant(part.second)) return -1;
-      TVariant v = part.second->GetValue(Context);
-      if (v.IsNull() || v.IsEmpty()) return -1;
-      low.push_back(v);
+  for (std::size_t i = 0; i < aLevels.size(); ++i) {
+    const TLevel& L = *aLevels[i];
+    std::vector<TVariant>& low = bounds[i].Low;
+    std::vector<TVariant>& high = bounds[i].High;
+    if (L.Table != aLevels[0]->Table || L.IndexName != aLevels[0]->IndexName) return -1;
+    if (L.Access == laIndexRange) {
+      for (const auto& part : L.KeyParts) {
+        if (!constant(part.second)) return -1;
+        TVariant v = part.second->GetValue(Context);
+        if (v.IsNull() || v.IsEmpty()) return -1;
+        low.push_back(v);
+      }
+      high = low;
+    } else if (L.Access == laIndexInterval && !L.TextRange) {
+      const TnxFieldType t = L.KeyField->GetType();
+      const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
+      TVariant bound;
+      if (L.LowArg && !constant(L.LowArg)) return -1;
+      if (L.HighArg && !constant(L.HighArg)) return -1;
+      if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
+      if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
+      if (L.LowFromLeast && low.empty()) low.emplace_back(IntervalLeastOf(t));
+    } else {
+      return -1;
     }
-    high = low;
-  } else if (L.Access == laIndexInterval && !L.TextRange) {
-    const TnxFieldType t = L.KeyField->GetType();
-    const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
-    TVariant bound;
-    if (L.LowArg && !constant(L.LowArg)) return -1;
-    if (L.HighArg && !constant(L.HighArg)) return -1;
-    if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(Context), true, bound, size)) low.push_back(bound);
-    if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(Context), false, bound, size)) high.push_back(bound);
-  } else {
-    return -1;
   }
-  const std::string before = L.Table->CurrentIndexName();
-  std::int64_t n = -1;
+  TnxSqlTableProxy* table = aLevels[0]->Table;
+  const std::string before = table->CurrentIndexName();
+  std::int64_t n = 0;
   try {
-    L.Table->SetIndex(L.IndexName);
-    L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
-                      true, 0);
-    n = L.Table->CountRangeKeys();
-    L.Table->ClearRange();
+    // The ranges of one index, counted under one setting of it.
+    table->SetIndex(aLevels[0]->IndexName);
+    for (std::size_t i = 0; i < aLevels.size() && n >= 0; ++i) {
+      const TLevel& L = *aLevels[i];
+      const bool interval = L.Access == laIndexInterval;
+      table->SetRange(bounds[i].Low, bounds[i].High, static_cast<std::int32_t>(bounds[i].Low.size()),
+                      static_cast<std::int32_t>(bounds[i].High.size()), !(interval && L.LowExclusive),
+                      !(interval && L.HighExclusive), 0);
+      const std::int64_t c = table->CountRangeKeys();
+      n = c < 0 ? -1 : n + c;
+      table->ClearRange();
+    }
   } catch (const Exception&) {
     n = -1;
   }
-  // Back to the index the table had; one the proxy does not know by name leaves the record order.
+  TLevel& L = *aLevels[0];
+  // Back to the index the table had; one the proxy does not know by name leaves the record order
+  // (an index not known yet goes there at once: its name would only be refused).
   try {
-    L.Table->SetIndex(before);
+    L.Table->SetIndex(before == nxSqlUnknownIndexName ? std::string() : before);
   } catch (const Exception&) {
     try {
       L.Table->SetIndex(std::string());
@@ -1029,6 +1326,9 @@ void TnxSqlRowBuilder::ChooseNarrowerRange(TnxSqlContext* Context, std::size_t a
   L.IndexName = keyIndex;
   L.KeyField = keyField;
   L.KeyArg = keyArg;
+  L.RangeFactors.clear();
+  L.LowExclusive = L.HighExclusive = false;
+  L.LowFromLeast = false;
   L.KeyParts = std::move(keyParts);
   L.KeyPartInts = std::move(keyPartInts);
   L.KeyFactors = std::move(keyFactors);
@@ -1732,6 +2032,9 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     if (keyed && std::find(L.BuildFilters.begin(), L.BuildFilters.end(), f) != L.BuildFilters.end()) continue;
     if (L.Access == laIndexRange && std::find(L.KeyFactors.begin(), L.KeyFactors.end(), f) != L.KeyFactors.end())
       continue;
+    // Every row of the interval passes these as the range reads it.
+    if (L.Access == laIndexInterval && std::find(L.RangeFactors.begin(), L.RangeFactors.end(), f) != L.RangeFactors.end())
+      continue;
     TLevel::TCheck c;
     c.Factor = f;
     TnxSqlFieldProxy* field = nullptr;
@@ -2420,8 +2723,9 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       const std::int32_t size = IntervalTextType(t) ? L.KeyField->GetSize() : 0;
       if (L.LowArg && IntervalBoundOf(t, L.LowArg->GetValue(FContext), true, bound, size)) low.push_back(bound);
       if (L.HighArg && IntervalBoundOf(t, L.HighArg->GetValue(FContext), false, bound, size)) high.push_back(bound);
-      L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()), true,
-                        true, 0);
+      if (L.LowFromLeast && low.empty()) low.emplace_back(IntervalLeastOf(t));
+      L.Table->SetRange(low, high, static_cast<std::int32_t>(low.size()), static_cast<std::int32_t>(high.size()),
+                        !L.LowExclusive, !L.HighExclusive, 0);
       for (bool ok = L.Table->First(); ok && go; ok = go && L.Table->Next()) {
         if (FTrackMatches && last) L.CurrentID = L.Table->GetCurrentRecordID();
         go = onRow();
@@ -2501,6 +2805,8 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   // few rows look their partners up), and each next level is a source that a factor ties to the
   // levels before it, the smallest first: a source read before its partners are known would be
   // read whole for every row of the levels before it.
+  FOrderedFor.clear();
+  FOrderedLevels.clear();
   if (Mode == jmNone && FSources.size() >= 3 && !FStream && UseIndex && FCondition && FCondition->CondTermCount() == 1)
     OrderBySize(Context, order);
   if (GetLogging()) {
@@ -3054,6 +3360,6 @@ void TnxSqlRowBuilder::CollectRecordNumbers(TnxSqlContext* Context, bool UseInde
   Finish();
 }
 
-bool TnxSqlRowBuilder::GetLogging() { return FOwner && FOwner->GetLogging(); }
+bool TnxSqlRowBuilder::GetLogging() { return !FTrialPlan && FOwner && FOwner->GetLogging(); }
 
 }  // namespace korvi

@@ -363,6 +363,14 @@ private:
     TnxSqlExprNode* BuildHigh = nullptr;
     TnxSqlExprNode* LowArg = nullptr;   // laIndexInterval: the bounds (none: open)
     TnxSqlExprNode* HighArg = nullptr;
+    // laIndexInterval: a bound left out of the range (the comparison that set it is < or >), and
+    // the comparisons whose answer the range gives exactly for every row it reads (constant
+    // bounds, ChooseInterval): they are not tested again.
+    bool LowExclusive = false, HighExclusive = false;
+    std::vector<TnxSqlCondFactor*> RangeFactors;
+    // laIndexInterval of an integer column open below, its index's Nulls first: the range starts
+    // at the column type's least value, past the Nulls no comparison lets through.
+    bool LowFromLeast = false;
     // laIndexInterval over a text index for a LIKE prefix: the bounds' texts.
     bool TextRange = false;
     std::string TextLow, TextHigh;
@@ -447,6 +455,23 @@ private:
   bool ScanByBytes(TLevel& L, const std::function<bool()>& aRow, bool& aGo);
   class TByteTicks;
   void Plan(TnxSqlContext* Context, bool UseIndex, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The levels of the order with their tables and each filter at the last level it reads (all at
+  // the last for an outer join's condition); no access is chosen.
+  void PlaceFilters(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder, bool aAllAtLast);
+  // The rows the level after aKept (the first levels of the order as their trials chose them, with
+  // their estimates) would give per row of those levels, its access chosen as the plan would
+  // (nothing logged); leaves trial levels behind.
+  std::uint64_t TrialLevelRows(TnxSqlContext* Context, const std::vector<std::int32_t>& aOrder,
+                               const std::vector<TLevel>& aKept, const std::vector<std::uint64_t>& aKeptRows);
+  // A trial of OrderBySize is choosing access paths: they are not logged.
+  bool FTrialPlan = false;
+  // While OrderBySize weighs: the condition's factors and, per factor, the sources it reads.
+  const std::vector<TnxSqlCondFactor*>* FTrialConjuncts = nullptr;
+  const std::vector<std::vector<bool>>* FTrialReads = nullptr;
+  // The order OrderBySize chose and the estimates of its first levels, for the plan that follows.
+  std::vector<std::int32_t> FOrderedFor;
+  std::vector<std::uint64_t> FOrderedRows;
+  std::vector<TLevel> FOrderedLevels;
   // The plan's condition is an outer join's: its filters may not narrow the outer levels.
   bool FAllAtLast = false;
   // True when automatic join indices were added (the plan is to be made again).
@@ -462,19 +487,27 @@ private:
   void LogVerbose(const std::string& S);
   void ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, bool UseIndex);
   void ChooseInterval(TnxSqlContext* Context, std::size_t aLevel);
+  // The comparisons of the level's chosen interval (those that set its bounds) whose answer the
+  // range gives exactly, into RangeFactors, with the bounds they leave out of the range.
+  void ExactRangeFactors(TnxSqlContext* Context, TLevel& L, const TnxSqlIndexSegmentInfo& aSegment,
+                         TnxSqlCondFactor* aLowFactor, TnxSqlCondFactor* aHighFactor);
   void ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLevel);
   bool ChooseInList(TnxSqlContext* Context, std::size_t aLevel);
   // The index entries a level's range holds where its bounds are constants, counted by the index
   // (no record is read; the table's index is left as it was); -1 when that cannot be told.
   std::int64_t CountConstantRange(TnxSqlContext* Context, TLevel& L);
+  // The entries of several such ranges of one table's index together, under one setting of the
+  // index; -1 when one cannot be told.
+  std::int64_t CountConstantRanges(TnxSqlContext* Context, const std::vector<TLevel*>& aLevels);
   // The rows a level gives per row of the levels before it, estimated from its access (a key range
   // of constants counted by its index, a join key's records per value of its partner) and its own
   // filters; the level's access must be chosen.
   std::uint64_t LevelRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
   // The rows of the levels before aLevel together: the product of their estimates (FLevelRows).
   std::uint64_t OuterRowsEstimate(TnxSqlContext* Context, std::size_t aLevel);
-  // The order of three or more inner sources: the smallest one its own filters narrow first, then
-  // each source the condition ties to those before it, the smallest first.
+  // The order of three or more inner sources: of those its own filters narrow, the one with the
+  // fewest estimated rows first, then each source the condition ties to those before it, the one
+  // that gives the fewest rows per row before it first.
   void OrderBySize(TnxSqlContext* Context, std::vector<std::int32_t>& aOrder);
   // Of the equality range the level has chosen and a range of its comparisons, the one whose
   // index holds fewer entries (both counted where their bounds are constants).

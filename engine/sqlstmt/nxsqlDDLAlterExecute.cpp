@@ -297,8 +297,17 @@ TnxErrorCode TnxSqlALTERTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstrac
         if (FCheckExists) return 0;
         throw EnxInternalSQLException("Invalid DROP CONSTRAINT statement");
       }
-      if (key >= 0) nd->IndicesDescriptor()->RemoveIndex(key);
-      else fields->Validations()->RemoveValidation(check);
+      if (key >= 0) {
+        // The unique key a foreign key refers to stays while the key does.
+        const std::string index = nd->IndicesDescriptor()->IndexDescriptor(key)->Name();
+        const std::string referrer = nxSqlIndexReferrer(server, table, index);
+        if (!referrer.empty())
+          throw EnxInternalSQLException(Format(
+              "Index \"%s\".\"%s\" cannot be dropped. It is being referenced from table \"%s\"", table, index, referrer));
+        nd->IndicesDescriptor()->RemoveIndex(key);
+      } else {
+        fields->Validations()->RemoveValidation(check);
+      }
       break;
     }
     case saSetColumnDescription: needColumn()->SetDesc(FColumnDescription.Get()); break;

@@ -488,6 +488,34 @@ std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::st
   return std::string();
 }
 
+std::string nxSqlIndexReferrer(TnxSqlAbstractDatabase* aServer, const std::string& aTable, const std::string& aIndex) {
+  TnxDataDictionary dict;
+  if (aServer->TableGetDictionary(aTable, "", &dict) != 0) return std::string();
+  TnxRefIntegrityDescriptor* ri = nxFindRefIntegrityDescriptor(&dict);
+  // The master's half of each key names the referring table; that table's own half names the
+  // master's index its key refers to.
+  for (std::int32_t i = 0; ri && i < ri->ReferenceCount(); ++i) {
+    TnxReferenceDescriptor* ref = ri->Reference(i);
+    if (ForeignKeyIsDetailSide(ref)) continue;
+    const std::string detail = ForeignKeyTargetOf(ref, aTable);
+    if (detail.empty()) continue;
+    TnxDataDictionary other;
+    TnxDataDictionary* d = &dict;
+    if (!nxSqlSameText(detail, aTable)) {
+      if (aServer->TableGetDictionary(detail, "", &other) != 0) continue;
+      d = &other;
+    }
+    TnxRefIntegrityDescriptor* dri = nxFindRefIntegrityDescriptor(d);
+    for (std::int32_t k = 0; dri && k < dri->ReferenceCount(); ++k) {
+      TnxReferenceDescriptor* back = dri->Reference(k);
+      if (ForeignKeyIsDetailSide(back) && nxSqlSameText(ForeignKeyTargetOf(back, detail), aTable) &&
+          nxSqlSameText(back->TargetIndex(), aIndex))
+        return detail;
+    }
+  }
+  return std::string();
+}
+
 std::string nxSqlTableReferredTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable) {
   TnxDataDictionary dict;
   if (aServer->TableGetDictionary(aTable, "", &dict) != 0) return std::string();

@@ -53,6 +53,9 @@ void nxSqlDropColumnForeignKeys(TnxSqlDatabaseProxy* aDb, const std::string& aTa
 
 // Another table whose foreign key refers to aTable, empty when none does.
 std::string nxSqlTableReferringTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable);
+// The table whose foreign key refers to aTable through its index aIndex (its unique key), empty
+// when none does; a key of aTable on itself counts.
+std::string nxSqlIndexReferrer(TnxSqlAbstractDatabase* aServer, const std::string& aTable, const std::string& aIndex);
 // Another table that a foreign key of aTable refers to, empty when none.
 std::string nxSqlTableReferredTo(TnxSqlAbstractDatabase* aServer, const std::string& aTable);
 // The refusal of a key over a BLOB column (an index, a unique or a foreign key).

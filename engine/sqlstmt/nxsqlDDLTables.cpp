@@ -1054,7 +1054,8 @@ TnxErrorCode TnxSqlDROPTABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   const std::string name = TableNameStr();
   if (!db->TableExists(name, "")) {
     if (FCheckExists) return 0;
-    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Table does not exist: \"%s\"%s", name, LocationStr()));
+    // The place of the name, where the statement kept one, follows after a blank.
+    throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, Format("Can't DROP table. No such table:\"%s\"%s", name, LocationStr()));
   }
   // A view reading the table would be left without it; a temporary table is read by no view.
   if (name.rfind('#', 0) != 0) {

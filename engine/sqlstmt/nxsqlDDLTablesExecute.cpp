@@ -163,6 +163,8 @@ TnxErrorCode TnxSqlCREATETABLE::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   if (FSubQuery) return ExecuteQueryForm(db, Context);
   if (ElementList.empty() && CloneNames.empty())
     throw EnxInternalSQLException(10003, "The table descriptor requires a minimum of one column definition");
+  if (FBlockSize != 4 && FBlockSize != 8 && FBlockSize != 16 && FBlockSize != 32 && FBlockSize != 64)
+    throw EnxInternalSQLException("Invalid block size specified for CREATE TABLE");
 
   // Everything is checked before the table is built: a refused definition makes nothing.
   TnxSqlFieldDefList defs;
@@ -330,6 +332,8 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     // The table is read for its columns and let go again: adding the index opens it exclusively.
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
     if (!t) RaiseUnableToOpenTable(table, "");
+    if (nxIsHashPrefixedName(table) && t->GetRecordCount() > 0)
+      throw EnxInternalSQLException("You cannot add an index to a non-empty # table. Use a ## or ### table instead");
     if (t->IndexExists(index)) throw EnxInternalSQLException(DBIERR_INDEXEXISTS, nxErrorCodeToText(DBIERR_INDEXEXISTS));
     desc = TnxIndexDescriptor::CreateStandalone(t->GetIndexCount(), index, 0, &TnxCompKeyDescriptor::ItemClass());
     desc->SetDups(FUnique ? idNull : idAll);
@@ -401,6 +405,10 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   TnxSqlDatabaseProxy* db = nxSqlDefinitionDatabase(this, Context, FDatabaseName.Get(), "DROP INDEX");
   const std::string table = TableNameStr();
   const std::string index = IndexNameStr();
+  // A foreign key's own index goes with its key, whose other half the master keeps.
+  if (index.find(nxSqlForeignKeyIndexPrefix) != std::string::npos)
+    throw EnxInternalSQLException(
+        "Can't drop implicit SQL constraint index with DROP INDEX. Use ALTER TABLE ... DROP CONSTRAINT instead");
   {
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
     if (!t) RaiseUnableToOpenTable(table, "");
@@ -412,6 +420,11 @@ TnxErrorCode TnxSqlDROPINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstract
   CheckIndexOutsideTransaction(db);
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
   if (!server) throw EnxInternalSQLException(DBIERR_NOSUCHTABLE, "The database of the statement is gone");
+  // The unique key a foreign key refers to stays while the key does.
+  const std::string referrer = nxSqlIndexReferrer(server, table, index);
+  if (!referrer.empty())
+    throw EnxInternalSQLException(
+        Format("Index \"%s\".\"%s\" cannot be dropped. It is being referenced from table \"%s\"", table, index, referrer));
   const TnxErrorCode r = server->TableDropIndex(table, "", index, -1);
   if (r != 0)
     throw EnxInternalSQLException(r, Format("Index \"%s\" of table \"%s\" could not be dropped (error %d)", index, table,

@@ -35,6 +35,7 @@ std::unique_ptr<TnxSqlTableExp> ViewRenamingQuery(TnxSqlNode* aParent, TnxSqlTab
   ref->FAliasStr = aName;
   ref->SetTableExp(static_cast<TnxSqlTableExp*>(aQuery->Clone(ref)));
   ref->SetColumnList(static_cast<TnxSqlNodeList*>(aColumns->Clone(ref)));
+  ref->ViewColumnList = true;
   return outer;
 }
 

@@ -367,7 +367,8 @@ TEST_F(CompiledNames, ViewColumnListRenamesItsColumnsAlsoAfterReopening) {
   EXPECT_EQ(run("SELECT * FROM Listnate ORDER BY Cislo"), expected);
   EXPECT_EQ(run("SELECT v.Jmeno FROM Listnate v WHERE v.Cislo = 3"), (TRows{"Jmeno", "Buk"}));
   EXPECT_NE(StatementExec(stmt, "SELECT Id FROM Listnate"), "");
-  EXPECT_NE(StatementExec(stmt, "CREATE VIEW Spatne (a) AS SELECT Id, Name FROM Trees").find("names 1 columns"),
+  EXPECT_NE(StatementExec(stmt, "CREATE VIEW Spatne (a) AS SELECT Id, Name FROM Trees")
+                .find("Mismatch between the number of column in the view definition and in the source table expression"),
             std::string::npos);
   EXPECT_NE(StatementExec(stmt, "SELECT * FROM Spatne"), "");
 

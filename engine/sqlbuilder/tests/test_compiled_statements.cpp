@@ -949,7 +949,7 @@ TEST_F(CompiledScripts, DropTableLetsBoundStatementsGoAndKeepsATableOpenElsewher
   EXPECT_NE(StatementReplyText(again).find("Unable to open table"), std::string::npos) << StatementReplyText(again);
   TnxAbstractServerObject::Free(other);
   EXPECT_EQ(Exec("DROP TABLE IF EXISTS Trees"), "");
-  EXPECT_NE(Exec("DROP TABLE Trees").find("Table does not exist: \"Trees\""), std::string::npos);
+  EXPECT_NE(Exec("DROP TABLE Trees").find("Can't DROP table. No such table:\"Trees\""), std::string::npos);
   EXPECT_NE(Exec("DROP TABLE Jinde.Trees").find("another database"), std::string::npos);
 }
 

@@ -30,8 +30,15 @@ protected:
     NoHash = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
     NoHash->DefineLocals({});
     NoHash->SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+    // The plans chosen before the levels' estimates and counts: three or more sources ordered by
+    // the tables' record counts, the first index that binds most equalities taken uncounted.
+    ByCounts = std::make_unique<TnxSqlContext>(Proxy, 45000.5, nullptr);
+    ByCounts->DefineLocals({{"$SQL$NO_ESTIMATED_ORDER", &ByCountsDef}, {"$SQL$NO_COUNTED_KEYS", &UncountedDef}});
+    ByCounts->SetValue("$SQL$NO_ESTIMATED_ORDER", TVariant(1), nullptr);
+    ByCounts->SetValue("$SQL$NO_COUNTED_KEYS", TVariant(1), nullptr);
   }
   void TearDown() override {
+    ByCounts.reset();
     NoHash.reset();
     TnxAbstractServerObject::Free(Stmt);
     QueryFixture::TearDown();
@@ -197,7 +204,7 @@ protected:
                                          "Č", "ná", "Ža", "Bě"};
     static const char* const ops[] = {"<", "<=", ">", ">="};
     const std::string bound = std::string("'") + bounds[pick(17)] + "'";
-    switch (pick(26)) {
+    switch (pick(28)) {
       case 0: return "SELECT id FROM {T} WHERE street " + std::string(ops[pick(4)]) + " " + bound;
       case 1: return "SELECT id, street FROM {T} WHERE street > " + bound + " AND street <= '" + bounds[pick(17)] + "'";
       case 2: return "SELECT id FROM {T} WHERE street BETWEEN " + bound + " AND 'na Z' AND kind = " + num(6);
@@ -234,6 +241,22 @@ protected:
                       "d.district_id AND d.name = 'obvod " + num(kDistricts) + "'";
       case 20: return "SELECT COUNT(*) FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
                       "d.district_id AND d.district_id < " + num(kDistricts) + " AND o.op_code = " + num(40);
+      // Three sources, a filter on the largest narrower than the smallest's: the estimate of the
+      // filtered rows drives, not the record counts.
+      case 21: {
+        const std::string lo = num(1000);
+        return "SELECT t.id, o.op_id, d.name FROM {O} o, {T} t, {D} d WHERE o.tree_id = t.tree_id AND t.district_id = "
+               "d.district_id AND d.name " + std::string(pick(2) ? "<> 'x'" : "LIKE 'obvod%'") + " AND t.tree_id " +
+               (pick(2) ? "BETWEEN " + lo + " AND " + lo + " + " + num(15) : std::string(ops[pick(2)]) + " " + num(30)) +
+               (pick(2) ? " AND o.op_code > " + num(40) : std::string());
+      }
+      // Equalities on columns of different indices: the one whose key range counts fewest entries.
+      case 27: return "SELECT id FROM {T} WHERE kind = " + num(6) + " AND " +
+                      (pick(2) ? "tree_id = " + num(1000) : "level = " + num(10) + " AND district_id = " + num(kDistricts)) +
+                      (pick(2) ? " AND street <> 'Cejl'" : "");
+      // Two sources tied to the one that drives: the second level's trial may choose a merge join.
+      case 26: return "SELECT t.id, o.op_id, d.name FROM {T} t, {O} o, {D} d WHERE o.tree_id = t.tree_id AND "
+                      "t.district_id = d.district_id AND t.level = " + num(10) + (pick(2) ? " AND o.op_id < " + num(kOps) : "");
       // Sub-queries correlated with the query two levels up, alone and beside the query between.
       case 22: return "SELECT t.id FROM {T} t WHERE t.id < 20 AND t.tree_id IN (SELECT o.tree_id FROM {O} o WHERE "
                       "o.op_id < 100 AND o.op_code IN (SELECT o2.op_code FROM {O} o2 WHERE o2.tree_id = t.tree_id AND o2.op_id < " + num(kOps) + "))";
@@ -252,6 +275,8 @@ protected:
   TnxSqlEngine Engine;
   TnxSqlStatement* Stmt = nullptr;
   std::unique_ptr<TnxSqlContext> NoHash;
+  TnxSqlParmDefInternal ByCountsDef, UncountedDef;
+  std::unique_ptr<TnxSqlContext> ByCounts;
   TSqlite Lite;
 };
 
@@ -275,7 +300,7 @@ TEST_F(PlanDifferential, EveryPlanOfTheApplicationsShapesGivesSQLitesRows) {
       struct TPlan {
         const char* Suffix;
         TnxSqlContext* Ctx;
-      } plans[] = {{"_ix", Context.get()}, {"", Context.get()}, {"_ix", NoHash.get()}};
+      } plans[] = {{"_ix", Context.get()}, {"", Context.get()}, {"_ix", NoHash.get()}, {"_ix", ByCounts.get()}};
       for (const TPlan& plan : plans) {
         const std::string text = Tables(shape, plan.Suffix);
         TRun got;
@@ -472,6 +497,11 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
       // And back: the interval of most values of tree_id holds more entries than kind's equality,
       // whose key range is then read as it was planned.
       {"SELECT id FROM {T} WHERE kind = 3 AND tree_id BETWEEN 0 AND 900", "trees_ix: index ix_trees_key on (kind)"},
+      // Of the equalities' indices, the one whose range counts fewer entries: one district's trees
+      // are fewer than one kind's, one kind's of one level fewer than one district's.
+      {"SELECT id FROM {T} WHERE kind = 3 AND district_id = 7", "trees_ix: index ix_trees_district on (district_id)"},
+      {"SELECT id FROM {T} WHERE district_id = 7 AND kind = 3 AND level < 3", "trees_ix: index ix_trees_district on (district_id)"},
+      {"SELECT id FROM {T} WHERE district_id < 20 AND kind = 3 AND level = 1", "trees_ix: index ix_trees_key on (kind, level)"},
       {"SELECT id FROM {T} WHERE (kind = 3 OR kind = 1) AND level < 5",
        "trees_ix: index ix_trees_key at each value of a list on (kind)"},
       {"SELECT id FROM {T} WHERE kind = 3 OR kind = 1", "trees_ix: index ix_trees_key at each value of a list on (kind)"},
@@ -519,6 +549,38 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     EXPECT_FALSE(want.empty());
     EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
   }
+  // An integer interval open below starts past the Nulls, and one with both bounds decided by the
+  // range tests nothing more: every entry it reads is a row (tree_id has Nulls).
+  for (const char* text : {"SELECT id FROM {T} WHERE tree_id < 5", "SELECT id FROM {T} WHERE tree_id <= 5",
+                           "SELECT id FROM {T} WHERE tree_id >= 990 AND tree_id < 995", "SELECT id FROM {T} WHERE 5 > tree_id"}) {
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun got = RunOurs(Tables(text, "_ix"), Context.get());
+    EXPECT_EQ(got.Rows, want);
+    EXPECT_EQ(got.Read, static_cast<std::int64_t>(want.size())) << got.Plan;
+  }
+  // Of three sources, the one whose own filter keeps the fewest rows by the estimate drives, not
+  // the smallest table: the trees of one key or of a list of keys look up their districts and
+  // operations, where the districts filtered by their names would read the trees of every
+  // district. The order by record counts gives the same rows, reading far more.
+  for (const char* filter : {"t.tree_id = 2", "t.tree_id IN (1, 2)"}) {
+    const std::string text = std::string("SELECT t.id, o.op_id, d.name FROM {O} o, {T} t, {D} d WHERE o.tree_id = "
+                                         "t.tree_id AND t.district_id = d.district_id AND d.name LIKE 'obvod%' AND ") +
+                             filter;
+    SCOPED_TRACE(text);
+    std::vector<std::string> want = Lite.Rows(Tables(text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun estimated = RunOurs(Tables(text, "_ix"), Context.get());
+    const TRun counted = RunOurs(Tables(text, "_ix"), ByCounts.get());
+    EXPECT_EQ(estimated.Rows, want);
+    EXPECT_EQ(counted.Rows, want);
+    EXPECT_EQ(estimated.Plan.rfind("trees_ix t: index ix_trees_tree ", 0), 0u) << estimated.Plan;
+    EXPECT_EQ(counted.Plan.rfind("districts_ix d:", 0), 0u) << counted.Plan;
+    EXPECT_LT(estimated.Read * 10, counted.Read) << estimated.Plan << counted.Plan;
+  }
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     const TRun indexed = RunOurs(Tables(c.Text, "_ix"), Context.get());
@@ -531,6 +593,76 @@ TEST_F(PlanDifferential, TheShapesReadThroughTheirIndices) {
     EXPECT_NE(indexed.Plan.find(c.PlanLine), std::string::npos) << indexed.Plan;
     EXPECT_LT(indexed.Read, bare.Read) << indexed.Plan << bare.Plan;
   }
+}
+
+// The comparisons that set an interval's constant bounds and that its range answers exactly are
+// not tested again: every pair of bounds, either way round, over texts that end with blanks, are
+// empty, Null, beyond ASCII or equal to a bound, and over integers with Nulls, gives SQLite's rows
+// through the index, with every comparison tested again (the plan before) and without the index.
+TEST_F(PlanDifferential, AnIntervalsExactBoundsGiveTheComparisonsRows) {
+  static const char* const texts[] = {"", " ", "a", "a ", "a  ", "a b", "a!", "ab", "ab ", "b", "b ", "ba", "á", "Č", "na",
+                                      "na ", "nac", "nad", "nad ", "nad x", "nae", "~", "z"};
+  std::vector<std::vector<TVariant>> rows;
+  std::string lite;
+  for (int i = 0; i < 200; ++i) {
+    const bool nullText = i % 17 == 5, nullInt = i % 13 == 3;
+    const std::string t = texts[(i * 7) % 23];
+    rows.push_back({i, nullText ? TVariant::Null() : TVariant(t), nullInt ? TVariant::Null() : TVariant(i % 16 - 3)});
+    lite += "INSERT INTO bounds VALUES (" + std::to_string(i) + ", " + (nullText ? std::string("NULL") : "'" + t + "'") + ", " +
+            (nullInt ? std::string("NULL") : std::to_string(i % 16 - 3)) + ");";
+  }
+  for (const std::string sfx : {"", "_ix"}) {
+    ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE bounds" + sfx + " (id INTEGER, txt VARCHAR(12), v INTEGER)"), "");
+    Fill("bounds" + sfx, rows);
+  }
+  ASSERT_EQ(StatementExec(Stmt, "CREATE INDEX ix_bounds_txt ON bounds_ix (txt); CREATE INDEX ix_bounds_v ON bounds_ix (v)"), "");
+  Lite.Exec("CREATE TABLE bounds (id INTEGER, txt TEXT, v INTEGER)");
+  Lite.Exec("BEGIN;" + lite + "COMMIT;");
+  TnxSqlParmDefInternal switchDef;
+  TnxSqlContext inclusive(Proxy, 45000.5, nullptr);
+  inclusive.DefineLocals({{"$SQL$NO_EXACT_RANGES", &switchDef}});
+  inclusive.SetValue("$SQL$NO_EXACT_RANGES", TVariant(1), nullptr);
+  std::vector<std::string> conditions;
+  static const char* const textBounds[] = {"''", "'a'", "'a '", "'ab'", "'b'", "'na'", "'nad'", "'nad x'", "'a b'", "'~'"};
+  static const char* const intBounds[] = {"-4", "-3", "0", "5", "12", "13"};
+  for (const char* lo : textBounds)
+    for (const char* hi : textBounds) {
+      for (const char* lop : {">=", ">"})
+        for (const char* hop : {"<", "<="}) conditions.push_back(std::string("txt ") + lop + " " + lo + " AND txt " + hop + " " + hi);
+      conditions.push_back(std::string(lo) + " <= txt AND " + hi + " > txt");
+    }
+  for (const char* b : textBounds)
+    for (const char* op : {"<", "<=", ">", ">="}) conditions.push_back(std::string("txt ") + op + " " + b);
+  for (const char* lo : intBounds)
+    for (const char* hi : intBounds) {
+      for (const char* lop : {">=", ">"})
+        for (const char* hop : {"<", "<="}) conditions.push_back(std::string("v ") + lop + " " + lo + " AND v " + hop + " " + hi);
+      conditions.push_back(std::string(hi) + " > v AND v > " + lo + " AND id > 20");
+    }
+  for (const char* b : intBounds)
+    for (const char* op : {"<", "<=", ">", ">="}) conditions.push_back(std::string("v ") + op + " " + b);
+  conditions.push_back("txt >= 'a' AND txt < 'b' AND txt <> 'ab'");
+  conditions.push_back("txt >= 'a' AND txt < 'nad' AND txt >= 'b'");
+  conditions.push_back("NOT txt < 'b' AND txt < 'na'");
+  conditions.push_back("txt BETWEEN 'a' AND 'b' AND txt < 'ab'");
+  int withRows = 0;
+  for (const std::string& c : conditions) {
+    SCOPED_TRACE(c);
+    std::vector<std::string> want = Lite.Rows("SELECT id FROM bounds WHERE " + c);
+    std::sort(want.begin(), want.end());
+    withRows += want.empty() ? 0 : 1;
+    const TRun exact = RunOurs("SELECT id FROM bounds_ix WHERE " + c, Context.get());
+    EXPECT_EQ(exact.Rows, want) << exact.Plan;
+    EXPECT_EQ(RunOurs("SELECT id FROM bounds_ix WHERE " + c, &inclusive).Rows, want);
+    EXPECT_EQ(RunOurs("SELECT id FROM bounds WHERE " + c, Context.get()).Rows, want);
+    // The rows an UPDATE collects by the same condition.
+    ASSERT_EQ(StatementExec(Stmt, "UPDATE bounds_ix SET id = id + 1000 WHERE " + c), "");
+    std::vector<std::string> changed = RunOurs("SELECT id - 1000 FROM bounds_ix WHERE id >= 1000", Context.get()).Rows;
+    std::sort(changed.begin(), changed.end());
+    EXPECT_EQ(changed, want);
+    ASSERT_EQ(StatementExec(Stmt, "UPDATE bounds_ix SET id = id - 1000 WHERE id >= 1000"), "");
+  }
+  EXPECT_GT(withRows, static_cast<int>(conditions.size()) / 3);
 }
 
 // A sub-query that reads only the columns of the query two levels up runs once per row of that

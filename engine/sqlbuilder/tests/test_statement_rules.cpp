@@ -300,6 +300,53 @@ TEST_F(DialectRules, RefusalsAndTheirTexts) {
   for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
 }
 
+// The refusals of table and index definitions and their texts; each statement after its refusal
+// shows that nothing was changed by it.
+TEST_F(DialectRules, DefinitionRefusalsAndTheirTexts) {
+  const TRuleCase cases[] = {
+      {"DROP TABLE Nikde", {"error: Can't DROP table. No such table:\"Nikde\""}},
+      {"DROP TABLE IF EXISTS Nikde", {}},
+      {"CREATE TABLE Q BLOCKSIZE 12 (a INT)", {"error: Invalid block size specified for CREATE TABLE"}},
+      {"CREATE TABLE Q BLOCKSIZE 4096 (a INT)", {"error: Invalid block size specified for CREATE TABLE"}},
+      {"SELECT COUNT(*) FROM Q", {"error: Unable to open table: \"Q\""}},
+      {"CREATE TABLE Q BLOCKSIZE 16 (a INT)", {}},
+      // A session's own table takes no index once it holds rows.
+      {"CREATE LOCAL TEMPORARY TABLE #t (X INT)", {}},
+      {"INSERT INTO #t VALUES (1)", {}},
+      {"CREATE INDEX it ON #t (X)", {"error: You cannot add an index to a non-empty # table. Use a ## or ### table instead"}},
+      {"CREATE TABLE ##g (X INT)", {}},
+      {"INSERT INTO ##g VALUES (1)", {}},
+      {"CREATE INDEX ig ON ##g (X)", {}},
+      // The key a foreign key refers to, and the foreign key's own index, stay while the key does.
+      {"CREATE TABLE M (k INT PRIMARY KEY, u INT)", {}},
+      {"CREATE UNIQUE INDEX iu ON M (u)", {}},
+      {"CREATE TABLE D (k INT REFERENCES M (k), u INT, CONSTRAINT fu FOREIGN KEY (u) REFERENCES M (u))", {}},
+      {"DROP INDEX M.\"$SQL$PRIMARYKEY$INDEX#0\"",
+       {"error: Index \"M\".\"$SQL$PRIMARYKEY$INDEX#0\" cannot be dropped. It is being referenced from table \"D\""}},
+      {"DROP INDEX M.iu", {"error: Index \"M\".\"iu\" cannot be dropped. It is being referenced from table \"D\""}},
+      {"DROP INDEX D.\"$SQL$FOREIGNKEY$DETAIL$INDEX#0$M\"",
+       {"error: Can't drop implicit SQL constraint index with DROP INDEX. Use ALTER TABLE ... DROP CONSTRAINT instead"}},
+      {"ALTER TABLE M ADD CONSTRAINT cu UNIQUE (u)", {}},
+      {"ALTER TABLE M DROP CONSTRAINT \"$SQL$PRIMARYKEY$INDEX#0\"",
+       {"error: Index \"M\".\"$SQL$PRIMARYKEY$INDEX#0\" cannot be dropped. It is being referenced from table \"D\""}},
+      {"ALTER TABLE M DROP CONSTRAINT cu", {}},
+      {"INSERT INTO M VALUES (1, 10)", {}},
+      {"INSERT INTO D VALUES (2, 10)", {"error: "}},
+      {"INSERT INTO D VALUES (1, 11)", {"error: "}},
+      {"INSERT INTO D VALUES (1, 10)", {}},
+      // Without the foreign key on u its index goes.
+      {"ALTER TABLE D DROP CONSTRAINT fu", {}},
+      {"DROP INDEX M.iu", {}},
+      {"SELECT COUNT(*) FROM D", {"1"}},
+      // A view's column list names as many columns as its query gives.
+      {"CREATE VIEW w (a, b) AS SELECT k FROM M",
+       {"error: Mismatch between the number of column in the view definition and in the source table expression"}},
+      {"CREATE VIEW w (a, b) AS SELECT k, u FROM M", {}},
+      {"SELECT b FROM w", {"10"}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
+
 // ---- A statement's memory ----------------------------------------------------------------------
 
 // 4 000 rows of about 600 bytes: their cross product's records are far past a few MiB, a hash of

@@ -2,9 +2,9 @@
 // joins and join expressions (inner, cross, left, right, full; ON, USING, NATURAL), derived
 // tables, WHERE, GROUP BY with HAVING, DISTINCT, ORDER BY with TOP and start, and UNION, EXCEPT
 // and INTERSECT with and without ALL, once as a tree and once as SQLite text. Every query runs on
-// tables with indices, on the same tables without, and with the hash or the merge join switched
-// off; all plans
-// must give SQLite's rows, in order where ORDER BY decides it, as multisets otherwise.
+// tables with indices, on the same tables without, with the hash or the merge join switched off,
+// and with three or more sources ordered by their record counts; all plans must give SQLite's
+// rows, in order where ORDER BY decides it, as multisets otherwise.
 
 #include <algorithm>
 #include <chrono>
@@ -864,6 +864,11 @@ protected:
     TnxSqlContext noMerge(Proxy, 45000.5, nullptr);
     noMerge.DefineLocals({});
     noMerge.SetValue("$SQL$NO_MERGE_JOIN", TVariant(1), nullptr);
+    // Three or more sources ordered by the tables' record counts instead of the levels' estimates.
+    TnxSqlParmDefInternal byCountsDef;
+    TnxSqlContext byCounts(Proxy, 45000.5, nullptr);
+    byCounts.DefineLocals({{"$SQL$NO_ESTIMATED_ORDER", &byCountsDef}});
+    byCounts.SetValue("$SQL$NO_ESTIMATED_ORDER", TVariant(1), nullptr);
     int mismatches = 0;
     for (int qi = 0; qi < aQueries; ++qi) {
       QQuery q = gen.MakeQuery();
@@ -883,7 +888,7 @@ protected:
         const char* Prefix;
         TnxSqlContext* Ctx;
       } plans[] = {{"indices", "X", Context.get()}, {"no indices", "Y", Context.get()}, {"no hash join", "X", &noHash},
-                     {"no merge join", "X", &noMerge}};
+                     {"no merge join", "X", &noMerge}, {"order by record counts", "X", &byCounts}};
       for (const TPlan& p : plans) {
         std::vector<std::string> got;
         std::string error;
@@ -914,6 +919,8 @@ protected:
     return mismatches;
   }
 
+  // The plans each query runs in (Run).
+  static constexpr int kPlans = 5;
   TSqlite Lite;
   TSlowAnswers Answers;
   // Several data sets, each with its own queries.
@@ -931,10 +938,10 @@ protected:
     }
     EXPECT_EQ(mismatches, 0);
     // SQLite refuses only a few generated texts: nearly every query is compared in every plan.
-    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * 4 * 9 / 10);
+    EXPECT_GT(compared, static_cast<int>(aSeeds.size()) * aQueries * kPlans * 9 / 10);
     RecordProperty("compared", compared);
-    std::printf("query differential: %d queries compared in 4 plans each (%d runs), %d mismatches\n", compared / 4,
-                compared, mismatches);
+    std::printf("query differential: %d queries compared in %d plans each (%d runs), %d mismatches\n", compared / kPlans,
+                kPlans, compared, mismatches);
   }
 };
 
