@@ -171,8 +171,9 @@ count_new_file() {
   local folder
   folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
   [ -n "$folder" ] && [ "$folder" != . ] || fail "$1: the new file is nowhere under $root/data"
-  # The program may hold the file for a moment after its last use.
-  for _ in $(seq 30); do
+  # The program may hold the file for a while after its last use (over half a minute after an
+  # undo on a loaded two-core machine).
+  for _ in $(seq 90); do
     out=$("$count_program" "$folder" Prevzato 2>&1)
     grep -q '^objects ' <<<"$out" && break
     sleep 1
@@ -350,7 +351,7 @@ count_new_objects() {
   [ "$route" = embedded ] || return 0
   local folder
   folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
-  for _ in $(seq 30); do
+  for _ in $(seq 90); do
     out=$("$count_program" "$folder" Prevzato 2>&1)
     grep -q '^objects ' <<<"$out" && break
     sleep 1
