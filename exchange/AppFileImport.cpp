@@ -120,6 +120,26 @@ Ref<IGrfFile> TAppFileImportController::SourceFile(TJivError& Err) {
   }
 }
 
+bool TAppFileImportController::SettleObjectCollision(const Ref<IGrfObject>& Copy, TCollisionSolution& Answer) {
+  if (ExchangeAskAgain(Answer))
+    Answer = AskCollision(FDestTableName, Format("%s již v cílovém souboru existuje.", GrfIdtText(Copy->Idt())));
+  switch (Answer) {
+    case csAbort: ProgressInterrupt(); return false;
+    case csInsert:
+    case csInsertAll: {
+      const std::int32_t n = NewNumber(FDestFile, Copy->Idt());
+      if (n == 0) return false;
+      const TGrfIdt before = Copy->Idt();
+      Copy->SetNumber(n);
+      if (const Ref<IGrfAppInterfaceEx> app = App()) app->ImportChangedIdt(before, Copy->Idt());
+      return true;
+    }
+    case csOverwrite:
+    case csOverwriteAll: return true;
+    default: return false;  // skipped: the destination keeps its object
+  }
+}
+
 std::int32_t TAppFileImportController::NewNumber(const Ref<IGrfFile>& File, const TGrfIdt& Idt) {
   std::string text;
   std::int32_t n = 0;

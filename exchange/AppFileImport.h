@@ -81,6 +81,11 @@ protected:
   // A number of File free for the identifier's kind, level and Specif by the run's method; 0
   // with an error line when none can be given.
   std::int32_t NewNumber(const Ref<IGrfFile>& File, const TGrfIdt& Idt);
+  // The destination holds an object of the copy's identifier: Answer (asked again when it says
+  // so) decides. True when the copy is to be written (under a new number, told to the
+  // application, or over the object); false when it is skipped, no number is free or the run
+  // stops.
+  bool SettleObjectCollision(const Ref<IGrfObject>& Copy, TCollisionSolution& Answer);
   // The selected levels, each once, without those the user may not import on (a warning each;
   // DestLevel names the level of the active file a source level goes to).
   std::vector<int> PermittedLevels(TDBAction Action, const std::function<std::uint16_t(std::uint16_t)>& DestLevel);

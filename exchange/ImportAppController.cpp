@@ -186,25 +186,8 @@ void TImportAppController::ImportObject(const Ref<IGrfObject>& Obj) {
     Warn(msg.empty() ? GrfIdtText(oldIdt) : msg);
     return;
   }
-  if (FDestFile->ObjectExists(copy->Idt())) {
-    if (ExchangeAskAgain(FCollision))
-      FCollision = AskCollision(FDestTableName, Format("%s již v cílovém souboru existuje.", GrfIdtText(copy->Idt())));
-    switch (FCollision) {
-      case csAbort: ProgressInterrupt(); return;
-      case csInsert:
-      case csInsertAll: {
-        const std::int32_t n = NewNumber(FDestFile, copy->Idt());
-        if (n == 0) return;
-        const TGrfIdt before = copy->Idt();
-        copy->SetNumber(n);
-        if (const Ref<IGrfAppInterfaceEx> app = App()) app->ImportChangedIdt(before, copy->Idt());
-        break;
-      }
-      case csOverwrite:
-      case csOverwriteAll: break;
-      default: return;  // skipped: the destination keeps its object, record and documents
-    }
-  }
+  // Skipped, the destination keeps its object, record and documents.
+  if (FDestFile->ObjectExists(copy->Idt()) && !SettleObjectCollision(copy, FCollision)) return;
   if (FImportDefs && !ImportObjectDefs(copy, false)) {
     ProgressInterrupt();
     return;

@@ -208,25 +208,7 @@ void TImportGrfToGrfController::ImportObject(const Ref<IGrfObject>& Obj) {
   if (FAcceptIdt && copy->Number() != 0) {
     // The application's number stays; an object of that identifier is replaced only when the
     // user says so.
-    if (FDestFile->ObjectExists(copy->Idt())) {
-      if (ExchangeAskAgain(FCollision))
-        FCollision = AskCollision(FDestTableName, Format("%s již v cílovém souboru existuje.", GrfIdtText(copy->Idt())));
-      switch (FCollision) {
-        case csAbort: ProgressInterrupt(); return;
-        case csInsert:
-        case csInsertAll: {
-          const std::int32_t n = NewNumber(FDestFile, copy->Idt());
-          if (n == 0) return;
-          const TGrfIdt before = copy->Idt();
-          copy->SetNumber(n);
-          if (const Ref<IGrfAppInterfaceEx> app = App()) app->ImportChangedIdt(before, copy->Idt());
-          break;
-        }
-        case csOverwrite:
-        case csOverwriteAll: break;
-        default: return;  // skipped: the active file keeps its object
-      }
-    }
+    if (FDestFile->ObjectExists(copy->Idt()) && !SettleObjectCollision(copy, FCollision)) return;
   } else if (copy->Number() == 0 || FDestFile->ObjectExists(copy->Idt())) {
     const std::int32_t n = NewNumber(FDestFile, copy->Idt());
     if (n == 0) return;
