@@ -107,6 +107,25 @@
 
 namespace korvi {
 
+bool GrfImportMayStart(IGrfAppInterfaceEx* App, TDBAction Action, const std::string& DatabaseName,
+                       const std::string& TableName) {
+  std::string why;
+  if (App && !App->PrepareAction(Action, why)) {
+    if (!why.empty()) MessageWarning(why);
+    return false;
+  }
+  // A synchronised table is written only while this client's copy may be: an import past that
+  // would bring objects the next synchronisation overwrites or refuses.
+  if (const Ref<IAscSyncNumbers> sync = GrfSyncNumbers()) {
+    why.clear();
+    if (!sync->SyncTableAccess(DatabaseName, TableName, false, why)) {
+      MessageWarning(why.empty() ? std::string("Do souboru nyní nelze zapisovat.") : why);
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // The cache's messages go through the application-server client of the running log-in: the
@@ -784,14 +803,24 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   // The export of the active file (all or the selected objects) into a design file.
   h.Openers["A_GrfExportToDGN"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
-    if (l && l->IsActiveFile())
-      TfrmProcessing::Execute<TfrmExportToDGN>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
+    if (!l || !l->IsActiveFile()) return;
+    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
+      std::string why;
+      if (!app->PrepareAction(dbaDgnExport, why)) {
+        if (!why.empty()) MessageWarning(why);
+        return;
+      }
+    }
+    TfrmProcessing::Execute<TfrmExportToDGN>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
   };
   // The import of a design file's graphics into the active file, one step that undo removes; the
   // map shows what it brought as soon as the wizard closes.
   h.Openers["A_GrfImportFromDGN"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     if (!l || !l->IsActiveFile()) return;
+    if (!GrfImportMayStart(QueryInterface<IGrfAppInterfaceEx>(l->App()).get(), dbaDgnImport, l->ActiveDatabaseName(),
+                           l->ActiveTableName()))
+      return;
     TfrmProcessing::Execute<TfrmImportDgnToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
     RedrawMapWindows();
   };
@@ -1134,13 +1163,9 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfImportFromApp"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     if (!l || !l->IsActiveFile()) return;
-    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
-      std::string why;
-      if (!app->PrepareAction(dbaAppImport, why)) {
-        if (!why.empty()) MessageWarning(why);
-        return;
-      }
-    }
+    if (!GrfImportMayStart(QueryInterface<IGrfAppInterfaceEx>(l->App()).get(), dbaAppImport, l->ActiveDatabaseName(),
+                           l->ActiveTableName()))
+      return;
     TUsersInfoImport users;
     users.Allowed = [] {
       TAsc* asc = MapAsc();
@@ -1166,13 +1191,9 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfImportFromGrf"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     if (!l || !l->IsActiveFile()) return;
-    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
-      std::string why;
-      if (!app->PrepareAction(dbaGrfImport, why)) {
-        if (!why.empty()) MessageWarning(why);
-        return;
-      }
-    }
+    if (!GrfImportMayStart(QueryInterface<IGrfAppInterfaceEx>(l->App()).get(), dbaGrfImport, l->ActiveDatabaseName(),
+                           l->ActiveTableName()))
+      return;
     TfrmProcessing::Execute<TfrmImportGrfToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());
     RedrawMapWindows();
   };
@@ -1181,13 +1202,9 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   h.Openers["A_GrfImportFromShp"] = [] {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     if (!l || !l->IsActiveFile()) return;
-    if (Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(l->App())) {
-      std::string why;
-      if (!app->PrepareAction(dbaShpImport, why)) {
-        if (!why.empty()) MessageWarning(why);
-        return;
-      }
-    }
+    if (!GrfImportMayStart(QueryInterface<IGrfAppInterfaceEx>(l->App()).get(), dbaShpImport, l->ActiveDatabaseName(),
+                           l->ActiveTableName()))
+      return;
     TfrmProcessing::Execute<TfrmImportShpToGrf>(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(),
                                                 GrfAttrServices());
     RedrawMapWindows();

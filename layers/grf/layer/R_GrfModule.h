@@ -5,6 +5,9 @@
 // and every log-in activates the cache and every log-out ends it. An application that adds steps
 // of its own derives from TGrfMapInit and TGrfMapLogin.
 
+#include <string>
+
+#include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "shell/startup/MapInit.h"
 
 namespace korvi {
@@ -26,6 +29,14 @@ public:
   void Done_Managers() override;
   const char* ClassName() const override { return "TGrfMapLogin"; }
 };
+
+class IGrfAppInterfaceEx;
+
+// Whether an import into a file's table may start now: the application (when there is one)
+// prepares Action, then the server's data synchronisation must allow writing the table. Either
+// refusal is shown as a warning with its reason and gives false.
+bool GrfImportMayStart(IGrfAppInterfaceEx* App, TDBAction Action, const std::string& DatabaseName,
+                       const std::string& TableName);
 
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tests/BaseTestKit.h"
 #include "config/M_Cfg.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/tests/TablesTestKit.h"
 #include "dbaccess/tests/QtTestEnv.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/grf/layer/R_GrfModule.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/R_ObjFactory.h"
 #include "shell/startup/MapInterface.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 namespace {
@@ -55,6 +60,89 @@ TEST(GrfModule, TheStartUpRegistersTheCacheAndTheArchiveWithTheirSettingsPages) 
   init->Done_Interfaces();
   MapInitClass = standardInit;
   MapLoginClass = standardLogin;
+}
+
+
+// The server's synchronisation state as the imports ask it: which table was asked and what it says.
+class TImportSyncAsc : public tablestest::TTestAsc, public virtual IAscSyncNumbers {
+public:
+  bool SyncTableExists(const std::string&, const std::string&, bool& Exists, std::string&) override {
+    Exists = true;
+    return true;
+  }
+  bool SyncTableAccess(const std::string& Db, const std::string& Table, bool Control, std::string& Why) override {
+    Asked.push_back(Db + "|" + Table + "|" + (Control ? "check" : "write"));
+    Why = Refusal;
+    return Refusal.empty();
+  }
+  bool SyncUniqueNumber(const std::string&, const std::string&, std::int32_t, int, std::int32_t&,
+                        std::string&) override {
+    return false;
+  }
+  TSyncKeyMode SyncKeyMode() override { return smOnline; }
+  std::string Refusal;
+  std::vector<std::string> Asked;
+};
+
+// An application whose preparation of an action a test decides.
+class TImportApp : public TGrfAppInterface {
+public:
+  TImportApp() : TGrfAppInterface(nullptr) {}
+  bool PrepareAction(TDBAction Action, std::string& LogText) override {
+    Prepared.push_back(Action);
+    LogText = Refusal;
+    return Refusal.empty();
+  }
+  std::string Refusal;
+  std::vector<TDBAction> Prepared;
+};
+
+// Every import into the active file asks the application and then the synchronisation whether it
+// may write the file's table, and says why not; the synchronisation is not asked after the
+// application refused, and without a server client nothing but the application decides.
+TEST(GrfModule, AnImportStartsOnlyWhenTheApplicationAndTheSynchronisationAllowWritingTheTable) {
+  TSilentModeScope silent;
+  auto mgrs = MakeRef<TTableMgrsSlots>();
+  auto sync = MakeRef<TImportSyncAsc>();
+  mgrs->SetASC(sync);
+  SetMapInterface(mgrs);
+  auto app = MakeRef<TImportApp>();
+
+  struct TCase {
+    std::string AppRefusal, SyncRefusal;
+    bool Starts;
+    std::size_t SyncAsked;
+    std::string Warning;
+  };
+  const std::vector<TCase> cases = {
+      {"", "", true, 1, ""},
+      {"Akce <b>Import dgn</b> není povolena v právech uživatele!", "", false, 0, "Import dgn"},
+      {"", "Synchronizace: nemáte aktivní přístup k souboru <b>Zelen</b>", false, 1, "nemáte aktivní přístup"},
+      {"", "Příliš dlouho bez spojení. Proveďte synchronizaci dat", false, 1, "Příliš dlouho bez spojení"},
+  };
+  for (const TCase& c : cases) {
+    testkit::LogCapture log;
+    app->Refusal = c.AppRefusal;
+    sync->Refusal = c.SyncRefusal;
+    sync->Asked.clear();
+    EXPECT_EQ(GrfImportMayStart(app.get(), dbaDgnImport, "DATA", "Zelen"), c.Starts) << c.AppRefusal << c.SyncRefusal;
+    EXPECT_EQ(app->Prepared.back(), dbaDgnImport);
+    ASSERT_EQ(sync->Asked.size(), c.SyncAsked);
+    if (c.SyncAsked) {
+      EXPECT_EQ(sync->Asked[0], "DATA|Zelen|write");
+    }
+    if (!c.Warning.empty()) {
+      EXPECT_TRUE(log.Has(c.Warning)) << log.Text();
+    }
+  }
+  // Without the application only the synchronisation decides.
+  sync->Refusal = "Probíhá synchronizace dat";
+  EXPECT_FALSE(GrfImportMayStart(nullptr, dbaShpImport, "DATA", "Zelen"));
+  // Without a server client (no synchronisation) the table may be written.
+  mgrs->SetASC(nullptr);
+  EXPECT_TRUE(GrfImportMayStart(nullptr, dbaShpImport, "DATA", "Zelen"));
+
+  SetMapInterface(nullptr);
 }
 
 }  // namespace
