@@ -22,6 +22,16 @@ std::string ShpChangeExt(const std::string& FileName, const std::string& Ext) {
 
 namespace {
 
+// The record's extent in the file's coordinates: a point's own position, else its record box.
+TShpRect ExtentOf(const Ref<IShpElement>& Element) {
+  const auto at = [](const TShpCoord& C) { return TShpRect{C, C}; };
+  if (const Ref<IShpPoint> p = QueryInterface<IShpPoint>(Element)) return at(p->Cnt().Coord);
+  if (const Ref<IShpPointM> p = QueryInterface<IShpPointM>(Element)) return at(p->Cnt().Coord);
+  if (const Ref<IShpPointZ> p = QueryInterface<IShpPointZ>(Element)) return at(p->Cnt().Coord);
+  return Element->BasicRect();
+}
+
+
 // The file beside Main with the extension Ext, in the case of Main's own extension when it
 // exists so, else in the other case when only that exists (other programs write ".SHX").
 std::string SideFile(const std::string& Main, const std::string& Ext) {
@@ -271,8 +281,10 @@ bool TShpFile::ElementAdd(const Ref<IShpElement>& Element) {
   WriteAt(FIdx, FIdxSize, entry, 8, FIdxSize);
   FLastNumber = number;
 
-  // The file's box is the union of the records' boxes, taken in the file's own coordinates.
-  const TShpRect r = Element->BasicRect();
+  // The file's box is the union of the records' boxes, taken in the file's own coordinates. A
+  // point's record box keeps a metre's margin for the searches that use it, but the header states
+  // the shapes' extent, which readers take as the layer's (a file of one point has a box of no size).
+  const TShpRect r = ExtentOf(Element);
   TShpRect box = ShpHdrRect(FFileHdr);
   if (box == TShpRect{}) {
     box = r;

@@ -134,6 +134,35 @@ TEST_F(ShpFile, RecordsNumberedWithOffsetsAndHeader) {
   EXPECT_DOUBLE_EQ(ShpReadLEDouble(shp.data() + 60), -1000);
 }
 
+// The header states the points' own extent, as readers take it for the layer's (the records'
+// boxes of a metre's margin are for searches): one point has a box of no size.
+TEST_F(ShpFile, APointFileStatesItsPointsExtent) {
+  struct TCase {
+    std::vector<TMapCoordF> Points;
+    double MinX, MinY, MaxX, MaxY;  // the file's coordinates: X = -map Y, Y = -map X
+  };
+  const std::vector<TCase> cases = {
+      {{{743000, 1043000}}, -743000, -1043000, -743000, -1043000},
+      {{{743000, 1043000}, {742500.5, 1044000}, {743200, 1042000.25}}, -743200, -1044000, -742500.5, -1042000.25},
+  };
+  for (const TCase& c : cases) {
+    {
+      Ref<IShpFile> f = Create("p.shp");
+      ASSERT_TRUE(f->Clear());
+      for (const TMapCoordF& p : c.Points) ASSERT_TRUE(f->ElementAdd(Point(p.Y, p.X)));
+      f->Close();
+    }
+    for (const char* n : {"p.shp", "p.shx"}) {
+      const auto b = Bytes(Path(n));
+      ASSERT_GE(b.size(), 100u);
+      EXPECT_DOUBLE_EQ(ShpReadLEDouble(b.data() + 36), c.MinX) << n << " " << c.Points.size();
+      EXPECT_DOUBLE_EQ(ShpReadLEDouble(b.data() + 44), c.MinY) << n;
+      EXPECT_DOUBLE_EQ(ShpReadLEDouble(b.data() + 52), c.MaxX) << n;
+      EXPECT_DOUBLE_EQ(ShpReadLEDouble(b.data() + 60), c.MaxY) << n;
+    }
+  }
+}
+
 TEST_F(ShpFile, TypeRuleAndNumberingAfterGaps) {
   ThreeSquares();
   // The last record numbered 41: the next one follows it.
