@@ -9,7 +9,8 @@
 // the hash of its key, the key file beside it written when the folder is complete. A folder's
 // lock file is held while the folder is in use: the engine's file is opened by one process at a
 // time, so a second process waits for the first. Opened files start cold, so each side does its
-// export once, untimed, before its timed runs.
+// export once, untimed, before its timed runs. After the timed runs each side's files are
+// counted: every level's ".shx" must hold all the level's shapes and its ".dbf" as many rows.
 //
 // KORVI_BENCH_SHP_EXPORT_OBJECTS sets another count of objects (split in the same proportions)
 // for a quick look; the fixtures of that count are kept beside those of the full one.
@@ -118,13 +119,13 @@ Ref<IMapObject> ShrubObject(int I) {
   return Ref<IMapObject>(a);
 }
 
-// Alley I: a gentle zigzag of 6 vertices, 30 m long, on a 100 x 150 lattice.
+// Alley I: a gentle zigzag of 6 vertices, 15 m long, on a 100 x 150 lattice of 20 x 4 m.
 Ref<IMapObject> AlleyObject(int I) {
   auto l = MakeRef<TObjLine>();
   l->SetIdt(TGrfIdt::Make(2, kAlleyLevel, 0, I + 1));
   l->SetElementCount(1);
   const double y = kY0 + (I % 100) * 20.0, x = kX0 + 1500 + (I / 100) * 4.0;
-  for (int v = 0; v < 6; ++v) l->CoordAdd(0, {y + v * 6.0 * 0.5, x + (v % 2) * 1.5});
+  for (int v = 0; v < 6; ++v) l->CoordAdd(0, {y + v * 3.0, x + (v % 2) * 1.5});
   return Ref<IMapObject>(l);
 }
 
