@@ -331,7 +331,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   // A session's own temporary table (one "#") is a table of this session, not of the database:
   // its index is added to it directly, and a primary index makes it anew (it holds no records).
   const bool sessionTable = nxIsHashPrefixedName(table);
-  TnxDataDictionary sessionDictionary;
+  std::unique_ptr<TnxDataDictionary> sessionDictionary;
   {
     // The table is read for its columns and let go again: adding the index opens it exclusively.
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
@@ -363,7 +363,8 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       TnxSqlAbstractCursor* c = t->Cursor();
       if (!c) throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, Format("Failed to add index \"%s\" to table \"%s\"", index, table));
       if (FPrimary) {
-        sessionDictionary.Assign(c->Dictionary());
+        sessionDictionary = std::make_unique<TnxDataDictionary>();
+        sessionDictionary->Assign(c->Dictionary());
       } else {
         const TnxErrorCode r = c->sacAddIndex(desc.get());
         if (r != 0)
@@ -382,7 +383,7 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     // leaves the table as it was).
     TnxDataDictionary old;
     if (sessionTable) {
-      old.Assign(&sessionDictionary);
+      old.Assign(sessionDictionary.get());
     } else {
       TnxErrorCode g = server->TableGetDictionary(table, "", &old);
       if (g != 0)
