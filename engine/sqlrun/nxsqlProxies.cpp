@@ -533,6 +533,17 @@ bool TnxSqlDatabaseProxy::IsTempTableCursor(TnxSqlAbstractCursor* aCursor) const
   return false;
 }
 
+void TnxSqlDatabaseProxy::ReplaceEmptyTempTable(const std::string& aName, TnxDataDictionary* aDict) {
+  auto it = sdpTempTables.find(aName);
+  if (it == sdpTempTables.end())
+    throw EnxSqlDatabaseProxyException(DBIERR_NOSUCHTABLE, Format("Temporary table \"%s\" does not exist", aName));
+  TnxSqlAbstractDatabase* db = ServerDatabase();
+  TnxSqlAbstractCursor* c = db ? db->sadCreateResultSet(aDict, nxThreadTimeoutRemaining()) : nullptr;
+  if (!c) throw EnxSqlDatabaseProxyException(DBIERR_NOTSUPPORTED, Format("Temporary table \"%s\" could not be created", aName));
+  TnxAbstractServerObject::Free(it->second);
+  it->second = c;
+}
+
 TnxSqlTableProxy* TnxSqlDatabaseProxy::OpenTempTable(TnxObject* aOwner, const std::string& aName,
                                                      const std::string& aAlias) {
   auto it = sdpTempTables.find(aName);

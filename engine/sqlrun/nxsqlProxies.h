@@ -412,6 +412,9 @@ public:
   // Whether aCursor is the stored cursor of one of the temporary tables.
   bool IsTempTableCursor(TnxSqlAbstractCursor* aCursor) const;
   std::int32_t TempTableCount() const { return static_cast<std::int32_t>(sdpTempTables.size()); }
+  // Makes the session's temporary table aName anew over aDict (a changed definition of a table
+  // that holds no records: nothing is carried over).
+  void ReplaceEmptyTempTable(const std::string& aName, TnxDataDictionary* aDict);
 
 
 private:

@@ -328,6 +328,10 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
   const std::string table = TableNameStr();
   const std::string index = IndexNameStr();
   std::unique_ptr<TnxIndexDescriptor> desc;
+  // A session's own temporary table (one "#") is a table of this session, not of the database:
+  // its index is added to it directly, and a primary index makes it anew (it holds no records).
+  const bool sessionTable = nxIsHashPrefixedName(table);
+  std::unique_ptr<TnxDataDictionary> sessionDictionary;
   {
     // The table is read for its columns and let go again: adding the index opens it exclusively.
     std::unique_ptr<TnxSqlTableProxy> t(db->TableByName(nullptr, "", table, "", somReadOnly, false, ""));
@@ -354,6 +358,21 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       kf->SetAscend(!e->FDescending);
       kf->SetNullBehaviour(e->FNullBehaviour);
     }
+    if (sessionTable) {
+      CheckIndexOutsideTransaction(db);
+      TnxSqlAbstractCursor* c = t->Cursor();
+      if (!c) throw EnxInternalSQLException(DBIERR_NOTSUPPORTED, Format("Failed to add index \"%s\" to table \"%s\"", index, table));
+      if (FPrimary) {
+        sessionDictionary = std::make_unique<TnxDataDictionary>();
+        sessionDictionary->Assign(c->Dictionary());
+      } else {
+        const TnxErrorCode r = c->sacAddIndex(desc.get());
+        if (r != 0)
+          throw EnxInternalSQLException(r, Format("Failed to add index \"%s\" to table \"%s\" (error %d)", index, table,
+                                                  static_cast<std::int32_t>(r)));
+        return 0;
+      }
+    }
   }
   CheckIndexOutsideTransaction(db);
   TnxSqlAbstractDatabase* server = db->ServerDatabase();
@@ -363,9 +382,13 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
     // the fields, so the table is restructured (a null already in a key column refuses it and
     // leaves the table as it was).
     TnxDataDictionary old;
-    TnxErrorCode g = server->TableGetDictionary(table, "", &old);
-    if (g != 0)
-      throw EnxInternalSQLException(g, Format("Table \"%s\" could not be read (error %d)", table, static_cast<std::int32_t>(g)));
+    if (sessionTable) {
+      old.Assign(sessionDictionary.get());
+    } else {
+      TnxErrorCode g = server->TableGetDictionary(table, "", &old);
+      if (g != 0)
+        throw EnxInternalSQLException(g, Format("Table \"%s\" could not be read (error %d)", table, static_cast<std::int32_t>(g)));
+    }
     TnxDataDictionary nd;
     nd.Assign(&old);
     TnxMainIndicesDescriptor* indices = nd.EnsureIndicesDescriptor();
@@ -385,7 +408,8 @@ TnxErrorCode TnxSqlCREATEINDEX::Execute(TnxSqlContext* Context, bool&, TnxAbstra
       nd.FieldsDescriptor()->FieldDescriptor(src->FieldNumber())->SetRequired(true);
     }
     indices->SetDefaultIndex(idx->Number());
-    nxSqlRestructureTable(server, table, old, nd);
+    if (sessionTable) db->ReplaceEmptyTempTable(table, &nd);
+    else nxSqlRestructureTable(server, table, old, nd);
     return 0;
   }
   const TnxErrorCode r = server->TableAddIndex(table, "", desc.get(), false);

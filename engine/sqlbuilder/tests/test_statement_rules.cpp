@@ -475,3 +475,42 @@ TEST_F(StatementMemory, AHashJoinPastItDeclinesToScans) {
 }
 
 }  // namespace
+// A session's own table takes an index while it holds no records: the index serves and keeps
+// its keys from then on (a unique one refuses a repeated key, a primary one a null too), and the
+// table refuses another index once rows are in, until they are gone again.
+TEST_F(DialectRules, AnEmptySessionTableTakesAnIndex) {
+  const char* const full = "error: You cannot add an index to a non-empty # table. Use a ## or ### table instead";
+  const TRuleCase cases[] = {
+      {"CREATE LOCAL TEMPORARY TABLE #e (X INT, Y INT)", {}},
+      {"CREATE INDEX ie ON #e (X)", {}},
+      {"CREATE INDEX ie ON #e (Y)", {"error: Index already exists."}},
+      {"CREATE INDEX iz ON #e (Z)", {"error: Column Z referenced in CREATE INDEX not found in table #e"}},
+      {"INSERT INTO #e VALUES (2, 1), (1, 2), (1, 3), (NULL, 4)", {}},
+      {"SELECT Y FROM #e WHERE X = 1 ORDER BY Y", {"2", "3"}},
+      {"SELECT Y FROM #e WHERE X >= 2", {"1"}},
+      {"UPDATE #e SET X = 5 WHERE Y = 2", {}},
+      {"SELECT Y FROM #e WHERE X = 1", {"3"}},
+      {"SELECT Y FROM #e WHERE X = 5", {"2"}},
+      {"CREATE INDEX iy ON #e (Y)", {full}},
+      {"DELETE FROM #e", {}},
+      {"CREATE INDEX iy ON #e (Y)", {}},
+      {"INSERT INTO #e VALUES (7, 8)", {}},
+      {"SELECT X FROM #e WHERE Y = 8", {"7"}},
+      {"CREATE LOCAL TEMPORARY TABLE #u (X INT, Y INT)", {}},
+      {"CREATE UNIQUE INDEX iu ON #u (X)", {}},
+      {"INSERT INTO #u VALUES (2, 1), (2, 2)", {"error: "}},
+      {"INSERT INTO #u VALUES (2, 1), (NULL, 2), (NULL, 3), (3, 4)", {}},
+      {"INSERT INTO #u VALUES (3, 5)", {"error: "}},
+      {"SELECT Y FROM #u WHERE X = 3", {"4"}},
+      {"SELECT COUNT(*) FROM #u", {"4"}},
+      {"CREATE LOCAL TEMPORARY TABLE #p (X INT, Y VARCHAR(5))", {}},
+      {"CREATE PRIMARY INDEX ip ON #p (Y)", {}},
+      {"INSERT INTO #p VALUES (1, NULL)", {"error: "}},
+      {"INSERT INTO #p VALUES (1, 'b'), (2, 'a')", {}},
+      {"INSERT INTO #p VALUES (3, 'a')", {"error: "}},
+      {"SELECT X FROM #p WHERE Y = 'a'", {"2"}},
+      {"SELECT X, Y FROM #p ORDER BY Y", {"2|a", "1|b"}},
+      {"CREATE INDEX ix ON #p (X)", {full}},
+  };
+  for (const TRuleCase& c : cases) ExpectRows(c.Text, c.Rows);
+}
