@@ -32,15 +32,7 @@ session_name=select
 
 start_program
 step login
-click_at 645 31
-sleep 0.5
-click_at 685 272
-sleep 0.5
-click_at 173 133
-# Eleven steps of zoom in one activation of the window (each key 120 ms after the last).
-# shellcheck disable=SC2046
-keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
-sleep 1
+open_level_at_town_scale
 step level
 
 

@@ -32,13 +32,7 @@ session_name=selectsql
 
 start_program
 step login
-click_at 645 31
-sleep 0.5
-click_at 685 272
-sleep 0.5
-click_at 173 133
-for _ in $(seq 11); do keys_to "$main" ctrl+plus; done
-sleep 1
+open_level_at_town_scale
 step level
 
 
