@@ -24,7 +24,12 @@ TWmsIdentFrame::TWmsIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   WebBrowser->setOpenLinks(false);
   WebBrowser->setOpenExternalLinks(false);
   WebBrowser->setMinimumSize(200, 150);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) layout->addWidget(WebBrowser, 1);
+  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
+    // The answer fills the page below the heading (in place of the base's stretch).
+    if (QLayoutItem* item = layout->count() > 1 ? layout->itemAt(1) : nullptr; item && item->spacerItem())
+      delete layout->takeAt(1);
+    layout->addWidget(WebBrowser, 1);
+  }
 }
 
 void TWmsIdentFrame::Update(const Ref<IMapObject>& MapObject) {

@@ -150,6 +150,11 @@ std::string WmsXmlEscape(const std::string& Text, bool Attribute) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += Attribute ? "&quot;" : "\""; break;
+      // Kept as they are: a reader turns raw line ends and tabs of an attribute into blanks, and
+      // a raw carriage return of a text into a line feed.
+      case '\r': out += "&#13;"; break;
+      case '\n': out += Attribute ? "&#10;" : "\n"; break;
+      case '\t': out += Attribute ? "&#9;" : "\t"; break;
       default: out += c;
     }
   }
@@ -219,20 +224,21 @@ bool WmsParseXml(std::string_view Text, TWmsXmlDocument& Doc, std::string& Error
   QXmlStreamReader r(QByteArray(Text.data(), static_cast<qsizetype>(Text.size())));
   r.setNamespaceProcessing(true);
   std::vector<TWmsXmlElement*> stack;
+  // A refused document leaves no part of its tree behind.
+  const auto refuse = [&](std::string Why) {
+    Doc.Root.reset();
+    Error = std::move(Why);
+    return false;
+  };
   while (!r.atEnd()) {
     const QXmlStreamReader::TokenType t = r.readNext();
     switch (t) {
       case QXmlStreamReader::DTD:
-        Error = "dokument obsahuje deklaraci typu dokumentu";
-        return false;
+        return refuse("dokument obsahuje deklaraci typu dokumentu");
       case QXmlStreamReader::EntityReference:
-        Error = "odkaz na entitu " + r.name().toString().toStdString() + " není dovolen";
-        return false;
+        return refuse("odkaz na entitu " + r.name().toString().toStdString() + " není dovolen");
       case QXmlStreamReader::StartElement: {
-        if (static_cast<int>(stack.size()) >= WmsMaxXmlDepth) {
-          Error = "dokument je příliš hluboko vnořený";
-          return false;
-        }
+        if (static_cast<int>(stack.size()) >= WmsMaxXmlDepth) return refuse("dokument je příliš hluboko vnořený");
         auto e = std::make_unique<TWmsXmlElement>();
         e->Name = r.name().toString().toStdString();
         for (const QXmlStreamAttribute& a : r.attributes())
@@ -259,16 +265,10 @@ bool WmsParseXml(std::string_view Text, TWmsXmlDocument& Doc, std::string& Error
         break;
     }
   }
-  if (r.hasError()) {
-    Error = r.errorString().toStdString() + " (řádek " + std::to_string(r.lineNumber()) + ", sloupec " +
-            std::to_string(r.columnNumber()) + ")";
-    Doc.Root.reset();
-    return false;
-  }
-  if (!Doc.Root) {
-    Error = "dokument nemá kořenový element";
-    return false;
-  }
+  if (r.hasError())
+    return refuse(r.errorString().toStdString() + " (řádek " + std::to_string(r.lineNumber()) + ", sloupec " +
+                  std::to_string(r.columnNumber()) + ")");
+  if (!Doc.Root) return refuse("dokument nemá kořenový element");
   return true;
 }
 

@@ -172,6 +172,9 @@ TReadResult TLayerWMS::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
       cross->SetLayerType(ltWms);
       cross->SetElements(TLines{TDynCoordFArray{TMapCoordF{c.Y - 7 * pixel, c.X}, TMapCoordF{c.Y + 7 * pixel, c.X}},
                                 TDynCoordFArray{TMapCoordF{c.Y, c.X - 7 * pixel}, TMapCoordF{c.Y, c.X + 7 * pixel}}});
+      // The service's name stands as the object's table: the identification window names the
+      // object by it.
+      cross->SetTable(TJivFullName::Make("", s->Name(), ""));
       cross->SetAppData("Service_Caption", s->Caption());
       cross->SetAppData("Service_InfoFormat", TextMimeType(s->InfoFormat()));
       cross->SetAppData("Response", EncodeBinToText(answer.Body.data(), static_cast<int>(answer.Body.size())));
@@ -193,9 +196,10 @@ std::string TLayerWMS::ObjectName(const Ref<IGrfObject>& Obj) {
   return Obj ? Obj->GetAppData("Service_Caption") : std::string();
 }
 
-std::string TLayerWMS::ObjectName(const std::string&, const TGrfIdt&) {
-  // The layer's objects are answers of a moment: none is found again by its identity.
-  return {};
+std::string TLayerWMS::ObjectName(const std::string& TableName, const TGrfIdt&) {
+  // The layer's objects are answers of a moment, named by the service that gave them.
+  Ref<IWmsServiceCfg> s = FWmsCfg ? FWmsCfg->GetServices(FWmsCfg->GetServiceIndex(TableName)) : nullptr;
+  return s ? s->Caption() : TableName;
 }
 
 void RegisterWmsLayer() {

@@ -10,6 +10,7 @@
 
 #include "layers/external/wms/S_LayerWmsCfg.h"
 #include "layers/grf/S_LayerComm.h"
+#include "shell/managers/M_Ident.h"
 
 namespace korvi {
 
@@ -18,7 +19,8 @@ public:
   virtual Ref<ILayerWmsCfg> Cfg() = 0;
 };
 
-class TLayerWMS : public TLayerComm, public virtual ILayerWms {
+// The identification manager asks the layers that implement ILayerIdent.
+class TLayerWMS : public TLayerComm, public virtual ILayerWms, public virtual ILayerIdent {
 public:
   TLayerWMS();
   static Ref<TLayerWMS> CreateWithCfg();

@@ -42,6 +42,11 @@ TEST(WmsDocs, TheParserRefusesDeclarationsOutsideEntitiesAndBrokenText) {
   for (int i = 0; i < 300; ++i) deep += "<a>";
   for (int i = 0; i < 300; ++i) deep += "</a>";
   EXPECT_FALSE(WmsParseXml(deep, doc, error));
+  // A refusal found after the root began leaves nothing of the tree behind.
+  EXPECT_FALSE(WmsParseXml("<r><a/><!DOCTYPE x></r>", doc, error));
+  EXPECT_FALSE(doc.Root);
+  EXPECT_FALSE(WmsParseXml("<r><a>&nbsp;</a></r>", doc, error));
+  EXPECT_FALSE(doc.Root);
   // Predefined and character references are read.
   ASSERT_TRUE(WmsParseXml("<r a=\"x&amp;y\">&lt;&#352;&gt;</r>", doc, error)) << error;
   std::string a;

@@ -236,6 +236,9 @@ TEST_F(WmsLayer, IdentificationGivesTheAnswersAsObjects) {
   const TBytes body = DecodeTextToBytes(obj->GetAppData("Response"));
   EXPECT_EQ(std::string(body.begin(), body.end()), answer);
   EXPECT_EQ(Layer->ObjectName(obj), "Služba A");
+  // The identification window names the object by its table, the service's name.
+  EXPECT_EQ(obj->Table().TableName, "A");
+  EXPECT_EQ(Layer->ObjectName(TSnapInfo{ltWms, "A", obj->Idt(), {}}), "Služba A");
   // A cross of 7 pixels each way at the rectangle's centre.
   Ref<IGrfLine> cross = QueryInterface<IGrfLine>(obj);
   ASSERT_TRUE(cross);

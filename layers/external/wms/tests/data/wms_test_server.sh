@@ -3,13 +3,16 @@
 # shapefiles in EPSG:5514 made by ogr2ogr. The open service is /wms.cgi, the same service behind
 # basic authentication (user "zahradnik", password "Lipa-2027") /secure/wms.cgi.
 #
-#   wms_test_server.sh start <folder>   prints "<port> <pid>" once the server answers
+#   wms_test_server.sh start <folder> [country]   prints "<port> <pid>" once the server answers;
+#                                                 "country": the same layers spread over the
+#                                                 country's view, without scale limits
 #   wms_test_server.sh stop <folder>    ends the server started in that folder
 # Exit 77 when MapServer, lighttpd or ogr2ogr is missing.
 set -euo pipefail
 
 cmd=${1:?start or stop}
 dir=${2:?folder}
+mode=${3:-town}
 
 if [ "$cmd" = stop ]; then
   if [ -f "$dir/lighttpd.pid" ]; then kill "$(cat "$dir/lighttpd.pid")" 2>/dev/null || true; fi
@@ -29,6 +32,7 @@ fi
 mkdir -p "$dir/data" "$dir/www/secure" "$dir/templates"
 data=$dir/data
 
+if [ "$mode" = town ]; then
 # Three trees, one lawn and one hedge line in Prague's part of the national grid (east-north form).
 cat > "$data/stromy.geojson" <<'EOF'
 {"type":"FeatureCollection","name":"stromy","features":[
@@ -44,6 +48,21 @@ cat > "$data/zive_ploty.geojson" <<'EOF'
 {"type":"FeatureCollection","name":"zive_ploty","features":[
 {"type":"Feature","properties":{"cislo":20,"druh":"Habr"},"geometry":{"type":"LineString","coordinates":[[-743350,-1043050],[-742850,-1043050]]}}]}
 EOF
+else
+# One lawn of 250 by 150 km in the middle of the country, a tree in it and a hedge line above it.
+cat > "$data/stromy.geojson" <<'EOF'
+{"type":"FeatureCollection","name":"stromy","features":[
+{"type":"Feature","properties":{"cislo":1,"druh":"Lipa malolista","vyska":18.5},"geometry":{"type":"Point","coordinates":[-600000,-1020000]}}]}
+EOF
+cat > "$data/travniky.geojson" <<'EOF'
+{"type":"FeatureCollection","name":"travniky","features":[
+{"type":"Feature","properties":{"cislo":10,"nazev":"Park u skoly","plocha":40000},"geometry":{"type":"Polygon","coordinates":[[[-800000,-1150000],[-550000,-1150000],[-550000,-1000000],[-800000,-1000000],[-800000,-1150000]]]}}]}
+EOF
+cat > "$data/zive_ploty.geojson" <<'EOF'
+{"type":"FeatureCollection","name":"zive_ploty","features":[
+{"type":"Feature","properties":{"cislo":20,"druh":"Habr"},"geometry":{"type":"LineString","coordinates":[[-800000,-980000],[-550000,-980000]]}}]}
+EOF
+fi
 for layer in stromy travniky zive_ploty; do
   ogr2ogr -q -overwrite -f "ESRI Shapefile" -a_srs EPSG:5514 "$data/$layer.shp" "$data/$layer.geojson"
 done
@@ -65,13 +84,21 @@ cat > "$dir/templates/footer.html" <<'EOF'
 </body></html>
 EOF
 
+if [ "$mode" = town ]; then
+  extent="-744000 -1044000 -742000 -1042500"
+  lawn_scales="    MINSCALEDENOM 100
+    MAXSCALEDENOM 50000"
+else
+  extent="-925000 -1240000 -425000 -920000"
+  lawn_scales=""
+fi
 cat > "$dir/test.map" <<EOF
 MAP
   NAME "korvi_test"
   STATUS ON
   SIZE 400 300
   MAXSIZE 4096
-  EXTENT -744000 -1044000 -742000 -1042500
+  EXTENT $extent
   UNITS METERS
   IMAGECOLOR 255 255 255
   SHAPEPATH "$data"
@@ -113,8 +140,7 @@ MAP
     DATA "travniky"
     TEMPLATE "$dir/templates/travniky.html"
     TOLERANCE 0
-    MINSCALEDENOM 100
-    MAXSCALEDENOM 50000
+$lawn_scales
     METADATA
       "wms_title" "Trávníky"
       "wms_group_title" "Zeleň"
