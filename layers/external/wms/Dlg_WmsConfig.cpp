@@ -206,6 +206,8 @@ void TfrmWmsConfig::FillServices() {
     if (!n.Enabled)
       for (int c = 0; c < scColumnCount; ++c) item->setForeground(c, QBrush(Qt::gray));
   }
+  // Every column as wide as its caption and values: nothing of them is cut (the list scrolls).
+  for (int c = 0; c < scColumnCount; ++c) trvServices->resizeColumnToContents(c);
   FNodeCopying = false;
   if (FFocused >= 0 && FFocused < trvServices->topLevelItemCount()) {
     FNodeCopying = true;
@@ -233,6 +235,7 @@ void TfrmWmsConfig::FillLevels() {
     const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(FFocused)];
     if (n.HasLayers) WmsAddLevelItem(nullptr, trvLevels, n.Top);
   }
+  for (int c = 0; c < trvLevels->columnCount(); ++c) trvLevels->resizeColumnToContents(c);
   FNodeCopying = false;
 }
 
@@ -337,7 +340,10 @@ void TfrmWmsConfig::ConnectExecute() {
       MessageError("Připojovaný dokument nepopisuje službu WMS!<BR>Služba nebude připojena.");
       return;
     }
-    if (o == wnAdded) FNodes.back().Top.SetAll(wcChecked);
+    if (o == wnAdded) {
+      FNodes.back().Top.SetAll(wcChecked);
+      FNodes.back().Top.Expanded = true;
+    }
     FFocused = static_cast<int>(FNodes.size()) - 1;
     FillServices();
     SetFocused(FFocused);

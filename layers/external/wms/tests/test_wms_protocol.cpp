@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -134,6 +137,43 @@ TEST(WmsProtocol, GeographicBoxesHoldTheRectangleInBesselDegrees) {
       // Two kilometres are some 0.02 degrees of latitude around Prague.
       EXPECT_NEAR(maxLat - minLat, 0.02, 0.005) << box;
     }
+  }
+}
+
+// PROJ's cs2cs, which writes each system in its registry's axis order, as the oracle of the boxes
+// in the south-west and geographic systems: the box of a rectangle holds the rectangle's corners
+// as cs2cs gives them from the east-north form.
+TEST(WmsProtocol, BoxesAgreeWithProjInTheRegistrysAxisOrder) {
+  if (std::system("command -v cs2cs >/dev/null 2>&1") != 0) GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+  const TMapRectF r{{742900, 1043040}, {743300, 1043340}, 0};
+  struct Case {
+    TCRSCode Code;
+    const char* Target;
+    double Tolerance;
+  };
+  const Case cases[] = {{ct2065, "EPSG:2065", 0.01}, {ct4156, "EPSG:4156", 2e-5}, {ct4818, "EPSG:4818", 2e-5}};
+  for (const Case& c : cases) {
+    std::string in;
+    for (const TMapCoordF p : {r.P1, r.P2, TMapCoordF{r.P1.Y, r.P2.X}, TMapCoordF{r.P2.Y, r.P1.X}})
+      in += std::to_string(-p.Y) + " " + std::to_string(-p.X) + "\n";
+    const std::string command = "printf -- '" + in + "' | cs2cs -f %.9f EPSG:5514 " + c.Target;
+    FILE* f = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(f);
+    double lo[2] = {1e18, 1e18}, hi[2] = {-1e18, -1e18}, a = 0, b = 0, h = 0;
+    int points = 0;
+    while (std::fscanf(f, "%lf %lf %lf", &a, &b, &h) == 3) {
+      lo[0] = std::min(lo[0], a), lo[1] = std::min(lo[1], b), hi[0] = std::max(hi[0], a), hi[1] = std::max(hi[1], b);
+      ++points;
+    }
+    ::pclose(f);
+    ASSERT_EQ(points, 4) << command;
+    double v[4];
+    const std::string box = WmsBBoxText(r, c.Code, WmsVersion130);
+    ASSERT_EQ(std::sscanf(box.c_str(), "%lf,%lf,%lf,%lf", &v[0], &v[1], &v[2], &v[3]), 4) << box;
+    EXPECT_NEAR(v[0], lo[0], c.Tolerance) << CRSCodeIdent(c.Code) << " " << box;
+    EXPECT_NEAR(v[1], lo[1], c.Tolerance) << CRSCodeIdent(c.Code) << " " << box;
+    EXPECT_NEAR(v[2], hi[0], c.Tolerance) << CRSCodeIdent(c.Code) << " " << box;
+    EXPECT_NEAR(v[3], hi[1], c.Tolerance) << CRSCodeIdent(c.Code) << " " << box;
   }
 }
 
