@@ -45,6 +45,12 @@ std::string WmsPasswordKey() {
 std::string WmsEncryptPassword(const std::string& Plain) { return EncryptText(WmsPasswordKey(), Plain); }
 
 std::string WmsDecryptPassword(const std::string& Stored) {
+  // What the cipher writes is one line of Base64 in whole groups of four; anything else was typed
+  // in clear on the connection's settings page, which edits the stored key directly.
+  const bool written = Stored.size() % 4 == 0 &&
+                       Stored.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                           std::string::npos;
+  if (!written) return Stored;
   try {
     return DecryptText(WmsPasswordKey(), Stored);
   } catch (const std::exception&) {

@@ -53,7 +53,8 @@ extern const TWmsDefaultsRec WmsDefaults;
 std::string WmsPasswordKey();
 // Enciphers a password (Base64 of the enciphered bytes; empty stays empty).
 std::string WmsEncryptPassword(const std::string& Plain);
-// Deciphers; a text that is no Base64 (a password typed on a settings page) is taken as it stands.
+// Deciphers; a text that is not the cipher's Base64 (a password typed on the connection's settings
+// page) is taken as it stands.
 std::string WmsDecryptPassword(const std::string& Stored);
 
 class IWmsLevel : public virtual IInterface {

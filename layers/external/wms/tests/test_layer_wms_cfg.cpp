@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "config/T_CfgReg.h"
 #include "config/T_ldItem.h"
 #include "layers/external/wms/S_LayerWmsCfg.h"
 
@@ -101,6 +102,36 @@ TEST(LayerWmsCfg, StoredFormWithTheConnection) {
   d->SetProxyConnectionType(pctNone);
   d->SetManualProxy({"h", 1, "", ""});
   EXPECT_EQ(d->ProxyConnectionInfo(), TWmsProxyInfo{});
+}
+
+TEST(LayerWmsCfg, SettingsPagesOfTheLayerTheConnectionAndEachServiceInUse) {
+  Ref<TLayerWmsCfg> cfg = FourServices();
+  cfg->GetServices(1)->SetUse(false);
+  Ref<ICfgReg> reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+  cfg->RegisterConfiguration(reg, "Layers\\WMS", "Vrstvy\\WMS");
+  const TRegisterFrames frames = reg->RegFrames();
+  std::vector<std::string> got;
+  for (const TRegisterFrame& f : frames) got.push_back(f.Section + " | " + f.Description + " | " + f.Caption);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "Layers\\WMS | Vrstvy\\WMS | WMS",
+                     "Layers\\WMS\\Connection | Vrstvy\\WMS\\Připojení | Nastavení připojení",
+                     "Layers\\WMS\\Service-Alfa | Vrstvy\\WMS\\Služba Alfa | Služba Alfa",
+                     "Layers\\WMS\\Service-Gama | Vrstvy\\WMS\\Služba Gama | Služba Gama",
+                     "Layers\\WMS\\Service-delta | Vrstvy\\WMS\\Služba delta | Služba delta"}));
+  // A proxy password typed on the connection page stands in clear in the store; the next load
+  // takes it as typed, and the next save keeps it enciphered.
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  store->WriteString("L\\Connection", "ProxyPassword", "napsane heslo");
+  store->WriteByte("L\\Connection", "ProxyType", pctManual);
+  store->WriteString("L\\Connection", "ProxyServer", "proxy");
+  store->WriteInteger("L\\Connection", "ProxyPort", 8080);
+  Ref<TLayerWmsCfg> r = MakeRef<TLayerWmsCfg>();
+  r->LoadConfiguration(*store, "L");
+  EXPECT_EQ(r->ProxyConnectionInfo().Password, "napsane heslo");
+  r->SaveConfiguration(*store, "L");
+  EXPECT_NE(store->ReadString("L\\Connection", "ProxyPassword", ""), "napsane heslo");
+  r->LoadConfiguration(*store, "L");
+  EXPECT_EQ(r->ProxyConnectionInfo().Password, "napsane heslo");
 }
 
 TEST(LayerWmsCfg, TheSystemProxyIsTheEnvironments) {
