@@ -10,11 +10,16 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/R_Conv.h"
 #include "base/R_Files.h"
+#include "base/R_GlobalFlags.h"
+#include "base/I_SysAdmin.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/wms/Dlg_WmsConfig.h"
 #include "layers/external/wms/Fr_WmsIdent.h"
 #include "objects/T_ObjLine.h"
@@ -234,6 +239,43 @@ TEST_F(WmsDialog, AnUnreachableServiceStaysListedDisabled) {
   EXPECT_TRUE(dlg.OkExecute());
   ASSERT_EQ(cfg->ServiceCount(), 1);
   EXPECT_EQ(cfg->GetServices(0).get(), s.get());
+}
+
+class TWmsRightsDouble : public virtual IRightsMgr, public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  bool HasRight(const std::string& KeyPath) override { return Granted.count(KeyPath) > 0; }
+  void RegisterRight(const std::string& KeyPath, const std::string& CaptionPath, TSystemGroup Group) override {
+    Registered.push_back(KeyPath + " | " + CaptionPath + " | " + std::to_string(static_cast<int>(Group)));
+  }
+  std::set<std::string> Granted;
+  std::vector<std::string> Registered;
+};
+
+TEST(WmsActions, TheCommandFollowsItsRightAndTheLongProcesses) {
+  QObject owner;
+  Ref<TLayerWMS> layer = TLayerWMS::CreateWithCfg();
+  auto* actions = new TLayerWmsActions(&owner, nullptr, layer);
+  EXPECT_EQ(actions->actWmsConfig->text().toStdString(), "WMS ...");
+  EXPECT_EQ(actions->actWmsConfig->property("Category").toString().toStdString(), "Nástroje");
+  Ref<TWmsRightsDouble> rights = MakeRef<TWmsRightsDouble>();
+  actions->RegisterRights(rights);
+  EXPECT_EQ(rights->Registered,
+            std::vector<std::string>{"Tools\\WMS\\Config | Nástroje\\WMS\\Konfigurace | " +
+                                     std::to_string(static_cast<int>(sgUsers))});
+  // Without the right the command is not shown; with it, it is, and a long process disables it.
+  actions->RefreshRights(rights);
+  EXPECT_FALSE(actions->actWmsConfig->isVisible());
+  rights->Granted.insert("Tools\\WMS\\Config");
+  actions->RefreshRights(rights);
+  EXPECT_TRUE(actions->actWmsConfig->isVisible());
+  actions->UpdateActions();
+  EXPECT_TRUE(actions->actWmsConfig->isEnabled());
+  SetGlobalFlag(gfProcessRunning);
+  actions->UpdateActions();
+  EXPECT_FALSE(actions->actWmsConfig->isEnabled());
+  ClearGlobalFlag(gfProcessRunning);
+  actions->UpdateActions();
+  EXPECT_TRUE(actions->actWmsConfig->isEnabled());
 }
 
 TEST(WmsIdentFrame, TheAnswerIsWrittenAndShownAsText) {
