@@ -68,8 +68,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
-  // (the base sheets, the attached tile pyramids) are there.
-  r.Layers = "GRF,MSH,RAS";
+  // (the base sheets, the attached tile pyramids) are there. Nor does the WMS layer, which asks
+  // nothing until the user connects a service.
+  r.Layers = "GRF,MSH,RAS,WMS";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -5,6 +5,7 @@
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/external/wms/S_LayerWMS.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "printing/M_Print.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
   korvi::RegisterMshLayer();
   // The raster images' layer, made at log-in when the application record enables "RAS".
   korvi::RegisterRasLayer();
+  // The WMS layer, made at log-in when the application record enables "WMS".
+  korvi::RegisterWmsLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

@@ -93,21 +93,21 @@ step identified
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# The layer's drawing switch: the first box of its row (the third: the raster images and the
+# The layer's drawing switch: the first box of its row (the fourth: the raster images, WMS and the
 # vector layer's files stand above it).
-click_in "$tree" 55 62
+click_in "$tree" 55 80
 sleep 2
 step grid-off
 off=$(grid_pixels)
 [ "$off" -eq 0 ] || fail "the grid is still drawn when switched off ($off pixels)"
-click_in "$tree" 55 62
+click_in "$tree" 55 80
 sleep 2
 step grid-on
 on=$(grid_pixels)
 [ "$on" -eq "$drawn" ] || fail "the grid switched on again differs ($on pixels, $drawn before)"
 
 # The layer's branch: its six kinds and the base sheets' label.
-click_in "$tree" 35 62
+click_in "$tree" 35 80
 sleep 1
 step branch
 
