@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTreeWidget>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "config/Fr_CfgAttrList.h"
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
@@ -205,6 +208,87 @@ TEST_F(LayerMsh, TextSearchAndTheNamesOfGridLines) {
   EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 2, 0, 1022000000)), "1:5000 X: 1022000,000");
   EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 6, 725156250, 0)), "1:250 Y: 725156,250");
   EXPECT_FALSE(Layer->GetObject(TGrfIdt::Make(3, 9, 0, 1)));
+}
+
+TEST_F(LayerMsh, TheNameLabelIsDrawnWithItsTextSettings) {
+  const TMapCoordF centre{LayerBase.Y + 12500, LayerBase.X + 10000};
+  Drawn(centre, 100000);
+  const QImage without = Map;
+  Layer->Cfg()->SetCentLabelDraw(0, true);
+  const auto changed = [&] {
+    Drawn(centre, 100000);
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) n += Map.pixel(x, y) != without.pixel(x, y);
+    return n;
+  };
+  const int normal = changed();
+  EXPECT_GT(normal, 20);
+  Ref<IObjTextCfg> label = Layer->Cfg()->DisplayCentLabel();
+  label->SetHeight(TMapSize{20, muPoint});
+  EXPECT_GT(changed(), normal * 2) << "a label twice as high";
+  label->SetOpacity(0);
+  EXPECT_EQ(changed(), 0) << "a transparent label";
+
+  // Kept under the layer's section as the label's own keys.
+  label->SetColor(12);
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  Layer->Cfg()->SaveConfiguration(*store, "Layers\\MSH");
+  Ref<TLayerMSH> other = TLayerMSH::CreateWithCfg();
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Color(), DefaultMapSheetLabelCfg().Color);
+  other->Cfg()->LoadConfiguration(*store, "Layers\\MSH");
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Color(), 12);
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Height().Size, 20);
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Opacity(), 0);
+}
+
+TEST_F(LayerMsh, TheSettingsPagesOfTheGridTheKindsStylesAndTheLabel) {
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  Ref<TCfgReg> reg = MakeRef<TCfgReg>(store);
+  Layer->Cfg()->RegisterConfiguration(reg, "Layers\\MSH", "Mapové vrstvy\\Mapové listy");
+  const TRegisterFrames frames = reg->RegFrames();
+  ASSERT_EQ(frames.size(), 3u);
+  const struct {
+    const char *Section, *Description, *Caption;
+    TCfgFrameType Type;
+  } expected[] = {
+      {"Layers\\MSH", "Mapové vrstvy\\Mapové listy", "Mapové listy", cftUni},
+      {"Layers\\MSH\\Display", "Mapové vrstvy\\Mapové listy\\Atributy listů", "Atributy mapových listů", cftAttrList},
+      {"Layers\\MSH\\CentLabelDisplay", "Mapové vrstvy\\Mapové listy\\Atributy zobrazení popisky setice",
+       "Atributy popisky", cftUni},
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].Section, expected[i].Section) << i;
+    EXPECT_EQ(frames[i].Description, expected[i].Description) << i;
+    EXPECT_EQ(frames[i].Caption, expected[i].Caption) << i;
+    EXPECT_EQ(frames[i].FrameType, expected[i].Type) << i;
+  }
+
+  // The kinds' page lists the six kinds by number with their default styles, and what it writes
+  // is what the layer reads.
+  TCfgAttrListFrm page;
+  page.SetSection(frames[1].Section);
+  page.SetOnActivate(frames[1].OnActivate);
+  page.Activate();
+  ASSERT_EQ(page.Tree()->topLevelItemCount(), MapSheetScaleCount);
+  for (int s = 0; s < MapSheetScaleCount; ++s) {
+    QTreeWidgetItem* node = page.NodeOf(s);
+    ASSERT_TRUE(node) << s;
+    EXPECT_EQ(node->text(0).toStdString(),
+              std::to_string(s) + " " + MapSheetScaleInfo(static_cast<TMapSheetScale>(s)).LongName);
+  }
+  page.Load(store);
+  EXPECT_EQ(page.StyleOf(page.NodeOf(ss5000)).LineStyle, dsDash);
+  EXPECT_EQ(page.StyleOf(page.NodeOf(ss2000)).LineColor, 12);
+  page.Select();
+  page.Save(store);
+  TPileAttr style = DefaultMapSheetStyle(ss500);
+  style.LineColor = 40;
+  WritePileAttrToCfg(Ref<ICfgStorage>(store.get()), "Layers\\MSH\\Display", "Style4", style);
+  Layer->Cfg()->LoadConfiguration(*store, "Layers\\MSH");
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss500).LineColor, 40);
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss250).LineStyle, dsDash);
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss50000).LineColor, 9);
 }
 
 TEST_F(LayerMsh, SettingsRoundTripUnderTheLayersSection) {
