@@ -210,6 +210,45 @@ TEST_F(LayerMsh, TextSearchAndTheNamesOfGridLines) {
   EXPECT_FALSE(Layer->GetObject(TGrfIdt::Make(3, 9, 0, 1)));
 }
 
+TEST_F(LayerMsh, TheOverviewShowsTheSheetsOfTheBaseSheetsInTheTable) {
+  // A view of 20 by 20 km around the far corner of the nine base sheets: the quarter towards
+  // them shows the borders of their 1:5000 sheets, faintly (the sheets' fill is transparent, their
+  // outline nearly so: the overview marks the sheet under the mouse), the rest stays as it was.
+  QImage map(200, 200, QImage::Format_ARGB32);
+  map.fill(0xFF808080);
+  QImage ident(200, 200, QImage::Format_ARGB32);
+  ident.fill(0xFF000000);
+  Ref<TMapCanvasWindow> canvas =
+      MakeRef<TMapCanvasWindow>(TTargetID{twPreview, 0}, map, ident, [](const TSnapInfo&) { return 1; });
+  const TMapCoordF corner{LayerBase.Y + 50000, LayerBase.X + 40000};
+  canvas->Projection()->SetProjection(96, corner, 20000.0 / (200 / 96.0 * 0.0254), 0);
+  EXPECT_EQ(Layer->Preview(canvas), lrOK);
+  canvas->Flush();
+  const auto red = [&](double Y, double X) {
+    return qRed(map.pixel(canvas->Projection()->TransformR2W(TMapCoordF{Y, X})));
+  };
+  // 1:5000 sheets are 2.5 km by 2 km: X 1 054 km is a border, 1 055 km a sheet's middle.
+  const struct {
+    double Y, X;
+    bool Border;
+    const char* What;
+  } points[] = {
+      {corner.Y - 6250, corner.X - 5000, false, "a sheet's middle"},
+      {corner.Y - 6250, corner.X - 6000, true, "a border along Y"},
+      {corner.Y - 7500, corner.X - 5000, true, "a border along X"},
+      {corner.Y - 6250, corner.X + 4000, false, "where a border would run beyond the base sheets"},
+      {corner.Y + 5000, corner.X - 5000, false, "beyond the base sheets in Y"},
+  };
+  for (const auto& p : points) {
+    if (p.Border) {
+      EXPECT_LT(red(p.Y, p.X), 128) << p.What;
+      EXPECT_GT(red(p.Y, p.X), 100) << p.What;
+    } else {
+      EXPECT_EQ(red(p.Y, p.X), 128) << p.What;
+    }
+  }
+}
+
 TEST_F(LayerMsh, TheNameLabelIsDrawnWithItsTextSettings) {
   const TMapCoordF centre{LayerBase.Y + 12500, LayerBase.X + 10000};
   Drawn(centre, 100000);
