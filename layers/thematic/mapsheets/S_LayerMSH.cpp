@@ -437,10 +437,16 @@ TReadResult TLayerMSH::Preview(const Ref<IMapCanvas>& Canvas) {
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr) return lrOK;
   const TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  // Each sheet is announced to the overview's canvas, whose identification picture then names
+  // the sheet under the mouse (the overview offers it, and fits the map window to it on a click).
+  Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
   return FFile->ReadRect(pmNone, "", [&](const TMshFileRec& Rec) {
+    const TMapCoordF origin = BaseOriginOf(Rec);
     for (std::int32_t n = 0; n < 100; ++n) {
-      Ref<IObjMapSheet> sheet = MapSheetObject(BaseOriginOf(Rec), ss5000, n, Rec.Name);
+      Ref<IObjMapSheet> sheet = MapSheetObject(origin, ss5000, n, Rec.Name);
+      if (window) window->ObjectBegin(ltMsh, "", MapSheetIdt(origin, ss5000, n), TMapCoordF{});
       sheet->DrawBody(Canvas.get(), cfg, dmNormal);
+      if (window) window->ObjectEnd();
     }
   }, ReadRectOf(pr->BoundingRect()));
 }

@@ -218,8 +218,11 @@ TEST_F(LayerMsh, TheOverviewShowsTheSheetsOfTheBaseSheetsInTheTable) {
   map.fill(0xFF808080);
   QImage ident(200, 200, QImage::Format_ARGB32);
   ident.fill(0xFF000000);
-  Ref<TMapCanvasWindow> canvas =
-      MakeRef<TMapCanvasWindow>(TTargetID{twPreview, 0}, map, ident, [](const TSnapInfo&) { return 1; });
+  std::vector<TSnapInfo> table;
+  Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPreview, 0}, map, ident, [&](const TSnapInfo& I) {
+    table.push_back(I);
+    return static_cast<int>(table.size()) - 1;
+  });
   const TMapCoordF corner{LayerBase.Y + 50000, LayerBase.X + 40000};
   canvas->Projection()->SetProjection(96, corner, 20000.0 / (200 / 96.0 * 0.0254), 0);
   EXPECT_EQ(Layer->Preview(canvas), lrOK);
@@ -246,6 +249,27 @@ TEST_F(LayerMsh, TheOverviewShowsTheSheetsOfTheBaseSheetsInTheTable) {
     } else {
       EXPECT_EQ(red(p.Y, p.X), 128) << p.What;
     }
+  }
+  // The identification picture names the 1:5000 sheet at a point of the base sheets, as the
+  // overview reads it under the mouse (the entry's index plus one), and nothing beyond them.
+  for (const auto& p : points) {
+    if (p.Border) continue;
+    const QPoint w = canvas->Projection()->TransformR2W(TMapCoordF{p.Y, p.X});
+    const int n = static_cast<int>(ident.pixel(w) & 0xFFFFFFu);
+    const bool inside = p.Y < corner.Y && p.X < corner.X;
+    if (!inside) {
+      EXPECT_TRUE(n == 0 || n > static_cast<int>(table.size())) << p.What;
+      continue;
+    }
+    ASSERT_GT(n, 0) << p.What;
+    ASSERT_LE(n, static_cast<int>(table.size())) << p.What;
+    const TSnapInfo& info = table[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(info.Layer, ltMsh);
+    const TMapCoordF origin{LayerBase.Y + 25000, LayerBase.X + 20000};  // the base sheet holding the point
+    EXPECT_EQ(info.Idt, MapSheetIdt(origin, ss5000, MapSheetNumber(TMapCoordF{p.Y, p.X}, ss5000))) << p.What;
+    Ref<IGrfObject> sheet = QueryInterface<IGrfObject>(Layer->GetObject(info.Idt));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(Layer->ObjectName(sheet), "1:5000 S22 7-7") << p.What;  // 18.75 km and 15 km into the base sheet
   }
 }
 
