@@ -333,14 +333,19 @@ bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTab
            n != ".." && n.find('\0') == std::string::npos;
   };
   if (FSettings.DataFolder.empty() || !plain(aTable) || !(aDatabase.empty() || plain(aDatabase))) return false;
-  std::filesystem::path p(FSettings.DataFolder);
-  if (!aDatabase.empty()) p /= aDatabase;
+  // A database's folder is named by the database in small letters as the server and the
+  // embedded default make them (an older folder may carry the name as given); the engine names
+  // its table files ".nx1" on the server and ".nx3" in the embedded default.
   std::error_code ec;
-  for (const char* ext : {"", ".nx1", ".dbf"}) {
-    std::filesystem::path f = p / (aTable + ext);
-    if (std::filesystem::is_regular_file(f, ec)) {
-      aPath = f.string();
-      return true;
+  for (const std::string& db : {aDatabase, AnsiLowerCase(aDatabase)}) {
+    std::filesystem::path p(FSettings.DataFolder);
+    if (!db.empty()) p /= db;
+    for (const char* ext : {"", ".nx1", ".nx3", ".dbf"}) {
+      std::filesystem::path f = p / (aTable + ext);
+      if (std::filesystem::is_regular_file(f, ec)) {
+        aPath = f.string();
+        return true;
+      }
     }
   }
   return false;

@@ -318,6 +318,12 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   { std::ofstream(Folder + "/Data/Stromy.nx1") << std::string(1234, 'x'); }
   EXPECT_EQ(A->Asc->GetTableSize("Data", "Stromy"), 1234);
   EXPECT_NEAR(A->Asc->GetTableTime("Data", "Stromy"), Now(), 5.0 / 86400);
+  // The folders the program makes are named in small letters, the embedded engine's files end in
+  // ".nx3".
+  std::filesystem::create_directories(Folder + "/rasdata");
+  { std::ofstream(Folder + "/rasdata/Orto.nx3") << std::string(4321, 'x'); }
+  EXPECT_EQ(A->Asc->GetTableSize("RASDATA", "Orto"), 4321);
+  EXPECT_EQ(A->Asc->GetTableSize("RASDATA", "Jiny"), 0);
   EXPECT_EQ(A->Asc->GetTableSize("..", "etc"), 0);
   EXPECT_EQ(A->Asc->GetTableSize("Data", "../Data/Stromy.nx1"), 0);
   // The record history of a synchronisation project: the server keeps none, and its refusal

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/R_Geom.h"
+#include "config/Fr_CfgAttrList.h"
 #include "config/I_CfgFrame.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/mapsheets/Fr_MSHIdent.h"
@@ -92,9 +93,27 @@ TPileAttr DefaultMapSheetStyle(TMapSheetScale Scale) {
   return a;
 }
 
+TTextCfg DefaultMapSheetLabelCfg() {
+  TTextCfg c;
+  c.FontName = "DejaVu Sans";
+  c.Height = TMapSize{10, muPoint};
+  c.Justification = MakeJustification(1, 2);
+  c.Rotation = srNone;
+  c.MoveY = 0;
+  c.MoveX = 0;
+  c.Color = 9;
+  c.Opacity = 255;
+  return c;
+}
+
 // --- TLayerMshCfg ---
 
-TLayerMshCfg::TLayerMshCfg(TLayerMSH* Layer) : TLayerConfig(ltMsh), FLayer(Layer) {
+TLayerMshCfg::TLayerMshCfg(TLayerMSH* Layer)
+    : TLayerConfig(ltMsh),
+      FLayer(Layer),
+      // The name stands at the sheet's centre, unturned: its shift and turn are not offered.
+      FCentLabel(new TObjTextCfg(DefaultMapSheetLabelCfg(), ltMsh,
+                                 ObjTextHideBit(thHideMove) | ObjTextHideBit(thHideRotation), "")) {
   for (int s = 0; s < MapSheetScaleCount; ++s) {
     const bool on = s == ss50000 || s == ss5000;
     FScaleDraw[s] = TWindowCheck{on, on, on, on};
@@ -149,6 +168,7 @@ void TLayerMshCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     ReadStyle(Cfg, Section + "\\Display", "Style" + std::to_string(s), FDisplay[s], DefaultMapSheetStyle(scale));
   }
   FCentLabelDraw = Cfg.ReadMapWindowCheck(Section, "DrawCentLabel", false);
+  FCentLabel->LoadConfiguration(Cfg, Section + "\\CentLabelDisplay");
 }
 
 void TLayerMshCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
@@ -164,6 +184,7 @@ void TLayerMshCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     Cfg.WriteData(Section + "\\Display", "Style" + std::to_string(s), bytes.data(), static_cast<int>(bytes.size()));
   }
   Cfg.WriteMapWindowCheck(Section, "DrawCentLabel", FCentLabelDraw);
+  FCentLabel->SaveConfiguration(Cfg, Section + "\\CentLabelDisplay");
 }
 
 void TLayerMshCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
@@ -183,6 +204,30 @@ void TLayerMshCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
     F->ScaleRange(8, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 0});
     F->Combo(9, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, 0);
   }));
+  // The kinds' line styles, each under its kind's number.
+  TPalette palette;
+  if (FLayer)
+    palette = FLayer->DrawPalette("");
+  else
+    DefaultPalette(palette);
+  Cfg->RegisterFrame(Section + "\\Display", Description + "\\Atributy listů", "Atributy mapových listů",
+                     TOnActivateAttrListFrame([palette](ICfgAttrListFrame* F) {
+                       std::vector<std::string>& items = F->Items();
+                       items.clear();
+                       for (int s = 0; s < MapSheetScaleCount; ++s)
+                         items.push_back(std::to_string(s) + "=" +
+                                         MapSheetScaleInfo(static_cast<TMapSheetScale>(s)).LongName);
+                       if (auto* page = dynamic_cast<TCfgAttrListFrm*>(F)) {
+                         page->SetTypes(1u << ptDraw);
+                         page->SetPalette(palette);
+                         page->SetOnDefault([](int Level, TPileAttr& Style) {
+                           if (Level >= 0 && Level < MapSheetScaleCount)
+                             Style = DefaultMapSheetStyle(static_cast<TMapSheetScale>(Level));
+                         });
+                       }
+                     }));
+  FCentLabel->RegisterConfiguration(Cfg, Section + "\\CentLabelDisplay",
+                                    Description + "\\Atributy zobrazení popisky setice", "Atributy popisky");
 }
 
 void TLayerMshCfg::WDADefine(const Ref<IldItem>& RootItem) {
@@ -367,9 +412,10 @@ void TLayerMSH::DrawBaseSheet(int WinID, const Ref<IMapCanvas>& Canvas, const TM
                        static_cast<std::int32_t>(std::llround(origin.Y * 1000) + std::trunc(i * LineStepY * 1000)), 0));
   }
   if (FMshCfg->GetCentLabelDraw(WinID)) {
+    const TTextCfg label = FMshCfg->DisplayCentLabel()->Display();
     IMCFont* font = Canvas->GetFont();
-    font->Assign("DejaVu Sans", TMapSize{10, muPoint}, 0, MakeJustification(1, 2),
-                 PaletteColorAlpha(Canvas.get(), FPalette, 9, 255));
+    font->Assign(label.FontName, label.Height, label.FontStyles, label.Justification,
+                 PaletteColorAlpha(Canvas.get(), FPalette, label.Color, label.Opacity));
     Canvas->DrawString(TMapCoordF{origin.Y + MapSheetBaseSizeY / 2, origin.X + MapSheetBaseSizeX / 2}, 0, 1, 0,
                        Rec.Name);
   }
@@ -391,10 +437,16 @@ TReadResult TLayerMSH::Preview(const Ref<IMapCanvas>& Canvas) {
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr) return lrOK;
   const TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  // Each sheet is announced to the overview's canvas, whose identification picture then names
+  // the sheet under the mouse (the overview offers it, and fits the map window to it on a click).
+  Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
   return FFile->ReadRect(pmNone, "", [&](const TMshFileRec& Rec) {
+    const TMapCoordF origin = BaseOriginOf(Rec);
     for (std::int32_t n = 0; n < 100; ++n) {
-      Ref<IObjMapSheet> sheet = MapSheetObject(BaseOriginOf(Rec), ss5000, n, Rec.Name);
+      Ref<IObjMapSheet> sheet = MapSheetObject(origin, ss5000, n, Rec.Name);
+      if (window) window->ObjectBegin(ltMsh, "", MapSheetIdt(origin, ss5000, n), TMapCoordF{});
       sheet->DrawBody(Canvas.get(), cfg, dmNormal);
+      if (window) window->ObjectEnd();
     }
   }, ReadRectOf(pr->BoundingRect()));
 }

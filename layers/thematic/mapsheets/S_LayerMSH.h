@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "layers/grf/ObjTextCfg.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/thematic/mapsheets/S_MSHFile.h"
 #include "layers/thematic/mapsheets/T_ObjMapSheet.h"
@@ -19,6 +20,9 @@ namespace korvi {
 
 // The line style of a kind as the layer starts.
 TPileAttr DefaultMapSheetStyle(TMapSheetScale Scale);
+// The base sheets' name label as the layer starts: 10 points, centred on the sheet's centre, in
+// the colour of the base sheets' borders.
+TTextCfg DefaultMapSheetLabelCfg();
 
 class ILayerMshCfg : public virtual ILayerConfig {
 public:
@@ -32,6 +36,8 @@ public:
   virtual void SetDisplay(TMapSheetScale Scale, const TPileAttr& Value) = 0;
   virtual bool GetCentLabelDraw(int WinID) = 0;
   virtual void SetCentLabelDraw(int WinID, bool Value) = 0;
+  // The text settings of the base sheets' name label.
+  virtual Ref<IObjTextCfg> DisplayCentLabel() = 0;
 };
 
 class TLayerMSH;
@@ -62,6 +68,7 @@ public:
   void SetDisplay(TMapSheetScale Scale, const TPileAttr& Value) override;
   bool GetCentLabelDraw(int WinID) override;
   void SetCentLabelDraw(int WinID, bool Value) override;
+  Ref<IObjTextCfg> DisplayCentLabel() override { return FCentLabel; }
 
   // The display tree's values (public for the tests, which answer the tree's handlers).
   bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
@@ -77,6 +84,7 @@ private:
   std::array<TWindowCheck, MapSheetScaleCount> FScaleIdent{};
   TWindowCheck FCentLabelDraw{false, false, false, false};
   std::array<TPileAttr, MapSheetScaleCount> FDisplay{};
+  Ref<IObjTextCfg> FCentLabel;
 };
 
 // The identification manager asks the layers that implement ILayerIdent.

@@ -116,7 +116,14 @@ TRasFilesDlg::TRasFilesDlg(QWidget* Owner, const Ref<TLayerRasCfg>& Cfg) : TxFor
   QStringList headers;
   for (const char* c : RasCaptions) headers << RasQS(c);
   FTree->setHeaderLabels(headers);
-  for (int i = 0; i < rcColumnCount; ++i) FTree->setColumnWidth(i, RasWidths[i]);
+  // Each column at least as wide as its caption, and the resolution as its usual text: the
+  // narrow widths of the password mark and the resolution would cut both.
+  const QFontMetrics fm(FTree->font());
+  for (int i = 0; i < rcColumnCount; ++i) {
+    int w = std::max(RasWidths[i], fm.horizontalAdvance(RasQS(RasCaptions[i])) + 16);
+    if (i == rcResolution) w = std::max(w, fm.horizontalAdvance(RasQS("10 000,000 m/px")) + 12);
+    FTree->setColumnWidth(i, w);
+  }
   SetRowListBehaviour(FTree);
   FTree->setSortingEnabled(false);
   connect(FTree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& P) {

@@ -525,8 +525,10 @@ TReadResult TLayerRAS::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     const TRasLevels levels = file->Levels();
     const int level = ChooseRasLevel(levels, pixel, factor);
     if (level < 0) {
-      // One image that cannot be read does not hide the others.
-      const std::string err = file->FetchLastErrorStr();
+      // One image that cannot be read does not hide the others. A table that opened but
+      // describes no level has no error to tell ("bez chyby" would say all is well).
+      const bool failed = file->FetchLastError().Number != jivNone;
+      const std::string err = failed ? file->FetchLastErrorStr() : std::string();
       LayerDrawingReportAdd(table + ": " + (err.empty() ? std::string("žádná úroveň rozlišení") : err));
       file->Close();
       continue;

@@ -6,7 +6,10 @@
 # opened there, a sheet identified by a click, and a sheet found by its name typed into the find
 # toolbar, then a sheet picked in the sheet browser of the find menu (F7); the grid's steps judged
 # by the map's pixels (its lines are blue), the found sheets by the place of the identification's
-# highlight and by the localisation's fill over the fitted view, the program quit through its menu.
+# highlight and by the localisation's fill over the fitted view; the layer's settings pages opened
+# from the tool window, the map sheets ticked on the overview's page, chosen in the overview's
+# pop-up menu, a sheet marked there under the mouse and the map fitted to it by a click; the
+# program quit through its menu.
 #
 #   mapsheets_session.sh <korvi> <korvi-server> <korvi_seed_mapsheets> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -176,6 +179,74 @@ filled=$(convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b>0.85&&r>0.6&&
   -format '%[fx:round(mean*w*h)]' info:)
 echo "sheet fill pixels: $filled"
 [ "$filled" -gt 300000 ] || fail "the map did not move to the sheet picked in the browser ($filled pixels of its fill)"
+
+# The user's settings from the map sheets' row of the display tool window (its pop-up menu,
+# "Vlastnosti Mapové listy"): the layer's page with its kinds' styles and its label's text below
+# it. The pop-up opens at the pointer, so its item stands where the tool window puts the row.
+wait_window '^Zobrazení a identifikace$' 10
+tree=$win
+eval "$(xdotool getwindowgeometry --shell "$tree")"
+pointer_off
+xdotool mousemove --sync $((X + 140)) $((Y + 62)) click 3
+sleep 1
+step msh-popup
+click_rel "$tree" 195 184
+wait_window '^Nastavení uživatele$' 30
+settings=$win
+sleep 1
+step msh-settings
+# The branch of the layer's page opened (its arrow), its kinds' styles, then its label's text.
+click_rel "$settings" 40 37
+sleep 0.5
+click_rel "$settings" 120 50
+sleep 1
+step msh-styles
+click_rel "$settings" 140 63
+sleep 1
+step msh-label
+# "Kreslení" opened, and under it the overview's page ("Přehledová mapa"): the layers of the overview.
+click_rel "$settings" 20 -2
+sleep 1
+click_rel "$settings" 102 63
+sleep 1
+step overview-page
+# The map sheets ticked there, and OK.
+click_rel "$settings" 382 25
+sleep 0.5
+step overview-ticked
+click_rel "$settings" 719 502
+wait_gone '^Nastavení uživatele$' 20
+sleep 1
+# The overview's pop-up menu (a click of the right button in it) offers the map sheets.
+pointer_off
+xdotool mousemove --sync 1510 300 click 3
+sleep 1
+step overview-menu
+click_at 1498 424
+sleep 2
+# Over the overview's grid the sheet under the mouse is drawn in the identification's highlight.
+xdotool mousemove --sync 1495 545
+sleep 0.3
+xdotool mousemove --sync 1500 550
+sleep 1.5
+step overview-sheet
+overview_lit=$(convert "$last_shot" -crop 180x200+1420+420 +repage -fx '(r>0.8&&b>0.8&&g<0.3)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:)
+echo "overview highlight pixels: $overview_lit"
+[ "$overview_lit" -gt 0 ] || fail "the overview does not mark the map sheet under the mouse"
+# A click there fits the map window to that 1:5000 sheet: its dashed borders stand at the view's
+# edges, and the sheet found in the browser before (its localisation's fill) is out of the view.
+xdotool click 1
+sleep 3
+xdotool mousemove 300 900
+sleep 1
+step overview-fitted
+fitted_grid=$(grid_pixels)
+fitted_fill=$(convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b>0.85&&r>0.6&&r<0.8&&g>0.6&&g<0.8)?1:0' \
+  -format '%[fx:round(mean*w*h)]' info:)
+echo "after the overview's click: $fitted_grid grid pixels, $fitted_fill of the earlier fill"
+[ "$fitted_grid" -gt 300 ] && [ "$fitted_fill" -lt 1000 ] ||
+  fail "the map window was not fitted to the sheet picked in the overview ($fitted_grid, $fitted_fill)"
 
 quit_program
 echo "PASSED ($route)"

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTreeWidget>
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "config/Fr_CfgAttrList.h"
+#include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
@@ -205,6 +208,150 @@ TEST_F(LayerMsh, TextSearchAndTheNamesOfGridLines) {
   EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 2, 0, 1022000000)), "1:5000 X: 1022000,000");
   EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 6, 725156250, 0)), "1:250 Y: 725156,250");
   EXPECT_FALSE(Layer->GetObject(TGrfIdt::Make(3, 9, 0, 1)));
+}
+
+TEST_F(LayerMsh, TheOverviewShowsTheSheetsOfTheBaseSheetsInTheTable) {
+  // A view of 20 by 20 km around the far corner of the nine base sheets: the quarter towards
+  // them shows the borders of their 1:5000 sheets, faintly (the sheets' fill is transparent, their
+  // outline nearly so: the overview marks the sheet under the mouse), the rest stays as it was.
+  QImage map(200, 200, QImage::Format_ARGB32);
+  map.fill(0xFF808080);
+  QImage ident(200, 200, QImage::Format_ARGB32);
+  ident.fill(0xFF000000);
+  std::vector<TSnapInfo> table;
+  Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPreview, 0}, map, ident, [&](const TSnapInfo& I) {
+    table.push_back(I);
+    return static_cast<int>(table.size()) - 1;
+  });
+  const TMapCoordF corner{LayerBase.Y + 50000, LayerBase.X + 40000};
+  canvas->Projection()->SetProjection(96, corner, 20000.0 / (200 / 96.0 * 0.0254), 0);
+  EXPECT_EQ(Layer->Preview(canvas), lrOK);
+  canvas->Flush();
+  const auto red = [&](double Y, double X) {
+    return qRed(map.pixel(canvas->Projection()->TransformR2W(TMapCoordF{Y, X})));
+  };
+  // 1:5000 sheets are 2.5 km by 2 km: X 1 054 km is a border, 1 055 km a sheet's middle.
+  const struct {
+    double Y, X;
+    bool Border;
+    const char* What;
+  } points[] = {
+      {corner.Y - 6250, corner.X - 5000, false, "a sheet's middle"},
+      {corner.Y - 6250, corner.X - 6000, true, "a border along Y"},
+      {corner.Y - 7500, corner.X - 5000, true, "a border along X"},
+      {corner.Y - 6250, corner.X + 4000, false, "where a border would run beyond the base sheets"},
+      {corner.Y + 5000, corner.X - 5000, false, "beyond the base sheets in Y"},
+  };
+  for (const auto& p : points) {
+    if (p.Border) {
+      EXPECT_LT(red(p.Y, p.X), 128) << p.What;
+      EXPECT_GT(red(p.Y, p.X), 100) << p.What;
+    } else {
+      EXPECT_EQ(red(p.Y, p.X), 128) << p.What;
+    }
+  }
+  // The identification picture names the 1:5000 sheet at a point of the base sheets, as the
+  // overview reads it under the mouse (the entry's index plus one), and nothing beyond them.
+  for (const auto& p : points) {
+    if (p.Border) continue;
+    const QPoint w = canvas->Projection()->TransformR2W(TMapCoordF{p.Y, p.X});
+    const int n = static_cast<int>(ident.pixel(w) & 0xFFFFFFu);
+    const bool inside = p.Y < corner.Y && p.X < corner.X;
+    if (!inside) {
+      EXPECT_TRUE(n == 0 || n > static_cast<int>(table.size())) << p.What;
+      continue;
+    }
+    ASSERT_GT(n, 0) << p.What;
+    ASSERT_LE(n, static_cast<int>(table.size())) << p.What;
+    const TSnapInfo& info = table[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(info.Layer, ltMsh);
+    const TMapCoordF origin{LayerBase.Y + 25000, LayerBase.X + 20000};  // the base sheet holding the point
+    EXPECT_EQ(info.Idt, MapSheetIdt(origin, ss5000, MapSheetNumber(TMapCoordF{p.Y, p.X}, ss5000))) << p.What;
+    Ref<IGrfObject> sheet = QueryInterface<IGrfObject>(Layer->GetObject(info.Idt));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(Layer->ObjectName(sheet), "1:5000 S22 7-7") << p.What;  // 18.75 km and 15 km into the base sheet
+  }
+}
+
+TEST_F(LayerMsh, TheNameLabelIsDrawnWithItsTextSettings) {
+  const TMapCoordF centre{LayerBase.Y + 12500, LayerBase.X + 10000};
+  Drawn(centre, 100000);
+  const QImage without = Map;
+  Layer->Cfg()->SetCentLabelDraw(0, true);
+  const auto changed = [&] {
+    Drawn(centre, 100000);
+    int n = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) n += Map.pixel(x, y) != without.pixel(x, y);
+    return n;
+  };
+  const int normal = changed();
+  EXPECT_GT(normal, 20);
+  Ref<IObjTextCfg> label = Layer->Cfg()->DisplayCentLabel();
+  label->SetHeight(TMapSize{20, muPoint});
+  EXPECT_GT(changed(), normal * 2) << "a label twice as high";
+  label->SetOpacity(0);
+  EXPECT_EQ(changed(), 0) << "a transparent label";
+
+  // Kept under the layer's section as the label's own keys.
+  label->SetColor(12);
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  Layer->Cfg()->SaveConfiguration(*store, "Layers\\MSH");
+  Ref<TLayerMSH> other = TLayerMSH::CreateWithCfg();
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Color(), DefaultMapSheetLabelCfg().Color);
+  other->Cfg()->LoadConfiguration(*store, "Layers\\MSH");
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Color(), 12);
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Height().Size, 20);
+  EXPECT_EQ(other->Cfg()->DisplayCentLabel()->Opacity(), 0);
+}
+
+TEST_F(LayerMsh, TheSettingsPagesOfTheGridTheKindsStylesAndTheLabel) {
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  Ref<TCfgReg> reg = MakeRef<TCfgReg>(store);
+  Layer->Cfg()->RegisterConfiguration(reg, "Layers\\MSH", "Mapové vrstvy\\Mapové listy");
+  const TRegisterFrames frames = reg->RegFrames();
+  ASSERT_EQ(frames.size(), 3u);
+  const struct {
+    const char *Section, *Description, *Caption;
+    TCfgFrameType Type;
+  } expected[] = {
+      {"Layers\\MSH", "Mapové vrstvy\\Mapové listy", "Mapové listy", cftUni},
+      {"Layers\\MSH\\Display", "Mapové vrstvy\\Mapové listy\\Atributy listů", "Atributy mapových listů", cftAttrList},
+      {"Layers\\MSH\\CentLabelDisplay", "Mapové vrstvy\\Mapové listy\\Atributy zobrazení popisky setice",
+       "Atributy popisky", cftUni},
+  };
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].Section, expected[i].Section) << i;
+    EXPECT_EQ(frames[i].Description, expected[i].Description) << i;
+    EXPECT_EQ(frames[i].Caption, expected[i].Caption) << i;
+    EXPECT_EQ(frames[i].FrameType, expected[i].Type) << i;
+  }
+
+  // The kinds' page lists the six kinds by number with their default styles, and what it writes
+  // is what the layer reads.
+  TCfgAttrListFrm page;
+  page.SetSection(frames[1].Section);
+  page.SetOnActivate(frames[1].OnActivate);
+  page.Activate();
+  ASSERT_EQ(page.Tree()->topLevelItemCount(), MapSheetScaleCount);
+  for (int s = 0; s < MapSheetScaleCount; ++s) {
+    QTreeWidgetItem* node = page.NodeOf(s);
+    ASSERT_TRUE(node) << s;
+    EXPECT_EQ(node->text(0).toStdString(),
+              std::to_string(s) + " " + MapSheetScaleInfo(static_cast<TMapSheetScale>(s)).LongName);
+  }
+  page.Load(store);
+  EXPECT_EQ(page.StyleOf(page.NodeOf(ss5000)).LineStyle, dsDash);
+  EXPECT_EQ(page.StyleOf(page.NodeOf(ss2000)).LineColor, 12);
+  page.Select();
+  page.Save(store);
+  TPileAttr style = DefaultMapSheetStyle(ss500);
+  style.LineColor = 40;
+  WritePileAttrToCfg(Ref<ICfgStorage>(store.get()), "Layers\\MSH\\Display", "Style4", style);
+  Layer->Cfg()->LoadConfiguration(*store, "Layers\\MSH");
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss500).LineColor, 40);
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss250).LineStyle, dsDash);
+  EXPECT_EQ(Layer->Cfg()->GetDisplay(ss50000).LineColor, 9);
 }
 
 TEST_F(LayerMsh, SettingsRoundTripUnderTheLayersSection) {

@@ -382,6 +382,20 @@ TEST_F(LayerRas, AnImageThatCannotBeReadIsReportedAndTheOthersAreDrawn) {
   EXPECT_EQ(At(1150, 600), 0xFF00FF00u);
   ASSERT_EQ(Paint->Report.size(), 1u);
   EXPECT_EQ(Paint->Report[0].rfind("RasGone: ", 0), 0u) << Paint->Report[0];
+  // A table that opens but describes no level says so, and the image after it is still drawn.
+  ASSERT_TRUE(NewPyramid("RasEmpty", {}, TMapRectF{{1000, 500}, {1300, 700}, 0}));
+  cfg->FileDelete("RasGone");
+  cfg->FileDelete("RasGreen");
+  cfg->FileAdd(true, "RasEmpty", "");
+  cfg->FileAdd(true, "RasGreen", "");
+  Paint->DrawingReportClear();
+  EXPECT_EQ(DrawView(), lrOK);
+  EXPECT_EQ(At(1150, 600), 0xFF00FF00u);
+  EXPECT_EQ(Paint->Report, std::vector<std::string>{"RasEmpty: žádná úroveň rozlišení"});
+  cfg->FileDelete("RasEmpty");
+  cfg->FileDelete("RasGreen");
+  cfg->FileAdd(true, "RasGone", "");
+  cfg->FileAdd(true, "RasGreen", "");
   // The order of the window puts the second image under the first: both are drawn, the later on
   // top.
   SolidImage("RasRed", 0xFFFF0000);

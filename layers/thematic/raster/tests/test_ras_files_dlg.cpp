@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -76,6 +77,14 @@ TEST_F(RasFilesDlgTest, TheListShowsTheImagesAndTheRebuildAddsTheRasterTablesOnl
   EXPECT_EQ(dlg.Row("Smazany")->Error.Number, jivTblUnknown);
   EXPECT_TRUE(gone->text(3).isEmpty()) << "no resolution for a table that does not open";
   EXPECT_EQ(dlg.Status()->text().toStdString(), " 2 souborů");
+  // The captions and the resolution's text are not cut.
+  {
+    QTreeWidget* tree = orto->treeWidget();
+    const QFontMetrics fm(tree->font());
+    for (int c = 0; c < tree->columnCount(); ++c)
+      EXPECT_GE(tree->columnWidth(c), fm.horizontalAdvance(tree->headerItem()->text(c)) + 8) << c;
+    EXPECT_GE(tree->columnWidth(3), fm.horizontalAdvance("1 250,000 m/px") + 8);
+  }
 
   dlg.Command("A_Refresh")->trigger();
   EXPECT_EQ(dlg.Names(), (std::vector<std::string>{"Mapa", "Orto"})) << "the lost one left, the raster table came";
