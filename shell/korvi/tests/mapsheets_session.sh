@@ -187,10 +187,10 @@ wait_window '^Zobrazení a identifikace$' 10
 tree=$win
 eval "$(xdotool getwindowgeometry --shell "$tree")"
 pointer_off
-xdotool mousemove --sync $((X + 140)) $((Y + 62)) click 3
+xdotool mousemove --sync $((X + 140)) $((Y + 80)) click 3
 sleep 1
 step msh-popup
-click_rel "$tree" 195 184
+click_rel "$tree" 195 202
 wait_window '^Nastavení uživatele$' 30
 settings=$win
 sleep 1
