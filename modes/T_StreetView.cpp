@@ -131,8 +131,12 @@ int StreetViewMarkIndex(double Angle) {
 }
 
 int StreetViewHeading(double Angle) {
-  const double degrees = AngleFromRad(afDeg, Angle);
+  double degrees = AngleFromRad(afDeg, Angle);
   if (!std::isfinite(degrees)) return 0;
+  // A whole turn is north again: the imagery takes headings from 0 up to, not including, 360
+  // (a street drawn northward comes as a full turn).
+  degrees = std::fmod(degrees, 360.0);
+  if (degrees < 0) degrees += 360.0;
   // Half to even, whatever the rounding mode of the moment. The angle comes in radians (a float
   // from the map), so a half degree may arrive a few units of the last place off: those count
   // as the half.
@@ -140,7 +144,9 @@ int StreetViewHeading(double Angle) {
   const double rest = degrees - floor;
   const bool half = std::fabs(rest - 0.5) < 1e-4;
   const double r = half ? (std::fmod(floor, 2.0) == 0 ? floor : floor + 1) : rest < 0.5 ? floor : floor + 1;
-  return static_cast<int>(r);
+  const int heading = static_cast<int>(r);
+  // Rounded up from just under a whole turn.
+  return heading >= 360 ? heading - 360 : heading;
 }
 
 const std::string& PanoramaPageTemplate() {

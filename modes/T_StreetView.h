@@ -24,7 +24,8 @@ float StreetViewDirection(const TLines& Elements, TTrafficDirection Direction, c
 // of pi / 16 written with three decimals.
 int StreetViewMarkIndex(double Angle);
 
-// The heading of the imagery: the angle in whole degrees, a half going to the even degree.
+// The heading of the imagery: the angle in whole degrees from 0 to 359, a half going to the even
+// degree (a half under a whole turn to 0).
 int StreetViewHeading(double Angle);
 
 // The panorama page (XHTML 1.1, UTF-8) with its placeholders "%latitude%", "%longitude%" (seven

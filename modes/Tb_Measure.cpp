@@ -124,7 +124,12 @@ void TtbMeasureDistance::Activate() {
   Ref<IMapActions> actions = MapActions();
   for (const auto& [item, kernel] : {std::pair{"tbiAccept", "A_AcceptMode"}, std::pair{"tbiCancel", "A_CancelMode"},
                                      std::pair{"tbiDeleteAll", "A_ClearMode"}})
-    if (QAction* k = actions ? actions->Find(kernel) : nullptr) Action(item)->setIcon(k->icon());
+    if (QAction* k = actions ? actions->Find(kernel) : nullptr) {
+      Action(item)->setIcon(k->icon());
+      // The kernel's command holds the key (Ctrl+Backspace) and does what the item does: a key
+      // of the item's own would make the key reach neither while the toolbar shows.
+      if (!k->shortcut().isEmpty() && k->shortcut() == Action(item)->shortcut()) Action(item)->setShortcut(QKeySequence());
+    }
 }
 
 Ref<IOMMeasureDistance> TtbMeasureDistance::Measuring() const {

@@ -104,6 +104,27 @@ TEST_F(MeasureToolBar, DeleteAndInfoWorkOnTheActiveMeasurement) {
   EXPECT_EQ(Mode()->UndoCaption(), "vymazat celou čáru");
 }
 
+// "Vymazat vše" stands for the kernel's "A_ClearMode", which holds Ctrl+Backspace: with the
+// toolbar shown beside it, the key must still reach one command, not two that cancel each other.
+TEST_F(MeasureToolBar, CtrlBackspaceReachesTheKernelsClearWhileTheToolbarShows) {
+  int cleared = 0;
+  auto* kernel = new QAction(QString::fromUtf8("Vyčistit režim"), Main.get());
+  kernel->setObjectName("A_ClearMode");
+  kernel->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace)));
+  QObject::connect(kernel, &QAction::triggered, [&cleared] { ++cleared; });
+  Main->addAction(kernel);
+  MapActions()->RegisterAction(kernel);
+  Tb->Activate();
+  ClickButton("A_MeasureDistance");
+  ASSERT_EQ(Modes->ActiveMode(), omMeasureDistance);
+  ASSERT_TRUE(Tb->ToolBar()->isVisible());
+  QApplication::setActiveWindow(Main.get());
+  W->setFocus();
+  QTest::keyClick(W, Qt::Key_Backspace, Qt::ControlModifier);
+  EXPECT_EQ(cleared, 1) << "the key went to no command or to two";
+  EXPECT_TRUE(Tb->Action("tbiDeleteAll")->shortcut().isEmpty()) << "the item keeps a key of its own";
+}
+
 TEST_F(MeasureToolBar, AcceptAndCancelShowOnlyWhileAComponentWaitsForTheLine) {
   ClickButton("A_MeasureDistance");
   Tb->UpdateControls();

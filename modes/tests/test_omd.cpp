@@ -12,6 +12,7 @@
 #include "config/M_Sound.h"
 #include "modes/O_ViewSkew.h"
 #include "modes/R_LoginModes.h"
+#include "modes/Tb_Measure.h"
 #include "modes/tests/OmdTestKit.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMain.h"
@@ -569,6 +570,101 @@ TEST(OmdTools, TheToolWindowsOfAModeComeAndGoWithIt) {
   ASSERT_TRUE(omd->ModeDeactivate(omIdent));
   EXPECT_FALSE(ident->ToolWin()->isVisible());
   EXPECT_FALSE(manual->ToolWin()->isVisible()) << "it hides itself by default";
+  gui->FreeTools();
+}
+
+}  // namespace
+}  // namespace korvi::omdtest
+
+namespace korvi::omdtest {
+namespace {
+
+// What the GUI manager tells the tools of a mode, in the order it tells them.
+using TToldLog = std::vector<std::string>;
+
+class TToldBar : public TMapGUIToolBar {
+public:
+  TToldBar(QWidget* Owner, const char* Name, TOperatingModeType Mode, TToldLog& Log)
+      : TMapGUIToolBar(Owner), FName(Name), FMode(Mode), FLog(Log) {}
+  const char* ClassName() const override { return FName; }
+  void SetProperties() override {
+    TMapGUIToolBar::SetProperties();
+    SetDefaultVisible(false);
+    SetDependentModes(ModeBit(FMode));
+  }
+  void ActivateDependentMode() override { FLog.push_back(std::string(FName) + " on"); }
+  void DeactivateDependentMode() override { FLog.push_back(std::string(FName) + " off"); }
+
+private:
+  const char* FName;
+  TOperatingModeType FMode;
+  TToldLog& FLog;
+};
+
+class TToldWindow : public TMapToolWindow {
+public:
+  TToldWindow(QMainWindow* Owner, TToldLog& Log) : TMapToolWindow(Owner), FLog(Log) {}
+  void ActivateDependentMode() override { FLog.push_back("window on"); }
+  void DeactivateDependentMode() override { FLog.push_back("window off"); }
+
+private:
+  TToldLog& FLog;
+};
+
+// A toolbar that depends on a mode (the measuring one, hidden until then) shows as the mode
+// starts and hides as it ends, as its tool windows do; the toolbars are told first. One set not
+// to show itself is still told, one set not to hide itself stays, another mode's is left alone.
+TEST(OmdTools, TheToolBarsOfAModeComeAndGoWithIt) {
+  TMapMainForm main;
+  main.resize(900, 600);
+  auto gui = MakeRef<TMapGUI>(&main);
+  TToldLog log;
+  TtbMeasureDistance* measure = nullptr;
+  TToldBar* manual = nullptr;
+  TToldBar* stays = nullptr;
+  TToldBar* zoom = nullptr;
+  gui->RegisterToolBar("TtbMeasureDistance", [&](QWidget* o) { return measure = new TtbMeasureDistance(o); });
+  gui->RegisterToolBar("TTbManual", [&](QWidget* o) {
+    manual = new TToldBar(o, "manual", omMeasureDistance, log);
+    manual->SetAutoShow(false);
+    return manual;
+  });
+  gui->RegisterToolBar("TTbStays", [&](QWidget* o) {
+    stays = new TToldBar(o, "stays", omMeasureDistance, log);
+    stays->SetAutoHide(false);
+    return stays;
+  });
+  gui->RegisterToolBar("TTbZoom", [&](QWidget* o) { return zoom = new TToldBar(o, "zoom", omZoom, log); });
+  gui->RegisterToolWindow("TTwMeasure", [&](QMainWindow* o) {
+    auto* w = new TToldWindow(o, log);
+    w->SetDependentModes(ModeBit(omMeasureDistance));
+    w->SetHidden(true);
+    return w;
+  });
+  main.show();
+  gui->Activate();
+  ASSERT_TRUE(measure && manual && stays && zoom);
+  auto omd = MakeRef<TMapOMD>();
+  omd->OnShowDependedTools = [&](TOperatingModeType M) { gui->ShowDependedTools(M); };
+  omd->OnHideDependedTools = [&](TOperatingModeType M) { gui->HideDependedTools(M); };
+  omd->RegisterMode(omMeasureDistance, ModeClass<TOperatingMode>("TOmMeasureDistance"));
+  for (TMapGUIToolBar* t : std::initializer_list<TMapGUIToolBar*>{measure, manual, stays, zoom})
+    ASSERT_FALSE(t->ToolBar()->isVisible()) << t->ClassName() << " shows before its mode";
+
+  ASSERT_TRUE(omd->ModeActivate(omMeasureDistance));
+  EXPECT_TRUE(measure->ToolBar()->isVisible()) << "the measuring toolbar comes with its mode";
+  EXPECT_TRUE(stays->ToolBar()->isVisible());
+  EXPECT_FALSE(manual->ToolBar()->isVisible()) << "a toolbar set not to show itself";
+  EXPECT_FALSE(zoom->ToolBar()->isVisible()) << "another mode's toolbar";
+  EXPECT_EQ(log, (TToldLog{"manual on", "stays on", "window on"}));
+
+  manual->ToolBar()->show();
+  log.clear();
+  ASSERT_TRUE(omd->ModeDeactivate(omMeasureDistance));
+  EXPECT_FALSE(measure->ToolBar()->isVisible()) << "and goes with it";
+  EXPECT_FALSE(manual->ToolBar()->isVisible()) << "shown by hand, it still hides with the mode";
+  EXPECT_TRUE(stays->ToolBar()->isVisible()) << "a toolbar set not to hide itself";
+  EXPECT_EQ(log, (TToldLog{"manual off", "stays off", "window off"}));
   gui->FreeTools();
 }
 

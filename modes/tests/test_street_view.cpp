@@ -253,11 +253,19 @@ TEST(StreetViewGeometry, MarksAndHeadings) {
   const std::pair<double, int> marks[] = {{0, 0},     {0.196, 0}, {0.197, 1},   {1.57, 4},
                                           {3.14, 8},  {6.087, 15}, {6.088, 0},  {2 * Pi, 0}};
   for (const auto& [angle, mark] : marks) EXPECT_EQ(StreetViewMarkIndex(angle), mark) << angle;
-  // The angle arrives as a float of radians; halves go to the even degree.
-  const std::pair<double, int> headings[] = {{0.5, 0},    {1.5, 2},    {2.5, 2},    {89.5, 90}, {90.5, 90},
-                                             {271.5, 272}, {359.5, 360}, {10.4, 10}, {10.6, 11}, {0, 0}};
+  // The angle arrives as a float of radians; halves go to the even degree, and the heading stays
+  // within [0, 360): north is 0 however many turns the angle holds, a half under a turn is 0 too.
+  const std::pair<double, int> headings[] = {
+      {0.5, 0},     {1.5, 2},   {2.5, 2},     {89.5, 90},  {90.5, 90},  {271.5, 272}, {10.4, 10},
+      {10.6, 11},   {0, 0},     {358.5, 358}, {359.4, 359}, {359.5, 0}, {359.6, 0},   {360, 0},
+      {360.4, 0},   {360.5, 0}, {361.5, 2},   {719.5, 0},  {720, 0},    {-0.4, 0},    {-0.5, 0},
+      {-0.6, 359},  {-1.5, 358}, {-90, 270},  {-360, 0}};
   for (const auto& [degrees, heading] : headings)
     EXPECT_EQ(StreetViewHeading(static_cast<float>(degrees * Pi / 180)), heading) << degrees;
+  // A street drawn northward gives a full turn, which looks north.
+  const TDynCoordFArray north{{737000, 1042100}, {737000, 1042000}};
+  EXPECT_EQ(StreetViewHeading(StreetViewDirection({north}, tdTwoWay, {737010, 1042050})), 0);
+  EXPECT_EQ(StreetViewHeading(2 * Pi), 0);
 }
 
 TEST(StreetViewAddress, PlaceholdersKeyAndWebAddresses) {

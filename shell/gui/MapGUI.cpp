@@ -900,6 +900,13 @@ void TMapGUI::DoRefreshControls() {
 }
 
 void TMapGUI::ShowDependedTools(TOperatingModeType Mode) {
+  // The toolbars first, then the tool windows: a mode's toolbar (its fields, its accept and
+  // cancel buttons) is told and shown as the mode starts, as its tool windows are.
+  for (auto* t : FToolBars)
+    if (t->DependentModes() & ModeBit(Mode)) {
+      t->ActivateDependentMode();
+      if (t->AutoShow() && t->ToolBar()) t->ToolBar()->show();
+    }
   for (auto* t : FToolWindows)
     if (t->DependentModes() & ModeBit(Mode)) {
       if (t->AutoShow() && t->ToolWin()) t->ToolWin()->show();
@@ -908,6 +915,11 @@ void TMapGUI::ShowDependedTools(TOperatingModeType Mode) {
 }
 
 void TMapGUI::HideDependedTools(TOperatingModeType Mode) {
+  for (auto* t : FToolBars)
+    if (t->DependentModes() & ModeBit(Mode)) {
+      t->DeactivateDependentMode();
+      if (t->AutoHide() && t->ToolBar()) t->ToolBar()->hide();
+    }
   for (auto* t : FToolWindows)
     if (t->DependentModes() & ModeBit(Mode)) {
       t->DeactivateDependentMode();

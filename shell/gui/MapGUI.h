@@ -158,8 +158,8 @@ public:
   QMainWindow* MainWindow() override;
   TMapGUIToolBar* FindToolBar(const char* ClassName) override;
   TMapToolWindow* FindToolWindow(const char* ClassName) override;
-  // The tool windows that depend on a mode kind, as the mode starts and ends: those set to show
-  // (hide) themselves do, and each is told.
+  // The toolbars, then the tool windows, that depend on a mode kind, as the mode starts and ends:
+  // each is told, and those set to show (hide) themselves with it do.
   void ShowDependedTools(TOperatingModeType Mode);
   void HideDependedTools(TOperatingModeType Mode);
   void RefreshControls() override;

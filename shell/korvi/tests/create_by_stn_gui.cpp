@@ -11,7 +11,9 @@
 // - "Celá komunikace najednou" creates the street's missing laps, "Inverze úseků komunikace"
 //   flips each lap, and the deletion dialog keeps the object the user unticks;
 // - split at the district border, the split dialog stores one object per district.
-// The pictures of the split dialog and the map stay in create_by_stn/ beside the program.
+// The walk runs on the embedded default and once more on a korvi-server --app KORVI that the
+// sitting starts, whose application record names the two layers. The pictures of the split
+// dialog and the map stay in create_by_stn/ beside the program, named by the route.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -33,6 +35,7 @@
 #include "modes/edit/Tb_CreateByStn.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "shell/korvi/tests/ServerProcessKit.h"
 #include "shell/korvi/tests/SittingKit.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
@@ -182,22 +185,30 @@ private:
   bool FDone = false;
 };
 
+// The application record of both routes: the greenery's modules, the street network and the
+// districts among the layers.
+const char* const AppRecord =
+    "[application]\n"
+    "modules=Archive,Documents,Locks,FastReport,AutoCreate,Themes,LabelThemes,SQLQuery,Codebook,"
+    "Template,ReportGrf,ExportShp,DbHistory,ExportDGN\n"
+    "layers=GRF,MSH,STN,DST\ngrf-database=DATA\ncfg-database=NASTAVENI\n"
+    "database.Codebook=NASTAVENI\ndatabase.Template=NASTAVENI\n";
+
 class CreateByStnSitting : public TSitting {
 protected:
-  void SetUp() override {
-    programtest::TFreshProgram::SetUp();
+  // Where the program logs in: the embedded default of the fresh data folder, whose application
+  // record the sitting writes.
+  virtual void Connect() {
     const fs::path data = fs::path(FRoot) / "data" / "korvi";
     fs::create_directories(data);
     fs::permissions(data, fs::perms::owner_all, fs::perm_options::replace);
-    {
-      std::ofstream app(data / "korvi-app.ini");
-      app << "[application]\n"
-             "modules=Archive,Documents,Locks,FastReport,AutoCreate,Themes,LabelThemes,SQLQuery,Codebook,"
-             "Template,ReportGrf,ExportShp,DbHistory,ExportDGN\n"
-             "layers=GRF,MSH,STN,DST\ngrf-database=DATA\ncfg-database=NASTAVENI\n"
-             "database.Codebook=NASTAVENI\ndatabase.Template=NASTAVENI\n";
-    }
+    std::ofstream(data / "korvi-app.ini") << AppRecord;
     ::chmod((data / "korvi-app.ini").c_str(), 0600);
+  }
+  void SetUp() override {
+    programtest::TFreshProgram::SetUp();
+    Connect();
+    if (HasFatalFailure() || IsSkipped()) return;
     RegisterLayerClass(ltStn, [] { return Ref<IViewLayer>(MakeRef<TSitStreets>()); });
     RegisterLayerClass(ltDst, [] { return Ref<IViewLayer>(MakeRef<TSitDistricts>()); });
     KorviAppInterfaceClass() = [](const Ref<IGrfAppEnv>& Env) -> Ref<TKorviGrfAppInterface> {
@@ -243,9 +254,13 @@ protected:
     std::sort(out.begin(), out.end());
     return out;
   }
+  void Walk(const std::string& Route);
 };
 
-TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictBorderAndDeletionByChoice) {
+void CreateByStnSitting::Walk(const std::string& Route) {
+  const auto picture = [&](const char* Name) {
+    return QString::fromStdString((fs::path(KORVI_ARTIFACTS) / (Route + "-" + Name)).string());
+  };
   TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Vymazat", {"Ano"}}});
   boxes.Leave("Rozdělení úseku");
   boxes.Leave("Výběr objektů pro smazání");
@@ -300,7 +315,7 @@ TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictB
   std::vector<TGrfIdt> kept;
   TOnModal<TfrmSelectDeletingCBS> choose([&](TfrmSelectDeletingCBS* D) {
     EXPECT_EQ(D->trvDeleting->topLevelItemCount(), 3);
-    D->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "create_by_stn_choice.png").string()));
+    D->grab().save(picture("create_by_stn_choice.png"));
     D->trvDeleting->setFocus();
     D->trvDeleting->setCurrentItem(D->trvDeleting->topLevelItem(0));
     QTest::keyClick(D->trvDeleting, Qt::Key_Space);
@@ -308,7 +323,7 @@ TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictB
     EXPECT_EQ(ticked.size(), 2u);
     for (const Ref<IGrfObject>& o : Lines())
       if (std::find(ticked.begin(), ticked.end(), o->Idt()) == ticked.end()) kept.push_back(o->Idt());
-    Main->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "create_by_stn_deletion.png").string()));
+    Main->grab().save(picture("create_by_stn_deletion.png"));
     QTest::mouseClick(D->btnOK, Qt::LeftButton);
   });
   ClickLap(3);
@@ -340,7 +355,7 @@ TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictB
     for (int i = 0; i < D->trvSeparationCBR->topLevelItemCount(); ++i)
       areas.push_back(D->trvSeparationCBR->topLevelItem(i)->text(0).toStdString() + " " +
                       D->trvSeparationCBR->topLevelItem(i)->text(1).toStdString());
-    D->grab().save(QString::fromStdString((fs::path(KORVI_ARTIFACTS) / "create_by_stn_split.png").string()));
+    D->grab().save(picture("create_by_stn_split.png"));
     QTest::mouseClick(D->btnOK, Qt::LeftButton);
   });
   ClickLap(2);
@@ -351,7 +366,7 @@ TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictB
   for (const Ref<IGrfObject>& o : Lines()) length += PolylineLength(QueryInterface<IGrfLine>(o)->GetElementCoords(0));
   EXPECT_NEAR(length, PolylineLength(LapLine(2)), 1e-6);
   W->RedrawMap();
-  SavePicture("create_by_stn_map.png");
+  SavePicture((Route + "-create_by_stn_map.png").c_str());
   // The lap's objects are drawn over the network's grey: dark at the bend of the lap 2-3, grey
   // on the lap 1-2, which carries no object.
   const QImage map = MapPicture();
@@ -367,6 +382,43 @@ TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictB
   EXPECT_GT(grey, 120);
   EXPECT_LT(grey, 220);
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
+}
+
+TEST_F(CreateByStnSitting, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictBorderAndDeletionByChoice) {
+  Walk("embedded");
+}
+
+// The same on a korvi-server --app KORVI the sitting starts: its settings carry the application
+// record and the two databases it names.
+class CreateByStnSittingOnKorviServer : public CreateByStnSitting {
+protected:
+  void Connect() override {
+#ifndef KORVI_SERVER_PROGRAM
+    GTEST_SKIP() << "this build has no korvi-server";
+#else
+    Server = std::make_unique<programtest::TKorviServerProcess>();
+    for (const char* folder : {"data", "nastaveni"}) {
+      const fs::path db = fs::path(Server->Folder) / "data" / folder;
+      fs::create_directories(db);
+      fs::permissions(db, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    std::ofstream(Server->Settings, std::ios::app) << AppRecord << "[databases]\nDATA=data\nNASTAVENI=nastaveni\n";
+    ASSERT_TRUE(Server->Start()) << Server->StdErr();
+    programtest::ConnectToServer(*Server, FRoot);
+#endif
+  }
+  void TearDown() override {
+    CreateByStnSitting::TearDown();
+    Server.reset();
+  }
+  std::unique_ptr<programtest::TKorviServerProcess> Server;
+};
+
+TEST_F(CreateByStnSittingOnKorviServer, LinesAlongLapsWholeStreetInversionSplitAtTheDistrictBorderAndDeletionByChoice) {
+  Walk("server");
+  // The program worked on the server: its application file lies in the server's DATA database.
+  EXPECT_FALSE(fs::is_empty(fs::path(Server->Folder) / "data" / "data"));
+  EXPECT_FALSE(fs::exists(fs::path(FRoot) / "data" / "korvi" / "korvi-app.ini")) << "no embedded record";
 }
 
 }  // namespace

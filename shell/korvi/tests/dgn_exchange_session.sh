@@ -124,7 +124,7 @@ click_at 437 133
 start_creation
 for p in "1000 420" "1150 420" "1150 520" "1000 520"; do
   # shellcheck disable=SC2086
-  click_at $p
+  click_map $p
 done
 xdotool key Return
 wait_mask_past_warning '^Trávník - zakládání'
@@ -135,7 +135,7 @@ click_at 505 133
 start_creation
 for p in "1000 620" "1100 700" "1200 640"; do
   # shellcheck disable=SC2086
-  click_at $p
+  click_map $p
 done
 xdotool key Return
 wait_mask_past_warning '^Aleje - zakládání'

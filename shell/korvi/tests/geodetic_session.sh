@@ -69,16 +69,17 @@ solution_among() {
   return 1
 }
 
-# The measuring's last vertex over a solution's place, once the constructions ended: the map
-# window grows by the geodetic toolbar's row when the toolbar goes with the mode, and its view
-# keeps its centre, so the vertex stands 20 px higher than the solution stood. The dispatcher's
-# dark blue cross of the working point (the measuring's last vertex) covers most of its square.
+# The measuring's last vertex over a solution's place, once the constructions ended: the geodetic
+# toolbar stands in the measuring toolbar's row, which stays while the measuring runs, so the map
+# window keeps its size as the constructions come and go and the vertex stands where the solution
+# stood. The dispatcher's dark blue cross of the working point (the measuring's last vertex)
+# covers most of its square.
 vertex_near() {
   local n
-  n=$(convert "$last_shot" -crop "9x13+$(($1 - 4))+$(($2 - 26))" +repage txt:- 2>/dev/null |
+  n=$(convert "$last_shot" -crop "9x13+$(($1 - 4))+$(($2 - 6))" +repage txt:- 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if (($3 > 200 && $4 < 60 && $5 < 60) || ($5 > 120 && $3 < 90 && $4 < 90)) n++ }
       END { print n + 0 }')
-  [ "$n" -ge 6 ] || fail "$3: no measured vertex near $1,$(($2 - 20)) ($n red or cross pixels)"
+  [ "$n" -ge 6 ] || fail "$3: no measured vertex near $1,$2 ($n red or cross pixels)"
 }
 
 # "Režimy" > the construction started last (the menu item stands for it).
@@ -89,15 +90,15 @@ geodetic_from_menu() {
   sleep 1
 }
 
-# The geodetic toolbar's row (it comes with the mode): the constructions' buttons, the two
-# fields and the accept button.
+# The geodetic toolbar (it comes with its mode) beside the measuring toolbar (which comes with
+# measuring) in their row: the constructions' buttons, the two fields and the accept button.
 tb_y=104
-btn_circle_line=229
-btn_traced=380
-btn_lines=517
-field_a=675
-field_b=818
-btn_accept=1072
+btn_circle_line=492
+btn_traced=643
+btn_lines=780
+field_a=938
+field_b=1081
+btn_accept=1335
 
 start_program
 step login
@@ -106,6 +107,8 @@ step login
 keys_to "$main" ctrl+m
 sleep 1
 step measuring
+# The measuring toolbar comes with its mode: its "Měření" button, pressed, at the row's start.
+[ "$(pixels_at 40 104 12 'r < 80 && g < 80 && b < 80')" -ge 10 ] || fail "the measuring toolbar did not come with measuring"
 geodetic_from_menu
 step circles
 # Centres 160 px apart, radii 100 px and 120 px.
@@ -207,9 +210,9 @@ vertex_near 600 350 "the two lines' solution"
 # the working point's cross, and the blue segments between them.
 # shellcheck disable=SC2086
 set -- $first_vertex
-[ "$(pixels_at "$1" "$(($2 - 20))" 4 'r > 200 && g < 60 && b < 60')" -ge 15 ] || fail "the first measured vertex is missing"
-[ "$(pixels_at 650 400 4 'r > 200 && g < 60 && b < 60')" -ge 6 ] || fail "the traced point's vertex is missing"
-[ "$(blue_at $(((650 + 600) / 2)) $(((400 + 330) / 2)))" -ge 1 ] || fail "the measured line is not drawn"
+[ "$(pixels_at "$1" "$2" 4 'r > 200 && g < 60 && b < 60')" -ge 15 ] || fail "the first measured vertex is missing"
+[ "$(pixels_at 650 420 4 'r > 200 && g < 60 && b < 60')" -ge 6 ] || fail "the traced point's vertex is missing"
+[ "$(blue_at $(((650 + 600) / 2)) $(((420 + 350) / 2)))" -ge 1 ] || fail "the measured line is not drawn"
 
 quit_program
 echo "PASSED ($route)"

@@ -271,7 +271,10 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   EXPECT_EQ(omd->ActiveMode(), omEditPoint) << "Ctrl+O starts the creation";
   if (omd->ActiveMode() != omEditPoint) Action("A_Create")->trigger();
   ASSERT_EQ(omd->ActiveMode(), omEditPoint);
-  ClickMap(Map, at);
+  // The creation's toolbars came with the mode and took their rows: the map window is smaller and
+  // keeps its centre, so the place is clicked where the map shows it now.
+  QApplication::processEvents();
+  ClickMap(Map, Pr->TransformR2W(place));
   std::string caption;
   WhenDialog<TStromDlg>([&](TStromDlg* d) {
     caption = d->windowTitle().toStdString();
@@ -321,7 +324,8 @@ TEST_F(GreeneryInProgram, ATreeIsCreatedListedEditedFoundAndDrawn) {
   ASSERT_TRUE(programtest::RunUntil([&] { return omd->ActiveMode() == omGrfSelect; }));
   const int actionsBefore = StoredActions();
   ASSERT_GT(actionsBefore, 0) << "the creation is a step of the archive";
-  ClickMap(Map, at);
+  QApplication::processEvents();
+  ClickMap(Map, Pr->TransformR2W(place));
   WhenDialog<TStromDlg>([&](TStromDlg* d) {
     EXPECT_EQ(d->edtVyska->Text(), "12,50");
     Retype(d->edtVyska, "14");

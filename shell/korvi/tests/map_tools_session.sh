@@ -103,7 +103,8 @@ open_level_at_town_scale
 click_at 437 133
 start_creation
 for p in "800 450" "1000 450" "1000 620" "800 620"; do
-  click_at $p
+  # shellcheck disable=SC2086
+  click_map $p
 done
 xdotool key Return
 wait_mask_past_warning '^Trávník - zakládání'
@@ -149,6 +150,11 @@ keys_to "$main" ctrl+f
 sleep 1
 keys_to "$main" ctrl+space
 sleep 0.5
+# The follow's toolbar came with it under the measuring's, which comes with the measuring: the
+# map moved, and the lawn's place is read from a picture taken now.
+xdotool mousemove 300 900
+sleep 0.5
+step follow-step-start
 # The click starts at the corner behind it and stops at the next junction (the lawn's corners
 # offer its outline twice, as drawn filled and outlined); each further click follows the chosen
 # continuation to the next one.
@@ -193,7 +199,8 @@ read -r l0 t0 r0 b0 <<<"$(lawn_box)"
 click_at 1520 133
 start_creation
 for p in "400 450" "600 450" "600 620" "400 620"; do
-  click_at $p
+  # shellcheck disable=SC2086
+  click_map $p
 done
 xdotool key Return
 if try_window 'zakládání' 5; then keys_to "$win" Return; wait_gone 'zakládání'; fi

@@ -39,7 +39,7 @@ open_level_at_town_scale
 tree_x=700
 tree_y=560
 start_creation
-click_at "$tree_x" "$tree_y"
+click_map "$tree_x" "$tree_y"
 xdotool key Return
 wait_mask_past_warning '^Solitérní strom - zakládání' 60
 keys_to "$win" Return
@@ -49,7 +49,8 @@ sleep 1
 click_at 437 133
 start_creation
 for p in "800 450" "1000 450" "1000 620" "800 620"; do
-  click_at $p
+  # shellcheck disable=SC2086
+  click_map $p
 done
 xdotool key Return
 wait_mask_past_warning '^Trávník - zakládání'

@@ -91,11 +91,34 @@ step() {
     exit 0
   fi
 }
+# The top of the map window's title bar on the screen now: the first row of its blue in the
+# column x = 300 below the main menu.
+map_top() {
+  import -window root "$root/map-top.png" 2>/dev/null
+  convert "$root/map-top.png" -crop 1x880+300+60 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 > 140 && $5 > 200) { print $2 + 60; exit } }'
+}
+# How far the map stands lower now than before the last creation began (or at the log-in): the
+# toolbars that come with a mode (the editing ones with the creation) take rows above the map
+# window, whose view keeps its centre, so the map moves down by half their height while they show.
+map_shift() {
+  local top
+  top=$(map_top)
+  if [ -z "$top" ] || [ -z "${map_top0:-}" ]; then echo 0; else echo $(((top - map_top0) / 2)); fi
+}
+# A click on the map at a point named by where it stands without a mode's toolbars.
+click_map() {
+  local s
+  s=$(map_shift)
+  click_at "$1" $(($2 + s))
+}
 # Starts object creation with Ctrl+O and waits until the status bar's field of the running modes
 # shows the change (at most 15 s): on a loaded machine the click that places the object must not
-# reach the map before the creation mode runs.
+# reach the map before the creation mode runs. The toolbars that come with it have their rows
+# once the map window's top stays put.
 start_creation() {
-  local before now
+  local before now top last=""
+  map_top0=$(map_top)
   before=$(import -window root -crop 700x22+780+976 +repage rgb:- 2>/dev/null | md5sum)
   keys_to "$main" ctrl+o
   for _ in $(seq 75); do
@@ -103,7 +126,12 @@ start_creation() {
     [ "$now" != "$before" ] && break
     sleep 0.2
   done
-  sleep 0.3
+  for _ in $(seq 10); do
+    sleep 0.3
+    top=$(map_top)
+    [ -n "$top" ] && [ "$top" = "$last" ] && break
+    last=$top
+  done
 }
 # The tree's mark on the map (or its absence), taken again every half second for twenty seconds
 # at most into the last step's screenshot: a loaded machine draws the map again late.
@@ -214,6 +242,7 @@ start_program() {
     xdotool windowmove "$win" 1300 650
     sleep 0.5
   fi
+  map_top0=$(map_top)
 }
 
 quit_program() {

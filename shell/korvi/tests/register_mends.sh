@@ -41,7 +41,7 @@ tree_y=560
 # Ctrl+O, a click, Enter: the region is not known (no area yet), then the mask opens creating.
 open_mask() {
   start_creation
-  click_at "$tree_x" "$tree_y"
+  click_map "$tree_x" "$tree_y"
   xdotool key Return
   wait_mask_past_warning '^Solitérní strom - zakládání' 60
   mask=$win
@@ -160,7 +160,7 @@ sleep 0.5
 start_creation
 for corner in "600 460" "800 460" "800 660" "600 660"; do
   # shellcheck disable=SC2086
-  click_at $corner
+  click_map $corner
 done
 xdotool key Return
 wait_mask_past_warning '^Oblast - zakládání' 20

@@ -39,7 +39,7 @@ shot level
 tree_x=700
 tree_y=560
 start_creation
-click_at "$tree_x" "$tree_y"
+click_map "$tree_x" "$tree_y"
 xdotool key Return
 wait_mask_past_warning '^Solitérní strom - zakládání' 60
 mask=$win
@@ -80,9 +80,11 @@ click_at 330 118
 sleep 1.5
 moved_x=800
 moved_y=600
-pointer_off "$tree_x" "$tree_y"
-xdotool mousemove --sync "$tree_x" "$tree_y" sleep 0.3 mousedown 1 sleep 0.3 mousemove 740 580 sleep 0.3 \
-  mousemove "$moved_x" "$moved_y" sleep 0.3 mouseup 1
+# The editing's toolbars came with it: the map stands lower by their half.
+s=$(map_shift)
+pointer_off "$tree_x" $((tree_y + s))
+xdotool mousemove --sync "$tree_x" $((tree_y + s)) sleep 0.3 mousedown 1 sleep 0.3 mousemove 740 $((580 + s)) sleep 0.3 \
+  mousemove "$moved_x" $((moved_y + s)) sleep 0.3 mouseup 1
 sleep 1
 xdotool key Return
 sleep 2

@@ -73,9 +73,10 @@ click_rel "$dialog" 231 261
 wait_gone '^Grafický výběr uživatelských objektů$'
 sleep 1
 step area-mode
+# The area's toolbars came with its mode: the map stands lower by their half.
 for p in "650 510" "750 510" "750 610" "650 610"; do
   # shellcheck disable=SC2086
-  click_at $p
+  click_map $p
   sleep 0.4
 done
 xdotool mousemove 300 800

@@ -170,6 +170,8 @@ TEST_F(SelectSitting, TheSegmentToThePointerFollowsItWhileALineAndAnAreaAreDrawn
     ChooseLevelAndKind(FreeLevel, kind);
     Key(Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(Omd->ActiveMode(), kind == 2 ? omEditLine : omEditArea) << boxes.SeenText();
+    // The toolbars that come with the mode take their rows before the user clicks.
+    QApplication::processEvents();
     // Two vertices, far from the fixtures.
     const QPoint a = At({CY - 70, CX + 25}), b = At({CY - 100, CX + 25});
     Click(Map, a);
@@ -245,38 +247,44 @@ TEST_F(SelectSitting, ALineInEverySubModeWithUndoRedoAndEnter) {
   TBoxAnswers boxes({});
   SelectMode();
   ChooseLevelAndKind(FreeLevel, 2);
-  const QImage before = MapPicture();
+  const QSize mapSize = Map->size();
   Key(Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(Omd->ActiveMode(), omEditLine) << boxes.SeenText();
   EXPECT_EQ(Status(), "Tvorba objektu");
+  // The creation's toolbar, and the attributes' one, come with the mode. Put in a row of its own,
+  // where all its buttons fit, the creation's toolbar takes its row's height from the map window
+  // as well: the main window grows by their rows, so the map window keeps its size. The picture
+  // before the first vertex, which the edited line is judged against, is taken then.
+  auto* tools = dynamic_cast<TtbGrfEdit*>(Gui->FindToolBar(TtbGrfEdit::StaticClassName));
+  ASSERT_NE(tools, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(tools->ToolBar()->isVisible()) << "the creation's toolbar did not come with the mode";
+  QToolBar* bar = Bar(TtbGrfEdit::StaticClassName);
+  // The dock may lay its rows out anew as the main window grows: grown again until the map
+  // window has its size back.
+  for (int i = 0; i < 4 && Map->height() != mapSize.height(); ++i) {
+    Main->resize(Main->width(), Main->height() + mapSize.height() - Map->height());
+    QApplication::processEvents();
+  }
+  ASSERT_EQ(Map->size(), mapSize);
+  const QImage before = MapPicture();
   Ref<TOMEditLine> mode = Running<TOMEditLine>(omEditLine);
   ASSERT_TRUE(mode);
   auto lines = [&] { return QueryInterface<IGrfLine>(mode->FetchGrfObject())->Elements(); };
   const double px = Pr->OnePixelSize();
 
-  // Vertices: two clicks, a stray third one taken back by Backspace ("Vymazat poslední bod čáry")
-  // while the toolbar is still hidden, as the program leaves it.
+  // Vertices: two clicks, a stray third one taken back by Backspace ("Vymazat poslední bod čáry").
   const TMapCoordF v[4] = {{CY - 50, CX - 50}, {CY - 50, CX + 50}, {CY + 50, CX + 50}, {CY + 50, CX - 50}};
   Click(Map, At(v[0]));
   Click(Map, At(v[1]));
   Click(Map, At({CY + 10, CX + 20}));
   ASSERT_EQ(lines()[0].size(), 3u);
-  auto* tools = dynamic_cast<TtbGrfEdit*>(Gui->FindToolBar(TtbGrfEdit::StaticClassName));
-  ASSERT_NE(tools, nullptr);
-  ASSERT_FALSE(tools->ToolBar()->isVisible());
   Key(Qt::Key_Backspace);
   ASSERT_EQ(lines()[0].size(), 2u) << "Backspace did not take the last vertex away";
   EXPECT_LT(CoordDistance(lines()[0][1], v[1]), px);
 
   // The angle step typed into the toolbar's "Úhel": the pointer 3 degrees off the turn of a
   // quarter gives a vertex exactly on it, at the pointer's distance.
-  // The toolbar's row takes its height from the map window: the main window grows by it, so the
-  // map window keeps the size of the picture taken before.
-  const QSize mapSize = Map->size();
-  QToolBar* bar = Bar(TtbGrfEdit::StaticClassName);
-  Main->resize(Main->width(), Main->height() + mapSize.height() - Map->height());
-  QApplication::processEvents();
-  ASSERT_EQ(Map->size(), mapSize);
   Gui->UpdateControls();
   QComboBox* angle = tools->CreateBox("LineAngleEdi");
   ASSERT_NE(angle, nullptr);

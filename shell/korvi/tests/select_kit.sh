@@ -34,7 +34,7 @@ red_in() {
 # A tree at a place with a height: the creation started, a click, Enter, the height, OK.
 make_tree() {
   start_creation
-  click_at "$1" "$2"
+  click_map "$1" "$2"
   xdotool key Return
   wait_mask_past_warning '^Solitérní strom - zakládání'
   mask=$win
