@@ -1451,6 +1451,8 @@ TReadResult TBrwDocumentLink::PasteLinks() {
       MessageError(std::string("Schránka neobsahuje platné odkazy na dokumenty: ") + e.what());
       return lrError;
     }
+    if (clips.empty() || !Ask("Vložit odkazy na dokumenty ze schránky (" + std::to_string(clips.size()) + ")?"))
+      return lrAbort;
     std::vector<TDocumentStoreClip> store;
     for (const TDocumentClip& c : clips) {
       TDocumentStoreClip sc{c.Table, c.Id};
@@ -1485,6 +1487,28 @@ TReadResult TBrwDocumentLink::PasteLinks() {
     if (!messages.empty()) MessageWarning(messages.front());
     // Pasted links may name any store: the list is filled again from all of them.
     Refill();
+    RefreshList();
+    return r;
+  }
+  // Documents of the store browser: stored into the own store, linked to every object.
+  if (m->hasFormat(QString::fromLatin1(DocumentsClipFormat))) {
+    const QByteArray bytes = m->data(QString::fromLatin1(DocumentsClipFormat));
+    TStringStream data(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> skipped;
+    TReadResult r;
+    {
+      TDocArchiveStep step("vložení dokumentu k objektu", FDatabaseName);
+      r = FDocSiteFile->PasteDocs(0, "", "", 0, data, ids, FDocumentTypes, csSkip, &skipped);
+      ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+      if (!ids.empty() && r != lrError)
+        ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+          FDocLinkFile->WriteDocLinks(Idt, "", ids);
+        });
+    }
+    if (r == lrError) MessageError(FDocSiteFile->LastErrorStr());
+    if (ShowMessages) ShowMessages(skipped);
+    AddLocalRows(ids);
     RefreshList();
     return r;
   }

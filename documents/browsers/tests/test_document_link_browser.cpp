@@ -26,6 +26,7 @@
 #include "base/R_Files.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 #include "documents/S_PelmoInfoFile.h"
 #include "documents/browsers/R_DocBrowse.h"
 #include "documents/tests/MetaTestKit.h"
@@ -355,13 +356,28 @@ TEST_F(LinkBrowser, LinksCopiedForOneObjectArePastedToAnotherAndTheClipCarriesNo
   EXPECT_TRUE(ClipboardHoldsDocuments());
   TBrwDocumentLink c(nullptr);
   ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  std::vector<std::string> asked;
+  c.Ask = [&](const std::string& Q) {
+    asked.push_back(Q);
+    return true;
+  };
   c.Run([&] {
     EXPECT_EQ(c.PasteLinks(), lrOK);
     EXPECT_EQ(EngineRows(c.BrowseFile()).size(), 3u);  // T3 and the two pasted
     c.close();
   });
+  EXPECT_EQ(asked, (std::vector<std::string>{"Vložit odkazy na dokumenty ze schránky (2)?"}));
   EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", P1}));
   EXPECT_TRUE(Links->Exists(C, TDocumentLink{Site, J1}));
+  // Declined, the paste links nothing.
+  TBrwDocumentLink b(nullptr);
+  ASSERT_TRUE(b.OpenObject(B, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  b.Ask = [](const std::string&) { return false; };
+  b.Run([&] {
+    EXPECT_EQ(b.PasteLinks(), lrAbort);
+    b.close();
+  });
+  EXPECT_FALSE(Links->Exists(B, TDocumentLink{"", P1}));
   // Detaching the pasted picture from C leaves it for A.
   TBrwDocumentLink d(nullptr);
   ASSERT_TRUE(d.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
@@ -399,6 +415,7 @@ TEST_F(LinkBrowser, APasswordOfAClippedStoreIsNotInTheClip) {
   TBrwDocumentLink b(nullptr);
   ASSERT_TRUE(b.OpenObject(B, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
   b.AskPassword = [](const TJivFullName&, std::string&) { return false; };
+  b.Ask = [](const std::string&) { return true; };
   b.Run([&] {
     EXPECT_EQ(b.PasteLinks(), lrOK);
     b.close();
@@ -499,6 +516,7 @@ TEST_F(LinkBrowser, ACutLinkIsPastedForAnotherObjectAndItsDocumentStays) {
   }
   TBrwDocumentLink c(nullptr);
   ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  c.Ask = [](const std::string&) { return true; };
   c.Run([&] {
     EXPECT_EQ(c.PasteLinks(), lrOK);
     c.close();
@@ -719,4 +737,42 @@ TEST_F(LinkBrowser, TheAddressOfATickedInternetLinkIsChangedInItsLine) {
   }
   EXPECT_EQ(DocBytes(*Own, r.DocId), "[InternetShortcut]\r\nURL=https://zelen.example/mapa?x=1\r\nIconIndex=0\r\n");
   EXPECT_EQ(DocBytes(*Own, T2), "obsah plan.txt");
+}
+
+// Documents copied in the store browser of another store ("QELD documents") and pasted in the
+// link browser of an object: stored in the object's own store with their content and linked to it.
+TEST_F(LinkBrowser, DocumentsCopiedInAStoreBrowserArePastedIntoTheOwnStoreAndLinked) {
+  QGuiApplication::clipboard()->clear();
+  TBrwDocumentSite store(nullptr);
+  ASSERT_TRUE(store.OpenSite(true, nullptr, nullptr, AllDocumentTypes, "eng", "DATA", "Jine_Doc", "", "Úložiště"));
+  store.Run([&] {
+    store.LoadSelected({J1});
+    EXPECT_TRUE(store.CopyToClipboard(false));
+    store.close();
+  });
+  store.CloseSite();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(m && m->hasFormat(DocumentsClipFormat));
+  const std::set<std::int32_t> before = [&] {
+    std::set<std::int32_t> ids;
+    for (const TDocumentSiteRec& h : Own->ReadHeads()) ids.insert(h.DocId);
+    return ids;
+  }();
+  TBrwDocumentLink c(nullptr);
+  ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  c.Run([&] {
+    EXPECT_EQ(c.PasteLinks(), lrOK);
+    EXPECT_EQ(EngineRows(c.BrowseFile()).size(), 2u);  // T3 and the pasted one
+    c.close();
+  });
+  std::int32_t pasted = 0;
+  for (const TDocumentSiteRec& h : Own->ReadHeads())
+    if (!before.count(h.DocId)) {
+      EXPECT_EQ(pasted, 0) << "one document pasted";
+      pasted = h.DocId;
+      EXPECT_EQ(h.SourceName, "jinde.txt");
+    }
+  ASSERT_NE(pasted, 0);
+  EXPECT_EQ(DocBytes(*Own, pasted), "obsah jinde.txt");
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", pasted}));
 }
