@@ -3,7 +3,8 @@
 # key presses and mouse clicks on a virtual screen with a window manager. A tree is made and
 # selected; "Editace dokumentace" (Shift+Ctrl+O) opens the browser of its documents, where a
 # picture is attached through "Nový dokument" (Insert) and its file dialog; the picture's row shows
-# it in the preview (its red square is looked for) and a click zooms it. Then "Seznamy" >
+# it in the preview (its red square is looked for), a click zooms it and the middle button pans
+# it. Then "Seznamy" >
 # "Dokumentace ..." opens the browser of the file's store: "Přidat téma" makes a topic, which is
 # focused and lists nothing (the preview empties), and the picture dragged from the root's list
 # onto the topic moves there after the question.
@@ -66,6 +67,12 @@ extent_in() {
     awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (x > x1) x1 = x; if (n == 0 || y < y0) y0 = y; if (y > y1) y1 = y; n++ } } END { if (n) print x1 - x0 + 1, y1 - y0 + 1; else print 0, 0 }"
 }
 
+# The top left corner of a colour in a box of the last screenshot: "x y" within the box.
+corner_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (n == 0 || y < y0) y0 = y; n++ } } END { print x0 + 0, y0 + 0 }"
+}
+
 # The clip tool in the background: it prints "ready" once its offer stands; its output goes to
 # $root/clip.out. Only its own process is ended.
 clip_pid=""
@@ -113,6 +120,21 @@ sleep 1
 step zoomed
 m=$(red_in $((X + 800)) $((Y + 60)) 480 640)
 [ "$m" -gt "$n" ] || fail "a click on the preview did not zoom the picture ($n, then $m red pixels)"
+# The middle button drags the zoomed picture: the red square follows the pointer to the left.
+read -r left _ <<<"$(corner_in $((X + 800)) $((Y + 60)) 480 640 '$3 > 170 && $4 < 60 && $5 < 60')"
+xdotool mousemove --sync $((X + 1040)) $((Y + 380))
+sleep 0.3
+xdotool mousedown 2
+sleep 0.3
+for dx in 20 40 60 80 100; do
+  xdotool mousemove --sync $((X + 1040 - dx)) $((Y + 380))
+  sleep 0.1
+done
+xdotool mouseup 2
+sleep 1
+step panned
+read -r moved _ <<<"$(corner_in $((X + 800)) $((Y + 60)) 480 640 '$3 > 170 && $4 < 60 && $5 < 60')"
+[ $((left - moved)) -ge 50 ] || fail "the middle button did not pan the zoomed picture (its left edge $left, then $moved)"
 close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 sleep 1
 step links-closed
@@ -326,6 +348,10 @@ echo "links of two at $X,$Y ${WIDTH}x$HEIGHT"
 step two-links
 show_row 3 before-link-paste
 keys_to "$links" ctrl+v
+# "Vložit odkazy na dokumenty ze schránky (1)?"
+wait_window 'Potvrzení$' 20
+step link-paste-question
+keys_to "$win" Return
 sleep 3
 # The list is filled anew from the stores after a paste of links: a row clicked first, then the
 # picture's.
