@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 #include <exception>
 
 #include "base/R_Conv.h"
@@ -233,6 +234,9 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
+  EditHeads = [](bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                 const std::string& Caption) { return TfrmDocument::Execute(Edit, Store, Heads, Caption); };
+  Warn = [](const std::string& Text) { MessageWarning(Text); };
   AskResize = [](int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units) {
     return TfrmPictureResize::Execute(Width, Height, Lock, Units);
   };
@@ -1048,32 +1052,68 @@ void TBrwDocumentLink::mniDocumentsSaveClick() {
   }
 }
 
+bool TBrwDocumentLink::HeadsOfOneStore(const std::string& Warning, std::string& Site,
+                                       std::vector<TDocumentSiteRec>& Heads, Ref<TDocumentSiteFile>& Store) {
+  Heads.clear();
+  std::set<std::string> sites;
+  for (const TDocumentObjectRec& r : SelectedRows()) {
+    Heads.push_back(r.Head);
+    sites.insert(r.Site);
+  }
+  if (Heads.empty()) return false;
+  if (sites.size() > 1) {
+    Warn(Warning);
+    return false;
+  }
+  Site = *sites.begin();
+  Store = Site.empty() || !FDocLinkFile ? FDocSiteFile : FDocLinkFile->GetLinkSite(Site);
+  return true;
+}
+
 void TBrwDocumentLink::mniDocumentShowClick() {
+  std::string site;
   std::vector<TDocumentSiteRec> heads;
-  for (const TDocumentObjectRec& r : SelectedRows()) heads.push_back(r.Head);
-  if (!heads.empty()) TfrmDocument::Execute(false, FDocSiteFile, heads, "Obsah hlaviček dokumentů");
+  Ref<TDocumentSiteFile> store;
+  if (!HeadsOfOneStore("Jsou vybrány dokumenty z různých úložišť", site, heads, store)) return;
+  if (!store) {
+    MessageError("Úložiště " + site + " nenalezeno");
+    return;
+  }
+  const std::string caption = heads.size() == 1 ? "Obsah hlavičky dokumentu č. " + Num(heads.front().DocId)
+                                                 : "Obsah hlaviček dokumentů (" + std::to_string(heads.size()) + ")";
+  EditHeads(false, store, heads, caption);
 }
 
 void TBrwDocumentLink::mniDocumentEditClick() {
-  std::vector<TDocumentObjectRec> rows = SelectedRows();
+  std::string site;
   std::vector<TDocumentSiteRec> heads;
-  for (const TDocumentObjectRec& r : rows)
-    if (r.Site.empty() && r.Head.Crc != 0) heads.push_back(r.Head);
-  if (heads.empty()) return;
-  if (!TfrmDocument::Execute(true, FDocSiteFile, heads, "Editace údajů dokumentů")) return;
-  std::vector<std::int32_t> ids;
+  Ref<TDocumentSiteFile> store;
+  if (!HeadsOfOneStore("Jsou vybrány dokumenty z různých úložišť!", site, heads, store)) return;
+  std::string refusal;
+  if (!SiteWritable(site, refusal)) {
+    Warn(refusal);
+    return;
+  }
+  if (!store) {
+    MessageError("Úložiště " + site + " nenalezeno");
+    return;
+  }
+  const std::string caption = heads.size() == 1 ? "Změna hlavičky dokumentu č. " + Num(heads.front().DocId)
+                                                 : "Změna hlaviček dokumentů (" + std::to_string(heads.size()) + ")";
+  if (!EditHeads(true, store, heads, caption)) return;
+  std::vector<std::string> failed;
   {
-    TDocArchiveStep step("editace údajů dokumentů", FDatabaseName);
+    TDocArchiveStep step("editace hlavičky dokumentu u objektu", store->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
-      if (!FDocSiteFile->ModifyHead(h)) MessageError(FDocSiteFile->LastErrorStr());
-      ids.push_back(h.DocId);
+      if (store->ModifyHead(h))
+        ModifyRows(site, h);
+      else
+        failed.push_back("Dokument " + Num(h.DocId) + ": Chyba při změně záznamu hlavičky dokumentu!");
     }
   }
-  std::vector<TDocumentLink> links;
-  for (std::int32_t id : ids) links.push_back({"", id});
-  RemoveRows(links);
-  AddLocalRows(ids);
   RefreshList();
+  ShowPreview(true);
+  if (ShowMessages) ShowMessages(failed);
 }
 
 void TBrwDocumentLink::ViewBtnClick() {

@@ -163,6 +163,12 @@ public:
   // The password of a clipped store nothing here knows (a link clip carries none).
   std::function<bool(const TJivFullName& Store, std::string& Password)> AskPassword;
   std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
+  // The document dialog over a store's heads (viewing or editing; true when confirmed), and a
+  // warning of a command.
+  std::function<bool(bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                     const std::string& Caption)>
+      EditHeads;
+  std::function<void(const std::string& Text)> Warn;
   // Warnings of a command's rows (the progress log's lines).
   std::function<void(const std::vector<std::string>& Messages)> ShowMessages;
 
@@ -204,6 +210,10 @@ private:
   std::string SelectedText() const;
   // The rows of the selection table and the browse table of a document take its new head.
   void ModifyRows(const std::string& Site, const TDocumentSiteRec& Head);
+  // The heads of the selected rows when they come from one store (its site and the store, nothing
+  // when it cannot be had); rows of several stores give the warning and false.
+  bool HeadsOfOneStore(const std::string& Warning, std::string& Site, std::vector<TDocumentSiteRec>& Heads,
+                       Ref<TDocumentSiteFile>& Store);
   // The archive's stores of this application (read at the first need).
   const std::vector<std::string>& PelmoTables();
 

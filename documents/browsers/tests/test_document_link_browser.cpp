@@ -776,3 +776,70 @@ TEST_F(LinkBrowser, DocumentsCopiedInAStoreBrowserArePastedIntoTheOwnStoreAndLin
   EXPECT_EQ(DocBytes(*Own, pasted), "obsah jinde.txt");
   EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", pasted}));
 }
+
+// Showing and editing heads: the rows of one store only, with the caption of one or several
+// heads; a shared store's documents are not edited; confirmed edits reach the store and the list.
+TEST_F(LinkBrowser, HeadsAreShownAndEditedForTheRowsOfOneStoreOnly) {
+  // A number with its digits in groups of three parted by blanks ("781 834 534").
+  auto grouped = [](int N) {
+    std::string d = std::to_string(N), out;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      if (i > 0 && (d.size() - i) % 3 == 0) out += ' ';
+      out += d[i];
+    }
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    bool Edit;
+    std::vector<TDocumentLink> Ticked;
+    std::string Warning;  // empty: the dialog comes
+    std::string Caption, Store;
+  };
+  const TCase cases[] = {
+      {"one shown", false, {{"", P1}}, "", "Obsah hlavičky dokumentu č. " + grouped(P1), "Zelen_Doc"},
+      {"a shared one shown from its store", false, {{Site, J1}}, "", "Obsah hlavičky dokumentu č. " + grouped(J1),
+       "Jine_Doc"},
+      {"two stores shown", false, {{"", P1}, {Site, J1}}, "Jsou vybrány dokumenty z různých úložišť", "", ""},
+      {"two stores edited", true, {{"", P1}, {Site, J1}}, "Jsou vybrány dokumenty z různých úložišť!", "", ""},
+      {"a shared one edited", true, {{Site, J1}}, "Dokumenty ve sdíleném úložišti O'Brien nelze měnit!", "", ""},
+      {"two edited", true, {{"", P1}, {"", T2}}, "", "Změna hlaviček dokumentů (2)", "Zelen_Doc"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::vector<std::string> warnings, captions, stores;
+    dlg.Warn = [&](const std::string& W) { warnings.push_back(W); };
+    dlg.EditHeads = [&](bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                        const std::string& Caption) {
+      EXPECT_EQ(Edit, c.Edit);
+      captions.push_back(Caption);
+      stores.push_back(Store ? Store->TableName() : "");
+      EXPECT_EQ(Heads.size(), c.Ticked.size());
+      for (TDocumentSiteRec& h : Heads) h.Caption = "Nový popis " + std::to_string(h.DocId);
+      return true;
+    };
+    std::set<std::string> listed;
+    dlg.Run([&] {
+      dlg.LoadSelected(c.Ticked);
+      if (c.Edit)
+        dlg.mniDocumentEditClick();
+      else
+        dlg.mniDocumentShowClick();
+      for (const TRow& r : EngineRows(dlg.BrowseFile())) listed.insert(std::get<3>(r));
+      dlg.close();
+    });
+    EXPECT_EQ(warnings, c.Warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Warning});
+    EXPECT_EQ(captions, c.Caption.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Caption});
+    EXPECT_EQ(stores, c.Store.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Store});
+    const bool edited = c.Edit && c.Warning.empty();
+    for (const TDocumentLink& l : c.Ticked) {
+      TDocumentSiteRec h;
+      ASSERT_TRUE((l.Site.empty() ? Own : Other)->ReadHead(l.Id, h));
+      const std::string changed = "Nový popis " + std::to_string(l.Id);
+      EXPECT_EQ(h.Caption == changed, edited) << l.Id;
+      EXPECT_EQ(listed.count(changed) == 1, edited) << l.Id;
+    }
+  }
+}
