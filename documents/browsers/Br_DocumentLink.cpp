@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <set>
 #include <exception>
 
 #include "base/R_Conv.h"
@@ -27,6 +28,7 @@
 #include "documents/R_DocFiles.h"
 #include "documents/R_DocRow.h"
 #include "documents/S_PelmoInfoFile.h"
+#include "documents/T_DocPicture.h"
 #include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/R_DocBrowse.h"
 #include "documents/dialogs/D_Document.h"
@@ -40,6 +42,7 @@
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
+#include "ui/T_CollisionDlg.h"
 
 namespace korvi {
 
@@ -231,6 +234,18 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
     Folder = dir.toStdString();
     return !dir.isEmpty();
   };
+  EditHeads = [](bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                 const std::string& Caption) { return TfrmDocument::Execute(Edit, Store, Heads, Caption); };
+  Warn = [](const std::string& Text) { MessageWarning(Text); };
+  AskResize = [](int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units) {
+    return TfrmPictureResize::Execute(Width, Height, Lock, Units);
+  };
+  ShowMessages = [](const std::vector<std::string>& Messages) {
+    if (Messages.empty()) return;
+    std::string text;
+    for (const std::string& m : Messages) text += (text.empty() ? "" : "<br>") + m;
+    MessageWarning(text);
+  };
   AskPassword = [this](const TJivFullName& Store, std::string& Password) {
     TInputEditDlg dlg(this);
     dlg.AddString(Store.DatabaseName + " -> " + Store.TableName, 200, Password, 64, '*', "", ipFocused);
@@ -251,7 +266,41 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
   bar->addAction(AddAction("mniDocumentsDelete", "Odstranění dokumentů", "", &TBrwDocumentLink::mniDocumentsDeleteClick));
   Action("mniDocumentsDelete")->setShortcut(QKeySequence::Delete);
   bar->addAction(AddAction("mniDocumentsSave", "Uložení dokumentů", "", &TBrwDocumentLink::mniDocumentsSaveClick));
-  bar->addAction(AddAction("mniDocumentShare", "Sdílení dokumentů", "", &TBrwDocumentLink::mniDocumentShareClick));
+  bar->addAction(AddAction("mniDocumentShare", "Sdílení dokumentů", "Sdílet dokumenty mezi všemy objekty",
+                           &TBrwDocumentLink::mniDocumentShareClick));
+  // "Dávkové úpravy obrázků": turns, flips, formats and sizes of the selected pictures.
+  auto* pictures = new QMenu(this);
+  QAction* conv = AddAction("mniConversionPictures", "Dávkové úpravy obrázků", "", nullptr);
+  conv->setMenu(pictures);
+  bar->addAction(conv);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(conv))) b->setPopupMode(QToolButton::InstantPopup);
+  pictures->addAction(AddAction("mniResizePictures", "Změnit rozměr ...", "", &TBrwDocumentLink::mniResizePicturesClick));
+  auto pictureMenu = [this, pictures](const char* Name, const char* Caption,
+                                      std::initializer_list<const char*> Items,
+                                      int (TBrwDocumentLink::*Command)(int, std::vector<std::string>*)) {
+    QMenu* m = pictures->addMenu(QString::fromUtf8(Caption));
+    m->setObjectName(Name);
+    int tag = 0;
+    for (const char* item : Items) {
+      QAction* a = m->addAction(QString::fromUtf8(item));
+      a->setData(++tag);
+      connect(a, &QAction::triggered, this, [this, Command, tag] {
+        std::vector<std::string> messages;
+        (this->*Command)(tag, &messages);
+        ShowPreview(true);
+        if (ShowMessages) ShowMessages(messages);
+      });
+    }
+  };
+  pictureMenu("mniRotatePictures", "Natočit", {"90°", "180°", "270°"}, &TBrwDocumentLink::RotatePictures);
+  pictureMenu("mniFlipPictures", "Převrátit", {"Horizontálně", "Vertikálně"}, &TBrwDocumentLink::FlipPictures);
+  pictureMenu("mniFormatPicture", "Formát", {"Jpeg", "Bmp", "Gif", "Png"}, &TBrwDocumentLink::FormatPictures);
+  QAction* jpg = AddAction("actJpgSettings", "Konfigurace formátu JPG ...", "", nullptr);
+  connect(jpg, &QAction::triggered, this, [] {
+    if (DocBrowserEnv().EditCfg) DocBrowserEnv().EditCfg("Environment");
+  });
+  pictures->addAction(jpg);
+  bar->addAction(AddAction("mniEditUrl", "Úprava URL", "Úprava odkazů URL", &TBrwDocumentLink::mniEditUrlClick));
   QAction* cfg = AddAction("ConfigBtn", "Konfigurace", "Zobrazit záložku dokumentace v nastavení uživatele", nullptr);
   connect(cfg, &QAction::triggered, this, [] {
     if (DocBrowserEnv().EditCfg) DocBrowserEnv().EditCfg("Environment\\Documents");
@@ -741,6 +790,9 @@ void TBrwDocumentLink::UpdateActions() {
   set("mniDocumentsDelete", FEditable, FEditable && focused);
   set("mniDocumentsSave", true, focused);
   set("mniDocumentShare", FEditable && FObjectCount > 1, FEditable);
+  set("mniConversionPictures", FEditable, FEditable && focused);
+  set("mniResizePictures", FEditable, FEditable && focused);
+  set("mniEditUrl", FEditable, FEditable && focused);
   set("CutBtn", FEditable && local, FEditable && local && focused);
   set("CopyBtn", true, focused);
   set("PasteBtn", FEditable && local, FEditable && local && ClipboardHoldsDocuments());
@@ -940,29 +992,48 @@ void TBrwDocumentLink::dropEvent(QDropEvent* Event) {
 
 // --- detaching, saving, heads ---
 
+std::string TBrwDocumentLink::SelectedText() const {
+  const int ticked = FSelectFile ? FSelectFile->GetRecordCount() : 0;
+  return ticked > 0 ? Num(ticked) : FSelect.Head.SourceName;
+}
+
 TReadResult TBrwDocumentLink::DetachSelected(bool AskFirst) {
   const std::vector<TDocumentObjectRec> rows = SelectedRows();
   if (rows.empty()) return lrOK;
-  if (AskFirst && !Ask(Format("Odstranit vybrané dokumenty (%s) z objektů?", Num(static_cast<double>(rows.size())))))
-    return lrAbort;
+  if (AskFirst && !Ask(Format("Odstranit vazby na vybrané dokumenty (%s)?", SelectedText()))) return lrAbort;
   TReadResult result = lrOK;
   std::vector<TDocumentLink> gone;
+  // The own store's documents no object links any more, with their names for the question.
+  std::vector<std::int32_t> orphans;
+  std::string orphanName;
   {
-    TDocArchiveStep step("odstranění dokumentů", FDatabaseName);
+    TDocArchiveStep step("odstranění dokumentů od objektu", FDatabaseName);
     for (const TDocumentObjectRec& r : rows) {
       bool all = true;
       ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
-        // The document goes from its own store only when no object links it any more.
-        if (FDocLinkFile->Exists(Idt, r.Link()) && FDocLinkFile->DeleteDoc(Idt, r.Link()) != lrOK) all = false;
+        if (FDocLinkFile->Exists(Idt, r.Link()) && !FDocLinkFile->DeleteLink(Idt, r.Link())) all = false;
       });
-      if (all)
-        gone.push_back(r.Link());
-      else
+      if (!all) {
         result = lrError;
+        continue;
+      }
+      gone.push_back(r.Link());
+      if (r.Site.empty() && !FDocLinkFile->AnyObject(r.Link()) && FDocSiteFile->Exists(r.Head.DocId)) {
+        orphans.push_back(r.Head.DocId);
+        orphanName = r.Head.SourceName;
+      }
     }
+    // A document of a shared or archive store is never deleted here; the own store's only when
+    // the user says so.
+    if (!orphans.empty() &&
+        Ask(Format("Chcete trvale odebrat dokument (%s)?", orphans.size() >= 2 ? Num(static_cast<double>(orphans.size()))
+                                                                                : orphanName)) &&
+        FDocSiteFile->DeleteDocs(orphans) != lrOK)
+      result = lrError;
   }
-  if (result == lrError) MessageError(FDocLinkFile->LastErrorStr());
+  if (result == lrError) MessageError("Chyba při mazání dokumentů");
   RemoveRows(gone);
+  if (FSelectFile) FSelectFile->Clear();
   RefreshList();
   return result;
 }
@@ -981,32 +1052,68 @@ void TBrwDocumentLink::mniDocumentsSaveClick() {
   }
 }
 
+bool TBrwDocumentLink::HeadsOfOneStore(const std::string& Warning, std::string& Site,
+                                       std::vector<TDocumentSiteRec>& Heads, Ref<TDocumentSiteFile>& Store) {
+  Heads.clear();
+  std::set<std::string> sites;
+  for (const TDocumentObjectRec& r : SelectedRows()) {
+    Heads.push_back(r.Head);
+    sites.insert(r.Site);
+  }
+  if (Heads.empty()) return false;
+  if (sites.size() > 1) {
+    Warn(Warning);
+    return false;
+  }
+  Site = *sites.begin();
+  Store = Site.empty() || !FDocLinkFile ? FDocSiteFile : FDocLinkFile->GetLinkSite(Site);
+  return true;
+}
+
 void TBrwDocumentLink::mniDocumentShowClick() {
+  std::string site;
   std::vector<TDocumentSiteRec> heads;
-  for (const TDocumentObjectRec& r : SelectedRows()) heads.push_back(r.Head);
-  if (!heads.empty()) TfrmDocument::Execute(false, FDocSiteFile, heads, "Obsah hlaviček dokumentů");
+  Ref<TDocumentSiteFile> store;
+  if (!HeadsOfOneStore("Jsou vybrány dokumenty z různých úložišť", site, heads, store)) return;
+  if (!store) {
+    MessageError("Úložiště " + site + " nenalezeno");
+    return;
+  }
+  const std::string caption = heads.size() == 1 ? "Obsah hlavičky dokumentu č. " + Num(heads.front().DocId)
+                                                 : "Obsah hlaviček dokumentů (" + std::to_string(heads.size()) + ")";
+  EditHeads(false, store, heads, caption);
 }
 
 void TBrwDocumentLink::mniDocumentEditClick() {
-  std::vector<TDocumentObjectRec> rows = SelectedRows();
+  std::string site;
   std::vector<TDocumentSiteRec> heads;
-  for (const TDocumentObjectRec& r : rows)
-    if (r.Site.empty() && r.Head.Crc != 0) heads.push_back(r.Head);
-  if (heads.empty()) return;
-  if (!TfrmDocument::Execute(true, FDocSiteFile, heads, "Editace údajů dokumentů")) return;
-  std::vector<std::int32_t> ids;
+  Ref<TDocumentSiteFile> store;
+  if (!HeadsOfOneStore("Jsou vybrány dokumenty z různých úložišť!", site, heads, store)) return;
+  std::string refusal;
+  if (!SiteWritable(site, refusal)) {
+    Warn(refusal);
+    return;
+  }
+  if (!store) {
+    MessageError("Úložiště " + site + " nenalezeno");
+    return;
+  }
+  const std::string caption = heads.size() == 1 ? "Změna hlavičky dokumentu č. " + Num(heads.front().DocId)
+                                                 : "Změna hlaviček dokumentů (" + std::to_string(heads.size()) + ")";
+  if (!EditHeads(true, store, heads, caption)) return;
+  std::vector<std::string> failed;
   {
-    TDocArchiveStep step("editace údajů dokumentů", FDatabaseName);
+    TDocArchiveStep step("editace hlavičky dokumentu u objektu", store->DatabaseName());
     for (const TDocumentSiteRec& h : heads) {
-      if (!FDocSiteFile->ModifyHead(h)) MessageError(FDocSiteFile->LastErrorStr());
-      ids.push_back(h.DocId);
+      if (store->ModifyHead(h))
+        ModifyRows(site, h);
+      else
+        failed.push_back("Dokument " + Num(h.DocId) + ": Chyba při změně záznamu hlavičky dokumentu!");
     }
   }
-  std::vector<TDocumentLink> links;
-  for (std::int32_t id : ids) links.push_back({"", id});
-  RemoveRows(links);
-  AddLocalRows(ids);
   RefreshList();
+  ShowPreview(true);
+  if (ShowMessages) ShowMessages(failed);
 }
 
 void TBrwDocumentLink::ViewBtnClick() {
@@ -1025,7 +1132,7 @@ int TBrwDocumentLink::ShareSelected() {
   ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) { idts.push_back(Idt); });
   int shared = 0;
   {
-    TDocArchiveStep step("sdílení dokumentů", FDatabaseName);
+    TDocArchiveStep step("sdílení dokumentů mezi objekty", FDatabaseName);
     for (const TDocumentObjectRec& r : rows)
       if (FDocLinkFile->WriteObjectLinks(r.Link(), idts)) ++shared;
   }
@@ -1034,7 +1141,295 @@ int TBrwDocumentLink::ShareSelected() {
 }
 
 void TBrwDocumentLink::mniDocumentShareClick() {
-  if (Ask(Format("Připojit vybrané dokumenty ke všem objektům (%s)?", Num(FObjectCount)))) ShareSelected();
+  if (Ask(Format("Sdílet vybrané dokumenty (%s) pro všechny vybrané objekty?", SelectedText()))) ShareSelected();
+}
+
+// --- pictures and addresses ---
+
+const std::vector<std::string>& TBrwDocumentLink::PelmoTables() {
+  if (FPelmoRead) return FPelmoTables;
+  FPelmoRead = true;
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(PelmoModule)) return FPelmoTables;
+  TJivError pe;
+  Ref<IPelmoInfoFile> pelmo = TPelmoInfoFile::Open(Session(), asc->GetAppModuleProxy(PelmoModule), "PelmoInfo", false, pe);
+  if (pelmo) {
+    FPelmoTables = pelmo->Tables(asc->AppName());
+    pelmo->Close();
+  }
+  return FPelmoTables;
+}
+
+bool TBrwDocumentLink::SiteWritable(const std::string& Site, std::string& Refusal, const std::string& SourceName) {
+  Refusal.clear();
+  if (Site.empty()) return true;
+  const bool row = !SourceName.empty();
+  const TDocumentLinkTableRec* link = nullptr;
+  for (const TDocumentLinkTableRec& r : FLink)
+    if (r.Name == Site) link = &r;
+  if (!link) {
+    Refusal = row ? SourceName + ": úložiště " + Site + " není v tabulce připojených úložišť!"
+                  : "Úložiště " + Site + " není v tabulce připojených úložišť!";
+    return false;
+  }
+  Ref<IAsc> asc = TablesASC();
+  if (asc && asc->GetEnabledModule(PelmoModule) &&
+      QString::compare(Q(link->DatabaseName), Q(asc->GetAppModuleProxy(PelmoModule)), Qt::CaseInsensitive) == 0) {
+    const std::vector<std::string>& tables = PelmoTables();
+    const bool archive = std::any_of(tables.begin(), tables.end(), [&](const std::string& T) {
+      return QString::compare(Q(T), Q(link->TableName), Qt::CaseInsensitive) == 0;
+    });
+    if (archive) {
+      const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+      if (env.HasRight && env.HasRight("Tools\\Grf\\Pelmo\\Edit")) return true;
+      Refusal = row ? SourceName + ": nemáte právo editovat archiv dokumentace!"
+                    : "Nemáte právo editovat archiv dokumentace!";
+      return false;
+    }
+  }
+  Refusal = row ? SourceName + ": dokumenty ve sdíleném úložišti " + Site + " nelze měnit!"
+                : "Dokumenty ve sdíleném úložišti " + Site + " nelze měnit!";
+  return false;
+}
+
+void TBrwDocumentLink::ModifyRows(const std::string& Site, const TDocumentSiteRec& Head) {
+  for (const Ref<IjivTable>& t : {FBrowseFile, FSelectFile}) {
+    if (!t || !t->SeekF(TjivValues{TjivValue(Site), TjivValue(static_cast<std::int64_t>(Head.DocId))}, true)) continue;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    if (t->RecordRead(rec.data(), false)) {
+      HeadToRecord(*t, rec.data(), Head);
+      t->RecordModify(rec.data(), false);
+    }
+    t->RecordNull(rec.data());
+  }
+}
+
+int TBrwDocumentLink::ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                                             std::vector<std::string>* Messages) {
+  if (!FEditable || !FDocLinkFile) return 0;
+  auto note = [&](const std::string& M) {
+    if (Messages) Messages->push_back(M);
+  };
+  // The rows first: replacing a document changes the tables ReadSelect walks.
+  std::vector<TDocumentObjectRec> rows;
+  ReadSelect(pmNone, "", [&](const TDocumentObjectRec& R) {
+    if (R.Head.DocId != 0 && R.Head.DocType == dtPicture) rows.push_back(R);
+  });
+  const TDocumentCfg cfg = CurrentDocumentCfg();
+  int done = 0;
+  TDocArchiveStep step(Caption, FDatabaseName);
+  for (const TDocumentObjectRec& r : rows) {
+    const std::string& name = r.Head.SourceName;
+    std::string refusal;
+    if (!SiteWritable(r.Site, refusal, name.empty() ? "Dokument " + Num(r.Head.DocId) : name)) {
+      note(refusal);
+      continue;
+    }
+    Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(r.Site);
+    if (!store) {
+      note(name + ": chyba při otevření úložiště " + JivErrorText(FDocLinkFile->GetLinkSiteResult(r.Site)));
+      continue;
+    }
+    TMemoryStream mem;
+    const TReadResult read = store->ReadDocData(r.Head.DocId, mem);
+    if (read == lrAbort) break;
+    if (read != lrOK) {
+      note(name + ": chyba při čtení dokumentu " + name);
+      continue;
+    }
+    // The user may be asked before each picture, or have answered once for all.
+    TCollisionSolution answer = csOverwrite;
+    if (cfg.ModifyPictures == gcsRequest)
+      answer = ProgressCollision(Caption, FDocSiteFile ? FDocSiteFile->TableName() : std::string(), name,
+                                 CollisionBit(csAbort) | CollisionBit(csOverwrite) | CollisionBit(csSkip) |
+                                     CollisionBit(csOverwriteAll) | CollisionBit(csSkipAll),
+                                 {"Provést", "Přeskočit"}, gcsRequest);
+    else if (cfg.ModifyPictures == gcsSkipAll)
+      answer = csSkip;
+    if (answer == csAbort) break;
+    if (answer == csSkip) continue;
+    std::string bytes(static_cast<std::size_t>(mem.Size()), '\0');
+    mem.Seek(0, TSeekOrigin::soBeginning);
+    if (!bytes.empty()) mem.Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    auto pic = MakeRef<TDocGdiPicture>();
+    TDocumentSiteRec head = r.Head;
+    std::string changed;
+    try {
+      pic->LoadFromStream(bytes);
+      if (!Proc(head, *pic, Messages)) continue;
+      changed = pic->SaveToStream();
+    } catch (const std::exception& e) {
+      note(name + ": " + e.what());
+      continue;
+    }
+    head.Size = static_cast<std::int64_t>(changed.size());
+    head.History.UpdateTime = Now();
+    if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+    TStringStream data(changed);
+    const TReadResult written = store->ModifyDoc(head, data);
+    if (written == lrOK) {
+      ++done;
+      ModifyRows(r.Site, head);
+    } else if (written == lrAbort) {
+      break;
+    } else {
+      note(name + ": chyba při zápisu dokumentu " + head.SourceName);
+    }
+  }
+  return done;
+}
+
+namespace {
+bool TransformJpeg(TDocumentSiteRec& Head, TDocGdiPicture& Pic, std::vector<std::string>* Messages,
+                   void (TDocGdiPicture::*Transform)()) {
+  if (Pic.GetImageType() != TImgPictureType::itJpeg) {
+    if (Messages) Messages->push_back("Typ obrázku " + Head.SourceName + " neumožňuje transformaci");
+    return false;
+  }
+  (Pic.*Transform)();
+  return true;
+}
+}  // namespace
+
+int TBrwDocumentLink::RotatePictures(int Tag, std::vector<std::string>* Messages) {
+  void (TDocGdiPicture::*turn)() = Tag == 1   ? &TDocGdiPicture::Transform_Rotate90
+                                   : Tag == 2 ? &TDocGdiPicture::Transform_Rotate180
+                                   : Tag == 3 ? &TDocGdiPicture::Transform_Rotate270
+                                              : nullptr;
+  if (!turn) return 0;
+  const int n = ModifySelectedPictures(
+      "natočení obrázků",
+      [&](TDocumentSiteRec& H, TDocGdiPicture& P, std::vector<std::string>* M) { return TransformJpeg(H, P, M, turn); },
+      Messages);
+  RefreshList();
+  return n;
+}
+
+int TBrwDocumentLink::FlipPictures(int Tag, std::vector<std::string>* Messages) {
+  void (TDocGdiPicture::*flip)() = Tag == 1   ? &TDocGdiPicture::Transform_FlipHorizontal
+                                   : Tag == 2 ? &TDocGdiPicture::Transform_FlipVertical
+                                              : nullptr;
+  if (!flip) return 0;
+  const int n = ModifySelectedPictures(
+      "převrácení obrázků",
+      [&](TDocumentSiteRec& H, TDocGdiPicture& P, std::vector<std::string>* M) { return TransformJpeg(H, P, M, flip); },
+      Messages);
+  RefreshList();
+  return n;
+}
+
+int TBrwDocumentLink::FormatPictures(int Tag, std::vector<std::string>* Messages) {
+  static const TImgPictureType targets[] = {TImgPictureType::itJpeg, TImgPictureType::itBmp, TImgPictureType::itGif,
+                                            TImgPictureType::itPng};
+  if (Tag < 1 || Tag > 4) return 0;
+  const TImgPictureType target = targets[Tag - 1];
+  const TJpegQuality quality = SettingsJpegQuality();
+  const int n = ModifySelectedPictures(
+      "změna formátu obrázků",
+      [&](TDocumentSiteRec& Head, TDocGdiPicture& Pic, std::vector<std::string>* M) {
+        const TImgPictureType type = Pic.GetImageType();
+        if (type != TImgPictureType::itBmp && type != TImgPictureType::itPng && type != TImgPictureType::itGif &&
+            type != TImgPictureType::itJpeg && type != TImgPictureType::itIcon) {
+          if (M) M->push_back("Typ obrázku " + Head.SourceName + " neumožňuje změnu formátu");
+          return false;
+        }
+        if (type == target && Head.SourceName.find('.') != std::string::npos) return false;
+        Pic.Convert(target, quality);
+        const std::size_t dot = Head.SourceName.rfind('.');
+        Head.SourceName =
+            (dot == std::string::npos ? Head.SourceName : Head.SourceName.substr(0, dot)) + PictureTypeExt(target);
+        return true;
+      },
+      Messages);
+  RefreshList();
+  return n;
+}
+
+int TBrwDocumentLink::ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                                     std::vector<std::string>* Messages) {
+  const TJpegQuality quality = SettingsJpegQuality();
+  const int n = ModifySelectedPictures(
+      "změna rozměrů obrázků",
+      [&](TDocumentSiteRec&, TDocGdiPicture& Pic, std::vector<std::string>*) {
+        TfrmPictureResize::Resize(Pic, Width, Height, LockAspect, Units, quality);
+        return true;
+      },
+      Messages);
+  RefreshList();
+  return n;
+}
+
+void TBrwDocumentLink::mniResizePicturesClick() {
+  int width = 0, height = 0;
+  bool lock = true;
+  TPictureResizeUnits units = pruPercent;
+  if (!AskResize || !AskResize(width, height, lock, units)) return;
+  std::vector<std::string> messages;
+  ResizePictures(width, height, lock, units, &messages);
+  ShowPreview(true);
+  if (ShowMessages) ShowMessages(messages);
+}
+
+int TBrwDocumentLink::EditUrls(std::vector<std::string>* Messages) {
+  if (!FEditable || !FDocLinkFile) return 0;
+  auto note = [&](const std::string& M) {
+    if (Messages) Messages->push_back(M);
+  };
+  std::vector<TDocumentObjectRec> rows;
+  ReadSelect(pmNone, "", [&](const TDocumentObjectRec& R) {
+    if (R.Head.DocId != 0 && R.Head.DocType == dtUrl) rows.push_back(R);
+  });
+  int done = 0;
+  {
+    TDocArchiveStep step("Změna odkazu URL", FDatabaseName);
+    for (const TDocumentObjectRec& r : rows) {
+      const std::string& name = r.Head.SourceName;
+      std::string refusal;
+      if (!SiteWritable(r.Site, refusal, name.empty() ? "Dokument " + Num(r.Head.DocId) : name)) {
+        note(refusal);
+        continue;
+      }
+      Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(r.Site);
+      if (!store) {
+        note(name + ": chyba při otevření úložiště " + JivErrorText(FDocLinkFile->GetLinkSiteResult(r.Site)));
+        continue;
+      }
+      TMemoryStream mem;
+      if (store->ReadDocData(r.Head.DocId, mem) != lrOK) {
+        note(name + ": chyba při čtení dokumentu " + name);
+        continue;
+      }
+      std::string content(static_cast<std::size_t>(mem.Size()), '\0');
+      mem.Seek(0, TSeekOrigin::soBeginning);
+      if (!content.empty()) mem.Read(content.data(), static_cast<std::int64_t>(content.size()));
+      const std::string old = ReadInternetShortcut(content);
+      std::string url = old;
+      // A cancel leaves the rest of the rows as they are.
+      if (!AskText("Změnit odkaz do internetu", "URL", url)) break;
+      if (url == old) continue;
+      const std::string changed = WithUrlValue(content, url);
+      TDocumentSiteRec head = r.Head;
+      head.Size = static_cast<std::int64_t>(changed.size());
+      head.History.UpdateTime = Now();
+      if (Ref<ISysAdminMgr> admin = TablesSysAdmin()) head.History.UpdateUser = admin->ActiveUser();
+      TStringStream data(changed);
+      if (store->ModifyDoc(head, data) == lrOK) {
+        ++done;
+        ModifyRows(r.Site, head);
+      } else {
+        note(name + ": chyba při zápisu dokumentu " + head.SourceName);
+      }
+    }
+  }
+  RefreshList();
+  ShowPreview(true);
+  return done;
+}
+
+void TBrwDocumentLink::mniEditUrlClick() {
+  std::vector<std::string> messages;
+  EditUrls(&messages);
+  if (ShowMessages) ShowMessages(messages);
 }
 
 // --- the clipboard of links ---
@@ -1059,7 +1454,7 @@ bool TBrwDocumentLink::CopyLinks(bool Cut) {
   QGuiApplication::clipboard()->setMimeData(data);
   if (Cut) {
     std::vector<TDocumentLink> gone;
-    TDocArchiveStep step("vyjmutí dokumentů", FDatabaseName);
+    TDocArchiveStep step("vyjmutí dokumentu od objektu", FDatabaseName);
     for (const TDocumentObjectRec& r : rows) {
       bool all = true;
       // Only the links go: the document stays in its store for the paste.
@@ -1075,7 +1470,9 @@ bool TBrwDocumentLink::CopyLinks(bool Cut) {
 }
 
 void TBrwDocumentLink::CopyBtnClick() { CopyLinks(false); }
-void TBrwDocumentLink::CutBtnClick() { CopyLinks(true); }
+void TBrwDocumentLink::CutBtnClick() {
+  if (Ask(Format("Vyjmout vazby na vybrané dokumenty (%s) do schránky?", SelectedText()))) CopyLinks(true);
+}
 
 TReadResult TBrwDocumentLink::PasteLinks() {
   if (!FEditable) return lrOK;
@@ -1094,6 +1491,8 @@ TReadResult TBrwDocumentLink::PasteLinks() {
       MessageError(std::string("Schránka neobsahuje platné odkazy na dokumenty: ") + e.what());
       return lrError;
     }
+    if (clips.empty() || !Ask("Vložit odkazy na dokumenty ze schránky (" + std::to_string(clips.size()) + ")?"))
+      return lrAbort;
     std::vector<TDocumentStoreClip> store;
     for (const TDocumentClip& c : clips) {
       TDocumentStoreClip sc{c.Table, c.Id};
@@ -1128,6 +1527,28 @@ TReadResult TBrwDocumentLink::PasteLinks() {
     if (!messages.empty()) MessageWarning(messages.front());
     // Pasted links may name any store: the list is filled again from all of them.
     Refill();
+    RefreshList();
+    return r;
+  }
+  // Documents of the store browser: stored into the own store, linked to every object.
+  if (m->hasFormat(QString::fromLatin1(DocumentsClipFormat))) {
+    const QByteArray bytes = m->data(QString::fromLatin1(DocumentsClipFormat));
+    TStringStream data(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::vector<std::int32_t> ids;
+    std::vector<std::string> skipped;
+    TReadResult r;
+    {
+      TDocArchiveStep step("vložení dokumentu k objektu", FDatabaseName);
+      r = FDocSiteFile->PasteDocs(0, "", "", 0, data, ids, FDocumentTypes, csSkip, &skipped);
+      ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+      if (!ids.empty() && r != lrError)
+        ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
+          FDocLinkFile->WriteDocLinks(Idt, "", ids);
+        });
+    }
+    if (r == lrError) MessageError(FDocSiteFile->LastErrorStr());
+    if (ShowMessages) ShowMessages(skipped);
+    AddLocalRows(ids);
     RefreshList();
     return r;
   }

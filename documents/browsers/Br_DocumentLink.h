@@ -16,6 +16,7 @@
 #include "dbaccess/tables/F_BrwMulti.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/S_DocumentSite.h"
+#include "documents/dialogs/D_PictureDlgs.h"
 
 class QAction;
 class QMenu;
@@ -24,6 +25,7 @@ class QSplitter;
 namespace korvi {
 
 class ISelectFile;
+class TDocGdiPicture;
 class TFrmDocumentPreview;
 
 enum TDocumentSiteType : std::uint8_t { dstLocal, dstShared, dstPelmo };
@@ -118,6 +120,8 @@ public:
   void ViewBtnClick();
   TReadResult AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages = nullptr);
   TReadResult AttachUrl(const std::string& Address);
+  // "Odstranění dokumentů": the links of the selected documents removed from every object; the
+  // own store's documents left without any object are deleted when the user agrees.
   TReadResult DetachSelected(bool AskFirst);
   bool CopyLinks(bool Cut);
   TReadResult PasteLinks();
@@ -127,12 +131,46 @@ public:
   // Adds the rows of these documents of the local store to the list.
   void AddLocalRows(const std::vector<std::int32_t>& DocIds);
 
+  // Whether the documents of a site's store may be changed here: the local store always; a store
+  // of the documentation archive with the archive's editing right; no other shared store. A
+  // refusal's text goes to Refusal: the command's warning, or with SourceName the row's line of
+  // the progress log.
+  bool SiteWritable(const std::string& Site, std::string& Refusal, const std::string& SourceName = "");
+  // The picture commands over the rows of ReadSelect: the procedure changes the picture (and the
+  // head) and says whether it did; the changed picture replaces the document in its store. Rows
+  // that are no pictures are passed over, rows of stores that may not be changed are refused.
+  // Each row's problem goes to Messages; the count of documents replaced.
+  using TModifyPictureProc =
+      std::function<bool(TDocumentSiteRec& Head, TDocGdiPicture& Pic, std::vector<std::string>* Messages)>;
+  int ModifySelectedPictures(const std::string& Caption, const TModifyPictureProc& Proc,
+                             std::vector<std::string>* Messages);
+  // "Natočit" 90°, 180°, 270° (Tag 1 to 3), "Převrátit" horizontally or vertically (Tag 1, 2), "Formát"
+  // Jpeg, Bmp, Gif, Png (Tag 1 to 4), "Změnit rozměr ...".
+  int RotatePictures(int Tag, std::vector<std::string>* Messages);
+  int FlipPictures(int Tag, std::vector<std::string>* Messages);
+  int FormatPictures(int Tag, std::vector<std::string>* Messages);
+  int ResizePictures(int Width, int Height, bool LockAspect, TPictureResizeUnits Units,
+                     std::vector<std::string>* Messages);
+  void mniResizePicturesClick();
+  // "Úprava URL": the address of every selected internet link, asked one by one.
+  int EditUrls(std::vector<std::string>* Messages);
+  void mniEditUrlClick();
+
   std::function<bool(const std::string& Question)> Ask;
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
   std::function<bool(std::string& Folder)> AskFolder;
   // The password of a clipped store nothing here knows (a link clip carries none).
   std::function<bool(const TJivFullName& Store, std::string& Password)> AskPassword;
+  std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
+  // The document dialog over a store's heads (viewing or editing; true when confirmed), and a
+  // warning of a command.
+  std::function<bool(bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                     const std::string& Caption)>
+      EditHeads;
+  std::function<void(const std::string& Text)> Warn;
+  // Warnings of a command's rows (the progress log's lines).
+  std::function<void(const std::vector<std::string>& Messages)> ShowMessages;
 
   const Ref<IjivTable>& BrowseFile() const { return FBrowseFile; }
   const Ref<IjivTable>& SelectFileTable() const { return FSelectFile; }
@@ -168,6 +206,16 @@ private:
   TDocumentObjectRec RowOf(IjivDataSource& Source, const void* Rec) const;
   void RemoveRows(const std::vector<TDocumentLink>& Links);
   std::vector<TDocumentObjectRec> SelectedRows();
+  // The ticked rows' count, or the focused row's file name, for the questions.
+  std::string SelectedText() const;
+  // The rows of the selection table and the browse table of a document take its new head.
+  void ModifyRows(const std::string& Site, const TDocumentSiteRec& Head);
+  // The heads of the selected rows when they come from one store (its site and the store, nothing
+  // when it cannot be had); rows of several stores give the warning and false.
+  bool HeadsOfOneStore(const std::string& Warning, std::string& Site, std::vector<TDocumentSiteRec>& Heads,
+                       Ref<TDocumentSiteFile>& Store);
+  // The archive's stores of this application (read at the first need).
+  const std::vector<std::string>& PelmoTables();
 
   TLayerType FLayerType = ltGrf;
   TDocumentObjectRec FSelect;
@@ -187,6 +235,8 @@ private:
   TWizardFields FColumns;
   std::string FCaption;
   bool FPreviewChanged = true;
+  bool FPelmoRead = false;
+  std::vector<std::string> FPelmoTables;
 
   TFrmDocumentPreview* FPreview = nullptr;
   QSplitter* FSplitter = nullptr;

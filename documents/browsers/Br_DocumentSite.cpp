@@ -928,38 +928,6 @@ void TBrwDocumentSite::mniCrossTestClick() {
 
 // --- pictures ---
 
-namespace {
-// The JPEG quality of the user's settings ("Komprese formátu JPG").
-TJpegQuality SettingsJpegQuality() {
-  Ref<IMapInterface> reg = MapInterface();
-  Ref<IMapCfgMgr> cfg = reg ? QueryInterface<IMapCfgMgr>(reg->Cfg()) : nullptr;
-  const int q = cfg ? cfg->JpegQuality() : 0;
-  return q > 0 ? q : 85;
-}
-}  // namespace
-
-namespace {
-// The content with the value of its "URL" line (name compared without regard to case) replaced,
-// or, without one, with such a line added; the other lines and their ends stay.
-std::string WithUrlValue(const std::string& Content, const std::string& Url) {
-  std::size_t start = 0;
-  while (start < Content.size()) {
-    std::size_t end = Content.find('\n', start);
-    if (end == std::string::npos) end = Content.size();
-    std::size_t stop = end;
-    if (stop > start && Content[stop - 1] == '\r') --stop;
-    const std::string line = Content.substr(start, stop - start);
-    const std::size_t eq = line.find('=');
-    if (eq != std::string::npos && LowerCase(Trim(line.substr(0, eq))) == "url")
-      return Content.substr(0, start) + line.substr(0, eq + 1) + Url + Content.substr(stop);
-    start = end + 1;
-  }
-  std::string out = Content;
-  if (!out.empty() && out.back() != '\n') out += "\r\n";
-  return out + "URL=" + Url;
-}
-}  // namespace
-
 std::vector<TDocumentSiteRec> TBrwDocumentSite::SelectedHeads(TDocumentType Type) {
   std::vector<TDocumentSiteRec> heads;
   ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) {

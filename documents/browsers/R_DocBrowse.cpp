@@ -4,7 +4,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "base/R_Conv.h"
+#include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "ui/I_MapInterface.h"
 #include "documents/R_DocContent.h"
 #include "documents/R_DocFiles.h"
 
@@ -124,6 +127,31 @@ bool ClipboardHoldsDocuments() {
 std::vector<std::string> DroppedFiles(const QMimeData& Data) {
   const QByteArray list = Data.data(QString::fromLatin1(FileListClipFormat));
   return DroppedFileNames(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
+}
+
+int SettingsJpegQuality() {
+  Ref<IMapInterface> reg = MapInterface();
+  Ref<IMapCfgMgr> cfg = reg ? QueryInterface<IMapCfgMgr>(reg->Cfg()) : nullptr;
+  const int q = cfg ? cfg->JpegQuality() : 0;
+  return q > 0 ? q : 85;
+}
+
+std::string WithUrlValue(const std::string& Content, const std::string& Url) {
+  std::size_t start = 0;
+  while (start < Content.size()) {
+    std::size_t end = Content.find('\n', start);
+    if (end == std::string::npos) end = Content.size();
+    std::size_t stop = end;
+    if (stop > start && Content[stop - 1] == '\r') --stop;
+    const std::string line = Content.substr(start, stop - start);
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos && LowerCase(Trim(line.substr(0, eq))) == "url")
+      return Content.substr(0, start) + line.substr(0, eq + 1) + Url + Content.substr(stop);
+    start = end + 1;
+  }
+  std::string out = Content;
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out + "URL=" + Url;
 }
 
 }  // namespace korvi

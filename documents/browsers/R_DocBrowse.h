@@ -51,4 +51,10 @@ bool ClipboardHoldsDocuments();
 // The local files a drop or a paste brings: its list of files read by DroppedFileNames.
 std::vector<std::string> DroppedFiles(const QMimeData& Data);
 
+// The JPEG quality of the user's settings ("Komprese formátu JPG"), 85 without them.
+int SettingsJpegQuality();
+// The content of an internet link with the value of its "URL" line (name compared without regard
+// to case) replaced, or, without one, with such a line added; the other lines and their ends stay.
+std::string WithUrlValue(const std::string& Content, const std::string& Url);
+
 }  // namespace korvi

@@ -3,14 +3,18 @@
 // dialect, in SQLite over the same rows, with the same results; a site name with an apostrophe
 // stays a literal. Then the browser itself: one object and a selection listed from the own store
 // and a link site, a link to a missing document kept, files attached to every selected object,
-// links detached, and links copied in one browser and pasted in another's object.
+// links detached (the own store's documents no object links any more deleted only when the user
+// agrees), links copied or cut in one browser and pasted in another's object, which stores the
+// browser may change, and the pictures turned, flipped and converted in their stores.
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
 #include <QMimeData>
 #include <QTimer>
 
@@ -22,10 +26,14 @@
 #include "base/R_Files.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
+#include "documents/S_PelmoInfoFile.h"
 #include "documents/browsers/R_DocBrowse.h"
+#include "documents/tests/MetaTestKit.h"
 #include "layers/grf/tests/SelectFileDouble.h"
 #include "rtl/CodePage.h"
 #include "ui/R_Msg.h"
+#include "ui/T_CollisionDlg.h"
 
 using namespace korvi;
 
@@ -348,13 +356,28 @@ TEST_F(LinkBrowser, LinksCopiedForOneObjectArePastedToAnotherAndTheClipCarriesNo
   EXPECT_TRUE(ClipboardHoldsDocuments());
   TBrwDocumentLink c(nullptr);
   ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  std::vector<std::string> asked;
+  c.Ask = [&](const std::string& Q) {
+    asked.push_back(Q);
+    return true;
+  };
   c.Run([&] {
     EXPECT_EQ(c.PasteLinks(), lrOK);
     EXPECT_EQ(EngineRows(c.BrowseFile()).size(), 3u);  // T3 and the two pasted
     c.close();
   });
+  EXPECT_EQ(asked, (std::vector<std::string>{"Vložit odkazy na dokumenty ze schránky (2)?"}));
   EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", P1}));
   EXPECT_TRUE(Links->Exists(C, TDocumentLink{Site, J1}));
+  // Declined, the paste links nothing.
+  TBrwDocumentLink b(nullptr);
+  ASSERT_TRUE(b.OpenObject(B, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  b.Ask = [](const std::string&) { return false; };
+  b.Run([&] {
+    EXPECT_EQ(b.PasteLinks(), lrAbort);
+    b.close();
+  });
+  EXPECT_FALSE(Links->Exists(B, TDocumentLink{"", P1}));
   // Detaching the pasted picture from C leaves it for A.
   TBrwDocumentLink d(nullptr);
   ASSERT_TRUE(d.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
@@ -392,6 +415,7 @@ TEST_F(LinkBrowser, APasswordOfAClippedStoreIsNotInTheClip) {
   TBrwDocumentLink b(nullptr);
   ASSERT_TRUE(b.OpenObject(B, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
   b.AskPassword = [](const TJivFullName&, std::string&) { return false; };
+  b.Ask = [](const std::string&) { return true; };
   b.Run([&] {
     EXPECT_EQ(b.PasteLinks(), lrOK);
     b.close();
@@ -417,4 +441,405 @@ TEST_F(LinkBrowser, AMultipleChoiceGivesTheTickedLinksOfTheListedDocumentsOnlyWh
   });
   EXPECT_FALSE(TBrwDocumentLink::MultiSelect({A}, "DATA", "Zelen_Doc", "", kept));
   EXPECT_EQ(kept, (std::vector<TDocumentLink>{{Site, J1}}));
+}
+
+// Detaching asks first; the own store's document that no object links any more is deleted only
+// when the user agrees, a document still linked elsewhere or kept in a shared store never.
+TEST_F(LinkBrowser, DetachingAsksAndDeletesOnlyTheOwnDocumentsNoObjectLinksWhenTheUserAgrees) {
+  struct TCase {
+    const char* Name;
+    TGrfIdt Object;
+    std::vector<TDocumentLink> Ticked;
+    std::vector<bool> Answers;
+    std::vector<std::string> Questions;
+    bool Unlinked;                         // the ticked links are gone from the object
+    std::vector<TDocumentLink> StoredAfter, GoneAfter;  // documents in their stores afterwards
+  };
+  // In this order: each case finds the links the cases before it left.
+  const std::vector<TCase> cases = {
+      {"declined", A, {{"", P1}}, {false}, {"Odstranit vazby na vybrané dokumenty (1)?"}, false, {{"", P1}}, {}},
+      {"still linked by another object", B, {{"", T2}}, {true}, {"Odstranit vazby na vybrané dokumenty (1)?"}, true,
+       {{"", T2}}, {}},
+      {"the last link, the document kept", C, {{"", T3}}, {true, false},
+       {"Odstranit vazby na vybrané dokumenty (1)?", "Chcete trvale odebrat dokument (rez.pdf)?"}, true, {{"", T3}}, {}},
+      {"a shared store's document", A, {{Site, J1}}, {true}, {"Odstranit vazby na vybrané dokumenty (1)?"}, true,
+       {{Site, J1}}, {}},
+      {"two documents deleted", A, {{"", P1}, {"", T2}}, {true, true},
+       {"Odstranit vazby na vybrané dokumenty (2)?", "Chcete trvale odebrat dokument (2)?"}, true, {}, {{"", P1}, {"", T2}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(c.Object, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::vector<std::string> asked;
+    std::size_t next = 0;
+    dlg.Ask = [&](const std::string& Q) {
+      asked.push_back(Q);
+      return next < c.Answers.size() && c.Answers[next++];
+    };
+    dlg.Run([&] {
+      dlg.LoadSelected(c.Ticked);
+      dlg.mniDocumentsDeleteClick();
+      dlg.close();
+    });
+    EXPECT_EQ(asked, c.Questions);
+    for (const TDocumentLink& l : c.Ticked) EXPECT_EQ(Links->Exists(c.Object, l), !c.Unlinked) << l.Id;
+    for (const TDocumentLink& l : c.StoredAfter) EXPECT_TRUE((l.Site.empty() ? Own : Other)->Exists(l.Id)) << l.Id;
+    for (const TDocumentLink& l : c.GoneAfter) EXPECT_FALSE((l.Site.empty() ? Own : Other)->Exists(l.Id)) << l.Id;
+  }
+  EXPECT_TRUE(Links->Exists(B, TDocumentLink{Site, J1}));
+}
+
+// A cut asks, puts the links on the clipboard and removes them from the object, deleting no
+// document; pasted for another object they link the same documents.
+TEST_F(LinkBrowser, ACutLinkIsPastedForAnotherObjectAndItsDocumentStays) {
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "agreed" : "declined");
+    QGuiApplication::clipboard()->clear();
+    TBrwDocumentLink a(nullptr);
+    ASSERT_TRUE(a.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::vector<std::string> asked;
+    a.Ask = [&](const std::string& Q) {
+      asked.push_back(Q);
+      return agree;
+    };
+    a.Run([&] {
+      a.LoadSelected({{"", P1}});
+      a.CutBtnClick();
+      a.close();
+    });
+    EXPECT_EQ(asked, (std::vector<std::string>{"Vyjmout vazby na vybrané dokumenty (1) do schránky?"}));
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(m && m->hasFormat(DocumentLinksClipFormat), agree);
+    EXPECT_EQ(Links->Exists(A, TDocumentLink{"", P1}), !agree);
+    EXPECT_TRUE(Own->Exists(P1));
+  }
+  TBrwDocumentLink c(nullptr);
+  ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  c.Ask = [](const std::string&) { return true; };
+  c.Run([&] {
+    EXPECT_EQ(c.PasteLinks(), lrOK);
+    c.close();
+  });
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", P1}));
+}
+
+// Which stores' documents the browser may change: its own store always, a store of the
+// documentation archive with the archive's editing right, no other shared store, and no site the
+// link table does not know; each refusal in the command's words and in the row's for the log.
+TEST_F(LinkBrowser, TheOwnStoreAndTheArchiveWithItsRightMayBeChangedOtherStoresNot) {
+  TJivError err;
+  Ref<IPelmoInfoFile> pelmo = TPelmoInfoFile::Open("eng", "DATA", "PelmoInfo", true, err);
+  ASSERT_TRUE(pelmo);
+  struct TCase {
+    const char* Name;
+    std::string Site;
+    bool Archived, ModuleOn, Right;
+    const char* Refusal;  // empty: allowed
+    const char* RowRefusal;
+  };
+  const TCase cases[] = {
+      {"own store", "", false, true, false, "", ""},
+      {"unknown site", "Nikde", true, true, true, "Úložiště Nikde není v tabulce připojených úložišť!",
+       "foto.jpg: úložiště Nikde není v tabulce připojených úložišť!"},
+      {"shared store", Site, false, true, true, "Dokumenty ve sdíleném úložišti O'Brien nelze měnit!",
+       "foto.jpg: dokumenty ve sdíleném úložišti O'Brien nelze měnit!"},
+      {"archive without the right", Site, true, true, false, "Nemáte právo editovat archiv dokumentace!",
+       "foto.jpg: nemáte právo editovat archiv dokumentace!"},
+      {"archive with the right", Site, true, true, true, "", ""},
+      {"archive's module off", Site, true, false, true, "Dokumenty ve sdíleném úložišti O'Brien nelze měnit!",
+       "foto.jpg: dokumenty ve sdíleném úložišti O'Brien nelze měnit!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Archived)
+      pelmo->Write("Jine_Doc", Asc->Name);
+    else
+      pelmo->Delete("Jine_Doc", Asc->Name);
+    Asc->DisabledModules.clear();
+    if (!c.ModuleOn) Asc->DisabledModules[33] = true;
+    std::vector<std::string> rights;
+    DocLinkBrowserEnv().HasRight = [&](const std::string& Key) {
+      rights.push_back(Key);
+      return c.Right;
+    };
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::string refusal, rowRefusal;
+    EXPECT_EQ(dlg.SiteWritable(c.Site, refusal), std::string(c.Refusal).empty());
+    EXPECT_EQ(refusal, c.Refusal);
+    dlg.SiteWritable(c.Site, rowRefusal, "foto.jpg");
+    EXPECT_EQ(rowRefusal, c.RowRefusal);
+    if (c.Archived && c.ModuleOn && c.Site == Site) {
+      EXPECT_EQ(rights, (std::vector<std::string>{"Tools\\Grf\\Pelmo\\Edit", "Tools\\Grf\\Pelmo\\Edit"}));
+    }
+    dlg.CloseTables();
+  }
+  pelmo->Close();
+}
+
+namespace {
+std::string PngBytes(int W, int H) {
+  QImage img(W, H, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+std::string DocBytes(TDocumentSiteFile& S, std::int32_t Id) {
+  TMemoryStream mem;
+  EXPECT_EQ(S.ReadDocData(Id, mem), lrOK);
+  return std::string(reinterpret_cast<const char*>(mem.Memory()), static_cast<std::size_t>(mem.Size()));
+}
+}  // namespace
+
+// "Dávkové úpravy obrázků" over ticked rows: a tagged photo of the own store is turned or flipped
+// in place, its row takes the new size, and saved from the browser it passes exiftool's
+// validation with its tags kept; a PNG is not turned (its type allows no transformation), a photo
+// of a shared store is refused, a text is passed over; "Formát" gives the photo the new type and
+// extension.
+TEST_F(LinkBrowser, TickedPicturesAreTurnedFlippedAndConvertedInTheStoresThatMayChange) {
+  using namespace korvi::metatest;
+  for (const char* t : {"convert", "exiftool"})
+    if (!ToolOnPath(t)) GTEST_SKIP() << t << " is not installed";
+  TempDir dir;
+  const std::string photo = dir.File("foto.jpg");
+  RunTool("convert -size 64x48 gradient:red-blue " + Quote(photo));
+  RunTool("exiftool -q -q -overwrite_original -Make=Canon '-Model=PowerShot A1' '-DateTimeOriginal=2024:05:17 10:20:30'"
+          " -ExifImageWidth=64 -ExifImageHeight=48 -GPSLatitude=49.2 -GPSLatitudeRef=N -GPSLongitude=16.6"
+          " -GPSLongitudeRef=E -IPTC:City=Brno " + Quote(photo));
+  const std::string original = ReadFileBytes(photo);
+  ASSERT_FALSE(original.empty());
+  auto addPicture = [&](TDocumentSiteFile& S, const std::string& Name, const std::string& Bytes) {
+    TDocumentSiteRec r;
+    r.DocId = S.UniqueDocId();
+    r.SourceName = Name;
+    r.Caption = Name;
+    r.DocType = dtPicture;
+    TStringStream st(Bytes);
+    EXPECT_EQ(S.WriteDoc(r, st), lrOK);
+    return r.DocId;
+  };
+  const std::string png = PngBytes(30, 20);
+  const int shared = addPicture(*Other, "jinde.jpg", original);
+  ASSERT_TRUE(Links->AddLink(A, TDocumentLink{Site, shared}));
+  struct TCase {
+    const char* Name;
+    int (TBrwDocumentLink::*Command)(int, std::vector<std::string>*);
+    int Tag, Width, Height;
+  };
+  const TCase cases[] = {{"90°", &TBrwDocumentLink::RotatePictures, 1, 48, 64},
+                         {"180°", &TBrwDocumentLink::RotatePictures, 2, 64, 48},
+                         {"270°", &TBrwDocumentLink::RotatePictures, 3, 48, 64},
+                         {"horizontálně", &TBrwDocumentLink::FlipPictures, 1, 64, 48},
+                         {"vertikálně", &TBrwDocumentLink::FlipPictures, 2, 64, 48}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int own = addPicture(*Own, "foto.jpg", original);
+    const int flat = addPicture(*Own, "strom.png", png);
+    for (int id : {own, flat}) ASSERT_TRUE(Links->AddLink(A, TDocumentLink{"", id}));
+    std::vector<std::string> messages;
+    std::int64_t listedSize = -1;
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    dlg.Run([&] {
+      dlg.LoadSelected({{"", own}, {"", flat}, {Site, shared}, {"", T2}});
+      EXPECT_EQ((dlg.*c.Command)(c.Tag, &messages), 1);
+      Ref<IjivTable> t = dlg.BrowseFile();
+      if (t->SeekF(TjivValues{TjivValue(std::string()), TjivValue(static_cast<std::int64_t>(own))}, true)) {
+        std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+        if (t->RecordRead(rec.data(), false)) listedSize = HeadFromRecord(*t, rec.data()).Size;
+        t->RecordNull(rec.data());
+      }
+      dlg.close();
+    });
+    EXPECT_EQ(messages, (std::vector<std::string>{"Typ obrázku strom.png neumožňuje transformaci",
+                                                  "jinde.jpg: dokumenty ve sdíleném úložišti O'Brien nelze měnit!"}));
+    EXPECT_EQ(DocBytes(*Own, flat), png);
+    EXPECT_EQ(DocBytes(*Other, shared), original);
+    const std::string turned = DocBytes(*Own, own);
+    ASSERT_NE(turned, original);
+    EXPECT_EQ(listedSize, static_cast<std::int64_t>(turned.size()));
+    std::string saved = dir.File("ulozeno.jpg");
+    std::remove(saved.c_str());
+    ASSERT_EQ(Links->Save(TDocumentLink{"", own}, saved, csOverwrite), lrOK);
+    const std::string validation = RunTool("exiftool -validate -warning -a " + Quote(saved) + " 2>&1");
+    EXPECT_EQ(validation.find("Warning"), std::string::npos) << validation;
+    EXPECT_NE(validation.find(": OK"), std::string::npos) << validation;
+    const auto j = ExifToolJson(RunTool("exiftool -j -n -a -G1 " + Quote(saved) + " 2>/dev/null"));
+    auto tag = [&](const char* Name) {
+      auto it = j.find(Name);
+      return it == j.end() ? std::string("(chybí)") : it->second;
+    };
+    EXPECT_EQ(tag("File:ImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("File:ImageHeight"), std::to_string(c.Height));
+    EXPECT_EQ(tag("ExifIFD:ExifImageWidth"), std::to_string(c.Width));
+    EXPECT_EQ(tag("IFD0:Make"), "Canon");
+    EXPECT_EQ(tag("ExifIFD:DateTimeOriginal"), "2024:05:17 10:20:30");
+    EXPECT_EQ(tag("GPS:GPSLatitude"), "49.2");
+    EXPECT_EQ(tag("IPTC:City"), "Brno");
+  }
+  // "Formát" > "Png": the photo becomes a PNG named so; the PNG already is one and keeps its name.
+  const int own = addPicture(*Own, "foto.jpg", original);
+  const int flat = addPicture(*Own, "strom.png", png);
+  for (int id : {own, flat}) ASSERT_TRUE(Links->AddLink(A, TDocumentLink{"", id}));
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  std::vector<std::string> messages;
+  dlg.Run([&] {
+    dlg.LoadSelected({{"", own}, {"", flat}});
+    EXPECT_EQ(dlg.FormatPictures(4, &messages), 1);
+    dlg.close();
+  });
+  EXPECT_TRUE(messages.empty());
+  TDocumentSiteRec head;
+  ASSERT_TRUE(Own->ReadHead(own, head));
+  EXPECT_EQ(head.SourceName, "foto.png");
+  const std::string converted = DocBytes(*Own, own);
+  EXPECT_EQ(converted.substr(0, 4), std::string("\x89PNG", 4));
+  EXPECT_EQ(head.Size, static_cast<std::int64_t>(converted.size()));
+  EXPECT_EQ(DocBytes(*Own, flat), png);
+}
+
+// "Úprava URL": the address of a ticked internet link is replaced in its own line, the other
+// lines kept; a cancel changes nothing.
+TEST_F(LinkBrowser, TheAddressOfATickedInternetLinkIsChangedInItsLine) {
+  TDocumentSiteRec r;
+  r.DocId = Own->UniqueDocId();
+  r.SourceName = "park.url";
+  r.DocType = dtUrl;
+  const std::string content = "[InternetShortcut]\r\nURL=https://park.example/\r\nIconIndex=0\r\n";
+  TStringStream st(content);
+  ASSERT_EQ(Own->WriteDoc(r, st), lrOK);
+  ASSERT_TRUE(Links->AddLink(A, TDocumentLink{"", r.DocId}));
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm ? "confirmed" : "cancelled");
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::string shown;
+    dlg.AskText = [&](const std::string& Title, const std::string& Label, std::string& Value) {
+      EXPECT_EQ(Title, "Změnit odkaz do internetu");
+      EXPECT_EQ(Label, "URL");
+      shown = Value;
+      Value = "https://zelen.example/mapa?x=1";
+      return confirm;
+    };
+    std::vector<std::string> messages;
+    dlg.Run([&] {
+      dlg.LoadSelected({{"", r.DocId}, {"", T2}});
+      EXPECT_EQ(dlg.EditUrls(&messages), confirm ? 1 : 0);
+      dlg.close();
+    });
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(shown, "https://park.example/");
+  }
+  EXPECT_EQ(DocBytes(*Own, r.DocId), "[InternetShortcut]\r\nURL=https://zelen.example/mapa?x=1\r\nIconIndex=0\r\n");
+  EXPECT_EQ(DocBytes(*Own, T2), "obsah plan.txt");
+}
+
+// Documents copied in the store browser of another store ("QELD documents") and pasted in the
+// link browser of an object: stored in the object's own store with their content and linked to it.
+TEST_F(LinkBrowser, DocumentsCopiedInAStoreBrowserArePastedIntoTheOwnStoreAndLinked) {
+  QGuiApplication::clipboard()->clear();
+  TBrwDocumentSite store(nullptr);
+  ASSERT_TRUE(store.OpenSite(true, nullptr, nullptr, AllDocumentTypes, "eng", "DATA", "Jine_Doc", "", "Úložiště"));
+  store.Run([&] {
+    store.LoadSelected({J1});
+    EXPECT_TRUE(store.CopyToClipboard(false));
+    store.close();
+  });
+  store.CloseSite();
+  const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+  ASSERT_TRUE(m && m->hasFormat(DocumentsClipFormat));
+  const std::set<std::int32_t> before = [&] {
+    std::set<std::int32_t> ids;
+    for (const TDocumentSiteRec& h : Own->ReadHeads()) ids.insert(h.DocId);
+    return ids;
+  }();
+  TBrwDocumentLink c(nullptr);
+  ASSERT_TRUE(c.OpenObject(C, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+  c.Run([&] {
+    EXPECT_EQ(c.PasteLinks(), lrOK);
+    EXPECT_EQ(EngineRows(c.BrowseFile()).size(), 2u);  // T3 and the pasted one
+    c.close();
+  });
+  std::int32_t pasted = 0;
+  for (const TDocumentSiteRec& h : Own->ReadHeads())
+    if (!before.count(h.DocId)) {
+      EXPECT_EQ(pasted, 0) << "one document pasted";
+      pasted = h.DocId;
+      EXPECT_EQ(h.SourceName, "jinde.txt");
+    }
+  ASSERT_NE(pasted, 0);
+  EXPECT_EQ(DocBytes(*Own, pasted), "obsah jinde.txt");
+  EXPECT_TRUE(Links->Exists(C, TDocumentLink{"", pasted}));
+}
+
+// Showing and editing heads: the rows of one store only, with the caption of one or several
+// heads; a shared store's documents are not edited; confirmed edits reach the store and the list.
+TEST_F(LinkBrowser, HeadsAreShownAndEditedForTheRowsOfOneStoreOnly) {
+  // A number with its digits in groups of three parted by blanks ("781 834 534").
+  auto grouped = [](int N) {
+    std::string d = std::to_string(N), out;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      if (i > 0 && (d.size() - i) % 3 == 0) out += ' ';
+      out += d[i];
+    }
+    return out;
+  };
+  struct TCase {
+    const char* Name;
+    bool Edit;
+    std::vector<TDocumentLink> Ticked;
+    std::string Warning;  // empty: the dialog comes
+    std::string Caption, Store;
+  };
+  const TCase cases[] = {
+      {"one shown", false, {{"", P1}}, "", "Obsah hlavičky dokumentu č. " + grouped(P1), "Zelen_Doc"},
+      {"a shared one shown from its store", false, {{Site, J1}}, "", "Obsah hlavičky dokumentu č. " + grouped(J1),
+       "Jine_Doc"},
+      {"two stores shown", false, {{"", P1}, {Site, J1}}, "Jsou vybrány dokumenty z různých úložišť", "", ""},
+      {"two stores edited", true, {{"", P1}, {Site, J1}}, "Jsou vybrány dokumenty z různých úložišť!", "", ""},
+      {"a shared one edited", true, {{Site, J1}}, "Dokumenty ve sdíleném úložišti O'Brien nelze měnit!", "", ""},
+      {"two edited", true, {{"", P1}, {"", T2}}, "", "Změna hlaviček dokumentů (2)", "Zelen_Doc"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    std::vector<std::string> warnings, captions, stores;
+    dlg.Warn = [&](const std::string& W) { warnings.push_back(W); };
+    dlg.EditHeads = [&](bool Edit, const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                        const std::string& Caption) {
+      EXPECT_EQ(Edit, c.Edit);
+      captions.push_back(Caption);
+      stores.push_back(Store ? Store->TableName() : "");
+      EXPECT_EQ(Heads.size(), c.Ticked.size());
+      for (TDocumentSiteRec& h : Heads) h.Caption = "Nový popis " + std::to_string(h.DocId);
+      return true;
+    };
+    std::set<std::string> listed;
+    dlg.Run([&] {
+      dlg.LoadSelected(c.Ticked);
+      if (c.Edit)
+        dlg.mniDocumentEditClick();
+      else
+        dlg.mniDocumentShowClick();
+      for (const TRow& r : EngineRows(dlg.BrowseFile())) listed.insert(std::get<3>(r));
+      dlg.close();
+    });
+    EXPECT_EQ(warnings, c.Warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Warning});
+    EXPECT_EQ(captions, c.Caption.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Caption});
+    EXPECT_EQ(stores, c.Store.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Store});
+    const bool edited = c.Edit && c.Warning.empty();
+    for (const TDocumentLink& l : c.Ticked) {
+      TDocumentSiteRec h;
+      ASSERT_TRUE((l.Site.empty() ? Own : Other)->ReadHead(l.Id, h));
+      const std::string changed = "Nový popis " + std::to_string(l.Id);
+      EXPECT_EQ(h.Caption == changed, edited) << l.Id;
+      EXPECT_EQ(listed.count(changed) == 1, edited) << l.Id;
+    }
+  }
 }

@@ -3,21 +3,32 @@
 # key presses and mouse clicks on a virtual screen with a window manager. A tree is made and
 # selected; "Editace dokumentace" (Shift+Ctrl+O) opens the browser of its documents, where a
 # picture is attached through "Nový dokument" (Insert) and its file dialog; the picture's row shows
-# it in the preview (its red square is looked for) and a click zooms it. Then "Seznamy" >
+# it in the preview (its red square is looked for), a click zooms it and the middle button pans
+# it. Then "Seznamy" >
 # "Dokumentace ..." opens the browser of the file's store: "Přidat téma" makes a topic, which is
 # focused and lists nothing (the preview empties), and the picture dragged from the root's list
-# onto the topic moves there after the question. Each step's screenshot is kept.
+# onto the topic moves there after the question.
+# Then from other programs (korvi_clip_tool, a second process on the screen), in the browser of the
+# tree's documents: a blue picture dragged out of the tool's window and dropped on the list, a
+# yellow photo (a JPEG) and a web address "https://" put on the clipboard and pasted (Ctrl+V),
+# each row previewed; the photo turned by "Dávkové úpravy obrázků" > "Natočit" > "90°" (the
+# preview stands upright) and saved into a folder by "Uložení dokumentů", where exiftool finds it
+# valid and turned; the red picture's link cut (Ctrl+X), its clip read and offered again by the
+# tool, and pasted in the browser of two selected trees, where the photo is shared with both by
+# "Sdílení dokumentů". Each step's screenshot is kept.
 #
-# Usage: documents_session.sh <program korvi> <program korvi-server> <folder for the screenshots> embedded|server
+# Usage: documents_session.sh <program korvi> <program korvi-server> <program korvi_clip_tool>
+#        <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
 set -uo pipefail
 
 program=${1:?program}
 server_program=${2:?server program}
-artifacts=${3:?folder for screenshots}
-route=${4:-embedded}
+clip_tool=${3:?clip tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
 
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert exiftool; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -32,6 +43,51 @@ session_name=documents
 
 picture="$root/strom.png"
 convert -size 320x240 xc:'rgb(0,150,0)' -fill 'rgb(220,0,0)' -draw 'rectangle 110,70 210,170' "$picture"
+# For the drop and the paste: a blue square, and a photo of a yellow square with a camera's tags.
+blue_picture="$root/strom_modry.png"
+convert -size 320x240 xc:'rgb(0,150,0)' -fill 'rgb(0,0,220)' -draw 'rectangle 110,70 210,170' "$blue_picture"
+photo="$root/strom_zluty.jpg"
+convert -size 320x240 xc:'rgb(0,150,0)' -fill 'rgb(230,230,0)' -draw 'rectangle 110,70 210,170' -quality 95 "$photo"
+exiftool -q -q -overwrite_original -Make=Canon '-Model=PowerShot A1' '-DateTimeOriginal=2024:05:17 10:20:30' \
+  -ExifImageWidth=320 -ExifImageHeight=240 "$photo"
+saved="$root/ulozeno"
+mkdir -p "$saved"
+
+# Pixels of a box of the last screenshot (x, y, width, height) that pass the colour test (an awk
+# condition on the red $3, green $4 and blue $5 of a pixel).
+pixels_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
+}
+blue_test='$5 > 170 && $3 < 60 && $4 < 60'
+yellow_test='$3 > 170 && $4 > 170 && $5 < 60'
+# The bounding box of a colour in a box of the last screenshot: "width height".
+extent_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (x > x1) x1 = x; if (n == 0 || y < y0) y0 = y; if (y > y1) y1 = y; n++ } } END { if (n) print x1 - x0 + 1, y1 - y0 + 1; else print 0, 0 }"
+}
+
+# The top left corner of a colour in a box of the last screenshot: "x y" within the box.
+corner_in() {
+  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+    awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (n == 0 || y < y0) y0 = y; n++ } } END { print x0 + 0, y0 + 0 }"
+}
+
+# The clip tool in the background: it prints "ready" once its offer stands; its output goes to
+# $root/clip.out. Only its own process is ended.
+clip_pid=""
+clip_tool_start() {
+  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
+  : >"$root/clip.out"
+  "$clip_tool" "$@" >"$root/clip.out" 2>>"$root/clip.err" &
+  clip_pid=$!
+  for _ in $(seq 50); do
+    grep -q ready "$root/clip.out" && return 0
+    sleep 0.2
+  done
+  fail "the clip tool did not offer: $*"
+}
+trap '[ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null; cleanup' EXIT
 
 start_program
 step login
@@ -64,6 +120,21 @@ sleep 1
 step zoomed
 m=$(red_in $((X + 800)) $((Y + 60)) 480 640)
 [ "$m" -gt "$n" ] || fail "a click on the preview did not zoom the picture ($n, then $m red pixels)"
+# The middle button drags the zoomed picture: the red square follows the pointer to the left.
+read -r left _ <<<"$(corner_in $((X + 800)) $((Y + 60)) 480 640 '$3 > 170 && $4 < 60 && $5 < 60')"
+xdotool mousemove --sync $((X + 1040)) $((Y + 380))
+sleep 0.3
+xdotool mousedown 2
+sleep 0.3
+for dx in 20 40 60 80 100; do
+  xdotool mousemove --sync $((X + 1040 - dx)) $((Y + 380))
+  sleep 0.1
+done
+xdotool mouseup 2
+sleep 1
+step panned
+read -r moved _ <<<"$(corner_in $((X + 800)) $((Y + 60)) 480 640 '$3 > 170 && $4 < 60 && $5 < 60')"
+[ $((left - moved)) -ge 50 ] || fail "the middle button did not pan the zoomed picture (its left edge $left, then $moved)"
 close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 sleep 1
 step links-closed
@@ -135,5 +206,184 @@ step topic-holds-picture
 n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
 [ "$n" -ge 500 ] || fail "the topic does not hold the dragged picture ($n red pixels)"
 close_by_keys "$store" 'úložiště dokumentace' Escape
+sleep 1
+
+# --- from other programs ----------------------------------------------------------------------
+# The tree's documents again: the red picture alone, in the first row.
+open_selected_documents
+eval "$(xdotool getwindowgeometry --shell "$links")"
+echo "links at $X,$Y ${WIDTH}x$HEIGHT"
+row_y() { echo $((Y + 40 + 19 * ($1 - 1))); }
+# The row's screenshot after a click on it: its preview shows 300 ms later.
+show_row() {
+  click_at $((X + 300)) "$(row_y "$1")"
+  sleep 2
+  step "$2"
+}
+
+# A drop: the tool's window (magenta, at the bottom left) dragged onto the list.
+clip_tool_start drag "$blue_picture"
+sleep 1
+xdotool mousemove --sync 100 940
+sleep 0.3
+xdotool mousedown 1
+sleep 0.3
+xdotool mousemove --sync 140 900
+sleep 0.3
+xdotool mousemove --sync $((X + 200)) $((Y + 400))
+sleep 0.3
+xdotool mousemove --sync $((X + 300)) $((Y + 420))
+sleep 0.5
+step drop-dragging
+xdotool mouseup 1
+sleep 3
+grep -q "dropped 1" "$root/clip.out" || fail "the list did not take the dropped file ($(cat "$root/clip.out"))"
+# The rows by their captions: "strom", "strom_modry".
+show_row 2 dropped
+n=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 "$blue_test")
+[ "$n" -ge 500 ] || fail "the dropped picture is not the second row's preview ($n blue pixels)"
+
+# The photo on the clipboard as a file of another program, pasted.
+clip_tool_start files "$photo"
+show_row 1 before-paste
+keys_to "$links" ctrl+v
+sleep 3
+show_row 3 pasted-file
+n=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 "$yellow_test")
+[ "$n" -ge 500 ] || fail "the pasted photo is not the third row's preview ($n yellow pixels)"
+
+# A web address on the clipboard as text, pasted: its row comes first ("https://..." before
+# "strom"), and its preview shows no picture.
+clip_tool_start text "https://zelen.example/park?strom=1"
+show_row 2 before-address
+keys_to "$links" ctrl+v
+sleep 3
+show_row 1 pasted-address
+n=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 '$3 > 170 && $4 < 60 && $5 < 60')
+m=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 "$yellow_test")
+[ $((n + m)) -lt 50 ] || fail "the first row is still a picture, not the pasted address ($n red, $m yellow pixels)"
+show_row 4 four-rows
+n=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 "$yellow_test")
+[ "$n" -ge 500 ] || fail "the photo is not the fourth row after the address ($n yellow pixels)"
+
+# Wider, the toolbar shows its picture commands: "Dávkové úpravy obrázků" > "Natočit" > "90°"
+# on the focused photo. Its preview stands upright then (the green taller than wide).
+green_test='$4 > 120 && $3 < 40 && $5 < 40'
+xdotool windowsize "$links" 1580 760
+sleep 1.5
+step wide
+read -r w h <<<"$(extent_in $((X + 1240)) $((Y + 60)) 330 640 "$green_test")"
+[ "$w" -gt "$h" ] || fail "the photo's preview is not lying before the turn (${w}x$h)"
+click_at $((X + 1290)) $((Y - 6))
+sleep 1
+step pictures-menu
+xdotool key Down Down Right
+sleep 0.8
+step rotate-menu
+xdotool key Return
+sleep 3
+step rotated
+read -r w h <<<"$(extent_in $((X + 1240)) $((Y + 60)) 330 640 "$green_test")"
+[ "$h" -gt "$w" ] || fail "the photo's preview did not stand up after the turn (${w}x$h)"
+
+# "Uložení dokumentů": the folder typed into its dialog; the saved photo is valid, turned, and keeps
+# its camera's tags.
+click_at $((X + 1178)) $((Y - 6))
+wait_window '^Uložení dokumentů$' 20
+folder=$win
+sleep 1
+step save-dialog
+xdotool type --delay 40 "$saved"
+sleep 0.5
+keys_to "$folder" Return
+sleep 1
+if try_window '^Uložení dokumentů$' 2; then keys_to "$win" Return; fi
+wait_gone '^Uložení dokumentů$'
+sleep 1.5
+step saved
+[ -s "$saved/strom_zluty.jpg" ] || fail "the photo was not saved into the folder ($(ls "$saved"))"
+validation=$(exiftool -validate -warning -a "$saved/strom_zluty.jpg" 2>&1)
+case "$validation" in
+  *Warning*) fail "exiftool warns about the saved photo: $validation" ;;
+  *": OK"*) ;;
+  *) fail "exiftool does not find the saved photo valid: $validation" ;;
+esac
+tags=$(exiftool -s3 -ImageWidth -ImageHeight -ExifImageWidth -ExifImageHeight -Make "$saved/strom_zluty.jpg" | tr '\n' ' ')
+[ "$tags" = "240 320 240 320 Canon " ] || fail "the saved photo is not turned with its tags (${tags})"
+xdotool windowsize "$links" 1300 760
+sleep 1.5
+
+# The red picture's link cut (Ctrl+X, the question answered): the list loses its row, the blue
+# picture moves up.
+show_row 2 before-cut
+keys_to "$links" ctrl+x
+wait_window 'Potvrzení$' 20
+step cut-question
+keys_to "$win" Return
+sleep 2
+show_row 2 cut
+n=$(pixels_in $((X + 800)) $((Y + 60)) 480 640 "$blue_test")
+[ "$n" -ge 500 ] || fail "the cut row is still listed (the second row is no blue picture: $n blue pixels)"
+# The tool reads the clip of links from the program and offers the same bytes as its own.
+clip_tool_start relay "QELD document links 2"
+read -r _ size _ <"$root/clip.out"
+[ "${size:-0}" -gt 8 ] || fail "the clip of links did not reach the other program ($(cat "$root/clip.out"))"
+echo "the clip of links: $size bytes"
+close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
+sleep 1
+
+# A second tree, both selected: their browser gets the cut link pasted from the tool's clipboard.
+# (A click on the map window's title first: after the browser the main window took no keys until
+# the next click in it.)
+click_at 700 164
+sleep 1
+make_tree 820 560 "8"
+select_all_trees
+xdotool mousemove 300 800
+sleep 1.5
+step two-selected
+open_selected_documents
+eval "$(xdotool getwindowgeometry --shell "$links")"
+echo "links of two at $X,$Y ${WIDTH}x$HEIGHT"
+step two-links
+show_row 3 before-link-paste
+keys_to "$links" ctrl+v
+# "Vložit odkazy na dokumenty ze schránky (1)?"
+wait_window 'Potvrzení$' 20
+step link-paste-question
+keys_to "$win" Return
+sleep 3
+# The list is filled anew from the stores after a paste of links: a row clicked first, then the
+# picture's.
+show_row 1 link-paste-refilled
+show_row 2 link-pasted
+n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
+[ "$n" -ge 500 ] || fail "the pasted link does not show the red picture in the second row ($n red pixels)"
+
+# "Sdílení dokumentů" (shown for two objects and more) for the photo: asked, then linked to both.
+show_row 4 photo-of-two
+xdotool windowsize "$links" 1580 760
+sleep 1.5
+step two-wide
+click_at $((X + 1300)) $((Y - 6))
+wait_window 'Potvrzení$' 20
+step share-question
+keys_to "$win" Return
+sleep 2
+step shared
+xdotool windowsize "$links" 1300 760
+sleep 1
+# The column of objects: the photo's cell reads as the red picture's ("všechny objekty") once the
+# photo is another row's, and the address of the first tree alone reads otherwise.
+show_row 3 shared-cells
+objects_cell() { convert "$last_shot" -crop "72x14+$((X + 62))+$(($(row_y "$1") - 7))" +repage rgb:- 2>/dev/null | md5sum; }
+[ "$(objects_cell 4)" = "$(objects_cell 2)" ] || fail "the shared photo is not linked to all the objects"
+[ "$(objects_cell 1)" != "$(objects_cell 2)" ] || fail "the column of objects tells no object from all of them"
+close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
+# A click on the map window's title: after the browser the menu bar took no Alt keys until the
+# next click in the main window.
+sleep 1
+click_at 700 164
+sleep 1
 quit_program
 echo "PASSED ($route)"
