@@ -31,6 +31,9 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/I_OMEdit.h"
+#include "objects/attributes/T_GrfAttrAppServices.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "selection/Dlg_GrfAttribute.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
@@ -220,6 +223,45 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
                           TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize},
                           area->FirmName(), area->Nazev());
   };
+  // The list of areas deletes an area's objects from the work file and edits its surfaces' look.
+  TUdrzbaBrwHooks& brw = UdrzbaBrwHooks();
+  brw.WorkFile = [a]() -> Ref<IGrfFile> {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    Ref<IGrfFile> f;
+    return l && l->WorkFile(true, f) ? f : nullptr;
+  };
+  brw.DeleteOneObject = [](const Ref<IGrfObject>& Obj) {
+    Ref<TLayerGRF> l = WiredLayer();
+    return l && l->DeleteOneObject(Obj);
+  };
+  brw.RedrawSelect = [] {
+    IMapWindows* windows = ViewMapWindows();
+    if (IMapWindow* w = windows ? windows->Active() : nullptr) w->RedrawSelect();
+  };
+  // The look is edited as a style: the frame offers the style attributes, and its definitions
+  // are those of the style file.
+  brw.AttributeDlg = [](const Ref<IGrfObject>& Obj) {
+    Ref<TLayerGRF> l = WiredLayer();
+    Ref<TMapInterface> reg = MapRegistry();
+    if (!l || !reg) return false;
+    TGrfAttrAppHooks hooks;
+    hooks.ActiveStyleTheme = [] {
+      Ref<TLayerGRF> layer = WiredLayer();
+      return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+    };
+    hooks.AngleFormat = [] { return ObjAngleFormat(); };
+    const Ref<IGrfAttrServices> services =
+        MakeRef<TGrfAttrAppServices>(l->AppEx(), reg->As<IGrfObjectCache>(msGRFCache), std::move(hooks));
+    return TGrfAttributeDlg::Execute(services, l->ActiveDatabaseName(), "Styles", true, Ref<IMapObject>(Obj));
+  };
+  brw.SurfaceLevelName = [a] {
+    Ref<ILayerGrfApp> l = AppLayer(a);
+    if (!l || !a->Env() || !l->IsWorkFile()) return std::string();
+    const Ref<IMapObject> def = a->Env()->Definition(
+        ltGrf, TJivFullName::Make(l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword()), 128, 0, 0);
+    auto* levels = dynamic_cast<IObjLevels*>(def.get());
+    return levels ? levels->GetLevelShortName(UdrzbaSurfaceLevel, "") : std::string();
+  };
   // The levels an operation may be for, and whether prices differ by slope.
   env.LevelTable = [] { return UdrzbaLevelTable; };
   env.SlopePriced = [] { return WCESlopePriceLevels.any(); };
@@ -327,6 +369,7 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
 void KorviUnwireUdrzba() {
   UdrzbaEnv() = TUdrzbaEnv{};
   TUdrzbaBrw::FileAccess = nullptr;
+  UdrzbaBrwHooks() = TUdrzbaBrwHooks{};
   UdrzbaToolBarHooks() = TUdrzbaToolBarHooks{};
   WCELevelNameLookup = nullptr;
 }

@@ -1,9 +1,13 @@
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QShowEvent>
 #include <QToolBar>
+
+#include <limits>
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -15,6 +19,12 @@
 #include "greenery/maintenance/R_UdrzbaBrwKit.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/T_UdrzbaFiltr.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/R_GrfStream.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_GrfObject.h"
+#include "objects/nonvisual/T_ObjStyles.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 
@@ -25,7 +35,15 @@ namespace {
 constexpr const char* UdrzbaRightView = "Brw\\Udrzba\\View";
 constexpr const char* UdrzbaNoRightText = "Nemáte právo prohlížet databázi oblastí údržby";
 
+// The style of the surfaces (level 210, area objects) in an area's style set.
+std::string SurfaceStyleName() { return std::to_string(UdrzbaSurfaceLevel) + "\\3"; }
+
 }  // namespace
+
+TUdrzbaBrwHooks& UdrzbaBrwHooks() {
+  static TUdrzbaBrwHooks hooks;
+  return hooks;
+}
 
 std::function<bool()> TUdrzbaBrw::FileAccess;
 
@@ -40,6 +58,16 @@ TUdrzbaBrw::TUdrzbaBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FEditBtn = add("EditBtn", "Editace záznamu", &TUdrzbaBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TUdrzbaBrw::DeleteBtnClick);
   FOperaceBtn = add("OperaceBtn", "Operace oblasti údržby", &TUdrzbaBrw::OperaceBtnClick);
+  // The looks of the area's objects, one item per kind of object drawn for it (the surfaces).
+  FAtributyBtn = UdrzbaBrwButton(bar, "AtributyBtn", "Atributy objektů oblasti údržby",
+                                 [this] { AtributyBtnClick(FAtributyV1); });
+  auto* looks = new QMenu(this);
+  looks->setObjectName("AtributyMenu");
+  FAtributyV1 = looks->addAction(QString::number(UdrzbaSurfaceLevel));
+  FAtributyV1->setObjectName("AtributyV1");
+  FAtributyV1->setData(1);
+  connect(FAtributyV1, &QAction::triggered, this, [this] { AtributyBtnClick(FAtributyV1); });
+  FAtributyBtn->setMenu(looks);
   FNastavVseBtn = add("NastavPlatnostVseBtn", "Označit všechny oblasti údržby", &TUdrzbaBrw::NastavPlatnostVseBtnClick);
   FZrusVseBtn = add("ZrusPlatnostVseBtn", "Zrušit označení všech oblastí údržby", &TUdrzbaBrw::ZrusPlatnostVseBtnClick);
   FCountPnl = new QLabel(bar);
@@ -161,12 +189,10 @@ void TUdrzbaBrw::UpdateActions() {
   TBrowserDlg::UpdateActions();
   for (QAction* a : {FNastavVseBtn, FZrusVseBtn, FCountAction}) a->setVisible(FFilterMode);
   const bool selected = Grid()->IsSelected();
-  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn, FOperaceBtn}) a->setVisible(!FSelectMode);
+  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn, FOperaceBtn, FAtributyBtn}) a->setVisible(!FSelectMode);
   FShowBtn->setEnabled(selected);
   FInsertBtn->setEnabled(FEdit);
-  FEditBtn->setEnabled(FEdit && selected);
-  FDeleteBtn->setEnabled(FEdit && selected);
-  FOperaceBtn->setEnabled(FEdit && selected);
+  for (QAction* a : {FEditBtn, FDeleteBtn, FOperaceBtn, FAtributyBtn, FAtributyV1}) a->setEnabled(FEdit && selected);
 }
 
 bool TUdrzbaBrw::ReadSelected(TUdrzbaRec& Rec) {
@@ -243,7 +269,111 @@ void TUdrzbaBrw::DeleteBtnClick() {
     Error("Záznam se nepodařilo vymazat!");
     return;
   }
+  DeleteAreaObjects(rec.Id);
   Reread(rec);
+}
+
+void TUdrzbaBrw::DeleteAreaObjects(std::int32_t Id) {
+  if (!Question("Požadujete vymazat i grafické objekty dané oblasti údržby ?")) return;
+  QApplication::processEvents();
+  const TCursor cursor = ScreenCursor();
+  SetScreenCursor(crHourGlass);
+  const TUdrzbaBrwHooks& h = UdrzbaBrwHooks();
+  const Ref<IGrfFile> f = h.WorkFile ? h.WorkFile() : nullptr;
+  if (!f) {
+    SetScreenCursor(cursor);
+    return;
+  }
+  const std::string database = f->FetchDatabaseName();
+  const std::string table = f->FetchTableName();
+  const Ref<ILockMgr> locks = GrfLockMgr();
+  std::vector<TGrfIdt> locked;
+  std::string left;
+  // Every number an object of the area may have, the negative ones of objects carried from
+  // another file too.
+  for (std::uint8_t kind = 1; kind <= 9; ++kind)
+    f->ReadObjects(pmNone, "", TGrfIdt::Make(kind, UdrzbaSurfaceLevel, Id, std::numeric_limits<std::int32_t>::min()),
+                   TGrfIdt::Make(kind, UdrzbaSurfaceLevel, Id, std::numeric_limits<std::int32_t>::max()), "",
+                   TGrfReadProc([&](const Ref<IGrfObject>& O) {
+                     const TGrfIdt idt = O->Idt();
+                     if (!locks || locks->Acquire(database, table, idt, "Mazání", true))
+                       locked.push_back(idt);
+                     else
+                       left += "\r" + GrfIdtText(idt) + " " + locks->LastMsg();
+                   }));
+  {
+    // The locks taken, the file and the cursor are given back on every way out.
+    struct TDone {
+      const Ref<ILockMgr>& Locks;
+      const std::vector<TGrfIdt>& Idts;
+      const Ref<IGrfFile>& F;
+      const std::string &Database, &Table;
+      TCursor Cursor;
+      ~TDone() {
+        if (Locks)
+          for (const TGrfIdt& idt : Idts) Locks->Release(Database, Table, idt);
+        F->Close();
+        SetScreenCursor(Cursor);
+      }
+    } done{locks, locked, f, database, table, cursor};
+    if (!locked.empty()) {
+      struct TStep {
+        Ref<IArchiveMgr> A;
+        TStep(Ref<IArchiveMgr> Archive, const std::string& Database) : A(std::move(Archive)) {
+          if (A) A->MemoryBegin("smazání objektů oblasti údržby", Database);
+        }
+        ~TStep() {
+          if (A) A->MemoryEnd();
+        }
+      } step(TablesArchive(), database);
+      for (const TGrfIdt& idt : locked) {
+        const Ref<IGrfObject> obj = f->ObjectReadGrf(idt);
+        if (!obj) continue;
+        if (!h.DeleteOneObject || !h.DeleteOneObject(obj)) left += "\r" + GrfIdtText(idt);
+      }
+    }
+    if (!locked.empty() && h.RedrawSelect) h.RedrawSelect();
+  }
+  if (!left.empty()) Warning("Tyto objekty oblasti údržby nebyly vymazány:" + left);
+}
+
+void TUdrzbaBrw::AtributyBtnClick(QAction* Sender) {
+  if (!FEdit || (Sender && Sender->data().toInt() != 1)) return;
+  TUdrzbaRec rec;
+  if (!ReadSelected(rec)) return;
+  UnderLock(rec, "editace atributů", [&] {
+    const std::string name = SurfaceStyleName();
+    auto styles = MakeRef<tObjStyles>();
+    const std::string bytes = UdrzbaStreamBytes(rec.Atributy);
+    if (!bytes.empty()) {
+      // A stored look that cannot be read is not written over.
+      try {
+        TGrfReader reader(bytes.data(), bytes.size());
+        styles->LoadFromDataDyn(reader);
+      } catch (const std::exception& e) {
+        Error("Atributy oblasti údržby " + std::to_string(rec.Id) + " nelze načíst: " + e.what());
+        return;
+      }
+    }
+    const Ref<IGrfObject> obj = QueryInterface<IGrfObject>(CreateMapObjectByKind(3));
+    if (!obj) return;
+    obj->SetStyle(0, name);
+    obj->SetDefinition(gdStyle);
+    if (styles->StyleExists(name, 3)) styles->StyleApply(name, obj);
+    const TUdrzbaBrwHooks& h = UdrzbaBrwHooks();
+    if (!h.AttributeDlg || !h.AttributeDlg(obj)) return;
+    obj->SetStyle(0, name);
+    obj->SetDefinition(gdStyle);
+    styles->StyleWrite(name, name, obj);
+    std::vector<std::uint8_t> out;
+    TGrfWriter writer(out);
+    styles->SaveToDataDyn(writer);
+    rec.Atributy = UdrzbaBytesStream(std::string(out.begin(), out.end()));
+    if (FDb->WriteRec(rec, true, true))
+      Reread(rec);
+    else
+      Error("Záznam se nepodařilo zapsat!");
+  });
 }
 
 void TUdrzbaBrw::OperationsList(const TUdrzbaRec& Rec, const std::string& FirmName) {
@@ -309,6 +439,11 @@ void TUdrzbaBrw::SetupFilterColumn() {
 
 void TUdrzbaBrw::showEvent(QShowEvent* Event) {
   TBrowserDlg::showEvent(Event);
+  if (!Event->spontaneous()) {
+    const TUdrzbaBrwHooks& h = UdrzbaBrwHooks();
+    FAtributyV1->setText(QString::fromStdString(std::to_string(UdrzbaSurfaceLevel) + " _ " +
+                                                (h.SurfaceLevelName ? h.SurfaceLevelName() : std::string())));
+  }
   if (!Event->spontaneous() && FFilterMode) {
     SetupFilterColumn();
     UpdateActions();

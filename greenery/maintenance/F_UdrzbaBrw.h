@@ -9,10 +9,26 @@
 
 #include "dbaccess/tables/F_Browser.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
+#include "layers/grf/S_GRFFile.h"
 
 class QLabel;
 
 namespace korvi {
+
+// What the list of areas asks of the vector layer and the map; unset: no work file, no dialog.
+struct TUdrzbaBrwHooks {
+  // The vector layer's work graphic file (after the layer's own message when there is none).
+  std::function<Ref<IGrfFile>()> WorkFile;
+  // One object of the work file deleted with its records and links, and erased from the map.
+  std::function<bool(const Ref<IGrfObject>& Obj)> DeleteOneObject;
+  // The active map window draws its selection again.
+  std::function<void()> RedrawSelect;
+  // The drawing attributes of a sample object edited ("Nastavení atributů stylu"); true when changed.
+  std::function<bool(const Ref<IGrfObject>& Obj)> AttributeDlg;
+  // The short name of the surfaces' level (210) in the work file's levels.
+  std::function<std::string()> SurfaceLevelName;
+};
+TUdrzbaBrwHooks& UdrzbaBrwHooks();
 
 class TUdrzbaBrw : public TBrowserDlg {
 public:
@@ -53,12 +69,21 @@ public:
   void DeleteBtnClick();
   // The operations of the focused area, edited under the area's lock.
   void OperaceBtnClick();
+  // The look of the focused area's surfaces (its style "210\3") edited and stored with the area;
+  // Sender is the item of the look's menu (its data 1), none for that item.
+  void AtributyBtnClick(QAction* Sender = nullptr);
+  // The map objects of the area Id deleted from the work file, after the user's consent: every
+  // object of the surfaces' level whose Specif is Id, in one undo step; objects locked elsewhere
+  // stay and are named in a warning.
+  void DeleteAreaObjects(std::int32_t Id);
   bool Editable() const { return FEdit; }
   QAction* ShowBtn() const { return FShowBtn; }
   QAction* InsertBtn() const { return FInsertBtn; }
   QAction* EditBtn() const { return FEditBtn; }
   QAction* DeleteBtn() const { return FDeleteBtn; }
   QAction* OperaceBtn() const { return FOperaceBtn; }
+  QAction* AtributyBtn() const { return FAtributyBtn; }
+  QAction* AtributyV1() const { return FAtributyV1; }
 
   // Whether the work file's maintenance tables may be changed (file access number 1 of the
   // application); unset: they may.
@@ -98,6 +123,8 @@ private:
   QAction* FEditBtn = nullptr;
   QAction* FDeleteBtn = nullptr;
   QAction* FOperaceBtn = nullptr;
+  QAction* FAtributyBtn = nullptr;
+  QAction* FAtributyV1 = nullptr;
 };
 
 }  // namespace korvi

@@ -159,6 +159,15 @@ private:
           },
           SrcFirm, DstFirm, "Nepodařilo se vyprázdnit cílový soubor firem PKU");
     }
+    // The way in is one undo step of the work file: the merged levels and links with the areas.
+    const Ref<IArchiveMgr> archive = Opt.Import ? TablesArchive() : nullptr;
+    if (archive) archive->MemoryBegin(Caption, Dst.Database);
+    struct TEnd {
+      Ref<IArchiveMgr> A;
+      ~TEnd() {
+        if (A) A->MemoryEnd();
+      }
+    } end{archive};
     CopyDefinitions();
     TransferAreas();
     Log("");
@@ -193,14 +202,6 @@ private:
 
   void TransferAreas() {
     Collision = Opt.Collision;
-    const Ref<IArchiveMgr> archive = Opt.Import ? TablesArchive() : nullptr;
-    if (archive) archive->MemoryBegin(Caption, Dst.Database);
-    struct TEnd {
-      Ref<IArchiveMgr> A;
-      ~TEnd() {
-        if (A) A->MemoryEnd();
-      }
-    } end{archive};
     for (TUdrzbaRec area : SrcDb->Areas(true)) {
       if (Opt.All || Opt.Sele.count(area.Id)) {
         if (!TransferArea(area)) {

@@ -397,6 +397,19 @@ TEST_F(Exchange, TheLevelsAndLinksAreMergedAndLinksTravelWithoutPasswords) {
   EXPECT_EQ(links->Link("STR").Password, "vlastni");
   EXPECT_EQ(links->Link("KER").Password, "");
   EXPECT_EQ(links->Link("KER").TableName, "KER_T");
+
+  // On the way back in, the merged levels and links are part of the import's one undo step.
+  ForgetArchive();
+  o.Import = true;
+  TUdrzbaExchange::Run(dest, WorkSide(), o, Io);
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"Import oblastí údržby"});
+  EXPECT_TRUE(Archive->Outside.empty()) << Archive->Outside.front();
+  const Ref<IGrfFile> work = Grf(WorkSide());
+  ASSERT_TRUE(work);
+  const Ref<INVLevels> merged = QueryInterface<INVLevels>(work->ObjectRead(levelsIdt));
+  work->Close();
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->GetLevelName(7), "Keře");
 }
 
 TEST_F(Exchange, TheUsersInformationFileGoesOnlyWithAnAdministratorAndIsReadAfterAQuestion) {

@@ -32,6 +32,7 @@
 #include "ui/R_Msg.h"
 #include "objects/dialogs/Tb_ActiveTheme.h"
 #include "selection/Tb_ActiveDrawMask.h"
+#include "modes/edit/Tb_ActiveLevel.h"
 
 namespace korvi {
 
@@ -201,7 +202,18 @@ public:
     Ref<IMapCfgStorage> dyn = MapCfgDyn();
     return dyn ? dyn->ReadString(Section, Name, "") : std::string();
   }
-  void ActiveLevelsChanged() override {}
+  // The active file's settings take its new levels (the levels' order is what is drawn: a level
+  // missing there is never drawn), then the work files, the display tool window and the
+  // active-level toolbar follow.
+  void ActiveLevelsChanged() override {
+    if (Ref<TLayerGrfCfg> cfg = FLayer->GrfCfg()) {
+      if (Ref<IGrfFileCfg> active = cfg->ActiveFileCfg()) active->Update();
+      cfg->UpdateActiveLevel();
+    }
+    FLayer->WorkUpdate();
+    FLayer->LayerDisplayUpdate();
+    TTbActiveLevel::UpdateData();
+  }
   void ThemesChanged(bool) override {}
 
 private:

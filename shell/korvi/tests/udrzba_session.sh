@@ -8,17 +8,21 @@
 # makes it the active area. The area's operations ("Operace oblasti údržby") get a new operation:
 # its operation and price picked from the firm's price list ("Volba operace"), a term added by
 # clicks on the month and decade buttons, the year chart showing it red; the list then shows the
-# operation. "Nástroje" > "Oblasti údržby" then exports the schedule into a pair of tables in a
+# operation. The list's "Atributy objektů oblasti údržby" gives the area's surfaces a look (a red
+# pen four points wide) in the style attributes dialog. "Nástroje" > "Oblasti údržby" then exports the schedule into a pair of tables in a
 # folder (the tables' files checked); the exported term is marked carried out in the operation's
 # dialog (the chart turns green), and the schedule's import from the pair makes it planned again
 # (red). The areas go into another graphic file there (its tables checked) and come back, their
 # collision answered with "Přečíslovat" in the collision window the run asks: the list of areas
-# then shows the incoming area under number 2 beside area 1. On the map a surface is drawn by clicks
-# with area 1 active; the toolbar's "Vyhledat objekty údržby" finds and selects it as area 1's;
-# with area 2 made active its "Nastavení  oblasti údržby" moves the selected surface into area 2
-# (area 1's objects then not found, area 2's found); the display filter of area 1 is set in its
-# list and cleared (the toolbar's button shows it). The area 2 is then deleted in the list. After
-# each run the main window's title is as before the runs. Dialogs are clicked from where their
+# then shows the incoming area under number 2 beside area 1. On the map, zoomed in to a town's
+# scale, a surface is drawn by clicks with area 1 active and shows in area 1's look; the toolbar's
+# "Vyhledat objekty údržby" finds and selects it as area 1's; with area 2 made active its
+# "Nastavení  oblasti údržby" moves the selected surface into area 2 (area 1's objects then not
+# found, area 2's found); the display filter of area 1 is set in its list, which hides the surface,
+# and cleared, which shows it again (the toolbar's button shows the filter). In the register's file
+# a tree is placed inside the surface: its mask's page "Údržba" shows area 2's operation with its
+# term. The area 2 is then deleted in the list with its surfaces, which leave the map. After each
+# run the main window's title is as before the runs. Dialogs are clicked from where their
 # windows stand. Each step's screenshot is kept.
 #
 # Usage: udrzba_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
@@ -163,12 +167,14 @@ step levels-prescribed
 click_at 394 31
 sleep 1
 step lists-menu
-# "Oblasti údržby"
-click_at 434 278
+# "Oblasti údržby", the last item but one: the lists of the register's levels are not shown
+# while the maintenance file is the active one, so the submenu is reached by keys (Up from the
+# top wraps).
+xdotool key --delay 150 Up Up Right
 sleep 1
 step udrzba-menu
-# "Správa oblastí údržby ..."
-click_at 625 278
+# "Správa oblastí údržby ...", the first of the submenu.
+xdotool key Return
 wait_window '^Seznam oblastí údržby' 30
 list=$win
 sleep 1
@@ -286,6 +292,42 @@ rows=$(convert "$last_shot" -crop "600x16+$(rel "$ops" 2 33 +)" +repage txt:- 2>
 click_rel "$ops" 598 420
 wait_gone '^Seznam operací údržby' 10
 sleep 1
+# The look of the area's surfaces: "Atributy objektů oblasti údržby" behind the list toolbar's
+# chevron, its item "210 _ Plochy oblastí údržby".
+click_rel "$list" 629 -6
+sleep 1
+step look-chevron
+click_rel "$list" 679 86
+sleep 1
+step look-menu
+# The submenu's one item, right of the chevron's item in the same row.
+click_rel "$list" 1000 86
+wait_window '^Nastavení atributů stylu$' 30
+look=$win
+sleep 1
+xdotool getwindowgeometry "$look"
+step look-dialog
+# The pen's colour and width of the surfaces: each row clicked, Return opens its editor, the value
+# typed over, Return ends it.
+edit_look_row() {
+  click_rel "$look" 100 "$1"
+  sleep 0.5
+  xdotool key Return
+  sleep 0.7
+  click_rel "$look" 200 "$1"
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$2"
+  xdotool key Return
+  sleep 0.5
+}
+edit_look_row 129 12
+edit_look_row 107 4
+step look-edited
+# "Použít": the area keeps the look.
+click_rel "$look" 280 454
+wait_gone '^Nastavení atributů stylu$' 10
+sleep 1
+step look-stored
 # "Zavřít"
 click_rel "$list" 598 420
 wait_gone '^Seznam oblastí údržby' 10
@@ -540,10 +582,39 @@ expect_main_title "the areas' import"
 # chosen finds it, selects it and shows it (the selection's pink over the whole view). With area 2
 # made active, "Nastavení  oblasti údržby" moves the selected surface into area 2: area 1 then has
 # no objects ("Nenalezen žádný objekt!") and area 2 has it.
-# The toolbar's buttons beside the label " 1 - Park u řeky" (" 2 - Park u řeky" as wide).
-tb_find=994
-tb_select=1133
-tb_apply=1166
+# The toolbar's buttons beside the label " 1 - Park u řeky" (" 2 - Park u řeky" as wide). The
+# toolbar stands right of the view toolbar, whose scale box is as wide as its text: the buttons
+# are placed from where the toolbar's last button ("Filtr objektů oblasti údržby") ends, the
+# screen taken with the pointer off the toolbars.
+place_toolbar() {
+  local right
+  xdotool mousemove 1500 950
+  sleep 0.3
+  import -window root "$root/toolbar.png" 2>/dev/null
+  right=$(convert "$root/toolbar.png" -crop 1590x26+0+52 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 < 200 || $4 < 200 || $5 < 200) if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }')
+  tb_filter=$((right - 9))
+  tb_apply=$((tb_filter - 31))
+  tb_select=$((tb_filter - 64))
+  tb_find=$((tb_filter - 203))
+}
+# The red of area 1's look (the pen of palette colour 12, four points wide) in the map window
+# (the overview's red frame of the view right of it left out); the screenshot taken again every
+# half second for twenty seconds at most until the map shows it (present) or not (absent).
+look_pixels() {
+  convert "$last_shot" -crop 1380x760+10+190 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }'
+}
+expect_look() {
+  local n
+  for _ in $(seq 40); do
+    n=$(look_pixels)
+    if [ "$1" = present ]; then [ "$n" -ge 1000 ] && return 0; else [ "$n" -lt 20 ] && return 0; fi
+    sleep 0.5
+    import -window root "$last_shot" 2>/dev/null
+  done
+  fail "$2 ($n red pixels of the look in the map window)"
+}
 # The selection's pink in the middle of the map window of the last screenshot.
 selected_pixels() {
   convert "$last_shot" -crop 300x200+550+400 +repage txt:- 2>/dev/null |
@@ -552,6 +623,7 @@ selected_pixels() {
 # "Vyhledat objekty údržby" with the area the arrow keys reach in the choice (Down pressed the
 # given times from its first row).
 find_area() {
+  place_toolbar
   click_at "$tb_find" 65
   wait_window '^Volba oblasti údržby' 30
   sleep 0.5
@@ -562,6 +634,26 @@ find_area() {
 }
 keys_to "$main" Escape
 sleep 0.5
+# The graphic files are drawn up to the scale 1 : 20 000: eleven steps of zoom in (each key 120 ms
+# after the last) bring the map to a town's scale, the status bar (position, distance and scale)
+# watched until it has changed and stood still for a second and a half.
+before=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
+# shellcheck disable=SC2046
+keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
+last=$before
+same=0
+for _ in $(seq 60); do
+  sleep 0.5
+  now=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
+  if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+    same=$((same + 1))
+    [ "$same" -ge 3 ] && break
+  else
+    same=0
+  fi
+  last=$now
+done
+step town-scale
 # "Tvorba objektu" of the object tools: level 210 creates areas.
 click_at 66 99
 sleep 1
@@ -576,11 +668,13 @@ xdotool key Return
 sleep 2
 step surface-drawn
 [ "$(selected_pixels)" -lt 100 ] || fail "the map is pink before any surface is selected"
+expect_look present "the new surface is not drawn in its area's look"
 find_area 0
 step surface-found
 found=$(selected_pixels)
 [ "$found" -ge 30000 ] || fail "area 1's surface is not found and selected ($found pink pixels)"
 # Area 2 active: the second row of the choice.
+place_toolbar
 click_at "$tb_select" 65
 wait_window '^Volba oblasti údržby' 30
 sleep 0.5
@@ -590,6 +684,7 @@ wait_gone '^Volba oblasti údržby' 10
 sleep 1
 step area-2-active
 # The selected surface into area 2: the question answered, the selection emptied.
+place_toolbar
 click_at "$tb_apply" 65
 wait_window 'Potvrzení$' 10
 sleep 0.5
@@ -599,6 +694,7 @@ sleep 2
 step surface-assigned
 [ "$(selected_pixels)" -lt 100 ] || fail "the selection stays after the assignment"
 # Area 1 has nothing now.
+place_toolbar
 click_at "$tb_find" 65
 wait_window '^Volba oblasti údržby' 30
 sleep 0.5
@@ -619,7 +715,7 @@ found=$(selected_pixels)
 click_at 150 500
 sleep 1.5
 step selection-emptied
-tb_filter=1197
+place_toolbar
 filter_button() { convert "$last_shot" -crop 26x26+$((tb_filter - 13))+52 +repage txt:- 2>/dev/null | md5sum; }
 unfiltered=$(filter_button)
 click_at "$tb_filter" 65
@@ -637,6 +733,8 @@ wait_gone '^Filtr objektů oblastí údržby' 10
 sleep 2
 step filter-set
 [ "$(filter_button)" != "$unfiltered" ] || fail "the toolbar's filter button does not show the filter set"
+# The surface is area 2's now: the filter of area 1 hides it.
+expect_look absent "the filter of area 1 still shows area 2's surface"
 click_at "$tb_filter" 65
 wait_window '^Filtr objektů oblastí údržby' 30
 sleep 1
@@ -646,8 +744,63 @@ xdotool mousemove 150 500
 sleep 2
 step filter-cleared
 [ "$(filter_button)" = "$unfiltered" ] || fail "the toolbar's filter button still shows a filter after the list was cancelled"
+expect_look present "the surface does not come back when the filter is cleared"
 keys_to "$main" Escape
 sleep 1
+
+# A tree inside the surface, in the register's file KORVI: the page "Údržba" of its mask shows
+# the operation of the surface's area (area 2, the copy of area 1 with its operation) with its
+# term in red. KORVI becomes the active file by the mark left of its name (the row above Udrzba).
+click_at 1309 716
+sleep 2
+if try_window 'Potvrzení$' 3; then
+  keys_to "$win" Return
+  sleep 2
+fi
+step korvi-active
+# Level 30 "Solitérní strom" on the active-level toolbar; "Tvorba objektu" (Ctrl+O), a click in
+# the middle of the surface places the tree and Enter ends the placing: the tree's mask opens
+# creating (after the warning that the tree's region is not known).
+click_at 173 133
+sleep 1
+start_creation
+click_at 700 560
+xdotool key Return
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
+mask=$win
+sleep 1
+xdotool getwindowgeometry "$mask"
+step tree-mask
+# The page "Údržba", the mask's last tab: the operation's row (its code, the code book of the
+# operations is not filled here) with April's second and third decades and May's first red, April's
+# first and March's third white.
+click_rel "$mask" 446 29
+sleep 1
+step tree-udrzba
+for cell in "474 red" "499 red" "526 red" "447 white" "422 white"; do
+  read -r dx want <<<"$cell"
+  read -r x y <<<"$(rel "$mask" "$dx" 91 ' ')"
+  rgb=$(convert "$last_shot" -format '%[fx:int(255*p{'"$x,$y"'}.r)] %[fx:int(255*p{'"$x,$y"'}.g)] %[fx:int(255*p{'"$x,$y"'}.b)]' info: 2>/dev/null)
+  read -r r g b <<<"$rgb"
+  case $want in
+    red) [ "$r" -gt 200 ] && [ "$g" -lt 80 ] && [ "$b" -lt 80 ] || fail "the tree's maintenance page: the decade at $x,$y is not red ($rgb)" ;;
+    white) [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] || fail "the tree's maintenance page: the decade at $x,$y is not white ($rgb)" ;;
+  esac
+done
+text=$(convert "$last_shot" -crop "170x12+$(rel "$mask" 14 85 +)" +repage txt:- 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
+[ "$text" -ge 15 ] || fail "the tree's maintenance page names no operation ($text dark pixels)"
+# "OK" (the default button) creates the tree; Udrzba becomes the active file again.
+keys_to "$mask" Return
+wait_gone '^Solitérní strom - zakládání'
+sleep 1
+click_at 1309 734
+sleep 2
+if try_window 'Potvrzení$' 3; then
+  keys_to "$win" Return
+  sleep 2
+fi
+step udrzba-active-again
 
 # The list shows the second area under the first now.
 open_area_list area-list-after
@@ -665,12 +818,30 @@ wait_window 'Potvrzení$' 10
 sleep 0.5
 step area-delete-question
 keys_to "$win" Return
+# The surfaces of the area go too: the question answered "Ano".
+wait_window 'Potvrzení$' 10
+sleep 0.5
+step area-objects-question
+keys_to "$win" Return
 sleep 1
 step area-deleted
 left=$(list_rows_below_first)
 [ "$left" -lt 20 ] || fail "the areas' list still shows the deleted area ($left dark pixels below the first row)"
 click_rel "$list" 598 420
 wait_gone '^Seznam oblastí údržby' 10
+# The map has lost the surface: no red of its look where its left edge stood (the tree drawn
+# in the middle left out).
+xdotool mousemove 1500 950
+sleep 1
+step surface-deleted
+for _ in $(seq 40); do
+  edge=$(convert "$last_shot" -crop 16x500+270+350 +repage txt:- 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }')
+  [ "$edge" -lt 20 ] && break
+  sleep 0.5
+  import -window root "$last_shot" 2>/dev/null
+done
+[ "$edge" -lt 20 ] || fail "the deleted area's surface is still drawn ($edge red pixels of its edge)"
 
 quit_program
 echo "PASSED ($route)"
