@@ -5,7 +5,11 @@
 #include <cstring>
 #include <random>
 
+#include <QCoreApplication>
+
+#include "base/R_Log.h"
 #include "base/R_Strings.h"
+#include "base/R_Timers.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
@@ -603,6 +607,7 @@ TjivSession::TjivSession(const Ref<IjivManager>& Mgr, const std::string& Name,
     : FName(Name), FConnectionType(ConnectionType), FThreadId(std::this_thread::get_id()) {}
 
 TjivSession::~TjivSession() {
+  FUnusedTimer.reset();
   std::lock_guard<std::recursive_mutex> guard(FDatabasesLock);
   if (!FDatabases.empty()) {
     WriteLog(mtErr, "TjivSession.Destroy: FDatabases.Count <> 0");
@@ -638,8 +643,12 @@ Ref<IjivDatabase> TjivSession::DatabaseOpen(const std::string& Name) {
       FLastError = jivDbUnknown;
       return nullptr;
     }
-    std::lock_guard<std::recursive_mutex> guard(FDatabasesLock);
-    FDatabases.push_back(Ref<IjivDatabase>(db));
+    {
+      std::lock_guard<std::recursive_mutex> guard(FDatabasesLock);
+      FDatabases.push_back(Ref<IjivDatabase>(db));
+    }
+    // Whatever the caller opens it for: a database that nothing uses afterwards goes.
+    ScheduleUnusedClose();
     return db;
   } catch (...) {
     FLastError = ExceptionToJivError(std::current_exception());
@@ -666,6 +675,63 @@ void TjivSession::Close() {
     std::lock_guard<std::recursive_mutex> guard(FDatabasesLock);
     dbs.swap(FDatabases);
   }
+}
+
+namespace {
+
+std::atomic<unsigned> gDatabaseIdleInterval{10000};
+
+// Nothing uses the database: no table or query of it is open, no transaction is in progress and
+// nobody but the session's list holds it.
+bool DatabaseUnused(const Ref<IjivDatabase>& Db) {
+  const auto* d = dynamic_cast<const TjivDatabase*>(Db.get());
+  return d && d->ReferenceCount() <= 0 && Db->RefCount() == 1 && !Db->TransactionInProgress();
+}
+
+}  // namespace
+
+unsigned JivDatabaseIdleInterval() { return gDatabaseIdleInterval.load(); }
+
+void SetJivDatabaseIdleInterval(unsigned Ms) { gDatabaseIdleInterval.store(Ms); }
+
+void TjivSession::ScheduleUnusedClose() {
+  // A session of a thread without an event loop (a tool, a worker) closes its databases with
+  // their last tables only, as before.
+  if (std::this_thread::get_id() != FThreadId || !QCoreApplication::instance()) return;
+  try {
+    if (!FUnusedTimer) {
+      FUnusedTimer = std::make_unique<TTimerEx>(JivDatabaseIdleInterval(), nullptr, false);
+      FUnusedTimer->SetOnTimer([this](void*) { CloseUnusedDatabases(); });
+    }
+    // Started anew: the interval counts from this opening.
+    FUnusedTimer->SetEnabled(false);
+    FUnusedTimer->SetInterval(JivDatabaseIdleInterval());
+    FUnusedTimer->SetEnabled(true);
+  } catch (const EOutOfResources& e) {
+    WriteLog(mtErr, std::string("TjivSession: ") + e.what());
+  }
+}
+
+bool TjivSession::UnusedDatabasesClosePending() { return FUnusedTimer && FUnusedTimer->Enabled(); }
+
+void TjivSession::CloseUnusedDatabases() {
+  std::vector<Ref<IjivDatabase>> closed;  // released after the lock
+  bool waiting = false;                   // a database without tables that somebody still holds
+  {
+    std::lock_guard<std::recursive_mutex> guard(FDatabasesLock);
+    for (auto it = FDatabases.begin(); it != FDatabases.end();) {
+      const auto* d = dynamic_cast<const TjivDatabase*>(it->get());
+      if (DatabaseUnused(*it)) {
+        closed.push_back(std::move(*it));
+        it = FDatabases.erase(it);
+        continue;
+      }
+      if (d && d->ReferenceCount() <= 0) waiting = true;
+      ++it;
+    }
+  }
+  // One still held or in a transaction is looked at again at the next interval.
+  if (!waiting && FUnusedTimer) FUnusedTimer->SetEnabled(false);
 }
 
 int TjivSession::OpenDatabaseCount() {

@@ -16,6 +16,7 @@
 
 namespace korvi {
 
+class TTimerEx;
 class TjivSession;
 class TjivDatabase;
 class TjivDataSource;
@@ -166,8 +167,21 @@ public:
 
   // Number of databases in the session's list.
   int OpenDatabaseCount();
+  // Closes the databases of the list that nothing uses: none of their tables or queries is open,
+  // no transaction is in progress and nobody but the list holds them. A database is opened for a
+  // question about it alone (whether a table exists, its information, a transaction's start) as
+  // well as for its tables, and only the close of its last table or query closed it: one opened
+  // for a question while none of its tables was open stayed open, and its files with it (the
+  // embedded engine keeps a folder's files from other programs while it has the folder open).
+  // The session's own thread does this JivDatabaseIdleInterval after such a database was opened.
+  void CloseUnusedDatabases();
+  // Whether the close of unused databases waits for its time.
+  bool UnusedDatabasesClosePending();
 
 protected:
+  // Starts the close of unused databases (on the session's thread, with an event loop).
+  void ScheduleUnusedClose();
+
   std::string FName;
   TjivSessionType FType = stReserved;
   TjivConnectionType FConnectionType;
@@ -176,7 +190,13 @@ protected:
   std::recursive_mutex FDatabasesLock;
   std::vector<Ref<IjivDatabase>> FDatabases;
   TJivOnProgress FOnProgress;
+  std::unique_ptr<TTimerEx> FUnusedTimer;
 };
+
+// How long (ms) a database that nothing uses stays open: as long as an attached table stays open
+// after its last use. Settable for tests.
+unsigned JivDatabaseIdleInterval();
+void SetJivDatabaseIdleInterval(unsigned Ms);
 
 class TjivDatabase : public virtual IjivDatabase, public virtual TInterfacedObject {
 public:

@@ -13,6 +13,7 @@
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
+#include "dbaccess/tests/QtTestEnv.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
 #include "engine/base/nxsdKeyDescriptors.h"
@@ -1936,3 +1937,83 @@ TEST_P(Vizer4, ChangesOfManyRecordsFoundByTheirKeysLeaveWhatEachSearchAndChangeL
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace
+
+// A database opened for a question about it alone (whether a table exists, the tables it holds, a
+// transaction) while none of its tables is open stays open no longer than an idle table: the
+// embedded engine keeps the folder's files from other programs while it has the folder open (here
+// another manager with an engine of its own on the same folder). One in a transaction, or held by
+// a caller, stays until that ends; the other program's refused opens leave nothing behind.
+TEST_P(Vizer4, ADatabaseNothingUsesLetsItsFilesGo) {
+  if (!Embedded()) GTEST_SKIP() << "the embedded engine's files";
+  qttest::EnsureApp();
+  struct TBack {
+    unsigned I = JivDatabaseIdleInterval();
+    ~TBack() { SetJivDatabaseIdleInterval(I); }
+  } back;
+  SetJivDatabaseIdleInterval(50);
+  {
+    Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    AddTree(t, 1, "lípa", 3);
+    AddTree(t, 2, "dub", 5);
+    t->Close();
+  }
+  auto other = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "jiny";
+  Server.Fill(cfg);
+  ASSERT_TRUE(other->SessionAdd(cfg));
+  ASSERT_TRUE(other->SessionOpen("jiny")) << other->LastErrorStr();
+  // The rows the other program reads, -1 while it cannot open the table.
+  const auto otherReads = [&] {
+    Ref<IjivTable> t = other->TableOpen("jiny", Folder, "Stromy", "", {}, {}, EmptyJivTableInfo, {}, nullptr, nullptr);
+    return t ? static_cast<int>(Ids(t).size()) : -1;
+  };
+  auto* session = dynamic_cast<TjivSession*>(Session.get());
+  ASSERT_NE(session, nullptr);
+  const auto released = [&] { return qttest::RunUntil([&] { return otherReads() == 2; }); };
+  ASSERT_TRUE(released()) << other->LastErrorStr();
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Ask;
+  } cases[] = {
+      {"whether a table exists", [&] { EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Stromy")); }},
+      {"the folder's tables",
+       [&] {
+         TStringList list;
+         Mgr->TableList("eng", "DATA", list);
+         EXPECT_EQ(list.Count(), 1);
+       }},
+      {"a transaction begun and ended",
+       [&] {
+         ASSERT_TRUE(Db()->TransactionStart(false)) << Db()->LastErrorStr();
+         // Nothing holds the database but its transaction: it stays for the commit.
+         session->CloseUnusedDatabases();
+         EXPECT_TRUE(Db()->TransactionInProgress());
+         EXPECT_TRUE(Db()->TransactionCommit()) << Db()->LastErrorStr();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Ask();
+    EXPECT_EQ(otherReads(), -1) << "the database is not open";
+    EXPECT_TRUE(session->UnusedDatabasesClosePending());
+    EXPECT_TRUE(released()) << other->LastErrorStr();
+    EXPECT_EQ(session->OpenDatabaseCount(), 0);
+  }
+
+  // A caller that holds the database keeps it open until it lets it go.
+  Ref<IjivDatabase> held = Db();
+  session->CloseUnusedDatabases();
+  EXPECT_EQ(otherReads(), -1);
+  held = nullptr;
+  EXPECT_TRUE(released()) << other->LastErrorStr();
+  // The program opens and writes the table again, whatever the other program was refused.
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  AddTree(t, 3, "javor", 1);
+  EXPECT_EQ(Ids(t), (std::vector<int>{1, 2, 3}));
+  t = nullptr;
+  other = nullptr;
+}

@@ -171,8 +171,8 @@ count_new_file() {
   local folder
   folder=$(dirname "$(find "$root/data" -name 'Prevzato.nx3' -print -quit)")
   [ -n "$folder" ] && [ "$folder" != . ] || fail "$1: the new file is nowhere under $root/data"
-  # The program may hold the file for a while after its last use (over half a minute after an
-  # undo on a loaded two-core machine).
+  # The program holds the file's folder while any of its tables or its database is in use, and
+  # for ten seconds after (longer on a loaded machine, whose timers come late).
   for _ in $(seq 90); do
     out=$("$count_program" "$folder" Prevzato 2>&1)
     grep -q '^objects ' <<<"$out" && break
