@@ -275,10 +275,13 @@ open_level_at_town_scale() {
   click_at 685 272
   sleep 0.5
   click_at 173 133
-  # Eleven steps of zoom in one activation of the window (each key 120 ms after the last), then
-  # the status bar (its position, distance and scale) watched until it has changed and stood still for a second and a half
-  # (thirty seconds at most): on a loaded machine the last steps came after the first clicks that
-  # drew an object, which then came out at another scale.
+  zoom_to_town_scale
+}
+# Eleven steps of zoom in one activation of the window (each key 120 ms after the last), then the
+# status bar (its position, distance and scale) watched until it has changed and stood still for a
+# second and a half (thirty seconds at most): on a loaded machine the last steps came after the
+# first clicks that drew an object, which then came out at another scale.
+zoom_to_town_scale() {
   local before now last same=0
   before=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
   # shellcheck disable=SC2046

@@ -634,25 +634,9 @@ find_area() {
 }
 keys_to "$main" Escape
 sleep 0.5
-# The graphic files are drawn up to the scale 1 : 20 000: eleven steps of zoom in (each key 120 ms
-# after the last) bring the map to a town's scale, the status bar (position, distance and scale)
-# watched until it has changed and stood still for a second and a half.
-before=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
-# shellcheck disable=SC2046
-keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
-last=$before
-same=0
-for _ in $(seq 60); do
-  sleep 0.5
-  now=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
-  if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
-    same=$((same + 1))
-    [ "$same" -ge 3 ] && break
-  else
-    same=0
-  fi
-  last=$now
-done
+# The graphic files are drawn up to the scale 1 : 20 000: eleven steps of zoom in bring the map
+# to a town's scale.
+zoom_to_town_scale
 step town-scale
 # "Tvorba objektu" of the object tools: level 210 creates areas.
 click_at 66 99
