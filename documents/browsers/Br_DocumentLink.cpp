@@ -1160,6 +1160,14 @@ const std::vector<std::string>& TBrwDocumentLink::PelmoTables() {
   return FPelmoTables;
 }
 
+Ref<TDocumentSiteFile> TBrwDocumentLink::WritableStore(const TDocumentObjectRec& R, std::string& Refusal) {
+  const std::string& name = R.Head.SourceName;
+  if (!SiteWritable(R.Site, Refusal, name.empty() ? "Dokument " + Num(R.Head.DocId) : name)) return nullptr;
+  Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(R.Site);
+  if (!store) Refusal = name + ": chyba při otevření úložiště " + JivErrorText(FDocLinkFile->GetLinkSiteResult(R.Site));
+  return store;
+}
+
 bool TBrwDocumentLink::SiteWritable(const std::string& Site, std::string& Refusal, const std::string& SourceName) {
   Refusal.clear();
   if (Site.empty()) return true;
@@ -1221,13 +1229,9 @@ int TBrwDocumentLink::ModifySelectedPictures(const std::string& Caption, const T
   for (const TDocumentObjectRec& r : rows) {
     const std::string& name = r.Head.SourceName;
     std::string refusal;
-    if (!SiteWritable(r.Site, refusal, name.empty() ? "Dokument " + Num(r.Head.DocId) : name)) {
-      note(refusal);
-      continue;
-    }
-    Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(r.Site);
+    Ref<TDocumentSiteFile> store = WritableStore(r, refusal);
     if (!store) {
-      note(name + ": chyba při otevření úložiště " + JivErrorText(FDocLinkFile->GetLinkSiteResult(r.Site)));
+      note(refusal);
       continue;
     }
     TMemoryStream mem;
@@ -1385,13 +1389,9 @@ int TBrwDocumentLink::EditUrls(std::vector<std::string>* Messages) {
     for (const TDocumentObjectRec& r : rows) {
       const std::string& name = r.Head.SourceName;
       std::string refusal;
-      if (!SiteWritable(r.Site, refusal, name.empty() ? "Dokument " + Num(r.Head.DocId) : name)) {
-        note(refusal);
-        continue;
-      }
-      Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(r.Site);
+      Ref<TDocumentSiteFile> store = WritableStore(r, refusal);
       if (!store) {
-        note(name + ": chyba při otevření úložiště " + JivErrorText(FDocLinkFile->GetLinkSiteResult(r.Site)));
+        note(refusal);
         continue;
       }
       TMemoryStream mem;

@@ -136,6 +136,9 @@ public:
   // refusal's text goes to Refusal: the command's warning, or with SourceName the row's line of
   // the progress log.
   bool SiteWritable(const std::string& Site, std::string& Refusal, const std::string& SourceName = "");
+  // The store of a listed document when the browser may change it there; else none and Refusal
+  // says why (the store's rule or its opening).
+  Ref<TDocumentSiteFile> WritableStore(const TDocumentObjectRec& R, std::string& Refusal);
   // The picture commands over the rows of ReadSelect: the procedure changes the picture (and the
   // head) and says whether it did; the changed picture replaces the document in its store. Rows
   // that are no pictures are passed over, rows of stores that may not be changed are refused.
