@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4.h"
+#include "bench/BenchCacheKit.h"
 #include "bench/EngineBenchKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "engine/storage/nxseHeaderAccess.h"
@@ -51,7 +52,6 @@ std::string GrfBenchFolder(const char* Tag) {
   const char* dir = mkdtemp(buf.data());
   return dir ? std::string(dir) : std::string();
 }
-
 
 // One object row: kind, level, identity and extent in thousandths.
 struct TRow {
@@ -95,11 +95,10 @@ const std::vector<std::uint8_t>& Payload() {
 // only), where a fixture built in the process was warm: each case of both sides does its work
 // once before it is timed, so that the timed runs measure the same steady state as before.
 
-std::uint64_t Fnv1a(std::uint64_t H, const void* Data, std::size_t Size) {
-  const auto* p = static_cast<const std::uint8_t*>(Data);
-  for (std::size_t i = 0; i < Size; ++i) H = (H ^ p[i]) * 0x100000001b3ull;
-  return H;
-}
+using benchcache::Fnv1a;
+using benchcache::ReadText;
+using benchcache::CacheRoot;
+using benchcache::TCachedFolder;
 
 // The rows as a hash of their fields (not of the struct's bytes, which hold padding), so that
 // any change of the generator makes other fixtures.
@@ -115,75 +114,6 @@ std::string RowsKey() {
   return text;
 }
 
-std::string CacheRoot() {
-  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
-}
-
-std::string ReadText(const std::string& Path) {
-  std::string text;
-  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-void WriteText(const std::string& Path, const std::string& Text) {
-  const std::string tmp = Path + ".new";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f || std::fwrite(Text.data(), 1, Text.size(), f) != Text.size() || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
-    std::abort();
-  std::fclose(f);
-  fs::rename(tmp, Path);
-}
-
-// One side's cached folder: Name and the hash of Key in the cache; Build makes the files in the
-// (empty) folder and closes them. The folder's lock is held while the fixture is in use, not only
-// while it is looked at and built: the engine's file cannot be opened by two processes at once,
-// and an opening that failed for that reason must not be taken for a damaged folder and built
-// anew under the other process. A second process of the same side waits for the first.
-class TCachedFolder {
-public:
-  TCachedFolder(const std::string& Name, const std::string& Key) : FKey(Key) {
-    const std::string root = CacheRoot();
-    fs::create_directories(root);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(Fnv1a(0xcbf29ce484222325ull, Key.data(), Key.size())));
-    FFolder = root + "/" + Name + "-" + hash;
-    FLock = open((FFolder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (FLock < 0) std::abort();
-    if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
-      std::fprintf(stderr, "bench_grf: waiting for %s, in use by another process\n", FFolder.c_str());
-      if (flock(FLock, LOCK_EX) != 0) std::abort();
-    }
-  }
-  ~TCachedFolder() { close(FLock); }
-  TCachedFolder(const TCachedFolder&) = delete;
-  TCachedFolder& operator=(const TCachedFolder&) = delete;
-  const std::string& Folder() const { return FFolder; }
-  bool Ready() const { return ReadText(FFolder + ".key") == FKey; }
-  // Builds the folder anew: the key goes first, the files, then the key.
-  template <typename TBuild>
-  void Rebuild(TBuild&& Build) {
-    std::error_code ec;
-    fs::remove(FFolder + ".key", ec);
-    fs::remove_all(FFolder, ec);
-    fs::create_directories(FFolder);
-    std::fprintf(stderr, "bench_grf: building %s (minutes, once)\n", FFolder.c_str());
-    Build(FFolder);
-    WriteText(FFolder + ".key", FKey);
-  }
-
-private:
-  std::string FKey, FFolder;
-  int FLock = -1;
-};
-
 // The key of our side: the rows and the layout of the file and of the engine's table files.
 std::string EngineKey() {
   return RowsKey() + ";grf-table=" + std::to_string(GrfFileVersion.Major) + "." + std::to_string(GrfFileVersion.Minor) +
@@ -192,7 +122,7 @@ std::string EngineKey() {
 }
 
 struct TGrfEngine {
-  TCachedFolder Cache{"grf-engine", EngineKey()};  // first made, last gone: held while the file is open
+  TCachedFolder Cache{"grf-engine", EngineKey(), "bench_grf"};  // first made, last gone: held while the file is open
   std::string Folder = Cache.Folder();
   Ref<TjivManager> Mgr;
   Ref<TTableMgrsSlots> Registry;
@@ -272,7 +202,7 @@ std::string SqliteKey() {
 }
 
 struct TGrfSqlite {
-  TCachedFolder Cache{"grf-sqlite", SqliteKey()};  // held while the file is open, as ours
+  TCachedFolder Cache{"grf-sqlite", SqliteKey(), "bench_grf"};  // held while the file is open, as ours
   std::string Folder = Cache.Folder();
   sqlite3* Db = nullptr;
   TGrfSqlite() {

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCacheKit.h"
 #include "bench/EngineBenchKit.h"
 #include "bench/QtBenchMain.h"
 #include "dbaccess/JIV_DBF.h"
@@ -161,76 +162,10 @@ void FillRecord(std::vector<std::uint8_t>& Rec, std::uint16_t Level, std::uint8_
 
 // --- the cache of the fixtures ---
 
-std::uint64_t Fnv1a(std::uint64_t H, const void* Data, std::size_t Size) {
-  const auto* p = static_cast<const std::uint8_t*>(Data);
-  for (std::size_t i = 0; i < Size; ++i) H = (H ^ p[i]) * 0x100000001b3ull;
-  return H;
-}
-
-std::string CacheRoot() {
-  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
-}
-
-std::string ReadText(const std::string& Path) {
-  std::string text;
-  if (FILE* f = std::fopen(Path.c_str(), "rb")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-  }
-  return text;
-}
-
-void WriteText(const std::string& Path, const std::string& Text) {
-  const std::string tmp = Path + ".new";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f || std::fwrite(Text.data(), 1, Text.size(), f) != Text.size() || std::fflush(f) != 0 || fsync(fileno(f)) != 0)
-    throw std::runtime_error("the key file " + Path + " cannot be written");
-  std::fclose(f);
-  fs::rename(tmp, Path);
-}
-
-// One side's kept folder: Name and the hash of Key in the cache, locked from the look at its key
-// to the end of its use; Rebuild removes the key first and writes it when the folder is complete.
-class TCachedFolder {
-public:
-  TCachedFolder(const std::string& Name, const std::string& Key) : FKey(Key) {
-    const std::string root = CacheRoot();
-    fs::create_directories(root);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(Fnv1a(0xcbf29ce484222325ull, Key.data(), Key.size())));
-    FFolder = root + "/" + Name + "-" + hash;
-    FLock = open((FFolder + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (FLock < 0) throw std::runtime_error("the lock of " + FFolder + " cannot be made");
-    if (flock(FLock, LOCK_EX | LOCK_NB) != 0) {
-      std::fprintf(stderr, "bench_shp_export: waiting for %s, in use by another process\n", FFolder.c_str());
-      if (flock(FLock, LOCK_EX) != 0) throw std::runtime_error("the lock of " + FFolder + " cannot be taken");
-    }
-  }
-  ~TCachedFolder() { close(FLock); }
-  TCachedFolder(const TCachedFolder&) = delete;
-  TCachedFolder& operator=(const TCachedFolder&) = delete;
-  const std::string& Folder() const { return FFolder; }
-  bool Ready() const { return ReadText(FFolder + ".key") == FKey; }
-  template <typename TBuild>
-  void Rebuild(TBuild&& Build) {
-    std::error_code ec;
-    fs::remove(FFolder + ".key", ec);
-    fs::remove_all(FFolder, ec);
-    fs::create_directories(FFolder);
-    std::fprintf(stderr, "bench_shp_export: building %s (once)\n", FFolder.c_str());
-    Build(FFolder);
-    WriteText(FFolder + ".key", FKey);
-  }
-
-private:
-  std::string FKey, FFolder;
-  int FLock = -1;
-};
+using benchcache::Fnv1a;
+using benchcache::ReadText;
+using benchcache::CacheRoot;
+using benchcache::TCachedFolder;
 
 // The key of the application file: the objects, the records' layouts, the graphic table's and
 // the objects' versions and the engine's table-file version.
@@ -307,7 +242,7 @@ std::string CheckWritten(const std::string& Folder, const std::string& Stem) {
 // The greenery application over the kept application file "PARK" of the engine: the graphic
 // file, the three levels' attribute tables and the dBase session of the export.
 struct TExportSide {
-  TCachedFolder Cache{"shp-export-engine", EngineKey()};  // first made, last gone
+  TCachedFolder Cache{"shp-export-engine", EngineKey(), "bench_shp_export"};  // first made, last gone
   Ref<TjivManager> Mgr;
   Ref<TTableMgrsSlots> Registry;
   Ref<apptest::TEnvDouble> Env;
@@ -463,7 +398,7 @@ double ChildCpuSeconds() {
 // once from the application file and kept under a key of its own; a process that finds it kept
 // does not open the application file.
 struct TPeerSide {
-  TCachedFolder Cache{"shp-export-gpkg", EngineKey() + ";gpkg-1"};
+  TCachedFolder Cache{"shp-export-gpkg", EngineKey() + ";gpkg-1", "bench_shp_export"};
   std::string Gpkg = Cache.Folder() + "/zelen.gpkg";
 
   // Made from our side's export, which Ours opens when asked (the reason in Error when it cannot).
