@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCacheKit.h"
 #include "QtBenchMain.h"
 #include "exchange/dgn/DgnConvert.h"
 #include "exchange/dgn/DgnRead.h"
@@ -90,12 +91,7 @@ bool WriteDgn(const std::string& Path, const std::vector<Ref<IGrfObject>>& Objec
   return w.Close();
 }
 
-std::string CacheRoot() {
-  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
-}
+using benchcache::CacheRoot;
 
 struct Fixtures {
   std::string Folder;

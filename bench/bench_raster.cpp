@@ -44,6 +44,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchCacheKit.h"
 #include "bench/QtBenchMain.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
@@ -75,12 +76,7 @@ const TRasLevels& Levels() {
 // The view's centre: the middle of the image.
 TMapCoordF Centre() { return TMapCoordF{kY0 + kSide * kPixel / 2, kX0 + kSide * kPixel / 2}; }
 
-std::string CacheRoot() {
-  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
-}
+using benchcache::CacheRoot;
 
 QImage SourcePixels() {
   QImage img(kSide, kSide, QImage::Format_RGB32);

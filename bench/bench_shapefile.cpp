@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCacheKit.h"
 #include "exchange/shapefile/T_ShpFile.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
@@ -107,12 +108,7 @@ bool WriteShp(const std::string& Path, const std::vector<Ref<IGrfObject>>& Objec
   return true;
 }
 
-std::string CacheRoot() {
-  if (const char* env = std::getenv("KORVI_BENCH_CACHE"); env && *env) return env;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::temp_directory_path() : exe.parent_path()).string() + "/bench-cache";
-}
+using benchcache::CacheRoot;
 
 struct Fixtures {
   std::string Folder;
