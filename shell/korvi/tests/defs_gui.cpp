@@ -109,6 +109,7 @@ TEST_F(DefsInProgram, TheActiveFileAndTheStyleFileOpenTheirDefinitions) {
       }))
       << "the style file's definitions are hidden or disabled";
   TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"neexistuje", {"Ano"}}});
+  boxes.Leave("Správce definic");  // closed below, whichever timer comes first
   std::string stylesCaption;
   test::WhenModal(
       [&](QWidget* w) {

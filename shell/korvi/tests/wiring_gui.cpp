@@ -239,6 +239,10 @@ TEST_F(WiringInProgram, TheDefinitionFilesOfTheFileAndOfTheStylesOpenUnderTheirL
   for (const char* name : {"A_EditObjLinkTable", "A_EditObjLinkTable", "A_EditStyleObjLinkTable", "A_EditStyleObjLinkTable"}) {
     SCOPED_TRACE(name);
     TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Chcete tabulku založit", {"Ano"}}});
+    // The table's window is the test's own to close: on a loaded machine the boxes' timer came
+    // first, took it for an unexpected box and pressed its first button, which opened a window
+    // of its own over it, and the test waited for good.
+    boxes.Leave("Tabulka ");
     bool shown = false;
     test::WhenModal(
         [&](QWidget* W) {
@@ -305,6 +309,7 @@ TEST_F(WiringInProgram, ALogInMovesTheUsersOwnStylesIntoThePrivateStyleTable) {
       },
       30000, [](QWidget* W) { return dynamic_cast<TfrmAppLogin*>(W) != nullptr; });
   TBoxAnswers boxes({});
+  boxes.Leave("Přihlášení uživatele");  // the log-in is answered above, whichever timer comes first
   TMapInit::MapInitialization();
   Main = MapMainForm();
   ASSERT_NE(Main, nullptr);
