@@ -94,7 +94,7 @@ endforeach()
 # It also gives every test but the program sessions two processor slots and two slots of the
 # resource "cpu" (the discovered ones get theirs from the script above), and each session one slot
 # of the resource "gui" (tools/ctest-resources writes both for the cores, the root CMakeLists.txt
-# names the file to CTest). The tests that compute run one more than the cores at a time, and four
+# names the file to CTest). The tests that compute run one more than the cores at a time, and five
 # sessions, which wait for windows nearly all their time (about an eighth of a core each), beside
 # them on slots of their own: each on a virtual screen of its own, beside the heavy tests too.
 function(korvi_apply_test_costs)

@@ -118,6 +118,6 @@ undo_last_import() {
 # Green pixels of the menu "Úpravy"'s redo icon ("Znovu ..."), which is grey while nothing can be
 # redone, in the last screenshot.
 redo_green() {
-  convert "$last_shot" -crop 16x16+200+67 +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop 16x16+200+67 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($4 > 90 && $4 - $3 > 40 && $4 - $5 > 40) n++ } END { print n + 0 }'
 }

@@ -43,7 +43,7 @@ session_name=dgn-exchange
 # Pixels of the last screenshot in a box (x, y, width, height) that pass a colour test (an awk
 # condition on the red $3, green $4 and blue $5 of a pixel).
 pixels_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
 }
 dark='$3 < 80 && $4 < 80 && $5 < 80'

@@ -56,20 +56,20 @@ mkdir -p "$saved"
 # Pixels of a box of the last screenshot (x, y, width, height) that pass the colour test (an awk
 # condition on the red $3, green $4 and blue $5 of a pixel).
 pixels_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
 }
 blue_test='$5 > 170 && $3 < 60 && $4 < 60'
 yellow_test='$3 > 170 && $4 > 170 && $5 < 60'
 # The bounding box of a colour in a box of the last screenshot: "width height".
 extent_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (x > x1) x1 = x; if (n == 0 || y < y0) y0 = y; if (y > y1) y1 = y; n++ } } END { if (n) print x1 - x0 + 1, y1 - y0 + 1; else print 0, 0 }"
 }
 
 # The top left corner of a colour in a box of the last screenshot: "x y" within the box.
 corner_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { x = \$1 + 0; y = \$2 + 0; if ($5) { if (n == 0 || x < x0) x0 = x; if (n == 0 || y < y0) y0 = y; n++ } } END { print x0 + 0, y0 + 0 }"
 }
 
@@ -170,7 +170,7 @@ wait_gone '^Nové téma$'
 sleep 1.5
 step topic
 # The focused row of the tree (the new topic, under the root) is highlighted.
-blue=$(convert "$last_shot" -crop "120x12+$((X + 30))+$((Y + 72))" +repage txt:- 2>/dev/null |
+blue=$(pixel_text "$last_shot" -crop "120x12+$((X + 30))+$((Y + 72))" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $3 < 120) n++ } END { print n + 0 }')
 [ "$blue" -ge 200 ] || fail "the new topic is not focused below the root ($blue pixels)"
 # The new topic holds no document yet: the list is empty and so is the preview.

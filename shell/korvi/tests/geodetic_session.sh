@@ -33,7 +33,7 @@ session_name=geodetic
 # Pixels of a colour test (an awk condition on the red r, green g and blue b of a pixel) in a box
 # of 2N+1 pixels round a place of the last screenshot.
 pixels_at() {
-  convert "$last_shot" -crop "$(($3 * 2 + 1))x$(($3 * 2 + 1))+$(($1 - $3))+$(($2 - $3))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "$(($3 * 2 + 1))x$(($3 * 2 + 1))+$(($1 - $3))+$(($2 - $3))" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { r = \$3; g = \$4; b = \$5; if ($4) n++ } END { print n + 0 }"
 }
 yellow_at() { pixels_at "$1" "$2" 4 'r > 200 && g > 200 && b < 80'; }
@@ -76,7 +76,7 @@ solution_among() {
 # covers most of its square.
 vertex_near() {
   local n
-  n=$(convert "$last_shot" -crop "9x13+$(($1 - 4))+$(($2 - 6))" +repage txt:- 2>/dev/null |
+  n=$(pixel_text "$last_shot" -crop "9x13+$(($1 - 4))+$(($2 - 6))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if (($3 > 200 && $4 < 60 && $5 < 60) || ($5 > 120 && $3 < 90 && $4 < 90)) n++ }
       END { print n + 0 }')
   [ "$n" -ge 6 ] || fail "$3: no measured vertex near $1,$2 ($n red or cross pixels)"

@@ -186,7 +186,7 @@ count_new_file() {
 # Dark pixels of the check box of the wizard's level row "30 Solitérní strom" (the first level
 # under its section) in the last screenshot.
 level_checked() {
-  convert "$last_shot" -crop "8x8+$((ix + 262))+$((iy + 51))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "8x8+$((ix + 262))+$((iy + 51))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }'
 }
 
@@ -334,7 +334,7 @@ step grf-import-levels-menu
 xdotool key --delay 150 Down Return
 sleep 1
 step grf-import-levels-chosen
-grf_level_checked=$(convert "$last_shot" -crop "8x8+$((ix + 238))+$((iy + 50))" +repage txt:- 2>/dev/null |
+grf_level_checked=$(pixel_text "$last_shot" -crop "8x8+$((ix + 238))+$((iy + 50))" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 100 && $4 < 100 && $5 < 100) n++ } END { print n + 0 }')
 [ "$grf_level_checked" -ge 10 ] || fail "the graphic import does not show the level checked ($grf_level_checked dark pixels)"
 keys_to "$imp" Return

@@ -32,7 +32,7 @@ session_name=map-tools
 # Pixels of the last screenshot in a box (WIDTHxHEIGHT+X+Y) that pass a colour test (an awk
 # condition on the red $3, green $4 and blue $5).
 count_in() {
-  convert "$last_shot" -crop "$1" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "$1" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { if ($2) n++ } END { print n + 0 }"
 }
 pure_red='$3 > 200 && $4 < 60 && $5 < 60'
@@ -53,7 +53,7 @@ expect_no_vertex() {
 # "left top right bottom". The toolbars that come with a mode push the map down, so the corners
 # are read from the picture.
 lawn_box() {
-  convert "$last_shot" -crop 1150x700+0+150 +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop 1150x700+0+150 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { x = $1 + 0; y = $2 + 150
       if ($4 > 160 && $4 - $3 > 25 && $4 - $5 > 40) { if (n == 0 || x < l) l = x; if (n == 0 || x > r) r = x
         if (n == 0 || y < t) t = y; if (n == 0 || y > b) b = y; n++ } }
@@ -324,7 +324,7 @@ step strip-typed
 read -r l t r b <<<"$(lawn_box)"
 dy=$((t - t0))
 mid=$((535 + dy))
-outer=$(convert "$last_shot" -crop "60x1+640+$mid" +repage txt:- 2>/dev/null |
+outer=$(pixel_text "$last_shot" -crop "60x1+640+$mid" +repage 2>/dev/null |
   awk -F'[(),]' -v c="$preview_violet" 'BEGIN { x = -1 } /^[0-9]/ { if (x < 0 && $3 > 90 && $5 > 150 && $4 < 90) x = $1 + 640 } END { print x }')
 [ "$outer" -ge 640 ] || fail "the typed width shows no outer edge of the strip right of the area"
 echo "strip outer edge at $outer"

@@ -46,11 +46,11 @@ session_name=mapsheets
 # The grid's pixels in the map window's left part (the tool windows stand on its right): blue
 # clearly above red.
 grid_pixels() {
-  convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b-r>0.35)?1:0' -format '%[fx:round(mean*w*h)]' info:
+  pixel_count "$last_shot" 900x650+20+160 'b - r > 0.35 * 255'
 }
 # The identification's highlight (magenta) in the same part of the map.
 highlight_pixels() {
-  convert "$last_shot" -crop 900x650+20+160 +repage -fx '(r>0.8&&b>0.8&&g<0.3)?1:0' -format '%[fx:round(mean*w*h)]' info:
+  pixel_count "$last_shot" 900x650+20+160 'r > 0.8 * 255 && b > 0.8 * 255 && g < 0.3 * 255'
 }
 
 # The identification window's list of what was found is narrow as the window opens, too narrow
@@ -136,8 +136,7 @@ xdotool mousemove 300 900
 sleep 3
 step found
 lit=$(highlight_pixels)
-at_sheet=$(convert "$last_shot" -crop 110x90+600+530 +repage -fx '(r>0.8&&b>0.8&&g<0.3)?1:0' \
-  -format '%[fx:round(mean*w*h)]' info:)
+at_sheet=$(pixel_count "$last_shot" 110x90+600+530 'r > 0.8 * 255 && b > 0.8 * 255 && g < 0.3 * 255')
 echo "highlight pixels: $before before the find, $lit after it, $at_sheet of them at the sheet"
 [ "$lit" -gt 200 ] && [ "$before" -eq 0 ] || fail "the found sheet is not shown in the highlight ($lit pixels)"
 [ "$at_sheet" -eq "$lit" ] || fail "the highlight is not at the sheet named (only $at_sheet of $lit pixels there)"
@@ -175,8 +174,7 @@ xdotool mousemove 300 900
 sleep 1
 step sheet-found
 # The view is fitted to the sheet (2.5 by 2 km), which the localisation's fill covers nearly whole.
-filled=$(convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b>0.85&&r>0.6&&r<0.8&&g>0.6&&g<0.8)?1:0' \
-  -format '%[fx:round(mean*w*h)]' info:)
+filled=$(pixel_count "$last_shot" 900x650+20+160 'b > 0.85 * 255 && r > 0.6 * 255 && r < 0.8 * 255 && g > 0.6 * 255 && g < 0.8 * 255')
 echo "sheet fill pixels: $filled"
 [ "$filled" -gt 300000 ] || fail "the map did not move to the sheet picked in the browser ($filled pixels of its fill)"
 
@@ -230,8 +228,7 @@ sleep 0.3
 xdotool mousemove --sync 1500 550
 sleep 1.5
 step overview-sheet
-overview_lit=$(convert "$last_shot" -crop 180x200+1420+420 +repage -fx '(r>0.8&&b>0.8&&g<0.3)?1:0' \
-  -format '%[fx:round(mean*w*h)]' info:)
+overview_lit=$(pixel_count "$last_shot" 180x200+1420+420 'r > 0.8 * 255 && b > 0.8 * 255 && g < 0.3 * 255')
 echo "overview highlight pixels: $overview_lit"
 [ "$overview_lit" -gt 0 ] || fail "the overview does not mark the map sheet under the mouse"
 # A click there fits the map window to that 1:5000 sheet: its dashed borders stand at the view's
@@ -242,8 +239,7 @@ xdotool mousemove 300 900
 sleep 1
 step overview-fitted
 fitted_grid=$(grid_pixels)
-fitted_fill=$(convert "$last_shot" -crop 900x650+20+160 +repage -fx '(b>0.85&&r>0.6&&r<0.8&&g>0.6&&g<0.8)?1:0' \
-  -format '%[fx:round(mean*w*h)]' info:)
+fitted_fill=$(pixel_count "$last_shot" 900x650+20+160 'b > 0.85 * 255 && r > 0.6 * 255 && r < 0.8 * 255 && g > 0.6 * 255 && g < 0.8 * 255')
 echo "after the overview's click: $fitted_grid grid pixels, $fitted_fill of the earlier fill"
 [ "$fitted_grid" -gt 300 ] && [ "$fitted_fill" -lt 1000 ] ||
   fail "the map window was not fitted to the sheet picked in the overview ($fitted_grid, $fitted_fill)"

@@ -66,7 +66,7 @@ click_at 345 140
 sleep 1.5
 shot print-mode
 frame_blue() {
-  convert "$last_shot" -crop "$1" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "$1" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 40 && $4 < 40 && $5 > 200) n++ } END { print n + 0 }'
 }
 n=$(frame_blue "1400x760+0+180")
@@ -112,7 +112,7 @@ page="$artifacts/$route-page.png"
 # frame of the map in black, the title and the scale bar's texts as texts.
 size=$(identify -format '%wx%h' "$page")
 [ "$size" = 1754x1240 ] || [ "$size" = 1755x1240 ] || fail "the page is $size pixels"
-red=$(convert "$page" txt:- | awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 80 && $3 - $5 > 80) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }')
+red=$(pixel_text "$page" | awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 80 && $3 - $5 > 80) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }')
 [ "$red" -ge 400 ] || fail "the tree and the lawn are not on the page ($red pixels of their colours)"
 text=$(pdftotext "$pdf" - 2>/dev/null)
 [[ $text == *"KORVI"* && $text == *"1 : 500"* && $text == *"20 m"* ]] || fail "the page's texts are not there: $text"

@@ -42,8 +42,7 @@ session_name=raster
 # Pixels of the map window's left part (the tool windows stand on its right) near a colour:
 # count_colour R G B (each channel within 12 of it).
 count_colour() {
-  convert "$last_shot" -crop 900x650+20+160 +repage -fx \
-    "(abs(r*255-$1)<12&&abs(g*255-$2)<12&&abs(b*255-$3)<12)?1:0" -format '%[fx:round(mean*w*h)]' info:
+  pixel_count "$last_shot" 900x650+20+160 "r - $1 < 12 && $1 - r < 12 && g - $2 < 12 && $2 - g < 12 && b - $3 < 12 && $3 - b < 12"
 }
 
 start_program
@@ -71,7 +70,7 @@ click_rel "$table" 282 350
 wait_gone '^Výběr tabulky$' 20
 sleep 1
 step attached
-n=$(convert "$last_shot" -crop 900x30+210+245 +repage -fx '(b>0.6&&r<0.4)?1:0' -format '%[fx:round(mean*w*h)]' info:)
+n=$(pixel_count "$last_shot" 900x30+210+245 'b > 0.6 * 255 && r < 0.4 * 255')
 [ "$n" -gt 1000 ] || fail "the attached image's row is not in the list"
 # "Zavřít"; the layer's drawing switch in the display tool window (its first row).
 click_rel "$dlg" 907 153

@@ -60,7 +60,7 @@ fail() {
 # screenshot about a point of the screen: 40 pixels wide, from 20 above it to 60 below (a second
 # start may lay the toolbars out in two rows, the map lower).
 red_pixels() {
-  convert "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "40x80+$(($1 - 20))+$(($2 - 20))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) n++ } END { print n + 0 }'
 }
 # Screenshots taken every half second, for twenty seconds at most (a loaded machine flashes
@@ -74,7 +74,7 @@ wait_for_pixels() {
     sleep 0.5
     last_shot="$root/$file"
     import -window root "$last_shot" 2>/dev/null
-    n=$(convert "$last_shot" -crop "$crop" +repage txt:- 2>/dev/null |
+    n=$(pixel_text "$last_shot" -crop "$crop" +repage 2>/dev/null |
       awk -F'[(),]' "/^[0-9]/ { if ($test) n++ } END { print n + 0 }")
     [ "$n" -ge 8 ] && break
   done
@@ -95,7 +95,7 @@ step() {
 # column x = 300 below the main menu.
 map_top() {
   import -window root "$root/map-top.png" 2>/dev/null
-  convert "$root/map-top.png" -crop 1x880+300+60 +repage txt:- 2>/dev/null |
+  pixel_text "$root/map-top.png" -crop 1x880+300+60 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 > 140 && $5 > 200) { print $2 + 60; exit } }'
 }
 # How far the map stands lower now than before the last creation began (or at the log-in): the

@@ -40,7 +40,7 @@ session_name=reminders
 # Pixels of a box of the last screenshot (x, y, width, height) that pass the colour test (an awk
 # condition on the red $3, green $4 and blue $5 of a pixel).
 pixels_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' "/^[0-9]/ { if ($5) n++ } END { print n + 0 }"
 }
 

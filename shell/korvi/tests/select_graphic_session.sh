@@ -36,7 +36,7 @@ step level
 # Pixels of a colour (red, green and blue within 40 of it) in a box round a place of the last
 # screenshot.
 colour_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage 2>/dev/null |
     awk -F'[(),]' -v r="$3" -v g="$4" -v b="$5" '/^[0-9]/ {
       dr = $3 - r; dg = $4 - g; db = $5 - b
       if (dr < 0) dr = -dr; if (dg < 0) dg = -dg; if (db < 0) db = -db
@@ -45,7 +45,7 @@ colour_at() {
 
 # Red pixels in a box of 60 × 60 round a place of the last screenshot: the selected tree's size.
 red_box() {
-  convert "$last_shot" -crop "60x60+$(($1 - 30))+$(($2 - 30))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "60x60+$(($1 - 30))+$(($2 - 30))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
 }
 

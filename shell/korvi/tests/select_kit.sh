@@ -6,7 +6,7 @@
 
 # Coloured pixels (a tree's mark, not the grey map) in a box round a place of the last screenshot.
 marks_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { d1 = $3 - $4; d2 = $4 - $5; if (d1 < 0) d1 = -d1; if (d2 < 0) d2 = -d2; if (d1 > 40 || d2 > 40) n++ } END { print n + 0 }'
 }
 expect_marks() {
@@ -21,13 +21,13 @@ expect_no_marks() {
 }
 # Red pixels (the selection's colour) in a box round a place of the last screenshot.
 red_at() {
-  convert "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "24x24+$(($1 - 12))+$(($2 - 12))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) n++ } END { print n + 0 }'
 }
 
 # Red pixels (a picture's red square) in a box of the last screenshot: x, y, width, height.
 red_in() {
-  convert "$last_shot" -crop "${3}x${4}+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "${3}x${4}+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 60 && $5 < 60) n++ } END { print n + 0 }'
 }
 

@@ -115,7 +115,7 @@ sleep 1
 step browser-start
 # Pixels of a colour in a box of the last screenshot (x, y, width, height, awk condition on r g b).
 count_pixels() {
-  convert "$last_shot" -crop "$3x$4+$1+$2" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "$3x$4+$1+$2" +repage 2>/dev/null |
     awk -F'[(),]' -v cond="$5" '/^[0-9]/ { r = $3; g = $4; b = $5; if ((cond == "row" && r < 80 && g > 120 && g < 160 && b > 180) || (cond == "tick" && r < 40 && g < 40 && b < 40)) n++ } END { print n + 0 }'
 }
 # The focused first row across the list, its tick box empty.
@@ -149,7 +149,7 @@ step history
 xdotool getwindowname "$history"
 # Its users and times in bold navy above the record's fields.
 eval "$(xdotool getwindowgeometry --shell "$history")"
-navy=$(convert "$last_shot" -crop "$((WIDTH))x60+$X+$Y" +repage txt:- 2>/dev/null |
+navy=$(pixel_text "$last_shot" -crop "$((WIDTH))x60+$X+$Y" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 40 && $4 < 40 && $5 > 90) n++ } END { print n + 0 }')
 echo "navy pixels of the history's head: $navy"
 [ "$navy" -ge 20 ] || fail "the record history shows no users and times ($navy navy pixels)"

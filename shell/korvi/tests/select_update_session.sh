@@ -34,7 +34,7 @@ session_name=select-update
 # Pixels of the indicator's colours in a box of 16 × 16 round a place of the last screenshot:
 # blue (0, 0, 160: equal values), orange (192, 96, 0: different values), green (0, 128, 0: changed).
 state_pixels() {
-  convert "$last_shot" -crop "16x16+$(($1 - 8))+$(($2 - 8))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "16x16+$(($1 - 8))+$(($2 - 8))" +repage 2>/dev/null |
     awk -F'[(),]' -v want="$3" '/^[0-9]/ {
       r = $3; g = $4; b = $5
       if (want == "blue" && r < 70 && g < 70 && b > 120) n++
@@ -120,7 +120,7 @@ open_history() {
 history_red() {
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$history")"
-  convert "$last_shot" -crop "140x$((HEIGHT - 120))+$((X + 62 + 150 * $1 + 5))+$((Y + 50))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "140x$((HEIGHT - 120))+$((X + 62 + 150 * $1 + 5))+$((Y + 50))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 170 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
 }
 # The history shows n states, the newest first; the columns listed (a blank-separated list) show

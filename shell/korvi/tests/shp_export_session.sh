@@ -64,7 +64,7 @@ click_rel "$wizard" 23 134
 sleep 1
 step wizard-options
 # The check mark of "Exportovat po vrstvách": dark pixels in its box.
-dark=$(convert "$last_shot" -crop 12x12+568+447 +repage txt:- 2>/dev/null |
+dark=$(pixel_text "$last_shot" -crop 12x12+568+447 +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$dark" -ge 6 ] || fail "the wizard does not show export by levels checked ($dark dark pixels)"
 # "Dokončit": the run ends with its message.

@@ -34,7 +34,7 @@ session_name=shp-pointfield-import
 # Dark pixels (the drawing level's lines, darker than the light grey map) in a box round a place of the
 # last screenshot.
 dark_at() {
-  convert "$last_shot" -crop "30x14+$(($1 - 15))+$(($2 - 7))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "30x14+$(($1 - 15))+$(($2 - 7))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 180 && $4 < 180 && $5 < 180) n++ } END { print n + 0 }'
 }
 # Runs a check until it holds, the screen taken again into the last step's screenshot every half

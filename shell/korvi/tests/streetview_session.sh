@@ -114,7 +114,7 @@ awk -v a="$lat" -v o="$lon" 'BEGIN { exit !(a > 48.5 && a < 51.1 && o > 12 && o 
   fail "the place $lat, $lon lies outside the country"
 try_window '^Street View$' 10 || fail "the street view's window did not show"
 # The viewing position's mark (a blue disc and ray pointing north) stands on the clicked place.
-mark=$(convert "$last_shot" -crop 30x40+675+515 +repage txt:- 2>/dev/null |
+mark=$(pixel_text "$last_shot" -crop 30x40+675+515 +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 - $3 > 60 && $5 - $4 > 30) n++ } END { print n + 0 }')
 [ "$mark" -ge 30 ] || fail "no direction mark on the clicked place ($mark blue pixels)"
 
@@ -133,7 +133,7 @@ echo "statistics at $X,$Y ${WIDTH}x$HEIGHT"
 step statistics
 # Its first row holds the access (focused, in the selection's blue); the second row is empty.
 blue_row() {
-  convert "$last_shot" -crop "150x8+$((X + 20))+$((Y + $1))" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "150x8+$((X + 20))+$((Y + $1))" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $3 < 120) n++ } END { print n + 0 }'
 }
 first=$(blue_row 37)

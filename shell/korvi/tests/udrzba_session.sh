@@ -205,13 +205,13 @@ sleep 1
 step area-listed
 # The new area's row, focused: the highlight over its number, name and firm.
 # The points of the list's rows from where its window stands.
-rows=$(convert "$last_shot" -crop "580x16+$(rel "$list" 4 33 +)" +repage txt:- 2>/dev/null |
+rows=$(pixel_text "$last_shot" -crop "580x16+$(rel "$list" 4 33 +)" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $5 - $3 > 80) n++ } END { print n + 0 }')
 [ "$rows" -ge 3000 ] || fail "the list does not show the new area's row ($rows highlighted pixels)"
 # Its texts in the row: light pixels of the letters over the highlight, where the name and the
 # firm's name stand.
 for crop in "130x14+$(rel "$list" 197 34 +)" "150x14+$(rel "$list" 441 34 +)"; do
-  text=$(convert "$last_shot" -crop "$crop" +repage txt:- 2>/dev/null |
+  text=$(pixel_text "$last_shot" -crop "$crop" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 > 200 && $5 > 200) n++ } END { print n + 0 }')
   [ "$text" -ge 40 ] || fail "the new area's row has no text at $crop ($text light pixels)"
 done
@@ -285,7 +285,7 @@ wait_gone '^Záznam operace údržby - zakládání$' 10
 sleep 1
 step op-listed
 # The operation's row, focused: the highlight over its order, level and price.
-rows=$(convert "$last_shot" -crop "600x16+$(rel "$ops" 2 33 +)" +repage txt:- 2>/dev/null |
+rows=$(pixel_text "$last_shot" -crop "600x16+$(rel "$ops" 2 33 +)" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 > 150 && $5 - $3 > 80) n++ } END { print n + 0 }')
 [ "$rows" -ge 3000 ] || fail "the operations' list does not show the new operation ($rows highlighted pixels)"
 # "Zavřít" of the operations' list.
@@ -340,16 +340,16 @@ click_at 1202 65
 wait_window '^Volba oblasti údržby' 30
 sleep 1
 step area-choice
-before=$(convert "$last_shot" -crop 160x18+1018+56 +repage txt:- 2>/dev/null | md5sum)
+before=$(pixel_text "$last_shot" -crop 160x18+1018+56 +repage 2>/dev/null | md5sum)
 keys_to "$win" Return
 wait_gone '^Volba oblasti údržby' 10
 sleep 1
 step area-active
 # The toolbar's label names the active area now (" 1 - Park u řeky" in place of "Oblast údržby
 # není zadána"), in dark letters.
-after=$(convert "$last_shot" -crop 160x18+1018+56 +repage txt:- 2>/dev/null | md5sum)
+after=$(pixel_text "$last_shot" -crop 160x18+1018+56 +repage 2>/dev/null | md5sum)
 [ "$before" != "$after" ] || fail "the toolbar's label did not change with the active area"
-dark=$(convert "$last_shot" -crop 80x18+1018+56 +repage txt:- 2>/dev/null |
+dark=$(pixel_text "$last_shot" -crop 80x18+1018+56 +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$dark" -ge 60 ] || fail "the toolbar's label is not shown enabled ($dark dark pixels)"
 
@@ -530,7 +530,7 @@ expect_main_title "the areas' export"
 
 # The areas' list before the import: the rows under the first one are empty.
 list_rows_below_first() {
-  convert "$last_shot" -crop "560x40+$(rel "$list" 14 52 +)" +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop "560x40+$(rel "$list" 14 52 +)" +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }'
 }
 open_area_list area-list-before
@@ -591,7 +591,7 @@ place_toolbar() {
   xdotool mousemove 1500 950
   sleep 0.3
   import -window root "$root/toolbar.png" 2>/dev/null
-  right=$(convert "$root/toolbar.png" -crop 1590x26+0+52 +repage txt:- 2>/dev/null |
+  right=$(pixel_text "$root/toolbar.png" -crop 1590x26+0+52 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 200 || $4 < 200 || $5 < 200) if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }')
   tb_filter=$((right - 9))
   tb_apply=$((tb_filter - 31))
@@ -602,7 +602,7 @@ place_toolbar() {
 # (the overview's red frame of the view right of it left out); the screenshot taken again every
 # half second for twenty seconds at most until the map shows it (present) or not (absent).
 look_pixels() {
-  convert "$last_shot" -crop 1380x760+10+190 +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop 1380x760+10+190 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }'
 }
 expect_look() {
@@ -617,7 +617,7 @@ expect_look() {
 }
 # The selection's pink in the middle of the map window of the last screenshot.
 selected_pixels() {
-  convert "$last_shot" -crop 300x200+550+400 +repage txt:- 2>/dev/null |
+  pixel_text "$last_shot" -crop 300x200+550+400 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 220 && $4 > 150 && $4 < 200 && $5 > 150 && $5 < 200) n++ } END { print n + 0 }'
 }
 # "Vyhledat objekty údržby" with the area the arrow keys reach in the choice (Down pressed the
@@ -700,7 +700,7 @@ click_at 150 500
 sleep 1.5
 step selection-emptied
 place_toolbar
-filter_button() { convert "$last_shot" -crop 26x26+$((tb_filter - 13))+52 +repage txt:- 2>/dev/null | md5sum; }
+filter_button() { pixel_text "$last_shot" -crop 26x26+$((tb_filter - 13))+52 +repage 2>/dev/null | md5sum; }
 unfiltered=$(filter_button)
 click_at "$tb_filter" 65
 wait_window '^Filtr objektů oblastí údržby' 30
@@ -771,7 +771,7 @@ for cell in "474 red" "499 red" "526 red" "447 white" "422 white"; do
     white) [ "$r" -gt 230 ] && [ "$g" -gt 230 ] && [ "$b" -gt 230 ] || fail "the tree's maintenance page: the decade at $x,$y is not white ($rgb)" ;;
   esac
 done
-text=$(convert "$last_shot" -crop "170x12+$(rel "$mask" 14 85 +)" +repage txt:- 2>/dev/null |
+text=$(pixel_text "$last_shot" -crop "170x12+$(rel "$mask" 14 85 +)" +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) n++ } END { print n + 0 }')
 [ "$text" -ge 15 ] || fail "the tree's maintenance page names no operation ($text dark pixels)"
 # "OK" (the default button) creates the tree; Udrzba becomes the active file again.
@@ -819,7 +819,7 @@ xdotool mousemove 1500 950
 sleep 1
 step surface-deleted
 for _ in $(seq 40); do
-  edge=$(convert "$last_shot" -crop 16x500+270+350 +repage txt:- 2>/dev/null |
+  edge=$(pixel_text "$last_shot" -crop 16x500+270+350 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }')
   [ "$edge" -lt 20 ] && break
   sleep 0.5

@@ -23,6 +23,24 @@ start_screen() {
   wm_pid=$!
 }
 
+# The pixels of an image in the text of ImageMagick's "txt:" format ("x,y: (r,g,b)", a line each,
+# 0-255), for the sessions' awk tests: pixel_text <image> [<convert operations, e.g. a crop>].
+# ImageMagick's own writer names each pixel's colour: 12 s of processor time for a 1400x760 crop,
+# which on two cores made the sessions' checks cost more than the program under them; this is 1 s.
+pixel_text() {
+  local w
+  w=$(convert "$@" -format '%w' info:) || return 1
+  convert "$@" -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk -v w="$w" 'NF == 3 { i = NR - 1; printf "%d,%d: (%d,%d,%d)\n", i % w, int(i / w), $1, $2, $3 }'
+}
+
+# How many pixels of a crop of an image pass an awk condition on r, g and b (0-255):
+# pixel_count <image> <crop WxH+X+Y> <condition>.
+pixel_count() {
+  convert "$1" -crop "$2" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
+    awk "NF == 3 { r = \$1; g = \$2; b = \$3; if ($3) n++ } END { print n + 0 }"
+}
+
 # The program must still run; a fault report ends the session at once.
 alive() {
   if ! kill -0 "$korvi_pid" 2>/dev/null; then fail "the program ended during: $1"; fi

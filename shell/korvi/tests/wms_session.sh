@@ -40,8 +40,7 @@ echo "WMS server on port $wms_port"
 # Pixels of the map window's left part (the tool windows stand on its right) near a colour:
 # count_colour R G B (each channel within 12 of it).
 count_colour() {
-  convert "$last_shot" -crop 900x650+20+160 +repage -fx \
-    "(abs(r*255-$1)<12&&abs(g*255-$2)<12&&abs(b*255-$3)<12)?1:0" -format '%[fx:round(mean*w*h)]' info:
+  pixel_count "$last_shot" 900x650+20+160 "r - $1 < 12 && $1 - r < 12 && g - $2 < 12 && $2 - g < 12 && b - $3 < 12 && $3 - b < 12"
 }
 
 start_program
@@ -72,7 +71,7 @@ wait_gone '^Nová WMS$' 30
 sleep 2
 step connected
 # The service's row, selected: the list's first row in the selection's blue.
-n=$(convert "$last_shot" -crop 560x14+$((X + 10))+$((Y + 10)) +repage -fx '(b>0.6&&r<0.4)?1:0' -format '%[fx:round(mean*w*h)]' info:)
+n=$(pixel_count "$last_shot" "560x14+$((X + 10))+$((Y + 10))" 'b > 0.6 * 255 && r < 0.4 * 255')
 [ "$n" -gt 3000 ] || fail "the connected service is not listed ($n pixels of its selected row)"
 # "OK": the services are stored and the display tree shows them.
 click_rel "$dlg" 724 366
@@ -120,8 +119,8 @@ grep -q 'Trávník 10: Park u skoly' "$answer" || fail "the answer is not the la
 eval "$(xdotool getwindowgeometry --shell "$ident")"
 echo "identification window at $X,$Y, $WIDTH x $HEIGHT"
 # The answer's line on the page: dark text on the page's white, right under the heading "WMS".
-n=$(convert "$last_shot" -crop 300x16+$((X + 160))+$((Y + 41)) +repage -fx '(r<0.4&&g<0.4&&b<0.4)?1:0' -format '%[fx:round(mean*w*h)]' info:)
-white=$(convert "$last_shot" -crop 300x16+$((X + 160))+$((Y + 41)) +repage -fx '(r>0.95&&g>0.95&&b>0.95)?1:0' -format '%[fx:round(mean*w*h)]' info:)
+n=$(pixel_count "$last_shot" "300x16+$((X + 160))+$((Y + 41))" 'r < 0.4 * 255 && g < 0.4 * 255 && b < 0.4 * 255')
+white=$(pixel_count "$last_shot" "300x16+$((X + 160))+$((Y + 41))" 'r > 0.95 * 255 && g > 0.95 * 255 && b > 0.95 * 255')
 echo "answer's line: $n dark, $white white pixels"
 [ "$n" -gt 80 ] && [ "$white" -gt 2500 ] || fail "the answer is not shown on the WMS page ($n dark, $white white pixels)"
 keys_to "$main" ctrl+i
