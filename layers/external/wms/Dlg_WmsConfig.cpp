@@ -1,22 +1,27 @@
 #include "layers/external/wms/Dlg_WmsConfig.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QStylePainter>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <random>
 
+#include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
-#include "config/Ed_CfgDlg.h"
+#include "config/M_Cfg.h"
 #include "config/Ed_InputEdit.h"
-#include "config/T_CfgReg.h"
 #include "config/Tw_LayerDisplay.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/wms/S_LayerWMS.h"
@@ -85,6 +90,91 @@ void WmsReadLevelItem(QTreeWidgetItem* Item, TWmsLevelNode& N) {
     WmsReadLevelItem(Item->child(i), N.Children[static_cast<std::size_t>(i)]);
 }
 
+// The name a value of column 4, 6 or 7 is shown by.
+std::string WmsValueName(int Column, const std::string& Value) {
+  if (Column == scCRS) return WmsCrsText(Value);
+  if (Column == scMapFormat) return PictureTypeName(MimeToPictureType(Value));
+  return TextTypeName(MimeToTextType(Value));
+}
+
+// The in-place list of a cell of column 4, 6 or 7: its entries are drawn with the values' names,
+// while the box itself shows the value being edited (the identifier or the MIME type).
+class TWmsValueCombo : public QComboBox {
+public:
+  explicit TWmsValueCombo(QWidget* Parent) : QComboBox(Parent) {}
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = currentData().toString();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+  }
+};
+
+// The services tree's cells: the caption edited as text, columns 4, 6 and 7 picked from the
+// values the service offers, and the check box of column 8 shown disabled (and left alone) where
+// the service has no named layer with children.
+class TWmsServicesDelegate : public QStyledItemDelegate {
+public:
+  explicit TWmsServicesDelegate(TfrmWmsConfig* Dialog) : QStyledItemDelegate(Dialog), FDialog(Dialog) {}
+
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    if (Index.parent().isValid()) return nullptr;
+    if (Index.column() == scCaption) return QStyledItemDelegate::createEditor(Parent, Option, Index);
+    const std::vector<std::string> values = FDialog->ColumnValues(Index.row(), Index.column());
+    if (values.empty()) return nullptr;
+    auto* combo = new TWmsValueCombo(Parent);
+    combo->setObjectName("cmbWmsValue");
+    for (const std::string& v : values) combo->addItem(WmsQS(WmsValueName(Index.column(), v)), WmsQS(v));
+    auto* self = const_cast<TWmsServicesDelegate*>(this);
+    // A value picked in the list is taken at once and the cell's editing ends.
+    connect(combo, &QComboBox::activated, self, [self, combo](int) {
+      emit self->commitData(combo);
+      emit self->closeEditor(combo);
+    });
+    // The list opens with the editor: one double click shows the values to pick from.
+    QTimer::singleShot(0, combo, [combo] {
+      if (combo->isVisible()) combo->showPopup();
+    });
+    return combo;
+  }
+
+  void setEditorData(QWidget* Editor, const QModelIndex& Index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(Editor)) {
+      combo->setCurrentIndex(std::max(0, combo->findData(WmsQS(FDialog->ColumnValue(Index.row(), Index.column())))));
+      return;
+    }
+    QStyledItemDelegate::setEditorData(Editor, Index);
+  }
+
+  void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(Editor)) {
+      FDialog->ChooseValue(Index.row(), Index.column(), combo->currentData().toString().toStdString());
+      return;
+    }
+    QStyledItemDelegate::setModelData(Editor, Model, Index);
+  }
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    if (Index.column() == scDrawNodeLevel && !FDialog->DrawNodeLevelEditable(Index.row()))
+      Option->state &= ~QStyle::State_Enabled;
+  }
+
+  bool editorEvent(QEvent* Event, QAbstractItemModel* Model, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override {
+    if (Index.column() == scDrawNodeLevel && !FDialog->DrawNodeLevelEditable(Index.row())) return false;
+    return QStyledItemDelegate::editorEvent(Event, Model, Option, Index);
+  }
+
+private:
+  TfrmWmsConfig* FDialog;
+};
+
 }  // namespace
 
 TWmsDialogHooks& WmsDialogHooks() {
@@ -108,7 +198,9 @@ TfrmWmsConfig::TfrmWmsConfig(QWidget* Owner, const Ref<TLayerWmsCfg>& Cfg) : TxF
   setWindowTitle("WMS");
   resize(776, 435);
   auto* main = new QHBoxLayout(this);
-  auto* split = new QSplitter(Qt::Vertical, this);
+  auto* split = FSplit = new QSplitter(Qt::Vertical, this);
+  split->setObjectName("splLevels");
+  split->setChildrenCollapsible(false);
   trvServices = new QTreeWidget(split);
   trvServices->setObjectName("trvServices");
   trvServices->setColumnCount(scColumnCount);
@@ -118,7 +210,9 @@ TfrmWmsConfig::TfrmWmsConfig(QWidget* Owner, const Ref<TLayerWmsCfg>& Cfg) : TxF
   trvServices->setRootIsDecorated(false);
   trvServices->setSelectionMode(QAbstractItemView::ExtendedSelection);
   trvServices->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // Cells are edited on a double click only (the handler picks the editor for the column).
   trvServices->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  trvServices->setItemDelegate(new TWmsServicesDelegate(this));
   trvServices->header()->resizeSection(scCaption, 160);
   trvLevels = new QTreeWidget(split);
   trvLevels->setObjectName("trvLevels");
@@ -130,6 +224,9 @@ TfrmWmsConfig::TfrmWmsConfig(QWidget* Owner, const Ref<TLayerWmsCfg>& Cfg) : TxF
   split->addWidget(trvServices);
   split->addWidget(trvLevels);
   split->setSizes({220, 215});
+  // A taller or shorter dialog changes the services tree; the levels tree keeps its height.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
   main->addWidget(split, 1);
   auto* buttons = new QVBoxLayout;
   auto button = [&](const char* Name, const char* Caption) {
@@ -143,6 +240,10 @@ TfrmWmsConfig::TfrmWmsConfig(QWidget* Owner, const Ref<TLayerWmsCfg>& Cfg) : TxF
   FDisconnectBtn = button("btnDisconnect", "Odpojit");
   FSettingsBtn = button("btnSettings", "Nastavit ...");
   FReportBtn = button("btnReport", "Sestava");
+  sbtShowCapabilities = button("sbtShowCapabilities", "Show \r\ncapabilities");
+  sbtAddCapabilities = button("sbtAddCapabilities", "Add \r\ncapabilities");
+  sbtGetCapabilities = button("sbtGetCapabilities", "Get\r\nCapabilities");
+  for (QPushButton* b : {sbtShowCapabilities, sbtAddCapabilities, sbtGetCapabilities}) b->setVisible(false);
   buttons->addStretch(1);
   FOkBtn = button("btnOK", "OK");
   FCancelBtn = button("btnCancel", "Návrat");
@@ -151,6 +252,9 @@ TfrmWmsConfig::TfrmWmsConfig(QWidget* Owner, const Ref<TLayerWmsCfg>& Cfg) : TxF
   connect(FDisconnectBtn, &QPushButton::clicked, this, [this] { DisconnectExecute(); });
   connect(FSettingsBtn, &QPushButton::clicked, this, [this] { SettingsExecute(); });
   connect(FReportBtn, &QPushButton::clicked, this, [this] { ReportExecute(); });
+  connect(sbtShowCapabilities, &QPushButton::clicked, this, [this] { ShowCapabilitiesExecute(); });
+  connect(sbtAddCapabilities, &QPushButton::clicked, this, [this] { AddCapabilitiesExecute(); });
+  connect(sbtGetCapabilities, &QPushButton::clicked, this, [this] { GetCapabilitiesExecute(); });
   connect(FOkBtn, &QPushButton::clicked, this, [this] {
     if (OkExecute()) SetModalResult(mrOk);
   });
@@ -182,32 +286,46 @@ void TfrmWmsConfig::BuildTrees() {
   if (!FNodes.empty()) SetFocused(0);
 }
 
+void TfrmWmsConfig::FillServiceRow(QTreeWidgetItem* Item, const TWmsServiceNode& n) {
+  Item->setText(scCaption, WmsQS(n.Caption));
+  Item->setText(scDescription, WmsQS(n.Description));
+  Item->setText(scVersion, WmsQS(n.Version));
+  Item->setText(scUrl, WmsQS(n.Url));
+  Item->setText(scCRS, WmsQS(WmsCrsText(n.CRSCode)));
+  Item->setText(scMaxSize, WmsQS(std::to_string(n.MaxWidth) + "x" + std::to_string(n.MaxHeight) + " [px]"));
+  Item->setText(scMapFormat, WmsQS(PictureTypeName(MimeToPictureType(n.MapFormat))));
+  Item->setText(scInfoFormat, WmsQS(TextTypeName(MimeToTextType(n.InfoFormat))));
+  Item->setText(scErrorCode, WmsQS(n.ExceptionReport.Code));
+  Item->setText(scErrorText, WmsQS(n.ExceptionReport.Description));
+  Qt::ItemFlags flags = Item->flags() | Qt::ItemIsUserCheckable;
+  if (n.Enabled) flags |= Qt::ItemIsEditable;
+  Item->setFlags(flags);
+  Item->setCheckState(scCaption, n.Checked ? Qt::Checked : Qt::Unchecked);
+  // Shown for every service; it can be switched only where a named layer has children.
+  Item->setCheckState(scDrawNodeLevel, n.DrawNodeLevel ? Qt::Checked : Qt::Unchecked);
+  // Grey: a service that could not be read, or an information format nothing can be asked in.
+  for (int c = 0; c < scColumnCount; ++c) {
+    if (!n.Enabled || (c == scInfoFormat && !n.EnabledInfoFormat))
+      Item->setForeground(c, QBrush(Qt::gray));
+    else
+      Item->setData(c, Qt::ForegroundRole, QVariant());
+  }
+}
+
+void TfrmWmsConfig::FitColumns(QTreeWidget* Tree) {
+  for (int c = 0; c < Tree->columnCount(); ++c) {
+    const int before = Tree->columnWidth(c);
+    Tree->resizeColumnToContents(c);
+    if (FKeepWidths && Tree->columnWidth(c) < before) Tree->setColumnWidth(c, before);
+  }
+}
+
 void TfrmWmsConfig::FillServices() {
   FNodeCopying = true;
   trvServices->clear();
-  for (const TWmsServiceNode& n : FNodes) {
-    auto* item = new QTreeWidgetItem(trvServices);
-    item->setText(scCaption, WmsQS(n.Caption));
-    item->setText(scDescription, WmsQS(n.Description));
-    item->setText(scVersion, WmsQS(n.Version));
-    item->setText(scUrl, WmsQS(n.Url));
-    item->setText(scCRS, WmsQS(WmsCrsText(n.CRSCode)));
-    item->setText(scMaxSize, WmsQS(std::to_string(n.MaxWidth) + "x" + std::to_string(n.MaxHeight) + " [px]"));
-    item->setText(scMapFormat, WmsQS(PictureTypeName(MimeToPictureType(n.MapFormat))));
-    item->setText(scInfoFormat, WmsQS(TextTypeName(MimeToTextType(n.InfoFormat))));
-    if (!n.EnabledInfoFormat) item->setForeground(scInfoFormat, QBrush(Qt::gray));
-    item->setText(scErrorCode, WmsQS(n.ExceptionReport.Code));
-    item->setText(scErrorText, WmsQS(n.ExceptionReport.Description));
-    Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable;
-    if (n.Enabled) flags |= Qt::ItemIsEditable;
-    item->setFlags(flags);
-    item->setCheckState(scCaption, n.Checked ? Qt::Checked : Qt::Unchecked);
-    if (n.EnabledDrawNodeLevel) item->setCheckState(scDrawNodeLevel, n.DrawNodeLevel ? Qt::Checked : Qt::Unchecked);
-    if (!n.Enabled)
-      for (int c = 0; c < scColumnCount; ++c) item->setForeground(c, QBrush(Qt::gray));
-  }
+  for (const TWmsServiceNode& n : FNodes) FillServiceRow(new QTreeWidgetItem(trvServices), n);
   // Every column as wide as its caption and values: nothing of them is cut (the list scrolls).
-  for (int c = 0; c < scColumnCount; ++c) trvServices->resizeColumnToContents(c);
+  FitColumns(trvServices);
   FNodeCopying = false;
   if (FFocused >= 0 && FFocused < trvServices->topLevelItemCount()) {
     FNodeCopying = true;
@@ -235,7 +353,7 @@ void TfrmWmsConfig::FillLevels() {
     const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(FFocused)];
     if (n.HasLayers) WmsAddLevelItem(nullptr, trvLevels, n.Top);
   }
-  for (int c = 0; c < trvLevels->columnCount(); ++c) trvLevels->resizeColumnToContents(c);
+  FitColumns(trvLevels);
   FNodeCopying = false;
 }
 
@@ -258,16 +376,46 @@ void TfrmWmsConfig::ServiceChanged(QTreeWidgetItem* Item, int Column) {
   }
 }
 
-bool TfrmWmsConfig::ChooseValue(int Column, const std::string& Value) {
-  if (FFocused < 0) return false;
-  TWmsServiceNode& n = FNodes[static_cast<std::size_t>(FFocused)];
-  if (!n.Enabled) return false;
+std::vector<std::string> TfrmWmsConfig::ColumnValues(int Service, int Column) const {
+  if (Service < 0 || Service >= static_cast<int>(FNodes.size())) return {};
+  const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(Service)];
+  if (!n.Enabled) return {};
   const std::vector<std::string>* list = Column == scCRS ? &n.CRSCodes : Column == scMapFormat ? &n.MapFormats
                                          : Column == scInfoFormat && n.EnabledInfoFormat ? &n.InfoFormats
                                                                                            : nullptr;
-  if (!list || list->size() < 2 || std::find(list->begin(), list->end(), Value) == list->end()) return false;
+  // A single value leaves nothing to pick.
+  return list && list->size() > 1 ? *list : std::vector<std::string>{};
+}
+
+std::string TfrmWmsConfig::ColumnValue(int Service, int Column) const {
+  if (Service < 0 || Service >= static_cast<int>(FNodes.size())) return {};
+  const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(Service)];
+  return Column == scCRS ? n.CRSCode : Column == scMapFormat ? n.MapFormat : Column == scInfoFormat ? n.InfoFormat : "";
+}
+
+bool TfrmWmsConfig::DrawNodeLevelEditable(int Service) const {
+  return Service >= 0 && Service < static_cast<int>(FNodes.size()) &&
+         FNodes[static_cast<std::size_t>(Service)].Enabled &&
+         FNodes[static_cast<std::size_t>(Service)].EnabledDrawNodeLevel;
+}
+
+bool TfrmWmsConfig::ChooseValue(int Column, const std::string& Value) { return ChooseValue(FFocused, Column, Value); }
+
+bool TfrmWmsConfig::ChooseValue(int Service, int Column, const std::string& Value) {
+  const std::vector<std::string> values = ColumnValues(Service, Column);
+  if (std::find(values.begin(), values.end(), Value) == values.end()) return false;
+  TWmsServiceNode& n = FNodes[static_cast<std::size_t>(Service)];
   (Column == scCRS ? n.CRSCode : Column == scMapFormat ? n.MapFormat : n.InfoFormat) = Value;
-  FillServices();
+  // The row is written again in place: its editor may still stand in the tree.
+  if (QTreeWidgetItem* item = trvServices->topLevelItem(Service)) {
+    FNodeCopying = true;
+    FillServiceRow(item, n);
+    FNodeCopying = false;
+    const bool keep = FKeepWidths;
+    FKeepWidths = true;
+    FitColumns(trvServices);
+    FKeepWidths = keep;
+  }
   return true;
 }
 
@@ -275,53 +423,33 @@ void TfrmWmsConfig::ServiceDoubleClicked(QTreeWidgetItem* Item, int Column) {
   const int i = Item ? trvServices->indexOfTopLevelItem(Item) : -1;
   if (i < 0) return;
   SetFocused(i);
-  TWmsServiceNode& n = FNodes[static_cast<std::size_t>(i)];
-  if (Column == scCaption) {
-    if (n.Enabled) trvServices->editItem(Item, scCaption);
-    return;
-  }
-  const std::vector<std::string>* list = Column == scCRS ? &n.CRSCodes : Column == scMapFormat ? &n.MapFormats
-                                         : Column == scInfoFormat && n.EnabledInfoFormat ? &n.InfoFormats
-                                                                                           : nullptr;
-  if (!n.Enabled || !list || list->size() < 2) return;
-  QStringList items;
-  const std::string& current = Column == scCRS ? n.CRSCode : Column == scMapFormat ? n.MapFormat : n.InfoFormat;
-  int at = 0;
-  for (std::size_t k = 0; k < list->size(); ++k) {
-    const std::string& v = (*list)[k];
-    items << WmsQS(Column == scCRS ? WmsCrsText(v) : Column == scMapFormat ? PictureTypeName(MimeToPictureType(v))
-                                                                         : TextTypeName(MimeToTextType(v)));
-    if (v == current) at = static_cast<int>(k);
-  }
-  bool ok = false;
-  const QString picked = QInputDialog::getItem(this, "WMS", trvServices->headerItem()->text(Column), items, at, false, &ok);
-  if (!ok) return;
-  const int k = static_cast<int>(items.indexOf(picked));
-  if (k >= 0) ChooseValue(Column, (*list)[static_cast<std::size_t>(k)]);
+  const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(i)];
+  if ((Column == scCaption && n.Enabled) || !ColumnValues(i, Column).empty()) trvServices->editItem(Item, Column);
 }
 
 void TfrmWmsConfig::UpdateButtons() { FDisconnectBtn->setEnabled(FFocused >= 0); }
 
+bool TfrmWmsConfig::AskService(std::string& Url, std::string& UserName, std::string& Password) {
+  if (WmsDialogHooks().AskService) return WmsDialogHooks().AskService(Url, UserName, Password);
+  TInputEditDlg input(this);
+  input.AddString("URL", 450, Url, 0, 0, "", ipRequired | ipFocused);
+  input.AddString("Uživatelské jméno", 150, UserName, 255, 0, "", 0);
+  input.AddString("Heslo", 150, Password, 255, '*', "", 0);
+  return input.Execute("Nová WMS");
+}
+
+std::string TfrmWmsConfig::FetchCapabilities(const std::string& Url, const std::string& UserName,
+                                             const std::string& Password) {
+  TWmsWaitCursor wait;
+  const TWmsFetch fetch = WmsDialogHooks().Fetcher ? WmsDialogHooks().Fetcher(*FCfg) : WmsCapabilitiesFetcher(*FCfg);
+  return fetch(Url, UserName, Password);
+}
+
 void TfrmWmsConfig::ConnectExecute() {
   std::string url, user, password;
   for (;;) {
-    bool entered = false;
-    if (WmsDialogHooks().AskService) {
-      entered = WmsDialogHooks().AskService(url, user, password);
-    } else {
-      TInputEditDlg input(this);
-      input.AddString("URL", 450, url, 0, 0, "", ipRequired | ipFocused);
-      input.AddString("Uživatelské jméno", 150, user, 255, 0, "", 0);
-      input.AddString("Heslo", 150, password, 255, '*', "", 0);
-      entered = input.Execute("Nová WMS");
-    }
-    if (!entered) return;
-    std::string document;
-    {
-      TWmsWaitCursor wait;
-      const TWmsFetch fetch = WmsDialogHooks().Fetcher ? WmsDialogHooks().Fetcher(*FCfg) : WmsCapabilitiesFetcher(*FCfg);
-      document = fetch(url, user, password);
-    }
+    if (!AskService(url, user, password)) return;
+    const std::string document = FetchCapabilities(url, user, password);
     TWmsXmlDocument doc;
     std::string error;
     TExceptionReportRec report;
@@ -362,21 +490,132 @@ void TfrmWmsConfig::DisconnectExecute() {
 void TfrmWmsConfig::SettingsExecute() {
   if (!MessageQuestion("Před otevřením konfigurace připojení musíte uložit nastavení WMS.<BR> Chcete nastavení uložit nyní?"))
     return;
+  FormStorage().SaveFormPlacement();
+  SaveLayout();
   WmsSaveNodes(*FCfg, FNodes);
-  Ref<IMapCfgStore> store = NewMapCfgStorage();
-  const std::string section = FCfg->LayerSection();
-  FCfg->SaveConfiguration(*store, section);
-  Ref<ICfgReg> reg = MakeRef<TCfgReg>(store);
-  FCfg->RegisterConfiguration(reg, section, "WMS");
-  if (!TUniCfgDlg::Execute("Nastavení připojení", reg->RegFrames(), store)) return;
-  FCfg->LoadConfiguration(*store, section);
+  // The user's settings editor at the layer's connection page; it writes the settings in effect
+  // (the services just saved among them) before it shows them, and loads them again after OK.
+  const std::string page = FCfg->LayerSection() + "\\Connection";
+  bool confirmed = false;
+  if (WmsDialogHooks().EditSettings) {
+    confirmed = WmsDialogHooks().EditSettings(page);
+  } else {
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<IMapCfgMgr> mgr = reg ? reg->As<IMapCfgMgr>(msCfg) : nullptr;
+    Ref<ICfgSysAdmin> admin = mgr && mgr->Registry() ? mgr->Registry()->SysAdmin() : nullptr;
+    if (mgr) confirmed = mgr->EditCfg(admin ? admin->ActiveUser() : 0, page);
+  }
+  if (!confirmed) return;
   BuildTrees();
+  FormStorage().RestoreFormPlacement();
+  RestoreLayout();
 }
 
 void TfrmWmsConfig::ReportExecute() {
   THtmlReport report("WMS");
   report.Add(WmsNodesReport(FNodes));
   report.Show();
+}
+
+void TfrmWmsConfig::ShowCapabilities(const std::string& Document) {
+  const std::string file = GetAppTempDir() + "Capabilities.xml";
+  QFile f(QString::fromStdString(file));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error("Soubor " + file + " nelze zapsat: " + f.errorString().toStdString());
+  f.write(Document.data(), static_cast<qint64>(Document.size()));
+  f.close();
+  // The document as its text: the report window lays out HTML, never a received document's tags.
+  THtmlReport report("Capabilities");
+  report.Add("<pre>" + HtmlEncode(Document) + "</pre>");
+  report.Show();
+}
+
+void TfrmWmsConfig::ShowCapabilitiesExecute() {
+  if (FFocused < 0) return;
+  const TWmsServiceNode& n = FNodes[static_cast<std::size_t>(FFocused)];
+  ShowCapabilities(FetchCapabilities(n.Url, n.UserName, n.Password));
+}
+
+void TfrmWmsConfig::GetCapabilitiesExecute() {
+  std::string url, user, password;
+  if (!AskService(url, user, password)) return;
+  const std::string document = FetchCapabilities(url, user, password);
+  TWmsXmlDocument doc;
+  std::string error;
+  TExceptionReportRec report;
+  if (WmsParseXml(document, doc, error) && WmsReadExceptionReport(doc, report)) {
+    MessageError("Chyba připojované WMS!<BR>Chybový kód: %s<BR>Popis chyby: %s", {report.Code, report.Description});
+    return;
+  }
+  ShowCapabilities(document);
+}
+
+void TfrmWmsConfig::AddCapabilitiesExecute() {
+  std::string file;
+  if (WmsDialogHooks().AskXmlFile) {
+    file = WmsDialogHooks().AskXmlFile();
+  } else {
+    file = QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromUtf8("Soubory XML (*.xml)")).toStdString();
+  }
+  if (file.empty()) return;
+  QFile f(QString::fromStdString(file));
+  if (!f.open(QIODevice::ReadOnly)) {
+    MessageError("Soubor %s nelze otevřít: %s", {file, f.errorString().toStdString()});
+    return;
+  }
+  const QByteArray bytes = f.readAll();
+  const TWmsNodeOutcome o = WmsMakeServiceNode(FNodes, "Pokus", "URL", bytes.toStdString(), "", "");
+  if (o == wnRefused) {
+    MessageError(WmsRefusedText);
+    return;
+  }
+  if (o == wnNoService) {
+    MessageError("Připojovaný dokument nepopisuje službu WMS!<BR>Služba nebude připojena.");
+    return;
+  }
+  FFocused = static_cast<int>(FNodes.size()) - 1;
+  FillServices();
+  SetFocused(FFocused);
+}
+
+void TfrmWmsConfig::SaveLayout() {
+  Ref<IMapCfgStorage> cfg = FormStorage().Storage();
+  if (!cfg || !FormStorage().Active()) return;
+  const std::string s = FormStorage().Section();
+  cfg->WriteString(s, "ServicesColumns", trvServices->header()->saveState().toBase64().toStdString());
+  cfg->WriteString(s, "LevelsColumns", trvLevels->header()->saveState().toBase64().toStdString());
+  if (const QList<int> sizes = FSplit->sizes(); sizes.size() == 2 && sizes[1] > 0)
+    cfg->WriteInteger(s, "LevelsHeight", sizes[1]);
+}
+
+void TfrmWmsConfig::RestoreLayout() {
+  Ref<IMapCfgStorage> cfg = FormStorage().Storage();
+  if (!cfg || !FormStorage().Active()) return;
+  const std::string s = FormStorage().Section();
+  bool restored = false;
+  for (QTreeWidget* tree : {trvServices, trvLevels}) {
+    const std::string state = cfg->ReadString(s, tree == trvServices ? "ServicesColumns" : "LevelsColumns", "");
+    if (!state.empty() && tree->header()->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state))))
+      restored = true;
+  }
+  // The columns are the user's from now on; later fillings only widen the ones that would cut.
+  if (restored) FKeepWidths = true;
+  const int height = cfg->ReadInteger(s, "LevelsHeight", 0);
+  const QList<int> sizes = FSplit->sizes();
+  if (height > 0 && sizes.size() == 2) {
+    const int total = sizes[0] + sizes[1];
+    const int minimum = trvLevels->minimumHeight();
+    // Both trees stay usable in a dialog smaller than the one the height was kept in.
+    const int h = std::max(minimum, std::min(height, total - minimum));
+    if (total > 2 * minimum) FSplit->setSizes({total - h, h});
+  }
+}
+
+void TfrmWmsConfig::AfterShow() { RestoreLayout(); }
+
+void TfrmWmsConfig::done(int Result) {
+  SaveLayout();
+  TxForm::done(Result);
 }
 
 bool TfrmWmsConfig::OkExecute() {

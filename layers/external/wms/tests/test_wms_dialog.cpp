@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
@@ -18,12 +25,15 @@
 #include "base/R_Files.h"
 #include "base/R_GlobalFlags.h"
 #include "base/I_SysAdmin.h"
+#include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/wms/Dlg_WmsConfig.h"
 #include "layers/external/wms/Fr_WmsIdent.h"
 #include "objects/T_ObjLine.h"
 #include "ui/R_Msg.h"
+#include "ui/T_HtmlReport.h"
+#include "ui/tests/UiTestUtils.h"
 
 namespace korvi {
 namespace {
@@ -239,6 +249,319 @@ TEST_F(WmsDialog, AnUnreachableServiceStaysListedDisabled) {
   EXPECT_TRUE(dlg.OkExecute());
   ASSERT_EQ(cfg->ServiceCount(), 1);
   EXPECT_EQ(cfg->GetServices(0).get(), s.get());
+}
+
+// A service of two reference systems, two map formats and two information formats (column 4, 6
+// and 7 can be picked from) and one without a queryable layer or a named layer with children.
+std::string RichCaps() { return Caps("Áčko", "EPSG:5514</CRS><CRS>EPSG:2065"); }
+std::string PlainCaps() {
+  std::string s = Caps("Béčko");
+  s.replace(s.find("<Name>top</Name>"), 16, "");
+  s.replace(s.find(" queryable=\"1\""), 14, "");
+  return s;
+}
+
+// The grid's cells as the user works them: a double click, and a click on a check box.
+QModelIndex Cell(QTreeWidget* Tree, int Row, int Column) { return Tree->model()->index(Row, Column); }
+void DoubleClickCell(QTreeWidget* Tree, int Row, int Column) {
+  const QModelIndex index = Cell(Tree, Row, Column);
+  Tree->scrollTo(index);
+  // As the window system gives it: press, release, press with the double click, release.
+  QWidget* viewport = Tree->viewport();
+  const QPoint at = Tree->visualRect(index).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(viewport, &dbl);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
+}
+void ClickCheckBox(QTreeWidget* Tree, int Row, int Column) {
+  const QModelIndex index = Cell(Tree, Row, Column);
+  Tree->scrollTo(index);
+  QStyleOptionViewItem option;
+  option.initFrom(Tree->viewport());
+  option.rect = Tree->visualRect(index);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  const QRect box = Tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, Tree);
+  QTest::mouseClick(Tree->viewport(), Qt::LeftButton, {}, box.center());
+  QApplication::processEvents();
+}
+QComboBox* OpenValueList(QTreeWidget* Tree) { return Tree->viewport()->findChild<QComboBox*>("cmbWmsValue"); }
+void DropDeleted() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class WmsGrid : public WmsDialog {
+protected:
+  void SetUp() override {
+    WmsDialog::SetUp();
+    WmsDialogHooks().Fetcher = [this](ILayerWmsCfg&) {
+      return TWmsFetch([this](const std::string& Url, const std::string&, const std::string&) {
+        Fetched.push_back(Url);
+        return Url == "http://down" ? WmsMakeExceptionReport("Chyba komunikace s http serverem", "spojení odmítnuto")
+               : Url == "http://b"  ? PlainCaps()
+                                    : RichCaps();
+      });
+    };
+    Cfg = MakeRef<TLayerWmsCfg>();
+    Ref<IWmsServiceCfg> s = Cfg->ServiceAdd();
+    s->SetUse(true);
+    s->SetName("Wms0009");
+    s->SetCaption("Nedostupná");
+    s->SetUrl("http://down");
+    WmsDialogHooks().AskService = [this](std::string& Url, std::string& User, std::string& Password) {
+      if (Asked.empty()) return false;
+      Url = Asked.front();
+      Asked.erase(Asked.begin());
+      User.clear();
+      Password.clear();
+      return true;
+    };
+  }
+  // A dialog over the settings: the unreachable service first, then "a" and "b" connected.
+  std::unique_ptr<TfrmWmsConfig> Open(bool Connect) {
+    auto dlg = std::make_unique<TfrmWmsConfig>(nullptr, Cfg);
+    dlg->BuildTrees();
+    if (Connect) {
+      Asked = {"http://a", "http://b"};
+      dlg->ConnectExecute();
+      dlg->ConnectExecute();
+    }
+    return dlg;
+  }
+  Ref<TLayerWmsCfg> Cfg;
+  std::vector<std::string> Asked;
+};
+
+TEST_F(WmsGrid, ValuesArePickedOnlyFromWhatTheServiceOffers) {
+  std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+  ASSERT_EQ(dlg->Nodes().size(), 3u);
+  ASSERT_FALSE(dlg->Nodes()[0].Enabled);
+  struct Case {
+    int Service, Column;
+    const char* Value;
+    bool Taken;
+  };
+  const Case cases[] = {
+      {1, scCRS, "EPSG:2065", true},        {1, scCRS, "EPSG:4326", false},       // not offered
+      {1, scMapFormat, "image/gif", false}, {1, scMapFormat, "image/jpeg", true},
+      {1, scInfoFormat, "text/xml", false}, {1, scInfoFormat, "text/plain", true},
+      {1, scVersion, "1.1.1", false},                                             // not a list
+      {2, scCRS, "EPSG:5514", false},                                             // one system only
+      {2, scMapFormat, "image/jpeg", true}, {2, scInfoFormat, "text/plain", false},  // nothing queryable
+      {0, scMapFormat, "image/unknown", false},                                   // not read
+      {5, scMapFormat, "image/png", false},                                       // no such service
+  };
+  for (const Case& c : cases) {
+    const std::string before = dlg->ColumnValue(c.Service, c.Column);
+    EXPECT_EQ(dlg->ChooseValue(c.Service, c.Column, c.Value), c.Taken) << c.Service << " " << c.Column << " " << c.Value;
+    EXPECT_EQ(dlg->ColumnValue(c.Service, c.Column), c.Taken ? std::string(c.Value) : before) << c.Value;
+  }
+  QTreeWidgetItem* a = dlg->Services()->topLevelItem(1);
+  EXPECT_EQ(a->text(scCRS).toStdString(), "S-JTSK (Ferro) / Krovak (EPSG:2065)");
+  EXPECT_EQ(a->text(scMapFormat).toStdString(), "Jpeg obrázek");
+  EXPECT_EQ(dlg->ColumnValues(2, scCRS), std::vector<std::string>{});
+  EXPECT_EQ(dlg->ColumnValues(1, scCRS), (std::vector<std::string>{"EPSG:5514", "EPSG:2065"}));
+}
+
+TEST_F(WmsGrid, DoubleClickPicksFromTheCellsListAndTheCheckBoxIsStored) {
+  std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+  dlg->show();
+  // The user works in the active dialog (a window activated by the first click would take the
+  // focus from the editor that click opened).
+  dlg->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  QTreeWidget* tree = dlg->Services();
+  // Column 6 of "a": the list of its map formats drawn by their names, the box showing the MIME
+  // type being edited.
+  DoubleClickCell(tree, 1, scMapFormat);
+  QComboBox* combo = OpenValueList(tree);
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(dlg->Focused(), 1);
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(1).toStdString(), "Jpeg obrázek");
+  EXPECT_EQ(combo->currentData().toString().toStdString(), "image/png");
+  combo->hidePopup();
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QApplication::processEvents();
+  DropDeleted();
+  EXPECT_FALSE(OpenValueList(tree));
+  EXPECT_EQ(dlg->Nodes()[1].MapFormat, "image/jpeg");
+  EXPECT_EQ(tree->topLevelItem(1)->text(scMapFormat).toStdString(), "Jpeg obrázek");
+  // Column 4 the same way; its entries are the systems' names with their identifiers.
+  DoubleClickCell(tree, 1, scCRS);
+  combo = OpenValueList(tree);
+  ASSERT_TRUE(combo);
+  EXPECT_EQ(combo->itemText(1).toStdString(), "S-JTSK (Ferro) / Krovak (EPSG:2065)");
+  combo->hidePopup();
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  QApplication::processEvents();
+  DropDeleted();
+  EXPECT_EQ(dlg->Nodes()[1].CRSCode, "EPSG:2065");
+  // Nothing to pick: one system, a service without a queryable layer, one not read, a plain column.
+  for (const auto& [row, column] : {std::pair{2, int(scCRS)}, {2, scInfoFormat}, {0, scMapFormat}, {1, scVersion}}) {
+    DoubleClickCell(tree, row, column);
+    EXPECT_FALSE(OpenValueList(tree)) << row << " " << column;
+  }
+  // Column 8: switched where a named layer has children, left alone elsewhere.
+  ClickCheckBox(tree, 1, scDrawNodeLevel);
+  EXPECT_TRUE(dlg->Nodes()[1].DrawNodeLevel);
+  EXPECT_EQ(tree->topLevelItem(1)->checkState(scDrawNodeLevel), Qt::Checked);
+  ClickCheckBox(tree, 2, scDrawNodeLevel);
+  EXPECT_FALSE(dlg->Nodes()[2].DrawNodeLevel);
+  EXPECT_EQ(tree->topLevelItem(2)->checkState(scDrawNodeLevel), Qt::Unchecked);
+  EXPECT_TRUE(dlg->OkExecute());
+  dlg->hide();
+
+  // Stored: opening again shows what was picked.
+  ASSERT_EQ(Cfg->ServiceCount(), 3);
+  Ref<IWmsServiceCfg> a = Cfg->GetServices(1);
+  EXPECT_EQ(a->MapFormat(), itJpeg);
+  EXPECT_EQ(a->CRSCode(), ct2065);
+  EXPECT_TRUE(a->DrawNodeLevel());
+  std::unique_ptr<TfrmWmsConfig> again = Open(false);
+  ASSERT_EQ(again->Nodes().size(), 3u);
+  EXPECT_EQ(again->Nodes()[1].MapFormat, "image/jpeg");
+  EXPECT_EQ(again->Nodes()[1].CRSCode, "EPSG:2065");
+  EXPECT_EQ(again->Services()->topLevelItem(1)->checkState(scDrawNodeLevel), Qt::Checked);
+  EXPECT_EQ(again->Services()->topLevelItem(1)->text(scMapFormat).toStdString(), "Jpeg obrázek");
+}
+
+TEST_F(WmsGrid, TheTreesLayoutIsKeptBetweenOpenings) {
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  SetRegistryCfgStorage(store);
+  const bool useCfg = UseCfgFormPlacement();
+  SetUseCfgFormPlacement(false);
+  int height = 0;
+  {
+    std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+    dlg->show();
+    QApplication::processEvents();
+    dlg->Services()->setColumnWidth(scDescription, 321);
+    dlg->Services()->header()->moveSection(scUrl, 0);
+    dlg->Levels()->setColumnWidth(1, 77);
+    const QList<int> sizes = dlg->Splitter()->sizes();
+    height = 120;
+    dlg->Splitter()->setSizes({sizes[0] + sizes[1] - height, height});
+    dlg->done(mrCancel);
+  }
+  {
+    std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+    dlg->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->Services()->columnWidth(scDescription), 321);
+    EXPECT_EQ(dlg->Services()->header()->visualIndex(scUrl), 0);
+    EXPECT_EQ(dlg->Levels()->columnWidth(1), 77);
+    EXPECT_EQ(dlg->Splitter()->sizes().value(1), height);
+    // A value picked later widens a column only where it would be cut.
+    const int width = dlg->Services()->columnWidth(scDescription);
+    EXPECT_TRUE(dlg->ChooseValue(1, scInfoFormat, "text/plain"));
+    EXPECT_EQ(dlg->Services()->columnWidth(scDescription), width);
+    dlg->done(mrCancel);
+  }
+  // A height kept in a larger dialog leaves the services tree its room.
+  store->WriteInteger("TfrmWmsConfig", "LevelsHeight", 5000);
+  {
+    std::unique_ptr<TfrmWmsConfig> dlg = Open(false);
+    dlg->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    const QList<int> sizes = dlg->Splitter()->sizes();
+    EXPECT_GE(sizes.value(0), 68);
+    EXPECT_GT(sizes.value(1), height);
+    dlg->done(mrCancel);
+  }
+  SetUseCfgFormPlacement(useCfg);
+  SetRegistryCfgStorage(nullptr);
+}
+
+TEST_F(WmsGrid, SettingsSaveFirstThenOpenTheConnectionPageAndRebuild) {
+  std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+  std::vector<std::string> pages;
+  bool confirm = false;
+  int storedThen = -1;
+  WmsDialogHooks().EditSettings = [&](const std::string& Page) {
+    pages.push_back(Page);
+    storedThen = Cfg->ServiceCount();
+    return confirm;
+  };
+  // The question answered "Ano": the services are saved, the editor opens at the connection page.
+  TSilentModeScope loud(false);
+  auto answer = [] {
+    test::WhenDialog<TAniDialog>([](TAniDialog* Box) { Box->OKBtn->click(); });
+  };
+  answer();
+  const std::size_t fetched = Fetched.size();
+  dlg->SettingsExecute();
+  EXPECT_EQ(pages, std::vector<std::string>{"Layers\\WMS\\Connection"});
+  EXPECT_EQ(storedThen, 3);
+  EXPECT_EQ(Fetched.size(), fetched);  // left without confirming: nothing read again
+  // Confirmed: the trees are built again from the services as the settings hold them now.
+  confirm = true;
+  answer();
+  dlg->SettingsExecute();
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Fetched.size(), fetched + 3);
+  ASSERT_EQ(dlg->Nodes().size(), 3u);
+  EXPECT_EQ(dlg->Nodes()[2].Caption, "Béčko");
+}
+
+TEST_F(WmsGrid, TheHiddenDiagnosticButtons) {
+  std::vector<std::pair<std::string, std::string>> shown;
+  auto oldShow = THtmlReport::ShowPage;
+  THtmlReport::ShowPage = [&](const std::string& Title, const std::string& FileName) {
+    QFile f(QString::fromStdString(FileName));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    shown.emplace_back(Title, f.readAll().toStdString());
+  };
+  std::unique_ptr<TfrmWmsConfig> dlg = Open(true);
+  dlg->show();
+  QApplication::processEvents();
+  for (QPushButton* b : {dlg->ShowCapabilitiesBtn(), dlg->AddCapabilitiesBtn(), dlg->GetCapabilitiesBtn()}) {
+    EXPECT_TRUE(b->isHidden());
+    EXPECT_FALSE(b->isVisible());
+  }
+  EXPECT_EQ(dlg->GetCapabilitiesBtn()->text().toStdString(), "Get\r\nCapabilities");
+  // The focused service's document: written to the temporary folder and shown as its text.
+  dlg->SetFocused(2);
+  dlg->ShowCapabilitiesBtn()->click();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "Capabilities");
+  EXPECT_NE(shown[0].second.find("&lt;WMS_Capabilities"), std::string::npos);
+  QFile saved(QString::fromStdString(GetAppTempDir() + "Capabilities.xml"));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll().toStdString(), PlainCaps());
+  saved.close();
+  // Asked for an address: a report is the connection's error, a document is shown.
+  Asked = {"http://down"};
+  dlg->GetCapabilitiesExecute();
+  EXPECT_EQ(shown.size(), 1u);
+  Asked = {"http://a"};
+  dlg->GetCapabilitiesExecute();
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(dlg->Nodes().size(), 3u);  // nothing connected by looking
+  // A service read from a file.
+  const std::string file = GetAppTempDir() + "wms-test-caps.xml";
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray::fromStdString(Caps("Ze souboru")));
+  }
+  WmsDialogHooks().AskXmlFile = [&] { return file; };
+  dlg->AddCapabilitiesExecute();
+  ASSERT_EQ(dlg->Nodes().size(), 4u);
+  EXPECT_EQ(dlg->Nodes()[3].Name, "Pokus");
+  EXPECT_EQ(dlg->Nodes()[3].Url, "URL");
+  EXPECT_EQ(dlg->Nodes()[3].Caption, "Ze souboru");
+  EXPECT_EQ(dlg->Focused(), 3);
+  WmsDialogHooks().AskXmlFile = [] { return std::string(); };
+  dlg->AddCapabilitiesExecute();
+  EXPECT_EQ(dlg->Nodes().size(), 4u);
+  QFile::remove(QString::fromStdString(file));
+  THtmlReport::ShowPage = oldShow;
 }
 
 class TWmsRightsDouble : public virtual IRightsMgr, public virtual IRightsReg, public virtual TInterfacedObject {
