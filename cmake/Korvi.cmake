@@ -97,11 +97,18 @@ endforeach()
 # names the file to CTest). The tests that compute run one more than the cores at a time, and five
 # sessions, which wait for windows nearly all their time (about an eighth of a core each), beside
 # them on slots of their own: each on a virtual screen of its own, beside the heavy tests too.
+#
+# A test labelled `background` (the benchmarks' build and the fuzz run, which run at the lowest
+# priority) takes neither: it only fills what the others leave of the processors, and holding two
+# "cpu" slots while it crawled kept the light tests waiting (on two cores one test computed beside
+# the fuzz tree's build instead of three).
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)
     get_test_property("${t}" LABELS labels)
-    if(NOT labels MATCHES "gui_session")
+    if(labels MATCHES "background")
+      set_tests_properties("${t}" PROPERTIES PROCESSORS 1)
+    elseif(NOT labels MATCHES "gui_session")
       set_tests_properties("${t}" PROPERTIES PROCESSORS 2 RESOURCE_GROUPS "cpu:2")
     else()
       set_tests_properties("${t}" PROPERTIES RESOURCE_GROUPS "gui:1")

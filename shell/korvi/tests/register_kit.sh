@@ -40,7 +40,7 @@ shot() {
   step_no=$((step_no + 1))
   last_shot=$(printf '%s/%s-%02d-%s.png' "$artifacts" "$route" "$step_no" "$1")
   echo "[${SECONDS} s] $1"
-  import -window root "$last_shot" 2>/dev/null
+  screen_shot "$last_shot" 2>/dev/null
 }
 
 fail() {
@@ -73,7 +73,7 @@ wait_for_pixels() {
   for _ in $(seq 40); do
     sleep 0.5
     last_shot="$root/$file"
-    import -window root "$last_shot" 2>/dev/null
+    screen_shot "$last_shot" 2>/dev/null
     n=$(pixel_text "$last_shot" -crop "$crop" +repage 2>/dev/null |
       awk -F'[(),]' "/^[0-9]/ { if ($test) n++ } END { print n + 0 }")
     [ "$n" -ge 8 ] && break
@@ -94,7 +94,7 @@ step() {
 # The top of the map window's title bar on the screen now: the first row of its blue in the
 # column x = 300 below the main menu.
 map_top() {
-  import -window root "$root/map-top.png" 2>/dev/null
+  screen_shot "$root/map-top.png" 2>/dev/null
   pixel_text "$root/map-top.png" -crop 1x880+300+60 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 > 140 && $5 > 200) { print $2 + 60; exit } }'
 }
@@ -119,10 +119,10 @@ click_map() {
 start_creation() {
   local before now top last=""
   map_top0=$(map_top)
-  before=$(import -window root -crop 700x22+780+976 +repage rgb:- 2>/dev/null | md5sum)
+  before=$(screen_crop_sum 700x22+780+976 2>/dev/null)
   keys_to "$main" ctrl+o
   for _ in $(seq 75); do
-    now=$(import -window root -crop 700x22+780+976 +repage rgb:- 2>/dev/null | md5sum)
+    now=$(screen_crop_sum 700x22+780+976 2>/dev/null)
     [ "$now" != "$before" ] && break
     sleep 0.2
   done
@@ -141,7 +141,7 @@ expect_tree() {
     n=$(red_pixels "$tree_x" "$tree_y")
     [ "$n" -ge 8 ] && return 0
     sleep 0.5
-    import -window root "$last_shot" 2>/dev/null
+    screen_shot "$last_shot" 2>/dev/null
   done
   fail "$1: the tree's mark is not on the map ($n pixels of its colours)"
 }
@@ -151,7 +151,7 @@ expect_no_tree() {
     n=$(red_pixels "$tree_x" "$tree_y")
     [ "$n" -lt 4 ] && return 0
     sleep 0.5
-    import -window root "$last_shot" 2>/dev/null
+    screen_shot "$last_shot" 2>/dev/null
   done
   fail "$1: the tree's mark is still on the map ($n pixels of its colours)"
 }
@@ -283,13 +283,13 @@ open_level_at_town_scale() {
 # first clicks that drew an object, which then came out at another scale.
 zoom_to_town_scale() {
   local before now last same=0
-  before=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
+  before=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
   # shellcheck disable=SC2046
   keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
   last=$before
   for _ in $(seq 60); do
     sleep 0.5
-    now=$(import -window root -crop 1000x18+0+979 +repage rgb:- 2>/dev/null | md5sum)
+    now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
     if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
       same=$((same + 1))
       [ "$same" -ge 3 ] && break

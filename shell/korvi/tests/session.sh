@@ -66,7 +66,7 @@ start_screen 1280x1024x24
 shot() {
   step_no=$((step_no + 1))
   echo "[${SECONDS} s] $1"
-  import -window root "$(printf '%s/session-%02d-%s.png' "$artifacts" "$step_no" "$1")" 2>/dev/null
+  screen_shot "$(printf '%s/session-%02d-%s.png' "$artifacts" "$step_no" "$1")" 2>/dev/null
 }
 
 fail() {

@@ -43,7 +43,7 @@ until_drawn() {
   for _ in $(seq 40); do
     "$@" && return 0
     sleep 0.5
-    import -window root "$last_shot" 2>/dev/null
+    screen_shot "$last_shot" 2>/dev/null
   done
   return 1
 }

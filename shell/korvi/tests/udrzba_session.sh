@@ -590,7 +590,7 @@ place_toolbar() {
   local right
   xdotool mousemove 1500 950
   sleep 0.3
-  import -window root "$root/toolbar.png" 2>/dev/null
+  screen_shot "$root/toolbar.png" 2>/dev/null
   right=$(pixel_text "$root/toolbar.png" -crop 1590x26+0+52 +repage 2>/dev/null |
     awk -F'[(),]' '/^[0-9]/ { if ($3 < 200 || $4 < 200 || $5 < 200) if ($1 + 0 > m) m = $1 + 0 } END { print m + 0 }')
   tb_filter=$((right - 9))
@@ -611,7 +611,7 @@ expect_look() {
     n=$(look_pixels)
     if [ "$1" = present ]; then [ "$n" -ge 1000 ] && return 0; else [ "$n" -lt 20 ] && return 0; fi
     sleep 0.5
-    import -window root "$last_shot" 2>/dev/null
+    screen_shot "$last_shot" 2>/dev/null
   done
   fail "$2 ($n red pixels of the look in the map window)"
 }
@@ -823,7 +823,7 @@ for _ in $(seq 40); do
     awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }')
   [ "$edge" -lt 20 ] && break
   sleep 0.5
-  import -window root "$last_shot" 2>/dev/null
+  screen_shot "$last_shot" 2>/dev/null
 done
 [ "$edge" -lt 20 ] || fail "the deleted area's surface is still drawn ($edge red pixels of its edge)"
 

@@ -23,12 +23,32 @@ start_screen() {
   wm_pid=$!
 }
 
+# Screenshots and pixel reads go through korvi_shot, built beside the program (shot_tool.cpp): a
+# session takes hundreds of them, and ImageMagick's start and full compression made them the
+# largest part of a session's processor time on two cores. Without the tool, ImageMagick does it.
+shot_tool=""
+if [ -n "${program:-}" ] && [ -x "$(dirname "$program")/korvi_shot" ]; then
+  shot_tool="$(dirname "$program")/korvi_shot"
+fi
+# screen_shot FILE.png: the whole screen.
+screen_shot() {
+  if [ -n "$shot_tool" ]; then "$shot_tool" "$1"; else import -window root "$1"; fi
+}
+# screen_crop_sum WxH+X+Y: a checksum of a part of the screen, to see whether it changed.
+screen_crop_sum() {
+  if [ -n "$shot_tool" ]; then "$shot_tool" --crop-sum "$1"; else import -window root -crop "$1" +repage rgb:- | md5sum; fi
+}
+
 # The pixels of an image in the text of ImageMagick's "txt:" format ("x,y: (r,g,b)", a line each,
 # 0-255), for the sessions' awk tests: pixel_text <image> [<convert operations, e.g. a crop>].
 # ImageMagick's own writer names each pixel's colour: 12 s of processor time for a 1400x760 crop,
 # which on two cores made the sessions' checks cost more than the program under them; this is 1 s.
 pixel_text() {
   local w
+  if [ -n "$shot_tool" ] && [ $# -eq 4 ] && [ "$2" = -crop ] && [ "$4" = +repage ]; then
+    "$shot_tool" --pixels "$1" "$3"
+    return
+  fi
   w=$(convert "$@" -format '%w' info:) || return 1
   convert "$@" -depth 8 rgb:- | od -An -v -tu1 -w3 |
     awk -v w="$w" 'NF == 3 { i = NR - 1; printf "%d,%d: (%d,%d,%d)\n", i % w, int(i / w), $1, $2, $3 }'
@@ -37,8 +57,7 @@ pixel_text() {
 # How many pixels of a crop of an image pass an awk condition on r, g and b (0-255):
 # pixel_count <image> <crop WxH+X+Y> <condition>.
 pixel_count() {
-  convert "$1" -crop "$2" +repage -depth 8 rgb:- | od -An -v -tu1 -w3 |
-    awk "NF == 3 { r = \$1; g = \$2; b = \$3; if ($3) n++ } END { print n + 0 }"
+  pixel_text "$1" -crop "$2" +repage | awk -F'[(),]' "/^[0-9]/ { r = \$3; g = \$4; b = \$5; if ($3) n++ } END { print n + 0 }"
 }
 
 # The program must still run; a fault report ends the session at once.
