@@ -98,10 +98,9 @@ endforeach()
 # sessions, which wait for windows nearly all their time (about an eighth of a core each), beside
 # them on slots of their own: each on a virtual screen of its own, beside the heavy tests too.
 #
-# A test labelled `background` (the benchmarks' build and the fuzz run, which run at the lowest
-# priority) takes neither: it only fills what the others leave of the processors, and holding two
-# "cpu" slots while it crawled kept the light tests waiting (on two cores one test computed beside
-# the fuzz tree's build instead of three).
+# A test labelled `background` (the fuzz run, at the lowest priority and with a budget of wall
+# time) takes neither: it only fills what the others leave of the processors, and holding two "cpu"
+# slots while it crawled would keep the light tests waiting.
 function(korvi_apply_test_costs)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)

@@ -277,20 +277,33 @@ open_level_at_town_scale() {
   click_at 173 133
   zoom_to_town_scale
 }
-# Eleven steps of zoom in one activation of the window (each key 120 ms after the last), then the
-# status bar (its position, distance and scale) watched until it has changed and stood still for a
-# second and a half (thirty seconds at most): on a loaded machine the last steps came after the
-# first clicks that drew an object, which then came out at another scale.
+# Eleven steps of zoom in, one key at a time: after each the status bar (its position, distance
+# and scale) must change before the next is sent, and a step that changes nothing within twenty
+# seconds is sent again. On a loaded machine the first keys of a quick burst reached the program
+# before its window had the focus and were lost (a map two steps short of the town's scale); the
+# last steps of a burst also came after the first clicks that drew an object, which then came out at
+# another scale. The status bar is then watched until it has stood still for a second and a half.
 zoom_to_town_scale() {
-  local before now last same=0
-  before=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
-  # shellcheck disable=SC2046
-  keys_to "$main" $(printf 'ctrl+plus %.0s' $(seq 11))
-  last=$before
+  local before now last same=0 steps=0 tries=0
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" 2>/dev/null
+  sleep 0.3
+  while [ "$steps" -lt 11 ] && [ "$tries" -lt 30 ]; do
+    tries=$((tries + 1))
+    before=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+    xdotool key --clearmodifiers ctrl+plus
+    for _ in $(seq 80); do
+      sleep 0.25
+      now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+      [ "$now" != "$before" ] && break
+    done
+    [ "$now" != "$before" ] && steps=$((steps + 1))
+  done
+  [ "$steps" -eq 11 ] || fail "the map took only $steps of the eleven steps of zoom"
+  last=$now
   for _ in $(seq 60); do
     sleep 0.5
     now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
-    if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then
+    if [ "$now" = "$last" ]; then
       same=$((same + 1))
       [ "$same" -ge 3 ] && break
     else
