@@ -445,18 +445,21 @@ std::string TfrmWmsConfig::FetchCapabilities(const std::string& Url, const std::
   return fetch(Url, UserName, Password);
 }
 
+bool TfrmWmsConfig::ShowServiceException(const std::string& Document) {
+  TWmsXmlDocument doc;
+  std::string error;
+  TExceptionReportRec report;
+  if (!WmsParseXml(Document, doc, error) || !WmsReadExceptionReport(doc, report)) return false;
+  MessageError("Chyba připojované WMS!<BR>Chybový kód: %s<BR>Popis chyby: %s", {report.Code, report.Description});
+  return true;
+}
+
 void TfrmWmsConfig::ConnectExecute() {
   std::string url, user, password;
   for (;;) {
     if (!AskService(url, user, password)) return;
     const std::string document = FetchCapabilities(url, user, password);
-    TWmsXmlDocument doc;
-    std::string error;
-    TExceptionReportRec report;
-    if (WmsParseXml(document, doc, error) && WmsReadExceptionReport(doc, report)) {
-      MessageError("Chyba připojované WMS!<BR>Chybový kód: %s<BR>Popis chyby: %s", {report.Code, report.Description});
-      continue;
-    }
+    if (ShowServiceException(document)) continue;
     static std::mt19937 random{std::random_device{}()};
     const std::string name = WmsNewServiceName(FNodes, [] { return static_cast<int>(random() % 10000); });
     const TWmsNodeOutcome o = WmsMakeServiceNode(FNodes, name, url, document, password, user);
@@ -540,13 +543,7 @@ void TfrmWmsConfig::GetCapabilitiesExecute() {
   std::string url, user, password;
   if (!AskService(url, user, password)) return;
   const std::string document = FetchCapabilities(url, user, password);
-  TWmsXmlDocument doc;
-  std::string error;
-  TExceptionReportRec report;
-  if (WmsParseXml(document, doc, error) && WmsReadExceptionReport(doc, report)) {
-    MessageError("Chyba připojované WMS!<BR>Chybový kód: %s<BR>Popis chyby: %s", {report.Code, report.Description});
-    return;
-  }
+  if (ShowServiceException(document)) return;
   ShowCapabilities(document);
 }
 

@@ -115,6 +115,8 @@ private:
   void FitColumns(QTreeWidget* Tree);
   // Fetches a capabilities document as the dialog does when connecting a service.
   std::string FetchCapabilities(const std::string& Url, const std::string& UserName, const std::string& Password);
+  // Shows the server's exception report when Document is one; true when it was.
+  bool ShowServiceException(const std::string& Document);
   // Writes the document into "Capabilities.xml" of the temporary folder and shows it.
   void ShowCapabilities(const std::string& Document);
   bool AskService(std::string& Url, std::string& UserName, std::string& Password);
