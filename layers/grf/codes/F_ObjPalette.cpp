@@ -165,6 +165,11 @@ void TPaletteMatrix::mouseDoubleClickEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton && i >= 0 && OnDoubleClick) OnDoubleClick(i);
 }
 
+void TPaletteMatrix::keyPressEvent(QKeyEvent* Event) {
+  if (OnKey && OnKey(Event->key())) return Event->accept();
+  QWidget::keyPressEvent(Event);
+}
+
 void TPaletteMatrix::leaveEvent(QEvent*) {
   if (OnHover) OnHover(-1);
 }
@@ -191,7 +196,6 @@ TfrmObjPalette::TfrmObjPalette(QWidget* Owner) : TxForm(Owner) {
   FScroller->setWidgetResizable(false);
   FScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  FScroller->setMinimumHeight(120);
   body->addWidget(FScroller, 0);
 
   auto* panel = new QGridLayout();
@@ -283,6 +287,7 @@ TfrmObjPalette::TfrmObjPalette(QWidget* Owner) : TxForm(Owner) {
     SetSelectIndex(I);
     if (Action("actEditColor")->isEnabled()) EditColor();
   };
+  FMatrix->OnKey = [this](int K) { return MoveSelection(K); };
   FMatrix->OnPopup = [this](const QPoint& G) {
     UpdateActions();
     FPopup->popup(G);
@@ -364,21 +369,28 @@ void TfrmObjPalette::hideEvent(QHideEvent* Event) {
 }
 
 void TfrmObjPalette::keyPressEvent(QKeyEvent* Event) {
+  if (MoveSelection(Event->key())) return Event->accept();
+  TxForm::keyPressEvent(Event);
+}
+
+bool TfrmObjPalette::MoveSelection(int Key) {
   const int count = FObjPalette ? FObjPalette->ColorCount() : 0;
   const int columns = FObjPalette ? std::max(1, FObjPalette->ColumnCount()) : 1;
   int step = 0;
-  switch (Event->key()) {
+  switch (Key) {
     case Qt::Key_Left: step = -1; break;
     case Qt::Key_Right: step = 1; break;
     case Qt::Key_Up: step = -columns; break;
     case Qt::Key_Down: step = columns; break;
-    default: return TxForm::keyPressEvent(Event);
+    default: return false;
   }
-  if (count == 0) return;
+  if (count == 0) return true;
   // The selection moves inside the palette; without one it starts at the first colour.
   const int next = FSelectIndex < 0 ? 0 : std::clamp(FSelectIndex + step, 0, count - 1);
   SetSelectIndex(next);
-  FScroller->ensureVisible(FMatrix->CellRect(next).center().x(), FMatrix->CellRect(next).center().y(), 0, 2);
+  const QPoint c = FMatrix->CellRect(next).center();
+  FScroller->ensureVisible(c.x(), c.y(), 0, TPaletteMatrix::CellSize);
+  return true;
 }
 
 void TfrmObjPalette::SetSelectIndex(int Index) {
@@ -412,6 +424,9 @@ void TfrmObjPalette::UpdateView(bool Resize) {
     const int right = geometry().right();
     FScroller->setFixedWidth(s.width() + FScroller->verticalScrollBar()->sizeHint().width() +
                              2 * FScroller->frameWidth());
+    // The standard palette shows whole; a longer one scrolls.
+    FScroller->setMinimumHeight(std::min(s.height(), 15 * TPaletteMatrix::CellSize + 2 * TPaletteMatrix::Margin) +
+                                2 * FScroller->frameWidth());
     const int width = std::max(minimumSizeHint().width(), layout() ? layout()->minimumSize().width() : 0);
     setFixedWidth(width);
     // The right edge stays where it was once the form is on screen.

@@ -53,8 +53,11 @@ public:
   std::function<void(int From, int To)> OnSwap;
   std::function<void(int Index)> OnDoubleClick;
   std::function<void(const QPoint& Global)> OnPopup;
+  // A key pressed over the matrix; true when it was used (the scroller then does not get it).
+  std::function<bool(int Key)> OnKey;
 
 protected:
+  void keyPressEvent(QKeyEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
@@ -107,6 +110,9 @@ public:
   // The entries at two indices swapped (a drop of the selected cell on another), the target selected.
   void SwapColors(int From, int To);
   void UpdateActions();
+  // The arrow keys move the selection inside the palette (from none to the first colour); true
+  // when the key was one of them.
+  bool MoveSelection(int Key);
   // "actEditColor", "actInsertColor", ... by name.
   QAction* Action(const std::string& Name) const;
 

@@ -458,8 +458,10 @@ protected:
     return Dlg->Action(Name)->isEnabled();
   }
   void Key(int K) {
+    // To the matrix, which has the focus: the scroller under it would take the arrows.
     QKeyEvent e(QEvent::KeyPress, K, Qt::NoModifier);
-    QApplication::sendEvent(Dlg.get(), &e);
+    QApplication::sendEvent(Dlg->Matrix(), &e);
+    EXPECT_TRUE(e.isAccepted());
   }
   Ref<INVPalette> Work;
   std::unique_ptr<TfrmObjPalette> Dlg;
