@@ -81,8 +81,11 @@ struct TPaletteWaitCursor {
   TPaletteWaitCursor& operator=(const TPaletteWaitCursor&) = delete;
 };
 
-// Qt's filter form of "Paleta barev (*.pal)|*.pal".
-QString QtFilter() { return QString::fromUtf8("Paleta barev (*.pal)"); }
+// Qt's filter form of the palette file's filter: its caption part.
+QString QtFilter() {
+  const std::string f = PaletteFileFilter;
+  return QString::fromStdString(f.substr(0, f.find('|')));
+}
 
 }  // namespace
 
