@@ -7,7 +7,8 @@
 # it. Then "Seznamy" >
 # "Dokumentace ..." opens the browser of the file's store: "Přidat téma" makes a topic, which is
 # focused and lists nothing (the preview empties), and the picture dragged from the root's list
-# onto the topic moves there after the question.
+# onto the topic moves there after the question; "Výpis připojených objektů" (from the toolbar's
+# overflow) reports the tree the picture is linked to.
 # Then from other programs (korvi_clip_tool, a second process on the screen), in the browser of the
 # tree's documents: a blue picture dragged out of the tool's window and dropped on the list, a
 # yellow photo (a JPEG) and a web address "https://" put on the clipboard and pasted (Ctrl+V),
@@ -205,6 +206,26 @@ sleep 2
 step topic-holds-picture
 n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
 [ "$n" -ge 500 ] || fail "the topic does not hold the dragged picture ($n red pixels)"
+# "Výpis připojených objektů" of the focused picture, from the toolbar's overflow ("»"): the
+# report names the tree the picture is linked to.
+click_at $((X + 1290)) $((Y - 6))
+sleep 1
+step store-more
+xdotool key Down Down Return
+wait_window '^Objekty připojené k dokumentu$' 20
+report=$win
+sleep 1.5
+step objects-report
+eval "$(xdotool getwindowgeometry --shell "$report")"
+echo "report at $X,$Y ${WIDTH}x$HEIGHT"
+# The report's page: the heading, the document's row and one numbered object below it (dark
+# text on three lines at least).
+lines=$(pixel_text "$last_shot" -crop "$((WIDTH - 40))x$((HEIGHT - 80))+$((X + 10))+$((Y + 10))" +repage 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) dark[$2 + 0] = 1 } END { n = 0; prev = -5; for (y = 0; y < 2000; y++) if (y in dark) { if (y > prev + 3) n++; prev = y } print n }')
+[ "$lines" -ge 3 ] || fail "the report of the linked objects shows $lines lines of text"
+close_by_keys "$report" '^Objekty připojené k dokumentu$' Escape
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$store")"
 close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 
