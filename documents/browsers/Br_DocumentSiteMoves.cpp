@@ -177,8 +177,9 @@ void TBrwDocumentSite::BuildMoveMenus() {
   };
   AskSiteFile = [this](std::string& File, bool Save) {
     const QString filter = QString::fromUtf8("Úložiště dokumentů (*.nx3)");
-    const QString name = Save ? QFileDialog::getSaveFileName(this, QString(), QString(), filter)
-                              : QFileDialog::getOpenFileName(this, QString(), QString(), filter);
+    const QString name =
+        Save ? QFileDialog::getSaveFileName(this, QString::fromUtf8("Export do lokálního úložiště"), QString(), filter)
+             : QFileDialog::getOpenFileName(this, QString::fromUtf8("Import z lokálního úložiště"), QString(), filter);
     if (name.isEmpty()) return false;
     File = name.toStdString();
     if (Save && std::filesystem::path(File).extension().empty()) File += ".nx3";

@@ -8,7 +8,9 @@
 # "Dokumentace ..." opens the browser of the file's store: "Přidat téma" makes a topic, which is
 # focused and lists nothing (the preview empties), and the picture dragged from the root's list
 # onto the topic moves there after the question; "Výpis připojených objektů" (from the toolbar's
-# overflow) reports the tree the picture is linked to.
+# overflow) reports the tree the picture is linked to; the picture is exported into a store file
+# ("Export do lokálního úložiště ..."), deleted from the store (its link kept) and imported back
+# from that file ("Z lokálního úložiště ...", chosen in the file's browser, into the topic).
 # Then from other programs (korvi_clip_tool, a second process on the screen), in the browser of the
 # tree's documents: a blue picture dragged out of the tool's window and dropped on the list, a
 # yellow photo (a JPEG) and a web address "https://" put on the clipboard and pasted (Ctrl+V),
@@ -226,6 +228,64 @@ lines=$(pixel_text "$last_shot" -crop "$((WIDTH - 40))x$((HEIGHT - 80))+$((X + 1
 close_by_keys "$report" '^Objekty připojené k dokumentu$' Escape
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$store")"
+
+# "Export" > "Export do lokálního úložiště ...": the picture into a store file.
+click_at $((X + 1207)) $((Y - 6))
+sleep 1
+step export-menu
+xdotool key Down Down Down Down Return
+wait_window '^Export do lokálního úložiště$' 20
+sleep 1
+step export-dialog
+xdotool type --delay 40 "$root/kopie.nx3"
+sleep 0.5
+keys_to "$win" Return
+wait_gone '^Export do lokálního úložiště$'
+sleep 2
+step exported
+ls "$root"/kopie* >/dev/null 2>&1 || fail "the export wrote no store file ($(ls "$root"))"
+# "Odstranění dokumentu": the picture deleted from the store, its link to the tree kept (the
+# second question declined); the topic is empty.
+click_at $((X + 1110)) $((Y - 6))
+wait_window 'Potvrzení$' 20
+step delete-question
+keys_to "$win" Return
+wait_window 'Potvrzení$' 20
+step delete-links-question
+keys_to "$win" Escape
+sleep 2
+step deleted
+n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
+[ "$n" -lt 50 ] || fail "the deleted picture is still previewed ($n red pixels)"
+# "Import" > "Z lokálního úložiště ...": the store file chosen, its picture (the focused row of
+# its own browser) confirmed, copied into the focused topic; it is previewed again.
+click_at $((X + 772)) $((Y - 6))
+sleep 1
+step import-menu
+xdotool key Down Down Down Down Down Return
+wait_window '^Import z lokálního úložiště$' 20
+sleep 1
+step import-dialog
+xdotool type --delay 40 "$root/kopie.nx3"
+sleep 0.5
+keys_to "$win" Return
+wait_gone '^Import z lokálního úložiště$'
+wait_window '^Výběr dokumentů' 30
+chooser=$win
+sleep 1.5
+step import-choose
+keys_to "$chooser" Return
+wait_window '^Kopírovat dokumenty \(1\)$' 20
+sleep 0.5
+step import-how
+keys_to "$win" Return
+wait_gone '^Kopírovat dokumenty'
+sleep 2
+click_at $((X + 300)) $((Y + 40))
+sleep 2
+step imported
+n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
+[ "$n" -ge 500 ] || fail "the picture did not come back from the store file ($n red pixels)"
 close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 
