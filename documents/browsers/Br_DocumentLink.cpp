@@ -1,4 +1,5 @@
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -252,6 +253,10 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
     return dlg.Execute("Heslo úložiště");
   };
 
+  ChooseDocs = [this](const TJivFullName& Store, std::vector<std::int32_t>& Docs) {
+    return TBrwDocumentSite::MultiSelect(Session(), Store.DatabaseName, Store.TableName, Store.Password, Docs,
+                                         FDocumentTypes);
+  };
   QToolBar* bar = Toolbar();
   bar->addAction(AddAction("mniDocumentShow", "Zobrazení údajů dokumentu", "", &TBrwDocumentLink::mniDocumentShowClick));
   FAddMenu = new QMenu(this);
@@ -478,7 +483,98 @@ bool TBrwDocumentLink::OpenCommon(const std::string& aDatabaseName, const std::s
   }
   FLink = FDocLinkFile->ReadLinkTable();
   FColumns = LinkColumns();
+  BuildLinkItems();
   return true;
+}
+
+void TBrwDocumentLink::BuildLinkItems() {
+  for (QAction* a : FLinkItems) {
+    FAddMenu->removeAction(a);
+    a->deleteLater();
+  }
+  FLinkItems.clear();
+  FLinkItems.push_back(FAddMenu->addSeparator());
+  auto item = [this](const std::string& Caption, const std::string& Hint, const std::string& Site) {
+    auto* a = new QAction(QString::fromStdString(Caption), this);
+    a->setToolTip(QString::fromStdString(Hint));
+    a->setEnabled(FEditable);
+    connect(a, &QAction::triggered, this, [this, Site] {
+      try {
+        mniDocumentsAddLinkClick(Site);
+      } catch (const EAbort&) {
+      } catch (const std::exception& e) {
+        MessageError(e.what());
+      }
+    });
+    FAddMenu->addAction(a);
+    FLinkItems.push_back(a);
+    return a;
+  };
+  if (FDocumentSiteTypes & (1u << dstLocal))
+    item("Odkaz do místního úložiště", "Připojí existující dokument z místního úložište k vybraným objektům", "")
+        ->setObjectName("mniDocumentsAddLink");
+  for (std::size_t i = 0; i < FLink.size(); ++i) {
+    const TDocumentLinkTableRec& row = FLink[i];
+    if (!SiteAllowed(row.DatabaseName)) continue;
+    item("Odkaz do sdíleného úložiště: " + row.Name,
+         "Připojí existující dokument ze sdíleného úložište " + JivTableText(row.DatabaseName, row.TableName) +
+             " k vybraným objektům",
+         row.Name)
+        ->setObjectName(QString("mniDocumentsAddSite%1").arg(i));
+  }
+}
+
+void TBrwDocumentLink::AddSiteRows(const std::string& Site, TDocumentSiteFile& Store,
+                                   const std::vector<std::int32_t>& DocIds) {
+  std::vector<std::int32_t> fresh;
+  for (std::int32_t id : DocIds) {
+    if (FBrowseFile->SeekF(TjivValues{TjivValue(Site), TjivValue(static_cast<std::int64_t>(id))}, true)) continue;
+    if (std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
+  }
+  if (fresh.empty()) return;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FBrowseFile->GetRecordSize()), 0);
+  for (const TDocumentSiteRec& h : Store.ReadHeads(fresh)) {
+    FBrowseFile->RecordNull(rec.data());
+    std::fill(rec.begin(), rec.end(), 0);
+    FBrowseFile->SetValue(rec.data(), "DocSite", TjivValue(Site));
+    HeadToRecord(*FBrowseFile, rec.data(), h);
+    FBrowseFile->RecordAdd(rec.data());
+  }
+  FBrowseFile->RecordNull(rec.data());
+}
+
+TReadResult TBrwDocumentLink::LinkExisting(const std::string& Site, const std::vector<std::int32_t>& Docs) {
+  if (!FEditable || Docs.empty()) return lrOK;
+  Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(Site);
+  if (!store) {
+    MessageError("Úložiště " + Site + " nenalezeno");
+    return lrError;
+  }
+  // Only documents the store holds are linked: a number it lacks would show no document.
+  std::vector<std::int32_t> ids;
+  for (const TDocumentSiteRec& h : store->ReadHeads(Docs)) ids.push_back(h.DocId);
+  if (ids.empty()) return lrOK;
+  {
+    TDocArchiveStep step("přidání odkazů na dokumenty k objektu", FDatabaseName);
+    ForSelectObjects(pmProgress, "Přidání odkazů na dokumenty", [&](const TGrfIdt& Idt, const std::string&) {
+      FDocLinkFile->WriteDocLinks(Idt, Site, ids);
+    });
+  }
+  AddSiteRows(Site, *store, ids);
+  RefreshList();
+  return lrOK;
+}
+
+void TBrwDocumentLink::mniDocumentsAddLinkClick(const std::string& Site) {
+  if (!FEditable) return;
+  Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(Site);
+  if (!store) {
+    MessageError("Úložiště " + Site + " nenalezeno");
+    return;
+  }
+  std::vector<std::int32_t> docs;
+  if (!ChooseDocs || !ChooseDocs(store->FullName(), docs) || docs.empty()) return;
+  LinkExisting(Site, docs);
 }
 
 std::string TBrwDocumentLink::JoinPasswords(const std::string& A, const std::string& B) const {
@@ -904,7 +1000,21 @@ void TBrwDocumentLink::RemoveRows(const std::vector<TDocumentLink>& Links) {
 
 // --- attaching (files, addresses, dropped files) ---
 
-TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages) {
+bool TBrwDocumentLink::EditNewDocHead(const Ref<TDocumentSiteFile>& Store, TDocumentSiteRec& Head,
+                                      const std::string& Caption) {
+  TDocumentSiteRec h;
+  if (CurrentDocumentCfg().NewDocumentDlg) {
+    // Two alike heads: the dialog marks and sets only what the user changes.
+    std::vector<TDocumentSiteRec> recs{h, h};
+    if (!EditHeads || !EditHeads(true, Store, recs, Caption)) return false;
+    h = recs.front();
+  }
+  Head = h;
+  return true;
+}
+
+TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages,
+                                          const TDocumentSiteRec& Head) {
   if (!FEditable || Files.empty()) return lrOK;
   const TDocumentCfg cfg = CurrentDocumentCfg();
   TDocumentLoadOptions opt;
@@ -915,7 +1025,8 @@ TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files,
   TReadResult r;
   {
     TDocArchiveStep step("připojení dokumentů", FDatabaseName);
-    r = FDocSiteFile->LoadDocs(0, "", "", 0, Files, ids, FDocumentTypes, opt, Messages);
+    r = FDocSiteFile->LoadDocs(Head.Topic, Head.Caption, Head.Comment, Head.AcquisitionDate, Files, ids,
+                               FDocumentTypes, opt, Messages);
     ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
     if (!ids.empty() && r != lrError) {
       ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
@@ -931,8 +1042,11 @@ TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files,
 void TBrwDocumentLink::mniDocumentsAddNewClick() {
   std::vector<std::string> files;
   if (!AskFiles(files)) return;
+  TDocumentSiteRec head;
+  if (!EditNewDocHead(FDocSiteFile, head, "Přidání dokumentů (" + Num(static_cast<double>(files.size())) + ")?"))
+    return;
   std::vector<std::string> messages;
-  AttachFiles(files, &messages);
+  AttachFiles(files, &messages, head);
   if (!messages.empty()) {
     std::string text;
     for (const std::string& m : messages) text += (text.empty() ? "" : "<br>") + m;
@@ -985,8 +1099,10 @@ void TBrwDocumentLink::dropEvent(QDropEvent* Event) {
   if (!FEditable || !(FDocumentSiteTypes & (1u << dstLocal)) || !Event->mimeData()->hasUrls()) return;
   const std::vector<std::string> files = DroppedFiles(*Event->mimeData());
   Event->acceptProposedAction();
+  TDocumentSiteRec head;
+  if (!EditNewDocHead(FDocSiteFile, head, "Vložit dokumenty přetažením?")) return;
   std::vector<std::string> messages;
-  AttachFiles(files, &messages);
+  AttachFiles(files, &messages, head);
   if (!messages.empty()) MessageWarning(messages.front());
 }
 

@@ -18,7 +18,8 @@
 # preview stands upright) and saved into a folder by "Uložení dokumentů", where exiftool finds it
 # valid and turned; the red picture's link cut (Ctrl+X), its clip read and offered again by the
 # tool, and pasted in the browser of two selected trees, where the photo is shared with both by
-# "Sdílení dokumentů". Each step's screenshot is kept.
+# "Sdílení dokumentů", and the address linked to both trees by "Odkaz do místního úložiště", chosen
+# in the store's browser. Each step's screenshot is kept.
 #
 # Usage: documents_session.sh <program korvi> <program korvi-server> <program korvi_clip_tool>
 #        <folder for the screenshots> embedded|server
@@ -460,6 +461,31 @@ show_row 3 shared-cells
 objects_cell() { convert "$last_shot" -crop "72x14+$((X + 62))+$(($(row_y "$1") - 7))" +repage rgb:- 2>/dev/null | md5sum; }
 [ "$(objects_cell 4)" = "$(objects_cell 2)" ] || fail "the shared photo is not linked to all the objects"
 [ "$(objects_cell 1)" != "$(objects_cell 2)" ] || fail "the column of objects tells no object from all of them"
+# "Připojení dokumentů" > "Odkaz do místního úložiště": the store's own browser chooses the address
+# (the root topic, its first row), which is linked to both trees then.
+click_at $((X + 754)) $((Y - 6))
+sleep 1
+step add-menu
+xdotool key Down Down Down
+sleep 0.5
+step add-link-item
+xdotool key Return
+wait_window '^Výběr dokumentů' 30
+chooser=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+echo "chooser at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 70)) $((Y + 57))
+sleep 1.5
+click_at $((X + 250)) $((Y + 41))
+sleep 1.5
+step link-choose
+keys_to "$chooser" Return
+wait_gone '^Výběr dokumentů'
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$links")"
+show_row 3 linked-existing
+[ "$(objects_cell 1)" = "$(objects_cell 2)" ] || fail "the address chosen in the store is not linked to both trees"
 close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 # A click on the map window's title: after the browser the menu bar took no Alt keys until the
 # next click in the main window.
