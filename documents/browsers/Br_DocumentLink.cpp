@@ -510,6 +510,36 @@ void TBrwDocumentLink::BuildLinkItems() {
     FLinkItems.push_back(a);
     return a;
   };
+  // The archive's stores, each a second item after "Nový dokument", in the archive's order.
+  Ref<IAsc> asc = TablesASC();
+  if (FEditable && (FDocumentSiteTypes & (1u << dstPelmo)) && asc && asc->GetEnabledModule(PelmoModule)) {
+    const std::vector<std::string>& tables = PelmoTables();
+    const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+    const bool right = !env.HasRight || env.HasRight("Tools\\Grf\\Pelmo\\Edit");
+    QAction* after = Action("mniDocumentsAddNew");
+    const QList<QAction*> all = FAddMenu->actions();
+    const int at = static_cast<int>(all.indexOf(after));
+    QAction* before = at >= 0 && at + 1 < all.size() ? all[at + 1] : nullptr;
+    for (int i = static_cast<int>(tables.size()) - 1; i >= 0; --i) {
+      const std::string& t = tables[static_cast<std::size_t>(i)];
+      auto* a = new QAction(QString::fromStdString("Nový dokument archivu: " + t), this);
+      a->setObjectName(QString("mniPelmo%1").arg(i));
+      a->setToolTip(QString::fromUtf8("Umístí nové dokumenty do archivního úložiště a připojí je k vybraným objektům"));
+      const bool access = asc->SyncTableAccess(PelmoModule, t, true);
+      a->setEnabled(access && right);
+      connect(a, &QAction::triggered, this, [this, i] {
+        try {
+          mniDocumentsAddPelmo(i);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+          MessageError(e.what());
+        }
+      });
+      FAddMenu->insertAction(before, a);
+      before = a;
+      FLinkItems.push_back(a);
+    }
+  }
   if (FDocumentSiteTypes & (1u << dstLocal))
     item("Odkaz do místního úložiště", "Připojí existující dokument z místního úložište k vybraným objektům", "")
         ->setObjectName("mniDocumentsAddLink");
@@ -521,6 +551,94 @@ void TBrwDocumentLink::BuildLinkItems() {
              " k vybraným objektům",
          row.Name)
         ->setObjectName(QString("mniDocumentsAddSite%1").arg(i));
+  }
+}
+
+TReadResult TBrwDocumentLink::AttachFilesToPelmo(int Index, const std::vector<std::string>& Files,
+                                                 const TDocumentSiteRec& Head, std::vector<std::string>* Messages) {
+  const std::vector<std::string>& tables = PelmoTables();
+  Ref<IAsc> asc = TablesASC();
+  if (!FEditable || Files.empty() || !asc || Index < 0 || Index >= static_cast<int>(tables.size())) return lrOK;
+  const std::string table = tables[static_cast<std::size_t>(Index)];
+  const std::string db = asc->GetAppModuleProxy(PelmoModule);
+  TJivError err;
+  Ref<TDocumentSiteFile> store = TDocumentSiteFile::Open(Session(), db, table, "", true, err);
+  if (!store) {
+    MessageJivTableError(db, table, JivErrorText(err));
+    return lrError;
+  }
+  const TDocumentCfg cfg = CurrentDocumentCfg();
+  TDocumentLoadOptions opt;
+  opt.Overwrite = csInsert;
+  opt.AllowDuplicity = cfg.LoadAllowDuplicity == gcsSkipAll ? csSkip : csOverwrite;
+  opt.MaxDocumentSize = cfg.MaxDocumentSize;
+  std::vector<std::int32_t> ids;
+  TReadResult r = lrOK;
+  bool siteAdded = false;
+  {
+    struct TStep {
+      explicit TStep(const std::vector<std::string>& Dbs) {
+        if ((A = TablesArchive())) A->MemoryBegin("přidání nových archivních dokumentů k objektu", Dbs, 0, 0);
+      }
+      ~TStep() {
+        try {
+          if (A) A->MemoryEnd();
+        } catch (...) {
+        }
+      }
+      Ref<IArchiveMgr> A;
+    } step({FDatabaseName, db});
+    r = store->LoadDocs(Head.Topic, Head.Caption, Head.Comment, Head.AcquisitionDate, Files, ids, FDocumentTypes, opt,
+                        Messages);
+    ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+    bool known = false;
+    for (const TDocumentLinkTableRec& row : FLink)
+      if (row.Name == table) known = true;
+    if (!known && !ids.empty()) {
+      const TDocumentLinkTableRec row{table, db, table, ""};
+      if (FDocLinkFile->WriteSite(row)) {
+        FLink = FDocLinkFile->ReadLinkTable();
+        siteAdded = true;
+      } else if (Messages) {
+        Messages->push_back(table + ": " + FDocLinkFile->LastErrorStr());
+      }
+    }
+    if (!ids.empty() && r != lrError)
+      ForSelectObjects(pmProgress, "Přidávám odkazy", [&](const TGrfIdt& Idt, const std::string&) {
+        FDocLinkFile->WriteDocLinks(Idt, table, ids);
+      });
+  }
+  if (siteAdded) BuildLinkItems();
+  AddSiteRows(table, *store, ids);
+  store->Close();
+  RefreshList();
+  return r;
+}
+
+void TBrwDocumentLink::mniDocumentsAddPelmo(int Index) {
+  const std::vector<std::string>& tables = PelmoTables();
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || Index < 0 || Index >= static_cast<int>(tables.size())) return;
+  std::vector<std::string> files;
+  if (!AskFiles(files)) return;
+  TJivError err;
+  Ref<TDocumentSiteFile> store =
+      TDocumentSiteFile::Open(Session(), asc->GetAppModuleProxy(PelmoModule), tables[static_cast<std::size_t>(Index)],
+                              "", true, err);
+  if (!store) {
+    MessageJivTableError(asc->GetAppModuleProxy(PelmoModule), tables[static_cast<std::size_t>(Index)], JivErrorText(err));
+    return;
+  }
+  TDocumentSiteRec head;
+  const bool go = EditNewDocHead(store, head, "Přidání dokumentů (" + Num(static_cast<double>(files.size())) + ")?");
+  store->Close();
+  if (!go) return;
+  std::vector<std::string> messages;
+  AttachFilesToPelmo(Index, files, head, &messages);
+  if (!messages.empty()) {
+    std::string text;
+    for (const std::string& m : messages) text += (text.empty() ? "" : "<br>") + m;
+    MessageWarning(text);
   }
 }
 

@@ -113,6 +113,11 @@ public:
   // "Odkaz do místního úložiště" (an empty site) and "Odkaz do sdíleného úložiště: " + a site:
   // documents chosen in the site's store are linked to every object of the browser.
   void mniDocumentsAddLinkClick(const std::string& Site);
+  // "Nový dokument archivu: " + a table: files loaded into that store of the documentation archive
+  // (its link site added to the link table when missing) and linked to every object.
+  void mniDocumentsAddPelmo(int Index);
+  TReadResult AttachFilesToPelmo(int Index, const std::vector<std::string>& Files, const TDocumentSiteRec& Head,
+                                 std::vector<std::string>* Messages = nullptr);
   TReadResult LinkExisting(const std::string& Site, const std::vector<std::int32_t>& Docs);
   void mniDocumentAddUrlClick();
   void mniDocumentsDeleteClick();

@@ -567,6 +567,8 @@ TEST_F(LinkBrowser, TheOwnStoreAndTheArchiveWithItsRightMayBeChangedOtherStoresN
     };
     TBrwDocumentLink dlg(nullptr);
     ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    // The opening asks the right for the archive's items of the submenu; what follows is the test's.
+    rights.clear();
     std::string refusal, rowRefusal;
     EXPECT_EQ(dlg.SiteWritable(c.Site, refusal), std::string(c.Refusal).empty());
     EXPECT_EQ(refusal, c.Refusal);
@@ -952,4 +954,55 @@ TEST_F(LinkBrowser, TheNewDocumentDialogGivesTheNewDocumentsItsValuesOrAddsNothi
     EXPECT_TRUE(found);
   }
   DocBrowserEnv().DocumentCfg = nullptr;
+}
+
+// "Nový dokument archivu: " + a store of the archive: an item per store right after "Nový
+// dokument", in the archive's order; a file added there goes into that store, every object links
+// it under the store's site, which the link table gains, and the submenu offers the new site.
+TEST_F(LinkBrowser, NewDocumentsOfTheArchiveGoIntoItsStoreAndTheObjectsLinkThemThere) {
+  TJivError err;
+  Ref<IPelmoInfoFile> pelmo = TPelmoInfoFile::Open("eng", "DATA", "PelmoInfo", true, err);
+  ASSERT_TRUE(pelmo);
+  ASSERT_TRUE(pelmo->Write("ArchivA_Doc", Asc->AppName()));
+  ASSERT_TRUE(pelmo->Write("ArchivB_Doc", Asc->AppName()));
+  pelmo->Close();
+  const std::string file = GetAppTempDir() + "archivni_snimek.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "archiv";
+  }
+  Ref<TSelDouble> sel = Selection({A, B});
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  std::vector<std::string> captions;
+  for (QAction* a : dlg.findChild<QAction*>("mniDocumentsAdd")->menu()->actions())
+    if (!a->isSeparator()) captions.push_back(a->text().toStdString());
+  ASSERT_GE(captions.size(), 4u);
+  EXPECT_EQ(captions[0], "Nový dokument");
+  EXPECT_EQ(captions[1], "Nový dokument archivu: ArchivA_Doc");
+  EXPECT_EQ(captions[2], "Nový dokument archivu: ArchivB_Doc");
+  dlg.AskFiles = [&](std::vector<std::string>& Files) {
+    Files = {file};
+    return true;
+  };
+  dlg.Run([&] {
+    dlg.findChild<QAction*>("mniPelmo1")->trigger();
+    dlg.close();
+  });
+  Ref<TDocumentSiteFile> arch = TDocumentSiteFile::Open("eng", "DATA", "ArchivB_Doc", "", false, err);
+  ASSERT_TRUE(arch);
+  const std::vector<TDocumentSiteRec> heads = arch->ReadHeads();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].SourceName, "archivni_snimek.txt");
+  arch->Close();
+  for (const TGrfIdt& i : {A, B}) EXPECT_TRUE(Links->Exists(i, TDocumentLink{"ArchivB_Doc", heads[0].DocId}));
+  EXPECT_FALSE(Own->Exists(heads[0].DocId) && Links->Exists(A, TDocumentLink{"", heads[0].DocId}));
+  TDocumentLinkTableRec site;
+  ASSERT_TRUE(Links->ReadSite("ArchivB_Doc", site));
+  EXPECT_EQ(site.DatabaseName, "DATA");
+  bool offered = false;
+  for (QAction* a : dlg.findChild<QAction*>("mniDocumentsAdd")->menu()->actions())
+    offered = offered || a->text().toStdString() == "Odkaz do sdíleného úložiště: ArchivB_Doc";
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(std::count(Archive->Steps.begin(), Archive->Steps.end(), "přidání nových archivních dokumentů k objektu"), 1);
 }
