@@ -225,8 +225,10 @@ bool TjivVizerTable::Next() {
     NeedCursor();
     Adjust();
     const TnxErrorCode r = FCursor->RecordGetNext(nxltNoLock, nullptr);
-    if (r != 0) VizerRaiseError(jivTblEof, r);
-    CursorMoved();
+    // The end is reported as the error it has always been, but not thrown on the way: a reader of
+    // many short ranges steps past the end of every one.
+    if (r != 0) FLastError = TJivError::Make(jivTblEof, static_cast<std::int32_t>(r), nxErrorCodeToText(r));
+    else CursorMoved();
   } catch (...) {
     return Caught(std::current_exception());
   }
@@ -239,8 +241,8 @@ bool TjivVizerTable::Prior() {
     NeedCursor();
     Adjust();
     const TnxErrorCode r = FCursor->RecordGetPrior(nxltNoLock, nullptr);
-    if (r != 0) VizerRaiseError(jivTblBof, r);
-    CursorMoved();
+    if (r != 0) FLastError = TJivError::Make(jivTblBof, static_cast<std::int32_t>(r), nxErrorCodeToText(r));
+    else CursorMoved();
   } catch (...) {
     return Caught(std::current_exception());
   }

@@ -147,6 +147,28 @@ TEST_P(Vizer4, NavigationKeysRangesAndBookmarks) {
   t->SetExceptionOnError(true);
   EXPECT_FALSE(t->RecordFindF({TjivValue(55)}, r.data(), false));  // a missing record never raises
   EXPECT_EQ(t->LastError().Number, jivTblNoRecord);
+  // A step past either end raises its error when asked to, and answers it otherwise, with the
+  // engine's code.
+  for (const bool raising : {true, false}) {
+    t->SetExceptionOnError(raising);
+    for (const bool forward : {true, false}) {
+      const TjivErrorNumber end = forward ? jivTblEof : jivTblBof;
+      TJivError error;
+      if (forward) t->Last();
+      else t->First();
+      try {
+        EXPECT_FALSE(forward ? t->Next() : t->Prior());
+        EXPECT_FALSE(raising);
+        error = t->LastError();
+      } catch (const EjivException& e) {
+        EXPECT_TRUE(raising);
+        error = e.Error();
+      }
+      EXPECT_EQ(error.Number, end);
+      EXPECT_NE(error.DbResult, 0);
+      EXPECT_FALSE(error.Info.empty());
+    }
+  }
   t->SetExceptionOnError(false);
 
   // The text index ignores case and sorts Czech.

@@ -1,4 +1,5 @@
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -252,6 +253,10 @@ TBrwDocumentLink::TBrwDocumentLink(QWidget* Owner) : TbrwMulti(Owner) {
     return dlg.Execute("Heslo úložiště");
   };
 
+  ChooseDocs = [this](const TJivFullName& Store, std::vector<std::int32_t>& Docs) {
+    return TBrwDocumentSite::MultiSelect(Session(), Store.DatabaseName, Store.TableName, Store.Password, Docs,
+                                         FDocumentTypes);
+  };
   QToolBar* bar = Toolbar();
   bar->addAction(AddAction("mniDocumentShow", "Zobrazení údajů dokumentu", "", &TBrwDocumentLink::mniDocumentShowClick));
   FAddMenu = new QMenu(this);
@@ -478,7 +483,216 @@ bool TBrwDocumentLink::OpenCommon(const std::string& aDatabaseName, const std::s
   }
   FLink = FDocLinkFile->ReadLinkTable();
   FColumns = LinkColumns();
+  BuildLinkItems();
   return true;
+}
+
+void TBrwDocumentLink::BuildLinkItems() {
+  for (QAction* a : FLinkItems) {
+    FAddMenu->removeAction(a);
+    a->deleteLater();
+  }
+  FLinkItems.clear();
+  FLinkItems.push_back(FAddMenu->addSeparator());
+  auto item = [this](const std::string& Caption, const std::string& Hint, const std::string& Site) {
+    auto* a = new QAction(QString::fromStdString(Caption), this);
+    a->setToolTip(QString::fromStdString(Hint));
+    a->setEnabled(FEditable);
+    connect(a, &QAction::triggered, this, [this, Site] {
+      try {
+        mniDocumentsAddLinkClick(Site);
+      } catch (const EAbort&) {
+      } catch (const std::exception& e) {
+        MessageError(e.what());
+      }
+    });
+    FAddMenu->addAction(a);
+    FLinkItems.push_back(a);
+    return a;
+  };
+  // The archive's stores, each a second item after "Nový dokument", in the archive's order.
+  Ref<IAsc> asc = TablesASC();
+  if (FEditable && (FDocumentSiteTypes & (1u << dstPelmo)) && asc && asc->GetEnabledModule(PelmoModule)) {
+    const std::vector<std::string>& tables = PelmoTables();
+    const TDocLinkBrowserEnv& env = DocLinkBrowserEnv();
+    const bool right = !env.HasRight || env.HasRight("Tools\\Grf\\Pelmo\\Edit");
+    QAction* after = Action("mniDocumentsAddNew");
+    const QList<QAction*> all = FAddMenu->actions();
+    const int at = static_cast<int>(all.indexOf(after));
+    QAction* before = at >= 0 && at + 1 < all.size() ? all[at + 1] : nullptr;
+    for (int i = static_cast<int>(tables.size()) - 1; i >= 0; --i) {
+      const std::string& t = tables[static_cast<std::size_t>(i)];
+      auto* a = new QAction(QString::fromStdString("Nový dokument archivu: " + t), this);
+      a->setObjectName(QString("mniPelmo%1").arg(i));
+      a->setToolTip(QString::fromUtf8("Umístí nové dokumenty do archivního úložiště a připojí je k vybraným objektům"));
+      const bool access = asc->SyncTableAccess(PelmoModule, t, true);
+      a->setEnabled(access && right);
+      connect(a, &QAction::triggered, this, [this, i] {
+        try {
+          mniDocumentsAddPelmo(i);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+          MessageError(e.what());
+        }
+      });
+      FAddMenu->insertAction(before, a);
+      before = a;
+      FLinkItems.push_back(a);
+    }
+  }
+  if (FDocumentSiteTypes & (1u << dstLocal))
+    item("Odkaz do místního úložiště", "Připojí existující dokument z místního úložište k vybraným objektům", "")
+        ->setObjectName("mniDocumentsAddLink");
+  for (std::size_t i = 0; i < FLink.size(); ++i) {
+    const TDocumentLinkTableRec& row = FLink[i];
+    if (!SiteAllowed(row.DatabaseName)) continue;
+    item("Odkaz do sdíleného úložiště: " + row.Name,
+         "Připojí existující dokument ze sdíleného úložište " + JivTableText(row.DatabaseName, row.TableName) +
+             " k vybraným objektům",
+         row.Name)
+        ->setObjectName(QString("mniDocumentsAddSite%1").arg(i));
+  }
+}
+
+TReadResult TBrwDocumentLink::AttachFilesToPelmo(int Index, const std::vector<std::string>& Files,
+                                                 const TDocumentSiteRec& Head, std::vector<std::string>* Messages) {
+  const std::vector<std::string>& tables = PelmoTables();
+  Ref<IAsc> asc = TablesASC();
+  if (!FEditable || Files.empty() || !asc || Index < 0 || Index >= static_cast<int>(tables.size())) return lrOK;
+  const std::string table = tables[static_cast<std::size_t>(Index)];
+  const std::string db = asc->GetAppModuleProxy(PelmoModule);
+  TJivError err;
+  Ref<TDocumentSiteFile> store = TDocumentSiteFile::Open(Session(), db, table, "", true, err);
+  if (!store) {
+    MessageJivTableError(db, table, JivErrorText(err));
+    return lrError;
+  }
+  const TDocumentCfg cfg = CurrentDocumentCfg();
+  TDocumentLoadOptions opt;
+  opt.Overwrite = csInsert;
+  opt.AllowDuplicity = cfg.LoadAllowDuplicity == gcsSkipAll ? csSkip : csOverwrite;
+  opt.MaxDocumentSize = cfg.MaxDocumentSize;
+  std::vector<std::int32_t> ids;
+  TReadResult r = lrOK;
+  bool siteAdded = false;
+  {
+    struct TStep {
+      explicit TStep(const std::vector<std::string>& Dbs) {
+        if ((A = TablesArchive())) A->MemoryBegin("přidání nových archivních dokumentů k objektu", Dbs, 0, 0);
+      }
+      ~TStep() {
+        try {
+          if (A) A->MemoryEnd();
+        } catch (...) {
+        }
+      }
+      Ref<IArchiveMgr> A;
+    } step({FDatabaseName, db});
+    r = store->LoadDocs(Head.Topic, Head.Caption, Head.Comment, Head.AcquisitionDate, Files, ids, FDocumentTypes, opt,
+                        Messages);
+    ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
+    bool known = false;
+    for (const TDocumentLinkTableRec& row : FLink)
+      if (row.Name == table) known = true;
+    if (!known && !ids.empty()) {
+      const TDocumentLinkTableRec row{table, db, table, ""};
+      if (FDocLinkFile->WriteSite(row)) {
+        FLink = FDocLinkFile->ReadLinkTable();
+        siteAdded = true;
+      } else if (Messages) {
+        Messages->push_back(table + ": " + FDocLinkFile->LastErrorStr());
+      }
+    }
+    if (!ids.empty() && r != lrError)
+      ForSelectObjects(pmProgress, "Přidávám odkazy", [&](const TGrfIdt& Idt, const std::string&) {
+        FDocLinkFile->WriteDocLinks(Idt, table, ids);
+      });
+  }
+  if (siteAdded) BuildLinkItems();
+  AddSiteRows(table, *store, ids);
+  store->Close();
+  RefreshList();
+  return r;
+}
+
+void TBrwDocumentLink::mniDocumentsAddPelmo(int Index) {
+  const std::vector<std::string>& tables = PelmoTables();
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || Index < 0 || Index >= static_cast<int>(tables.size())) return;
+  std::vector<std::string> files;
+  if (!AskFiles(files)) return;
+  TJivError err;
+  Ref<TDocumentSiteFile> store =
+      TDocumentSiteFile::Open(Session(), asc->GetAppModuleProxy(PelmoModule), tables[static_cast<std::size_t>(Index)],
+                              "", true, err);
+  if (!store) {
+    MessageJivTableError(asc->GetAppModuleProxy(PelmoModule), tables[static_cast<std::size_t>(Index)], JivErrorText(err));
+    return;
+  }
+  TDocumentSiteRec head;
+  const bool go = EditNewDocHead(store, head, "Přidání dokumentů (" + Num(static_cast<double>(files.size())) + ")?");
+  store->Close();
+  if (!go) return;
+  std::vector<std::string> messages;
+  AttachFilesToPelmo(Index, files, head, &messages);
+  if (!messages.empty()) {
+    std::string text;
+    for (const std::string& m : messages) text += (text.empty() ? "" : "<br>") + m;
+    MessageWarning(text);
+  }
+}
+
+void TBrwDocumentLink::AddSiteRows(const std::string& Site, TDocumentSiteFile& Store,
+                                   const std::vector<std::int32_t>& DocIds) {
+  std::vector<std::int32_t> fresh;
+  for (std::int32_t id : DocIds) {
+    if (FBrowseFile->SeekF(TjivValues{TjivValue(Site), TjivValue(static_cast<std::int64_t>(id))}, true)) continue;
+    if (std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
+  }
+  if (fresh.empty()) return;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FBrowseFile->GetRecordSize()), 0);
+  for (const TDocumentSiteRec& h : Store.ReadHeads(fresh)) {
+    FBrowseFile->RecordNull(rec.data());
+    std::fill(rec.begin(), rec.end(), 0);
+    FBrowseFile->SetValue(rec.data(), "DocSite", TjivValue(Site));
+    HeadToRecord(*FBrowseFile, rec.data(), h);
+    FBrowseFile->RecordAdd(rec.data());
+  }
+  FBrowseFile->RecordNull(rec.data());
+}
+
+TReadResult TBrwDocumentLink::LinkExisting(const std::string& Site, const std::vector<std::int32_t>& Docs) {
+  if (!FEditable || Docs.empty()) return lrOK;
+  Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(Site);
+  if (!store) {
+    MessageError("Úložiště " + Site + " nenalezeno");
+    return lrError;
+  }
+  // Only documents the store holds are linked: a number it lacks would show no document.
+  std::vector<std::int32_t> ids;
+  for (const TDocumentSiteRec& h : store->ReadHeads(Docs)) ids.push_back(h.DocId);
+  if (ids.empty()) return lrOK;
+  {
+    TDocArchiveStep step("přidání odkazů na dokumenty k objektu", FDatabaseName);
+    ForSelectObjects(pmProgress, "Přidání odkazů na dokumenty", [&](const TGrfIdt& Idt, const std::string&) {
+      FDocLinkFile->WriteDocLinks(Idt, Site, ids);
+    });
+  }
+  AddSiteRows(Site, *store, ids);
+  RefreshList();
+  return lrOK;
+}
+
+void TBrwDocumentLink::mniDocumentsAddLinkClick(const std::string& Site) {
+  if (!FEditable) return;
+  Ref<TDocumentSiteFile> store = FDocLinkFile->GetLinkSite(Site);
+  if (!store) {
+    MessageError("Úložiště " + Site + " nenalezeno");
+    return;
+  }
+  std::vector<std::int32_t> docs;
+  if (!ChooseDocs || !ChooseDocs(store->FullName(), docs) || docs.empty()) return;
+  LinkExisting(Site, docs);
 }
 
 std::string TBrwDocumentLink::JoinPasswords(const std::string& A, const std::string& B) const {
@@ -904,7 +1118,21 @@ void TBrwDocumentLink::RemoveRows(const std::vector<TDocumentLink>& Links) {
 
 // --- attaching (files, addresses, dropped files) ---
 
-TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages) {
+bool TBrwDocumentLink::EditNewDocHead(const Ref<TDocumentSiteFile>& Store, TDocumentSiteRec& Head,
+                                      const std::string& Caption) {
+  TDocumentSiteRec h;
+  if (CurrentDocumentCfg().NewDocumentDlg) {
+    // Two alike heads: the dialog marks and sets only what the user changes.
+    std::vector<TDocumentSiteRec> recs{h, h};
+    if (!EditHeads || !EditHeads(true, Store, recs, Caption)) return false;
+    h = recs.front();
+  }
+  Head = h;
+  return true;
+}
+
+TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages,
+                                          const TDocumentSiteRec& Head) {
   if (!FEditable || Files.empty()) return lrOK;
   const TDocumentCfg cfg = CurrentDocumentCfg();
   TDocumentLoadOptions opt;
@@ -915,7 +1143,8 @@ TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files,
   TReadResult r;
   {
     TDocArchiveStep step("připojení dokumentů", FDatabaseName);
-    r = FDocSiteFile->LoadDocs(0, "", "", 0, Files, ids, FDocumentTypes, opt, Messages);
+    r = FDocSiteFile->LoadDocs(Head.Topic, Head.Caption, Head.Comment, Head.AcquisitionDate, Files, ids,
+                               FDocumentTypes, opt, Messages);
     ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
     if (!ids.empty() && r != lrError) {
       ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
@@ -931,8 +1160,11 @@ TReadResult TBrwDocumentLink::AttachFiles(const std::vector<std::string>& Files,
 void TBrwDocumentLink::mniDocumentsAddNewClick() {
   std::vector<std::string> files;
   if (!AskFiles(files)) return;
+  TDocumentSiteRec head;
+  if (!EditNewDocHead(FDocSiteFile, head, "Přidání dokumentů (" + Num(static_cast<double>(files.size())) + ")?"))
+    return;
   std::vector<std::string> messages;
-  AttachFiles(files, &messages);
+  AttachFiles(files, &messages, head);
   if (!messages.empty()) {
     std::string text;
     for (const std::string& m : messages) text += (text.empty() ? "" : "<br>") + m;
@@ -985,8 +1217,10 @@ void TBrwDocumentLink::dropEvent(QDropEvent* Event) {
   if (!FEditable || !(FDocumentSiteTypes & (1u << dstLocal)) || !Event->mimeData()->hasUrls()) return;
   const std::vector<std::string> files = DroppedFiles(*Event->mimeData());
   Event->acceptProposedAction();
+  TDocumentSiteRec head;
+  if (!EditNewDocHead(FDocSiteFile, head, "Vložit dokumenty přetažením?")) return;
   std::vector<std::string> messages;
-  AttachFiles(files, &messages);
+  AttachFiles(files, &messages, head);
   if (!messages.empty()) MessageWarning(messages.front());
 }
 

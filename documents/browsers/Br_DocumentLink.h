@@ -110,6 +110,15 @@ public:
   void mniShowPrevirewClick();
   void mniDocumentShowClick();
   void mniDocumentsAddNewClick();
+  // "Odkaz do místního úložiště" (an empty site) and "Odkaz do sdíleného úložiště: " + a site:
+  // documents chosen in the site's store are linked to every object of the browser.
+  void mniDocumentsAddLinkClick(const std::string& Site);
+  // "Nový dokument archivu: " + a table: files loaded into that store of the documentation archive
+  // (its link site added to the link table when missing) and linked to every object.
+  void mniDocumentsAddPelmo(int Index);
+  TReadResult AttachFilesToPelmo(int Index, const std::vector<std::string>& Files, const TDocumentSiteRec& Head,
+                                 std::vector<std::string>* Messages = nullptr);
+  TReadResult LinkExisting(const std::string& Site, const std::vector<std::int32_t>& Docs);
   void mniDocumentAddUrlClick();
   void mniDocumentsDeleteClick();
   void mniDocumentsSaveClick();
@@ -118,7 +127,12 @@ public:
   void CutBtnClick();
   void PasteBtnClick();
   void ViewBtnClick();
-  TReadResult AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages = nullptr);
+  // Head: the template of the new documents (topic, caption, comment, acquisition date).
+  TReadResult AttachFiles(const std::vector<std::string>& Files, std::vector<std::string>* Messages = nullptr,
+                          const TDocumentSiteRec& Head = {});
+  // The template of new documents of Store: empty, or, when the document settings ask for the
+  // new-document dialog, the values the user gives there for two alike heads; false when cancelled.
+  bool EditNewDocHead(const Ref<TDocumentSiteFile>& Store, TDocumentSiteRec& Head, const std::string& Caption);
   TReadResult AttachUrl(const std::string& Address);
   // "Odstranění dokumentů": the links of the selected documents removed from every object; the
   // own store's documents left without any object are deleted when the user agrees.
@@ -130,6 +144,10 @@ public:
   void mniDocumentShareClick();
   // Adds the rows of these documents of the local store to the list.
   void AddLocalRows(const std::vector<std::int32_t>& DocIds);
+  // Rows of a site's documents (heads read from Store), added when not listed yet.
+  void AddSiteRows(const std::string& Site, TDocumentSiteFile& Store, const std::vector<std::int32_t>& DocIds);
+  // The "Odkaz do ..." items of the submenu, one for the local store and one per allowed site.
+  void BuildLinkItems();
 
   // Whether the documents of a site's store may be changed here: the local store always; a store
   // of the documentation archive with the archive's editing right; no other shared store. A
@@ -160,6 +178,8 @@ public:
   void mniEditUrlClick();
 
   std::function<bool(const std::string& Question)> Ask;
+  // The documents checked in a store's own browser (select mode); false when cancelled.
+  std::function<bool(const TJivFullName& Store, std::vector<std::int32_t>& Docs)> ChooseDocs;
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
   std::function<bool(std::string& Folder)> AskFolder;
@@ -244,6 +264,7 @@ private:
   TFrmDocumentPreview* FPreview = nullptr;
   QSplitter* FSplitter = nullptr;
   QMenu* FAddMenu = nullptr;
+  std::vector<QAction*> FLinkItems;
   std::map<std::string, QAction*> FActions;
 };
 

@@ -260,6 +260,11 @@ void TBrwDocumentSite::BuildWindow() {
                                &TBrwDocumentSite::mniDocumentAddUrlClick));
   FInMenu->addAction(AddAction(nullptr, "mniDocumentsImport", "Hromadné připojení ...", "",
                                &TBrwDocumentSite::mniDocumentsImportClick));
+  FInMenu->addSeparator();
+  FInMenu->addAction(AddAction(nullptr, "mniDocumentsCopyFromServer", "Ze síťového úložiště ...", "",
+                               &TBrwDocumentSite::mniDocumentsCopyFromServerClick));
+  FInMenu->addAction(AddAction(nullptr, "mniDocumentsCopyFromLocal", "Z lokálního úložiště ...", "",
+                               &TBrwDocumentSite::mniDocumentsCopyFromLocalClick));
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(in))) b->setPopupMode(QToolButton::InstantPopup);
   AddAction(bar, "mniDocumentEdit", "Editace údajů dokumentu", "Editace údajů dokumentu ...",
             &TBrwDocumentSite::mniDocumentEditClick);
@@ -273,7 +278,14 @@ void TBrwDocumentSite::BuildWindow() {
                                 &TBrwDocumentSite::mniDocumentsSaveClick));
   FOutMenu->addAction(AddAction(nullptr, "mniDocumentsExport", "Hromadné uložení ...", "",
                                 &TBrwDocumentSite::mniDocumentsExportClick));
+  FOutMenu->addSeparator();
+  FOutMenu->addAction(AddAction(nullptr, "mniDocumentsCopyToServer", "Export do síťového úložiště ...", "",
+                                &TBrwDocumentSite::mniDocumentsCopyToServerClick));
+  FOutMenu->addAction(AddAction(nullptr, "mniDocumentsCopyToLocal", "Export do lokálního úložiště ...", "",
+                                &TBrwDocumentSite::mniDocumentsCopyToLocalClick));
+  FOutMenu->addSeparator();
   if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(out))) b->setPopupMode(QToolButton::InstantPopup);
+  BuildMoveMenus();
   // "Dávkové úpravy obrázků" with the turns and flips.
   auto* pictures = new QMenu(this);
   QAction* conv = AddAction(bar, "mniConversionPictures", "Dávkové úpravy obrázků", "Dávkové úpravy obrázků", nullptr);
@@ -311,6 +323,8 @@ void TBrwDocumentSite::BuildWindow() {
       ConvertPictures(type, &failed);
       ShowErrors(failed);
     });
+  AddAction(bar, "mniObjectsReport", "Výpis připojených objektů", "Výpis připojených objektů",
+            &TBrwDocumentSite::mniObjectsReportClick);
   bar->addSeparator();
   AddAction(bar, "mniCrossTest", "Křížový test", "Kžížový test dokumentace", &TBrwDocumentSite::mniCrossTestClick);
   AddAction(bar, "ConfigBtn", "Konfigurace", "Zobrazit záložku dokumentace v nastavení uživatele", nullptr);
@@ -560,6 +574,7 @@ bool TBrwDocumentSite::OpenSite(bool aEditable, const TOnGetObjectProc& OnGetObj
     if (pelmo) {
       FPelmoTables = pelmo->Tables(asc->AppName());
       pelmo->Close();
+      FillPelmoMenus();
     } else
       MessageJivTableError(asc->GetAppModuleProxy(PelmoModule), "PelmoInfo", JivErrorText(pe));
   }
@@ -660,6 +675,15 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniDocumentsPaste", FEditable && !select, FEditable && ClipboardHoldsDocuments());
   set("mniCrossTest", FEditable, true);
   set("mniConversionPictures", !select, FEditable && selected);
+  set("mniDocumentsCopyFromServer", true, FEditable && FTopicTree && FTopicTree->currentItem());
+  set("mniDocumentsCopyFromLocal", true, FEditable && FTopicTree && FTopicTree->currentItem());
+  set("mniDocumentsCopyToServer", true, FEditable && selected);
+  set("mniDocumentsCopyToLocal", true, FEditable && selected);
+  set("mniDocumentsMoveToLink", true, FEditable && selected);
+  const bool pelmo = !select && links && !FPelmoTables.empty();
+  set("mniMoveToPelmo", pelmo, FEditable && selected);
+  set("mniMoveFromPelmo", pelmo, FEditable);
+  set("mniObjectsReport", links, selected);
   set("ShellBtn", true, selected);
   const bool topics = FTopicPnl->isVisibleTo(this);
   QTreeWidgetItem* cur = FTopicTree->currentItem();
@@ -667,7 +691,6 @@ void TBrwDocumentSite::UpdateActions() {
   set("TopicEditMnu", true, FEditable && topics && cur);
   set("TopicDeleteMnu", true, FEditable && topics && cur && cur->parent());
   set("TopicDescendntsMnu", true, topics);
-  (void)links;
 }
 
 void TBrwDocumentSite::UpdateTopicActions() {

@@ -21,6 +21,7 @@
 #include "documents/S_DocumentSite.h"
 #include "documents/T_DocPicture.h"
 #include "documents/dialogs/D_PictureDlgs.h"
+#include "ui/T_CollisionDlg.h"
 
 class QAction;
 class QMenu;
@@ -30,6 +31,7 @@ class QToolBar;
 namespace korvi {
 
 class IGrfObject;
+class IHtmlReport;
 class TFrmDocumentPreview;
 
 using TOnGetObjectProc = std::function<Ref<IGrfObject>(const TGrfIdt& Idt)>;
@@ -173,7 +175,57 @@ public:
   // the walk. The count changed.
   int EditUrls(std::vector<std::string>* Failed = nullptr);
 
+  // Documents between stores. From another store (of the server's session, or a store file of the
+  // local one): the chosen documents into the focused topic, or with KeepTree under the topic paths
+  // they have there; a number this store holds with other content is asked about (AskCollision).
+  TReadResult CopyFromStore(const std::string& Session, const TJivFullName& Source,
+                            const std::vector<std::int32_t>& Docs, bool KeepTree,
+                            std::vector<std::string>* Messages = nullptr);
+  // The selected documents into another store under their topic paths, created when missing.
+  TReadResult CopyToStore(const std::string& Session, const TJivFullName& Target, bool Archived,
+                          std::vector<std::string>* Messages = nullptr);
+  // The link sites of the link table (what "Přesun do připojeného úložište" offers).
+  std::vector<std::string> LinkSiteNames();
+  // Moves the selected documents into the store of a link site: each is copied, deleted here and
+  // its links point to the site. A document the site's store does not hold whole afterwards (the
+  // number is another document's there and was kept) stays here with its links.
+  TReadResult MoveToLinkSite(const std::string& Site, bool Archived, std::vector<std::string>* Messages = nullptr);
+  // Moves the selected documents into the documentation archive's store FPelmoTables[Index] (its
+  // link site added when missing), and back the archive's documents Docs; the links follow.
+  TReadResult MoveToPelmo(int Index, std::vector<std::string>* Messages = nullptr);
+  TReadResult MoveFromPelmo(int Index, const std::vector<std::int32_t>& Docs,
+                            std::vector<std::string>* Messages = nullptr);
+  // "Výpis připojených objektů": the objects of each selected document.
+  void ObjectsReport(IHtmlReport& Report);
+  const std::vector<std::string>& PelmoTables() const { return FPelmoTables; }
+
+  // The handlers of those commands (their dialogs, then the above).
+  void mniDocumentsCopyFromServerClick();
+  void mniDocumentsCopyFromLocalClick();
+  void mniDocumentsCopyToServerClick();
+  void mniDocumentsCopyToLocalClick();
+  void mniDocumentsMoveToLinkPopup();
+  void mniObjectsReportClick();
+  void mniMoveToPelmoClick(int Index);
+  void mniMoveFromPelmoClick(int Index);
+
   // The user's answers (the boxes unless a test replaces them).
+  // A number the destination holds with other content: csOverwrite, csSkip or csAbort.
+  std::function<TCollisionSolution(const std::string& Caption, const std::string& Table, const std::string& Text)>
+      AskCollision;
+  // "Zapsat do archivu a umožnit obnovu původního stavu?" with its check box: false declines.
+  std::function<bool(bool& Archived)> AskArchived;
+  // The two ways of copying from another store: false cancels; KeepTree the second.
+  std::function<bool(const std::string& Title, const std::string& First, bool& KeepTree)> AskCopyTree;
+  // The table of another store on the server (database, table, password); Create allows a new one.
+  std::function<bool(TJivFullName& Table, bool Create)> AskTable;
+  // A store file (its path); Save for a new or existing one to write into.
+  std::function<bool(std::string& File, bool Save)> AskSiteFile;
+  // The documents chosen in another store (its own browser in select mode).
+  std::function<bool(const std::string& Session, const TJivFullName& Table, std::vector<std::int32_t>& Docs)>
+      ChooseDocs;
+  // The report window.
+  std::function<void(IHtmlReport& Report)> ShowReport;
   std::function<bool(const std::string& Question)> Ask;
   std::function<bool(const std::string& Title, const std::string& Label, std::string& Value)> AskText;
   std::function<bool(std::vector<std::string>& Files)> AskFiles;
@@ -234,6 +286,14 @@ private:
   // The update time and user of a changed document: now and the active user.
   static void StampUpdate(TDocumentSiteRec& Head);
   void ShowErrors(const std::vector<std::string>& Messages);
+  void BuildMoveMenus();
+  void FillPelmoMenus();
+  // After documents came in from elsewhere: the topics read again (the focus kept), the list.
+  void ReloadAfterImport();
+  // Copies one document into Dest under DestTopic ("*": its own path); a number Dest holds with
+  // other content is asked about. lrOK only when Dest holds the document whole afterwards.
+  TReadResult CopyOneTo(TDocumentSiteFile& From, TDocumentSiteFile& Dest, const std::string& DestTopic,
+                        std::int32_t Doc, const std::string& Caption, std::vector<std::string>* Messages);
 
   std::string FSessionName;
   bool FEditable = false;
@@ -261,6 +321,9 @@ private:
   TFrmDocumentPreview* FPreview = nullptr;
   QMenu* FInMenu = nullptr;
   QMenu* FOutMenu = nullptr;
+  QMenu* FMoveToLinkMenu = nullptr;
+  QMenu* FToPelmoMenu = nullptr;
+  QMenu* FFromPelmoMenu = nullptr;
   std::map<std::string, QAction*> FActions;
   QPoint FDragStart;
 };

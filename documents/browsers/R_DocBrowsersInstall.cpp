@@ -4,6 +4,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <cmath>
 
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -11,6 +12,11 @@
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/F_DocumentPreview.h"
+#include "documents/reminders/F_ReminderBrw.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "mapview/T_MapWindow.h"
+#include "selection/S_SelectFile.h"
+#include "ui/R_MapMsg.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/admin/R_GrfAdminHooks.h"
 #include "layers/grf/codes/R_CodesInstall.h"
@@ -164,6 +170,49 @@ void InstallDocumentBrowsers() {
   link.ShowObjects = ShowObjects;
   link.HasRight = HasRight;
 
+  TReminderObjectsHooks& rem = ReminderObjectsHooks();
+  rem.NewSelection = []() -> Ref<ISelectFile> {
+    Ref<TLayerGRF> l = Layer();
+    Ref<IjivManager> jiv = TablesJIV();
+    if (!l || !jiv || !l->IsActiveFile()) return nullptr;
+    Ref<ISelectFile> s = TSelectFile::Create();
+    s->Assign(jiv->DefaultSession(), l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), true);
+    return s;
+  };
+  rem.Current = []() -> Ref<ISelectFile> {
+    Ref<TLayerGRF> l = Layer();
+    return l ? l->SelectFile() : nullptr;
+  };
+  rem.SetCurrent = [](const Ref<ISelectFile>& S) {
+    if (Ref<TLayerGRF> l = Layer()) {
+      l->SetSelectFile(S);
+      l->RefreshControls();
+    }
+    if (IMapWindows* windows = ViewMapWindows())
+      for (int i = 0; i < 4; ++i)
+        if (IMapWindow* w = windows->Window(i)) w->RedrawSelect();
+  };
+  rem.ShowRect = [](const TMapRectF& R) {
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+    if (!pr) return;
+    Ref<IMapViewMgrs> m = ViewMgrs();
+    const TMapScaleRange range = m && m->ViewControl() ? m->ViewControl()->ZoomScaleRange() : TMapScaleRange{};
+    // The objects of one point have no extent: the map is centred on them at its scale rather
+    // than zoomed to the smallest scale the range allows.
+    if (std::abs(R.P2.X - R.P1.X) < 0.001 && std::abs(R.P2.Y - R.P1.Y) < 0.001)
+      pr->SetProjection(ViewMonitorResolution(), TMapCoordF::Of((R.P1.Y + R.P2.Y) / 2, (R.P1.X + R.P2.X) / 2),
+                        pr->Scale(), pr->Rotation());
+    else
+      pr->SetProjection(ViewMonitorResolution(), R, range);
+    w->RedrawMap();
+    w->Memory("výběr objektů dle připomínky", 365, wzIgnore);
+  };
+  rem.Confirm = [](const std::string& Key, const std::string& Text) { return MapMsgConfirm(Key, Text, false); };
+  rem.Warning = [](const std::string& Key, const std::string& Text) { MapMsgWarning(Key, Text); };
+  rem.Notify = [](const std::string& Key, const std::string& Text) { MapMsgNotification(Key, Text); };
+
   if (Ref<TLayerGRF> l = Layer()) {
     l->DocumentLinksOfSelection = [](const Ref<ISelectFile>& Objects, const std::string& Db, bool Editable,
                                      const std::string& Password, const std::string& Table) {
@@ -203,6 +252,7 @@ void UninstallDocumentBrowsers() {
   DocBrowserEnv() = TDocBrowserEnv{};
   DocSiteBrowserEnv() = TDocSiteBrowserEnv{};
   DocLinkBrowserEnv() = TDocLinkBrowserEnv{};
+  ReminderObjectsHooks() = TReminderObjectsHooks{};
 }
 
 }  // namespace korvi

@@ -1,7 +1,9 @@
 #include "documents/reminders/F_ReminderBrw.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -10,7 +12,9 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
+#include "base/R_Conv.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -93,8 +97,111 @@ TReminderBrw::TReminderBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   mniRecordDelete = add("mniRecordDelete", "Vymazání záznamu", 602, &TReminderBrw::mniRecordDeleteClick);
   mniRecordDelete->setShortcut(QKeySequence(Qt::Key_Delete));
   mniDocumentsShow = add("mniDocumentsShow", "Prohlížení dokumentace", 137, &TReminderBrw::mniDocumentsShowClick);
+  // The two submenus of the objects, each of the focused reminder or of all in the list.
+  auto objects = [&](const char* Name, const char* Caption, const char* Hint, int Image, bool Show) {
+    bar->addSeparator();
+    auto* menu = new QMenu(this);
+    QAction* a = bar->addAction(QString::fromUtf8(Caption));
+    a->setObjectName(Name);
+    a->setToolTip(QString::fromUtf8(Hint));
+    a->setProperty("ImageIndex", Image);
+    a->setMenu(menu);
+    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a))) b->setPopupMode(QToolButton::InstantPopup);
+    const char* const act = Show ? "mniObjektyViewAct" : "mniObjektyFindAct";
+    const char* const all = Show ? "mniObjektyViewAll" : "mniObjektyFindAll";
+    QAction* one = menu->addAction(QString::fromUtf8("Aktuálního"));
+    one->setObjectName(act);
+    QAction* every = menu->addAction(QString::fromUtf8("Všech v seznamu"));
+    every->setObjectName(all);
+    connect(one, &QAction::triggered, this, [this, Show] { mniObjektyFindClick(false, Show); });
+    connect(every, &QAction::triggered, this, [this, Show] { mniObjektyFindClick(true, Show); });
+    return a;
+  };
+  mniObjektyFind = objects("mniObjektyFind", "Vyhledání objektů", "Vyhledání vyhovujících objektů do výběru", 365, false);
+  mniZobrazMenu = objects("mniZobrazMenu", "Zobrazení objektů",
+                          "Vyhledání vyhovujících objektů do výběru a\nzobrazení v mapě", 31, true);
   mniAkcept = add("mniAkcept", "Akceptování připomínky", 612, &TReminderBrw::mniAkceptClick);
   mniAkcept->setToolTip(QString::fromUtf8("Akceptování připomínky (na stav přečteno)"));
+}
+
+TReminderObjectsHooks& ReminderObjectsHooks() {
+  static TReminderObjectsHooks hooks;
+  return hooks;
+}
+
+int TReminderBrw::mniObjektyFindClick(bool All, bool Show) {
+  const TReminderObjectsHooks& h = ReminderObjectsHooks();
+  const char* const NotFoundKey = "Výběr objektů dle připomínky\\Nenalezení objektů";
+  const char* const NotFound = "Nenalezen žádný vyhovující objekt!";
+  // Without the work file's links (no work file) nothing can be found.
+  if (!FLinkReminderFile || FLinkReminderFile->RecordCount() == 0) {
+    if (h.Warning) h.Warning(NotFoundKey, NotFound);
+    return 0;
+  }
+  Ref<ISelectFile> found = h.NewSelection ? h.NewSelection() : nullptr;
+  if (!found) return 0;
+  // One reminder's objects into the new selection, with a progress of its own.
+  auto add = [&](std::uint32_t Id, const std::string& Caption) {
+    ProgressStart(pmProgress, 0, Caption, "Chcete skutečně přerušit průběh?");
+    struct TDone {
+      ~TDone() { ProgressDone(); }
+    } done;
+    for (const TGrfIdt& idt : FLinkReminderFile->ObjectsForId(Id, [] {
+           ProgressIncrement();
+           return !ProgressInterrupted();
+         }))
+      found->Insert(idt, 1.0);
+  };
+  if (!All) {
+    TReminderRec rec;
+    if (!ReadSelected(rec)) {
+      MessageError("<B>Záznam se nepodařilo přečíst!</B><BR>Připomínka : <I>?\?\?</I><BR>Databáze: <I>" +
+                   ReminderDatabaseName() + "</I><BR>Soubor: <I>" + ReminderTableName + "</I>");
+      return 0;
+    }
+    add(rec.Id, "Výběr vyhovujících objektů pro připomínku -" + rec.Content);
+  } else {
+    const Ref<IjivDataSource> rows = ListFile()->FetchDataSource()->Duplicate();
+    ProgressStart(pmProgress, rows->GetRecordCount(), "Výběr vyhovujících objektů pro připomínku",
+                  "Chcete skutečně přerušit průběh?");
+    struct TDone {
+      ~TDone() { ProgressDone(); }
+    } done;
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(rows->GetRecordSize()), 0);
+    rows->First();
+    while (rows->RecordRead(buf.data(), false)) {
+      const std::uint32_t id = static_cast<std::uint32_t>(rows->GetTrueValue(buf.data(), "Id").AsInt64());
+      const std::string content = rows->GetTrueValue(buf.data(), "Content").AsString();
+      rows->RecordNull(buf.data());
+      add(id, content);
+      ProgressIncrement();
+      if (ProgressInterrupted() || !rows->Next()) break;
+    }
+    rows->RecordNull(buf.data());
+  }
+  const int count = found->Count();
+  if (count == 0) {
+    if (h.Warning) h.Warning(NotFoundKey, NotFound);
+    return 0;
+  }
+  Ref<ISelectFile> current = h.Current ? h.Current() : nullptr;
+  const std::string counted = "Nalezeno " + FormatNumber(count, 0, false) + " objektů.";
+  if (current && current->Count() > 0) {
+    if (h.Confirm && h.Confirm("Výběr objektů dle připomínky\\Přidat k existujícímu výběru",
+                               counted + "\rPřidat k existujícímu výběru ?"))
+      found->Disjunction(current);
+  } else if (h.Notify) {
+    h.Notify("Výběr objektů dle připomínky\\Nalezeno objektů", counted);
+  }
+  if (h.SetCurrent) h.SetCurrent(found);
+  if (Show) {
+    if (h.ShowRect) h.ShowRect(found->Rect(0));
+    if (h.Confirm && h.Confirm("Výběr objektů dle připomínky\\Uzavření seznamu", "Uzavřít seznam ?")) {
+      FClosed = true;
+      reject();
+    }
+  }
+  return count;
 }
 
 TReminderBrw::~TReminderBrw() {
@@ -214,6 +321,10 @@ void TReminderBrw::UpdateActions() {
   mniRecordEdit->setEnabled(FEditable && selected);
   mniRecordDelete->setEnabled(FEditable && selected);
   mniAkcept->setEnabled(FAkcept && selected);
+  mniObjektyFind->setVisible(!FSelectMode);
+  mniZobrazMenu->setVisible(!FSelectMode);
+  mniObjektyFind->setEnabled(selected);
+  mniZobrazMenu->setEnabled(selected);
   TReminderRec rec;
   mniDocumentsShow->setVisible(static_cast<bool>(ReminderDocumentsHook()));
   mniDocumentsShow->setEnabled(selected && ReadSelected(rec) && FReminderFile->DocFile() &&

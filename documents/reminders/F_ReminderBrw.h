@@ -11,6 +11,7 @@
 
 #include "dbaccess/tables/F_Browser.h"
 #include "documents/reminders/S_Reminders.h"
+#include "layers/grf/I_SelectFile.h"
 
 class QAction;
 
@@ -30,6 +31,23 @@ TReminderListVariant ReminderListVariant(TReminderListKind Kind, bool Editable, 
                                          const TReminderIds& Ids, std::uint32_t User, TDateTime Today);
 // The filling statement of the temporary table TempName for a condition.
 std::string ReminderListStatement(const std::string& TempName, const std::string& Condition);
+
+// What finding the objects of reminders asks of the vector layer and the map; the program sets
+// them at log-in, tests put doubles in.
+struct TReminderObjectsHooks {
+  // A new empty selection bound to the active file; none without one.
+  std::function<Ref<ISelectFile>()> NewSelection;
+  // The layer's selection, and a selection made the layer's (its controls refreshed).
+  std::function<Ref<ISelectFile>()> Current;
+  std::function<void(const Ref<ISelectFile>&)> SetCurrent;
+  // The active map window shows the rectangle (within the zoom scale range) and remembers the view.
+  std::function<void(const TMapRectF&)> ShowRect;
+  // The map message log: a confirmation, a warning and a notification under their keys.
+  std::function<bool(const std::string& Key, const std::string& Text)> Confirm;
+  std::function<void(const std::string& Key, const std::string& Text)> Warning;
+  std::function<void(const std::string& Key, const std::string& Text)> Notify;
+};
+TReminderObjectsHooks& ReminderObjectsHooks();
 
 class TReminderBrw : public TBrowserDlg {
 public:
@@ -54,6 +72,11 @@ public:
   void mniRecordDeleteClick();
   void mniAkceptClick();
   void mniDocumentsShowClick();
+  // "Vyhledání objektů" (Show false) and "Zobrazení objektů" (Show true) of the selected reminder
+  // (All false) or of every reminder of the list: their objects become the selection. The count
+  // found; Closed is set when the list was closed afterwards ("Uzavřít seznam ?").
+  int mniObjektyFindClick(bool All, bool Show);
+  bool Closed() const { return FClosed; }
 
   // The rows the list shows (the temporary table, or "Reminders" in the administration).
   const Ref<TReminderFile>& ListFile() const { return FSelectFile ? FSelectFile : FReminderFile; }
@@ -76,6 +99,8 @@ public:
   bool ReadSelected(TReminderRec& Rec);
   // A row of the list chosen by number instead of the grid's selection (the tests').
   void SetSelectedId(std::uint32_t Id) { FSelectedId = Id; }
+  // The link table of the work file's objects instead of the vector layer's (the tests').
+  void SetLinkReminderFile(const Ref<TLinkReminderFile>& Links) { FLinkReminderFile = Links; }
 
 private:
   bool CreatorAllows(const TReminderRec& Rec);
@@ -96,6 +121,9 @@ private:
   QAction* mniRecordDelete = nullptr;
   QAction* mniDocumentsShow = nullptr;
   QAction* mniAkcept = nullptr;
+  QAction* mniObjektyFind = nullptr;
+  QAction* mniZobrazMenu = nullptr;
+  bool FClosed = false;
 };
 
 }  // namespace korvi

@@ -724,6 +724,22 @@ bool TLinkReminderFile::RecordsDeleteForId(std::uint32_t aId) {
   return DeleteRange(t, "Ident", {U(aId)}, {U(aId)}, [&](const void* R) { return LinkKeyOf(t, R); });
 }
 
+std::vector<TGrfIdt> TLinkReminderFile::ObjectsForId(std::uint32_t aId, const std::function<bool()>& Step) {
+  TWork w(*this);
+  std::vector<TGrfIdt> out;
+  if (!Table()) return out;
+  const Ref<IjivTable>& t = Table();
+  bool more = true;
+  ReadRange(t, "Ident", {U(aId)}, {U(aId)}, [&](void* R) {
+    if (!more) return;
+    auto v = [&](const char* F) { return t->GetTrueValue(R, F).AsInt64(); };
+    out.push_back(TGrfIdt::Make(static_cast<TGrfKind>(v("Kind")), static_cast<std::uint16_t>(v("Level")),
+                                static_cast<std::int32_t>(v("Specif")), static_cast<std::int32_t>(v("Number"))));
+    if (Step && !Step()) more = false;
+  });
+  return out;
+}
+
 bool TLinkReminderFile::CopyAllRecords(const TGrfIdt& aSrcIdt, const TGrfIdt& aDestIdt) {
   TReminderIds ids;
   if (!RecordsRead(aSrcIdt, ids) || ids.empty()) return true;

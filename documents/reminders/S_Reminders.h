@@ -216,6 +216,9 @@ public:
   bool DeleteRec(const TLinkReminderRec& Rec) override;
   bool RecordsDelete(const TGrfIdt& aIdt) override;
   bool RecordsDeleteForId(std::uint32_t aId) override;
+  // The objects a reminder is linked to, in the order of the link index; Step is called after each
+  // and ends the walk when it answers false.
+  std::vector<TGrfIdt> ObjectsForId(std::uint32_t aId, const std::function<bool()>& Step = {});
   bool CopyAllRecords(const TGrfIdt& aSrcIdt, const TGrfIdt& aDestIdt) override;
   TReminderIds MergeRecordsToDA(const TGrfIdt& aIdt, const TReminderIds& aSrcIds) override;
   bool Clear() override;

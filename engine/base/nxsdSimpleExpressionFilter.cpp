@@ -548,6 +548,7 @@ TnxSimpleExpressionFilterEngine::TnxSimpleExpressionFilterEngine(TnxBaseFilterDe
     FNodeStart = Header(sfeExpression, 3);
     FLiteralStart = Header(sfeExpression, 4);
     FFieldNameOf.assign(sfeExpression.size() - FNodeStart, 0);
+    FIntConstOf.assign(sfeExpression.size() - FNodeStart, 0);
     NoteFieldNames(0);
   }
 }
@@ -570,6 +571,20 @@ void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
       FFieldNames.push_back(Cp1250ToUtf8(reinterpret_cast<const char*>(sfeExpression.data() + FLiteralStart + operand(1))));
       FFieldNameOf[aNode] = static_cast<std::uint16_t>(FFieldNames.size());
       break;
+    case nxcnConst: {
+      TValue c;
+      c.Type = operand(0);
+      c.Size = operand(1);
+      c.Data = sfeExpression.data() + FLiteralStart + operand(2);
+      c.IsConst = true;
+      c.HasValue = true;
+      std::int64_t v = 0;
+      if (KindOf(c) == kInt && ToInt(c, v)) {
+        FIntConsts.push_back(v);
+        FIntConstOf[aNode] = static_cast<std::uint16_t>(FIntConsts.size());
+      }
+      break;
+    }
     default: break;
   }
 }
@@ -674,8 +689,16 @@ bool TnxSimpleExpressionFilterEngine::Comparison(TnxCANOperator aOp, std::uint16
                                                  std::uint16_t aPartialLen, bool aIgnoreCase, const std::uint8_t* aBuffer) {
   TValue l, r;
   if (!EvalValue(aLeft, aBuffer, l)) return false;
-  if (!EvalValue(aRight, aBuffer, r)) return false;
-  int c = CompareValues(l, r, aOp, aPartialLen, aIgnoreCase);
+  int c = 0;
+  std::int64_t x = 0;
+  const std::uint16_t k = FIntConstOf[aRight];
+  if (k != 0 && KindOf(l) == kInt && (l.IsNull || ToInt(l, x))) {
+    // As CompareValues compares an integer with an integer constant: a null first.
+    c = l.IsNull ? -1 : Cmp3SimpleExpressionFilter(x, FIntConsts[k - 1]);
+  } else {
+    if (!EvalValue(aRight, aBuffer, r)) return false;
+    c = CompareValues(l, r, aOp, aPartialLen, aIgnoreCase);
+  }
   switch (aOp) {
     case nxcoEq: case nxcoLike: return c == 0;
     case nxcoNe: return c != 0;

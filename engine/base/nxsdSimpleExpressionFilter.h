@@ -133,6 +133,11 @@ private:
   // offset in the node area to its name's place in FFieldNames plus one (0: no field node).
   std::vector<std::string> FFieldNames;
   std::vector<std::uint16_t> FFieldNameOf;
+  // The integer constants, decoded once and mapped the same way: an integer field against one
+  // (the rectangle of a map read, a key's part) is compared without decoding the constant, and
+  // without the general comparison's dispatch, at every record.
+  std::vector<std::int64_t> FIntConsts;
+  std::vector<std::uint16_t> FIntConstOf;
 };
 
 }  // namespace korvi

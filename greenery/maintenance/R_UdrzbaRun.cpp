@@ -46,7 +46,7 @@ bool TUdrzbaRun::Evaluate(const Ref<IGrfObject>& GrfObj, IGrfFile& Surfaces, IUd
         TUdrzbaRec rec;
         if (!Areas.ReadRec(area, rec, false)) return;
         done.insert(area);
-        for (const TUdrzbaOpRec& op : Ops.Operations(area, true)) {
+        for (const TUdrzbaOpRec& op : Ops.LevelOperations(area, level)) {
           if (op.IdPrice.Level != level) continue;
           if (op.IdPrice.Linkage && !op.IdPrice.NameCodebook.empty()) {
             const auto& matches = UdrzbaEnv().CodeValueMatches;

@@ -88,6 +88,8 @@ struct TUdrzbaOpHold {
     return r;
   }
 };
+// A vector of holds is a batch of record buffers.
+static_assert(sizeof(TUdrzbaOpHold) == sizeof(TUdrzbaOpBuf));
 
 const TjivTableOpenOptions OpReadOptions{ooTestVersion, ooTestRecordSize};
 constexpr std::int32_t MaxOrder = std::numeric_limits<std::int32_t>::max();
@@ -346,6 +348,36 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::Operations(std::int32_t aId, bool WithB
   while (Table()->RecordRead(&rec.B, WithBlobs)) {
     result.push_back(rec.Rec());
     if (!Table()->Next()) break;
+  }
+  return result;
+}
+
+std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::uint16_t Level) {
+  std::vector<TUdrzbaOpRec> result;
+  TWork w(*this);
+  if (!Table()) return result;
+  Table()->SetActiveIndex("Id");
+  TUdrzbaOpHold from(aId, 0), to(aId, MaxOrder);
+  if (!Table()->RangeApply(&from.B, &to.B, 2, 2)) return result;
+  struct TClear {
+    IjivTable& T;
+    ~TClear() { T.RangeClear(); }
+  } clear{*Table()};
+  // An area has a few operations: they come with their blobs in batches of one engine call each,
+  // where a read and a step per record cost two calls.
+  constexpr int Batch = 16;
+  std::vector<TUdrzbaOpHold> recs(Batch);
+  Table()->First();
+  int got = 0;
+  while (Table()->RecordsRead(recs.data(), Batch, got, true, rdForward) && got > 0) {
+    for (int i = 0; i < got; ++i) {
+      TUdrzbaOpHold& r = recs[static_cast<std::size_t>(i)];
+      if (r.B.Level == Level) result.push_back(r.Rec());
+      r.B.NameCodebook.Clear();
+      r.B.Terminy.Clear();
+      r.B.Comment.Clear();
+    }
+    if (got < Batch) break;
   }
   return result;
 }

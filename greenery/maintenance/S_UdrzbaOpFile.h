@@ -60,6 +60,9 @@ public:
   virtual bool UniqueOrder(std::int32_t aId, std::int32_t& oOrder, std::string& LogText) = 0;
   // Every operation of the area in order.
   virtual std::vector<TUdrzbaOpRec> Operations(std::int32_t aId, bool WithBlobs) = 0;
+  // The operations of the area planned for the level, in order, with their blobs: what an object
+  // of the level is subject to.
+  virtual std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) = 0;
   virtual bool ClearDb() = 0;
 };
 
@@ -91,6 +94,7 @@ public:
   std::int32_t NewOrder(std::int32_t aId) override;
   bool UniqueOrder(std::int32_t aId, std::int32_t& oOrder, std::string& LogText) override;
   std::vector<TUdrzbaOpRec> Operations(std::int32_t aId, bool WithBlobs) override;
+  std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) override;
   bool ClearDb() override;
 
 protected:

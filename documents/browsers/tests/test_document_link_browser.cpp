@@ -25,7 +25,9 @@
 
 #include "base/R_Files.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "config/M_Cfg.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/F_DocumentPreview.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/S_PelmoInfoFile.h"
 #include "documents/browsers/R_DocBrowse.h"
@@ -565,6 +567,8 @@ TEST_F(LinkBrowser, TheOwnStoreAndTheArchiveWithItsRightMayBeChangedOtherStoresN
     };
     TBrwDocumentLink dlg(nullptr);
     ASSERT_TRUE(dlg.OpenObject(A, "DATA", "Zelen_Doc", "", true, ltGrf, AllDocumentTypes, AllDocumentSiteTypes));
+    // The opening asks the right for the archive's items of the submenu; what follows is the test's.
+    rights.clear();
     std::string refusal, rowRefusal;
     EXPECT_EQ(dlg.SiteWritable(c.Site, refusal), std::string(c.Refusal).empty());
     EXPECT_EQ(refusal, c.Refusal);
@@ -842,4 +846,163 @@ TEST_F(LinkBrowser, HeadsAreShownAndEditedForTheRowsOfOneStoreOnly) {
       EXPECT_EQ(listed.count(changed) == 1, edited) << l.Id;
     }
   }
+}
+
+// "Odkaz do místního úložiště" and "Odkaz do sdíleného úložiště: " + a site: the documents chosen
+// in the store are linked to every object of the browser and listed, once; a number the store
+// does not hold is not linked.
+TEST_F(LinkBrowser, ExistingDocumentsOfTheLocalOrASharedStoreAreLinkedToEveryObject) {
+  const int J2 = Add(*Other, "druhy.txt", dtTxt);
+  Ref<TSelDouble> sel = Selection({B, C});
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  QAction* local = dlg.findChild<QAction*>("mniDocumentsAddLink");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->text().toStdString(), "Odkaz do místního úložiště");
+  QAction* shared = nullptr;
+  for (QAction* a : dlg.findChildren<QAction*>())
+    if (a->text().toStdString() == "Odkaz do sdíleného úložiště: " + Site) shared = a;
+  ASSERT_TRUE(shared);
+  std::vector<std::vector<std::int32_t>> answers = {{P1, 999999}, {J2}};
+  std::vector<std::string> stores;
+  dlg.ChooseDocs = [&](const TJivFullName& Store, std::vector<std::int32_t>& Docs) {
+    stores.push_back(Store.TableName);
+    Docs = answers.front();
+    answers.erase(answers.begin());
+    return true;
+  };
+  TRows rows;
+  dlg.Run([&] {
+    local->trigger();
+    shared->trigger();
+    rows = EngineRows(dlg.BrowseFile());
+    dlg.close();
+  });
+  EXPECT_EQ(stores, (std::vector<std::string>{"Zelen_Doc", "Jine_Doc"}));
+  for (const TGrfIdt& i : {B, C}) {
+    EXPECT_TRUE(Links->Exists(i, TDocumentLink{"", P1}));
+    EXPECT_TRUE(Links->Exists(i, TDocumentLink{Site, J2}));
+    EXPECT_FALSE(Links->Exists(i, TDocumentLink{"", 999999}));
+  }
+  EXPECT_FALSE(Links->Exists(A, TDocumentLink{Site, J2}));
+  int p1 = 0, j2 = 0;
+  for (const auto& r : rows) {
+    if (std::get<0>(r).empty() && std::get<1>(r) == P1) ++p1;
+    if (std::get<0>(r) == Site && std::get<1>(r) == J2) ++j2;
+  }
+  EXPECT_EQ(p1, 1);
+  EXPECT_EQ(j2, 1);
+}
+
+// "Nový dokument" with the new-document dialog of the settings: the dialog gets two alike heads
+// under "Přidání dokumentů (1)?"; cancelled, nothing is added; confirmed, the new document takes
+// its caption. Without the setting no dialog is shown.
+TEST_F(LinkBrowser, TheNewDocumentDialogGivesTheNewDocumentsItsValuesOrAddsNothing) {
+  const std::string file = GetAppTempDir() + "kmen_novy.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "kmen";
+  }
+  Ref<TSelDouble> sel = Selection({A, B});
+  struct TCase {
+    bool Dialog, Confirm;
+    int Asked;
+    const char* Caption;  // of the new document; none when nothing was added
+  } cases[] = {{true, false, 1, nullptr}, {true, true, 1, "Kmen u školy"}, {false, true, 0, ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Dialog) + std::to_string(c.Confirm));
+    DocBrowserEnv().DocumentCfg = [&] {
+      TDocumentCfg cfg = FactoryDocumentCfg;
+      cfg.NewDocumentDlg = c.Dialog;
+      return cfg;
+    };
+    const std::size_t before = Own->ReadHeads().size();
+    TBrwDocumentLink dlg(nullptr);
+    ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+    int asked = 0;
+    dlg.AskFiles = [&](std::vector<std::string>& Files) {
+      Files = {file};
+      return true;
+    };
+    dlg.EditHeads = [&](bool Edit, const Ref<TDocumentSiteFile>&, std::vector<TDocumentSiteRec>& Heads,
+                        const std::string& Caption) {
+      ++asked;
+      EXPECT_TRUE(Edit);
+      EXPECT_EQ(Heads.size(), 2u);
+      EXPECT_EQ(Caption, "Přidání dokumentů (1)?");
+      if (c.Confirm) Heads.front().Caption = "Kmen u školy";
+      return c.Confirm;
+    };
+    dlg.Run([&] {
+      dlg.mniDocumentsAddNewClick();
+      dlg.close();
+    });
+    EXPECT_EQ(asked, c.Asked);
+    std::vector<TDocumentSiteRec> heads = Own->ReadHeads();
+    if (!c.Caption) {
+      EXPECT_EQ(heads.size(), before);
+      continue;
+    }
+    ASSERT_EQ(heads.size(), before + 1);
+    bool found = false;
+    for (const TDocumentSiteRec& h : heads)
+      if (h.SourceName == "kmen_novy.txt" && h.Caption == (c.Caption[0] ? c.Caption : h.Caption)) {
+        found = true;
+        EXPECT_TRUE(Links->Exists(B, TDocumentLink{"", h.DocId}));
+        ASSERT_EQ(Own->DeleteDocs({h.DocId}), lrOK);
+      }
+    EXPECT_TRUE(found);
+  }
+  DocBrowserEnv().DocumentCfg = nullptr;
+}
+
+// "Nový dokument archivu: " + a store of the archive: an item per store right after "Nový
+// dokument", in the archive's order; a file added there goes into that store, every object links
+// it under the store's site, which the link table gains, and the submenu offers the new site.
+TEST_F(LinkBrowser, NewDocumentsOfTheArchiveGoIntoItsStoreAndTheObjectsLinkThemThere) {
+  TJivError err;
+  Ref<IPelmoInfoFile> pelmo = TPelmoInfoFile::Open("eng", "DATA", "PelmoInfo", true, err);
+  ASSERT_TRUE(pelmo);
+  ASSERT_TRUE(pelmo->Write("ArchivA_Doc", Asc->AppName()));
+  ASSERT_TRUE(pelmo->Write("ArchivB_Doc", Asc->AppName()));
+  pelmo->Close();
+  const std::string file = GetAppTempDir() + "archivni_snimek.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "archiv";
+  }
+  Ref<TSelDouble> sel = Selection({A, B});
+  TBrwDocumentLink dlg(nullptr);
+  ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+  std::vector<std::string> captions;
+  for (QAction* a : dlg.findChild<QAction*>("mniDocumentsAdd")->menu()->actions())
+    if (!a->isSeparator()) captions.push_back(a->text().toStdString());
+  ASSERT_GE(captions.size(), 4u);
+  EXPECT_EQ(captions[0], "Nový dokument");
+  EXPECT_EQ(captions[1], "Nový dokument archivu: ArchivA_Doc");
+  EXPECT_EQ(captions[2], "Nový dokument archivu: ArchivB_Doc");
+  dlg.AskFiles = [&](std::vector<std::string>& Files) {
+    Files = {file};
+    return true;
+  };
+  dlg.Run([&] {
+    dlg.findChild<QAction*>("mniPelmo1")->trigger();
+    dlg.close();
+  });
+  Ref<TDocumentSiteFile> arch = TDocumentSiteFile::Open("eng", "DATA", "ArchivB_Doc", "", false, err);
+  ASSERT_TRUE(arch);
+  const std::vector<TDocumentSiteRec> heads = arch->ReadHeads();
+  ASSERT_EQ(heads.size(), 1u);
+  EXPECT_EQ(heads[0].SourceName, "archivni_snimek.txt");
+  arch->Close();
+  for (const TGrfIdt& i : {A, B}) EXPECT_TRUE(Links->Exists(i, TDocumentLink{"ArchivB_Doc", heads[0].DocId}));
+  EXPECT_FALSE(Own->Exists(heads[0].DocId) && Links->Exists(A, TDocumentLink{"", heads[0].DocId}));
+  TDocumentLinkTableRec site;
+  ASSERT_TRUE(Links->ReadSite("ArchivB_Doc", site));
+  EXPECT_EQ(site.DatabaseName, "DATA");
+  bool offered = false;
+  for (QAction* a : dlg.findChild<QAction*>("mniDocumentsAdd")->menu()->actions())
+    offered = offered || a->text().toStdString() == "Odkaz do sdíleného úložiště: ArchivB_Doc";
+  EXPECT_TRUE(offered);
+  EXPECT_EQ(std::count(Archive->Steps.begin(), Archive->Steps.end(), "přidání nových archivních dokumentů k objektu"), 1);
 }

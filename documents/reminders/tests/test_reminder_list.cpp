@@ -12,6 +12,7 @@
 #include "documents/reminders/A_Reminders.h"
 #include "documents/reminders/D_Reminder.h"
 #include "documents/reminders/F_ReminderBrw.h"
+#include "layers/grf/tests/SelectFileDouble.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
@@ -286,6 +287,98 @@ TEST_F(ReminderList, TheObjectActionsOpenTheObjectsListOnlyWithTheModuleAndTheRi
     EXPECT_EQ(opened, c.Expected) << c.What;
   }
   TReminderActions::ObjectList() = kept;
+}
+
+namespace {
+// A selection that keeps what is put in and joined to it.
+class TKeptSelection : public TSelectFileDouble {
+public:
+  int Count() override { return static_cast<int>(Idts.size()); }
+  void Insert(const TGrfIdt& Idt, double) override {
+    if (std::find(Idts.begin(), Idts.end(), Idt) == Idts.end()) Idts.push_back(Idt);
+  }
+  void Disjunction(const Ref<ISelectFile>& Other) override {
+    for (const TGrfIdt& i : dynamic_cast<TKeptSelection*>(Other.get())->Idts) Insert(i, 1);
+  }
+  TMapRectF Rect(float Angle) override { return TMapRectF{{1, 2}, {3, 4}, Angle}; }
+  std::vector<TGrfIdt> Idts;
+};
+}  // namespace
+
+// The objects of the focused reminder or of all in the list become the selection: alone when
+// nothing was selected (a notification), joined to the selection when the user says so; showing
+// them zooms the map and asks whether to close the list. Nothing found warns and changes nothing.
+TEST_F(ReminderList, TheObjectsOfRemindersBecomeTheSelectionAndAreShown) {
+  TJivError err;
+  Ref<TLinkReminderFile> links = TLinkReminderFile::Open("DATA", "Zelen" + std::string(LinkReminderSuffix), "", err);
+  ASSERT_TRUE(links) << JivErrorText(err);
+  const TGrfIdt a = TGrfIdt::Make(3, 1, 0, 11), b = TGrfIdt::Make(3, 1, 0, 12), c = TGrfIdt::Make(3, 1, 0, 13);
+  for (const TLinkReminderRec& r : {TLinkReminderRec{a, 1}, TLinkReminderRec{b, 1}, TLinkReminderRec{c, 2}})
+    ASSERT_TRUE(links->WriteRec(r));
+  EXPECT_EQ(links->ObjectsForId(1), (std::vector<TGrfIdt>{a, b}));
+  Ref<TKeptSelection> current;
+  std::vector<std::string> said;
+  std::vector<TMapRectF> shown;
+  bool answer = true;
+  TReminderObjectsHooks& h = ReminderObjectsHooks();
+  h.NewSelection = [] { return Ref<ISelectFile>(MakeRef<TKeptSelection>()); };
+  h.Current = [&] { return Ref<ISelectFile>(current); };
+  h.SetCurrent = [&](const Ref<ISelectFile>& S) { current = Ref<TKeptSelection>(dynamic_cast<TKeptSelection*>(S.get())); };
+  h.ShowRect = [&](const TMapRectF& R) { shown.push_back(R); };
+  h.Confirm = [&](const std::string& Key, const std::string& Text) {
+    said.push_back(Key + ": " + Text);
+    return answer;
+  };
+  h.Warning = [&](const std::string& Key, const std::string& Text) { said.push_back(Key + ": " + Text); };
+  h.Notify = h.Warning;
+  {
+    TReminderBrw brw;
+    ASSERT_TRUE(brw.Prepare(rlByUser, false, 0, {}));
+    brw.SetLinkReminderFile(links);
+    // The focused reminder alone, nothing selected before.
+    brw.SetSelectedId(1);
+    EXPECT_EQ(brw.mniObjektyFindClick(false, false), 2);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->Idts, (std::vector<TGrfIdt>{a, b}));
+    EXPECT_EQ(said, std::vector<std::string>{"Výběr objektů dle připomínky\\Nalezeno objektů: Nalezeno 2 objektů."});
+    // A reminder without objects: the warning, the selection stays.
+    said.clear();
+    brw.SetSelectedId(3);
+    EXPECT_EQ(brw.mniObjektyFindClick(false, true), 0);
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "Výběr objektů dle připomínky\\Nenalezení objektů: Nenalezen žádný vyhovující objekt!"});
+    EXPECT_EQ(current->Idts.size(), 2u);
+    EXPECT_TRUE(shown.empty());
+    // All of the list (the user's reminders 1, 2 and 3), joined to the selection, shown; the list
+    // is closed on the answer.
+    said.clear();
+    EXPECT_EQ(brw.mniObjektyFindClick(true, true), 3);
+    EXPECT_EQ(current->Idts.size(), 3u);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "Výběr objektů dle připomínky\\Přidat k existujícímu výběru: Nalezeno 3 objektů.\r"
+                       "Přidat k existujícímu výběru ?");
+    EXPECT_EQ(said[1], "Výběr objektů dle připomínky\\Uzavření seznamu: Uzavřít seznam ?");
+    ASSERT_EQ(shown.size(), 1u);
+    const TMapRectF expected{{1, 2}, {3, 4}, 0};
+    EXPECT_EQ(shown[0].P1.X, expected.P1.X);
+    EXPECT_EQ(shown[0].P2.Y, expected.P2.Y);
+    EXPECT_TRUE(brw.Closed());
+  }
+  // Declined: the new selection replaces the old one and the list stays open.
+  answer = false;
+  current = MakeRef<TKeptSelection>();
+  current->Idts = {TGrfIdt::Make(3, 1, 0, 99)};
+  {
+    TReminderBrw brw;
+    ASSERT_TRUE(brw.Prepare(rlByUser, false, 0, {}));
+    brw.SetLinkReminderFile(links);
+    brw.SetSelectedId(2);
+    EXPECT_EQ(brw.mniObjektyFindClick(false, true), 1);
+    EXPECT_EQ(current->Idts, std::vector<TGrfIdt>{c});
+    EXPECT_FALSE(brw.Closed());
+  }
+  h = TReminderObjectsHooks{};
+  links->Close();
 }
 
 }  // namespace reminderlisttest

@@ -246,6 +246,66 @@ TEST_F(Terms, WhatAppliesToWhichObject) {
   EXPECT_TRUE(TUdrzbaRun::DodaniTerminuUdrzby(lawn, {2, 0, 0, 0}).empty());
 }
 
+// Nothing of one evaluation outlives it: the surfaces, areas and operations changed after a first
+// query give the next its answer, through the same open tables.
+TEST_F(Terms, EachEvaluationReadsTheTablesAsTheyAreNow) {
+  for (std::int32_t a = 1; a <= 3; ++a) AddArea(a);
+  // The area 1 has more operations than one batch of rows: of the trees' level its orders 1, 5,
+  // 9, 13, 17 and 21. The area 2 has its 3 and 7 for trees, the area 3 its 2 and 6.
+  for (int i = 0; i < 20; ++i) AddOp(1, i % 4 == 0 ? 30 : 80);
+  AddOp(1, 30);
+  for (int i = 0; i < 8; ++i) AddOp(2, i % 4 == 2 ? 30 : 80);
+  for (int i = 0; i < 6; ++i) AddOp(3, i % 4 == 1 ? 30 : 80);
+  AddSurface(1, Quad(0, 0, 20, 20, 0));
+  AddSurface(2, Quad(100, 0, 20, 20, 0));
+  auto tree = MakeRef<TObjPoint>();
+  tree->SetIdt(TGrfIdt::Make(1, 30, 0, 1));
+  tree->SetOrigin(TMapCoordF{X0 + 10, Y0 + 10});
+  auto terms = [&]() {
+    std::map<std::string, TTerminyArr> r;
+    for (const TTerminyUdrzbyRec& t : Evaluate(tree)) {
+      EXPECT_EQ(t.IdPrice.Level, 30);
+      EXPECT_TRUE(r.emplace(UdrzbaOpKeyText(t.Id, t.Order), t.Terminy).second);
+    }
+    return r;
+  };
+  auto keys = [&]() {
+    std::set<std::string> r;
+    for (const auto& [key, t] : terms()) r.insert(key);
+    return r;
+  };
+  EXPECT_EQ(keys(), (std::set<std::string>{"1/1", "1/5", "1/9", "1/13", "1/17", "1/21"}));
+
+  // The surface moves over to the second area's: the tree is left, its new place meets both.
+  const Ref<IGrfObject> moved = AreaObject(UdrzbaSurfaceLevel, 1, 1, Quad(100, 0, 20, 20, 0));
+  ASSERT_TRUE(Surfaces->ObjectReplace(Ref<IMapObject>(moved), true));
+  EXPECT_TRUE(keys().empty());
+  tree->SetOrigin(TMapCoordF{X0 + 110, Y0 + 10});
+  EXPECT_EQ(keys(), (std::set<std::string>{"1/1", "1/5", "1/9", "1/13", "1/17", "1/21", "2/3", "2/7"}));
+  // It passes to the area 3.
+  ASSERT_TRUE(Surfaces->ObjectDelete(moved->Idt()));
+  ASSERT_TRUE(Surfaces->ObjectInsert(Ref<IMapObject>(AreaObject(UdrzbaSurfaceLevel, 3, 1, Quad(100, 0, 20, 20, 0))), true));
+  EXPECT_EQ(keys(), (std::set<std::string>{"2/3", "2/7", "3/2", "3/6"}));
+
+  // An operation's terms changed, one moved to another level, one deleted.
+  TUdrzbaOpRec op;
+  ASSERT_TRUE(Ops->ReadRec(2, 3, op, true));
+  op.Terminy = UdrzbaBytesStream(ZapisTerminy({{11, 12, 0}, {91, 93, 1}}));
+  ASSERT_TRUE(Ops->ModifyRec(op, true, false, true));
+  ASSERT_TRUE(Ops->ReadRec(3, 2, op, true));
+  op.IdPrice.Level = 80;
+  ASSERT_TRUE(Ops->ModifyRec(op, true, false, true));
+  ASSERT_TRUE(Ops->ReadRec(2, 7, op, true));
+  ASSERT_TRUE(Ops->DeleteRec(op, true));
+  EXPECT_EQ(terms(), (std::map<std::string, TTerminyArr>{{"2/3", {{11, 12, 0}, {91, 93, 1}}}, {"3/6", {{41, 43, 0}}}}));
+
+  // The area 3 deleted with its operations: its surface, still there, brings nothing.
+  TUdrzbaRec area;
+  ASSERT_TRUE(Areas->ReadRec(3, area, false));
+  ASSERT_TRUE(Areas->DeleteRec(area));
+  EXPECT_EQ(keys(), std::set<std::string>{"2/3"});
+}
+
 int CollectNumber(void* Out, int, char** Values, char**) {
   static_cast<std::set<std::int32_t>*>(Out)->insert(std::atoi(Values[0]));
   return 0;

@@ -7,6 +7,7 @@
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/codes/Br_CodeBook.h"
 #include "layers/grf/codes/F_ObjLinkTable.h"
+#include "layers/grf/codes/F_ObjPalette.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "rtl/Exceptions.h"
@@ -81,6 +82,17 @@ void InstallCodeBookWindows() {
   openers["A_EditStyleObjLinkTable"] = [] {
     Ref<IAsc> asc = TablesASC();
     if (asc) TfrmObjLinkTable::Execute(linDef, asc->GetDbProxy(altGrf), "Styles", "");
+  };
+  // The palettes of the active file and of the style file; the commands have checked the file's
+  // access to the tool and the style file's synchronisation.
+  openers["A_EditObjPalette"] = [] {
+    Ref<ILayerGrfApp> layer = QueryInterface<ILayerGrfApp>(ObjLayerGrf());
+    if (!layer || layer->ActiveTableName().empty()) return;
+    TfrmObjPalette::Execute(ltGrf, layer->ActiveDatabaseName(), layer->ActivePassword(), layer->ActiveTableName());
+  };
+  openers["A_EditStyleObjPalette"] = [] {
+    Ref<IAsc> asc = TablesASC();
+    if (asc) TfrmObjPalette::Execute(ltGrf, asc->GetDbProxy(altGrf), "", "Styles");
   };
 }
 

@@ -14,6 +14,7 @@
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/grf/admin/R_GrfAdminHooks.h"
 #include "layers/grf/codes/F_ObjLinkTable.h"
+#include "layers/grf/codes/F_ObjPalette.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "objects/T_MapObject.h"
 #include "shell/gui/A_MapKernel.h"
@@ -102,6 +103,9 @@ void SetGrfLinkTableEditors(TGrfAdminHooks& Hooks) {
   };
   Hooks.Editors["ExternalDbMnu"] = [](const TJivFullName& T) {
     return TfrmObjLinkTable::Execute(linDb, T.DatabaseName, T.TableName, T.Password);
+  };
+  Hooks.Editors["PaletteMnu"] = [](const TJivFullName& T) {
+    return TfrmObjPalette::Execute(ltGrf, T.DatabaseName, T.Password, T.TableName);
   };
 }
 

@@ -28,7 +28,8 @@ int ClipboardObjectCount();
 // its menu.
 void SetGrfKernelHooks(TMapGUI& Gui);
 
-// The definition files and the external databases of one attached file, in the link tables window.
+// The definition files and the external databases of one attached file, in the link tables window,
+// and its palette in the palette editor.
 void SetGrfLinkTableEditors(TGrfAdminHooks& Hooks);
 
 // The layer's commands: the private style table opened (made when missing) for the users' own

@@ -7,7 +7,10 @@
 # it. Then "Seznamy" >
 # "Dokumentace ..." opens the browser of the file's store: "Přidat téma" makes a topic, which is
 # focused and lists nothing (the preview empties), and the picture dragged from the root's list
-# onto the topic moves there after the question.
+# onto the topic moves there after the question; "Výpis připojených objektů" (from the toolbar's
+# overflow) reports the tree the picture is linked to; the picture is exported into a store file
+# ("Export do lokálního úložiště ..."), deleted from the store (its link kept) and imported back
+# from that file ("Z lokálního úložiště ...", chosen in the file's browser, into the topic).
 # Then from other programs (korvi_clip_tool, a second process on the screen), in the browser of the
 # tree's documents: a blue picture dragged out of the tool's window and dropped on the list, a
 # yellow photo (a JPEG) and a web address "https://" put on the clipboard and pasted (Ctrl+V),
@@ -15,7 +18,8 @@
 # preview stands upright) and saved into a folder by "Uložení dokumentů", where exiftool finds it
 # valid and turned; the red picture's link cut (Ctrl+X), its clip read and offered again by the
 # tool, and pasted in the browser of two selected trees, where the photo is shared with both by
-# "Sdílení dokumentů". Each step's screenshot is kept.
+# "Sdílení dokumentů", and the address linked to both trees by "Odkaz do místního úložiště", chosen
+# in the store's browser. Each step's screenshot is kept.
 #
 # Usage: documents_session.sh <program korvi> <program korvi-server> <program korvi_clip_tool>
 #        <folder for the screenshots> embedded|server
@@ -205,6 +209,84 @@ sleep 2
 step topic-holds-picture
 n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
 [ "$n" -ge 500 ] || fail "the topic does not hold the dragged picture ($n red pixels)"
+# "Výpis připojených objektů" of the focused picture, from the toolbar's overflow ("»"): the
+# report names the tree the picture is linked to.
+click_at $((X + 1290)) $((Y - 6))
+sleep 1
+step store-more
+xdotool key Down Down Return
+wait_window '^Objekty připojené k dokumentu$' 20
+report=$win
+sleep 1.5
+step objects-report
+eval "$(xdotool getwindowgeometry --shell "$report")"
+echo "report at $X,$Y ${WIDTH}x$HEIGHT"
+# The report's page: the heading, the document's row and one numbered object below it (dark
+# text on three lines at least).
+lines=$(pixel_text "$last_shot" -crop "$((WIDTH - 40))x$((HEIGHT - 80))+$((X + 10))+$((Y + 10))" +repage 2>/dev/null |
+  awk -F'[(),]' '/^[0-9]/ { if ($3 < 90 && $4 < 90 && $5 < 90) dark[$2 + 0] = 1 } END { n = 0; prev = -5; for (y = 0; y < 2000; y++) if (y in dark) { if (y > prev + 3) n++; prev = y } print n }')
+[ "$lines" -ge 3 ] || fail "the report of the linked objects shows $lines lines of text"
+close_by_keys "$report" '^Objekty připojené k dokumentu$' Escape
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$store")"
+
+# "Export" > "Export do lokálního úložiště ...": the picture into a store file.
+click_at $((X + 1207)) $((Y - 6))
+sleep 1
+step export-menu
+xdotool key Down Down Down Down Return
+wait_window '^Export do lokálního úložiště$' 20
+sleep 1
+step export-dialog
+xdotool type --delay 40 "$root/kopie.nx3"
+sleep 0.5
+keys_to "$win" Return
+wait_gone '^Export do lokálního úložiště$'
+sleep 2
+step exported
+ls "$root"/kopie* >/dev/null 2>&1 || fail "the export wrote no store file ($(ls "$root"))"
+# "Odstranění dokumentu": the picture deleted from the store, its link to the tree kept (the
+# second question declined); the topic is empty.
+click_at $((X + 1110)) $((Y - 6))
+wait_window 'Potvrzení$' 20
+step delete-question
+keys_to "$win" Return
+wait_window 'Potvrzení$' 20
+step delete-links-question
+keys_to "$win" Escape
+sleep 2
+step deleted
+n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
+[ "$n" -lt 50 ] || fail "the deleted picture is still previewed ($n red pixels)"
+# "Import" > "Z lokálního úložiště ...": the store file chosen, its picture (the focused row of
+# its own browser) confirmed, copied into the focused topic; it is previewed again.
+click_at $((X + 772)) $((Y - 6))
+sleep 1
+step import-menu
+xdotool key Down Down Down Down Down Return
+wait_window '^Import z lokálního úložiště$' 20
+sleep 1
+step import-dialog
+xdotool type --delay 40 "$root/kopie.nx3"
+sleep 0.5
+keys_to "$win" Return
+wait_gone '^Import z lokálního úložiště$'
+wait_window '^Výběr dokumentů' 30
+chooser=$win
+sleep 1.5
+step import-choose
+keys_to "$chooser" Return
+wait_window '^Kopírovat dokumenty \(1\)$' 20
+sleep 0.5
+step import-how
+keys_to "$win" Return
+wait_gone '^Kopírovat dokumenty'
+sleep 2
+click_at $((X + 300)) $((Y + 40))
+sleep 2
+step imported
+n=$(red_in $((X + 880)) $((Y + 60)) 440 640)
+[ "$n" -ge 500 ] || fail "the picture did not come back from the store file ($n red pixels)"
 close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 
@@ -379,6 +461,31 @@ show_row 3 shared-cells
 objects_cell() { convert "$last_shot" -crop "72x14+$((X + 62))+$(($(row_y "$1") - 7))" +repage rgb:- 2>/dev/null | md5sum; }
 [ "$(objects_cell 4)" = "$(objects_cell 2)" ] || fail "the shared photo is not linked to all the objects"
 [ "$(objects_cell 1)" != "$(objects_cell 2)" ] || fail "the column of objects tells no object from all of them"
+# "Připojení dokumentů" > "Odkaz do místního úložiště": the store's own browser chooses the address
+# (the root topic, its first row), which is linked to both trees then.
+click_at $((X + 754)) $((Y - 6))
+sleep 1
+step add-menu
+xdotool key Down Down Down
+sleep 0.5
+step add-link-item
+xdotool key Return
+wait_window '^Výběr dokumentů' 30
+chooser=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+echo "chooser at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 70)) $((Y + 57))
+sleep 1.5
+click_at $((X + 250)) $((Y + 41))
+sleep 1.5
+step link-choose
+keys_to "$chooser" Return
+wait_gone '^Výběr dokumentů'
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$links")"
+show_row 3 linked-existing
+[ "$(objects_cell 1)" = "$(objects_cell 2)" ] || fail "the address chosen in the store is not linked to both trees"
 close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 # A click on the map window's title: after the browser the menu bar took no Alt keys until the
 # next click in the main window.

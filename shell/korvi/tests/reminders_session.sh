@@ -8,7 +8,8 @@
 # "Ano" and a picture is attached in the reminder's document list through its file dialog. The
 # toolbar's label counts the reminder in red, "Seznamy" > "Připomínky" > "Správa všech připomínek
 # ..." lists it, and its "Prohlížení dokumentace" opens the reminder's documents with the picture
-# previewed.
+# previewed; its "Zobrazení objektů" > "Aktuálního" joins the reminder's tree to the selection (asked),
+# centres the map on it and closes the list after "Uzavřít seznam ?".
 # The camera: the settings dialog (F10) "Mapové vrstvy\Aplikační soubory\Připojování fotek k
 # objektu" gets the photo program (a script that writes a JPEG into the photo folder, chosen in
 # the page's file dialog), the folder (typed) and no processing delay; "Fotky" > "Nová" runs the
@@ -152,8 +153,29 @@ sleep 1.5
 expect_first_previewed "$remdocs" reminder-list-documents "the reminder's documents from the list do not show the picture"
 close_by_keys "$remdocs" '^Dokumentace$' Escape
 sleep 1
-close_by_keys "$list" '^Seznam připomínek$' Escape
+# "Zobrazení objektů" > "Aktuálního": the reminder's tree joins the selection (asked, the tree is
+# selected already), the map shows it, and "Uzavřít seznam ?" answered closes the list.
+map_before=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+eval "$(xdotool getwindowgeometry --shell "$list")"
+click_at $((X + 1036)) $((Y - 6))
 sleep 1
+step objects-menu
+xdotool key Down Return
+wait_window 'Potvrzení$' 20
+step objects-join-question
+keys_to "$win" Return
+wait_window 'Potvrzení$' 20
+sleep 1
+step objects-close-question
+keys_to "$win" Return
+wait_gone '^Seznam připomínek$'
+sleep 2
+step objects-shown
+map_after=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+[ "$map_before" != "$map_after" ] || fail "the map did not move to the reminder's objects"
+# The selected tree (red) stands in the middle of the map window now.
+n=$(red_in 687 567 40 40)
+[ "$n" -ge 3 ] || fail "the reminder's tree is not in the middle of the map ($n red pixels)"
 
 # --- the camera ------------------------------------------------------------------------------
 # "Nastavení" > "Konfigurace ..." (F10): "Mapové vrstvy\Aplikační soubory\Připojování fotek k

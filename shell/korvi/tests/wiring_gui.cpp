@@ -190,7 +190,8 @@ TEST_F(WiringInProgram, TheClipboardClearCountsTheObjectsACopyPutThere) {
 TEST_F(WiringInProgram, TheAttachedFilesOfferTheLinkTablesOfAFileAndTheMasksNameTheirUsers) {
   const std::string table = Layer->ActiveTableName();
   ASSERT_FALSE(table.empty());
-  // "Definiční soubory ..." and "Externí databáze ..." of "Editovat" are offered on the file's row.
+  // "Definiční soubory ...", "Externí databáze ..." and "Paleta barev ..." of "Editovat" are
+  // offered on the file's row.
   std::string faults;
   bool shown = false;
   test::WhenModal(
@@ -205,7 +206,7 @@ TEST_F(WiringInProgram, TheAttachedFilesOfferTheLinkTablesOfAFileAndTheMasksName
           d->Tree()->setCurrentItem(row);
           row->setSelected(true);
         }
-        for (const char* c : {"DefLinkMnu", "ExternalDbMnu"}) {
+        for (const char* c : {"DefLinkMnu", "ExternalDbMnu", "PaletteMnu"}) {
           QAction* a = d->Command(c);
           if (!a->isVisible() || !a->isEnabled()) faults += std::string(c) + " is not offered\n";
         }
