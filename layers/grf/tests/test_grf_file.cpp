@@ -137,7 +137,9 @@ public:
     sqlite3_open(":memory:", &FDb);
     Exec("CREATE TABLE g(kind INT, level INT, specif INT, number INT, y1 INT, x1 INT, y2 INT, x2 INT, version INT)");
     // Each rectangle asks per kind and level: without the index every question scans the table.
-    Exec("CREATE INDEX g_pair ON g(kind, level)");
+    // The index holds every column, so that SQLite answers from it alone: with the pair alone it
+    // looked up each candidate row in the table, a third of the heavy cases' time.
+    Exec("CREATE INDEX g_pair ON g(kind, level, y1, y2, x1, x2, specif, number, version)");
   }
   ~TOracle() { sqlite3_close(FDb); }
   void Exec(const std::string& Sql) { ASSERT_EQ(sqlite3_exec(FDb, Sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << Sql; }
