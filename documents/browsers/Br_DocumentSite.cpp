@@ -333,6 +333,9 @@ void TBrwDocumentSite::BuildWindow() {
   });
   AddAction(bar, "ShellBtn", "Shell ", "Zobrazení dokumentu pomocí externího prohlížeče (Dvojklik)",
             &TBrwDocumentSite::ShellBtnClick);
+  bar->addSeparator()->setObjectName("sepObjectsView");
+  AddAction(bar, "mniObjectsView", "Vyhledání objektu v mapě", "Vyhledání objektů vybraných dokumentů v mapě",
+            &TBrwDocumentSite::mniObjectsViewClick);
   AddAction(bar, "mniShowPrevirew", "Náhled", "Zobrazit / skrýt náhled", &TBrwDocumentSite::mniShowPrevirewClick);
   Action("mniShowTopic")->setCheckable(true);
   Action("mniShowPrevirew")->setCheckable(true);
@@ -684,6 +687,9 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniMoveToPelmo", pelmo, FEditable && selected);
   set("mniMoveFromPelmo", pelmo, FEditable);
   set("mniObjectsReport", links, selected);
+  const bool view = !select && links && FOnGetObject != nullptr;
+  set("mniObjectsView", view, selected);
+  if (QAction* sep = findChild<QAction*>("sepObjectsView")) sep->setVisible(view);
   set("ShellBtn", true, selected);
   const bool topics = FTopicPnl->isVisibleTo(this);
   QTreeWidgetItem* cur = FTopicTree->currentItem();
