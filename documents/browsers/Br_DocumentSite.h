@@ -239,6 +239,11 @@ public:
   std::function<bool(std::string& Folder)> AskFolder;
   // The picture resize dialog (width, height, aspect lock, units).
   std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
+  // The document dialog editing the template of new documents (two alike heads); true when
+  // confirmed.
+  std::function<bool(const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                     const std::string& Caption)>
+      EditNewHeads;
   // The folder import's dialog over a topic of the store; true when it ran.
   std::function<bool(std::int32_t Topic, const std::string& TopicName, const Ref<TDocumentSiteFile>& Site)> ImportDocs;
 
