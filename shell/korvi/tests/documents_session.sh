@@ -19,7 +19,8 @@
 # valid and turned; the red picture's link cut (Ctrl+X), its clip read and offered again by the
 # tool, and pasted in the browser of two selected trees, where the photo is shared with both by
 # "Sdílení dokumentů", and the address linked to both trees by "Odkaz do místního úložiště", chosen
-# in the store's browser. Each step's screenshot is kept.
+# in the store's browser. Last, the store's browser from "Seznamy" finds the objects of its focused
+# document on the map ("Vyhledání objektu v mapě") and closes. Each step's screenshot is kept.
 #
 # Usage: documents_session.sh <program korvi> <program korvi-server> <program korvi_clip_tool>
 #        <folder for the screenshots> embedded|server
@@ -492,5 +493,33 @@ close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 sleep 1
 click_at 700 164
 sleep 1
+step map-before
+map_before=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+# "Seznamy" > "Dokumentace ..." again: the focused topic's first document (linked to the trees)
+# found on the map by "Vyhledání objektu v mapě" (from the toolbar's overflow): the browser
+# closes and the map shows the document's objects.
+click_at 394 31
+sleep 1
+click_at 440 74
+wait_window 'úložiště dokumentace' 30
+store=$win
+xdotool windowmove "$store" 20 40
+xdotool windowsize "$store" 1300 760
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$store")"
+click_at $((X + 300)) $((Y + 40))
+sleep 1.5
+click_at $((X + 1290)) $((Y - 6))
+sleep 1
+step find-menu
+xdotool key Down Down Down Down Down Down
+sleep 0.5
+step find-item
+xdotool key Return
+wait_gone 'úložiště dokumentace'
+sleep 2
+step objects-found
+map_after=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+[ "$map_before" != "$map_after" ] || fail "the map does not show the objects of the store's document"
 quit_program
 echo "PASSED ($route)"
