@@ -1,12 +1,17 @@
 #include "greenery/Korvi_MapLogin.h"
 
+#include "appserver/accounts/T_Accounts.h"
+#include "base/T_Users.h"
 #include "appserver/client/M_Asc.h"
+#include "appserver/client/M_AscUsersInfo.h"
+#include "appserver/server/S_AppServer.h"
 #include "config/M_Cfg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/R_DocBrowsersInstall.h"
 #include "documents/reminders/A_Reminders.h"
 #include "documents/reminders/D_Reminder.h"
+#include "documents/reminders/F_UsersInfoChoice.h"
 #include "documents/reminders/S_Reminders.h"
 #include "documents/reminders/Tb_MgrDoc.h"
 #include "documents/reminders/Tb_Reminder.h"
@@ -91,6 +96,32 @@ void TKorviMapLogin::Init_AppSpecifics() {
   layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
   // A reminder's documents: the link list of its identity in the reminder database, local
   // stores only.
+  // The users a reminder can be addressed to: the accounts of the server this program carries,
+  // or the users of a server elsewhere as its users-info table lists them (which it gives only
+  // to administrators; its refusal is the answer then).
+  UsersInfoSource() = [](std::vector<TUsersInfoItem>& Users, std::string& Error) {
+    TAsc* asc = MapAsc();
+    if (!asc) {
+      Error = "Spojení se servrem nenavázáno";
+      return false;
+    }
+    if (TAppServer* server = asc->ServerIsDLL() ? InProcessAppServer() : nullptr) {
+      for (const TUserAccount& u : server->Store().Users())
+        Users.push_back({u.UserID, u.FullName.empty() ? u.LoginName : u.LoginName + " (" + u.FullName + ")"});
+      return true;
+    }
+    try {
+      TAscUsersInfoFile info(*asc);
+      for (const TUsersInfoRec& r : info.Records())
+        if (r.Kind == uikUser && r.ID > 0)
+          Users.push_back({static_cast<std::uint32_t>(r.ID),
+                           r.Description.empty() ? r.Name : r.Name + " (" + r.Description + ")"});
+    } catch (const std::exception& e) {
+      Error = e.what();
+      return false;
+    }
+    return true;
+  };
   ReminderDocumentsHook() = [](const TGrfIdt& Idt, const std::string& Database, bool Editable) {
     TBrwDocumentLink::Execute(Idt, Database, ReminderDocTableName, "", Editable, ltGrf, AllDocumentTypes,
                               TDocumentSiteTypes{1u << dstLocal});
@@ -99,6 +130,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
 
 void TKorviMapLogin::Done_AppSpecifics() {
   UninstallDocumentBrowsers();
+  UsersInfoSource() = nullptr;
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry()) cfg->DocToolbar = nullptr;
   ReminderDocumentsHook() = nullptr;
   if (Ref<TLayerGRF> layer = GrfLayer()) {

@@ -1172,7 +1172,7 @@ void TBrwDocumentLink::mniDocumentsAddNewClick() {
   }
 }
 
-TReadResult TBrwDocumentLink::AttachUrl(const std::string& Address) {
+TReadResult TBrwDocumentLink::AttachUrl(const std::string& Address, const TDocumentSiteRec& Head) {
   if (!FEditable || Address.empty()) return lrOK;
   const std::string base = DocBaseName(Address);
   std::int32_t id = 0;
@@ -1182,10 +1182,12 @@ TReadResult TBrwDocumentLink::AttachUrl(const std::string& Address) {
     TDocArchiveStep step("připojení odkazu URL", FDatabaseName);
     TDocumentSiteRec h;
     h.DocId = FDocSiteFile->UniqueDocId();
+    h.Topic = Head.Topic;
     h.DocType = dtUrl;
     h.SourceName = DocSourceName((base.empty() ? std::string("odkaz") : base) + ".url");
-    h.Caption = Address;
-    h.AcquisitionDate = Now();
+    h.Caption = Head.Caption.empty() ? Address : Head.Caption;
+    h.Comment = Head.Comment;
+    h.AcquisitionDate = Head.AcquisitionDate != 0 ? Head.AcquisitionDate : Now();
     r = FDocSiteFile->WriteDoc(h, data);
     if (r == lrOK) {
       id = h.DocId;
@@ -1203,7 +1205,9 @@ TReadResult TBrwDocumentLink::AttachUrl(const std::string& Address) {
 void TBrwDocumentLink::mniDocumentAddUrlClick() {
   std::string address = "https://";
   if (!AskText("Nový odkaz URL", "Adresa", address)) return;
-  AttachUrl(address);
+  TDocumentSiteRec head;
+  if (!EditNewDocHead(FDocSiteFile, head, "Vložit odkaz na stránku ze schránky?")) return;
+  AttachUrl(address, head);
 }
 
 void TBrwDocumentLink::dragEnterEvent(QDragEnterEvent* Event) {
@@ -1766,6 +1770,8 @@ TReadResult TBrwDocumentLink::PasteLinks() {
   }
   // Documents of the store browser: stored into the own store, linked to every object.
   if (m->hasFormat(QString::fromLatin1(DocumentsClipFormat))) {
+    TDocumentSiteRec head;
+    if (!EditNewDocHead(FDocSiteFile, head, "Vložit dokumenty ze schránky?")) return lrAbort;
     const QByteArray bytes = m->data(QString::fromLatin1(DocumentsClipFormat));
     TStringStream data(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     std::vector<std::int32_t> ids;
@@ -1773,7 +1779,8 @@ TReadResult TBrwDocumentLink::PasteLinks() {
     TReadResult r;
     {
       TDocArchiveStep step("vložení dokumentu k objektu", FDatabaseName);
-      r = FDocSiteFile->PasteDocs(0, "", "", 0, data, ids, FDocumentTypes, csSkip, &skipped);
+      r = FDocSiteFile->PasteDocs(head.Topic, head.Caption, head.Comment, head.AcquisitionDate, data, ids,
+                                  FDocumentTypes, csSkip, &skipped);
       ids.erase(std::remove(ids.begin(), ids.end(), 0), ids.end());
       if (!ids.empty() && r != lrError)
         ForSelectObjects(pmNone, "", [&](const TGrfIdt& Idt, const std::string&) {
@@ -1788,12 +1795,18 @@ TReadResult TBrwDocumentLink::PasteLinks() {
   }
   if (m->hasUrls()) {
     const std::vector<std::string> files = DroppedFiles(*m);
-    return AttachFiles(files);
+    if (files.empty()) return lrOK;
+    TDocumentSiteRec head;
+    if (!EditNewDocHead(FDocSiteFile, head, "Vložit soubor ze schránky?")) return lrAbort;
+    return AttachFiles(files, nullptr, head);
   }
   if (m->hasText()) {
     const QString t = m->text().trimmed();
-    if (t.startsWith("http://", Qt::CaseInsensitive) || t.startsWith("https://", Qt::CaseInsensitive))
-      return AttachUrl(t.toStdString());
+    if (t.startsWith("http://", Qt::CaseInsensitive) || t.startsWith("https://", Qt::CaseInsensitive)) {
+      TDocumentSiteRec head;
+      if (!EditNewDocHead(FDocSiteFile, head, "Vložit odkaz na stránku ze schránky?")) return lrAbort;
+      return AttachUrl(t.toStdString(), head);
+    }
   }
   return lrOK;
 }

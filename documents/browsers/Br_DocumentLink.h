@@ -133,7 +133,9 @@ public:
   // The template of new documents of Store: empty, or, when the document settings ask for the
   // new-document dialog, the values the user gives there for two alike heads; false when cancelled.
   bool EditNewDocHead(const Ref<TDocumentSiteFile>& Store, TDocumentSiteRec& Head, const std::string& Caption);
-  TReadResult AttachUrl(const std::string& Address);
+  // A web-address document of the address, its topic, caption (else the address), comment and
+  // acquisition date (else now) from the template Head.
+  TReadResult AttachUrl(const std::string& Address, const TDocumentSiteRec& Head = {});
   // "Odstranění dokumentů": the links of the selected documents removed from every object; the
   // own store's documents left without any object are deleted when the user agrees.
   TReadResult DetachSelected(bool AskFirst);

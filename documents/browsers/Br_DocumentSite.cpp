@@ -188,6 +188,8 @@ TBrwDocumentSite::TBrwDocumentSite(QWidget* Owner) : TbrwMulti(Owner) {
   setObjectName("BrwDocumentSite");
   setWindowTitle(QString::fromUtf8("Úložiště dokumentace"));
   Ask = [](const std::string& Q) { return MessageQuestion(Q); };
+  EditNewHeads = [](const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                    const std::string& Caption) { return TfrmDocument::Execute(true, Store, Heads, Caption); };
   // The question belongs to this window: parented to the main window it could stand behind it.
   AskText = [this](const std::string& Title, const std::string& Label, std::string& Value) {
     TInputEditDlg dlg(this);
@@ -333,6 +335,9 @@ void TBrwDocumentSite::BuildWindow() {
   });
   AddAction(bar, "ShellBtn", "Shell ", "Zobrazení dokumentu pomocí externího prohlížeče (Dvojklik)",
             &TBrwDocumentSite::ShellBtnClick);
+  bar->addSeparator()->setObjectName("sepObjectsView");
+  AddAction(bar, "mniObjectsView", "Vyhledání objektu v mapě", "Vyhledání objektů vybraných dokumentů v mapě",
+            &TBrwDocumentSite::mniObjectsViewClick);
   AddAction(bar, "mniShowPrevirew", "Náhled", "Zobrazit / skrýt náhled", &TBrwDocumentSite::mniShowPrevirewClick);
   Action("mniShowTopic")->setCheckable(true);
   Action("mniShowPrevirew")->setCheckable(true);
@@ -684,6 +689,9 @@ void TBrwDocumentSite::UpdateActions() {
   set("mniMoveToPelmo", pelmo, FEditable && selected);
   set("mniMoveFromPelmo", pelmo, FEditable);
   set("mniObjectsReport", links, selected);
+  const bool view = !select && links && FOnGetObject != nullptr;
+  set("mniObjectsView", view, selected);
+  if (QAction* sep = findChild<QAction*>("sepObjectsView")) sep->setVisible(view);
   set("ShellBtn", true, selected);
   const bool topics = FTopicPnl->isVisibleTo(this);
   QTreeWidgetItem* cur = FTopicTree->currentItem();
@@ -874,7 +882,7 @@ bool TBrwDocumentSite::EditNewDocHead(TDocumentSiteRec& Head, const std::string&
   h.Topic = cur ? cur->data(0, TDocTopicTree::CodeRole).toInt() : 0;
   if (CurrentDocumentCfg().NewDocumentDlg) {
     std::vector<TDocumentSiteRec> recs{h, h};
-    if (!TfrmDocument::Execute(true, FDocSiteFile, recs, aCaption)) return false;
+    if (!EditNewHeads || !EditNewHeads(FDocSiteFile, recs, aCaption)) return false;
     h = recs.front();
   }
   Head = h;
@@ -1341,10 +1349,19 @@ TReadResult TBrwDocumentSite::PasteFromClipboard() {
   if (!FEditable) return lrOK;
   const QMimeData* m = QGuiApplication::clipboard()->mimeData();
   if (!m) return lrOK;
+  const bool docs = m->hasFormat(QString::fromLatin1(DocumentsClipFormat));
+  const std::vector<std::string> files = !docs && m->hasUrls() ? DroppedFiles(*m) : std::vector<std::string>{};
+  std::string address;
+  if (!docs && files.empty() && m->hasText()) {
+    const QString t = m->text().trimmed();
+    if (t.startsWith("http://", Qt::CaseInsensitive) || t.startsWith("https://", Qt::CaseInsensitive))
+      address = t.toStdString();
+  }
+  if (!docs && files.empty() && address.empty()) return lrOK;
+  // The template of the new documents: the focused topic, and what the new-document dialog gives.
   TDocumentSiteRec head;
-  QTreeWidgetItem* cur = FTopicTree->currentItem();
-  head.Topic = cur ? cur->data(0, TDocTopicTree::CodeRole).toInt() : 0;
-  if (m->hasFormat(QString::fromLatin1(DocumentsClipFormat))) {
+  if (!EditNewDocHead(head, "Chcete vložit dokumenty ze schránky?")) return lrAbort;
+  if (docs) {
     const QByteArray bytes = m->data(QString::fromLatin1(DocumentsClipFormat));
     TStringStream data(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     std::vector<std::int32_t> ids;
@@ -1352,26 +1369,20 @@ TReadResult TBrwDocumentSite::PasteFromClipboard() {
     TReadResult r;
     {
       TDocArchiveStep step("vložení dokumentů", FDocSiteFile->DatabaseName());
-      r = FDocSiteFile->PasteDocs(head.Topic, "", "", 0, data, ids, FDocumentTypes, csSkip, &skipped);
+      r = FDocSiteFile->PasteDocs(head.Topic, head.Caption, head.Comment, head.AcquisitionDate, data, ids,
+                                  FDocumentTypes, csSkip, &skipped);
     }
     if (r == lrError) MessageError(FDocSiteFile->LastErrorStr());
     RefreshList();
     return r;
   }
-  if (m->hasUrls()) {
-    const std::vector<std::string> files = DroppedFiles(*m);
+  if (!files.empty()) {
     std::vector<std::string> messages;
     const TReadResult r = LoadFiles(files, head, &messages);
     ShowErrors(messages);
     return r;
   }
-  if (m->hasText()) {
-    const std::string t = m->text().trimmed().toStdString();
-    if (QString::fromStdString(t).startsWith("http://", Qt::CaseInsensitive) ||
-        QString::fromStdString(t).startsWith("https://", Qt::CaseInsensitive))
-      return AddUrl(t, head);
-  }
-  return lrOK;
+  return AddUrl(address, head);
 }
 
 void TBrwDocumentSite::mniDocumentsPasteClick() { PasteFromClipboard(); }

@@ -64,6 +64,8 @@ struct TDocSiteBrowserEnv {
   std::function<std::string()> ActiveTable;
   std::function<int()> SelectionCount;
   std::function<std::string()> SelectionTable;
+  // Shows a group of found objects on the map under the caption (the localisation).
+  std::function<void(const std::string& Caption, const Ref<IGrfObject>& Group)> ShowGroup;
 };
 TDocSiteBrowserEnv& DocSiteBrowserEnv();
 
@@ -197,6 +199,9 @@ public:
                             std::vector<std::string>* Messages = nullptr);
   // "Výpis připojených objektů": the objects of each selected document.
   void ObjectsReport(IHtmlReport& Report);
+  // The objects of this store's own links of the selected documents, each once, got through the
+  // opener's OnGetObject; an object it cannot get is named in Messages. Empty without links.
+  Ref<IGrfObject> SelectedObjectsGroup(std::vector<std::string>* Messages = nullptr);
   const std::vector<std::string>& PelmoTables() const { return FPelmoTables; }
 
   // The handlers of those commands (their dialogs, then the above).
@@ -206,6 +211,8 @@ public:
   void mniDocumentsCopyToLocalClick();
   void mniDocumentsMoveToLinkPopup();
   void mniObjectsReportClick();
+  // "Vyhledání objektu v mapě": the group above shown on the map, the browser closed with OK.
+  void mniObjectsViewClick();
   void mniMoveToPelmoClick(int Index);
   void mniMoveFromPelmoClick(int Index);
 
@@ -232,6 +239,11 @@ public:
   std::function<bool(std::string& Folder)> AskFolder;
   // The picture resize dialog (width, height, aspect lock, units).
   std::function<bool(int& Width, int& Height, bool& Lock, TPictureResizeUnits& Units)> AskResize;
+  // The document dialog editing the template of new documents (two alike heads); true when
+  // confirmed.
+  std::function<bool(const Ref<TDocumentSiteFile>& Store, std::vector<TDocumentSiteRec>& Heads,
+                     const std::string& Caption)>
+      EditNewHeads;
   // The folder import's dialog over a topic of the store; true when it ran.
   std::function<bool(std::int32_t Topic, const std::string& TopicName, const Ref<TDocumentSiteFile>& Site)> ImportDocs;
 

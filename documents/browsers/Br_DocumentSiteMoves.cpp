@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -28,6 +29,7 @@
 #include "documents/browsers/R_DocBrowse.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_GrfObject.h"
+#include "objects/T_ObjGroup.h"
 #include "rtl/Format.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -667,6 +669,49 @@ void TBrwDocumentSite::mniObjectsReportClick() {
   Ref<THtmlReport> report = MakeRef<THtmlReport>("Objekty připojené k dokumentu");
   ObjectsReport(*report);
   if (ShowReport) ShowReport(*report);
+}
+
+// --- the objects of the documents on the map ---
+
+Ref<IGrfObject> TBrwDocumentSite::SelectedObjectsGroup(std::vector<std::string>* Messages) {
+  auto group = MakeRef<tObjGroup>();
+  if (!FDocLinkFile || !FOnGetObject) return Ref<IGrfObject>(group);
+  std::vector<TDocumentSiteRec> heads;
+  ReadSelect(pmNone, "", [&](const TDocumentSiteRec& H) { heads.push_back(H); });
+  std::vector<TGrfIdt> seen;
+  for (const TDocumentSiteRec& h : heads) {
+    // Only this store's own links: an object linking the document through a site names another
+    // store's document of that number.
+    for (const TGrfIdt& idt : FDocLinkFile->ReadObjects(TDocumentLink{"", h.DocId})) {
+      if (std::find(seen.begin(), seen.end(), idt) != seen.end()) continue;
+      seen.push_back(idt);
+      Ref<IGrfObject> obj = FOnGetObject(idt);
+      if (!obj) {
+        if (Messages) Messages->push_back("Objekt " + GrfIdtText(idt) + " nenalezen");
+        continue;
+      }
+      if (group->ObjectCount() == 0) {
+        group->SetLayerType(obj->LayerType());
+        group->SetTable(obj->Table());
+      }
+      group->ObjectAdd(obj);
+    }
+  }
+  return Ref<IGrfObject>(group);
+}
+
+void TBrwDocumentSite::mniObjectsViewClick() {
+  if (!FDocLinkFile || !FOnGetObject) return;
+  std::vector<std::string> messages;
+  Ref<IGrfObject> group = SelectedObjectsGroup(&messages);
+  ShowErrors(messages);
+  auto* g = dynamic_cast<tObjGroup*>(group.get());
+  if (!g || g->ObjectCount() == 0) {
+    MessageWarning("Nenalezen žádný objekt pro vybrané dokumenty");
+    return;
+  }
+  SetModalResult(mrOk);
+  if (const auto& show = DocSiteBrowserEnv().ShowGroup) show("Vyhledat objekty dokumentů", group);
 }
 
 }  // namespace korvi

@@ -158,6 +158,11 @@ void InstallDocumentBrowsers() {
     Ref<ISelectFile> s = l ? l->SelectFile() : nullptr;
     return s ? s->FetchTableName() : std::string();
   };
+  site.ShowGroup = [](const std::string& Caption, const Ref<IGrfObject>& Group) {
+    Ref<TMapInterface> reg = MapRegistry();
+    if (Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr)
+      loc->Localize(Caption, Group);
+  };
   TDocLinkBrowserEnv& link = DocLinkBrowserEnv();
   link.ObjectName = [](const std::string& Table, const TGrfIdt& Idt) {
     Ref<TLayerGRF> l = Layer();

@@ -9,6 +9,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/reminders/D_Reminder.h"
 #include "documents/reminders/F_ReminderBrw.h"
+#include "documents/reminders/F_UsersInfoChoice.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "mapview/I_MapViewMgrs.h"
@@ -79,6 +80,9 @@ TReminderToolBarHooks DefaultHooks() {
   h.Warning = [](const std::string& T) { MessageWarning(T); };
   h.Error = [](const std::string& T) { MessageError(T); };
   h.Confirm = [](const std::string& Key, const std::string& Text) { return MapMsgConfirm(Key, Text, false); };
+  h.SelectUsers = [](std::vector<std::uint32_t>& Users, std::uint32_t Active) {
+    return TbrwUsersInfo::MultiSelectUser(Users, {Active});
+  };
   return h;
 }
 
@@ -394,6 +398,13 @@ std::uint32_t TTbReminder::AddReminder(bool Objects, bool Existing) {
   Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const std::uint32_t user = admin ? admin->ActiveUser() : 0;
   if (!users->ExistId(user, FIdReminder)) users->WriteRec({user, FIdReminder, tsr_UnRead});
+  // Further addressees, each once; the active user has the row already.
+  std::vector<std::uint32_t> others;
+  if (HasReminderRight(RightRemOtherUsers) && h.Confirm && h.SelectUsers &&
+      h.Confirm("Zadávání připomínky\\Současné přidání více uživatelům", "Požadujete přidat připomínku dalším uživatelům?") &&
+      h.SelectUsers(others, user))
+    for (std::uint32_t other : others)
+      if (other != user && !users->ExistId(other, FIdReminder)) users->WriteRec({other, FIdReminder, tsr_UnRead});
   if (!Existing && ReminderDocumentsHook() && h.Confirm &&
       h.Confirm("Zadávání připomínky\\Současné přidání dokumentů", "Požadujete nyní přidat k připomínce dokumenty?"))
     ReminderDocumentsHook()(ReminderDocIdt(FIdReminder), database, true);

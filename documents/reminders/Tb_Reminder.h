@@ -50,6 +50,8 @@ struct TReminderToolBarHooks {
   // The administration's list of all reminders of all users.
   std::function<void()> Manage;
   std::function<bool(const std::string& Key, const std::string& Text)> Confirm;
+  // The choice of further addressees (the active user not choosable); true when some were chosen.
+  std::function<bool(std::vector<std::uint32_t>& Users, std::uint32_t ActiveUser)> SelectUsers;
   std::function<void(const std::string&)> Warning;
   std::function<void(const std::string&)> Error;
 };

@@ -956,6 +956,98 @@ TEST_F(LinkBrowser, TheNewDocumentDialogGivesTheNewDocumentsItsValuesOrAddsNothi
   DocBrowserEnv().DocumentCfg = nullptr;
 }
 
+// The template of new documents reaches what is pasted and the new address too: with the
+// new-document dialog of the settings, each source asks under its own caption; confirmed, the new
+// document takes the template's caption and comment and every object links it; cancelled,
+// nothing is added and nothing linked.
+TEST_F(LinkBrowser, PastedDocumentsAndAddressesTakeTheNewDocumentTemplate) {
+  const std::string file = GetAppTempDir() + "vlozeny_kmen.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "vložený kmen";
+  }
+  // A document of another store under a number the own store does not hold.
+  TDocumentSiteRec far;
+  far.DocId = 900001;
+  far.SourceName = "cizi.txt";
+  far.Caption = "Cizí popis";
+  far.DocType = dtTxt;
+  TStringStream farData("cizí obsah");
+  ASSERT_EQ(Other->WriteDoc(far, farData), lrOK);
+  DocBrowserEnv().DocumentCfg = [] {
+    TDocumentCfg cfg = FactoryDocumentCfg;
+    cfg.NewDocumentDlg = true;
+    return cfg;
+  };
+  enum TKind { kDocuments, kFile, kAddress, kAddressCommand };
+  struct TCase {
+    TKind Kind;
+    const char* Caption;  // of the dialog
+  } cases[] = {{kDocuments, "Vložit dokumenty ze schránky?"},
+               {kFile, "Vložit soubor ze schránky?"},
+               {kAddress, "Vložit odkaz na stránku ze schránky?"},
+               {kAddressCommand, "Vložit odkaz na stránku ze schránky?"}};
+  Ref<TSelDouble> sel = Selection({A, B});
+  for (const TCase& c : cases)
+    for (const bool confirm : {false, true}) {
+      SCOPED_TRACE(std::string(c.Caption) + (confirm ? " confirmed" : " cancelled"));
+      auto* data = new QMimeData;
+      if (c.Kind == kDocuments) {
+        TMemoryStream clip;
+        ASSERT_EQ(Other->WriteClips({far.DocId}, clip), lrOK);
+        data->setData(QString::fromLatin1(DocumentsClipFormat),
+                      QByteArray(reinterpret_cast<const char*>(clip.Memory()), static_cast<int>(clip.Size())));
+      } else if (c.Kind == kFile) {
+        data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+      } else {
+        data->setText("https://example.org/alej");
+      }
+      QGuiApplication::clipboard()->setMimeData(data);
+      std::set<std::int32_t> before;
+      for (const TDocumentSiteRec& h : Own->ReadHeads()) before.insert(h.DocId);
+      TBrwDocumentLink dlg(nullptr);
+      ASSERT_TRUE(dlg.OpenSelection(sel, "DATA", "Zelen_Doc", "", true));
+      dlg.Ask = [](const std::string&) { return true; };
+      dlg.AskText = [](const std::string&, const std::string&, std::string& V) {
+        V = "https://example.org/alej";
+        return true;
+      };
+      std::vector<std::string> asked;
+      dlg.EditHeads = [&](bool Edit, const Ref<TDocumentSiteFile>&, std::vector<TDocumentSiteRec>& Heads,
+                          const std::string& Caption) {
+        asked.push_back(Caption);
+        EXPECT_TRUE(Edit);
+        EXPECT_EQ(Heads.size(), 2u);
+        Heads.front().Caption = "Z pasportu";
+        Heads.front().Comment = "kontrola";
+        return confirm;
+      };
+      dlg.Run([&] {
+        if (c.Kind == kAddressCommand)
+          dlg.mniDocumentAddUrlClick();
+        else
+          dlg.PasteLinks();
+        dlg.close();
+      });
+      EXPECT_EQ(asked, std::vector<std::string>{c.Caption});
+      std::vector<TDocumentSiteRec> added;
+      for (const TDocumentSiteRec& h : Own->ReadHeads())
+        if (!before.count(h.DocId)) added.push_back(h);
+      if (!confirm) {
+        EXPECT_TRUE(added.empty());
+        continue;
+      }
+      ASSERT_EQ(added.size(), 1u);
+      EXPECT_EQ(added[0].Caption, "Z pasportu");
+      EXPECT_EQ(added[0].Comment, "kontrola");
+      EXPECT_EQ(added[0].DocType, c.Kind == kDocuments || c.Kind == kFile ? dtTxt : dtUrl);
+      for (const TGrfIdt& o : {A, B}) EXPECT_TRUE(Links->Exists(o, TDocumentLink{"", added[0].DocId}));
+      ASSERT_TRUE(Links->DeleteObjectLinks(TDocumentLink{"", added[0].DocId}));
+      ASSERT_EQ(Own->DeleteDocs({added[0].DocId}), lrOK);
+    }
+  DocBrowserEnv().DocumentCfg = nullptr;
+}
+
 // "Nový dokument archivu: " + a store of the archive: an item per store right after "Nový
 // dokument", in the archive's order; a file added there goes into that store, every object links
 // it under the store's site, which the link table gains, and the submenu offers the new site.

@@ -86,6 +86,7 @@ protected:
       Texts.erase(Texts.begin());
       return true;
     };
+    if (NewHeads) dlg.EditNewHeads = NewHeads;
     ASSERT_TRUE(dlg.OpenSite(Editable, nullptr, nullptr, Types, "eng", "DATA", Table, "", "Editace úložiště dokumentace"));
     bool ran = false;
     dlg.Run([&] {
@@ -125,6 +126,7 @@ protected:
   std::vector<std::string> Asked;
   std::vector<std::string> Texts;
   bool Answer = true;
+  std::function<bool(const Ref<TDocumentSiteFile>&, std::vector<TDocumentSiteRec>&, const std::string&)> NewHeads;
 };
 
 }  // namespace
@@ -517,6 +519,76 @@ TEST_F(SiteBrowser, ASecondExportAsksOnceAndADeclineKeepsEveryFile) {
 
 // Files a file manager put on the clipboard are pasted into the focused topic by their decoded
 // names (a blank and a Czech letter escaped in the list); an address of another machine is not.
+// What the clipboard gives takes the template of new documents: with the new-document dialog of
+// the settings, the paste asks once under "Chcete vložit dokumenty ze schránky?"; confirmed, the
+// store's documents, a file and an address come in with the template's caption and comment into
+// the focused topic; cancelled, nothing comes in. Nothing pasteable asks nothing.
+TEST_F(SiteBrowser, PastedDocumentsTakeTheNewDocumentTemplate) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("korvi_template_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "sad.txt";
+  std::ofstream(file) << "sad";
+  TJivError err;
+  Ref<TDocumentSiteFile> other = TDocumentSiteFile::Open("eng", "DATA", "Jinde_Doc", "", true, err);
+  ASSERT_TRUE(other);
+  const std::int32_t sady = other->WriteTopic("Sady");
+  other->Close();
+  DocBrowserEnv().DocumentCfg = [] {
+    TDocumentCfg cfg = FactoryDocumentCfg;
+    cfg.NewDocumentDlg = true;
+    return cfg;
+  };
+  enum TKind { kDocuments, kFile, kAddress, kNothing };
+  for (const TKind kind : {kDocuments, kFile, kAddress, kNothing})
+    for (const bool confirm : {false, true}) {
+      SCOPED_TRACE(std::to_string(kind) + (confirm ? " confirmed" : " cancelled"));
+      if (kind == kDocuments) {
+        Browse("Zelen_Doc", true, [&](TBrwDocumentSite& B) {
+          B.LoadSelected({D1});
+          ASSERT_TRUE(B.CopyToClipboard(false));
+        });
+      } else {
+        auto* data = new QMimeData;
+        if (kind == kFile) data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+        if (kind == kAddress) data->setText("https://example.org/sad");
+        if (kind == kNothing) data->setText("sad u školy");
+        QGuiApplication::clipboard()->setMimeData(data);
+      }
+      std::vector<std::string> asked;
+      NewHeads = [&](const Ref<TDocumentSiteFile>&, std::vector<TDocumentSiteRec>& Heads, const std::string& Caption) {
+        asked.push_back(Caption);
+        EXPECT_EQ(Heads.size(), 2u);
+        EXPECT_EQ(Heads.front().Topic, sady) << "the focused topic";
+        Heads.front().Caption = "Z pasportu";
+        Heads.front().Comment = "kontrola";
+        return confirm;
+      };
+      std::vector<TDocumentSiteRec> heads;
+      Browse("Jinde_Doc", true, [&](TBrwDocumentSite& B) {
+        Focus(B, sady);
+        EXPECT_EQ(B.PasteFromClipboard(), kind == kNothing || confirm ? lrOK : lrAbort);
+        heads = B.DocSiteFile()->ReadHeads();
+        for (const TDocumentSiteRec& h : heads) EXPECT_EQ(B.DocSiteFile()->DeleteDocs({h.DocId}), lrOK);
+      });
+      NewHeads = nullptr;
+      EXPECT_EQ(asked, kind == kNothing ? std::vector<std::string>{}
+                                        : std::vector<std::string>{"Chcete vložit dokumenty ze schránky?"});
+      if (!confirm || kind == kNothing) {
+        EXPECT_TRUE(heads.empty());
+        continue;
+      }
+      ASSERT_EQ(heads.size(), 1u);
+      EXPECT_EQ(heads[0].Caption, "Z pasportu");
+      EXPECT_EQ(heads[0].Comment, "kontrola");
+      EXPECT_EQ(heads[0].Topic, sady);
+      EXPECT_EQ(heads[0].DocType, kind == kAddress ? dtUrl : dtTxt);
+    }
+  DocBrowserEnv().DocumentCfg = nullptr;
+  fs::remove_all(dir);
+}
+
 TEST_F(SiteBrowser, PastedFilesAreLoadedByTheirDecodedNames) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("korvi_paste_" + std::to_string(::getpid()));

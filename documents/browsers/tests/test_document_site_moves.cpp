@@ -19,6 +19,8 @@
 #include "ui/R_Msg.h"
 #include "base/R_Conv.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjPoint.h"
 #include "ui/T_HtmlReport.h"
 
 using namespace korvi;
@@ -88,7 +90,8 @@ protected:
     return out;
   }
   // A browser over the store with the ticked documents, running Body inside its modal run.
-  void Browse(const std::vector<std::int32_t>& Ticked, const std::function<void(TBrwDocumentSite&)>& Body) {
+  void Browse(const std::vector<std::int32_t>& Ticked, const std::function<void(TBrwDocumentSite&)>& Body,
+              const TOnGetObjectProc& OnGetObject = nullptr) {
     TBrwDocumentSite dlg(nullptr);
     dlg.Ask = [this](const std::string& Q) {
       Asked.push_back(Q);
@@ -98,7 +101,7 @@ protected:
       Collisions.push_back(Table + ": " + Text);
       return Collision;
     };
-    ASSERT_TRUE(dlg.OpenSite(true, nullptr, nullptr, AllDocumentTypes, "eng", "DATA", "Zelen_Doc", "",
+    ASSERT_TRUE(dlg.OpenSite(true, OnGetObject, nullptr, AllDocumentTypes, "eng", "DATA", "Zelen_Doc", "",
                              "Editace úložiště dokumentace"));
     bool ran = false;
     dlg.Run([&] {
@@ -308,4 +311,71 @@ TEST_F(SiteMoves, TheObjectReportListsEachDocumentsObjectsOrNone) {
       expected.insert(expected.end(), part->begin(), part->end());
     EXPECT_EQ(r->Body(), expected);
   });
+}
+
+// The objects of the selected documents for the map: this store's own links only, each object
+// once, one the file cannot give named; the group takes the first object's layer and table.
+TEST_F(SiteMoves, TheObjectsOfTheSelectedDocumentsGoToTheMapOnce) {
+  const TGrfIdt Elsewhere = TGrfIdt::Make(3, 1, 0, 14);
+  ASSERT_TRUE(Links->WriteObjectLinks(TDocumentLink{"", D1}, {A, B}));
+  ASSERT_TRUE(Links->WriteObjectLinks(TDocumentLink{"", D2}, {B, C}));
+  // The same number in another store: not this store's document.
+  ASSERT_TRUE(Links->WriteObjectLinks(TDocumentLink{"Jinde", D1}, {Elsewhere}));
+  std::vector<std::string> asked;
+  auto get = [&](const TGrfIdt& I) -> Ref<IGrfObject> {
+    asked.push_back(GrfIdtText(I));
+    if (I == C) return nullptr;
+    auto p = MakeRef<TObjPoint>();
+    p->SetIdt(I);
+    p->SetLayerType(ltGrf);
+    p->SetTable(TJivFullName::Make("DATA", "Zelen", ""));
+    return p;
+  };
+  std::vector<std::pair<std::string, std::set<std::string>>> shown;
+  DocSiteBrowserEnv().ShowGroup = [&](const std::string& Caption, const Ref<IGrfObject>& G) {
+    std::set<std::string> members;
+    for (const Ref<IGrfObject>& m : dynamic_cast<tObjGroup&>(*G).Members()) members.insert(GrfIdtText(m->Idt()));
+    shown.emplace_back(Caption, members);
+  };
+  Browse({D1, D2}, [&](TBrwDocumentSite& Br) {
+    QAction* view = Br.Action("mniObjectsView");
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->isEnabled());
+    std::vector<std::string> messages;
+    Ref<IGrfObject> g = Br.SelectedObjectsGroup(&messages);
+    auto& group = dynamic_cast<tObjGroup&>(*g);
+    EXPECT_EQ(Texts({group.Member(0)->Idt(), group.Member(1)->Idt()}), Texts({A, B}));
+    EXPECT_EQ(group.ObjectCount(), 2);
+    EXPECT_EQ(group.LayerType(), ltGrf);
+    EXPECT_EQ(group.Table().TableName, "Zelen");
+    EXPECT_EQ(messages, std::vector<std::string>{"Objekt " + GrfIdtText(C) + " nenalezen"});
+    // Each object asked for once, the other store's object never.
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), Texts({A, B, C}));
+    EXPECT_EQ(asked.size(), 3u);
+    view->trigger();
+    EXPECT_EQ(Br.ModalResult(), mrOk);
+  }, get);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].first, "Vyhledat objekty dokumentů");
+  EXPECT_EQ(shown[0].second, Texts({A, B}));
+}
+
+// Nothing to show: a document without own links (its number linked only through another site)
+// shows no map and keeps the browser open; without OnGetObject the command is not offered.
+TEST_F(SiteMoves, NoObjectsOfTheSelectedDocumentsShowNoMap) {
+  ASSERT_TRUE(Links->WriteObjectLinks(TDocumentLink{"Jinde", D3}, {A}));
+  int shown = 0;
+  DocSiteBrowserEnv().ShowGroup = [&](const std::string&, const Ref<IGrfObject>&) { ++shown; };
+  auto get = [](const TGrfIdt& I) -> Ref<IGrfObject> {
+    auto p = MakeRef<TObjPoint>();
+    p->SetIdt(I);
+    return p;
+  };
+  Browse({D3}, [&](TBrwDocumentSite& Br) {
+    Br.Action("mniObjectsView")->trigger();
+    EXPECT_NE(Br.ModalResult(), mrOk);
+  }, get);
+  Browse({D1}, [&](TBrwDocumentSite& Br) { EXPECT_FALSE(Br.Action("mniObjectsView")->isVisible()); });
+  EXPECT_EQ(shown, 0);
 }

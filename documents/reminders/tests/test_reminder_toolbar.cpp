@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/reminders/D_Reminder.h"
+#include "documents/reminders/F_UsersInfoChoice.h"
 #include "documents/reminders/S_Reminders.h"
 #include "documents/reminders/Tb_Reminder.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -288,6 +291,99 @@ TEST_F(ReminderToolBar, TheAdministrationNeedsTheViewAndTheOtherUsersRights) {
     Messages.clear();
     bar.A_ManageReminderHistoryExecute();
     EXPECT_EQ(Messages, c.Expected) << c.What;
+  }
+}
+
+// The reminder offered to other users: the copies go to exactly the users chosen, each once,
+// never a second row for the active user, and only with the right, the question answered yes and
+// the choice confirmed.
+TEST_F(ReminderToolBar, FurtherAddresseesGetExactlyTheChosenUsersCopies) {
+  const std::uint32_t me = SysAdmin->User;
+  struct TCase {
+    const char* What;
+    bool Right, Yes, Confirmed;
+    std::vector<std::uint32_t> Chosen;
+    bool Asked, Offered;
+    std::vector<std::uint32_t> Addressees;  // beside the active user
+  };
+  const TCase cases[] = {
+      {"two chosen", true, true, true, {7, 9}, true, true, {7, 9}},
+      {"the active user and a repeat among them", true, true, true, {7, me, 7}, true, true, {7}},
+      {"question declined", true, false, true, {7}, true, false, {}},
+      {"choice cancelled", true, true, false, {7}, true, true, {}},
+      {"without the right", false, true, true, {7}, false, false, {}},
+  };
+  TTbReminder bar(nullptr);
+  bar.Init();
+  Selected = {TGrfIdt::Make(2, 126, 0, 5)};
+  SysAdmin->RightsMgr->AllowAll = false;
+  TJivError err;
+  for (const TCase& c : cases) {
+    SysAdmin->RightsMgr->Granted.clear();
+    SysAdmin->RightsMgr->Granted[RightRemEntering] = true;
+    if (c.Right) SysAdmin->RightsMgr->Granted[RightRemOtherUsers] = true;
+    std::vector<std::string> questions;
+    ReminderToolBarHooks().Confirm = [&](const std::string& Key, const std::string& Text) {
+      questions.push_back(Key + "|" + Text);
+      return c.Yes && Key == "Zadávání připomínky\\Současné přidání více uživatelům";
+    };
+    int offered = 0;
+    ReminderToolBarHooks().SelectUsers = [&](std::vector<std::uint32_t>& Users, std::uint32_t Active) {
+      ++offered;
+      EXPECT_EQ(Active, me) << c.What;
+      Users = c.Chosen;
+      return c.Confirmed;
+    };
+    const std::uint32_t id = bar.AddReminder(c.What[0] != 'w');
+    ASSERT_NE(id, 0u) << c.What << ::testing::PrintToString(Messages);
+    EXPECT_EQ(offered, c.Offered ? 1 : 0) << c.What;
+    const std::string question =
+        "Zadávání připomínky\\Současné přidání více uživatelům|Požadujete přidat připomínku dalším uživatelům?";
+    EXPECT_EQ(std::count(questions.begin(), questions.end(), question), c.Asked ? 1 : 0) << c.What;
+    Ref<TUserReminderFile> users = TUserReminderFile::Open("DATA", UserReminderTableName, "", err);
+    ASSERT_TRUE(users);
+    std::vector<std::uint32_t> expected = c.Addressees;
+    expected.push_back(me);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::uint32_t> got;
+    for (std::uint32_t u : {me, 7u, 9u, 11u})
+      if (users->ExistId(u, id)) got.push_back(u);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected) << c.What;
+    users->Close();
+  }
+  // All rows of the table: one per addressee and reminder, nothing else written.
+  Ref<TUserReminderFile> users = TUserReminderFile::Open("DATA", UserReminderTableName, "", err);
+  ASSERT_TRUE(users);
+  EXPECT_EQ(users->RecordCount(), 5u + 2u + 1u);
+  users->Close();
+}
+
+// The choice of users: sorted by name, the disabled user shown but not choosable (a check put on
+// it counts for nothing), the chosen ones in the list's order; nothing chosen is no choice.
+TEST_F(ReminderToolBar, TheUsersChoiceNeverGivesTheDisabledUser) {
+  const std::vector<TUsersInfoItem> users = {{3, "novak"}, {1, "admin"}, {5, "cerna (Jana Černá)"}};
+  std::vector<std::uint32_t> ids;
+  std::vector<std::string> shown;
+  const bool ok = TbrwUsersInfo::MultiSelectUser(users, ids, {1}, nullptr, [&](QWidget& D) {
+    auto* list = D.findChild<QListWidget*>("UsersList");
+    if (!list) return false;
+    for (int i = 0; i < list->count(); ++i) {
+      QListWidgetItem* item = list->item(i);
+      shown.push_back(item->text().toStdString() + ((item->flags() & Qt::ItemIsUserCheckable) ? "" : " -"));
+      item->setCheckState(Qt::Checked);
+    }
+    return true;
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(shown, (std::vector<std::string>{"admin -", "cerna (Jana Černá)", "novak"}));
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{5, 3}));
+
+  // Confirmed with nothing checked, or cancelled: no choice, IDs untouched.
+  for (const bool confirm : {true, false}) {
+    std::vector<std::uint32_t> kept = {42};
+    EXPECT_FALSE(TbrwUsersInfo::MultiSelectUser(users, kept, {1}, nullptr, [&](QWidget&) { return confirm; }));
+    EXPECT_EQ(kept, std::vector<std::uint32_t>{42});
   }
 }
 

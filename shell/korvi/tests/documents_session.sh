@@ -19,7 +19,9 @@
 # valid and turned; the red picture's link cut (Ctrl+X), its clip read and offered again by the
 # tool, and pasted in the browser of two selected trees, where the photo is shared with both by
 # "Sdílení dokumentů", and the address linked to both trees by "Odkaz do místního úložiště", chosen
-# in the store's browser. Each step's screenshot is kept.
+# in the store's browser. Last, the settings (F10) turn on the new-document dialog, the store's
+# browser from "Seznamy" pastes an address through it, and finds the objects of its first
+# document on the map ("Vyhledání objektu v mapě") and closes. Each step's screenshot is kept.
 #
 # Usage: documents_session.sh <program korvi> <program korvi-server> <program korvi_clip_tool>
 #        <folder for the screenshots> embedded|server
@@ -492,5 +494,66 @@ close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
 sleep 1
 click_at 700 164
 sleep 1
+step map-before
+map_before=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+# "Nastavení" > "Konfigurace ..." (F10): "Prostředí\Dokumentace\Dotazy" found by the tree's keys,
+# "Hlavičkový dialog pro nový dokument" checked, kept with OK.
+keys_to "$main" F10
+wait_window '^Nastavení uživatele$' 30
+cfg=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$cfg")"
+echo "settings at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 100)) $((Y + 300))
+xdotool key --delay 200 Home
+xdotool type --delay 40 "Prost"
+xdotool key --delay 200 asterisk
+sleep 0.5
+xdotool type --delay 40 "Dotazy"
+sleep 1
+click_at $((X + 556)) $((Y + 24))
+sleep 0.5
+step template-setting
+click_at $((X + 719)) $((Y + 501))
+wait_gone '^Nastavení uživatele$'
+sleep 1
+# "Seznamy" > "Dokumentace ..." again: the focused topic's first document (linked to the trees)
+# found on the map by "Vyhledání objektu v mapě" (from the toolbar's overflow): the browser
+# closes and the map shows the document's objects.
+click_at 394 31
+sleep 1
+click_at 440 74
+wait_window 'úložiště dokumentace' 30
+store=$win
+xdotool windowmove "$store" 20 40
+xdotool windowsize "$store" 1300 760
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$store")"
+# An address pasted (Ctrl+V) asks for the template of the new documents first; confirmed, the
+# address comes in as a fifth row.
+clip_tool_start text "https://zelen.example/sad"
+keys_to "$store" ctrl+v
+wait_window '^Chcete vložit dokumenty ze schránky\?$' 20
+template=$win
+sleep 1
+step template-dialog
+keys_to "$template" Return
+wait_gone '^Chcete vložit dokumenty ze schránky'
+sleep 2
+step template-pasted
+click_at $((X + 300)) $((Y + 40))
+sleep 1.5
+click_at $((X + 1290)) $((Y - 6))
+sleep 1
+step find-menu
+xdotool key Down Down Down Down Down Down
+sleep 0.5
+step find-item
+xdotool key Return
+wait_gone 'úložiště dokumentace'
+sleep 2
+step objects-found
+map_after=$(convert "$last_shot" -crop 600x300+800+400 +repage rgb:- 2>/dev/null | md5sum)
+[ "$map_before" != "$map_after" ] || fail "the map does not show the objects of the store's document"
 quit_program
 echo "PASSED ($route)"

@@ -102,9 +102,11 @@ TEST_F(RemindersInProgram, AGeneralReminderIsEnteredFromTheToolbarAndConfirmed) 
   tb->tmrRefreshTimer();
   EXPECT_EQ(tb->InfoLabel()->text(), QString::fromUtf8("Dnes nejsou připomínky"));
   bool filled = false;
-  // With the document link list in the program, a new reminder offers its documents at once:
+  // With the document link list in the program, a new reminder offers its documents at once, and
+  // to a user who manages all users' reminders it offers the further addressees first: both
   // declined here.
-  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Požadujete nyní přidat k připomínce dokumenty?", {"Ne"}}});
+  TBoxAnswers boxes(std::vector<TBoxAnswers::TRule>{{"Požadujete přidat připomínku dalším uživatelům?", {"Ne"}},
+                                                    {"Požadujete nyní přidat k připomínce dokumenty?", {"Ne"}}});
   boxes.Leave("Založení nové připomínky");
   QTimer watch;
   watch.setInterval(50);
@@ -123,6 +125,7 @@ TEST_F(RemindersInProgram, AGeneralReminderIsEnteredFromTheToolbarAndConfirmed) 
   ClickAction(bar, tb->AddUniversalReminderAction());
   watch.stop();
   ASSERT_TRUE(filled) << OpenDialogs();
+  EXPECT_EQ(boxes.Count("Požadujete přidat připomínku dalším uživatelům?"), 1) << boxes.SeenText();
   EXPECT_EQ(boxes.Count("Požadujete nyní přidat k připomínce dokumenty?"), 1) << boxes.SeenText();
   EXPECT_EQ(boxes.Unexpected(), 0) << boxes.SeenText();
 

@@ -4,7 +4,8 @@
 # is made and selected, and the toolbars "Připomínání" and "Připojování fotek k objektu" are shown
 # from "Zobrazit".
 # The reminders: "Zadání připomínky k vybraným objektům" > "Zadání nové připomínky" opens the
-# reminder's dialog, its content is typed and confirmed; the question of documents is answered
+# reminder's dialog, its content is typed and confirmed; the question of further users is answered
+# "Ano" and the choice of users shows the accounts (left with "Návrat"); the question of documents is answered
 # "Ano" and a picture is attached in the reminder's document list through its file dialog. The
 # toolbar's label counts the reminder in red, "Seznamy" > "Připomínky" > "Správa všech připomínek
 # ..." lists it, and its "Prohlížení dokumentace" opens the reminder's documents with the picture
@@ -103,6 +104,20 @@ type_text "Kontrola vazby koruny u školy"
 sleep 0.5
 step reminder-typed
 keys_to "$dialog" Return
+# "Požadujete přidat připomínku dalším uživatelům?" (the user manages all users' reminders): yes,
+# the choice of users lists the application's accounts, the active user's not choosable; it is
+# left with "Návrat" (the town has no other user), and the documents are asked about next.
+wait_window 'Potvrzení$' 20
+step users-question
+keys_to "$win" Return
+wait_window '^Výběr uživatelů$' 20
+users=$win
+sleep 1
+step users-choice
+eval "$(xdotool getwindowgeometry --shell "$users")"
+echo "users choice at $X,$Y ${WIDTH}x$HEIGHT"
+keys_to "$users" Escape
+wait_gone '^Výběr uživatelů$'
 wait_window 'Potvrzení$' 20
 step documents-question
 # "Požadujete nyní přidat k připomínce dokumenty?": yes, the reminder's document list opens.
