@@ -1,0 +1,234 @@
+// The action layer on the embedded engine: names of elements, the level tree's switches and
+// order, the actions' switches across a reload, finding an action's drawing, deleting an action
+// with its drawing and documents as one change, and the reload on another client's message.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/external/zudu/S_LayerDsp.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_PileElement.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace {
+
+constexpr double Y0 = 700000, X0 = 1000000;
+
+// Document links kept in memory; a delete may be made to fail.
+class TDocLinks : public virtual IDocumentLinkFile, public virtual TInterfacedObject {
+public:
+  bool AnyDoc(const TGrfIdt& Idt) override { return CountDocs(Idt) > 0; }
+  int CountDocs(const TGrfIdt& Idt) override {
+    const auto it = Docs.find(Idt.Number);
+    return it == Docs.end() || Idt.Kind != 0 || Idt.Level != 0 || Idt.Specif != 0 ? 0 : it->second;
+  }
+  std::vector<std::string> DocCaptions(const TGrfIdt&) override { return {}; }
+  bool DeleteDocLinks(const TGrfIdt& Idt) override {
+    if (FailDelete) return false;
+    Docs.erase(Idt.Number);
+    return true;
+  }
+  bool MoveDocLinks(const TGrfIdt&, const TGrfIdt&) override { return false; }
+  std::map<std::int32_t, int> Docs;
+  bool FailDelete = false;
+};
+
+Ref<IPileElement> Line(std::int32_t Action, std::uint16_t Level, double Dy, double Dx) {
+  Ref<IPileLine> l = QueryInterface<IPileLine>(CreatePileElement(pkLine));
+  l->SetDescription({{Y0 + Dy, X0 + Dx}, {Y0 + Dy + 10, X0 + Dx + 20}});
+  l->SetIdt(TGrfIdt::Make(pkLine, Level, 0, Action));
+  l->SetLevel(Level);
+  return l;
+}
+
+class LayerDsp : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+    Docs = MakeRef<TDocLinks>();
+    SetDocumentLinkAttach([this](const std::string&, const std::string&, const std::string&, const std::string& T) {
+      return T == ZuduDocTable ? Ref<IDocumentLinkFile>(Docs) : nullptr;
+    });
+  }
+  void TearDown() override {
+    if (Layer) Layer->Deactivate();
+    Layer = nullptr;
+    SetDocumentLinkAttach(nullptr);
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  void MakeLayer() {
+    Layer = TLayerDsp::CreateWithCfg();
+    Layer->SetDatabaseName("DATA");
+    Layer->Activate();
+  }
+  // Action n gets its record and Elements line elements on level Level, Dy apart.
+  void AddAction(std::int32_t N, int Elements, std::uint16_t Level = 10, std::int32_t Count = -1) {
+    TZuduDatRec r;
+    r.Id = N;
+    r.Ec = "EC" + std::to_string(N);
+    r.Nazev = "Oprava chodníku " + std::to_string(N);
+    double y1 = 1e18, x1 = 1e18, y2 = -1e18, x2 = -1e18;
+    for (int i = 0; i < Elements; ++i) {
+      Ref<IPileElement> e = Line(N, Level, 100.0 * N + i, 50.0 * i);
+      ASSERT_TRUE(Layer->File()->Write(e));
+      const TMapRectF b = e->Rect();
+      y1 = std::min({y1, b.P1.Y, b.P2.Y});
+      x1 = std::min({x1, b.P1.X, b.P2.X});
+      y2 = std::max({y2, b.P1.Y, b.P2.Y});
+      x2 = std::max({x2, b.P1.X, b.P2.X});
+    }
+    if (Elements > 0)
+      r.Rect = {{static_cast<std::uint32_t>(std::llround(y1 * 1000)), static_cast<std::uint32_t>(std::llround(x1 * 1000))},
+                {static_cast<std::uint32_t>(std::llround(y2 * 1000)), static_cast<std::uint32_t>(std::llround(x2 * 1000))}};
+    r.Count = Count < 0 ? Elements : Count;
+    ASSERT_TRUE(Layer->ActionDatWrite(r));
+    ASSERT_TRUE(Layer->File()->Flush());
+  }
+  // The elements of the pile table per action number.
+  std::map<std::int32_t, int> ElementsPerAction() {
+    std::map<std::int32_t, int> out;
+    Layer->File()->Read(pmNone, "", 0, TMapRectF{{Y0 - 1e4, X0 - 1e4}, {Y0 + 1e5, X0 + 1e5}, 0}, nullptr,
+                        [&](const Ref<IPileElement>& E) { ++out[E->Number()]; }, nullptr);
+    return out;
+  }
+
+  Ref<TDocLinks> Docs;
+  Ref<TLayerDsp> Layer;
+};
+
+TEST_F(LayerDsp, DeletingAnActionTakesItsRecordDrawingAndDocuments) {
+  MakeLayer();
+  AddAction(1, 3);
+  AddAction(2, 2);
+  Docs->Docs = {{1, 2}, {2, 1}};
+  ASSERT_TRUE(Layer->DeleteAction(1));
+  EXPECT_FALSE(Layer->ActionExists(1));
+  EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{2, 2}}));
+  EXPECT_EQ(Docs->Docs, (std::map<std::int32_t, int>{{2, 1}}));
+  EXPECT_EQ(Layer->DatFile()->Actions(), (TZuduActionList{2}));
+  // An unknown number deletes nothing.
+  EXPECT_FALSE(Layer->DeleteAction(7));
+  EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{2, 2}}));
+}
+
+TEST_F(LayerDsp, AFailedPartOfTheDeleteKeepsTheWholeAction) {
+  MakeLayer();
+  AddAction(1, 3);
+  AddAction(2, 2);
+  Docs->Docs = {{1, 2}};
+  Docs->FailDelete = true;
+  EXPECT_FALSE(Layer->DeleteAction(1));
+  // The record and the drawing deleted before the documents failed are back.
+  EXPECT_TRUE(Layer->ActionExists(1));
+  EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{1, 3}, {2, 2}}));
+  EXPECT_EQ(Layer->DatFile()->Actions(), (TZuduActionList{1, 2}));
+  Docs->FailDelete = false;
+  EXPECT_TRUE(Layer->DeleteAction(1));
+  EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{2, 2}}));
+}
+
+TEST_F(LayerDsp, FindActionCountsOnceAndOutlinesLargeActions) {
+  MakeLayer();
+  AddAction(1, 4, 10, 0);  // the count not known yet
+  AddAction(2, 1);
+  Ref<IGrfObject> g = Layer->FindAction(1, 0);
+  ASSERT_TRUE(g);
+  Ref<tObjGroup> group = Ref<tObjGroup>(dynamic_cast<tObjGroup*>(g.get()));
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->Members().size(), 4u);
+  TZuduDatRec rec;
+  ASSERT_TRUE(Layer->ActionDatRead(1, rec));
+  EXPECT_EQ(rec.Count, 4);
+  // Above the limit the group holds the extent's outline alone.
+  Ref<IGrfObject> o = Layer->FindAction(1, 3);
+  Ref<tObjGroup> outline = Ref<tObjGroup>(dynamic_cast<tObjGroup*>(o.get()));
+  ASSERT_TRUE(outline);
+  EXPECT_EQ(outline->Members().size(), 1u);
+  EXPECT_FALSE(Layer->FindAction(9, 0));
+}
+
+TEST_F(LayerDsp, ElementNamesJoinTheLevelAndTheAction) {
+  MakeLayer();
+  AddAction(3, 1);
+  Layer->DspCfg()->SetLevelLists({{ZuduLevelsCode, "", 12, "Sítě\\Kanalizace\\Šachty"}, {ZuduLevelsCode, "", 5, "Osa"}},
+                                 {{ZuduGroupsCode, "", 1, "Sítě"}, {ZuduGroupsCode, "", 2, "Sítě\\Kanalizace"}});
+  struct TCase {
+    TGrfIdt Idt;
+    std::string Name;
+  };
+  const TCase cases[] = {
+      {TGrfIdt::Make(2, 0, 0, 3), "Akce EC3-Oprava chodníku 3"},
+      {TGrfIdt::Make(2, 12, 0, 3), "12 Sítě\\Kanalizace\\Šachty, Akce EC3-Oprava chodníku 3"},
+      {TGrfIdt::Make(2, 5, 0, 8), "5 Osa, Akce 8-???"},
+      {TGrfIdt::Make(2, 77, 0, 3), "???, Akce EC3-Oprava chodníku 3"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Layer->ObjectName("", c.Idt), c.Name);
+  EXPECT_EQ(Layer->Cfg()->LevelName(12, "???", true, true, " / "), "12 Sítě / Kanalizace / Šachty");
+  EXPECT_EQ(Layer->Cfg()->LevelName(12, "???", false, false, "\\"), "Šachty");
+}
+
+TEST_F(LayerDsp, GroupsGateTheirLevelsAndOrderTheDrawing) {
+  MakeLayer();
+  for (std::uint16_t l : {7, 12, 3, 20}) {
+    ASSERT_TRUE(Layer->File()->Write(Line(1, l, l, 0)));
+  }
+  ASSERT_TRUE(Layer->File()->Flush());
+  AddAction(1, 0);
+  Layer->ReloadInfo();
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  ASSERT_EQ(Layer->Levels().size(), 4u);
+  // Group 2 is listed before group 1: its levels draw first, then those of group 1, then the
+  // levels outside every group by number.
+  cfg->SetLevelLists({{ZuduLevelsCode, "", 3, "Bez skupiny"},
+                      {ZuduLevelsCode, "", 7, "B\\Sedm"},
+                      {ZuduLevelsCode, "", 12, "A\\Dvanáct"},
+                      {ZuduLevelsCode, "", 20, "A\\C\\Dvacet"}},
+                     {{ZuduGroupsCode, "", 1, "B"}, {ZuduGroupsCode, "", 2, "A"}, {ZuduGroupsCode, "", 3, "A\\C"}});
+  EXPECT_EQ(cfg->GroupNumber("a"), 5);
+  EXPECT_EQ(cfg->GroupNumber("X"), -1);
+  EXPECT_EQ(cfg->GetLevelDrawSequence(0), (std::vector<std::uint16_t>{7, 20, 12, 3}));
+  EXPECT_EQ(cfg->GetLevelIdentSequence(0), (std::vector<std::uint16_t>{3, 12, 20, 7}));
+  // Switching group A off hides its levels and those of its subgroup; its own switch stays.
+  cfg->SetLevelSwitch(ZuduGroupBase + 2, 0, true, false);
+  EXPECT_FALSE(cfg->GetLevelDraw(20, 0));
+  EXPECT_FALSE(cfg->GetLevelDraw(12, 0));
+  EXPECT_TRUE(cfg->GetLevelDraw(12, 1));
+  EXPECT_EQ(cfg->GetLevelDrawSequence(0), (std::vector<std::uint16_t>{7, 3}));
+  EXPECT_FALSE(cfg->GetLevelDraw(99, 0));
+  EXPECT_EQ(cfg->GetLevelStyle(99).LineWidth.Size, 0);
+  EXPECT_EQ(cfg->GetLevelStyle(12).LineColor, DefaultZuduLevelStyle().LineColor);
+}
+
+TEST_F(LayerDsp, AnotherClientsMessageReloadsTheActionsKeepingTheirSwitches) {
+  MakeLayer();
+  AddAction(1, 1);
+  Layer->ReloadInfo();
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  cfg->SetActionDraw(1, false);
+  EXPECT_EQ(cfg->ActionDrawCount(), 0);
+  // Another client adds action 2 and posts kind 8.
+  TJivError e;
+  Ref<IZuduDatFile> other = TZuduDatFile::Open("DATA", ZuduDatTable, false, e);
+  ASSERT_TRUE(other) << e.ToString();
+  TZuduDatRec r;
+  r.Id = 2;
+  r.Ec = "Z2";
+  ASSERT_TRUE(other->RecordWrite(r));
+  other = nullptr;
+  Asc->Receive(mtUpdateZudu);
+  EXPECT_EQ(Layer->Actions(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_FALSE(cfg->GetActionDraw(1));
+  EXPECT_TRUE(cfg->GetActionDraw(2));  // a new action is drawn
+  EXPECT_EQ(cfg->ActionDrawCount(), 1);
+  EXPECT_FALSE(cfg->GetActionDraw(3));
+}
+
+}  // namespace
+}  // namespace korvi
