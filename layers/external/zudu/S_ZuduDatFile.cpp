@@ -311,15 +311,28 @@ bool TZuduDatFile::RecordWrite(const TZuduDatRec& Rec) {
   if (!Table()) return false;
   TZuduDatHold h(Rec);
   if (!Table()->RecordWrite(&h.B)) return false;
+  ListAdd(Rec.Id);
+  return true;
+}
+
+bool TZuduDatFile::RecordInsert(const TZuduDatRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  if (FindBy("ID", TjivValue(static_cast<std::int64_t>(Rec.Id)), nullptr)) return false;
+  TZuduDatHold h(Rec);
+  if (!Table()->RecordAdd(&h.B)) return false;
+  ListAdd(Rec.Id);
+  return true;
+}
+
+void TZuduDatFile::ListAdd(std::int32_t Id) {
   TZuduActionList list;
   ReadList(list);
-  if (ZuduActionInsert(list, Rec.Id) || list.size() != static_cast<std::size_t>(Table()->GetRecordCount())) {
-    if (list.size() != static_cast<std::size_t>(Table()->GetRecordCount()))
-      RecalcActions();
-    else
-      StoreList(list);
-  }
-  return true;
+  const bool added = ZuduActionInsert(list, Id);
+  if (list.size() != static_cast<std::size_t>(Table()->GetRecordCount()))
+    RecalcActions();
+  else if (added)
+    StoreList(list);
 }
 
 bool TZuduDatFile::RecordDelete(std::int32_t Action) {

@@ -66,6 +66,9 @@ public:
   using IjivFile::RecordExists;
   // Inserts or replaces the record of Rec.Id and lists the number.
   virtual bool RecordWrite(const TZuduDatRec& Rec) = 0;
+  // Adds the record of a new action and lists the number; false (nothing changed) when an action
+  // of that number exists already, so a number is never taken twice.
+  virtual bool RecordInsert(const TZuduDatRec& Rec) = 0;
   virtual bool RecordRead(std::int32_t Action, TZuduDatRec& Rec) = 0;
   virtual bool RecordRead(const std::string& Ec, TZuduDatRec& Rec) = 0;
   // The record alone (the drawing and the documents stay).
@@ -93,6 +96,7 @@ public:
   bool RecordExists(std::int32_t Action) override;
   bool EcExists(const std::string& Ec) override;
   bool RecordWrite(const TZuduDatRec& Rec) override;
+  bool RecordInsert(const TZuduDatRec& Rec) override;
   bool RecordRead(std::int32_t Action, TZuduDatRec& Rec) override;
   bool RecordRead(const std::string& Ec, TZuduDatRec& Rec) override;
   bool RecordDelete(std::int32_t Action) override;
@@ -114,6 +118,7 @@ protected:
 private:
   bool ReadList(TZuduActionList& List);
   bool StoreList(const TZuduActionList& List);
+  void ListAdd(std::int32_t Id);
   bool FindBy(const std::string& Index, const TjivValue& Key, TZuduDatRec* Rec);
 
   Ref<IDocumentLinkFile> FDocs;
