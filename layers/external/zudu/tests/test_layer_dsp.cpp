@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <map>
 #include <string>
 #include <vector>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "objects/T_MapObject.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_PileElement.h"
 #include "ui/R_Msg.h"
@@ -228,6 +232,109 @@ TEST_F(LayerDsp, AnotherClientsMessageReloadsTheActionsKeepingTheirSwitches) {
   EXPECT_TRUE(cfg->GetActionDraw(2));  // a new action is drawn
   EXPECT_EQ(cfg->ActionDrawCount(), 1);
   EXPECT_FALSE(cfg->GetActionDraw(3));
+}
+
+// The two actions' lines in a 200 by 200 pixel view: the identities the map window gets per action
+// and the pixels drawn, with the switches of actions, levels and types and the scale range.
+class LayerDspDraw : public LayerDsp {
+protected:
+  struct TDrawn {
+    std::map<std::int32_t, int> Objects;  // per action number
+    int Pixels = 0;                        // not white
+  };
+  TDrawn Draw(double Scale = 4000) {
+    QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
+    map.fill(0xFFFFFFFF);
+    ident.fill(0xFF000000);
+    std::vector<TSnapInfo> table;
+    Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, ident, [&](const TSnapInfo& I) {
+      table.push_back(I);
+      return static_cast<int>(table.size());
+    });
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 150, X0 + 35}, Scale, 0);
+    EXPECT_EQ(Layer->Draw(twPaint, 0, canvas), lrOK);
+    canvas->Flush();
+    TDrawn d;
+    for (const TSnapInfo& i : table) {
+      EXPECT_EQ(i.Layer, ltDsp);
+      ++d.Objects[i.Idt.Number];
+    }
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) d.Pixels += (map.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+    return d;
+  }
+  void SetUp() override {
+    LayerDsp::SetUp();
+    MakeLayer();
+    AddAction(1, 2);
+    AddAction(2, 1);
+    Layer->ReloadInfo();
+    Layer->DspCfg()->SetLevelLists({{ZuduLevelsCode, "", 10, "Sítě\\Vodovod"}}, {{ZuduGroupsCode, "", 1, "Sítě"}});
+  }
+};
+
+TEST_F(LayerDspDraw, DrawsTheSwitchedOnActionsOfVisibleLevelsAndTypes) {
+  const TDrawn all = Draw();
+  EXPECT_EQ(all.Objects, (std::map<std::int32_t, int>{{1, 2}, {2, 1}}));
+  EXPECT_GT(all.Pixels, 20);
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  cfg->SetActionDraw(1, false);
+  const TDrawn two = Draw();
+  EXPECT_EQ(two.Objects, (std::map<std::int32_t, int>{{2, 1}}));
+  EXPECT_LT(two.Pixels, all.Pixels);
+  EXPECT_GT(two.Pixels, 0);
+  cfg->SetActionDraw(1, true);
+  struct TCase {
+    const char* What;
+    std::function<void(bool)> Switch;
+  };
+  const TCase cases[] = {
+      {"the level's group off", [&](bool V) { cfg->SetLevelSwitch(ZuduGroupBase + 1, 0, true, V); }},
+      {"the outline type off", [&](bool V) { cfg->SetTypeSwitch(zetDraw, 0, true, V); }},
+      {"the layer off", [&](bool V) { cfg->SetDraw(0, V); }},
+  };
+  for (const TCase& c : cases) {
+    c.Switch(false);
+    const TDrawn none = Draw();
+    EXPECT_TRUE(none.Objects.empty()) << c.What;
+    EXPECT_EQ(none.Pixels, 0) << c.What;
+    c.Switch(true);
+  }
+  // Above the range's maximum nothing; a maximum of 0 has no upper limit.
+  EXPECT_EQ(Draw(9000).Pixels, 0);
+  cfg->SetScaleRange({0, 0});
+  EXPECT_EQ(Draw(9000).Objects, all.Objects);
+}
+
+TEST_F(LayerDspDraw, IdentifiesElementsWithTheirActionNumber) {
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  auto identify = [&] {
+    QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
+    Ref<TMapCanvasWindow> canvas =
+        MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, map, ident, [](const TSnapInfo&) { return 1; });
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 150, X0 + 35}, 4000, 0);
+    Ref<TMapObjects> found = MakeRef<TMapObjects>();
+    // Around the line of action 2 (from Y0 + 200, X0 to Y0 + 210, X0 + 20).
+    EXPECT_EQ(Layer->Ident(0, canvas, TMapRectF{{Y0 + 195, X0 - 5}, {Y0 + 215, X0 + 25}, 0}, found), lrOK);
+    std::vector<std::string> ids;
+    for (int i = 0; i < found->Count(); ++i) {
+      Ref<IGrfObject> o = QueryInterface<IGrfObject>(found->GetObject(i));
+      EXPECT_TRUE(o);
+      if (!o) continue;
+      EXPECT_EQ(found->GetObject(i)->LayerType(), ltDsp);
+      ids.push_back(o->GetAppData(ZuduActionIdKey));
+    }
+    return ids;
+  };
+  EXPECT_TRUE(identify().empty()) << "identification is off by default";
+  cfg->SetIdent(0, true);
+  EXPECT_EQ(identify(), (std::vector<std::string>{"2"}));
+  TSnapInfo info;
+  info.Idt = TGrfIdt::Make(pkLine, 10, 0, 2);
+  EXPECT_TRUE(Layer->IsIdent(0, info));
+  cfg->SetActionDraw(2, false);
+  EXPECT_TRUE(identify().empty());
+  EXPECT_FALSE(Layer->IsIdent(0, info));
 }
 
 }  // namespace
