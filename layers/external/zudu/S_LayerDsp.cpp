@@ -150,6 +150,11 @@ void TLayerDsp::ReloadInfo() {
 
 // An attached table learns whether it exists when it is made; one created since then is there
 // when it opens.
+void TLayerDsp::ActionsChanged() {
+  ReloadInfo();
+  if (Ref<IAsc> asc = TablesASC()) asc->PostMessage(mtUpdateZudu);
+}
+
 bool TLayerDsp::ExistsObjFile() { return FFile && (FFile->GetTableExists() || FFile->FetchDataSource()); }
 bool TLayerDsp::ExistsDatFile() { return FDatFile && (FDatFile->GetTableExists() || FDatFile->FetchDataSource()); }
 std::int32_t TLayerDsp::LastActionNumber() { return FDatFile ? FDatFile->LastFreeNumber() : 0; }

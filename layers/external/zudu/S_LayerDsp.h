@@ -166,6 +166,9 @@ public:
   const std::vector<std::uint16_t>& Levels() const { return FLevels; }
   const TMapRectF& Rect() const { return FRect; }
   void ReloadInfo();
+  // After an action was created or deleted: the layer reloads and every other client is told to
+  // (the server message of kind 8).
+  void ActionsChanged();
   std::int32_t LastActionNumber();
   bool ActionExists(std::int32_t Action);
   bool EcExists(const std::string& Ec);

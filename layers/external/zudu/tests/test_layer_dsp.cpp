@@ -234,6 +234,31 @@ TEST_F(LayerDsp, AnotherClientsMessageReloadsTheActionsKeepingTheirSwitches) {
   EXPECT_FALSE(cfg->GetActionDraw(3));
 }
 
+// The application server's client that keeps what is posted.
+class TPostingAsc : public tablestest::TTestAsc {
+public:
+  void PostMessage(int MsgKind) override { Posted.push_back(MsgKind); }
+  std::vector<int> Posted;
+};
+
+TEST_F(LayerDsp, AChangeOfActionsReloadsAndTellsTheOtherClients) {
+  Ref<TPostingAsc> asc = MakeRef<TPostingAsc>();
+  Registry->SetASC(asc);
+  MakeLayer();
+  AddAction(4, 2);
+  ASSERT_TRUE(Layer->DeleteAction(4));
+  // The delete itself tells nobody; its caller does.
+  EXPECT_TRUE(asc->Posted.empty());
+  AddAction(5, 1);
+  Layer->ActionsChanged();
+  EXPECT_EQ(asc->Posted, (std::vector<int>{mtUpdateZudu}));
+  EXPECT_EQ(Layer->Actions(), (std::vector<std::int32_t>{5}));
+  EXPECT_TRUE(Layer->DspCfg()->GetActionDraw(5));
+  // Its own message (the server sends it to every client) reloads it once more, harmlessly.
+  asc->Receive(mtUpdateZudu);
+  EXPECT_EQ(Layer->Actions(), (std::vector<std::int32_t>{5}));
+}
+
 // The two actions' lines in a 200 by 200 pixel view: the identities the map window gets per action
 // and the pixels drawn, with the switches of actions, levels and types and the scale range.
 class LayerDspDraw : public LayerDsp {
