@@ -176,6 +176,7 @@ bool TLayerDsp::ActionDatRead(const std::string& Ec, TZuduDatRec& Rec) {
 }
 
 bool TLayerDsp::ActionDatWrite(const TZuduDatRec& Rec) { return FDatFile && FDatFile->RecordWrite(Rec); }
+bool TLayerDsp::ActionDatDelete(std::int32_t Action) { return FDatFile && FDatFile->RecordDelete(Action); }
 
 std::string TLayerDsp::KindLocationName(std::int32_t Number, const std::string& Default) {
   return FCodeFile ? FCodeFile->Name(ZuduKindLocationCode, Number, Default) : Default;
@@ -399,17 +400,26 @@ bool TLayerDsp::DeleteAction(std::int32_t Action) {
 int TLayerDsp::DeleteElementsNonexistentAction() {
   if (!FFile || !FDatFile) return -1;
   const TZuduActionList actions = FDatFile->Actions();
+  const TMapRectF all = FFile->GlobalInfo().Rect;
+  auto orphan = [&](const Ref<IPileElement>& E) {
+    return !std::binary_search(actions.begin(), actions.end(), E->Number());
+  };
+  // The table keeps every element once per reduced level: the elements are counted and logged
+  // from the full-detail level, then deleted from all.
   int deleted = 0;
-  const TReadResult r = FFile->Delete(pmProgress, "Mazání objektů neexistujících akcí", FFile->GlobalInfo().Rect,
-                                      [&](const Ref<IPileElement>& E, bool& Delete) {
-                                        Delete = !std::binary_search(actions.begin(), actions.end(), E->Number());
-                                        if (!Delete) return;
-                                        ++deleted;
-                                        ProgressMessage(Format("Smazán element %s (%s), vrstva %d, ZuduActionId %d",
-                                                               std::string(ZuduKindName(E->Kind())),
-                                                               std::string(ZuduTypeName(ZuduKindType(E->Kind()))),
-                                                               static_cast<int>(E->Level()), E->Number()));
-                                      });
+  FFile->Read(pmNone, "", 0, all, nullptr,
+              [&](const Ref<IPileElement>& E) {
+                if (!orphan(E)) return;
+                ++deleted;
+                ProgressMessage(Format("Smazán element %s (%s), vrstva %d, ZuduActionId %d",
+                                       std::string(ZuduKindName(E->Kind())),
+                                       std::string(ZuduTypeName(ZuduKindType(E->Kind()))),
+                                       static_cast<int>(E->Level()), E->Number()));
+              },
+              nullptr);
+  if (deleted == 0) return 0;
+  const TReadResult r = FFile->Delete(pmProgress, "Mazání objektů neexistujících akcí", all,
+                                      [&](const Ref<IPileElement>& E, bool& Delete) { Delete = orphan(E); });
   return r == lrOK ? deleted : -1;
 }
 

@@ -175,6 +175,8 @@ public:
   bool ActionDatRead(std::int32_t Action, TZuduDatRec& Rec);
   bool ActionDatRead(const std::string& Ec, TZuduDatRec& Rec);
   bool ActionDatWrite(const TZuduDatRec& Rec);
+  // The record alone (its drawing and documents stay).
+  bool ActionDatDelete(std::int32_t Action);
   // Deletes the record, the drawing elements and the documents of the action in one transaction of
   // the ZUDU database: when any part fails nothing is deleted. False with the message shown.
   bool DeleteAction(std::int32_t Action);

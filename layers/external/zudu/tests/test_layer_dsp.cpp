@@ -138,6 +138,18 @@ TEST_F(LayerDsp, AFailedPartOfTheDeleteKeepsTheWholeAction) {
   EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{2, 2}}));
 }
 
+TEST_F(LayerDsp, ElementsOfActionsWithoutRecordAreNamedSoAndCleanedUp) {
+  MakeLayer();
+  AddAction(1, 2);
+  AddAction(2, 3);
+  // Action 2's record goes alone (an import that failed after its elements leaves the same).
+  ASSERT_TRUE(Layer->ActionDatDelete(2));
+  EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 0, 0, 2)), "Akce 2-???");
+  EXPECT_EQ(Layer->DeleteElementsNonexistentAction(), 3);
+  EXPECT_EQ(ElementsPerAction(), (std::map<std::int32_t, int>{{1, 2}}));
+  EXPECT_EQ(Layer->DeleteElementsNonexistentAction(), 0);
+}
+
 TEST_F(LayerDsp, FindActionCountsOnceAndOutlinesLargeActions) {
   MakeLayer();
   AddAction(1, 4, 10, 0);  // the count not known yet
