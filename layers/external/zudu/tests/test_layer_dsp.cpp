@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "config/T_MapCfgStorage.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
@@ -244,6 +245,70 @@ TEST_F(LayerDsp, AnotherClientsMessageReloadsTheActionsKeepingTheirSwitches) {
   EXPECT_TRUE(cfg->GetActionDraw(2));  // a new action is drawn
   EXPECT_EQ(cfg->ActionDrawCount(), 1);
   EXPECT_FALSE(cfg->GetActionDraw(3));
+}
+
+TEST_F(LayerDsp, SettingsRoundTripWithTheLevelsOfTheCodeTableAndTheActionsOfTheLayer) {
+  MakeLayer();
+  {
+    TJivError e;
+    Ref<ICodeFile> code = TCodeFile::Open(ftDspCodeFile, "DATA", ZuduCodeTable, true, e);
+    ASSERT_TRUE(code) << e.ToString();
+    ASSERT_TRUE(code->Add(ZuduLevelsCode, "Vrstvy", 4, "Sítě\\Plyn"));
+    ASSERT_TRUE(code->Add(ZuduLevelsCode, "Vrstvy", 9, "Osa"));
+    ASSERT_TRUE(code->Add(ZuduGroupsCode, "Skupiny", 1, "Sítě"));
+  }
+  for (std::int32_t n : {1, 2, 3}) AddAction(n, 1);
+  Layer->ReloadInfo();
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  ASSERT_EQ(cfg->LevelCount(), 2);
+  cfg->SetActionDraw(1, false);
+  cfg->SetActionDraw(3, false);
+  cfg->SetLevelSwitch(ZuduGroupBase + 1, 2, true, false);
+  cfg->SetLevelSwitch(9, 1, false, false);
+  cfg->SetTypeSwitch(zetText, 3, true, false);
+  cfg->SetAutoEC(true);
+  cfg->SetScaleRange({10, 0});
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  cfg->SaveConfiguration(*store, "Layers\\DSP");
+  EXPECT_EQ(store->ReadInteger("Layers\\DSP", "ActionsCount", 0), 3);
+
+  // Meanwhile action 3 went and action 4 came.
+  ASSERT_TRUE(Layer->DeleteAction(3));
+  AddAction(4, 1);
+  Layer->ReloadInfo();
+  Ref<TLayerDsp> other = TLayerDsp::CreateWithCfg();
+  other->SetDatabaseName("DATA");
+  other->Activate();
+  Ref<TLayerDspCfg> back = other->DspCfg();
+  back->LoadConfiguration(*store, "Layers\\DSP");
+  EXPECT_EQ(other->Actions(), (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_FALSE(back->GetActionDraw(1));
+  EXPECT_TRUE(back->GetActionDraw(2));
+  EXPECT_TRUE(back->GetActionDraw(4)) << "a new action is drawn";
+  EXPECT_FALSE(back->GetActionDraw(3));
+  EXPECT_EQ(back->ActionDrawCount(), 2);
+  EXPECT_FALSE(back->GetLevelDraw(4, 2));
+  EXPECT_TRUE(back->GetLevelDraw(4, 1));
+  EXPECT_FALSE(back->GetLevelIdent(9, 1));
+  EXPECT_TRUE(back->GetLevelIdent(9, 0));
+  EXPECT_FALSE(back->GetTypeDraw(zetText, 3));
+  EXPECT_TRUE(back->GetTypeDraw(zetText, 0));
+  EXPECT_TRUE(back->AutoEC());
+  EXPECT_EQ(back->ScaleRange().Min, 10);
+  EXPECT_EQ(back->LevelName(4, "???", true, true, "\\"), "4 Sítě\\Plyn");
+  other->Deactivate();
+
+  // Stored switches shorter than their count are read as far as they go.
+  const std::uint8_t one = 0;
+  const std::int32_t id = 2;
+  store->WriteInteger("Layers\\DSP", "ActionsCount", 1000000);
+  store->WriteData("Layers\\DSP", "ActionsId", &id, 4);
+  store->WriteData("Layers\\DSP", "ActionsDraw", &one, 1);
+  back = Layer->DspCfg();
+  back->LoadConfiguration(*store, "Layers\\DSP");
+  EXPECT_FALSE(back->GetActionDraw(2));
+  EXPECT_TRUE(back->GetActionDraw(1));
+  EXPECT_TRUE(back->GetActionDraw(4));
 }
 
 // The application server's client that keeps what is posted.
