@@ -27,7 +27,7 @@ bool Inside(const TMapRectF& R, const TMapRectF& Outer) {
   return b.P1.Y >= o.P1.Y && b.P2.Y <= o.P2.Y && b.P1.X >= o.P1.X && b.P2.X <= o.P2.X;
 }
 
-std::string Grouped(int N) {
+std::string ImportGrouped(int N) {
   std::string d = std::to_string(N), out;
   for (std::size_t k = 0; k < d.size(); ++k) {
     if (k && (d.size() - k) % 3 == 0) out += ' ';
@@ -222,8 +222,8 @@ void TImportZUDUController::DoImport() {
         break;
       }
     }
-    if (FOutOfExtremeCount) ProgressWarning(Grouped(FOutOfExtremeCount) + " objektů mimo extrémní výřez");
-    if (FOutOfWorkCount) ProgressWarning(Grouped(FOutOfWorkCount) + " objektů mimo pracovní výřez");
+    if (FOutOfExtremeCount) ProgressWarning(ImportGrouped(FOutOfExtremeCount) + " objektů mimo extrémní výřez");
+    if (FOutOfWorkCount) ProgressWarning(ImportGrouped(FOutOfWorkCount) + " objektů mimo pracovní výřez");
   }
   if (FWriteFailed) {
     const std::string why = FFile->FetchLastErrorStr();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/R_Log.h"
+#include "layers/external/zudu/A_LayerDsp.h"
 #include "config/Tw_LayerDisplay.h"
 #include "rtl/Format.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -113,6 +114,11 @@ void TLayerDsp::Activate() {
     asc->SetReceiveMessage(mtUpdateZudu, [self] { self->ReloadInfo(); });
   }
   BuildInfo();
+}
+
+void TLayerDsp::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterDspActions(*this);
 }
 
 void TLayerDsp::Deactivate() {

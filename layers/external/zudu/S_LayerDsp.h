@@ -189,6 +189,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // Loads the settings and registers the layer's commands with the log-in's GUI manager.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;
