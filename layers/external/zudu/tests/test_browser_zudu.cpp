@@ -141,6 +141,7 @@ TEST_F(BrowserZudu, DeleteNeedsItsRight) {
 }
 
 TEST(DspActions, RegistersTheLayersRightsAndShowsTheListOnlyWithItsRight) {
+  qttest::EnsureApp();
   TLayerDspActions module(nullptr, nullptr, nullptr);
   Ref<TRightsList> reg = MakeRef<TRightsList>();
   module.RegisterRights(reg);
