@@ -54,6 +54,9 @@ public:
   virtual TMapRectF WorkingRect() = 0;
   // Registers the handler of a server message kind; an empty handler removes it.
   virtual void SetReceiveMessage(int MsgKind, std::function<void()> Handler) = 0;
+  // Posts a server message of the kind with no data to every client. A client without a server
+  // posts nothing.
+  virtual void PostMessage(int /*MsgKind*/) {}
   // Whether a table of a module's database may be read or written now (the server's
   // synchronisation of shared tables). A client without synchronisation sets no limit.
   virtual bool SyncTableAccess(int /*Module*/, const std::string& /*TableName*/, bool /*Write*/) { return true; }

@@ -6,6 +6,7 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/external/wms/S_LayerWMS.h"
+#include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "printing/M_Print.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   korvi::RegisterRasLayer();
   // The WMS layer, made at log-in when the application record enables "WMS".
   korvi::RegisterWmsLayer();
+  // The construction actions' layer, made at log-in when the application record enables "DSP".
+  korvi::RegisterDspLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

@@ -126,6 +126,10 @@ public:
     if (Handler) e = [Handler](std::uint32_t, const std::string&) { Handler(); };
     FClient->Asc().SetReceiveMessage(static_cast<std::uint8_t>(MsgKind), std::move(e));
   }
+  void PostMessage(int MsgKind) override {
+    if (MsgKind < 0 || MsgKind > 255) return;
+    FClient->Asc().PostMessage(0, static_cast<std::uint8_t>(MsgKind), "");
+  }
 
 private:
   TApplicationData* App() { return FClient->Asc().App(); }

@@ -99,8 +99,10 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_FALSE(r.Modules.test(amSynchronization));
-  // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates.
-  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS");
+  // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates, and
+  // the construction actions, which the DGN import fills.
+  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS,DSP");
+  EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.
   std::ifstream in(FFile);

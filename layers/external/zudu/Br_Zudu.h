@@ -1,0 +1,66 @@
+#pragma once
+// TfrmBrZudu: the list of the construction actions ("Seznam akcí ZUDU"): one row per action of the
+// register with its drawing switch as the row's check box, and the commands to delete an action
+// with its drawing and documents and to switch the actions' drawing. The status line shows how
+// many actions are switched on.
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+namespace korvi {
+
+class TLayerDsp;
+
+inline constexpr const char* ZuduRightShowDat = "Tools\\Dsp\\Action\\ShowDat";
+inline constexpr const char* ZuduRightEditDat = "Tools\\Dsp\\Action\\EditDat";
+inline constexpr const char* ZuduRightNew = "Tools\\Dsp\\Action\\New";
+inline constexpr const char* ZuduRightDelete = "Tools\\Dsp\\Action\\Delete";
+inline constexpr const char* ZuduRightShowDoc = "Tools\\Dsp\\Action\\ShowDoc";
+inline constexpr const char* ZuduRightEditDoc = "Tools\\Dsp\\Action\\EditDoc";
+inline constexpr const char* ZuduRightBrowser = "Tools\\Dsp\\Browser";
+
+class TfrmBrZudu : public QDialog {
+public:
+  TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent = nullptr);
+
+  // Shows the list modally.
+  static void Execute(TLayerDsp* Layer);
+
+  // The question before a delete (the program's box unless set; the tests answer it).
+  void SetAskDelete(std::function<bool(const std::string&)> Ask) { FAskDelete = std::move(Ask); }
+  // Re-reads the actions, keeping the focused action when it is still there.
+  void Reload();
+  // The numbers of the rows, in list order.
+  const std::vector<std::int32_t>& Rows() const { return FRows; }
+  void FocusRow(int Row);
+  // "Smazání akce" on the focused row.
+  void DeleteFocused();
+  // Switches every action on (1), off (0) or inverts it (-1).
+  void SwitchAll(int How);
+  std::string StatusText() const;
+  QPushButton* DeleteButton() const { return FDelete; }
+  QTableWidget* List() const { return FList; }
+
+private:
+  void UpdateActions();
+  void UpdateStatus();
+  void ItemChanged(int Row, int Column);
+
+  TLayerDsp* FLayer;
+  QTableWidget* FList = nullptr;
+  QPushButton* FDelete = nullptr;
+  QLabel* FStatus = nullptr;
+  std::vector<std::int32_t> FRows;
+  bool FFilling = false;
+  std::function<bool(const std::string&)> FAskDelete;
+};
+
+}  // namespace korvi
