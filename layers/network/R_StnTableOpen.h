@@ -15,12 +15,14 @@ namespace korvi {
 // The default table info with the table's kind, version and record size.
 TjivTableInfo StnTableInfo(TjivFileType FileType, std::uint8_t Major, std::uint8_t Minor, std::int32_t RecordSize);
 
-// T is a TJivFile with a member FDocFile reachable through SetDocFile. Session empty: the default
-// session. Error is jivNotImplemented when the registry or the database manager is missing.
+// T is a TJivFile; one with SetDocFile gets the link table DocTable (StreetNet_Doc unless given)
+// attached, in the default session unless DocInSession. Session empty: the default session.
+// Error is jivNotImplemented when the registry or the database manager is missing.
 template <class T>
 Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode Mode, const std::string& Database,
                     const std::string& Table, const TjivTableInfo& Info, TjivTableOpenOptions Options,
-                    const TjivFields& Fields, const TjivIndices& Indices, TJivError& Error) {
+                    const TjivFields& Fields, const TjivIndices& Indices, TJivError& Error,
+                    const std::string& DocTable = StreetNetDocTableName, bool DocInSession = false) {
   Error = TJivError(jivNotImplemented);
   if (!CheckTableInterfaces(Caller, cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
@@ -40,7 +42,11 @@ Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode
     file = TJivFile::AttachAs<T>(session, Mode, Options, Info, Fields, Indices,
                                  TJivFullName::Make(Database, Table, ""));
   }
-  if (file) file->SetDocFile(TDocumentLinkFile::Attach(jiv->DefaultSession(), Database, StreetNetDocTableName, ""));
+  if constexpr (requires { file->SetDocFile(Ref<TDocumentLinkFile>()); }) {
+    if (file)
+      file->SetDocFile(TDocumentLinkFile::Attach(
+          DocInSession && !Session.empty() ? Session : jiv->DefaultSession(), Database, DocTable, ""));
+  }
   return file;
 }
 

@@ -66,6 +66,9 @@ public:
   virtual std::string BuildingType(std::int32_t Code, const std::string& Default) = 0;
   // Lines of a code, "=" and a name.
   virtual std::vector<std::string> StreetNetTypeList() = 0;
+  // The name of an authority, resp. a division, of the certificates.
+  virtual std::string GetNameAuthority(std::int32_t aNumber) = 0;
+  virtual std::string GetNameDivision(std::int32_t aNumber) = 0;
   // Metres.
   virtual double StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) = 0;
 };

@@ -1,0 +1,218 @@
+// The decrees, approvals and certificates of the street network on the engine: the ordered lists
+// of one object, their replacement recorded in the change archive, the clearing by type, the
+// certificates' numbering, look-ups and display values.
+#include <gtest/gtest.h>
+
+#include "layers/network/S_CertificateFile.h"
+#include "layers/network/S_DecreeFile.h"
+#include "layers/network/tests/StnTestKit.h"
+
+namespace korvi::stntest {
+namespace {
+
+using TIds = std::vector<std::uint32_t>;
+
+class ArchiveCounts : public tablestest::TTestArchive {
+public:
+  void MemoryDbArray(const Ref<IjivDataSource>&, const TGrfIdt&, const void*, int OldCount, const void*,
+                     int NewCount) override {
+    Arrays.emplace_back(OldCount, NewCount);
+  }
+  std::vector<std::pair<int, int>> Arrays;
+};
+
+class CertificateTables : public StnFixture {
+protected:
+  void SetUp() override {
+    StnFixture::SetUp();
+    Reg->SetArchive(Counts);
+    TJivError error;
+    Decrees = TDecreeFile::Open("DATA", "StreetNet_Dcr", error);
+    ASSERT_TRUE(Decrees) << JivErrorText(error);
+    Approvals = TApprovalFile::Open("DATA", "StreetNet_Apr", error);
+    ASSERT_TRUE(Approvals) << JivErrorText(error);
+    Certificates = TCertificateFile::Open("DATA", "StreetNet_Cer", error);
+    ASSERT_TRUE(Certificates) << JivErrorText(error);
+  }
+  void TearDown() override {
+    for (Ref<IjivFile> f : {Ref<IjivFile>(Decrees), Ref<IjivFile>(Approvals), Ref<IjivFile>(Certificates)})
+      if (f) f->Close();
+    Decrees = nullptr;
+    Approvals = nullptr;
+    Certificates = nullptr;
+    StnFixture::TearDown();
+  }
+  Ref<ArchiveCounts> Counts = MakeRef<ArchiveCounts>();
+  Ref<IDecreeFile> Decrees;
+  Ref<IApprovalFile> Approvals;
+  Ref<ICertificateFile> Certificates;
+  const TGrfIdt LapA = TGrfIdt::Make(2, 10, 0, 1002);
+  const TGrfIdt LapB = TGrfIdt::Make(2, 10, 0, 2003);
+};
+
+TEST_F(CertificateTables, TablesHaveTheirIdentities) {
+  const struct {
+    Ref<IjivFile> File;
+    TjivFileType Type;
+    std::uint8_t Major, Minor;
+    int RecordSize;
+  } tables[] = {{Decrees, ftStnDecree, 1, 1, 20}, {Approvals, ftStnApproval, 1, 0, 19},
+                {Certificates, ftStnCertificate, 2, 1, 61}};
+  for (const auto& t : tables) {
+    const TjivTableInfo info = t.File->FetchTableInfo();
+    EXPECT_EQ(info.FileType, t.Type) << t.File->FetchTableName();
+    EXPECT_EQ(info.Version.Major, t.Major) << t.File->FetchTableName();
+    EXPECT_EQ(info.Version.Minor, t.Minor) << t.File->FetchTableName();
+    EXPECT_EQ(int(t.File->RecordSize()), t.RecordSize) << t.File->FetchTableName();
+    EXPECT_EQ(info.Owner, Asc->Owner);
+  }
+}
+
+TEST_F(CertificateTables, AnObjectsDecreesAreAnOrderedListPerType) {
+  TIds ids{99};
+  EXPECT_TRUE(Decrees->RecordsRead(LapA, dtCategory, ids));
+  EXPECT_TRUE(ids.empty()) << "no decrees: true and an empty list";
+  EXPECT_FALSE(Decrees->RecordExists(LapA, dtCategory));
+
+  ASSERT_TRUE(Decrees->RecordsWrite(LapA, dtCategory, {7, 3, 12}));
+  ASSERT_TRUE(Decrees->RecordsWrite(LapA, dtClass, {5}));
+  ASSERT_TRUE(Decrees->RecordsWrite(LapB, dtCategory, {8}));
+  EXPECT_EQ(Counts->Arrays, (std::vector<std::pair<int, int>>{{0, 3}, {0, 1}, {0, 1}}));
+  EXPECT_TRUE(Decrees->RecordsRead(LapA, dtCategory, ids));
+  EXPECT_EQ(ids, (TIds{7, 3, 12})) << "in the order given, not by identifier";
+  EXPECT_TRUE(Decrees->RecordExists(LapA, dtClass));
+
+  // Replaced: the old list's deletion and the new list's addition are archived.
+  Counts->Arrays.clear();
+  ASSERT_TRUE(Decrees->RecordsWrite(LapA, dtCategory, {3}));
+  EXPECT_EQ(Counts->Arrays, (std::vector<std::pair<int, int>>{{3, 0}, {0, 1}}));
+  EXPECT_TRUE(Decrees->RecordsRead(LapA, dtCategory, ids));
+  EXPECT_EQ(ids, (TIds{3}));
+  // An empty list deletes and adds nothing.
+  Counts->Arrays.clear();
+  ASSERT_TRUE(Decrees->RecordsWrite(LapA, dtCategory, {}));
+  EXPECT_EQ(Counts->Arrays, (std::vector<std::pair<int, int>>{{1, 0}}));
+  EXPECT_FALSE(Decrees->RecordExists(LapA, dtCategory));
+  EXPECT_TRUE(Decrees->RecordsRead(LapA, dtClass, ids));
+  EXPECT_EQ(ids, (TIds{5})) << "the other type is left";
+
+  // Clearing one type leaves the other.
+  ASSERT_TRUE(Decrees->RecordsWrite(LapA, dtCategory, {1, 2}));
+  ASSERT_TRUE(Decrees->Clear(TDecreeTypes{dtClass}));
+  EXPECT_FALSE(Decrees->RecordExists(LapA, dtClass));
+  EXPECT_TRUE(Decrees->RecordsRead(LapA, dtCategory, ids));
+  EXPECT_EQ(ids, (TIds{1, 2}));
+  EXPECT_TRUE(Decrees->RecordExists(LapB, dtCategory));
+  ASSERT_TRUE(Decrees->Clear(TDecreeTypes{dtCategory, dtClass}));
+  EXPECT_EQ(Decrees->RecordCount(), 0u);
+}
+
+TEST_F(CertificateTables, AnObjectsApprovalsAreAnOrderedList) {
+  ASSERT_TRUE(Approvals->RecordsWrite(LapA, {4, 2}));
+  ASSERT_TRUE(Approvals->RecordsWrite(LapB, {9}));
+  TIds ids;
+  EXPECT_TRUE(Approvals->RecordsRead(LapA, ids));
+  EXPECT_EQ(ids, (TIds{4, 2}));
+  ASSERT_TRUE(Approvals->RecordsDelete(LapA));
+  EXPECT_TRUE(Approvals->RecordsRead(LapA, ids));
+  EXPECT_TRUE(ids.empty());
+  EXPECT_TRUE(Approvals->RecordsRead(LapB, ids));
+  EXPECT_EQ(ids, (TIds{9}));
+  EXPECT_TRUE(Approvals->RecordAdd({LapA, 5, 11}));
+  EXPECT_FALSE(Approvals->RecordAdd({LapA, 5, 12})) << "one identifier a place in the list";
+  EXPECT_TRUE(Approvals->Clear());
+  EXPECT_EQ(Approvals->RecordCount(), 0u);
+}
+
+TEST_F(CertificateTables, CertificatesAreNumberedPerTypeAndFoundByIdOrReference) {
+  EXPECT_EQ(Certificates->GetLastId(ctDecree), 1);
+  TCertificateRec zero;
+  zero.CertificateType = ctDecree;
+  zero.Id = 0;
+  zero.ReferenceNumber = "0/2026";
+  ASSERT_TRUE(Certificates->RecordWrite(zero));
+  EXPECT_EQ(Certificates->GetLastId(ctDecree), 1) << "identifier 0 lies outside the numbering";
+  const struct {
+    TCertificateType Type;
+    std::uint32_t Id;
+    const char* Reference;
+  } made[] = {{ctDecree, 1, "OD/12/2026"}, {ctDecree, 4, "OD/15/2026"}, {ctApproval, 1, "OD/12/2026"}};
+  for (const auto& m : made) {
+    TCertificateRec r;
+    r.CertificateType = m.Type;
+    r.Id = m.Id;
+    r.ReferenceNumber = m.Reference;
+    r.Place = "Brno";
+    ASSERT_TRUE(Certificates->RecordWrite(r)) << m.Id;
+  }
+  EXPECT_EQ(Certificates->GetLastId(ctDecree), 5);
+  EXPECT_EQ(Certificates->GetLastId(ctApproval), 2);
+
+  TCertificateRec read;
+  ASSERT_TRUE(Certificates->RecordRead(ctDecree, "OD/15/2026", read));
+  EXPECT_EQ(read.Id, 4u);
+  ASSERT_TRUE(Certificates->RecordRead(ctApproval, 1u, read));
+  EXPECT_EQ(read.ReferenceNumber, "OD/12/2026");
+  read.Description = "Kolaudace chodníku";
+  ASSERT_TRUE(Certificates->RecordWrite(read));
+  ASSERT_TRUE(Certificates->RecordRead(ctApproval, 1u, read));
+  EXPECT_EQ(read.Description, "Kolaudace chodníku");
+  EXPECT_TRUE(Certificates->RecordExists(ctDecree, 4u));
+  EXPECT_FALSE(Certificates->RecordExists(ctApproval, 4u));
+  EXPECT_TRUE(Certificates->RecordExists(ctApproval, std::string("OD/12/2026")));
+  EXPECT_FALSE(Certificates->RecordExists(ctApproval, std::string("OD/15/2026")));
+
+  std::vector<TCertificateRec> recs;
+  EXPECT_TRUE(Certificates->RecordsRead(ctDecree, {4, 2, 1}, recs));
+  ASSERT_EQ(recs.size(), 3u);
+  EXPECT_EQ(recs[0].ReferenceNumber, "OD/15/2026");
+  EXPECT_EQ(recs[1].Id, 2u);
+  EXPECT_EQ(recs[1].ReferenceNumber, "") << "one not found holds its type and identifier only";
+  EXPECT_EQ(recs[2].ReferenceNumber, "OD/12/2026");
+
+  EXPECT_TRUE(Certificates->RecordDelete(ctDecree, 4u));
+  EXPECT_FALSE(Certificates->RecordDelete(ctDecree, 4u));
+  ASSERT_TRUE(Certificates->Clear(TCertificateTypes{ctDecree}));
+  EXPECT_FALSE(Certificates->RecordExists(ctDecree, 1u));
+  EXPECT_TRUE(Certificates->RecordExists(ctApproval, 1u));
+}
+
+TEST_F(CertificateTables, CertificateColumnsShowTheirTexts) {
+  Stn->Authorities = {{3, "Magistrát"}};
+  Stn->Divisions = {{8, "Odbor dopravy"}};
+  TJivError error;
+  {
+    Ref<TDocumentLinkFile> links = TDocumentLinkFile::Open("eng", "DATA", "StreetNet_Cer_Doc", "", true, error);
+    ASSERT_TRUE(links) << JivErrorText(error);
+    ASSERT_TRUE(links->AddLink(CertificateDocIdt(ctApproval, 6), {"", 1}));
+    ASSERT_TRUE(links->AddLink(CertificateDocIdt(ctDecree, 6), {"", 2}));
+    links->Close();
+  }
+  Certificates->Close();
+  Certificates = TCertificateFile::Open("DATA", "StreetNet_Cer", error);
+  ASSERT_TRUE(Certificates);
+  TCertificateRec r;
+  r.CertificateType = ctApproval;
+  r.Id = 6;
+  r.ReferenceNumber = "K/1";
+  r.Authority = 3;
+  r.Division = 8;
+  r.History = {46000, 1, 46001, 2};
+  ASSERT_TRUE(Certificates->RecordWrite(r));
+  const Ref<IjivDataSource> ds = Certificates->FetchDataSource();
+  std::vector<std::uint8_t> buf(std::size_t(ds->GetRecordSize()), 0);
+  ds->SetActiveIndex("Id");
+  ds->First();
+  ASSERT_TRUE(ds->RecordRead(buf.data(), true));
+  const struct {
+    const char* Column;
+    const char* Text;
+  } cases[] = {{"CertificateType", "Kolaudace"}, {"Authority", "Magistrát"}, {"Division", "Odbor dopravy"},
+               {"CreationUser", "Novák"},        {"UpdateUser", "Dvořák"},    {"Documents", "1"},
+               {"ReferenceNumber", "K/1"}};
+  for (const auto& c : cases) EXPECT_EQ(ds->GetValueAsString(buf.data(), c.Column), c.Text) << c.Column;
+  ds->RecordNull(buf.data());
+}
+
+}  // namespace
+}  // namespace korvi::stntest
