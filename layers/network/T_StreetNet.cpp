@@ -1,6 +1,9 @@
 #include "layers/network/T_StreetNet.h"
 
+#include <climits>
+
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_ColumnValues.h"
 #include "layers/grf/I_NetworkLayers.h"
 #include "mapview/I_MapServices.h"
 #include "objects/I_ObjServices.h"
@@ -54,14 +57,14 @@ std::string StreetLapStateName(unsigned State) {
   return eq == std::string::npos ? line : line.substr(eq + 1);
 }
 
-std::string StreetNetTypeNames(std::uint32_t StreetNetType, const std::vector<std::string>& Types) {
+std::string StreetNetTypeNames(std::uint64_t StreetNetType, const std::vector<std::string>& Types) {
   std::string text;
   for (const std::string& line : Types) {
     const std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::int32_t code = 0;
-    if (!TryStrToInt(line.substr(0, eq), code) || code < 0 || code > 31) continue;
-    if (StreetNetType & (std::uint32_t(1) << code)) text += ", " + line.substr(eq + 1);
+    if (!TryStrToInt(Trim(line.substr(0, eq)), code) || code < 0 || code > 63) continue;
+    if (StreetNetType & (std::uint64_t(1) << code)) text += ", " + line.substr(eq + 1);
   }
   return text.empty() ? text : text.substr(2);
 }
@@ -87,6 +90,43 @@ void StnStampHistory(THistoryRec& History, bool Creation) {
     History.CreationUser = History.UpdateUser;
   }
 }
+
+bool StnColumnText(const TWizardField& Wizard, TjivValue& Value) {
+  if (Value.IsNull() || Value.IsStream()) return false;
+  const std::int64_t code = Value.AsInt64();
+  const unsigned small = code >= 0 && code <= 0xFFFF ? unsigned(code) : 0xFFFFu;
+  const auto named = [&](const std::string& Text) {
+    Value = TjivValue(Text);
+    return true;
+  };
+  switch (Wizard.DataType) {
+    case wtStnCommunicationClass:
+      return named(code >= 0 && code < 14 ? CommunicationClassNames[std::size_t(code)] : std::to_string(code));
+    case wtStnFunctionalClass:
+      return named(code >= 0 && code < 7 ? FunctionalClassNames[std::size_t(code)] : std::to_string(code));
+    case wtStnStreetState:
+      return named(code >= 0 ? StreetLapStateName(small) : std::string());
+    default:
+      break;
+  }
+  const Ref<ILayerStnTexts> stn = StnLayerTexts();
+  if (!stn) return false;
+  const std::int32_t number = code >= INT32_MIN && code <= INT32_MAX ? std::int32_t(code) : 0;
+  switch (Wizard.DataType) {
+    case wtStreet: return named(stn->StreetName(number, Value.AsString()));
+    case wtStnProvider: return named(stn->Provider(number, Value.AsString()));
+    case wtStnCommunicationType: return named(stn->CommunicationType(number, Value.AsString()));
+    case wtStnBuildingType: return named(stn->BuildingType(number, Value.AsString()));
+    case wtStnStreetNetType: return named(StreetNetTypeNames(std::uint64_t(code), stn->StreetNetTypeList()));
+    case wtStnAuthority: return named(StreetNetTypeNames(std::uint64_t(code), stn->AuthorityList()));
+    case wtStnDivision: return named(StreetNetTypeNames(std::uint64_t(code), stn->DivisionList()));
+    default: return false;
+  }
+}
+
+void InstallStnColumnTexts() { SetStreetNetColumnHook(&StnColumnText); }
+
+void RemoveStnColumnTexts() { SetStreetNetColumnHook(nullptr); }
 
 TjivTableOpenOptions StnTableOptions() {
   return TjivTableOpenOptions{ooCanRestructure, ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields,

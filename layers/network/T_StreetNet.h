@@ -10,6 +10,7 @@
 
 #include "base/T_Common.h"
 #include "base/T_SharedRecords.h"
+#include "base/T_Wizard.h"
 #include "dbaccess/T_JIV.h"
 #include "rtl/Interfaces.h"
 
@@ -47,7 +48,7 @@ std::vector<std::string>& StreetLapStateNames();
 std::string StreetLapStateName(unsigned State);
 // The names of the bits set in a street-net type: Types are lines of a code, "=" and a name, in
 // their order; ", " between them, empty when no bit matches.
-std::string StreetNetTypeNames(std::uint32_t StreetNetType, const std::vector<std::string>& Types);
+std::string StreetNetTypeNames(std::uint64_t StreetNetType, const std::vector<std::string>& Types);
 
 // What the register's tables ask of the street-network layer (kind ltStn) for their display texts.
 class ILayerStnTexts : public virtual IInterface {
@@ -66,6 +67,8 @@ public:
   virtual std::string BuildingType(std::int32_t Code, const std::string& Default) = 0;
   // Lines of a code, "=" and a name.
   virtual std::vector<std::string> StreetNetTypeList() = 0;
+  virtual std::vector<std::string> AuthorityList() = 0;
+  virtual std::vector<std::string> DivisionList() = 0;
   // The name of an authority, resp. a division, of the certificates.
   virtual std::string GetNameAuthority(std::int32_t aNumber) = 0;
   virtual std::string GetNameDivision(std::int32_t aNumber) = 0;
@@ -83,6 +86,12 @@ bool StnAreaName(bool Dst, std::int32_t Number, std::string& Name);
 // not registered keeps the caller's value. With Creation they are copied into the creation
 // members as well.
 void StnStampHistory(THistoryRec& History, bool Creation);
+
+// The browsers' texts of the street network's column kinds (wtStreet, wtStn...), given to the
+// table layer while the register is there; unknown codes show their number.
+bool StnColumnText(const TWizardField& Wizard, TjivValue& Value);
+void InstallStnColumnTexts();
+void RemoveStnColumnTexts();
 
 // The options of the register's tables: the schema, version, record size, fields and indices are
 // tested, and an older table is restructured.
