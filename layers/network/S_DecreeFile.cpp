@@ -1,7 +1,10 @@
 #include "layers/network/S_DecreeFile.h"
 
 #include <limits>
+#include <map>
+#include <tuple>
 
+#include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/R_StnTableOpen.h"
 
@@ -214,6 +217,72 @@ bool TDecreeFile::Clear(TDecreeTypes aDecreeTypes) {
   const bool done = Table()->Clear();
   Table()->FilterRemove("TDecreeFile.Clear");
   return done;
+}
+
+bool TDecreeFile::BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
+                                    const std::string& TableName, const std::string& Password, TVersion Version) {
+  FConverted.clear();
+  FCopyName.clear();
+  if (!(Version < TVersion(0x0101))) return true;
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  const Ref<IjivTable> old = jiv->TableOpen(SessionName, DatabaseName, TableName, Password);
+  if (!old) return false;
+  struct TCloser {
+    const Ref<IjivTable>& T;
+    ~TCloser() { T->Close(); }
+  } closer{old};
+  std::vector<std::uint8_t> rec(std::size_t(std::max(old->GetRecordSize(), 0)), 0);
+  const auto number = [&](const char* Field) {
+    const TjivValue v = old->GetValue(rec.data(), std::string(Field));
+    return v.IsNull() ? std::int64_t(0) : v.AsInt64();
+  };
+  old->First();
+  while (old->RecordRead(rec.data(), false)) {
+    TDecreeRec d;
+    d.Idt = TGrfIdt::Make(TGrfKind(number("Kind")), std::uint16_t(number("Level")), std::int32_t(number("Specif")),
+                          std::int32_t(number("Number")));
+    d.DecreeType = std::uint8_t(number("DecreeType"));
+    d.Id = std::uint32_t(number("Id"));
+    FConverted.push_back(d);
+    old->RecordNull(rec.data());
+    if (!old->Next()) break;
+  }
+  old->RecordNull(rec.data());
+  if (FConverted.empty()) return true;
+  // The decrees stay in a copy until the converted table holds them again.
+  const std::string copy = ConversionCopyName(TableName);
+  if (jiv->TableExists(SessionName, DatabaseName, copy) || !jiv->TableDuplicate(SessionName, DatabaseName, TableName,
+                                                                                 copy, Password, Password))
+    return false;
+  FCopySession = SessionName;
+  FCopyDatabase = DatabaseName;
+  FCopyName = copy;
+  return old->Clear();
+}
+
+void TDecreeFile::AfterRestructure(Ref<IjivTable>& Table) {
+  if (FConverted.empty()) return;
+  std::vector<TDecreeRec> decrees = std::move(FConverted);
+  FConverted.clear();
+  std::vector<TDecreeBuf> recs;
+  recs.reserve(decrees.size());
+  // Numbered within each object and type in the order read.
+  std::map<std::tuple<int, int, std::int32_t, std::int32_t, int>, std::int32_t> next;
+  for (const TDecreeRec& d : decrees) {
+    TDecreeBuf b = DecreeKey(d.Idt, TDecreeType(d.DecreeType), 0);
+    b.Id = d.Id;
+    b.Order = next[{b.Kind, b.Level, b.Specif, b.Number, b.DecreeType}]++;
+    recs.push_back(b);
+  }
+  if (!Table->RecordsAdd(recs.data(), int(recs.size()))) {
+    WriteLog(mtErr, "TDecreeFile: převod na verzi 1.1 nevrátil rozhodnutí do tabulky " + Table->GetName() +
+                        "; jsou v kopii " + FCopyName);
+    return;
+  }
+  if (const Ref<IjivManager> jiv = TablesJIV(); jiv && !FCopyName.empty())
+    jiv->TableDelete(FCopySession, FCopyDatabase, FCopyName);
+  FCopyName.clear();
 }
 
 // --- approvals ---

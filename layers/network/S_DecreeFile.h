@@ -71,6 +71,21 @@ public:
   bool RecordsDelete(const TGrfIdt& aIdt, TDecreeType aDecreeType) override;
   using TJivFile::Clear;
   bool Clear(TDecreeTypes aDecreeTypes) override;
+
+  // The name of the copy an older table keeps while it is converted.
+  static std::string ConversionCopyName(const std::string& TableName) { return TableName + "_Old"; }
+
+protected:
+  // A table older than 1.1 had no order: its decrees are taken out before the conversion (a copy
+  // of the table stays until they are back) and put back numbered 0, 1, 2 ... per object and type
+  // in their stored order, as all of them at 0 would break the unique key.
+  bool BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
+                         const std::string& TableName, const std::string& Password, TVersion Version) override;
+  void AfterRestructure(Ref<IjivTable>& Table) override;
+
+private:
+  std::vector<TDecreeRec> FConverted;
+  std::string FCopySession, FCopyDatabase, FCopyName;
 };
 
 class TApprovalFile : public TJivFile, public virtual IApprovalFile {
