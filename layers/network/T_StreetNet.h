@@ -67,6 +67,7 @@ public:
   virtual std::string BuildingType(std::int32_t Code, const std::string& Default) = 0;
   // Lines of a code, "=" and a name.
   virtual std::vector<std::string> StreetNetTypeList() = 0;
+  virtual std::vector<std::string> CommunicationTypeList() = 0;
   virtual std::vector<std::string> AuthorityList() = 0;
   virtual std::vector<std::string> DivisionList() = 0;
   // The name of an authority, resp. a division, of the certificates.

@@ -50,6 +50,7 @@ public:
     return Find(BuildingTypes, Code, Default);
   }
   std::vector<std::string> StreetNetTypeList() override { return NetTypes; }
+  std::vector<std::string> CommunicationTypeList() override { return CommTypeLines; }
   std::vector<std::string> AuthorityList() override { return AuthorityLines; }
   std::vector<std::string> DivisionList() override { return DivisionLines; }
   std::string GetNameAuthority(std::int32_t aNumber) override { return Find(Authorities, aNumber, ""); }
@@ -64,7 +65,7 @@ public:
   std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> LapStreets;
   std::map<std::int32_t, std::string> CrossingStreets;
   std::map<std::int32_t, std::string> Providers, CommunicationTypes, BuildingTypes, Authorities, Divisions;
-  std::vector<std::string> NetTypes, AuthorityLines, DivisionLines;
+  std::vector<std::string> NetTypes, AuthorityLines, DivisionLines, CommTypeLines;
   std::map<std::pair<std::int32_t, int>, double> Lengths;
 
 private:
