@@ -2,7 +2,10 @@
 
 #include "layers/network/T_StreetNet.h"
 #include "objects/R_PileStreams.h"
+#include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
+
+#include <cmath>
 
 namespace korvi {
 
@@ -73,7 +76,67 @@ TTextCfg LabelText(TMapSize Height, TSymbolRotation Rotation, double MoveX) {
   return t;
 }
 
+// Numbers of stored texts are written with "." whatever the user's locale.
+const TFormatSettings& DotNumbers() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings f = DefaultFormatSettings();
+    f.DecimalSeparator = ".";
+    f.ThousandSeparator = "";
+    return f;
+  }();
+  return fs;
+}
+
+std::string WindowDigits(const TWindowCheck& W) {
+  std::string t;
+  for (int i = 0; i < 4; ++i)
+    if (W[std::size_t(i)]) t += char('0' + i);
+  return t;
+}
+
+std::string ScaleRangeText(const TMapScaleRange& R) {
+  return FloatToStr(R.Min, DotNumbers()) + "—" + FloatToStr(R.Max, DotNumbers());
+}
+
+std::string SizeText(const TMapSize& S) {
+  static const char* const Units[4] = {"m", "pt", "px", "dn"};
+  const double rounded = std::round(S.Size * 1000.0) / 1000.0;
+  return FloatToStr(rounded == 0 ? 0.0 : rounded, DotNumbers()) + " " + (S.Units < 4 ? Units[S.Units] : "?");
+}
+
+std::string FontStylesText(TMapFontStyles Styles) {
+  static const char* const Texts[4] = {"B", "I", "U", "S"};
+  std::string t;
+  for (int i = 0; i < 4; ++i)
+    if (Styles & (1u << i)) t += (t.empty() ? "" : ", ") + std::string(Texts[i]);
+  return t;
+}
+
+void WriteStyleNodes(const Ref<IXmlNode>& Node, const TPileAttr& A, const TPalette& Palette) {
+  Node->WriteInteger("DashStyle", A.LineStyle);
+  Node->WriteStr("Width", SizeText(A.LineWidth));
+  if (A.LineColor < Palette.size())
+    Node->WriteInteger("Color", std::int64_t(std::int32_t((std::uint32_t(A.LineOpacity) << 24) |
+                                                          (std::uint32_t(Palette[A.LineColor].Color) & 0xFFFFFFu))));
+  else
+    Node->Write("Color", TVariant());
+  Node->WriteInteger("Opacity", A.LineOpacity);
+}
+
+void WriteTextSet(const Ref<IXmlNode>& Node, IObjTextCfg& T) {
+  Node->WriteStr("FontName", T.FontName());
+  Node->WriteStr("Height", SizeText(T.Height()));
+  Node->WriteStr("FontStyles", FontStylesText(T.FontStyle()));
+  Node->WriteInteger("JustificationHorz", T.Justification().Horz);
+  Node->WriteInteger("JustificationVert", T.Justification().Vert);
+  Node->WriteInteger("Color", T.Color());
+  Node->WriteInteger("Opacity", T.Opacity());
+}
+
 }  // namespace
+
+const std::array<const char*, CommunicationClassCount> CommunicationClassSigns = {
+    "Uwn", "DI", "DII", "I", "II", "III", "MK1", "MK2", "MK3", "MK4", "UC1", "UC2", "UC3", "RMK"};
 
 std::string StreetLapCompoundText(TStreetLapCompound Value) { return CompoundText(Value, LapCompoundTexts); }
 std::string CrossingCompoundText(TCrossingCompound Value) { return CompoundText(Value, CrossingCompoundTexts); }
@@ -245,6 +308,73 @@ void TLayerStnCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapWindowCheck(own, "Draw", FCfg.OwnLabelDraw);
   Cfg.WriteMapScaleRange(own, "ScaleRange", FCfg.OwnLabelScaleRange);
   FOwnLabelDisplay->SaveConfiguration(Cfg, own + "\\Display");
+}
+
+Ref<IXmlDocument> TLayerStnCfg::SaveConfigToXMLDoc() {
+  const Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("stn-config");
+  const Ref<IXmlNode> root = doc->DocumentElement();
+  const TLayerStnCfgRec& c = FCfg;
+  root->WriteInteger("RenderQuality", c.RenderQuality);
+  root->Write("AutoConnect", TVariant(c.AutoConnect));
+  root->WriteStr("Draw", WindowDigits(c.Draw));
+  root->WriteStr("Ident", WindowDigits(c.Ident));
+  root->WriteStr("Streetlap-Draw", WindowDigits(c.StreetlapDraw));
+  root->WriteStr("Streetlap-Ident", WindowDigits(c.StreetlapIdent));
+  root->WriteStr("Streetlap-LineDraw", WindowDigits(c.StreetlapLineDraw));
+  root->WriteStr("Streetlap-LabelDraw", WindowDigits(c.StreetlapLabelDraw));
+  root->WriteStr("Streetlap-LineScaleRange", ScaleRangeText(c.StreetlapLineScaleRange));
+  root->WriteStr("Streetlap-LabelScaleRange", ScaleRangeText(c.StreetlapLabelScaleRange));
+  root->Write("Streetlap-LabelShowNoname", TVariant(c.StreetlapLabelShowNoname));
+  root->WriteInteger("Streetlap-StreetlapTypeHighlight", c.StreetLapTypeHighlight);
+  root->WriteStr("Streetlap-LabelCompound", StreetLapCompoundText(c.StreetlapLabelCompound));
+  root->WriteStr("Streetlap-ArrowSize", SizeText(c.StreetlapArrowSize));
+  const char* const lineSets[2] = {"Streetlap-Streetlap", "Streetlap-StreetlapNN"};
+  for (int i = 0; i < 2; ++i) {
+    const Ref<IXmlNode> n = root->Write(lineSets[i], TVariant());
+    IObjLineCfg& l = *FStreetlapDisplay[std::size_t(i)];
+    n->WriteInteger("DashStyle", l.DashStyle());
+    n->WriteStr("Width", SizeText(l.Width()));
+    n->WriteInteger("Color", l.Color());
+    n->WriteInteger("Opacity", l.Opacity());
+  }
+  WriteTextSet(root->Write("Streetlap-Label", TVariant()), *FStreetlapLabelDisplay);
+  TPalette palette;
+  if (const Ref<ILayerStnTexts> stn = StnLayerTexts()) palette = stn->DrawPalette("");
+  const Ref<IXmlNode> classes = root->Write("Streetlap-CommunicationClass", TVariant());
+  for (int k = 1; k < CommunicationClassCount; ++k) {
+    const Ref<IXmlNode> n = classes->Write("Class", TVariant());
+    n->SetAttributes("Sign", TVariant(std::string(CommunicationClassSigns[std::size_t(k)])));
+    WriteStyleNodes(n, FStreetlapClassDisplay[std::size_t(k)], palette);
+  }
+  if (!FStreetLapCommType.empty()) {
+    const Ref<IXmlNode> types = root->Write("Streetlap-CommunicationType", TVariant());
+    for (const TStreetLapCommTypeEntry& e : FStreetLapCommType) {
+      const Ref<IXmlNode> n = types->Write("Type", TVariant());
+      n->SetAttributes("Code", TVariant(std::to_string(e.Code)));
+      WriteStyleNodes(n, e.Display, palette);
+    }
+  }
+  root->WriteStr("Crossing-Draw", WindowDigits(c.CrossingDraw));
+  root->WriteStr("Crossing-Ident", WindowDigits(c.CrossingIdent));
+  root->WriteStr("Crossing-SymbolDraw", WindowDigits(c.CrossingSymbolDraw));
+  root->WriteStr("Crossing-LabelDraw", WindowDigits(c.CrossingLabelDraw));
+  root->WriteStr("OwnLabel-Draw", WindowDigits(c.OwnLabelDraw));
+  root->WriteStr("Crossing-SymbolScaleRange", ScaleRangeText(c.CrossingSymbolScaleRange));
+  root->WriteStr("Crossing-LabelScaleRange", ScaleRangeText(c.CrossingLabelScaleRange));
+  root->WriteStr("Crossing-LabelCompound", CrossingCompoundText(c.CrossingLabelCompound));
+  const char* const pointSets[2] = {"Crossing-Crossing", "Crossing-Intermediate"};
+  for (int i = 0; i < 2; ++i) {
+    const Ref<IXmlNode> n = root->Write(pointSets[i], TVariant());
+    IObjPointCfg& p = *FCrossingDisplay[std::size_t(i)];
+    n->WriteInteger("Color", p.Color());
+    n->WriteInteger("Opacity", p.Opacity());
+    n->WriteInteger("Rotation", p.Rotation());
+    n->WriteStr("Height", FloatToStr(p.Height().Size, DotNumbers()));
+  }
+  WriteTextSet(root->Write("Crossing-Label", TVariant()), *FCrossingLabelDisplay);
+  root->WriteStr("OwnLabel-ScaleRange", ScaleRangeText(c.OwnLabelScaleRange));
+  WriteTextSet(root->Write("OwnLabel-Display", TVariant()), *FOwnLabelDisplay);
+  return doc;
 }
 
 }  // namespace korvi

@@ -63,6 +63,8 @@ inline const TLayerStnCfgRec DefaultLayerStnCfg{};
 
 extern const std::array<TPileAttr, CommunicationClassCount> DefaultCommunicationClassStyles;
 extern const TPileAttr DefaultCommunicationTypeStyle;
+// "Uwn", "DI" ... "RMK", by class.
+extern const std::array<const char*, CommunicationClassCount> CommunicationClassSigns;
 
 struct TStreetLapCommTypeEntry {
   TPileAttr Display;
@@ -121,6 +123,8 @@ public:
   TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  // "stn-config": every setting, written for other programs (nothing reads it back here).
+  Ref<IXmlDocument> SaveConfigToXMLDoc() override;
   // The settings pages and the display tree come with the layer's settings dialog.
   void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
   void WDADefine(const Ref<IldItem>&) override {}

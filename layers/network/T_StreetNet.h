@@ -12,6 +12,7 @@
 #include "base/T_SharedRecords.h"
 #include "base/T_Wizard.h"
 #include "dbaccess/T_JIV.h"
+#include "mapview/MapCanvasVcl.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
@@ -73,6 +74,8 @@ public:
   // The name of an authority, resp. a division, of the certificates.
   virtual std::string GetNameAuthority(std::int32_t aNumber) = 0;
   virtual std::string GetNameDivision(std::int32_t aNumber) = 0;
+  // The palette the layer draws with (for an empty TableName: the layer's own).
+  virtual TPalette DrawPalette(const std::string& TableName) = 0;
   // Metres.
   virtual double StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) = 0;
 };

@@ -51,6 +51,7 @@ public:
   }
   std::vector<std::string> StreetNetTypeList() override { return NetTypes; }
   std::vector<std::string> CommunicationTypeList() override { return CommTypeLines; }
+  TPalette DrawPalette(const std::string&) override { return Palette; }
   std::vector<std::string> AuthorityList() override { return AuthorityLines; }
   std::vector<std::string> DivisionList() override { return DivisionLines; }
   std::string GetNameAuthority(std::int32_t aNumber) override { return Find(Authorities, aNumber, ""); }
@@ -66,6 +67,7 @@ public:
   std::map<std::int32_t, std::string> CrossingStreets;
   std::map<std::int32_t, std::string> Providers, CommunicationTypes, BuildingTypes, Authorities, Divisions;
   std::vector<std::string> NetTypes, AuthorityLines, DivisionLines, CommTypeLines;
+  TPalette Palette;
   std::map<std::pair<std::int32_t, int>, double> Lengths;
 
 private:
