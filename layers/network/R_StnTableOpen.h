@@ -16,13 +16,14 @@ namespace korvi {
 TjivTableInfo StnTableInfo(TjivFileType FileType, std::uint8_t Major, std::uint8_t Minor, std::int32_t RecordSize);
 
 // T is a TJivFile; one with SetDocFile gets the link table DocTable (StreetNet_Doc unless given)
-// attached, in the default session unless DocInSession. Session empty: the default session.
+// of the same database attached, in the default session (the link tables of the register live
+// there whichever session the table is opened in). Session empty: the default session.
 // Error is jivNotImplemented when the registry or the database manager is missing.
 template <class T>
 Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode Mode, const std::string& Database,
                     const std::string& Table, const TjivTableInfo& Info, TjivTableOpenOptions Options,
                     const TjivFields& Fields, const TjivIndices& Indices, TJivError& Error,
-                    const std::string& DocTable = StreetNetDocTableName, bool DocInSession = false) {
+                    const std::string& DocTable = StreetNetDocTableName) {
   Error = TJivError(jivNotImplemented);
   if (!CheckTableInterfaces(Caller, cmiJiv)) return nullptr;
   const Ref<IjivManager> jiv = TablesJIV();
@@ -44,8 +45,7 @@ Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode
   }
   if constexpr (requires { file->SetDocFile(Ref<TDocumentLinkFile>()); }) {
     if (file)
-      file->SetDocFile(TDocumentLinkFile::Attach(
-          DocInSession && !Session.empty() ? Session : jiv->DefaultSession(), Database, DocTable, ""));
+      file->SetDocFile(TDocumentLinkFile::Attach(jiv->DefaultSession(), Database, DocTable, ""));
   }
   return file;
 }

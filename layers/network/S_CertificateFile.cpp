@@ -160,8 +160,7 @@ Ref<ICertificateFile> TCertificateFile::Open(const std::string& aDatabaseName, c
   const TjivTableOpenOptions options{ooCanCreate, ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields,
                                      ooTestIndices};
   return StnMakeTable<TCertificateFile>("TCertificateFile.Open", "", omOpen, aDatabaseName, aTableName, TableInfo(),
-                                        options, CertificateFields, CertificateIndices, aError, aTableName + "_Doc",
-                                        true);
+                                        options, CertificateFields, CertificateIndices, aError, aTableName + "_Doc");
 }
 
 Ref<ICertificateFile> TCertificateFile::Open(const std::string& aSession, const std::string& aDatabaseName,
@@ -173,8 +172,7 @@ Ref<ICertificateFile> TCertificateFile::Open(const std::string& aSession, const 
   info.AppName = AppName;
   Options.Include(ooCanRestructure);
   return StnMakeTable<TCertificateFile>("TCertificateFile.Open", aSession, omOpen, aDatabaseName, aTableName, info,
-                                        Options, CertificateFields, CertificateIndices, aError, aTableName + "_Doc",
-                                        true);
+                                        Options, CertificateFields, CertificateIndices, aError, aTableName + "_Doc");
 }
 
 std::int32_t TCertificateFile::GetLastId(TCertificateType aCertificateType) {
