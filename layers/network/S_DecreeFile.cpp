@@ -219,19 +219,13 @@ bool TDecreeFile::Clear(TDecreeTypes aDecreeTypes) {
   return done;
 }
 
-bool TDecreeFile::BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
-                                    const std::string& TableName, const std::string& Password, TVersion Version) {
-  FConverted.clear();
-  FCopyName.clear();
-  if (!(Version < TVersion(0x0101))) return true;
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return false;
-  const Ref<IjivTable> old = jiv->TableOpen(SessionName, DatabaseName, TableName, Password);
+namespace {
+
+// The decrees of a table of any version, in its stored order; false when it cannot be opened.
+bool ReadOlderDecrees(IjivManager& Jiv, const std::string& SessionName, const std::string& DatabaseName,
+                      const std::string& TableName, const std::string& Password, std::vector<TDecreeRec>& Decrees) {
+  const Ref<IjivTable> old = Jiv.TableOpen(SessionName, DatabaseName, TableName, Password);
   if (!old) return false;
-  struct TCloser {
-    const Ref<IjivTable>& T;
-    ~TCloser() { T->Close(); }
-  } closer{old};
   std::vector<std::uint8_t> rec(std::size_t(std::max(old->GetRecordSize(), 0)), 0);
   const auto number = [&](const char* Field) {
     const TjivValue v = old->GetValue(rec.data(), std::string(Field));
@@ -244,21 +238,46 @@ bool TDecreeFile::BeforeRestructure(const std::string& SessionName, const std::s
                           std::int32_t(number("Number")));
     d.DecreeType = std::uint8_t(number("DecreeType"));
     d.Id = std::uint32_t(number("Id"));
-    FConverted.push_back(d);
+    Decrees.push_back(d);
     old->RecordNull(rec.data());
     if (!old->Next()) break;
   }
   old->RecordNull(rec.data());
-  if (FConverted.empty()) return true;
-  // The decrees stay in a copy until the converted table holds them again.
+  old->Close();
+  return true;
+}
+
+}  // namespace
+
+bool TDecreeFile::BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
+                                    const std::string& TableName, const std::string& Password, TVersion Version) {
+  FConverted.clear();
+  FCopyName.clear();
+  if (!(Version < TVersion(0x0101))) return true;
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || !ReadOlderDecrees(*jiv, SessionName, DatabaseName, TableName, Password, FConverted)) return false;
   const std::string copy = ConversionCopyName(TableName);
-  if (jiv->TableExists(SessionName, DatabaseName, copy) || !jiv->TableDuplicate(SessionName, DatabaseName, TableName,
-                                                                                 copy, Password, Password))
-    return false;
+  const bool copied = jiv->TableExists(SessionName, DatabaseName, copy);
+  if (FConverted.empty() && copied) {
+    // A conversion stopped after the table was emptied: its decrees are still in the copy.
+    if (!ReadOlderDecrees(*jiv, SessionName, DatabaseName, copy, Password, FConverted)) return false;
+    FCopySession = SessionName;
+    FCopyDatabase = DatabaseName;
+    FCopyName = copy;
+    return true;
+  }
+  if (FConverted.empty()) return true;
+  // The decrees stay in a copy until the converted table holds them again; a copy left by another
+  // conversion is not overwritten.
+  if (copied || !jiv->TableDuplicate(SessionName, DatabaseName, TableName, copy, Password, Password)) return false;
   FCopySession = SessionName;
   FCopyDatabase = DatabaseName;
   FCopyName = copy;
-  return old->Clear();
+  const Ref<IjivTable> old = jiv->TableOpen(SessionName, DatabaseName, TableName, Password);
+  if (!old) return false;
+  const bool emptied = old->Clear();
+  old->Close();
+  return emptied;
 }
 
 void TDecreeFile::AfterRestructure(Ref<IjivTable>& Table) {

@@ -220,12 +220,13 @@ TEST_F(CertificateTables, CertificateColumnsShowTheirTexts) {
 namespace korvi::stntest {
 namespace {
 
-// A decree table of the first version had no order: converted, the decrees of one object and type
-// are numbered 0, 1, 2 ... in the order they were stored (all 0 would break the unique key).
-TEST_F(CertificateTables, AnOlderDecreeTableIsNumberedInStoredOrder) {
-  Decrees->Close();
-  Decrees = nullptr;
-  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "StreetNet_Dcr"));
+// A decree table of the first version, which had no order, holding the rows in this order.
+struct TOlderDecree {
+  TGrfIdt Idt;
+  int Type;
+  std::uint32_t Id;
+};
+void MakeOlderDecrees(const Ref<IjivManager>& Mgr, const std::string& Name, const std::vector<TOlderDecree>& Rows) {
   const TjivFields older = MakeJivFields({
       TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
       TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
@@ -240,27 +241,30 @@ TEST_F(CertificateTables, AnOlderDecreeTableIsNumberedInStoredOrder) {
   TjivTableInfo info = TDecreeFile::TableInfo();
   info.Version.Make(1, 0);
   info.RecordSize = 16;
-  {
-    Ref<IjivTable> old = Mgr->TableOpen("eng", "DATA", "StreetNet_Dcr", "", older, olderIndices, info,
-                                        TjivTableOpenOptions{ooCanCreate}, nullptr, nullptr);
-    ASSERT_TRUE(old) << Mgr->LastErrorStr();
-    const struct {
-      TGrfIdt Idt;
-      int Type;
-      std::uint32_t Id;
-    } rows[] = {{LapA, dtCategory, 9}, {LapA, dtCategory, 4}, {LapA, dtClass, 6}, {LapB, dtCategory, 2},
-                {LapA, dtCategory, 7}};
-    std::vector<std::uint8_t> rec(std::size_t(old->GetRecordSize()), 0);
-    for (const auto& r : rows) {
-      old->SetValue(rec.data(), "Kind", TjivValue(int(r.Idt.Kind)));
-      old->SetValue(rec.data(), "Level", TjivValue(int(r.Idt.Level)));
-      old->SetValue(rec.data(), "Number", TjivValue(r.Idt.Number));
-      old->SetValue(rec.data(), "DecreeType", TjivValue(r.Type));
-      old->SetValue(rec.data(), "Id", TjivValue(std::int64_t(r.Id)));
-      ASSERT_TRUE(old->RecordAdd(rec.data())) << old->LastErrorStr();
-    }
-    old->Close();
+  Ref<IjivTable> old = Mgr->TableOpen("eng", "DATA", Name, "", older, olderIndices, info,
+                                      TjivTableOpenOptions{ooCanCreate}, nullptr, nullptr);
+  ASSERT_TRUE(old) << Mgr->LastErrorStr();
+  std::vector<std::uint8_t> rec(std::size_t(old->GetRecordSize()), 0);
+  for (const TOlderDecree& r : Rows) {
+    old->SetValue(rec.data(), "Kind", TjivValue(int(r.Idt.Kind)));
+    old->SetValue(rec.data(), "Level", TjivValue(int(r.Idt.Level)));
+    old->SetValue(rec.data(), "Number", TjivValue(r.Idt.Number));
+    old->SetValue(rec.data(), "DecreeType", TjivValue(r.Type));
+    old->SetValue(rec.data(), "Id", TjivValue(std::int64_t(r.Id)));
+    ASSERT_TRUE(old->RecordAdd(rec.data())) << old->LastErrorStr();
   }
+  old->Close();
+}
+
+// A decree table of the first version had no order: converted, the decrees of one object and type
+// are numbered 0, 1, 2 ... in the order they were stored (all 0 would break the unique key).
+TEST_F(CertificateTables, AnOlderDecreeTableIsNumberedInStoredOrder) {
+  Decrees->Close();
+  Decrees = nullptr;
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "StreetNet_Dcr"));
+  MakeOlderDecrees(Mgr, "StreetNet_Dcr",
+                   {{LapA, dtCategory, 9}, {LapA, dtCategory, 4}, {LapA, dtClass, 6}, {LapB, dtCategory, 2},
+                    {LapA, dtCategory, 7}});
   TJivError error;
   // Without restructuring an older table is refused; the named session's form restructures.
   EXPECT_FALSE(TDecreeFile::Open("DATA", "StreetNet_Dcr", error));
@@ -277,6 +281,30 @@ TEST_F(CertificateTables, AnOlderDecreeTableIsNumberedInStoredOrder) {
   EXPECT_EQ(Decrees->RecordCount(), 5u);
   EXPECT_FALSE(Mgr->TableExists("eng", "DATA", TDecreeFile::ConversionCopyName("StreetNet_Dcr")))
       << "the copy goes once the decrees are back";
+}
+
+}  // namespace
+}  // namespace korvi::stntest
+
+namespace korvi::stntest {
+namespace {
+
+// A conversion that stopped after the table was emptied left the decrees in the copy: the next
+// opening takes them from there.
+TEST_F(CertificateTables, AStoppedConversionResumesFromTheCopy) {
+  Decrees->Close();
+  Decrees = nullptr;
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "StreetNet_Dcr"));
+  MakeOlderDecrees(Mgr, "StreetNet_Dcr", {});
+  MakeOlderDecrees(Mgr, TDecreeFile::ConversionCopyName("StreetNet_Dcr"),
+                   {{LapB, dtClass, 3}, {LapB, dtClass, 1}});
+  TJivError error;
+  Decrees = TDecreeFile::Open("eng", "DATA", "StreetNet_Dcr", 77, "Zeleň", {}, error);
+  ASSERT_TRUE(Decrees) << JivErrorText(error);
+  TIds ids;
+  EXPECT_TRUE(Decrees->RecordsRead(LapB, dtClass, ids));
+  EXPECT_EQ(ids, (TIds{3, 1}));
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", TDecreeFile::ConversionCopyName("StreetNet_Dcr")));
 }
 
 }  // namespace
