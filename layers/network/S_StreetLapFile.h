@@ -1,5 +1,5 @@
 #pragma once
-// The street laps of the street network ("StreetNet_Lap"): the pieces of the network between two
+// The street laps of the street network ("StreetNet_Lap"): the stretches of the network between two
 // crossings, keyed by those crossings, with their street, classification, place in a road lap,
 // stationing, providers and owners, lengths and heights, and history. The documents of a lap are
 // linked to its object identifier in "StreetNet_Doc" of the same database.
