@@ -71,6 +71,12 @@ struct TStreetLap {
   }
 };
 
+// A lap of the road network: the two junctions that bound it; both 0 is no lap.
+struct TRoadLap {
+  std::int32_t Junction1 = 0;
+  std::int32_t Junction2 = 0;
+};
+
 // The draw mode of the transformation, alignment and editing toolbars: 0 full drawing, 1
 // transparent drawing, 2 the shape only; 0 gives 1, 1 gives 2, anything else 0.
 std::uint8_t CycleThreeState(std::uint8_t Value);

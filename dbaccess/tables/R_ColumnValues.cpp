@@ -110,6 +110,15 @@ std::vector<std::pair<std::string, std::string>> WizardParamsPairs(const std::st
   return r;
 }
 
+namespace {
+TStreetNetColumnHook& StreetNetColumnHook() {
+  static TStreetNetColumnHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetStreetNetColumnHook(TStreetNetColumnHook Hook) { StreetNetColumnHook() = std::move(Hook); }
+
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
   try {
     switch (Wizard.DataType) {
@@ -169,11 +178,15 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
         Value = TjivValue(Trim(FormatFloat("### ### ### ##0.00", amount)));
         return;
       }
+      // The street network's register names these while it is there.
+      case wtStreet: case wtStnCommunicationClass: case wtStnFunctionalClass: case wtStnStreetState:
+      case wtStnProvider: case wtStnCommunicationType: case wtStnBuildingType: case wtStnStreetNetType:
+      case wtStnAuthority: case wtStnDivision:
+        if (const TStreetNetColumnHook& hook = StreetNetColumnHook()) hook(Wizard, Value);
+        return;
       // Named by layers and registers that are not registered here: the stored value stands.
-      case wtWard: case wtDistrict: case wtStreet: case wtCadaster: case wtSector: case wtRegion:
-      case wtTownship: case wtVillage: case wtGrfSpecif: case wtLgtCodeFile: case wtStnCommunicationClass:
-      case wtStnFunctionalClass: case wtStnStreetState: case wtStnProvider: case wtStnCommunicationType:
-      case wtStnBuildingType: case wtStnStreetNetType: case wtStnAuthority: case wtStnDivision:
+      case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion:
+      case wtTownship: case wtVillage: case wtGrfSpecif: case wtLgtCodeFile:
       case wtRdnRoadClass: case wtRdnJunctionCharacter: case wtSpecial: case wtCompany:
         return;
       default:

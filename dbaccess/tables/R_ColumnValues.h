@@ -4,6 +4,7 @@
 // their StoredProcedure hook, so that every browser shows names instead of numbers), and the next
 // numbered name "base (n)" of a name that must stay unique within a limited length.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,12 @@ namespace korvi {
 // Replaces Value by its display text, or leaves it when the manager or layer that names it is not
 // registered. Never raises: a failing conversion shows "Error!" and is logged.
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value);
+// The texts of the street network's columns (wtStreet and the wtStn... kinds) come from its
+// register, which lives above this library: it sets this hook while it is there (an empty one
+// takes it away). The hook replaces Value and answers true, or leaves it and answers false.
+using TStreetNetColumnHook = std::function<bool(const TWizardField& Wizard, TjivValue& Value)>;
+void SetStreetNetColumnHook(TStreetNetColumnHook Hook);
+
 // The display text StoredProcedureValue makes of Value, as VarToStr reads it (Null gives ""),
 // written into Text: a caller that turns many values into texts (a list, an export) keeps one
 // string and its room instead of a new value and a new text for each. Never raises, as above.

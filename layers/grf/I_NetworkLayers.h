@@ -29,12 +29,6 @@ struct TStnLocation {
   }
 };
 
-// The record of a street lap as far as the network's users read it.
-struct TStreetLapRec {
-  // Metres.
-  double Length = 0;
-};
-
 // The street network layer (kind ltStn).
 class ILayerStn : public virtual IInterface {
 public:

@@ -16,6 +16,7 @@
 #include "appserver/client/asmAppData.h"
 #include "base/T_Common.h"
 #include "base/T_JIV.h"
+#include "base/T_SharedRecords.h"
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_GrfLayerState.h"  // TGrfSpecifMode, shared with the tables' display values
@@ -233,10 +234,5 @@ struct TSpecialFilter {
   std::string Filter;
 };
 using TSpecialFilters = std::vector<TSpecialFilter>;
-
-struct TRoadLap {
-  std::int32_t Junction1 = 0;
-  std::int32_t Junction2 = 0;
-};
 
 }  // namespace korvi

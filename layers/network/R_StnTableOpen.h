@@ -1,0 +1,53 @@
+#pragma once
+// How the register's tables are made: the registry check, the session (the database manager's
+// default or a named one), the table object over its fixed schema, and the document-link table
+// "StreetNet_Doc" of the same database attached in the default session.
+
+#include <string>
+
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "documents/S_DocumentLink.h"
+#include "layers/network/T_StreetNet.h"
+
+namespace korvi {
+
+// The default table info with the table's kind, version and record size.
+TjivTableInfo StnTableInfo(TjivFileType FileType, std::uint8_t Major, std::uint8_t Minor, std::int32_t RecordSize);
+
+// T is a TJivFile; one with SetDocFile gets the link table DocTable (StreetNet_Doc unless given)
+// of the same database attached, in the default session (the link tables of the register live
+// there whichever session the table is opened in). Session empty: the default session.
+// Error is jivNotImplemented when the registry or the database manager is missing.
+template <class T>
+Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode Mode, const std::string& Database,
+                    const std::string& Table, const TjivTableInfo& Info, TjivTableOpenOptions Options,
+                    const TjivFields& Fields, const TjivIndices& Indices, TJivError& Error,
+                    const std::string& DocTable = StreetNetDocTableName) {
+  Error = TJivError(jivNotImplemented);
+  if (!CheckTableInterfaces(Caller, cmiJiv)) return nullptr;
+  const Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session;
+  try {
+    session = jiv->SessionOpen(Session.empty() ? jiv->DefaultSession() : Session);
+  } catch (...) {
+    Error = TJivFile::ErrorOfException(std::current_exception());
+    return nullptr;
+  }
+  Ref<T> file;
+  if (Mode == omOpen) {
+    file = TJivFile::OpenAs<T>(Error, session, Mode, Options, Info, Fields, Indices,
+                               TJivFullName::Make(Database, Table, ""));
+  } else {
+    Error = EmptyJivError;
+    file = TJivFile::AttachAs<T>(session, Mode, Options, Info, Fields, Indices,
+                                 TJivFullName::Make(Database, Table, ""));
+  }
+  if constexpr (requires { file->SetDocFile(Ref<TDocumentLinkFile>()); }) {
+    if (file)
+      file->SetDocFile(TDocumentLinkFile::Attach(jiv->DefaultSession(), Database, DocTable, ""));
+  }
+  return file;
+}
+
+}  // namespace korvi

@@ -1,0 +1,479 @@
+#include "layers/network/S_StreetLapFile.h"
+
+#include "layers/network/R_StnTableOpen.h"
+
+#include <limits>
+
+#include "base/R_Log.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "rtl/SysUtils.h"
+
+namespace korvi {
+
+namespace {
+
+#pragma pack(push, 1)
+struct TStreetLapBuf {
+  std::uint8_t Kind;
+  std::uint16_t Level;
+  std::int32_t Specif;
+  std::int32_t Number;
+  std::int32_t StreetNumber;
+  std::int32_t Crossing1;
+  std::int32_t Crossing2;
+  std::uint8_t CommunicationClass;
+  TjivRefSlot CommunicationNumber;
+  std::int32_t CommunicationType;
+  std::uint8_t StreetLapState;
+  std::uint8_t FunctionalClass;
+  std::uint8_t StreetInventory;
+  std::int32_t JunNumber1;
+  std::int32_t JunNumber2;
+  std::int32_t RoadLapOrder;
+  std::uint8_t StatInclude;
+  std::uint8_t StatSwap;
+  float Stat1;
+  float Stat2;
+  std::int32_t Provider[3];
+  std::int32_t Owner[3];
+  float MapLength;
+  float Length;
+  float MaxSlope;
+  float MinHeight;
+  float MaxHeight;
+  std::uint8_t TrafficDirection;
+  float SurfaceRoad;
+  float SurfaceWalk;
+  std::uint32_t StreetNetType;
+  std::int32_t BuildingType;
+  std::int32_t Cadaster;
+  std::int32_t District;
+  TjivRefSlot Comment;
+  TDateTime CreationTime;
+  std::uint32_t CreationUser;
+  TDateTime UpdateTime;
+  std::uint32_t UpdateUser;
+};
+#pragma pack(pop)
+static_assert(sizeof(TStreetLapBuf) == 154);
+
+struct TStreetLapHold {
+  TStreetLapBuf B{};
+  TStreetLapHold() = default;
+  explicit TStreetLapHold(const TStreetLapRec& R) {
+    B.Kind = R.Idt.Kind;
+    B.Level = R.Idt.Level;
+    B.Specif = R.Idt.Specif;
+    B.Number = R.Idt.Number;
+    B.StreetNumber = R.StreetNumber;
+    B.Crossing1 = R.StreetLap.Crossing1;
+    B.Crossing2 = R.StreetLap.Crossing2;
+    B.CommunicationClass = R.CommunicationClass;
+    B.CommunicationNumber.SetText(R.CommunicationNumber);
+    B.CommunicationType = R.CommunicationType;
+    B.StreetLapState = R.StreetLapState;
+    B.FunctionalClass = R.FunctionalClass;
+    B.StreetInventory = R.StreetInventory ? 1 : 0;
+    B.JunNumber1 = R.RoadLap.Junction1;
+    B.JunNumber2 = R.RoadLap.Junction2;
+    B.RoadLapOrder = R.RoadLapOrder;
+    B.StatInclude = R.StatInclude ? 1 : 0;
+    B.StatSwap = R.Stationing.Swap ? 1 : 0;
+    B.Stat1 = R.Stationing.Stat1;
+    B.Stat2 = R.Stationing.Stat2;
+    B.Provider[0] = R.Provider.LeftSidewalk;
+    B.Provider[1] = R.Provider.Drive;
+    B.Provider[2] = R.Provider.RightSidewalk;
+    B.Owner[0] = R.Owner.LeftSidewalk;
+    B.Owner[1] = R.Owner.Drive;
+    B.Owner[2] = R.Owner.RightSidewalk;
+    B.MapLength = R.MapLength;
+    B.Length = R.Length;
+    B.MaxSlope = R.MaxSlope;
+    B.MinHeight = R.MinHeight;
+    B.MaxHeight = R.MaxHeight;
+    B.TrafficDirection = R.TrafficDirection;
+    B.SurfaceRoad = R.SurfaceRoad;
+    B.SurfaceWalk = R.SurfaceWalk;
+    B.StreetNetType = R.StreetNetType;
+    B.BuildingType = R.BuildingType;
+    B.Cadaster = R.Cadaster;
+    B.District = R.District;
+    B.Comment.SetText(R.Comment);
+    B.CreationTime = R.History.CreationTime;
+    B.CreationUser = R.History.CreationUser;
+    B.UpdateTime = R.History.UpdateTime;
+    B.UpdateUser = R.History.UpdateUser;
+  }
+  ~TStreetLapHold() {
+    B.CommunicationNumber.Clear();
+    B.Comment.Clear();
+  }
+  TStreetLapHold(const TStreetLapHold&) = delete;
+  TStreetLapHold& operator=(const TStreetLapHold&) = delete;
+};
+
+TStreetLapRec RecOf(const TStreetLapBuf& B) {
+  TStreetLapRec r;
+  r.Idt = TGrfIdt::Make(B.Kind, B.Level, B.Specif, B.Number);
+  r.StreetNumber = B.StreetNumber;
+  r.StreetLap = {B.Crossing1, B.Crossing2};
+  r.CommunicationClass = B.CommunicationClass;
+  r.CommunicationNumber = B.CommunicationNumber.Text();
+  r.CommunicationType = B.CommunicationType;
+  r.StreetLapState = B.StreetLapState;
+  r.FunctionalClass = B.FunctionalClass;
+  r.StreetInventory = B.StreetInventory != 0;
+  r.RoadLap = {B.JunNumber1, B.JunNumber2};
+  r.RoadLapOrder = B.RoadLapOrder;
+  r.StatInclude = B.StatInclude != 0;
+  r.Stationing.Swap = B.StatSwap != 0;
+  r.Stationing.Stat1 = B.Stat1;
+  r.Stationing.Stat2 = B.Stat2;
+  r.Provider = {B.Provider[0], B.Provider[1], B.Provider[2]};
+  r.Owner = {B.Owner[0], B.Owner[1], B.Owner[2]};
+  r.MapLength = B.MapLength;
+  r.Length = B.Length;
+  r.MaxSlope = B.MaxSlope;
+  r.MinHeight = B.MinHeight;
+  r.MaxHeight = B.MaxHeight;
+  r.TrafficDirection = B.TrafficDirection;
+  r.SurfaceRoad = B.SurfaceRoad;
+  r.SurfaceWalk = B.SurfaceWalk;
+  r.StreetNetType = B.StreetNetType;
+  r.BuildingType = B.BuildingType;
+  r.Cadaster = B.Cadaster;
+  r.District = B.District;
+  r.Comment = B.Comment.Text();
+  r.History = {B.CreationTime, B.CreationUser, B.UpdateTime, B.UpdateUser};
+  return r;
+}
+
+constexpr const char* LapCaller = "TStreetlapFile.Open";
+constexpr std::int32_t RangeLow = -std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t RangeHigh = std::numeric_limits<std::int32_t>::max();
+
+// A batch of record buffers whose texts go back to the reference table when it goes.
+struct TLapBatch {
+  IjivDataSource& Source;
+  std::vector<TStreetLapBuf> Recs;
+  ~TLapBatch() {
+    if (!Recs.empty()) Source.RecordsNullDynFields(Recs.data(), int(Recs.size()));
+  }
+};
+
+}  // namespace
+
+const TjivFields StreetLapFields = MakeJivFields({
+    TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
+    TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+    TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo objektu"),
+    TjivField::Make("StreetNumber", "", jivInt32, 0, fmData, "Ulice"),
+    TjivField::Make("Crossing1", "Crossing1;Lap1", jivInt32, 0, fmData, "Křižovatka I"),
+    TjivField::Make("Crossing2", "Crossing2;Lap2", jivInt32, 0, fmData, "Křižovatka II"),
+    TjivField::Make("Tail1", "", jivInt32, 0, fmCalculated, "Zakončení I"),
+    TjivField::Make("Tail2", "", jivInt32, 0, fmCalculated, "Zakončení II"),
+    TjivField::Make("StreetLapName", "", jivAnsiText, 0, fmCalculated, "Název úseku"),
+    TjivField::Make("Category", "", jivAnsiText, 0, fmCalculated, "Kategorie komunikace"),
+    TjivField::Make("CommunicationClass", "CommunicationClass;RoadClass", jivByte, 0, fmData, "Třída komunikace"),
+    TjivField::Make("CommunicationNumber", "CommunicationNumber;RoadName", jivAnsiString, 7, fmData,
+                    "Číslo silnice/komunikace"),
+    TjivField::Make("CommunicationType", "", jivInt32, 0, fmData, "Typ komunikace"),
+    TjivField::Make("StreetLapState", "", jivByte, 0, fmData, "Stav úseku"),
+    TjivField::Make("FunctionalClass", "", jivByte, 0, fmData, "Funkční třída"),
+    TjivField::Make("StreetInventory", "StreetInventory;Inventory", jivBoolean, 0, fmData,
+                    "Započítávat do délky ulice"),
+    TjivField::Make("JunNumber1", "", jivInt32, 0, fmData, "Silniční křižovatka I"),
+    TjivField::Make("JunNumber2", "", jivInt32, 0, fmData, "Silniční křižovatka II"),
+    TjivField::Make("RoadLapOrder", "", jivInt32, 0, fmData, "Pořadí v silničním úseku"),
+    TjivField::Make("StatInclude", "RoadInventory", jivBoolean, 0, fmData, "Započítat do staničení silnice"),
+    TjivField::Make("StatSwap", "", jivBoolean, 0, fmData, "Opačně započítat do staničení"),
+    TjivField::Make("Stat1", "RoadLapStat1", jivSingle, 0, fmData, "Počáteční staničení v úseku silnice"),
+    TjivField::Make("Stat2", "RoadLapStat2", jivSingle, 0, fmData, "Koncové staničení v úseku silnice"),
+    TjivField::Make("ProviderLeftSidewalk", "", jivInt32, 0, fmData, "Správce levého chodníku"),
+    TjivField::Make("ProviderDrive", "", jivInt32, 0, fmData, "Správce vozovky"),
+    TjivField::Make("ProviderRightSidewalk", "", jivInt32, 0, fmData, "Správce pravého chodníku"),
+    TjivField::Make("OwnerLeftSidewalk", "", jivInt32, 0, fmData, "Vlastník levého chodníku"),
+    TjivField::Make("OwnerDrive", "", jivInt32, 0, fmData, "Vlastník vozovky"),
+    TjivField::Make("OwnerRightSidewalk", "", jivInt32, 0, fmData, "Vlastník pravého chodníku"),
+    TjivField::Make("MapLength", "HorizontalLength", jivSingle, 0, fmData, "Mapová délka"),
+    TjivField::Make("Length", "SlantLength", jivSingle, 0, fmData, "Délka"),
+    TjivField::Make("MaxSlope", "", jivSingle, 0, fmData, "Maximální sklom"),
+    TjivField::Make("MinHeight", "", jivSingle, 0, fmData, "Minimální nadmořská výška"),
+    TjivField::Make("MaxHeight", "", jivSingle, 0, fmData, "Maximální nadmořská výška"),
+    TjivField::Make("TrafficDirection", "", jivByte, 0, fmData, "Směr provozu"),
+    TjivField::Make("SurfaceRoad", "", jivSingle, 0, fmData, "Plocha vozovky"),
+    TjivField::Make("SurfaceWalk", "", jivSingle, 0, fmData, "Plocha chodníku"),
+    TjivField::Make("StreetNetType", "", jivWord32, 0, fmData, "Typ uliční sítě"),
+    TjivField::Make("BuildingType", "", jivInt32, 0, fmData, "Typ komunikace stavebně"),
+    TjivField::Make("Cadaster", "", jivInt32, 0, fmData, "Katastr"),
+    TjivField::Make("District", "", jivInt32, 0, fmData, "Městská část"),
+    TjivField::Make("Comment", "", jivAnsiText, 0, fmData, "Poznámky"),
+    TjivField::Make("CreationTime", "", jivDateTime, 0, fmData, "Datum založení"),
+    TjivField::Make("CreationUser", "", jivWord32, 0, fmData, "Založil"),
+    TjivField::Make("UpdateTime", "", jivDateTime, 0, fmData, "Datum aktualizace"),
+    TjivField::Make("UpdateUser", "", jivWord32, 0, fmData, "Aktualizoval"),
+    TjivField::Make("Select", "", jivPicture, 0, fmCalculated, "Výběr"),
+    TjivField::Make("Documents", "", jivInt32, 0, fmCalculated, "Připojené dokumenty"),
+});
+
+const TjivIndices StreetLapIndices = MakeJivIndices({
+    TjivIndex::Make("Idt", "Kind;Level;Specif;Number", "Číslo objektu", false, true, false, false),
+    TjivIndex::Make("Crossing1", "Crossing1;Crossing2", "Křižovatka I", true, true, false, false),
+    TjivIndex::Make("Crossing2", "Crossing2;Crossing1", "Křižovatka II", false, true, false, false),
+    TjivIndex::Make("Street", "StreetNumber;Crossing1;Crossing2", "Číslo ulice", false, true, false, false),
+    TjivIndex::Make("CommunicationNumber", "CommunicationNumber", "Číslo komunikace", false, false, false, false),
+    TjivIndex::Make("RoadLap", "JunNumber1;JunNumber2;RoadLapOrder", "Úsek silnice", false, false, false, false),
+});
+
+TjivTableInfo TStreetLapFile::TableInfo() {
+  return StnTableInfo(ftStnStreetLap, 2, 6, static_cast<std::int32_t>(sizeof(TStreetLapBuf)));
+}
+
+Ref<IStreetLapFile> TStreetLapFile::Attach(const std::string& Database, const std::string& Table) {
+  TJivError error;
+  return StnMakeTable<TStreetLapFile>(LapCaller, "", omAttach, Database, Table, TableInfo(), StnTableOptions(),
+                                      StreetLapFields, StreetLapIndices, error);
+}
+
+Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Database, const std::string& Table, TJivError& Error) {
+  return StnMakeTable<TStreetLapFile>(LapCaller, "", omOpen, Database, Table, TableInfo(), StnTableOptions(),
+                                      StreetLapFields, StreetLapIndices, Error);
+}
+
+Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Session, const std::string& Database,
+                                         const std::string& Table, std::uint32_t Owner, const std::string& AppName,
+                                         TjivTableOpenOptions OpenOptions, TJivError& Error) {
+  TjivTableInfo info = TableInfo();
+  info.Owner = Owner;
+  info.AppName = AppName;
+  OpenOptions.Include(ooCanRestructure);
+  return StnMakeTable<TStreetLapFile>(LapCaller, Session, omOpen, Database, Table, info, OpenOptions, StreetLapFields,
+                                      StreetLapIndices, Error);
+}
+
+bool TStreetLapFile::ReadStreetlap(const TStreetLap& Streetlap, TStreetLapRec& Rec) {
+  Rec = TStreetLapRec{};
+  TWork w(*this);
+  if (!Table()) return false;
+  TStreetLapHold key;
+  key.B.Crossing1 = Streetlap.Crossing1;
+  key.B.Crossing2 = Streetlap.Crossing2;
+  Table()->SetActiveIndex("Crossing1");
+  if (!Table()->RecordFind(&key.B, true, 2)) return false;
+  Rec = RecOf(key.B);
+  return true;
+}
+
+bool TStreetLapFile::StreetLapExist(const TStreetLap& aStreetlap) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TStreetLapHold key;
+  key.B.Crossing1 = aStreetlap.Crossing1;
+  key.B.Crossing2 = aStreetlap.Crossing2;
+  Table()->SetActiveIndex("Crossing1");
+  return Table()->Seek(&key.B, true, 2, rdForward);
+}
+
+bool TStreetLapFile::DeleteStreetlap(const TStreetLap& Streetlap) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TStreetLapHold key;
+  key.B.Crossing1 = Streetlap.Crossing1;
+  key.B.Crossing2 = Streetlap.Crossing2;
+  Table()->SetActiveIndex("Crossing1");
+  if (!Table()->Seek(&key.B, true, 2, rdForward)) return false;
+  return Table()->RecordDelete();
+}
+
+bool TStreetLapFile::AnyRecord() {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->ActivatePrimaryIndex();
+  Table()->First();
+  TStreetLapHold rec;
+  return Table()->RecordRead(&rec.B, false);
+}
+
+TStreetLapsInfo TStreetLapFile::ReadRange(const char* Index, const void* From, const void* To, int FieldCount) {
+  TStreetLapsInfo result;
+  Table()->SetActiveIndex(Index);
+  struct TClear {
+    IjivTable& T;
+    ~TClear() { T.RangeClear(); }
+  } clear{*Table()};
+  if (!Table()->RangeApply(From, To, FieldCount, FieldCount)) return result;
+  const int count = Table()->GetRecordCount();
+  if (count <= 0) return result;
+  TLapBatch batch{*Table(), std::vector<TStreetLapBuf>(std::size_t(count), TStreetLapBuf{})};
+  Table()->First();
+  int read = 0;
+  if (!Table()->RecordsRead(batch.Recs.data(), count, read, false, rdForward)) read = std::max(read, 0);
+  result.reserve(std::size_t(read));
+  for (int i = 0; i < read; ++i) {
+    const TStreetLapBuf& b = batch.Recs[std::size_t(i)];
+    TStreetLapInfo info;
+    info.StreetNumber = b.StreetNumber;
+    info.StreetLap = {b.Crossing1, b.Crossing2};
+    info.Idt = TGrfIdt::Make(b.Kind, b.Level, b.Specif, b.Number);
+    info.GID = 0;
+    result.push_back(info);
+  }
+  return result;
+}
+
+std::uint16_t TStreetLapFile::RangeCount(const char* Index, const void* From, const void* To, int FieldCount) {
+  Table()->SetActiveIndex(Index);
+  struct TClear {
+    IjivTable& T;
+    ~TClear() { T.RangeClear(); }
+  } clear{*Table()};
+  if (!Table()->RangeApply(From, To, FieldCount, FieldCount)) return 0;
+  return static_cast<std::uint16_t>(std::max(Table()->GetRecordCount(), 0));
+}
+
+TStreetLapsInfo TStreetLapFile::Streetlaps(std::int32_t StreetNumber) {
+  if (StreetNumber == 0) return {};
+  TWork w(*this);
+  if (!Table()) return {};
+  TStreetLapHold from, to;
+  from.B.StreetNumber = to.B.StreetNumber = StreetNumber;
+  from.B.Crossing1 = from.B.Crossing2 = RangeLow;
+  to.B.Crossing1 = to.B.Crossing2 = RangeHigh;
+  return ReadRange("Street", &from.B, &to.B, 3);
+}
+
+TStreetLapsInfo TStreetLapFile::RoadLapLaps(const TRoadLap& RoadLap) {
+  if (RoadLap.Junction1 == 0 && RoadLap.Junction2 == 0) return {};
+  TWork w(*this);
+  if (!Table()) return {};
+  TStreetLapHold from, to;
+  from.B.JunNumber1 = to.B.JunNumber1 = RoadLap.Junction1;
+  from.B.JunNumber2 = to.B.JunNumber2 = RoadLap.Junction2;
+  from.B.RoadLapOrder = RangeLow;
+  to.B.RoadLapOrder = RangeHigh;
+  return ReadRange("RoadLap", &from.B, &to.B, 3);
+}
+
+TStreetLapsInfo TStreetLapFile::CrossingShoulder(std::int32_t CrossNumber) {
+  TWork w(*this);
+  if (!Table()) return {};
+  TStreetLapHold from1, to1, from2, to2;
+  from1.B.Crossing1 = to1.B.Crossing1 = CrossNumber;
+  from1.B.Crossing2 = RangeLow;
+  to1.B.Crossing2 = RangeHigh;
+  TStreetLapsInfo result = ReadRange("Crossing1", &from1.B, &to1.B, 2);
+  from2.B.Crossing2 = to2.B.Crossing2 = CrossNumber;
+  from2.B.Crossing1 = RangeLow;
+  to2.B.Crossing1 = RangeHigh;
+  const TStreetLapsInfo ending = ReadRange("Crossing2", &from2.B, &to2.B, 2);
+  result.insert(result.end(), ending.begin(), ending.end());
+  return result;
+}
+
+std::uint16_t TStreetLapFile::CrossingShoulderCount(std::int32_t CrossNumber) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  TStreetLapHold from1, to1, from2, to2;
+  from1.B.Crossing1 = to1.B.Crossing1 = CrossNumber;
+  from1.B.Crossing2 = RangeLow;
+  to1.B.Crossing2 = RangeHigh;
+  from2.B.Crossing2 = to2.B.Crossing2 = CrossNumber;
+  from2.B.Crossing1 = RangeLow;
+  to2.B.Crossing1 = RangeHigh;
+  return static_cast<std::uint16_t>(RangeCount("Crossing1", &from1.B, &to1.B, 2) +
+                                    RangeCount("Crossing2", &from2.B, &to2.B, 2));
+}
+
+bool TStreetLapFile::WriteStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TStreetLapRec rec = Rec;
+  if (SetHistory) StnStampHistory(rec.History, false);
+  Table()->ActivatePrimaryIndex();
+  TStreetLapHold key;
+  key.B.Crossing1 = rec.StreetLap.Crossing1;
+  key.B.Crossing2 = rec.StreetLap.Crossing2;
+  if (Table()->Seek(&key.B, true, 2, rdForward)) {
+    TStreetLapHold hold(rec);
+    const bool done = Table()->RecordModify(&hold.B, true);
+    if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při změně úseku uliční sítě");
+    return done;
+  }
+  if (SetHistory) StnStampHistory(rec.History, true);
+  TStreetLapHold hold(rec);
+  const bool done = Table()->RecordAdd(&hold.B);
+  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
+  return done;
+}
+
+bool TStreetLapFile::AddStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TStreetLapRec rec = Rec;
+  if (SetHistory) StnStampHistory(rec.History, true);
+  TStreetLapHold hold(rec);
+  const bool done = Table()->RecordAdd(&hold.B);
+  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
+  return done;
+}
+
+void TStreetLapFile::Close() {
+  TJivFile::Close();
+  if (FDocFile) FDocFile->Close();
+  FDocFile = nullptr;
+}
+
+void TStreetLapFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
+  const auto* r = static_cast<const TStreetLapBuf*>(Rec);
+  const TStreetLap lap{r->Crossing1, r->Crossing2};
+  const auto layer = [] { return StnLayerTexts(); };
+  if (SameText(FieldName, "StreetNumber")) {
+    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetName(r->StreetNumber, ""));
+  } else if (SameText(FieldName, "Tail1") || SameText(FieldName, "Tail2")) {
+    if (const Ref<ILayerStnTexts> stn = layer())
+      Value = TjivValue(stn->TailName(r->StreetNumber, SameText(FieldName, "Tail1") ? r->Crossing1 : r->Crossing2));
+  } else if (SameText(FieldName, "CommunicationClass")) {
+    Value = TjivValue(CodeName(CommunicationClassNames, r->CommunicationClass));
+  } else if (SameText(FieldName, "StreetLapName")) {
+    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetLapName(lap, true));
+  } else if (SameText(FieldName, "Category")) {
+    Value = TjivValue(StreetLapCategory(r->CommunicationClass));
+  } else if (SameText(FieldName, "StreetLapState")) {
+    Value = TjivValue(StreetLapStateName(r->StreetLapState));
+  } else if (SameText(FieldName, "FunctionalClass")) {
+    Value = TjivValue(CodeName(FunctionalClassNames, r->FunctionalClass));
+  } else if (SameText(FieldName, "TrafficDirection")) {
+    Value = TjivValue(CodeName(TrafficDirectionNames, r->TrafficDirection));
+  } else if (SameText(FieldName, "ProviderLeftSidewalk") || SameText(FieldName, "ProviderDrive") ||
+             SameText(FieldName, "ProviderRightSidewalk") || SameText(FieldName, "OwnerLeftSidewalk") ||
+             SameText(FieldName, "OwnerDrive") || SameText(FieldName, "OwnerRightSidewalk")) {
+    static const char* const Names[6] = {"ProviderLeftSidewalk", "ProviderDrive", "ProviderRightSidewalk",
+                                         "OwnerLeftSidewalk",    "OwnerDrive",    "OwnerRightSidewalk"};
+    const std::int32_t codes[6] = {r->Provider[0], r->Provider[1], r->Provider[2],
+                                   r->Owner[0],    r->Owner[1],    r->Owner[2]};
+    for (int i = 0; i < 6; ++i)
+      if (SameText(FieldName, Names[i]))
+        if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->Provider(codes[i], ""));
+  } else if (SameText(FieldName, "CommunicationType")) {
+    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->CommunicationType(r->CommunicationType, ""));
+  } else if (SameText(FieldName, "StreetNetType")) {
+    if (const Ref<ILayerStnTexts> stn = layer())
+      Value = TjivValue(StreetNetTypeNames(r->StreetNetType, stn->StreetNetTypeList()));
+  } else if (SameText(FieldName, "BuildingType")) {
+    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->BuildingType(r->BuildingType, ""));
+  } else if (SameText(FieldName, "Cadaster") || SameText(FieldName, "District")) {
+    const bool dst = SameText(FieldName, "District");
+    std::string name;
+    if (StnAreaName(dst, dst ? r->District : r->Cadaster, name)) Value = TjivValue(name);
+  } else if (SameText(FieldName, "CreationUser") || SameText(FieldName, "UpdateUser")) {
+    if (const Ref<ISysAdminMgr> sys = TablesSysAdmin())
+      Value = TjivValue(sys->GetUserName(SameText(FieldName, "CreationUser") ? r->CreationUser : r->UpdateUser));
+  } else if (SameText(FieldName, "Documents")) {
+    const TGrfIdt idt = TGrfIdt::Make(r->Kind, r->Level, r->Specif, r->Number);
+    Value = TjivValue(std::int32_t(FDocFile ? FDocFile->CountDocs(idt, AllDocumentTypes, "*") : 0));
+  }
+}
+
+}  // namespace korvi
