@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4Engine.h"
@@ -116,23 +117,27 @@ private:
         ++p;
       const std::string word = FS.substr(FPos, p - FPos);
       FPos = p;
-      const std::string upper = UpperCase(word);
-      static const char* const kWords[] = {"AND",  "OR",        "NOT",  "IS", "NULL", "LIKE", "TRUE",
-                                           "FALSE", "DATE", "TIMESTAMP", "TIME", "IN"};
       FTok.Kind = TTok::Name;
+      // A field's name is never upper-cased for nothing: only a word as long as one of the
+      // condition's own words can be one.
+      static const std::string_view kWords[] = {"AND",  "OR",        "NOT",  "IS", "NULL", "LIKE", "TRUE",
+                                                "FALSE", "DATE", "TIMESTAMP", "TIME", "IN"};
+      bool maybeWord = false;
+      for (const std::string_view w : kWords) maybeWord = maybeWord || w.size() == word.size();
+      const std::string upper = maybeWord ? UpperCase(word) : std::string();
       FTok.Text = word;
-      for (const char* w : kWords)
-        if (upper == w) {
-          FTok.Kind = TTok::Word;
-          FTok.Text = upper;
-        }
+      if (maybeWord)
+        for (const std::string_view w : kWords)
+          if (upper == w) {
+            FTok.Kind = TTok::Word;
+            FTok.Text = upper;
+          }
     } else {
-      static const char* const kOps[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
-      for (const char* op : kOps) {
-        const std::string o(op);
-        if (FS.compare(FPos, o.size(), o) == 0) {
+      static const std::string_view kOps[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
+      for (const std::string_view o : kOps) {
+        if (std::string_view(FS).substr(FPos, o.size()) == o) {
           FTok.Kind = TTok::Op;
-          FTok.Text = o == "!=" ? "<>" : o;
+          FTok.Text = o == "!=" ? std::string("<>") : std::string(o);
           FPos += o.size();
           return;
         }
@@ -171,6 +176,13 @@ bool WholeNumberToken(const std::string& Text, std::int64_t& Value) {
   if (i >= Text.size()) return false;
   for (std::size_t j = i; j < Text.size(); ++j)
     if (!std::isdigit(static_cast<unsigned char>(Text[j]))) return false;
+  // Up to 18 digits the number is below 9.2e18 whatever they are, and exact.
+  if (Text.size() - i <= 18) {
+    std::int64_t v = 0;
+    for (std::size_t j = i; j < Text.size(); ++j) v = 10 * v + (Text[j] - '0');
+    Value = Text[0] == '-' ? -v : v;
+    return true;
+  }
   double v = 0;
   if (!TryStrToFloat(Text, v, InvariantFormatSettings()) || !(std::fabs(v) < 9.2e18)) return false;
   Value = std::stoll(Text);
@@ -592,8 +604,8 @@ std::string FieldsShape(TnxFieldsDescriptor* Fields) {
     const TnxFieldDescriptor* f = Fields->FieldDescriptor(i);
     out += f->Name();
     out += '\0';
-    out += std::to_string(static_cast<int>(f->FieldType()));
-    out += ';';
+    const auto type = static_cast<std::uint32_t>(f->FieldType());
+    out.append(reinterpret_cast<const char*>(&type), sizeof type);
   }
   return out;
 }
