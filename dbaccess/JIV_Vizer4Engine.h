@@ -25,7 +25,11 @@ TnxBlockSize VizerBlockSize(int KB);
 // callers write: comparisons, IS [NOT] NULL, LIKE 'x%' and '%x%', AND, OR, NOT, parentheses),
 // with SQL's rule that a comparison with a null is never true. Raises EjivException jivError
 // for a condition outside the subset.
+// Conditions that differ in their whole numbers alone are converted once: the next gets the
+// first's expression with its numbers put in place (the conversions this thread made last).
 TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields);
+// Drops the kept conversions of this thread (for the tests, which compare with a fresh one).
+void VizerForgetConditionForms();
 // Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
 // conditions, else the expression filter above. The filter's id.
 TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);

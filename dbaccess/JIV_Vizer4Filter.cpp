@@ -6,9 +6,13 @@
 // computes (arithmetic, function calls) is handed to the SQL engine's filters. Anything else is
 // refused with a clear error, never taken for "no filter".
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbaccess/JIV_Vizer4Engine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
@@ -113,23 +117,27 @@ private:
         ++p;
       const std::string word = FS.substr(FPos, p - FPos);
       FPos = p;
-      const std::string upper = UpperCase(word);
-      static const char* const kWords[] = {"AND",  "OR",        "NOT",  "IS", "NULL", "LIKE", "TRUE",
-                                           "FALSE", "DATE", "TIMESTAMP", "TIME", "IN"};
       FTok.Kind = TTok::Name;
+      // A field's name is never upper-cased for nothing: only a word as long as one of the
+      // condition's own words can be one.
+      static const std::string_view kWords[] = {"AND",  "OR",        "NOT",  "IS", "NULL", "LIKE", "TRUE",
+                                                "FALSE", "DATE", "TIMESTAMP", "TIME", "IN"};
+      bool maybeWord = false;
+      for (const std::string_view w : kWords) maybeWord = maybeWord || w.size() == word.size();
+      const std::string upper = maybeWord ? UpperCase(word) : std::string();
       FTok.Text = word;
-      for (const char* w : kWords)
-        if (upper == w) {
-          FTok.Kind = TTok::Word;
-          FTok.Text = upper;
-        }
+      if (maybeWord)
+        for (const std::string_view w : kWords)
+          if (upper == w) {
+            FTok.Kind = TTok::Word;
+            FTok.Text = upper;
+          }
     } else {
-      static const char* const kOps[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
-      for (const char* op : kOps) {
-        const std::string o(op);
-        if (FS.compare(FPos, o.size(), o) == 0) {
+      static const std::string_view kOps[] = {"<>", "!=", "<=", ">=", "=", "<", ">"};
+      for (const std::string_view o : kOps) {
+        if (std::string_view(FS).substr(FPos, o.size()) == o) {
           FTok.Kind = TTok::Op;
-          FTok.Text = o == "!=" ? "<>" : o;
+          FTok.Text = o == "!=" ? std::string("<>") : std::string(o);
           FPos += o.size();
           return;
         }
@@ -161,9 +169,31 @@ struct TNode {
   bool IgnoreCase = false;  // LIKE ... IGNORE CASE
 };
 
+// Whether a number as written is a whole one the literal takes as it stands (IsInteger below),
+// and its value.
+bool WholeNumberToken(const std::string& Text, std::int64_t& Value) {
+  std::size_t i = Text.empty() || (Text[0] != '-' && Text[0] != '+') ? 0 : 1;
+  if (i >= Text.size()) return false;
+  for (std::size_t j = i; j < Text.size(); ++j)
+    if (!std::isdigit(static_cast<unsigned char>(Text[j]))) return false;
+  // Up to 18 digits the number is below 9.2e18 whatever they are, and exact.
+  if (Text.size() - i <= 18) {
+    std::int64_t v = 0;
+    for (std::size_t j = i; j < Text.size(); ++j) v = 10 * v + (Text[j] - '0');
+    Value = Text[0] == '-' ? -v : v;
+    return true;
+  }
+  double v = 0;
+  if (!TryStrToFloat(Text, v, InvariantFormatSettings()) || !(std::fabs(v) < 9.2e18)) return false;
+  Value = std::stoll(Text);
+  return true;
+}
+
 class TParser {
 public:
-  TParser(const std::string& S, TnxFieldsDescriptor* Fields) : FLex(S), FFields(Fields) {}
+  // Wholes, when given, replace the whole numbers of the condition in their order.
+  TParser(const std::string& S, TnxFieldsDescriptor* Fields, const std::vector<std::int64_t>* Wholes = nullptr)
+      : FLex(S), FWholes(Wholes), FFields(Fields) {}
   std::unique_ptr<TNode> Parse() {
     auto n = Or();
     if (FLex.Peek().Kind != TTok::End) Refuse("nečekaný konec podmínky: " + FLex.Peek().Text);
@@ -218,7 +248,14 @@ private:
   TLiteral Literal() {
     TToken t = FLex.Take();
     TLiteral lit;
-    if (t.Kind == TTok::Number) {
+    std::int64_t whole = 0;
+    if (t.Kind == TTok::Number && FWholes && WholeNumberToken(t.Text, whole)) {
+      if (FWhole >= FWholes->size()) Refuse("chybné číslo " + t.Text);
+      lit.Kind = TLiteral::Number;
+      lit.Int = (*FWholes)[FWhole++];
+      lit.Value = static_cast<double>(lit.Int);
+      lit.IsInteger = true;
+    } else if (t.Kind == TTok::Number) {
       lit.Kind = TLiteral::Number;
       if (!TryStrToFloat(t.Text, lit.Value, InvariantFormatSettings())) Refuse("chybné číslo " + t.Text);
       lit.IsInteger = t.Text.find_first_of(".eE") == std::string::npos && std::fabs(lit.Value) < 9.2e18;
@@ -348,6 +385,8 @@ private:
   }
 
   TLexer FLex;
+  const std::vector<std::int64_t>* FWholes = nullptr;
+  std::size_t FWhole = 0;
   TnxFieldsDescriptor* FFields;
   int FDepth = 0;
 };
@@ -523,13 +562,155 @@ private:
 
 }  // namespace
 
-TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields) {
-  if (!Fields || Fields->FieldCount() == 0) Refuse("tabulka nemá pole");
-  TParser parser(Condition, Fields);
+namespace {
+
+TnxCANExpr ConvertCondition(const std::string& Condition, TnxFieldsDescriptor* Fields,
+                            const std::vector<std::int64_t>* Wholes) {
+  TParser parser(Condition, Fields, Wholes);
   std::unique_ptr<TNode> root = parser.Parse();
   TEmitter emitter(Fields);
   return emitter.Build(*root);
 }
+
+// The form of a condition apart from its whole numbers: every token as written but those, which
+// stand as one mark, and the numbers in their order. False when the text does not lex (the
+// conversion then refuses it with its own message).
+bool ConditionShape(const std::string& Condition, std::string& Shape, std::vector<std::int64_t>& Wholes) {
+  try {
+    TLexer lex(Condition);
+    for (;;) {
+      const TToken t = lex.Take();
+      if (t.Kind == TTok::End) return true;
+      std::int64_t v = 0;
+      if (t.Kind == TTok::Number && WholeNumberToken(t.Text, v)) {
+        Wholes.push_back(v);
+        Shape += '#';
+        continue;
+      }
+      Shape += static_cast<char>('A' + static_cast<int>(t.Kind));
+      Shape += std::to_string(t.Text.size());
+      Shape += ':';
+      Shape += t.Text;
+    }
+  } catch (const EjivException&) {
+    return false;
+  }
+}
+
+// What the conversion depends on besides the text: the fields' names and types.
+std::string FieldsShape(TnxFieldsDescriptor* Fields) {
+  std::string out;
+  for (int i = 0; i < Fields->FieldCount(); ++i) {
+    const TnxFieldDescriptor* f = Fields->FieldDescriptor(i);
+    out += f->Name();
+    out += '\0';
+    const auto type = static_cast<std::uint32_t>(f->FieldType());
+    out.append(reinterpret_cast<const char*>(&type), sizeof type);
+  }
+  return out;
+}
+
+// A converted condition whose whole numbers sit, each as its 8 bytes, at known places: another
+// text of the same shape over the same fields converts to the same bytes with its numbers there.
+struct TConditionForm {
+  std::string Fields, Shape;
+  TnxCANExpr Expr;
+  // Per number of the shape, the places of its 8 bytes.
+  std::vector<std::vector<std::size_t>> Places;
+};
+
+void PutWhole(TnxCANExpr& E, std::size_t At, std::int64_t V) {
+  for (int b = 0; b < 8; ++b) E[At + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(V) >> (8 * b));
+}
+
+// Finds where the conversion put each number: the text converted once more with every number
+// replaced by a probe of eight equal bytes, none of them a byte of the number itself and each
+// number's byte another. A number stands where its 8 bytes are in the one expression and its
+// probe in the other; every byte that differs must be one of those places, and every number must
+// have one (a number the conversion changed, as a Boolean or a fraction's bound, has none, and
+// such a shape is converted anew each time).
+bool FindPlaces(const std::string& Condition, TnxFieldsDescriptor* Fields, const std::vector<std::int64_t>& Wholes,
+                const TnxCANExpr& Expr, std::vector<std::vector<std::size_t>>& Places) {
+  if (Wholes.empty() || Wholes.size() > 64) return false;
+  std::vector<std::uint8_t> probeByte(Wholes.size());
+  std::vector<bool> used(128, false);
+  std::vector<std::int64_t> probes(Wholes.size());
+  for (std::size_t i = 0; i < Wholes.size(); ++i) {
+    std::vector<bool> taken = used;
+    for (int b = 0; b < 8; ++b) {
+      const auto x = static_cast<std::uint8_t>(static_cast<std::uint64_t>(Wholes[i]) >> (8 * b));
+      if (x < 128) taken[x] = true;
+    }
+    std::uint8_t c = 1;
+    while (c < 128 && taken[c]) ++c;
+    if (c >= 128) return false;
+    used[c] = true;
+    probeByte[i] = c;
+    probes[i] = static_cast<std::int64_t>(0x0101010101010101ull * c);
+  }
+  TnxCANExpr probe;
+  try {
+    probe = ConvertCondition(Condition, Fields, &probes);
+  } catch (const EjivException&) {
+    return false;
+  }
+  if (probe.size() != Expr.size()) return false;
+  std::vector<bool> covered(Expr.size(), false);
+  Places.assign(Wholes.size(), {});
+  for (std::size_t i = 0; i < Wholes.size(); ++i) {
+    TnxCANExpr want(8);
+    PutWhole(want, 0, Wholes[i]);
+    for (std::size_t at = 0; at + 8 <= Expr.size(); ++at) {
+      bool here = true;
+      for (std::size_t b = 0; b < 8 && here; ++b) here = probe[at + b] == probeByte[i] && Expr[at + b] == want[b];
+      if (!here) continue;
+      Places[i].push_back(at);
+      for (std::size_t b = 0; b < 8; ++b) covered[at + b] = true;
+    }
+    if (Places[i].empty()) return false;
+  }
+  for (std::size_t at = 0; at < Expr.size(); ++at)
+    if (probe[at] != Expr[at] && !covered[at]) return false;
+  return true;
+}
+
+// The last forms converted on this thread. A map read filters its rectangle with a condition of
+// one shape and new numbers at every read; its conversion is then a copy with the numbers put in.
+// A form depends on nothing but the text's shape and the fields it is keyed by, so it never goes
+// stale.
+constexpr std::size_t KeptForms = 16;
+thread_local std::vector<TConditionForm> Forms;
+
+}  // namespace
+
+TnxCANExpr VizerConditionToExpression(const std::string& Condition, TnxFieldsDescriptor* Fields) {
+  if (!Fields || Fields->FieldCount() == 0) Refuse("tabulka nemá pole");
+  std::string shape;
+  std::vector<std::int64_t> wholes;
+  if (!ConditionShape(Condition, shape, wholes) || wholes.empty()) return ConvertCondition(Condition, Fields, nullptr);
+  const std::string fields = FieldsShape(Fields);
+  for (std::size_t i = 0; i < Forms.size(); ++i) {
+    TConditionForm& f = Forms[i];
+    if (f.Shape != shape || f.Fields != fields || f.Places.size() != wholes.size()) continue;
+    TnxCANExpr e = f.Expr;
+    for (std::size_t n = 0; n < wholes.size(); ++n)
+      for (const std::size_t at : f.Places[n]) PutWhole(e, at, wholes[n]);
+    if (i > 0) std::rotate(Forms.begin(), Forms.begin() + static_cast<std::ptrdiff_t>(i), Forms.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    return e;
+  }
+  TnxCANExpr e = ConvertCondition(Condition, Fields, nullptr);
+  TConditionForm form;
+  if (FindPlaces(Condition, Fields, wholes, e, form.Places)) {
+    form.Fields = fields;
+    form.Shape = std::move(shape);
+    form.Expr = e;
+    if (Forms.size() >= KeptForms) Forms.pop_back();
+    Forms.insert(Forms.begin(), std::move(form));
+  }
+  return e;
+}
+
+void VizerForgetConditionForms() { Forms.clear(); }
 
 namespace {
 

@@ -1516,6 +1516,96 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   EXPECT_EQ(ids().size(), 6u);
 }
 
+// A condition converted after another that differs from it in its whole numbers alone (a map
+// read's rectangle) takes the first's expression with its own numbers put in: it must be the
+// expression a fresh conversion gives, whatever the fields' types, the numbers' signs and sizes,
+// and numbers repeated or equal to each other; conversions that change a number (a Boolean, a
+// fraction's bound, a real field) are converted anew. Then the filter of one shape with new
+// numbers at each application hands out what its numbers say.
+TEST_P(Vizer4, ConditionsDifferingInTheirNumbersConvertAsAFreshConversionDoes) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Velky", "", jivInt64, 0, fmData, ""),
+                                      TjivField::Make("Slovo", "", jivWord32, 0, fmData, ""),
+                                      TjivField::Make("Vaha", "", jivDouble, 0, fmData, ""),
+                                      TjivField::Make("Ano", "", jivBoolean, 0, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 20, fmData, "")});
+  Ref<IjivTable> t = Open("Tvary", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  auto* vt = dynamic_cast<TjivVizerTable*>(t.get());
+  ASSERT_NE(vt, nullptr);
+  ASSERT_TRUE(vt->EngineCursor());
+  TnxFieldsDescriptor* fd = vt->EngineCursor()->FieldsDescriptor();
+  struct TCase {
+    const char* First;
+    const char* Second;
+  } cases[] = {
+      {"(Pocet>=10) and (Pocet<=20) and (Velky>=30) and (Velky<=40)",
+       "(Pocet>=-7) and (Pocet<=2147483647) and (Velky>=9000000000000000000) and (Velky<=-9000000000000000000)"},
+      {"Pocet = 5 OR Pocet = 5", "Pocet = 5 OR Pocet = 6"},       // equal numbers, then not
+      {"Pocet = 5 OR Pocet = 6", "Pocet = 7 OR Pocet = 7"},
+      {"Pocet IN (1, 2, 3) AND NOT Slovo > 0", "Pocet IN (3, -2, 1) AND NOT Slovo > 65535"},
+      {"Id < 0", "Id < 1"},                                       // every byte of the number changes
+      {"Id > +12", "Id > 0012"},                                  // as written, the same numbers
+      {"Vaha > 3", "Vaha > 4"},                                   // a real field: a double
+      {"Ano = 1", "Ano = 0"},                                     // a Boolean from a number
+      {"Ano = 0 AND Id = 1", "Ano = 2 AND Id = 3"},
+      {"Pocet > 2.5 AND Id = 1", "Pocet > 2.5 AND Id = 9"},       // a fraction stays in the shape
+      {"Nazev = '5' AND Id = 5", "Nazev = '5' AND Id = 6"},       // a text's digits are text
+      {"Pocet = Id AND Id = 1", "Pocet = Id AND Id = 2"},
+  };
+  for (const auto& c : cases) {
+    for (const char* second : {c.Second, c.First}) {
+      VizerForgetConditionForms();
+      VizerConditionToExpression(c.First, fd);
+      const TnxCANExpr kept = VizerConditionToExpression(second, fd);
+      VizerForgetConditionForms();
+      EXPECT_EQ(kept, VizerConditionToExpression(second, fd)) << c.First << " / " << second;
+    }
+  }
+  // A shape converted over other fields is converted for these anew.
+  {
+    const TjivFields g = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                        TjivField::Make("Pocet", "", jivDouble, 0, fmData, "")});
+    Ref<IjivTable> u = Open("Tvary2", g, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+    ASSERT_TRUE(u);
+    auto* vu = dynamic_cast<TjivVizerTable*>(u.get());
+    ASSERT_TRUE(vu && vu->EngineCursor());
+    TnxFieldsDescriptor* other = vu->EngineCursor()->FieldsDescriptor();
+    VizerForgetConditionForms();
+    VizerConditionToExpression("Pocet > 3", fd);
+    const TnxCANExpr kept = VizerConditionToExpression("Pocet > 4", other);
+    VizerForgetConditionForms();
+    EXPECT_EQ(kept, VizerConditionToExpression("Pocet > 4", other));
+  }
+  // Refused texts stay refused after a kept form of another shape.
+  VizerConditionToExpression("Pocet > 3", fd);
+  EXPECT_THROW(VizerConditionToExpression("Pocet > 3 AND", fd), EjivException);
+  EXPECT_THROW(VizerConditionToExpression("Nazev = 3", fd), EjivException);
+
+  for (int i = 1; i <= 12; ++i) {
+    TRec rec(t);
+    rec.Set("Id", i);
+    rec.Set("Pocet", (i * 7) % 12 - 3);
+    ASSERT_TRUE(t->RecordAdd(rec.data()));
+  }
+  for (int lo = -4; lo <= 9; ++lo)
+    for (int hi : {lo, lo + 3}) {
+      const std::string cond = "(Pocet>=" + std::to_string(lo) + ") and (Pocet<=" + std::to_string(hi) + ")";
+      ASSERT_TRUE(t->FilterApply("r", cond)) << cond << ": " << t->LastErrorStr();
+      std::vector<int> want, got;
+      for (int i = 1; i <= 12; ++i)
+        if ((i * 7) % 12 - 3 >= lo && (i * 7) % 12 - 3 <= hi) want.push_back(i);
+      TRec r(t);
+      t->First();
+      while (t->RecordRead(r.data(), false)) {
+        got.push_back(r.Get("Id").AsInteger());
+        if (!t->Next()) break;
+      }
+      EXPECT_EQ(got, want) << cond;
+    }
+}
+
 }  // namespace
 
 namespace {

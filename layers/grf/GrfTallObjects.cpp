@@ -115,16 +115,21 @@ void TGrfTallObjects::AddPairX(std::uint8_t Kind, std::uint16_t Level, std::uint
   std::sort(p->Wide.begin(), p->Wide.end(), [](const TMapRectI& A, const TMapRectI& B) { return A.P1.X < B.P1.X; });
 }
 
-void TGrfTallObjects::Written(std::uint8_t Kind, std::uint16_t Level, const TMapRectI& Rect) {
+void TGrfTallObjects::Written(std::uint8_t Kind, std::uint16_t Level, const TMapRectI& Rect, bool PairIsNew) {
+  const std::uint32_t h = Rect.P2.Y >= Rect.P1.Y ? Rect.P2.Y - Rect.P1.Y : 0;
+  const std::uint32_t w = Rect.P2.X >= Rect.P1.X ? Rect.P2.X - Rect.P1.X : 0;
   for (TGrfTallPair& p : Pairs) {
     if (p.Kind != Kind || p.Level != Level) continue;
-    const std::uint32_t h = Rect.P2.Y >= Rect.P1.Y ? Rect.P2.Y - Rect.P1.Y : 0;
+    if (p.Grown) {
+      p.Width = std::max(p.Width, h);
+      p.WidthX = std::max(p.WidthX, w);
+      return;
+    }
     if (h > p.Width) {
       const auto at = std::upper_bound(p.Tall.begin(), p.Tall.end(), Rect.P1.Y,
                                        [](std::uint32_t Y, const TMapRectI& R) { return Y < R.P1.Y; });
       p.Tall.insert(at, Rect);
     }
-    const std::uint32_t w = Rect.P2.X >= Rect.P1.X ? Rect.P2.X - Rect.P1.X : 0;
     if (p.HasX && w > p.WidthX) {
       const auto at = std::upper_bound(p.Wide.begin(), p.Wide.end(), Rect.P1.X,
                                        [](std::uint32_t X, const TMapRectI& R) { return X < R.P1.X; });
@@ -132,8 +137,17 @@ void TGrfTallObjects::Written(std::uint8_t Kind, std::uint16_t Level, const TMap
     }
     return;
   }
-  // A pair without a list is read with its whole width from the summary, which the write widened,
-  // and with no bound in X.
+  // A pair without a list that held objects before is read with its whole width from the
+  // summary, which the write widened, and with no bound in X.
+  if (!PairIsNew) return;
+  TGrfTallPair p;
+  p.Kind = Kind;
+  p.Level = Level;
+  p.Width = h;
+  p.HasX = true;
+  p.WidthX = w;
+  p.Grown = true;
+  Pairs.push_back(std::move(p));
 }
 
 std::vector<std::uint8_t> TGrfTallObjects::SaveToBytes() const {

@@ -40,6 +40,11 @@ struct TGrfTallPair {
   std::uint32_t WidthX = 0;
   // The listed wide objects' extents, ascending by RectX1.
   std::vector<TMapRectI> Wide;
+  // A pair that had no object at the calculation and began with a write since: its widths are
+  // the largest of the objects written, widened by each later one instead of listing it (no
+  // calculation chose what is worth listing). Kept in memory only: a pair read back from the
+  // stream lists the wider objects of later writes, which bounds the reader as soundly.
+  bool Grown = false;
 };
 
 // The summary a list belongs to.
@@ -80,8 +85,12 @@ public:
   // Whether AddPairX needs the objects of a pair with these figures to list its wide ones.
   static bool WideWorthListing(std::uint32_t MaxWidthX, std::int32_t Count, std::uint32_t RangeX);
   // An object written since the calculation: listed when it is taller than its pair's width, or
-  // wider than its pair's width in X.
-  void Written(std::uint8_t Kind, std::uint16_t Level, const TMapRectI& Rect);
+  // wider than its pair's width in X. PairIsNew says that the summary counted no object of the
+  // pair before this one (the reader then finds none of it but those written from now on): a
+  // pair without a list then begins with this object's widths, so that the reader bounds its
+  // bands in X from the first write on instead of reading every band from X = 0 until the file
+  // is summed again.
+  void Written(std::uint8_t Kind, std::uint16_t Level, const TMapRectI& Rect, bool PairIsNew = false);
 
   std::vector<std::uint8_t> SaveToBytes() const;
   // False for another format or a stream that ends or counts beyond its bytes; the instance is

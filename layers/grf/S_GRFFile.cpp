@@ -469,6 +469,21 @@ void TGrfFile::PrepareForeignRecord(IjivDataSource& Table, void* Rec) {
   r.RectBand = GrfRectBand(r.RectY1);
 }
 
+namespace {
+
+// Whether a record written is the first the summary counts of its pair: one it counts at all
+// (the summary leaves out the records without a whole extent), of a pair it has no item of. The
+// rectangle reader reads no pair the summary has no item of, so the objects the reader can find
+// of such a pair are this one and those written after it.
+bool GrfPairIsNew(IGrfSystemInfo& Info, const TGrfFileRecBuf& Rec) {
+  if (Rec.Kind >= 128 || Rec.RectY1 == 0 || Rec.RectX1 == 0 || Rec.RectY2 == 0 || Rec.RectX2 == 0) return false;
+  for (const TGrfSystemInfoItem& it : Info.InfoItems())
+    if (it.Kind == Rec.Kind && it.Level == Rec.Level) return false;
+  return true;
+}
+
+}  // namespace
+
 void TGrfFile::ForeignRecordWritten(IjivTable& Table, const void* Rec, bool Added) {
   ForeignRecordChanged(Table, Rec, Added ? utInsert : utModify);
 }
@@ -495,7 +510,7 @@ void TGrfFile::ForeignRecordChanged(IjivTable& Table, const void* Rec, TsiUpdate
         tallInStep = tall.LoadFromBytes(bytes.data(), bytes.size()) && tall.Stamp == before;
       }
       // A removed object leaves the list as it is: an extent listed for nothing is read in vain.
-      if (tallInStep && Type != utDelete) tall.Written(r.Kind, r.Level, r.Rect());
+      if (tallInStep && Type != utDelete) tall.Written(r.Kind, r.Level, r.Rect(), GrfPairIsNew(*info, r));
       if (r.Kind < 128 && r.RectY1 != 0 && r.RectX1 != 0 && r.RectY2 != 0 && r.RectX2 != 0) {
         if (Type == utDelete)
           info->Removed(r.Idt());
@@ -1236,7 +1251,7 @@ void TGrfFile::Written(TsiUpdateType Type, const TGrfFileRecBuf& Rec) {
   // of its pair joins the list, whatever its extent, since the reader reads below the band only
   // what the list names.
   const bool tallInStep = FTall && FTall->Stamp == GrfTallStampOf(*FSysInfo);
-  if (tallInStep) FTall->Written(Rec.Kind, Rec.Level, Rec.Rect());
+  if (tallInStep) FTall->Written(Rec.Kind, Rec.Level, Rec.Rect(), GrfPairIsNew(*FSysInfo, Rec));
   if (Rec.Kind >= 128 || Rec.RectY1 == 0 || Rec.RectX1 == 0 || Rec.RectY2 == 0 || Rec.RectX2 == 0) return;
   FSysInfo->Update(Type, Rec.Idt(), Rec.Rect(), TVersion(Rec.Version));
   if (tallInStep) FTall->Stamp = GrfTallStampOf(*FSysInfo);

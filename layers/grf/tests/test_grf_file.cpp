@@ -1065,6 +1065,60 @@ TEST_F(GrfFile, TallObjectsAreListedAndTheReaderStillAgreesWithSqlite) {
   CheckRects(f, o, 60, 8);
 }
 
+// A file filled in the sitting it was made in has no calculated widths yet: its pairs begin with
+// the widths of their first objects and widen with every later write, so that the bands are read
+// from no further left than the widest object written. Wide and tall objects written after the
+// small ones, and an object moved and widened, are still found before any recalculation.
+TEST_F(GrfFile, AFileFilledInOneSittingIsReadByTheWidthsWrittenAndAgreesWithSqlite) {
+  Ref<IGrfFile> f = OpenFile("Sezeni");
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(Grf(f).BandReady());
+  Fill(f, 3000, 17);
+  ASSERT_TRUE(Grf(f).Updated());
+  TOracle o;
+  o.Load(f);
+  CheckRects(f, o, 80, 11);
+  if (HasFatalFailure()) return;
+
+  // Wider and taller than everything before them, in pairs that began narrow.
+  std::mt19937 rng(5);
+  for (int i = 0; i < 60; ++i) {
+    const TGrfKind k = static_cast<TGrfKind>(2 + i % 3);
+    Ref<IGrfObject> obj = MakeObject(k, rng, 40, i % 2 == 0, i % 2 == 1);
+    obj->SetIdt(TGrfIdt::Make(k, static_cast<std::uint16_t>(5 * (i % 4)), 9, 1));
+    ASSERT_TRUE(f->ObjectAdd(obj, true));
+  }
+  // A small area moved to the far left and widened across the town: it is found at its right end.
+  ASSERT_TRUE(f->ObjectInsert(MarkedArea(GY0 + 2500, GX0 + 3000), true));
+  ASSERT_TRUE(f->ObjectReplace(MarkedArea(GY0 + 1200, GX0 + 2, 4990), true));
+  EXPECT_TRUE(FindsMarked(f, GY0 + 1200, GX0 + 4980));
+  EXPECT_FALSE(FindsMarked(f, GY0 + 2500, GX0 + 3000));
+  o.Load(f);
+  CheckRects(f, o, 80, 12);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Grf(f).Updated());
+
+  // Calculated, then a pair the file had no object of begins with a write.
+  f->CalcSystemInfo();
+  for (int i = 0; i < 40; ++i) {
+    Ref<IGrfObject> obj = MakeObject(3, rng, 30, false, i == 20);
+    obj->SetIdt(TGrfIdt::Make(3, 20, 4, 1));
+    ASSERT_TRUE(f->ObjectAdd(obj, true));
+  }
+  o.Load(f);
+  std::size_t found = 0;
+  for (int i = 0; i < 40; ++i) {
+    const double y = GY0 + 120 * i, x = GX0 + 4200 - 100 * i;
+    const TMapRectF r{TMapCoordF{y, x}, TMapCoordF{y + 400, x + 800}, 0};
+    const auto got = ReadRect(f, {3}, {20}, roLevel, r, TMapSpread{}, rdForward);
+    for (const auto& p : got) found += p.second.size();
+    Same(got, Expected(o, {3}, {20}, roLevel, r, TMapSpread{}), rdForward, "level 20, rectangle " + std::to_string(i));
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(found, 5u);
+  f->Close();
+}
+
 // A caller's filter applies in every band, whether the bands share the rectangle's filter text
 // (kinds of one spread) or not, and changing from call to call; whatever a call read, the table is
 // left on its primary index with neither a range nor a filter for the next reader.

@@ -86,6 +86,48 @@ TEST(GrfTallObjects, AnObjectWrittenTallerThanTheBandJoinsTheListInOrder) {
   EXPECT_EQ(t.Find(4, 0), nullptr);
 }
 
+// A pair the summary had no object of begins with the widths of its first object and widens with
+// the later ones instead of listing them; a pair that held objects before keeps no list, and one
+// read back from the stream lists its wider objects again.
+TEST(GrfTallObjects, APairBegunSinceTheCalculationWidensWithItsWrites) {
+  TGrfTallObjects t;
+  t.Written(3, 210, Obj(1000, 12000, 5000, 12000).Rect, true);
+  t.Written(2, 0, Obj(1000, 12000, 5000, 12000).Rect, false);  // held objects before: unknown widths
+  ASSERT_NE(t.Find(3, 210), nullptr);
+  EXPECT_EQ(t.Find(2, 0), nullptr);
+  struct TCase {
+    TGrfTallCandidate Obj;
+    std::uint32_t Width, WidthX;
+  };
+  const TCase cases[] = {
+      {Obj(900, 12000, 4000, 12000), 12000, 12000},    // as wide and tall: nothing changes
+      {Obj(2000, 30000, 100, 500), 30000, 12000},      // taller
+      {Obj(500, 10, 7000, 900000), 30000, 900000},     // wider
+      {Obj(800, 40000, 10, 5000000), 40000, 5000000},  // both
+      {Obj(100, 5, 20, 5), 40000, 5000000},            // smaller: never narrows
+  };
+  for (const TCase& c : cases) {
+    t.Written(3, 210, c.Obj.Rect, false);
+    const TGrfTallPair& p = *t.Find(3, 210);
+    EXPECT_TRUE(p.HasX);
+    EXPECT_EQ(p.Width, c.Width);
+    EXPECT_EQ(p.WidthX, c.WidthX);
+    EXPECT_TRUE(p.Tall.empty());
+    EXPECT_TRUE(p.Wide.empty());
+  }
+  // Stored and read back the pair has the widths and lists what a write makes wider.
+  const std::vector<std::uint8_t> bytes = t.SaveToBytes();
+  TGrfTallObjects back;
+  ASSERT_TRUE(back.LoadFromBytes(bytes.data(), bytes.size()));
+  EXPECT_EQ(back.SaveToBytes(), bytes);
+  back.Written(3, 210, Obj(10, 50000, 10, 6000000).Rect, false);
+  const TGrfTallPair& p = *back.Find(3, 210);
+  EXPECT_EQ(p.Width, 40000u);
+  EXPECT_EQ(p.WidthX, 5000000u);
+  EXPECT_EQ(p.Tall.size(), 1u);
+  EXPECT_EQ(p.Wide.size(), 1u);
+}
+
 TEST(GrfTallObjects, TheStreamReadsBackAndADamagedOneIsRefused) {
   TGrfTallObjects a;
   a.Stamp = TGrfTallStamp{46000.25, 3, 4010, 2};
