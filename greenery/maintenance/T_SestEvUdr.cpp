@@ -120,7 +120,10 @@ bool SEUMeasuredLayer(std::uint16_t L) {
 TWCE_CountUnitsMeasure SEUCountUnits(std::uint16_t Level, bool SlopeUsed, std::int32_t Count, double Measure,
                                      const TWCE_CountUnitsMeasure& S) {
   if (!SEUMeasuredLayer(Level)) return {static_cast<double>(Count), 0, 0};
-  if (SlopeUsed && S[0] + S[1] + S[2] <= 1.1 * Measure) return S;
+  // No object with slope-class quantities leaves the sums at zero: the measure stands then, or a
+  // maintained lawn would be reported as nothing to maintain and priced at nothing.
+  const double sum = S[0] + S[1] + S[2];
+  if (SlopeUsed && sum > 0 && sum <= 1.1 * Measure) return S;
   return {Measure, 0, 0};
 }
 

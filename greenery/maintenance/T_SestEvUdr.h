@@ -57,8 +57,8 @@ bool SEUMeasuredLayer(std::uint16_t Level);
 
 // A row's units: the objects' count on a layer that counts objects; on a measured one the sum of
 // the measures, or the objects' slope-class quantities when they are asked for (SlopeUsed) and
-// their sum is at most 1.1 times the measures' (quantities read from the attributes that the
-// geometry does not bear out are not trusted).
+// their sum is above 0 and at most 1.1 times the measures' (quantities read from the attributes
+// that the geometry does not bear out are not trusted, and none read are no quantities).
 TWCE_CountUnitsMeasure SEUCountUnits(std::uint16_t Level, bool SlopeUsed, std::int32_t Count, double Measure,
                                      const TWCE_CountUnitsMeasure& SlopeSums);
 // The row's total price, not rounded: by slope each class at its price, on a slope-quantity layer

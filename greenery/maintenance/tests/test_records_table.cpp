@@ -110,7 +110,8 @@ TEST(RecordFigures, UnitsTrustTheSlopeClassesOnlyWithinATenthOverTheMeasure) {
       {"lawn within the measure", 80, true, 3, 250, {100, 100, 50}, {100, 100, 50}},
       {"lawn at exactly 110 %", 80, true, 2, 100, {60, 40, 10}, {60, 40, 10}},
       {"lawn past 110 %", 80, true, 2, 100, {60, 40, 10.5}, {100, 0, 0}},
-      {"hedge lines", 140, true, 4, 82.25, {0, 0, 0}, {0, 0, 0}},
+      {"hedges without slope data", 140, true, 4, 82.25, {0, 0, 0}, {82.25, 0, 0}},
+      {"hedges with slope data", 140, true, 4, 82.25, {80, 2, 0}, {80, 2, 0}},
       {"trees count objects", 30, true, 7, 7, {3, 9, 1}, {7, 0, 0}},
       {"a layer read by no set", 200, false, 5, 5, {}, {5, 0, 0}},
   };
