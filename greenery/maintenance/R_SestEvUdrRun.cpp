@@ -49,8 +49,8 @@ bool SEUComposeRow(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16
   return true;
 }
 
-TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEUFile& Target,
-                          std::vector<std::string>& Log) {
+TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, TUdrzbaWalk& W,
+                              std::vector<std::string>& Log) {
   const bool selected = (P.Volby.Stavy & SEUJenVybrane) != 0;
   for (const TUdrzbaRec& area : S.Areas->Areas(false)) {
     const bool takes = P.VsechnyOblasti || P.Oblasti.count(area.Id) != 0;
@@ -77,7 +77,7 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
             if (!LevelInSet(P.MaintenanceLevels, level)) continue;
             const TTerminyArr terms = NactiTerminy(UdrzbaStreamBytes(op.Terminy));
             std::uint16_t cetnost = op.Cetnost;
-            if (!SEUTermTest(terms, P.Volby, cetnost)) continue;
+            if (!W.Operation(op, terms, cetnost)) continue;
             Log.push_back("Operace údržby: " + std::to_string(area.Id) + "/" + std::to_string(op.Order));
             if (!P.HasDatabase || !P.HasDatabase(level)) continue;
             const std::uint8_t kind = SEULayerKind(level);
@@ -106,9 +106,11 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
                     if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) return;
                   }
                   counted.insert(KeyOf(obj->Idt()));
+                  const double measure = SEUObjectMeasure(obj);
                   ++sums.Pocet;
-                  sums.Mira += SEUObjectMeasure(obj);
+                  sums.Mira += measure;
                   for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
+                  W.Object(op, obj, measure, slopes);
                 };
                 const TMapRectF rect = surface->Rect(0);
                 const TReadResult r =
@@ -128,11 +130,7 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
             }
             if (failed) break;
             Log.push_back("Vyhovujících pasportních objektů: " + std::to_string(sums.Pocet));
-            TSEURec row;
-            if (SEUComposeRow(op, terms, cetnost, P.Volby, sums, slopeLevel, row)) {
-              row.Id = 0;
-              Target.AddRec(row);
-            }
+            W.OperationEnd(op, terms, cetnost, sums, slopeLevel);
           }
         }
       }
@@ -148,6 +146,26 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
     }
   }
   return seDone;
+}
+
+TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEUFile& Target,
+                          std::vector<std::string>& Log) {
+  struct TCompileWalk : TUdrzbaWalk {
+    const TSEUCompileParams& P;
+    ISEUFile& Target;
+    TCompileWalk(const TSEUCompileParams& Params, ISEUFile& T) : P(Params), Target(T) {}
+    bool Operation(const TUdrzbaOpRec&, const TTerminyArr& Terms, std::uint16_t& Cetnost) override {
+      return SEUTermTest(Terms, P.Volby, Cetnost);
+    }
+    void OperationEnd(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t Cetnost,
+                      const TSEUOperationSums& Sums, bool SlopeLevel) override {
+      TSEURec row;
+      if (!SEUComposeRow(Op, Terms, Cetnost, P.Volby, Sums, SlopeLevel, row)) return;
+      row.Id = 0;
+      Target.AddRec(row);
+    }
+  } walk(P, Target);
+  return UdrzbaTraverse(P, S, walk, Log);
 }
 
 }  // namespace korvi

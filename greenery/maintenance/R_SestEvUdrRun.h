@@ -81,8 +81,27 @@ double SEUObjectMeasure(const Ref<IGrfObject>& Obj);
 bool SEUComposeRow(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t Cetnost, const TSEUVolby& Volby,
                    const TSEUOperationSums& Sums, bool SlopeLevel, TSEURec& Row);
 
-// Writes the rows into Target (already empty) and the walk's lines into Log. Interrupted through
-// the shared progress, stepped once an area.
+// What a walk over the areas' operations and their passport objects does with them: whether an
+// operation takes part (and its frequency), each accepted object, and the end of an operation.
+class TUdrzbaWalk {
+public:
+  virtual ~TUdrzbaWalk() = default;
+  virtual bool Operation(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t& Cetnost) = 0;
+  virtual void Object(const TUdrzbaOpRec& Op, const Ref<IGrfObject>& Obj, double Measure,
+                      const TWCE_CountUnitsMeasure& Slopes) {}
+  virtual void OperationEnd(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t Cetnost,
+                            const TSEUOperationSums& Sums, bool SlopeLevel) {}
+};
+
+// The walk the compilation and the transfer of performed maintenance share: areas in the order of
+// their numbers (only the chosen ones without VsechnyOblasti), the operations of maintained levels,
+// the objects of the operation's level and kind inside the area's surfaces (or in the selection),
+// those of a price bound to a code value only with that value. Interrupted through the shared
+// progress, stepped once an area.
+TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& Params, const TSEUSources& Sources, TUdrzbaWalk& Walk,
+                              std::vector<std::string>& Log);
+
+// Writes the rows into Target (already empty) and the walk's lines into Log.
 TSEUCompileEnd SEUCompile(const TSEUCompileParams& Params, const TSEUSources& Sources, ISEUFile& Target,
                           std::vector<std::string>& Log);
 

@@ -1,8 +1,12 @@
 // Compiling the maintenance records over a town of areas, operations and passport objects on the
 // engine: the counts, measures, slope-class quantities and prices of every row against the same
 // spatial join in SpatiaLite (the fixture exported with ogr2ogr), the calendar and frequency of the
-// rows under the term conditions, and the ends of a compilation that is not whole.
+// rows under the term conditions, and the ends of a compilation that is not whole; the same walk
+// transferring performed maintenance into the events history, twice without a doubled event (the
+// history exported into SQLite and grouped there).
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,12 +17,16 @@
 #include <random>
 #include <sstream>
 
+#include "economics/S_WCEHistoryFile.h"
 #include "greenery/maintenance/R_SestEvUdrRun.h"
+#include "greenery/maintenance/R_UdrzbaDoWCE.h"
+#include "rtl/DateTime.h"
 #include "greenery/maintenance/S_SestEvUdr.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
 #include "greenery/maintenance/tests/MaintenanceTestKit.h"
 #include "layers/grf/S_GRFFile.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
@@ -382,6 +390,151 @@ TEST_F(CompileSmall, AnInterruptedCompilationSaysSo) {
   CompileRows(seInterrupted);
   EXPECT_EQ(Log.back(), "Přerušeno uživatelem");
   EXPECT_TRUE(Target->Rows().empty());
+}
+
+TEST(TransferFigures, PerformedTermsAreDatedAtTheEndOfTheirLastDecade) {
+  const struct {
+    const char* What;
+    TTerminRec Term;
+    int RefMonth;
+    int Month, Day;  // 0: no date
+  } cases[] = {
+      {"third of February", {21, 23, 1}, 12, 2, 28},
+      {"third of April", {41, 43, 1}, 5, 4, 30},
+      {"third of May", {51, 53, 1}, 5, 5, 30},
+      {"second of July", {61, 72, 1}, 9, 7, 20},
+      {"first of March", {31, 31, 1}, 3, 3, 10},
+      {"ending in June, asked in May", {51, 62, 1}, 5, 0, 0},
+      {"November to March, asked in May", {111, 33, 1}, 5, 0, 0},
+      {"November to March, asked in November", {111, 33, 1}, 11, 3, 30},
+      {"not performed", {41, 43, 0}, 12, 0, 0},
+      {"a state other than performed", {41, 43, 2}, 12, 0, 0},
+      {"a decade 0", {40, 43, 1}, 12, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TDateTime> dates = UdrzbaDatumyProvedeni({c.Term}, EncodeDate(2027, c.RefMonth, 15));
+    if (c.Month == 0) {
+      EXPECT_TRUE(dates.empty()) << c.What;
+      continue;
+    }
+    ASSERT_EQ(dates.size(), 1u) << c.What;
+    EXPECT_EQ(dates[0], EncodeDate(2027, c.Month, c.Day)) << c.What;
+  }
+}
+
+TEST(TransferFigures, AnEventsUnitsAndPriceFollowTheSlopeClasses) {
+  const TWCE_SpecifPriceRec bySlope{true, {2, 3, 5}}, flat{false, {2.5, 9, 9}};
+  EXPECT_EQ(UdrzbaEventUnits(12, bySlope, {0, 4, 2}), (TWCE_CountUnitsMeasure{12, 4, 2}));
+  EXPECT_EQ(UdrzbaEventUnits(12, flat, {0, 4, 2}), (TWCE_CountUnitsMeasure{12, 0, 0}));
+  EXPECT_DOUBLE_EQ(UdrzbaEventPrice(bySlope, {12, 4, 2}), 24 + 12 + 10);
+  EXPECT_DOUBLE_EQ(UdrzbaEventPrice(flat, {1.234, 1, 0}), 5.59);  // 5.585 to hundredths
+  EXPECT_EQ(UdrzbaUnitMeasure(1), twceUM_Item);
+  EXPECT_EQ(UdrzbaUnitMeasure(2), twceUM_Meter);
+  EXPECT_EQ(UdrzbaUnitMeasure(8), twceUM_SquareMeter);
+  EXPECT_EQ(UdrzbaUnitMeasure(5), twceUM_Item);
+}
+
+// The history's rows in SQLite: the key an event is recognised by, for a GROUP BY there.
+int DoubledEvents(IWCEHistoryFile& History, int& Rows) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_exec(db,
+               "CREATE TABLE h (type, kind, level, specif, number, ord, finish, firm, plevel, operation, linkage, "
+               "codebook, value)",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO h VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+  const Ref<IjivDataSource> ds = History.FetchDataSource();
+  const char* fields[] = {"Type", "Kind", "Level", "Specif", "Number", "Order", "FinishDate",
+                          "Firm", "PLevel", "Operation", "Linkage", "NameCodebook", "Value"};
+  std::vector<std::uint8_t> buf(ds->GetRecordSize());
+  Rows = 0;
+  ds->SetActiveIndex("Id");
+  if (ds->GetRecordCount() > 0) {
+    ds->First();
+    while (ds->RecordRead(buf.data(), false)) {
+      for (int i = 0; i < 13; ++i) {
+        const std::string v = i == 6 ? Num(ds->GetTrueValue(buf.data(), fields[i]).AsDouble())
+                                     : ds->GetTrueValue(buf.data(), fields[i]).AsString();
+        sqlite3_bind_text(ins, i + 1, v.c_str(), -1, SQLITE_TRANSIENT);
+      }
+      EXPECT_EQ(sqlite3_step(ins), SQLITE_DONE);
+      sqlite3_reset(ins);
+      ++Rows;
+      ds->RecordNullDynFields(buf.data());
+      if (!ds->Next()) break;
+    }
+  }
+  sqlite3_finalize(ins);
+  int doubled = -1;
+  sqlite3_exec(
+      db,
+      "SELECT count(*) FROM (SELECT 1 FROM h GROUP BY type, kind, level, specif, number, finish, firm, plevel, "
+      "operation, linkage, codebook, value HAVING count(*) > 1)",
+      [](void* Out, int, char** Values, char**) {
+        *static_cast<int*>(Out) = std::atoi(Values[0]);
+        return 0;
+      },
+      &doubled, nullptr);
+  sqlite3_close(db);
+  return doubled;
+}
+
+TEST_F(CompileSmall, TransferringPerformedMaintenanceTwiceAddsNoEventTheSecondTime) {
+  // Trees: two performed terms (ending 5/1 and 7/2) and a planned one; lawns: one performed term
+  // at a price by slope; hedges of area 2: no object inside.
+  AddOp(1, 30, {false, {100, 0, 0}}, 3, {{41, 51, 1}, {61, 72, 1}, {81, 83, 0}});
+  AddOp(1, 80, {true, {2, 3, 5}}, 1, {{41, 43, 1}});
+  AddOp(2, 140, {false, {5, 0, 0}}, 1, {{41, 41, 1}});
+  Shares[1] = TShares{{0, 0.25, 0.5}};
+  TJivError error;
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(CompileCreateOptions, "DATA", "Zelen", "", error);
+  ASSERT_TRUE(history) << JivErrorText(error);
+  SyncAsc->Time = 46400.5;
+  const TDateTime reference = EncodeDate(2027, 9, 1);
+  std::int32_t added = 0;
+  const TSEUSources sources{Work.get(), Surfaces.get(), Areas.get(), Ops.get()};
+  std::vector<std::string> log;
+  ASSERT_EQ(UdrzbaDoWCE(Params, sources, reference, *history, added, log), seDone);
+  EXPECT_EQ(added, 3);
+  const TGrfIdt tree = TGrfIdt::Make(1, 30, 0, 11), lawn = TGrfIdt::Make(3, 80, 0, 1);
+  const TWCEHistoryRecs treeEvents = history->ReadRecs(WCETypeOperating, tree, false);
+  ASSERT_EQ(treeEvents.size(), 2u);
+  EXPECT_EQ(treeEvents[0].FinishDate, EncodeDate(2027, 5, 10));
+  EXPECT_EQ(treeEvents[1].FinishDate, EncodeDate(2027, 7, 20));
+  EXPECT_EQ(treeEvents[1].Order, 2);
+  EXPECT_EQ(treeEvents[0].TotalPrice, 100);
+  EXPECT_EQ(treeEvents[0].UnitMeasure, twceUM_Item);
+  EXPECT_EQ(treeEvents[0].History.CreationTime, 46400.5);
+  EXPECT_EQ(treeEvents[0].SourceFinance, 1);
+  const TWCEHistoryRecs lawnEvents = history->ReadRecs(WCETypeOperating, lawn, false);
+  ASSERT_EQ(lawnEvents.size(), 1u);
+  EXPECT_EQ(lawnEvents[0].CountUnitsMeasure, (TWCE_CountUnitsMeasure{100, 25, 50}));
+  EXPECT_DOUBLE_EQ(lawnEvents[0].TotalPrice, 200 + 75 + 250);
+  EXPECT_EQ(lawnEvents[0].UnitMeasure, twceUM_SquareMeter);
+  EXPECT_NE(std::find(log.begin(), log.end(), GrfIdtText(tree) + " - doplněno 2 PKU"), log.end());
+
+  // Again, with an event of the tree added by hand meanwhile: nothing is added, nothing doubled.
+  TWCEHistoryRec manual = treeEvents[0];
+  manual.Order = history->NewOrder(WCETypeOperating, tree);
+  manual.FinishDate = EncodeDate(2027, 6, 3);
+  ASSERT_TRUE(history->AddRec(manual));
+  added = 0;
+  log.clear();
+  ASSERT_EQ(UdrzbaDoWCE(Params, sources, reference, *history, added, log), seDone);
+  EXPECT_EQ(added, 0);
+  EXPECT_NE(std::find(log.begin(), log.end(), GrfIdtText(tree) + " - doplněno 0 PKU"), log.end());
+  int rows = 0;
+  EXPECT_EQ(DoubledEvents(*history, rows), 0);
+  EXPECT_EQ(rows, 4);
+
+  // A term filter holding no performed term's last decade leaves the trees out.
+  Params.Volby = {SEUFiltrTerminu, 81, 93};
+  history->ClearDb();
+  added = 0;
+  ASSERT_EQ(UdrzbaDoWCE(Params, sources, reference, *history, added, log), seDone);
+  EXPECT_EQ(added, 0);
+  history->Close();
 }
 
 }  // namespace
