@@ -14,6 +14,7 @@
 #include "exchange/ExportGrfController.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
+#include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
@@ -178,6 +179,35 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
         if (SameText(l.CodeBookNames[i], CodeBook)) return Values[i] == Value;
     }
     return false;
+  };
+  // The maintenance records read the levels the asset events declare (none while their module is
+  // off), the levels' attribute databases in the work file and the objects' asset data there.
+  env.RecordsParams = [a](TSEUCompileParams& P) {
+    P.MaintenanceLevels = UdrzbaLevels;
+    P.WCEDataLevels = WCELevels;
+    P.SlopeQuantityLevels = WCESlopePriceLevels;
+    P.HasDatabase = [a](std::uint16_t Level) { return bool(a->PrimaryWorkDatabase(Level, true, false)); };
+    P.ObjectData = [a](const Ref<IGrfObject>& Obj, tWCE_ValuesCodebook& Values, TWCE_CountUnitsMeasure& Slopes) {
+      const Ref<IDbFile> db = Obj ? a->PrimaryWorkDatabase(Obj->Level(), true, false) : nullptr;
+      if (!db) return false;
+      std::vector<std::uint8_t> buf(db->RecordSize());
+      if (!db->Read(Obj->Idt(), buf.data(), false)) return false;
+      tWCE_UnitMeasure unit = twceUM_All;
+      const bool read = a->GetDataForWCEFromDbRec(buf.data(), &Values, &Slopes, &unit);
+      db->FetchDataSource()->RecordNullDynFields(buf.data());
+      return read;
+    };
+    P.ReadSelected = [a](std::uint8_t Kind, std::uint16_t Level, const TMapRectF& Rect, const TGrfReadProc& Proc) {
+      Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+      Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+      if (!sel) return lrOK;
+      return sel->ReadObjectsRect(pmNone, "", TGrfKinds{Kind}, {Level}, Rect, TMapSpread{}, Proc);
+    };
+  };
+  env.SelectedCount = [a] {
+    Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+    Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+    return sel ? static_cast<int>(sel->Count()) : 0;
   };
   WCELevelNameLookup = [](std::uint16_t Level) {
     for (const tWCE_LevelRec& l : WCELevelTable)
@@ -457,6 +487,7 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
       return false;
     }
   };
+  M.SestavaEvidenceUdrzby = [] { TSEUDlg::Execute(); };
   M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
   M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {

@@ -16,6 +16,7 @@
 namespace korvi {
 
 class IStream;
+struct TSEUCompileParams;
 
 struct TUdrzbaEnv {
   std::function<bool()> UseUdrzba;
@@ -34,6 +35,11 @@ struct TUdrzbaEnv {
   std::function<std::vector<tWCE_LevelRec>()> LevelTable;
   // Whether some level is priced by slope classes.
   std::function<bool()> SlopePriced;
+  // What the maintenance records read of the application: its level sets, the levels' attribute
+  // databases, the objects' asset data and the selection.
+  std::function<void(TSEUCompileParams& Params)> RecordsParams;
+  // The number of objects in the vector layer's selection.
+  std::function<int()> SelectedCount;
 };
 
 TUdrzbaEnv& UdrzbaEnv();
