@@ -462,7 +462,7 @@ void TSEUDlg::LoadBtnClick() {
 void TSEUDlg::SaveBtnClick() {
   if (!FSEUFile) return;
   // A compilation that stopped short is no whole report: saved only when the user says so.
-  if (FIncomplete && !MessageQuestion("Sestavení evidence údržby bylo přerušeno, tabulka je neúplná !\r"
+  if (FIncomplete && !Question("Sestavení evidence údržby bylo přerušeno, tabulka je neúplná !\r"
                                       "Požadujete ji přesto uložit ?"))
     return;
   if (TSaveTabSEUDlg::Realizace(FSEUFile)) {
@@ -472,8 +472,12 @@ void TSEUDlg::SaveBtnClick() {
 }
 
 void TSEUDlg::SeznamBtnClick() {
-  if (FSEUFile) TSEUBrw::Seznam(FSEUFile);
+  if (FSEUFile) ShowList();
 }
+
+void TSEUDlg::ShowList() { TSEUBrw::Seznam(FSEUFile); }
+
+bool TSEUDlg::Question(const std::string& Text) { return MessageQuestion(Text); }
 
 void TSEUDlg::DeleteTempTable() {
   if (!FSEUFile) return;
@@ -487,7 +491,7 @@ void TSEUDlg::DeleteTempTable() {
 }
 
 void TSEUDlg::DeleteBtnClick() {
-  if (!MessageQuestion("Skutečně požadujete vymazat sestavenou tabulku ?")) return;
+  if (!Question("Skutečně požadujete vymazat sestavenou tabulku ?")) return;
   DeleteTempTable();
   FNoveVytvoreno = false;
   FIncomplete = false;
@@ -501,8 +505,8 @@ void TSEUDlg::DeleteBtnClick() {
 
 void TSEUDlg::CloseUnsaved() {
   if (!FSEUFile || !FNoveVytvoreno) return;
-  if (MessageQuestion("Nově vytvořená tabulka není uložena !\rPožadujete nyní její uložení ?")) {
-    if (FIncomplete && !MessageQuestion("Sestavení evidence údržby bylo přerušeno, tabulka je neúplná !\r"
+  if (Question("Nově vytvořená tabulka není uložena !\rPožadujete nyní její uložení ?")) {
+    if (FIncomplete && !Question("Sestavení evidence údržby bylo přerušeno, tabulka je neúplná !\r"
                                         "Požadujete ji přesto uložit ?")) {
       DeleteTempTable();
       return;

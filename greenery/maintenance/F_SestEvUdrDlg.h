@@ -95,6 +95,9 @@ public:
 protected:
   void AfterShow() override;
   void hideEvent(QHideEvent* Event) override;
+  // The questions and the table's list, replaceable by tests.
+  virtual bool Question(const std::string& Text);
+  virtual void ShowList();
 
 private:
   void Build();

@@ -18,6 +18,11 @@
 #include <sstream>
 
 #include "economics/S_WCEHistoryFile.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/R_SestEvUdrRun.h"
 #include "greenery/maintenance/R_UdrzbaDoWCE.h"
 #include "rtl/DateTime.h"
@@ -535,6 +540,91 @@ TEST_F(CompileSmall, TransferringPerformedMaintenanceTwiceAddsNoEventTheSecondTi
   ASSERT_EQ(UdrzbaDoWCE(Params, sources, reference, *history, added, log), seDone);
   EXPECT_EQ(added, 0);
   history->Close();
+}
+
+class TTestSEUDlg : public TSEUDlg {
+public:
+  using TSEUDlg::TSEUDlg;
+  void Show() { AfterShow(); }
+  bool Answer = false;
+  std::vector<std::string> Asked;
+  int Listed = 0;
+
+protected:
+  bool Question(const std::string& Text) override {
+    Asked.push_back(Text);
+    return Answer;
+  }
+  void ShowList() override { ++Listed; }
+};
+
+TEST_F(CompileSmall, TheDialogCompilesListsAndDropsAnUnsavedTable) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 41, 0}});
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{41, 41, 0}});
+  MaintenanceFixture::Work = "Zelen";
+  // The dialog opens the files itself, as the program's tables stand.
+  Work->Close();
+  Surfaces->Close();
+  const TSEUCompileParams fixture = Params;
+  UdrzbaEnv().RecordsParams = [fixture](TSEUCompileParams& P) {
+    const TSEUVolby volby = P.Volby;
+    const bool all = P.VsechnyOblasti;
+    const std::set<std::int32_t> chosen = P.Oblasti;
+    P = fixture;
+    P.Volby = volby;
+    P.VsechnyOblasti = all;
+    P.Oblasti = chosen;
+  };
+  TTestSEUDlg d(nullptr);
+  d.Show();
+  ASSERT_TRUE(d.chbVsechno->isChecked());
+  EXPECT_TRUE(d.StartBtn->isEnabled());
+  EXPECT_FALSE(d.SaveBtn->isEnabled());
+  EXPECT_FALSE(d.chbSelectedObjects->isEnabled());
+  EXPECT_EQ(d.chbSelectedObjects->text().toStdString(), "Použít jen vybrané objekty  (0)");
+
+  // A term filter without its range compiles nothing and is turned off.
+  d.chbTerminy->setChecked(true);
+  d.StartBtnClick();
+  EXPECT_FALSE(d.chbTerminy->isChecked());
+  EXPECT_FALSE(d.Table());
+
+  d.chbJenProvedene->setChecked(true);
+  d.StartBtnClick();
+  // Only performed terms: none here, so no row; the table is there, listed, its condition kept.
+  ASSERT_TRUE(d.Table());
+  EXPECT_EQ(d.Listed, 1);
+  EXPECT_EQ(d.Table()->RecordCount(), 0u);
+  EXPECT_EQ(d.Table()->FetchPodminky(), "Jen provedené");
+  EXPECT_TRUE(d.NoveVytvoreno());
+  EXPECT_FALSE(d.Incomplete());
+  EXPECT_FALSE(d.chbVsechno->isEnabled());
+  EXPECT_FALSE(d.StartBtn->isEnabled());
+  EXPECT_TRUE(d.SaveBtn->isEnabled());
+  const std::string first = d.Table()->FetchTableName();
+  EXPECT_EQ(first.rfind("SEU_", 0), 0u);
+
+  // Deleted on the user's word, the conditions open again and a new compilation gives both rows.
+  d.Answer = true;
+  d.DeleteBtnClick();
+  EXPECT_FALSE(d.Table());
+  EXPECT_FALSE(TablesJIV()->TableExists(TablesJIV()->DefaultSession(), "DATA", first));
+  EXPECT_TRUE(d.chbVsechno->isEnabled());
+  d.chbJenProvedene->setChecked(false);
+  d.StartBtnClick();
+  ASSERT_TRUE(d.Table());
+  EXPECT_EQ(d.Table()->RecordCount(), 2u);
+  EXPECT_EQ(d.PocetPanel->text().toStdString(), "2");
+  EXPECT_EQ(d.Table()->FetchPodminky(), "");
+
+  // Closed unsaved, answered no: the temporary table goes.
+  const std::string second = d.Table()->FetchTableName();
+  d.Answer = false;
+  d.Asked.clear();
+  d.CloseUnsaved();
+  EXPECT_EQ(d.Asked, std::vector<std::string>{"Nově vytvořená tabulka není uložena !\rPožadujete nyní její uložení ?"});
+  EXPECT_FALSE(TablesJIV()->TableExists(TablesJIV()->DefaultSession(), "DATA", second));
+  UdrzbaEnv().RecordsParams = nullptr;
 }
 
 }  // namespace
