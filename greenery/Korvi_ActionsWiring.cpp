@@ -16,6 +16,7 @@
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
+#include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
 #include "greenery/maintenance/F_UdrzbaHmgDlg.h"
@@ -488,6 +489,7 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
     }
   };
   M.SestavaEvidenceUdrzby = [] { TSEUDlg::Execute(); };
+  M.NastaveniPKUDleUdrzby = [] { TUdrzbaDoWCEDlg::Execute(); };
   M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
   M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {

@@ -19,10 +19,12 @@
 
 #include "economics/S_WCEHistoryFile.h"
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
+#include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
 #include "greenery/maintenance/R_SestEvUdrRun.h"
 #include "greenery/maintenance/R_UdrzbaDoWCE.h"
 #include "rtl/DateTime.h"
@@ -624,6 +626,55 @@ TEST_F(CompileSmall, TheDialogCompilesListsAndDropsAnUnsavedTable) {
   d.CloseUnsaved();
   EXPECT_EQ(d.Asked, std::vector<std::string>{"Nově vytvořená tabulka není uložena !\rPožadujete nyní její uložení ?"});
   EXPECT_FALSE(TablesJIV()->TableExists(TablesJIV()->DefaultSession(), "DATA", second));
+  UdrzbaEnv().RecordsParams = nullptr;
+}
+
+class TTestDoWCEDlg : public TUdrzbaDoWCEDlg {
+public:
+  using TUdrzbaDoWCEDlg::TUdrzbaDoWCEDlg;
+  void Show() { AfterShow(); }
+};
+
+TEST_F(CompileSmall, TheTransferDialogAddsTheEventsOnceInOneArchiveStep) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 3, {{41, 51, 1}, {61, 72, 1}});
+  MaintenanceFixture::Work = "Zelen";
+  Work->Close();
+  Surfaces->Close();
+  const TSEUCompileParams fixture = Params;
+  UdrzbaEnv().RecordsParams = [fixture](TSEUCompileParams& P) {
+    const TSEUCompileParams asked = P;
+    P = fixture;
+    P.Volby = asked.Volby;
+    P.VsechnyOblasti = asked.VsechnyOblasti;
+    P.Oblasti = asked.Oblasti;
+  };
+  TTestDoWCEDlg d(nullptr);
+  d.Show();
+  EXPECT_TRUE(d.StartBtn->isEnabled());
+  EXPECT_FALSE(d.dtPozadovanyDatum->isEnabled());
+  d.chbPozadovanyDatum->setChecked(true);
+  d.chbPozadovanyDatumClick();
+  EXPECT_TRUE(d.dtPozadovanyDatum->isEnabled());
+  // In June only the term ending in May has been carried out.
+  d.dtPozadovanyDatum->setDate(QDate(2027, 6, 15));
+  d.chbArchivovat->setChecked(true);
+  ForgetArchive();
+  d.StartBtnClick();
+  EXPECT_EQ(d.Naplneno(), 1);
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"doplnění údržby do historie PKU"});
+  EXPECT_EQ(Archive->Depth, 0);
+  EXPECT_TRUE(Archive->Outside.empty());
+  d.dtPozadovanyDatum->setDate(QDate(2027, 9, 1));
+  d.chbArchivovat->setChecked(false);
+  d.StartBtnClick();
+  EXPECT_EQ(d.Naplneno(), 1);
+  d.StartBtnClick();
+  EXPECT_EQ(d.Naplneno(), 0);
+  TJivError error;
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(CompileCreateOptions, "DATA", "Zelen", "", error);
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->ReadRecs(WCETypeOperating, TGrfIdt::Make(1, 30, 0, 11), false).size(), 2u);
+  history->Close();
   UdrzbaEnv().RecordsParams = nullptr;
 }
 
