@@ -1,6 +1,8 @@
 #include "greenery/maintenance/R_UdrzbaDoWCE.h"
 
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/R_WCENumbers.h"
@@ -103,6 +105,24 @@ TSEUCompileEnd UdrzbaDoWCE(const TSEUCompileParams& Params, const TSEUSources& S
     }
   } walk(params, Reference, History, Naplneno, Log);
   return UdrzbaTraverse(params, Sources, walk, Log);
+}
+
+TSEUCompileEnd UdrzbaZasazeneObjekty(const TSEUCompileParams& Params, const TSEUSources& Sources,
+                                     std::vector<TGrfIdt>& Found, std::vector<std::string>& Log) {
+  struct THitWalk : TUdrzbaWalk {
+    const TSEUCompileParams& P;
+    std::vector<TGrfIdt>& Found;
+    std::set<std::tuple<std::uint8_t, std::uint16_t, std::int32_t, std::int32_t>> Seen;
+    THitWalk(const TSEUCompileParams& Params, std::vector<TGrfIdt>& F) : P(Params), Found(F) {}
+    bool Operation(const TUdrzbaOpRec&, const TTerminyArr& Terms, std::uint16_t& Cetnost) override {
+      return SEUTermTest(Terms, P.Volby, Cetnost);
+    }
+    void Object(const TUdrzbaOpRec&, const Ref<IGrfObject>& Obj, double, const TWCE_CountUnitsMeasure&) override {
+      const TGrfIdt i = Obj->Idt();
+      if (Seen.insert({i.Kind, i.Level, i.Specif, i.Number}).second) Found.push_back(i);
+    }
+  } walk(Params, Found);
+  return UdrzbaTraverse(Params, Sources, walk, Log);
 }
 
 }  // namespace korvi

@@ -40,4 +40,9 @@ double UdrzbaEventPrice(const TWCE_SpecifPriceRec& Price, const TWCE_CountUnitsM
 TSEUCompileEnd UdrzbaDoWCE(const TSEUCompileParams& Params, const TSEUSources& Sources, TDateTime Reference,
                            IWCEHistoryFile& History, std::int32_t& Naplneno, std::vector<std::string>& Log);
 
+// The objects a maintenance touches: every passport object the walk accepts (once per area),
+// in the order found; an object of several areas is there once.
+TSEUCompileEnd UdrzbaZasazeneObjekty(const TSEUCompileParams& Params, const TSEUSources& Sources,
+                                     std::vector<TGrfIdt>& Found, std::vector<std::string>& Log);
+
 }  // namespace korvi

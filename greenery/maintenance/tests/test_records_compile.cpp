@@ -678,5 +678,31 @@ TEST_F(CompileSmall, TheTransferDialogAddsTheEventsOnceInOneArchiveStep) {
   UdrzbaEnv().RecordsParams = nullptr;
 }
 
+TEST_F(CompileSmall, TheObjectsHitAreThoseOfTheOperationsInTheTermRange) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 42, 1}});
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{61, 63, 0}});
+  AddOp(2, 140, {false, {5, 0, 0}}, 1, {{41, 41, 1}});
+  const TSEUSources sources{Work.get(), Surfaces.get(), Areas.get(), Ops.get()};
+  const TGrfIdt tree = TGrfIdt::Make(1, 30, 0, 11), lawn = TGrfIdt::Make(3, 80, 0, 1);
+  const struct {
+    const char* What;
+    TSEUVolby Volby;
+    std::vector<TGrfIdt> Found;
+  } cases[] = {
+      {"every term", {0, 0, 0}, {tree, lawn}},
+      {"performed only", {SEUJenProvedene, 0, 0}, {tree}},
+      {"terms ending 6/1 to 6/3", {SEUFiltrTerminu, 61, 63}, {lawn}},
+      {"terms ending in the autumn", {SEUFiltrTerminu, 91, 113}, {}},
+  };
+  for (const auto& c : cases) {
+    Params.Volby = c.Volby;
+    std::vector<TGrfIdt> found;
+    std::vector<std::string> log;
+    EXPECT_EQ(UdrzbaZasazeneObjekty(Params, sources, found, log), seDone) << c.What;
+    // The tree under both surfaces of area 1 is found once; the hedge outside area 2 not at all.
+    EXPECT_EQ(found, c.Found) << c.What;
+  }
+}
+
 }  // namespace
 }  // namespace korvi::udrzbatest
