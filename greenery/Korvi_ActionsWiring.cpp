@@ -17,6 +17,7 @@
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
+#include "greenery/maintenance/F_ZasazeneObjUdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
 #include "greenery/maintenance/F_UdrzbaHmgDlg.h"
@@ -209,6 +210,21 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
     Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
     Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
     return sel ? static_cast<int>(sel->Count()) : 0;
+  };
+  // The objects a maintenance touches become the selection of the active file.
+  env.SelectObjects = [](const std::vector<TGrfIdt>& Found, bool Join, TMapRectF& Rect) {
+    Ref<TLayerGRF> l = WiredLayer();
+    const Ref<IjivManager> jiv = TablesJIV();
+    if (!l || !jiv || !l->IsActiveFile()) return false;
+    const Ref<ISelectFile> found = TSelectFile::Create();
+    found->Assign(jiv->DefaultSession(), l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), true);
+    for (const TGrfIdt& idt : Found) found->Insert(idt, 1.0);
+    if (Ref<ISelectFile> current = Join ? l->SelectFile() : nullptr) found->Disjunction(current);
+    Rect = found->Rect(0);
+    l->SetSelectFile(found);
+    l->RefreshControls();
+    RedrawSelections();
+    return true;
   };
   WCELevelNameLookup = [](std::uint16_t Level) {
     for (const tWCE_LevelRec& l : WCELevelTable)
@@ -490,6 +506,20 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   };
   M.SestavaEvidenceUdrzby = [] { TSEUDlg::Execute(); };
   M.NastaveniPKUDleUdrzby = [] { TUdrzbaDoWCEDlg::Execute(); };
+  M.ZasazeneObjekty = [](TMapRectF& Rect) { return TZasazeneObjUdrzbouDlg::Execute(Rect); };
+  // The map shown at a rectangle with its current view settings, kept in the window's view memory.
+  M.ShowRect = [](const TMapRectF& Rect, const std::string& Caption) {
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+    if (!pr) return;
+    const Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    TMapScaleRange range = mgrs && mgrs->ViewControl() ? mgrs->ViewControl()->ViewScaleRange() : TMapScaleRange{};
+    if (range.Min <= 1) range.Min = 1;
+    pr->SetProjection(ViewMonitorResolution(), MapRectScale(Rect, 1.05), range);
+    w->RedrawMap();
+    w->Memory(Caption, 370, wzIgnore);
+  };
   M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
   M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };
   M.EndViewModes = [] {

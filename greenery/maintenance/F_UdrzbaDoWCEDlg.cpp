@@ -1,6 +1,7 @@
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,8 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/S_WCEHistoryFile.h"
@@ -48,6 +51,11 @@ TUdrzbaDoWCEDlg::TUdrzbaDoWCEDlg(QWidget* Owner) : TxForm(Owner) {
   setObjectName("UdrzbaDoWCEDlg");
   setWindowTitle(WceQ("Naplnění historie PKU z provedené údržby"));
   Build();
+  // The window stands wide enough for its title bar to show the caption whole (in the bold face of
+  // a title, beside the icon and three buttons).
+  QFont bold = font();
+  bold.setBold(true);
+  setMinimumWidth(std::max(minimumSizeHint().width(), QFontMetrics(bold).horizontalAdvance(windowTitle()) + 140));
 }
 
 TUdrzbaDoWCEDlg::~TUdrzbaDoWCEDlg() = default;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/T_Common.h"
+#include "base/T_Coord.h"
 #include "greenery/Korvi_WCEData.h"
 #include "rtl/Interfaces.h"
 
@@ -40,6 +42,9 @@ struct TUdrzbaEnv {
   std::function<void(TSEUCompileParams& Params)> RecordsParams;
   // The number of objects in the vector layer's selection.
   std::function<int()> SelectedCount;
+  // The objects made the vector layer's selection (joined to the one there with Join), with the
+  // selection's rectangle; false when there is no active file to select in.
+  std::function<bool(const std::vector<TGrfIdt>& Objects, bool Join, TMapRectF& Rect)> SelectObjects;
 };
 
 TUdrzbaEnv& UdrzbaEnv();

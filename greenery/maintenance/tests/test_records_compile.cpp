@@ -25,6 +25,7 @@
 
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
+#include "greenery/maintenance/F_ZasazeneObjUdrzbaDlg.h"
 #include "greenery/maintenance/R_SestEvUdrRun.h"
 #include "greenery/maintenance/R_UdrzbaDoWCE.h"
 #include "rtl/DateTime.h"
@@ -702,6 +703,53 @@ TEST_F(CompileSmall, TheObjectsHitAreThoseOfTheOperationsInTheTermRange) {
     // The tree under both surfaces of area 1 is found once; the hedge outside area 2 not at all.
     EXPECT_EQ(found, c.Found) << c.What;
   }
+}
+
+class TTestHitDlg : public TZasazeneObjUdrzbouDlg {
+public:
+  using TZasazeneObjUdrzbouDlg::TZasazeneObjUdrzbouDlg;
+  void Show() { AfterShow(); }
+};
+
+TEST_F(CompileSmall, TheObjectsHitBecomeTheSelectionWithTheirRectangle) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 42, 1}});
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{61, 63, 0}});
+  MaintenanceFixture::Work = "Zelen";
+  Work->Close();
+  Surfaces->Close();
+  const TSEUCompileParams fixture = Params;
+  UdrzbaEnv().RecordsParams = [fixture](TSEUCompileParams& P) {
+    const TSEUCompileParams asked = P;
+    P = fixture;
+    P.Volby = asked.Volby;
+    P.VsechnyOblasti = asked.VsechnyOblasti;
+    P.Oblasti = asked.Oblasti;
+  };
+  std::vector<std::vector<TGrfIdt>> selected;
+  UdrzbaEnv().SelectObjects = [&](const std::vector<TGrfIdt>& Found, bool, TMapRectF& Rect) {
+    selected.push_back(Found);
+    Rect.P1 = TMapCoordF{1, 2};
+    Rect.P2 = TMapCoordF{3, 4};
+    return true;
+  };
+  TTestHitDlg d(nullptr);
+  d.Show();
+  ASSERT_TRUE(d.StartBtn->isEnabled());
+  // Terms ending in the autumn: nothing found, the dialog stays for another search.
+  d.chbTerminy->setChecked(true);
+  d.FiltrTermin() = {91, 113, 0};
+  d.StartBtnClick();
+  EXPECT_TRUE(d.Found().empty());
+  EXPECT_TRUE(selected.empty());
+  EXPECT_TRUE(d.StartBtn->isEnabled());
+  d.chbTerminy->setChecked(false);
+  d.chbJenProvedene->setChecked(true);
+  d.StartBtnClick();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], std::vector<TGrfIdt>{TGrfIdt::Make(1, 30, 0, 11)});
+  EXPECT_EQ(d.FoundRect().P2.X, 4);
+  UdrzbaEnv().RecordsParams = nullptr;
+  UdrzbaEnv().SelectObjects = nullptr;
 }
 
 }  // namespace
