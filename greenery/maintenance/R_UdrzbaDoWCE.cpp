@@ -7,9 +7,11 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/R_WCENumbers.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "economics/S_WCEPriceFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -123,6 +125,44 @@ TSEUCompileEnd UdrzbaZasazeneObjekty(const TSEUCompileParams& Params, const TSEU
     }
   } walk(Params, Found);
   return UdrzbaTraverse(Params, Sources, walk, Log);
+}
+
+std::int32_t UdrzbaAktualizaceCen(IWCEPriceFile& Prices, IUdrzbaOpFile& Ops, bool All,
+                                  const std::set<std::string>& Chosen, std::vector<std::string>& Log) {
+  std::int32_t pocet = 0;
+  const Ref<IjivDataSource> list = Prices.FetchDataSource() ? Prices.FetchDataSource()->Duplicate() : nullptr;
+  if (list && list->GetRecordCount() > 0) {
+    std::vector<std::uint8_t> buf(list->GetRecordSize());
+    list->First();
+    while (list->RecordRead(buf.data(), false)) {
+      const auto value = [&](const char* Name) { return list->GetTrueValue(buf.data(), Name); };
+      const auto type = static_cast<std::uint8_t>(value("Type").AsInteger());
+      TWCE_IdPriceRec id{value("Firm").AsInteger(), static_cast<std::uint16_t>(value("Level").AsInteger()),
+                         value("Operation").AsInteger(), value("Linkage").AsBoolean(),
+                         value("NameCodebook").AsString(), value("Value").AsInteger()};
+      const TWCE_SpecifPriceRec price{value("PriceBySlope").AsBoolean(),
+                                      {value("PriceUM1").AsDouble(), value("PriceUM2").AsDouble(),
+                                       value("PriceUM3").AsDouble()}};
+      list->RecordNullDynFields(buf.data());
+      if (type == WCETypeOperating && (All || Chosen.count(WCEPriceKeyText(type, id))))
+        for (TUdrzbaOpRec op : Ops.PriceOperations(id)) {
+          if (op.SpecifPrice == price) continue;
+          op.SpecifPrice = price;
+          if (Ops.WriteRec(op, false, true))
+            ++pocet;
+          else
+            Log.push_back("Nepodařilo se upravit cenu operace údržby : " + UdrzbaOpKeyText(op.Id, op.Order));
+        }
+      ProgressIncrement();
+      if (ProgressInterrupted()) {
+        Log.push_back("Přerušeno uživatelem");
+        break;
+      }
+      if (!list->Next()) break;
+    }
+  }
+  Log.push_back("Upraveno cenových záznamů: " + std::to_string(pocet));
+  return pocet;
 }
 
 }  // namespace korvi

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "economics/S_WCEHistoryFile.h"
+#include "economics/S_WCEPriceFile.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -750,6 +751,49 @@ TEST_F(CompileSmall, TheObjectsHitBecomeTheSelectionWithTheirRectangle) {
   EXPECT_EQ(d.FoundRect().P2.X, 4);
   UdrzbaEnv().RecordsParams = nullptr;
   UdrzbaEnv().SelectObjects = nullptr;
+}
+
+TEST_F(CompileSmall, PricesComeFromTheListsOperatingPricesOnly) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 42, 1}});  // {3, 30, 11}
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{61, 63, 0}});    // {3, 80, 12}, already at the list's price
+  AddOp(2, 30, {false, {100, 0, 0}}, 1, {{41, 41, 1}});  // {3, 30, 11} in another area
+  TJivError error;
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(
+      CompileCreateOptions, TWCEPriceFile::TableInfo(), TablesJIV()->DefaultSession(), "DATA", "CENY_PKU", "", error);
+  ASSERT_TRUE(prices) << JivErrorText(error);
+  const auto price = [&](std::uint8_t Type, std::uint16_t Level, std::int32_t Operation, TWCE_SpecifPriceRec P) {
+    TWCEPriceRec r;
+    r.WCEType = Type;
+    r.IdPrice = {3, Level, Operation, false, "", 0};
+    r.SpecifPrice = P;
+    ASSERT_TRUE(prices->AddRec(r));
+  };
+  price(WCETypeOperating, 30, 11, {true, {150, 160, 170}});
+  price(WCETypeCapital, 30, 11, {false, {999, 0, 0}});
+  price(WCETypeOperating, 80, 12, {false, {2, 0, 0}});
+  const struct {
+    const char* What;
+    bool All;
+    std::set<std::string> Chosen;
+    std::int32_t Changed;
+  } cases[] = {
+      {"nothing chosen", false, {}, 0},
+      {"the capital price chosen", false, {WCEPriceKeyText(WCETypeCapital, {3, 30, 11, false, "", 0})}, 0},
+      {"all prices", true, {}, 2},
+      {"again: nothing left to change", true, {}, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> log;
+    EXPECT_EQ(UdrzbaAktualizaceCen(*prices, *Ops, c.All, c.Chosen, log), c.Changed) << c.What;
+    EXPECT_EQ(log.back(), "Upraveno cenových záznamů: " + std::to_string(c.Changed)) << c.What;
+  }
+  // The operating price, never the capital one of the same identification.
+  for (std::int32_t area : {1, 2}) {
+    TUdrzbaOpRec op;
+    ASSERT_TRUE(Ops->ReadRec(area, 1, op, false));
+    EXPECT_EQ(op.SpecifPrice, (TWCE_SpecifPriceRec{true, {150, 160, 170}})) << area;
+  }
+  prices->Close();
 }
 
 }  // namespace
