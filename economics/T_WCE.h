@@ -36,6 +36,18 @@ struct TWCE_SpecifPriceRec {
   friend bool operator==(const TWCE_SpecifPriceRec&, const TWCE_SpecifPriceRec&) = default;
 };
 
+// Counts of units for the same three slope classes.
+using TWCE_CountUnitsMeasure = std::array<double, 3>;
+
+// The unit of measure of an event.
+enum tWCE_UnitMeasure : std::uint8_t {
+  twceUM_All = 0,
+  twceUM_Meter = 1,
+  twceUM_SquareMeter = 2,
+  twceUM_Item = 3,
+  twceUM_Minute = 4,
+};
+
 // The operation code book of a level for the kind of event: "PRO_30", "KAP_12".
 std::string WCEOperationCodeBook(std::uint8_t WCEType, std::uint16_t Level);
 

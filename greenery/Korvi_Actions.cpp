@@ -176,6 +176,10 @@ void TKorviActions::RegisterRights(const Ref<IRightsReg>& Rights) {
   // The firm picker of the maintenance areas asks it; the asset events' commands register it
   // with theirs once they are in the program.
   Rights->RegisterRight("Brw\\WCE\\View", "Seznamy\\Provozní a kapitálové události\\Prohlížení", sgUsers);
+  // The transfer of performed maintenance into the events history asks it; the asset events'
+  // commands register it with theirs once they are in the program.
+  Rights->RegisterRight(WCEHistory, "Nástroje\\Provozní a kapitálové události\\Dávkové nastavení historie",
+                        sgAdministrators);
   Rights->RegisterRight(UdrzbaExport, "Nástroje\\Oblasti údržby\\Export", sgUsers);
   Rights->RegisterRight(UdrzbaImport, "Nástroje\\Oblasti údržby\\Import", sgUsers);
   Rights->RegisterRight(UdrzbaCeny, "Nástroje\\Oblasti údržby\\Aktualizace cen", sgAdministrators);

@@ -14,7 +14,10 @@
 #include "exchange/ExportGrfController.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
+#include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
+#include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
+#include "greenery/maintenance/F_ZasazeneObjUdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaDlg.h"
 #include "greenery/maintenance/F_UdrzbaExchangeDlg.h"
 #include "greenery/maintenance/F_UdrzbaHmgDlg.h"
@@ -178,6 +181,50 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
         if (SameText(l.CodeBookNames[i], CodeBook)) return Values[i] == Value;
     }
     return false;
+  };
+  // The maintenance records read the levels the asset events declare (none while their module is
+  // off), the levels' attribute databases in the work file and the objects' asset data there.
+  env.RecordsParams = [a](TSEUCompileParams& P) {
+    P.MaintenanceLevels = UdrzbaLevels;
+    P.WCEDataLevels = WCELevels;
+    P.SlopeQuantityLevels = WCESlopePriceLevels;
+    P.HasDatabase = [a](std::uint16_t Level) { return bool(a->PrimaryWorkDatabase(Level, true, false)); };
+    P.ObjectData = [a](const Ref<IGrfObject>& Obj, tWCE_ValuesCodebook& Values, TWCE_CountUnitsMeasure& Slopes) {
+      const Ref<IDbFile> db = Obj ? a->PrimaryWorkDatabase(Obj->Level(), true, false) : nullptr;
+      if (!db) return false;
+      std::vector<std::uint8_t> buf(db->RecordSize());
+      if (!db->Read(Obj->Idt(), buf.data(), false)) return false;
+      tWCE_UnitMeasure unit = twceUM_All;
+      const bool read = a->GetDataForWCEFromDbRec(buf.data(), &Values, &Slopes, &unit);
+      db->FetchDataSource()->RecordNullDynFields(buf.data());
+      return read;
+    };
+    P.ReadSelected = [a](std::uint8_t Kind, std::uint16_t Level, const TMapRectF& Rect, const TGrfReadProc& Proc) {
+      Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+      Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+      if (!sel) return lrOK;
+      return sel->ReadObjectsRect(pmNone, "", TGrfKinds{Kind}, {Level}, Rect, TMapSpread{}, Proc);
+    };
+  };
+  env.SelectedCount = [a] {
+    Ref<ILayerGrfState> state = QueryInterface<ILayerGrfState>(AppLayer(a));
+    Ref<ISelectFile> sel = state ? state->SelectFile() : nullptr;
+    return sel ? static_cast<int>(sel->Count()) : 0;
+  };
+  // The objects a maintenance touches become the selection of the active file.
+  env.SelectObjects = [](const std::vector<TGrfIdt>& Found, bool Join, TMapRectF& Rect) {
+    Ref<TLayerGRF> l = WiredLayer();
+    const Ref<IjivManager> jiv = TablesJIV();
+    if (!l || !jiv || !l->IsActiveFile()) return false;
+    const Ref<ISelectFile> found = TSelectFile::Create();
+    found->Assign(jiv->DefaultSession(), l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword(), true);
+    for (const TGrfIdt& idt : Found) found->Insert(idt, 1.0);
+    if (Ref<ISelectFile> current = Join ? l->SelectFile() : nullptr) found->Disjunction(current);
+    Rect = found->Rect(0);
+    l->SetSelectFile(found);
+    l->RefreshControls();
+    RedrawSelections();
+    return true;
   };
   WCELevelNameLookup = [](std::uint16_t Level) {
     for (const tWCE_LevelRec& l : WCELevelTable)
@@ -456,6 +503,22 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
     } catch (const Exception&) {
       return false;
     }
+  };
+  M.SestavaEvidenceUdrzby = [] { TSEUDlg::Execute(); };
+  M.NastaveniPKUDleUdrzby = [] { TUdrzbaDoWCEDlg::Execute(); };
+  M.ZasazeneObjekty = [](TMapRectF& Rect) { return TZasazeneObjUdrzbouDlg::Execute(Rect); };
+  // The map shown at a rectangle with its current view settings, kept in the window's view memory.
+  M.ShowRect = [](const TMapRectF& Rect, const std::string& Caption) {
+    IMapWindows* windows = ViewMapWindows();
+    IMapWindow* w = windows ? windows->Active() : nullptr;
+    Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+    if (!pr) return;
+    const Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    TMapScaleRange range = mgrs && mgrs->ViewControl() ? mgrs->ViewControl()->ViewScaleRange() : TMapScaleRange{};
+    if (range.Min <= 1) range.Min = 1;
+    pr->SetProjection(ViewMonitorResolution(), MapRectScale(Rect, 1.05), range);
+    w->RedrawMap();
+    w->Memory(Caption, 370, wzIgnore);
   };
   M.ExportUdrzba = [] { TExportUdrzbaDlg::Execute(); };
   M.ImportUdrzba = [] { TImportUdrzbaDlg::Execute(); };

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "economics/T_WCE.h"
+
 namespace korvi {
 
 // A set of level numbers 0 to 255; a level above 255 is never in it.
@@ -32,14 +34,6 @@ struct tWCE_LinkageCodebookRec {
 
 // An object's code values, position i belonging to the i-th code book of its level's linkage.
 using tWCE_ValuesCodebook = std::array<std::int32_t, 4>;
-
-enum tWCE_UnitMeasure : std::uint8_t {
-  twceUM_All,
-  twceUM_Meter,
-  twceUM_SquareMeter,
-  twceUM_Item,
-  twceUM_Minute
-};
 
 // The asset economics' structures.
 extern TLevelSet WCELevels;

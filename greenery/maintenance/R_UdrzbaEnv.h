@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/T_Common.h"
+#include "base/T_Coord.h"
 #include "greenery/Korvi_WCEData.h"
 #include "rtl/Interfaces.h"
 
 namespace korvi {
 
 class IStream;
+struct TSEUCompileParams;
 
 struct TUdrzbaEnv {
   std::function<bool()> UseUdrzba;
@@ -34,6 +37,14 @@ struct TUdrzbaEnv {
   std::function<std::vector<tWCE_LevelRec>()> LevelTable;
   // Whether some level is priced by slope classes.
   std::function<bool()> SlopePriced;
+  // What the maintenance records read of the application: its level sets, the levels' attribute
+  // databases, the objects' asset data and the selection.
+  std::function<void(TSEUCompileParams& Params)> RecordsParams;
+  // The number of objects in the vector layer's selection.
+  std::function<int()> SelectedCount;
+  // The objects made the vector layer's selection (joined to the one there with Join), with the
+  // selection's rectangle; false when there is no active file to select in.
+  std::function<bool(const std::vector<TGrfIdt>& Objects, bool Join, TMapRectF& Rect)> SelectObjects;
 };
 
 TUdrzbaEnv& UdrzbaEnv();

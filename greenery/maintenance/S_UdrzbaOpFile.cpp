@@ -352,6 +352,33 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::Operations(std::int32_t aId, bool WithB
   return result;
 }
 
+std::vector<TUdrzbaOpRec> TUdrzbaOpFile::PriceOperations(const TWCE_IdPriceRec& aIdPrice) {
+  std::vector<TUdrzbaOpRec> result;
+  TWork w(*this);
+  if (!Table()) return result;
+  Table()->SetActiveIndex("IdPrice");
+  TUdrzbaOpRec r;
+  r.IdPrice = aIdPrice;
+  TUdrzbaOpHold key(r);
+  struct TClear {
+    IjivTable& T;
+    ~TClear() {
+      T.RangeClear();
+      T.SetActiveIndex("Id");
+    }
+  } clear{*Table()};
+  if (!Table()->RangeApply(&key.B, &key.B, 6, 6) || Table()->GetRecordCount() == 0) return result;
+  Table()->First();
+  TUdrzbaOpHold rec;
+  while (Table()->RecordRead(&rec.B, true)) {
+    TUdrzbaOpRec op = rec.Rec();
+    // The index compares the code book's name without letter case; the price is that one name.
+    if (op.IdPrice == aIdPrice) result.push_back(std::move(op));
+    if (!Table()->Next()) break;
+  }
+  return result;
+}
+
 std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::uint16_t Level) {
   std::vector<TUdrzbaOpRec> result;
   TWork w(*this);

@@ -64,6 +64,9 @@ public:
   // of the level is subject to.
   virtual std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) = 0;
   virtual bool ClearDb() = 0;
+  // Every operation priced with exactly that identification (the code book's name as text), with
+  // its blobs.
+  virtual std::vector<TUdrzbaOpRec> PriceOperations(const TWCE_IdPriceRec& aIdPrice) = 0;
 };
 
 class TUdrzbaOpFile : public TJivFile, public virtual IUdrzbaOpFile {
@@ -95,6 +98,7 @@ public:
   bool UniqueOrder(std::int32_t aId, std::int32_t& oOrder, std::string& LogText) override;
   std::vector<TUdrzbaOpRec> Operations(std::int32_t aId, bool WithBlobs) override;
   std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) override;
+  std::vector<TUdrzbaOpRec> PriceOperations(const TWCE_IdPriceRec& aIdPrice) override;
   bool ClearDb() override;
 
 protected:

@@ -526,8 +526,8 @@ TEST_F(Taxa, TheCatalogueCommandFollowsTheUsersRights) {
   TKorviActions actions;
   auto list = MakeRef<TRightsList>();
   actions.RegisterRights(Ref<IRightsReg>(list));
-  // The catalogue's two rights lead the module's eleven.
-  ASSERT_EQ(list->Rights.size(), 11u);
+  // The catalogue's two rights lead the module's twelve.
+  ASSERT_EQ(list->Rights.size(), 12u);
   EXPECT_EQ(std::vector<std::string>(list->Rights.begin(), list->Rights.begin() + 2),
             (std::vector<std::string>{"Brw\\Taxon\\View=Seznamy\\Taxony\\Prohlížení (uživatelé)",
                                       "Brw\\Taxon\\Edit=Seznamy\\Taxony\\Editace (uživatelé)"}));

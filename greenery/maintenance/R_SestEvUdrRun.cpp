@@ -1,0 +1,171 @@
+#include "greenery/maintenance/R_SestEvUdrRun.h"
+
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "greenery/maintenance/R_UdrzbaEnv.h"
+#include "greenery/maintenance/S_SestEvUdr.h"
+#include "greenery/maintenance/S_UdrzbaFile.h"
+#include "greenery/maintenance/S_UdrzbaOpFile.h"
+#include "layers/grf/S_GRFFile.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+using TIdtKey = std::tuple<std::uint8_t, std::uint16_t, std::int32_t, std::int32_t>;
+
+TIdtKey KeyOf(const TGrfIdt& I) { return {I.Kind, I.Level, I.Specif, I.Number}; }
+
+const std::string HyphenLine(77, '-');
+
+}  // namespace
+
+double SEUObjectMeasure(const Ref<IGrfObject>& Obj) {
+  switch (Obj->Kind()) {
+    case 1: return 1;
+    case 2: return Obj->LineLength();
+    case 3: case 8: return Obj->AreaSize();
+    default: return 1;
+  }
+}
+
+bool SEUComposeRow(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t Cetnost, const TSEUVolby& Volby,
+                   const TSEUOperationSums& Sums, bool SlopeLevel, TSEURec& Row) {
+  if (Sums.Pocet == 0) return false;
+  Row = TSEURec{};
+  Row.IdUdrzba = Op.Id;
+  Row.Firm = Op.IdPrice.Firm;
+  Row.Level = Op.IdPrice.Level;
+  Row.Operation = Op.IdPrice.Operation;
+  Row.Cetnost = Cetnost;
+  Row.SpecifPrice = Op.SpecifPrice;
+  Row.CountUnitsMeasure =
+      SEUCountUnits(Row.Level, Op.SpecifPrice.PriceBySlope || SlopeLevel, Sums.Pocet, Sums.Mira, Sums.Svazitost);
+  Row.TotalPrice = SEUTotalPrice(Op.SpecifPrice, SlopeLevel, Row.CountUnitsMeasure, Cetnost);
+  Row.DekadyEvUdrzby = SEUDekady(Terms, Volby);
+  return true;
+}
+
+TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, TUdrzbaWalk& W,
+                              std::vector<std::string>& Log) {
+  const bool selected = (P.Volby.Stavy & SEUJenVybrane) != 0;
+  for (const TUdrzbaRec& area : S.Areas->Areas(false)) {
+    const bool takes = P.VsechnyOblasti || P.Oblasti.count(area.Id) != 0;
+    bool failed = false;
+    if (takes) {
+      Log.push_back(HyphenLine);
+      Log.push_back("Oblast údržby: " + area.Nazev);
+      Log.push_back(HyphenLine);
+      // The area's surfaces: its objects of kind 3 on level 210 numbered by the area.
+      std::vector<Ref<IGrfObject>> mo;
+      const TReadResult read = S.Surfaces->ReadObjects(
+          pmNone, "", TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, 0),
+          TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, std::numeric_limits<std::int32_t>::max()), "",
+          TGrfReadProc([&](const Ref<IGrfObject>& o) {
+            if (o && o->Specif() == area.Id) mo.push_back(o);
+          }));
+      if (read != lrOK) {
+        failed = true;
+      } else {
+        Log.push_back("Počet ploch: " + std::to_string(mo.size()));
+        if (!mo.empty()) {
+          for (const TUdrzbaOpRec& op : S.Ops->Operations(area.Id, true)) {
+            const std::uint16_t level = op.IdPrice.Level;
+            if (!LevelInSet(P.MaintenanceLevels, level)) continue;
+            const TTerminyArr terms = NactiTerminy(UdrzbaStreamBytes(op.Terminy));
+            std::uint16_t cetnost = op.Cetnost;
+            if (!W.Operation(op, terms, cetnost)) continue;
+            Log.push_back("Operace údržby: " + std::to_string(area.Id) + "/" + std::to_string(op.Order));
+            if (!P.HasDatabase || !P.HasDatabase(level)) continue;
+            const std::uint8_t kind = SEULayerKind(level);
+            const bool slopeLevel = LevelInSet(P.SlopeQuantityLevels, level);
+            const bool linked = op.IdPrice.Linkage && !op.IdPrice.NameCodebook.empty();
+            const bool wantData = linked || op.SpecifPrice.PriceBySlope || slopeLevel;
+            TSEUOperationSums sums;
+            std::set<TIdtKey> counted;
+            if (kind != 0) {
+              for (const Ref<IGrfObject>& surface : mo) {
+                const TLines contour = surface->BasicContour();
+                const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
+                  if (!obj || obj->Kind() != kind || obj->Level() != level) return;
+                  // The same object under two surfaces of one area is one object of the area.
+                  if (counted.count(KeyOf(obj->Idt()))) return;
+                  const double share = obj->InArea(contour);
+                  if (!(share > 0) && !std::isnan(share)) return;
+                  tWCE_ValuesCodebook values{};
+                  TWCE_CountUnitsMeasure slopes{};
+                  bool read = false;
+                  if (wantData && LevelInSet(P.WCEDataLevels, level) && P.ObjectData)
+                    read = P.ObjectData(obj, values, slopes);
+                  if (!read) slopes = {};
+                  if (linked && read) {
+                    const auto& matches = UdrzbaEnv().CodeValueMatches;
+                    if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) return;
+                  }
+                  counted.insert(KeyOf(obj->Idt()));
+                  const double measure = SEUObjectMeasure(obj);
+                  ++sums.Pocet;
+                  sums.Mira += measure;
+                  for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
+                  W.Object(op, obj, measure, slopes);
+                };
+                const TMapRectF rect = surface->Rect(0);
+                const TReadResult r =
+                    selected ? (P.ReadSelected ? P.ReadSelected(kind, level, rect, test) : lrOK)
+                             : S.Work->ReadObjectsRect(pmNone, "", TGrfKinds{kind}, {level}, roLevel, rect, "",
+                                                       TMapSpread{}, test);
+                // Stopped by the user while reading: reported as such, not as a failed read.
+                if (ProgressInterrupted()) {
+                  Log.push_back("Přerušeno uživatelem");
+                  return seInterrupted;
+                }
+                if (r != lrOK) {
+                  failed = true;
+                  break;
+                }
+              }
+            }
+            if (failed) break;
+            Log.push_back("Vyhovujících pasportních objektů: " + std::to_string(sums.Pocet));
+            W.OperationEnd(op, terms, cetnost, sums, slopeLevel);
+          }
+        }
+      }
+    }
+    ProgressIncrement();
+    if (ProgressInterrupted()) {
+      Log.push_back("Přerušeno uživatelem");
+      return seInterrupted;
+    }
+    if (failed) {
+      Log.push_back("Přerušeno .... ");
+      return seFailed;
+    }
+  }
+  return seDone;
+}
+
+TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEUFile& Target,
+                          std::vector<std::string>& Log) {
+  struct TCompileWalk : TUdrzbaWalk {
+    const TSEUCompileParams& P;
+    ISEUFile& Target;
+    TCompileWalk(const TSEUCompileParams& Params, ISEUFile& T) : P(Params), Target(T) {}
+    bool Operation(const TUdrzbaOpRec&, const TTerminyArr& Terms, std::uint16_t& Cetnost) override {
+      return SEUTermTest(Terms, P.Volby, Cetnost);
+    }
+    void OperationEnd(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16_t Cetnost,
+                      const TSEUOperationSums& Sums, bool SlopeLevel) override {
+      TSEURec row;
+      if (!SEUComposeRow(Op, Terms, Cetnost, P.Volby, Sums, SlopeLevel, row)) return;
+      row.Id = 0;
+      Target.AddRec(row);
+    }
+  } walk(P, Target);
+  return UdrzbaTraverse(P, S, walk, Log);
+}
+
+}  // namespace korvi
