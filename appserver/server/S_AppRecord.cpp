@@ -51,6 +51,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file
   r.Modules.set(AppModuleOfName("ExportGrf"));  // the export of objects into another application file
   r.Modules.set(AppModuleOfName("ImportGrf"));  // the complete import of another application file
+  r.Modules.set(AppModuleOfName("ExternalDb"));  // the external databases of reference drawings
   // The reminders and the documentation archive beside the documents; the archive keeps its list of
   // stores ("PelmoInfo") in the settings database, apart from the application's data.
   r.Modules.set(AppModuleOfName("REM"));
@@ -70,7 +71,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
   // (the base sheets, the attached tile pyramids) are there. Nor does the WMS layer, which asks
   // nothing until the user connects a service.
-  r.Layers = "GRF,MSH,RAS,WMS";
+  r.Layers = "GRF,MSH,RAS,WMS,REF";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

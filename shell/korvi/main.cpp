@@ -5,6 +5,7 @@
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   korvi::RegisterRasLayer();
   // The WMS layer, made at log-in when the application record enables "WMS".
   korvi::RegisterWmsLayer();
+  // The reference drawings' layer, made at log-in when the application record enables "REF".
+  korvi::RegisterRefLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

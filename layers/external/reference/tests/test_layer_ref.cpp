@@ -1,0 +1,261 @@
+// The reference layer's passes on the embedded engine: which objects of which files a drawing
+// pass puts on the map and in what order, the switches and scale ranges of the layer and of each
+// file, the expiry filter by the server's clock, identification from the topmost file down, the
+// snapping question, and the files and records that fail.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "dbaccess/R_JIV.h"
+#include "mapview/T_MapCanvas.h"
+#include "objects/T_MapObject.h"
+#include "layers/external/reference/tests/RefTestKit.h"
+#include "rtl/DateTime.h"
+
+namespace korvi {
+namespace {
+
+constexpr double GY0 = 700000, GX0 = 1000000;
+using TKey = std::pair<std::int64_t, std::int64_t>;
+
+TKey Key(const TMapCoordF& P) { return {std::llround(P.Y * 1000), std::llround(P.X * 1000)}; }
+
+// A canvas of a 1920 x 1080 window that lists, in drawing order, the first vertex of each line
+// and polygon that reaches it.
+class TRecordingCanvas : public TMapCanvas {
+public:
+  TRecordingCanvas(const TMapCoordF& Centre, double Scale) : TMapCanvas(1920, 1080) {
+    FPr->SetProjection(96, Centre, Scale, 0);
+  }
+  using TMapCanvas::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override { Note(Line); }
+  void DrawPolygon(const TDynCoordFArray& Line) override { Note(Line); }
+  using TMapCanvas::FillPolygons;
+  void FillPolygons(const TLines& L) override {
+    if (!L.empty()) Note(L[0]);
+  }
+  void DrawString(const TMapCoordF&, float, float, float, const std::string&) override {}
+  using TMapCanvas::DrawImage;
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&, const TMapCoordF&, const TMapCoordF&, TARGB, float, float,
+                 float, std::uint8_t) override {}
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&) override {}
+  void DrawPoint(const TMapCoordF&, TARGB, TPointType, TPointSize, int, int) override {}
+
+  std::vector<TKey> Drawn;
+
+private:
+  void Note(const TDynCoordFArray& Line) {
+    // An area is outlined and filled: each object counts once, where it first reached the canvas.
+    if (Line.empty()) return;
+    const TKey k = Key(Line[0]);
+    if (std::find(Drawn.begin(), Drawn.end(), k) == Drawn.end()) Drawn.push_back(k);
+  }
+};
+
+class LayerRef : public reftest::RefFixture {
+protected:
+  void SetUp() override {
+    RefFixture::SetUp();
+    Layer = TLayerRef::CreateWithCfg();
+    Layer->Activate();
+  }
+  void TearDown() override {
+    Layer->Deactivate();
+    Layer = nullptr;
+    RefFixture::TearDown();
+  }
+  Ref<TRecordingCanvas> Canvas(double Scale = 5000) {
+    return MakeRef<TRecordingCanvas>(TMapCoordF{GY0 + 250, GX0 + 250}, Scale);
+  }
+  std::vector<TKey> DrawnIn(int WinID, double Scale = 5000, TReadResult Want = lrOK) {
+    Ref<TRecordingCanvas> c = Canvas(Scale);
+    EXPECT_EQ(Layer->Draw(twPaint, WinID, c), Want);
+    return c->Drawn;
+  }
+  // A file with lines at the given points (numbers 1, 2, ... in this order) on level 1.
+  void FileWithLines(const std::string& Name, const std::vector<TMapCoordF>& Points) {
+    Ref<IGrfFile> f = NewRefFile(Name);
+    ASSERT_TRUE(f);
+    for (std::size_t i = 0; i < Points.size(); ++i)
+      ASSERT_TRUE(f->ObjectInsert(Shape(2, Points[i], 10, 1, static_cast<std::int32_t>(i + 1)), true));
+  }
+
+  Ref<TLayerRef> Layer;
+};
+
+const TMapCoordF PA{GY0 + 100, GX0 + 100}, PB{GY0 + 300, GX0 + 200}, PC{GY0 + 150, GX0 + 350},
+    PFar{GY0 + 90000, GX0 + 90000};
+
+TEST_F(LayerRef, EachFileInUseIsDrawnInTheWindowsOrderAndOnlyWhatMeetsTheView) {
+  FileWithLines("Spodni", {PA, PFar});
+  FileWithLines("Horni", {PB});
+  FileWithLines("Treti", {PC});
+  FileWithLines("Vypnuty", {TMapCoordF{GY0 + 50, GX0 + 50}});
+  Ref<TLayerRefCfg> cfg = Layer->Cfg();
+  cfg->FileAdd(true, "Spodni", "");
+  cfg->FileAdd(true, "Horni", "");
+  cfg->FileAdd(true, "Treti", "");
+  cfg->FileAdd(false, "Vypnuty", "");
+  EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PA), Key(PB), Key(PC)}));
+  // Another window's order: the stored entries (a stale one and a repeated one dropped), then the
+  // rest in use in the order of attachment.
+  cfg->SetWindowFileOrder(1, {2, 9, 2, 0});
+  EXPECT_EQ(DrawnIn(1), (std::vector<TKey>{Key(PC), Key(PA), Key(PB)}));
+  EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PA), Key(PB), Key(PC)})) << "each window keeps its own order";
+  // Detaching the first file keeps the others' order in the window.
+  cfg->FileDelete(0);
+  EXPECT_EQ(DrawnIn(1), (std::vector<TKey>{Key(PC), Key(PB)}));
+  cfg->SetFileUse(2, true);
+  EXPECT_EQ(DrawnIn(0).size(), 3u);
+  EXPECT_TRUE(Paint->Report.empty()) << ::testing::PrintToString(Paint->Report);
+}
+
+TEST_F(LayerRef, TheLayersAndTheFilesSwitchesAndScaleRangesDecide) {
+  FileWithLines("Plan", {PA});
+  Ref<TLayerRefCfg> cfg = Layer->Cfg();
+  cfg->FileAdd(true, "Plan", "");
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  struct TCase {
+    const char* What;
+    TMapScaleRange Layer, File;
+    bool LayerDraw, FileDraw;
+    double Scale;
+    bool Drawn;
+  } cases[] = {
+      {"all on", {0, 20000}, {0, 0}, true, true, 5000, true},
+      {"a file without an upper bound at any scale", {0, 0}, {0, 0}, true, true, 900000, true},
+      {"the file's maximum reached", {0, 0}, {0, 5000}, true, true, 5000, true},
+      {"beyond the file's maximum", {0, 0}, {0, 5000}, true, true, 5001, false},
+      {"below the file's minimum", {0, 0}, {2000, 0}, true, true, 1999, false},
+      {"beyond the layer's maximum", {0, 20000}, {0, 0}, true, true, 20001, false},
+      {"the layer switched off", {0, 20000}, {0, 0}, false, true, 5000, false},
+      {"the file switched off", {0, 20000}, {0, 0}, true, false, 5000, false},
+  };
+  for (const TCase& c : cases) {
+    cfg->SetScaleRange(c.Layer);
+    TGrfFileCfgRec r = fc->Cfg();
+    r.ScaleRange = c.File;
+    fc->SetCfg(r);
+    cfg->SetDraw(0, c.LayerDraw);
+    fc->SetDraw(0, c.FileDraw);
+    EXPECT_EQ(DrawnIn(0, c.Scale).size(), c.Drawn ? 1u : 0u) << c.What;
+  }
+}
+
+TEST_F(LayerRef, ObjectsExpiredByTheServersClockAreLeftOutUnlessTheFileAcceptsThem) {
+  FileWithLines("Plan", {PA, PB, PC});
+  Asc->Time = Now();
+  // PA expired before the server's present, PB expires exactly at it, PC only tomorrow.
+  Exec("UPDATE \"Plan\" SET ExpireTime = " + SqlTimestampLiteral(Asc->Time - 1) + " WHERE Number = 1");
+  Exec("UPDATE \"Plan\" SET ExpireTime = " + SqlTimestampLiteral(Asc->Time) + " WHERE Number = 2");
+  Exec("UPDATE \"Plan\" SET ExpireTime = " + SqlTimestampLiteral(Asc->Time + 1) + " WHERE Number = 3");
+  Ref<TLayerRefCfg> cfg = Layer->Cfg();
+  cfg->FileAdd(true, "Plan", "");
+  Ref<IGrfFileCfg> fc = cfg->GetFileCfg(0);
+  fc->SetAcceptExpiried(false);
+  EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PC)}));
+  // The server's clock, not the client's: two days back on the server, nothing has expired.
+  Asc->Time = Now() - 2;
+  EXPECT_EQ(DrawnIn(0).size(), 3u);
+  Asc->Time = Now();
+  fc->SetAcceptExpiried(true);
+  EXPECT_EQ(DrawnIn(0).size(), 3u);
+}
+
+std::vector<std::string> Found(const Ref<IMapObjects>& Objects) {
+  std::vector<std::string> out;
+  for (int i = 0; i < Objects->Count(); ++i) {
+    Ref<IGrfObject> g = QueryInterface<IGrfObject>(Objects->GetObject(i));
+    out.push_back(g ? g->Table().TableName + "/" + std::to_string(g->Number()) + "/" + std::to_string(g->LayerType())
+                    : "?");
+  }
+  return out;
+}
+
+TEST_F(LayerRef, IdentificationAsksTheTopmostFileFirstAndItsRecordsFromTheLast) {
+  for (const char* name : {"Spodni", "Horni"}) {
+    Ref<IGrfFile> f = NewRefFile(name);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 200, GX0 + 200}, 10, 1, 1), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 198, GX0 + 198}, 10, 2, 2), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {GY0 + 400, GX0 + 400}, 10, 1, 3), true));
+  }
+  Ref<TLayerRefCfg> cfg = Layer->Cfg();
+  cfg->FileAdd(true, "Spodni", "");
+  cfg->FileAdd(true, "Horni", "");
+  const TMapRectF inside{{GY0 + 203, GX0 + 203}, {GY0 + 205, GX0 + 205}, 0};
+  auto ident = [&](int WinID = 0) {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(Layer->Ident(WinID, Canvas(), inside, found), lrOK);
+    return Found(found);
+  };
+  const std::string ref = std::to_string(ltRef);
+  EXPECT_EQ(ident(), (std::vector<std::string>{"Horni/2/" + ref, "Horni/1/" + ref, "Spodni/2/" + ref,
+                                               "Spodni/1/" + ref}));
+  cfg->SetWindowFileOrder(0, {1, 0});
+  EXPECT_EQ(ident().front(), "Spodni/2/" + ref) << "the order of the window decides which file is on top";
+  cfg->GetFileCfg(0)->SetLevelCfg(2, 0, lcIdent, false);
+  cfg->GetFileCfg(1)->SetIdent(0, false);
+  EXPECT_EQ(ident(), (std::vector<std::string>{"Spodni/1/" + ref}));
+  EXPECT_EQ(ident(1).size(), 4u) << "the switches are the window's own";
+  cfg->SetIdent(1, false);
+  EXPECT_TRUE(ident(1).empty());
+
+  // Snapping's question: may an object found there be identified?
+  cfg->SetIdent(1, true);
+  struct TCase {
+    const char* Table;
+    TGrfIdt Idt;
+    int WinID;
+    bool Yes;
+  } cases[] = {
+      {"Spodni", TGrfIdt::Make(3, 1, 0, 1), 0, true},
+      {"spodni", TGrfIdt::Make(3, 1, 0, 1), 0, true},
+      {"Spodni", TGrfIdt::Make(3, 2, 0, 2), 0, false},  // its level does not identify there
+      {"Spodni", TGrfIdt::Make(3, 2, 0, 2), 1, true},
+      {"Horni", TGrfIdt::Make(3, 1, 0, 1), 0, false},   // the file does not identify there
+      {"Horni", TGrfIdt::Make(3, 1, 0, 1), 1, true},
+      {"Jiny", TGrfIdt::Make(3, 1, 0, 1), 1, false},    // not attached
+  };
+  for (const TCase& c : cases) {
+    TSnapInfo info;
+    info.Layer = ltRef;
+    info.TableName = c.Table;
+    info.Idt = c.Idt;
+    EXPECT_EQ(Layer->IsIdent(c.WinID, info), c.Yes) << c.Table << " " << GrfIdtText(c.Idt) << " " << c.WinID;
+  }
+  cfg->GetFileCfg(0)->SetKindIdent(3, 1, false);
+  TSnapInfo info;
+  info.TableName = "Spodni";
+  info.Idt = TGrfIdt::Make(3, 1, 0, 1);
+  EXPECT_FALSE(Layer->IsIdent(1, info)) << "nor when its kind does not";
+}
+
+TEST_F(LayerRef, AFileThatFailsAndARecordThatDoesNotLoadAreReportedAndTheRestDrawn) {
+  FileWithLines("Plan", {PA, PB});
+  Exec("UPDATE \"Plan\" SET Version = 4000 WHERE Number = 2");
+  FileWithLines("Druhy", {PC});
+  Ref<TLayerRefCfg> cfg = Layer->Cfg();
+  cfg->FileAdd(true, "Plan", "");
+  cfg->FileAdd(true, "Zmizely", "");
+  cfg->FileAdd(true, "Druhy", "");
+  // The missing file fails; the pass goes on and reports the worst result of its files.
+  EXPECT_EQ(DrawnIn(0, 5000, lrError), (std::vector<TKey>{Key(PA), Key(PC)}));
+  ASSERT_EQ(Paint->Report.size(), 2u) << ::testing::PrintToString(Paint->Report);
+  EXPECT_EQ(Paint->Report[0].rfind("Plan: ", 0), 0u) << Paint->Report[0];
+  EXPECT_EQ(Paint->Report[1].rfind("Zmizely: ", 0), 0u) << Paint->Report[1];
+}
+
+TEST_F(LayerRef, DeactivationForgetsTheFiles) {
+  FileWithLines("Plan", {PA});
+  Layer->Cfg()->FileAdd(true, "Plan", "");
+  EXPECT_EQ(DrawnIn(0).size(), 1u);
+  Layer->Deactivate();
+  EXPECT_EQ(Layer->Cfg()->FileCount(), 0);
+  EXPECT_TRUE(DrawnIn(0).empty());
+  Layer->Activate();
+}
+
+}  // namespace
+}  // namespace korvi
