@@ -4,6 +4,7 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/reference/Dlg_RefFiles.h"
 #include "layers/external/reference/Fr_RefIdent.h"
 #include "layers/grf/S_GRFFile.h"
 #include "mapview/MapCanvasVcl.h"
@@ -63,6 +64,11 @@ void TLayerRef::Activate() {
 void TLayerRef::Deactivate() {
   if (TTWIdent* w = RefIdentWindow()) RegisterRefIdentFrame(*w, false);
   if (FRefCfg) FRefCfg->Deactivate();
+}
+
+void TLayerRef::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterRefActions(*this);
 }
 
 TReadResult TLayerRef::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

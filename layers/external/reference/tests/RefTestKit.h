@@ -63,9 +63,9 @@ protected:
   // A reference table in the test database with its levels and level groups as (number, name)
   // pairs; a name with backslashes stands in the groups of its path.
   Ref<IGrfFile> NewRefFile(const std::string& Name, const TNames& Levels = {{1, "Vrstva 1"}, {2, "Vrstva 2"}},
-                           const TNames& Groups = {}) {
+                           const TNames& Groups = {}, const std::string& Password = "") {
     TJivError e;
-    Ref<IGrfFile> f = TGrfFile::Open("DATA", Name, "", true, e);
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", Name, Password, true, e);
     EXPECT_TRUE(f) << Name;
     if (!f) return nullptr;
     Ref<TObjLevels> levels = MakeRef<TObjLevels>();
