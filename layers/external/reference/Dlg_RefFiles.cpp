@@ -61,6 +61,9 @@ QIcon RefKeyIcon() {
   return icon;
 }
 
+// Past the items added without a position (the menu counts those from 1e6 up).
+constexpr double RefToolsMenuPosition = 2e6;
+
 bool RefModuleEnabled(const char* Name) {
   Ref<IAsc> asc = TablesASC();
   return asc && asc->GetEnabledModule(AppModuleOfName(Name));
@@ -529,10 +532,11 @@ void TLayerRefActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
   Ref<TMapMenuItem> tools = menu ? menu->GetItem("ToolsMnu") : nullptr;
   if (!tools) return;
-  // Last in the menu, in its own group: the commands of the modules activated before keep their
-  // places.
-  tools->Add(mikSeparator, "", -1);
-  tools->Add(mikItem, "RefTable", -1)->SetAction(A_RefTable);
+  // Last in the menu, in its own group, whatever order the layers' modules activate in: the
+  // menu puts positioned items past every item added without a position, so the commands of the
+  // other modules keep their places.
+  tools->Add(mikSeparator, "", RefToolsMenuPosition);
+  tools->Add(mikItem, "RefTable", RefToolsMenuPosition + 1)->SetAction(A_RefTable);
 }
 
 void TLayerRefActions::UpdateActions() {

@@ -10,6 +10,7 @@
 
 #include "layers/external/reference/S_LayerRefCfg.h"
 #include "layers/grf/S_LayerComm.h"
+#include "shell/managers/M_Ident.h"
 
 namespace korvi {
 
@@ -27,7 +28,7 @@ private:
   Ref<IGrfFileCfg> FCfg;
 };
 
-class TLayerRef : public TLayerComm {
+class TLayerRef : public TLayerComm, public virtual ILayerIdent {
 public:
   TLayerRef();
   static Ref<TLayerRef> CreateWithCfg();

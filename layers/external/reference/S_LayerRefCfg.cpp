@@ -316,7 +316,9 @@ void TLayerRefCfg::SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool O
 }
 
 void TLayerRefCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  if (!RootItem) return;
+  // Without an attached file the layer has nothing to switch: its branch would only move the
+  // rows of the layers below it.
+  if (!RootItem || FFiles.empty()) return;
   Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("REF")));
   layer->SetText(RefCaption);
   layer->SetTextStyle(FontStyleBit(fsBold));

@@ -191,6 +191,14 @@ TEST_F(LayerRef, IdentificationAsksTheTopmostFileFirstAndItsRecordsFromTheLast) 
     return Found(found);
   };
   const std::string ref = std::to_string(ltRef);
+  // The identification manager asks the layer through its identification interface.
+  Ref<ILayerIdent> asIdent = QueryInterface<ILayerIdent>(Ref<IInterface>(Ref<TLayerComm>(Layer)));
+  ASSERT_TRUE(asIdent);
+  {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(asIdent->Ident(0, Canvas(), inside, found), lrOK);
+    EXPECT_EQ(found->Count(), 4);
+  }
   EXPECT_EQ(ident(), (std::vector<std::string>{"Horni/2/" + ref, "Horni/1/" + ref, "Spodni/2/" + ref,
                                                "Spodni/1/" + ref}));
   cfg->SetWindowFileOrder(0, {1, 0});

@@ -260,6 +260,12 @@ Ref<IldItem> Find(const Ref<IldItem>& Item, const std::string& Name, const std::
 }
 
 TEST_F(LayerRefCfg, TheDisplayTreeListsFilesInUseWithGroupsLevelsAndKindsAndSwitchesReachTheFile) {
+  {
+    // No file attached: no branch at all.
+    Ref<IldItem> root = TldItem::CreateRoot();
+    Cfg->WDADefine(root);
+    EXPECT_EQ(root->ItemCount(), 0);
+  }
   NewRefFile("Plan", {{1, "Hranice"}, {2, "Zeleň\\Keře\\Živé ploty"}, {3, "Zeleň\\Trávníky"}},
              {{1, "Zeleň"}, {2, "Zeleň\\Keře"}});
   NewRefFile("Vypnuty");
