@@ -93,13 +93,14 @@ TRefFilesHooks& RefFilesHooks() {
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-bool TRefFilesDlg::Execute(const Ref<TLayerRefCfg>& Cfg) {
+bool TRefFilesDlg::Execute(const Ref<TLayerRefCfg>& Cfg, TLayerRef* Layer) {
   if (!RefHasRight(RefTableRight)) {
     MessageWarning("Nemáte oprávnění editovat tabulku připojených referenčních souborů!");
     return false;
   }
   if (!Cfg) return false;
   TRefFilesDlg dlg(MainForm(), Cfg);
+  dlg.SetLayer(Layer);
   dlg.ShowModalEx();
   return true;
 }
@@ -124,6 +125,7 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FCommands.Add("A_RenewInfo", "Přepočet informací", "Vyvolat přepočet informací o souboru",
                 [this] { RenewInfoExecute(); });
   FCommands.Add("A_Palette", "Paleta barev ...", "", [this] { PaletteExecute(); });
+  FCommands.Add("A_Delete", "Smazat ...", "", [this] { DeleteExecute(); });
   // Made before the selection commands, which work on its rows.
   FTree = new QTreeWidget(this);
   FCommands.AddSelectionCommands(FTree, [this] { UpdateActionStates(); });
@@ -134,6 +136,8 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   table->addSeparator();
   table->addAction(FCommands.At("A_Close"));
   FFileMenu = FMenu->addMenu(RefQS("Soubor"));
+  FFileMenu->addAction(FCommands.At("A_Delete"));
+  FFileMenu->addSeparator();
   FFileMenu->addAction(FCommands.At("A_RenewInfo"));
   FEditMenu = FMenu->addMenu(RefQS("Editovat"));
   FEditMenu->addAction(FCommands.At("A_Palette"));
@@ -352,7 +356,10 @@ void TRefFilesDlg::UpdateActionStates() {
   QAction* palette = FCommands.At("A_Palette");
   palette->setVisible(RefHasRight(RefPaletteRight));
   palette->setEnabled(selected == 1);
-  FFileMenu->menuAction()->setEnabled(renew->isVisible());
+  QAction* del = FCommands.At("A_Delete");
+  del->setVisible(FLayer && RefHasRight(RefDeleteRight));
+  del->setEnabled(selected == 1);
+  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible());
   FEditMenu->menuAction()->setEnabled(palette->isVisible());
   FStatus->setText(RefQS(" " + std::to_string(rows) + " souborů"));
 }
@@ -506,6 +513,15 @@ void TRefFilesDlg::RenewInfoExecute() {
   UpdateActionStates();
 }
 
+void TRefFilesDlg::DeleteExecute() {
+  const std::vector<std::string> sel = SelectedNames();
+  if (sel.size() != 1 || !FLayer) return;
+  // The layer asks, listing the tables that go with the file, and reports its own failures.
+  FLayer->FileDelete(sel.front());
+  FillList();
+  UpdateActionStates();
+}
+
 void TRefFilesDlg::PaletteExecute() {
   const std::vector<std::string> sel = SelectedNames();
   if (sel.size() != 1) return;
@@ -562,7 +578,7 @@ void TLayerRefActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
 
 void TLayerRefActions::RefTableExecute() {
   if (!FLayer) return;
-  TRefFilesDlg::Execute(FLayer->Cfg());
+  TRefFilesDlg::Execute(FLayer->Cfg(), FLayer);
   if (RefFilesHooks().LayerDisplayChanged) {
     RefFilesHooks().LayerDisplayChanged();
   } else if (Ref<IViewGUI> gui = ViewGUIMgr()) {

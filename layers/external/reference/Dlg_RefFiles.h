@@ -59,9 +59,14 @@ TRefFilesHooks& RefFilesHooks();
 class TRefFilesDlg : public TxForm {
 public:
   // Checks the table right, then shows the dialog over the layer's configuration.
-  static bool Execute(const Ref<TLayerRefCfg>& Cfg);
+  static bool Execute(const Ref<TLayerRefCfg>& Cfg, TLayerRef* Layer = nullptr);
 
   TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg);
+  // The layer whose services delete a file; without one "Smazat ..." is not offered.
+  void SetLayer(TLayerRef* Layer) {
+    FLayer = Layer;
+    UpdateActionStates();
+  }
   ~TRefFilesDlg() override;
 
   void FillList();
@@ -81,6 +86,7 @@ public:
   void ReportExecute();
   void CfgExecute();
   void RenewInfoExecute();
+  void DeleteExecute();
   void PaletteExecute();
   void SetVisibility(int Mode);  // 0 toggle, 1 set, 2 clear
 
@@ -98,6 +104,7 @@ private:
   std::vector<std::string> SelectedNames() const;
 
   Ref<TLayerRefCfg> FCfg;
+  TLayerRef* FLayer = nullptr;
   QMenuBar* FMenu = nullptr;
   QMenu* FFileMenu = nullptr;
   QMenu* FEditMenu = nullptr;

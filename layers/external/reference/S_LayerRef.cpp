@@ -6,6 +6,14 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/reference/Dlg_RefFiles.h"
 #include "layers/external/reference/Fr_RefIdent.h"
+#include "config/Tw_LayerDisplay.h"
+#include "layers/grf/R_GrfCfgText.h"
+#include "layers/grf/S_GRFCache.h"
+#include "objects/I_ObjServices.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 #include "layers/grf/S_GRFFile.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -185,6 +193,139 @@ bool TLayerRef::IsIdent(int WinID, const TSnapInfo& Info) {
   Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(index);
   return fc && fc->GetIdent(WinID) && fc->GetKindIdent(Info.Idt.Kind, WinID) &&
          fc->GetLevelCfg(Info.Idt.Level, WinID, lcIdent);
+}
+
+std::function<bool(const std::string& Text)>& RefDeleteQuestionHook() {
+  static std::function<bool(const std::string&)> hook;
+  return hook;
+}
+
+namespace {
+
+void RefLayerDisplayChanged() {
+  if (RefFilesHooks().LayerDisplayChanged) {
+    RefFilesHooks().LayerDisplayChanged();
+  } else if (Ref<IViewGUI> gui = ViewGUIMgr()) {
+    if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
+  }
+}
+
+Ref<IGrfObjectCache> RefLayerCache() {
+  Ref<IMapObjServices> s = ObjServices();
+  return s ? QueryInterface<IGrfObjectCache>(s->GRFCache()) : nullptr;
+}
+
+}  // namespace
+
+bool TLayerRef::FileExists(const std::string& TableName) { return FRefCfg && FRefCfg->GetFileIndex(TableName) >= 0; }
+
+bool TLayerRef::FileAdd(bool Use, const std::string& TableName, const std::string& Password) {
+  if (!FRefCfg) return false;
+  if (!RefHasRight(RefTableRight)) {
+    MessageWarning("Nemáte oprávnění editovat tabulku připojených referenčních souborů!");
+    return false;
+  }
+  if (FileExists(TableName)) {
+    MessageWarning("Soubor " + TableName + " už je připojen");
+    return false;
+  }
+  FRefCfg->FileAdd(Use, TableName, Password);
+  if (Ref<IGrfObjectCache> cache = RefLayerCache()) cache->DeleteDefinition(FRefCfg->DatabaseName(), TableName, 128, 0, 0);
+  RefLayerDisplayChanged();
+  return true;
+}
+
+void TLayerRef::FileUpdate(const std::string& TableName) {
+  if (!FRefCfg) return;
+  if (!RefHasRight(RefTableRight)) {
+    MessageWarning("Nemáte oprávnění editovat tabulku připojených referenčních souborů!");
+    return;
+  }
+  for (int i = 0; i < FRefCfg->FileCount(); ++i)
+    if (Ref<IGrfFileCfg> f = FRefCfg->GetFileCfg(i); f && SameGrfTableName(f->TableName(), TableName)) f->Update();
+  if (Ref<IGrfObjectCache> cache = RefLayerCache()) cache->EmptyCache();
+  RefLayerDisplayChanged();
+}
+
+std::vector<std::string> TLayerRef::OwnedTables(const std::string& TableName) {
+  std::vector<std::string> out;
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || !FRefCfg || TableName.empty()) return out;
+  const std::string db = FRefCfg->DatabaseName();
+  // The file's name as it is attached, whatever the case it was asked in.
+  const int index = FRefCfg->GetFileIndex(TableName);
+  const std::string base = index >= 0 ? FRefCfg->GetFileCfg(index)->TableName() : TableName;
+  std::vector<std::string> wanted{base + "_Doc"};
+  // The external tables of the file's link table of external databases in the same database.
+  TJivError e;
+  Ref<IGrfFile> file = TGrfFile::PublicOpen(ltRef, db, base, FRefCfg->FilePassword(base), e);
+  if (Ref<INVLinkTable> links = file ? QueryInterface<INVLinkTable>(file->ObjectRead(TGrfIdt::Make(137, 0, 0, 0))) : nullptr)
+    for (int i = 0; i < links->LinkCount(); ++i) {
+      const std::string linkDb = links->GetLinkDatabaseName(i);
+      if (linkDb.empty() || AnsiSameText(linkDb, db)) wanted.push_back(links->GetLinkTableName(i));
+    }
+  file = nullptr;
+  const std::string prefix = base + "_";
+  TStringList tables;
+  jiv->TableList(jiv->DefaultSession(), db, tables);
+  for (const std::string& w : wanted) {
+    if (w.size() <= prefix.size() || !SameGrfTableName(w.substr(0, prefix.size()), prefix)) continue;
+    for (int i = 0; i < tables.Count(); ++i) {
+      const std::string& name = tables[i];
+      if (!SameGrfTableName(name, w)) continue;
+      if (std::none_of(out.begin(), out.end(), [&](const std::string& o) { return SameGrfTableName(o, name); }))
+        out.push_back(name);
+      break;
+    }
+  }
+  return out;
+}
+
+bool TLayerRef::FileDelete(const std::string& TableName) {
+  if (!FRefCfg) return false;
+  if (!RefHasRight(RefDeleteRight)) {
+    MessageWarning("Nemáte oprávnění mazat referenční soubor!");
+    return false;
+  }
+  if (!FileExists(TableName)) {
+    MessageWarning("Referenční soubor " + TableName + " není v tabulce připojených souborů!");
+    return false;
+  }
+  Ref<IjivManager> jiv = TablesJIV();
+  const std::string db = FRefCfg->DatabaseName();
+  if (!jiv || !jiv->TableExists(jiv->DefaultSession(), db, TableName)) {
+    MessageWarning("Soubor " + TableName + " neexistuje!");
+    return false;
+  }
+  const std::vector<std::string> owned = OwnedTables(TableName);
+  std::string question = "Skutečně odstranit referenční soubor " + TableName + "?";
+  if (!owned.empty()) {
+    question += "<br>S ním se odstraní i jeho tabulky:";
+    for (const std::string& t : owned) question += "<br>" + t;
+  }
+  const bool yes = RefDeleteQuestionHook() ? RefDeleteQuestionHook()(question) : MessageQuestion(question);
+  if (!yes) return false;
+  // The layer lets go of the table before it goes.
+  const int index = FRefCfg->GetFileIndex(TableName);
+  if (Ref<IGrfFile> cache = FRefCfg->GetFileReadCache(index)) CloseAndNil(cache);
+  FRefCfg->FileDelete(index);
+  // The cache keeps tables open for their definitions.
+  if (Ref<IGrfObjectCache> cache = RefLayerCache()) cache->Clear();
+  RefLayerDisplayChanged();
+  if (!jiv->TableDelete(jiv->DefaultSession(), db, TableName)) {
+    MessageError("Grafický soubor " + TableName + " se nepodařilo odstranit!<br>" + jiv->LastErrorStr());
+    return false;
+  }
+  if (owned.empty()) return true;
+  ProgressStart(pmProgress, static_cast<int>(owned.size()), "Mazaní připojených tabulek k " + TableName,
+                "Chcete skutečně přerušit průběh?");
+  for (const std::string& t : owned) {
+    if (!jiv->TableDelete(jiv->DefaultSession(), db, t)) ProgressError(t + " se nepodařilo odstranit!");
+    ProgressIncrement(1);
+    if (ProgressInterrupted()) break;
+  }
+  ProgressDone();
+  return true;
 }
 
 void RegisterRefLayer() {

@@ -6,6 +6,8 @@
 // application server are left out unless the file's settings accept them.
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "layers/external/reference/S_LayerRefCfg.h"
@@ -45,6 +47,22 @@ public:
                     const Ref<IMapObjects>& Objects) override;
   bool IsIdent(int WinID, const TSnapInfo& Info) override;
 
+  // The files' services of the layer's dialogs; each checks the layer's rights itself and tells
+  // the user why it did nothing.
+  bool FileExists(const std::string& TableName);
+  // Attaches a table not yet attached (table right).
+  bool FileAdd(bool Use, const std::string& TableName, const std::string& Password);
+  // Recomputes the settings of the attached file and reads its definitions again (table right).
+  void FileUpdate(const std::string& TableName);
+  // Detaches the file and deletes its table with the tables it owns, after a question that lists
+  // them (delete right); true when the table was deleted.
+  bool FileDelete(const std::string& TableName);
+  // The tables of the reference database that belong to the file: its document links ("_Doc")
+  // and the external tables its link table of external databases names, of those whose names
+  // begin with the file's name and "_". A table only named like the file ("A_2020" beside "A") is
+  // not the file's.
+  std::vector<std::string> OwnedTables(const std::string& TableName);
+
   // The record handler of a pass (public for the tests).
   void LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
 
@@ -54,6 +72,9 @@ private:
 
   Ref<TLayerRefCfg> FRefCfg;
 };
+
+// The yes/no question before a file is deleted; unset, the message box asks.
+std::function<bool(const std::string& Text)>& RefDeleteQuestionHook();
 
 // Registers the layer's class with the layer manager.
 void RegisterRefLayer();

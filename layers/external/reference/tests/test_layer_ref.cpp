@@ -11,6 +11,7 @@
 #include "mapview/T_MapCanvas.h"
 #include "objects/T_MapObject.h"
 #include "layers/external/reference/tests/RefTestKit.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
@@ -263,6 +264,84 @@ TEST_F(LayerRef, DeactivationForgetsTheFiles) {
   EXPECT_EQ(Layer->Cfg()->FileCount(), 0);
   EXPECT_TRUE(DrawnIn(0).empty());
   Layer->Activate();
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+class RefFileServices : public reftest::RefFixture {
+protected:
+  void SetUp() override {
+    RefFixture::SetUp();
+    Layer = TLayerRef::CreateWithCfg();
+    RefDeleteQuestionHook() = [this](const std::string& Text) {
+      Questions.push_back(Text);
+      return Answer;
+    };
+  }
+  void TearDown() override {
+    RefDeleteQuestionHook() = nullptr;
+    Layer = nullptr;
+    RefFixture::TearDown();
+  }
+  bool Exists(const std::string& Table) { return Mgr->TableExists(Mgr->DefaultSession(), "DATA", Table); }
+
+  Ref<TLayerRef> Layer;
+  std::vector<std::string> Questions;
+  bool Answer = true;
+};
+
+TEST_F(RefFileServices, DeletingAFileDeletesOnlyTheTablesItOwnsAfterAQuestionThatListsThem) {
+  {
+    Ref<IGrfFile> a = NewRefFile("A");
+    auto links = MakeRef<tObjLinkTable>();
+    links->SetIdt(TGrfIdt::Make(137, 0, 0, 0));
+    ASSERT_TRUE(links->LinkAdd("dat1", "DATA", "", "A_DAT1"));
+    ASSERT_TRUE(links->LinkAdd("cizi", "JINA", "", "A_DAT2"));  // another database: not the file's
+    ASSERT_TRUE(links->LinkAdd("sdilena", "DATA", "", "Spolecna"));  // not named after the file
+    ASSERT_TRUE(a->ObjectWrite(links, true));
+  }
+  for (const char* t : {"A_Doc", "A_DAT1", "A_DAT2", "A_2020", "AB_Doc", "Spolecna"}) NewRefFile(t);
+  Layer->Cfg()->FileAdd(true, "A", "");
+  Layer->Cfg()->FileAdd(true, "A_2020", "");
+  EXPECT_EQ(Layer->OwnedTables("A"), (std::vector<std::string>{"A_Doc", "A_DAT1"}));
+
+  // Refusals change nothing: no right, a file not attached, a "no" to the question.
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(Layer->FileDelete("A"));
+  SysAdmin->RightsMgr->AllowAll = true;
+  EXPECT_FALSE(Layer->FileDelete("AB_Doc"));
+  EXPECT_TRUE(Questions.empty());
+  Answer = false;
+  EXPECT_FALSE(Layer->FileDelete("a"));
+  ASSERT_EQ(Questions.size(), 1u);
+  EXPECT_EQ(Questions[0], "Skutečně odstranit referenční soubor a?<br>S ním se odstraní i jeho tabulky:<br>A_Doc<br>A_DAT1")
+      << "the file's name as asked; its tables as the database names them";
+  EXPECT_TRUE(Exists("A"));
+  EXPECT_TRUE(Layer->FileExists("A"));
+
+  Answer = true;
+  EXPECT_TRUE(Layer->FileDelete("A"));
+  EXPECT_FALSE(Layer->FileExists("A"));
+  for (const char* gone : {"A", "A_Doc", "A_DAT1"}) EXPECT_FALSE(Exists(gone)) << gone;
+  for (const char* kept : {"A_DAT2", "A_2020", "AB_Doc", "Spolecna"}) EXPECT_TRUE(Exists(kept)) << kept;
+  EXPECT_TRUE(Layer->FileExists("A_2020")) << "another attached file stays attached";
+}
+
+TEST_F(RefFileServices, AttachingChecksTheRightAndAnAttachedNameInAnyCaseOfAToZ) {
+  NewRefFile("Plan");
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(Layer->FileAdd(true, "Plan", ""));
+  EXPECT_EQ(Layer->Cfg()->FileCount(), 0);
+  SysAdmin->RightsMgr->AllowAll = true;
+  EXPECT_TRUE(Layer->FileAdd(true, "Plan", ""));
+  EXPECT_FALSE(Layer->FileAdd(true, "PLAN", ""));
+  EXPECT_EQ(Layer->Cfg()->FileCount(), 1);
+  EXPECT_TRUE(Layer->FileExists("plan"));
+  EXPECT_FALSE(Layer->FileExists("Plán"));
 }
 
 }  // namespace
