@@ -297,27 +297,8 @@ void TRefFilesDlg::FocusChanged() {
       const std::string name = FFocusedTable;
       std::string password;
       if (TInputEditDlg::Execute("Zadejte heslo k souboru " + name, "Heslo", 100, password, 0, 0, '*')) {
-        if (Ref<IGrfFileCfg> f = FCfg->GetFileCfg(FCfg->GetFileIndex(name))) f->SetPassword(password);
-        // The layer's read handle opens again with the new password.
-        const int i = FCfg->GetFileIndex(name);
-        if (i >= 0) {
-          const bool use = FCfg->GetFileUse(i);
-          Ref<IGrfFileCfg> old = FCfg->GetFileCfg(i);
-          Ref<IMapCfgStore> store = NewMapCfgStorage();
-          old->SaveConfiguration(*store, "RefFile");
-          TIntegerDynArray orders[4];
-          for (int w = 0; w < 4; ++w) orders[w] = FCfg->StoredWindowFileOrder(w);
-          FCfg->FileDelete(i);
-          FCfg->FileAdd(use, name, password);
-          // The file comes back last: its settings and its places in the windows' orders with it.
-          const int now = FCfg->FileCount() - 1;
-          FCfg->GetFileCfg(now)->LoadConfiguration(*store, "RefFile");
-          for (int w = 0; w < 4; ++w) {
-            TIntegerDynArray o = orders[w];
-            for (std::int32_t& p : o) p = p == i ? now : p > i ? p - 1 : p;
-            FCfg->SetWindowFileOrder(w, o);
-          }
-        }
+        // The layer's read handle opens again with it.
+        FCfg->SetFilePassword(FCfg->GetFileIndex(name), password);
         FillList();
       }
     }

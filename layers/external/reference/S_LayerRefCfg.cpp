@@ -287,6 +287,15 @@ void TLayerRefCfg::FileDelete(int Index) {
   for (TIntegerDynArray& order : FFileOrder) order = FileOrderWithout(order, Index);
 }
 
+void TLayerRefCfg::SetFilePassword(int Index, const std::string& Password) {
+  if (!IndexOk(Index)) return;
+  TRefFileItem& f = FFiles[static_cast<std::size_t>(Index)];
+  f.Cfg->SetPassword(Password);
+  CloseAndNil(f.ReadCache);
+  f.ReadCache = TGrfFile::PublicAttach(ltRef, DatabaseName(), f.Cfg->TableName(), Password);
+  if (f.Use) f.Cfg->Update();
+}
+
 std::string TLayerRefCfg::FilePassword(const std::string& TableName) {
   const int i = GetFileIndex(TableName);
   return i < 0 ? std::string() : FFiles[static_cast<std::size_t>(i)].Cfg->Password();

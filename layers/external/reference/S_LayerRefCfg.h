@@ -98,6 +98,9 @@ public:
   void FileAdd(bool Use, const std::string& TableName, const std::string& Password) override;
   void FileDelete(int Index) override;
   std::string FilePassword(const std::string& TableName) override;
+  // A new password for the attached file at Index: its settings take it and its table is attached
+  // again with it, in the same place of the list.
+  void SetFilePassword(int Index, const std::string& Password);
   // The order as stored (not cleaned).
   TIntegerDynArray StoredWindowFileOrder(int WinId) const;
 

@@ -134,10 +134,19 @@ TEST_F(RefFilesDlgTest, ARebuildLeavesAFileThatAsksForAPasswordToBeAttachedByHan
   ASSERT_TRUE(dlg.Row("Tajny"));
   EXPECT_EQ(dlg.Row("Tajny")->Error.Number, jivNone);
   EXPECT_TRUE(dlg.Item("Tajny")->data(1, Qt::UserRole).toBool()) << "the password mark";
-  // With a wrong password the row says so.
-  Cfg->GetFileCfg(0)->SetPassword("spatne");
+  // With a wrong password the row says so, and so does the layer's read handle.
+  Cfg->FileAdd(true, "Dalsi", "");
+  Cfg->SetWindowFileOrder(0, {1, 0});
+  Cfg->SetFilePassword(0, "spatne");
   dlg.FillList();
   EXPECT_EQ(dlg.Row("Tajny")->Error.Number, jivTblInvalidPassword);
+  EXPECT_FALSE(Cfg->GetFileReadCache(0)->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+  // The right one again: the file opens in its old place of the list and of the window's order.
+  Cfg->SetFilePassword(0, "heslo1");
+  EXPECT_EQ(Cfg->GetFileIndex("Tajny"), 0);
+  EXPECT_EQ(Cfg->GetWindowFileOrder(0), (TIntegerDynArray{1, 0}));
+  EXPECT_TRUE(Cfg->GetFileReadCache(0)->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+  EXPECT_EQ(Cfg->FilePassword("Tajny"), "heslo1");
 }
 
 // A rights registry that lists what is registered.
