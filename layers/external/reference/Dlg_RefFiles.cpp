@@ -126,6 +126,10 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
                 [this] { RenewInfoExecute(); });
   FCommands.Add("A_Palette", "Paleta barev ...", "", [this] { PaletteExecute(); });
   FCommands.Add("A_Delete", "Smazat ...", "", [this] { DeleteExecute(); });
+  FCommands.Add("A_FileInfo", "Informace o souboru", "", [this] {
+    const std::vector<std::string> sel = SelectedNames();
+    if (sel.size() == 1 && FLayer) FLayer->FileInfo(sel.front());
+  });
   // Made before the selection commands, which work on its rows.
   FTree = new QTreeWidget(this);
   FCommands.AddSelectionCommands(FTree, [this] { UpdateActionStates(); });
@@ -139,6 +143,7 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FFileMenu->addAction(FCommands.At("A_Delete"));
   FFileMenu->addSeparator();
   FFileMenu->addAction(FCommands.At("A_RenewInfo"));
+  FFileMenu->addAction(FCommands.At("A_FileInfo"));
   FEditMenu = FMenu->addMenu(RefQS("Editovat"));
   FEditMenu->addAction(FCommands.At("A_Palette"));
 
@@ -337,10 +342,13 @@ void TRefFilesDlg::UpdateActionStates() {
   QAction* palette = FCommands.At("A_Palette");
   palette->setVisible(RefHasRight(RefPaletteRight));
   palette->setEnabled(selected == 1);
+  QAction* info = FCommands.At("A_FileInfo");
+  info->setVisible(FLayer != nullptr);
+  info->setEnabled(selected == 1);
   QAction* del = FCommands.At("A_Delete");
   del->setVisible(FLayer && RefHasRight(RefDeleteRight));
   del->setEnabled(selected == 1);
-  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible());
+  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible());
   FEditMenu->menuAction()->setEnabled(palette->isVisible());
   FStatus->setText(RefQS(" " + std::to_string(rows) + " souborů"));
 }
@@ -582,7 +590,12 @@ void RegisterRefActions(TLayerRef& Layer) {
   Ref<TLayerRef> layer(&Layer);
   gui->RegisterActionModule(TLayerRefActions::StaticClassName,
                             [g, layer](QObject* Owner) { return new TLayerRefActions(Owner, g, layer); });
-  // The size column asks the application server.
+  // The file information's time stamp and the size column ask the application server.
+  if (!RefTableTimeHook())
+    RefTableTimeHook() = [](const std::string& Db, const std::string& Table) {
+      TAsc* asc = MapAsc();
+      return asc ? asc->GetTableTime(Db, Table) : TDateTime(0);
+    };
   if (!RefFilesHooks().TableSize)
     RefFilesHooks().TableSize = [](const std::string& Db, const std::string& Table) {
       TAsc* asc = MapAsc();

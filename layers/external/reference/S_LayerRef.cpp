@@ -13,6 +13,11 @@
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
+#include "ui/T_HtmlReport.h"
+#include "base/R_Conv.h"
+#include "base/R_CoordText.h"
+#include "layers/grf/GrfSystemInfo.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/R_Progress.h"
 #include "layers/grf/S_GRFFile.h"
 #include "mapview/MapCanvasVcl.h"
@@ -245,6 +250,74 @@ void TLayerRef::FileUpdate(const std::string& TableName) {
     if (Ref<IGrfFileCfg> f = FRefCfg->GetFileCfg(i); f && SameGrfTableName(f->TableName(), TableName)) f->Update();
   if (Ref<IGrfObjectCache> cache = RefLayerCache()) cache->EmptyCache();
   RefLayerDisplayChanged();
+}
+
+std::function<TDateTime(const std::string& Database, const std::string& Table)>& RefTableTimeHook() {
+  static std::function<TDateTime(const std::string&, const std::string&)> hook;
+  return hook;
+}
+
+namespace {
+
+std::string RefRectText(const TMapRectI& R) {
+  // Stored in thousandths of a metre, read as unsigned.
+  auto m = [](std::int32_t V) { return static_cast<double>(static_cast<std::uint32_t>(V)) / 1000; };
+  return AbscissaToStr(TAbscissa{TMapCoordF{m(R.P1.Y), m(R.P1.X)}, TMapCoordF{m(R.P2.Y), m(R.P2.X)}}, ObjCoordFormat());
+}
+
+}  // namespace
+
+std::vector<std::string> TLayerRef::FileInfoLines(const std::string& TableName) {
+  std::vector<std::string> r;
+  const int index = FRefCfg ? FRefCfg->GetFileIndex(TableName) : -1;
+  if (index < 0) {
+    MessageWarning("Referenční soubor " + TableName + " není v tabulce připojených referenčních souborů!");
+    return r;
+  }
+  const std::string db = FRefCfg->DatabaseName();
+  TJivError e;
+  Ref<IGrfFile> file = TGrfFile::PublicOpen(ltRef, db, TableName, FRefCfg->FilePassword(TableName), e);
+  if (!file) {
+    MessageError("Grafický soubor " + TableName + " se nepodařilo otevřít!<br>" + JivErrorText(e));
+    return r;
+  }
+  Ref<INVLevels> levels = QueryInterface<INVLevels>(file->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+  if (!levels) {
+    MessageError("Grafický soubor " + TableName + " neobsahuje vrstvy!");
+    return r;
+  }
+  Ref<IGrfSystemInfo> si = file->SystemInfo();
+  r.push_back("<h1>Informace o souboru " + TableName + "</h1>");
+  r.push_back("<table align=\"center\">");
+  r.push_back("<tr><th>druh</th><th>vrstva</th><th>počet obj.</th><th>rozsah</th><th>max šířka</th></tr>");
+  if (si)
+    for (const TGrfSystemInfoItem& i : si->InfoItems())
+      r.push_back("<tr><td>" + GrfKindName(static_cast<TGrfKind>(i.Kind)) + "</td><td>" +
+                  levels->GetLevelShortName(i.Level, "???", false) + "</td><td align=\"right\">" +
+                  FormatNumber(i.Count, 0, false) + "</td><td>" + RefRectText(i.Rect) + "</td><td align=\"right\">" +
+                  FormatNumber(i.MaxWidth / 1000.0, 3, false) + "</td></tr>");
+  const TMapRectF g = si ? si->GlobalRect() : TMapRectF{};
+  r.push_back("<tr><th colspan=\"2\">Celkem </th><th align=\"right\">" +
+              FormatNumber(si ? si->GlobalCount() : 0, 0, false) + "</th><th colspan=\"2\">" +
+              AbscissaToStr(TAbscissa{g.P1, g.P2}, ObjCoordFormat()) + "</th></tr>");
+  r.push_back("</table>");
+  if (si) {
+    r.push_back("<p>Vypočteno: " + DateTimeToStr(si->CalculTime()) + "</p>");
+    if (si->UpdateCount() > 0)
+      r.push_back("<p>Aktualizováno: " + std::to_string(si->UpdateCount()) + "x   " + DateTimeToStr(si->UpdateTime()) +
+                  "</p>");
+  }
+  const TDateTime stamp = RefTableTimeHook() ? RefTableTimeHook()(db, TableName) : 0;
+  r.push_back("<p>Datum souboru: " + (stamp > 0 ? DateTimeToStr(stamp) : std::string()) + "</p>");
+  return r;
+}
+
+void TLayerRef::FileInfo(const std::string& TableName) {
+  const std::vector<std::string> lines = FileInfoLines(TableName);
+  if (lines.empty()) return;
+  THtmlReport report("Informace o souboru " + TableName);
+  for (const std::string& l : lines) report.Add(l);
+  report.Show();
 }
 
 std::vector<std::string> TLayerRef::OwnedTables(const std::string& TableName) {

@@ -57,6 +57,10 @@ public:
   // Detaches the file and deletes its table with the tables it owns, after a question that lists
   // them (delete right); true when the table was deleted.
   bool FileDelete(const std::string& TableName);
+  // The report on the content of an attached file: its lines, empty (after the box that says
+  // why) when the file is not attached, does not open or has no levels. FileInfo shows it.
+  std::vector<std::string> FileInfoLines(const std::string& TableName);
+  void FileInfo(const std::string& TableName);
   // The tables of the reference database that belong to the file: its document links ("_Doc")
   // and the external tables its link table of external databases names, of those whose names
   // begin with the file's name and "_". A table only named like the file ("A_2020" beside "A") is
@@ -72,6 +76,9 @@ private:
 
   Ref<TLayerRefCfg> FRefCfg;
 };
+
+// The table's time stamp on the server (the file information's "Datum souboru"); unset, none.
+std::function<TDateTime(const std::string& Database, const std::string& Table)>& RefTableTimeHook();
 
 // The yes/no question before a file is deleted; unset, the message box asks.
 std::function<bool(const std::string& Text)>& RefDeleteQuestionHook();

@@ -346,3 +346,41 @@ TEST_F(RefFileServices, AttachingChecksTheRightAndAnAttachedNameInAnyCaseOfAToZ)
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(RefFileServices, TheFileInformationListsEachKindAndLevelWithItsCountAndTheTotal) {
+  {
+    Ref<IGrfFile> f = NewRefFile("Plan", {{1, "Hranice"}, {2, "Zeleň\\Keře"}});
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, {700000, 1000000}, 10, 1, 1), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(2, {700100, 1000100}, 10, 1, 2), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {700200, 1000200}, 20, 2, 3), true));
+    ASSERT_TRUE(f->ObjectInsert(Shape(3, {700300, 1000300}, 5, 9, 4), true));  // a level the file does not name
+    f->CalcSystemInfo();
+  }
+  EXPECT_TRUE(Layer->FileInfoLines("Plan").empty()) << "not attached";
+  Layer->Cfg()->FileAdd(true, "Plan", "");
+  RefTableTimeHook() = [](const std::string&, const std::string&) { return TDateTime(46000.5); };
+  const std::vector<std::string> lines = Layer->FileInfoLines("Plan");
+  RefTableTimeHook() = nullptr;
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "<h1>Informace o souboru Plan</h1>");
+  EXPECT_EQ(lines[2], "<tr><th>druh</th><th>vrstva</th><th>počet obj.</th><th>rozsah</th><th>max šířka</th></tr>");
+  // One row for each kind and level present, with its count.
+  std::map<std::string, std::string> rows;
+  for (const std::string& l : lines)
+    if (l.rfind("<tr><td>", 0) == 0) {
+      const std::size_t a = l.find("</td><td>") + 9, b = l.find("</td>", a);
+      const std::size_t c = l.find("<td align=\"right\">", b) + 18;
+      rows[l.substr(8, a - 17) + "/" + l.substr(a, b - a)] = l.substr(c, l.find("</td>", c) - c);
+    }
+  EXPECT_EQ(rows, (std::map<std::string, std::string>{{"Linie/Hranice", "2"}, {"Plocha/Keře", "1"}, {"Plocha/???", "1"}}));
+  const auto total = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Celkem") != std::string::npos; });
+  ASSERT_NE(total, lines.end());
+  EXPECT_NE(total->find("<th align=\"right\">4</th>"), std::string::npos) << *total;
+  EXPECT_EQ(lines.back(), "<p>Datum souboru: " + DateTimeToStr(46000.5) + "</p>");
+}
+
+}  // namespace
+}  // namespace korvi
