@@ -14,6 +14,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/T_HtmlReport.h"
+#include "selection/S_SelectFile.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "layers/grf/GrfSystemInfo.h"
@@ -74,8 +75,22 @@ void TLayerRef::Activate() {
   if (TTWIdent* w = RefIdentWindow()) RegisterRefIdentFrame(*w, true);
 }
 
+Ref<ISelectFile> TLayerRef::GetSeleRefFile(const std::string& TableName, const std::string& Password, bool Create) {
+  std::string name = TableName;
+  if (const std::size_t at = AnsiUpperCase(name).find("_DAT"); at != std::string::npos) name = name.substr(0, at);
+  for (const Ref<ISelectFile>& s : FSeleRefFiles)
+    if (s && AnsiSameText(s->FetchGrfTableName(), name)) return s;
+  if (!Create || !FRefCfg) return nullptr;
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<ISelectFile> s = TSelectFile::Create();
+  s->Assign(jiv ? jiv->DefaultSession() : std::string(), FRefCfg->DatabaseName(), name, Password, true);
+  FSeleRefFiles.push_back(s);
+  return s;
+}
+
 void TLayerRef::Deactivate() {
   if (TTWIdent* w = RefIdentWindow()) RegisterRefIdentFrame(*w, false);
+  FSeleRefFiles.clear();
   if (FRefCfg) FRefCfg->Deactivate();
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "layers/external/reference/S_LayerRefCfg.h"
+#include "layers/grf/I_SelectFile.h"
 #include "layers/grf/S_LayerComm.h"
 #include "shell/managers/M_Ident.h"
 
@@ -67,6 +68,11 @@ public:
   // not the file's.
   std::vector<std::string> OwnedTables(const std::string& TableName);
 
+  // The selection of the objects of a reference file that the user ticked in its browsers: a
+  // name of one of its external tables (the file's name, "_DAT" and more) stands for the file;
+  // made and opened on first need when Create, none otherwise. Kept until deactivation.
+  Ref<ISelectFile> GetSeleRefFile(const std::string& TableName, const std::string& Password, bool Create);
+
   // The record handler of a pass (public for the tests).
   void LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
 
@@ -75,6 +81,7 @@ private:
                    const Ref<IMapObjects>& Objects);
 
   Ref<TLayerRefCfg> FRefCfg;
+  std::vector<Ref<ISelectFile>> FSeleRefFiles;
 };
 
 // The table's time stamp on the server (the file information's "Datum souboru"); unset, none.

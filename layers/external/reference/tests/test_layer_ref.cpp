@@ -384,3 +384,27 @@ TEST_F(RefFileServices, TheFileInformationListsEachKindAndLevelWithItsCountAndTh
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST_F(RefFileServices, EachReferenceFileHasOneSelectionWhichItsExternalTablesNamesShare) {
+  NewRefFile("Plan");
+  Layer->Cfg()->FileAdd(true, "Plan", "");
+  EXPECT_FALSE(Layer->GetSeleRefFile("Plan", "", false)) << "none before it is needed";
+  Ref<ISelectFile> s = Layer->GetSeleRefFile("plan", "", true);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->FetchGrfTableName(), "plan");
+  EXPECT_EQ(s->FetchDatabaseName(), "DATA");
+  for (const char* name : {"Plan", "PLAN_DAT", "Plan_dat7_Stromy", "plan_DAT"})
+    EXPECT_EQ(Layer->GetSeleRefFile(name, "", true), s) << name;
+  EXPECT_NE(Layer->GetSeleRefFile("Jiny", "", true), s);
+  s->Insert(TGrfIdt::Make(2, 1, 0, 1), 1);
+  EXPECT_EQ(Layer->GetSeleRefFile("Plan_DAT1", "", false)->Count(), 1);
+  Layer->Deactivate();
+  EXPECT_FALSE(Layer->GetSeleRefFile("Plan", "", false)) << "deactivation lets the selections go";
+  EXPECT_FALSE(Layer->GetSeleRefFile("Jiny", "", false));
+}
+
+}  // namespace
+}  // namespace korvi
