@@ -51,6 +51,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("ExportDGN"));  // the export of the active file into a design file
   r.Modules.set(AppModuleOfName("ExportGrf"));  // the export of objects into another application file
   r.Modules.set(AppModuleOfName("ImportGrf"));  // the complete import of another application file
+  r.Modules.set(AppModuleOfName("ExternalDb"));  // the external databases of reference drawings
   // The reminders and the documentation archive beside the documents; the archive keeps its list of
   // stores ("PelmoInfo") in the settings database, apart from the application's data.
   r.Modules.set(AppModuleOfName("REM"));
@@ -70,8 +71,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
   // (the base sheets, the attached tile pyramids) are there. Nor does the WMS layer, which asks
   // nothing until the user connects a service. The construction actions' layer draws what the DGN
-  // import (module "ImportDgn", on above) brought in.
-  r.Layers = "GRF,MSH,RAS,WMS,DSP";
+  // import (module "ImportDgn", on above) brought in; the reference drawings' layer, what its files
+  // dialog attaches.
+  r.Layers = "GRF,MSH,RAS,WMS,DSP,REF";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

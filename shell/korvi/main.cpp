@@ -5,6 +5,7 @@
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
   korvi::RegisterWmsLayer();
   // The construction actions' layer, made at log-in when the application record enables "DSP".
   korvi::RegisterDspLayer();
+  // The reference drawings' layer, made at log-in when the application record enables "REF".
+  korvi::RegisterRefLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

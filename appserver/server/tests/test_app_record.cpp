@@ -98,10 +98,13 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Variables, d.Variables);
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
+  // The reference drawings' external databases and imports.
+  for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
+    EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_FALSE(r.Modules.test(amSynchronization));
-  // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates, and
-  // the construction actions, which the DGN import fills.
-  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS,DSP");
+  // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates, the
+  // construction actions, which the DGN import fills, and the reference drawings.
+  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS,DSP,REF");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.

@@ -1,0 +1,96 @@
+#pragma once
+// TLayerRef: the reference layer (sign "REF"). It draws and identifies the attached reference
+// files, read-only graphic tables kept as background under the application's own drawing, with
+// the vector layer's reading machinery but none of its application: no application filter, no
+// edited-object exception and no drawing mask. Objects whose expiry time has passed on the
+// application server are left out unless the file's settings accept them.
+
+#include <array>
+#include <functional>
+#include <vector>
+#include <string>
+
+#include "layers/external/reference/S_LayerRefCfg.h"
+#include "layers/grf/I_SelectFile.h"
+#include "layers/grf/S_LayerComm.h"
+#include "shell/managers/M_Ident.h"
+
+namespace korvi {
+
+// Turns the records of one attached file into drawable objects, one reused object per kind.
+class TRefExecutive : public TCommExecutive {
+public:
+  TRefExecutive() : TCommExecutive(ltGrf) {}
+  // The object of a kind (1 to 9), made on the first call; none for any other kind.
+  Ref<IGrfObject> GetObj(std::uint8_t Kind);
+  Ref<IGrfFileCfg> Cfg() const { return FCfg; }
+  void SetCfg(const Ref<IGrfFileCfg>& Value) { FCfg = Value; }
+
+private:
+  std::array<Ref<IGrfObject>, 10> FObj;
+  Ref<IGrfFileCfg> FCfg;
+};
+
+class TLayerRef : public TLayerComm, public virtual ILayerIdent {
+public:
+  TLayerRef();
+  static Ref<TLayerRef> CreateWithCfg();
+
+  Ref<TLayerRefCfg> Cfg() { return FRefCfg; }
+
+  void Activate() override;
+  void Deactivate() override;
+  // The layer's action module joins the GUI manager of the log-in here: the layers activate
+  // before that manager exists, and their settings load after it is made and before it starts.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  bool IsIdent(int WinID, const TSnapInfo& Info) override;
+
+  // The files' services of the layer's dialogs; each checks the layer's rights itself and tells
+  // the user why it did nothing.
+  bool FileExists(const std::string& TableName);
+  // Attaches a table not yet attached (table right).
+  bool FileAdd(bool Use, const std::string& TableName, const std::string& Password);
+  // Recomputes the settings of the attached file and reads its definitions again (table right).
+  void FileUpdate(const std::string& TableName);
+  // Detaches the file and deletes its table with the tables it owns, after a question that lists
+  // them (delete right); true when the table was deleted.
+  bool FileDelete(const std::string& TableName);
+  // The report on the content of an attached file: its lines, empty (after the box that says
+  // why) when the file is not attached, does not open or has no levels. FileInfo shows it.
+  std::vector<std::string> FileInfoLines(const std::string& TableName);
+  void FileInfo(const std::string& TableName);
+  // The tables of the reference database that belong to the file: its document links ("_Doc")
+  // and the external tables its link table of external databases names, of those whose names
+  // begin with the file's name and "_". A table only named like the file ("A_2020" beside "A") is
+  // not the file's.
+  std::vector<std::string> OwnedTables(const std::string& TableName);
+
+  // The selection of the objects of a reference file that the user ticked in its browsers: a
+  // name of one of its external tables (the file's name, "_DAT" and more) stands for the file;
+  // made and opened on first need when Create, none otherwise. Kept until deactivation.
+  Ref<ISelectFile> GetSeleRefFile(const std::string& TableName, const std::string& Password, bool Create);
+
+  // The record handler of a pass (public for the tests).
+  void LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
+
+private:
+  TReadResult Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF* Rect,
+                   const Ref<IMapObjects>& Objects);
+
+  Ref<TLayerRefCfg> FRefCfg;
+  std::vector<Ref<ISelectFile>> FSeleRefFiles;
+};
+
+// The table's time stamp on the server (the file information's "Datum souboru"); unset, none.
+std::function<TDateTime(const std::string& Database, const std::string& Table)>& RefTableTimeHook();
+
+// The yes/no question before a file is deleted; unset, the message box asks.
+std::function<bool(const std::string& Text)>& RefDeleteQuestionHook();
+
+// Registers the layer's class with the layer manager.
+void RegisterRefLayer();
+
+}  // namespace korvi

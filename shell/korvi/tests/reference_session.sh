@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# A reference drawing in the running program on a virtual screen with a window manager, on the
+# embedded default or on korvi-server: a graphic table protected by a password (a grid of lines)
+# written into the application's database before the first start; the map zoomed to a town's
+# scale, within the layer's scale range; the attached reference files
+# dialog opened from "Nástroje" by clicks, the drawing attached with "Připojit" in the table
+# choice, its password typed there, the dialog closed, and the map's pixels checked: the grid is
+# drawn under the greenery only once attached; a line of it identified by a click shows the
+# reference object's page; the program quit through its menu.
+#
+#   reference_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" Podklad heslo7 || fail "the reference drawing was not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=reference
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# Grey line pixels of the map window's left part (the tool windows stand on its right), darker
+# than its background: the grid's lines.
+dark_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190'
+}
+
+start_program
+# The reference layer draws up to 1 : 20 000 unless its settings say otherwise: the town's scale.
+zoom_to_town_scale
+step start
+before=$(dark_pixels)
+echo "dark pixels before: $before"
+
+# "Nástroje" and its last command "Referenční soubory ...".
+click_at 461 31
+sleep 1
+step tools-menu
+click_at 516 250
+wait_window '^Tabulka připojených referenčních souborů$' 30
+dlg=$win
+xdotool windowmove "$dlg" 200 200
+sleep 1
+step files-dialog
+# "Připojit": the table choice over the reference database; the drawing's row asks for its
+# password, then OK.
+click_rel "$dlg" 987 73
+wait_window '^Výběr tabulky$' 30
+table=$win
+sleep 1
+step open-table
+# The drawing under the database, after the greenery's own file "KORVI".
+click_rel "$table" 65 24
+wait_window '^Tabulka Podklad$' 20
+ask=$win
+sleep 0.5
+step password
+type_text heslo7
+keys_to "$ask" Return
+wait_gone '^Tabulka Podklad$' 20
+sleep 0.5
+step password-taken
+click_rel "$table" 282 350
+wait_gone '^Výběr tabulky$' 20
+sleep 1
+step attached
+# The row of the drawing, selected (blue) and ticked for use.
+n=$(pixel_count "$last_shot" 900x16+215+250 'b > 0.6 * 255 && r < 0.4 * 255')
+[ "$n" -gt 1000 ] || fail "the attached drawing's row is not in the list ($n)"
+# "Zavřít": the map draws the drawing.
+click_rel "$dlg" 987 46
+wait_gone '^Tabulka připojených referenčních souborů$' 20
+sleep 2
+step drawn
+after=$(dark_pixels)
+echo "dark pixels after: $after"
+[ "$before" -lt 200 ] || fail "the map shows dark lines before the drawing is attached ($before)"
+[ "$after" -gt $((before + 1000)) ] || fail "the attached drawing is not drawn ($after dark pixels)"
+
+# The identification mode (Ctrl+I) and a click on the grid's line through the view's middle
+# (the town's view stands on a crossing of the grid): the window lists the reference object.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+step identified
+# The identified line is highlighted (magenta) on the map, above and below the window.
+lit=$(pixel_count "$last_shot" 40x150+686+140 'r > 200 && b > 200 && g < 90')
+echo "highlight pixels: $lit"
+[ "$lit" -gt 100 ] || fail "the identified line is not highlighted ($lit pixels)"
+# The reference object's page: its header's grey band over the window's right part.
+page=$(pixel_count "$last_shot" 300x12+760+322 'r > 140 && r < 175 && g > 140 && g < 175 && b > 140 && b < 175')
+[ "$page" -gt 1000 ] || fail "the reference object's page is not shown ($page pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+quit_program
+echo "PASSED ($route)"

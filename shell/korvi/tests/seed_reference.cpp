@@ -1,0 +1,96 @@
+// Writes a reference drawing into the embedded default's map database of a local data folder,
+// before the program first starts on it, so that a session on a virtual screen has a drawing to
+// attach and draw: a graphic table protected by a password, with two levels, the default palette
+// and a grid of lines over Y 512 to 768 km and X 1024 to 1280 km (the program's first view), one
+// line every 500 m each way, so that a view at a town's scale shows several of them.
+//
+//   korvi_seed_reference <local data folder> <table> <password>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/T_ObjLine.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+
+int main(int argc, char** argv) {
+  using namespace korvi;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <local data folder> <table> <password>\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string folder = std::string(argv[1]) + "/data/data", table = argv[2], password = argv[3];
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  RegisterNVObjectClasses();
+  RegisterJivVizer4();
+  Ref<TjivManager> jiv = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "seed";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  if (!jiv->SessionAdd(cfg)) return 1;
+  jiv->SetDefaultSession("seed");
+  Ref<IjivSession> s = jiv->SessionOpen("seed");
+  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
+    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
+    return 1;
+  }
+  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
+  reg->SetJIV(jiv);
+  SetMapInterface(reg);
+  int written = 0;
+  {
+    TJivError e;
+    // Written with no application's mark, as reference files come from outside.
+    TjivTableOpenOptions o = TGrfFile::PublicOptions(ltRef);
+    o.Include(ooCanCreate);
+    Ref<IGrfFile> f = TGrfFile::FreeOpen(ltRef, "seed", "DATA", table, password, 0, "", o, e);
+    if (!f) {
+      std::fprintf(stderr, "no table: %s\n", e.ToString().c_str());
+      return 1;
+    }
+    Ref<TObjLevels> levels = MakeRef<TObjLevels>();
+    levels->SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+    levels->AddLevel(1, "Sever-jih");
+    levels->AddLevel(2, "Západ-východ");
+    Ref<TObjPalette> palette = MakeRef<TObjPalette>();
+    palette->LoadDefault();
+    palette->SetIdt(TGrfIdt::Make(130, 0, 0, 0));
+    if (!f->ObjectWrite(levels, true) || !f->ObjectWrite(palette, true)) {
+      std::fprintf(stderr, "no definitions: %s\n", f->FetchLastErrorStr().c_str());
+      return 1;
+    }
+    for (int i = 0; i <= 512; ++i) {
+      const double d = 500.0 * i;
+      for (int dir = 0; dir < 2; ++dir) {
+        auto l = MakeRef<TObjLine>();
+        l->SetElementCount(1);
+        if (dir == 0)
+          l->SetElementCoords(0, {TMapCoordF{512000 + d, 1024000}, TMapCoordF{512000 + d, 1280000}});
+        else
+          l->SetElementCoords(0, {TMapCoordF{512000, 1024000 + d}, TMapCoordF{768000, 1024000 + d}});
+        l->SetIdt(TGrfIdt::Make(2, static_cast<std::uint16_t>(dir + 1), 0, ++written));
+        if (!f->ObjectInsert(l, true)) {
+          std::fprintf(stderr, "no line: %s\n", f->FetchLastErrorStr().c_str());
+          return 1;
+        }
+      }
+    }
+    f->CalcSystemInfo();
+  }
+  SetMapInterface(nullptr);
+  s = nullptr;
+  std::printf("%d lines\n", written);
+  return 0;
+}
