@@ -69,8 +69,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
   // (the base sheets, the attached tile pyramids) are there. Nor does the WMS layer, which asks
-  // nothing until the user connects a service.
-  r.Layers = "GRF,MSH,RAS,WMS";
+  // nothing until the user connects a service. The map base draws the pile tables its list
+  // "DigInfo" names, an empty list until an administrator attaches files.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

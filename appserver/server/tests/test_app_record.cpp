@@ -100,7 +100,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates.
-  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS");
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS");
 
   // The administrator switches the archive off and names another map database.
   std::ifstream in(FFile);

@@ -150,17 +150,17 @@ step loaded
 # to the file's masks (the tool window's rows where its window stands).
 wait_window '^Zobrazení a identifikace$' 10
 display=$win
-click_rel "$display" 36 66
+click_rel "$display" 36 84
 sleep 1
 step display-files
-click_rel "$display" 56 84
+click_rel "$display" 56 102
 sleep 1
 step display-file
-click_rel "$display" 76 138
+click_rel "$display" 76 156
 sleep 1
 step display-masks
 # The kept selection made the drawing mask: the tree outside it loses its colours.
-click_rel "$display" 10 174
+click_rel "$display" 10 192
 xdotool mousemove 300 800
 sleep 2
 step masked
