@@ -15,7 +15,10 @@
 #include "config/Tw_LayerDisplay.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_CodeFile.h"
+#include "layers/thematic/mapbase/A_LayerDig.h"
+#include "layers/thematic/mapbase/Dlg_DigInfo.h"
 #include "layers/thematic/mapbase/Fr_DigIdent.h"
+#include "layers/grf/codes/F_ObjPalette.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "modes/Tw_Ident.h"
@@ -741,6 +744,18 @@ void TLayerDIG::Deactivate() {
   ClearInfoTable();
   if (Ref<IAsc> asc = TablesASC()) asc->SetReceiveMessage(DigInfoMessageKind, nullptr);
   if (TTWIdent* w = IdentWindow()) RegisterDigIdentFrame(*w, false);
+}
+
+void TLayerDIG::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  // The program carries the file table and the palette editor: their commands open them.
+  TDigActionHooks& hooks = DigActionHooks();
+  if (!hooks.FileTable) hooks.FileTable = [](TLayerDIG* Layer) { return TDigInfoDlg::Execute(Layer); };
+  if (!hooks.Palette)
+    hooks.Palette = [](TLayerType Kind, const std::string& Db, const std::string& Password, const std::string& Table) {
+      return TfrmObjPalette::Execute(Kind, Db, Password, Table);
+    };
+  RegisterDigActions(*this);
 }
 
 TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

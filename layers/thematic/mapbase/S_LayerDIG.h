@@ -194,6 +194,9 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The layer's action module joins the GUI manager of the log-in here: the layers activate
+  // before that manager exists, and their settings load after it is made and before it starts.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;
