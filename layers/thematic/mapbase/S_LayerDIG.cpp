@@ -17,6 +17,7 @@
 #include "dbaccess/tables/S_CodeFile.h"
 #include "layers/thematic/mapbase/A_LayerDig.h"
 #include "layers/thematic/mapbase/Dlg_DigInfo.h"
+#include "layers/thematic/mapbase/Dlg_DigLevels.h"
 #include "layers/thematic/mapbase/Fr_DigIdent.h"
 #include "layers/grf/codes/F_ObjPalette.h"
 #include "mapview/MapCanvasVcl.h"
@@ -748,9 +749,11 @@ void TLayerDIG::Deactivate() {
 
 void TLayerDIG::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
-  // The program carries the file table and the palette editor: their commands open them.
+  // The program carries the file table, the level table and the palette editor: their commands
+  // open them.
   TDigActionHooks& hooks = DigActionHooks();
   if (!hooks.FileTable) hooks.FileTable = [](TLayerDIG* Layer) { return TDigInfoDlg::Execute(Layer); };
+  if (!hooks.Levels) hooks.Levels = [](TLayerDIG* Layer) { return TDigLevelsDlg::ExecuteDig(Layer); };
   if (!hooks.Palette)
     hooks.Palette = [](TLayerType Kind, const std::string& Db, const std::string& Password, const std::string& Table) {
       return TfrmObjPalette::Execute(Kind, Db, Password, Table);
