@@ -1,6 +1,7 @@
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -443,6 +444,8 @@ void TLayerDigCfg::WDADefine(const Ref<IldItem>& RootItem) {
   levelsItem->SetDrawVisible(false);
   levelsItem->SetIdentVisible(false);
   const std::vector<TDigLevelEntry>& entries = FLevels.Entries();
+  // The path component of each item: a level's text shows its number in front.
+  std::map<IldItem*, std::string> component;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TDigLevelEntry& e = entries[i];
     IldItem* node = levelsItem.get();
@@ -454,9 +457,7 @@ void TLayerDigCfg::WDADefine(const Ref<IldItem>& RootItem) {
       Ref<IldItem> child;
       for (int c = 0; c < node->ItemCount(); ++c) {
         Ref<IldItem> it = node->Items(c);
-        // A level's item shows its number: the walk compares the path component alone.
-        const std::string own = it->StaticText().empty() ? it->Text() : it->StaticText();
-        if (AnsiSameText(own, part)) {
+        if (AnsiSameText(component[it.get()], part)) {
           child = it;
           break;
         }
@@ -465,7 +466,7 @@ void TLayerDigCfg::WDADefine(const Ref<IldItem>& RootItem) {
         child = node->AddItem("Level", TVariant(-1));
         child->SetId(-1);
         child->SetText(part);
-        child->SetStaticText(part);
+        component[child.get()] = part;
         child->SetDrawVisible(true);
         child->SetIdentVisible(true);
         handlers(child);
@@ -477,7 +478,7 @@ void TLayerDigCfg::WDADefine(const Ref<IldItem>& RootItem) {
     }
     last->SetId(static_cast<std::int32_t>(i));
     last->SetTag(TVariant(e.Id));
-    if (e.Id < DigGroupBase) last->SetText(DigNumberText(e.Id) + " " + last->StaticText());
+    if (e.Id < DigGroupBase) last->SetText(DigNumberText(e.Id) + " " + component[last.get()]);
   }
   levelsItem->Sort(
       [](IldItem* A, IldItem* B) {

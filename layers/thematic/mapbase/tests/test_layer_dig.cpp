@@ -336,6 +336,7 @@ TEST_F(LayerDig, DisplayTreeHasTheLevelGroups) {
   EXPECT_EQ(trees->Items(1)->Text(), "3 Lípy");
   ASSERT_EQ(trees->Items(0)->ItemCount(), 1);
   EXPECT_EQ(trees->Items(0)->Items(0)->Text(), "4 Smrky");
+  EXPECT_TRUE(trees->Items(1)->StaticText().empty());  // the tree would show it beside the text
   // Switching the group off in the tree keeps its levels from being drawn.
   TLayerDigCfg& cfg = *Layer->Cfg();
   cfg.WDASaveValue(atDraw, trees.get(), 0, false);
