@@ -146,8 +146,8 @@ step loaded
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -lt 3 ] ||
   fail "the loaded selection does not show the tall tree alone selected"
 
-# The layer display: the application files (the third row, under the raster images and WMS) opened down
-# to the file's masks (the tool window's rows where its window stands).
+# The layer display: the application files (the fourth row, under the raster images, WMS and the map
+# base) opened down to the file's masks (the tool window's rows where its window stands).
 wait_window '^Zobrazení a identifikace$' 10
 display=$win
 click_rel "$display" 36 84
@@ -167,7 +167,7 @@ step masked
 expect_marks "$tree_x" "$tree_y" "the masked file"
 expect_no_marks "$other_x" "$other_y" "the masked file"
 # The mask off again: both trees come back.
-click_rel "$display" 10 156
+click_rel "$display" 10 174
 xdotool mousemove 300 800
 sleep 2
 step unmasked
