@@ -193,13 +193,14 @@ wait_window '^Nastavení uživatele$' 30
 settings=$win
 sleep 1
 step msh-settings
-# The branch of the layer's page opened (its arrow), its kinds' styles, then its label's text.
-click_rel "$settings" 40 37
+# The branch of the layer's page opened (its arrow; the map base's pages stand above it), its
+# kinds' styles, then its label's text.
+click_rel "$settings" 40 50
 sleep 0.5
-click_rel "$settings" 120 50
+click_rel "$settings" 120 63
 sleep 1
 step msh-styles
-click_rel "$settings" 140 63
+click_rel "$settings" 140 76
 sleep 1
 step msh-label
 # "Kreslení" opened, and under it the overview's page ("Přehledová mapa"): the layers of the overview.
