@@ -136,8 +136,10 @@ TDigLevelsDlg::TDigLevelsDlg(QWidget* Owner, const std::vector<std::uint16_t>& F
   FView = new QTreeWidget(this);
   FView->setObjectName("Tree");
   FView->setColumnCount(2);
-  FView->setHeaderLabels({LvQS("Název"), LvQS("Číslo")});
-  FView->setColumnWidth(0, 340);
+  FView->setHeaderLabels({LvQS("Číslo"), LvQS("Název")});
+  // The names carry the tree, the numbers stand before them.
+  FView->setTreePosition(1);
+  FView->setColumnWidth(0, 70);
   connect(FView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
   connect(FView, &QTreeWidget::itemDoubleClicked, this, [this] { EditExecute(); });
   layout->addWidget(FView, 1);
@@ -173,14 +175,14 @@ void TDigLevelsDlg::Fill() {
   std::function<void(const TDigLevelNode&, QTreeWidgetItem*)> add = [&](const TDigLevelNode& N, QTreeWidgetItem* Parent) {
     for (const auto& c : N.Children) {
       auto* it = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FView);
-      it->setText(0, LvQS(c->Name));
-      it->setText(1, QString::number(c->Number));
-      it->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+      it->setText(1, LvQS(c->Name));
+      it->setText(0, QString::number(c->Number));
+      it->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
       it->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c.get())));
       if (c->Kind == dnGroup) {
-        QFont f = it->font(0);
+        QFont f = it->font(1);
         f.setBold(true);
-        it->setFont(0, f);
+        it->setFont(1, f);
       }
       add(*c, it);
     }
