@@ -694,6 +694,13 @@ void TLayerDIG::PostToAll(std::uint8_t Kind) {
 }
 
 bool TLayerDIG::FileDelete(const std::vector<TJivFullName>& Tables) {
+  // Whoever calls it, deleting the map base's tables is the holders' of the right alone.
+  Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
+  if (!rights || !rights->HasRight(DigFilesDeleteRight)) {
+    MessageWarning("Nemáte oprávnění mazat soubory mapového podkladu!");
+    return false;
+  }
   const std::string cfgDb = CfgDatabaseName();
   TJivError e;
   Ref<TDigInfoFile> table = TDigInfoFile::Open(cfgDb, false, e);

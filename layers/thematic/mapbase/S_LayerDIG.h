@@ -189,7 +189,8 @@ public:
   // Server message kind 6 and local edits: the list, the configuration and the display tree.
   void OnUpdateInfo();
   // Deletes the pile tables and their rows under the table lock of "DigInfo"; false when
-  // nothing was deleted (the table not openable, locked by another user).
+  // nothing was deleted (no right "Tools\Dig\Files\Delete", the table not openable, locked by
+  // another user).
   bool FileDelete(const std::vector<TJivFullName>& Tables);
 
   void Activate() override;

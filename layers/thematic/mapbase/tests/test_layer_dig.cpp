@@ -421,6 +421,12 @@ TEST_F(LayerDig, MessageKindSixReloadsAndDeletionPostsIt) {
   EXPECT_EQ(Layer->Levels(), (Levels{1, 2}));
   std::vector<int> posted;
   TLayerDIG::SetMessagePoster([&posted](std::uint8_t Kind) { posted.push_back(Kind); });
+  // Without the right nothing goes, whoever asks.
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(Layer->FileDelete({TJivFullName::Make("DATA", "F2", "")}));
+  EXPECT_TRUE(Db()->TableExists("F2"));
+  EXPECT_TRUE(posted.empty());
+  SysAdmin->RightsMgr->Granted["Tools\\Dig\\Files\\Delete"] = true;
   EXPECT_TRUE(Layer->FileDelete({TJivFullName::Make("DATA", "f2", "")}));
   EXPECT_EQ(posted, (std::vector<int>{6}));
   EXPECT_FALSE(Db()->TableExists("F2"));
