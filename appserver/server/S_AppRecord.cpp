@@ -70,10 +70,11 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
   // (the base sheets, the attached tile pyramids) are there. Nor does the WMS layer, which asks
-  // nothing until the user connects a service. The construction actions' layer draws what the DGN
-  // import (module "ImportDgn", on above) brought in; the reference drawings' layer, what its files
-  // dialog attaches.
-  r.Layers = "GRF,MSH,RAS,WMS,DSP,REF";
+  // nothing until the user connects a service. The map base draws the pile tables its list
+  // "DigInfo" names, an empty list until an administrator attaches files. The construction
+  // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
+  // reference drawings' layer, what its files dialog attaches.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -25,7 +25,7 @@ namespace korvi {
 struct TArchiveDbHistoryRec;
 
 // The layer kinds whose database the application-server client names.
-enum TAscLayerType : std::uint8_t { altGrf };
+enum TAscLayerType : std::uint8_t { altGrf, altDig };
 
 // Application modules the tables and browsers ask about.
 constexpr int AppModuleDocuments = 3;

@@ -8,6 +8,7 @@
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "printing/M_Print.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   korvi::InstallCrossTest();
   // The map-sheet grid's layer, made at log-in when the application record enables "MSH".
   korvi::RegisterMshLayer();
+  // The digitised map base's layer, made at log-in when the application record enables "DIG".
+  korvi::RegisterDigLayer();
   // The raster images' layer, made at log-in when the application record enables "RAS".
   korvi::RegisterRasLayer();
   // The WMS layer, made at log-in when the application record enables "WMS".

@@ -102,9 +102,9 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_FALSE(r.Modules.test(amSynchronization));
-  // The vector layer, the map-sheet grid, the raster images and WMS, which no module gates, the
-  // construction actions, which the DGN import fills, and the reference drawings.
-  EXPECT_EQ(r.Layers, "GRF,MSH,RAS,WMS,DSP,REF");
+  // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
+  // gates, the construction actions, which the DGN import fills, and the reference drawings.
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.

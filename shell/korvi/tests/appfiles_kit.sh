@@ -36,12 +36,12 @@ make_active_app_file() {
   click_rel "$files" 947 154
   wait_gone '^Tabulka připojených aplikačních souborů$' 10
   wait_window '^Zobrazení a identifikace$' 10
-  # The files' branch of the tool window (moved to 1300,650 at the start; its fourth row, under the
-  # raster images, WMS and the construction actions), then the new file's mark.
-  click_rel "$win" 36 84
+  # The files' branch of the tool window (moved to 1300,650 at the start; its fifth row, under the
+  # raster images, WMS, the map base and the construction actions), then the new file's mark.
+  click_rel "$win" 36 102
   sleep 1
   step display-files
-  click_rel "$win" 9 120
+  click_rel "$win" 9 138
   sleep 2
   step new-file-active
 }

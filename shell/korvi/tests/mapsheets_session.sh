@@ -96,21 +96,21 @@ step identified
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# The layer's drawing switch: the first box of its row (the fifth: the raster images, WMS, the
-# construction actions and the vector layer's files stand above it).
-click_in "$tree" 55 98
+# The layer's drawing switch: the first box of its row (the sixth: the raster images, WMS, the map
+# base, the construction actions and the vector layer's files stand above it).
+click_in "$tree" 55 116
 sleep 2
 step grid-off
 off=$(grid_pixels)
 [ "$off" -eq 0 ] || fail "the grid is still drawn when switched off ($off pixels)"
-click_in "$tree" 55 98
+click_in "$tree" 55 116
 sleep 2
 step grid-on
 on=$(grid_pixels)
 [ "$on" -eq "$drawn" ] || fail "the grid switched on again differs ($on pixels, $drawn before)"
 
 # The layer's branch: its six kinds and the base sheets' label.
-click_in "$tree" 35 98
+click_in "$tree" 35 116
 sleep 1
 step branch
 
@@ -185,21 +185,22 @@ wait_window '^Zobrazení a identifikace$' 10
 tree=$win
 eval "$(xdotool getwindowgeometry --shell "$tree")"
 pointer_off
-xdotool mousemove --sync $((X + 140)) $((Y + 98)) click 3
+xdotool mousemove --sync $((X + 140)) $((Y + 116)) click 3
 sleep 1
 step msh-popup
-click_rel "$tree" 195 220
+click_rel "$tree" 195 238
 wait_window '^Nastavení uživatele$' 30
 settings=$win
 sleep 1
 step msh-settings
-# The branch of the layer's page opened (its arrow), its kinds' styles, then its label's text.
-click_rel "$settings" 40 37
+# The branch of the layer's page opened (its arrow; the map base's pages stand above it), its
+# kinds' styles, then its label's text.
+click_rel "$settings" 40 50
 sleep 0.5
-click_rel "$settings" 120 50
+click_rel "$settings" 120 63
 sleep 1
 step msh-styles
-click_rel "$settings" 140 63
+click_rel "$settings" 140 76
 sleep 1
 step msh-label
 # "Kreslení" opened, and under it the overview's page ("Přehledová mapa"): the layers of the overview.

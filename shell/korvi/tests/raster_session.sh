@@ -47,11 +47,12 @@ count_colour() {
 
 start_program
 step start
-# "Nástroje" and its command "Rastrové snímky ..." (the last, under "Oblasti údržby" and "Sumační sestava ...").
+# "Nástroje" and its command "Rastrové snímky ..." (under "Oblasti údržby", "Sumační sestava ..." and
+# the submenu "Mapový podklad").
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 212
+click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
@@ -89,7 +90,7 @@ echo "image pixels: $blue blue, $red red"
 # The dialog again, the row selected and "Nastavit": the image's page, its brightness ("Jas") 50 %.
 click_at 461 31
 sleep 1
-click_at 516 212
+click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200

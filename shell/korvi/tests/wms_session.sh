@@ -77,7 +77,7 @@ step start
 # database in the table choice, OK, "Zavřít" (the raster session's clicks).
 click_at 461 31
 sleep 1
-click_at 516 212
+click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
@@ -102,7 +102,7 @@ sleep 1
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 234
+click_at 516 258
 wait_window '^WMS$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200
@@ -198,7 +198,7 @@ wait_gone '^Informace k identifikaci$' 20
 open_wms_dialog() {
   click_at 461 31
   sleep 1
-  click_at 516 234
+  click_at 516 258
   wait_window '^WMS$' 30
   dlg=$win
   xdotool windowmove "$dlg" 60 200

@@ -1,0 +1,61 @@
+#pragma once
+// TLayerDigActions: the map base's commands in "Nástroje\Mapový podklad" (the file table, the
+// palette and the levels) and the map base's rights. A command whose dialog the program does
+// not carry has no opener and stays hidden.
+
+#include <QAction>
+
+#include <functional>
+#include <string>
+
+#include "layers/thematic/mapbase/S_LayerDIG.h"
+#include "shell/gui/MapGUI.h"
+#include "ui/T_xForm.h"
+
+namespace korvi {
+
+constexpr const char* DigInfoRight = "Tools\\Dig\\Info";
+constexpr const char* DigPaletteRight = "Tools\\Dig\\Palette";
+constexpr const char* DigLevelsRight = "Tools\\Dig\\Levels";
+constexpr const char* DigFilesImportRight = "Tools\\Dig\\Files\\Import";
+constexpr const char* DigFilesExportRight = "Tools\\Dig\\Files\\Export";
+constexpr const char* DigFilesDeleteRight = "Tools\\Dig\\Files\\Delete";
+
+// What the commands open; the start-up of the program sets them, the tests set doubles.
+struct TDigActionHooks {
+  std::function<bool(TLayerDIG* Layer)> FileTable;
+  // The palette editor of a pile table's palette (layer kind, database, password, table).
+  std::function<bool(TLayerType, const std::string&, const std::string&, const std::string&)> Palette;
+  std::function<bool(TLayerDIG* Layer)> Levels;
+};
+TDigActionHooks& DigActionHooks();
+
+class TLayerDigActions : public TMapActionModule {
+public:
+  static constexpr const char* StaticClassName = "TLayerDigActions";
+  TLayerDigActions(QObject* Owner, TMapGUI* GUI, TLayerDIG* Layer);
+
+  QAction* A_DigInfo;
+  QAction* A_DigPalette;
+  QAction* A_DigLevels;
+
+  void Activate() override;
+  void UpdateActions() override;
+  void RegisterRights(const Ref<IRightsReg>& Rights) override;
+  void RefreshRights(const Ref<IRightsMgr>& Rights) override;
+
+  void A_DigInfoExecute();
+  void A_DigPaletteExecute();
+  void A_DigLevelsExecute();
+
+private:
+  TMapGUI* FGUI;
+  // Not held: the layer outlives the GUI's modules of its log-in.
+  TLayerDIG* FLayer;
+};
+
+// Registers the action module with the GUI manager of the log-in being made (once per manager,
+// before it activates).
+void RegisterDigActions(TLayerDIG& Layer);
+
+}  // namespace korvi
