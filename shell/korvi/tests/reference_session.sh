@@ -56,7 +56,7 @@ echo "dark pixels before: $before"
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 250
+click_at 516 304
 wait_window '^Tabulka připojených referenčních souborů$' 30
 dlg=$win
 xdotool windowmove "$dlg" 200 200

@@ -51,6 +51,27 @@ wait_opened() {
   fail "$2: the browser got $(wc -l <"$opened") addresses, not $1"
 }
 
+# Presses a mode's button of the view toolbar at X,Y and waits until the button shows pressed
+# (its pixels change and stay so with the pointer away); a click lost under load is sent again
+# once.
+press_tool() {
+  local box="22x22+$(($1 - 11))+$(($2 - 11))" before now last="" tries
+  xdotool mousemove --sync 1200 10
+  sleep 0.3
+  before=$(screen_crop_sum "$box")
+  for tries in 1 2; do
+    click_at "$1" "$2"
+    xdotool mousemove --sync 1200 10
+    for _ in $(seq 15); do
+      sleep 0.2
+      now=$(screen_crop_sum "$box")
+      if [ "$now" != "$before" ] && [ "$now" = "$last" ]; then return 0; fi
+      last=$now
+    done
+  done
+  fail "the view toolbar's button at $1,$2 did not show pressed"
+}
+
 start_program
 step login
 
@@ -90,8 +111,7 @@ sleep 1
 step key-stored
 
 # The street view's button of the view toolbar; the pointer becomes the figure over the map.
-click_at 758 64
-sleep 1
+press_tool 758 64
 xdotool mousemove --sync 700 520
 sleep 0.3
 xdotool mousemove --sync 690 550
@@ -145,8 +165,7 @@ sleep 1
 
 # The panorama's button, then a click on the map: its page in the program's private temporary
 # folder, opened in the browser.
-click_at 791 64
-sleep 1
+press_tool 791 64
 click_at 700 520
 wait_opened 2 "the panorama's click"
 sleep 1.5
