@@ -66,6 +66,11 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("StreetView"));
   r.Modules.set(AppModuleOfName("Panorama"));
   r.ModuleDatabases[AppModuleOfName("StreetView")] = AppRecordSettingsDatabase;
+  // The operating and capital events ("WCE"): their firms, prices and history live beside the
+  // graphic files, so the module needs no database of its own. With it the greenery declares its
+  // event and maintenance levels, and the maintenance records, the price update and the transfer
+  // of performed maintenance into the events history show under "Oblasti údržby".
+  r.Modules.set(AppModuleOfName("WCE"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables

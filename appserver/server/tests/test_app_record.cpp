@@ -98,6 +98,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Variables, d.Variables);
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
+  EXPECT_TRUE(r.Modules.test(AppModuleOfName("WCE")));  // the operating and capital events
   // The reference drawings' external databases and imports.
   for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
