@@ -8,6 +8,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/sharing/S_SfgInfo.h"
+#include "layers/external/sharing/S_SgfTableEdit.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/R_ObjFactory.h"
@@ -133,10 +134,15 @@ void TLayerSgf::Activate() {
     Ref<TLayerSgf> self(this);
     asc->SetReceiveMessage(SgfInfoMessageKind, [self]() { self->OnUpdateInfo(); });
   }
+  // This client's own write of the table reloads the layer at once, without waiting for the
+  // server's message.
+  Ref<TLayerSgf> self(this);
+  SgfTableWrittenHook() = [self]() { self->OnUpdateInfo(); };
 }
 
 void TLayerSgf::Deactivate() {
   if (Ref<IAsc> asc = TablesASC()) asc->SetReceiveMessage(SgfInfoMessageKind, nullptr);
+  SgfTableWrittenHook() = nullptr;
   FSharing.clear();
 }
 

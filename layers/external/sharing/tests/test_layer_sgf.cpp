@@ -7,6 +7,7 @@
 
 #include "config/T_ldItem.h"
 #include "dbaccess/R_JIV.h"
+#include "layers/external/sharing/S_SgfTableEdit.h"
 #include "layers/external/sharing/tests/SgfTestKit.h"
 #include "objects/T_MapObject.h"
 #include "rtl/DateTime.h"
@@ -207,6 +208,27 @@ TEST_F(LayerSgf, SettingsFollowTheSharingsNamesOverANewList) {
   EXPECT_TRUE(Layer->Cfg()->GetSharingDraw(3, 0));
   EXPECT_FALSE(Layer->Cfg()->GetSharingDraw(1, 0));
   EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PC), Key(PA), Key(PD)}));
+}
+
+TEST_F(LayerSgf, ThisClientsConfirmedTableEditReloadsTheLayerAndTellsTheOthers) {
+  WriteSharings({{"Aleje", true, Definition({"Stromy"})}});
+  Start();
+  std::vector<std::uint8_t> posted;
+  SgfMessagePoster() = [&posted](std::uint8_t Kind) { posted.push_back(Kind); };
+  {
+    TSgfTableEdit edit;
+    std::string error;
+    ASSERT_EQ(edit.Open("DATA", error), TSgfTableEdit::orOk) << error;
+    ASSERT_EQ(edit.TakeImport("Cesty", ReadSgfFile(Definition({"Travniky"})), nullptr), 1);
+    ASSERT_TRUE(edit.Confirm());
+  }
+  SgfMessagePoster() = nullptr;
+  EXPECT_EQ(posted, std::vector<std::uint8_t>{SgfInfoMessageKind});
+  ASSERT_EQ(Layer->InfoCount(), 2);
+  EXPECT_EQ(Layer->InfoName(1), "Cesty");
+  EXPECT_TRUE(Layer->Cfg()->GetSharingDraw(0, 0)) << "the sharing that stayed keeps its switch";
+  Layer->Cfg()->SetSharingDraw(1, 0, true);
+  EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PA), Key(PC)}));
 }
 
 TEST_F(LayerSgf, TheDisplayTreeHasABranchOnlyOnceASharingExists) {
