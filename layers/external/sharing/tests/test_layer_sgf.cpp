@@ -210,6 +210,56 @@ TEST_F(LayerSgf, SettingsFollowTheSharingsNamesOverANewList) {
   EXPECT_EQ(DrawnIn(0), (std::vector<TKey>{Key(PC), Key(PA), Key(PD)}));
 }
 
+// A map window's canvas: vertex marking as it begins and ends around each file's read.
+class TWindowCanvas : public TRecordingCanvas, public virtual IMapCanvasWindow {
+public:
+  using TRecordingCanvas::TRecordingCanvas;
+  void ObjectBegin(TLayerType, const std::string&, const TGrfIdt&, const TMapCoordF&) override {}
+  void ObjectEnd() override {}
+  void ObjectErase(TLayerType, const std::string&, const TGrfIdt&) override {}
+  void CustomBegin(std::uint8_t) override {}
+  void CustomEnd() override {}
+  void SnapPoint(const TMapCoordI&) override {}
+  void Flush() override {}
+  void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB) override {
+    Marks.push_back("begin " + std::to_string(Symbol) + "/" + std::to_string(Size) + " at " +
+                    std::to_string(Drawn.size()));
+  }
+  void VerticesEnd() override { Marks.push_back("end at " + std::to_string(Drawn.size())); }
+  std::vector<std::string> Marks;
+};
+
+TEST_F(LayerSgf, VertexMarksFollowTheFilesSettingsFromTheDefinition) {
+  // The first file's vertices are shown in window 0 up to 1 : 10 000 with its own symbol size;
+  // the second file's are not.
+  TMapCfgStorage def;
+  def.SetStoredLines(ReadSgfFile(Definition({"Stromy", "Kere"})).DefinitionLines);
+  def.WriteMapWindowCheck("Grf\\File0\\Vertices", "Draw", TWindowCheck{true, false, false, false});
+  def.WriteMapScaleRange("Grf\\File0\\Vertices", "ScaleRange", TMapScaleRange{0, 10000});
+  def.WriteByte("Grf\\File0\\Vertices", "Size", ps7);
+  WriteSharings({{"Zeleň", true, SgfInfoCfgOf(def)}});
+  Start();
+  const TGrfVerticesCfgRec v = Layer->Cfg()->GetSharingFileCfg(0, 0)->Vertices();
+  EXPECT_EQ(v.Size, ps7);
+  auto c = MakeRef<TWindowCanvas>(TMapCoordF{GY0 + 250, GX0 + 250}, 5000);
+  EXPECT_EQ(Layer->Draw(twPaint, 0, c), lrOK);
+  const std::string begin = "begin " + std::to_string(v.Symbol) + "/" + std::to_string(v.Size);
+  EXPECT_EQ(c->Marks, (std::vector<std::string>{begin + " at 0", "end at 1", "end at 2"}));
+  EXPECT_EQ(c->Drawn, (std::vector<TKey>{Key(PA), Key(PB)}));
+  // Past the vertices' scale range, and in a window without them, no marks begin.
+  for (const auto& [win, scale] : std::vector<std::pair<int, double>>{{0, 20000}, {1, 5000}}) {
+    Layer->Cfg()->SetDraw(1, true);
+    Layer->Cfg()->SetSharingDraw(0, 1, true);
+    auto other = MakeRef<TWindowCanvas>(TMapCoordF{GY0 + 250, GX0 + 250}, scale);
+    EXPECT_EQ(Layer->Draw(twPaint, win, other), lrOK);
+    EXPECT_EQ(other->Marks, (std::vector<std::string>{"end at 1", "end at 2"})) << win << " " << scale;
+  }
+  // Identification marks nothing.
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(Layer->Ident(0, c, TMapRectF{{PA.Y - 1, PA.X - 1}, {PA.Y + 1, PA.X + 1}, 0}, found), lrOK);
+  EXPECT_EQ(c->Marks.size(), 3u);
+}
+
 TEST_F(LayerSgf, ThisClientsConfirmedTableEditReloadsTheLayerAndTellsTheOthers) {
   WriteSharings({{"Aleje", true, Definition({"Stromy"})}});
   Start();
