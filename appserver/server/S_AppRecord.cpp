@@ -78,8 +78,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // nothing until the user connects a service. The map base draws the pile tables its list
   // "DigInfo" names, an empty list until an administrator attaches files. The construction
   // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
-  // reference drawings' layer, what its files dialog attaches.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF";
+  // reference drawings' layer, what its files dialog attaches; the shared graphic files' layer,
+  // the sharings of the sharing table (none until one is defined).
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -6,6 +6,7 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/external/reference/S_LayerRef.h"
+#include "layers/external/sharing/S_LayerSgf.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   korvi::RegisterDspLayer();
   // The reference drawings' layer, made at log-in when the application record enables "REF".
   korvi::RegisterRefLayer();
+  // The shared graphic files' layer, made at log-in when the application record enables "SGF".
+  korvi::RegisterSgfLayer();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
