@@ -143,6 +143,15 @@ bool TfrmImportShpToRef::OpenPreviewFile() {
     MessageJivTableError(db, table, JivErrorText(e));
     return false;
   }
+  // The preview's objects are written as one step of the change archive.
+  const Ref<IArchiveMgr> archive = TablesArchive();
+  if (archive) archive->MemoryBegin("Náhled importu ze Shapefile", db);
+  struct TEnd {
+    Ref<IArchiveMgr> A;
+    ~TEnd() {
+      if (A) A->MemoryEnd();
+    }
+  } end{archive};
   if (const Ref<IMapObject> links = QueryInterface<IMapObject>(FController->ObjLinkTable())) {
     links->SetLayerType(ltGrf);
     FPreviewFile->ObjectWrite(links, true);

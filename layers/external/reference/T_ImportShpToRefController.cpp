@@ -27,6 +27,7 @@ const char* const RefShpOpenFormat =
     "<B>Nepodařilo se otevřít %s ...</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I><BR>Popis chyby: <I>%s</I>";
 const char* const RefShpWriteFormat = "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const RefShpReadFormat = "<B>Objekt se nepodařilo přečíst!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
+const char* const RefShpImportCaption = "Import ze Shapefile do referenčního souboru";
 const char* const RefShpBadShapeFormat = "<B>Nekorektní entita!</B><BR>Číslo entity: <I>%d</I><BR>Soubor: <I>%s</I>";
 
 std::string OpenText(const std::string& What, const std::string& Db, const std::string& Table, const std::string& Error) {
@@ -280,6 +281,16 @@ void TImportShpToRefController::Import() {
     return;
   }
   if (FImportDb && !OpenSourceDb()) return;
+  // The run's writes are one step of the change archive, closed whatever ends the run.
+  struct TArchiveStep {
+    Ref<IArchiveMgr> A;
+    ~TArchiveStep() { End(); }
+    void End() {
+      if (A) A->MemoryEnd();
+      A = nullptr;
+    }
+  } step{TablesArchive()};
+  if (step.A) step.A->MemoryBegin(RefShpImportCaption, FDestDatabaseName);
   try {
     if (!DestFile()) return;
   } catch (const EMsg& x) {
@@ -303,6 +314,7 @@ void TImportShpToRefController::Import() {
   const TReadResult r = FSourceFile->ReadElements(
       [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
       pmProgress, "Průběh operace");
+  step.End();
   const std::string count = FormatNumber(FDestCount, 0, false);
   switch (r) {
     case lrOK:

@@ -18,6 +18,7 @@
 #include "dbaccess/JIV_DBF.h"
 #include "layers/external/reference/T_ImportShpToRefController.h"
 #include "layers/external/reference/tests/RefTestKit.h"
+#include "mapview/T_MapCanvas.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
@@ -298,6 +299,17 @@ TEST_F(ImportShpToRef, RepeatedImportAddsAfterExistingAndKeepsOneLink) {
   std::map<std::string, std::string> names;
   for (const auto& r : rows) names[r.at("Number")] = r.at("Nazev");
   EXPECT_EQ(names, (std::map<std::string, std::string>{{"1", "První"}, {"2", "Druhý"}, {"3", "První"}, {"4", "Druhý"}}));
+
+  // Emptied first, the file numbers from 1 again; the attribute table keeps its rows.
+  Ref<TImportShpToRefController> c = NewController(shp, "Podklad");
+  c->SetClearDestFile(true);
+  c->PerformProcessing(pmNone);
+  EXPECT_EQ(c->DestCount(), 2);
+  const std::vector<Ref<IGrfObject>> left = Objects("Podklad");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0]->Number(), 1);
+  EXPECT_EQ(left[1]->Number(), 2);
+  EXPECT_EQ(Rows("Podklad_Dat").size(), 4u);
 }
 
 TEST_F(ImportShpToRef, WithoutTableAndWithDefinitionLinks) {
@@ -380,6 +392,52 @@ TEST_F(ImportShpToRef, SettingsRoundTrip) {
   ASSERT_EQ(c->ObjLinkTable()->LinkCount(), 1);
   EXPECT_EQ(c->ObjLinkTable()->GetLinkName(0), "Body");
   EXPECT_EQ(c->ObjLinkTable()->GetLinkTableName(0), "BodyDef");
+}
+
+// A window's canvas that counts the lines drawn on it.
+class TLineCountCanvas : public TMapCanvas {
+public:
+  TLineCountCanvas(const TMapCoordF& Centre, double Scale) : TMapCanvas(1920, 1080) {
+    FPr->SetProjection(96, Centre, Scale, 0);
+  }
+  using TMapCanvas::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override { Lines += Line.empty() ? 0 : 1; }
+  void DrawPolygon(const TDynCoordFArray&) override {}
+  using TMapCanvas::FillPolygons;
+  void FillPolygons(const TLines&) override {}
+  void DrawString(const TMapCoordF&, float, float, float, const std::string&) override {}
+  using TMapCanvas::DrawImage;
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&, const TMapCoordF&, const TMapCoordF&, TARGB, float, float,
+                 float, std::uint8_t) override {}
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&) override {}
+  void DrawPoint(const TMapCoordF&, TARGB, TPointType, TPointSize, int, int) override {}
+  int Lines = 0;
+};
+
+TEST_F(ImportShpToRef, TheImportedFileDrawsInTheLayer) {
+  const std::string shp = MakeShp("linie", {"{\"type\":\"LineString\",\"coordinates\":[[-700000,-1000000],[-700050,-1000050]]}",
+                                            "{\"type\":\"LineString\",\"coordinates\":[[-700010,-1000000],[-700060,-1000050]]}"},
+                                  {"Jedna", "Dvě"});
+  Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
+  layer->Activate();
+  // The layer attaches the file at the end of the run, as the program's answer to the question does.
+  Ref<TImportShpToRefController> c = NewController(shp, "Linie");
+  TShpRefLayerSite site;
+  site.FileExists = [](const std::string&) { return false; };
+  c->SetLayerSite(site);
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->DestCount(), 2);
+  TShpRefLayerSite attach;
+  attach.FileExists = [&](const std::string& T) {
+    layer->Cfg()->FileAdd(true, T, "");
+    return true;
+  };
+  c->SetLayerSite(attach);
+  c->PerformProcessing(pmNone);
+  auto canvas = MakeRef<TLineCountCanvas>(TMapCoordF{700025, 1000025}, 1000);
+  EXPECT_EQ(layer->Draw(twPaint, 0, canvas), lrOK);
+  EXPECT_EQ(canvas->Lines, 4) << ::testing::PrintToString(Paint->Report);
+  layer->Deactivate();
 }
 
 }  // namespace korvi::refshptest
