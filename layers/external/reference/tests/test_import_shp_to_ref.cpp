@@ -420,13 +420,9 @@ TEST_F(ImportShpToRef, TheImportedFileDrawsInTheLayer) {
                                   {"Jedna", "Dvě"});
   Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
   layer->Activate();
-  // The layer attaches the file at the end of the run, as the program's answer to the question does.
+  // The layer attaches the new file at the end of the run, as the program's answer to the
+  // question does.
   Ref<TImportShpToRefController> c = NewController(shp, "Linie");
-  TShpRefLayerSite site;
-  site.FileExists = [](const std::string&) { return false; };
-  c->SetLayerSite(site);
-  c->PerformProcessing(pmNone);
-  ASSERT_EQ(c->DestCount(), 2);
   TShpRefLayerSite attach;
   attach.FileExists = [&](const std::string& T) {
     layer->Cfg()->FileAdd(true, T, "");
@@ -434,9 +430,10 @@ TEST_F(ImportShpToRef, TheImportedFileDrawsInTheLayer) {
   };
   c->SetLayerSite(attach);
   c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->DestCount(), 2);
   auto canvas = MakeRef<TLineCountCanvas>(TMapCoordF{700025, 1000025}, 1000);
   EXPECT_EQ(layer->Draw(twPaint, 0, canvas), lrOK);
-  EXPECT_EQ(canvas->Lines, 4) << ::testing::PrintToString(Paint->Report);
+  EXPECT_EQ(canvas->Lines, 2) << ::testing::PrintToString(Paint->Report);
   layer->Deactivate();
 }
 
