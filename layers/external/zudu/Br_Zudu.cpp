@@ -108,7 +108,8 @@ void TfrmBrZudu::Execute(TLayerDsp* Layer) {
     MessageJivTableError(Layer->DatabaseName(), ZuduDatTable, "");
     return;
   }
-  TfrmBrZudu dlg(Layer);
+  // Owned by the main window, so that it stays above it when a message box over it closes.
+  TfrmBrZudu dlg(Layer, MainForm());
   dlg.exec();
 }
 

@@ -159,8 +159,13 @@ void TLayerDsp::ReloadInfo() {
   if (FFile) FFile->Close();
   BuildInfo();
   if (FDspCfg) FDspCfg->Update();
-  if (Ref<IViewGUI> gui = ViewGUIMgr())
+  if (Ref<IViewGUI> gui = ViewGUIMgr()) {
     if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
+    // A new or deleted action (here or at another client) shows in the map at once.
+    if (IMapWindows* windows = gui->MapWindows())
+      for (int i = 0; i < windows->Count(); ++i)
+        if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+  }
 }
 
 // An attached table learns whether it exists when it is made; one created since then is there
