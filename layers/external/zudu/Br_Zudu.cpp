@@ -62,6 +62,17 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   auto* close = new QPushButton(BrQ("Zavřít"), this);
   buttons->addWidget(close);
   layout->addLayout(buttons);
+  // The table's upkeep, on a row of its own.
+  auto* upkeep = new QHBoxLayout();
+  FOrphans = new QPushButton(BrQ("Mazání elementů bez příslušnosti k akci ZUDU"), this);
+  FOrphans->setObjectName("btnOrphans");
+  FRecalc = new QPushButton(BrQ("Přepočet informací"), this);
+  FRecalc->setObjectName("btnRecalc");
+  FRecalc->setToolTip(BrQ("Přepočet informací o druzích a vrstvách"));
+  upkeep->addWidget(FOrphans);
+  upkeep->addWidget(FRecalc);
+  upkeep->addStretch(1);
+  layout->addLayout(upkeep);
   FList = new QTableWidget(this);
   FList->setColumnCount(5);
   FList->setHorizontalHeaderLabels({BrQ("Evidenční číslo"), BrQ("Název akce"), BrQ("Rok"), BrQ("Pořadové číslo"),
@@ -83,6 +94,8 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   connect(FNew, &QPushButton::clicked, this, [this] { NewAction(); });
   connect(FEdit, &QPushButton::clicked, this, [this] { EditFocused(); });
   connect(FFind, &QPushButton::clicked, this, [this] { FindFocused(); });
+  connect(FOrphans, &QPushButton::clicked, this, [this] { DeleteOrphans(); });
+  connect(FRecalc, &QPushButton::clicked, this, [this] { RecalcInfo(); });
   connect(FList, &QTableWidget::cellDoubleClicked, this, [this] {
     if (FEdit->isEnabled())
       EditFocused();
@@ -154,6 +167,24 @@ void TfrmBrZudu::UpdateActions() {
   FEdit->setEnabled(focused && BrowserHasRight(ZuduRightEditDat));
   FDelete->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
   FFind->setEnabled(focused);
+  FOrphans->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
+  FRecalc->setEnabled(BrowserHasRight(ZuduRightEditDat));
+}
+
+void TfrmBrZudu::DeleteOrphans() {
+  if (!FLayer || !FOrphans->isEnabled()) return;
+  const std::string question = "Smazání elementů je nevratné.<BR>Chcete skutečně pokračovat?";
+  if (!(FAskOrphans ? FAskOrphans(question) : MessageQuestion(question))) return;
+  if (FLayer->DeleteElementsNonexistentAction() > 0) FLayer->ReloadInfo();
+  FList->setFocus();
+}
+
+void TfrmBrZudu::RecalcInfo() {
+  if (!FLayer || !FRecalc->isEnabled() || !FLayer->File()) return;
+  FLayer->File()->RecalcGlobalInfo(pmProgress, "Přepočet informací");
+  FLayer->ReloadInfo();
+  Reload();
+  FList->setFocus();
 }
 
 bool TfrmBrZudu::FocusedRecord(TZuduDatRec& Rec) {

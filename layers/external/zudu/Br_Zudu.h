@@ -39,6 +39,8 @@ public:
 
   // The question before a delete (the program's box unless set; the tests answer it).
   void SetAskDelete(std::function<bool(const std::string&)> Ask) { FAskDelete = std::move(Ask); }
+  // The question before the orphans' delete (likewise).
+  void SetAskOrphans(std::function<bool(const std::string&)> Ask) { FAskOrphans = std::move(Ask); }
   // Re-reads the actions, keeping the focused action when it is still there.
   void Reload();
   // The numbers of the rows, in list order.
@@ -53,6 +55,10 @@ public:
   void NewAction();
   // "Vyhledat akci": the focused action's drawing shown in the map; the list closes.
   void FindFocused();
+  // "Mazání elementů bez příslušnosti k akci ZUDU" behind its question, and "Přepočet informací"
+  // (the table's extent, levels and kinds read again from its elements).
+  void DeleteOrphans();
+  void RecalcInfo();
   // Switches every action on (1), off (0) or inverts it (-1).
   void SwitchAll(int How);
   std::string StatusText() const;
@@ -61,6 +67,8 @@ public:
   QPushButton* NewButton() const { return FNew; }
   QPushButton* EditButton() const { return FEdit; }
   QPushButton* FindButton() const { return FFind; }
+  QPushButton* OrphansButton() const { return FOrphans; }
+  QPushButton* RecalcButton() const { return FRecalc; }
   QTableWidget* List() const { return FList; }
 
 protected:
@@ -83,10 +91,13 @@ private:
   QPushButton* FEdit = nullptr;
   QPushButton* FDelete = nullptr;
   QPushButton* FFind = nullptr;
+  QPushButton* FOrphans = nullptr;
+  QPushButton* FRecalc = nullptr;
   QLabel* FStatus = nullptr;
   std::vector<std::int32_t> FRows;
   bool FFilling = false;
   std::function<bool(const std::string&)> FAskDelete;
+  std::function<bool(const std::string&)> FAskOrphans;
 };
 
 }  // namespace korvi

@@ -123,7 +123,7 @@ wait_gone '^Nová akce ZUDU$' 60
 sleep 1
 step imported
 # The new action's row: ticked for drawing (the check box's dark tick) with its five elements.
-tick=$(pixel_count "$last_shot" 14x14+214+265 'r < 80 && g < 80 && b < 80')
+tick=$(pixel_count "$last_shot" 14x14+215+293 'r < 80 && g < 80 && b < 80')
 [ "$tick" -gt 5 ] || fail "the new action's row is not in the list ($tick)"
 # "Prohlížení záznamu": the action's record, read-only, closed by Escape.
 click_rel "$brw" 71 1
@@ -174,7 +174,7 @@ wait_window 'Potvrzení' 20
 keys_to "$win" Return
 sleep 1
 step deleted
-tick=$(pixel_count "$last_shot" 14x14+214+265 'r < 80 && g < 80 && b < 80')
+tick=$(pixel_count "$last_shot" 14x14+215+293 'r < 80 && g < 80 && b < 80')
 [ "$tick" -lt 3 ] || fail "the deleted action is still in the list ($tick)"
 click_rel "$brw" 847 1
 wait_gone '^Seznam akcí ZUDU$' 20

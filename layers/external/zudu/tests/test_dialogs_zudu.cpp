@@ -430,5 +430,48 @@ TEST_F(DialogsZudu, TheListEditsNewAndFindsActions) {
   EXPECT_TRUE(guest.FindButton()->isEnabled());
 }
 
+TEST_F(DialogsZudu, TheListDeletesTheElementsOfNoActionOnlyWhenConfirmed) {
+  AddAction(1, "E-1");
+  // An element left by an import whose record never came.
+  Ref<IPileLine> l = QueryInterface<IPileLine>(CreatePileElement(pkLine));
+  l->SetDescription({{700100, 1000000}, {700110, 1000020}});
+  l->SetIdt(TGrfIdt::Make(pkLine, 10, 0, 9));
+  l->SetLevel(10);
+  ASSERT_TRUE(Layer->File()->Write(l));
+  ASSERT_TRUE(Layer->File()->Flush());
+  auto numbers = [&] {
+    std::vector<std::int32_t> n;
+    Layer->File()->Close();
+    Layer->File()->Read(pmNone, "", 0, ZuduExtremeRect(), nullptr,
+                        [&](const Ref<IPileElement>& E) { n.push_back(E->Number()); }, nullptr);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  ASSERT_EQ(numbers(), (std::vector<std::int32_t>{1, 9}));
+  TfrmBrZudu b(Layer.get());
+  std::vector<std::string> asked;
+  bool answer = false;
+  b.SetAskOrphans([&](const std::string& Q) {
+    asked.push_back(Q);
+    return answer;
+  });
+  b.FocusRow(0);
+  b.OrphansButton()->click();
+  EXPECT_EQ(asked, (std::vector<std::string>{"Smazání elementů je nevratné.<BR>Chcete skutečně pokračovat?"}));
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{1, 9}));
+  answer = true;
+  b.OrphansButton()->click();
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{1}));
+  EXPECT_TRUE(b.RecalcButton()->isEnabled());
+  b.RecalcButton()->click();
+  EXPECT_EQ(b.Rows(), (std::vector<std::int32_t>{1}));
+  // Without the rights neither is offered.
+  SysAdmin->RightsMgr->AllowAll = false;
+  TfrmBrZudu guest(Layer.get());
+  guest.FocusRow(0);
+  EXPECT_FALSE(guest.OrphansButton()->isEnabled());
+  EXPECT_FALSE(guest.RecalcButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace korvi
