@@ -65,6 +65,8 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // counts its uses in the settings database, with the other tables of the whole application.
   r.Modules.set(AppModuleOfName("StreetView"));
   r.Modules.set(AppModuleOfName("Panorama"));
+  // The street network's register: its lists and finding, and the editing of its records.
+  r.Modules.set(AppModuleOfName("StnEdit"));
   r.ModuleDatabases[AppModuleOfName("StreetView")] = AppRecordSettingsDatabase;
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
@@ -73,8 +75,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // nothing until the user connects a service. The map base draws the pile tables its list
   // "DigInfo" names, an empty list until an administrator attaches files. The construction
   // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
-  // reference drawings' layer, what its files dialog attaches.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF";
+  // reference drawings' layer, what its files dialog attaches. The street network's layer keeps
+  // the register of streets, laps and crossings in the application's data database.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,STN";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

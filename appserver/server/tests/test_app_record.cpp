@@ -104,7 +104,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
   // gates, the construction actions, which the DGN import fills, and the reference drawings.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF");
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,STN");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.
