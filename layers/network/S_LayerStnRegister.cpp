@@ -5,9 +5,11 @@
 
 namespace korvi {
 
-void TLayerStnRegister::Activate() {
+void TLayerStnRegister::Activate() { InstallStnColumnTexts(); }
+
+void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
   RegisterStnActions();
-  InstallStnColumnTexts();
 }
 
 void TLayerStnRegister::Deactivate() {

@@ -1,9 +1,10 @@
 #pragma once
 // TLayerStnRegister: the street-network layer (kind ltStn) as far as the register makes it: no
 // drawing yet, but the register's tables, selections, browsers and commands, and the display
-// texts of its columns read from the tables. Activated, it registers its commands and installs the
-// column texts; deactivated, it closes the tables and withdraws the texts. The layer with the
-// network's drawing takes its place once it is there.
+// texts of its columns read from the tables. Activated, it installs the column texts; with its
+// settings read it registers its commands with the log-in's GUI manager; deactivated, it closes
+// the tables and withdraws the texts. The layer with the network's drawing takes its place once
+// it is there.
 
 #include "layers/grf/S_LayerComm.h"
 #include "layers/network/S_StnRegister.h"
@@ -17,6 +18,9 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The commands register with the GUI manager of the log-in here: it exists by the time the
+  // layers read their settings, not yet when they are activated.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   std::string StreetName(std::int32_t StreetNumber, const std::string& Default) override;
   std::string TailName(std::int32_t StreetNumber, std::int32_t CrossingNumber) override;
