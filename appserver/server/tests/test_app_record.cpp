@@ -104,9 +104,9 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
-  // gates, the construction actions, which the DGN import fills, the reference drawings and the
-  // shared graphic files.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF");
+  // gates, the construction actions, which the DGN import fills, the reference drawings, the
+  // shared graphic files and the street network's register.
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.
