@@ -85,6 +85,7 @@ void TLayerDigActions::A_DigPaletteExecute() {
   if (!FLayer || !DigActionHooks().Palette) return;
   DigActionHooks().Palette(ltDig, FLayer->CfgDatabaseName(), "", "DigPalette");
   FLayer->LoadPalette();
+  FLayer->RedrawMaps();
 }
 
 void TLayerDigActions::A_DigLevelsExecute() {

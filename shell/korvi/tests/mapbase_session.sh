@@ -90,11 +90,7 @@ wait_gone '^Tabulka připojených souborů s mapovým podkladem$' 20
 xdotool mousemove 300 900
 sleep 2
 step attached
-# The map drawn again (Ctrl+R): both files' grids.
-keys_to "$main" ctrl+r
-xdotool mousemove 300 900
-sleep 2
-step drawn
+# The map drawn again at once, without a redraw asked for: both files' grids.
 both=$(line_pixels)
 echo "line pixels with both files: $both"
 [ "$before" -lt 100 ] || fail "the map shows lines before the files are attached ($before)"
@@ -205,7 +201,6 @@ sleep 1
 step palette-changed
 keys_to "$editor" Return
 wait_gone '^Editor palety'
-keys_to "$main" ctrl+r
 xdotool mousemove 300 900
 sleep 2
 step recoloured
