@@ -48,8 +48,9 @@ session_name=documents-moves
 picture="$root/strom.png"
 convert -size 320x240 xc:'rgb(0,150,0)' -fill 'rgb(220,0,0)' -draw 'rectangle 110,70 210,170' "$picture"
 
-# The tree's browser of documents opened, its first row previewed (the picture's red square, or
-# none when $2 is "none"), closed again.
+# The tree's browser of documents opened, its first row previewed (the picture's red square), its
+# store's cell ("Úložiště") read: empty for the own store ($2 "own"), a site's name otherwise (its
+# pixels kept in site_cell); closed again.
 expect_tree_previews() {
   open_selected_documents
   eval "$(xdotool getwindowgeometry --shell "$links")"
@@ -58,6 +59,14 @@ expect_tree_previews() {
   step "$1"
   n=$(red_in $((X + 800)) $((Y + 60)) 480 640)
   [ "$n" -ge 500 ] || fail "$1: the tree's link does not show its picture ($n red pixels)"
+  # The selected row's white text in the store's cell.
+  n=$(pixel_count "$last_shot" 70x12+$((X + 65))+$((Y + 34)) 'r > 200 && g > 200 && b > 200')
+  if [ "$2" = own ]; then
+    [ "$n" -lt 5 ] || fail "$1: the tree's link names another store ($n pixels of text)"
+  else
+    [ "$n" -ge 15 ] || fail "$1: the tree's link names no other store ($n pixels of text)"
+  fi
+  site_cell=$(convert "$last_shot" -crop 70x12+$((X + 65))+$((Y + 34)) +repage rgb:- 2>/dev/null | md5sum)
   close_by_keys "$links" '^Dokumentace vybraných objektů' Escape
   sleep 1
   click_at 700 164
@@ -127,7 +136,8 @@ close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 click_at 700 164
 sleep 1
-expect_tree_previews tree-from-archive
+expect_tree_previews tree-from-archive other
+archive_cell=$site_cell
 
 # "MoveFromPelmo" > "Archiv_Doc": the archive's browser chooses its document (the focused row),
 # the question confirmed; the picture is in the store again.
@@ -159,7 +169,7 @@ close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 click_at 700 164
 sleep 1
-expect_tree_previews tree-back-home
+expect_tree_previews tree-back-home own
 
 # "Nástroje" > "Aplikační soubory ...": the active file's row, "Editovat" > "Úložiště dokumentů
 # ...": "Nový" names the link site and makes its store in the table choice.
@@ -255,6 +265,7 @@ close_by_keys "$store" 'úložiště dokumentace' Escape
 sleep 1
 click_at 700 164
 sleep 1
-expect_tree_previews tree-from-site
+expect_tree_previews tree-from-site other
+[ "$site_cell" != "$archive_cell" ] || fail "the tree's link names the archive, not the linked store"
 quit_program
 echo "PASSED ($route)"
