@@ -133,6 +133,10 @@ lon=$(printf '%s' "$url" | sed -E 's/.*ll=([0-9.]+),([0-9.]+)&.*/\2/')
 awk -v a="$lat" -v o="$lon" 'BEGIN { exit !(a > 48.5 && a < 51.1 && o > 12 && o < 19) }' ||
   fail "the place $lat, $lon lies outside the country"
 try_window '^Street View$' 10 || fail "the street view's window did not show"
+# The window manager places that small window where it finds room, now and then over the view
+# toolbar whose buttons the panorama's step presses: it goes below the map's middle.
+xdotool windowmove "$win" 750 690
+sleep 0.5
 # The viewing position's mark (a blue disc and ray pointing north) stands on the clicked place.
 mark=$(pixel_text "$last_shot" -crop 30x40+675+515 +repage 2>/dev/null |
   awk -F'[(),]' '/^[0-9]/ { if ($5 - $3 > 60 && $5 - $4 > 30) n++ } END { print n + 0 }')
