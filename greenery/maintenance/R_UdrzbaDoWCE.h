@@ -51,8 +51,8 @@ class IUdrzbaOpFile;
 
 // The operations' prices brought up to the price list: for every operating price of the list
 // (all, or those whose key text, WCEPriceKeyText, is in Chosen), every operation of Ops priced
-// with its identification takes the list's price specification when it differs. A capital
-// price is never applied: the operations' price identification has no type, and it would
+// with its identification takes the list's priced terms (`SpecifPrice`) when they differ. A
+// capital price is never applied: the operations' price identification has no type, and it would
 // overwrite the operating price of the same identification. The number of operations changed.
 std::int32_t UdrzbaAktualizaceCen(IWCEPriceFile& Prices, IUdrzbaOpFile& Ops, bool All,
                                   const std::set<std::string>& Chosen, std::vector<std::string>& Log);
