@@ -30,6 +30,8 @@ TDbfCodePage DbfCodePageOfCpg(std::string_view Text, bool& Found) {
   if (t == "1252" || t == "CP1252" || t == "WINDOWS-1252" || t == "ANSI 1252") return dcp1252;
   if (t == "ISO-8859-1" || t == "ISO8859-1" || t == "88591" || t == "LATIN1" || t == "8859-1")
     return dcpLatin1;
+  if (t == "ISO-8859-2" || t == "ISO8859-2" || t == "ISO_8859-2" || t == "88592" || t == "LATIN2" || t == "8859-2")
+    return dcpLatin2;
   if (t == "437" || t == "CP437" || t == "OEM 437") return dcp437;
   if (t == "850" || t == "CP850" || t == "OEM 850") return dcp850;
   Found = false;

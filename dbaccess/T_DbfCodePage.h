@@ -16,6 +16,7 @@ enum TDbfCodePage : std::uint8_t {
   dcpLatin1,  // ISO-8859-1
   dcp437,     // MS-DOS US
   dcp850,     // MS-DOS Latin 1
+  dcpLatin2,  // ISO-8859-2 (named only by a ".cpg" file: no language driver stands for it)
 };
 
 // The language-driver byte written into files we create: 31 (Czech MS-DOS, code page 852),

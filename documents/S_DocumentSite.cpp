@@ -289,12 +289,13 @@ TReadResult TDocumentSiteFile::Fail(const char* Operation, const std::string& Wh
 
 void TDocumentSiteFile::Archive(const Ref<IjivTable>& Table, std::int32_t DocId, const void* OldRec,
                                 const void* NewRec) {
+  if (!FArchived) return;
   if (Ref<IArchiveMgr> a = TablesArchive())
     a->MemoryDb(Table, DocId ? TGrfIdt::Make(DocumentArchiveKind, 0, 0, DocId) : TGrfIdt{}, OldRec, NewRec);
 }
 
 void TDocumentSiteFile::ArchiveHead(const TDocumentSiteRec* OldRec, const TDocumentSiteRec* NewRec) {
-  if (!TablesArchive()) return;
+  if (!FArchived || !TablesArchive()) return;
   TRow o(FTable), n(FTable);
   if (OldRec) HeadToRow(*OldRec, o);
   if (NewRec) HeadToRow(*NewRec, n);
@@ -302,7 +303,7 @@ void TDocumentSiteFile::ArchiveHead(const TDocumentSiteRec* OldRec, const TDocum
 }
 
 void TDocumentSiteFile::ArchivePart(const TDocumentPartRec* OldRec, const TDocumentPartRec* NewRec) {
-  if (!TablesArchive()) return;
+  if (!FArchived || !TablesArchive()) return;
   TRow o(FPartTable), n(FPartTable);
   if (OldRec) PartToRow(*OldRec, o);
   if (NewRec) PartToRow(*NewRec, n);
@@ -310,10 +311,12 @@ void TDocumentSiteFile::ArchivePart(const TDocumentPartRec* OldRec, const TDocum
 }
 
 void TDocumentSiteFile::ArchiveMark() {
+  if (!FArchived) return;
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryMark();
 }
 
 void TDocumentSiteFile::ArchiveBack() {
+  if (!FArchived) return;
   if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBackToMark();
 }
 

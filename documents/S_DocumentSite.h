@@ -240,6 +240,11 @@ public:
   std::vector<TDocumentTopicRec> ReadTopics();
 
   void Close();
+  // Whether the changes of this store go into the change archive (they do unless turned off): a
+  // store written outside any step, such as a store file on this computer, is turned off, so that
+  // its writes are not reported as changes outside a step.
+  void SetArchived(bool Archived) { FArchived = Archived; }
+  bool Archived() const { return FArchived; }
   // Empties the three tables (not recorded in the change archive).
   void Clear();
 
@@ -284,6 +289,7 @@ private:
   Ref<IjivTable> FTable, FPartTable, FTopicTable;
   Ref<TDocumentLinkFile> FDocLinkFile;
   std::string FLastErrorStr;
+  bool FArchived = true;
   std::string FPartError;  // why the last ReadPart found no part
 };
 

@@ -1,5 +1,13 @@
 #include "economics/F_WCEPriceBrw.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/R_BrwKit.h"
 #include "ui/R_Msg.h"
@@ -87,6 +95,78 @@ bool TWCEPriceBrw::Vyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t 
                          TWCE_SpecifPriceRec& SpecifPrice) {
   TWCEPriceBrw dlg(MainForm());
   return dlg.RunVyber(WCEType, Firm, Level, IdPrice, SpecifPrice);
+}
+
+std::vector<TWCEPriceBrw::TMultiVyberItem> TWCEPriceBrw::MultiVyberItems(IWCEPriceFile& Prices,
+                                                                        std::uint8_t WCEType) {
+  std::vector<TMultiVyberItem> items;
+  Prices.OpenFirm();
+  const Ref<IjivDataSource> list = Prices.FetchDataSource() ? Prices.FetchDataSource()->Duplicate() : nullptr;
+  if (!list) return items;
+  // The prices of the type, of every firm and level, in the order of firm and level.
+  list->SetActiveIndex("FirmLv");
+  const TjivValues key{TjivValue(static_cast<std::int64_t>(WCEType))};
+  if (!list->RangeApplyF(key, key) || list->GetRecordCount() == 0) return items;
+  std::vector<std::uint8_t> buf(list->GetRecordSize());
+  list->First();
+  while (list->RecordRead(buf.data(), false)) {
+    const auto value = [&](const char* Name) { return list->GetTrueValue(buf.data(), Name); };
+    const TWCE_IdPriceRec id{value("Firm").AsInteger(), static_cast<std::uint16_t>(value("Level").AsInteger()),
+                             value("Operation").AsInteger(), value("Linkage").AsBoolean(),
+                             value("NameCodebook").AsString(), value("Value").AsInteger()};
+    const double first = value("PriceUM1").AsDouble();
+    list->RecordNullDynFields(buf.data());
+    std::string text = Prices.GetNameFirm(id.Firm);
+    if (text.empty()) text = std::to_string(id.Firm);
+    text += "  |  " + std::to_string(id.Level);
+    const std::string level = WCELevelName(id.Level);
+    if (!level.empty()) text += " " + level;
+    text += "  |  operace " + std::to_string(id.Operation);
+    if (id.Linkage || !id.NameCodebook.empty()) text += "  |  " + id.NameCodebook + " = " + std::to_string(id.Value);
+    char price[32];
+    std::snprintf(price, sizeof price, "%.2f", first);
+    text += std::string("  |  ") + price + " Kč";
+    items.push_back({WCEPriceKeyText(WCEType, id), text});
+    if (!list->Next()) break;
+  }
+  list->RangeClear();
+  return items;
+}
+
+bool TWCEPriceBrw::MultiVyber(std::uint8_t WCEType, std::set<std::string>& Sele) {
+  TJivError error;
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(BrwReadOptions(), error);
+  if (!prices) {
+    MessageJivOpenError("databáze cen PKU", "", WCEPriceTableName, JivErrorText(error));
+    return false;
+  }
+  const std::vector<TMultiVyberItem> items = MultiVyberItems(*prices, WCEType);
+  prices->Close();
+  QDialog d(MainForm());
+  d.setObjectName("WCEPriceMultiVyber");
+  d.setWindowTitle(QString::fromStdString(WCEType == WCETypeCapital ? "Výběr cen kapitálových událostí"
+                                                                     : "Výběr cen provozních událostí"));
+  auto* v = new QVBoxLayout(&d);
+  auto* list = new QListWidget(&d);
+  list->setObjectName("Ceny");
+  for (const TMultiVyberItem& i : items) {
+    auto* item = new QListWidgetItem(QString::fromStdString(i.Text), list);
+    item->setData(Qt::UserRole, QString::fromStdString(i.Key));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Sele.count(i.Key) ? Qt::Checked : Qt::Unchecked);
+  }
+  list->setMinimumWidth(std::max(360, list->sizeHintForColumn(0) + 40));
+  v->addWidget(list);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  v->addWidget(box);
+  if (d.exec() != QDialog::Accepted) return false;
+  Sele.clear();
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->checkState() == Qt::Checked)
+      Sele.insert(list->item(i)->data(Qt::UserRole).toString().toStdString());
+  return true;
 }
 
 bool TWCEPriceBrw::Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs) {

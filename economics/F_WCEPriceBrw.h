@@ -4,7 +4,9 @@
 // price list's own browser with its editing comes with the events' commands.
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dbaccess/tables/F_Browser.h"
 #include "economics/S_WCEPriceFile.h"
@@ -21,6 +23,16 @@ public:
   // its Specif when chosen.
   static bool Vyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t Level, TWCE_IdPriceRec& IdPrice,
                     TWCE_SpecifPriceRec& SpecifPrice);
+  // The user's choice of several prices of the event type (of every firm and level) into Sele,
+  // each as its key text (WCEPriceKeyText); true when confirmed. Prices chosen before stay
+  // checked.
+  static bool MultiVyber(std::uint8_t WCEType, std::set<std::string>& Sele);
+  // One line of that choice per price of the type, in the list's key order: the key text and
+  // the text shown (firm, level, operation, code-book condition and the first unit price).
+  struct TMultiVyberItem {
+    std::string Key, Text;
+  };
+  static std::vector<TMultiVyberItem> MultiVyberItems(IWCEPriceFile& Prices, std::uint8_t WCEType);
   static bool Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs);
   // The columns of the choice.
   static TWizardFields Wizards();

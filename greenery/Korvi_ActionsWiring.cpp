@@ -14,6 +14,7 @@
 #include "exchange/ExportGrfController.h"
 #include "economics/T_WCE.h"
 #include "greenery/Korvi_WCEData.h"
+#include "greenery/maintenance/F_AktCenUdrzbaDlg.h"
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
@@ -506,6 +507,7 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   };
   M.SestavaEvidenceUdrzby = [] { TSEUDlg::Execute(); };
   M.NastaveniPKUDleUdrzby = [] { TUdrzbaDoWCEDlg::Execute(); };
+  M.AktCenUdrzby = [] { TAktCenUdrzbaDlg::Execute(); };
   M.ZasazeneObjekty = [](TMapRectF& Rect) { return TZasazeneObjUdrzbouDlg::Execute(Rect); };
   // The map shown at a rectangle with its current view settings, kept in the window's view memory.
   M.ShowRect = [](const TMapRectF& Rect, const std::string& Caption) {

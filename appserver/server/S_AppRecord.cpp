@@ -65,7 +65,14 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // counts its uses in the settings database, with the other tables of the whole application.
   r.Modules.set(AppModuleOfName("StreetView"));
   r.Modules.set(AppModuleOfName("Panorama"));
+  // The street network's register: its lists and finding, and the editing of its records.
+  r.Modules.set(AppModuleOfName("StnEdit"));
   r.ModuleDatabases[AppModuleOfName("StreetView")] = AppRecordSettingsDatabase;
+  // The operating and capital events ("WCE"): their firms, prices and history live beside the
+  // graphic files, so the module needs no database of its own. With it the greenery declares its
+  // event and maintenance levels, and the maintenance records, the price update and the transfer
+  // of performed maintenance into the events history show under "Oblasti údržby".
+  r.Modules.set(AppModuleOfName("WCE"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
@@ -73,8 +80,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // nothing until the user connects a service. The map base draws the pile tables its list
   // "DigInfo" names, an empty list until an administrator attaches files. The construction
   // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
-  // reference drawings' layer, what its files dialog attaches.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF";
+  // reference drawings' layer, what its files dialog attaches; the shared graphic files' layer,
+  // the sharings of the sharing table (none until one is defined). The street network's layer
+  // keeps the register of streets, laps and crossings in the application's data database.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

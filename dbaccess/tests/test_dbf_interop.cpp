@@ -218,6 +218,8 @@ TEST_F(InteropTest, WeReadFilesOfOgr2ogr) {
       {"default", {}, "Müller & Söhne"},       // language driver 87, Latin-1 texts
       {"utf8", {"-lco", "ENCODING=UTF-8"}, "Müller & Söhne"},
       {"cp1250", {"-lco", "ENCODING=CP1250"}, "Müller & Söhne"},
+      // No language driver stands for Latin 2: the ".cpg" file names it.
+      {"latin2", {"-lco", "ENCODING=ISO-8859-2"}, "Müller & Söhne"},
   };
   for (const auto& c : cases) {
     const std::string dir = Folder + "/" + c.Tag;

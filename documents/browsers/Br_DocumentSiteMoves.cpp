@@ -302,6 +302,8 @@ TReadResult TBrwDocumentSite::CopyToStore(const std::string& Session, const TJiv
     MessageJivTableError(Target.DatabaseName, Target.TableName, JivErrorText(err));
     return lrError;
   }
+  // Without a step the target's writes are not the archive's either.
+  dest->SetArchived(Archived);
   std::vector<std::int32_t> ids = SelectedIds();
   TReadResult result = lrOK;
   {

@@ -79,6 +79,10 @@ TfrmDocument::TfrmDocument(QWidget* Owner, bool Edit, Ref<TDocumentSiteFile> Doc
   ediAcquisitionDate = new QDateEdit(dt);
   ediAcquisitionDate->setDisplayFormat("d.M.yyyy");
   ediAcquisitionDate->setCalendarPopup(true);
+  // A head without a date holds 0, the first day of the date-time scale: the edit's lowest date
+  // stands for it and shows nothing, and so does the time beside it.
+  ediAcquisitionDate->setMinimumDate(DateOf(0));
+  ediAcquisitionDate->setSpecialValueText(QStringLiteral(" "));
   ediAcquisitionTime = new QTimeEdit(dt);
   ediAcquisitionTime->setDisplayFormat("H:mm:ss");
   dth->addWidget(ediAcquisitionDate, 1);
@@ -129,9 +133,19 @@ TfrmDocument::TfrmDocument(QWidget* Owner, bool Edit, Ref<TDocumentSiteFile> Doc
   connect(ediTopic, &QComboBox::currentIndexChanged, this, changed(chgTopic));
   connect(ediCaption, &QLineEdit::textChanged, this, changed(chgCaption));
   connect(ediAcquisitionDate, &QDateEdit::dateChanged, this, changed(chgAcquisition));
+  connect(ediAcquisitionDate, &QDateEdit::dateChanged, this, [this] { ShowEmptyTime(); });
   connect(ediAcquisitionTime, &QTimeEdit::timeChanged, this, changed(chgAcquisition));
   connect(ediComment, &QPlainTextEdit::textChanged, this, changed(chgComment));
   resize(460, 360);
+}
+
+bool TfrmDocument::AcquisitionEmpty() const {
+  return ediAcquisitionDate->date() == ediAcquisitionDate->minimumDate();
+}
+
+void TfrmDocument::ShowEmptyTime() {
+  // The time's lowest value is midnight, a real time of a real date: blank only beside no date.
+  ediAcquisitionTime->setSpecialValueText(AcquisitionEmpty() ? QStringLiteral(" ") : QString());
 }
 
 void TfrmDocument::UpdateMarkers() {
@@ -167,6 +181,7 @@ void TfrmDocument::DoBeforeExecute() {
   ediCaption->setText(Q(first.Caption));
   ediAcquisitionDate->setDate(DateOf(first.AcquisitionDate));
   ediAcquisitionTime->setTime(TimeOf(first.AcquisitionDate));
+  ShowEmptyTime();
   ediComment->setPlainText(Q(first.Comment));
   ediTopic->setEnabled(FEdit);
   for (QWidget* w : std::initializer_list<QWidget*>{ediCaption, ediAcquisitionDate, ediAcquisitionTime})
@@ -184,6 +199,7 @@ void TfrmDocument::DoBeforeExecute() {
     Ref<ISysAdminMgr> admin = TablesSysAdmin();
     auto user = [&](std::uint32_t U) { return admin ? admin->GetUserName(U) : std::to_string(U); };
     auto when = [](TDateTime D) {
+      if (D == 0) return std::string();
       return (DateOf(D).toString("d.M.yyyy") + " " + TimeOf(D).toString("H:mm:ss")).toStdString();
     };
     edtCreationUserName->setText(Q(user(first.History.CreationUser)));
@@ -223,7 +239,8 @@ std::vector<TDocumentSiteRec> TfrmDocument::ApplyEdits() {
       if (topic < 0) topic = 0;
     }
   }
-  const TDateTime acquisition = DateTimeOf(ediAcquisitionDate->date(), ediAcquisitionTime->time());
+  const TDateTime acquisition =
+      AcquisitionEmpty() ? 0 : DateTimeOf(ediAcquisitionDate->date(), ediAcquisitionTime->time());
   TDateTime now = 0;
   if (Ref<IAsc> asc = TablesASC()) now = asc->ServerTime();
   else now = DateTimeOf(QDate::currentDate(), QTime::currentTime());

@@ -55,9 +55,13 @@ public:
   const TValueState& AcquisitionState() const { return chgAcquisition; }
   const TValueState& CommentState() const { return chgComment; }
   QLabel* SizeLabel() const { return ediSize; }
+  QLineEdit* CreationTime() const { return edtCreationTime; }
 
 private:
   void UpdateMarkers();
+  // The date edit at its lowest date: the head has no date (0).
+  bool AcquisitionEmpty() const;
+  void ShowEmptyTime();
 
   bool FEdit;
   Ref<TDocumentSiteFile> FDocSite;

@@ -6,8 +6,11 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/external/reference/S_LayerRef.h"
+#include "layers/external/sharing/S_LayerSgf.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "layers/grf/browser/Br_Grf.h"
+#include "layers/network/S_LayerStnRegister.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
@@ -37,6 +40,14 @@ int main(int argc, char** argv) {
   korvi::RegisterDspLayer();
   // The reference drawings' layer, made at log-in when the application record enables "REF".
   korvi::RegisterRefLayer();
+  // The shared graphic files' layer, made at log-in when the application record enables "SGF".
+  korvi::RegisterSgfLayer();
+  // The street network's register, made at log-in when the application record enables "STN"; a
+  // found lap or crossing is shown on the map as the object lists show theirs.
+  korvi::RegisterStnRegisterLayer();
+  korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
+    if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
+  };
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

@@ -98,13 +98,15 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Variables, d.Variables);
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
+  EXPECT_TRUE(r.Modules.test(AppModuleOfName("WCE")));  // the operating and capital events
   // The reference drawings' external databases and imports.
   for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
-  // gates, the construction actions, which the DGN import fills, and the reference drawings.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF");
+  // gates, the construction actions, which the DGN import fills, the reference drawings, the
+  // shared graphic files and the street network's register.
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.

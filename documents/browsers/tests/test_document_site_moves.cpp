@@ -167,6 +167,39 @@ TEST_F(SiteMoves, DocumentsExportedToAnotherStoreComeBackWholeWithTheirTopics) {
   EXPECT_TRUE(Collisions.empty());
 }
 
+// An export is one step of the change archive holding the target's writes; one outside the archive
+// (a store file on this computer) opens no step and reports no change of the target, also when it
+// replaces a document there.
+TEST_F(SiteMoves, AnExportOutsideTheArchiveRecordsNoChangeOfItsTarget) {
+  for (const bool archived : {true, false}) {
+    SCOPED_TRACE(archived);
+    const std::string table = archived ? "Archivovana_Doc" : "Mistni_Doc";
+    Ref<TDocumentSiteFile> target = Store(table);
+    ASSERT_TRUE(target);
+    Add(*target, 0, "jiny.txt", D1, "jiný obsah");
+    target->Close();
+    Archive->Steps.clear();
+    Archive->Entries.clear();
+    Archive->Outside.clear();
+    Collision = csOverwrite;
+    Browse({D1, D2}, [&](TBrwDocumentSite& Br) {
+      EXPECT_EQ(Br.CopyToStore("eng", TJivFullName::Make("DATA", table, ""), archived), lrOK);
+    });
+    target = Store(table);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(Content(*target, D1), Content(*Site, D1));
+    EXPECT_EQ(Content(*target, D2), Content(*Site, D2));
+    target->Close();
+    EXPECT_TRUE(Archive->Outside.empty()) << Archive->Outside.front();
+    EXPECT_EQ(std::count(Archive->Steps.begin(), Archive->Steps.end(), "export dokumentů"), archived ? 1 : 0);
+    const auto ofTarget = std::count_if(Archive->Entries.begin(), Archive->Entries.end(), [&](const auto& E) {
+      return E.Table.rfind(table, 0) == 0;
+    });
+    if (archived) EXPECT_GT(ofTarget, 0);
+    else EXPECT_EQ(ofTarget, 0);
+  }
+}
+
 // A number the other store holds with other content is asked about: kept, the export reports the
 // document as not copied; overwritten, it holds ours. A store that holds the same content asks
 // nothing.

@@ -133,6 +133,41 @@ TEST_F(DocDialogs, EquivalenceComparesNeighboursAndOneHeadTakesEveryValue) {
   EXPECT_DOUBLE_EQ(out[0].AcquisitionDate, 45413.0 + 14.5 / 24);
 }
 
+TEST_F(DocDialogs, AHeadWithoutADateShowsNoneAndKeepsNone) {
+  // What the date and time edits show for a stored value, and what OK writes back untouched.
+  struct Case {
+    TDateTime Stored;
+    const char *Date, *Time;
+  } cases[] = {
+      {0, "", ""},                      // no date: nothing shown, not the scale's first day
+      {45000, "15.3.2023", "0:00:00"},  // midnight of a real day is shown
+      {45000.5, "15.3.2023", "12:00:00"},
+      {1.75, "31.12.1899", "18:00:00"},  // the day after the empty one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    TDocumentSiteRec head = Head(1, "Dub", 0, c.Stored, "");
+    head.History.CreationTime = c.Stored;
+    TfrmDocument d(nullptr, true, Site, {head});
+    d.DoBeforeExecute();
+    EXPECT_EQ(d.AcquisitionDate()->text().trimmed().toStdString(), c.Date);
+    EXPECT_EQ(d.AcquisitionTime()->text().trimmed().toStdString(), c.Time);
+    EXPECT_EQ(d.CreationTime()->text().trimmed().toStdString(),
+              c.Stored == 0 ? std::string() : std::string(c.Date) + " " + c.Time);
+    EXPECT_DOUBLE_EQ(d.ApplyEdits()[0].AcquisitionDate, c.Stored);
+  }
+  // A date given to a head without one shows its time and is written with it; taken back to the
+  // empty value, the head has no date again.
+  TfrmDocument d(nullptr, true, Site, {Head(1, "Dub", 0, 0, "")});
+  d.DoBeforeExecute();
+  d.AcquisitionDate()->setDate(QDate(2024, 5, 1));
+  EXPECT_EQ(d.AcquisitionTime()->text().toStdString(), "0:00:00");
+  EXPECT_DOUBLE_EQ(d.ApplyEdits()[0].AcquisitionDate, 45413.0);
+  d.AcquisitionDate()->setDate(d.AcquisitionDate()->minimumDate());
+  EXPECT_EQ(d.AcquisitionTime()->text().trimmed().toStdString(), "");
+  EXPECT_DOUBLE_EQ(d.ApplyEdits()[0].AcquisitionDate, 0);
+}
+
 TEST_F(DocDialogs, ReadOnlyHasNoOkAndNoRecordsNoDialog) {
   TfrmDocument d(nullptr, false, Site, {Head(1, "Dub", 0, 45000, "")});
   d.DoBeforeExecute();

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "economics/F_WCEPriceBrw.h"
+#include "greenery/maintenance/F_AktCenUdrzbaDlg.h"
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
 #include "greenery/maintenance/F_ZasazeneObjUdrzbaDlg.h"
@@ -794,6 +796,100 @@ TEST_F(CompileSmall, PricesComeFromTheListsOperatingPricesOnly) {
     EXPECT_EQ(op.SpecifPrice, (TWCE_SpecifPriceRec{true, {150, 160, 170}})) << area;
   }
   prices->Close();
+}
+
+class TTestAktCenDlg : public TAktCenUdrzbaDlg {
+public:
+  using TAktCenUdrzbaDlg::TAktCenUdrzbaDlg;
+  void Show() { AfterShow(); }
+};
+
+TEST_F(CompileSmall, ThePriceDialogAppliesTheChosenOrEveryOperatingPrice) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 42, 1}});  // {3, 30, 11}
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{61, 63, 0}});    // {3, 80, 12}
+  AddOp(2, 30, {false, {100, 0, 0}}, 1, {{41, 41, 1}});  // {3, 30, 11} in another area
+  TJivError error;
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(
+      CompileCreateOptions, TWCEPriceFile::TableInfo(), TablesJIV()->DefaultSession(), "DATA", "CENY_PKU", "", error);
+  ASSERT_TRUE(prices) << JivErrorText(error);
+  const auto price = [&](std::uint8_t Type, std::uint16_t Level, std::int32_t Operation, TWCE_SpecifPriceRec P) {
+    TWCEPriceRec r;
+    r.WCEType = Type;
+    r.IdPrice = {3, Level, Operation, false, "", 0};
+    r.SpecifPrice = P;
+    ASSERT_TRUE(prices->AddRec(r));
+  };
+  price(WCETypeOperating, 30, 11, {true, {150, 160, 170}});
+  price(WCETypeCapital, 30, 11, {false, {999, 0, 0}});
+  price(WCETypeOperating, 80, 12, {false, {3.5, 0, 0}});
+
+  // The choice lists the operating prices only, each under its key.
+  const std::vector<TWCEPriceBrw::TMultiVyberItem> items = TWCEPriceBrw::MultiVyberItems(*prices, WCETypeOperating);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].Key, WCEPriceKeyText(WCETypeOperating, {3, 30, 11, false, "", 0}));
+  EXPECT_EQ(items[1].Key, WCEPriceKeyText(WCETypeOperating, {3, 80, 12, false, "", 0}));
+  EXPECT_NE(items[0].Text.find("150.00 Kč"), std::string::npos) << items[0].Text;
+  EXPECT_NE(items[1].Text.find("operace 12"), std::string::npos) << items[1].Text;
+  prices->Close();
+
+  std::set<std::string> offered;
+  struct TKeep {
+    std::function<bool(std::set<std::string>&)> Choose = TAktCenUdrzbaDlg::ChoosePrices;
+    ~TKeep() { TAktCenUdrzbaDlg::ChoosePrices = Choose; }
+  } keep;
+  TAktCenUdrzbaDlg::ChoosePrices = [&offered](std::set<std::string>& Sele) {
+    Sele = offered;
+    return true;
+  };
+  TTestAktCenDlg d(nullptr);
+  d.Show();
+  EXPECT_TRUE(d.StartBtn->isEnabled());
+  EXPECT_FALSE(d.SeznamCenBtn->isEnabled());
+  d.chbVsechno->setChecked(false);
+  d.chbVsechnoClick();
+  EXPECT_TRUE(d.SeznamCenBtn->isEnabled());
+  EXPECT_FALSE(d.StartBtn->isEnabled()) << "nothing chosen yet";
+
+  const struct {
+    const char* What;
+    bool All;
+    std::set<std::string> Chosen;
+    std::int32_t Changed;
+  } cases[] = {
+      {"a capital price chosen", false, {WCEPriceKeyText(WCETypeCapital, {3, 30, 11, false, "", 0})}, 0},
+      {"a price no longer in the list", false, {WCEPriceKeyText(WCETypeOperating, {3, 30, 99, false, "", 0})}, 0},
+      {"the trees' price chosen", false, {items[0].Key}, 2},
+      {"every price: the lawns' left", true, {}, 1},
+      {"every price again: nothing left", true, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    d.chbVsechno->setChecked(c.All);
+    d.chbVsechnoClick();
+    if (!c.All) {
+      offered = c.Chosen;
+      d.SeznamCenBtnClick();
+      EXPECT_EQ(d.PocetVybranychNumLb->text(), QString::number(c.Chosen.size()));
+    }
+    ASSERT_TRUE(d.StartBtn->isEnabled());
+    d.StartBtnClick();
+    EXPECT_EQ(d.Pocet(), c.Changed);
+    const std::vector<std::string>& log = d.Log();
+    EXPECT_EQ(log.front(), "Aktualizace cen operací údržby");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Upraveno cenových záznamů: " + std::to_string(c.Changed)), log.end());
+    EXPECT_EQ(log.back(), "Zpracování ukončeno");
+  }
+  for (const auto& [area, level, expected] :
+       {std::tuple{1, 30, TWCE_SpecifPriceRec{true, {150, 160, 170}}}, std::tuple{2, 30, TWCE_SpecifPriceRec{true, {150, 160, 170}}},
+        std::tuple{1, 80, TWCE_SpecifPriceRec{false, {3.5, 0, 0}}}}) {
+    bool seen = false;
+    for (const TUdrzbaOpRec& op : Ops->Operations(area, false))
+      if (op.IdPrice.Level == level) {
+        seen = true;
+        EXPECT_EQ(op.SpecifPrice, expected) << area << "/" << level;
+      }
+    EXPECT_TRUE(seen) << area << "/" << level;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,7 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
                 [this] { RenewInfoExecute(); });
   FCommands.Add("A_Palette", "Paleta barev ...", "", [this] { PaletteExecute(); });
   FCommands.Add("A_Delete", "Smazat ...", "", [this] { DeleteExecute(); });
+  FCommands.Add("A_ImportShp", "ze souboru formátu Shapefile ...", "", [this] { ImportShpExecute(); });
   FCommands.Add("A_FileInfo", "Informace o souboru", "", [this] {
     const std::vector<std::string> sel = SelectedNames();
     if (sel.size() == 1 && FLayer) FLayer->FileInfo(sel.front());
@@ -140,6 +141,8 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   table->addSeparator();
   table->addAction(FCommands.At("A_Close"));
   FFileMenu = FMenu->addMenu(RefQS("Soubor"));
+  FImportMenu = FFileMenu->addMenu(RefQS("Importovat"));
+  FImportMenu->addAction(FCommands.At("A_ImportShp"));
   FFileMenu->addAction(FCommands.At("A_Delete"));
   FFileMenu->addSeparator();
   FFileMenu->addAction(FCommands.At("A_RenewInfo"));
@@ -348,7 +351,10 @@ void TRefFilesDlg::UpdateActionStates() {
   QAction* del = FCommands.At("A_Delete");
   del->setVisible(FLayer && RefHasRight(RefDeleteRight));
   del->setEnabled(selected == 1);
-  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible());
+  QAction* shp = FCommands.At("A_ImportShp");
+  shp->setVisible(FLayer && RefModuleEnabled("ImportShp") && RefHasRight(RefImportShpRight));
+  FImportMenu->menuAction()->setVisible(shp->isVisible());
+  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible() || shp->isVisible());
   FEditMenu->menuAction()->setEnabled(palette->isVisible());
   FStatus->setText(RefQS(" " + std::to_string(rows) + " souborů"));
 }
@@ -508,6 +514,13 @@ void TRefFilesDlg::DeleteExecute() {
   // The layer asks, listing the tables that go with the file, and reports its own failures.
   FLayer->FileDelete(sel.front());
   FillList();
+  UpdateActionStates();
+}
+
+void TRefFilesDlg::ImportShpExecute() {
+  if (!FLayer) return;
+  // A finished import may have made or attached a file: the list shows it.
+  if (FLayer->ImportFromShp()) FillList();
   UpdateActionStates();
 }
 

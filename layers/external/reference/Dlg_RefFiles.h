@@ -88,6 +88,7 @@ public:
   void RenewInfoExecute();
   void DeleteExecute();
   void PaletteExecute();
+  void ImportShpExecute();
   void SetVisibility(int Mode);  // 0 toggle, 1 set, 2 clear
 
 protected:
@@ -107,6 +108,7 @@ private:
   TLayerRef* FLayer = nullptr;
   QMenuBar* FMenu = nullptr;
   QMenu* FFileMenu = nullptr;
+  QMenu* FImportMenu = nullptr;
   QMenu* FEditMenu = nullptr;
   QTreeWidget* FTree = nullptr;
   QLabel* FStatus = nullptr;

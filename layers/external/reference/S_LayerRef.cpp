@@ -5,6 +5,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/reference/Dlg_RefFiles.h"
+#include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
 #include "config/Tw_LayerDisplay.h"
 #include "layers/grf/R_GrfCfgText.h"
@@ -238,6 +239,23 @@ Ref<IGrfObjectCache> RefLayerCache() {
 }  // namespace
 
 bool TLayerRef::FileExists(const std::string& TableName) { return FRefCfg && FRefCfg->GetFileIndex(TableName) >= 0; }
+
+bool TLayerRef::ImportFromShp() {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("ImportShp"))) {
+    MessageWarning("Nemáte oprávnění použít modul importu z formátu Shapefile");
+    return false;
+  }
+  if (!RefHasRight(RefImportShpRight)) {
+    MessageWarning("Nemáte oprávnění importovat z formátu Shapefile");
+    return false;
+  }
+  TShpRefLayerSite site;
+  site.FileExists = [this](const std::string& T) { return FileExists(T); };
+  site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
+  site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
+  return TfrmProcessing::Execute<TfrmImportShpToRef>(site);
+}
 
 bool TLayerRef::FileAdd(bool Use, const std::string& TableName, const std::string& Password) {
   if (!FRefCfg) return false;

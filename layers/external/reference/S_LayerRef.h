@@ -51,6 +51,9 @@ public:
   // The files' services of the layer's dialogs; each checks the layer's rights itself and tells
   // the user why it did nothing.
   bool FileExists(const std::string& TableName);
+  // The shapefile import into a reference file: its module and right checked first (a warning
+  // says which is missing); true when the wizard ran to its end.
+  bool ImportFromShp();
   // Attaches a table not yet attached (table right).
   bool FileAdd(bool Use, const std::string& TableName, const std::string& Password);
   // Recomputes the settings of the attached file and reads its definitions again (table right).

@@ -11,7 +11,12 @@
 #include <algorithm>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/zudu/Dlg_Zudu.h"
+#include "layers/external/zudu/Ed_ImportZudu.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "objects/T_ObjGroup.h"
+#include "shell/managers/M_Localization.h"
+#include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -42,13 +47,32 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   setWindowTitle(BrQ("Seznam akcí ZUDU"));
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout();
-  FDelete = new QPushButton(BrQ("Smazání akce"), this);
-  FDelete->setObjectName("btnDelete");
-  buttons->addWidget(FDelete);
+  auto button = [&](QPushButton*& B, const char* Name, const char* Text, const char* Hint) {
+    B = new QPushButton(BrQ(Text), this);
+    B->setObjectName(Name);
+    if (Hint) B->setToolTip(BrQ(Hint));
+    buttons->addWidget(B);
+  };
+  button(FView, "btnView", "Prohlížení záznamu", "Prohlížení záznamu akce");
+  button(FNew, "btnNew", "Nová akce", "Tvorba nové akce");
+  button(FEdit, "btnEdit", "Editace záznamu", "Editace záznamu akce");
+  button(FDelete, "btnDelete", "Smazání akce", nullptr);
+  button(FFind, "btnFind", "Vyhledat akci", "Vyhledat akci v mapě");
   buttons->addStretch(1);
   auto* close = new QPushButton(BrQ("Zavřít"), this);
   buttons->addWidget(close);
   layout->addLayout(buttons);
+  // The table's upkeep, on a row of its own.
+  auto* upkeep = new QHBoxLayout();
+  FOrphans = new QPushButton(BrQ("Mazání elementů bez příslušnosti k akci ZUDU"), this);
+  FOrphans->setObjectName("btnOrphans");
+  FRecalc = new QPushButton(BrQ("Přepočet informací"), this);
+  FRecalc->setObjectName("btnRecalc");
+  FRecalc->setToolTip(BrQ("Přepočet informací o druzích a vrstvách"));
+  upkeep->addWidget(FOrphans);
+  upkeep->addWidget(FRecalc);
+  upkeep->addStretch(1);
+  layout->addLayout(upkeep);
   FList = new QTableWidget(this);
   FList->setColumnCount(5);
   FList->setHorizontalHeaderLabels({BrQ("Evidenční číslo"), BrQ("Název akce"), BrQ("Rok"), BrQ("Pořadové číslo"),
@@ -64,8 +88,20 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   layout->addWidget(FList, 1);
   FStatus = new QLabel(this);
   layout->addWidget(FStatus);
-  resize(760, 420);
+  resize(900, 420);
   connect(FDelete, &QPushButton::clicked, this, [this] { DeleteFocused(); });
+  connect(FView, &QPushButton::clicked, this, [this] { ViewFocused(); });
+  connect(FNew, &QPushButton::clicked, this, [this] { NewAction(); });
+  connect(FEdit, &QPushButton::clicked, this, [this] { EditFocused(); });
+  connect(FFind, &QPushButton::clicked, this, [this] { FindFocused(); });
+  connect(FOrphans, &QPushButton::clicked, this, [this] { DeleteOrphans(); });
+  connect(FRecalc, &QPushButton::clicked, this, [this] { RecalcInfo(); });
+  connect(FList, &QTableWidget::cellDoubleClicked, this, [this] {
+    if (FEdit->isEnabled())
+      EditFocused();
+    else
+      ViewFocused();
+  });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(FList, &QTableWidget::cellChanged, this, [this](int R, int C) { ItemChanged(R, C); });
   connect(FList, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
@@ -85,7 +121,8 @@ void TfrmBrZudu::Execute(TLayerDsp* Layer) {
     MessageJivTableError(Layer->DatabaseName(), ZuduDatTable, "");
     return;
   }
-  TfrmBrZudu dlg(Layer);
+  // Owned by the main window, so that it stays above it when a message box over it closes.
+  TfrmBrZudu dlg(Layer, MainForm());
   dlg.exec();
 }
 
@@ -124,7 +161,93 @@ void TfrmBrZudu::FocusRow(int Row) { FList->setCurrentCell(Row, 0); }
 
 void TfrmBrZudu::UpdateActions() {
   const int row = FList->currentRow();
-  FDelete->setEnabled(row >= 0 && static_cast<std::size_t>(row) < FRows.size() && BrowserHasRight(ZuduRightDelete));
+  const bool focused = row >= 0 && static_cast<std::size_t>(row) < FRows.size();
+  FView->setEnabled(focused && BrowserHasRight(ZuduRightShowDat));
+  FNew->setEnabled(BrowserHasRight(ZuduRightNew));
+  FEdit->setEnabled(focused && BrowserHasRight(ZuduRightEditDat));
+  FDelete->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
+  FFind->setEnabled(focused);
+  FOrphans->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
+  FRecalc->setEnabled(BrowserHasRight(ZuduRightEditDat));
+}
+
+void TfrmBrZudu::DeleteOrphans() {
+  if (!FLayer || !FOrphans->isEnabled()) return;
+  const std::string question = "Smazání elementů je nevratné.<BR>Chcete skutečně pokračovat?";
+  if (!(FAskOrphans ? FAskOrphans(question) : MessageQuestion(question))) return;
+  if (FLayer->DeleteElementsNonexistentAction() > 0) FLayer->ReloadInfo();
+  FList->setFocus();
+}
+
+void TfrmBrZudu::RecalcInfo() {
+  if (!FLayer || !FRecalc->isEnabled() || !FLayer->File()) return;
+  FLayer->File()->RecalcGlobalInfo(pmProgress, "Přepočet informací");
+  FLayer->ReloadInfo();
+  Reload();
+  FList->setFocus();
+}
+
+bool TfrmBrZudu::FocusedRecord(TZuduDatRec& Rec) {
+  const int row = FList->currentRow();
+  if (!FLayer || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return false;
+  return FLayer->ActionDatRead(FRows[row], Rec);
+}
+
+void TfrmBrZudu::ViewFocused() {
+  TZuduDatRec rec;
+  if (!BrowserHasRight(ZuduRightShowDat) || !FocusedRecord(rec)) return;
+  ExecuteRecord(rec, false);
+  FList->setFocus();
+}
+
+void TfrmBrZudu::EditFocused() {
+  TZuduDatRec rec;
+  if (!BrowserHasRight(ZuduRightEditDat) || !FocusedRecord(rec)) return;
+  if (ExecuteRecord(rec, true)) {
+    if (FLayer->ActionDatWrite(rec))
+      Reload();
+    else
+      ShowError("Chyba uložení záznamu akce Zudu !");
+  }
+  FList->setFocus();
+}
+
+void TfrmBrZudu::NewAction() {
+  if (!FLayer || !BrowserHasRight(ZuduRightNew)) return;
+  std::int32_t id = 0;
+  if (ExecuteImport(id)) {
+    FLayer->ActionsChanged();
+    Reload();
+    const auto it = std::find(FRows.begin(), FRows.end(), id);
+    if (it != FRows.end()) FocusRow(static_cast<int>(it - FRows.begin()));
+  }
+  FList->setFocus();
+}
+
+void TfrmBrZudu::FindFocused() {
+  TZuduDatRec rec;
+  if (!FocusedRecord(rec)) return;
+  const Ref<IGrfObject> found = FLayer->FindAction(rec.Id, 2000);
+  const Ref<IGrfGroup> group = QueryInterface<IGrfGroup>(found);
+  if (!found || (group && group->ObjectCount() == 0)) {
+    ShowError("K akci " + rec.Ec + " nenalezeny žádné objekty");
+    FList->setFocus();
+    return;
+  }
+  LocalizeAction("", found);
+  accept();
+}
+
+bool TfrmBrZudu::ExecuteRecord(TZuduDatRec& Rec, bool Edit) { return TfrmZudu::Execute(FLayer, Rec, Edit); }
+
+bool TfrmBrZudu::ExecuteImport(std::int32_t& ActionId) { return TfrmImportZUDU::Execute(FLayer, ActionId); }
+
+void TfrmBrZudu::ShowError(const std::string& Text) { MessageError(Text); }
+
+void TfrmBrZudu::LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group) {
+  Ref<TMapInterface> reg = MapRegistry();
+  if (Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr)
+    loc->Localize(Caption, Group);
 }
 
 std::string TfrmBrZudu::StatusText() const {

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "layers/external/zudu/S_ZuduDatFile.h"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
 namespace korvi {
 
+class IGrfObject;
 class TLayerDsp;
 
 inline constexpr const char* ZuduRightShowDat = "Tools\\Dsp\\Action\\ShowDat";
@@ -36,6 +39,8 @@ public:
 
   // The question before a delete (the program's box unless set; the tests answer it).
   void SetAskDelete(std::function<bool(const std::string&)> Ask) { FAskDelete = std::move(Ask); }
+  // The question before the orphans' delete (likewise).
+  void SetAskOrphans(std::function<bool(const std::string&)> Ask) { FAskOrphans = std::move(Ask); }
   // Re-reads the actions, keeping the focused action when it is still there.
   void Reload();
   // The numbers of the rows, in list order.
@@ -43,24 +48,56 @@ public:
   void FocusRow(int Row);
   // "Smazání akce" on the focused row.
   void DeleteFocused();
+  // "Prohlížení záznamu" and "Editace záznamu" of the focused row.
+  void ViewFocused();
+  void EditFocused();
+  // "Nová akce": the import wizard; a new action is read into the list and announced.
+  void NewAction();
+  // "Vyhledat akci": the focused action's drawing shown in the map; the list closes.
+  void FindFocused();
+  // "Mazání elementů bez příslušnosti k akci ZUDU" behind its question, and "Přepočet informací"
+  // (the table's extent, levels and kinds read again from its elements).
+  void DeleteOrphans();
+  void RecalcInfo();
   // Switches every action on (1), off (0) or inverts it (-1).
   void SwitchAll(int How);
   std::string StatusText() const;
   QPushButton* DeleteButton() const { return FDelete; }
+  QPushButton* ViewButton() const { return FView; }
+  QPushButton* NewButton() const { return FNew; }
+  QPushButton* EditButton() const { return FEdit; }
+  QPushButton* FindButton() const { return FFind; }
+  QPushButton* OrphansButton() const { return FOrphans; }
+  QPushButton* RecalcButton() const { return FRecalc; }
   QTableWidget* List() const { return FList; }
+
+protected:
+  // The dialogs the commands open and the error box (the tests answer them).
+  virtual bool ExecuteRecord(TZuduDatRec& Rec, bool Edit);
+  virtual bool ExecuteImport(std::int32_t& ActionId);
+  virtual void ShowError(const std::string& Text);
+  virtual void LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group);
 
 private:
   void UpdateActions();
   void UpdateStatus();
   void ItemChanged(int Row, int Column);
+  bool FocusedRecord(TZuduDatRec& Rec);
 
   TLayerDsp* FLayer;
   QTableWidget* FList = nullptr;
+  QPushButton* FView = nullptr;
+  QPushButton* FNew = nullptr;
+  QPushButton* FEdit = nullptr;
   QPushButton* FDelete = nullptr;
+  QPushButton* FFind = nullptr;
+  QPushButton* FOrphans = nullptr;
+  QPushButton* FRecalc = nullptr;
   QLabel* FStatus = nullptr;
   std::vector<std::int32_t> FRows;
   bool FFilling = false;
   std::function<bool(const std::string&)> FAskDelete;
+  std::function<bool(const std::string&)> FAskOrphans;
 };
 
 }  // namespace korvi

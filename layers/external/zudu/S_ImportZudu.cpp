@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "base/R_Geom.h"
+#include "base/R_Hash.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "exchange/ExportController.h"
 #include "exchange/dgn/DgnConvert.h"
+#include "exchange/dgn/DgnElements2d.h"
 #include "exchange/dgn/DgnRead.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -65,18 +68,42 @@ void TImportZUDUController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, co
   if (Cfg) Cfg->WriteInteger(ControllerSection(Section), "ShiftLev", FShiftLev);
 }
 
-void TImportZUDUController::ImportElement(tDgnElement* Element, float Progress, bool& Abort, const std::string&) {
+std::int32_t TImportZUDUController::PointDefNumber(const std::string& FileName, std::int32_t Previous) const {
+  return static_cast<std::int32_t>(StrElfHash(std::to_string(FRec.Id) + "\\" + FileName + "\\" + std::to_string(Previous)));
+}
+
+void TImportZUDUController::ImportSharedCell(tDgnElement* Element, const std::string& FileName) {
+  auto* cell = dynamic_cast<tDgnCellHdr2d*>(Element);
+  if (!cell) return;
+  const Ref<IObjPointDef> def = ConvertToObjPointDef(*cell);
+  auto* nv = dynamic_cast<tObjPointDef*>(def.get());
+  const Ref<IPilePointDef> pile = nv ? nv->AsPile() : nullptr;
+  if (!pile) return;
+  pile->SetDefNumber(PointDefNumber(FileName, nv->Number()));
+  const auto same = std::find_if(FPilePointDefs.begin(), FPilePointDefs.end(),
+                                 [&](const Ref<IPilePointDef>& D) { return D && D->DefNumber() == pile->DefNumber(); });
+  if (same != FPilePointDefs.end())
+    *same = pile;
+  else
+    FPilePointDefs.push_back(pile);
+}
+
+void TImportZUDUController::ImportElement(tDgnElement* Element, float Progress, bool& Abort, const std::string& FileName) {
   if (!DgnWalkStep(Element, Progress, Abort)) return;
   if (tDgnSettings* s = Element->Settings()) {
     s->SetCoordKind(CoordKind());
     // Texts of files declared in Latin 2 are decoded from it (the program's texts are UTF-8).
     s->SetTextEncoding(TextEncoding() == 4 ? 4 : 2);
   }
+  const std::uint8_t type = Element->GetElementType();
+  // Shared cell definitions (complex headers, not drawn themselves) come with their instances.
+  if (type == 34) {
+    if (ElementKinds().test(35)) ImportSharedCell(Element, FileName);
+    return;
+  }
   auto* display = dynamic_cast<tDgnDisplayElement*>(Element);
   if (!display) return;
-  const std::uint8_t type = Element->GetElementType();
-  // Shared cells become point definitions of the table, which this import does not write yet.
-  if (type == 34 || !ElementKinds().test(type)) return;
+  if (!ElementKinds().test(type)) return;
   const TByteSet selected = SelectedLevels();
   const Ref<IAsc> asc = TablesASC();
   const TMapRectF work = asc ? asc->WorkingRect() : TMapRectF{};
@@ -97,6 +124,8 @@ void TImportZUDUController::ImportElement(tDgnElement* Element, float Progress, 
         continue;
       }
       e->SetLevel(static_cast<std::uint16_t>(link->GrfLevel.Number + FShiftLev));
+      // A point places the definition its file's shared cell became.
+      if (Ref<IPilePoint> point = QueryInterface<IPilePoint>(e)) point->SetDefNumber(PointDefNumber(FileName, point->DefNumber()));
       // Areas, lines, arcs and circles draw in their level's style.
       if (e->Kind() >= pkArea && e->Kind() <= pkCircle) e->ClearDisplay();
       e->SetNumber(FRec.Id);
@@ -202,6 +231,7 @@ void TImportZUDUController::DoImport() {
     MessageError("Chyba při zápisu akce ZUDU");
     return;
   }
+  FPilePointDefs = FFile->GetPointDefs();
   bool stopped = false;
   ProgressStart(FProgressType, static_cast<int>(FImportFiles.size()), "Import akce ZUDU", StopQuestion);
   {
@@ -244,7 +274,7 @@ void TImportZUDUController::DoImport() {
     TZuduDatRec same;
     if (dat->RecordRead(std::to_string(FRec.Id), same) && same.Id != FRec.Id) FRec.Ec = "~~" + std::to_string(FRec.Id);
   }
-  if (!FFile->Flush() || !dat->RecordWrite(FRec)) {
+  if (!FFile->SetPointDefs(FPilePointDefs) || !FFile->Flush() || !dat->RecordWrite(FRec)) {
     rollback();
     MessageError("Chyba při zápisu akce ZUDU");
     return;

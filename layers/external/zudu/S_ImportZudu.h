@@ -81,6 +81,9 @@ protected:
 
 private:
   void ImportElement(tDgnElement* Element, float Progress, bool& Abort, const std::string& FileName);
+  // A definition's number in the table: the same cell of another file or action never collides.
+  std::int32_t PointDefNumber(const std::string& FileName, std::int32_t Previous) const;
+  void ImportSharedCell(tDgnElement* Element, const std::string& FileName);
 
   TLayerDsp* FLayer;
   TZuduDatRec FRec;
@@ -89,6 +92,8 @@ private:
   int FOutOfWorkCount = 0;
   int FOutOfExtremeCount = 0;
   Ref<IPileFile> FFile;
+  // The table's point definitions, with the shared cells of the files read so far.
+  TPilePointDefs FPilePointDefs;
   bool FWriteFailed = false;
   std::function<void(std::int32_t)> FOnNumberTaken;
 };

@@ -5,6 +5,8 @@
 
 #include "base/R_Log.h"
 #include "layers/external/zudu/A_LayerDsp.h"
+#include "layers/external/zudu/Fr_DspIdent.h"
+#include "modes/Tw_Ident.h"
 #include "config/Tw_LayerDisplay.h"
 #include "rtl/Format.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -19,6 +21,11 @@
 namespace korvi {
 
 namespace {
+
+TTWIdent* DspIdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
+}
 
 bool DspInScaleRange(const TMapScaleRange& R, double Scale) { return R.Min <= Scale && (R.Max == 0 || Scale <= R.Max); }
 
@@ -114,6 +121,7 @@ void TLayerDsp::Activate() {
     asc->SetReceiveMessage(mtUpdateZudu, [self] { self->ReloadInfo(); });
   }
   BuildInfo();
+  if (TTWIdent* w = DspIdentWindow()) RegisterDspIdentFrame(*w, true);
 }
 
 void TLayerDsp::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -122,6 +130,7 @@ void TLayerDsp::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 }
 
 void TLayerDsp::Deactivate() {
+  if (TTWIdent* w = DspIdentWindow()) RegisterDspIdentFrame(*w, false);
   if (Ref<IAsc> asc = TablesASC()) asc->SetReceiveMessage(mtUpdateZudu, nullptr);
   if (FFile) FFile->Close();
   if (FDatFile) FDatFile->Close();
@@ -150,8 +159,13 @@ void TLayerDsp::ReloadInfo() {
   if (FFile) FFile->Close();
   BuildInfo();
   if (FDspCfg) FDspCfg->Update();
-  if (Ref<IViewGUI> gui = ViewGUIMgr())
+  if (Ref<IViewGUI> gui = ViewGUIMgr()) {
     if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
+    // A new or deleted action (here or at another client) shows in the map at once.
+    if (IMapWindows* windows = gui->MapWindows())
+      for (int i = 0; i < windows->Count(); ++i)
+        if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+  }
 }
 
 // An attached table learns whether it exists when it is made; one created since then is there
@@ -263,6 +277,9 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 TReadResult TLayerDsp::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
   if (!Canvas || !Objects || !FDspCfg || !FDspCfg->GetIdent(WinID) || !ExistsObjFile()) return lrOK;
+  // The layers activate before the identification window exists: the page is registered by the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = DspIdentWindow(); w && !w->GetLayerFrame(ltDsp)) RegisterDspIdentFrame(*w, true);
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr || !DspInScaleRange(FDspCfg->ScaleRange(), pr->Scale())) return lrOK;
   TReadResult result = lrOK;

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/F_OpenTableDlg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/startup/MapInterface.h"
+#include "ui/R_MapMsg.h"
 
 namespace korvi {
 
@@ -83,10 +85,32 @@ void TLayerDigActions::A_DigPaletteExecute() {
   if (!FLayer || !DigActionHooks().Palette) return;
   DigActionHooks().Palette(ltDig, FLayer->CfgDatabaseName(), "", "DigPalette");
   FLayer->LoadPalette();
+  FLayer->RedrawMaps();
 }
 
 void TLayerDigActions::A_DigLevelsExecute() {
   if (FLayer && DigActionHooks().Levels) DigActionHooks().Levels(FLayer);
+}
+
+void TLayerDigActions::A_DigDeleteExecute() {
+  if (!FLayer) return;
+  const TDigActionHooks& h = DigActionHooks();
+  std::vector<TJivFullName> tables;
+  const std::string db = FLayer->DatabaseName();
+  if (h.ChooseFiles) {
+    if (!h.ChooseFiles(db, tables)) return;
+  } else {
+    Ref<IjivManager> jiv = TablesJIV();
+    if (!jiv) return;
+    TjivFileTypes types;
+    types.Include(ftPile);
+    if (!TOpenTableDlg::Execute(jiv->DefaultSession(), db, tables, true, types, true)) return;
+  }
+  if (tables.empty()) return;
+  const std::string key = "Soubory mapového podkladu\\Smazat";
+  const std::string text = "Opravdu smazat soubory mapového podkladu (" + std::to_string(tables.size()) + ")?";
+  if (!(h.Confirm ? h.Confirm(key, text) : MapMsgConfirm(key, text, false))) return;
+  FLayer->FileDelete(tables);
 }
 
 void RegisterDigActions(TLayerDIG& Layer) {

@@ -1,12 +1,14 @@
 #pragma once
 // TLayerDigActions: the map base's commands in "Nástroje\Mapový podklad" (the file table, the
 // palette and the levels) and the map base's rights. A command whose dialog the program does
-// not carry has no opener and stays hidden.
+// not carry has no opener and stays hidden. The deletion of map-base files has a handler and no
+// command of the menu.
 
 #include <QAction>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "shell/gui/MapGUI.h"
@@ -27,6 +29,10 @@ struct TDigActionHooks {
   // The palette editor of a pile table's palette (layer kind, database, password, table).
   std::function<bool(TLayerType, const std::string&, const std::string&, const std::string&)> Palette;
   std::function<bool(TLayerDIG* Layer)> Levels;
+  // The deletion's choice of pile tables of a database and its question (key, text); unset, the
+  // table chooser and the map message log ask.
+  std::function<bool(const std::string& Database, std::vector<TJivFullName>& Tables)> ChooseFiles;
+  std::function<bool(const std::string& Key, const std::string& Text)> Confirm;
 };
 TDigActionHooks& DigActionHooks();
 
@@ -47,6 +53,8 @@ public:
   void A_DigInfoExecute();
   void A_DigPaletteExecute();
   void A_DigLevelsExecute();
+  // Deletes the map-base files the user chooses, after a question; the layer checks the right.
+  void A_DigDeleteExecute();
 
 private:
   TMapGUI* FGUI;

@@ -677,10 +677,20 @@ void TLayerDIG::RebuildLayerDisplay() {
     if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
 }
 
+void TLayerDIG::RedrawMaps() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  if (!gui) return;
+  if (IMapWindows* windows = gui->MapWindows())
+    for (int i = 0; i < windows->Count(); ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+}
+
 void TLayerDIG::OnUpdateInfo() {
   LoadInfoTable(false);
   if (FDigCfg) FDigCfg->Update();
   RebuildLayerDisplay();
+  // Files attached, detached or levels changed (here or at another client) show in the map at once.
+  RedrawMaps();
 }
 
 void TLayerDIG::SetMessagePoster(std::function<void(std::uint8_t)> Poster) { MessagePoster() = std::move(Poster); }

@@ -188,6 +188,8 @@ public:
   void LoadPalette();
   // Server message kind 6 and local edits: the list, the configuration and the display tree.
   void OnUpdateInfo();
+  // Draws every map window again (after the files, levels or palette changed).
+  void RedrawMaps();
   // Deletes the pile tables and their rows under the table lock of "DigInfo"; false when
   // nothing was deleted (no right "Tools\Dig\Files\Delete", the table not openable, locked by
   // another user).

@@ -247,6 +247,10 @@ wait_gone '^Export do lokálního úložiště$'
 sleep 2
 step exported
 ls "$root"/kopie* >/dev/null 2>&1 || fail "the export wrote no store file ($(ls "$root"))"
+# A store file on this computer is no part of the change archive: its writes are not reported as
+# changes outside an archive step.
+! grep -q "mimo akci archivu" "$root/bin/korvi.log" 2>/dev/null ||
+  fail "the export logged changes outside the change archive: $(grep -a "mimo akci archivu" "$root/bin/korvi.log" | head -n 2 | iconv -f CP1250 -t UTF-8)"
 # "Odstranění dokumentu": the picture deleted from the store, its link to the tree kept (the
 # second question declined); the topic is empty.
 click_at $((X + 1110)) $((Y - 6))

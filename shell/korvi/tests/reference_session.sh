@@ -6,7 +6,9 @@
 # dialog opened from "Nástroje" by clicks, the drawing attached with "Připojit" in the table
 # choice, its password typed there, the dialog closed, and the map's pixels checked: the grid is
 # drawn under the greenery only once attached; a line of it identified by a click shows the
-# reference object's page; the program quit through its menu.
+# reference object's page; a shapefile that ogr2ogr writes imported into a new reference file
+# through the dialog's "Soubor" > "Importovat" and its wizard, attached at the question and
+# listed; the program quit through its menu.
 #
 #   reference_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -17,7 +19,7 @@ seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
 
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert ogr2ogr; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -117,5 +119,75 @@ page=$(pixel_count "$last_shot" 300x12+760+322 'r > 140 && r < 175 && g > 140 &&
 [ "$page" -gt 1000 ] || fail "the reference object's page is not shown ($page pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# --- a shapefile imported into a new reference file -------------------------------------------
+# Diagonal lines 400 m apart over the whole grid (ogr2ogr writes them, with a Latin-2 attribute
+# table); the file's easting and northing are minus the map's Y and X.
+mkdir -p "$root/shp"
+awk 'BEGIN {
+  print "nazev,WKT"
+  for (k = -10240; k <= 10240; k += 16) {
+    y = 512000 + 25 * k
+    printf "\"Šikmá %d\",\"LINESTRING (%.1f %.1f,%.1f %.1f)\"\n", k, -y, -1024000, -(y + 256000), -1280000
+  }
+}' >"$root/shp/sikme.csv"
+ogr2ogr -f "ESRI Shapefile" "$root/shp/out" "$root/shp/sikme.csv" -lco SHPT=ARC -lco ENCODING=ISO-8859-2 >/dev/null 2>&1 ||
+  fail "ogr2ogr does not write the lines' shapefile"
+[ -f "$root/shp/out/sikme.shp" ] || fail "ogr2ogr wrote no sikme.shp"
+step before-import
+lines_before=$(pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190')
+
+click_at 461 31
+sleep 1
+click_at 516 304
+wait_window '^Tabulka připojených referenčních souborů$' 30
+dlg=$win
+xdotool windowmove "$dlg" 200 200
+sleep 1
+# "Soubor" in the dialog's menu bar, its first item "Importovat" and the submenu's shapefile item.
+click_rel "$dlg" 84 -12
+sleep 1
+step file-menu
+# The open menu has the keyboard: activating the dialog again would close it.
+xdotool key --delay 150 Down Right
+sleep 1
+step import-menu
+xdotool key Return
+wait_window '^Import ze souboru formátu Shapefile$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+step shp-source
+click_rel "$imp" 250 26
+xdotool key ctrl+a
+xdotool type --delay 30 "$root/shp/out/sikme.shp"
+keys_to "$imp" Return
+sleep 1.5
+step shp-parameters
+keys_to "$imp" Return
+sleep 1
+step shp-destination
+keys_to "$imp" Return
+# The run's summary, then the question whether the new file joins the attached ones (yes).
+wait_window 'Informace$' 180
+sleep 0.5
+step shp-done
+keys_to "$win" Return
+wait_window 'potvrzení$' 30
+sleep 0.5
+step shp-attach
+keys_to "$win" Return
+wait_gone '^Import ze souboru formátu Shapefile$' 30
+sleep 1
+step shp-attached
+# The new file's row under the drawing's: its name, "bez chyby", its object count and level.
+row=$(pixel_count "$last_shot" 800x14+215+268 'r < 120 && g < 120 && b < 120')
+echo "dark pixels of the imported file's row: $row"
+[ "$row" -gt 150 ] || fail "the imported file is not in the list of attached files ($row)"
+# "Zavřít"; the map as it stands then is kept (the imported lines are not drawn yet: left open).
+click_rel "$dlg" 987 46
+wait_gone '^Tabulka připojených referenčních souborů$' 20
+sleep 2
+step shp-map
 quit_program
 echo "PASSED ($route)"

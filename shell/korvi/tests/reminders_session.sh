@@ -76,11 +76,11 @@ step selected
 click_at 645 31
 sleep 0.7
 step view-menu
-click_at 700 602
+click_at 700 624
 sleep 1
 click_at 645 31
 sleep 0.7
-click_at 700 624
+click_at 700 646
 sleep 1
 xdotool mousemove 300 800
 sleep 1

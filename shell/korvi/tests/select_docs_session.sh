@@ -123,7 +123,7 @@ step mask-made
 click_at 645 31
 sleep 1
 step view-menu
-click_at 706 558
+click_at 706 580
 sleep 1.5
 step mask-toolbar
 # The toolbar's row moves the map down: the trees stand lower in the shorter window.

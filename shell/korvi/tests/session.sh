@@ -139,8 +139,8 @@ for _ in 1 2 3; do keys_to "$main" ctrl+n; sleep 1; done
 shot four-windows
 
 # A shortcut of the user's own: Ctrl+F7 for the administration, then used.
-# (The menu "Nastavení" ends with the preset creation's settings, then the shortcuts.)
-keys_to "$main" alt+a Up Up Return
+# (The menu "Nastavení" ends with the preset creation's settings, the map service's key, then the shortcuts.)
+keys_to "$main" alt+a Up Up Up Return
 wait_window 'horkých kláves'
 keys=$win
 click_in "$keys" 440 200
@@ -164,7 +164,7 @@ wait_gone '^Administrace systému$'
 # view toolbar), its setting opened from its button, a view of the first map window added and kept.
 keys_to "$main" alt+z Down Return
 sleep 1
-click_in "$main" 805 41
+click_in "$main" 868 41
 wait_window '^Nastavení uložených pohledů$'
 views=$win
 click_in "$views" 24 21
@@ -201,7 +201,7 @@ xdotool key Return
 wait_gone '^Uložit jako$'
 
 # A toolbar of the user's own with two commands.
-keys_to "$main" alt+a Up Up Up Return
+keys_to "$main" alt+a Up Up Up Up Return
 wait_window 'nástrojových panelů'
 bars=$win
 click_in "$bars" 75 40
@@ -217,7 +217,7 @@ click_in "$bars" $((WIDTH - 131)) $((HEIGHT - 20))
 wait_gone 'nástrojových panelů'
 # The new bar's own menu (the bar has a row of its own below the others) opens the editor again; the bar is
 # built anew from the edit while that menu still runs.
-xdotool mousemove 300 133 click 3
+xdotool mousemove 300 172 click 3
 sleep 0.7
 shot bar-menu
 xdotool key Down Return

@@ -11,11 +11,19 @@
 #include <regex>
 #include <sstream>
 
+#include "base/R_Hash.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "exchange/dgn/DgnElements2d.h"
+#include "exchange/dgn/DgnSetters.h"
+#include "exchange/dgn/DgnWrite.h"
 #include "exchange/dgn/tests/DgnTestKit.h"
 #include "layers/external/zudu/S_ImportZudu.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "objects/T_ObjEllipse.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "objects/T_PileElement.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -202,6 +210,89 @@ TEST_F(ImportZudu, AnImportThatCannotMakeAnActionLeavesNothing) {
   allowed->PerformProcessing(pmNone);
   EXPECT_EQ(allowed->ActionId(), 1);
   EXPECT_TRUE(Layer->ActionExists(1));
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A design file with hand-made shared cells: one definition (a line and a circle) written before
+// its first instance, and two instances on DGN level 4.
+void WriteCellsFile(const std::string& Path, const char* CellName) {
+  auto* def = new tObjPointDef();
+  Ref<IObjPointDef> d(def);
+  Ref<TObjLine> l(new TObjLine());
+  l->ElementAdd({{PointDefOrigin.Y - 1, PointDefOrigin.X}, {PointDefOrigin.Y + 1, PointDefOrigin.X + 0.5}});
+  def->ObjectAdd(Ref<IGrfObject>(l.get()));
+  Ref<tObjEllipse> e(new tObjEllipse());
+  e->SetOrigin(PointDefOrigin);
+  e->SetAxisB(0.5);
+  def->ObjectAdd(Ref<IGrfObject>(e.get()));
+  def->CalcBounds();
+  tDgnWriter w(Path);
+  w.LevelLinks.push_back({{10, "Stromy"}, 0, 4, ""});
+  w.GetPointDef = [&](const Ref<IGrfObject>&, const TGrfDrawCfg&, tDgnPointDefSource& S) {
+    S = {d, CellName, "zelen", "defs"};
+    return true;
+  };
+  std::string err;
+  ASSERT_TRUE(w.WriteFileHdr(err)) << err;
+  TPalette pal;
+  SetStandardDgnPalette(pal);
+  ASSERT_TRUE(w.WritePalette(pal, 0, err)) << err;
+  for (double y : {-744000.5, -744100.25}) {
+    Ref<TObjPoint> p(new TObjPoint());
+    p->SetLevel(10);
+    p->SetDefNumber(7);
+    p->SetOrigin({y, -1043000.75});
+    ASSERT_TRUE(w.WriteObject(Ref<IGrfObject>(p.get()), TGrfDrawCfg{}, err)) << err;
+  }
+  ASSERT_TRUE(w.Close());
+}
+
+TEST_F(ImportZudu, SharedCellsBecomeTheTablesPointDefinitionsNumberedPerActionAndFile) {
+  WriteCellsFile(Scratch + "/a.dgn", "Strom");
+  WriteCellsFile(Scratch + "/b.dgn", "Strom");
+  struct TRun {
+    std::vector<std::string> Files;
+    std::int32_t Action;
+  };
+  // The same cell name in two files of one action, then in a second action: three definitions.
+  for (const TRun& run : {TRun{{"a.dgn", "b.dgn"}, 1}, TRun{{"a.dgn"}, 2}}) {
+    Ref<TImportZUDUController> c = Controller(run.Files, "C-" + std::to_string(run.Action));
+    c->SetMimoUzemi(false);
+    ASSERT_TRUE(c->ReadLevels());
+    c->PerformProcessing(pmNone);
+    ASSERT_EQ(c->ActionId(), run.Action);
+  }
+  const std::int32_t cell = static_cast<std::int32_t>(Rad50Encode("STROM"));
+  auto number = [&](std::int32_t Action, const char* File) {
+    return static_cast<std::int32_t>(StrElfHash(std::to_string(Action) + "\\" + File + "\\" + std::to_string(cell)));
+  };
+  const std::vector<std::int32_t> expected = [&] {
+    std::vector<std::int32_t> v{number(1, "a.dgn"), number(1, "b.dgn"), number(2, "a.dgn")};
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  Layer->File()->Close();
+  // Every point places its own file's definition of its own action.
+  std::map<std::pair<std::int32_t, std::int32_t>, int> points;
+  Layer->File()->Read(pmNone, "", 0, ZuduExtremeRect(), nullptr,
+                      [&](const Ref<IPileElement>& E) {
+                        if (Ref<IPilePoint> p = QueryInterface<IPilePoint>(E)) ++points[{E->Number(), p->DefNumber()}];
+                      },
+                      nullptr);
+  EXPECT_EQ(points, (std::map<std::pair<std::int32_t, std::int32_t>, int>{
+                        {{1, number(1, "a.dgn")}, 2}, {{1, number(1, "b.dgn")}, 2}, {{2, number(2, "a.dgn")}, 2}}));
+  // The definitions as the reopened table reads them: the cell's line and circle each.
+  std::vector<std::int32_t> defs;
+  for (const Ref<IPilePointDef>& d : Layer->File()->GetPointDefs()) {
+    defs.push_back(d->DefNumber());
+    EXPECT_EQ(d->Elements().size(), 2u) << d->DefNumber();
+  }
+  EXPECT_EQ(defs, expected);
 }
 
 }  // namespace

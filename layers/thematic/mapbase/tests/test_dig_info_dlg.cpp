@@ -213,5 +213,67 @@ TEST_F(DigInfoDialog, CommandsNeedTheirOpenerAndRight) {
   DigActionHooks() = {};
 }
 
+// The deletion of map-base files: the chooser is offered the map-base database, the question
+// counts the chosen tables under its key, "no" keeps everything, "yes" deletes the chosen tables
+// and their rows and tells the other clients.
+TEST_F(DigInfoDialog, DeleteAsksAboutTheChosenFilesAndDeletesThemOnYes) {
+  WriteMapBase({{"F1", {1}}, {"F2", {2}, true, 10}, {"F3", {3}, true, 20}});
+  TLayerDigActions actions(nullptr, nullptr, Layer.get());
+  std::vector<int> posted;
+  TLayerDIG::SetMessagePoster([&posted](std::uint8_t Kind) { posted.push_back(Kind); });
+  std::string offered, asked;
+  bool chosen = true, answer = false;
+  DigActionHooks() = {};
+  DigActionHooks().ChooseFiles = [&](const std::string& Db, std::vector<TJivFullName>& Tables) {
+    offered = Db;
+    if (chosen) Tables = {TJivFullName::Make(Db, "F1", ""), TJivFullName::Make(Db, "F3", "")};
+    return chosen;
+  };
+  DigActionHooks().Confirm = [&](const std::string& Key, const std::string& Text) {
+    asked = Key + "|" + Text;
+    return answer;
+  };
+  const auto storedNames = [this] {
+    std::vector<std::string> names;
+    for (const TDigInfoRec& r : Stored()) names.push_back(r.TableName);
+    return names;
+  };
+  const std::vector<std::string> all = {"F1", "F2", "F3"};
+
+  // Nothing chosen: no question, nothing deleted.
+  chosen = false;
+  actions.A_DigDeleteExecute();
+  EXPECT_EQ(offered, "DATA");
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(storedNames(), all);
+
+  // Chosen, answered "no": the question is asked, nothing deleted or posted.
+  chosen = true;
+  actions.A_DigDeleteExecute();
+  EXPECT_EQ(asked, "Soubory mapového podkladu\\Smazat|Opravdu smazat soubory mapového podkladu (2)?");
+  EXPECT_EQ(storedNames(), all);
+  EXPECT_TRUE(Db()->TableExists("F1"));
+  EXPECT_TRUE(posted.empty());
+
+  // "Yes": the two tables and their rows go, the third stays.
+  answer = true;
+  actions.A_DigDeleteExecute();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"F2"}));
+  EXPECT_FALSE(Db()->TableExists("F1"));
+  EXPECT_FALSE(Db()->TableExists("F3"));
+  EXPECT_TRUE(Db()->TableExists("F2"));
+  EXPECT_EQ(posted, (std::vector<int>{6}));
+
+  // Without the delete right the layer refuses, after the same question.
+  WriteMapBase({{"F1", {1}}, {"F2", {2}, true, 10}, {"F3", {3}, true, 20}});
+  posted.clear();
+  SysAdmin->RightsMgr->AllowAll = false;
+  actions.A_DigDeleteExecute();
+  EXPECT_EQ(storedNames(), all);
+  EXPECT_TRUE(Db()->TableExists("F1"));
+  EXPECT_TRUE(posted.empty());
+  DigActionHooks() = {};
+}
+
 }  // namespace
 }  // namespace korvi

@@ -1,0 +1,448 @@
+#include "layers/external/reference/T_ImportShpToRefController.h"
+
+#include <filesystem>
+
+#include "base/R_Conv.h"
+#include "base/T_Xml.h"
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "exchange/ExportController.h"
+#include "exchange/R_DbfSession.h"
+#include "objects/R_GrfAttr.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_ObjLine.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_MapMsg.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+const char* const RefShpOpenFormat =
+    "<B>Nepodařilo se otevřít %s ...</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I><BR>Popis chyby: <I>%s</I>";
+const char* const RefShpWriteFormat = "<B>Objekt se nepodařilo zapsat!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
+const char* const RefShpReadFormat = "<B>Objekt se nepodařilo přečíst!</B><BR>Objekt: <I>%s</I><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
+const char* const RefShpImportCaption = "Import ze Shapefile do referenčního souboru";
+const char* const RefShpBadShapeFormat = "<B>Nekorektní entita!</B><BR>Číslo entity: <I>%d</I><BR>Soubor: <I>%s</I>";
+
+std::string OpenText(const std::string& What, const std::string& Db, const std::string& Table, const std::string& Error) {
+  return Format(RefShpOpenFormat, What, Db, Table, Error);
+}
+
+std::string WriteText(const std::string& What, const std::string& Db, const std::string& Table) {
+  return Format(RefShpWriteFormat, What, Db, Table);
+}
+
+Ref<IGrfObject> NewTemplate(TGrfKind Kind) { return QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind)); }
+
+}  // namespace
+
+TImportShpToRefController::TImportShpToRefController() : TImportController(ltRef) {
+  FObjLinkTable = MakeRef<tObjLinkTable>();
+  for (std::uint8_t i = 0; i < 3; ++i) FGrfAttrObjects[i] = NewTemplate(static_cast<TGrfKind>(i + 1));
+  FClearDestFile = false;
+}
+
+TImportShpToRefController::~TImportShpToRefController() = default;
+
+Ref<IGrfObject> TImportShpToRefController::GetGrfAttrObjects(std::uint8_t Index) const {
+  return Index < FGrfAttrObjects.size() ? FGrfAttrObjects[Index] : nullptr;
+}
+
+void TImportShpToRefController::SetGrfAttrObjects(std::uint8_t Index, const Ref<IGrfObject>& Value) {
+  if (Index < FGrfAttrObjects.size()) FGrfAttrObjects[Index] = Value;
+}
+
+std::string TImportShpToRefController::DestSessionName() {
+  Ref<IjivManager> jiv = TablesJIV();
+  return jiv ? jiv->DefaultSession() : std::string();
+}
+
+Ref<IShpFile> TImportShpToRefController::OpenSource(std::string& Error) const {
+  Error.clear();
+  const std::filesystem::path p(FSourceFileName);
+  TJivError e;
+  TjivTableOpenOptions o;
+  o.Include(ooReadOnly);
+  Ref<IShpFile> f;
+  try {
+    f = TShpFile::Open(FSourceFileName, o, FCoordType, FUoM, e);
+  } catch (const std::exception& x) {
+    Error = OpenText("soubor formátu shapefile", p.parent_path().string(), p.filename().string(), x.what());
+    return nullptr;
+  }
+  if (!f) Error = OpenText("soubor formátu shapefile", p.parent_path().string(), p.filename().string(), JivErrorText(e));
+  return f;
+}
+
+// ---- settings -----------------------------------------------------------------------------------
+
+void TImportShpToRefController::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  const std::string s = ControllerSection(Section);
+  FSourceFileName = Cfg->ReadString(s, "SourceFileName", "");
+  const std::string xml = Cfg->ReadString(s, "ObjLinkTable", "");
+  if (!xml.empty()) {
+    try {
+      if (Ref<IXmlDocument> doc = TXmlDocument::CreateFromXml(xml))
+        if (Ref<IXmlNode> root = doc->DocumentElement()) {
+          Ref<INVLinkTable> links = MakeRef<tObjLinkTable>();
+          if (QueryInterface<IMapObject>(links)->LoadFromXML(root)) FObjLinkTable = links;
+        }
+    } catch (const std::exception& e) {
+      // A damaged value keeps the links the controller has.
+      WriteLog(mtErr, std::string("TImportShpToRefController: ") + e.what());
+    }
+  }
+  const int level = Cfg->ReadInteger(s, "GrfLevelNumber", 1);
+  FGrfLevel.Number = level >= 0 && level <= 0xFFFF ? static_cast<std::uint16_t>(level) : 1;
+  FGrfLevel.Name = Cfg->ReadString(s, "GrfLevelName", "Shp1");
+  FImportDb = Cfg->ReadBool(s, "ImportDb", true);
+  FCopyObjDef = Cfg->ReadBool(s, "CopyObjDef", true);
+  FCoordType = Cfg->ReadInteger(s, "CoordType", 0) == ctWGS ? ctWGS : ctJTSK;
+  const int uom = Cfg->ReadInteger(s, "UnitOfMeasureType", 0);
+  FUoM = uom >= uomtMetre && uom <= uomtMillimetre ? static_cast<TUnitOfMeasureType>(uom) : uomtMetre;
+  for (std::size_t i = 0; i < FGrfAttrObjects.size(); ++i) {
+    const Ref<IGrfObject>& t = FGrfAttrObjects[i];
+    if (!t) continue;
+    for (const TGrfAttr& a : t->GetAttributes()) {
+      const std::string key = std::to_string(i) + "\\" + std::string(GrfAttrDefs[a.Kind].Name);
+      if (Cfg->KeyExists(s, key)) t->SetAttributeByKind(a.Kind, TVariant(Cfg->ReadString(s, key, "")));
+    }
+  }
+  FDestTableName = Cfg->ReadString(s, "DestTableName", FDestTableName);
+  FClearDestFile = Cfg->ReadBool(s, "ClearDestFile", FClearDestFile);
+}
+
+void TImportShpToRefController::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  if (!Cfg) return;
+  const std::string s = ControllerSection(Section);
+  Cfg->WriteString(s, "SourceFileName", FSourceFileName);
+  std::string xml;
+  if (const Ref<IMapObject> m = QueryInterface<IMapObject>(FObjLinkTable))
+    if (Ref<IXmlDocument> doc = m->SaveToXMLDoc()) xml = doc->Text();
+  Cfg->WriteString(s, "ObjLinkTable", xml);
+  Cfg->WriteInteger(s, "GrfLevelNumber", FGrfLevel.Number);
+  Cfg->WriteString(s, "GrfLevelName", FGrfLevel.Name);
+  Cfg->WriteBool(s, "ImportDb", FImportDb);
+  Cfg->WriteBool(s, "CopyObjDef", FCopyObjDef);
+  Cfg->WriteInteger(s, "CoordType", FCoordType);
+  Cfg->WriteInteger(s, "UnitOfMeasureType", FUoM);
+  for (std::size_t i = 0; i < FGrfAttrObjects.size(); ++i)
+    if (const Ref<IGrfObject>& t = FGrfAttrObjects[i])
+      for (const TGrfAttr& a : t->GetAttributes())
+        Cfg->WriteString(s, std::to_string(i) + "\\" + std::string(GrfAttrDefs[a.Kind].Name), AttrValueText(a.Value));
+  Cfg->WriteString(s, "DestTableName", FDestTableName);
+  Cfg->WriteBool(s, "ClearDestFile", FClearDestFile);
+}
+
+// ---- the run ------------------------------------------------------------------------------------
+
+bool TImportShpToRefController::OpenSourceDb() {
+  const Ref<IjivManager> jiv = TablesJIV();
+  FBDESessionName = DbfSessionName();
+  if (!jiv || FBDESessionName.empty()) {
+    MessageError("BDE session create error!<BR>Message: %s", {jiv ? jiv->LastErrorStr() : std::string()});
+    return false;
+  }
+  const std::filesystem::path p(FSourceFileName);
+  const std::string folder = p.parent_path().string();
+  const std::string dbfName = p.stem().string() + ".dbf";
+  // The source table is only read: opened as it is, never restructured.
+  Ref<IjivTable> t = jiv->TableOpen(FBDESessionName, folder, p.stem().string(), "");
+  if (!t) {
+    MessageError(OpenText("databázový soubor", folder, dbfName, jiv->LastErrorStr()));
+    return false;
+  }
+  FSourceFields.clear();
+  FSourceRows.clear();
+  const TjivFields fields = t->GetFields();
+  for (const TjivField& f : fields) FSourceFields.push_back(f.Name);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(t->GetRecordSize(), 0)), 0);
+  t->First();
+  if (t->GetRecordCount() > 0) {
+    do {
+      if (!t->RecordRead(rec.data(), true)) break;
+      std::vector<TjivValue> row;
+      row.reserve(fields.size());
+      for (int i = 0; i < static_cast<int>(fields.size()); ++i) row.push_back(t->GetValue(rec.data(), i));
+      FSourceRows.push_back(std::move(row));
+      t->RecordNull(rec.data());
+    } while (t->Next());
+  }
+  FSourceDbTable = fields;
+  t->Close();
+  return true;
+}
+
+bool TImportShpToRefController::OpenDestDb() {
+  TJivError e;
+  TjivFields fields;
+  for (const TjivField& f : FSourceDbTable)
+    // The standard fields are the destination's own.
+    if (!SameText(f.Name, "Kind") && !SameText(f.Name, "Level") && !SameText(f.Name, "Specif") &&
+        !SameText(f.Name, "Number") && !SameText(f.Name, "Gid"))
+      fields.push_back(f);
+  FDestDbFile = TShpDbFile::Open(DestSessionName(), FDestDatabaseName, DestDbTableName(), fields, true, true, e, cpLatin2);
+  if (!FDestDbFile) {
+    MessageError(OpenText("databázový soubor", FDestDatabaseName, DestDbTableName(), JivErrorText(e)));
+    return false;
+  }
+  return true;
+}
+
+void TImportShpToRefController::WriteLevels() {
+  std::string log;
+  Ref<INVLevels> levels = QueryInterface<INVLevels>(FDestFile->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log));
+  if (!levels) {
+    auto l = MakeRef<TObjLevels>();
+    l->SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+    levels = l;
+  }
+  if (levels->GetLevelExists(FGrfLevel.Number))
+    levels->SetLevelName(FGrfLevel.Number, FGrfLevel.Name);
+  else
+    levels->AddLevel(FGrfLevel.Number, FGrfLevel.Name);
+  const Ref<IMapObject> m = QueryInterface<IMapObject>(levels);
+  m->SetLayerType(ltRef);
+  if (!FDestFile->ObjectWrite(m, true)) MessageError(WriteText("Grafické vrstvy", FDestDatabaseName, FDestTableName));
+}
+
+void TImportShpToRefController::WritePalette() {
+  auto p = MakeRef<TObjPalette>();
+  p->LoadDefault();
+  p->SetLayerType(ltRef);
+  if (!FDestFile->ObjectWrite(p, true)) MessageError(WriteText("Paleta barev", FDestDatabaseName, FDestTableName));
+}
+
+void TImportShpToRefController::WriteDefLinks() {
+  std::string log;
+  Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(FDestFile->ObjectRead(TGrfIdt::Make(133, 0, 0, 0), log));
+  if (!links) links = MakeRef<tObjLinkTable>();
+  const int n = FObjLinkTable ? FObjLinkTable->LinkCount() : 0;
+  for (int i = 0; i < n; ++i) {
+    TLinkRow row = FObjLinkTable->GetLinks(i);
+    // A link without its database names the database of the file that holds the table.
+    const std::string db = row.Table.DatabaseName.empty() ? FDestDatabaseName : row.Table.DatabaseName;
+    if (links->LinkExists(row.Name))
+      links->LinkUpdate(row.Name, db, row.Table.Password, row.Table.TableName);
+    else
+      links->LinkAdd(row.Name, db, row.Table.Password, row.Table.TableName);
+  }
+  const Ref<IMapObject> m = QueryInterface<IMapObject>(links);
+  m->SetLayerType(ltRef);
+  if (!FDestFile->ObjectWrite(m, true))
+    MessageError(WriteText("Tabulka připojených souborů", FDestDatabaseName, FDestTableName));
+}
+
+void TImportShpToRefController::WriteExtDbLink() {
+  std::string log;
+  Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(FDestFile->ObjectRead(TGrfIdt::Make(137, 0, 0, 0), log));
+  if (!links) links = MakeRef<TObjLinkDbTable>();
+  const std::string name = DestDbTableName();
+  // No database and no password: the table lies in the reference file's own database.
+  if (links->LinkExists(name))
+    links->LinkUpdate(name, "", "", name);
+  else
+    links->LinkAdd(name, "", "", name);
+  const Ref<IMapObject> m = QueryInterface<IMapObject>(links);
+  m->SetLayerType(ltRef);
+  if (!FDestFile->ObjectWrite(m, true))
+    throw EMsg(RefShpWriteFormat, {std::string("Tabulka externích databází"), FDestDatabaseName, FDestTableName});
+}
+
+void TImportShpToRefController::Import() {
+  FDestCount = 0;
+  FRecord = 0;
+  FSourceRow = 0;
+  FResultText.clear();
+  // The files of a run are released whatever ends it.
+  struct TRelease {
+    TImportShpToRefController& C;
+    ~TRelease() {
+      if (C.FSourceFile) C.FSourceFile->Close();
+      C.FSourceFile = nullptr;
+      C.FSourceDbFile = nullptr;
+      if (C.FDestDbFile) C.FDestDbFile->Close();
+      C.FDestDbFile = nullptr;
+      C.FSourceRows.clear();
+    }
+  } release{*this};
+
+  std::string error;
+  FSourceFile = OpenSource(error);
+  if (!FSourceFile) {
+    MessageError(error);
+    return;
+  }
+  if (FImportDb && !OpenSourceDb()) return;
+  // The run's writes are one step of the change archive, closed whatever ends the run.
+  struct TArchiveStep {
+    Ref<IArchiveMgr> A;
+    ~TArchiveStep() { End(); }
+    void End() {
+      if (A) A->MemoryEnd();
+      A = nullptr;
+    }
+  } step{TablesArchive()};
+  if (step.A) step.A->MemoryBegin(RefShpImportCaption, FDestDatabaseName);
+  try {
+    if (!DestFile()) return;
+  } catch (const EMsg& x) {
+    MessageError(x.what());
+    return;
+  }
+  if (FImportDb && !OpenDestDb()) return;
+  if (FClearDestFile && !FDestFile->DeleteObjects())
+    MessageError(Format("<B>Záznamy se nepodařilo odstranit!</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>",
+                        FDestDatabaseName, FDestTableName));
+  WriteLevels();
+  WritePalette();
+  if (!FCopyObjDef) WriteDefLinks();
+  if (FImportDb) WriteExtDbLink();
+
+  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  FDestUser = admin ? admin->ActiveUser() : 0;
+  const Ref<IAsc> asc = TablesASC();
+  FDestTime = asc ? asc->ServerTime() : Now();
+
+  const TReadResult r = FSourceFile->ReadElements(
+      [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
+      pmProgress, "Průběh operace");
+  step.End();
+  const std::string count = FormatNumber(FDestCount, 0, false);
+  switch (r) {
+    case lrOK:
+      FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
+      MessageInfo(FResultText);
+      break;
+    case lrAbort:
+      FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
+      MessageInfo(FResultText);
+      break;
+    default:
+      FResultText = "Chyba při čtení zdrojového souboru!";
+      MessageError(FResultText);
+  }
+  FinishWithLayer();
+}
+
+void TImportShpToRefController::FinishWithLayer() {
+  const TShpRefLayerSite& site = FLayerSite;
+  if (!site.FileExists) return;
+  if (site.FileExists(FDestTableName)) {
+    if (site.FileUpdate) site.FileUpdate(FDestTableName);
+  } else if (MapMsgConfirm(ShpRefAttachKey, ShpRefAttachQuestion, false)) {
+    if (site.FileAdd) site.FileAdd(FDestTableName, FDestPassword);
+  }
+}
+
+void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, bool& Abort) {
+  ++FRecord;
+  // A null shape takes its row and gives no object.
+  if (!Element || Element->ShpKind() == 0) {
+    NextSourceRow();
+    return;
+  }
+  Ref<IGrfObject> obj;
+  try {
+    obj = Element->SaveToGrf();
+  } catch (const std::exception&) {
+    obj = nullptr;
+  }
+  if (!obj) {
+    ProgressWarning(Format(RefShpBadShapeFormat, Element->Number(), FSourceFileName));
+    NextSourceRow();
+    return;
+  }
+  obj->SetLayerType(ltRef);
+  obj->SetTable(TJivFullName::Make(FDestDatabaseName, FDestTableName, FDestPassword));
+  obj->SetLevel(FGrfLevel.Number);
+  obj->SetSpecif(0);
+  obj->SetNumber(FDestFile->FreeIdtNumber(TGrfIdt::Make(obj->Kind(), FGrfLevel.Number, 0, 0)));
+  obj->SetTableExtDbCount(0);
+  obj->SetCreationTime(FDestTime);
+  obj->SetUpdateTime(FDestTime);
+  obj->SetCreationUser(FDestUser);
+  obj->SetUpdateUser(FDestUser);
+  const TGrfKind kind = obj->Kind();
+  const int index = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+  if (const Ref<IGrfObject>& t = FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(t->GetAttributes());
+  if (FCopyObjDef)
+    if (const Ref<IObjDefsUser> defs = QueryInterface<IObjDefsUser>(obj))
+      defs->ChangeDefs(nullptr, Abort, [this](TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, void*,
+                                              bool& A) { CopyObjectDef(DefKind, Link, DefNumber, A); });
+  obj->SetTableExtDbCount(0);
+  if (FImportDb) CopyDbRecord(obj);
+  if (FDestFile->ObjectWrite(obj, true))
+    ++FDestCount;
+  else
+    ProgressError(WriteText(GrfIdtText(obj->Idt()), FDestFile->FetchDatabaseName(), FDestFile->FetchTableName()));
+}
+
+void TImportShpToRefController::CopyObjectDef(TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber,
+                                              bool& Abort) {
+  (void)Abort;
+  if (Link.empty() || !FObjLinkTable) return;
+  const int i = FObjLinkTable->LinkIndex(Link);
+  if (i < 0) return;
+  const TJivFullName t = FObjLinkTable->GetLinks(i).Table;
+  const std::string db = t.DatabaseName.empty() ? FDestDatabaseName : t.DatabaseName;
+  TJivError e;
+  Ref<IGrfFile> defs = TGrfFile::PublicOpen(ltRef, db, t.TableName, t.Password, e);
+  if (!defs) {
+    ProgressError(OpenText("definiční soubor", db, t.TableName, JivErrorText(e)));
+    return;
+  }
+  const TGrfIdt idt = TGrfIdt::Make(DefKind, 0, 0, DefNumber);
+  std::string log;
+  Ref<IMapObject> def = defs->ObjectRead(idt, log);
+  if (!def) {
+    ProgressWarning(Format(RefShpReadFormat, GrfIdtText(idt), db, t.TableName));
+    return;
+  }
+  def->SetLayerType(ltRef);
+  if (FDestFile->ObjectWrite(def, true))
+    Link.clear();
+  else
+    ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, FDestTableName));
+}
+
+void TImportShpToRefController::CopyDbRecord(const Ref<IGrfObject>& Obj) {
+  if (FSourceRow >= FSourceRows.size() || !FDestDbFile) return;
+  const std::vector<TjivValue>& src = FSourceRows[FSourceRow];
+  const Ref<IjivDataSource> ds = FDestDbFile->FetchDataSource();
+  if (!ds) {
+    NextSourceRow();
+    return;
+  }
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(ds->GetRecordSize(), 0)), 0);
+  ds->RecordNull(rec.data());
+  for (std::size_t i = 0; i < FSourceFields.size() && i < src.size(); ++i) {
+    const std::string name = StrToAsciiName(FSourceFields[i]);
+    // The identity fields are the object's, set below.
+    if (SameText(name, "Kind") || SameText(name, "Level") || SameText(name, "Specif") || SameText(name, "Number") ||
+        SameText(name, "Gid"))
+      continue;
+    if (ds->FieldIndex(name) >= 0) ds->SetValue(rec.data(), name, src[i]);
+  }
+  const TGrfIdt idt = Obj->Idt();
+  ds->SetValue(rec.data(), "Kind", TjivValue(TVariant(int(idt.Kind))));
+  ds->SetValue(rec.data(), "Level", TjivValue(TVariant(int(idt.Level))));
+  ds->SetValue(rec.data(), "Specif", TjivValue(TVariant(idt.Specif)));
+  ds->SetValue(rec.data(), "Number", TjivValue(TVariant(idt.Number)));
+  ds->SetValue(rec.data(), "Gid", TjivValue(TVariant(std::to_string(Obj->Gid()))));
+  if (FDestDbFile->RecordWrite(rec.data()))
+    Obj->TableExtDbAdd(DestDbTableName());
+  else
+    ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, DestDbTableName()));
+  ds->RecordNull(rec.data());
+  NextSourceRow();
+}
+
+}  // namespace korvi

@@ -1,0 +1,117 @@
+#pragma once
+// The import of a shapefile into a reference file: every shape becomes one graphic object on the
+// one level the user chose, displayed as the template of its kind (point, line, area). On request
+// the shapefile's dBase table is copied row by row into "<reference file>_Dat" beside the file,
+// each row keyed by its object, and the definitions the templates use are copied into the
+// reference file (or, without copying, their files are linked from its definition files table).
+// At the end the file is refreshed in the reference layer or, after a question, attached to it.
+// The options lie in the wizard's section followed by "\Controller"; the password never does.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dbaccess/T_JIV.h"
+#include "exchange/ImportController.h"
+#include "exchange/shapefile/T_ShpFile.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
+
+namespace korvi {
+
+inline constexpr const char* ShpRefAttachKey = "Import referenčních souborů\\Připojení souboru do tabulky";
+inline constexpr const char* ShpRefAttachQuestion = "Chcete importovaný soubor připojit do tabulky referenčních souborů?";
+
+// What the run tells the reference layer at its end; unset, nothing is told.
+struct TShpRefLayerSite {
+  std::function<bool(const std::string& Table)> FileExists;
+  std::function<void(const std::string& Table)> FileUpdate;
+  std::function<void(const std::string& Table, const std::string& Password)> FileAdd;
+};
+
+class TImportShpToRefController : public TImportController {
+public:
+  TImportShpToRefController();
+  ~TImportShpToRefController() override;
+
+  tGrfLevelRec GrfLevel() const { return FGrfLevel; }
+  void SetGrfLevel(const tGrfLevelRec& V) { FGrfLevel = V; }
+  bool CopyObjDef() const { return FCopyObjDef; }
+  void SetCopyObjDef(bool V) { FCopyObjDef = V; }
+  const Ref<INVLinkTable>& ObjLinkTable() const { return FObjLinkTable; }
+  void SetObjLinkTable(const Ref<INVLinkTable>& V) { FObjLinkTable = V; }
+  bool ImportDb() const { return FImportDb; }
+  void SetImportDb(bool V) { FImportDb = V; }
+  // The display templates: 0 point, 1 line, 2 area (an index beyond gives none).
+  Ref<IGrfObject> GetGrfAttrObjects(std::uint8_t Index) const;
+  void SetGrfAttrObjects(std::uint8_t Index, const Ref<IGrfObject>& Value);
+  TCoordType CoordType() const { return FCoordType; }
+  void SetCoordType(TCoordType V) { FCoordType = V; }
+  TUnitOfMeasureType UoM() const { return FUoM; }
+  void SetUoM(TUnitOfMeasureType V) { FUoM = V; }
+
+  // The database session of the default kind and the reference layer's database.
+  std::string DestSessionName();
+  // The name of the attribute table beside the destination.
+  std::string DestDbTableName() { return FDestTableName + "_Dat"; }
+
+  // The source opened for reading with the coordinate type and unit chosen; none with the error
+  // box's text in Error.
+  Ref<IShpFile> OpenSource(std::string& Error) const;
+
+  // The run; the boxes of its end are shown (silent mode logs them).
+  void Import();
+  int DestCount() const { return FDestCount; }
+  // The final message of the last run (empty when the run stopped before reading shapes).
+  const std::string& ResultText() const { return FResultText; }
+
+  void SetLayerSite(TShpRefLayerSite V) { FLayerSite = std::move(V); }
+
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+
+protected:
+  void DoImport() override { Import(); }
+
+private:
+  bool OpenSourceDb();
+  bool OpenDestDb();
+  void WriteLevels();
+  void WritePalette();
+  void WriteDefLinks();
+  void WriteExtDbLink();
+  void ImportElement(const Ref<IShpElement>& Element, bool& Abort);
+  void CopyObjectDef(TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, bool& Abort);
+  void CopyDbRecord(const Ref<IGrfObject>& Obj);
+  void NextSourceRow() { ++FSourceRow; }
+  void FinishWithLayer();
+
+  tGrfLevelRec FGrfLevel{1, "Shp1"};
+  bool FCopyObjDef = true;
+  Ref<INVLinkTable> FObjLinkTable;
+  bool FImportDb = true;
+  std::array<Ref<IGrfObject>, 3> FGrfAttrObjects;
+  TCoordType FCoordType = ctJTSK;
+  TUnitOfMeasureType FUoM = uomtMetre;
+
+  // The run.
+  std::string FBDESessionName;
+  Ref<IShpFile> FSourceFile;
+  Ref<IShpDbFile> FSourceDbFile;
+  Ref<IShpDbFile> FDestDbFile;
+  // The source rows read once, in file order, and the row the next shape takes.
+  std::vector<std::vector<TjivValue>> FSourceRows;
+  std::vector<std::string> FSourceFields;
+  TjivFields FSourceDbTable;
+  std::size_t FSourceRow = 0;
+  TDateTime FDestTime = 0;
+  std::uint32_t FDestUser = 0;
+  int FDestCount = 0;
+  int FRecord = 0;
+  std::string FResultText;
+  TShpRefLayerSite FLayerSite;
+};
+
+}  // namespace korvi

@@ -1,0 +1,62 @@
+#pragma once
+// What the register's browsers and commands ask of the street-network layer (kind ltStn): its
+// tables and the user's selections of them, the browsers in their modes, the editors, and how many
+// of its browsers are open. A browser opened from another one's command sees a count above 1 and
+// offers no further street-network browser, so that the chain of modal lists stays one deep.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "layers/network/S_CrossingFile.h"
+#include "layers/network/S_StreetFile.h"
+#include "layers/network/S_StreetLapFile.h"
+#include "objects/R_StreetLap.h"
+#include "objects/T_GrfObject.h"
+#include "rtl/Interfaces.h"
+
+namespace korvi {
+
+class ILayerStnRegister : public virtual IInterface {
+public:
+  // The register's tables and the active user's selections of them (tables of the same
+  // structure); none when a table cannot be opened, which Messages tells the user.
+  virtual Ref<IStreetLapFile> StreetLapFile(bool Messages) = 0;
+  virtual Ref<IStreetLapFile> SelectStreetLapFile(bool Messages) = 0;
+  virtual Ref<IStreetFile> StreetFile(bool Messages) = 0;
+  virtual Ref<IStreetFile> SelectStreetFile(bool Messages) = 0;
+  virtual Ref<ICrossingFile> CrossingFile(bool Messages) = 0;
+  virtual Ref<ICrossingFile> SelectCrossingFile(bool Messages) = 0;
+
+  virtual void BrwStreet() = 0;
+  virtual void BrwStreetLap() = 0;
+  virtual void BrwCrossing() = 0;
+  // The browsers in select mode: true with the confirmed record's key.
+  virtual bool SelectStreet(std::int32_t& StreetNumber) = 0;
+  virtual bool SelectStreetLap(TStreetLap& Lap) = 0;
+  virtual bool SelectCrossing(std::int32_t& CrossingNumber) = 0;
+
+  // The crossing editor over the stored crossing; with Edit the confirmed changes are written.
+  virtual void EditCrossing(std::int32_t CrossingNumber, bool Edit) = 0;
+  // Finding: the browser in select mode, then the chosen record's drawing shown on the map (a
+  // warning when the network has no drawing of it).
+  virtual void FindStreets() = 0;
+  virtual void FindStreetLaps() = 0;
+  virtual void FindCrossings() = 0;
+};
+
+// Shows an object on the map (the program's localisation); unset, nothing is shown.
+std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook();
+
+// The register of the street-network layer, none while the layer is absent or has none.
+Ref<ILayerStnRegister> StnRegister();
+
+// A thematic area layer's choice of one area (city districts, cadastral areas).
+class ILayerAreaSelect : public virtual IInterface {
+public:
+  virtual bool Select(std::int32_t& Number) = 0;
+};
+// The choice of the district (Dst) or cadastral-area layer, none while the layer offers none.
+Ref<ILayerAreaSelect> StnAreaSelect(bool Dst);
+
+}  // namespace korvi

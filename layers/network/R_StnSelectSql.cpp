@@ -1,0 +1,167 @@
+#include "layers/network/R_StnSelectSql.h"
+
+#include "layers/network/S_CrossingFile.h"
+#include "layers/network/S_StreetFile.h"
+#include "layers/network/S_StreetLapFile.h"
+
+namespace korvi {
+namespace {
+
+std::string SqlName(const std::string& Name) { return "\"" + Name + "\""; }
+std::string SqlNum(std::int32_t Value) { return std::to_string(Value); }
+
+std::string WithFilter(std::string Sql, const std::string& Filter) {
+  if (!Filter.empty()) Sql += " WHERE " + Filter;
+  return Sql;
+}
+
+// "INSERT INTO sel SELECT a.* FROM table as a LEFT JOIN sel as sel ON (key match)": the head of
+// every addition that keeps the selected records out.
+std::string LapHead(const std::string& Select, const std::string& Laps) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT Streetlap.* FROM " + SqlName(Laps) + " as Streetlap LEFT JOIN " + SqlName(Select) +
+         " as sel ON (Streetlap.Crossing1=sel.Crossing1)and (Streetlap.Crossing2=sel.Crossing2)";
+}
+const char* const LapNotSelected = "(sel.Crossing1 is null)";
+
+std::string StreetHead(const std::string& Select, const std::string& Streets) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT street.* FROM " + SqlName(Streets) + " as street LEFT JOIN " + SqlName(Select) +
+         " as sel ON (street.StreetNumber=sel.StreetNumber)";
+}
+const char* const StreetNotSelected = "(sel.StreetNumber is null)";
+
+std::string CrossingHead(const std::string& Select, const std::string& Crossings) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT crossing.* FROM " + SqlName(Crossings) + " as crossing LEFT JOIN " +
+         SqlName(Select) + " as sel ON (crossing.CrossingNumber=sel.CrossingNumber)";
+}
+const char* const CrossingNotSelected = "(sel.CrossingNumber is null)";
+
+}  // namespace
+
+std::string StnStoredFieldList(const TjivFields& Fields, const std::string& Alias) {
+  std::string list;
+  for (const TjivField& f : Fields) {
+    if (f.Mode != fmData) continue;
+    if (!list.empty()) list += ", ";
+    list += Alias + "." + f.Name;
+  }
+  return list;
+}
+
+std::string StnDeleteSelectedSql(const std::string& Select, const std::string& Filter) {
+  return WithFilter("DELETE FROM " + SqlName(Select), Filter);
+}
+
+std::string StnInsertAllSql(const std::string& Select, const std::string& Table, const std::string& Filter) {
+  return WithFilter("INSERT INTO " + SqlName(Select) + " SELECT * FROM " + SqlName(Table), Filter);
+}
+
+std::string LapCheckOnSql(const std::string& Select, const std::string& Laps, std::int32_t Crossing1,
+                          std::int32_t Crossing2) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT * FROM " + SqlName(Laps) + " WHERE (Crossing1=" + SqlNum(Crossing1) +
+         ")and(Crossing2=" + SqlNum(Crossing2) + ");";
+}
+
+std::string LapCheckOffSql(const std::string& Select, std::int32_t Crossing1, std::int32_t Crossing2) {
+  return "DELETE FROM " + SqlName(Select) + " WHERE (Crossing1=" + SqlNum(Crossing1) + ")and(Crossing2=" + SqlNum(Crossing2) + ");";
+}
+
+std::string LapsByAreaSql(const std::string& Select, const std::string& Laps, bool Dst, std::int32_t Number) {
+  return LapHead(Select, Laps) + " WHERE (Streetlap." + (Dst ? "District" : "Cadaster") + "=" + SqlNum(Number) + ")AND" +
+         LapNotSelected;
+}
+
+std::string LapsByStreetsSql(const std::string& Select, const std::string& Laps, const std::string& Streets) {
+  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Streets) +
+         " as street ON (Streetlap.StreetNumber=street.StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
+         LapNotSelected;
+}
+
+std::string LapsOfStreetSql(const std::string& Select, const std::string& Laps, std::int32_t StreetNumber) {
+  return LapHead(Select, Laps) + " WHERE (Streetlap.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + LapNotSelected;
+}
+
+std::string LapsByCrossingsSql(const std::string& Select, const std::string& Laps, const std::string& Crossings) {
+  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Crossings) +
+         " as crossing ON (Streetlap.Crossing1=crossing.CrossingNumber)or(Streetlap.Crossing2=crossing.CrossingNumber)"
+         " WHERE (not(crossing.CrossingNumber is null))AND" +
+         LapNotSelected + " GROUP BY " + StnStoredFieldList(StreetLapFields, "Streetlap");
+}
+
+std::string LapsOfCrossingSql(const std::string& Select, const std::string& Laps, std::int32_t CrossingNumber) {
+  return LapHead(Select, Laps) + " WHERE ((Streetlap.Crossing1=" + SqlNum(CrossingNumber) +
+         ")OR(Streetlap.Crossing2=" + SqlNum(CrossingNumber) + "))AND" + LapNotSelected;
+}
+
+std::string StreetCheckOnSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT * FROM " + SqlName(Streets) + " WHERE (StreetNumber=" + SqlNum(StreetNumber) +
+         ");";
+}
+
+std::string StreetCheckOffSql(const std::string& Select, std::int32_t StreetNumber) {
+  return "DELETE FROM " + SqlName(Select) + " WHERE (StreetNumber=" + SqlNum(StreetNumber) + ");";
+}
+
+std::string StreetsByLapsSql(const std::string& Select, const std::string& Streets, const std::string& Laps) {
+  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Laps) +
+         " as Streetlap ON (street.StreetNumber=Streetlap.StreetNumber) WHERE (not(Streetlap.StreetNumber is "
+         "null))AND" +
+         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+}
+
+std::string StreetsByCrossingsSql(const std::string& Select, const std::string& Streets,
+                                  const std::string& Crossings) {
+  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Crossings) +
+         " as crossing ON (street.StreetNumber=crossing.MainStreetNumber) WHERE (not(crossing.CrossingNumber is "
+         "null))AND" +
+         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+}
+
+std::string StreetOfNumberSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber) {
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + StreetNotSelected;
+}
+
+std::string CrossingCheckOnSql(const std::string& Select, const std::string& Crossings, std::int32_t CrossingNumber) {
+  return "INSERT INTO " + SqlName(Select) + " SELECT * FROM " + SqlName(Crossings) + " WHERE (CrossingNumber=" +
+         SqlNum(CrossingNumber) + ");";
+}
+
+std::string CrossingCheckOffSql(const std::string& Select, std::int32_t CrossingNumber) {
+  return "DELETE FROM " + SqlName(Select) + " WHERE (CrossingNumber=" + SqlNum(CrossingNumber) + ");";
+}
+
+std::string CrossingsByAreaSql(const std::string& Select, const std::string& Crossings, bool Dst,
+                               std::int32_t Number) {
+  return CrossingHead(Select, Crossings) + " WHERE (crossing." + (Dst ? "District" : "Cadaster") + "=" + SqlNum(Number) +
+         ")AND" + CrossingNotSelected;
+}
+
+// A crossing whose main and second street are both selected matches twice: the grouping adds it
+// once (the selection's indices are unique, so a second copy would fail the whole statement).
+std::string CrossingsByStreetsSql(const std::string& Select, const std::string& Crossings,
+                                  const std::string& Streets) {
+  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Streets) +
+         " as street ON (crossing.MainStreetNumber=street.StreetNumber)OR(crossing.SecondStreetNumber=street."
+         "StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
+         CrossingNotSelected + " GROUP BY " + StnStoredFieldList(CrossingFields, "crossing");
+}
+
+std::string CrossingsOfStreetSql(const std::string& Select, const std::string& Crossings, std::int32_t StreetNumber) {
+  return CrossingHead(Select, Crossings) + " WHERE ((crossing.MainStreetNumber=" + SqlNum(StreetNumber) +
+         ")OR(crossing.SecondStreetNumber=" + SqlNum(StreetNumber) + "))AND" + CrossingNotSelected;
+}
+
+std::string CrossingsByLapsSql(const std::string& Select, const std::string& Crossings, const std::string& Laps) {
+  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Laps) +
+         " as Streetlap ON (crossing.CrossingNumber=Streetlap.Crossing1)or(crossing.CrossingNumber=Streetlap."
+         "Crossing2) WHERE (not(Streetlap.Crossing1 is null))AND" +
+         CrossingNotSelected + "and(crossing.MainStreetNumber=Streetlap.StreetNumber) GROUP BY " +
+         StnStoredFieldList(CrossingFields, "crossing");
+}
+
+std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
+                              std::int32_t Crossing2) {
+  return CrossingHead(Select, Crossings) + " WHERE ((crossing.CrossingNumber=" + SqlNum(Crossing1) +
+         ")or(crossing.CrossingNumber=" + SqlNum(Crossing2) + "))AND" + CrossingNotSelected;
+}
+
+}  // namespace korvi

@@ -1,0 +1,61 @@
+#pragma once
+// The statements that edit the users' selections of streets, street laps and crossings. A
+// selection is a table of the same structure as the register's table it selects from; a record is
+// selected when a record of its key is there. Every statement that adds from a join keeps the
+// already selected records out (the LEFT JOIN with the selection and its null key), and one whose
+// join can match a record twice groups over the stored fields so that each record comes once.
+// Table names go in double quotes; numbers are the only other values that enter the texts. A
+// filter is the browser's condition as the filter precompilation rebuilt it, never typed text.
+
+#include <cstdint>
+#include <string>
+
+#include "base/T_JIV.h"
+
+namespace korvi {
+
+// The stored fields of a table each after Alias and ".", separated by ", " (the grouping list).
+std::string StnStoredFieldList(const TjivFields& Fields, const std::string& Alias);
+
+// Every selection: emptied (of the records that pass Filter, when given) and filled with every
+// record of Table (that passes Filter).
+std::string StnDeleteSelectedSql(const std::string& Select, const std::string& Filter);
+std::string StnInsertAllSql(const std::string& Select, const std::string& Table, const std::string& Filter);
+
+// One street lap by its check box.
+std::string LapCheckOnSql(const std::string& Select, const std::string& Laps, std::int32_t Crossing1,
+                          std::int32_t Crossing2);
+std::string LapCheckOffSql(const std::string& Select, std::int32_t Crossing1, std::int32_t Crossing2);
+// The laps of a city district (Dst) or cadastral area.
+std::string LapsByAreaSql(const std::string& Select, const std::string& Laps, bool Dst, std::int32_t Number);
+// The laps of every street in the street selection, resp. of one street.
+std::string LapsByStreetsSql(const std::string& Select, const std::string& Laps, const std::string& Streets);
+std::string LapsOfStreetSql(const std::string& Select, const std::string& Laps, std::int32_t StreetNumber);
+// The laps that start or end at a crossing of the crossing selection, resp. at one crossing.
+std::string LapsByCrossingsSql(const std::string& Select, const std::string& Laps, const std::string& Crossings);
+std::string LapsOfCrossingSql(const std::string& Select, const std::string& Laps, std::int32_t CrossingNumber);
+
+std::string StreetCheckOnSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber);
+std::string StreetCheckOffSql(const std::string& Select, std::int32_t StreetNumber);
+// The streets of the laps of the lap selection.
+std::string StreetsByLapsSql(const std::string& Select, const std::string& Streets, const std::string& Laps);
+// The main streets of the crossings of the crossing selection (the second street does not count).
+std::string StreetsByCrossingsSql(const std::string& Select, const std::string& Streets, const std::string& Crossings);
+// One street by its number.
+std::string StreetOfNumberSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber);
+
+std::string CrossingCheckOnSql(const std::string& Select, const std::string& Crossings, std::int32_t CrossingNumber);
+std::string CrossingCheckOffSql(const std::string& Select, std::int32_t CrossingNumber);
+std::string CrossingsByAreaSql(const std::string& Select, const std::string& Crossings, bool Dst,
+                               std::int32_t Number);
+// The crossings whose main or second street is in the street selection, resp. is the street.
+std::string CrossingsByStreetsSql(const std::string& Select, const std::string& Crossings,
+                                  const std::string& Streets);
+std::string CrossingsOfStreetSql(const std::string& Select, const std::string& Crossings, std::int32_t StreetNumber);
+// The end crossings of the laps of the lap selection whose main street is the lap's street.
+std::string CrossingsByLapsSql(const std::string& Select, const std::string& Crossings, const std::string& Laps);
+// Both end crossings of one lap, whatever their main street.
+std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
+                              std::int32_t Crossing2);
+
+}  // namespace korvi

@@ -1,0 +1,76 @@
+#include "layers/network/S_LayerStnRegister.h"
+
+#include "layers/network/A_LayerStn.h"
+#include "shell/layers/MapLayerMgr.h"
+
+namespace korvi {
+
+void TLayerStnRegister::Activate() { InstallStnColumnTexts(); }
+
+void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterStnActions();
+}
+
+void TLayerStnRegister::Deactivate() {
+  RemoveStnColumnTexts();
+  Close();
+}
+
+std::string TLayerStnRegister::StreetName(std::int32_t StreetNumber, const std::string& Default) {
+  const Ref<IStreetFile> streets = StreetFile(false);
+  TStreetRec rec;
+  return streets && StreetNumber != 0 && streets->ReadStreet(StreetNumber, rec) && !rec.Name.empty() ? rec.Name
+                                                                                                    : Default;
+}
+
+std::string TLayerStnRegister::TailName(std::int32_t StreetNumber, std::int32_t CrossingNumber) {
+  const Ref<ICrossingFile> crossings = CrossingFile(false);
+  TCrossingRec rec;
+  if (!crossings || !crossings->ReadCrossing(CrossingNumber, rec)) return {};
+  if (!rec.Name.empty()) return rec.Name;
+  // Without a name the crossing is called after the other street that meets there.
+  const std::int32_t other = rec.MainStreetNumber == StreetNumber ? rec.SecondStreetNumber : rec.MainStreetNumber;
+  return other != 0 ? StreetName(other, "") : std::string();
+}
+
+std::string TLayerStnRegister::StreetLapName(const TStreetLap& Lap, bool WithStreet) {
+  const Ref<IStreetLapFile> laps = StreetLapFile(false);
+  TStreetLapRec rec;
+  if (!laps || !laps->ReadStreetlap(Lap, rec) || rec.StreetNumber == 0) return {};
+  const std::string tails = TailName(rec.StreetNumber, Lap.Crossing1) + " - " + TailName(rec.StreetNumber, Lap.Crossing2);
+  return WithStreet ? StreetName(rec.StreetNumber, "") + " (" + tails + ")" : tails;
+}
+
+std::string TLayerStnRegister::CrossingName(std::int32_t CrossNumber, TCrossingNameCompound Compound) {
+  const Ref<ICrossingFile> crossings = CrossingFile(false);
+  TCrossingRec rec;
+  if (!crossings || !crossings->ReadCrossing(CrossNumber, rec)) return {};
+  std::string streets = StreetName(rec.MainStreetNumber, "");
+  if (const std::string second = StreetName(rec.SecondStreetNumber, ""); !second.empty())
+    streets += (streets.empty() ? "" : " - ") + second;
+  switch (Compound) {
+    case cncName: return rec.Name;
+    case cncStreets: return streets;
+    case cncBoth: return rec.Name.empty() ? streets : streets.empty() ? rec.Name : rec.Name + ", " + streets;
+  }
+  return rec.Name;
+}
+
+double TLayerStnRegister::StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) {
+  const Ref<IStreetLapFile> laps = StreetLapFile(false);
+  if (!laps) return 0;
+  double total = 0;
+  for (const TStreetLapInfo& l : laps->Streetlaps(StreetNumber)) {
+    TStreetLapRec rec;
+    if (!laps->ReadStreetlap(l.StreetLap, rec)) continue;
+    total += LengthType == slMap ? rec.MapLength : rec.Length;
+  }
+  return total;
+}
+
+void RegisterStnRegisterLayer() {
+  RegisterLayerClass(ltStn, [] { return Ref<IViewLayer>(MakeRef<TLayerStnRegister>()); });
+}
+
+}  // namespace korvi

@@ -1,0 +1,155 @@
+#include "layers/network/S_StnRegister.h"
+
+#include "base/I_SysAdmin.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/grf/I_NetworkLayers.h"
+#include "layers/network/Br_Crossing.h"
+#include "layers/network/Br_Street.h"
+#include "layers/network/Br_StreetLap.h"
+#include "objects/I_ObjServices.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+Ref<ILayerStnRegister> StnRegister() {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  return layers ? QueryInterface<ILayerStnRegister>(layers->GetLayer(ltStn)) : nullptr;
+}
+
+Ref<ILayerAreaSelect> StnAreaSelect(bool Dst) {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  return layers ? QueryInterface<ILayerAreaSelect>(layers->GetLayer(Dst ? ltDst : ltCad)) : nullptr;
+}
+
+std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook() {
+  static std::function<void(const Ref<IGrfObject>&)> hook;
+  return hook;
+}
+
+namespace {
+// The network's drawing of the found record, shown; the warning when there is none.
+void Localize(const Ref<IGrfObject>& Obj, const char* Missing) {
+  if (!Obj || !StnLocalizeHook()) return MessageWarning(Missing);
+  StnLocalizeHook()(Obj);
+}
+Ref<ILayerStn> NetworkLayer() {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  return layers ? QueryInterface<ILayerStn>(layers->GetLayer(ltStn)) : nullptr;
+}
+}  // namespace
+
+std::string TStnRegister::DatabaseName() {
+  if (!FDatabase.empty()) return FDatabase;
+  if (const Ref<IAsc> asc = TablesASC()) return asc->GetDbProxy(altGrf);
+  return {};
+}
+
+std::string TStnRegister::SelectionName(const char* Table, std::uint32_t User) {
+  return std::string(Table) + "_Sel" + std::to_string(User);
+}
+
+std::uint32_t TStnRegister::User() {
+  const Ref<ISysAdminMgr> sys = TablesSysAdmin();
+  return sys ? sys->ActiveUser() : 0;
+}
+
+template <class I, class T>
+Ref<I> TStnRegister::Open(Ref<I>& Held, const std::string& Table, bool Messages) {
+  if (Held) return Held;
+  TJivError error;
+  Held = T::Open("", DatabaseName(), Table, 0, "", TjivTableOpenOptions{ooCanCreate}, error);
+  if (!Held && Messages) MessageError("Tabulku " + Table + " nelze otevřít: " + JivErrorText(error));
+  return Held;
+}
+
+Ref<IStreetLapFile> TStnRegister::StreetLapFile(bool Messages) {
+  return Open<IStreetLapFile, TStreetLapFile>(FLaps, StreetLapTableName, Messages);
+}
+Ref<IStreetFile> TStnRegister::StreetFile(bool Messages) {
+  return Open<IStreetFile, TStreetFile>(FStreets, StreetTableName, Messages);
+}
+Ref<ICrossingFile> TStnRegister::CrossingFile(bool Messages) {
+  return Open<ICrossingFile, TCrossingFile>(FCrossings, CrossingTableName, Messages);
+}
+
+// The selections are the user's: another user logged in gets his own.
+Ref<IStreetLapFile> TStnRegister::SelectStreetLapFile(bool Messages) {
+  if (FSelUser != User()) Close();
+  FSelUser = User();
+  return Open<IStreetLapFile, TStreetLapFile>(FLapSel, SelectionName(StreetLapTableName, FSelUser), Messages);
+}
+Ref<IStreetFile> TStnRegister::SelectStreetFile(bool Messages) {
+  if (FSelUser != User()) Close();
+  FSelUser = User();
+  return Open<IStreetFile, TStreetFile>(FStreetSel, SelectionName(StreetTableName, FSelUser), Messages);
+}
+Ref<ICrossingFile> TStnRegister::SelectCrossingFile(bool Messages) {
+  if (FSelUser != User()) Close();
+  FSelUser = User();
+  return Open<ICrossingFile, TCrossingFile>(FCrossingSel, SelectionName(CrossingTableName, FSelUser), Messages);
+}
+
+void TStnRegister::Close() {
+  for (Ref<IjivFile> f : {Ref<IjivFile>(FLaps), Ref<IjivFile>(FLapSel), Ref<IjivFile>(FStreets),
+                          Ref<IjivFile>(FStreetSel), Ref<IjivFile>(FCrossings), Ref<IjivFile>(FCrossingSel)})
+    if (f) f->Close();
+  FLaps = FLapSel = nullptr;
+  FStreets = FStreetSel = nullptr;
+  FCrossings = FCrossingSel = nullptr;
+}
+
+void TStnRegister::BrwStreet() { TStreetDlg::Execute(); }
+void TStnRegister::BrwStreetLap() { TStreetLapDlg::Execute(); }
+void TStnRegister::BrwCrossing() { TCrossingDlg::Execute(); }
+
+bool TStnRegister::SelectStreet(std::int32_t& StreetNumber) {
+  TStreetRec rec;
+  if (!TStreetDlg::Select(rec)) return false;
+  StreetNumber = rec.StreetNumber;
+  return true;
+}
+
+bool TStnRegister::SelectStreetLap(TStreetLap& Lap) {
+  TStreetLapRec rec;
+  if (!TStreetLapDlg::Select(rec)) return false;
+  Lap = rec.StreetLap;
+  return true;
+}
+
+bool TStnRegister::SelectCrossing(std::int32_t& CrossingNumber) { return TCrossingDlg::Select(CrossingNumber); }
+
+void TStnRegister::FindStreets() {
+  std::int32_t street = 0;
+  if (!SelectStreet(street)) return;
+  const Ref<ILayerStn> net = NetworkLayer();
+  const Ref<IStreetLapFile> laps = StreetLapFile(true);
+  const TStreetLapsInfo found = laps ? laps->Streetlaps(street) : TStreetLapsInfo{};
+  Localize(net && !found.empty() ? net->StreetLapObj(found.front().StreetLap) : nullptr,
+           "Grafický objekt úseku nebyl nalezen!");
+}
+
+void TStnRegister::FindStreetLaps() {
+  TStreetLap lap{};
+  if (!SelectStreetLap(lap)) return;
+  const Ref<ILayerStn> net = NetworkLayer();
+  Localize(net ? net->StreetLapObj(lap) : nullptr, "Grafický objekt úseku nebyl nalezen!");
+}
+
+void TStnRegister::FindCrossings() {
+  std::int32_t crossing = 0;
+  if (!SelectCrossing(crossing)) return;
+  const Ref<ILayerStn> net = NetworkLayer();
+  Localize(net ? net->CrossingObj(crossing) : nullptr, "Grafický objekt křižovatky nebyl nalezen!");
+}
+
+void TStnRegister::EditCrossing(std::int32_t CrossingNumber, bool Edit) {
+  const Ref<ICrossingFile> file = CrossingFile(true);
+  TCrossingRec rec;
+  if (!file || !file->ReadCrossing(CrossingNumber, rec)) return;
+  // The right and the module are asked again here: a command shown earlier may outlive them.
+  const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditCrossing");
+  if (!TEditCrossingDlg::Execute(rec, edit) || !edit) return;
+  if (!file->WriteCrossing(rec, false)) MessageError("Záznam křižovatky nelze uložit: " + file->FetchLastErrorStr());
+}
+
+}  // namespace korvi

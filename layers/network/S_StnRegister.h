@@ -1,0 +1,53 @@
+#pragma once
+// TStnRegister: the register's side of the street-network layer over one database (the
+// application's data database unless set): the tables of laps, crossings and streets with the
+// active user's selections of them (tables of the same structures, named after the user), opened
+// once and kept until Close, the browsers counted while open, and the crossing editor, which
+// writes only with the right and module 28.
+
+#include <string>
+
+#include "layers/network/I_LayerStnRegister.h"
+
+namespace korvi {
+
+class TStnRegister : public virtual ILayerStnRegister, public virtual TInterfacedObject {
+public:
+  void SetDatabaseName(const std::string& Value) { FDatabase = Value; }
+  std::string DatabaseName();
+  // The selections' table names of a user.
+  static std::string SelectionName(const char* Table, std::uint32_t User);
+
+  Ref<IStreetLapFile> StreetLapFile(bool Messages) override;
+  Ref<IStreetLapFile> SelectStreetLapFile(bool Messages) override;
+  Ref<IStreetFile> StreetFile(bool Messages) override;
+  Ref<IStreetFile> SelectStreetFile(bool Messages) override;
+  Ref<ICrossingFile> CrossingFile(bool Messages) override;
+  Ref<ICrossingFile> SelectCrossingFile(bool Messages) override;
+
+  void BrwStreet() override;
+  void BrwStreetLap() override;
+  void BrwCrossing() override;
+  bool SelectStreet(std::int32_t& StreetNumber) override;
+  bool SelectStreetLap(TStreetLap& Lap) override;
+  bool SelectCrossing(std::int32_t& CrossingNumber) override;
+  void EditCrossing(std::int32_t CrossingNumber, bool Edit) override;
+  void FindStreets() override;
+  void FindStreetLaps() override;
+  void FindCrossings() override;
+
+  // Closes the tables (the layer's deactivation).
+  void Close();
+
+private:
+  template <class I, class T>
+  Ref<I> Open(Ref<I>& Held, const std::string& Table, bool Messages);
+  std::uint32_t User();
+  std::string FDatabase;
+  Ref<IStreetLapFile> FLaps, FLapSel;
+  Ref<IStreetFile> FStreets, FStreetSel;
+  Ref<ICrossingFile> FCrossings, FCrossingSel;
+  std::uint32_t FSelUser = 0;
+};
+
+}  // namespace korvi

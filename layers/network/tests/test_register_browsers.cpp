@@ -1,0 +1,259 @@
+// The register's browsers over the engine with the register's layer: the check boxes and the bulk
+// commands edit the user's selection, the view of only the selected records, the commands' states
+// by filter, layers and open browsers, the crossing editor and the crossings of one street.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <set>
+
+#include "layers/network/Br_Crossing.h"
+#include "layers/network/Br_CrossingStreet.h"
+#include "layers/network/Br_Street.h"
+#include "layers/network/Br_StreetLap.h"
+#include "layers/network/S_LayerStnRegister.h"
+#include "layers/network/tests/StnTestKit.h"
+
+namespace korvi::stntest {
+namespace {
+
+class TAreaChoice : public TAreaLayerDouble, public virtual ILayerAreaSelect {
+public:
+  bool Select(std::int32_t& Number) override {
+    Number = Chosen;
+    return Chosen != 0;
+  }
+  std::int32_t Chosen = 0;
+};
+
+class RegisterBrowsers : public StnFixture {
+protected:
+  void SetUp() override {
+    StnFixture::SetUp();
+    Layer = MakeRef<TLayerStnRegister>();
+    Layer->SetDatabaseName("DATA");
+    Reg->LayerMgr->Layers[ltStn] = Layer;
+    const struct {
+      std::int32_t Street, C1, C2, District;
+    } laps[] = {{1, 10, 11, 1}, {1, 11, 12, 1}, {2, 10, 12, 2}, {2, 12, 13, 2}, {3, 13, 14, 3}};
+    for (const auto& l : laps) {
+      TStreetLapRec r;
+      r.Idt = TGrfIdt::Make(2, 10, 0, l.C1 * 100 + l.C2);
+      r.StreetNumber = l.Street;
+      r.StreetLap = {l.C1, l.C2};
+      r.District = l.District;
+      ASSERT_TRUE(Layer->StreetLapFile(false)->AddStreetlap(r, false));
+    }
+    const struct {
+      std::int32_t Number, Main, Second;
+      const char* Name;
+    } crossings[] = {{10, 1, 2, "U kašny"}, {11, 1, 0, ""}, {12, 2, 1, ""}, {13, 3, 2, "Na rohu"}, {14, 3, 0, ""}};
+    for (const auto& c : crossings) {
+      TCrossingRec r;
+      r.Idt = TGrfIdt::Make(1, 11, 0, c.Number);
+      r.CrossingNumber = c.Number;
+      r.Name = c.Name;
+      r.MainStreetNumber = c.Main;
+      r.SecondStreetNumber = c.Second;
+      ASSERT_TRUE(Layer->CrossingFile(false)->AddCrossing(r, false));
+    }
+    for (const auto& [n, name] : std::initializer_list<std::pair<int, const char*>>{{1, "Hlavní"}, {2, "Polní"}, {3, "Lesní"}}) {
+      TStreetRec r;
+      r.StreetNumber = n;
+      r.Name = name;
+      ASSERT_TRUE(Layer->StreetFile(false)->AddStreet(r, false));
+    }
+  }
+  void TearDown() override {
+    Lap.reset();
+    Layer->Close();
+    Layer = nullptr;
+    StnFixture::TearDown();
+  }
+  void OpenLaps() {
+    Lap = std::make_unique<TStreetLapDlg>();
+    ASSERT_TRUE(Lap->Prepare());
+    Lap->Show(Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns, "Streetlap", "", "Seznam úseků");
+    ASSERT_GE(Lap->SelectColumn(), 0);
+  }
+  std::set<std::string> SelectedLaps() {
+    std::set<std::string> keys;
+    const Ref<IStreetLapFile> sel = Layer->SelectStreetLapFile(false);
+    for (const TStreetLap& k : std::initializer_list<TStreetLap>{{10, 11}, {11, 12}, {10, 12}, {12, 13}, {13, 14}}) {
+      TStreetLapRec r;
+      if (sel->ReadStreetlap(k, r)) keys.insert(k.ToString());
+    }
+    return keys;
+  }
+  std::vector<PVirtualNode> Nodes() {
+    std::vector<PVirtualNode> r;
+    for (PVirtualNode n = Lap->Grid()->GetFirst(); n; n = Lap->Grid()->GetNext(n)) r.push_back(n);
+    return r;
+  }
+  std::string Key(PVirtualNode Node) {
+    std::vector<std::uint8_t> rec(std::size_t(Lap->Grid()->DataSource()->GetRecordSize()));
+    if (!Lap->Grid()->GetRecord(Node, rec.data())) return "?";
+    const Ref<IjivDataSource> ds = Lap->Grid()->DataSource();
+    return TStreetLap{StnFieldInt(ds, rec.data(), "Crossing1"), StnFieldInt(ds, rec.data(), "Crossing2")}.ToString();
+  }
+  std::string Lk(int A, int B) { return TStreetLap{A, B}.ToString(); }
+
+  Ref<TLayerStnRegister> Layer;
+  std::unique_ptr<TStreetLapDlg> Lap;
+};
+
+TEST_F(RegisterBrowsers, CheckBoxesAndBulkCommandsEditTheUsersSelection) {
+  TStnBrowserCount open;
+  OpenLaps();
+  // The user's box on two rows: the selection holds those laps, the status counts them.
+  std::vector<PVirtualNode> nodes = Nodes();
+  ASSERT_EQ(nodes.size(), 5u);
+  const std::string first = Key(nodes[0]), last = Key(nodes[4]);
+  Lap->Grid()->SetCheckState(nodes[0], csCheckedNormal);
+  Lap->Grid()->SetCheckState(nodes[4], csCheckedNormal);
+  EXPECT_EQ(SelectedLaps(), (std::set<std::string>{first, last}));
+  EXPECT_EQ(Lap->StatusText(1), " Vybrané: 2  ");
+  Lap->Grid()->SetCheckState(nodes[4], csUncheckedNormal);
+  EXPECT_EQ(SelectedLaps(), (std::set<std::string>{first}));
+
+  // "Vybrat vše" under a filter selects the filtered laps and keeps the one outside it.
+  Lap->Grid()->SetCheckState(nodes[4], csCheckedNormal);
+  Lap->ApplyFilter("", "District=1", "");
+  EXPECT_FALSE(Lap->SelectStreetMnu()->isEnabled()) << "no bulk statement by streets under a filter";
+  Lap->SelectAllClick();
+  std::set<std::string> want{Lk(10, 11), Lk(11, 12), last};
+  EXPECT_EQ(SelectedLaps(), want);
+  EXPECT_EQ(Lap->StatusText(1), " Vybrané: 2/" + std::to_string(want.size()) + "  ");
+  // "Vyprázdnit výběr" under the filter leaves the one outside it.
+  Lap->DeselectAllClick();
+  EXPECT_EQ(SelectedLaps(), (std::set<std::string>{last}));
+  // Inverted without a filter: every other lap.
+  Lap->ApplyFilter("", "", "");
+  Lap->InvertAllClick();
+  std::set<std::string> others{Lk(10, 11), Lk(11, 12), Lk(10, 12), Lk(12, 13), Lk(13, 14)};
+  others.erase(last);
+  EXPECT_EQ(SelectedLaps(), others);
+  // The boxes follow the selection.
+  for (PVirtualNode n : Nodes()) EXPECT_EQ(IsChecked(n->CheckState), Key(n) != last) << Key(n);
+}
+
+TEST_F(RegisterBrowsers, OnlySelectedViewEndsWithItsLastRecord) {
+  TStnBrowserCount open;
+  OpenLaps();
+  EXPECT_FALSE(Lap->SelectBtn()->isEnabled()) << "nothing selected yet";
+  std::vector<PVirtualNode> nodes = Nodes();
+  Lap->Grid()->SetCheckState(nodes[1], csCheckedNormal);
+  Lap->Grid()->SetCheckState(nodes[3], csCheckedNormal);
+  ASSERT_TRUE(Lap->SelectBtn()->isEnabled());
+  Lap->SelectBtnClick();
+  ASSERT_TRUE(Lap->OnlySelected());
+  EXPECT_TRUE(Lap->SelectBtn()->isChecked());
+  EXPECT_FALSE(Lap->SelectAllMnu()->isEnabled());
+  EXPECT_EQ(Nodes().size(), 2u);
+  EXPECT_EQ(Lap->StatusText(0), "") << "no record counter on the selection";
+  for (PVirtualNode n : Nodes()) EXPECT_TRUE(IsChecked(n->CheckState));
+  // Unchecked one by one: the last one returns the whole table.
+  Lap->Grid()->SetCheckState(Nodes()[0], csUncheckedNormal);
+  EXPECT_TRUE(Lap->OnlySelected());
+  EXPECT_EQ(Nodes().size(), 1u);
+  Lap->Grid()->SetCheckState(Nodes()[0], csUncheckedNormal);
+  EXPECT_FALSE(Lap->OnlySelected());
+  EXPECT_FALSE(Lap->SelectBtn()->isChecked());
+  EXPECT_EQ(Nodes().size(), 5u);
+  EXPECT_TRUE(SelectedLaps().empty());
+}
+
+TEST_F(RegisterBrowsers, AreaAndChainCommandsNeedTheirLayerOneBrowserAndNoFilter) {
+  {
+    TStnBrowserCount open;
+    OpenLaps();
+    EXPECT_FALSE(Lap->SelectDistrictMnu()->isEnabled()) << "no district layer";
+    EXPECT_TRUE(Lap->SelectStreetMnu()->isEnabled());
+    EXPECT_TRUE(Lap->SelectCrossingMnu()->isEnabled());
+    const Ref<TAreaChoice> districts = MakeRef<TAreaChoice>();
+    Reg->LayerMgr->Layers[ltDst] = districts;
+    Lap->ApplyFilter("", "", "");
+    EXPECT_TRUE(Lap->SelectDistrictMnu()->isEnabled());
+    EXPECT_FALSE(Lap->SelectCadasterMnu()->isEnabled());
+    districts->Chosen = 2;
+    Lap->SelectAreaClick(true);
+    EXPECT_EQ(SelectedLaps(), (std::set<std::string>{Lk(10, 12), Lk(12, 13)}));
+    districts->Chosen = 0;  // a cancelled choice changes nothing
+    Lap->SelectAreaClick(true);
+    EXPECT_EQ(SelectedLaps().size(), 2u);
+    Lap->ApplyFilter("", "StreetNumber=1", "");
+    EXPECT_FALSE(Lap->SelectDistrictMnu()->isEnabled());
+    Lap.reset();
+  }
+  // A browser opened from another one offers no further street-network browser.
+  TStnBrowserCount first, second;
+  OpenLaps();
+  EXPECT_FALSE(Lap->SelectStreetMnu()->isEnabled());
+  EXPECT_FALSE(Lap->SelectCrossingMnu()->isEnabled());
+}
+
+TEST_F(RegisterBrowsers, CrossingEditorTakesItsTextsOnlyWhenEditedAndConfirmed) {
+  TCrossingRec rec;
+  ASSERT_TRUE(Layer->CrossingFile(false)->ReadCrossing(12, rec));
+  {
+    TEditCrossingDlg dlg(rec, true);
+    EXPECT_EQ(dlg.NameEdi()->text().toStdString(), "");
+    dlg.NameEdi()->setText(QString::fromUtf8("Polní x Hlavní"));
+    dlg.CommentEdi()->setPlainText("semafor");
+    // The shoulders page fills on its first display only.
+    dlg.Pages()->setCurrentIndex(1);
+    const QString shoulders = dlg.LapsEdi()->toPlainText();
+    EXPECT_TRUE(shoulders.startsWith(QString::fromUtf8("Ramena křižovatky: "))) << shoulders.toStdString();
+    for (const char* line : {"Hlavní (11 - 12)", "Polní (10 - 12)", "Polní (12 - 13)"})
+      EXPECT_TRUE(shoulders.contains(QString::fromUtf8(line))) << line << " in " << shoulders.toStdString();
+    dlg.Pages()->setCurrentIndex(0);
+    dlg.Pages()->setCurrentIndex(1);
+    EXPECT_EQ(dlg.LapsEdi()->toPlainText(), shoulders);
+    dlg.OKBtnClick();
+    EXPECT_EQ(dlg.Rec().Name, "Polní x Hlavní");
+    EXPECT_EQ(dlg.Rec().Comment, "semafor");
+    EXPECT_EQ(dlg.Rec().History.UpdateTime, Asc->Time);
+    EXPECT_EQ(dlg.Rec().History.CreationUser, SysAdmin->User) << "a record without creation gets it";
+  }
+  {
+    // Shown only: the texts are read-only and OK takes nothing.
+    TEditCrossingDlg dlg(rec, false);
+    EXPECT_TRUE(dlg.NameEdi()->isReadOnly());
+    EXPECT_FALSE(dlg.OKBtn()->isVisibleTo(&dlg));
+    dlg.OKBtnClick();
+    EXPECT_EQ(dlg.Rec().Name, rec.Name);
+    EXPECT_EQ(dlg.Rec().History.UpdateTime, rec.History.UpdateTime);
+  }
+  // Editing needs module 28 and the right.
+  EXPECT_TRUE(StnCanEdit("Tools\\Stn\\EditCrossing"));
+  Asc->DisabledModules[28] = true;
+  EXPECT_FALSE(StnCanEdit("Tools\\Stn\\EditCrossing"));
+  Asc->DisabledModules.clear();
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(StnCanEdit("Tools\\Stn\\EditCrossing"));
+}
+
+TEST_F(RegisterBrowsers, CrossingsOfAStreetFollowTheStreetAndTypeAheadFindsTheirStreets) {
+  TCrossingStreetDlg dlg(2, true);
+  // Street 2: laps 10-12 and 12-13, in their order along the street.
+  EXPECT_EQ(dlg.Numbers(), (std::vector<std::int32_t>{10, 12, 13}));
+  ASSERT_EQ(dlg.Lines().size(), 3u);
+  EXPECT_EQ(dlg.Lines()[0], CrossingStreetLine(10, "Hlavní", "U kašny, Hlavní - Polní"));
+  EXPECT_EQ(dlg.Lines()[2].substr(0, 13), "        13   ");
+
+  const std::vector<std::string> lines = {CrossingStreetLine(1, "Hlavní", ""), CrossingStreetLine(2, "Polní", ""),
+                                          CrossingStreetLine(3, "hlavní", "x"), CrossingStreetLine(4, "Lesní", "")};
+  const struct {
+    int From;
+    const char* Seek;
+    int Want;
+  } cases[] = {{0, "h", 0}, {1, "H", 2}, {0, "po", 1}, {0, "HLAV", 0}, {3, "h", -1}, {0, "x", -1}, {0, "", -1},
+               {0, "Lesní", 3}, {0, "Lesníx", -1}};
+  for (const auto& c : cases) EXPECT_EQ(CrossingStreetSeek(lines, c.From, c.Seek), c.Want) << c.From << " " << c.Seek;
+}
+
+}  // namespace
+}  // namespace korvi::stntest

@@ -1,0 +1,56 @@
+// Writes the levels of the construction actions into the embedded default's map database of a
+// local data folder, before the program first starts on it: the layer draws and identifies only
+// the levels its code table names, and a session has no other way to make them yet.
+//
+//   korvi_seed_zudu <local data folder> <level number> <level name>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/zudu/S_LayerDsp.h"
+
+int main(int argc, char** argv) {
+  using namespace korvi;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s <local data folder> <level number> <level name>\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string folder = std::string(argv[1]) + "/data/data";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  RegisterJivVizer4();
+  Ref<TjivManager> jiv = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "seed";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  if (!jiv->SessionAdd(cfg)) return 1;
+  jiv->SetDefaultSession("seed");
+  Ref<IjivSession> s = jiv->SessionOpen("seed");
+  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
+    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
+    return 1;
+  }
+  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
+  reg->SetJIV(jiv);
+  SetMapInterface(reg);
+  bool ok = false;
+  {
+    TJivError e;
+    Ref<ICodeFile> code = TCodeFile::Open(ftDspCodeFile, "DATA", ZuduCodeTable, true, e);
+    ok = code && code->Add(ZuduLevelsCode, "Vrstvy ZUDU", std::stoi(argv[2]), argv[3]);
+    if (!ok) std::fprintf(stderr, "no level: %s\n", code ? code->FetchLastErrorStr().c_str() : e.ToString().c_str());
+    if (code) code->Close();
+  }
+  SetMapInterface(nullptr);
+  s = nullptr;
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The street network's register in the running program on a virtual screen with a window manager,
+# on the embedded default or on korvi-server: three streets, five crossings and five laps written
+# into the application's database before the first start; "Seznamy" > "Uliční síť" > "Ulice ..."
+# opens the street list, where a street is ticked by its box and the rest by "Vybrat vše" of the
+# list's menu (the status counts them), the focused street's laps are listed (the lap list's
+# screenshot is kept) and its crossings shown in their order along the street with a name typed
+# ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
+# the list; the program quit through its menu.
+#
+#   street_register_session.sh <korvi> <korvi-server> <korvi_seed_streets> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the street network was not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=streets
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+start_program
+step start
+# "Seznamy" and its last entry "Uliční síť".
+click_at 394 31
+sleep 1
+step lists-menu
+# "Uliční síť" (after "Oblasti údržby") and in it the first entry, "Ulice ...".
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Return
+wait_window '^Seznam ulic$' 30
+streets=$win
+xdotool windowmove "$streets" 100 100
+xdotool windowsize "$streets" 900 500
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$streets")"
+echo "street list at $X,$Y ${WIDTH}x$HEIGHT"
+step street-list
+# The selection's count in the status bar is red (" Vybrané: N"), right of the record count.
+selected_red() {
+  pixel_count "$last_shot" 90x16+$((X + 100))+$((Y + 462)) 'r > 170 && g < 90 && b < 90'
+}
+# The pixels of a row's street name cell (rows 1 to 3) that are not the white of an empty row:
+# its dark text, or the blue of the focused row.
+row_text() {
+  pixel_count "$last_shot" 150x14+$((X + 310))+$((Y + 35 + 19 * ($1 - 1))) 'r < 150 || g < 150'
+}
+[ "$(selected_red)" -lt 10 ] || fail "a selection is counted before any street is ticked"
+# The box of the first row, "Hlavní" (the list sorts by name).
+click_rel "$streets" 11 42
+sleep 0.7
+step street-ticked
+n=$(selected_red)
+echo "selection count pixels: $n"
+[ "$n" -gt 40 ] || fail "ticking a street shows no selection count ($n)"
+# The list's menu by the right button, its first command "Vybrat vše".
+xdotool mousemove --window "$streets" 300 150 click 3
+sleep 0.7
+step select-menu
+xdotool key --clearmodifiers Down Return
+sleep 1
+step all-selected
+# "Jen vybrané": the three streets; "Hlavní" unticked there leaves the other two.
+click_rel "$streets" 360 -5
+sleep 1
+step only-selected
+for r in 1 2 3; do
+  [ "$(row_text $r)" -gt 30 ] || fail "row $r of the selected streets is empty"
+done
+click_rel "$streets" 11 42
+sleep 1
+step one-unticked
+[ "$(row_text 3)" -lt 5 ] || fail "the unticked street is still listed among the selected ($(row_text 3))"
+[ "$(row_text 2)" -gt 30 ] || fail "the second selected street is gone"
+# Back to the whole list; "Polní" (the third row) focused.
+click_rel "$streets" 360 -5
+sleep 1
+click_rel "$streets" 400 80
+sleep 0.5
+step polni-focused
+[ "$(row_text 3)" -lt 5 ] && fail "the whole list did not come back"
+# "Seznam úseků ulice": the laps of Polní.
+click_rel "$streets" 460 -5
+wait_window '^Seznam uličních úseků ulice: Polní$' 30
+laps=$win
+xdotool windowmove "$laps" 150 150
+xdotool windowsize "$laps" 1200 420
+sleep 1.5
+step lap-list
+eval "$(xdotool getwindowgeometry --shell "$laps")"
+echo "lap list at $X,$Y ${WIDTH}x$HEIGHT"
+cp "$last_shot" "$artifacts/$route-lap-list.png"
+# The two laps of Polní (10-12 and 12-13) in the list's first two rows, the third row empty.
+lap_row() {
+  pixel_count "$last_shot" 300x14+$((X + 10))+$((Y + 35 + 19 * ($1 - 1))) 'r < 150 || g < 150'
+}
+[ "$(lap_row 1)" -gt 30 ] && [ "$(lap_row 2)" -gt 30 ] || fail "the laps of the street are not listed"
+[ "$(lap_row 3)" -lt 5 ] || fail "the lap list shows more than the street's laps ($(lap_row 3))"
+close_by_keys "$laps" '^Seznam uličních úseků ulice: Polní$' Escape
+sleep 0.5
+# "Seznam křižovatek ulice": Polní's crossings 10, 12 and 13 in their order; typing "l" selects
+# the first line whose street starts with it, the third (Lesní).
+eval "$(xdotool getwindowgeometry --shell "$streets")"
+click_rel "$streets" 600 -5
+wait_window '^Křižovatky ulice : Polní$' 30
+along=$win
+xdotool windowmove "$along" 500 300
+sleep 1
+keys_to "$along" l
+sleep 0.7
+step crossings-along
+eval "$(xdotool getwindowgeometry --shell "$along")"
+echo "crossings along at $X,$Y ${WIDTH}x$HEIGHT"
+n=$(pixel_count "$last_shot" 300x8+$((X + 100))+$((Y + 24)) 'b > 150 && r < 100')
+echo "selected third line pixels: $n"
+[ "$n" -gt 500 ] || fail "typing \"l\" did not select the crossing of Lesní ($n)"
+close_by_keys "$along" '^Křižovatky ulice : Polní$' Escape
+close_by_keys "$streets" '^Seznam ulic$' Escape
+# "Seznamy" > "Uliční síť" > "Křižovatky ...": the first crossing, focused, opens in the
+# editor by "Editace databáze" (module 28 is on and the administrator has the right).
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Down Return
+wait_window '^Křižovatky uliční sítě$' 30
+crossings=$win
+xdotool windowmove "$crossings" 100 100
+xdotool windowsize "$crossings" 900 500
+sleep 1
+step crossing-list
+click_rel "$crossings" 491 0
+wait_window '^Křižovatka uliční sítě$' 30
+editor=$win
+xdotool windowmove "$editor" 400 300
+sleep 1
+step crossing-editor
+eval "$(xdotool getwindowgeometry --shell "$editor")"
+echo "editor at $X,$Y ${WIDTH}x$HEIGHT"
+# The name of the first row as the list shows it, before the edit.
+cx=$(xdotool getwindowgeometry --shell "$crossings" | sed -n 's/^X=//p')
+cy=$(xdotool getwindowgeometry --shell "$crossings" | sed -n 's/^Y=//p')
+name_before=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
+# "Název": the text replaced, then "OK".
+click_rel "$editor" 251 37
+keys_to "$editor" ctrl+a
+type_text "Nova"
+sleep 0.5
+step name-typed
+click_rel "$editor" 322 278
+wait_gone '^Křižovatka uliční sítě$' 20
+sleep 1
+step crossing-edited
+name_after=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
+[ "$name_before" != "$name_after" ] || fail "the edited crossing's name is not shown in the list"
+close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
+quit_program
+echo "PASSED ($route)"

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A construction action ("akce ZUDU") in the running program on a virtual screen with a window
+# manager, on the embedded default or on korvi-server: a design file made by GDAL's ogr2ogr (a
+# square with its diagonals about the program's first view) lies in a folder; "Nástroje" > "ZUDU"
+# > "Seznam akcí ..." opens the list, "Nová akce" the wizard, where the folder is typed, the file
+# ticked, the evidence number typed, and the run finished on the parameters page. The list shows
+# the new action, its record opens for viewing, and the map draws it (its grey lines counted); the identification of one of its
+# lines shows the action's page; the list's "Smazání akce" takes it, and the map is empty again.
+#
+#   zudu_session.sh <korvi> <korvi-server> <korvi_seed_zudu> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+# The layer draws only the levels its code table names: level 5, written before the first start.
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" 5 "Stavební objekty" || fail "the action level was not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=zudu
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# The design file: a 300 m square about the town's view (where the program's view stands after
+# the zoom), its two axes and its diagonals, on DGN level 5.
+dgn="$root/dgn"
+mkdir -p "$dgn"
+{
+  echo 'id,Level,WKT'
+  echo '1,5,"LINESTRING (667840 1081350,668140 1081350,668140 1081650,667840 1081650,667840 1081350)"'
+  echo '2,5,"LINESTRING (667840 1081350,668140 1081650)"'
+  echo '3,5,"LINESTRING (667840 1081650,668140 1081350)"'
+  echo '4,5,"LINESTRING (667840 1081500,668140 1081500)"'
+  echo '5,5,"LINESTRING (667990 1081350,667990 1081650)"'
+} >"$dgn/park.csv"
+ogr2ogr -f DGN -dsco UOR_PER_SUB_UNIT=10 -dsco SUB_UNITS_PER_MASTER_UNIT=100 -dsco ORIGIN=0,0,0 \
+  "$dgn/park.dgn" "$dgn/park.csv" >"$root/ogr2ogr.txt" 2>&1 || fail "ogr2ogr did not write the design file"
+rm -f "$dgn/park.csv"
+
+# Where a window stands (the offsets of click_rel are measured from it).
+geometry() {
+  echo "$1: $(xdotool getwindowgeometry "$2" | tr '\n' ' ')"
+}
+# The action's lines in the map window's left part (the tool windows stand on its right): the
+# level's thin grey, darker than the map's background (232) and lighter than anything black.
+line_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226'
+}
+
+start_program
+zoom_to_town_scale
+step start
+before=$(line_pixels)
+echo "line pixels before: $before"
+[ "$before" -lt 100 ] || fail "the map shows grey lines before the import ($before)"
+
+# "Nástroje", its submenu "ZUDU" (after "WMS ...") and the submenu's first item "Seznam akcí ...".
+open_list() {
+  click_at 461 31
+  sleep 1
+  click_at 477 280
+  sleep 1
+  step "$1"
+  click_at 700 280
+  wait_window '^Seznam akcí ZUDU$' 30
+  brw=$win
+  xdotool windowmove "$brw" 200 200
+  sleep 1
+  geometry list "$brw"
+}
+open_list zudu-menu
+step list
+# "Nová akce": the wizard.
+click_rel "$brw" 179 1
+wait_window '^Nová akce ZUDU$' 30
+wiz=$win
+xdotool windowmove "$wiz" 300 150
+sleep 1
+geometry wizard "$wiz"
+step wizard
+# The folder typed: the list shows its one design file, ticked by a click and the space bar,
+# which names the action after it; then the evidence number.
+click_rel "$wiz" 298 111
+type_text "$dgn"
+sleep 1
+click_rel "$wiz" 91 139
+keys_to "$wiz" space
+click_rel "$wiz" 379 7
+type_text "Z-113"
+sleep 0.5
+step first-page
+# "Další": the DGN parameters with the levels read from the file; "Dokončit" runs the import and
+# "Import další akce ?" is answered "Ne".
+click_rel "$wiz" 492 439
+sleep 2
+step parameters
+click_rel "$wiz" 492 439
+wait_window 'Potvrzení' 60
+ask=$win
+geometry question "$ask"
+sleep 0.5
+step next-action
+click_rel "$ask" 279 34
+wait_gone '^Nová akce ZUDU$' 60
+sleep 1
+step imported
+# The new action's row: ticked for drawing (the check box's dark tick) with its five elements.
+tick=$(pixel_count "$last_shot" 14x14+215+293 'r < 80 && g < 80 && b < 80')
+[ "$tick" -gt 5 ] || fail "the new action's row is not in the list ($tick)"
+# "Prohlížení záznamu": the action's record, read-only, closed by Escape.
+click_rel "$brw" 71 1
+wait_window '^Akce ZUDU$' 20
+rec=$win
+geometry record "$rec"
+sleep 0.5
+step record
+close_by_keys "$rec" '^Akce ZUDU$' Escape
+# "Zavřít": the map draws the action at once.
+click_rel "$brw" 847 1
+wait_gone '^Seznam akcí ZUDU$' 20
+sleep 2
+step drawn
+drawn=$(line_pixels)
+echo "line pixels drawn: $drawn"
+[ "$drawn" -gt 2000 ] || fail "the imported action is not drawn ($drawn pixels)"
+
+# The layer's identification switched on in the display tree (the second box of the row "ZUDU"),
+# the identification mode (Ctrl+I) and a click on the action's line through the view (north to
+# south): the window shows the action's page.
+tree=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+[ -n "$tree" ] || fail "the display tree's window is missing"
+geometry tree "$tree"
+click_rel "$tree" 73 83
+sleep 1
+step ident-on
+keys_to "$main" ctrl+i
+sleep 1
+click_at 783 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 450
+sleep 1
+step identified
+# The action's page: its header's grey band over the window's right part.
+page=$(pixel_count "$last_shot" 300x12+760+322 'r > 140 && r < 175 && g > 140 && g < 175 && b > 140 && b < 175')
+[ "$page" -gt 1000 ] || fail "the action's page is not shown ($page pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+# The list again: "Smazání akce" on the action's row and its question answered "Ano"; the list is
+# empty and the map draws nothing of the action after "Zavřít".
+open_list zudu-menu-again
+click_rel "$brw" 389 1
+wait_window 'Potvrzení' 20
+keys_to "$win" Return
+sleep 1
+step deleted
+tick=$(pixel_count "$last_shot" 14x14+215+293 'r < 80 && g < 80 && b < 80')
+[ "$tick" -lt 3 ] || fail "the deleted action is still in the list ($tick)"
+click_rel "$brw" 847 1
+wait_gone '^Seznam akcí ZUDU$' 20
+sleep 2
+step gone
+left=$(line_pixels)
+echo "line pixels after the delete: $left"
+[ "$left" -lt 100 ] || fail "the deleted action is still drawn ($left pixels)"
+quit_program
+echo "PASSED ($route)"
