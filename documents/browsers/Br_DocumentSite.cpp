@@ -397,6 +397,9 @@ void TBrwDocumentSite::BuildWindow() {
   FSplitter->addWidget(FPreview);
   FSplitter->setStretchFactor(1, 1);
   FSplitter->setSizes({180, 500, 300});
+  // The topics and the preview stand beside the list: at a plain browser's size the list kept
+  // only one column and scrolled its selection and type columns out of sight.
+  resize(std::max(width(), 980), std::max(height(), 560));
 
   Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { JivBrowserChange(); };
   // In select mode the base's double click confirms the row.
