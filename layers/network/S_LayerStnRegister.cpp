@@ -1,11 +1,15 @@
 #include "layers/network/S_LayerStnRegister.h"
 
 #include "layers/network/A_LayerStn.h"
+#include "layers/network/Fr_StnIdent.h"
 #include "shell/layers/MapLayerMgr.h"
 
 namespace korvi {
 
-void TLayerStnRegister::Activate() { InstallStnColumnTexts(); }
+void TLayerStnRegister::Activate() {
+  InstallStnColumnTexts();
+  RegisterStnIdentFrame(true);
+}
 
 void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
@@ -13,6 +17,7 @@ void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, c
 }
 
 void TLayerStnRegister::Deactivate() {
+  RegisterStnIdentFrame(false);
   RemoveStnColumnTexts();
   Close();
 }
