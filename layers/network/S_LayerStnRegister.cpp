@@ -2,6 +2,7 @@
 
 #include "layers/network/A_LayerStn.h"
 #include "layers/network/Fr_StnIdent.h"
+#include "layers/network/S_LayerStnCfg.h"
 #include "shell/layers/MapLayerMgr.h"
 
 namespace korvi {
@@ -75,7 +76,13 @@ double TLayerStnRegister::StreetLength(std::int32_t StreetNumber, TStreetLengthT
 }
 
 void RegisterStnRegisterLayer() {
-  RegisterLayerClass(ltStn, [] { return Ref<IViewLayer>(MakeRef<TLayerStnRegister>()); });
+  RegisterLayerClass(ltStn, [] {
+    // The network's settings come with the register: their pages and the layer's row of the
+    // display tree are the user's even before the network is drawn.
+    Ref<TLayerStnRegister> layer = MakeRef<TLayerStnRegister>();
+    layer->SetLayerCfg(MakeRef<TLayerStnCfg>());
+    return Ref<IViewLayer>(layer);
+  });
 }
 
 }  // namespace korvi
