@@ -150,6 +150,11 @@ step loaded
 # base, the construction actions and the street network) opened down to the file's masks (the tool window's rows where its window stands).
 wait_window '^Zobrazení a identifikace$' 10
 display=$win
+# Taller by three rows (and moved up as much), so that the masks' rows stay in sight.
+eval "$(xdotool getwindowgeometry --shell "$display")"
+xdotool windowsize "$display" "$WIDTH" $((HEIGHT + 54))
+xdotool windowmove "$display" 1300 596
+sleep 0.5
 click_rel "$display" 36 120
 sleep 1
 step display-files
