@@ -1,5 +1,7 @@
 #include "layers/network/A_LayerStn.h"
 
+#include "layers/network/Br_Crossing.h"
+
 #include <algorithm>
 
 #include "base/R_GlobalFlags.h"
@@ -88,6 +90,11 @@ void TLayerStnActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Localization\\Stn\\Crossing", "Vyhledat\\Uliční síť\\Křižovatky", sgGuests},
   };
   for (const TRight& r : rights) Rights->RegisterRight(r.Key, r.Caption, r.Group);
+  // The documents of the network (the identification page's commands) come with module 3.
+  if (StnModule(StnModuleDocuments)) {
+    Rights->RegisterRight("Tools\\Stn\\DocumentsShow", "Nástroje\\Uliční síť\\Prohlížení dokumentace", sgAdministrators);
+    Rights->RegisterRight("Tools\\Stn\\DocumentsEdit", "Nástroje\\Uliční síť\\Editace dokumentace", sgAdministrators);
+  }
 }
 
 void TLayerStnActions::RefreshRights(const Ref<IRightsMgr>& Rights) {

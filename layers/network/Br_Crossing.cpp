@@ -22,11 +22,19 @@ QString CrossQ(const std::string& S) { return QString::fromStdString(S); }
 constexpr int ModuleStnEdit = 28;
 }  // namespace
 
-bool StnCanEdit(const char* Right) {
+bool StnModule(int Module) {
   const Ref<IAsc> asc = TablesASC();
+  return asc && asc->GetEnabledModule(Module);
+}
+
+bool StnHasRight(const char* Right) {
   const Ref<ISysAdminMgr> sys = TablesSysAdmin();
   const Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
-  return asc && asc->GetEnabledModule(ModuleStnEdit) && rights && rights->HasRight(Right);
+  return rights && rights->HasRight(Right);
+}
+
+bool StnCanEdit(const char* Right, int AlsoModule) {
+  return StnModule(ModuleStnEdit) && (AlsoModule == 0 || StnModule(AlsoModule)) && StnHasRight(Right);
 }
 
 const TWizardFields CrossingColumns = StnColumns({

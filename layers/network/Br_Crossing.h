@@ -57,7 +57,13 @@ private:
 
 // Editing needs the right and module 28 (street editing): the browser shows the command by them,
 // and the editor checks them again where it writes.
-bool StnCanEdit(const char* Right);
+inline constexpr int StnModuleDocuments = 3;
+inline constexpr int StnModuleStnEdit = 28;
+// The application's module is enabled; the active user holds the right.
+bool StnModule(int Module);
+bool StnHasRight(const char* Right);
+// Editing: module 28 (and AlsoModule when given) enabled and the right held.
+bool StnCanEdit(const char* Right, int AlsoModule = 0);
 
 class TEditCrossingDlg : public QDialog {
 public:

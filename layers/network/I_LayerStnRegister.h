@@ -43,7 +43,30 @@ public:
   virtual void FindStreets() = 0;
   virtual void FindStreetLaps() = 0;
   virtual void FindCrossings() = 0;
+
+  // The database of the register's tables and of their document links.
+  virtual std::string NetworkDatabase();
+  // The active user's selection of single laps, streets and crossings (their records copied into
+  // the selection tables, or taken out); false when the record or the selection cannot be had.
+  virtual bool StreetLapIsSelected(const TStreetLap& Lap);
+  virtual bool StreetLapSelect(const TStreetLap& Lap);
+  virtual bool StreetLapDeselect(const TStreetLap& Lap);
+  virtual bool StreetIsSelected(std::int32_t StreetNumber);
+  virtual bool StreetSelect(std::int32_t StreetNumber);
+  virtual bool StreetDeselect(std::int32_t StreetNumber);
+  virtual bool CrossingIsSelected(std::int32_t CrossingNumber);
+  virtual bool CrossingSelect(std::int32_t CrossingNumber);
+  virtual bool CrossingDeselect(std::int32_t CrossingNumber);
+  // The documents of one object of the network (a lap by its identifier, a crossing as
+  // (1, 3, 0, number), a street as (2, 2, 0, number)), editable or for viewing.
+  virtual void DocumentsEdit(const TGrfIdt& aIdt, bool aEdit);
+  // The editors of laps and streets: a layer that has them says so, and its identification page
+  // then offers them; the register alone has none.
+  virtual bool HasStreetEditors() { return false; }
+  virtual void EditStreetLap(const TStreetLap&, bool) {}
+  virtual void EditStreet(std::int32_t, bool) {}
 };
+
 
 // Shows an object on the map (the program's localisation); unset, nothing is shown.
 std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook();

@@ -1,5 +1,7 @@
 #include "layers/network/S_LayerStnCfg.h"
 
+#include "config/Fr_CfgAttrList.h"
+#include "config/I_CfgFrame.h"
 #include "layers/network/T_StreetNet.h"
 #include "objects/R_PileStreams.h"
 #include "rtl/Locale.h"
@@ -375,6 +377,167 @@ Ref<IXmlDocument> TLayerStnCfg::SaveConfigToXMLDoc() {
   root->WriteStr("OwnLabel-ScaleRange", ScaleRangeText(c.OwnLabelScaleRange));
   WriteTextSet(root->Write("OwnLabel-Display", TVariant()), *FOwnLabelDisplay);
   return doc;
+}
+
+// --- the settings pages and the display tree ---
+
+namespace {
+constexpr const char* StnCaption = "Uliční síť";
+
+// An attribute-list page of line styles only, over the layer's palette, with its default styles.
+TOnActivateAttrListFrame StnStylePage(std::vector<std::string> Items, TPalette Palette,
+                                      std::function<void(int, TPileAttr&)> Default) {
+  return TOnActivateAttrListFrame([Items = std::move(Items), Palette = std::move(Palette),
+                                   Default = std::move(Default)](ICfgAttrListFrame* F) {
+    F->Items() = Items;
+    if (auto* page = dynamic_cast<TCfgAttrListFrm*>(F)) {
+      page->SetTypes(1u << ptDraw);
+      page->SetPalette(Palette);
+      page->SetOnDefault(Default);
+    }
+  });
+}
+}  // namespace
+
+void TLayerStnCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  if (!Cfg) return;
+  // The communication types are the street layer's as they are now.
+  UpdateCommType();
+  const Ref<ILayerStnTexts> stn = StnLayerTexts();
+  const std::string& S = Section;
+  const std::string& D = Description;
+  const TLayerStnCfgRec& d = DefaultLayerStnCfg;
+
+  Cfg->RegisterFrame(S, D, StnCaption, TOnActivateCfgUniFrame([d](ICfgUniFrame* F) {
+    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
+    F->Combo(1, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, d.RenderQuality);
+    F->Check(2, 0, "AutoConnect", "Automatické připojení",
+             "Nevyžadovat potvrzení pro připojení k ul. síti při tvorbě nebo editaci objektu", d.AutoConnect);
+  }));
+  Cfg->RegisterFrame(S + "\\Streetlap", D + "\\Úseky", "Úseky liniové sítě", TOnActivateCfgUniFrame([d](ICfgUniFrame* F) {
+    F->WindowCheck(0, 0, "Draw", "Kreslení úseků", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace úseků", "", true);
+    F->WindowCheck(1, 0, "LineDraw", "Kreslení spojnic", "", true);
+    F->WindowCheck(2, 0, "LabelDraw", "Kreslení popisek", "", true);
+    F->ScaleRange(3, 0, "LineScaleRange", "Zobrazovat spojnice v rozsahu", "", d.StreetlapLineScaleRange);
+    F->ScaleRange(4, 0, "LabelScaleRange", "Zobrazovat popisky v rozsahu", "", d.StreetlapLabelScaleRange);
+    F->Check(5, 0, "LabelShowNoname", "Zobrazovat popisky bezejmenných", "", d.StreetlapLabelShowNoname);
+    F->Radio(6, 0, "StreetlapTypeHighlight", "Zvýrazňovat", "", {"Nezvýrazňovat", "Dle třídy", "Dle typu"},
+             d.StreetLapTypeHighlight);
+    F->CheckGroup(7, 0, "LabelCompound", "Popis úseků", "", {"Jméno ulice", "Číslo ulice", "Číslo komunikace"},
+                  {"N", "C", "K"}, StreetLapCompoundText(d.StreetlapLabelCompound));
+    F->MapSize(8, 0, "ArrowSize", "Velikost šipek směru dopravy", "", msrZeroPositive, d.StreetlapArrowSize);
+  }));
+  FStreetlapDisplay[ctLap]->RegisterConfiguration(Cfg, S + "\\Streetlap\\Streetlap", D + "\\Úseky\\Atributy spojnice");
+  FStreetlapDisplay[ctNN]->RegisterConfiguration(Cfg, S + "\\Streetlap\\StreetlapNN",
+                                                 D + "\\Úseky\\Atributy spojnice NN");
+
+  const TPalette palette = stn ? stn->DrawPalette("") : TPalette{};
+  std::vector<std::string> classes;
+  for (int c = 0; c < CommunicationClassCount; ++c)
+    classes.push_back(std::to_string(c) + "=" + CommunicationClassNames[std::size_t(c)]);
+  Cfg->RegisterFrame(S + "\\Streetlap\\CommunicationClass", D + "\\Úseky\\Třída komunikace",
+                     "Atributy třídy komunikace", StnStylePage(classes, palette, [](int Class, TPileAttr& Style) {
+                       if (Class >= 0 && Class < CommunicationClassCount)
+                         Style = DefaultCommunicationClassStyles[std::size_t(Class)];
+                     }));
+  std::vector<std::string> types;
+  for (const TStreetLapCommTypeEntry& t : FStreetLapCommType) types.push_back(std::to_string(t.Code) + "=" + t.Name);
+  Cfg->RegisterFrame(S + "\\Streetlap\\CommunicationType", D + "\\Úseky\\Typ komunikace", "Atributy typů komunikace",
+                     StnStylePage(types, palette, [](int, TPileAttr& Style) { Style = DefaultCommunicationTypeStyle; }));
+
+  FCrossingDisplay[ctCrossing]->RegisterConfiguration(Cfg, S + "\\Crossing\\Crossing", D + "\\Uzly\\Atributy křižovatky");
+  FCrossingDisplay[ctIntermediate]->RegisterConfiguration(Cfg, S + "\\Crossing\\Intermediate",
+                                                          D + "\\Uzly\\Atributy vloženého bodu");
+  FStreetlapLabelDisplay->RegisterConfiguration(Cfg, S + "\\Streetlap\\Label", D + "\\Úseky\\Atributy popisek",
+                                                "Atributy zobrazení textu");
+  Cfg->RegisterFrame(S + "\\Crossing", D + "\\Uzly", "Uzly liniové sítě", TOnActivateCfgUniFrame([d](ICfgUniFrame* F) {
+    F->WindowCheck(0, 0, "Draw", "Kreslení křižovatek", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace křižovatek", "", true);
+    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení uzlů", "", true);
+    F->WindowCheck(2, 0, "LabelDraw", "Kreslení popisek", "", true);
+    F->ScaleRange(3, 0, "SymbolScaleRange", "Zobrazovat uzly v rozsahu", "", d.CrossingSymbolScaleRange);
+    F->ScaleRange(4, 0, "LabelScaleRange", "Zobrazovat popisky v rozsahu", "", d.CrossingLabelScaleRange);
+    F->CheckGroup(5, 0, "LabelCompound", "Popis křižovatek tvoří", "", {"Jméno křižovatky", "Číslo uzlu", "Ramena"},
+                  {"N", "C", "S"}, CrossingCompoundText(d.CrossingLabelCompound));
+  }));
+  FCrossingLabelDisplay->RegisterConfiguration(Cfg, S + "\\Crossing\\Label", D + "\\Uzly\\Atributy popisky",
+                                               "Atributy popisky uzlu");
+  if (stn && stn->ExistsOwnLabels()) {
+    Cfg->RegisterFrame(S + "\\OwnLabel", D + "\\Vlastní popisky", "Vlastní popisky liniové sítě",
+                       TOnActivateCfgUniFrame([d](ICfgUniFrame* F) {
+                         F->WindowCheck(0, 0, "Draw", "Kreslení", "", false);
+                         F->ScaleRange(1, 0, "ScaleRange", "Zobrazovat v rozsahu", "", d.OwnLabelScaleRange);
+                       }));
+    FOwnLabelDisplay->RegisterConfiguration(Cfg, S + "\\OwnLabel\\Display", D + "\\Vlastní popisky\\Atributy",
+                                            "Atributy zobrazení textu");
+  }
+}
+
+void TLayerStnCfg::WDADefine(const Ref<IldItem>& RootItem) {
+  if (!RootItem) return;
+  const Ref<ILayerStnTexts> stn = StnLayerTexts();
+  const bool drawing = stn && stn->ExistsObjFile();
+  auto handlers = [this](const Ref<IldItem>& Item) {
+    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
+    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
+  };
+  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("STN")));
+  layer->SetText(StnCaption);
+  layer->SetTextStyle(FontStyleBit(fsBold));
+  layer->SetChangeOrderEnabled(true);
+  layer->SetDrawVisible(drawing);
+  layer->SetIdentVisible(drawing);
+  handlers(layer);
+  layer->SetCfgFrame(LayerSection());
+  if (!drawing) return;
+  auto add = [&](const Ref<IldItem>& Parent, const char* Name, const char* Text, int Ident) {
+    Ref<IldItem> item = Parent->AddItem(Name, TVariant(std::string()));
+    item->SetText(Text);
+    item->SetDrawVisible(true);
+    // 1 shows the identification box, 0 hides it, -1 leaves it as the item has it.
+    if (Ident >= 0) item->SetIdentVisible(Ident == 1);
+    handlers(item);
+    return item;
+  };
+  Ref<IldItem> lap = add(layer, "Streetlap", "úseky", 1);
+  add(lap, "StreetlapLine", "spojnice", 0);
+  add(lap, "StreetlapLabel", "názvy úseků", 0);
+  Ref<IldItem> crossing = add(layer, "Crossing", "křižovatky", 1);
+  add(crossing, "CrossingSymbol", "uzly", 0);
+  add(crossing, "CrossingLabel", "popisky", 0);
+  if (stn->ExistsOwnLabels()) add(layer, "OwnLabel", "Vlastní popis", -1);
+}
+
+TWindowCheck* TLayerStnCfg::WdaSwitch(TWdaActionType ActionType, const std::string& Name) {
+  if (ActionType == atDraw) {
+    if (Name == "Layer") return &FCfg.Draw;
+    if (Name == "Streetlap") return &FCfg.StreetlapDraw;
+    if (Name == "StreetlapLine") return &FCfg.StreetlapLineDraw;
+    if (Name == "StreetlapLabel") return &FCfg.StreetlapLabelDraw;
+    if (Name == "Crossing") return &FCfg.CrossingDraw;
+    if (Name == "CrossingSymbol") return &FCfg.CrossingSymbolDraw;
+    if (Name == "CrossingLabel") return &FCfg.CrossingLabelDraw;
+    if (Name == "OwnLabel") return &FCfg.OwnLabelDraw;
+  } else if (ActionType == atIdent) {
+    if (Name == "Layer") return &FCfg.Ident;
+    if (Name == "Streetlap") return &FCfg.StreetlapIdent;
+    if (Name == "Crossing") return &FCfg.CrossingIdent;
+  }
+  return nullptr;
+}
+
+bool TLayerStnCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinID) {
+  if (!Item || WinID < 0 || WinID > 3) return false;
+  const TWindowCheck* sw = WdaSwitch(ActionType, Item->Name());
+  return sw && (*sw)[std::size_t(WinID)];
+}
+
+void TLayerStnCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinID, bool Value) {
+  if (!Item || WinID < 0 || WinID > 3) return;
+  if (TWindowCheck* sw = WdaSwitch(ActionType, Item->Name())) (*sw)[std::size_t(WinID)] = Value;
 }
 
 }  // namespace korvi

@@ -14,6 +14,7 @@
 #include "layers/grf/ObjPointCfg.h"
 #include "layers/grf/ObjTextCfg.h"
 #include "objects/R_GrfAttr.h"
+#include "config/T_ldItem.h"
 #include "shell/paint/M_LayerConfig.h"
 
 namespace korvi {
@@ -125,9 +126,13 @@ public:
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   // "stn-config": every setting, written for other programs (nothing reads it back here).
   Ref<IXmlDocument> SaveConfigToXMLDoc() override;
-  // The settings pages and the display tree come with the layer's settings dialog.
-  void RegisterConfiguration(const Ref<ICfgReg>&, const std::string&, const std::string&) override {}
-  void WDADefine(const Ref<IldItem>&) override {}
+  // The settings pages under the layer's section and tree path, and the layer's branch of the
+  // display tree, whose switches read and set the window checks.
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
+  void WDADefine(const Ref<IldItem>& RootItem) override;
+  bool WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinID);
+  void WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinID, bool Value);
 
   Ref<IObjLineCfg> GetStreetlapDisplay(TStreetLapType StreetlapType) override {
     return FStreetlapDisplay[StreetlapType == ctNN ? 1 : 0];
@@ -163,6 +168,8 @@ public:
 private:
   // A window number outside 0..3 reads the first window's setting.
   static std::size_t Win(int WinId) { return WinId >= 0 && WinId < 4 ? std::size_t(WinId) : 0; }
+  // The window switch a display-tree item stands for, none for a pair that has no switch.
+  TWindowCheck* WdaSwitch(TWdaActionType ActionType, const std::string& Name);
   TLayerStnCfgRec FCfg;
   std::array<Ref<TObjLineCfg>, 2> FStreetlapDisplay;
   std::array<TPileAttr, CommunicationClassCount> FStreetlapClassDisplay = DefaultCommunicationClassStyles;

@@ -1,11 +1,16 @@
 #include "layers/network/S_LayerStnRegister.h"
 
 #include "layers/network/A_LayerStn.h"
+#include "layers/network/Fr_StnIdent.h"
+#include "layers/network/S_LayerStnCfg.h"
 #include "shell/layers/MapLayerMgr.h"
 
 namespace korvi {
 
-void TLayerStnRegister::Activate() { InstallStnColumnTexts(); }
+void TLayerStnRegister::Activate() {
+  InstallStnColumnTexts();
+  RegisterStnIdentFrame(true);
+}
 
 void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
@@ -13,6 +18,7 @@ void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, c
 }
 
 void TLayerStnRegister::Deactivate() {
+  RegisterStnIdentFrame(false);
   RemoveStnColumnTexts();
   Close();
 }
@@ -70,7 +76,13 @@ double TLayerStnRegister::StreetLength(std::int32_t StreetNumber, TStreetLengthT
 }
 
 void RegisterStnRegisterLayer() {
-  RegisterLayerClass(ltStn, [] { return Ref<IViewLayer>(MakeRef<TLayerStnRegister>()); });
+  RegisterLayerClass(ltStn, [] {
+    // The network's settings come with the register: their pages and the layer's row of the
+    // display tree are the user's even before the network is drawn.
+    Ref<TLayerStnRegister> layer = MakeRef<TLayerStnRegister>();
+    layer->SetLayerCfg(MakeRef<TLayerStnCfg>());
+    return Ref<IViewLayer>(layer);
+  });
 }
 
 }  // namespace korvi

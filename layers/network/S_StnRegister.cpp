@@ -6,6 +6,7 @@
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
+#include "documents/browsers/Br_DocumentLink.h"
 #include "objects/I_ObjServices.h"
 #include "ui/R_Msg.h"
 
@@ -150,6 +151,77 @@ void TStnRegister::EditCrossing(std::int32_t CrossingNumber, bool Edit) {
   const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditCrossing");
   if (!TEditCrossingDlg::Execute(rec, edit) || !edit) return;
   if (!file->WriteCrossing(rec, false)) MessageError("Záznam křižovatky nelze uložit: " + file->FetchLastErrorStr());
+}
+
+std::string ILayerStnRegister::NetworkDatabase() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc ? asc->GetDbProxy(altGrf) : std::string();
+}
+
+std::string TStnRegister::NetworkDatabase() { return DatabaseName(); }
+
+bool ILayerStnRegister::StreetLapIsSelected(const TStreetLap& Lap) {
+  const Ref<IStreetLapFile> sel = SelectStreetLapFile(false);
+  return sel && sel->StreetLapExist(Lap);
+}
+
+bool ILayerStnRegister::StreetLapSelect(const TStreetLap& Lap) {
+  const Ref<IStreetLapFile> laps = StreetLapFile(true);
+  const Ref<IStreetLapFile> sel = SelectStreetLapFile(true);
+  TStreetLapRec rec;
+  if (!laps || !sel || !laps->ReadStreetlap(Lap, rec)) return false;
+  // The selection holds the record as the register has it, history included.
+  return sel->StreetLapExist(Lap) || sel->AddStreetlap(rec, false);
+}
+
+bool ILayerStnRegister::StreetLapDeselect(const TStreetLap& Lap) {
+  const Ref<IStreetLapFile> sel = SelectStreetLapFile(true);
+  return sel && (!sel->StreetLapExist(Lap) || sel->DeleteStreetlap(Lap));
+}
+
+bool ILayerStnRegister::StreetIsSelected(std::int32_t StreetNumber) {
+  const Ref<IStreetFile> sel = SelectStreetFile(false);
+  TStreetRec rec;
+  return sel && sel->ReadStreet(StreetNumber, rec);
+}
+
+bool ILayerStnRegister::StreetSelect(std::int32_t StreetNumber) {
+  const Ref<IStreetFile> streets = StreetFile(true);
+  const Ref<IStreetFile> sel = SelectStreetFile(true);
+  TStreetRec rec, had;
+  if (!streets || !sel || !streets->ReadStreet(StreetNumber, rec)) return false;
+  return sel->ReadStreet(StreetNumber, had) || sel->AddStreet(rec, false);
+}
+
+bool ILayerStnRegister::StreetDeselect(std::int32_t StreetNumber) {
+  const Ref<IStreetFile> sel = SelectStreetFile(true);
+  TStreetRec had;
+  return sel && (!sel->ReadStreet(StreetNumber, had) || sel->DeleteStreet(StreetNumber));
+}
+
+bool ILayerStnRegister::CrossingIsSelected(std::int32_t CrossingNumber) {
+  const Ref<ICrossingFile> sel = SelectCrossingFile(false);
+  return sel && sel->CrossingExist(CrossingNumber);
+}
+
+bool ILayerStnRegister::CrossingSelect(std::int32_t CrossingNumber) {
+  const Ref<ICrossingFile> crossings = CrossingFile(true);
+  const Ref<ICrossingFile> sel = SelectCrossingFile(true);
+  TCrossingRec rec;
+  if (!crossings || !sel || !crossings->ReadCrossing(CrossingNumber, rec)) return false;
+  return sel->CrossingExist(CrossingNumber) || sel->AddCrossing(rec, false);
+}
+
+bool ILayerStnRegister::CrossingDeselect(std::int32_t CrossingNumber) {
+  const Ref<ICrossingFile> sel = SelectCrossingFile(true);
+  return sel && (!sel->CrossingExist(CrossingNumber) || sel->DeleteCrossing(CrossingNumber));
+}
+
+void ILayerStnRegister::DocumentsEdit(const TGrfIdt& aIdt, bool aEdit) {
+  // Editing asks the module and the right again: the page's button may outlive them.
+  const bool edit = aEdit && StnCanEdit("Tools\\Stn\\DocumentsEdit", StnModuleDocuments);
+  TBrwDocumentLink::Execute(aIdt, NetworkDatabase(), StreetNetDocTableName, "", edit, ltStn, 4095,
+                            AllDocumentSiteTypes);
 }
 
 }  // namespace korvi

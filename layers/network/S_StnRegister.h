@@ -35,6 +35,7 @@ public:
   void FindStreets() override;
   void FindStreetLaps() override;
   void FindCrossings() override;
+  std::string NetworkDatabase() override;
 
   // Closes the tables (the layer's deactivation).
   void Close();

@@ -78,6 +78,10 @@ public:
   virtual TPalette DrawPalette(const std::string& TableName) = 0;
   // Metres.
   virtual double StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) = 0;
+  // Whether the layer has the network's drawing, resp. labels of its own (the register alone has
+  // neither).
+  virtual bool ExistsObjFile() { return false; }
+  virtual bool ExistsOwnLabels() { return false; }
 };
 
 // The street-network layer's texts, none while the layer is absent.

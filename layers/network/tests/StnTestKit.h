@@ -56,6 +56,8 @@ public:
   std::vector<std::string> DivisionList() override { return DivisionLines; }
   std::string GetNameAuthority(std::int32_t aNumber) override { return Find(Authorities, aNumber, ""); }
   std::string GetNameDivision(std::int32_t aNumber) override { return Find(Divisions, aNumber, ""); }
+  bool ExistsObjFile() override { return ObjFile; }
+  bool ExistsOwnLabels() override { return OwnLabels; }
   double StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) override {
     const auto it = Lengths.find({StreetNumber, LengthType});
     return it == Lengths.end() ? 0 : it->second;
@@ -69,6 +71,7 @@ public:
   std::vector<std::string> NetTypes, AuthorityLines, DivisionLines, CommTypeLines;
   TPalette Palette;
   std::map<std::pair<std::int32_t, int>, double> Lengths;
+  bool ObjFile = false, OwnLabels = false;
 
 private:
   static std::string Find(const std::map<std::int32_t, std::string>& M, std::int32_t Code, const std::string& D) {

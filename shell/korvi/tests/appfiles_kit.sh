@@ -36,12 +36,13 @@ make_active_app_file() {
   click_rel "$files" 947 154
   wait_gone '^Tabulka připojených aplikačních souborů$' 10
   wait_window '^Zobrazení a identifikace$' 10
-  # The files' branch of the tool window (moved to 1300,650 at the start; its fifth row, under the
-  # raster images, WMS, the map base and the construction actions), then the new file's mark.
-  click_rel "$win" 36 102
+  # The files' branch of the tool window (moved to 1300,650 at the start; its sixth row, under the
+  # raster images, WMS, the map base, the construction actions and the street network), then the
+  # new file's mark.
+  click_rel "$win" 36 120
   sleep 1
   step display-files
-  click_rel "$win" 9 138
+  click_rel "$win" 9 156
   sleep 2
   step new-file-active
 }

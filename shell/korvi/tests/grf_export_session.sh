@@ -155,7 +155,7 @@ make_active_app_file Prevzato
 # identifikace"): the map then shows the new file's objects alone, and what an import brings
 # shows as soon as its wizard closes.
 wait_window '^Zobrazení a identifikace$' 10
-click_rel "$win" 78 119
+click_rel "$win" 78 137
 sleep 2
 xdotool mousemove 300 800
 sleep 1

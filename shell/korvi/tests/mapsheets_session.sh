@@ -96,21 +96,21 @@ step identified
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# The layer's drawing switch: the first box of its row (the sixth: the raster images, WMS, the map
-# base, the construction actions and the vector layer's files stand above it).
-click_in "$tree" 55 116
+# The layer's drawing switch: the first box of its row (the seventh: the raster images, WMS, the
+# map base, the construction actions, the street network and the vector layer's files stand above it).
+click_in "$tree" 55 134
 sleep 2
 step grid-off
 off=$(grid_pixels)
 [ "$off" -eq 0 ] || fail "the grid is still drawn when switched off ($off pixels)"
-click_in "$tree" 55 116
+click_in "$tree" 55 134
 sleep 2
 step grid-on
 on=$(grid_pixels)
 [ "$on" -eq "$drawn" ] || fail "the grid switched on again differs ($on pixels, $drawn before)"
 
 # The layer's branch: its six kinds and the base sheets' label.
-click_in "$tree" 35 116
+click_in "$tree" 35 134
 sleep 1
 step branch
 
@@ -185,10 +185,10 @@ wait_window '^Zobrazení a identifikace$' 10
 tree=$win
 eval "$(xdotool getwindowgeometry --shell "$tree")"
 pointer_off
-xdotool mousemove --sync $((X + 140)) $((Y + 116)) click 3
+xdotool mousemove --sync $((X + 140)) $((Y + 134)) click 3
 sleep 1
 step msh-popup
-click_rel "$tree" 195 238
+click_rel "$tree" 195 256
 wait_window '^Nastavení uživatele$' 30
 settings=$win
 sleep 1

@@ -146,28 +146,33 @@ step loaded
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] && [ "$(red_at "$other_x" "$other_y")" -lt 3 ] ||
   fail "the loaded selection does not show the tall tree alone selected"
 
-# The layer display: the application files (the fifth row, under the raster images, WMS, the map
-# base and the construction actions) opened down to the file's masks (the tool window's rows where its window stands).
+# The layer display: the application files (the sixth row, under the raster images, WMS, the map
+# base, the construction actions and the street network) opened down to the file's masks (the tool window's rows where its window stands).
 wait_window '^Zobrazení a identifikace$' 10
 display=$win
-click_rel "$display" 36 102
+# Taller by three rows (and moved up as much), so that the masks' rows stay in sight.
+eval "$(xdotool getwindowgeometry --shell "$display")"
+xdotool windowsize "$display" "$WIDTH" $((HEIGHT + 54))
+xdotool windowmove "$display" 1300 596
+sleep 0.5
+click_rel "$display" 36 120
 sleep 1
 step display-files
-click_rel "$display" 56 120
+click_rel "$display" 56 138
 sleep 1
 step display-file
-click_rel "$display" 76 174
+click_rel "$display" 76 192
 sleep 1
 step display-masks
 # The kept selection made the drawing mask: the tree outside it loses its colours.
-click_rel "$display" 10 210
+click_rel "$display" 10 228
 xdotool mousemove 300 800
 sleep 2
 step masked
 expect_marks "$tree_x" "$tree_y" "the masked file"
 expect_no_marks "$other_x" "$other_y" "the masked file"
 # The mask off again: both trees come back.
-click_rel "$display" 10 192
+click_rel "$display" 10 210
 xdotool mousemove 300 800
 sleep 2
 step unmasked

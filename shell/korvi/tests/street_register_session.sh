@@ -6,7 +6,8 @@
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
 # ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
-# the list; the program quit through its menu.
+# the list; the street network's settings page opened from the display tool window; the program
+# quit through its menu.
 #
 #   street_register_session.sh <korvi> <korvi-server> <korvi_seed_streets> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -175,5 +176,46 @@ step crossing-edited
 name_after=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
 [ "$name_before" != "$name_after" ] || fail "the edited crossing's name is not shown in the list"
 close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
+# The street network's row of the display tool window (the fifth, under the raster images, WMS,
+# the map base and the construction actions): its pop-up menu, "Vlastnosti Uliční síť", the
+# user's settings at the layer's page; "Automatické připojení" ticked and confirmed with "OK",
+# then the page opened again shows it kept.
+open_stn_settings() {
+  wait_window '^Zobrazení a identifikace$' 10
+  tool=$win
+  eval "$(xdotool getwindowgeometry --shell "$tool")"
+  pointer_off
+  xdotool mousemove --sync $((X + 140)) $((Y + 102)) click 3
+  sleep 1
+  step "stn-popup-$1"
+  click_rel "$tool" 195 224
+  wait_window '^Nastavení uživatele$' 30
+  settings=$win
+  sleep 1
+  step "stn-settings-$1"
+  eval "$(xdotool getwindowgeometry --shell "$settings")"
+  echo "settings at $X,$Y ${WIDTH}x$HEIGHT"
+}
+# The dark of the check mark in "Automatické připojení"'s box.
+auto_connect_mark() {
+  pixel_count "$last_shot" 10x10+$((X + 465))+$((Y + 72)) 'r < 90 && g < 90 && b < 90'
+}
+open_stn_settings first
+cp "$last_shot" "$artifacts/$route-stn-settings.png"
+[ "$(auto_connect_mark)" -lt 3 ] || fail "\"Automatické připojení\" is ticked before the user ticks it"
+click_rel "$settings" 470 77
+sleep 0.5
+step stn-auto-connect
+n=$(auto_connect_mark)
+echo "auto connect mark pixels: $n"
+[ "$n" -ge 3 ] || fail "\"Automatické připojení\" did not take the tick ($n)"
+click_rel "$settings" 719 502
+wait_gone '^Nastavení uživatele$' 20
+open_stn_settings again
+n=$(auto_connect_mark)
+echo "auto connect mark pixels after reopening: $n"
+[ "$n" -ge 3 ] || fail "the street network's settings did not keep \"Automatické připojení\" ($n)"
+keys_to "$settings" Escape
+wait_gone '^Nastavení uživatele$' 20
 quit_program
 echo "PASSED ($route)"

@@ -1,0 +1,49 @@
+// The street network's rights as its commands register them: the documents' rights that the
+// identification page asks for exist exactly when the Documents module is on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "layers/network/A_LayerStn.h"
+#include "layers/network/tests/StnTestKit.h"
+
+namespace korvi::stntest {
+namespace {
+
+class TRightsList : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  void RegisterRight(const std::string& Key, const std::string& Caption, TSystemGroup Group) override {
+    Keys.push_back(Key);
+    Groups.push_back(Group);
+    Captions.push_back(Caption);
+  }
+  bool Has(const std::string& Key) const { return std::find(Keys.begin(), Keys.end(), Key) != Keys.end(); }
+  std::vector<std::string> Keys, Captions;
+  std::vector<TSystemGroup> Groups;
+};
+
+class StnActionsRights : public StnFixture {};
+
+TEST_F(StnActionsRights, TheDocumentsRightsComeWithTheDocumentsModule) {
+  for (bool documents : {true, false}) {
+    Asc->DisabledModules.clear();
+    if (!documents) Asc->DisabledModules[3] = true;
+    TLayerStnActions actions(nullptr, nullptr);
+    const Ref<TRightsList> rights = MakeRef<TRightsList>();
+    actions.RegisterRights(rights);
+    EXPECT_EQ(rights->Has("Tools\\Stn\\DocumentsShow"), documents);
+    EXPECT_EQ(rights->Has("Tools\\Stn\\DocumentsEdit"), documents);
+    // The record rights the page and the certificates ask for are there either way.
+    EXPECT_TRUE(rights->Has("Tools\\Stn\\ShowStreetLap") && rights->Has("Tools\\Stn\\EditStreetLap"));
+    EXPECT_TRUE(rights->Has("Tools\\Stn\\ShowCrossing") && rights->Has("Tools\\Stn\\EditCrossing"));
+    if (documents) {
+      const auto at = std::size_t(std::find(rights->Keys.begin(), rights->Keys.end(), "Tools\\Stn\\DocumentsShow") -
+                                  rights->Keys.begin());
+      EXPECT_EQ(rights->Captions[at], "Nástroje\\Uliční síť\\Prohlížení dokumentace");
+      EXPECT_EQ(rights->Groups[at], sgAdministrators);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvi::stntest
