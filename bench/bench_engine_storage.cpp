@@ -1,9 +1,12 @@
 // The engine storage against SQLite on comparable work:
 // - small committed transactions: one 100-byte change in a table of 100 blocks (rows), committed
-//   durably (our fail-safe commit with its rollback journal; SQLite as its users run durable
-//   commits, WAL with synchronous=FULL, in its exclusive locking mode: it holds its file as our
-//   storage holds its table files, with no file lock taken per commit); its rollback journal at
-//   synchronous=FULL is the second reading (BM_CommitJournal_Sqlite, no twin);
+//   durably (our fail-safe commit as the server's transactions make it: a group of one whose
+//   after images are appended to the folder's journal and synced there, one fdatasync a commit,
+//   the table file synced when that journal ends; SQLite as its users run durable commits, WAL
+//   with synchronous=FULL, which syncs its log each commit and its file at a checkpoint, in its
+//   exclusive locking mode: it holds its file as our storage holds its table files, with no file
+//   lock taken per commit); its rollback journal at synchronous=FULL is the second reading
+//   (BM_CommitJournal_Sqlite, no twin);
 // - cached random reads of a record by its reference: one random record of 10 000 (an Int32 and
 //   100 bytes of text) read through the record engine from a warm cache, against a prepared
 //   SELECT of one row by its rowid (SQLite's reference) on a warm page cache;
@@ -83,7 +86,8 @@ void BM_Commit(benchmark::State& state) {
   }
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-// Both: one changed row per durable transaction (journal written and synced, the file synced).
+// Both: one changed row per durable transaction, on disk when the commit returns (our journal,
+// SQLite's log, synced each commit; the table files synced when the log ends or is checkpointed).
 // aim: 1.0
 BENCHMARK(BM_Commit)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 

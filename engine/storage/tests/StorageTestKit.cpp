@@ -40,6 +40,17 @@ void TTestTransaction::Commit() {
     }
     return;
   }
+  // A fail-safe commit goes as the server's does when it can: a group of one, whose after images
+  // go into the folder's appended journal and whose one sync is that journal's. The ordinary way
+  // (journal, table files and the journal's end each synced) stays for the rest, and for a
+  // database that asks for it.
+  if (FGroupCommits && Journal() && btBufferManager->ReadyForGroupCommit(this)) {
+    TnxGroupCommitTicket ticket;
+    btBufferManager->JoinGroupCommit(this, ticket);
+    btBufferManager->AwaitGroupCommit(ticket);
+    FreeLevel();
+    return;
+  }
   TnxFlushList list;
   btBufferManager->CommitTransaction(this, &list, false);
   list.Flush(false);
@@ -61,6 +72,7 @@ TTestDatabase::TTestDatabase(const std::string& aFolder, bool aRecover) : Folder
 
 std::unique_ptr<TTestTransaction> TTestDatabase::Begin(bool aFailSafe, bool aSnapshot) {
   auto t = std::make_unique<TTestTransaction>(BufMgr, nullptr, aSnapshot);
+  t->SetGroupCommits(GroupCommits);
   if (aFailSafe)
     t->SetJournal(nxJournalEngineClass()->Create(nxJoinPath(Folder, std::to_string(++JournalNumber) + "." +
                                                                         nxJournalExtension)));

@@ -58,6 +58,12 @@ public:
   void Rollback() override;
 
   bool Done() const { return TransLevel() == nullptr; }
+  // Whether an outermost fail-safe commit joins a group of its folder when it can (as the
+  // server's transactions do); off, it always commits the ordinary way.
+  void SetGroupCommits(bool aValue) { FGroupCommits = aValue; }
+
+private:
+  bool FGroupCommits = true;
 };
 
 // ---- A database folder -------------------------------------------------------------------------------
@@ -74,6 +80,8 @@ public:
   std::string Folder;
   TnxBufferManager BufMgr;
   std::uint64_t JournalNumber = static_cast<std::uint64_t>(::getpid()) * 1000000;
+  // Given to every transaction Begin makes (TTestTransaction::SetGroupCommits).
+  bool GroupCommits = true;
 };
 
 // ---- A table file ----------------------------------------------------------------------------------------

@@ -271,6 +271,8 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
   std::uint64_t number = 0;
   {
     TTestDatabase db(dir.Path);
+    // The ordinary way, which prepares a journal of its own name before anything is committed.
+    db.GroupCommits = false;
     TTestTable t(db, "j.nx1");
     MakeTable(db, t);
     number = db.JournalNumber + 1;  // the name the next fail-safe commit takes
@@ -286,6 +288,9 @@ TEST(Journal, ALeftoverJournalIsNeverOverwritten) {
   const std::string planted = ReadRawJournal(journal);
   {
     TTestDatabase db(dir.Path, false);
+    // Refused before anything is committed (a group would find the name taken only at its
+    // flush, with the table file already grown for the commit's new blocks).
+    db.GroupCommits = false;
     ASSERT_EQ(db.JournalNumber + 1, number);
     TTestTable t(db, "j.nx1");
     ASSERT_EQ(t.Open(), 0u);
@@ -354,6 +359,8 @@ TEST(Journal, AnEndedJournalServesTheNextCommitAndItsOldRecordsStayUnapplied) {
   std::string committed;
   {
     TTestDatabase db(dir.Path);
+    // Idle journals are the ordinary way's (a group's journal is appended to instead).
+    db.GroupCommits = false;
     TTestTable t(db, "j.nx1");
     MakeTable(db, t);
     // A long commit: every block changes.
@@ -405,6 +412,8 @@ TEST(Journal, AnEndedJournalServesTheNextCommitAndItsOldRecordsStayUnapplied) {
 TEST(Journal, AnIdleJournalWhoseNameWasTakenIsGivenUp) {
   TTempFolder dir;
   TTestDatabase db(dir.Path);
+  // Idle journals are the ordinary way's (a group's journal is appended to instead).
+  db.GroupCommits = false;
   TTestTable t(db, "j.nx1");
   MakeTable(db, t);
   auto change = [&](char aFill) {

@@ -364,6 +364,8 @@ TEST(Transactions, AFailedFlushKeepsTheJournalAndStopsFurtherChanges) {
 // complete journals of one file must never stand side by side.
 TEST(Transactions, AJournalWaitsForTheFlushOfTheFilesEarlierCommit) {
   TBlocksFixture f(3);
+  // The ordinary way's journals, one a commit (a group's are appended into one).
+  f.Db.GroupCommits = false;
   auto later = f.Db.Begin(true);  // the older number: it starts first and commits second
   auto first = f.Db.Begin(true);
   f.Write(first.get(), 1, 'P');
