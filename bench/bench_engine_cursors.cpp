@@ -1,11 +1,11 @@
 // The server's table cursor against SQLite on the same data: 1 000 000 rows (Id, Grp, Code and a
 // 20-character name, about 40 bytes) in a table with a unique index on Id, on disk in both.
 // - a read of every row, a scan with a 1% filter, 100 000 key seeks, a 10% range;
-// - 100 000 inserts in one transaction and 1 000 single ones: our plain commits (no journal, no
-//   sync) against SQLite with its journal in memory and synchronous=OFF, our fail-safe commits
-//   (journal and files synced) against SQLite as its users run durable commits, WAL with
-//   synchronous=FULL (its rollback journal at FULL as a second reading without a twin,
-//   BM_Insert1000SingleJournal_Sqlite);
+// - 100 000 inserts in one transaction against SQLite with its journal in memory and
+//   synchronous=OFF; 1 000 single ones, which the engine journals and syncs each whether fail-safe
+//   was asked for or not, against SQLite as its users run durable commits, WAL with
+//   synchronous=FULL (its rollback journal at FULL and its unsynced mode as readings without a
+//   twin, BM_Insert1000SingleJournal_Sqlite, BM_Insert1000SingleUnsynced_Sqlite);
 // - an index build over the 1 000 000 rows and deleting half the rows: our plain commits there
 //   too, against SQLite's journal in memory at synchronous=OFF; a pack, which syncs the files it
 //   rebuilt, against VACUUM in WAL at synchronous=FULL;
@@ -297,7 +297,10 @@ void Insert1000Single(benchmark::State& state, TnxServerEngineOptions aOptions) 
   TnxAbstractServerObject::Free(c);
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-// Plain commits (no journal), and fail-safe ones (journal written and synced) as SQLite's FULL.
+// Autocommitted inserts as a caller makes them, and with fail-safe forced on the engine. Both go
+// through the folder's journal and are on disk when the insert returns: the engine journals every
+// write of a table on disk (a cut while the table files were written left a table torn), so even
+// a caller that asks for no fail-safe commit gets a durable one.
 void BM_Insert1000Single(benchmark::State& state) { Insert1000Single(state, 0); }
 void BM_Insert1000SingleFailSafe(benchmark::State& state) { Insert1000Single(state, nxOption(seoForceFailSafe)); }
 
@@ -485,8 +488,12 @@ BENCHMARK(BM_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
 // journal in memory and synchronous=OFF (neither syncs nor journals on disk).
 // aim: 1.0
 BENCHMARK(BM_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
-// 1 000 rows each in a transaction of its own: our plain commits, SQLite with its journal in
-// memory and synchronous=OFF.
+// 1 000 rows each in a transaction of its own, as a caller asking for no fail-safe commit makes
+// them. Ours is durable all the same (each insert's journal synced before it returns, see
+// Insert1000Single), so SQLite runs in its durable mode for the same guarantee, WAL with
+// synchronous=FULL; the same rows with its journal in memory and synchronous=OFF stay beside as a
+// reading without a twin (BM_Insert1000SingleUnsynced_Sqlite): what a store that may lose the last
+// commits on a power cut does.
 // aim: 1.0
 BENCHMARK(BM_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
 // The same with every commit durable: ours fail-safe (journal and files synced), SQLite in WAL
@@ -670,7 +677,10 @@ void BM_Insert1000SingleFailSafe_Sqlite(benchmark::State& state) {
 void BM_Insert1000SingleJournal_Sqlite(benchmark::State& state) {
   SqliteInsert1000Single(state, sqlitepeer::TMode::DurableJournal);
 }
-void BM_Insert1000Single_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, sqlitepeer::TMode::Unsynced); }
+void BM_Insert1000Single_Sqlite(benchmark::State& state) { SqliteInsert1000Single(state, sqlitepeer::TMode::Durable); }
+void BM_Insert1000SingleUnsynced_Sqlite(benchmark::State& state) {
+  SqliteInsert1000Single(state, sqlitepeer::TMode::Unsynced);
+}
 
 void BM_IndexBuild1M_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
@@ -724,6 +734,7 @@ BENCHMARK(BM_Insert100kOneTransaction_Sqlite)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_Insert1000SingleFailSafe_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Insert1000SingleJournal_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Insert1000Single_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Insert1000SingleUnsynced_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_IndexBuild1M_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeleteHalf_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Pack_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
