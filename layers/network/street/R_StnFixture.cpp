@@ -12,6 +12,7 @@
 #include "layers/network/T_StreetNet.h"
 #include "layers/network/street/R_StnPileData.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "mapview/I_ObjDefs.h"
 #include "mapview/MapCanvasVcl.h"
 #include "objects/R_GrfStream.h"
 #include "objects/T_PileElement.h"
@@ -62,7 +63,8 @@ void Middle(const TDynCoordFArray& L, TMapCoordF& At, double& Angle) {
   Angle = 0;
   for (std::size_t i = 1; i < L.size(); ++i) {
     const double d = CoordDistance(L[i - 1], L[i]);
-    Angle = std::atan2(L[i].Y - L[i - 1].Y, L[i].X - L[i - 1].X);
+    // Texts and symbols turn from the Y axis towards X.
+    Angle = std::atan2(L[i].X - L[i - 1].X, L[i].Y - L[i - 1].Y);
     if (d >= half || i + 1 == L.size()) {
       const double t = d > 0 ? std::min(1.0, half / d) : 0;
       At = TMapCoordF{L[i - 1].Y + t * (L[i].Y - L[i - 1].Y), L[i - 1].X + t * (L[i].X - L[i - 1].X)};
@@ -78,6 +80,30 @@ std::string StreetNameOf(const std::vector<TStnFixtureStreet>& Streets, std::int
   return {};
 }
 }  // namespace
+
+namespace {
+Ref<IPilePointDef> Symbol(std::int32_t Number, const TDynCoordFArray& Ring) {
+  TDynCoordFArray shape;
+  for (const TMapCoordF& p : Ring) shape.push_back(TMapCoordF{SymbolOrigin.Y + p.Y, SymbolOrigin.X + p.X});
+  Ref<IPileArea> area = QueryInterface<IPileArea>(CreatePileElement(pkArea));
+  area->SetDescription({shape});
+  Ref<IPileLine> outline = QueryInterface<IPileLine>(CreatePileElement(pkLine));
+  outline->SetDescription(shape);
+  Ref<IPilePointDef> def = NewPilePointDef();
+  def->SetDefNumber(Number);
+  def->SetElements({area, outline});
+  def->SetUnits(muPoint);
+  return def;
+}
+}  // namespace
+
+TPilePointDefs TStnFixture::PointDefs() {
+  // Unit shapes round the symbol's origin; the layer sizes them by its settings.
+  const TDynCoordFArray square{{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}};
+  const TDynCoordFArray diamond{{-0.5, 0}, {0, -0.5}, {0.5, 0}, {0, 0.5}, {-0.5, 0}};
+  const TDynCoordFArray arrow{{0.5, 0}, {-0.5, -0.35}, {-0.25, 0}, {-0.5, 0.35}, {0.5, 0}};
+  return {Symbol(1, square), Symbol(2, diamond), Symbol(StnArrowDef, arrow)};
+}
 
 TPileElements TStnFixture::PileElements(std::string& Error) const {
   TPileElements out;
@@ -104,6 +130,7 @@ TPileElements TStnFixture::PileElements(std::string& Error) const {
     Ref<IPilePoint> arrow = QueryInterface<IPilePoint>(CreatePileElement(pkPoint));
     arrow->SetOrigin(mid);
     arrow->SetRotation(static_cast<float>(angle));
+    arrow->SetDefNumber(StnArrowDef);
     arrow->SetIdt(idt);
     arrow->SetLevel(1);
     arrow->SetSpecif(lap.Street);
@@ -167,6 +194,7 @@ bool TStnFixture::Write(const std::string& SessionName, const std::string& Datab
   TPalette palette;
   DefaultPalette(palette);
   pile->SetPalette(palette);
+  pile->SetPointDefs(PointDefs());
   for (const Ref<IPileElement>& el : elements)
     if (!pile->Write(el)) {
       Error = "zápis prvku do " + std::string(StnPileTableName) + " selhal";

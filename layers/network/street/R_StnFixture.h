@@ -13,11 +13,13 @@
 #include "base/T_Coord.h"
 #include "dbaccess/JIV.h"
 #include "objects/I_PileElement.h"
+#include "objects/T_PileElement.h"
 #include "objects/R_StreetLap.h"
 
 namespace korvi {
 
 inline constexpr const char* StnPileTableName = "StreetNet_Pile";
+inline constexpr std::int32_t StnArrowDef = 3;
 
 struct TStnFixtureStreet {
   std::int32_t Number = 0;
@@ -61,6 +63,9 @@ public:
   // label there along the lap; per crossing its symbol and its label. Empty (Error set) when a
   // WKT cannot be read.
   TPileElements PileElements(std::string& Error) const;
+  // The store's symbols: a square for a crossing (1), a diamond for an intermediate point (2)
+  // and the lap's arrow (StnArrowDef), pointing along the lap.
+  static TPilePointDefs PointDefs();
   // Writes the drawing store and the three tables into the database of the session (created when
   // missing). False with Error on the first failure.
   bool Write(const std::string& SessionName, const std::string& Database, std::string& Error) const;
