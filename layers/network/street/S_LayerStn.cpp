@@ -287,16 +287,27 @@ TReadResult TLayerStn::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
   if (cfg->GetCrossingIdent(WinID)) levels.push_back(3);
   if (levels.empty()) return lrOK;
   IMapCanvas* c = Canvas.get();
+  // One object per lap or crossing, however many of its elements (pieces, arrows) are hit.
+  std::vector<TGrfIdt> hit;
   const TPileElementProc element = [&](const Ref<IPileElement>& E) {
+    const TGrfIdt idt = E->Idt();
+    if (std::find(hit.begin(), hit.end(), idt) != hit.end() || Objects->IndexOf(idt) >= 0) return;
     if (!E->TestDescription(c, Rect)) return;
-    if (Ref<IMapObject> obj = E->AsGrfObject()) {
-      obj->SetLayerType(ltStn);
-      Objects->Add(obj);
-    }
+    hit.push_back(idt);
   };
   const TReadResult r = FPileFile->ReadRect(pmNone, "", levels, MakePileKinds({pkLine, pkPoint}), 0, Rect, nullptr,
                                             element, nullptr, true);
   if (r == lrError) LayerDrawingReportAdd(std::string(StnPileTableName) + ": " + FPileFile->FetchLastErrorStr());
+  for (const TGrfIdt& idt : hit) {
+    Ref<IMapObject> obj;
+    if (idt.Level == 1) {
+      obj = LapObject(idt);
+    } else if (Ref<IPileElement> e = FindElement(3, pkPoint, idt)) {
+      obj = e->AsGrfObject();
+      if (obj) obj->SetLayerType(ltStn);
+    }
+    if (obj) Objects->Add(obj);
+  }
   return r;
 }
 

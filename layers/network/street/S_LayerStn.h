@@ -15,6 +15,7 @@
 #include "layers/grf/S_PileFile.h"
 #include "layers/network/S_LayerStnCfg.h"
 #include "layers/network/S_LayerStnRegister.h"
+#include "shell/managers/M_Ident.h"
 
 namespace korvi {
 
@@ -33,7 +34,7 @@ double StnLabelWidth(double Height, const std::string& Text);
 // The shortest distance between two polylines (0 where they cross); a single point is a point.
 double StnPolylinesDistance(const TDynCoordFArray& A, const TDynCoordFArray& B);
 
-class TLayerStn : public TLayerStnRegister, public virtual ILayerStn {
+class TLayerStn : public TLayerStnRegister, public virtual ILayerStn, public virtual ILayerIdent {
 public:
   TLayerStn();
 

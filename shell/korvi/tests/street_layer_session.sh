@@ -3,8 +3,9 @@
 # the embedded default or on korvi-server: a grid of streets 150 m apart written into the
 # application's database before the first start; the map zoomed to a town's scale, where the
 # network draws its laps in their classes' colours with labels and arrows (the map's pixels); a
-# lap identified by a click in the identification mode; a street found by its name typed into the
-# find toolbar; the program quit through its menu.
+# lap identified by a click in the identification mode (a click between the streets finds
+# nothing); a street found by its name typed into the find toolbar; the program quit through its
+# menu.
 #
 #   street_layer_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -45,9 +46,6 @@ lap_pixels() {
 label_pixels() {
   pixel_count "$last_shot" 900x650+20+160 'r < 70 && g < 70 && b < 70'
 }
-highlight_pixels() {
-  pixel_count "$last_shot" 900x650+20+160 'r > 0.8 * 255 && b > 0.8 * 255 && g < 0.3 * 255'
-}
 
 start_program
 zoom_to_town_scale
@@ -65,6 +63,59 @@ labels=$(label_pixels)
 echo "lap pixels: $laps, label pixels: $labels"
 [ "$laps" -gt 3000 ] || fail "the street network is not drawn ($laps coloured pixels)"
 [ "$labels" -gt 300 ] || fail "the laps' labels are not drawn ($labels dark pixels)"
+
+# The identification window's page shows "Nic neidentifikováno" (dark text in the middle of its
+# right part) when the click found nothing. The list beside it stays empty here: the network's
+# objects are listed by its identification page, which comes with the register's panel.
+nothing_text() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 240x24+$((X + 470))+$((Y + 185)) 'r < 100 && g < 100 && b < 100'
+}
+
+# The identification mode (Ctrl+I): a click inside a block between the streets finds nothing; a
+# click on the top lap line (blue, 261 to 266 on the screen at this scale) between its crossings
+# finds the lap.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 200 330
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 400
+xdotool windowsize "$ident" 900 400
+sleep 1.5
+step ident-empty
+empty=$(nothing_text "$ident")
+click_at 200 263
+sleep 2
+step identified
+cp "$last_shot" "$artifacts/$route-identified.png"
+found=$(nothing_text "$ident")
+echo "\"nothing identified\" pixels: $empty in a block, $found on the lap"
+[ "$empty" -gt 30 ] || fail "a click between the streets does not say that nothing was identified ($empty)"
+[ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+# A street found by its name typed into the find toolbar's box and Enter pressed: the search ends
+# in the identification window with the street's laps found.
+click_at 890 65
+sleep 0.5
+xdotool key ctrl+a BackSpace
+xdotool type --delay 60 "Dubová II"
+sleep 0.5
+step find-typed
+xdotool key Return
+wait_window '^Informace k identifikaci$' 30
+ident=$win
+xdotool windowmove "$ident" 300 400
+xdotool windowsize "$ident" 900 400
+xdotool mousemove 300 900
+sleep 2
+step found
+cp "$last_shot" "$artifacts/$route-found.png"
+found=$(nothing_text "$ident")
+echo "\"nothing identified\" pixels after the find: $found"
+[ "$found" -lt 5 ] || fail "the street was not found from the find toolbar ($found)"
 
 quit_program
 echo "PASSED ($route)"

@@ -22,6 +22,7 @@
 #include "layers/network/street/R_StnFixture.h"
 #include "layers/network/street/R_StnPileData.h"
 #include "layers/network/street/S_LayerStn.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "objects/R_GrfStream.h"
@@ -448,6 +449,36 @@ TEST_F(StreetLayer, TiesKeepTheFirstReadAndTheBufferEdgeIsOutside) {
   ASSERT_TRUE(Layer->NearCrossing({Y0 + 5, X0 + 30}, 20, loc));
   EXPECT_EQ(loc.Lap, (TStreetLap{0, 7}));
   EXPECT_EQ(loc.StreetNumber, 2);
+}
+
+TEST_F(StreetLayer, IdentifiesTheLapOrCrossingUnderTheClickByItsSwitches) {
+  Build(Town());
+  const auto ident = [&](const TMapCoordF& At) {
+    QImage bmp(400, 400, QImage::Format_ARGB32_Premultiplied);
+    Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(bmp);
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 50, X0 + 50}, 2000, 0);
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(Layer->Ident(0, canvas, TMapRectF{{At.Y - 0.5, At.X - 0.5}, {At.Y + 0.5, At.X + 0.5}, 0}, found), lrOK);
+    std::vector<TGrfIdt> idts;
+    for (int i = 0; i < found->Count(); ++i) idts.push_back(found->GetObject(i)->Idt());
+    return idts;
+  };
+  // On the middle of the long lap of Lipová: that lap; on a crossing: the crossing (and the laps
+  // that end there).
+  std::vector<TGrfIdt> hit = ident({Y0, X0 + 40});
+  ASSERT_EQ(hit.size(), 1u);
+  EXPECT_EQ(hit[0], TStnFixture::LapIdt(Town().Laps[0], 0));
+  hit = ident({Y0 + 80, X0 + 80});
+  EXPECT_NE(std::find(hit.begin(), hit.end(), TStnFixture::CrossingIdt(3)), hit.end());
+  EXPECT_TRUE(ident({Y0 + 40, X0 + 40}).empty());
+  TLayerStnCfgRec rec = DefaultLayerStnCfg;
+  rec.StreetlapIdent[0] = false;
+  Cfg().SetCfg(rec);
+  EXPECT_TRUE(ident({Y0, X0 + 40}).empty());
+  rec.Ident[0] = false;
+  rec.StreetlapIdent[0] = true;
+  Cfg().SetCfg(rec);
+  EXPECT_TRUE(ident({Y0 + 80, X0 + 80}).empty());
 }
 
 TEST_F(StreetLayer, FindsLapsAndCrossingsByTheirLabelsAndBuildsTheirObjects) {
