@@ -534,13 +534,17 @@ bool TLayerStn::EditThrough(const char* Right, const std::function<bool(const st
     MessageError("Úpravy uliční sítě nejsou povoleny.");
     return false;
   }
-  if (!FPileFile) {
-    MessageError(WriteError);
-    return false;
-  }
-  const std::string sessionName = FPileFile->FetchSessionName();
+  // Without a drawing store only the record is written (in the tables' own session).
   Ref<IjivManager> jiv = TablesJIV();
-  Ref<IjivSession> session = jiv ? jiv->SessionOpen(sessionName) : nullptr;
+  bool drawing = false;
+  try {
+    if (Ref<IjivSession> ps = FPileFile && jiv ? jiv->SessionOpen(FPileFile->FetchSessionName()) : nullptr)
+      if (Ref<IjivDatabase> pdb = ps->DatabaseOpen(DatabaseName())) drawing = pdb->TableExists(StnPileTableName);
+  } catch (...) {
+    drawing = false;
+  }
+  const std::string sessionName = drawing ? FPileFile->FetchSessionName() : std::string();
+  Ref<IjivSession> session = jiv ? jiv->SessionOpen(drawing ? sessionName : jiv->DefaultSession()) : nullptr;
   Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName()) : nullptr;
   const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
   if (!own) {
@@ -550,12 +554,16 @@ bool TLayerStn::EditThrough(const char* Right, const std::function<bool(const st
   const auto fail = [&](const std::string& Text) {
     db->TransactionRollback();
     // The store's caches may hold what was rolled back: it is read afresh.
-    FPileFile->Close();
+    if (drawing) FPileFile->Close();
     MessageError(Text);
     return false;
   };
   try {
     if (!Record(sessionName)) return fail(WriteError);
+    if (!drawing) {
+      if (!db->TransactionCommit()) return fail(WriteError);
+      return true;
+    }
     // The whole extent of each identity: the store cuts a long lap at its tiles.
     std::vector<TMapRectF> rects;
     for (const TGrfIdt& idt : Idts)
@@ -565,7 +573,7 @@ bool TLayerStn::EditThrough(const char* Right, const std::function<bool(const st
     if (!FPileFile->Flush()) return fail(WriteError);
   } catch (...) {
     db->TransactionRollback();
-    FPileFile->Close();
+    if (drawing) FPileFile->Close();
     throw;
   }
   if (!db->TransactionCommit()) return fail(WriteError);

@@ -672,6 +672,15 @@ TEST_F(StreetLayerEdits, AnEditRefusedOrWhoseRecordFailsChangesNothing) {
   TCrossingRec stored;
   ASSERT_TRUE(Layer->CrossingFile(false)->ReadCrossing(1, stored));
   EXPECT_EQ(stored.Name, "U lípy");
+
+  // A network without a drawing store still has its records edited.
+  Ref<TLayerStn> bare = MakeRef<TLayerStn>();
+  bare->SetDatabaseName("DATA");
+  stored.Name = "Bez kresby";
+  EXPECT_TRUE(bare->WriteCrossingEdit(stored));
+  ASSERT_TRUE(Layer->CrossingFile(false)->ReadCrossing(1, stored));
+  EXPECT_EQ(stored.Name, "Bez kresby");
+  bare->Close();
 }
 
 }  // namespace
