@@ -123,8 +123,24 @@ TMapRectF Around(const TMapCoordF& At, double D) { return TMapRectF{{At.Y - D, A
 
 TLayerStn::TLayerStn() { SetLayerCfg(MakeRef<TLayerStnCfg>()); }
 
-bool TLayerStn::ExistsOwnLabels() {
+bool TLayerStn::StoreExists() {
   if (!FPileFile) return false;
+  if (FPileChecked) return FPileExists;
+  FPileChecked = true;
+  FPileExists = false;
+  try {
+    Ref<IjivManager> jiv = TablesJIV();
+    if (Ref<IjivSession> ps = jiv ? jiv->SessionOpen(FPileFile->FetchSessionName()) : nullptr)
+      if (Ref<IjivDatabase> pdb = ps->DatabaseOpen(FPileFile->FetchDatabaseName()))
+        FPileExists = pdb->TableExists(FPileFile->FetchTableName());
+  } catch (...) {
+    FPileExists = false;
+  }
+  return FPileExists;
+}
+
+bool TLayerStn::ExistsOwnLabels() {
+  if (!StoreExists()) return false;
   const std::vector<std::uint16_t> levels = FPileFile->GlobalInfo().Levels;
   return std::find(levels.begin(), levels.end(), 4) != levels.end();
 }
@@ -144,12 +160,14 @@ void TLayerStn::Activate() {
 void TLayerStn::Deactivate() {
   if (FPileFile) FPileFile->Close();
   FPileFile = nullptr;
+  FPileChecked = false;
   TLayerStnRegister::Deactivate();
 }
 
 TReadResult TLayerStn::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
   Ref<ILayerStnCfg> cfg = GetCfg();
-  if (!Canvas || !cfg || !cfg->GetDraw(WinID) || !FPileFile) return lrOK;
+  // A town without the network's drawing gets nothing drawn and no report.
+  if (!Canvas || !cfg || !cfg->GetDraw(WinID) || !StoreExists()) return lrOK;
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr) return lrOK;
   const double scale = pr->Scale();
@@ -281,7 +299,7 @@ TReadResult TLayerStn::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 TReadResult TLayerStn::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
   Ref<ILayerStnCfg> cfg = GetCfg();
-  if (!Canvas || !Objects || !cfg || !cfg->GetIdent(WinID) || !FPileFile) return lrOK;
+  if (!Canvas || !Objects || !cfg || !cfg->GetIdent(WinID) || !StoreExists()) return lrOK;
   std::vector<std::uint16_t> levels;
   if (cfg->GetStreetlapIdent(WinID)) levels.push_back(1);
   if (cfg->GetCrossingIdent(WinID)) levels.push_back(3);
@@ -313,10 +331,7 @@ TReadResult TLayerStn::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
 
 TReadResult TLayerStn::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
   if (!Objects || Text.empty()) return lrOK;
-  if (!FPileFile) {
-    WriteLog(mtErr, "TLayerStn: vyhledání textu \"" + Text + "\": kresba uliční sítě není připojena");
-    return lrError;
-  }
+  if (!StoreExists()) return lrOK;
   const std::string needle = AnsiLowerCase(Text);
   std::vector<TGrfIdt> found;
   const int max = LayerFindTextMax();
@@ -370,7 +385,7 @@ bool TLayerStn::LapOfElement(const Ref<IPileElement>& Element, TStreetLap& Lap) 
 
 bool TLayerStn::NearStreetLap(const TMapCoordF& At, double Distance, TStnLocation& Location) {
   Location = {};
-  if (!FPileFile || Distance <= 0) return false;
+  if (!StoreExists() || Distance <= 0) return false;
   Ref<IPileElement> best;
   double bestDist = Distance;
   FPileFile->ReadRect(pmNone, "", {1}, MakePileKinds({pkLine}), 0, Around(At, Distance), nullptr,
@@ -394,7 +409,7 @@ bool TLayerStn::NearStreetLap(const TMapCoordF& At, double Distance, TStnLocatio
 
 bool TLayerStn::NearCrossing(const TMapCoordF& At, double Distance, TStnLocation& Location) {
   Location = {};
-  if (!FPileFile || Distance <= 0) return false;
+  if (!StoreExists() || Distance <= 0) return false;
   std::int32_t best = 0;
   double bestDist = Distance;
   FPileFile->ReadRect(pmNone, "", {3}, MakePileKinds({pkPoint}), 0, Around(At, Distance), nullptr,
@@ -417,7 +432,7 @@ bool TLayerStn::NearCrossing(const TMapCoordF& At, double Distance, TStnLocation
 
 bool TLayerStn::NearStreetLapObj(const Ref<IGrfObject>& Obj, double Distance, TStnLocation& Location) {
   Location = {};
-  if (!Obj || !FPileFile || Distance <= 0) return false;
+  if (!Obj || !StoreExists() || Distance <= 0) return false;
   const TLines contour = Obj->BasicContour();
   if (contour.empty()) return false;
   TMapRectF box{contour[0][0], contour[0][0], 0};
@@ -448,7 +463,7 @@ bool TLayerStn::NearStreetLapObj(const Ref<IGrfObject>& Obj, double Distance, TS
 }
 
 Ref<IPileElement> TLayerStn::FindElement(std::uint16_t Level, std::uint8_t Kind, const TGrfIdt& Idt) {
-  if (!FPileFile) return nullptr;
+  if (!StoreExists()) return nullptr;
   Ref<IPileElement> found;
   FPileFile->ReadRect(pmNone, "", {Level}, MakePileKinds({Kind}), 0, FPileFile->GlobalInfo().Rect, nullptr,
                       [&](const Ref<IPileElement>& E) {
@@ -460,7 +475,7 @@ Ref<IPileElement> TLayerStn::FindElement(std::uint16_t Level, std::uint8_t Kind,
 
 TLines TLayerStn::LapPieces(const TGrfIdt& Idt) {
   TLines pieces;
-  if (!FPileFile) return pieces;
+  if (!StoreExists()) return pieces;
   FPileFile->ReadRect(pmNone, "", {1}, MakePileKinds({pkLine}), 0, FPileFile->GlobalInfo().Rect, nullptr,
                       [&](const Ref<IPileElement>& E) {
                         if (!(E->Idt() == Idt)) return;
@@ -472,7 +487,7 @@ TLines TLayerStn::LapPieces(const TGrfIdt& Idt) {
 
 bool TLayerStn::IdentityRect(const TGrfIdt& Idt, TMapRectF& Rect) {
   bool any = false;
-  if (!FPileFile) return false;
+  if (!StoreExists()) return false;
   FPileFile->ReadRect(pmNone, "", {Idt.Level}, MakePileKinds({pkPoint, pkLine, pkText}), 0, FPileFile->GlobalInfo().Rect,
                       nullptr,
                       [&](const Ref<IPileElement>& E) {
@@ -536,13 +551,7 @@ bool TLayerStn::EditThrough(const char* Right, const std::function<bool(const st
   }
   // Without a drawing store only the record is written (in the tables' own session).
   Ref<IjivManager> jiv = TablesJIV();
-  bool drawing = false;
-  try {
-    if (Ref<IjivSession> ps = FPileFile && jiv ? jiv->SessionOpen(FPileFile->FetchSessionName()) : nullptr)
-      if (Ref<IjivDatabase> pdb = ps->DatabaseOpen(DatabaseName())) drawing = pdb->TableExists(StnPileTableName);
-  } catch (...) {
-    drawing = false;
-  }
+  const bool drawing = StoreExists();
   const std::string sessionName = drawing ? FPileFile->FetchSessionName() : std::string();
   Ref<IjivSession> session = jiv ? jiv->SessionOpen(drawing ? sessionName : jiv->DefaultSession()) : nullptr;
   Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName()) : nullptr;

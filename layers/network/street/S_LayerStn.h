@@ -41,7 +41,12 @@ public:
   Ref<ILayerStnCfg> GetCfg() { return QueryInterface<ILayerStnCfg>(FCfg); }
   // The drawing store (none before activation); a test may hand one in.
   Ref<IPileFile> PileFile() { return FPileFile; }
-  void SetPileFile(const Ref<IPileFile>& Value) { FPileFile = Value; }
+  void SetPileFile(const Ref<IPileFile>& Value) {
+    FPileFile = Value;
+    FPileChecked = false;
+  }
+  // Whether the drawing store is in the database (asked once per attachment).
+  bool StoreExists();
   bool ExistsOwnLabels();
 
   void Activate() override;
@@ -50,7 +55,7 @@ public:
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;
   // The laps and crossings whose label texts hold Text; lrError (with a log line) when the
-  // drawing store cannot be read.
+  // drawing store cannot be read, nothing found without one.
   TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
 
@@ -99,6 +104,7 @@ private:
   // The union of the rectangles of every element of the identity; false when it has none.
   bool IdentityRect(const TGrfIdt& Idt, TMapRectF& Rect);
   Ref<IPileFile> FPileFile;
+  bool FPileChecked = false, FPileExists = false;
 };
 
 void RegisterStnLayer();

@@ -509,11 +509,22 @@ TEST_F(StreetLayer, FindsLapsAndCrossingsByTheirLabelsAndBuildsTheirObjects) {
   EXPECT_EQ(Layer->StreetNumber({2, 3}), -5);
   EXPECT_EQ(Layer->StreetName(2), "Dubová");
 
-  // Without a drawing store the search fails as an error.
+  // A network without a drawing store finds, draws and identifies nothing, and reports nothing.
   Ref<TLayerStn> bare = MakeRef<TLayerStn>();
+  bare->SetDatabaseName("DATA");
+  bare->SetPileFile(TPileFile::Attach(Session, "DATA", "StreetNet_Missing", "", false));
+  EXPECT_FALSE(bare->StoreExists());
   found->Clear();
-  EXPECT_EQ(bare->FindText("Lipová", found), lrError);
+  EXPECT_EQ(bare->FindText("Lipová", found), lrOK);
   EXPECT_EQ(found->Count(), 0);
+  TStnLocation loc;
+  EXPECT_FALSE(bare->NearStreetLap({Y0, X0 + 40}, 10, loc));
+  QImage map(100, 100, QImage::Format_ARGB32), identBmp(100, 100, QImage::Format_ARGB32);
+  Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, identBmp,
+                                                           [](const TSnapInfo&) { return 0; });
+  canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 50, X0 + 50}, 2000, 0);
+  EXPECT_EQ(bare->Draw(twPaint, 0, canvas), lrOK);
+  bare->Close();
 }
 
 // --- edits written through to the drawing --------------------------------------------------------
