@@ -678,6 +678,36 @@ void TLayerStn::EditCrossing(std::int32_t CrossingNumber, bool Edit) {
   WriteCrossingEdit(rec);
 }
 
+double TLayerStn::StreetLength(std::int32_t Number, TStreetLengthType LengthType) {
+  const Ref<IStreetLapFile> laps = StreetLapFile(false);
+  if (!laps) return 0;
+  double total = 0;
+  for (const TStreetLapInfo& l : laps->Streetlaps(Number)) {
+    TStreetLapRec rec;
+    if (!laps->ReadStreetlap(l.StreetLap, rec)) continue;
+    // The inventory length counts only the laps marked for it; the map length every lap.
+    if (LengthType == slInventory && !rec.StreetInventory) continue;
+    total += LengthType == slMap ? rec.MapLength : rec.Length;
+  }
+  return total;
+}
+
+std::string TLayerStn::ObjectName(const std::string& TableName, const TGrfIdt& Idt) {
+  switch (Idt.Level) {
+    case 1:
+      for (const TStreetLapInfo& l : StreetLaps(Idt.Specif))
+        if (l.Idt == Idt) return "úsek " + StreetLapName(l.StreetLap, true);
+      return "úsek";
+    case 2:
+      // The street's name even when its line cannot be built.
+      return "ulice " + StreetName(Idt.Number, "");
+    case 3:
+      return "křižovatka " + CrossingName(Idt.Number, cncBoth);
+    default:
+      return TLayerStnRegister::ObjectName(TableName, Idt);
+  }
+}
+
 void RegisterStnLayer() {
   RegisterLayerClass(ltStn, [] { return Ref<IViewLayer>(MakeRef<TLayerStn>()); });
 }

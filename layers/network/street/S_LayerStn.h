@@ -57,6 +57,11 @@ public:
   // The laps and crossings whose label texts hold Text; lrError (with a log line) when the
   // drawing store cannot be read, nothing found without one.
   TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  // Metres; the inventory length counts only the laps marked as inventory.
+  double StreetLength(std::int32_t StreetNumber, TStreetLengthType LengthType) override;
+  // A lap, a street (level 2) or a crossing by its name.
+  using TLayerStnRegister::ObjectName;
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
 
   // --- ILayerStn ---

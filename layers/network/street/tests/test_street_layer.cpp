@@ -508,6 +508,18 @@ TEST_F(StreetLayer, FindsLapsAndCrossingsByTheirLabelsAndBuildsTheirObjects) {
   EXPECT_EQ(Layer->StreetLaps(1).size(), 2u);
   EXPECT_EQ(Layer->StreetNumber({2, 3}), -5);
   EXPECT_EQ(Layer->StreetName(2), "Dubová");
+  EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 2, 0, 1)), "ulice Lipová");
+  EXPECT_EQ(Layer->ObjectName("", TGrfIdt::Make(2, 2, 0, 77)), "ulice ");
+  EXPECT_EQ(Layer->ObjectName("", TStnFixture::CrossingIdt(1)), "křižovatka U lípy, Lipová - Dubová");
+
+  // Lengths of Lipová: 80 m and 2 m, the short lap taken out of the inventory.
+  TStreetLapRec shortLap;
+  ASSERT_TRUE(Layer->StreetLapRec({2, 4}, shortLap));
+  shortLap.StreetInventory = false;
+  ASSERT_TRUE(Layer->StreetLapFile(false)->WriteStreetlap(shortLap, false));
+  EXPECT_NEAR(Layer->StreetLength(1, slInventory), 80, 1e-3);
+  EXPECT_NEAR(Layer->StreetLength(1, slMap), 82, 1e-3);
+  EXPECT_NEAR(Layer->StreetLength(1, slTotal), 82, 1e-3);
 
   // A network without a drawing store finds, draws and identifies nothing, and reports nothing.
   Ref<TLayerStn> bare = MakeRef<TLayerStn>();
