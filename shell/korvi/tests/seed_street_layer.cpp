@@ -1,0 +1,85 @@
+// Writes a street network over the view of a town's scale into the embedded default's map database
+// of a local data folder, before the program first starts on it: a grid of streets 150 m apart
+// over 3 by 3 km, the streets of one direction of one class and those crossing them of another, their laps
+// between the crossings with labels and arrows, written by the network's fixture builder.
+//
+//   korvi_seed_street_layer <local data folder>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/network/street/R_StnFixture.h"
+
+namespace {
+// The south-west corner: the view of a town's scale lies inside.
+constexpr double Y0 = 666500, X0 = 1080000, Step = 150;
+constexpr int Lines = 21;
+const char* const WestEast[] = {"Lipová", "Dubová", "Javorová", "Jasanová", "Lesní", "Polní", "Luční"};
+const char* const SouthNorth[] = {"Hlavní", "Školní", "Zahradní", "Krátká", "Nová", "Okružní"};
+
+std::string At(int Row, int Col) {
+  std::ostringstream s;
+  s.precision(12);
+  s << Y0 + Step * Col << ' ' << X0 + Step * Row;
+  return s.str();
+}
+int Crossing(int Row, int Col) { return 1 + Row * Lines + Col; }
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace korvi;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <local data folder>\n", argv[0]);
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string folder = std::string(argv[1]) + "/data/data";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  RegisterJivVizer4();
+  Ref<TjivManager> jiv = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "seed";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  if (!jiv->SessionAdd(cfg)) return 1;
+  jiv->SetDefaultSession("seed");
+  Ref<IjivSession> s = jiv->SessionOpen("seed");
+  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
+    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
+    return 1;
+  }
+  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
+  reg->SetJIV(jiv);
+  SetMapInterface(reg);
+  TStnFixture net;
+  // Streets 1..21 run along Y (one per row of crossings), 101..121 along X (one per column).
+  for (int r = 0; r < Lines; ++r) net.Streets.push_back({1 + r, WestEast[r % 7] + std::string(r < 7 ? "" : r < 14 ? " II" : " III")});
+  for (int c = 0; c < Lines; ++c)
+    net.Streets.push_back({101 + c, SouthNorth[c % 6] + std::string(c < 6 ? "" : c < 12 ? " II" : c < 18 ? " III" : " IV")});
+  for (int r = 0; r < Lines; ++r)
+    for (int c = 0; c < Lines; ++c)
+      net.Crossings.push_back({Crossing(r, c), "POINT(" + At(r, c) + ")", 1 + r, 101 + c, "", 0, ""});
+  for (int r = 0; r < Lines; ++r)
+    for (int c = 0; c + 1 < Lines; ++c) {
+      net.Laps.push_back({1 + r, {Crossing(r, c), Crossing(r, c + 1)}, "LINESTRING(" + At(r, c) + ", " + At(r, c + 1) + ")",
+                          4, 0, ""});
+      net.Laps.push_back({101 + r, {Crossing(c, r), Crossing(c + 1, r)},
+                          "LINESTRING(" + At(c, r) + ", " + At(c + 1, r) + ")", 5, 0, ""});
+    }
+  std::string error;
+  const bool ok = net.Write("seed", "DATA", error);
+  if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+  SetMapInterface(nullptr);
+  s = nullptr;
+  std::printf("%zu laps, %zu crossings\n", net.Laps.size(), net.Crossings.size());
+  return ok ? 0 : 1;
+}
