@@ -32,6 +32,9 @@ struct TStnLocation {
 // The street network layer (kind ltStn).
 class ILayerStn : public virtual IInterface {
 public:
+  // Whether there is a network to place objects on: false while the layer's drawing store is not
+  // in the database, so that a town without one creates its objects without asking for a lap.
+  virtual bool HasNetwork() { return true; }
   // The configuration's switch: a place found is taken without asking the user.
   virtual bool AutoConnect() = 0;
   // The place whose localisation area covers the object; crossings only when allowed.

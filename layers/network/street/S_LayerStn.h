@@ -65,6 +65,7 @@ public:
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
 
   // --- ILayerStn ---
+  bool HasNetwork() override { return StoreExists(); }
   bool AutoConnect() override;
   bool FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) override;
   bool NearCrossing(const TMapCoordF& At, double Distance, TStnLocation& Location) override;
