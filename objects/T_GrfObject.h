@@ -397,8 +397,9 @@ protected:
   // The configuration the attribute readers take their themes from.
   TGrfDrawCfg AttributeDrawCfg();
   // The object's style of Cfg's style theme and the attributes that style gives for this kind,
-  // asked of Cfg's style list and then of its default style list; false when none gives them.
-  bool StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName, TGrfAttrs& Attrs);
+  // asked of Cfg's style list and then of its default style list; null when none gives them.
+  // The attributes are the list's own, shared: not to be changed.
+  std::shared_ptr<const TGrfAttrs> StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName);
 
   // The dynamic part, with the default labels dropped from the object (SaveToDataDyn) or only
   // left out of the bytes (Info, comparisons).

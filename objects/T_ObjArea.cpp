@@ -240,9 +240,8 @@ TGrfAttrKinds tObjAreaDisplay::AttrKinds() { return AttrKindsOfKind(3); }
 
 TAreaDisplayRec tObjAreaDisplay::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
   TAreaDisplayRec d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyAreaDisplayAttr(d, a.Kind, a.Value);
+  if (const auto attrs = StyleAttrs(Cfg, StyleName))
+    for (const auto& a : *attrs) ApplyAreaDisplayAttr(d, a.Kind, a.Value);
   return d;
 }
 

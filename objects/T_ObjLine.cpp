@@ -162,9 +162,8 @@ TGrfAttrKinds TObjLineDisplay::AttrKinds() { return AttrKindsOfKind(2); }
 
 TLineDisplayRec TObjLineDisplay::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
   TLineDisplayRec d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyLineDisplayAttr(d, a.Kind, a.Value);
+  if (const auto attrs = StyleAttrs(Cfg, StyleName))
+    for (const auto& a : *attrs) ApplyLineDisplayAttr(d, a.Kind, a.Value);
   return d;
 }
 

@@ -66,9 +66,8 @@ std::string TObjPoint::ExpandParameter(const std::string& Value) {
 Ref<IObjPointDef> TObjPoint::ResolveDef(const TGrfDrawCfg& Cfg, TPointDisplayRec& Display, std::string& StyleName,
                                         TJivFullName& Table) {
   Display = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyPointDisplayAttr(Display, a.Kind, a.Value);
+  if (const auto attrs = StyleAttrs(Cfg, StyleName))
+    for (const auto& a : *attrs) ApplyPointDisplayAttr(Display, a.Kind, a.Value);
   Table = GrfDrawCfgLinkTable(Cfg, !StyleName.empty(), Display.DefLink);
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Display.DefNumber == 0) return nullptr;
   Ref<IMapObjServices> s = ObjServices();
