@@ -334,9 +334,13 @@ std::shared_ptr<const TGrfAttrs> TGrfObject::StyleAttrs(const TGrfDrawCfg& Cfg, 
 }
 
 void TGrfObject::StyleApplyCrossOut(const TGrfDrawCfg& Cfg, std::string& StyleName, TCrossOut& Rec) {
-  const auto attrs = StyleAttrs(Cfg, StyleName);
-  if (!attrs) return;
-  for (const auto& a : *attrs) ApplyCrossOutAttr(Rec, a.Kind, a.Value);
+  Rec = StyledRecord(
+      StyleAttrs(Cfg, StyleName), Rec,
+      [](const TCrossOut& A, const TCrossOut& B) {
+        return A.Kind == B.Kind && SameMapSize(A.LineWidth, B.LineWidth) && A.LineColor == B.LineColor &&
+               A.LineOpacity == B.LineOpacity;
+      },
+      [](TCrossOut& C, TGrfAttrKind Kind, const TVariant& V) { ApplyCrossOutAttr(C, Kind, V); });
 }
 
 TTextCfg TGrfObject::LabelLook(const TGrfDrawCfg& Cfg, std::string& StyleName) {
