@@ -405,6 +405,11 @@ void Dump(const QImage& Image, const char* Name) {
 // form through the file's rectangle reader, loads the object and draws it through the painting
 // canvas with its display attributes and the file's palette; SQLite's side reads the rows through
 // its R*Tree joined to the table, decodes the vertex blob and paints with QPainter directly.
+// Both paint without antialiasing (the canvas's standard quality, QPainter's default); the running
+// program's map window paints the layer with the paint manager's quality, high (antialiased)
+// unless the drawing settings or the layer's own setting chose the standard one; at high quality
+// this pair's layer side takes some 1.6 times as long (tools/program-redraw compares the program
+// with this side).
 void BM_LayerRedraw100k(benchmark::State& State) {
   if (!LayerSlot()) LayerSlot() = std::make_unique<TLayerSide>();
   TLayerSide& side = *LayerSlot();

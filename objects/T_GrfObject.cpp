@@ -315,27 +315,32 @@ void TGrfObject::StyleApply(std::int32_t) {
   if (!dc.Styles->StyleApply(name, self) && dc.DefaultStyles) dc.DefaultStyles->StyleApply(name, self);
 }
 
-bool TGrfObject::StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName, TGrfAttrs& Attrs) {
+std::shared_ptr<const TGrfAttrs> TGrfObject::StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName) {
   StyleName = GetStyle(Cfg.StyleTheme);
-  Attrs.clear();
-  if (StyleName.empty() || (!Cfg.Styles && !Cfg.DefaultStyles)) return false;
+  if (StyleName.empty() || (!Cfg.Styles && !Cfg.DefaultStyles)) return nullptr;
   // A style name is a path ("30\2\0\5": a level, then the codes of its code books). A name
   // without a style of its own takes the nearest style up its path, the user's own before the
   // shared at each step: a code added to a code book later must not leave its objects unstyled.
   std::string name = StyleName;
   for (;;) {
-    if (Cfg.Styles && Cfg.Styles->StyleAttrs(name, Kind(), Attrs)) return true;
-    if (Cfg.DefaultStyles && Cfg.DefaultStyles->StyleAttrs(name, Kind(), Attrs)) return true;
+    if (Cfg.Styles)
+      if (auto attrs = Cfg.Styles->StyleAttrsShared(name, Kind())) return attrs;
+    if (Cfg.DefaultStyles)
+      if (auto attrs = Cfg.DefaultStyles->StyleAttrsShared(name, Kind())) return attrs;
     const std::size_t bar = name.rfind('\\');
-    if (bar == std::string::npos || bar == 0) return false;
+    if (bar == std::string::npos || bar == 0) return nullptr;
     name.resize(bar);
   }
 }
 
 void TGrfObject::StyleApplyCrossOut(const TGrfDrawCfg& Cfg, std::string& StyleName, TCrossOut& Rec) {
-  TGrfAttrs attrs;
-  if (!StyleAttrs(Cfg, StyleName, attrs)) return;
-  for (const auto& a : attrs) ApplyCrossOutAttr(Rec, a.Kind, a.Value);
+  Rec = StyledRecord(
+      StyleAttrs(Cfg, StyleName), Rec,
+      [](const TCrossOut& A, const TCrossOut& B) {
+        return A.Kind == B.Kind && SameMapSize(A.LineWidth, B.LineWidth) && A.LineColor == B.LineColor &&
+               A.LineOpacity == B.LineOpacity;
+      },
+      [](TCrossOut& C, TGrfAttrKind Kind, const TVariant& V) { ApplyCrossOutAttr(C, Kind, V); });
 }
 
 TTextCfg TGrfObject::LabelLook(const TGrfDrawCfg& Cfg, std::string& StyleName) {
@@ -346,20 +351,20 @@ TTextCfg TGrfObject::LabelLook(const TGrfDrawCfg& Cfg, std::string& StyleName) {
     return t;
   }
   TTextCfg t = Cfg.Obj.LabelCfg;
-  TGrfAttrs attrs;
   std::string name;
-  if (!StyleAttrs(Cfg, name, attrs)) return t;
+  const auto attrs = StyleAttrs(Cfg, name);
+  if (!attrs) return t;
   bool any = false;
-  for (const auto& a : attrs)
+  for (const auto& a : *attrs)
     if (GrfAttrDefs[a.Kind].AttrFamily == afLabelDisplay) any = ApplyLabelDispAttr(t, a.Kind, a.Value) || any;
   if (any) StyleName = name;
   return t;
 }
 
 void TGrfObject::StyleApplyLabelDisp(const TGrfDrawCfg& Cfg, std::string& StyleName, TTextCfg& Rec) {
-  TGrfAttrs attrs;
-  if (!StyleAttrs(Cfg, StyleName, attrs)) return;
-  for (const auto& a : attrs) ApplyLabelDispAttr(Rec, a.Kind, a.Value);
+  const auto attrs = StyleAttrs(Cfg, StyleName);
+  if (!attrs) return;
+  for (const auto& a : *attrs) ApplyLabelDispAttr(Rec, a.Kind, a.Value);
 }
 
 // Application data.

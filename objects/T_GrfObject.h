@@ -397,8 +397,28 @@ protected:
   // The configuration the attribute readers take their themes from.
   TGrfDrawCfg AttributeDrawCfg();
   // The object's style of Cfg's style theme and the attributes that style gives for this kind,
-  // asked of Cfg's style list and then of its default style list; false when none gives them.
-  bool StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName, TGrfAttrs& Attrs);
+  // asked of Cfg's style list and then of its default style list; null when none gives them.
+  // The attributes are the list's own, shared: not to be changed.
+  std::shared_ptr<const TGrfAttrs> StyleAttrs(const TGrfDrawCfg& Cfg, std::string& StyleName);
+  // Own with the style's Attrs laid over it by Apply. The objects drawn one after another in a
+  // style mostly bring the same record of their own, and laying the attributes over it reads every
+  // value anew (its sizes from their texts): the last result is kept, per thread and per caller
+  // (each passes its own Same and Apply), with the attributes it came from. A style changed since
+  // hands out other attributes, so it is no hit.
+  template <class TRec, class TSame, class TApply>
+  static TRec StyledRecord(const std::shared_ptr<const TGrfAttrs>& Attrs, const TRec& Own, TSame Same, TApply Apply) {
+    if (!Attrs) return Own;
+    struct TKept {
+      std::shared_ptr<const TGrfAttrs> Attrs;
+      TRec Own, Styled;
+    };
+    thread_local TKept kept;
+    if (kept.Attrs == Attrs && Same(kept.Own, Own)) return kept.Styled;
+    TRec styled = Own;
+    for (const TGrfAttr& a : *Attrs) Apply(styled, a.Kind, a.Value);
+    kept = TKept{Attrs, Own, styled};
+    return styled;
+  }
 
   // The dynamic part, with the default labels dropped from the object (SaveToDataDyn) or only
   // left out of the bytes (Info, comparisons).

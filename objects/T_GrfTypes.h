@@ -4,6 +4,7 @@
 // configuration that a layer gives for the objects of one table.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,14 @@ public:
   virtual bool StyleApply(const std::string& StyleName, const Ref<IGrfObject>& Obj) = 0;
   // The attributes the named style sets for that object kind; false when there is no such style.
   virtual bool StyleAttrs(const std::string& StyleName, TGrfKind Kind, TGrfAttrs& Attrs) = 0;
+  // The same attributes without a copy, null when there is no such style. A drawing asks for them
+  // several times for every object drawn in a style; a list may keep them between the calls for
+  // as long as the style stays as it is.
+  virtual std::shared_ptr<const TGrfAttrs> StyleAttrsShared(const std::string& StyleName, TGrfKind Kind) {
+    auto attrs = std::make_shared<TGrfAttrs>();
+    if (!StyleAttrs(StyleName, Kind, *attrs)) return nullptr;
+    return attrs;
+  }
 };
 
 // A table of linked definition files (kind 133).

@@ -239,11 +239,10 @@ bool tObjAreaDisplay::ExistDisplay() { return !SameAreaDisplay(FDisplay, Default
 TGrfAttrKinds tObjAreaDisplay::AttrKinds() { return AttrKindsOfKind(3); }
 
 TAreaDisplayRec tObjAreaDisplay::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
-  TAreaDisplayRec d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyAreaDisplayAttr(d, a.Kind, a.Value);
-  return d;
+  return StyledRecord(
+      StyleAttrs(Cfg, StyleName), FDisplay,
+      [](const TAreaDisplayRec& A, const TAreaDisplayRec& B) { return SameAreaDisplay(A, B); },
+      [](TAreaDisplayRec& D, TGrfAttrKind Kind, const TVariant& V) { ApplyAreaDisplayAttr(D, Kind, V); });
 }
 
 TVariant tObjAreaDisplay::GetAttributeByKind(TGrfAttrKind Kind) {

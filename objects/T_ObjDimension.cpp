@@ -222,10 +222,10 @@ TDimensionPoints TObjDimension::CalcPoints(const TDimensionDisplay& D, IMapProje
 TDimensionDisplay TObjDimension::StyledDisplay(const TGrfDrawCfg& Cfg, bool& Styled) {
   TDimensionDisplay d = FDisplay;
   std::string name;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, name, attrs);
+  const auto attrs = StyleAttrs(Cfg, name);
   Styled = !name.empty();
-  for (const auto& a : attrs) ApplyDisplayAttr(d, a.Kind, a.Value);
+  if (attrs)
+    for (const auto& a : *attrs) ApplyDisplayAttr(d, a.Kind, a.Value);
   return d;
 }
 

@@ -212,11 +212,10 @@ TVariant tObjGroup::GetAttributeByKind(TGrfAttrKind Kind) {
   TOwnAttribs own = FOwn;
   if (FAttributeApplyStyle) {
     std::string name;
-    TGrfAttrs attrs;
-    StyleAttrs(AttributeDrawCfg(), name, attrs);
-    for (const auto& a : attrs)
-      if (a.Kind >= akGroupOwnOutlineWidth && a.Kind <= akGroupTextAdaptation)
-        SetOwnAttr(own, a.Kind - akGroupOwnOutlineWidth, a.Value);
+    if (const auto attrs = StyleAttrs(AttributeDrawCfg(), name))
+      for (const auto& a : *attrs)
+        if (a.Kind >= akGroupOwnOutlineWidth && a.Kind <= akGroupTextAdaptation)
+          SetOwnAttr(own, a.Kind - akGroupOwnOutlineWidth, a.Value);
   }
   return GetOwnAttr(own, Kind - akGroupOwnOutlineWidth);
 }

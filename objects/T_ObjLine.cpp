@@ -161,11 +161,10 @@ bool TObjLineDisplay::ExistDisplay() { return !SameLineDisplay(FDisplay, LineDis
 TGrfAttrKinds TObjLineDisplay::AttrKinds() { return AttrKindsOfKind(2); }
 
 TLineDisplayRec TObjLineDisplay::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
-  TLineDisplayRec d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyLineDisplayAttr(d, a.Kind, a.Value);
-  return d;
+  return StyledRecord(
+      StyleAttrs(Cfg, StyleName), FDisplay,
+      [](const TLineDisplayRec& A, const TLineDisplayRec& B) { return SameLineDisplay(A, B); },
+      [](TLineDisplayRec& D, TGrfAttrKind Kind, const TVariant& V) { ApplyLineDisplayAttr(D, Kind, V); });
 }
 
 TVariant TObjLineDisplay::GetAttributeByKind(TGrfAttrKind Kind) {

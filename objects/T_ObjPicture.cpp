@@ -186,9 +186,8 @@ bool TObjPicture::ExistDescription() {
 
 TPictureDisplay TObjPicture::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
   TPictureDisplay d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyPictureAttr(d, a.Kind, a.Value);
+  if (const auto attrs = StyleAttrs(Cfg, StyleName))
+    for (const auto& a : *attrs) ApplyPictureAttr(d, a.Kind, a.Value);
   return d;
 }
 

@@ -132,9 +132,8 @@ TVariant TObjPoint::GetAttributeByKind(TGrfAttrKind Kind) {
   TPointDisplayRec d = FDisplay;
   if (FAttributeApplyStyle) {
     std::string name;
-    TGrfAttrs attrs;
-    StyleAttrs(AttributeDrawCfg(), name, attrs);
-    for (const auto& a : attrs) ApplyPointDisplayAttr(d, a.Kind, a.Value);
+    if (const auto attrs = StyleAttrs(AttributeDrawCfg(), name))
+      for (const auto& a : *attrs) ApplyPointDisplayAttr(d, a.Kind, a.Value);
   }
   switch (Kind) {
     case akPointDefLink: return TVariant(d.DefLink);

@@ -65,10 +65,10 @@ std::string TObjPoint::ExpandParameter(const std::string& Value) {
 
 Ref<IObjPointDef> TObjPoint::ResolveDef(const TGrfDrawCfg& Cfg, TPointDisplayRec& Display, std::string& StyleName,
                                         TJivFullName& Table) {
-  Display = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyPointDisplayAttr(Display, a.Kind, a.Value);
+  Display = StyledRecord(
+      StyleAttrs(Cfg, StyleName), FDisplay,
+      [](const TPointDisplayRec& A, const TPointDisplayRec& B) { return SamePointDisplay(A, B); },
+      [](TPointDisplayRec& D, TGrfAttrKind Kind, const TVariant& V) { ApplyPointDisplayAttr(D, Kind, V); });
   Table = GrfDrawCfgLinkTable(Cfg, !StyleName.empty(), Display.DefLink);
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Display.DefNumber == 0) return nullptr;
   Ref<IMapObjServices> s = ObjServices();

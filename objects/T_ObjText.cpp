@@ -71,9 +71,8 @@ void TObjText::SetRotation(float Value) { FDescription.Rotation = static_cast<fl
 
 TTextDisplay TObjText::StyledDisplay(const TGrfDrawCfg& Cfg, std::string& StyleName) {
   TTextDisplay d = FDisplay;
-  TGrfAttrs attrs;
-  StyleAttrs(Cfg, StyleName, attrs);
-  for (const auto& a : attrs) ApplyTextDisplayAttr(d, a.Kind, a.Value);
+  if (const auto attrs = StyleAttrs(Cfg, StyleName))
+    for (const auto& a : *attrs) ApplyTextDisplayAttr(d, a.Kind, a.Value);
   return d;
 }
 

@@ -35,6 +35,7 @@ void tObjStyles::Clear() {
   FIdt.Kind = 132;
   FStyles.clear();
   FCount = 0;
+  ForgetAttrs();
 }
 
 void tObjStyles::Assign(const Ref<IMapObject>& Source) {
@@ -45,6 +46,7 @@ void tObjStyles::Assign(const Ref<IMapObject>& Source) {
   for (int i = 0; i < src->StyleCount(); ++i) styles.push_back(src->GetStyleRec(i));
   FStyles = std::move(styles);
   FCount = static_cast<std::int32_t>(FStyles.size());
+  ForgetAttrs();
 }
 
 int tObjStyles::Find(const std::string& Name, TGrfKind Kind) {
@@ -86,14 +88,28 @@ bool tObjStyles::StyleApply(const std::string& Name, const Ref<IGrfObject>& Obj)
 }
 
 bool tObjStyles::StyleAttrs(const std::string& Name, TGrfKind Kind, TGrfAttrs& Attrs) {
-  const int i = Find(Name, Kind);
-  if (i < 0) return false;
-  Attrs.clear();
-  for (const TGrfAttr& a : FStyles[static_cast<std::size_t>(i)].StyleObj->GetAttributes()) {
-    const TGrfAttrFamily f = GrfAttrDefs[a.Kind].AttrFamily;
-    if (f == afDisplay || f == afCrossOut || f == afLabelDisplay || f == afStyleDisplay) Attrs.push_back(a);
-  }
+  const std::shared_ptr<const TGrfAttrs> kept = StyleAttrsShared(Name, Kind);
+  if (!kept) return false;
+  Attrs = *kept;
   return true;
+}
+
+std::shared_ptr<const TGrfAttrs> tObjStyles::StyleAttrsShared(const std::string& Name, TGrfKind Kind) {
+  const int i = Find(Name, Kind);
+  if (i < 0) return nullptr;
+  const std::size_t at = static_cast<std::size_t>(i);
+  const Ref<IGrfObject>& sample = FStyles[at].StyleObj;
+  if (FAttrsKept.size() != FStyles.size()) FAttrsKept.assign(FStyles.size(), TAttrsKept{});
+  TAttrsKept& kept = FAttrsKept[at];
+  if (kept.Attrs && kept.Sample == sample.get()) return kept.Attrs;
+  auto attrs = std::make_shared<TGrfAttrs>();
+  if (sample)
+    for (const TGrfAttr& a : sample->GetAttributes()) {
+      const TGrfAttrFamily f = GrfAttrDefs[a.Kind].AttrFamily;
+      if (f == afDisplay || f == afCrossOut || f == afLabelDisplay || f == afStyleDisplay) attrs->push_back(a);
+    }
+  kept = TAttrsKept{sample.get(), attrs};
+  return attrs;
 }
 
 bool tObjStyles::StyleApplyDisp(const std::string& Name, TGrfKind Kind, TGrfAttrs& Disp) {
@@ -140,6 +156,8 @@ void tObjStyles::StyleWrite(const std::string& Name, const std::string& Descript
   Sample->SetDefinition(gdStyle);
   const TGrfKind kind = Sample->Kind();
   const int i = Find(Name, kind);
+  // The sample may be the one kept before, changed in place.
+  ForgetAttrs();
   if (i >= 0) {
     FStyles[static_cast<std::size_t>(i)].Description = Description;
     FStyles[static_cast<std::size_t>(i)].StyleObj = Sample;
@@ -160,6 +178,7 @@ void tObjStyles::StyleWrite(const std::string& Name, const std::string& Descript
 void tObjStyles::StyleDelete(const std::string& Name, TGrfKind Kind) {
   const int i = Find(Name, Kind);
   if (i < 0) return;
+  ForgetAttrs();
   for (int k = i; k < FCount - 1; ++k) FStyles[static_cast<std::size_t>(k)] = std::move(FStyles[static_cast<std::size_t>(k + 1)]);
   --FCount;
   FStyles[static_cast<std::size_t>(FCount)] = TStyleRec{};
@@ -211,6 +230,7 @@ void tObjStyles::LoadNVData(TGrfReader& Data) {
   }
   FStyles = std::move(styles);
   FCount = static_cast<std::int32_t>(FStyles.size());
+  ForgetAttrs();
 }
 
 void tObjStyles::SaveToXMLDyn(const Ref<IXmlNode>& Node) {
@@ -247,6 +267,7 @@ void tObjStyles::LoadFromXMLDyn(const Ref<IXmlNode>& Node) {
   }
   FStyles = std::move(list);
   FCount = static_cast<std::int32_t>(FStyles.size());
+  ForgetAttrs();
 }
 
 void tObjStyles::InfoNVData(TStringList& Lines) {

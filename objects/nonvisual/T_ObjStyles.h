@@ -62,6 +62,7 @@ public:
   int Capacity() const { return static_cast<int>(FStyles.size()); }
   bool StyleApply(const std::string& Name, const Ref<IGrfObject>& Obj) override;
   bool StyleAttrs(const std::string& Name, TGrfKind Kind, TGrfAttrs& Attrs) override;
+  std::shared_ptr<const TGrfAttrs> StyleAttrsShared(const std::string& Name, TGrfKind Kind) override;
   bool StyleApplyDisp(const std::string& Name, TGrfKind Kind, TGrfAttrs& Disp) override;
   bool StyleApplyCrossOut(const std::string& Name, TGrfKind Kind, TCrossOut& Rec) override;
   bool StyleApplyLabelDisp(const std::string& Name, TGrfKind Kind, TTextCfg& Rec) override;
@@ -85,8 +86,20 @@ private:
   // A new sample of the kind, marked as a style and reading the layout of this file's version.
   Ref<IGrfObject> NewSample(TGrfKind Kind);
 
+  // What each style passes on, read from its sample at its first use. Every object drawn in a
+  // style asks for it several times (its body, its cross-out, its label), and reading a sample's
+  // attributes writes all of them as values, its sizes as texts. Forgotten by everything that
+  // changes the list or puts another sample in; a kept entry also names its sample, so a style
+  // given a new sample is read anew.
+  struct TAttrsKept {
+    const IGrfObject* Sample = nullptr;
+    std::shared_ptr<const TGrfAttrs> Attrs;
+  };
+  void ForgetAttrs() { FAttrsKept.clear(); }
+
   TStylesRec FStyles;
   std::int32_t FCount = 0;
+  std::vector<TAttrsKept> FAttrsKept;
 };
 
 // The display attributes of an object (the display family), as a style passes them on.

@@ -6,8 +6,11 @@
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
+#include "mapview/T_MapCanvasGdi.h"
+#include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjStyles.h"
 #include "objects/nonvisual/tests/NVTestKit.h"
+#include "objects/tests/ObjTestKit.h"
 #include "ui/R_Msg.h"
 
 using namespace korvi;
@@ -243,4 +246,60 @@ TEST(Styles, XmlStyleOfKindZeroIsRefused) {
       "<?xml version=\"1.0\"?>\r\n<nv-object><version>1.4</version></nv-object>");
   EXPECT_TRUE(s->LoadFromXML(none->DocumentElement()));
   EXPECT_EQ(s->StyleCount(), 0);
+}
+
+// A styled drawing reads a style's attributes once and keeps them from one object to the next;
+// whatever changes the style list or its palette shows in the very next drawing: a sample changed
+// and written back, a new sample, the style deleted, the list read anew or assigned, a colour of
+// the styles' palette changed.
+TEST(Styles, TheNextDrawingShowsAStyleOrPaletteChangedSinceTheLast) {
+  objtestkit::TRegistry reg;
+  Ref<tObjStyles> s(new tObjStyles());
+  Ref<IGrfObject> sample = Line(4, 3.0);
+  s->StyleWrite("116", "", sample);
+  Ref<TObjPalette> stylesPalette(new TObjPalette());
+  stylesPalette->LoadDefault();
+  TGrfDrawCfg cfg = objtestkit::PaletteDrawCfg();
+  cfg.Styles = Ref<IObjStyles>(s);
+  cfg.StylesPalette = Ref<IObjPalette>(stylesPalette);
+  Ref<TObjLine> obj(new TObjLine());
+  obj->SetElements(TLines{{objtestkit::At(20, 100), objtestkit::At(180, 100)}});
+  obj->SetAttributeByKind(akLineColor, TVariant(1));
+  obj->SetAttributeByKind(akLineWidth, TVariant("3 m"));
+  obj->SetStyle(cfg.StyleTheme, "116");
+  const auto drawn = [&] {
+    QImage img = objtestkit::NewImage();
+    Ref<TMapCanvasGdi> mc(new TMapCanvasGdi(img));
+    objtestkit::SetMetreProjection(mc->Projection().get());
+    obj->Draw(mc.get(), cfg, dmNormal);
+    return img.pixel(100, 100) & 0xFFFFFFu;
+  };
+  const auto colour = [&](int Index) { return stylesPalette->GetColor(Index) & 0xFFFFFFu; };
+  for (int a : {1, 2, 4, 6, 9})
+    for (int b : {1, 2, 4, 6, 9}) ASSERT_TRUE(a == b || colour(a) != colour(b)) << a << " " << b;
+
+  EXPECT_EQ(drawn(), colour(4));
+  EXPECT_EQ(drawn(), colour(4));
+  // The style editor's way: the sample changed in place, then written under its name.
+  sample->SetAttributeByKind(akLineColor, TVariant(9));
+  s->StyleWrite("116", "", sample);
+  EXPECT_EQ(drawn(), colour(9));
+  stylesPalette->SetColor(9, 0xFF123456u);
+  EXPECT_EQ(drawn(), 0x123456u);
+  s->StyleWrite("116", "", Line(2, 3.0));
+  EXPECT_EQ(drawn(), colour(2));
+  // The style's file read anew, and another list assigned.
+  Ref<tObjStyles> other(new tObjStyles());
+  other->StyleWrite("116", "", Line(6, 3.0));
+  TGrfFileRec rec;
+  ASSERT_TRUE(other->SaveToData(rec));
+  std::string log;
+  ASSERT_TRUE(s->LoadFromData(rec, log)) << log;
+  EXPECT_EQ(drawn(), colour(6));
+  other->StyleWrite("116", "", Line(4, 3.0));
+  s->Assign(Ref<IMapObject>(other));
+  EXPECT_EQ(drawn(), colour(4));
+  // Deleted: the object's own colour (of the styles' palette, as the object names a style).
+  s->StyleDelete("116", 2);
+  EXPECT_EQ(drawn(), colour(1));
 }
