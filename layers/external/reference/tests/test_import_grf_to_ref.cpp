@@ -1,16 +1,22 @@
 // The import of an application file into a reference file on the embedded engine: a source
 // graphic table with levels, a palette and objects of several kinds on several levels, imported
-// into a reference file and read back object by object.
+// into a reference file and read back object by object; the wizard's pages over such a source.
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTreeWidget>
+
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/T_ImportGrfToRefController.h"
 #include "layers/external/reference/tests/RefTestKit.h"
 #include "config/T_MapCfgStorage.h"
@@ -234,6 +240,74 @@ TEST_F(ImportGrfToRef, SettingsRoundTripWithoutPasswords) {
   EXPECT_EQ(d->DestPassword(), "");
   EXPECT_TRUE(d->ClearDestFile());
   EXPECT_EQ(d->GlobalCollision(), gcsSkipAll);
+}
+
+}  // namespace korvi::refgrftest
+
+namespace korvi::refgrftest {
+
+namespace {
+
+// The wizard with its page operations open to the test.
+class TTestGrfToRefDlg : public TfrmImportGrfToRef {
+public:
+  using TfrmImportGrfToRef::TfrmImportGrfToRef;
+  using TfrmImportGrfToRef::LoadOptions;
+  using TfrmImportGrfToRef::SaveOptions;
+};
+
+std::vector<std::string> TreeTexts(QTreeWidget* Tree) {
+  std::vector<std::string> r;
+  std::function<void(QTreeWidgetItem*, const std::string&)> walk = [&](QTreeWidgetItem* I, const std::string& Indent) {
+    r.push_back(Indent + I->text(0).toStdString() + (I->text(1).isEmpty() ? "" : " | " + I->text(1).toStdString()));
+    for (int i = 0; i < I->childCount(); ++i) walk(I->child(i), Indent + "  ");
+  };
+  for (int i = 0; i < Tree->topLevelItemCount(); ++i) walk(Tree->topLevelItem(i), "");
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ImportGrfToRef, TheWizardListsTheSourcesKindsAndLevelsWithObjectsAndTakesTheTickedOnes) {
+  // Levels whose sections differ only in case share one group; a level without objects is left out.
+  Ref<IGrfFile> f = NewRefFile("Skupiny", {{1, "Zeleň\\Stromy"}, {2, "zeleň\\Keře"}, {3, "Prázdná"}, {4, "Cesty"}});
+  ASSERT_TRUE(f);
+  for (const Ref<IGrfObject>& o : {Shape(2, {700000, 1000000}, 30, 1, 1), Shape(2, {700100, 1000000}, 30, 1, 2),
+                                   Shape(3, {700200, 1000000}, 20, 2, 1), Shape(2, {700300, 1000000}, 20, 4, 1)})
+    ASSERT_TRUE(f->ObjectInsert(o, true));
+  f->Close();
+  auto c = MakeRef<TImportGrfToRefController>();
+  c->SetSourceConnectionType(ctTCP);
+  c->SetSourceFileName("DATA->Skupiny");
+  c->SetSelectedLevels({4});
+  TTestGrfToRefDlg dlg(nullptr, c, TShpRefLayerSite{});
+  bool skip = false;
+  ASSERT_TRUE(dlg.LoadOptions(1, skip));
+  EXPECT_EQ(TreeTexts(dlg.trvSelectedKinds), (std::vector<std::string>{"Linie", "Plocha"}));
+  EXPECT_EQ(TreeTexts(dlg.trvSelectedLevels),
+            (std::vector<std::string>{"Zeleň", "  1 Stromy | 2", "  2 Keře | 1", "4 Cesty | 1"}));
+  // Only the stored level is ticked; without any ticked level the page is kept.
+  QTreeWidgetItem* cesty = dlg.trvSelectedLevels->topLevelItem(1);
+  EXPECT_EQ(cesty->checkState(0), Qt::Checked);
+  cesty->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(dlg.SaveOptions(1, true));
+  // A group's box ticks its levels; the group itself is no level.
+  dlg.trvSelectedLevels->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  dlg.trvSelectedKinds->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  ASSERT_TRUE(dlg.SaveOptions(1, true));
+  EXPECT_EQ(c->SelectedLevels(), (std::vector<std::uint16_t>{1, 2}));
+  EXPECT_TRUE(c->SelectedKinds().test(2));
+  EXPECT_FALSE(c->SelectedKinds().test(3));
+
+  // A destination that does not exist yet has nothing to empty and nothing to collide with.
+  c->SetDestTableName("Nova");
+  ASSERT_TRUE(dlg.LoadOptions(2, skip));
+  EXPECT_FALSE(dlg.chbClearDestFile->isEnabled());
+  EXPECT_FALSE(dlg.rbtSkipAll->isEnabled());
+  EXPECT_TRUE(dlg.rbtRequest->isChecked());
+  // Leaving the page makes it.
+  ASSERT_TRUE(dlg.SaveOptions(2, true));
+  EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Nova"));
 }
 
 }  // namespace korvi::refgrftest
