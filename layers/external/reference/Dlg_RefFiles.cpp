@@ -127,6 +127,8 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FCommands.Add("A_Palette", "Paleta barev ...", "", [this] { PaletteExecute(); });
   FCommands.Add("A_Delete", "Smazat ...", "", [this] { DeleteExecute(); });
   FCommands.Add("A_ImportShp", "ze souboru formátu Shapefile ...", "", [this] { ImportShpExecute(); });
+  FCommands.Add("A_ImportGrf", "ze souboru v interním formátu ...",
+                "Importovat ze souboru v interním formátu (jiný program Qeld)", [this] { ImportGrfExecute(); });
   FCommands.Add("A_FileInfo", "Informace o souboru", "", [this] {
     const std::vector<std::string> sel = SelectedNames();
     if (sel.size() == 1 && FLayer) FLayer->FileInfo(sel.front());
@@ -143,6 +145,7 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FFileMenu = FMenu->addMenu(RefQS("Soubor"));
   FImportMenu = FFileMenu->addMenu(RefQS("Importovat"));
   FImportMenu->addAction(FCommands.At("A_ImportShp"));
+  FImportMenu->addAction(FCommands.At("A_ImportGrf"));
   FFileMenu->addAction(FCommands.At("A_Delete"));
   FFileMenu->addSeparator();
   FFileMenu->addAction(FCommands.At("A_RenewInfo"));
@@ -353,8 +356,11 @@ void TRefFilesDlg::UpdateActionStates() {
   del->setEnabled(selected == 1);
   QAction* shp = FCommands.At("A_ImportShp");
   shp->setVisible(FLayer && RefModuleEnabled("ImportShp") && RefHasRight(RefImportShpRight));
-  FImportMenu->menuAction()->setVisible(shp->isVisible());
-  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible() || shp->isVisible());
+  QAction* grf = FCommands.At("A_ImportGrf");
+  grf->setVisible(FLayer && RefModuleEnabled("ImportGrf") && RefHasRight(RefImportGrfRight));
+  const bool imports = shp->isVisible() || grf->isVisible();
+  FImportMenu->menuAction()->setVisible(imports);
+  FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible() || imports);
   FEditMenu->menuAction()->setEnabled(palette->isVisible());
   FStatus->setText(RefQS(" " + std::to_string(rows) + " souborů"));
 }
@@ -521,6 +527,12 @@ void TRefFilesDlg::ImportShpExecute() {
   if (!FLayer) return;
   // A finished import may have made or attached a file: the list shows it.
   if (FLayer->ImportFromShp()) FillList();
+  UpdateActionStates();
+}
+
+void TRefFilesDlg::ImportGrfExecute() {
+  if (!FLayer) return;
+  if (FLayer->ImportFromGrf()) FillList();
   UpdateActionStates();
 }
 

@@ -5,6 +5,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/reference/Dlg_RefFiles.h"
+#include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
 #include "config/Tw_LayerDisplay.h"
@@ -255,6 +256,23 @@ bool TLayerRef::ImportFromShp() {
   site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
   site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
   return TfrmProcessing::Execute<TfrmImportShpToRef>(site);
+}
+
+bool TLayerRef::ImportFromGrf() {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("ImportGrf"))) {
+    MessageWarning("Nemáte oprávnění použít modul importu z grafického souboru");
+    return false;
+  }
+  if (!RefHasRight(RefImportGrfRight)) {
+    MessageWarning("Nemáte oprávnění importovat z grafického souboru");
+    return false;
+  }
+  TShpRefLayerSite site;
+  site.FileExists = [this](const std::string& T) { return FileExists(T); };
+  site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
+  site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
+  return TfrmProcessing::Execute<TfrmImportGrfToRef>(site);
 }
 
 bool TLayerRef::FileAdd(bool Use, const std::string& TableName, const std::string& Password) {

@@ -54,6 +54,8 @@ public:
   // The shapefile import into a reference file: its module and right checked first (a warning
   // says which is missing); true when the wizard ran to its end.
   bool ImportFromShp();
+  // The import of an application file into a reference file, checked the same way.
+  bool ImportFromGrf();
   // Attaches a table not yet attached (table right).
   bool FileAdd(bool Use, const std::string& TableName, const std::string& Password);
   // Recomputes the settings of the attached file and reads its definitions again (table right).

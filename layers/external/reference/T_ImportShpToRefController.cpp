@@ -314,6 +314,11 @@ void TImportShpToRefController::Import() {
   const TReadResult r = FSourceFile->ReadElements(
       [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
       pmProgress, "Průběh operace");
+  // The destination writes its summary as it closes. The layer's reading handle takes the stored
+  // summary when it first reads and keeps it for minutes: told of the file while the run still
+  // held it, the layer would draw none of the new objects (the map is repainted under the
+  // run's boxes).
+  CloseAndNil(FDestFile);
   step.End();
   const std::string count = FormatNumber(FDestCount, 0, false);
   switch (r) {

@@ -8,7 +8,10 @@
 # drawn under the greenery only once attached; a line of it identified by a click shows the
 # reference object's page; a shapefile that ogr2ogr writes imported into a new reference file
 # through the dialog's "Soubor" > "Importovat" and its wizard, attached at the question and
-# listed; the program quit through its menu.
+# listed, and drawn on the map once the dialog is closed; that file then copied into a third
+# reference file as an application file through "Importovat" > "ze souboru v interním formátu
+# ..." and its wizard (the source typed as a server table, its level ticked, the new destination
+# typed), attached at the question and listed; the program quit through its menu.
 #
 #   reference_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -45,6 +48,16 @@ session_name=reference
 # than its background: the grid's lines.
 dark_pixels() {
   pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190'
+}
+
+# Dark pixels of the map window's four quarters around the grid's crossing in the view's middle,
+# clear of the grid's two lines: only the imported diagonals fall there.
+off_grid_dark() {
+  local n=0 crop
+  for crop in 660x380+20+160 480x380+730+160 660x230+20+580 480x230+730+580; do
+    n=$((n + $(pixel_count "$last_shot" "$crop" 'r < 190 && g < 190 && b < 190')))
+  done
+  echo "$n"
 }
 
 start_program
@@ -122,11 +135,12 @@ wait_gone '^Informace k identifikaci$' 20
 
 # --- a shapefile imported into a new reference file -------------------------------------------
 # Diagonal lines 400 m apart over the whole grid (ogr2ogr writes them, with a Latin-2 attribute
-# table); the file's easting and northing are minus the map's Y and X.
+# table), one of them through the town's view; the file's easting and northing are minus the
+# map's Y and X.
 mkdir -p "$root/shp"
 awk 'BEGIN {
   print "nazev,WKT"
-  for (k = -10240; k <= 10240; k += 16) {
+  for (k = -10236; k <= 10240; k += 16) {
     y = 512000 + 25 * k
     printf "\"Šikmá %d\",\"LINESTRING (%.1f %.1f,%.1f %.1f)\"\n", k, -y, -1024000, -(y + 256000), -1280000
   }
@@ -135,7 +149,8 @@ ogr2ogr -f "ESRI Shapefile" "$root/shp/out" "$root/shp/sikme.csv" -lco SHPT=ARC 
   fail "ogr2ogr does not write the lines' shapefile"
 [ -f "$root/shp/out/sikme.shp" ] || fail "ogr2ogr wrote no sikme.shp"
 step before-import
-lines_before=$(pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190')
+lines_before=$(off_grid_dark)
+echo "dark pixels off the grid's lines before the import: $lines_before"
 
 click_at 461 31
 sleep 1
@@ -184,10 +199,81 @@ step shp-attached
 row=$(pixel_count "$last_shot" 800x14+215+268 'r < 120 && g < 120 && b < 120')
 echo "dark pixels of the imported file's row: $row"
 [ "$row" -gt 150 ] || fail "the imported file is not in the list of attached files ($row)"
-# "Zavřít"; the map as it stands then is kept (the imported lines are not drawn yet: left open).
+# "Zavřít": the map draws the imported file over the drawing, a diagonal through the view's
+# middle away from the grid's lines.
 click_rel "$dlg" 987 46
 wait_gone '^Tabulka připojených referenčních souborů$' 20
 sleep 2
 step shp-map
+lines_after=$(off_grid_dark)
+echo "dark pixels off the grid's lines after the import: $lines_after"
+[ "$lines_before" -lt 100 ] || fail "the map shows dark pixels off the grid before the import ($lines_before)"
+[ "$lines_after" -gt $((lines_before + 300)) ] || fail "the imported file is not drawn ($lines_after dark pixels off the grid)"
+
+# --- the imported file copied into another reference file as an application file --------------
+click_at 461 31
+sleep 1
+click_at 516 304
+wait_window '^Tabulka připojených referenčních souborů$' 30
+dlg=$win
+xdotool windowmove "$dlg" 200 200
+sleep 1
+click_rel "$dlg" 84 -12
+sleep 1
+# "Importovat", its second item "ze souboru v interním formátu ...".
+xdotool key --delay 150 Down Right Down
+sleep 1
+step grf-import-menu
+xdotool key Return
+wait_window '^Import grafiky ze souboru interního formátu$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+step grf-source
+# The connection "Síťové" (the first start's choice), the source typed as database and table.
+click_rel "$imp" 315 55
+xdotool key ctrl+a
+type_text "DATA->sikme"
+step grf-typed
+keys_to "$imp" Return
+sleep 1.5
+step grf-parameters
+# The kind of the lines is ticked (every kind is, at the first start); the one level with its
+# object count is ticked by a click on its box; "Další".
+click_rel "$imp" 245 41
+sleep 0.5
+step grf-level
+click_rel "$imp" 472 480
+sleep 1.5
+# The destination "Kopie", a new reference file.
+click_rel "$imp" 315 27
+xdotool key ctrl+a
+type_text "Kopie"
+sleep 0.5
+step grf-destination
+# "Dokončit": the run's summary, then the question whether the new file joins (yes).
+click_rel "$imp" 472 480
+wait_window 'Informace$' 120
+sleep 0.5
+step grf-done
+keys_to "$win" Return
+wait_window 'potvrzení$' 30
+keys_to "$win" Return
+wait_gone '^Import grafiky ze souboru interního formátu$' 30
+sleep 1
+step grf-attached
+# The copy's row, first by its name (the drawing's row, selected before, stood there in white on
+# blue): its name, "bez chyby", its object count and level in dark text.
+row=$(pixel_count "$last_shot" 800x14+215+250 'r < 120 && g < 120 && b < 120')
+echo "dark pixels of the copied file's row: $row"
+[ "$row" -gt 150 ] || fail "the copied file is not in the list of attached files ($row)"
+click_rel "$dlg" 987 46
+wait_gone '^Tabulka připojených referenčních souborů$' 20
+sleep 2
+step grf-map
+# The pointer off the menus: an item under it would be the menu's current one when "Systém"
+# opens, and the quit's "Up" would then not reach "Konec".
+xdotool mousemove 1000 700
+sleep 0.5
 quit_program
 echo "PASSED ($route)"

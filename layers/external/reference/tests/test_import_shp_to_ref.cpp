@@ -414,27 +414,63 @@ public:
   int Lines = 0;
 };
 
-TEST_F(ImportShpToRef, TheImportedFileDrawsInTheLayer) {
-  const std::string shp = MakeShp("linie", {"{\"type\":\"LineString\",\"coordinates\":[[-700000,-1000000],[-700050,-1000050]]}",
-                                            "{\"type\":\"LineString\",\"coordinates\":[[-700010,-1000000],[-700060,-1000050]]}"},
-                                  {"Jedna", "Dvě"});
-  Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
-  layer->Activate();
-  // The layer attaches the new file at the end of the run, as the program's answer to the
-  // question does.
-  Ref<TImportShpToRefController> c = NewController(shp, "Linie");
-  TShpRefLayerSite attach;
-  attach.FileExists = [&](const std::string& T) {
-    layer->Cfg()->FileAdd(true, T, "");
-    return true;
+// The program repaints the map while the run's boxes stand over it: the layer reads the file
+// before the run has let go of it. The new objects must still be drawn at once after the run,
+// both for a file attached at the end of its first run and for an attached file imported into
+// again, whose new objects lie beyond what it held before.
+TEST_F(ImportShpToRef, TheImportedObjectsDrawAtOnceAfterTheRun) {
+  auto line = [](int Y, int X) {
+    return "{\"type\":\"LineString\",\"coordinates\":[[" + std::to_string(-Y) + "," + std::to_string(-X) + "],[" +
+           std::to_string(-Y - 50) + "," + std::to_string(-X - 50) + "]]}";
   };
-  c->SetLayerSite(attach);
-  c->PerformProcessing(pmNone);
-  ASSERT_EQ(c->DestCount(), 2);
-  auto canvas = MakeRef<TLineCountCanvas>(TMapCoordF{700025, 1000025}, 1000);
-  EXPECT_EQ(layer->Draw(twPaint, 0, canvas), lrOK);
-  EXPECT_EQ(canvas->Lines, 2) << ::testing::PrintToString(Paint->Report);
-  layer->Deactivate();
+  const std::string first = MakeShp("linie", {line(700000, 1000000), line(700010, 1000000)}, {"Jedna", "Dvě"});
+  const std::string second = MakeShp("dalsi", {line(700200, 1000100), line(700210, 1000100)}, {"Tři", "Čtyři"});
+  auto drawn = [&](TLayerRef& Layer) {
+    auto c = MakeRef<TLineCountCanvas>(TMapCoordF{700100, 1000075}, 1000);
+    EXPECT_EQ(Layer.Draw(twPaint, 0, c), lrOK) << ::testing::PrintToString(Paint->Report);
+    return c->Lines;
+  };
+
+  // A new file, attached at the end of its run with the map repainted at once.
+  {
+    Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
+    layer->Activate();
+    Ref<TImportShpToRefController> c = NewController(first, "Linie");
+    // The wizard's destination page opens (and so makes) the destination before the run.
+    ASSERT_TRUE(c->DestFile());
+    TShpRefLayerSite site;
+    site.FileExists = [&](const std::string& T) {
+      EXPECT_TRUE(layer->FileAdd(true, T, ""));
+      drawn(*layer);
+      return true;
+    };
+    site.FileUpdate = [](const std::string&) {};
+    c->SetLayerSite(site);
+    c->PerformProcessing(pmNone);
+    ASSERT_EQ(c->DestCount(), 2);
+    EXPECT_EQ(drawn(*layer), 2);
+    layer->Deactivate();
+  }
+  // The same file, attached and drawn, imported into again: the layer is told to update it.
+  {
+    Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
+    layer->Activate();
+    ASSERT_TRUE(layer->FileAdd(true, "Linie", ""));
+    ASSERT_EQ(drawn(*layer), 2);
+    Ref<TImportShpToRefController> c = NewController(second, "Linie");
+    c->SetClearDestFile(false);
+    TShpRefLayerSite site;
+    site.FileExists = [&](const std::string& T) {
+      drawn(*layer);
+      return layer->FileExists(T);
+    };
+    site.FileUpdate = [&](const std::string& T) { layer->FileUpdate(T); };
+    c->SetLayerSite(site);
+    c->PerformProcessing(pmNone);
+    ASSERT_EQ(c->DestCount(), 2);
+    EXPECT_EQ(drawn(*layer), 4);
+    layer->Deactivate();
+  }
 }
 
 }  // namespace korvi::refshptest
