@@ -211,7 +211,7 @@ TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
     const double s = std::stod(f.at("s"));
     if (s > 1e-9) want[std::stoi(f.at("lid"))][std::stoi(f.at("number"))] = s;
   }
-  int pieces = 0, none = 0;
+  int stretches = 0, none = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("line " + wkts[i]);
     std::map<std::int32_t, double> got;
@@ -221,12 +221,12 @@ TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
       gotPieces[it.Number] = static_cast<int>(it.Lines.size());
       EXPECT_GT(it.Size, 0);
       double clipped = 0;
-      for (const auto& piece : it.Lines)
-        for (std::size_t k = 1; k < piece.size(); ++k)
-          clipped += std::hypot(piece[k].Y - piece[k - 1].Y, piece[k].X - piece[k - 1].X);
-      EXPECT_NEAR(clipped, it.Size, 1e-6) << "the pieces make the length";
+      for (const auto& stretch : it.Lines)
+        for (std::size_t k = 1; k < stretch.size(); ++k)
+          clipped += std::hypot(stretch[k].Y - stretch[k - 1].Y, stretch[k].X - stretch[k - 1].X);
+      EXPECT_NEAR(clipped, it.Size, 1e-6) << "the stretches make the length";
     }
-    // The crossings with slanted borders fall on the map's millimetre grid: each end of a piece
+    // The crossings with slanted borders fall on the map's millimetre grid: each end of a stretch
     // may lie up to a millimetre from GDAL's, and nothing more.
     const auto& w = want[static_cast<int>(i)];
     std::set<std::int32_t> numbers;
@@ -237,10 +237,10 @@ TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
       const int ends = 2 * std::max(1, gotPieces.count(n) ? gotPieces[n] : 1);
       EXPECT_NEAR(ours, theirs, ends * 0.001 + 1e-6 * theirs) << "area " << n;
     }
-    pieces += static_cast<int>(w.size());
+    stretches += static_cast<int>(w.size());
     none += w.empty();
   }
-  EXPECT_GT(pieces, 1000);
+  EXPECT_GT(stretches, 1000);
   EXPECT_GT(none, 3) << "some lines miss the territory";
 }
 
