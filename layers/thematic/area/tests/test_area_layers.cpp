@@ -354,3 +354,48 @@ TEST_F(AreaLayers, DefaultsSettingsAndDisplayBranches) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+using namespace areatest;
+
+TEST_F(AreaLayers, GreenAreasNameFromTheCodeListAndKeepTheNumberInSpecif) {
+  std::vector<TAreaFixtureArea> areas(3);
+  areas[0] = {31, "Lužánky", 0, 0, 11, Square(Y0 + 50, X0 + 50, 20)};
+  areas[1] = {32, "Les Holedná", 0, 0, 10, Square(Y0 + 50, X0 + 150, 20)};
+  areas[2] = {33, "", 0, 0, 12, Square(Y0 + 50, X0 + 250, 20)};
+  Ref<TLayerArea> grn = Make(GrnMember(), &areas);
+  ASSERT_TRUE(grn->ExistsDataFile());
+  EXPECT_EQ(grn->GetName(31, "?"), "Lužánky");
+  EXPECT_EQ(grn->GetName(77, "?"), "?");
+  // The level types' names stand in for a missing code, the kind and level are checked first.
+  EXPECT_EQ(grn->ObjectName("", TGrfIdt::Make(3, 12, 77, 1)), "Hospodářská půda");
+  EXPECT_EQ(grn->ObjectName("", TGrfIdt::Make(3, 11, 31, 1)), "Lužánky");
+  EXPECT_EQ(grn->ObjectName("", TGrfIdt::Make(3, 13, 31, 1)), "Neznámá vrstva objektu");
+  EXPECT_EQ(grn->ObjectName("", TGrfIdt::Make(10, 11, 31, 1)), "Neznámý druh objektu");
+  // A whole area carries its number in Specif, on the level of its type.
+  Ref<IGrfObject> les = grn->GetAreaObject(32);
+  ASSERT_TRUE(les);
+  EXPECT_EQ(les->Idt().Specif, 32);
+  EXPECT_EQ(les->Number(), 0);
+  EXPECT_EQ(les->GetLabelText(0), "Les Holedná");
+  TStringList info;
+  grn->ObjectInfo(les, info);
+  ASSERT_EQ(info.Count(), 3);
+  EXPECT_EQ(info[0], "Název: Les Holedná");
+  EXPECT_EQ(info[1], "Číslo: 32");
+  EXPECT_EQ(info[2], "Výměra: 1 600 m2");
+  // The text search by the code list's names.
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(grn->FindText("les", found), lrOK);
+  ASSERT_EQ(found->Count(), 1);
+  EXPECT_EQ(QueryInterface<IGrfObject>(found->GetObject(0))->Idt().Specif, 32);
+  // Only the greenery type switched on: its level alone.
+  grn->Cfg()->SetLevelDraw(1, 0, false);
+  grn->Cfg()->SetLevelDraw(1, 2, false);
+  EXPECT_EQ(grn->Cfg()->LevelList(1), (std::vector<std::uint16_t>{11}));
+}
+
+}  // namespace
+}  // namespace korvi
