@@ -349,7 +349,9 @@ void TLayerAreaCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::st
 }
 
 void TLayerAreaCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  if (!RootItem) return;
+  // Without its pile table the layer has nothing to draw or switch: a branch would only move the
+  // rows of the layers below it.
+  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
   Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string(FMember.Sign)));
   layer->SetText(FMember.Caption);
   layer->SetTextStyle(FontStyleBit(fsBold));
@@ -363,13 +365,6 @@ void TLayerAreaCfg::WDADefine(const Ref<IldItem>& RootItem) {
     Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
   };
   handlers(layer);
-  if (!FLayer || !FLayer->ExistsPileFile()) {
-    Ref<IldItem> missing = layer->AddItem("", TVariant(std::string()));
-    missing->SetText(FMember.PileTable() + ": soubor nenalezen");
-    missing->SetTextColor(0xFFFF0000u);
-    missing->SetTextStyle(FontStyleBit(fsItalic));
-    return;
-  }
   if (FMember.Style == asOutline) return;
   auto child = [&](const std::string& Name, const std::string& Text) {
     Ref<IldItem> item = layer->AddItem(Name, TVariant());
@@ -507,8 +502,8 @@ bool TLayerArea::Visible(bool Switch, const Ref<IMapCanvas>& Canvas) {
 }
 
 TReadResult TLayerArea::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
-  if (!FAreaCfg || !Visible(FAreaCfg->GetDraw(WinID), Canvas)) return lrOK;
-  if (!FPileFile) return lrError;
+  // A database without the layer's tables has nothing to draw, and no fault to report per redraw.
+  if (!FAreaCfg || !ExistsPileFile() || !Visible(FAreaCfg->GetDraw(WinID), Canvas)) return lrOK;
   TReadResult result = lrOK;
   try {
     Ref<IMapProjection> pr = Canvas->Projection();
@@ -577,7 +572,7 @@ TReadResult TLayerArea::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& C
 }
 
 TReadResult TLayerArea::Preview(const Ref<IMapCanvas>& Canvas) {
-  if (!Canvas || !FPileFile || !FAreaCfg) return lrOK;
+  if (!Canvas || !ExistsPileFile() || !FAreaCfg) return lrOK;
   Ref<IMapProjection> pr = Canvas->Projection();
   if (!pr) return lrOK;
   IMapCanvas* c = Canvas.get();
@@ -649,7 +644,7 @@ TReadResult TLayerArea::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TM
 }
 
 TReadResult TLayerArea::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
-  if (FMember.Style == asOutline || !FDataFile) return lrOK;
+  if (FMember.Style == asOutline || !FDataFile || !ExistsPileFile()) return lrOK;
   if (FMember.Style == asFilled && (!ExistsObjFile() || !ExistsDataFile())) return lrOK;
   const int max = LayerFindTextMax();
   auto add = [&](std::int32_t Number) {

@@ -1,11 +1,12 @@
 // What the area layers answer when the user aborts through the process control and when their
-// pile table is missing: the abort stops the reading at once, a missing table is reported in the
-// drawing report of a paint pass and nothing is drawn.
+// pile table is missing: the abort stops the reading at once; a layer without its tables shows no
+// branch, draws nothing and reports nothing until its tables are there.
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include "config/T_ldItem.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "layers/grf/tests/ViewPaintKit.h"
 #include "layers/thematic/area/tests/AreaFixtureKit.h"
@@ -117,24 +118,53 @@ TEST_F(AreaAbort, AnAbortStopsTheDrawingAfterTheGroupThatSawIt) {
   EXPECT_TRUE(Report->Report.empty()) << "an abort is no error";
 }
 
-TEST_F(AreaAbort, AMissingPileTableIsReportedOnPaintOnly) {
+TEST_F(AreaAbort, WithoutItsPileTableTheLayerShowsNothingUntilItsTablesExist) {
   MakeLayer(false);
   EXPECT_FALSE(Layer->ExistsPileFile());
+  // No branch in the display tree, so the rows of the layers below keep their places.
+  Ref<IldItem> root = TldItem::CreateRoot();
+  Layer->Cfg()->WDADefine(root);
+  EXPECT_EQ(root->ItemCount(), 0);
+  // Nothing drawn and nothing reported, on the screen or in print, redraw after redraw.
   int announced = 0;
-  EXPECT_EQ(Draw(twPrint, announced), lrError);
-  EXPECT_TRUE(Report->Report.empty()) << "printing does not report";
-  EXPECT_EQ(Draw(twPaint, announced), lrError);
-  ASSERT_EQ(Report->Report.size(), 1u);
-  EXPECT_EQ(Report->Report[0].rfind("Cadaster_Pile: ", 0), 0u) << Report->Report[0];
-  EXPECT_EQ(announced, 0);
-  // Identification finds nothing; the text search gives the missing table's error.
+  for (TTarget target : {twPaint, twPrint, twPaint}) {
+    EXPECT_EQ(Draw(target, announced), lrOK);
+    EXPECT_EQ(announced, 0);
+  }
+  EXPECT_TRUE(Report->Report.empty()) << Report->Report.front();
+  EXPECT_EQ(Layer->Preview(Canvas), lrOK);
+  EXPECT_TRUE(Report->Report.empty());
+  // Identification, the text search, location and line intersection find nothing, without error.
   Ref<IMapObjects> found = MakeRef<TMapObjects>();
   EXPECT_EQ(Layer->Ident(0, Canvas, TMapRectF{TMapCoordF{Y0 + 10, X0 + 10}, TMapCoordF{Y0 + 12, X0 + 12}, 0}, found),
             lrOK);
-  EXPECT_EQ(Layer->FindText("Bo", found), lrError);
+  EXPECT_EQ(Layer->FindText("Bo", found), lrOK);
   EXPECT_EQ(found->Count(), 0);
   EXPECT_EQ(Layer->LocatePoint(TMapCoordF{Y0 + 10, X0 + 10}), 0);
   EXPECT_TRUE(Layer->LineIntersection({{TMapCoordF{Y0, X0}, TMapCoordF{Y0 + 100, X0 + 100}}}).empty());
+
+  // The tables written, the layer's next activation (the next log-in) finds them: the branch with
+  // its switches is there and the borders are drawn.
+  std::vector<TAreaFixtureArea> areas;
+  std::string error;
+  ASSERT_TRUE(ReadOgrAreaCsv(Folder.WriteAreas(MakeCells(7)), areas, error)) << error;
+  ASSERT_TRUE(WriteAreaTables(Session, "DATA", CadMember(), areas, error)) << error;
+  Layer->Deactivate();
+  Layer->Activate();
+  ASSERT_TRUE(Layer->ExistsPileFile());
+  root = TldItem::CreateRoot();
+  Layer->Cfg()->WDADefine(root);
+  ASSERT_EQ(root->ItemCount(), 1);
+  Ref<IldItem> branch = root->Items(0);
+  EXPECT_EQ(branch->Text(), "Katastry");
+  ASSERT_EQ(branch->ItemCount(), 2);
+  EXPECT_EQ(branch->Items(0)->Text(), "hranice");
+  EXPECT_EQ(branch->Items(1)->Text(), "popiska");
+  EXPECT_EQ(Draw(twPaint, announced), lrOK);
+  EXPECT_GT(announced, 0);
+  EXPECT_EQ(Layer->FindText("Bo", found), lrOK);
+  EXPECT_GE(found->Count(), 2) << "Bohunice, Bosonohy";
+  EXPECT_TRUE(Report->Report.empty());
 }
 
 }  // namespace

@@ -296,16 +296,10 @@ TEST_F(AreaLayers, DefaultsSettingsAndDisplayBranches) {
     EXPECT_TRUE(cfg->GetDraw(w) && cfg->GetIdent(w) && cfg->GetBorderDraw(w));
     EXPECT_FALSE(cfg->GetLabelDraw(w));
   }
-  // Without its tables the branch holds the red line alone.
+  // Without its tables the layer shows no branch at all (see the missing pile table's test).
   Ref<IldItem> root = TldItem::CreateRoot();
   cfg->WDADefine(root);
-  ASSERT_EQ(root->ItemCount(), 1);
-  Ref<IldItem> layer = root->Items(0);
-  EXPECT_EQ(layer->Text(), "Katastry");
-  ASSERT_EQ(layer->ItemCount(), 1);
-  EXPECT_EQ(layer->Items(0)->Text(), "Cadaster_Pile: soubor nenalezen");
-  EXPECT_EQ(layer->Items(0)->TextColor(), 0xFFFF0000u);
-  EXPECT_TRUE(cfg->WDALoadValue(atIdent, layer.get(), 1)) << "the identification switch";
+  EXPECT_EQ(root->ItemCount(), 0);
 
   // The territory outline: from 1:100 on, no identification, its line width reset by the old
   // symbol scale.
