@@ -616,6 +616,9 @@ TReadResult TLayerArea::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TM
                               const Ref<IMapObjects>& Objects) {
   if (FMember.Style == asOutline || !FAreaCfg) return lrOK;
   if (!ExistsObjFile() || !Visible(FAreaCfg->GetIdent(WinID), Canvas)) return lrOK;
+  // The layers activate before the identification window exists: their page is registered by
+  // the first identification, before the window lists what was found.
+  if (TTWIdent* w = IdentWindow(); w && !w->GetLayerFrame(FMember.Kind)) RegisterAreaIdentFrame(*w, FMember.Kind, true);
   if (!FPileFile) return lrError;
   const TMapRectF b = MapRectBounds(Rect);
   const TMapCoordF centre{(b.P1.Y + b.P2.Y) / 2, (b.P1.X + b.P2.X) / 2};

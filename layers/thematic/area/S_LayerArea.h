@@ -19,6 +19,7 @@
 #include "layers/grf/ObjTextCfg.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/thematic/area/S_AreaFiles.h"
+#include "shell/managers/M_Ident.h"
 
 namespace korvi {
 
@@ -130,7 +131,8 @@ private:
   Ref<IObjLineCfg> FLine;
 };
 
-class TLayerArea : public TLayerComm, public virtual ILayerArea {
+// The identification manager asks the layers that implement ILayerIdent.
+class TLayerArea : public TLayerComm, public virtual ILayerArea, public virtual ILayerIdent {
 public:
   explicit TLayerArea(const TAreaMember& Member);
   ~TLayerArea() override;

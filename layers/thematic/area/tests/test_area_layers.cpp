@@ -155,6 +155,35 @@ TEST_F(AreaLayers, CadastralBordersAndLabelsAreDrawnAndAnnounced) {
   EXPECT_FALSE(Draw(cad, centre, 300000).Objects.empty());
 }
 
+TEST_F(AreaLayers, ACadastralAreaIsIdentifiedAtAPointInside) {
+  Ref<TLayerArea> cad = Cadaster();
+  const std::vector<TCell> cells = MakeCells(118);
+  // Asked as the identification manager asks the layers of the map.
+  Ref<ILayerIdent> asked = QueryInterface<ILayerIdent>(Ref<IViewLayer>(cad));
+  ASSERT_TRUE(asked) << "the identification manager would pass the layer by";
+  auto ident = [&](const TMapCoordF& P) {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    QImage m(10, 10, QImage::Format_ARGB32), i(10, 10, QImage::Format_ARGB32);
+    Ref<TMapCanvasWindow> c = MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, m, i, [](const TSnapInfo&) { return 1; });
+    c->Projection()->SetProjection(96, P, 4000, 0);
+    EXPECT_EQ(asked->Ident(0, c, TMapRectF{TMapCoordF{P.Y - 1, P.X - 1}, TMapCoordF{P.Y + 1, P.X + 1}, 0}, found),
+              lrOK);
+    std::vector<std::pair<std::int32_t, std::string>> out;
+    for (int k = 0; k < found->Count(); ++k) {
+      Ref<IGrfObject> o = QueryInterface<IGrfObject>(found->GetObject(k));
+      out.emplace_back(o->Number(), cad->ObjectName(o));
+    }
+    return out;
+  };
+  using V = std::vector<std::pair<std::int32_t, std::string>>;
+  for (int n : {0, 9, 27, 63}) {
+    const TCell& c = cells[static_cast<std::size_t>(n)];
+    EXPECT_EQ(ident(AreaLabelPoint(c.Rings)), (V{{c.Number, c.Name}})) << n;
+  }
+  // Outside the territory nothing is found.
+  EXPECT_TRUE(ident(TMapCoordF{Y0 - 50, X0 - 50}).empty());
+}
+
 TEST_F(AreaLayers, WaterIsFilledPerLevelAndIdentifiedOncePerElement) {
   // Area 7 lies on the surface river level and, under it, on the covered one; area 8 is a lake.
   std::vector<TAreaFixtureArea> areas(3);
