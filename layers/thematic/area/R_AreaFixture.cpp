@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/R_AreaQuery.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/thematic/area/S_AreaFiles.h"
@@ -198,7 +199,16 @@ bool WriteAreaTables(const Ref<IjivSession>& Session, const std::string& Databas
   Ref<IGrfFile> obj;
   Ref<TAreaDataFile> data;
   if (!outline) {
-    obj = TGrfFile::Open(DatabaseName, Member.ObjTable(), "", true, e);
+    // Owned by the application of the table managers when there is one; a seed tool before the
+    // program's first start has none, and the layers open the table without asking its owner.
+    Ref<IAsc> asc = TablesASC();
+    Ref<IjivManager> jiv = TablesJIV();
+    TjivTableOpenOptions o = TGrfFile::PublicOptions(ltGrf);
+    o.Include(ooCanCreate);
+    if (asc) o.Include(ooTestApp);
+    if (jiv)
+      obj = TGrfFile::FreeOpen(ltGrf, jiv->DefaultSession(), DatabaseName, Member.ObjTable(), "",
+                               asc ? asc->AppOwner() : 0, asc ? asc->AppName() : std::string(), o, e);
     if (!obj) {
       Error = Member.ObjTable() + ": " + e.ToString();
       return false;
