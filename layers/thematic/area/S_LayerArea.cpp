@@ -647,7 +647,7 @@ TReadResult TLayerArea::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TM
 }
 
 TReadResult TLayerArea::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
-  if (FMember.Style == asOutline || !FDataFile || !ExistsPileFile()) return lrOK;
+  if (FMember.Style == asOutline || !FDataFile) return lrOK;
   if (FMember.Style == asFilled && (!ExistsObjFile() || !ExistsDataFile())) return lrOK;
   const int max = LayerFindTextMax();
   auto add = [&](std::int32_t Number) {

@@ -134,11 +134,12 @@ TEST_F(AreaAbort, WithoutItsPileTableTheLayerShowsNothingUntilItsTablesExist) {
   EXPECT_TRUE(Report->Report.empty()) << Report->Report.front();
   EXPECT_EQ(Layer->Preview(Canvas), lrOK);
   EXPECT_TRUE(Report->Report.empty());
-  // Identification, the text search, location and line intersection find nothing, without error.
+  // Identification, location and line intersection find nothing; the text search says that it
+  // could not search.
   Ref<IMapObjects> found = MakeRef<TMapObjects>();
   EXPECT_EQ(Layer->Ident(0, Canvas, TMapRectF{TMapCoordF{Y0 + 10, X0 + 10}, TMapCoordF{Y0 + 12, X0 + 12}, 0}, found),
             lrOK);
-  EXPECT_EQ(Layer->FindText("Bo", found), lrOK);
+  EXPECT_EQ(Layer->FindText("Bo", found), lrError);
   EXPECT_EQ(found->Count(), 0);
   EXPECT_EQ(Layer->LocatePoint(TMapCoordF{Y0 + 10, X0 + 10}), 0);
   EXPECT_TRUE(Layer->LineIntersection({{TMapCoordF{Y0, X0}, TMapCoordF{Y0 + 100, X0 + 100}}}).empty());
