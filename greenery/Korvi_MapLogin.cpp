@@ -21,6 +21,7 @@
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/maintenance/Tb_Udrzba.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -55,6 +56,13 @@ std::string KorviMaskUserName(std::uint32_t User) {
   return name.empty() ? std::to_string(User) : name;
 }
 
+// A thematic area layer of the log-in (none while the application has no such layer).
+Ref<ILayerArea> AreaLayerOf(TLayerType Kind) {
+  Ref<IMapViewMgrs> mgrs = ViewMgrs();
+  Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
+  return layers ? QueryInterface<ILayerArea>(layers->GetLayer(Kind)) : nullptr;
+}
+
 }  // namespace
 
 void TKorviMapLogin::Init_AppSpecifics() {
@@ -81,6 +89,18 @@ void TKorviMapLogin::Init_AppSpecifics() {
   };
   // The masks of the levels the program carries; the application outlives its hook.
   app->MaskDlgForLevel = [a = app.get()](std::uint16_t Level) { return KorviMaskDlgForLevel(a, Level); };
+  // The cadastral area an object lies in and the names the masks show, from the cadastral areas'
+  // layer when the application has it (without it the hooks stay unset).
+  if (AreaLayerOf(ltCad)) {
+    app->LocateCadaster = [](const Ref<IGrfObject>& Obj, double Share) {
+      Ref<ILayerArea> cad = AreaLayerOf(ltCad);
+      return cad ? cad->Locate(Obj, Share) : 0;
+    };
+    TMaskDlg::CadasterName = [](std::int32_t Number) {
+      Ref<ILayerArea> cad = AreaLayerOf(ltCad);
+      return cad ? cad->GetName(Number, "") : std::string();
+    };
+  }
   // Split and join edit in the map's own line and area modes.
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   KorviWireUdrzba(*app);

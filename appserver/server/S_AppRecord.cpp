@@ -82,8 +82,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
   // reference drawings' layer, what its files dialog attaches; the shared graphic files' layer,
   // the sharings of the sharing table (none until one is defined). The street network's layer
-  // keeps the register of streets, laps and crossings in the application's data database.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN";
+  // keeps the register of streets, laps and crossings in the application's data database. The
+  // water, green areas, territory outline and cadastral areas draw their pile tables once these
+  // are written; until then they show nothing.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

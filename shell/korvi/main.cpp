@@ -12,6 +12,7 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/street/S_LayerStn.h"
+#include "layers/thematic/area/S_LayerArea.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
   korvi::RegisterMshLayer();
   // The digitised map base's layer, made at log-in when the application record enables "DIG".
   korvi::RegisterDigLayer();
+  // The water, green-area, territory-outline and cadastral-area layers, made at log-in when the
+  // application record enables "WTR", "GRN", "CNT" or "CAD".
+  korvi::RegisterAreaLayers();
   // The raster images' layer, made at log-in when the application record enables "RAS".
   korvi::RegisterRasLayer();
   // The WMS layer, made at log-in when the application record enables "WMS".

@@ -57,6 +57,7 @@
 #include "layers/grf/admin/R_Situation.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "layers/thematic/area/S_LayerArea.h"
 #include "modes/M_OMD.h"
 #include "modes/O_Ident.h"
 #include "modes/edit/Tb_ObjectTools.h"
@@ -444,6 +445,9 @@ protected:
     if (HasFatalFailure() || IsSkipped()) return;
     fs::create_directories(fs::path(KORVI_ARTIFACTS));
     InstallKorviModule();
+    // The area layers' classes, as the program registers them: their log-in sets the masks' name
+    // of the carried cadastral area.
+    RegisterAreaLayers();
     programtest::TAnswerYes answer;
     TMapInit::MapInitialization();
     Main = MapMainForm();

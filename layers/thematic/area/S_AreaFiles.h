@@ -1,0 +1,97 @@
+#pragma once
+// The attribute tables of the area layers: "Water" (number, name, level type), "Cadaster"
+// (municipality, number, name, former number) and the code list "Green" (number and name of each
+// green area). TAreaDataFile gives the layers one way to read them, whichever the member.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/T_Common.h"
+#include "base/T_Xml.h"
+#include "dbaccess/tables/S_CodeFile.h"
+#include "dbaccess/tables/S_JIVFile.h"
+#include "shell/managers/M_Localization.h"
+
+namespace korvi {
+
+struct TAreaMember;
+
+// One area's attributes; a member reads the fields its table has and leaves the others zero.
+struct TAreaRec {
+  std::int32_t VillageNumber = 0;
+  std::int32_t Number = 0;
+  std::string Name;
+  std::int32_t OldNumber = 0;
+  std::uint8_t LevelType = 0;
+  friend bool operator==(const TAreaRec&, const TAreaRec&) = default;
+};
+using TAreaRecs = std::vector<TAreaRec>;
+
+
+extern const TjivFields WtrFileFields;
+extern const TjivIndices WtrFileIndices;
+extern const TjivFields CadFileFields;
+extern const TjivIndices CadFileIndices;
+
+// The common reads and writes of "Water" and "Cadaster" (the record layout is the subclass's).
+class TAreaTable : public TJivFile {
+public:
+  TAreaTable(bool Cad, const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
+             const TjivTableInfo& Info, const TjivFields& Fields, const TjivIndices& Indices,
+             const TJivFullName& FullName)
+      : TJivFile(Session, Mode, Options, Info, Fields, Indices, FullName), FCad(Cad) {}
+  bool Find(std::int32_t Number, TAreaRec& Rec);
+  bool ReadAll(TAreaRecs& Recs, bool ByName);
+  bool SeekName(const std::string& Name, TAreaRec& Rec);
+  bool FindPrefix(const std::string& Prefix, int Max, TAreaRecs& Recs);
+  bool WriteRec(const TAreaRec& Rec);
+  bool ClearAll();
+  // Attached (Error nullptr) or opened at once.
+  static Ref<TAreaTable> Make(bool Cad, const Ref<IjivSession>& Session, bool CanCreate, const TJivFullName& Name,
+                              TJivError* Error);
+
+private:
+  bool FCad;
+};
+
+class TAreaDataFile : public virtual TInterfacedObject {
+public:
+  // Attached (opened on first use, read only); nil without the table managers.
+  static Ref<TAreaDataFile> Attach(const TAreaMember& Member, const std::string& DatabaseName);
+  // Opened at once; CanCreate makes a missing table (the fixture builder's).
+  static Ref<TAreaDataFile> Open(const TAreaMember& Member, const std::string& DatabaseName, bool CanCreate,
+                                 TJivError& Error);
+
+  bool Exists();
+  // The record of the number; false (an empty record) when it is missing.
+  bool GetData(std::int32_t Number, TAreaRec& Rec);
+  // The record of exactly that name, letter case ignored.
+  bool GetByName(const std::string& Name, TAreaRec& Rec);
+  // The first record whose name is at or after Name in name order.
+  bool SearchName(const std::string& Name, TAreaRec& Rec);
+  // Every record, in name order or number order.
+  bool ReadAll(TAreaRecs& Recs, bool ByName);
+  // The records whose names begin with Prefix (letter case ignored), in name order, at most Max;
+  // the reading stops after the last name with the prefix.
+  bool FindPrefix(const std::string& Prefix, int Max, TAreaRecs& Recs);
+  // Adds the record or replaces the one of its number.
+  bool Write(const TAreaRec& Rec);
+  bool Clear();
+  std::string AppInfo();
+  void Close();
+
+  // "number=name" (or the names alone) of every record in name order.
+  void GetNames(TStringList& Items, bool WithNumbers);
+  // The XML list of the cadastral areas whose upper-cased names match the upper-cased pattern
+  // (every area for an empty pattern), in name order.
+  Ref<IXmlDocument> GetList(const std::string& Pattern, TMatchMode Mode);
+
+private:
+  TAreaDataFile(const TAreaMember& Member, Ref<TAreaTable> Table, Ref<ICodeFile> Codes);
+  const TAreaMember& FMember;
+  Ref<TAreaTable> FTable;
+  Ref<ICodeFile> FCodes;
+};
+
+}  // namespace korvi

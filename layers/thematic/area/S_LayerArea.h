@@ -1,0 +1,196 @@
+#pragma once
+// The thematic area layers: water areas and watercourses (WTR), green areas (GRN), the outline of
+// the processed territory (CNT) and the cadastral areas (CAD). They keep no edits in the map: each
+// reads a tiled pile table ("<theme>_Pile") for drawing and identification, a graphic-object table
+// ("<theme>_Obj") for building whole areas, and an attribute table for numbers and names.
+//
+// One class serves the family; TAreaMember says what differs between the members: the levels and
+// their types, where an area's number is kept (the identity's Specif or its Number), whether the
+// areas are drawn filled per level or as borders and labels in one style, and which tables exist.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "layers/grf/I_NetworkLayers.h"
+#include "layers/grf/ObjAreaCfg.h"
+#include "layers/grf/ObjLineCfg.h"
+#include "layers/grf/ObjTextCfg.h"
+#include "layers/grf/S_LayerComm.h"
+#include "layers/thematic/area/S_AreaFiles.h"
+#include "shell/managers/M_Ident.h"
+
+namespace korvi {
+
+// One level type of a member: its base level, the covered level (0: none), its settings key and
+// its Czech name.
+struct TAreaLevelType {
+  std::uint16_t Level = 0;
+  std::uint16_t CoveredLevel = 0;
+  const char* Key = "";
+  const char* Name = "";
+};
+
+enum TAreaStyle : std::uint8_t {
+  asFilled,   // areas filled per level type, labels per level type (water, green areas)
+  asBorders,  // borders as lines and labels, one pen and one font (cadastral areas)
+  asOutline,  // lines of one style, nothing to identify (the processed territory)
+};
+
+struct TAreaMember {
+  TLayerType Kind = ltNone;
+  const char* Sign = "";
+  const char* Caption = "";      // the layer's display name
+  const char* ElementName = "";  // one area, the identification page's head
+  const char* Theme = "";        // "<Theme>_Pile", "<Theme>_Obj"
+  const char* DataTable = "";    // the attribute table ("" for none)
+  TAreaStyle Style = asFilled;
+  bool NumberInSpecif = false;   // the number is the elements' Specif, not their Number
+  std::vector<TAreaLevelType> Types;
+  std::string PileTable() const { return std::string(Theme) + "_Pile"; }
+  std::string ObjTable() const { return std::string(Theme) + "_Obj"; }
+  // The level type of a level (base or covered), -1 when the level is not the member's.
+  int TypeOfLevel(std::uint16_t Level) const;
+  bool Covered(std::uint16_t Level) const;
+};
+
+const TAreaMember& WtrMember();
+const TAreaMember& GrnMember();
+const TAreaMember& CntMember();
+const TAreaMember& CadMember();
+// The member of a layer kind (nullptr when the kind is not one of them).
+const TAreaMember* AreaMemberOf(TLayerType Kind);
+
+class TLayerArea;
+
+class TLayerAreaCfg : public TLayerConfig {
+public:
+  explicit TLayerAreaCfg(const TAreaMember& Member, TLayerArea* Layer = nullptr);
+  void Detach() { FLayer = nullptr; }
+  const TAreaMember& Member() const { return FMember; }
+
+  bool GetDraw(int WinID) override { return Win(FDraw, WinID); }
+  void SetDraw(int WinID, bool Value) override { SetWin(FDraw, WinID, Value); }
+  // The territory outline keeps no identification switch.
+  bool GetIdent(int WinID) override { return FMember.Style != asOutline && Win(FIdent, WinID); }
+  void SetIdent(int WinID, bool Value) override {
+    if (FMember.Style != asOutline) SetWin(FIdent, WinID, Value);
+  }
+  TLayerRenderQuality RenderQuality() override { return FRenderQuality; }
+  void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
+  void WDADefine(const Ref<IldItem>& RootItem) override;
+
+  TMapScaleRange ScaleRange() const { return FScaleRange; }
+  void SetScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
+  bool GetLabelDraw(int WinID) { return Win(FLabelDraw, WinID); }
+  void SetLabelDraw(int WinID, bool Value) { SetWin(FLabelDraw, WinID, Value); }
+  bool GetBorderDraw(int WinID) { return Win(FBorderDraw, WinID); }
+  void SetBorderDraw(int WinID, bool Value) { SetWin(FBorderDraw, WinID, Value); }
+  bool GetLevelDraw(int WinID, int Type);
+  void SetLevelDraw(int WinID, int Type, bool Value);
+  // The area display of a level: per style (surface, covered) for water, per type for green areas.
+  Ref<IObjAreaCfg> GetDisplay(std::uint16_t Level);
+  Ref<IObjAreaCfg> AreaDisplay(int Index) { return FAreas[static_cast<std::size_t>(Index)]; }
+  int AreaDisplayCount() const { return static_cast<int>(FAreas.size()); }
+  // The label display of a level type (the only one for borders).
+  Ref<IObjTextCfg> GetLabelDisplay(int Type);
+  Ref<IObjLineCfg> LineDisplay() { return FLine; }
+  // The default area display of a level: the overview is drawn in it whatever the settings.
+  TAreaCfg DefaultDisplay(std::uint16_t Level) const;
+
+  // The levels drawn and identified in the window: per switched type its base and covered level.
+  std::vector<std::uint16_t> LevelList(int WinID);
+
+  // The display tree's values.
+  bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
+  void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
+
+private:
+  static bool Win(const TWindowCheck& C, int WinID) { return WinID >= 0 && WinID < 4 && C[WinID]; }
+  static void SetWin(TWindowCheck& C, int WinID, bool Value) {
+    if (WinID >= 0 && WinID < 4) C[WinID] = Value;
+  }
+  std::string AreaKey(int Index) const;
+  TMapScaleRange DefaultScaleRange() const;
+
+  const TAreaMember& FMember;
+  TLayerArea* FLayer;
+  TMapScaleRange FScaleRange{0, 0};
+  TWindowCheck FDraw{true, true, true, true};
+  TWindowCheck FIdent{true, true, true, true};
+  TWindowCheck FLabelDraw{true, true, true, true};
+  TWindowCheck FBorderDraw{true, true, true, true};
+  std::vector<TWindowCheck> FLevelDraw;
+  TLayerRenderQuality FRenderQuality = lrqCommon;
+  std::vector<Ref<IObjAreaCfg>> FAreas;
+  std::vector<Ref<IObjTextCfg>> FLabels;
+  Ref<IObjLineCfg> FLine;
+};
+
+// The identification manager asks the layers that implement ILayerIdent.
+class TLayerArea : public TLayerComm, public virtual ILayerArea, public virtual ILayerIdent {
+public:
+  explicit TLayerArea(const TAreaMember& Member);
+  ~TLayerArea() override;
+  static Ref<TLayerArea> CreateWithCfg(const TAreaMember& Member);
+
+  const TAreaMember& Member() const { return FMember; }
+  Ref<TLayerAreaCfg> Cfg() { return FAreaCfg; }
+  // The database of the tables: the application-server client's unless set (the tests set it).
+  void SetDatabaseName(const std::string& Value) { FDatabaseName = Value; }
+  std::string DatabaseName();
+
+  void Activate() override;
+  void Deactivate() override;
+  bool ExistsPileFile();
+  bool ExistsObjFile();
+  bool ExistsDataFile();
+  Ref<IPileFile> PileFile() { return FPileFile; }
+  Ref<IGrfFile> ObjFile() { return FObjFile; }
+  Ref<TAreaDataFile> DataFile() { return FDataFile; }
+
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Preview(const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  void ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) override;
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override;
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
+  using TLayerComm::ObjectName;
+  Ref<IViewObject> GetObject(const TGrfIdt& Idt) override;
+  TPalette DrawPalette(const std::string&) override;
+  std::string DataFileInfo() override;
+
+  // The whole area of a number: every object of the number on the member's levels (nil when
+  // there is none, the number is 0 or the object table is missing).
+  Ref<IGrfObject> GetAreaObject(std::int32_t Number);
+  TAreaRec GetData(std::int32_t Number);
+
+  // --- ILayerArea (the cadastral areas answer it) ---
+  std::string GetName(std::int32_t Number, const std::string& Default) override;
+  std::int32_t Locate(const Ref<IGrfObject>& GrfObj, double Share) override;
+  TIntersections LineIntersection(const TLines& Lines) override;
+  // The number of the area whose contours contain the point (the last read), 0 when none.
+  std::int32_t LocatePoint(const TMapCoordF& Coord);
+
+private:
+  bool Visible(bool Switch, const Ref<IMapCanvas>& Canvas);
+  std::uint16_t MainLevel() const { return FMember.Types.empty() ? 0 : FMember.Types.front().Level; }
+
+  const TAreaMember& FMember;
+  Ref<TLayerAreaCfg> FAreaCfg;
+  std::string FDatabaseName;
+  Ref<IPileFile> FPileFile;
+  Ref<IGrfFile> FObjFile;
+  Ref<TAreaDataFile> FDataFile;
+};
+
+// Registers the members' classes with the layer manager.
+void RegisterAreaLayers();
+
+}  // namespace korvi

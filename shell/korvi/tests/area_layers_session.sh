@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# The thematic area layers in the running program on a virtual screen with a window manager, on
+# the embedded default or on korvi-server: a small fixture town (a pond and a brook, a wood and a
+# park, the territory's outline and three cadastral areas with names) turned by ogr2ogr into WKT
+# CSV and written into the application's database before the first start; the map zoomed to the
+# town, where the water and the green areas are drawn filled and labelled and the cadastral
+# borders drawn, judged by the map's pixels; the cadastral areas' names switched on in the tool
+# window "Zobrazení a identifikace" (the labels' pixels appear) and their borders switched off and
+# on there; a cadastral area identified by a click, with its page and its highlight; the
+# overview's pop-up menu offering "Katastry", which is chosen there; the program quit through its
+# menu.
+#
+#   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
+#                          <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+town=${4:?folder of the town}
+artifacts=${5:?folder for screenshots}
+route=${6:-embedded}
+
+for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+# The town's layers as ogr2ogr writes them ("Water.csv", "Green.csv", "Contour.csv",
+# "Cadaster.csv"), then their tables.
+prepare_data() {
+  mkdir -p "$root/csv"
+  for layer in Water Green Contour Cadaster; do
+    ogr2ogr -f CSV "$root/csv/$layer.csv" "$town/$layer.geojson" -lco GEOMETRY=AS_WKT >>"$root/ogr.txt" 2>&1 ||
+      fail "ogr2ogr did not convert $layer.geojson"
+  done
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/csv" ||
+    fail "the area layers' tables were not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=area-layers
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# Steps of zoom in (Ctrl++) one at a time, each waited for on the status bar, as the register's
+# sessions zoom to a town's scale; then until the status bar stands still.
+zoom_in_steps() {
+  local want=$1 before now last same=0 steps=0 tries=0
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" 2>/dev/null
+  sleep 0.3
+  while [ "$steps" -lt "$want" ] && [ "$tries" -lt 30 ]; do
+    tries=$((tries + 1))
+    before=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+    xdotool key --clearmodifiers ctrl+plus
+    for _ in $(seq 80); do
+      sleep 0.25
+      now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+      [ "$now" != "$before" ] && break
+    done
+    [ "$now" != "$before" ] && steps=$((steps + 1))
+  done
+  [ "$steps" -eq "$want" ] || fail "the map took only $steps of the $want steps of zoom"
+  last=$now
+  for _ in $(seq 60); do
+    sleep 0.5
+    now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 3 ] && break
+    else
+      same=0
+    fi
+    last=$now
+  done
+  sleep 0.5
+}
+
+start_program
+if try_window '^Zobrazení a identifikace$' 5; then
+  tree=$win
+else
+  fail "the tool window \"Zobrazení a identifikace\" is not shown"
+fi
+# Eight steps: the whole town (1.2 by 0.7 km) in the map window's part left of the tool windows.
+zoom_in_steps 8
+step town
+
+# The town's part of the map: the territory's outline stands 120 to 1290 pixels right and 210 to
+# 900 pixels down (the pond and the park on the right, the wood on the left, the brook below).
+town_crop=1180x700+115+205
+water_pixels() { pixel_count "$last_shot" "$town_crop" 'b > 200 && r < 150 && g > 150 && g < 210'; }
+green_pixels() { pixel_count "$last_shot" "$town_crop" 'g - r > 30 && g > 140 && b < 180 && r < 190'; }
+black_pixels() { pixel_count "$last_shot" "$1" 'r < 50 && g < 50 && b < 50'; }
+outline_pixels() { pixel_count "$last_shot" "$town_crop" 'r > 200 && g < 60 && b < 60'; }
+# The middle cadastral area's inside, where its name stands once switched on (no border there).
+name_crop=300x110+556+500
+water=$(water_pixels)
+green=$(green_pixels)
+borders=$(black_pixels "$town_crop")
+outline=$(outline_pixels)
+names_off=$(black_pixels "$name_crop")
+echo "water $water, green $green, cadastral borders $borders, outline $outline, names $names_off pixels"
+# The pond 194 by 145 pixels and the brook 1160 by 28, the wood and the park each about 194 by 190:
+# filled whole but for their labels.
+[ "$water" -gt 50000 ] || fail "the water is not drawn ($water pixels)"
+[ "$green" -gt 50000 ] || fail "the green areas are not drawn ($green pixels)"
+# Two inner borders about 690 pixels long; the outline of the territory round all.
+[ "$borders" -gt 4000 ] || fail "the cadastral borders are not drawn ($borders pixels)"
+[ "$outline" -gt 10000 ] || fail "the territory's outline is not drawn ($outline pixels)"
+[ "$names_off" -eq 0 ] || fail "the cadastral names are drawn before they are switched on ($names_off pixels)"
+# The water's and the green areas' labels: their texts inside the fills, in the fills' darker
+# shades (the pond's name in the middle of the pond).
+pond_text=$(pixel_count "$last_shot" 150x30+1085+322 'b > 150 && r < 60 && g < 160')
+echo "pond label pixels: $pond_text"
+[ "$pond_text" -gt 40 ] || fail "the pond's name is not drawn ($pond_text pixels)"
+
+# The rows of "Zobrazení a identifikace" with the town's tables: the raster images, WMS, the water,
+# the green areas, the map base, the construction actions, the cadastral areas (the seventh row),
+# the territory, the application files and the map sheets. The cadastral areas' branch opened
+# (its arrow), its rows "hranice" and "popiska": the names switched on by the latter's box.
+click_in "$tree" 35 134
+sleep 1
+step cad-branch
+click_in "$tree" 75 170
+sleep 2
+step cad-names
+names_on=$(black_pixels "$name_crop")
+echo "cadastral name pixels: $names_on"
+[ "$names_on" -gt 40 ] || fail "the cadastral names are not drawn once switched on ($names_on pixels)"
+# The borders switched off by the box of "hranice": the black of the inner borders goes, the
+# names stay.
+click_in "$tree" 75 152
+sleep 2
+step cad-borders-off
+left=$(black_pixels 40x600+490+250)
+echo "border pixels left of the middle area: $left"
+[ "$left" -eq 0 ] || fail "the cadastral borders are still drawn when switched off ($left pixels)"
+click_in "$tree" 75 152
+sleep 2
+
+# The identification mode (Ctrl+I) and a click inside the middle cadastral area, away from the
+# water and the green areas: the window lists the area ("Katastry"), with its page.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 400
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 200 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+click_in "$ident" 40 60
+sleep 1.5
+step identified
+# The area found is drawn in the identification's highlight (its light fill) below the window,
+# the areas beside it are not.
+lit=$(pixel_count "$last_shot" 300x150+560+680 'r > 220 && b > 210 && g > 140 && g < 205')
+beside=$(pixel_count "$last_shot" 200x150+200+680 'r > 220 && b > 210 && g > 140 && g < 205')
+echo "highlight pixels: $lit in the middle area, $beside beside it"
+[ "$lit" -gt 30000 ] && [ "$beside" -eq 0 ] || fail "the identified cadastral area is not highlighted ($lit, $beside pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+# The overview's pop-up menu (a click of the right button in it): its own selection and the
+# cadastral areas, which the overview shows by default; the cadastral areas chosen.
+pointer_off
+xdotool mousemove --sync 1510 300 click 3
+sleep 1
+step overview-menu
+# The radio mark of the group (dark) stands at "Vlastní výběr" (402 pixels down), "Katastry" is
+# the row below it.
+own_mark=$(pixel_count "$last_shot" 12x12+1441+396 'r < 80 && g < 80 && b < 80')
+cad_mark=$(pixel_count "$last_shot" 12x12+1441+418 'r < 80 && g < 80 && b < 80')
+echo "menu marks: $own_mark at the own selection, $cad_mark at the cadastral areas"
+[ "$own_mark" -gt 10 ] && [ "$cad_mark" -eq 0 ] || fail "the overview's menu does not offer the cadastral areas below its own selection"
+click_at 1498 424
+sleep 1
+pointer_off
+xdotool mousemove --sync 1510 300 click 3
+sleep 1
+step overview-chosen
+own_mark=$(pixel_count "$last_shot" 12x12+1441+396 'r < 80 && g < 80 && b < 80')
+cad_mark=$(pixel_count "$last_shot" 12x12+1441+418 'r < 80 && g < 80 && b < 80')
+echo "menu marks once chosen: $own_mark at the own selection, $cad_mark at the cadastral areas"
+[ "$cad_mark" -gt 10 ] && [ "$own_mark" -eq 0 ] || fail "the cadastral areas were not chosen in the overview's menu"
+xdotool key Escape
+sleep 0.5
+
+quit_program
+echo "PASSED ($route)"
