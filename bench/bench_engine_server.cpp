@@ -4,12 +4,13 @@
 //   Fail-safe (the commit's images appended to the folder's journal and synced: one sync; the
 //   table file is written and synced when the journal ends, every 4 MiB of it, before the next
 //   epoch of the journal begins) against SQLite as its users run durable commits: WAL with
-//   synchronous=FULL (the commit appended to the log and synced once). Plain commits against its
-//   journal in memory with synchronous=OFF; but the engine takes every transaction that changes a
-//   table file through the folder's journal, a plain one included (a table torn by a cut-off
-//   write would refuse every later change), so our plain commit does the fail-safe one's work,
-//   one sync of the journal, and that pair's ratio is mostly the sync the peer does not make
-//   (about 2.4 us a commit for SQLite against 0.2-4 ms for one sync here). SQLite in its
+//   synchronous=FULL (the commit appended to the log and synced once). Plain commits too: the
+//   engine takes every transaction that changes a table file through the folder's journal, a
+//   plain one included (a table torn by a cut-off write would refuse every later change), so our
+//   plain commit is as durable as the fail-safe one, one sync of the journal, and its peer is
+//   SQLite's durable mode as well; SQLite's journal in memory with synchronous=OFF, which may lose
+//   the last commits and tear its file on a power cut, stays beside as a reading without a twin
+//   (BM_ServerCommitUnsynced_Sqlite, about 2.4 us a commit). SQLite in its
 //   exclusive locking mode: it holds its file as our server holds its table files, with no file
 //   lock taken per commit. BM_ServerCommitJournal_Sqlite is the second reading of the durable
 //   side: SQLite's rollback journal with synchronous=FULL (about four syncs a commit), no twin.
@@ -151,8 +152,8 @@ void BM_ServerCommit(benchmark::State& state) {
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   c.Close();
 }
-// Both: one changed row per transaction, durable (in a synced journal) with failsafe:1; with
-// failsafe:0 SQLite syncs nothing while ours still goes through the synced journal (see above).
+// Both: one changed row per transaction, durable with either argument (ours through the synced
+// journal, see above; SQLite in WAL with synchronous=FULL).
 // aim: 1.0
 BENCHMARK(BM_ServerCommit)->ArgName("failsafe")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 
@@ -269,12 +270,13 @@ void SqliteCommits(benchmark::State& state, sqlitepeer::TMode aMode) {
   state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_ServerCommit_Sqlite(benchmark::State& state) {
-  SqliteCommits(state, state.range(0) != 0 ? sqlitepeer::TMode::Durable : sqlitepeer::TMode::Unsynced);
-}
+// Ours is durable with either argument, so its peer is too.
+void BM_ServerCommit_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::Durable); }
+void BM_ServerCommitUnsynced_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::Unsynced); }
 void BM_ServerCommitJournal_Sqlite(benchmark::State& state) { SqliteCommits(state, sqlitepeer::TMode::DurableJournal); }
 
 BENCHMARK(BM_ServerCommitJournal_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ServerCommitUnsynced_Sqlite)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_ServerCommit_Sqlite)
     ->ArgName("failsafe")
     ->Arg(1)
