@@ -179,13 +179,6 @@ public:
   virtual void WriteEncryptFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, void* aBuffer,
                                        std::vector<std::uint8_t>& aCookie) = 0;
   virtual void ReadBlock(TnxReadOnlyBlock* aBlock) = 0;
-  // Reads blocks that follow one another in the file, aBlocks[k] numbered aBlocks[0]'s number
-  // plus k, as a scan's miss reads its block and the ones after it. aBlocks[0] is read as
-  // ReadBlock reads it (raising what ReadBlock raises); aRead[k] says whether block k came
-  // whole and authentic. The others are only a guess of what comes next, so one that could not
-  // be read is left out (aRead[k] false) and nothing is raised for it. The base reads the first
-  // alone.
-  virtual void ReadBlockRun(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, bool* aRead);
   virtual void WriteBlock(TnxReadOnlyBlock* aBlock) = 0;
   virtual void RollbackUnwritten() = 0;
   // A group commit's flush in two steps, so that the next group's commits may go into the cache
@@ -339,13 +332,6 @@ private:
   friend class TnxBlockRun;
   friend struct TnxBufferManagerTestAccess;
   TnxFileAttributes fiAttributes = 0;
-  // The block after which the last block read on a miss ended (the cache's read-ahead looks
-  // for a scan: a miss at the block after it). Under the cache lock.
-  TnxBlockNumber fiLastMissEnd = nxNoBlock;
-  // Whether the blocks read ahead were used: a block used adds one, a block that left the cache
-  // unused takes four (a file whose blocks a scan does not take in order, as one holding
-  // several indices, stops reading ahead). A scan's miss without reading ahead adds one.
-  std::int32_t fiReadAheadCredit = 0;
   std::uint32_t fiMaxBlocks = 0;  // 0: no limit known
   TnxBlockSizeAll fiBlockSize = nxbs4k;
   std::uint32_t fiVersion = 30000;  // version number of the file times 10000

@@ -821,11 +821,6 @@ void TnxBufferManager::UpdateBlockList(TnxBlockObject* o, bool aCountIt) {
   const bool arrives = t == cbsMapped && oldT != cbsMapped;
   if (o == bmLastCounted && aCountIt && !arrives && t == cbsMapped && o->boWaiting) return;
   bool freq = true;
-  if (o->boReadAhead && aCountIt && !arrives && t == cbsMapped) {
-    o->boReadAhead = false;
-    std::int32_t& credit = static_cast<TnxReadOnlyBlock*>(o)->robFile->fiReadAheadCredit;
-    if (credit < 64) ++credit;
-  }
   // A block read from its file waits until it is used again some arrivals later (the rows of a
   // block read one after another are one use). Read while the cache is full it waits in the
   // probation, in the order of arrival; read while there is room it waits at the cold end of
@@ -1109,68 +1104,6 @@ void TnxBufferManager::NoteOwnCopy(TnxBaseTransaction* aTrans, TnxReadOnlyBlock*
 TnxReadOnlyBlock* TnxBufferManager::FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber) {
   if (aBlockNumber == 0) return aFile->fiBlockZero;
   return aFile->FindBlock(aBlockNumber);
-}
-
-std::uint32_t TnxBufferManager::StartReadAhead(TnxReadOnlyBlock* aMissed, const Ref<InxManualEvent>& aLoading,
-                                               TnxReadOnlyBlock** aOut) {
-  TnxBaseFile* f = aMissed->robFile;
-  const TnxBlockNumber n = aMissed->robBlockNum;
-  const bool scan = n > 0 && f->fiLastMissEnd != nxNoBlock && n == f->fiLastMissEnd + 1;
-  f->fiLastMissEnd = n;
-  if (scan && f->fiReadAheadCredit < 0) {
-    ++f->fiReadAheadCredit;
-    return 0;
-  }
-  if (!scan || !f->fiEncryptionEngine || (f->fiAttributes & (nxfaTemporary | nxfaMemTable)) != 0 ||
-      f->fiUsedBlocks == 0 || bmActiveSnapShotCount > 0 || MemoryIsShort())
-    return 0;
-  // Bounded by the cache: a run is a small part of it, and every block of it is used (and
-  // counted as such) before the probation could promote it for a second use.
-  const std::uint32_t pages = nxBlockSizePages(aMissed->boBlockSize);
-  const std::uint32_t capacity = (bmMaxPages[cbsMapped][0] + bmMaxPages[cbsMapped][1]) / std::max<std::uint32_t>(pages, 1);
-  const std::uint32_t most =
-      std::min({nxReadAheadMost, capacity / 64, ProbationAge(aMissed->boBlockSize) / 2});
-  std::uint32_t k = 0;
-  try {
-    for (; k < most; ++k) {
-      const TnxBlockNumber nr = n + 1 + k;
-      // Within the blocks the committed header counts: one past them is made new when added.
-      if (nr == 0 || nr >= f->fiUsedBlocks) break;
-      // A block the cache knows in any state is read its own way.
-      if (FindImage(f, nr)) break;
-      // Room made before each block comes in, as a fetch makes it: a run that came in on a full
-      // cache would find the probation over its share and go to the main list, and a scan would
-      // then push out the part of the table the cache keeps.
-      if (HasExcess()) bmRemoveExcessBlocks(false, false);
-      TnxReadOnlyBlock* b = CreateImage(f, nr, false);
-      try {
-        b->NewCacheBlock(false);
-      } catch (...) {
-        DestroyImage(b);
-        throw;
-      }
-      b->robLoading = aLoading;
-      b->boReadAhead = true;
-      aOut[k] = b;
-    }
-  } catch (const std::bad_alloc&) {
-    // Fewer blocks ahead; the missed one is read all the same.
-  }
-  f->fiLastMissEnd = n + k;
-  return k;
-}
-
-void TnxBufferManager::EndReadAhead(TnxReadOnlyBlock* const* aImages, const bool* aRead, std::uint32_t aCount) {
-  for (std::uint32_t k = 0; k < aCount; ++k) {
-    TnxReadOnlyBlock* b = aImages[k];
-    b->robLoading = nullptr;
-    if (aRead[k]) continue;
-    b->boReadAhead = false;
-    b->FreeCacheBlock();
-    if (b->robRefCount.load() == 0 && b->robWaiting == 0 && !b->robBlockListTail && !b->robTrans &&
-        !b->robSnapShotBlockHead && !b->robSnapShotLinkHead)
-      DestroyImage(b);
-  }
 }
 
 TnxReadOnlyBlock* TnxBufferManager::CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew) {

@@ -212,18 +212,6 @@ public:
   void CopiesChanged() { bmCopyEpoch.fetch_add(1, std::memory_order_relaxed); }
   TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
   TnxReadOnlyBlock* CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew);
-  // Read-ahead of a scan (under the lock): when aMissed, just given its cache block and loading
-  // under aLoading, is the block after the end of its file's last missed run, the images of the
-  // blocks after it that the cache holds nothing of are made (at most nxReadAheadMost, fewer in
-  // a small cache or when memory is short), given cache blocks and marked loading under the same
-  // event, and returned in aOut in block order; their count is returned. Enciphered table files
-  // only (their blocks cost the most to read alone).
-  static constexpr std::uint32_t nxReadAheadMost = 15;
-  std::uint32_t StartReadAhead(TnxReadOnlyBlock* aMissed, const Ref<InxManualEvent>& aLoading,
-                               TnxReadOnlyBlock** aOut);
-  // Ends their load: an image whose block did not come (aRead[k] false) loses its cache block and,
-  // when nothing else came to hold it meanwhile, is freed.
-  void EndReadAhead(TnxReadOnlyBlock* const* aImages, const bool* aRead, std::uint32_t aCount);
   // Takes an image out of its file, its transaction and the in-use list and frees it.
   void DestroyImage(TnxReadOnlyBlock* aImage);
   void AddToInUse(TnxReadOnlyBlock* aImage);

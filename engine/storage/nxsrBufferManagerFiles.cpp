@@ -132,12 +132,6 @@ const TnxBlockContainer* TnxBaseFile::BlockLevel(TnxBlockNumber n) const {
   return static_cast<TnxBlockContainer*>(c1->bcBlocks[(n >> 8) & 255]);
 }
 
-void TnxBaseFile::ReadBlockRun(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, bool* aRead) {
-  ReadBlock(aBlocks[0]);
-  aRead[0] = true;
-  for (std::uint32_t k = 1; k < aCount; ++k) aRead[k] = false;
-}
-
 void TnxBaseFile::InsertBlock(TnxReadOnlyBlock* aBlock) {
   TnxBlockNumber n = aBlock->robBlockNum;
   auto newContainer = [this]() {

@@ -64,32 +64,19 @@ void TnxReadOnlyBlock::CacheBlockNeeded() {
   NewCacheBlock(false);
   Ref<InxManualEvent> ev = nxAcquireManualEvent();
   robLoading = ev;
-  // A miss at the block after the last miss's run is a scan: the blocks after this one come
-  // in the same read, loading under the same event.
-  TnxReadOnlyBlock* run[1 + TnxBufferManager::nxReadAheadMost];
-  run[0] = this;
-  const std::uint32_t count = 1 + boBufferManager->StartReadAhead(this, ev, run + 1);
-  bool read[1 + TnxBufferManager::nxReadAheadMost] = {};
   std::int32_t depth = boBufferManager->UnlockAll();
   try {
-    if (count == 1) {
-      robFile->ReadBlock(this);
-      read[0] = true;
-    } else {
-      robFile->ReadBlockRun(run, count, read);
-    }
+    robFile->ReadBlock(this);
   } catch (...) {
     boBufferManager->RelockAll(depth);
     // Waiting threads wake and find the block unread: the next request reads it afresh.
     FreeCacheBlock();
     robLoading = nullptr;
-    boBufferManager->EndReadAhead(run + 1, read + 1, count - 1);
     ev->SignalEvent();
     throw;
   }
   boBufferManager->RelockAll(depth);
   robLoading = nullptr;
-  boBufferManager->EndReadAhead(run + 1, read + 1, count - 1);
   ev->SignalEvent();
 }
 
@@ -138,10 +125,6 @@ TnxEvictResult TnxReadOnlyBlock::CheckedEvict(bool aForce) {
   if (robUnwritten) return erNone;
   if (!robFile->IsTemporary() || robNew) {
     if (!boCacheBlock) return erNone;
-    if (boReadAhead) {
-      boReadAhead = false;
-      robFile->fiReadAheadCredit = std::max(robFile->fiReadAheadCredit - 4, -64);
-    }
     // The bytes are on disk, or still reachable through copies and older images.
     FreeCacheBlock();
     if (!robBlockListTail && !robTrans && !robSnapShotBlockHead && !robSnapShotLinkHead)

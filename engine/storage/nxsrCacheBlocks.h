@@ -186,8 +186,6 @@ protected:
   // Read from its file and not used again since (in the probation, or at the cold end of the
   // frequent list); the cache's count of arrivals when it came in.
   bool boWaiting = false;
-  // An image read ahead of a scan and not used yet (its file learns whether reading ahead pays).
-  bool boReadAhead = false;
   std::uint32_t boWaitingSince = 0;
   // The cache's count of arrivals at the block's last use (mapped tier).
   std::uint32_t boLastUse = 0;

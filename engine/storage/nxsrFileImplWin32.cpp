@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -479,60 +478,6 @@ void TnxBaseWin32File::ReadBlock(TnxReadOnlyBlock* aBlock) {
   ReadDecryptFileExactAt(std::int64_t(aBlock->BlockNumber()) << BlockShift(), BlockSizeBytes(),
                          aBlock->CacheBlock()->MappedBytes(), aBlock->EncryptionCookie());
   if (fiBufMgr) fiBufMgr->CountBlockRead();
-}
-
-void TnxBaseWin32File::ReadBlockRun(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, bool* aRead) {
-  // One read for the whole run and the blocks deciphered together (side by side where the
-  // engine can): a block read and deciphered alone waits on every table read of its rounds.
-  constexpr std::uint32_t kMost = 32;
-  for (std::uint32_t k = 0; k < aCount; ++k) aRead[k] = false;
-  const TnxBlockNumber first = aBlocks[0]->BlockNumber();
-  if (aCount < 2 || !fiEncryptionEngine || first == 0 || aCount > kMost) {
-    ReadBlock(aBlocks[0]);
-    aRead[0] = true;
-    return;
-  }
-  CheckOpen();
-  const std::uint32_t size = BlockSizeBytes();
-  iovec parts[kMost];
-  for (std::uint32_t k = 0; k < aCount; ++k) {
-    parts[k].iov_base = aBlocks[k]->CacheBlock()->MappedBytes();
-    parts[k].iov_len = size;
-  }
-  ssize_t got;
-  do {
-    got = ::preadv(dfiHandle, parts, static_cast<int>(aCount), std::int64_t(first) << BlockShift());
-  } while (got < 0 && errno == EINTR);
-  // A short read (the file's end, a signal) keeps the blocks that came whole.
-  const std::uint32_t whole = got > 0 ? std::min<std::uint32_t>(aCount, static_cast<std::uint32_t>(got / size)) : 0;
-  if (whole == 0) {
-    ReadBlock(aBlocks[0]);
-    aRead[0] = true;
-    return;
-  }
-  void* blocks[kMost];
-  std::uint32_t numbers[kMost];
-  std::vector<std::uint8_t>* cookies[kMost];
-  bool authentic[kMost] = {};
-  for (std::uint32_t k = 0; k < whole; ++k) {
-    blocks[k] = parts[k].iov_base;
-    numbers[k] = first + k;
-    aBlocks[k]->EncryptionCookie().clear();
-    cookies[k] = &aBlocks[k]->EncryptionCookie();
-  }
-  fiEncryptionEngine->DecodeBlocksEx(whole, blocks, size, numbers, cookies, authentic);
-  for (std::uint32_t k = 1; k < whole; ++k) {
-    aRead[k] = authentic[k];
-    if (authentic[k] && fiBufMgr) fiBufMgr->CountBlockRead();
-  }
-  if (authentic[0]) {
-    aRead[0] = true;
-    if (fiBufMgr) fiBufMgr->CountBlockRead();
-  } else {
-    // Read alone again, so that the block is refused as a single read refuses it.
-    ReadBlock(aBlocks[0]);
-    aRead[0] = true;
-  }
 }
 
 void TnxBaseWin32File::WriteBlock(TnxReadOnlyBlock* aBlock) {

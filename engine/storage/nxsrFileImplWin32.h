@@ -60,7 +60,6 @@ public:
   void WriteEncryptFileExactAt(std::int64_t aOffset, std::uint32_t aToWrite, void* aBuffer,
                                std::vector<std::uint8_t>& aCookie) override;
   void ReadBlock(TnxReadOnlyBlock* aBlock) override;
-  void ReadBlockRun(TnxReadOnlyBlock* const* aBlocks, std::uint32_t aCount, bool* aRead) override;
   void WriteBlock(TnxReadOnlyBlock* aBlock) override;
   void RollbackUnwritten() override;
   void GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding = nullptr) override;
