@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -575,6 +576,89 @@ TEST(BufferManager, RunningOutOfMemoryIsTheEnginesErrorAndNothingBreaks) {
   t.Close();
   TStructureReport rep = CheckTableStructure(dir.File("oom.nx1"));
   EXPECT_EQ(rep.Streams["Huge"], std::string(200000, 'h'));
+}
+
+// A scan of an enciphered table larger than the cache: every block comes once a pass and right
+// through the cipher, the cache keeps its part of the table across passes, a block fetched out
+// of order in between is its own, and a block that does not authenticate is refused when it is
+// asked for, the blocks after it unharmed.
+TEST(BufferManager, ScansOfEncipheredTablesReadEveryBlockOnceAndRight) {
+  constexpr TnxBlockNumber nxBlocks = 700, nxCorrupt = 433;
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "scan.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  MakeBlocks(db, t, nxBlocks, o);
+  t.Close();
+  ASSERT_EQ(t.Open(o), 0);
+  db.BufMgr.SetMaxRAM(1);  // 256 pages, the table 700 blocks of one page
+  auto fetch = [&](TnxBlockNumber n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    return std::pair<std::uint8_t, std::uint8_t>(h.Block[16], h.Block[79]);
+  };
+  auto scan = [&](TnxBlockNumber aFirst, TnxBlockNumber aLast) {
+    const std::uint64_t before = db.BufMgr.BlocksRead();
+    for (TnxBlockNumber n = aFirst; n <= aLast; ++n)
+      for (int r = 0; r < 4; ++r) {
+        const auto [a, b] = fetch(n);
+        EXPECT_EQ(a, n & 0xFF) << n;
+        EXPECT_EQ(b, n & 0xFF) << n;
+      }
+    EXPECT_LE(db.BufMgr.LivePages(cbsMapped), 256u);
+    return db.BufMgr.BlocksRead() - before;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
+    SCOPED_TRACE(pass);
+    const std::uint64_t reads = scan(1, nxBlocks);
+    // The first pass reads every block once; later ones find the part of the table the cache
+    // keeps.
+    if (pass == 0) EXPECT_EQ(reads, nxBlocks);
+    else EXPECT_LT(reads, nxBlocks - 256 + 256 / 8 + 16);
+    EXPECT_GT(reads, nxBlocks - 256);
+  }
+  // Out of order between the runs of a scan: a block from far away, then the scan goes on.
+  {
+    const std::uint64_t before = db.BufMgr.BlocksRead();
+    for (TnxBlockNumber n = 1; n <= 300; ++n) {
+      const auto [a, b] = fetch(n);
+      ASSERT_EQ(a, n & 0xFF) << n;
+      const TnxBlockNumber far = 700 - n;
+      ASSERT_EQ(fetch(far).first, far & 0xFF) << far;
+    }
+    EXPECT_LE(db.BufMgr.BlocksRead() - before, 600u);
+  }
+  // One coded byte of a block changed on disk.
+  t.Close();
+  {
+    std::FILE* f = std::fopen(db.Path("scan.nx1").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, long(nxCorrupt) * 4096 + 100, SEEK_SET), 0);
+    const int c = std::fgetc(f);
+    ASSERT_EQ(std::fseek(f, long(nxCorrupt) * 4096 + 100, SEEK_SET), 0);
+    std::fputc(c ^ 0x5A, f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(t.Open(o), 0);
+  db.BufMgr.SetMaxRAM(1);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    for (TnxBlockNumber n = 1; n <= nxBlocks; ++n) {
+      if (n == nxCorrupt) {
+        try {
+          fetch(n);
+          ADD_FAILURE() << "the changed block was taken";
+        } catch (const EnxBaseException& e) {
+          EXPECT_EQ(e.ErrorCode(), DBIERR_FILECORRUPT);
+        }
+        continue;
+      }
+      const auto [a, b] = fetch(n);
+      ASSERT_EQ(a, n & 0xFF) << n;
+      ASSERT_EQ(b, n & 0xFF) << n;
+    }
+  }
 }
 
 TEST(BufferManager, AnotherSessionOfAnOpenFileMustKnowThePassword) {
