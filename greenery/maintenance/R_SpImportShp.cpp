@@ -24,7 +24,7 @@ namespace korvi {
 
 namespace {
 
-std::string Upper(const std::string& S) { return QString::fromStdString(S).toUpper().toStdString(); }
+std::string SpRunUpper(const std::string& S) { return QString::fromStdString(S).toUpper().toStdString(); }
 
 // The levels of the greenery application's objects, and those whose objects lie in areas.
 constexpr std::uint16_t AppLevels[] = {10, 20, 30, 126, 40, 50, 60, 61, 62, 70, 73, 80, 90, 100, 111, 112, 113, 114,
@@ -37,7 +37,7 @@ bool IsWordInArray(std::uint16_t Level, bool InAreas) {
 
 std::int32_t CodeOf(const std::string& Value, std::initializer_list<std::pair<const char*, std::int32_t>> Codes,
                     bool& Found) {
-  const std::string v = Upper(Value);
+  const std::string v = SpRunUpper(Value);
   for (const auto& [text, code] : Codes)
     if (v == text) {
       Found = true;
@@ -95,7 +95,7 @@ std::function<TSpImportSite()>& SpImportProgramSite() {
 }
 
 std::uint16_t SpImportLevelOfFile(const std::string& FileName) {
-  const std::string base = Upper(std::filesystem::path(FileName).stem().string());
+  const std::string base = SpRunUpper(std::filesystem::path(FileName).stem().string());
   static const std::pair<const char*, std::uint16_t> names[] = {
       {"ZÁKLADNÍ PLOCHY", 10}, {"STROMY", 30}, {"KEŘE A POPÍNAVKY", 50}, {"SKUPINY STROMŮ A POROSTY", 40},
       {"SKUPINY KEŘŮ A ŽIVÉ PLOTY", 60}, {"TRÁVNÍKY", 80}, {"PAŘEZY", 126}};
@@ -336,7 +336,7 @@ void TSpImportRun::ReadAttributes(TShape& S, std::vector<std::uint8_t>& Rec) {
     const auto slope = [&] {
       const std::string v = text("SVAŽITOST");
       if (!found) return;
-      const std::string u = Upper(v);
+      const std::string u = SpRunUpper(v);
       if (u == "MÍRNÝ SVAH 1:5-1:2") S.Sklon = 1;
       else if (u == "SVAH 1:2-1:1") S.Sklon = 2;
     };
@@ -409,7 +409,7 @@ void TSpImportRun::ReadAttributes(TShape& S, std::vector<std::uint8_t>& Rec) {
         if (found) {
           SetI(r, L, "Typ",
                CodeOf(v, {{"SSL", 0}, {"SSJ", 1}, {"SSS", 2}, {"POL", 0}, {"POJ", 1}, {"POS", 2}}, known));
-          const std::string u = Upper(v);
+          const std::string u = SpRunUpper(v);
           S.ShrubGroup = u == "POL" || u == "POJ" || u == "POS";
         }
         v = text("TAXON");
@@ -435,7 +435,7 @@ void TSpImportRun::ReadAttributes(TShape& S, std::vector<std::uint8_t>& Rec) {
       case 60: {
         std::string v = text("ZKRATKAVP");
         if (found) {
-          const std::string u = Upper(v);
+          const std::string u = SpRunUpper(v);
           SetI(r, L, "Typ",
                CodeOf(v, {{"SKL", 0}, {"SKJ", 1}, {"SKS", 2}, {"ŽPL", 0}, {"ŽPJ", 1}, {"ŽPS", 2}}, known));
           S.Hedge = u == "ŽPL" || u == "ŽPJ" || u == "ŽPS";

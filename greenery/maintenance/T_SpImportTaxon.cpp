@@ -196,8 +196,8 @@ const std::vector<std::pair<std::string_view, TKnown>>& KnownList() {
   return list;
 }
 
-QString Q(const std::string& S) { return QString::fromStdString(S); }
-std::string S(const QString& Q) { return Q.toStdString(); }
+QString SpTaxQ(const std::string& S) { return QString::fromStdString(S); }
+std::string SpTaxS(const QString& Q) { return Q.toStdString(); }
 
 QString TrimRight(QString T) {
   while (!T.isEmpty() && T.back().unicode() <= ' ') T.chop(1);
@@ -275,10 +275,10 @@ void TSpTaxonResolver::Release() {
 std::int32_t TSpTaxonResolver::TaxonNumber(const std::string& Text) {
   if (!FDbTaxon) FDbTaxon = FOpener();
   if (!FDbTaxon) return 0;
-  QString q = Q(Text).trimmed();
+  QString q = SpTaxQ(Text).trimmed();
   if (q.isEmpty()) return 0;
   q = q.left(50);
-  std::string t = S(q);
+  std::string t = SpTaxS(q);
   std::int32_t n = 0;
   if (KnownTaxon(t, n)) return n;
   n = FDbTaxon->VratCisloDleNazvu(t, false);
@@ -294,7 +294,7 @@ std::int32_t TSpTaxonResolver::TaxonNumber(const std::string& Text) {
 
 TSpTaxonShares TSpTaxonResolver::ParseTaxonShares(const std::string& Text) {
   TSpTaxonShares r;
-  const QString text = Q(Text);
+  const QString text = SpTaxQ(Text);
   if (text.isEmpty()) return r;
   QStringList pieces;
   if (text.contains(';')) {
@@ -315,10 +315,10 @@ TSpTaxonShares TSpTaxonResolver::ParseTaxonShares(const std::string& Text) {
     if (pct >= 0) {
       // The two characters before the mark, as many as there are.
       const qsizetype from = std::max<qsizetype>(pct - 2, 0);
-      share = static_cast<std::uint8_t>(WholeTextToInt(S(p.mid(from, pct - from))));
+      share = static_cast<std::uint8_t>(WholeTextToInt(SpTaxS(p.mid(from, pct - from))));
       name = TrimRight(p.left(std::max<qsizetype>(p.size() - 3, 0)));
     }
-    r.Items[static_cast<std::size_t>(i)].Cislo = TaxonNumber(S(name.trimmed()));
+    r.Items[static_cast<std::size_t>(i)].Cislo = TaxonNumber(SpTaxS(name.trimmed()));
     r.Items[static_cast<std::size_t>(i)].Zastoupeni = share;
   }
   return r;
@@ -326,13 +326,13 @@ TSpTaxonShares TSpTaxonResolver::ParseTaxonShares(const std::string& Text) {
 
 std::int32_t ParseCount(const std::string& Text, bool Trees) {
   if (Text.empty()) return 0;
-  const QString text = Q(Text);
+  const QString text = SpTaxQ(Text);
   const QStringList words = Cut(text, ' ');
-  if (words.size() == 2 && words[1] == "ks") return WholeTextToInt(S(words[0]));
+  if (words.size() == 2 && words[1] == "ks") return WholeTextToInt(SpTaxS(words[0]));
   const QChar letter = Trees ? 's' : 'k';
   for (const QString& p : Cut(text, '/')) {
     const qsizetype at = p.indexOf(letter);
-    if (at >= 0) return WholeTextToInt(S(p.mid(at + 1)));
+    if (at >= 0) return WholeTextToInt(SpTaxS(p.mid(at + 1)));
   }
   return 0;
 }
