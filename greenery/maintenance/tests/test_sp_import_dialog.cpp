@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbaccess/tests/QtTestEnv.h"
 #include "greenery/maintenance/F_SpImportFromSHPDlg.h"
 #include "ui/R_Msg.h"
 
@@ -42,6 +43,7 @@ protected:
 class SpImportDialog : public ::testing::Test {
 protected:
   void SetUp() override {
+    qttest::EnsureApp();
     Dir = fs::temp_directory_path() / ("korvi-spdlg-" + std::to_string(::getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir / "sub" / "deeper");
