@@ -669,7 +669,15 @@ void TSpImportRun::ImportShape(const Ref<IGrfObject>& Obj, int Index) {
     std::string c = "\rObsah importovaných položek\r";
     for (const std::string& name : FFieldNames) {
       bool found = false;
-      c += "\r" + name + ": " + Recode(Field(name, found));
+      std::string value;
+      try {
+        value = Recode(Field(name, found));
+      } catch (const std::exception& e) {
+        // A value the table cannot give (a damaged memo): the listing goes on without it.
+        Warn("Objekt " + std::to_string(Index) + " souboru " + FFileName + ": pole " + name + " nelze načíst (" +
+             e.what() + ")");
+      }
+      c += "\r" + name + ": " + value;
     }
     s.Comment = c;
     SetText(rec.data(), FLev, "Comment", c);
