@@ -16,6 +16,7 @@
 #include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/F_AktCenUdrzbaDlg.h"
 #include "greenery/maintenance/F_SestEvUdrDlg.h"
+#include "greenery/maintenance/F_SpImportFromSHPDlg.h"
 #include "greenery/maintenance/F_UdrzbaBrw.h"
 #include "greenery/maintenance/F_UdrzbaDoWCEDlg.h"
 #include "greenery/maintenance/F_ZasazeneObjUdrzbaDlg.h"
@@ -31,6 +32,8 @@
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_SummaryDlg.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "ui/I_CodeBookMgr.h"
+#include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "mapview/I_MapViewMgrs.h"
@@ -464,6 +467,50 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
   // The map shows what it brought as soon as the dialog closes.
   M.ImportBodovehoPole = [] {
     TImportGrfFromTxtDlg::Execute(true, false);
+    if (Ref<TLayerGRF> l = WiredLayer()) l->RedrawMapWindows();
+  };
+  // The special import of the Lomnov passport into the work file; the map shows what it brought
+  // once the dialog closes.
+  SpImportProgramSite() = [] {
+    TSpImportSite s;
+    s.WorkFile = []() -> Ref<IGrfFile> {
+      Ref<TLayerGRF> l = WiredLayer();
+      Ref<IGrfFile> f;
+      return l && l->WorkFile(true, f) ? f : nullptr;
+    };
+    s.LevelDb = [](std::uint16_t Level) -> Ref<IKorviGrfDbFile> {
+      Ref<TLayerGRF> l = WiredLayer();
+      Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+      Ref<IDbFile> db = app ? app->PrimaryWorkDatabase(Level, true, true) : nullptr;
+      return Ref<IKorviGrfDbFile>(dynamic_cast<IKorviGrfDbFile*>(db.get()));
+    };
+    s.LastError = [] {
+      Ref<IjivManager> jiv = TablesJIV();
+      return jiv ? jiv->LastErrorStr() : std::string();
+    };
+    s.ArchiveBegin = [](const std::string& Caption, const std::string& Database) {
+      if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryBegin(Caption, Database);
+    };
+    s.ArchiveEnd = [] {
+      if (Ref<IArchiveMgr> a = TablesArchive()) a->MemoryEnd();
+    };
+    s.ServerTime = [] {
+      Ref<IAsc> asc = TablesASC();
+      return asc ? asc->ServerTime() : Now();
+    };
+    s.ActiveUser = [] {
+      Ref<ISysAdminMgr> sys = TablesSysAdmin();
+      return sys ? static_cast<std::int32_t>(sys->ActiveUser()) : 0;
+    };
+    s.CodeText = [](const std::string& Book, std::int64_t Code) {
+      Ref<ICodeBookMgr> books = CurrentCodeBookMgr();
+      return books ? books->GetText(Book, Code) : std::string();
+    };
+    s.Ask = [](const std::string& Question) { return MessageQuestion(Question); };
+    return s;
+  };
+  M.SpImportFromSHP = [] {
+    TSpImportFromSHPDlg::Execute();
     if (Ref<TLayerGRF> l = WiredLayer()) l->RedrawMapWindows();
   };
   M.BrwUdrzbaOp = [](const std::string& Name, const std::string& Password) { TUdrzbaOpBrw::Review(Name, Password); };

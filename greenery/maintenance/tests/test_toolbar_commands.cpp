@@ -18,6 +18,7 @@
 #include "greenery/maintenance/Tb_Udrzba.h"
 #include "greenery/maintenance/tests/MaintenanceTestKit.h"
 #include "layers/grf/S_GRFFile.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"
