@@ -258,9 +258,9 @@ bool TSharingDlg::AskPassword(const std::string& Title, const std::string& Field
 
 bool TSharingDlg::ChooseTables(const std::string& Database, TjivFileTypes Types, bool Several,
                                std::vector<TJivFullName>& Tables) {
-  if (Several) return TOpenTableDlg::Execute(DefaultSessionName(), Database, Tables, false, Types, false);
+  if (Several) return TOpenTableDlg::Execute(DefaultSessionName(), Database, Tables, false, Types, true);
   TJivFullName t = TJivFullName::Make(Database, "", "");
-  if (!TOpenTableDlg::Execute(DefaultSessionName(), t, false, Types, false, false)) return false;
+  if (!TOpenTableDlg::Execute(DefaultSessionName(), t, false, Types, true, false)) return false;
   Tables = {t};
   return true;
 }
