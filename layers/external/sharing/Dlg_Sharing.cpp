@@ -110,7 +110,7 @@ bool SgfAppModuleEnabled(int Module) {
 
 TSharingDlg::TSharingDlg(QWidget* Owner, const std::string& Title, const Ref<TMapCfgStorage>& Cfg,
                          const std::vector<std::string>& OtherSharingTitles)
-    : TxForm(Owner), FTitle(Title), FCfg(Cfg), FOtherSharingTitles(OtherSharingTitles) {
+    : TxForm(Owner), FHost(MakeRef<TLayerSgfCfg>()), FTitle(Title), FCfg(Cfg), FOtherSharingTitles(OtherSharingTitles) {
   setObjectName("SharingDlg");
   setWindowTitle(QString::fromUtf8("Nastavení sdílení"));
   resize(720, 440);
@@ -226,7 +226,8 @@ TSharingDlg::TSharingDlg(QWidget* Owner, const std::string& Title, const Ref<TMa
     TGrfRow row;
     row.Table = def.Files[i];
     OpenGrfRow(row);
-    row.Cfg = new TGrfFileCfg(ltSgf, row.Table.DatabaseName, row.Table.TableName, row.Table.Password, "", "", "");
+    row.Cfg = new TGrfFileCfg(ltSgf, row.Table.DatabaseName, row.Table.TableName, row.Table.Password, "", "", "",
+                              FHost.get());
     if (FCfg) row.Cfg->LoadConfiguration(*FCfg, "Grf\\File" + std::to_string(i));
     row.Cfg->Update();
     FGrf.push_back(row);
@@ -401,7 +402,7 @@ void TSharingDlg::AddGrfTables(const std::vector<TJivFullName>& Tables) {
     TGrfRow row;
     row.Table = {t.DatabaseName, t.TableName, t.Password};
     OpenGrfRow(row);
-    row.Cfg = new TGrfFileCfg(ltSgf, t.DatabaseName, t.TableName, t.Password, "", "", "");
+    row.Cfg = new TGrfFileCfg(ltSgf, t.DatabaseName, t.TableName, t.Password, "", "", "", FHost.get());
     row.Cfg->Update();
     FGrf.push_back(row);
   }

@@ -20,6 +20,7 @@
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/T_JIV.h"
 #include "layers/external/sharing/R_SgfDefinition.h"
+#include "layers/external/sharing/S_LayerSgfCfg.h"
 #include "layers/external/sharing/S_SgfTableEdit.h"
 #include "layers/grf/S_GRFFileCfg.h"
 #include "shell/gui/MapGUI.h"
@@ -134,6 +135,9 @@ private:
   void DatDoubleClicked(QTreeWidgetItem* Item, int Column);
   TGrfRow* FocusedGrf();
 
+  // Answers the files' levels (from the graphic-object cache) as the layer does, so that the
+  // settings saved here list the file's levels.
+  Ref<TLayerSgfCfg> FHost;
   std::string FTitle;
   Ref<TMapCfgStorage> FCfg;
   std::vector<std::string> FOtherSharingTitles;

@@ -314,6 +314,35 @@ TEST_F(SharingDlgTest, ExportAndImportShowWhatTheyWriteAndComeBackEqual) {
   std::filesystem::remove(file);
 }
 
+TEST_F(SharingDlgTest, ASharingMadeByTheDialogIsDrawnAndIdentifiedByTheLayer) {
+  const TMapCoordF at{sgftest::GY0 + 100, sgftest::GX0 + 100};
+  FileWithLines("Stromy", {at});
+  Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
+  {
+    TTestSharingDlg dlg(nullptr, "", cfg, {});
+    dlg.AddGrfTables({TJivFullName::Make("DATA", "Stromy", "")});
+    dlg.edtName->setText("Aleje");
+    ASSERT_TRUE(dlg.OkBtnClick());
+  }
+  WriteSharings({{"Aleje", true, SgfInfoCfgOf(*cfg)}});
+  Ref<TLayerSgf> layer = TLayerSgf::CreateWithCfg();
+  layer->Activate();
+  Ref<TMapCfgStorage> settings = MakeRef<TMapCfgStorage>();
+  layer->Cfg()->LoadConfiguration(*settings, "Layers\\SGF");
+  ASSERT_EQ(layer->InfoCount(), 1);
+  layer->Cfg()->SetDraw(0, true);
+  layer->Cfg()->SetIdent(0, true);
+  layer->Cfg()->SetSharingDraw(0, 0, true);
+  layer->Cfg()->SetSharingIdent(0, 0, true);
+  auto canvas = MakeRef<sgftest::TRecordingCanvas>(TMapCoordF{sgftest::GY0 + 250, sgftest::GX0 + 250}, 5000);
+  EXPECT_EQ(layer->Draw(twPaint, 0, canvas), lrOK);
+  EXPECT_EQ(canvas->Drawn.size(), 1u);
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(layer->Ident(0, canvas, TMapRectF{{at.Y - 1, at.X - 1}, {at.Y + 1, at.X + 1}, 0}, found), lrOK);
+  EXPECT_EQ(found->Count(), 1) << "the object under the point";
+  layer->Deactivate();
+}
+
 TEST_F(SharingDlgTest, TheObjectsAttributeTableIsTheFirstEntryOfItsLevelOrOfLevelZero) {
   Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
   const auto entries = [&cfg](const std::vector<TSgfDatEntry>& Dat) {
