@@ -7,7 +7,10 @@
 #include "config/Tw_LayerDisplay.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/sharing/Dlg_Sharing.h"
+#include "layers/external/sharing/Fr_SgfIdent.h"
 #include "layers/external/sharing/S_SfgInfo.h"
+#include "modes/Tw_Ident.h"
 #include "layers/external/sharing/S_SgfTableEdit.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -36,6 +39,11 @@ TMapSpread SgfFileSpread(IGrfFileCfg& File, IMapProjection* Projection) {
 Ref<IGrfFile> OpenSharedFile(const TJivFullName& Table, TJivError& Error) {
   if (SgfFileOpenHook()) return SgfFileOpenHook()(Table, Error);
   return TGrfFile::PublicOpen(ltSgf, Table.DatabaseName, Table.TableName, Table.Password, Error);
+}
+
+TTWIdent* SgfIdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
 }
 
 TReadResult Worse(TReadResult A, TReadResult B) {
@@ -138,11 +146,21 @@ void TLayerSgf::Activate() {
   // server's message.
   Ref<TLayerSgf> self(this);
   SgfTableWrittenHook() = [self]() { self->OnUpdateInfo(); };
+  // The identification page finds an object's definition by its sharing's name.
+  SgfSharingCfgHook() = [self](const std::string& Name) { return self->InfoCfg(self->InfoIndex(Name)); };
+  if (TTWIdent* w = SgfIdentWindow()) RegisterSgfIdentFrame(*w, true);
+}
+
+void TLayerSgf::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterSgfActions(*this);
 }
 
 void TLayerSgf::Deactivate() {
   if (Ref<IAsc> asc = TablesASC()) asc->SetReceiveMessage(SgfInfoMessageKind, nullptr);
   SgfTableWrittenHook() = nullptr;
+  SgfSharingCfgHook() = nullptr;
+  if (TTWIdent* w = SgfIdentWindow()) RegisterSgfIdentFrame(*w, false);
   FSharing.clear();
 }
 
@@ -152,6 +170,9 @@ TReadResult TLayerSgf::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 
 TReadResult TLayerSgf::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
+  // The layers activate before the identification window exists: the page is registered by the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = SgfIdentWindow(); w && !w->GetLayerFrame(ltSgf)) RegisterSgfIdentFrame(*w, true);
   return Pass(twIdent, WinID, Canvas, &Rect, Objects);
 }
 

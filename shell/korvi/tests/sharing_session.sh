@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# A shared graphic file in the running program on a virtual screen with a window manager, on the
+# embedded default or on korvi-server: a graphic table protected by a password (a grid of lines)
+# written into the application's database before the first start; the list of sharings opened
+# from "Nástroje" by clicks, a sharing added there with its definition dialog, the table chosen
+# in the table choice with its password typed, both dialogs confirmed; the sharing's row switched
+# on in "Zobrazení a identifikace" and the map's pixels checked: the grid is drawn under the
+# greenery only once shared; the program quit through its menu.
+#
+#   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" Podklad heslo7 || fail "the shared drawing was not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=sharing
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# Grey line pixels of the map window's left part, darker than its background: the grid's lines.
+dark_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190'
+}
+
+start_program
+zoom_to_town_scale
+step start
+before=$(dark_pixels)
+echo "dark pixels before: $before"
+
+# "Nástroje" and its last command "Správa sdílených souborů ...", below "Referenční soubory ...".
+click_at 461 31
+sleep 1
+step tools-menu
+click_at 516 ${SGF_MENU_Y:-326}
+wait_window '^Správa sdílených souborů$' 30
+list=$win
+xdotool windowmove "$list" 200 200
+sleep 1
+step sharing-list
+# "Přidat ...": the definition of a new sharing, its name typed into "Název".
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_ADD_Y:-28}
+wait_window '^Nastavení sdílení$' 30
+def=$win
+xdotool windowmove "$def" 250 150
+sleep 1
+type_text "Sdílené stromy"
+step definition
+# The graphic files page's "Přidat ...": the table choice, the drawing under the database, its
+# password, then OK.
+click_rel "$def" ${SGF_GRF_ADD_X:-146} ${SGF_GRF_ADD_Y:-360}
+wait_window '^Výběr databází a tabulek$' 30
+table=$win
+xdotool windowmove "$table" 600 200
+sleep 1
+sleep 1
+step open-table
+# The database's branch opened by keys and the drawing's row found by typing its name: it asks
+# for the table's password.
+keys_to "$table" Right
+sleep 1
+type_text Podklad
+sleep 1
+step table-chosen
+click_rel "$table" 75 24
+# A table whose password the session does not know yet asks for it here.
+if try_window '^Tabulka Podklad$' 5; then
+  type_text heslo7
+  keys_to "$win" Return
+  wait_gone '^Tabulka Podklad$' 20
+fi
+sleep 0.5
+click_rel "$table" 281 350
+wait_gone '^Výběr databází a tabulek$' 20
+sleep 1
+step file-added
+# The file's row selected and its password set with "Heslo sdílení": the row shows the open
+# result with it.
+click_rel "$def" 100 ${SGF_ROW_Y:-77}
+sleep 0.5
+click_rel "$def" ${SGF_PW_X:-60} ${SGF_PW_Y:-360}
+wait_window '^Nastavit heslo sdílení$' 20
+type_text heslo7
+keys_to "$win" Return
+wait_gone '^Nastavit heslo sdílení$' 20
+sleep 1
+step password-set
+click_rel "$def" ${SGF_DEF_OK_X:-581} ${SGF_DEF_OK_Y:-398}
+wait_gone '^Nastavení sdílení$' 20
+sleep 1
+step sharing-added
+click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
+wait_gone '^Správa sdílených souborů$' 20
+sleep 2
+step written
+# The layers' tool window has the layer's row now, below "ZUDU": its drawing switch and its
+# branch opened.
+if try_window '^Zobrazení a identifikace$' 5; then
+  tree=$win
+else
+  fail "the tool window \"Zobrazení a identifikace\" is not shown"
+fi
+click_rel "$tree" ${SGF_TREE_BOX_X:-57} ${SGF_TREE_BOX_Y:-101}
+sleep 1
+click_rel "$tree" ${SGF_TREE_ARROW_X:-36} ${SGF_TREE_BOX_Y:-101}
+sleep 1
+step branch
+# The sharing's drawing switch below it, then the layer's and the sharing's identification.
+click_rel "$tree" ${SGF_SHARE_BOX_X:-77} ${SGF_SHARE_BOX_Y:-119}
+sleep 1
+click_rel "$tree" $((${SGF_TREE_BOX_X:-57} + 17)) ${SGF_TREE_BOX_Y:-101}
+sleep 1
+click_rel "$tree" $((${SGF_SHARE_BOX_X:-77} + 17)) ${SGF_SHARE_BOX_Y:-119}
+sleep 2
+step drawn
+after=$(dark_pixels)
+echo "dark pixels after: $after"
+[ "$before" -lt 200 ] || fail "the map shows dark lines before the file is shared ($before)"
+[ "$after" -gt $((before + 1000)) ] || fail "the shared drawing is not drawn ($after dark pixels)"
+
+quit_program
+echo "PASSED ($route)"
