@@ -18,6 +18,7 @@
 #include "config/T_MapCfgStorage.h"
 #include "layers/external/sharing/S_LayerSgfCfg.h"
 #include "layers/grf/S_GRFFile.h"
+#include "shell/managers/M_Ident.h"
 #include "layers/grf/S_LayerComm.h"
 
 namespace korvi {
@@ -47,7 +48,7 @@ private:
 // The message kind that announces a change of the sharing table.
 constexpr std::uint8_t SgfInfoMessageKind = 7;
 
-class TLayerSgf : public TLayerComm, public ISgfSharingList {
+class TLayerSgf : public TLayerComm, public ISgfSharingList, public virtual ILayerIdent {
 public:
   TLayerSgf();
   static Ref<TLayerSgf> CreateWithCfg();

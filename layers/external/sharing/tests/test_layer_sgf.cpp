@@ -57,7 +57,11 @@ protected:
   }
   std::vector<std::string> IdentIn(int WinID, const TMapRectF& Rect) {
     Ref<IMapObjects> found = MakeRef<TMapObjects>();
-    EXPECT_EQ(Layer->Ident(WinID, Canvas(), Rect, found), lrOK);
+    // As the identification manager asks each layer: a layer that is no ILayerIdent is skipped.
+    Ref<ILayerIdent> ident = QueryInterface<ILayerIdent>(Layer);
+    EXPECT_TRUE(ident) << "the identification manager would pass the layer by";
+    if (!ident) return {};
+    EXPECT_EQ(ident->Ident(WinID, Canvas(), Rect, found), lrOK);
     std::vector<std::string> out;
     for (int i = 0; i < found->Count(); ++i) {
       Ref<IGrfObject> g = QueryInterface<IGrfObject>(found->GetObject(i));
