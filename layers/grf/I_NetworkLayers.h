@@ -32,6 +32,9 @@ struct TStnLocation {
 // The street network layer (kind ltStn).
 class ILayerStn : public virtual IInterface {
 public:
+  // Whether the town has a network drawn at all: a layer without one is treated as absent, and
+  // the connections to it are skipped.
+  virtual bool HasNetwork() { return true; }
   // The configuration's switch: a place found is taken without asking the user.
   virtual bool AutoConnect() = 0;
   // The place whose localisation area covers the object; crossings only when allowed.

@@ -409,7 +409,7 @@ bool TLayerGRF::StnConnectLocate(TDBAction Action, const Ref<IGrfObject>& Obj) {
   if (!Obj || !FAppInterface) return true;
   const TGrfAppStreetLapMode rule = FAppInterface->GetLevel(Obj->Level()).StreetLap;
   Ref<ILayerStn> street = QueryInterface<ILayerStn>(NetworkLayerOf(ltStn));
-  if (rule == rlNone || !street) return true;
+  if (rule == rlNone || !street || !street->HasNetwork()) return true;
   const bool crossings = StreetLapWithCrossings(rule);
   TStnLocation found;
   auto userMode = [&](bool AllowEmpty) {

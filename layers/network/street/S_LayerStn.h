@@ -68,6 +68,8 @@ public:
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
 
   // --- ILayerStn ---
+  // The drawing store is the network: without it nothing is connected to it.
+  bool HasNetwork() override { return StoreExists(); }
   bool AutoConnect() override;
   bool FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) override;
   bool NearCrossing(const TMapCoordF& At, double Distance, TStnLocation& Location) override;

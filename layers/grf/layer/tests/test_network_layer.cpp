@@ -91,6 +91,7 @@ public:
 class TStreetDouble : public TLayerComm, public virtual ILayerStn {
 public:
   TStreetDouble() : TLayerComm(ltStn) {}
+  bool HasNetwork() override { return Network; }
   bool AutoConnect() override { return Auto; }
   bool FindLocation(const Ref<IGrfObject>&, bool AllowCrossings, TStnLocation& L) override {
     Asked.push_back(std::string("find") + (AllowCrossings ? " crossings" : ""));
@@ -107,7 +108,7 @@ public:
     if (LapNear) L = TStnLocation{13, {6, 7}, 88};
     return LapNear;
   }
-  bool Auto = false, Covering = false, CrossingNear = false, LapNear = false;
+  bool Auto = false, Covering = false, CrossingNear = false, LapNear = false, Network = true;
   std::vector<std::string> Asked;
   Ref<IGrfObject> StreetLapObj(const TStreetLap& L) override {
     if (!(L == TStreetLap{3, 4})) return nullptr;
@@ -639,6 +640,9 @@ TEST_F(LayerNetwork, TheCreationChainTakesThePlaceAndAddressTheLevelAsksForFromT
        {"find"}, "", {}, "StreetNumber=12 Crossing1=3 Crossing2=4 GID=77", ""},
       {"automatic, not covered", rlAuto, adNone, nullptr, "", {"find"}, "", {}, "",
        "Nepodařilo se automaticky přiřadit objekt k uličnímu<br>úseku či křižovatce dle lokalizačních ploch!"},
+      // A town without a street network: nothing is asked and nobody is told.
+      {"automatic, the layer without a network", rlAutoCross, adNone,
+       [](TStreetDouble& S, TAddressDouble&) { S.Network = false; }, "", {}, "", {}, "", ""},
       {"the user's, found and connected automatically", rlUserCross, adNone,
        [](TStreetDouble& S, TAddressDouble&) { S.Covering = S.Auto = true; }, "", {"find crossings"}, "", {},
        "StreetNumber=12 Crossing1=3 Crossing2=4 GID=77", ""},
@@ -668,6 +672,7 @@ TEST_F(LayerNetwork, TheCreationChainTakesThePlaceAndAddressTheLevelAsksForFromT
     SCOPED_TRACE(c.Name);
     Ref<TStreetDouble> street = Layers->Street;
     street->Auto = street->Covering = street->CrossingNear = street->LapNear = false;
+    street->Network = true;
     street->Asked.clear();
     Layers->Address->Auto = false;
     Layers->Address->Found = true;
