@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,13 +18,17 @@
 #include "layers/network/T_StreetNet.h"
 #include "layers/network/connect/O_StnConnect.h"
 #include "layers/network/connect/R_StnConnect.h"
+#include "layers/network/connect/Tb_StnConnect.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/M_OMD.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "rtl/Exceptions.h"
+#include "base/R_Log.h"
 #include "ui/R_Msg.h"
+
+#include <QLineEdit>
 
 namespace korvi {
 namespace {
@@ -322,6 +328,51 @@ TEST_F(StnConnectMode, ALapOrCrossingTheNetworkLacksLeavesNoConnectionAndDamaged
   EXPECT_THROW(mode.LapInfo(), EConvertError);
   // A damaged lap's data is not accepted as a connection of 0s either.
   EXPECT_THROW(mode.Accept(), EConvertError);
+}
+
+TEST_F(StnConnectMode, TheToolbarShowsTheLapOrTheCrossingAndDamagedDataAsNoConnectionLoggedOnce) {
+  TTbStnConnect tb(nullptr);
+  tb.Init();
+  tb.UpdateControls();
+  // No mode: nothing shown.
+  EXPECT_TRUE(tb.Crossing1Edi->text().isEmpty());
+  TOmStnConnect& mode = Start({1, 2}, true, false);
+  tb.UpdateControls();
+  EXPECT_TRUE(tb.UsekLab->isVisible());
+  EXPECT_FALSE(tb.CrossLab->isVisible());
+  EXPECT_EQ(tb.Crossing1Edi->text().toStdString(), "1");
+  EXPECT_EQ(tb.Crossing2Edi->text().toStdString(), "2");
+  EXPECT_EQ(tb.LapNameEdi->text().toStdString(), "Lipová");
+  EXPECT_TRUE(tb.GidItem->isVisible());
+  EXPECT_EQ(tb.GidEdi->text().toStdString(), "1 234 567");
+  EXPECT_TRUE(tb.A_StreetCrossSelect->isVisible());
+  // A crossing: its number alone, its main street, no identifier.
+  mode.SetStreetLap({0, 3});
+  tb.UpdateControls();
+  EXPECT_FALSE(tb.UsekLab->isVisible());
+  EXPECT_TRUE(tb.CrossLab->isVisible());
+  EXPECT_FALSE(tb.Crossing2Item->isVisible());
+  EXPECT_EQ(tb.Crossing1Edi->text().toStdString(), "3");
+  EXPECT_EQ(tb.LapNameEdi->text().toStdString(), "Dubová");
+  EXPECT_FALSE(tb.GidItem->isVisible());
+  // A lap whose street number is no number: shown as no connection, one log line for any number
+  // of refreshes.
+  Reg->LayerMgr->Street->LapStreetText = "sedm";
+  mode.SetStreetLap({1, 2});
+  const std::string log = ::testing::TempDir() + "stn_connect_toolbar.log";
+  std::remove(log.c_str());
+  const std::string previous = LogFileName();
+  SetLogFileName(log);
+  tb.UpdateControls();
+  tb.UpdateControls();
+  SetLogFileName(previous);
+  std::ifstream in(log);
+  int lines = 0;
+  for (std::string l; std::getline(in, l);) lines += l.find("TTbStnConnect") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(tb.Crossing1Edi->text().toStdString(), "0");
+  EXPECT_EQ(tb.Crossing2Edi->text().toStdString(), "0");
+  EXPECT_TRUE(tb.LapNameEdi->text().isEmpty());
 }
 
 TEST(StnConnectRegistration, TheModeAndToolbarJoinTheStreetLayersRegistrations) {
