@@ -11,6 +11,7 @@
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/network/S_LayerStnRegister.h"
+#include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   // The street network's layer with its register, made at log-in when the application record
   // enables "STN"; a found lap or crossing is shown on the map as the object lists show theirs.
   korvi::RegisterStnLayer();
+  // Its connection mode with its toolbar, registered as the layer reads its settings.
+  korvi::RegisterStnConnect();
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };

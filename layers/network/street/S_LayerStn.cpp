@@ -157,6 +157,39 @@ void TLayerStn::Activate() {
   if (session && !FPileFile) FPileFile = TPileFile::Attach(session, DatabaseName(), StnPileTableName, "", false);
 }
 
+namespace {
+std::vector<std::pair<std::string, TStnLayerRegistration>>& Registrations() {
+  static std::vector<std::pair<std::string, TStnLayerRegistration>> r;
+  return r;
+}
+}  // namespace
+
+void AddStnLayerRegistration(const std::string& Name, TStnLayerRegistration Registration) {
+  for (auto& r : Registrations())
+    if (r.first == Name) {
+      r.second = std::move(Registration);
+      return;
+    }
+  Registrations().emplace_back(Name, std::move(Registration));
+}
+
+std::vector<std::string> StnLayerRegistrations() {
+  std::vector<std::string> out;
+  for (const auto& r : Registrations()) out.push_back(r.first);
+  return out;
+}
+
+void TLayerStn::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerStnRegister::LoadLayerConfiguration(Cfg, Section);
+  for (const auto& [name, registration] : Registrations()) {
+    try {
+      registration(*this);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, "TLayerStn.LoadLayerConfiguration: " + name + ": " + e.what());
+    }
+  }
+}
+
 void TLayerStn::Deactivate() {
   if (FPileFile) FPileFile->Close();
   FPileFile = nullptr;
@@ -512,13 +545,28 @@ Ref<IGrfObject> TLayerStn::LapObject(const TGrfIdt& Idt) {
 Ref<IGrfObject> TLayerStn::StreetLapObj(const TStreetLap& Lap) {
   TStreetLapRec rec;
   if (!StreetLapRec(Lap, rec)) return nullptr;
-  return LapObject(rec.Idt);
+  Ref<IGrfObject> obj = LapObject(rec.Idt);
+  if (!obj) return nullptr;
+  // What a connection to the lap copies from it.
+  obj->SetAppData("StreetNumber", std::to_string(rec.StreetNumber));
+  obj->SetAppData("Crossing1", std::to_string(Lap.Crossing1));
+  obj->SetAppData("Crossing2", std::to_string(Lap.Crossing2));
+  for (const TStreetLapInfo& l : StreetLaps(rec.StreetNumber))
+    if (l.StreetLap == Lap) obj->SetGid(l.GID);
+  return obj;
 }
 
 Ref<IGrfObject> TLayerStn::CrossingObj(std::int32_t Number) {
   Ref<IPileElement> e = FindElement(3, pkPoint, TStnFixture::CrossingIdt(Number));
   Ref<IGrfObject> obj = e ? QueryInterface<IGrfObject>(e->AsGrfObject()) : nullptr;
-  if (obj) obj->SetLayerType(ltStn);
+  if (!obj) return nullptr;
+  obj->SetLayerType(ltStn);
+  // What a connection to the crossing copies from it.
+  TCrossingRec rec;
+  const Ref<ICrossingFile> crossings = CrossingFile(false);
+  const std::int32_t main = crossings && crossings->ReadCrossing(Number, rec) ? rec.MainStreetNumber : 0;
+  obj->SetAppData("MainStreetNumber", std::to_string(main));
+  obj->SetAppData("CrossingNumber", std::to_string(Number));
   return obj;
 }
 

@@ -51,6 +51,9 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // Runs the layer's registrations once the register's commands are in (the log-in's dispatcher
+  // and GUI manager exist by then).
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;
@@ -65,6 +68,7 @@ public:
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
 
   // --- ILayerStn ---
+  // The drawing store is the network: without it nothing is connected to it.
   bool HasNetwork() override { return StoreExists(); }
   bool AutoConnect() override;
   bool FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) override;
@@ -114,5 +118,13 @@ private:
 };
 
 void RegisterStnLayer();
+
+// What the parts of the program that come with the street network (its connection mode and
+// toolbar) register when the layer reads its settings at log-in. Called in the order added; one
+// that fails is logged and the others still register. A later registration of the same name
+// replaces the earlier one.
+using TStnLayerRegistration = std::function<void(TLayerStn& Layer)>;
+void AddStnLayerRegistration(const std::string& Name, TStnLayerRegistration Registration);
+std::vector<std::string> StnLayerRegistrations();
 
 }  // namespace korvi

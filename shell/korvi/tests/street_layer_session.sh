@@ -117,5 +117,133 @@ found=$(nothing_text "$ident")
 echo "\"nothing identified\" pixels after the find: $found"
 [ "$found" -lt 5 ] || fail "the street was not found from the find toolbar ($found)"
 
+# --- a tree connected to the network and redirected by pointing ---------------------------------
+if try_window '^Informace k identifikaci$' 2; then
+  keys_to "$main" ctrl+i
+  wait_gone '^Informace k identifikaci$' 20
+fi
+# The first coloured row of the map in column X from row Y0 on (a lap's line), empty when none
+# within 250 rows.
+lap_row() {
+  screen_shot "$root/lap-row.png"
+  pixel_text "$root/lap-row.png" -crop "1x250+$1+$2" +repage |
+    awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $2 + '"$2"'; exit } }'
+}
+# The connecting segment's grey in a crop of the last screenshot: a line thinner than a pixel,
+# smoothed over two columns into greys lighter than its own (128) and darker than the map's
+# background (232).
+segment_pixels() {
+  pixel_count "$last_shot" "$1" 'r >= 100 && r <= 215 && r - g < 6 && g - r < 6 && b - g < 6 && g - b < 6'
+}
+# The status bar's field of the running modes changes when a mode starts or ends.
+modes_field() { screen_crop_sum 700x22+780+976 2>/dev/null; }
+wait_modes_change() {
+  local now
+  for _ in $(seq 75); do
+    now=$(modes_field)
+    [ "$now" != "$1" ] && return 0
+    sleep 0.2
+  done
+  fail "$2"
+}
+
+# The level "Solitérní strom" chosen on the active level's toolbar ("Zobrazit" > "Aktivní vrstva").
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+xdotool mousemove 300 900
+sleep 1
+# A tree between the top lap and the one below it, nearer the top one.
+tree_x=330
+top_lap=$(lap_row "$tree_x" 200)
+[ -n "$top_lap" ] || fail "no lap found in the map's column $tree_x"
+lower_lap=$(lap_row "$tree_x" $((top_lap + 8)))
+[ -n "$lower_lap" ] || fail "no second lap found below row $top_lap"
+tree_y=$((top_lap + (lower_lap - top_lap) / 3))
+echo "laps at rows $top_lap and $lower_lap, the tree at $tree_y"
+start_creation
+click_map "$tree_x" "$tree_y"
+xdotool key Return
+# The network has no location areas: the notice that the tree was not placed on a lap by them
+# comes first, then the mask (past the warning that no greenery area exists yet).
+wait_window 'oznámení$' 30
+step location-notice
+keys_to "$win" Return
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
+keys_to "$win" Return
+wait_gone '^Solitérní strom - zakládání'
+sleep 2
+# Esc ends the creation; in the selection mode a click on the tree makes it the object worked on.
+keys_to "$main" Escape
+sleep 1
+click_map "$tree_x" "$tree_y"
+sleep 1
+xdotool mousemove 300 900
+sleep 1
+step tree-created
+
+# "Přesměrovat na jiný uliční úsek" (Shift+Ctrl+U) on the new tree: the connection mode runs with
+# its toolbar; a click on the lower lap connects the tree to it (the grey segment between them),
+# Esc asks whether to give the change up and "Ne" keeps the mode; a double click accepts.
+before=$(modes_field)
+keys_to "$main" shift+ctrl+u
+wait_modes_change "$before" "Shift+Ctrl+U did not start the connection mode"
+sleep 1
+step connect-started
+s=$(map_shift)
+xdotool mousemove "$tree_x" $((lower_lap + s))
+sleep 0.5
+click_at "$tree_x" $((lower_lap + s))
+sleep 1.5
+step connect-lower-lap
+cp "$last_shot" "$artifacts/$route-connect.png"
+grey=$(segment_pixels "6x$((lower_lap - tree_y - 8))+$((tree_x - 3))+$((tree_y + s + 4))")
+echo "segment pixels to the lower lap: $grey"
+[ "$grey" -gt 10 ] || fail "the click on the lower lap drew no connecting segment ($grey)"
+xdotool key Escape
+wait_window 'Potvrzení$' 20
+step connect-question
+# "Ne": the mode keeps its choice.
+keys_to "$win" Tab Return
+wait_gone 'Potvrzení$' 20
+before=$(modes_field)
+pointer_off
+xdotool mousemove --sync "$tree_x" $((lower_lap + s)) click --repeat 2 --delay 80 1
+wait_modes_change "$before" "the double click did not end the connection mode"
+sleep 1.5
+step connect-accepted
+
+# Started again, the mode shows the tree's present connection at once: the segment to the lower
+# lap. A click with Shift ends it unchanged; started once more, Enter accepts the present lap.
+before=$(modes_field)
+keys_to "$main" shift+ctrl+u
+wait_modes_change "$before" "Shift+Ctrl+U did not start the connection mode again"
+sleep 1.5
+step connect-again
+s=$(map_shift)
+grey=$(segment_pixels "6x$((lower_lap - tree_y - 8))+$((tree_x - 3))+$((tree_y + s + 4))")
+echo "segment pixels of the stored connection: $grey"
+[ "$grey" -gt 10 ] || fail "the tree's stored connection is not the lower lap ($grey)"
+before=$(modes_field)
+pointer_off
+xdotool mousemove --sync $((tree_x + 40)) $((tree_y + s)) keydown shift click 1 keyup shift
+wait_modes_change "$before" "a click with Shift did not end the connection mode"
+sleep 1
+before=$(modes_field)
+keys_to "$main" shift+ctrl+u
+wait_modes_change "$before" "Shift+Ctrl+U did not start the connection mode a third time"
+sleep 1
+before=$(modes_field)
+keys_to "$main" Return
+wait_modes_change "$before" "Enter did not end the connection mode"
+sleep 1
+step connect-enter
+if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -i -E 'chybný údaj|nelze připojit|nelze zapsat'; then
+  fail "the connection was refused or not written"
+fi
+
 quit_program
 echo "PASSED ($route)"

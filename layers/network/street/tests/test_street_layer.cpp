@@ -502,9 +502,18 @@ TEST_F(StreetLayer, FindsLapsAndCrossingsByTheirLabelsAndBuildsTheirObjects) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NEAR(PolylineLength(lines[0]), 80, 1e-3);
   EXPECT_FALSE(Layer->StreetLapObj({7, 8}));
+  // What a connection to them copies: the lap's street and crossings, the crossing's number and
+  // main street.
+  EXPECT_EQ(lap->GetAppData("StreetNumber"), "1");
+  EXPECT_EQ(lap->GetAppData("Crossing1"), "1");
+  EXPECT_EQ(lap->GetAppData("Crossing2"), "2");
+  EXPECT_EQ(Layer->StreetLapObj({2, 3})->GetAppData("StreetNumber"), "-5");
   Ref<IGrfObject> crossing = Layer->CrossingObj(2);
   ASSERT_TRUE(crossing);
   EXPECT_NEAR(crossing->Origin().X, X0 + 80, 1e-3);
+  EXPECT_EQ(crossing->GetAppData("CrossingNumber"), "2");
+  EXPECT_EQ(crossing->GetAppData("MainStreetNumber"), "1");
+  EXPECT_EQ(Layer->CrossingObj(3)->GetAppData("MainStreetNumber"), "2");
   EXPECT_EQ(Layer->StreetLaps(1).size(), 2u);
   EXPECT_EQ(Layer->StreetNumber({2, 3}), -5);
   EXPECT_EQ(Layer->StreetName(2), "Dubová");
