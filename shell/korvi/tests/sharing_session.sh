@@ -114,30 +114,47 @@ click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
 wait_gone '^Správa sdílených souborů$' 20
 sleep 2
 step written
-# The layers' tool window has the layer's row now, below "ZUDU": its drawing switch and its
+# The layers' tool window has the layer's row now, below "Uliční síť": its drawing switch and its
 # branch opened.
 if try_window '^Zobrazení a identifikace$' 5; then
   tree=$win
 else
   fail "the tool window \"Zobrazení a identifikace\" is not shown"
 fi
-click_rel "$tree" ${SGF_TREE_BOX_X:-57} ${SGF_TREE_BOX_Y:-101}
+click_rel "$tree" ${SGF_TREE_BOX_X:-57} ${SGF_TREE_BOX_Y:-119}
 sleep 1
-click_rel "$tree" ${SGF_TREE_ARROW_X:-36} ${SGF_TREE_BOX_Y:-101}
+click_rel "$tree" ${SGF_TREE_ARROW_X:-36} ${SGF_TREE_BOX_Y:-119}
 sleep 1
 step branch
 # The sharing's drawing switch below it, then the layer's and the sharing's identification.
-click_rel "$tree" ${SGF_SHARE_BOX_X:-77} ${SGF_SHARE_BOX_Y:-119}
+click_rel "$tree" ${SGF_SHARE_BOX_X:-77} ${SGF_SHARE_BOX_Y:-137}
 sleep 1
-click_rel "$tree" $((${SGF_TREE_BOX_X:-57} + 17)) ${SGF_TREE_BOX_Y:-101}
+click_rel "$tree" $((${SGF_TREE_BOX_X:-57} + 17)) ${SGF_TREE_BOX_Y:-119}
 sleep 1
-click_rel "$tree" $((${SGF_SHARE_BOX_X:-77} + 17)) ${SGF_SHARE_BOX_Y:-119}
+click_rel "$tree" $((${SGF_SHARE_BOX_X:-77} + 17)) ${SGF_SHARE_BOX_Y:-137}
 sleep 2
 step drawn
 after=$(dark_pixels)
 echo "dark pixels after: $after"
 [ "$before" -lt 200 ] || fail "the map shows dark lines before the file is shared ($before)"
 [ "$after" -gt $((before + 1000)) ] || fail "the shared drawing is not drawn ($after dark pixels)"
+
+# The identification mode (Ctrl+I) and a click on the grid's line through the view's middle (the
+# town's view stands on a crossing of the grid): the shared object is identified and highlighted.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+step identified
+lit=$(pixel_count "$last_shot" 40x150+686+140 'r > 200 && b > 200 && g < 90')
+echo "highlight pixels: $lit"
+[ "$lit" -gt 100 ] || fail "the identified shared line is not highlighted ($lit pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 quit_program
 echo "PASSED ($route)"
