@@ -569,6 +569,7 @@ void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
       break;
     case nxcnField:
       FFieldNames.push_back(Cp1250ToUtf8(reinterpret_cast<const char*>(sfeExpression.data() + FLiteralStart + operand(1))));
+      FFieldNumbers.push_back(operand(0));
       FFieldNameOf[aNode] = static_cast<std::uint16_t>(FFieldNames.size());
       break;
     case nxcnConst: {
@@ -598,7 +599,19 @@ std::unique_ptr<TnxBaseFilterDescriptor> TnxSimpleExpressionFilterEngine::Create
 
 bool TnxSimpleExpressionFilterEngine::MatchesBuffer(const std::uint8_t* aBuffer) {
   if (!FetchActive() || sfeExpression.empty()) return true;
+  TnxFieldsDescriptor* layout = bfFieldsSource ? bfFieldsSource->FilterRecordLayout() : nullptr;
+  if (layout != FLayout) PlaceFields(layout);
   return EvalCondition(0, aBuffer);
+}
+
+void TnxSimpleExpressionFilterEngine::PlaceFields(TnxFieldsDescriptor* aLayout) {
+  FLayout = aLayout;
+  FPlaces.assign(FFieldNumbers.size(), TnxFilterFieldPlace());
+  FPlaced.assign(FFieldNumbers.size(), false);
+  if (!aLayout) return;
+  // A field the layout does not have stays unplaced: the source is asked for it and refuses it.
+  for (std::size_t i = 0; i < FFieldNumbers.size(); ++i)
+    FPlaced[i] = aLayout->FilterFieldPlace(static_cast<std::int32_t>(FFieldNumbers[i]) - 1, FPlaces[i]);
 }
 
 void TnxSimpleExpressionFilterEngine::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
@@ -624,8 +637,26 @@ bool TnxSimpleExpressionFilterEngine::EvalValue(std::uint16_t aNode, const std::
   auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
   switch (cls) {
     case nxcnField: {
+      const std::size_t at = FFieldNameOf[aNode] - 1u;
+      if (FLayout && FPlaced[at]) {
+        // As the layout's GetFieldForFilter gives it, from the place found once.
+        const TnxFilterFieldPlace& p = FPlaces[at];
+        const std::uint8_t* value = aBuffer ? aBuffer + p.Offset : nullptr;
+        std::uint16_t size = p.Size;
+        if (p.ShortString && value) {
+          size = std::min<std::uint16_t>(value[0], p.ShortRoom);
+          ++value;
+        }
+        aValue.Type = p.Type;
+        aValue.Size = size;
+        aValue.Data = value;
+        aValue.CodePage = p.CodePage;
+        aValue.IsNull = !aBuffer || (aBuffer[p.NullByte] & p.NullMask) != 0;
+        aValue.HasValue = true;
+        return true;
+      }
       std::uint16_t number = operand(0);
-      const std::string& name = FFieldNames[FFieldNameOf[aNode] - 1];
+      const std::string& name = FFieldNames[at];
       std::uint16_t type = 0, size = 0, cp = 0;
       bool isNull = true;
       const std::uint8_t* value = nullptr;
