@@ -1,8 +1,10 @@
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/nxllExceptionData.h"
@@ -549,8 +551,65 @@ TnxSimpleExpressionFilterEngine::TnxSimpleExpressionFilterEngine(TnxBaseFilterDe
     FLiteralStart = Header(sfeExpression, 4);
     FFieldNameOf.assign(sfeExpression.size() - FNodeStart, 0);
     FIntConstOf.assign(sfeExpression.size() - FNodeStart, 0);
+    FMayDiffer.assign(sfeExpression.size(), false);
     NoteFieldNames(0);
+    FixedBytes(0);
   }
+}
+
+void TnxSimpleExpressionFilterEngine::FixedBytes(std::uint16_t aNode) {
+  // After NoteFieldNames marked the integer constants' values: what else is read stays fixed.
+  if (aNode == 0) std::fill(FMayDiffer.begin(), FMayDiffer.begin() + std::min<std::size_t>(nxCANHeaderSize, FMayDiffer.size()), false);
+  const std::uint8_t* n = NodeAt(aNode);
+  const std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(n);
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
+  const std::size_t at = static_cast<std::size_t>(FNodeStart) + aNode;
+  const int operands = std::max(0, OperandCount(cls));
+  for (std::size_t b = at; b < at + 8 + 2 * static_cast<std::size_t>(operands) && b < FMayDiffer.size(); ++b) FMayDiffer[b] = false;
+  switch (cls) {
+    case nxcnUnary: FixedBytes(operand(0)); break;
+    case nxcnBinary:
+      FixedBytes(operand(0));
+      FixedBytes(operand(1));
+      break;
+    case nxcnCompare:
+      FixedBytes(operand(2));
+      FixedBytes(operand(3));
+      break;
+    case nxcnField:
+      for (std::size_t b = static_cast<std::size_t>(FLiteralStart) + operand(1); b < FMayDiffer.size(); ++b) {
+        FMayDiffer[b] = false;
+        if (sfeExpression[b] == 0) break;
+      }
+      break;
+    default: break;
+  }
+}
+
+bool TnxSimpleExpressionFilterEngine::Rebind(TnxBaseFilterDescriptor* aDescriptor) {
+  auto* d = dynamic_cast<TnxSimpleExpressionFilterDescriptor*>(aDescriptor);
+  if (!d || FIntConstNodes.empty()) return false;
+  const TnxBaseFilterDescriptor& kind = *d;
+  if (typeid(kind) != typeid(TnxSimpleExpressionFilterDescriptor)) return false;
+  const TnxCANExpr& e = d->Expression();
+  if ((d->CodePage() >= 0) != sfeHasCodePage || (sfeHasCodePage && d->CodePage() != sfeCodePage)) return false;
+  if (e.size() != sfeExpression.size()) return false;
+  for (std::size_t i = 0; i < e.size(); ++i)
+    if (e[i] != sfeExpression[i] && !FMayDiffer[i]) return false;
+  std::copy(e.begin(), e.end(), sfeExpression.begin());
+  sfeFilterText = d->FilterText();
+  for (std::size_t i = 0; i < FIntConstNodes.size(); ++i) {
+    const std::uint8_t* n = NodeAt(FIntConstNodes[i]);
+    TValue c;
+    c.Type = GetSimpleExpressionFilter<std::uint16_t>(n + 8);
+    c.Size = GetSimpleExpressionFilter<std::uint16_t>(n + 10);
+    c.Data = sfeExpression.data() + FLiteralStart + GetSimpleExpressionFilter<std::uint16_t>(n + 12);
+    c.IsConst = true;
+    c.HasValue = true;
+    ToInt(c, FIntConsts[i]);  // of the same type as before, so an integer again
+  }
+  StartAnew();
+  return true;
 }
 
 void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
@@ -582,7 +641,10 @@ void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
       std::int64_t v = 0;
       if (KindOf(c) == kInt && ToInt(c, v)) {
         FIntConsts.push_back(v);
+        FIntConstNodes.push_back(aNode);
         FIntConstOf[aNode] = static_cast<std::uint16_t>(FIntConsts.size());
+        const std::size_t from = static_cast<std::size_t>(FLiteralStart) + operand(2);
+        for (std::size_t b = from; b < from + c.Size && b < FMayDiffer.size(); ++b) FMayDiffer[b] = true;
       }
       break;
     }

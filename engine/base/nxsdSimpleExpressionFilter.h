@@ -107,6 +107,11 @@ public:
   std::unique_ptr<TnxBaseFilterDescriptor> CreateDescriptor() override;
   bool MatchesBuffer(const std::uint8_t* aBuffer) override;
   void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  // Takes the filter of aDescriptor when its expression differs from this engine's only in the
+  // values of integer constants (a map read's rectangle at new numbers): the checked tree, the
+  // fields and their places are kept, the constants read anew, and the engine is as a new one
+  // (inactive, with a new number). False, the engine unchanged, for any other filter.
+  bool Rebind(TnxBaseFilterDescriptor* aDescriptor);
 
 private:
   struct TValue;
@@ -120,6 +125,8 @@ private:
   const TnxCollator& LocaleCollator(bool aIgnoreCase);
   // Collects the names of the field nodes below aNode, in the form the fields source takes.
   void NoteFieldNames(std::uint16_t aNode);
+  // Marks the bytes below aNode that feed anything but an integer constant's value as fixed.
+  void FixedBytes(std::uint16_t aNode);
   // Finds the field nodes' places in aLayout (nil: the fields source is asked at every record).
   void PlaceFields(TnxFieldsDescriptor* aLayout);
 
@@ -149,6 +156,11 @@ private:
   // without the general comparison's dispatch, at every record.
   std::vector<std::int64_t> FIntConsts;
   std::vector<std::uint16_t> FIntConstOf;
+  // For Rebind: each integer constant's node, and the bytes of the expression another may differ
+  // in (those of the integer constants' values that feed nothing else kept here: no node, no
+  // field's name, not the header).
+  std::vector<std::uint16_t> FIntConstNodes;
+  std::vector<bool> FMayDiffer;
 };
 
 }  // namespace korvi

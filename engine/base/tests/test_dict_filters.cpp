@@ -463,3 +463,47 @@ TEST(DictSimpleExpressionFilter, FieldPlacesFollowTheSourcesLayout) {
   source.Layout = &fx.Fields();
   EXPECT_FALSE(filter->MatchesBuffer(small.data()));
 }
+
+// An engine takes a filter differing only in its integer constants' values, as a new engine of it
+// would decide and with a new number; any other difference is refused and leaves it unchanged.
+TEST(DictSimpleExpressionFilter, RebindTakesNewIntegersOnly) {
+  FilterFixture fx;
+  auto between = [](std::int32_t lo, std::int32_t hi, const std::string& name = "ab") {
+    TnxCANExprBuilder b;
+    const std::uint16_t l = b.Compare(nxcoGe, false, 0, b.Field(3, "N"), b.ConstInt32(lo));
+    const std::uint16_t h = b.Compare(nxcoLe, false, 0, b.Field(3, "N"), b.ConstInt32(hi));
+    const std::uint16_t t = b.Compare(nxcoEq, false, 0, b.Field(1, "Name"), b.ConstAnsi(name));
+    return b.Build(b.Binary(nxcoAnd, b.Binary(nxcoAnd, l, h), t));
+  };
+  auto record = [&](std::int32_t n) { return fx.Record({TVariant("ab"), TVariant(), TVariant(n)}); };
+  TnxSimpleExpressionFilterDescriptor first(between(1, 5), -1);
+  auto base = TnxBaseFilterEngine::CreateFor(&first, &fx.Fields());
+  auto* engine = dynamic_cast<TnxSimpleExpressionFilterEngine*>(base.get());
+  ASSERT_NE(engine, nullptr);
+  engine->ActivateFilter(0);
+  EXPECT_TRUE(engine->MatchesBuffer(record(3).data()));
+  const TnxFilterID firstID = engine->FilterID();
+
+  TnxSimpleExpressionFilterDescriptor moved(between(10, 20), -1, "N between 10 and 20");
+  ASSERT_TRUE(engine->Rebind(&moved));
+  EXPECT_NE(engine->FilterID(), firstID);
+  EXPECT_FALSE(engine->Active());
+  engine->ActivateFilter(0);
+  for (std::int32_t n : {3, 9, 10, 15, 20, 21}) EXPECT_EQ(engine->MatchesBuffer(record(n).data()), n >= 10 && n <= 20) << n;
+  EXPECT_EQ(dynamic_cast<TnxSimpleExpressionFilterDescriptor&>(*engine->CreateDescriptor()).Expression(), between(10, 20));
+
+  // Another text, another operator, another field or another code page is another filter.
+  TnxCANExprBuilder o;
+  const TnxCANExpr otherOp = [&] {
+    const std::uint16_t l = o.Compare(nxcoGt, false, 0, o.Field(3, "N"), o.ConstInt32(1));
+    const std::uint16_t h = o.Compare(nxcoLe, false, 0, o.Field(3, "N"), o.ConstInt32(5));
+    const std::uint16_t t = o.Compare(nxcoEq, false, 0, o.Field(1, "Name"), o.ConstAnsi("ab"));
+    return o.Build(o.Binary(nxcoAnd, o.Binary(nxcoAnd, l, h), t));
+  }();
+  TnxSimpleExpressionFilterDescriptor text(between(1, 5, "xy"), -1), op(otherOp, -1), cp(between(1, 5), 1250);
+  TnxSimpleExpressionFilterDescriptor field(CompareFieldWith(nxcoGe, 8, "Big", [](TnxCANExprBuilder& b) { return b.ConstInt32(1); }), -1);
+  for (TnxSimpleExpressionFilterDescriptor* d : {&text, &op, &cp, &field}) EXPECT_FALSE(engine->Rebind(d));
+  EXPECT_TRUE(engine->Active());
+  EXPECT_TRUE(engine->MatchesBuffer(record(15).data()));
+  EXPECT_FALSE(engine->MatchesBuffer(record(3).data()));
+}
