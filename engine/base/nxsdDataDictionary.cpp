@@ -1839,6 +1839,20 @@ bool TnxFieldsDescriptor::GetFieldForFilter(std::int32_t aField, const std::stri
   return true;
 }
 
+bool TnxFieldsDescriptor::FilterFieldPlace(std::int32_t aField, TnxFilterFieldPlace& aPlace) {
+  if (aField < 0 || aField >= FieldCount()) return false;
+  TnxFieldDescriptor& f = *FFields[static_cast<std::size_t>(aField)];
+  aPlace.Offset = f.fdOffset;
+  aPlace.NullByte = NullFlagByte(aField);
+  aPlace.NullMask = NullFlagMask(aField);
+  aPlace.Type = f.fdType;
+  aPlace.Size = static_cast<std::uint16_t>(f.fdUnits);
+  aPlace.CodePage = f.GetUsedStorageCodePage();
+  aPlace.ShortString = f.fdType == nxtShortString;
+  aPlace.ShortRoom = static_cast<std::uint16_t>(std::max(0, f.fdLength - 1));
+  return true;
+}
+
 TVariant TnxFieldsDescriptor::fsdGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) {
   CheckIndex(aField);
   if (!aData || IsRecordFieldNullFast(aField, aData)) return TVariant::Null();

@@ -92,6 +92,8 @@ public:
   virtual std::uint16_t GetUsedStorageCodePage() const = 0;
 };
 
+class TnxFieldsDescriptor;
+
 // Something that reads single fields out of a buffer: a record layout or a key engine.
 class InxFieldsSource {
 public:
@@ -108,6 +110,10 @@ public:
   virtual InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) = 0;
   virtual bool SupportsBlobs() { return false; }
   virtual std::int32_t FieldsOffset() { return 0; }
+  // The record layout GetFieldForFilter reads from, when the source reads its fields straight out
+  // of record buffers of that layout and nothing else (nil otherwise): a filter evaluated at every
+  // record then finds each field's place once instead of asking for it at every record.
+  virtual TnxFieldsDescriptor* FilterRecordLayout() { return nullptr; }
 };
 
 // ---- TnxDictionaryItem --------------------------------------------------------------------------

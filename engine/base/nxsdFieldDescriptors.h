@@ -99,6 +99,20 @@ private:
   bool fdNoClientAccess = false;
 };
 
+// Where a filter finds one field in a record of a layout, as GetFieldForFilter gives it: the
+// value at Offset (a short string's text one byte further, its size the length byte but at most
+// ShortRoom), null when the NullMask bit of the byte NullByte is set.
+struct TnxFilterFieldPlace {
+  std::int32_t Offset = 0;
+  std::int32_t NullByte = 0;
+  std::uint8_t NullMask = 0;
+  bool ShortString = false;
+  std::uint16_t Type = 0;
+  std::uint16_t Size = 0;
+  std::uint16_t ShortRoom = 0;
+  std::uint16_t CodePage = 0;
+};
+
 class TnxFieldsDescriptor : public TnxDictionaryItem, public InxFieldsSource {
   KORVI_NX_ITEM(TnxFieldsDescriptor, TnxDictionaryItem, new TnxFieldsDescriptor(a.Parent))
 public:
@@ -168,6 +182,9 @@ public:
   std::int32_t GetFieldFromName(const std::string& aFieldName) override;
   std::int32_t GetFieldCount() override { return FieldCount(); }
   InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override { return FieldDescriptor(aField); }
+  TnxFieldsDescriptor* FilterRecordLayout() override { return this; }
+  // The place GetFieldForFilter reads aField from; false when the field is out of range.
+  bool FilterFieldPlace(std::int32_t aField, TnxFilterFieldPlace& aPlace);
 
   void ActivateCache() override;
   void DeactivateCache() override;

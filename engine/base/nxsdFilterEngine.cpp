@@ -84,6 +84,14 @@ std::unique_ptr<TnxBaseFilterEngine> TnxBaseFilterEngine::Duplicate(InxFieldsSou
   return e;
 }
 
+void TnxBaseFilterEngine::StartAnew() {
+  bfActive = false;
+  kfCheckTimeOut = nullptr;
+  kfResult = nullptr;
+  bfFilterID = ++gNextFilterID;
+  if (bfFilterID == 0) bfFilterID = ++gNextFilterID;  // 0 stands for all filters
+}
+
 TnxErrorCode TnxBaseFilterEngine::RemoveFilter(TnxFilterID aFilterID, std::unique_ptr<TnxBaseFilterEngine>& aFilterVar) {
   if (aFilterID != bfFilterID) return DBIERR_INVALIDFILTERHANDLE;
   if (aFilterVar.get() == this)

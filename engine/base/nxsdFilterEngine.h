@@ -70,6 +70,8 @@ public:
   TnxErrorCode* kfResult = nullptr;
 
 protected:
+  // Makes the engine as a new one to its users: inactive, off any filter run, with a new number.
+  void StartAnew();
   InxFieldsSource* bfFieldsSource;
   bool bfActive = false;
 

@@ -1,8 +1,10 @@
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/base/nxllExceptionData.h"
@@ -549,8 +551,65 @@ TnxSimpleExpressionFilterEngine::TnxSimpleExpressionFilterEngine(TnxBaseFilterDe
     FLiteralStart = Header(sfeExpression, 4);
     FFieldNameOf.assign(sfeExpression.size() - FNodeStart, 0);
     FIntConstOf.assign(sfeExpression.size() - FNodeStart, 0);
+    FMayDiffer.assign(sfeExpression.size(), false);
     NoteFieldNames(0);
+    FixedBytes(0);
   }
+}
+
+void TnxSimpleExpressionFilterEngine::FixedBytes(std::uint16_t aNode) {
+  // After NoteFieldNames marked the integer constants' values: what else is read stays fixed.
+  if (aNode == 0) std::fill(FMayDiffer.begin(), FMayDiffer.begin() + std::min<std::size_t>(nxCANHeaderSize, FMayDiffer.size()), false);
+  const std::uint8_t* n = NodeAt(aNode);
+  const std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(n);
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
+  const std::size_t at = static_cast<std::size_t>(FNodeStart) + aNode;
+  const int operands = std::max(0, OperandCount(cls));
+  for (std::size_t b = at; b < at + 8 + 2 * static_cast<std::size_t>(operands) && b < FMayDiffer.size(); ++b) FMayDiffer[b] = false;
+  switch (cls) {
+    case nxcnUnary: FixedBytes(operand(0)); break;
+    case nxcnBinary:
+      FixedBytes(operand(0));
+      FixedBytes(operand(1));
+      break;
+    case nxcnCompare:
+      FixedBytes(operand(2));
+      FixedBytes(operand(3));
+      break;
+    case nxcnField:
+      for (std::size_t b = static_cast<std::size_t>(FLiteralStart) + operand(1); b < FMayDiffer.size(); ++b) {
+        FMayDiffer[b] = false;
+        if (sfeExpression[b] == 0) break;
+      }
+      break;
+    default: break;
+  }
+}
+
+bool TnxSimpleExpressionFilterEngine::Rebind(TnxBaseFilterDescriptor* aDescriptor) {
+  auto* d = dynamic_cast<TnxSimpleExpressionFilterDescriptor*>(aDescriptor);
+  if (!d || FIntConstNodes.empty()) return false;
+  const TnxBaseFilterDescriptor& kind = *d;
+  if (typeid(kind) != typeid(TnxSimpleExpressionFilterDescriptor)) return false;
+  const TnxCANExpr& e = d->Expression();
+  if ((d->CodePage() >= 0) != sfeHasCodePage || (sfeHasCodePage && d->CodePage() != sfeCodePage)) return false;
+  if (e.size() != sfeExpression.size()) return false;
+  for (std::size_t i = 0; i < e.size(); ++i)
+    if (e[i] != sfeExpression[i] && !FMayDiffer[i]) return false;
+  std::copy(e.begin(), e.end(), sfeExpression.begin());
+  sfeFilterText = d->FilterText();
+  for (std::size_t i = 0; i < FIntConstNodes.size(); ++i) {
+    const std::uint8_t* n = NodeAt(FIntConstNodes[i]);
+    TValue c;
+    c.Type = GetSimpleExpressionFilter<std::uint16_t>(n + 8);
+    c.Size = GetSimpleExpressionFilter<std::uint16_t>(n + 10);
+    c.Data = sfeExpression.data() + FLiteralStart + GetSimpleExpressionFilter<std::uint16_t>(n + 12);
+    c.IsConst = true;
+    c.HasValue = true;
+    ToInt(c, FIntConsts[i]);  // of the same type as before, so an integer again
+  }
+  StartAnew();
+  return true;
 }
 
 void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
@@ -569,6 +628,7 @@ void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
       break;
     case nxcnField:
       FFieldNames.push_back(Cp1250ToUtf8(reinterpret_cast<const char*>(sfeExpression.data() + FLiteralStart + operand(1))));
+      FFieldNumbers.push_back(operand(0));
       FFieldNameOf[aNode] = static_cast<std::uint16_t>(FFieldNames.size());
       break;
     case nxcnConst: {
@@ -581,7 +641,10 @@ void TnxSimpleExpressionFilterEngine::NoteFieldNames(std::uint16_t aNode) {
       std::int64_t v = 0;
       if (KindOf(c) == kInt && ToInt(c, v)) {
         FIntConsts.push_back(v);
+        FIntConstNodes.push_back(aNode);
         FIntConstOf[aNode] = static_cast<std::uint16_t>(FIntConsts.size());
+        const std::size_t from = static_cast<std::size_t>(FLiteralStart) + operand(2);
+        for (std::size_t b = from; b < from + c.Size && b < FMayDiffer.size(); ++b) FMayDiffer[b] = true;
       }
       break;
     }
@@ -598,7 +661,19 @@ std::unique_ptr<TnxBaseFilterDescriptor> TnxSimpleExpressionFilterEngine::Create
 
 bool TnxSimpleExpressionFilterEngine::MatchesBuffer(const std::uint8_t* aBuffer) {
   if (!FetchActive() || sfeExpression.empty()) return true;
+  TnxFieldsDescriptor* layout = bfFieldsSource ? bfFieldsSource->FilterRecordLayout() : nullptr;
+  if (layout != FLayout) PlaceFields(layout);
   return EvalCondition(0, aBuffer);
+}
+
+void TnxSimpleExpressionFilterEngine::PlaceFields(TnxFieldsDescriptor* aLayout) {
+  FLayout = aLayout;
+  FPlaces.assign(FFieldNumbers.size(), TnxFilterFieldPlace());
+  FPlaced.assign(FFieldNumbers.size(), false);
+  if (!aLayout) return;
+  // A field the layout does not have stays unplaced: the source is asked for it and refuses it.
+  for (std::size_t i = 0; i < FFieldNumbers.size(); ++i)
+    FPlaced[i] = aLayout->FilterFieldPlace(static_cast<std::int32_t>(FFieldNumbers[i]) - 1, FPlaces[i]);
 }
 
 void TnxSimpleExpressionFilterEngine::WriteDebugInfo(InxExceptionDataContainer& aContainer) {
@@ -624,8 +699,26 @@ bool TnxSimpleExpressionFilterEngine::EvalValue(std::uint16_t aNode, const std::
   auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
   switch (cls) {
     case nxcnField: {
+      const std::size_t at = FFieldNameOf[aNode] - 1u;
+      if (FLayout && FPlaced[at]) {
+        // As the layout's GetFieldForFilter gives it, from the place found once.
+        const TnxFilterFieldPlace& p = FPlaces[at];
+        const std::uint8_t* value = aBuffer ? aBuffer + p.Offset : nullptr;
+        std::uint16_t size = p.Size;
+        if (p.ShortString && value) {
+          size = std::min<std::uint16_t>(value[0], p.ShortRoom);
+          ++value;
+        }
+        aValue.Type = p.Type;
+        aValue.Size = size;
+        aValue.Data = value;
+        aValue.CodePage = p.CodePage;
+        aValue.IsNull = !aBuffer || (aBuffer[p.NullByte] & p.NullMask) != 0;
+        aValue.HasValue = true;
+        return true;
+      }
       std::uint16_t number = operand(0);
-      const std::string& name = FFieldNames[FFieldNameOf[aNode] - 1];
+      const std::string& name = FFieldNames[at];
       std::uint16_t type = 0, size = 0, cp = 0;
       bool isNull = true;
       const std::uint8_t* value = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/base/nxsdFilterEngine.h"
 #include "engine/base/nxsdKeyFieldEngine.h"
 
@@ -106,6 +107,11 @@ public:
   std::unique_ptr<TnxBaseFilterDescriptor> CreateDescriptor() override;
   bool MatchesBuffer(const std::uint8_t* aBuffer) override;
   void WriteDebugInfo(InxExceptionDataContainer& aContainer) override;
+  // Takes the filter of aDescriptor when its expression differs from this engine's only in the
+  // values of integer constants (a map read's rectangle at new numbers): the checked tree, the
+  // fields and their places are kept, the constants read anew, and the engine is as a new one
+  // (inactive, with a new number). False, the engine unchanged, for any other filter.
+  bool Rebind(TnxBaseFilterDescriptor* aDescriptor);
 
 private:
   struct TValue;
@@ -119,6 +125,10 @@ private:
   const TnxCollator& LocaleCollator(bool aIgnoreCase);
   // Collects the names of the field nodes below aNode, in the form the fields source takes.
   void NoteFieldNames(std::uint16_t aNode);
+  // Marks the bytes below aNode that feed anything but an integer constant's value as fixed.
+  void FixedBytes(std::uint16_t aNode);
+  // Finds the field nodes' places in aLayout (nil: the fields source is asked at every record).
+  void PlaceFields(TnxFieldsDescriptor* aLayout);
 
   TnxCANExpr sfeExpression;
   std::string sfeFilterText;
@@ -133,11 +143,24 @@ private:
   // offset in the node area to its name's place in FFieldNames plus one (0: no field node).
   std::vector<std::string> FFieldNames;
   std::vector<std::uint16_t> FFieldNameOf;
+  // The field nodes' numbers (by the same place as their names), and, while the fields source
+  // reads them straight out of records of one layout, where each stands in such a record: asking
+  // the source through its interface for every field of every record cost more than the
+  // comparisons. The layout is asked for once per record, so a source that changes it is followed.
+  std::vector<std::uint16_t> FFieldNumbers;
+  TnxFieldsDescriptor* FLayout = nullptr;
+  std::vector<TnxFilterFieldPlace> FPlaces;
+  std::vector<bool> FPlaced;
   // The integer constants, decoded once and mapped the same way: an integer field against one
   // (the rectangle of a map read, a key's part) is compared without decoding the constant, and
   // without the general comparison's dispatch, at every record.
   std::vector<std::int64_t> FIntConsts;
   std::vector<std::uint16_t> FIntConstOf;
+  // For Rebind: each integer constant's node, and the bytes of the expression another may differ
+  // in (those of the integer constants' values that feed nothing else kept here: no node, no
+  // field's name, not the header).
+  std::vector<std::uint16_t> FIntConstNodes;
+  std::vector<bool> FMayDiffer;
 };
 
 }  // namespace korvi

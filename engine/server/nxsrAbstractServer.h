@@ -423,6 +423,7 @@ public:
   std::int32_t GetFieldFromName(const std::string& aName) override;
   std::int32_t GetFieldCount() override;
   InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override;
+  TnxFieldsDescriptor* FilterRecordLayout() override { return FieldsDescriptor(); }
   bool SupportsBlobs() override { return true; }
 
   // Positioning.

@@ -5,9 +5,11 @@
 
 #include <climits>
 #include <cstring>
+#include <typeinfo>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllWideString.h"
+#include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/server/nxsrServerEngine.h"
 #include "rtl/CodePage.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -316,7 +318,11 @@ TnxErrorCode TnxServerBaseCursor::sbcFilterAddCustomEngine(std::unique_ptr<TnxBa
 TnxErrorCode TnxServerBaseCursor::FilterAddCustom(TnxBaseFilterDescriptor* aFilter, TnxFilterID& aFilterID) {
   aFilterID = 0;
   return sbcFrame(false, false, [&]() -> TnxErrorCode {
-    std::unique_ptr<TnxBaseFilterEngine> engine = TnxBaseFilterEngine::CreateFor(aFilter, this);
+    std::unique_ptr<TnxBaseFilterEngine> engine;
+    if (auto* spare = dynamic_cast<TnxSimpleExpressionFilterEngine*>(sbcSpareFilter.get()); spare && spare->Rebind(aFilter))
+      engine = std::move(sbcSpareFilter);
+    else
+      engine = TnxBaseFilterEngine::CreateFor(aFilter, this);
     return sbcFilterAddCustomEngine(sbcFilter, std::move(engine), aFilterID);
   });
 }
@@ -344,6 +350,11 @@ TnxErrorCode TnxServerBaseCursor::FilterRemove(TnxFilterID aFilterID) {
   return sbcFrame(false, false, [&]() -> TnxErrorCode {
     if (aFilterID == 0) {
       sbcFilter.reset();
+      return 0;
+    }
+    if (const TnxBaseFilterEngine* f = sbcFilter.get();
+        f && f->FilterID() == aFilterID && typeid(*f) == typeid(TnxSimpleExpressionFilterEngine)) {
+      sbcSpareFilter = std::move(sbcFilter);
       return 0;
     }
     return sbcFilter ? sbcFilter->RemoveFilter(aFilterID, sbcFilter) : DBIERR_INVALIDFILTERHANDLE;

@@ -1416,6 +1416,10 @@ protected:
   std::vector<std::uint8_t> sbcRecordBuffer;
   TnxAbstractTaskInfo* sbcTaskInfo = nullptr;
   std::unique_ptr<TnxBaseFilterEngine> sbcFilter;
+  // The last expression filter removed while it was the cursor's only one: a filter of the same
+  // form added next (a map read's rectangle at new numbers) takes it re-bound instead of being
+  // checked and compiled again.
+  std::unique_ptr<TnxBaseFilterEngine> sbcSpareFilter;
   std::uint32_t sbcFilterTimeout = 500;
   std::uint64_t sbcFilterUntil = 0;
   std::int32_t sbcFilterTimeoutLock = 0;

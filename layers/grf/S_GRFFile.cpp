@@ -7,6 +7,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <typeinfo>
 
 #include "archive/M_Archive.h"
 #include "base/R_Conv.h"
@@ -48,6 +49,34 @@ const char* const BandFilledStream = "RectBandFilled";
 constexpr std::int32_t IdtMin = -2147483647;
 constexpr std::int32_t IdtMax = 2147483647;
 constexpr std::int32_t GrfRecordSize = 77;
+
+// The graphic interface of the objects a read loads. The cast crosses virtual bases, and the
+// run-time walk of the class graph it takes cost more than the object's loading for a small read;
+// within one most-derived class the interface always lies at the same distance from the object's
+// start, so the walk is done once per class of a read and the others are an addition. A class
+// without the interface is remembered as such.
+class TGrfObjectCast {
+public:
+  Ref<IGrfObject> operator()(const Ref<IMapObject>& Obj) {
+    IMapObject* m = Obj.get();
+    if (!m) return nullptr;
+    const std::type_info& type = typeid(*m);
+    char* top = static_cast<char*>(dynamic_cast<void*>(m));
+    for (const TKnown& k : FKnown)
+      if (*k.Type == type) return k.Has ? Ref<IGrfObject>(reinterpret_cast<IGrfObject*>(top + k.Offset)) : nullptr;
+    IGrfObject* g = dynamic_cast<IGrfObject*>(m);
+    FKnown.push_back(TKnown{&type, g ? reinterpret_cast<char*>(g) - top : 0, g != nullptr});
+    return Ref<IGrfObject>(g);
+  }
+
+private:
+  struct TKnown {
+    const std::type_info* Type;
+    std::ptrdiff_t Offset;
+    bool Has;
+  };
+  std::vector<TKnown> FKnown;
+};
 
 TjivTableInfo GrfTableInfo(std::uint32_t Owner, const std::string& AppName) {
   TjivTableInfo info = EmptyJivTableInfo;
@@ -1670,6 +1699,7 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
     ProgressStart(Progress, Source->GetRecordCount(), ProgressCaption, GrfInterruptQuestion);
     end.Started = true;
     TGrfBatch batch(GrfBatch);
+    TGrfObjectCast cast;
     Source->First();
     int got = 0;
     while (batch.Read(*Source, got, true, rdForward) && got > 0) {
@@ -1684,7 +1714,7 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
               obj->SetTable(FetchFullName());
               if (MapProc) MapProc(obj);
               if (GrfProc && rec.Kind >= 1 && rec.Kind <= 9)
-                if (auto g = QueryInterface<IGrfObject>(obj)) GrfProc(g);
+                if (auto g = cast(obj)) GrfProc(g);
             } else {
               ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
             }
@@ -1764,6 +1794,7 @@ TReadResult TGrfFile::ReadObjectsSpecif(TProgressMode Progress, const std::strin
     ProgressStart(Progress, t->GetRecordCount(), ProgressCaption, GrfInterruptQuestion);
     end.Started = true;
     TGrfBatch batch(GrfBatch);
+    TGrfObjectCast cast;
     t->First();
     int got = 0;
     while (batch.Read(*t, got, true, rdForward) && got > 0) {
@@ -1772,7 +1803,7 @@ TReadResult TGrfFile::ReadObjectsSpecif(TProgressMode Progress, const std::strin
         if (rec.Kind >= 1 && rec.Kind <= 9) {
           std::string err;
           if (Ref<IMapObject> obj = LoadObject(rec, err)) {
-            if (auto g = QueryInterface<IGrfObject>(obj); g && ReadProc) ReadProc(g);
+            if (auto g = cast(obj); g && ReadProc) ReadProc(g);
           } else {
             ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
           }
@@ -2064,12 +2095,12 @@ TReadResult TGrfFile::ReadObjectsRect(TProgressMode Progress, const std::string&
                                       TGrfReadingOrder ReadingOrder, const TMapRectF& Rect, const std::string& Filter,
                                       const TMapSpread& Spread, const TGrfReadProc& ReadProc) {
   return ReadRecordsRect(Progress, ProgressCaption, Kinds, Levels, ReadingOrder, Rect, Filter, Spread, rdForward,
-                         [&](void* p) {
+                         [&, cast = TGrfObjectCast()](void* p) mutable {
                            const TGrfFileRecBuf& rec = *static_cast<const TGrfFileRecBuf*>(p);
                            if (rec.Kind < 1 || rec.Kind > 9) return;
                            std::string err;
                            if (Ref<IMapObject> obj = LoadObject(rec, err)) {
-                             if (auto g = QueryInterface<IGrfObject>(obj); g && ReadProc) ReadProc(g);
+                             if (auto g = cast(obj); g && ReadProc) ReadProc(g);
                            } else {
                              ProgressError(GrfIdtText(rec.Idt()) + ": " + err);
                            }

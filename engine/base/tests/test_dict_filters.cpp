@@ -360,3 +360,150 @@ TEST(DictSimpleExpressionFilter, KeyFieldsArePickedByEachNodesName) {
       EXPECT_EQ(filter->MatchesBuffer(k.data()), c.Passes) << "N=" << c.N << " Big=" << c.Big << " round " << round;
     }
 }
+
+namespace {
+
+// Forwards to a record layout. With Named set it names that layout, so a filter reads the fields
+// from their places in it; without, the filter asks for every field of every record.
+struct TForwardingSource : InxFieldsSource {
+  TnxFieldsDescriptor* Layout = nullptr;
+  bool Named = true;
+  bool GetFieldForFilter(std::int32_t aField, const std::string& aName, const std::uint8_t* aData,
+                         std::uint16_t& aType, std::uint16_t& aSize, bool& aIsNull, const std::uint8_t*& aValue,
+                         std::uint16_t& aCodePage) override {
+    return Layout->GetFieldForFilter(aField, aName, aData, aType, aSize, aIsNull, aValue, aCodePage);
+  }
+  TVariant fsdGetFieldByIndexAsVariant(const std::uint8_t* aData, std::int32_t aField) override {
+    return Layout->fsdGetFieldByIndexAsVariant(aData, aField);
+  }
+  std::int32_t GetFieldFromName(const std::string& aName) override { return Layout->GetFieldFromName(aName); }
+  std::int32_t GetFieldCount() override { return Layout->GetFieldCount(); }
+  InxFieldDescriptor* GetFieldDescriptor(std::int32_t aField) override { return Layout->GetFieldDescriptor(aField); }
+  TnxFieldsDescriptor* FilterRecordLayout() override { return Named ? Layout : nullptr; }
+};
+
+}  // namespace
+
+// A filter reading fields from their places in a named layout decides every record as one that
+// asks the source for each field: nulls (ordered first), integers, texts and a short string whose
+// length byte claims more than its room.
+TEST(DictSimpleExpressionFilter, FieldPlacesDecideAsTheSourceDoes) {
+  FilterFixture fx;
+  auto i32 = [](std::int32_t v) { return [v](TnxCANExprBuilder& b) { return b.ConstInt32(v); }; };
+  auto ansi = [](const std::string& s) { return [s](TnxCANExprBuilder& b) { return b.ConstAnsi(s); }; };
+  TnxCANExprBuilder nb;
+  const std::vector<std::pair<const char*, TnxCANExpr>> exprs = {
+      {"N > 10", CompareFieldWith(nxcoGt, 3, "N", i32(10))},
+      {"Big <= 5", CompareFieldWith(nxcoLe, 8, "Big", i32(5))},
+      {"Name = 'ab'", CompareFieldWith(nxcoEq, 1, "Name", ansi("ab"))},
+      {"Short = 'abc'", CompareFieldWith(nxcoEq, 7, "Short", ansi("abc"))},
+      {"Short = 'abcdefghij'", CompareFieldWith(nxcoEq, 7, "Short", ansi("abcdefghij"))},
+      {"N blank", nb.Build(nb.Unary(nxcoIsBlank, nb.Field(3, "N")))},
+  };
+  std::vector<std::vector<std::uint8_t>> records = {
+      fx.Record({}),
+      fx.Record({TVariant("ab"), TVariant(), TVariant(11), TVariant(), TVariant(), TVariant(), TVariant("abc"),
+                 TVariant(static_cast<std::int64_t>(5))}),
+      fx.Record({TVariant("abc"), TVariant(), TVariant(10), TVariant(), TVariant(), TVariant(), TVariant("abcdefghij"),
+                 TVariant(static_cast<std::int64_t>(6))}),
+  };
+  // A damaged length byte: the text still ends at the field's room of ten.
+  std::vector<std::uint8_t> damaged = records[2];
+  damaged[static_cast<std::size_t>(fx.Fields().FieldDescriptor(6)->Offset())] = 200;
+  records.push_back(damaged);
+  // Expected per record (rows) and condition (columns).
+  const std::vector<std::vector<bool>> want = {
+      {false, true, false, false, false, true},
+      {true, true, true, true, false, false},
+      {false, false, false, false, true, false},
+      {false, false, false, false, true, false},
+  };
+  TForwardingSource placed, asked;
+  placed.Layout = asked.Layout = &fx.Fields();
+  asked.Named = false;
+  for (std::size_t e = 0; e < exprs.size(); ++e) {
+    TnxSimpleExpressionFilterDescriptor d(exprs[e].second, -1);
+    auto fast = TnxBaseFilterEngine::CreateFor(&d, &placed);
+    auto slow = TnxBaseFilterEngine::CreateFor(&d, &asked);
+    fast->ActivateFilter(0);
+    slow->ActivateFilter(0);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      EXPECT_EQ(fast->MatchesBuffer(records[r].data()), want[r][e]) << exprs[e].first << ", record " << r;
+      EXPECT_EQ(slow->MatchesBuffer(records[r].data()), want[r][e]) << exprs[e].first << ", record " << r;
+    }
+  }
+}
+
+// A source whose layout changes between records is followed: the field is read from its place in
+// the layout the source names for that record.
+TEST(DictSimpleExpressionFilter, FieldPlacesFollowTheSourcesLayout) {
+  FilterFixture fx;
+  // The same field numbers in another order: field 3 "N" stands after a longer text here.
+  TnxDataDictionary other;
+  TnxFieldsDescriptor& o = *other.FieldsDescriptor();
+  o.AddField("Name", "", nxtNullString, 60, 0, false);
+  o.AddField("Code", "", nxtWideString, 30, 0, false);
+  o.AddField("N", "", nxtInt32, 0, 0, false);
+  ASSERT_NE(o.FieldDescriptor(2)->Offset(), fx.Fields().FieldDescriptor(2)->Offset());
+  auto recordOf = [](TnxFieldsDescriptor& f, std::int32_t n) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(f.RecordLength()));
+    f.InitRecord(r.data());
+    f.fsdSetFieldByIndexAsVariant(r.data(), 2, TVariant(n));
+    return r;
+  };
+  TForwardingSource source;
+  source.Layout = &fx.Fields();
+  TnxSimpleExpressionFilterDescriptor d(CompareFieldWith(nxcoGt, 3, "N", [](TnxCANExprBuilder& b) { return b.ConstInt32(10); }), -1);
+  auto filter = TnxBaseFilterEngine::CreateFor(&d, &source);
+  filter->ActivateFilter(0);
+  std::vector<std::uint8_t> small = recordOf(fx.Fields(), 3), large = recordOf(o, 20);
+  EXPECT_FALSE(filter->MatchesBuffer(small.data()));
+  source.Layout = &o;
+  EXPECT_TRUE(filter->MatchesBuffer(large.data()));
+  source.Layout = &fx.Fields();
+  EXPECT_FALSE(filter->MatchesBuffer(small.data()));
+}
+
+// An engine takes a filter differing only in its integer constants' values, as a new engine of it
+// would decide and with a new number; any other difference is refused and leaves it unchanged.
+TEST(DictSimpleExpressionFilter, RebindTakesNewIntegersOnly) {
+  FilterFixture fx;
+  auto between = [](std::int32_t lo, std::int32_t hi, const std::string& name = "ab") {
+    TnxCANExprBuilder b;
+    const std::uint16_t l = b.Compare(nxcoGe, false, 0, b.Field(3, "N"), b.ConstInt32(lo));
+    const std::uint16_t h = b.Compare(nxcoLe, false, 0, b.Field(3, "N"), b.ConstInt32(hi));
+    const std::uint16_t t = b.Compare(nxcoEq, false, 0, b.Field(1, "Name"), b.ConstAnsi(name));
+    return b.Build(b.Binary(nxcoAnd, b.Binary(nxcoAnd, l, h), t));
+  };
+  auto record = [&](std::int32_t n) { return fx.Record({TVariant("ab"), TVariant(), TVariant(n)}); };
+  TnxSimpleExpressionFilterDescriptor first(between(1, 5), -1);
+  auto base = TnxBaseFilterEngine::CreateFor(&first, &fx.Fields());
+  auto* engine = dynamic_cast<TnxSimpleExpressionFilterEngine*>(base.get());
+  ASSERT_NE(engine, nullptr);
+  engine->ActivateFilter(0);
+  EXPECT_TRUE(engine->MatchesBuffer(record(3).data()));
+  const TnxFilterID firstID = engine->FilterID();
+
+  TnxSimpleExpressionFilterDescriptor moved(between(10, 20), -1, "N between 10 and 20");
+  ASSERT_TRUE(engine->Rebind(&moved));
+  EXPECT_NE(engine->FilterID(), firstID);
+  EXPECT_FALSE(engine->Active());
+  engine->ActivateFilter(0);
+  for (std::int32_t n : {3, 9, 10, 15, 20, 21}) EXPECT_EQ(engine->MatchesBuffer(record(n).data()), n >= 10 && n <= 20) << n;
+  EXPECT_EQ(dynamic_cast<TnxSimpleExpressionFilterDescriptor&>(*engine->CreateDescriptor()).Expression(), between(10, 20));
+
+  // Another text, another operator, another field or another code page is another filter.
+  TnxCANExprBuilder o;
+  const TnxCANExpr otherOp = [&] {
+    const std::uint16_t l = o.Compare(nxcoGt, false, 0, o.Field(3, "N"), o.ConstInt32(1));
+    const std::uint16_t h = o.Compare(nxcoLe, false, 0, o.Field(3, "N"), o.ConstInt32(5));
+    const std::uint16_t t = o.Compare(nxcoEq, false, 0, o.Field(1, "Name"), o.ConstAnsi("ab"));
+    return o.Build(o.Binary(nxcoAnd, o.Binary(nxcoAnd, l, h), t));
+  }();
+  TnxSimpleExpressionFilterDescriptor text(between(1, 5, "xy"), -1), op(otherOp, -1), cp(between(1, 5), 1250);
+  TnxSimpleExpressionFilterDescriptor field(CompareFieldWith(nxcoGe, 8, "Big", [](TnxCANExprBuilder& b) { return b.ConstInt32(1); }), -1);
+  for (TnxSimpleExpressionFilterDescriptor* d : {&text, &op, &cp, &field}) EXPECT_FALSE(engine->Rebind(d));
+  EXPECT_TRUE(engine->Active());
+  EXPECT_TRUE(engine->MatchesBuffer(record(15).data()));
+  EXPECT_FALSE(engine->MatchesBuffer(record(3).data()));
+}
