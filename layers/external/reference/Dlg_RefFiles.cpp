@@ -567,6 +567,34 @@ void TLayerRefActions::Activate() {
   // other modules keep their places.
   tools->Add(mikSeparator, "", RefToolsMenuPosition);
   tools->Add(mikItem, "RefTable", RefToolsMenuPosition + 1)->SetAction(A_RefTable);
+  UpdateLocalizationActions(false);
+}
+
+void TLayerRefActions::UpdateLocalizationActions(bool Build) {
+  TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
+  Ref<TMapMenuItem> loc = menu ? menu->GetItem("LocalizationMnu") : nullptr;
+  if (!loc || !FLayer) return;
+  Ref<TMapMenuItem> ref = loc->GetItem("REF");
+  if (!ref) {
+    // Last in the menu: the other layers' items keep their places.
+    ref = loc->Add(mikItem, "REF", -1);
+    ref->SetCaption("Referenční soubory");
+  }
+  ref->Clear();
+  for (QAction* a : FLocActions) delete a;
+  FLocActions.clear();
+  for (const auto& [caption, index] : FLayer->LocalizationItems()) {
+    auto* a = new QAction(RefQS(caption), this);
+    a->setObjectName(RefQS("A_RefLocalize_" + std::to_string(index)));
+    a->setData(index);
+    TLayerRef* layer = FLayer;
+    connect(a, &QAction::triggered, this, [layer, index] { layer->BrowseFile(index); });
+    ref->Add(mikItem, a->objectName().toStdString(), -1)->SetAction(a);
+    FLocActions.push_back(a);
+  }
+  // With no item the node shows nothing (a node without action and visible children is hidden).
+  FLayer->DropStaleSelections();
+  if (Build) menu->Build();
 }
 
 void TLayerRefActions::UpdateActions() {
@@ -593,6 +621,7 @@ void TLayerRefActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
 void TLayerRefActions::RefTableExecute() {
   if (!FLayer) return;
   TRefFilesDlg::Execute(FLayer->Cfg(), FLayer);
+  UpdateLocalizationActions(true);
   if (RefFilesHooks().LayerDisplayChanged) {
     RefFilesHooks().LayerDisplayChanged();
   } else if (Ref<IViewGUI> gui = ViewGUIMgr()) {

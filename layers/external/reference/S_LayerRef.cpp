@@ -4,7 +4,10 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/reference/Br_Ref.h"
 #include "layers/external/reference/Dlg_RefFiles.h"
+#include "modes/O_Ident.h"
+#include "objects/T_ObjGroup.h"
 #include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
@@ -450,6 +453,96 @@ bool TLayerRef::FileDelete(const std::string& TableName) {
   }
   ProgressDone();
   return true;
+}
+
+// ---- the browse of a file and the localisation menu ---------------------------------------------
+
+std::function<void(const Ref<IGrfObject>& Obj)>& RefLocalizeHook() {
+  static std::function<void(const Ref<IGrfObject>& Obj)> hook;
+  return hook;
+}
+
+namespace {
+void RefLocalize(const Ref<IGrfObject>& Obj) {
+  if (RefLocalizeHook())
+    RefLocalizeHook()(Obj);
+  else if (IdentHooks().Localize)
+    IdentHooks().Localize(Obj);
+}
+}  // namespace
+
+bool TLayerRef::Browser(Ref<IGrfObject>& GrfObj) {
+  GrfObj = nullptr;
+  Ref<IGrfFile> file = FBrwGrfFile;
+  if (!file) return false;
+  TWizardFields wizards = GrfFileWizards;
+  for (TWizardField& f : wizards)
+    if (f.DataType == wtLock) f.Visible = wvNever;
+  const std::string table = file->FetchTableName();
+  const std::string password = file->FetchPassword();
+  // The list draws its objects' levels by the file's own definitions.
+  Ref<IGrfObjectCache> cache = RefLayerCache();
+  if (cache)
+    cache->SetPreviewDef(cache->CreateDefinition(ltRef, file->FetchFullName(), 128, 0, 0, false));
+  // The confirmed record's data stream goes with the holder.
+  TGrfRecHolder holder;
+  TGrfFileRecBuf& rec = holder.R;
+  const bool ok = TRefBrw::Select(this, file->FetchDataSource(), wizards, &rec, table, password,
+                                  "Referenční soubor " + table, "REF\\" + table);
+  if (ok) {
+    Ref<ISelectFile> sel = GetSeleRefFile(table, password, false);
+    if (sel && sel->Count() > 0) {
+      Ref<tObjGroup> group = MakeRef<tObjGroup>();
+      group->SetLayerType(ltRef);
+      group->SetTable(file->FetchFullName());
+      sel->ReadObjects(pmCursor, "", "", [&](const Ref<IGrfObject>& Obj) {
+        if (Obj) group->ObjectAdd(Obj);
+      });
+      if (group->ObjectCount() > 0) GrfObj = group;
+    } else {
+      GrfObj = file->ObjectReadGrf(rec.Idt());
+    }
+  }
+  if (cache) cache->SetPreviewDef(nullptr);
+  return ok;
+}
+
+void TLayerRef::BrowseFile(int Index) {
+  if (Index < 0 || !FRefCfg || Index >= FRefCfg->FileCount()) return;
+  Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(Index);
+  if (!fc) return;
+  const std::string db = FRefCfg->DatabaseName();
+  const std::string table = fc->TableName();
+  TJivError e;
+  FBrwGrfFile = TGrfFile::PublicOpen(ltRef, db, table, FRefCfg->FilePassword(table), e);
+  if (!FBrwGrfFile) {
+    MessageJivOpenError("referenční grafický soubor", db, table, JivErrorText(e));
+    return;
+  }
+  Ref<IGrfObject> obj;
+  const bool ok = Browser(obj);
+  FBrwGrfFile = nullptr;
+  if (!ok) return;
+  if (obj)
+    RefLocalize(obj);
+  else
+    MessageWarning("Grafický objekt nenalezen!");
+}
+
+std::vector<std::pair<std::string, int>> TLayerRef::LocalizationItems() {
+  std::vector<std::pair<std::string, int>> r;
+  if (!FRefCfg) return r;
+  for (int i = 0; i < FRefCfg->FileCount(); ++i)
+    if (FRefCfg->GetFileUse(i))
+      if (Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(i)) r.emplace_back(fc->TableName(), i);
+  return r;
+}
+
+void TLayerRef::DropStaleSelections() {
+  if (!FRefCfg) return;
+  std::erase_if(FSeleRefFiles, [this](const Ref<ISelectFile>& S) {
+    return !S || FRefCfg->GetFileIndex(S->FetchGrfTableName()) < 0;
+  });
 }
 
 void RegisterRefLayer() {
