@@ -484,10 +484,13 @@ bool TLayerRef::Browser(Ref<IGrfObject>& GrfObj) {
   Ref<IGrfObjectCache> cache = RefLayerCache();
   if (cache)
     cache->SetPreviewDef(cache->CreateDefinition(ltRef, file->FetchFullName(), 128, 0, 0, false));
-  // The confirmed record's data stream goes with the holder.
-  TGrfRecHolder holder;
-  TGrfFileRecBuf& rec = holder.R;
-  const bool ok = TRefBrw::Select(this, file->FetchDataSource(), wizards, &rec, table, password,
+  // The record as the data source lays it out; its data stream is let go at the end.
+  Ref<IjivDataSource> source = file->FetchDataSource();
+  if (!source) return false;
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(source->GetRecordSize()),
+                                                         sizeof(TGrfFileRecBuf)));
+  auto& rec = *reinterpret_cast<TGrfFileRecBuf*>(buffer.data());
+  const bool ok = TRefBrw::Select(this, source, wizards, buffer.data(), table, password,
                                   "Referenční soubor " + table, "REF\\" + table);
   if (ok) {
     Ref<ISelectFile> sel = GetSeleRefFile(table, password, false);
@@ -495,14 +498,17 @@ bool TLayerRef::Browser(Ref<IGrfObject>& GrfObj) {
       Ref<tObjGroup> group = MakeRef<tObjGroup>();
       group->SetLayerType(ltRef);
       group->SetTable(file->FetchFullName());
-      sel->ReadObjects(pmCursor, "", "", [&](const Ref<IGrfObject>& Obj) {
-        if (Obj) group->ObjectAdd(Obj);
+      // Read from the open file: a reference table belongs to another application, and an
+      // open of its own by the selection would be refused by the application's name.
+      sel->ReadIdts(pmCursor, "", "", [&](const TGrfIdt& Idt, double) {
+        if (Ref<IGrfObject> obj = file->ObjectReadGrf(Idt)) group->ObjectAdd(obj);
       });
       if (group->ObjectCount() > 0) GrfObj = group;
     } else {
       GrfObj = file->ObjectReadGrf(rec.Idt());
     }
   }
+  if (ok) source->RecordNull(buffer.data());
   if (cache) cache->SetPreviewDef(nullptr);
   return ok;
 }

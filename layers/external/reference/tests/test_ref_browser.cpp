@@ -33,7 +33,8 @@ protected:
     RefFixture::SetUp();
     Layer = TLayerRef::CreateWithCfg();
     {
-      Ref<IGrfFile> f = NewRefFile("Plan");
+      // Protected by a password, as the drawings usually are.
+      Ref<IGrfFile> f = NewRefFile("Plan", {{1, "Vrstva 1"}, {2, "Vrstva 2"}}, {}, "tajne");
       ASSERT_TRUE(f);
       for (int i = 0; i < 6; ++i) {
         Ref<IGrfObject> o = Shape(i % 2 ? 3 : 2, TMapCoordF{BY0 + 10 * i, BX0}, 5, 1 + i % 2, 10 + i);
@@ -42,7 +43,7 @@ protected:
       }
     }
     Cache->Clear();
-    Layer->Cfg()->FileAdd(true, "Plan", "");
+    Layer->Cfg()->FileAdd(true, "Plan", "tajne");
     RefLocalizeHook() = [this](const Ref<IGrfObject>& O) { Localized.push_back(O); };
   }
   void TearDown() override {
