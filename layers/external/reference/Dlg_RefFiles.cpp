@@ -567,6 +567,49 @@ void TLayerRefActions::Activate() {
   // other modules keep their places.
   tools->Add(mikSeparator, "", RefToolsMenuPosition);
   tools->Add(mikItem, "RefTable", RefToolsMenuPosition + 1)->SetAction(A_RefTable);
+  UpdateLocalizationActions(false);
+}
+
+void TLayerRefActions::UpdateLocalizationActions(bool Build) {
+  TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
+  Ref<TMapMenuItem> loc = menu ? menu->GetItem("LocalizationMnu") : nullptr;
+  if (!loc || !FLayer) return;
+  // The localisation's module, activated before the layers' ones, gives every layer with a
+  // browser its item in its place; the layer's own item there becomes the submenu of its files
+  // (one command of the layer's browser cannot know which file to list).
+  Ref<TMapMenuItem> ref = loc->GetItem("REF");
+  if (!ref) ref = loc->Add(mikItem, "REF", -1);
+  ref->Clear();
+  ref->SetAction(nullptr);
+  ref->SetCaption(LayerTypeName(ltRef, true));
+  // The commands are kept once made and given the files anew: the program's lists of actions
+  // may hold them, so none is deleted while the module lives.
+  std::size_t used = 0;
+  for (const auto& [caption, index] : FLayer->LocalizationItems()) {
+    if (used == FLocActions.size()) {
+      auto* a = new QAction(this);
+      a->setObjectName(RefQS("A_RefLocalize_" + std::to_string(used)));
+      TLayerRef* layer = FLayer;
+      connect(a, &QAction::triggered, this, [layer, a] { layer->BrowseFile(a->data().toInt()); });
+      FLocActions.push_back(a);
+    }
+    QAction* a = FLocActions[used++];
+    a->setText(RefQS(caption));
+    a->setData(index);
+    a->setVisible(true);
+    ref->Add(mikItem, a->objectName().toStdString(), -1)->SetAction(a);
+  }
+  for (std::size_t i = used; i < FLocActions.size(); ++i) FLocActions[i]->setVisible(false);
+  // With no item the node shows nothing (a node without action and visible children is hidden).
+  FLayer->DropStaleSelections();
+  // The command that asked may run from a menu of the bar: the bar is rebuilt once it is done.
+  if (Build)
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (TTbMainMenu* m = FGUI ? FGUI->MainMenuBar() : nullptr) m->Build();
+        },
+        Qt::QueuedConnection);
 }
 
 void TLayerRefActions::UpdateActions() {
@@ -593,6 +636,7 @@ void TLayerRefActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
 void TLayerRefActions::RefTableExecute() {
   if (!FLayer) return;
   TRefFilesDlg::Execute(FLayer->Cfg(), FLayer);
+  UpdateLocalizationActions(true);
   if (RefFilesHooks().LayerDisplayChanged) {
     RefFilesHooks().LayerDisplayChanged();
   } else if (Ref<IViewGUI> gui = ViewGUIMgr()) {

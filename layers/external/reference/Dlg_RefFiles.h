@@ -132,9 +132,15 @@ public:
   void RegisterRights(const Ref<IRightsReg>& Rights) override;
   void RefreshRights(const Ref<IRightsMgr>& Rights) override;
   void RefTableExecute();
+  // The reference part of "Vyhledat": one command per attached file in use, which lists the
+  // file's objects and shows the chosen ones on the map; hidden while no file is in use. Build
+  // rebuilds the main menu (not needed while the modules activate: the menu is built after).
+  void UpdateLocalizationActions(bool Build);
+  const std::vector<QAction*>& LocalizationActions() const { return FLocActions; }
 
 private:
   TMapGUI* FGUI;
+  std::vector<QAction*> FLocActions;
   // Not held: the layer outlives the GUI's modules of its log-in.
   TLayerRef* FLayer;
 };

@@ -4,7 +4,10 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/reference/Br_Ref.h"
 #include "layers/external/reference/Dlg_RefFiles.h"
+#include "modes/O_Ident.h"
+#include "objects/T_ObjGroup.h"
 #include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
@@ -450,6 +453,102 @@ bool TLayerRef::FileDelete(const std::string& TableName) {
   }
   ProgressDone();
   return true;
+}
+
+// ---- the browse of a file and the localisation menu ---------------------------------------------
+
+std::function<void(const Ref<IGrfObject>& Obj)>& RefLocalizeHook() {
+  static std::function<void(const Ref<IGrfObject>& Obj)> hook;
+  return hook;
+}
+
+namespace {
+void RefLocalize(const Ref<IGrfObject>& Obj) {
+  if (RefLocalizeHook())
+    RefLocalizeHook()(Obj);
+  else if (IdentHooks().Localize)
+    IdentHooks().Localize(Obj);
+}
+}  // namespace
+
+bool TLayerRef::Browser(Ref<IGrfObject>& GrfObj) {
+  GrfObj = nullptr;
+  Ref<IGrfFile> file = FBrwGrfFile;
+  if (!file) return false;
+  TWizardFields wizards = GrfFileWizards;
+  for (TWizardField& f : wizards)
+    if (f.DataType == wtLock) f.Visible = wvNever;
+  const std::string table = file->FetchTableName();
+  const std::string password = file->FetchPassword();
+  // The list draws its objects' levels by the file's own definitions.
+  Ref<IGrfObjectCache> cache = RefLayerCache();
+  if (cache)
+    cache->SetPreviewDef(cache->CreateDefinition(ltRef, file->FetchFullName(), 128, 0, 0, false));
+  // The record as the data source lays it out; its data stream is let go at the end.
+  Ref<IjivDataSource> source = file->FetchDataSource();
+  if (!source) return false;
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(static_cast<std::size_t>(source->GetRecordSize()),
+                                                         sizeof(TGrfFileRecBuf)));
+  auto& rec = *reinterpret_cast<TGrfFileRecBuf*>(buffer.data());
+  const bool ok = TRefBrw::Select(this, source, wizards, buffer.data(), table, password,
+                                  "Referenční soubor " + table, "REF\\" + table);
+  if (ok) {
+    Ref<ISelectFile> sel = GetSeleRefFile(table, password, false);
+    if (sel && sel->Count() > 0) {
+      Ref<tObjGroup> group = MakeRef<tObjGroup>();
+      group->SetLayerType(ltRef);
+      group->SetTable(file->FetchFullName());
+      // Read from the open file: a reference table belongs to another application, and an
+      // open of its own by the selection would be refused by the application's name.
+      sel->ReadIdts(pmCursor, "", "", [&](const TGrfIdt& Idt, double) {
+        if (Ref<IGrfObject> obj = file->ObjectReadGrf(Idt)) group->ObjectAdd(obj);
+      });
+      if (group->ObjectCount() > 0) GrfObj = group;
+    } else {
+      GrfObj = file->ObjectReadGrf(rec.Idt());
+    }
+  }
+  if (ok) source->RecordNull(buffer.data());
+  if (cache) cache->SetPreviewDef(nullptr);
+  return ok;
+}
+
+void TLayerRef::BrowseFile(int Index) {
+  if (Index < 0 || !FRefCfg || Index >= FRefCfg->FileCount()) return;
+  Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(Index);
+  if (!fc) return;
+  const std::string db = FRefCfg->DatabaseName();
+  const std::string table = fc->TableName();
+  TJivError e;
+  FBrwGrfFile = TGrfFile::PublicOpen(ltRef, db, table, FRefCfg->FilePassword(table), e);
+  if (!FBrwGrfFile) {
+    MessageJivOpenError("referenční grafický soubor", db, table, JivErrorText(e));
+    return;
+  }
+  Ref<IGrfObject> obj;
+  const bool ok = Browser(obj);
+  FBrwGrfFile = nullptr;
+  if (!ok) return;
+  if (obj)
+    RefLocalize(obj);
+  else
+    MessageWarning("Grafický objekt nenalezen!");
+}
+
+std::vector<std::pair<std::string, int>> TLayerRef::LocalizationItems() {
+  std::vector<std::pair<std::string, int>> r;
+  if (!FRefCfg) return r;
+  for (int i = 0; i < FRefCfg->FileCount(); ++i)
+    if (FRefCfg->GetFileUse(i))
+      if (Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(i)) r.emplace_back(fc->TableName(), i);
+  return r;
+}
+
+void TLayerRef::DropStaleSelections() {
+  if (!FRefCfg) return;
+  std::erase_if(FSeleRefFiles, [this](const Ref<ISelectFile>& S) {
+    return !S || FRefCfg->GetFileIndex(S->FetchGrfTableName()) < 0;
+  });
 }
 
 void RegisterRefLayer() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "layers/external/reference/S_LayerRefCfg.h"
 #include "layers/grf/I_SelectFile.h"
@@ -78,6 +79,22 @@ public:
   // made and opened on first need when Create, none otherwise. Kept until deactivation.
   Ref<ISelectFile> GetSeleRefFile(const std::string& TableName, const std::string& Password, bool Create);
 
+  // The file being browsed: set by the localisation's commands for the time of one browse.
+  Ref<IGrfFile> BrwGrfFile() const { return FBrwGrfFile; }
+  void SetBrwGrfFile(const Ref<IGrfFile>& File) { FBrwGrfFile = File; }
+  // The modal list of the objects of the file being browsed: true when the user confirmed, with
+  // the group of the file's selected objects, or without a selection the confirmed row's object.
+  bool Browser(Ref<IGrfObject>& GrfObj);
+  // The localisation menu's command of an attached file (its index): opens the file, lists its
+  // objects and shows the chosen ones on the map; the box says why when the file does not open
+  // or the chosen object is missing.
+  void BrowseFile(int Index);
+  // The captions and tags of the localisation menu's items: one per attached file in use, in the
+  // order of attachment, tagged with the file's index.
+  std::vector<std::pair<std::string, int>> LocalizationItems();
+  // Lets go of the selections of files no longer attached, keeping the order of the others.
+  void DropStaleSelections();
+
   // The record handler of a pass (public for the tests).
   void LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data);
 
@@ -87,7 +104,11 @@ private:
 
   Ref<TLayerRefCfg> FRefCfg;
   std::vector<Ref<ISelectFile>> FSeleRefFiles;
+  Ref<IGrfFile> FBrwGrfFile;
 };
+
+// Shows a found object on the map; unset, the identification's localisation does.
+std::function<void(const Ref<IGrfObject>& Obj)>& RefLocalizeHook();
 
 // The table's time stamp on the server (the file information's "Datum souboru"); unset, none.
 std::function<TDateTime(const std::string& Database, const std::string& Table)>& RefTableTimeHook();

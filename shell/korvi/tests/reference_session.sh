@@ -11,7 +11,9 @@
 # listed, and drawn on the map once the dialog is closed; that file then copied into a third
 # reference file as an application file through "Importovat" > "ze souboru v interním formátu
 # ..." and its wizard (the source typed as a server table, its level ticked, the new destination
-# typed), attached at the question and listed; the program quit through its menu.
+# typed), attached at the question and listed; the drawing's objects listed from "Vyhledat" >
+# "Referenční výkresy" > "Podklad", one ticked into the file's selection and found on the map;
+# the program quit through its menu.
 #
 #   reference_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -271,6 +273,39 @@ click_rel "$dlg" 987 46
 wait_gone '^Tabulka připojených referenčních souborů$' 20
 sleep 2
 step grf-map
+
+# --- a reference file localised from "Vyhledat" ----------------------------------------------
+# The menu's second item "Referenční výkresy" lists the files in use; the first is the drawing.
+xdotool mousemove 1000 700
+keys_to "$main" alt+v
+sleep 1
+xdotool key --delay 150 Down Right
+sleep 1
+step localize-menu
+xdotool key Return
+wait_window '^Referenční soubor Podklad' 30
+brw=$win
+xdotool windowmove "$brw" 300 200
+sleep 1
+xdotool getwindowgeometry "$brw"
+step browser
+# The first row's box in the column "Výběr" ticks the line into the file's selection; the
+# selection's count shows in the status bar.
+click_rel "$brw" 10 40
+sleep 1
+step browser-ticked
+# The status bar's red " Vybrané: 1" beside the record count.
+ticked=$(pixel_count "$last_shot" 90x16+425+660 'r > 170 && g < 90 && b < 90')
+echo "red pixels of the selection's count: $ticked"
+[ "$ticked" -gt 30 ] || fail "the ticked row did not join the file's selection ($ticked pixels)"
+# "OK": the selection (the one line) is found on the map, drawn in the localisation's blue.
+keys_to "$brw" Return
+wait_gone '^Referenční soubor Podklad' 20
+sleep 2
+step localized
+blue=$(pixel_count "$last_shot" 1200x800+20+160 'b > 180 && r < 60 && g < 60')
+echo "localised pixels: $blue"
+[ "$blue" -gt 300 ] || fail "the chosen reference object is not shown on the map ($blue pixels)"
 # The pointer off the menus: an item under it would be the menu's current one when "Systém"
 # opens, and the quit's "Up" would then not reach "Konec".
 xdotool mousemove 1000 700
