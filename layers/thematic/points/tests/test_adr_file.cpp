@@ -14,28 +14,14 @@
 
 #include "base/R_CoordText.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/thematic/points/tests/AdrTestKit.h"
 #include "layers/thematic/points/S_AdrFile.h"
 #include "ui/R_Msg.h"
-
-// The embedded route only: no server program.
-const char* const korvi::vizertest::kVizerServerProgram = "";
 
 namespace korvi {
 namespace {
 
-std::string Shell(const std::string& Cmd) {
-  std::string out;
-  FILE* p = popen(Cmd.c_str(), "r");
-  if (!p) {
-    ADD_FAILURE() << "cannot run " << Cmd;
-    return out;
-  }
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  EXPECT_EQ(pclose(p), 0) << Cmd << "\n" << out;
-  return out;
-}
+using adrtest::Shell;
 
 TAddressRec Adr(std::int32_t ID, std::int32_t Cad, const std::string& CadName, std::int32_t Street,
                 const std::string& StreetName, std::uint16_t DN, const std::string& Specs, TDNKind Kind,
