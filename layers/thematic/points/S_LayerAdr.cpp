@@ -15,6 +15,9 @@
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_PileElement.h"
+#include "dbaccess/tables/F_Browser.h"
+#include "ui/R_Msg.h"
+#include <cstring>
 
 namespace korvi {
 
@@ -427,6 +430,80 @@ bool TLayerAdr::Locate(const TMapCoordF& Coord, std::int32_t& AddressId, double 
                       },
                       nullptr, true);
   return AddressId != 0;
+}
+
+TWizardFields AdrBrowserWizards() {
+  struct TCol {
+    const char* Name;
+    TWizardVisible Visible;
+    const char* Index;
+    int Width;
+    int Position;
+    TAgregationType Agregation;
+  };
+  static const TCol cols[] = {
+      {"ID", wvShow, "ID", 100, 1, agList},
+      {"Y", wvHide, "", 80, 0, agInterval},
+      {"X", wvHide, "", 80, 0, agInterval},
+      {"Latitude", wvHide, "", 100, 0, agList},
+      {"Longitude", wvHide, "", 100, 0, agList},
+      {"Rotation", wvHide, "", 0, 0, agList},
+      {"CadNumber", wvHide, "CadNumber", 80, 2, agCase},
+      {"CadName", wvShow, "CadName", 150, 3, agCase},
+      {"StreetNumber", wvHide, "StreetNumber", 80, 7, agCase},
+      {"StreetName", wvShow, "StreetName", 150, 8, agCase},
+      {"DescriptiveNumber", wvShow, "", 50, 4, agList},
+      {"DNSpecs", wvShow, "", 30, 5, agList},
+      {"DNKind", wvHide, "", 0, 6, agCase},
+      {"OrientationNumber", wvShow, "", 50, 9, agList},
+      {"ONSequence", wvShow, "", 30, 10, agList},
+  };
+  TWizardFields w;
+  for (const TCol& c : cols) {
+    TWizardField f;
+    f.Name = c.Name;
+    f.Visible = c.Visible;
+    f.LinkIndex = c.Index;
+    f.Width = c.Width;
+    f.Position = c.Position;
+    f.Agregation = c.Agregation;
+    w.push_back(f);
+  }
+  w[0].Alignment = waLeftJustify;
+  w[9].DefaultIndex = true;
+  w[12].DataType = wtItems;
+  w[12].Params = DNKindItems();
+  return w;
+}
+
+bool TLayerAdr::Select(std::int32_t& AddressID) {
+  TJivError error;
+  Ref<TAdrFile> file = TAdrFile::Open("applic", DatabaseName(), "Address", false, error);
+  if (!file) {
+    MessageJivTableError(DatabaseName(), "Address", error.ToString());
+    return false;
+  }
+  const Ref<IjivDataSource> list = file->FetchDataSource()->Duplicate();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(list->GetRecordSize()), 0);
+  // The list opens at the point chosen last.
+  std::memcpy(rec.data(), &AddressID, sizeof AddressID);
+  list->SetActiveIndex("ID");
+  list->RecordFind(rec.data(), false, 1);
+  list->SetActiveIndex("StreetName");
+  const bool chosen = TBrowserDlg::Select(list, AdrBrowserWizards(), "ADR", "", "Adresní body", rec.data());
+  if (chosen) std::memcpy(&AddressID, rec.data(), sizeof AddressID);
+  list->RecordNull(rec.data());
+  file->Close();
+  return chosen;
+}
+
+bool TLayerAdr::Browser(Ref<IGrfObject>& Obj) {
+  Obj = nullptr;
+  std::int32_t id = FLastLocateAdr;
+  if (!Select(id)) return false;
+  FLastLocateAdr = id;
+  Obj = GetPoint(id);
+  return true;
 }
 
 void RegisterPointLayers() {

@@ -15,6 +15,7 @@
 #include "layers/grf/layer/S_LayerGRFNetwork.h"
 #include "layers/thematic/points/S_AdrFile.h"
 #include "shell/managers/M_Ident.h"
+#include "shell/managers/M_Localization.h"
 
 namespace korvi {
 
@@ -78,7 +79,11 @@ private:
 // The part of a pile label that a display format shows.
 std::string AdrLabelPart(const std::string& Label, TAdrDisplayFormat Format);
 
-class TLayerAdr : public TLayerComm, public virtual ILayerAdr, public virtual ILayerIdent {
+// The columns of the address browser.
+TWizardFields AdrBrowserWizards();
+
+class TLayerAdr : public TLayerComm, public virtual ILayerAdr, public virtual ILayerIdent,
+                  public virtual ILayerBrowser {
 public:
   TLayerAdr();
   ~TLayerAdr() override;
@@ -118,6 +123,12 @@ public:
   Ref<IViewObject> GetObject(const TGrfIdt& Idt) override;
   TPalette DrawPalette(const std::string&) override;
   std::string DataFileInfo() override;
+
+  // The list of address points from AddressID on: true with the chosen point's number in
+  // AddressID when confirmed.
+  bool Select(std::int32_t& AddressID);
+  // The find menu's browser: the chosen point as an object (kept as the next start).
+  bool Browser(Ref<IGrfObject>& Obj) override;
 
   // --- ILayerAdr ---
   bool AutoConnect() override { return FAdrCfg && FAdrCfg->FetchAutoConnect(); }
