@@ -8,6 +8,8 @@
 #include "base/R_CoordText.h"
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
+#include "layers/thematic/points/Fr_AdrIdent.h"
+#include "modes/Tw_Ident.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -38,6 +40,11 @@ void AfterGroup(int Counter, bool& Stop) {
 }
 
 std::string Number3(double V) { return FormatNumber(V, 3, false); }
+
+TTWIdent* AdrIdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
+}
 
 }  // namespace
 
@@ -102,7 +109,10 @@ void TLayerAdrCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
 
 void TLayerAdrCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
                                          const std::string& Description) {
-  if (!Cfg) return;
+  // The settings dialog registers its pages when it opens, after the layers' activation. A town
+  // without address points gets no pages, as it gets no branch in the display tree: they would
+  // only move the rows of the layers' pages below them.
+  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
   Cfg->RegisterFrame(Section, Description, "Adresní body", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
     F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
     F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
@@ -208,9 +218,11 @@ void TLayerAdr::Activate() {
   }
   if (session) FPileFile = TPileFile::Attach(session, db, "Address_Pile", "", false);
   FDataFile = TAdrFile::Attach(db, "Address");
+  if (TTWIdent* w = AdrIdentWindow()) RegisterAdrIdentFrame(*w, true);
 }
 
 void TLayerAdr::Deactivate() {
+  if (TTWIdent* w = AdrIdentWindow()) RegisterAdrIdentFrame(*w, false);
   if (FPileFile) FPileFile->Close();
   if (FDataFile) FDataFile->Close();
   FPileFile = nullptr;
@@ -390,6 +402,9 @@ TReadResult TLayerAdr::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
                              const Ref<IMapObjects>& Objects) {
   if (!FAdrCfg || !ExistsDataFile() || !ExistsPileFile() || !Visible(FAdrCfg->GetIdent(WinID), WinID, Canvas))
     return lrOK;
+  // The layers activate before the identification window exists: the page is registered by the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = AdrIdentWindow(); w && !w->GetLayerFrame(ltAdr)) RegisterAdrIdentFrame(*w, true);
   IMapCanvas* c = Canvas.get();
   const TReadResult r = Pass(WinID, Canvas, [&](const Ref<IPileElement>& E) {
     if (!E->TestDescription(c, Rect) || !Objects) return;
@@ -407,6 +422,7 @@ TReadResult TLayerAdr::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
 
 TReadResult TLayerAdr::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
   if (!FDataFile || !ExistsDataFile()) return lrOK;
+  if (TTWIdent* w = AdrIdentWindow(); w && !w->GetLayerFrame(ltAdr)) RegisterAdrIdentFrame(*w, true);
   return FDataFile->FindText(Text, LayerFindTextMax(), [&](const TAddressRec& R) {
     if (Ref<IGrfObject> o = GetPoint(R.ID); o && Objects) Objects->Add(o);
   });
