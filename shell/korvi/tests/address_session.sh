@@ -132,7 +132,7 @@ sleep 1
 try_window '^Informace k identifikaci$' 2 && { keys_to "$main" ctrl+i; wait_gone '^Informace k identifikaci$' 20; }
 
 # The find menu's address list (its key F5) over the address table; the first address chosen with
-# Enter: the list closes and the identification lists the chosen address.
+# Enter: the list closes and the map is centred on the chosen address.
 keys_to "$main" F5
 wait_window '^Adresní body$' 30
 brw=$win
@@ -145,6 +145,11 @@ keys_to "$brw" Return
 wait_gone '^Adresní body$' 20
 sleep 2
 step chosen
+# The map is centred on the chosen address at the find's scale: its symbol and number fill the
+# middle of the map.
+centre=$(pixel_count "$last_shot" 160x120+626+493 'b - r > 25')
+echo "chosen address pixels in the map's middle: $centre"
+[ "$centre" -gt 500 ] || fail "the map is not moved to the chosen address ($centre pixels)"
 
 quit_program
 echo "PASSED ($route)"
