@@ -15,6 +15,7 @@
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
+#include "layers/thematic/points/S_LayerAdr.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
 #include "printing/M_Print.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
   // The water, green-area, territory-outline and cadastral-area layers, made at log-in when the
   // application record enables "WTR", "GRN", "CNT" or "CAD".
   korvi::RegisterAreaLayers();
+  // The address points' layer, made at log-in when the application record enables "ADR".
+  korvi::RegisterPointLayers();
   // The raster images' layer, made at log-in when the application record enables "RAS".
   korvi::RegisterRasLayer();
   // The WMS layer, made at log-in when the application record enables "WMS".

@@ -1,0 +1,529 @@
+#include "layers/thematic/points/S_LayerAdr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "base/R_Conv.h"
+#include "base/R_CoordText.h"
+#include "base/R_Log.h"
+#include "config/I_CfgFrame.h"
+#include "layers/thematic/points/Fr_AdrIdent.h"
+#include "modes/Tw_Ident.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "mapview/MapCanvasVcl.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "mapview/T_MapWindow.h"
+#include "objects/I_ObjServices.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/T_PileElement.h"
+#include "dbaccess/tables/F_Browser.h"
+#include "ui/R_Msg.h"
+#include <cstring>
+
+namespace korvi {
+
+namespace {
+
+constexpr std::uint16_t AdrLevel = 70;
+
+bool InScaleRange(const TMapScaleRange& R, double Scale) {
+  return !(R.Min > Scale) && !(R.Max != 0 && Scale > R.Max);
+}
+
+void AfterGroup(int Counter, bool& Stop) {
+  Ref<IMapObjServices> services = ObjServices();
+  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
+    pc->Increment(Counter);
+    Stop = pc->Abort();
+  }
+}
+
+std::string Number3(double V) { return FormatNumber(V, 3, false); }
+
+TTWIdent* AdrIdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
+}
+
+}  // namespace
+
+std::string AdrLabelPart(const std::string& Label, TAdrDisplayFormat Format) {
+  const std::size_t first = Label.find('/'), last = Label.rfind('/');
+  if (first == std::string::npos) return Label;
+  if (Format == adfDN) return Label.substr(0, first);
+  if (Format == adfON) return Label.substr(last + 1);
+  return Label;
+}
+
+// --- TLayerAdrCfg ---------------------------------------------------------------------------------
+
+TPointCfg TLayerAdrCfg::DefaultSymbol() { return TPointCfg{srNonZeroAngle, TMapSize{3, muDynamic}, 1, 255}; }
+
+TTextCfg TLayerAdrCfg::DefaultNumber() {
+  TTextCfg t;
+  t.FontName = "Arial";
+  t.Height = TMapSize{3, muDynamic};
+  t.FontStyles = 0;
+  t.Justification = TJustification{jhCenter, jvTop};
+  t.Rotation = srNonZeroAngle;
+  t.MoveY = 0;
+  t.MoveX = 1;
+  t.Color = 1;
+  t.Opacity = 255;
+  return t;
+}
+
+TLayerAdrCfg::TLayerAdrCfg() : TLayerConfig(ltAdr) {
+  FSymbolCfg = MakeRef<TObjPointCfg>(DefaultSymbol(), ltAdr, "");
+  FNumberCfg = MakeRef<TObjTextCfg>(DefaultNumber(), ltAdr, TObjTextHidden{}, "");
+}
+
+void TLayerAdrCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 5000});
+  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
+  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
+  FSymbolDraw = Cfg.ReadMapWindowCheck(Section, "SymbolDraw", true);
+  FNumberDraw = Cfg.ReadMapWindowCheck(Section, "NumberDraw", true);
+  const int f = Cfg.ReadInteger(Section, "DisplayFormat", adfBoth);
+  FDisplayFormat = f >= adfDN && f <= adfBoth ? static_cast<TAdrDisplayFormat>(f) : adfBoth;
+  const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
+  FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
+  FAutoConnect = Cfg.ReadBool(Section, "AutoConnect", false);
+  FSymbolCfg->LoadConfiguration(Cfg, Section + "\\Symbol");
+  FNumberCfg->LoadConfiguration(Cfg, Section + "\\Number");
+}
+
+void TLayerAdrCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
+  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
+  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
+  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
+  Cfg.WriteMapWindowCheck(Section, "SymbolDraw", FSymbolDraw);
+  Cfg.WriteMapWindowCheck(Section, "NumberDraw", FNumberDraw);
+  Cfg.WriteInteger(Section, "DisplayFormat", FDisplayFormat);
+  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
+  Cfg.WriteBool(Section, "AutoConnect", FAutoConnect);
+  FSymbolCfg->SaveConfiguration(Cfg, Section + "\\Symbol");
+  FNumberCfg->SaveConfiguration(Cfg, Section + "\\Number");
+}
+
+void TLayerAdrCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                                         const std::string& Description) {
+  // The settings dialog registers its pages when it opens, after the layers' activation. A town
+  // without address points gets no pages, as it gets no branch in the display tree: they would
+  // only move the rows of the layers' pages below them.
+  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
+  Cfg->RegisterFrame(Section, Description, "Adresní body", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
+    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
+    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
+    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení symbolu", "", true);
+    F->WindowCheck(2, 0, "NumberDraw", "Kreslení čísla adresy", "", true);
+    F->ScaleRange(3, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 5000});
+    F->Radio(4, 0, "DisplayFormat", "Popis čísla adresy tvoří", "", {"Číslo popisné", "Číslo orientační", "Oboje"},
+             adfBoth);
+    F->Combo(5, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, lrqCommon);
+    F->Check(6, 0, "AutoConnect", "Automatické připojení",
+             "Nevyžadovat potvrzení pro zadání adresy při tvorbě nebo editaci objektu", false);
+  }));
+  FSymbolCfg->RegisterConfiguration(Cfg, Section + "\\Symbol", Description + "\\Atributy symbolu");
+  FNumberCfg->RegisterConfiguration(Cfg, Section + "\\Number", Description + "\\Atributy čísla adresy",
+                                    "Atributy čísla adresy");
+}
+
+void TLayerAdrCfg::WDADefine(const Ref<IldItem>& RootItem) {
+  // Without its pile table the layer adds no branch: a branch would only move the rows of the
+  // layers below it in a town that keeps no address points.
+  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
+  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("ADR")));
+  layer->SetText("Adresní body");
+  layer->SetTextStyle(FontStyleBit(fsBold));
+  layer->SetChangeOrderEnabled(true);
+  layer->SetDrawVisible(true);
+  layer->SetIdentVisible(true);
+  layer->SetCfgFrame(LayerSection());
+  auto handlers = [this](const Ref<IldItem>& Item) {
+    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
+    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
+  };
+  handlers(layer);
+  for (const auto& [name, text] : {std::pair{"AdrSymbol", "symbol"}, std::pair{"AdrNumber", "číslo adresy"}}) {
+    Ref<IldItem> item = layer->AddItem(name, TVariant());
+    item->SetText(text);
+    item->SetDrawVisible(true);
+    handlers(item);
+  }
+}
+
+bool TLayerAdrCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
+  if (!Item) return false;
+  if (Action == atIdent) return GetIdent(WinID);
+  if (Action != atDraw) return false;
+  const std::string name = Item->Name();
+  if (name == "Layer") return GetDraw(WinID);
+  if (name == "AdrSymbol") return GetSymbolDraw(WinID);
+  if (name == "AdrNumber") return GetNumberDraw(WinID);
+  return false;
+}
+
+void TLayerAdrCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
+  if (!Item) return;
+  if (Action == atIdent) {
+    SetIdent(WinID, Value);
+    return;
+  }
+  if (Action != atDraw) return;
+  const std::string name = Item->Name();
+  if (name == "Layer") SetDraw(WinID, Value);
+  if (name == "AdrSymbol") SetSymbolDraw(WinID, Value);
+  if (name == "AdrNumber") SetNumberDraw(WinID, Value);
+}
+
+TGrfDrawCfg TLayerAdrCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
+  TGrfDrawCfg cfg = TLayerConfig::GetDrawCfg(SharingName, Table);
+  cfg.Obj.LabelCfg = FNumberCfg->Display();
+  cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
+  return cfg;
+}
+
+// --- TLayerAdr ------------------------------------------------------------------------------------
+
+TLayerAdr::TLayerAdr() : TLayerComm(ltAdr) {}
+
+TLayerAdr::~TLayerAdr() {
+  if (FAdrCfg) FAdrCfg->SetLayer(nullptr);
+}
+
+Ref<TLayerAdr> TLayerAdr::CreateWithCfg() {
+  Ref<TLayerAdr> layer = MakeRef<TLayerAdr>();
+  layer->FAdrCfg = MakeRef<TLayerAdrCfg>();
+  layer->FAdrCfg->SetLayer(layer.get());
+  layer->SetLayerCfg(layer->FAdrCfg);
+  return layer;
+}
+
+std::string TLayerAdr::DatabaseName() {
+  if (!FDatabaseName.empty()) return FDatabaseName;
+  Ref<IAsc> asc = TablesASC();
+  return asc ? asc->GetDbProxy(altGrf) : std::string();
+}
+
+void TLayerAdr::Activate() {
+  const std::string db = DatabaseName();
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session;
+  try {
+    if (jiv) session = jiv->SessionOpen("applic");
+  } catch (...) {
+    session = nullptr;
+  }
+  if (session) FPileFile = TPileFile::Attach(session, db, "Address_Pile", "", false);
+  FDataFile = TAdrFile::Attach(db, "Address");
+  if (TTWIdent* w = AdrIdentWindow()) RegisterAdrIdentFrame(*w, true);
+}
+
+void TLayerAdr::Deactivate() {
+  if (TTWIdent* w = AdrIdentWindow()) RegisterAdrIdentFrame(*w, false);
+  if (FPileFile) FPileFile->Close();
+  if (FDataFile) FDataFile->Close();
+  FPileFile = nullptr;
+  FDataFile = nullptr;
+}
+
+TPalette TLayerAdr::DrawPalette(const std::string&) {
+  if (ExistsPileFile()) return FPileFile->GetPalette();
+  TPalette p;
+  DefaultPalette(p);
+  return p;
+}
+
+std::string TLayerAdr::DataFileInfo() { return FDataFile ? FDataFile->GetAppData("Info") : std::string(); }
+
+TAddressRec TLayerAdr::GetData(std::int32_t ID) {
+  TAddressRec r;
+  if (FDataFile) FDataFile->RecordRead(ID, r);
+  return r;
+}
+
+bool TLayerAdr::FindByCad(std::int32_t CadNumber, std::uint16_t DescriptiveNumber, const std::string& DNSpecs,
+                          TAddressRecArray& Recs) {
+  Recs.clear();
+  return FDataFile && FDataFile->FindByCad(CadNumber, DescriptiveNumber, DNSpecs, Recs);
+}
+
+bool TLayerAdr::FindByStreet(std::int32_t StreetNumber, std::uint16_t OrientationNumber, char16_t ONSequence,
+                             TAddressRecArray& Recs) {
+  Recs.clear();
+  return FDataFile && FDataFile->FindByStreet(StreetNumber, OrientationNumber, ONSequence, Recs);
+}
+
+bool TLayerAdr::Find(const std::string& CadName, std::uint16_t DescriptiveNumber, const std::string& DNSpecs,
+                     const std::string& StreetName, std::uint16_t OrientationNumber, char16_t ONSequence,
+                     TAddressRecArray& Recs) {
+  Recs.clear();
+  return FDataFile && FDataFile->Find(CadName, DescriptiveNumber, DNSpecs, StreetName, OrientationNumber,
+                                      ONSequence, Recs);
+}
+
+Ref<IGrfObject> TLayerAdr::GetPoint(std::int32_t ID) {
+  const TAddressRec r = GetData(ID);
+  if (r.ID == 0 || !FAdrCfg) return nullptr;
+  auto p = MakeRef<TObjPoint>();
+  p->SetLayerType(ltAdr);
+  p->SetTable(TJivFullName::Make(DatabaseName(), "Address_Def", ""));
+  p->SetIdt(TGrfIdt::Make(1, AdrLevel, 0, ID));
+  p->SetOrigin(TMapCoordF{r.Coord.Y / 1000.0, r.Coord.X / 1000.0});
+  p->SetRotation(r.Rotation);
+  p->SetLabelText(0, AdrNumberToText(r.Number, FAdrCfg->FetchDisplayFormat()));
+  p->SetDefNumber(1);
+  const TMapSize h = FAdrCfg->FetchSymbolCfg()->Height();
+  p->SetYZoom(static_cast<float>(h.Size));
+  p->SetXZoom(static_cast<float>(h.Size));
+  p->SetUnits(h.Units);
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+  IMapWindow* active = windows ? windows->Active() : nullptr;
+  const int win = active ? active->FetchWinID() : 0;
+  p->SetBodyDraw(FAdrCfg->GetSymbolDraw(win));
+  p->SetLabelDraw(FAdrCfg->GetNumberDraw(win));
+  return p;
+}
+
+Ref<IViewObject> TLayerAdr::GetObject(const TGrfIdt& Idt) { return QueryInterface<IViewObject>(GetPoint(Idt.Number)); }
+
+std::string TLayerAdr::ObjectName(const std::string&, const TGrfIdt& Idt) {
+  const TAddressRec r = GetData(Idt.Number);
+  if (r.ID == 0) return "??? (" + std::to_string(Idt.Number) + ")";
+  return r.StreetName + " " + AdrNumberToText(r.Number, adfBoth);
+}
+
+std::string TLayerAdr::ObjectName(const Ref<IGrfObject>& Obj) {
+  return Obj ? ObjectName(Obj->Table().TableName, Obj->Idt()) : std::string();
+}
+
+void TLayerAdr::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
+  if (!Obj) return;
+  const TAddressRec r = GetData(Obj->Number());
+  Info.Add("Číslo adresního bodu: " + Number3(r.ID));
+  Info.Add("Katastr: " + r.CadName + " (" + Number3(r.CadNumber) + ")");
+  Info.Add("Číslo " + DNKindWord(r.Number.DNKind) + ": " + std::to_string(r.Number.DescriptiveNumber) +
+           r.Number.DNSpecs);
+  Info.Add("Ulice: " + r.StreetName + " (" + Number3(r.StreetNumber) + ")");
+  if (r.Number.ONSequence)
+    Info.Add("Číslo orientační: " + std::to_string(r.Number.OrientationNumber) + AdrLetterText(r.Number.ONSequence));
+  Info.Add("Souřadnice: " +
+           CoordToText(TMapCoordF{r.Coord.Y / 1000.0, r.Coord.X / 1000.0}, ObjCoordFormat(), "[%s, %s]"));
+}
+
+bool TLayerAdr::Visible(bool Switch, int, const Ref<IMapCanvas>& Canvas) {
+  if (!Switch || !Canvas || !FAdrCfg) return false;
+  Ref<IMapProjection> pr = Canvas->Projection();
+  return pr && InScaleRange(FAdrCfg->FetchScaleRange(), pr->Scale());
+}
+
+TReadResult TLayerAdr::Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
+  TPileKindArray kinds;
+  if (FAdrCfg->GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
+  if (FAdrCfg->GetNumberDraw(WinID)) kinds.push_back(pkText);
+  if (kinds.empty()) return lrOK;
+  if (!FPileFile) return lrError;
+  IMapCanvas* c = Canvas.get();
+  Ref<IMapProjection> pr = Canvas->Projection();
+  const TPalette palette = FPileFile->GetPalette();
+  const TPointCfg sym = FAdrCfg->FetchSymbolCfg()->Display();
+  const TTextCfg num = FAdrCfg->FetchNumberCfg()->Display();
+  // Pen, brush and font once per pass.
+  IMCPen* pen = c->GetPen();
+  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
+  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
+  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, static_cast<TOpacity>(sym.Opacity / 4)));
+  IMCFont* f = c->GetFont();
+  f->SetName(num.FontName);
+  f->SetHeight(num.Height);
+  f->SetFontStyles(num.FontStyles);
+  f->SetJustify(num.Justification);
+  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
+  f->SetOutlineWidth(TMapSize{0, muPoint});
+  f->SetOutlineColor(0x00FFFFFFu);
+  // Points just outside the view still draw their symbols and labels.
+  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
+                                pr->MapSize(sym.Height.Size, sym.Height.Units));
+  TMapRectF rect = pr->BoundingRect();
+  rect.P1.Y -= widen;
+  rect.P1.X -= widen;
+  rect.P2.Y += widen;
+  rect.P2.X += widen;
+  int counter = 0;
+  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
+  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
+    ++counter;
+    Element(E);
+  };
+  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { AfterGroup(counter, Stop); };
+  return FPileFile->ReadRect(pmNone, "", {AdrLevel}, kinds, pr->MapSize(1, muPixel), rect, before, element, after,
+                             true);
+}
+
+TReadResult TLayerAdr::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {
+  // A town without address points has nothing to draw and no fault to report per redraw.
+  if (!FAdrCfg || !ExistsPileFile() || !Visible(FAdrCfg->GetDraw(WinID), WinID, Canvas)) return lrOK;
+  TReadResult result = lrOK;
+  try {
+    IMapCanvas* c = Canvas.get();
+    Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
+    const TPointCfg sym = FAdrCfg->FetchSymbolCfg()->Display();
+    const TTextCfg num = FAdrCfg->FetchNumberCfg()->Display();
+    const TAdrDisplayFormat format = FAdrCfg->FetchDisplayFormat();
+    result = Pass(WinID, Canvas, [&](const Ref<IPileElement>& E) {
+      if (window) window->ObjectBegin(ltAdr, "", E->Idt(), E->Origin());
+      if (Ref<IPilePoint> p = QueryInterface<IPilePoint>(E)) {
+        p->SymbolRotation(c, sym.Rotation);
+        p->SetYZoom(sym.Height.Size);
+        p->SetXZoom(sym.Height.Size);
+        p->SetUnits(sym.Height.Units);
+        p->DrawDescription(c);
+      } else if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
+        t->SymbolRotation(c, num.Rotation);
+        t->ShiftOrigin(c, num.Height.Units, num.MoveY, num.MoveX);
+        t->SetText(AdrLabelPart(t->Text(), format));
+        t->DrawDescription(c);
+      }
+      if (window) window->ObjectEnd();
+    });
+    if (result == lrError && Target == twPaint)
+      LayerDrawingReportAdd("Address_Pile: " + FPileFile->FetchLastErrorStr());
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TLayerAdr: Error in Draw (%s)", std::string(e.what()));
+    result = lrError;
+  }
+  return result;
+}
+
+TReadResult TLayerAdr::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                             const Ref<IMapObjects>& Objects) {
+  if (!FAdrCfg || !ExistsDataFile() || !ExistsPileFile() || !Visible(FAdrCfg->GetIdent(WinID), WinID, Canvas))
+    return lrOK;
+  // The layers activate before the identification window exists: the page is registered by the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = AdrIdentWindow(); w && !w->GetLayerFrame(ltAdr)) RegisterAdrIdentFrame(*w, true);
+  IMapCanvas* c = Canvas.get();
+  const TReadResult r = Pass(WinID, Canvas, [&](const Ref<IPileElement>& E) {
+    if (!E->TestDescription(c, Rect) || !Objects) return;
+    // The symbol and the label of a point are one address: it is listed once.
+    const std::int32_t number = E->Number();
+    for (int i = 0; i < Objects->Count(); ++i)
+      if (Ref<IGrfObject> o = QueryInterface<IGrfObject>(Objects->GetObject(i));
+          o && o->LayerType() == ltAdr && o->Number() == number)
+        return;
+    if (Ref<IGrfObject> o = GetPoint(number)) Objects->Add(o);
+  });
+  if (r == lrError) LayerDrawingReportAdd("Address_Pile: " + FPileFile->FetchLastErrorStr());
+  return r;
+}
+
+TReadResult TLayerAdr::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
+  if (!FDataFile || !ExistsDataFile()) return lrOK;
+  if (TTWIdent* w = AdrIdentWindow(); w && !w->GetLayerFrame(ltAdr)) RegisterAdrIdentFrame(*w, true);
+  return FDataFile->FindText(Text, LayerFindTextMax(), [&](const TAddressRec& R) {
+    if (Ref<IGrfObject> o = GetPoint(R.ID); o && Objects) Objects->Add(o);
+  });
+}
+
+bool TLayerAdr::Locate(const TMapCoordF& Coord, std::int32_t& AddressId, double MaxDist) {
+  AddressId = 0;
+  if (!ExistsPileFile() || !(MaxDist > 0)) return false;
+  double best = MaxDist;
+  const TMapRectF rect{TMapCoordF{Coord.Y - MaxDist, Coord.X - MaxDist},
+                       TMapCoordF{Coord.Y + MaxDist, Coord.X + MaxDist}, 0};
+  FPileFile->ReadRect(pmNone, "", {AdrLevel}, TPileKindArray{pkPoint}, 0, rect, nullptr,
+                      [&](const Ref<IPileElement>& E) {
+                        const TMapCoordF o = E->Origin();
+                        double d = std::hypot(o.Y - Coord.Y, o.X - Coord.X);
+                        if (d < 0.0001) d = 0;
+                        if (d < best) {
+                          best = d;
+                          AddressId = E->Number();
+                        }
+                      },
+                      nullptr, true);
+  return AddressId != 0;
+}
+
+TWizardFields AdrBrowserWizards() {
+  struct TCol {
+    const char* Name;
+    TWizardVisible Visible;
+    const char* Index;
+    int Width;
+    int Position;
+    TAgregationType Agregation;
+  };
+  static const TCol cols[] = {
+      {"ID", wvShow, "ID", 100, 1, agList},
+      {"Y", wvHide, "", 80, 0, agInterval},
+      {"X", wvHide, "", 80, 0, agInterval},
+      {"Latitude", wvHide, "", 100, 0, agList},
+      {"Longitude", wvHide, "", 100, 0, agList},
+      {"Rotation", wvHide, "", 0, 0, agList},
+      {"CadNumber", wvHide, "CadNumber", 80, 2, agCase},
+      {"CadName", wvShow, "CadName", 150, 3, agCase},
+      {"StreetNumber", wvHide, "StreetNumber", 80, 7, agCase},
+      {"StreetName", wvShow, "StreetName", 150, 8, agCase},
+      {"DescriptiveNumber", wvShow, "", 50, 4, agList},
+      {"DNSpecs", wvShow, "", 30, 5, agList},
+      {"DNKind", wvHide, "", 0, 6, agCase},
+      {"OrientationNumber", wvShow, "", 50, 9, agList},
+      {"ONSequence", wvShow, "", 30, 10, agList},
+  };
+  TWizardFields w;
+  for (const TCol& c : cols) {
+    TWizardField f;
+    f.Name = c.Name;
+    f.Visible = c.Visible;
+    f.LinkIndex = c.Index;
+    f.Width = c.Width;
+    f.Position = c.Position;
+    f.Agregation = c.Agregation;
+    w.push_back(f);
+  }
+  w[0].Alignment = waLeftJustify;
+  w[9].DefaultIndex = true;
+  w[12].DataType = wtItems;
+  w[12].Params = DNKindItems();
+  return w;
+}
+
+bool TLayerAdr::Select(std::int32_t& AddressID) {
+  TJivError error;
+  Ref<TAdrFile> file = TAdrFile::Open("applic", DatabaseName(), "Address", false, error);
+  if (!file) {
+    MessageJivTableError(DatabaseName(), "Address", error.ToString());
+    return false;
+  }
+  const Ref<IjivDataSource> list = file->FetchDataSource()->Duplicate();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(list->GetRecordSize()), 0);
+  // The list opens at the point chosen last.
+  std::memcpy(rec.data(), &AddressID, sizeof AddressID);
+  list->SetActiveIndex("ID");
+  list->RecordFind(rec.data(), false, 1);
+  list->SetActiveIndex("StreetName");
+  const bool chosen = TBrowserDlg::Select(list, AdrBrowserWizards(), "ADR", "", "Adresní body", rec.data());
+  if (chosen) std::memcpy(&AddressID, rec.data(), sizeof AddressID);
+  list->RecordNull(rec.data());
+  file->Close();
+  return chosen;
+}
+
+bool TLayerAdr::Browser(Ref<IGrfObject>& Obj) {
+  Obj = nullptr;
+  std::int32_t id = FLastLocateAdr;
+  if (!Select(id)) return false;
+  FLastLocateAdr = id;
+  Obj = GetPoint(id);
+  return true;
+}
+
+void RegisterPointLayers() {
+  RegisterLayerClass(ltAdr, [] { return Ref<IViewLayer>(TLayerAdr::CreateWithCfg()); });
+}
+
+}  // namespace korvi

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The address points in the running program on a virtual screen with a window manager, on the
+# embedded default or on korvi-server: two streets of numbered houses written into the
+# application's database before the first start; the map zoomed to them, where the points and
+# their numbers are drawn, judged by the map's pixels; an address typed into the find toolbar
+# ("Hlavní 12") and found, listed by the identification with its page; the address list of the
+# find menu ("Vyhledat", its key F5) opened over the addresses and its first address chosen; the
+# program quit through its menu.
+#
+#   address_session.sh <korvi> <korvi-server> <korvi_seed_addresses> <folder for screenshots>
+#                      embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" ||
+    fail "the address tables were not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=addresses
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# Steps of zoom in (Ctrl++) one at a time, each waited for on the status bar, as the register's
+# sessions zoom to a town's scale; then until the status bar stands still.
+zoom_in_steps() {
+  local want=$1 before now last same=0 steps=0 tries=0
+  xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main" 2>/dev/null
+  sleep 0.3
+  while [ "$steps" -lt "$want" ] && [ "$tries" -lt 30 ]; do
+    tries=$((tries + 1))
+    before=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+    xdotool key --clearmodifiers ctrl+plus
+    for _ in $(seq 80); do
+      sleep 0.25
+      now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+      [ "$now" != "$before" ] && break
+    done
+    [ "$now" != "$before" ] && steps=$((steps + 1))
+  done
+  [ "$steps" -eq "$want" ] || fail "the map took only $steps of the $want steps of zoom"
+  last=$now
+  for _ in $(seq 60); do
+    sleep 0.5
+    now=$(screen_crop_sum 1000x18+0+979 2>/dev/null)
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 3 ] && break
+    else
+      same=0
+    fi
+    last=$now
+  done
+  sleep 0.5
+}
+
+start_program
+if try_window '^Zobrazení a identifikace$' 5; then
+  tree=$win
+else
+  fail "the tool window \"Zobrazení a identifikace\" is not shown"
+fi
+zoom_in_steps 8
+step town
+
+# The map below its title bar and left of the tool windows: the points' symbols (filled in a light
+# shade of their blue) and their numbers are its only coloured pixels.
+map_crop=1200x700+20+200
+dark_pixels() { pixel_count "$last_shot" "$map_crop" 'b - r > 25'; }
+# The identification window's list widened by its splitter.
+widen_list() {
+  xdotool mousemove --window "$1" --sync 151 200 mousedown 1
+  sleep 0.2
+  for dx in 40 80 120 140; do
+    xdotool mousemove --window "$1" --sync $((151 + dx)) 200
+    sleep 0.1
+  done
+  xdotool mouseup 1
+  sleep 0.5
+}
+drawn=$(dark_pixels)
+echo "address pixels: $drawn"
+[ "$drawn" -gt 1500 ] || fail "the address points are not drawn ($drawn pixels)"
+
+# An address typed into the find toolbar's box and Enter pressed: the identification lists it
+# ("Hlavní 12/3": the address whose descriptive number is 12) with its page.
+click_at 926 65
+sleep 0.5
+xdotool key ctrl+a BackSpace
+xdotool type --delay 60 "Hlavní 12"
+sleep 0.5
+step find-typed
+xdotool key Return
+wait_window '^Informace k identifikaci$' 30
+ident=$win
+xdotool windowmove "$ident" 700 130
+xdotool windowsize "$ident" 890 300
+sleep 1
+widen_list "$ident"
+click_in "$ident" 75 48
+sleep 1
+xdotool mousemove 300 900
+sleep 2
+step found
+# The list's row and the page's texts (the window's left part, then its right part).
+listed=$(pixel_count "$last_shot" 280x40+705+150 'r < 90 && g < 90 && b < 90')
+page=$(pixel_count "$last_shot" 560x240+990+150 'r < 90 && g < 90 && b < 90')
+echo "identification: $listed pixels in the list, $page on the page"
+[ "$listed" -gt 40 ] || fail "the found address is not listed ($listed pixels)"
+[ "$page" -gt 1000 ] || fail "the found address's page is empty ($page pixels)"
+keys_to "$main" ctrl+i
+sleep 1
+try_window '^Informace k identifikaci$' 2 && { keys_to "$main" ctrl+i; wait_gone '^Informace k identifikaci$' 20; }
+
+# The find menu's address list (its key F5) over the address table; the first address chosen with
+# Enter: the list closes and the map is centred on the chosen address.
+keys_to "$main" F5
+wait_window '^Adresní body$' 30
+brw=$win
+sleep 1
+step address-list
+rows=$(pixel_count "$last_shot" "$(xdotool getwindowgeometry --shell "$brw" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print "400x200+" x+10 "+" y+80}')" 'r < 90 && g < 90 && b < 90')
+echo "address list: $rows dark pixels in its rows"
+[ "$rows" -gt 200 ] || fail "the address list shows no addresses ($rows pixels)"
+keys_to "$brw" Return
+wait_gone '^Adresní body$' 20
+sleep 2
+step chosen
+# The map is centred on the chosen address at the find's scale: its symbol and number fill the
+# middle of the map.
+centre=$(pixel_count "$last_shot" 160x120+626+493 'b - r > 25')
+echo "chosen address pixels in the map's middle: $centre"
+[ "$centre" -gt 500 ] || fail "the map is not moved to the chosen address ($centre pixels)"
+
+quit_program
+echo "PASSED ($route)"

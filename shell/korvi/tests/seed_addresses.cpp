@@ -1,0 +1,74 @@
+// Writes the address points of a small fixture town into the embedded default's map database of a
+// local data folder, before the program first starts on it: a few streets of numbered houses in
+// the middle of the town, each a point with its number label and a record of the address table.
+//
+//   korvi_seed_addresses <local data folder>
+
+#include <QApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dbaccess/JIV.h"
+#include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/thematic/points/R_AdrFixture.h"
+
+int main(int argc, char** argv) {
+  using namespace korvi;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <local data folder>\n", argv[0]);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  const std::string folder = std::string(argv[1]) + "/data/data";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  RegisterJivVizer4();
+  Ref<TjivManager> jiv = MakeRef<TjivManager>();
+  TjivSessionConfig cfg;
+  cfg.Name = "seed";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  if (!jiv->SessionAdd(cfg)) return 1;
+  jiv->SetDefaultSession("seed");
+  Ref<IjivSession> s = jiv->SessionOpen("seed");
+  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
+    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
+    return 1;
+  }
+  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
+  reg->SetJIV(jiv);
+  SetMapInterface(reg);
+  // Two streets across the town's middle (map Y 667 800 to 668 200, X 1 081 450 and 1 081 550):
+  // "Hlavní" with the descriptive numbers 10..19 and orientation numbers 1..10, "Krátká" with
+  // 20..27 and 1..8.
+  std::vector<TAddressRec> rows;
+  auto add = [&](const std::string& Street, std::int32_t StreetNumber, double X, int Count, int First) {
+    for (int i = 0; i < Count; ++i) {
+      TAddressRec r;
+      r.ID = static_cast<std::int32_t>(rows.size()) + 1;
+      const double y = 667800 + i * 400.0 / (Count - 1);
+      r.Coord = TMapCoordI{static_cast<std::uint32_t>(std::llround(y * 1000)), static_cast<std::uint32_t>(std::llround(X * 1000))};
+      r.CadNumber = 610003;
+      r.CadName = "Žabovřesky";
+      r.StreetNumber = StreetNumber;
+      r.StreetName = Street;
+      r.Number.DescriptiveNumber = static_cast<std::uint16_t>(First + i);
+      r.Number.OrientationNumber = static_cast<std::uint16_t>(i + 1);
+      rows.push_back(r);
+    }
+  };
+  add("Hlavní", 41, 1081450, 10, 10);
+  add("Krátká", 42, 1081550, 8, 20);
+  std::string error;
+  const bool ok = WriteAdrTables(s, "DATA", rows, error);
+  if (!ok) std::fprintf(stderr, "ADR: %s\n", error.c_str());
+  else std::printf("ADR: %zu addresses\n", rows.size());
+  SetMapInterface(nullptr);
+  s = nullptr;
+  return ok ? 0 : 1;
+}
