@@ -101,7 +101,7 @@ wait_gone '^Informace k identifikaci$' 20
 click_at 890 65
 sleep 0.5
 xdotool key ctrl+a BackSpace
-xdotool type --delay 60 "Dubová II"
+type_text "Dubová II"
 sleep 0.5
 step find-typed
 xdotool key Return
