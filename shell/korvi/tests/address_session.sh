@@ -106,7 +106,7 @@ echo "address pixels: $drawn"
 click_at 926 65
 sleep 0.5
 xdotool key ctrl+a BackSpace
-xdotool type --delay 60 "Hlavní 12"
+type_text "Hlavní 12"
 sleep 0.5
 step find-typed
 xdotool key Return
