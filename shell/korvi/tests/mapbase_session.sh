@@ -148,7 +148,7 @@ wait_window '^Změnit název vrstvy č. 4$' 20
 input=$win
 sleep 0.5
 xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 40 'Hranice pozemků'
+type_text 'Hranice pozemků'
 sleep 0.5
 step level-typed
 keys_to "$input" Return
