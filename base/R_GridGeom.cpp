@@ -1457,13 +1457,14 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
 
 // Rings nested about one point, as the bands of a bed around a tree or the outlines of a ring of
 // lawn: each ring a star about that point (the star test proves it simple), lying in an annulus
-// about it, from its nearest edge to its farthest point. Annuli apart by more than
-// a pixel's half-diagonal keep every edge of one ring off the edges and the points' pixels of the
-// others; a ring is inside exactly the rings whose inner radius exceeds its outer one (each ring
-// holds the disc up to its nearest edge, being a star about the centre, and lies in the disc up
-// to its farthest point). The doubled areas are exact, so the sum is what the cells give; the radii
-// are doubles, with a margin far above their rounding. False tells nothing: the cells decide.
-// Rings side by side mostly leave at the first ring whose extent does not hold the centre.
+// about it, from (a bound below) its nearest edge to its farthest point. Annuli apart by more
+// than a pixel's half-diagonal keep every edge of one ring off the edges and the points' pixels
+// of the others; a ring is inside exactly the rings whose inner radius exceeds its outer one
+// (each ring holds the disc up to its nearest edge, being a star about the centre, and lies in
+// the disc up to its farthest point). The doubled areas are exact, so the sum is what the cells
+// give; the radii are doubles, with a margin far above their rounding. False tells nothing: the
+// cells decide. Rings side by side mostly leave at the first ring whose extent does not hold the
+// centre.
 static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vector<std::size_t>& First, TGridPt c,
                                 TWide& Total) {
   const std::size_t rings = First.size() - 1;
@@ -1477,37 +1478,37 @@ static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vect
     const std::span<const TGridPt> ring(Pts.data() + First[r], First[r + 1] - First[r]);
     const std::size_t n = ring.size();
     // In one pass: the extent, which must hold the centre strictly inside; the outer radius, at
-    // a point; the inner one, at the nearest point of an edge: an end, or the foot of the
-    // perpendicular (the squared distance o²/len of the edge's orientation o about the centre
-    // and its squared length), kept as a fraction and divided once at the end.
+    // a point; a bound of the inner one: a point of an edge a-b at t along it lies at a squared
+    // distance (1 - t)·|a|² + t·|b|² - t·(1 - t)·|b - a|² from the centre, never below
+    // min(|a|², |b|²) - |b - a|² / 4 (exact when the nearest point is the edge's middle, and a
+    // few millimetres short for the short edges of a smooth ring). Two of each running bound,
+    // for edges in turn, so that neither waits on the other.
     std::int64_t y0 = ring[0].Y, y1 = y0, x0 = ring[0].X, x1 = x0;
-    double outer = 0, innerNum = 1, innerDen = 0;  // none yet
-    double ay = static_cast<double>(ring[0].Y - c.Y), ax = static_cast<double>(ring[0].X - c.X);
-    double aa = ay * ay + ax * ax;
-    for (std::size_t k = 0; k < n; ++k) {
-      const TGridPt& q = ring[k + 1 == n ? 0 : k + 1];
+    double outer[2] = {0, 0}, inner[2] = {1e300, 1e300};
+    auto edge = [&](const TGridPt& p, const TGridPt& q, int lane) {
       y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y), x0 = std::min(x0, q.X), x1 = std::max(x1, q.X);
+      const double ay = static_cast<double>(p.Y - c.Y), ax = static_cast<double>(p.X - c.X);
       const double by = static_cast<double>(q.Y - c.Y), bx = static_cast<double>(q.X - c.X);
-      const double bb = by * by + bx * bx;
-      outer = std::max(outer, bb);
-      const double dy = by - ay, dx = bx - ax, len = dy * dy + dx * dx, along = -(ay * dy + ax * dx);
-      double num = aa, den = 1;
-      if (along >= len) {
-        num = bb;
-      } else if (along > 0) {
-        const double o = ax * by - ay * bx;
-        num = o * o, den = len;
-      }
-      if (num * innerDen < innerNum * den) innerNum = num, innerDen = den;
-      ay = by, ax = bx, aa = bb;
+      const double aa = ay * ay + ax * ax, bb = by * by + bx * bx;
+      const double dy = by - ay, dx = bx - ax;
+      const double near = std::min(aa, bb) - 0.25 * (dy * dy + dx * dx);
+      outer[lane] = std::max(outer[lane], bb);
+      inner[lane] = std::min(inner[lane], near);
+    };
+    std::size_t k = 0;
+    for (; k + 2 < n; k += 2) {
+      edge(ring[k], ring[k + 1], 0);
+      edge(ring[k + 1], ring[k + 2], 1);
     }
-    if (!(y0 < c.Y && c.Y < y1 && x0 < c.X && x1 > c.X) || !(innerDen > 0)) return false;
+    for (; k < n; ++k) edge(ring[k], ring[k + 1 == n ? 0 : k + 1], 0);
+    const double innerSq = std::min(inner[0], inner[1]);
+    if (!(y0 < c.Y && c.Y < y1 && x0 < c.X && x1 > c.X) || !(innerSq > 0)) return false;
     constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
     const bool narrow = y1 - y0 < kNarrow && x1 - x0 < kNarrow;
     if (!(narrow ? StarRingAreaIn<std::int64_t>(ring, c, bands[r].Twice) : StarRingAreaIn<TWide>(ring, c, bands[r].Twice)))
       return false;
-    bands[r].Outer = std::sqrt(outer);
-    bands[r].Inner = std::sqrt(innerNum / innerDen);
+    bands[r].Outer = std::sqrt(std::max(outer[0], outer[1]));
+    bands[r].Inner = std::sqrt(innerSq);
   }
   std::sort(bands.begin(), bands.end(), [](const TBand& a, const TBand& b) { return a.Inner < b.Inner; });
   // A pixel reaches 0.71 mm from its point; the rest covers the doubles' rounding many times over.

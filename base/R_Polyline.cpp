@@ -97,7 +97,11 @@ TDynCoordFArray NormalizeContour(const TDynCoordFArray& Coords) {
 }
 
 TDynCoordFArray CloseContour(const TDynCoordFArray& Coords) {
-  TDynCoordFArray r = Coords;
+  // Room for the closing point before the copy: a copy is sized exactly, and the point added
+  // after it would move the whole contour once more.
+  TDynCoordFArray r;
+  r.reserve(Coords.size() + 1);
+  r.assign(Coords.begin(), Coords.end());
   if (r.size() >= 2 && r.back() != r.front()) r.push_back(r.front());
   return r;
 }
