@@ -1501,13 +1501,17 @@ static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vect
       edge(ring[k + 1], ring[k + 2], 1);
     }
     for (; k < n; ++k) edge(ring[k], ring[k + 1 == n ? 0 : k + 1], 0);
-    const double innerSq = std::min(inner[0], inner[1]);
+    // Each bound is a difference of squares rounded each to a part in 2^52 of the farthest
+    // point's: taken down by far more than that, it stays below the nearest edge where the two
+    // nearly cancel (an edge passing close to the centre).
+    const double outerSq = std::max(outer[0], outer[1]);
+    const double innerSq = std::min(inner[0], inner[1]) - 1e-14 * outerSq;
     if (!(y0 < c.Y && c.Y < y1 && x0 < c.X && x1 > c.X) || !(innerSq > 0)) return false;
     constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
     const bool narrow = y1 - y0 < kNarrow && x1 - x0 < kNarrow;
     if (!(narrow ? StarRingAreaIn<std::int64_t>(ring, c, bands[r].Twice) : StarRingAreaIn<TWide>(ring, c, bands[r].Twice)))
       return false;
-    bands[r].Outer = std::sqrt(std::max(outer[0], outer[1]));
+    bands[r].Outer = std::sqrt(outerSq);
     bands[r].Inner = std::sqrt(innerSq);
   }
   std::sort(bands.begin(), bands.end(), [](const TBand& a, const TBand& b) { return a.Inner < b.Inner; });
