@@ -1,6 +1,7 @@
 #include "base/R_GridGeom.h"
 
 #include <numeric>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -572,7 +573,7 @@ TRunsCheck MonotoneRunsCheck(const std::vector<TGridPt>& P) {
 // 2^61, the orientations summed while they keep one sign stay within a ring's doubled area, twice
 // at most before a second crossing of the ray stops the pass), 128 bits beyond.
 template <class TInt>
-static bool StarRingAreaIn(const std::vector<TGridPt>& P, const TGridPt& c, TWide& Twice) {
+static bool StarRingAreaIn(std::span<const TGridPt> P, const TGridPt& c, TWide& Twice) {
   const std::size_t n = P.size();
   // Edge k's orientation about c, made positive by the turn of the first edge, and whether it
   // keeps its points' pixels inside its wedge.
@@ -621,7 +622,7 @@ static bool StarRingAreaIn(const std::vector<TGridPt>& P, const TGridPt& c, TWid
 }
 
 // The star test about a point found otherwise, in the width its extent allows.
-static bool StarRingAreaNear(const std::vector<TGridPt>& P, const TGridPt& c, TWide& Twice) {
+static bool StarRingAreaNear(std::span<const TGridPt> P, const TGridPt& c, TWide& Twice) {
   std::int64_t y0 = c.Y, y1 = c.Y, x0 = c.X, x1 = c.X;
   for (const TGridPt& p : P)
     y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y), x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
@@ -1454,6 +1455,75 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
   return result;
 }
 
+// Rings nested about one point, as the bands of a bed around a tree or the outlines of a ring of
+// lawn: each ring a star about that point (the star test proves it simple), lying in an annulus
+// about it, from (a bound below) its nearest edge to its farthest point. Annuli apart by more
+// than a pixel's half-diagonal keep every edge of one ring off the edges and the points' pixels
+// of the others; a ring is inside exactly the rings whose inner radius exceeds its outer one
+// (each ring holds the disc up to its nearest edge, being a star about the centre, and lies in
+// the disc up to its farthest point). The doubled areas are exact, so the sum is what the cells
+// give; the radii are doubles, with a margin far above their rounding. False tells nothing: the
+// cells decide. Rings side by side mostly leave at the first ring whose extent does not hold the
+// centre.
+static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vector<std::size_t>& First, TGridPt c,
+                                TWide& Total) {
+  const std::size_t rings = First.size() - 1;
+  if (rings < 2 || rings > 4096) return false;
+  struct TBand {
+    double Inner, Outer;
+    TWide Twice;
+  };
+  std::vector<TBand> bands(rings);
+  for (std::size_t r = 0; r < rings; ++r) {
+    const std::span<const TGridPt> ring(Pts.data() + First[r], First[r + 1] - First[r]);
+    const std::size_t n = ring.size();
+    // In one pass: the extent, which must hold the centre strictly inside; the outer radius, at
+    // a point; a bound of the inner one: a point of an edge a-b at t along it lies at a squared
+    // distance (1 - t)·|a|² + t·|b|² - t·(1 - t)·|b - a|² from the centre, never below
+    // min(|a|², |b|²) - |b - a|² / 4 (exact when the nearest point is the edge's middle, and a
+    // few millimetres short for the short edges of a smooth ring). Two of each running bound,
+    // for edges in turn, so that neither waits on the other.
+    std::int64_t y0 = ring[0].Y, y1 = y0, x0 = ring[0].X, x1 = x0;
+    double outer[2] = {0, 0}, inner[2] = {1e300, 1e300};
+    auto edge = [&](const TGridPt& p, const TGridPt& q, int lane) {
+      y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y), x0 = std::min(x0, q.X), x1 = std::max(x1, q.X);
+      const double ay = static_cast<double>(p.Y - c.Y), ax = static_cast<double>(p.X - c.X);
+      const double by = static_cast<double>(q.Y - c.Y), bx = static_cast<double>(q.X - c.X);
+      const double aa = ay * ay + ax * ax, bb = by * by + bx * bx;
+      const double dy = by - ay, dx = bx - ax;
+      const double near = std::min(aa, bb) - 0.25 * (dy * dy + dx * dx);
+      outer[lane] = std::max(outer[lane], bb);
+      inner[lane] = std::min(inner[lane], near);
+    };
+    std::size_t k = 0;
+    for (; k + 2 < n; k += 2) {
+      edge(ring[k], ring[k + 1], 0);
+      edge(ring[k + 1], ring[k + 2], 1);
+    }
+    for (; k < n; ++k) edge(ring[k], ring[k + 1 == n ? 0 : k + 1], 0);
+    // Each bound is a difference of squares rounded each to a part in 2^52 of the farthest
+    // point's: taken down by far more than that, it stays below the nearest edge where the two
+    // nearly cancel (an edge passing close to the centre).
+    const double outerSq = std::max(outer[0], outer[1]);
+    const double innerSq = std::min(inner[0], inner[1]) - 1e-14 * outerSq;
+    if (!(y0 < c.Y && c.Y < y1 && x0 < c.X && x1 > c.X) || !(innerSq > 0)) return false;
+    constexpr std::int64_t kNarrow = std::int64_t(1) << 30;
+    const bool narrow = y1 - y0 < kNarrow && x1 - x0 < kNarrow;
+    if (!(narrow ? StarRingAreaIn<std::int64_t>(ring, c, bands[r].Twice) : StarRingAreaIn<TWide>(ring, c, bands[r].Twice)))
+      return false;
+    bands[r].Outer = std::sqrt(outerSq);
+    bands[r].Inner = std::sqrt(innerSq);
+  }
+  std::sort(bands.begin(), bands.end(), [](const TBand& a, const TBand& b) { return a.Inner < b.Inner; });
+  // A pixel reaches 0.71 mm from its point; the rest covers the doubles' rounding many times over.
+  for (std::size_t r = 0; r + 1 < rings; ++r)
+    if (!(bands[r].Outer + 2 + 1e-9 * bands[r + 1].Inner < bands[r + 1].Inner)) return false;
+  // The innermost ring lies inside all the others, the outermost inside none.
+  Total = 0;
+  for (std::size_t r = 0; r < rings; ++r) Total += (rings - 1 - r) % 2 ? -bands[r].Twice : bands[r].Twice;
+  return true;
+}
+
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
   Area = 0;
   TRingScratch& S = Scratch();
@@ -1567,6 +1637,23 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
     TGridPt c;
     if (KernelPoint(pts, S, c) && StarRingAreaNear(pts, c, twice)) {
       Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+  }
+  if (rings > 1 && !aCellsOnly) {
+    // The mean of the points for the centre, from the sums taken on the way where they hold (any
+    // point would do for the proof; a contour emptied on the way may have left points in them).
+    TGridPt c;
+    if (allQuick && pts.size() < (std::size_t(1) << 24)) {
+      c = {sumY / static_cast<std::int64_t>(pts.size()), sumX / static_cast<std::int64_t>(pts.size())};
+    } else {
+      double my = 0, mx = 0;
+      for (const TGridPt& p : pts) my += static_cast<double>(p.Y), mx += static_cast<double>(p.X);
+      c = {std::llround(my / static_cast<double>(pts.size())), std::llround(mx / static_cast<double>(pts.size()))};
+    }
+    TWide total = 0;
+    if (NestedStarRingsArea(pts, first, c, total)) {
+      Area = static_cast<double>(total) / 2e6;
       return true;
     }
   }

@@ -97,7 +97,11 @@ TDynCoordFArray NormalizeContour(const TDynCoordFArray& Coords) {
 }
 
 TDynCoordFArray CloseContour(const TDynCoordFArray& Coords) {
-  TDynCoordFArray r = Coords;
+  // Room for the closing point before the copy: a copy is sized exactly, and the point added
+  // after it would move the whole contour once more.
+  TDynCoordFArray r;
+  r.reserve(Coords.size() + 1);
+  r.assign(Coords.begin(), Coords.end());
   if (r.size() >= 2 && r.back() != r.front()) r.push_back(r.front());
   return r;
 }
@@ -338,8 +342,14 @@ template <class KeyFn>
 std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double Tolerance,
                               KeyFn&& Key) {
   const int n = static_cast<int>(pts.size());
-  std::vector<int> prev(n), next(n), heap, at(n, -1);
-  std::vector<double> key(n, 0);
+  std::vector<int> prev(n), next(n), at(n, -1);
+  // Each entry holds its point's key, so that a step down the heap compares the entries it reads
+  // instead of looking up the keys of their points elsewhere.
+  struct TEntry {
+    double Key;
+    int I;
+  };
+  std::vector<TEntry> heap;
   std::vector<bool> removed(n, false);
   for (int i = 0; i < n; ++i) {
     prev[i] = i - 1;
@@ -349,43 +359,53 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     prev[0] = n - 1;
     next[n - 1] = 0;
   }
-  auto before = [&](int a, int b) { return key[a] < key[b] || (key[a] == key[b] && a < b); };
-  auto place = [&](int slot, int i) {
-    heap[slot] = i;
-    at[i] = slot;
+  auto before = [](const TEntry& a, const TEntry& b) { return a.Key < b.Key || (a.Key == b.Key && a.I < b.I); };
+  auto place = [&](int slot, const TEntry& e) {
+    heap[slot] = e;
+    at[e.I] = slot;
   };
   auto up = [&](int slot) {
-    const int i = heap[slot];
+    const TEntry e = heap[slot];
     while (slot > 0) {
       const int parent = (slot - 1) / 2;
-      if (!before(i, heap[parent])) break;
+      if (!before(e, heap[parent])) break;
       place(slot, heap[parent]);
       slot = parent;
     }
-    place(slot, i);
+    place(slot, e);
   };
   auto down = [&](int slot) {
-    const int i = heap[slot];
+    const TEntry e = heap[slot];
     const int size = static_cast<int>(heap.size());
     for (;;) {
       int child = 2 * slot + 1;
       if (child >= size) break;
       if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
-      if (!before(heap[child], i)) break;
+      if (!before(heap[child], e)) break;
       place(slot, heap[child]);
       slot = child;
     }
-    place(slot, i);
+    place(slot, e);
   };
+  // The last entry takes the place of the dropped one: the hole first goes down to a leaf along
+  // the smaller children (one comparison a level; the last entry mostly belongs near the leaves),
+  // and the entry goes up from there.
   auto drop = [&](int i) {
-    const int slot = at[i];
+    int slot = at[i];
     at[i] = -1;
-    const int last = heap.back();
+    const TEntry last = heap.back();
     heap.pop_back();
-    if (last == i) return;
+    if (last.I == i) return;
+    const int size = static_cast<int>(heap.size());
+    for (;;) {
+      int child = 2 * slot + 1;
+      if (child >= size) break;
+      if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
+      place(slot, heap[child]);
+      slot = child;
+    }
     place(slot, last);
     up(slot);
-    down(at[last]);
   };
   auto eligible = [&](int i) { return cyclic || (prev[i] >= 0 && next[i] < n); };
   // A point's key changed: into the heap, moved within it, or out of it.
@@ -396,12 +416,12 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
       if (at[i] >= 0) drop(i);
       return;
     }
-    key[i] = k;
     if (at[i] < 0) {
-      heap.push_back(i);
+      heap.push_back({k, i});
       at[i] = static_cast<int>(heap.size()) - 1;
       up(at[i]);
     } else {
+      heap[at[i]].Key = k;
       up(at[i]);
       down(at[i]);
     }
@@ -411,13 +431,12 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     if (!eligible(i)) continue;
     const double k = Key(pts[prev[i]], pts[i], pts[next[i]]);
     if (!(k < Tolerance)) continue;
-    key[i] = k;
     at[i] = static_cast<int>(heap.size());
-    heap.push_back(i);
+    heap.push_back({k, i});
   }
   for (int slot = static_cast<int>(heap.size()) / 2; slot-- > 0;) down(slot);
   while (!heap.empty()) {
-    const int i = heap.front();
+    const int i = heap.front().I;
     drop(i);
     removed[i] = true;
     const int p = prev[i], q = next[i];

@@ -467,8 +467,10 @@ void BM_InArea_Geos(benchmark::State& state) {
 }
 #endif
 
-// The area of the nested rings: ours AreaSize (even-odd, crossings looked for), GEOS GEOSArea of
-// the same rings as polygons with holes.
+// The area of the nested rings: ours AreaSize (the object's rings copied and closed, proved simple
+// and apart from one another, each ring's nesting found, the even-odd area summed), GEOS GEOSArea
+// of the same rings as polygons with holes, the nesting given by the fixture as a GEOS user's
+// stored polygons hold it, and not checked. Both return the same area (the counters).
 // aim: 1.5
 BENCHMARK(BM_AreaSize)->Unit(benchmark::kMillisecond);
 #ifdef KORVI_BENCH_GEOS

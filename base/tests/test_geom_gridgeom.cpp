@@ -1179,3 +1179,72 @@ TEST(GeomGridGeom, TwoChainTestCountsTheTurnsWhereverTheRingLies) {
       }
   EXPECT_EQ(meanProved, meanTried);
 }
+
+TEST(GeomGridGeom, RingsNestedAboutOnePointAnswerAsTheCells) {
+  // Rings around one point are summed from their bands about it when the bands lie apart; what
+  // that cannot prove (bands too close, a ring that is no star about the point, rings side by
+  // side, rings that meet) goes to the cells. Either way the answer is the cells' to the bit.
+  std::mt19937 rng(11);
+  auto wavy = [](double y, double x, double r, double amp, int waves, double phase, int n) {
+    TDynCoordFArray c;
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n, rr = r + amp * std::sin(waves * a + phase);
+      c.push_back(GridP(y + rr * std::sin(a), x + rr * std::cos(a)));
+    }
+    return c;
+  };
+  auto square = [](double y, double x, double h) {
+    return TDynCoordFArray{GridP(y - h, x - h), GridP(y - h, x + h), GridP(y + h, x + h), GridP(y + h, x - h)};
+  };
+  // A C about the centre: no star about it.
+  TDynCoordFArray c;
+  for (int i = 0; i <= 40; ++i) {
+    const double a = 0.3 + (2 * M_PI - 0.6) * i / 40;
+    c.push_back(GridP(Cy + 20 * std::sin(a), Cx + 20 * std::cos(a)));
+  }
+  for (int i = 40; i >= 0; --i) {
+    const double a = 0.3 + (2 * M_PI - 0.6) * i / 40;
+    c.push_back(GridP(Cy + 15 * std::sin(a), Cx + 15 * std::cos(a)));
+  }
+  struct TCase {
+    std::string Name;
+    TLines Lines;
+    bool Answers;  // whether the rings go without the sweep at all
+  };
+  std::vector<TCase> cases;
+  {
+    TLines bands;
+    for (int k = 0; k < 20; ++k) bands.push_back(wavy(Cy, Cx, 100 - 4.0 * k, 0.8, 7, k, 500));
+    cases.push_back({"twenty wavy bands", bands, true});
+  }
+  cases.push_back({"a bed around a tree", {Circle(Cy, Cx, 3, 60, 0.05, rng), Reversed(Circle(Cy, Cx, 0.6, 24, 0.02, rng))}, true});
+  cases.push_back({"squares in squares, both senses", {square(Cy, Cx, 10), Reversed(square(Cy, Cx, 6)), square(Cy, Cx, 2)}, true});
+  cases.push_back({"the inner ring off the centre", {Circle(Cy, Cx, 50, 200, 0.1, rng), Circle(Cy + 30, Cx, 5, 40, 0.1, rng)}, true});
+  // Bands of fine polygons apart by a few millimetres (summed from the bands), and by two (the
+  // points rounded to millimetres bring the bands within the margin, yet keep the rings apart).
+  cases.push_back({"bands six millimetres apart", {Circle(Cy, Cx, 10, 2000, 0, rng), Circle(Cy, Cx, 9.994, 2000, 0, rng)}, true});
+  cases.push_back({"bands two millimetres apart", {Circle(Cy, Cx, 10, 2000, 0, rng), Circle(Cy, Cx, 9.998, 2000, 0, rng)}, true});
+  cases.push_back({"squares whose bands overlap", {square(Cy, Cx, 10), square(Cy, Cx, 9.997)}, true});
+  cases.push_back({"bands overlapping, rings apart", {wavy(Cy, Cx, 10, 1, 5, 0, 200), wavy(Cy, Cx, 9, 1, 5, 0.1, 200)}, true});
+  cases.push_back({"a C inside a ring", {Circle(Cy, Cx, 40, 100, 0.1, rng), c}, true});
+  cases.push_back({"rings side by side", {Circle(Cy, Cx, 5, 40, 0.1, rng), Circle(Cy, Cx + 20, 5, 40, 0.1, rng)}, true});
+  cases.push_back({"crossing bands", {wavy(Cy, Cx, 10, 1, 5, 0, 200), wavy(Cy, Cx, 10, 1, 5, 2, 200)}, false});
+  cases.push_back({"a ring twice", {square(Cy, Cx, 10), square(Cy, Cx, 10)}, false});
+  cases.push_back({"inner corner on the outer edge", {square(Cy, Cx, 10), {GridP(Cy - 10, Cx), GridP(Cy, Cx + 5), GridP(Cy + 5, Cx - 5)}}, false});
+  {
+    TLines far;
+    for (int k = 0; k < 4; ++k) far.push_back(wavy(-5e7, 9e7, 400 - 90.0 * k, 2, 9, k, 300));
+    cases.push_back({"far from the origin", far, true});
+  }
+  for (const TCase& t : cases) {
+    double quick = -1, cells = -1;
+    const bool quickOk = DisjointRingsArea(t.Lines, quick);
+    const bool cellsOk = DisjointRingsArea(t.Lines, cells, true);
+    EXPECT_EQ(quickOk, t.Answers) << t.Name;
+    ASSERT_EQ(quickOk, cellsOk) << t.Name;
+    if (!quickOk) continue;
+    EXPECT_EQ(quick, cells) << t.Name;
+    // The sweep sums in doubles: near the rings' own areas' rounding when the bands are thin.
+    EXPECT_NEAR(quick, SweepArea(t.Lines), 1e-6 * std::max(1.0, quick)) << t.Name;
+  }
+}

@@ -183,6 +183,45 @@ TEST(GeomPolyline, ReductionMatchesTheRemovalOrder) {
   }
 }
 
+TEST(GeomPolyline, ReductionKeepsTheRemovalOrderOnTiesAndLongLines) {
+  // Lines whose keys tie everywhere (the first point in the line's order goes first) and lines
+  // long enough for a deep heap, against the rescan after every removal.
+  struct TCase {
+    const char* Name;
+    TDynCoordFArray Line;
+    double Tol;
+  };
+  std::vector<TCase> cases;
+  {
+    TDynCoordFArray straight;
+    for (int i = 0; i < 200; ++i) straight.push_back(LineP(0, i * 0.5));
+    cases.push_back({"straight, every key zero", straight, 0.01});
+  }
+  {
+    TDynCoordFArray zigzag;
+    for (int i = 0; i < 300; ++i) zigzag.push_back(LineP(i % 2 ? 0.1 : 0, i * 1.0));
+    cases.push_back({"even zigzag, every key the same", zigzag, 0.2});
+    cases.push_back({"even zigzag under its keys", zigzag, 0.01});
+  }
+  {
+    TDynCoordFArray polygon;
+    for (int i = 0; i < 120; ++i) polygon.push_back(LineP(10 * std::sin(2 * M_PI * i / 120), 10 * std::cos(2 * M_PI * i / 120)));
+    cases.push_back({"regular polygon", polygon, 0.5});
+  }
+  {
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.3);
+    TDynCoordFArray noisy;
+    for (int i = 0; i < 3000; ++i) noisy.push_back(LineP(std::round((std::sin(i / 40.0) * 20 + noise(rng)) * 10) / 10, i * 0.2));
+    cases.push_back({"long noisy line, rounded to decimetres", noisy, 0.1});
+    cases.push_back({"long noisy line, coarse", noisy, 1.0});
+  }
+  for (const TCase& c : cases) {
+    EXPECT_TRUE(SameGeomPolyline(ReducePolyline(c.Line, c.Tol), SlowReducePolyline(c.Line, c.Tol))) << c.Name;
+    EXPECT_TRUE(SameGeomPolyline(ReduceContour(c.Line, c.Tol), SlowReduceContour(c.Line, c.Tol))) << c.Name;
+  }
+}
+
 TEST(GeomPolyline, ParallelLinesAndBands) {
   EXPECT_TRUE(SameGeomPolyline(ParallelLine({LineP(0, 0), LineP(0, 10)}, 1, ParallelMaxAngle), {LineP(-1, 0), LineP(-1, 10)}));
   EXPECT_TRUE(SameGeomPolyline(ParallelLine({LineP(0, 0), LineP(0, 10)}, 0.00001, ParallelMaxAngle), {LineP(0, 0), LineP(0, 10)}));
