@@ -16,12 +16,14 @@
 // and per-level work of the full base. KORVI_BENCH_DIG_ELEMENTS sets the elements per file
 // (default 250: 50 000 in all).
 //
-// Aim: within 1.5x of QPainter. Measured (release, tools/bench-ratios on cores 12 and 13, five
-// process runs a side, load average 7 to 8): the map base 262 ms, QPainter 32.9 ms (7.95x wall
-// and processor). Not met. A profile of the paint puts the cost in the pile files' tile reading
-// (the stored tiles decoded again at every paint, a callback per element, an allocation per
-// element, the level looked up per element), not in the level order, which the layer sorts once
-// per change of the level tree.
+// Aim: within 1.5x of QPainter. Measured (release, tools/bench-ratios on cores 13 and 14, five
+// process runs a side, load average 16.6 falling to 8.7): the map base 37.2 ms, QPainter 39.4 ms
+// (0.95x wall and processor). Met. Before, 262 ms against 32.9 ms (7.95x): the pile files read
+// and decoded every tile again at every paint (a file's view holds more tiles than the read
+// cache then kept), searched each tile for every level of the sequence and allocated an element
+// per element read; the files now keep their tiles decoded between paints and visit a tile's
+// parts directly in the level order, which the layer still sorts once per change of the level
+// tree.
 
 #include <benchmark/benchmark.h>
 

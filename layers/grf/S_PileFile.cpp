@@ -10,6 +10,7 @@
 #include "base/R_Log.h"
 #include "base/R_Polyline.h"
 #include "mapview/MapCanvasVcl.h"
+#include "rtl/Format.h"
 #include "ui/R_Progress.h"
 
 namespace korvi {
@@ -308,6 +309,82 @@ TReadResult TPileFile::Read(TProgressMode Progress, const std::string& ProgressC
   }
 }
 
+TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X) {
+  const std::uint64_t key = TileKey(Level, Y, X);
+  if (auto it = FReadCache.find(key); it != FReadCache.end()) return it->second;
+  TPileRecBuf rec(Level, Y, X);
+  Table()->ActivatePrimaryIndex();
+  const bool found = Table()->RecordFind(&rec.R, true, 3);
+  ++FTableReads;
+  std::shared_ptr<TDecodedTile> tile;
+  std::size_t bytes = 64;
+  if (found) {
+    std::vector<std::uint8_t> blob = BlobBytes(rec.R);
+    if (!blob.empty()) {
+      tile = std::make_shared<TDecodedTile>();
+      // A damaged head raises here, before anything of the tile is drawn, as the reader does.
+      const TPileTileHead head = ReadPileTileHead(blob.data(), blob.size());
+      tile->Version = head.Version;
+      bool keepBlob = false;
+      for (std::size_t i = 0; i < head.Parts.size(); ++i) {
+        const TPileHeadPart& h = head.Parts[i];
+        if (i > 0) {
+          const TPileHeadPart& p = head.Parts[i - 1];
+          const int pk = p.Kind & 0x7F, hk = h.Kind & 0x7F;
+          if (pk > hk || (pk == hk && p.Level >= h.Level)) tile->Ordered = false;
+        }
+        TDecodedPart part;
+        part.Kind = h.Kind;
+        part.Level = h.Level;
+        part.OffSet = h.OffSet;
+        part.Count = h.Count;
+        const std::uint8_t k = h.Kind & 0x7F;
+        part.Kept = k == pkLine || k == pkArea || k == pkArc || k == pkCircle;
+        if (part.Kept) {
+          try {
+            TGrfReader r(blob.data(), blob.size());
+            r.Skip(static_cast<std::size_t>(h.OffSet));
+            part.Elements.reserve(static_cast<std::size_t>(h.Count));
+            part.Rects.reserve(static_cast<std::size_t>(h.Count));
+            for (std::int32_t n = 0; n < h.Count; ++n) {
+              Ref<IPileElement> e = CreatePileElement(h.Kind);
+              if (!e) throw EPileTileError("unknown kind");
+              e->SetLevel(h.Level);
+              e->ReadFromData(r, head.Version);
+              part.Rects.push_back(e->Rect());
+              part.Elements.push_back(std::move(e));
+            }
+          } catch (const std::exception&) {
+            // A damaged part is read from the blob at every read, so that what comes before the
+            // damage is drawn and the read ends with the reader's own error.
+            part.Kept = false;
+            part.Elements.clear();
+            part.Rects.clear();
+          }
+        }
+        if (!part.Kept) keepBlob = true;
+        bytes += sizeof(TDecodedPart) + part.Elements.size() * 96;
+        tile->Parts.push_back(std::move(part));
+      }
+      if (keepBlob || !tile->Ordered) tile->Blob = std::move(blob);
+      bytes += blob.size() + tile->Blob.size();
+      tile->Bytes = bytes;
+    }
+  }
+  while (FReadCacheBytes + bytes > ReadCacheLimit && !FReadCacheOrder.empty()) {
+    const std::uint64_t old = FReadCacheOrder.front();
+    FReadCacheOrder.pop_front();
+    if (auto it = FReadCache.find(old); it != FReadCache.end()) {
+      FReadCacheBytes -= it->second ? it->second->Bytes : 64;
+      FReadCache.erase(it);
+    }
+  }
+  FReadCache[key] = tile;
+  FReadCacheOrder.push_back(key);
+  FReadCacheBytes += tile ? tile->Bytes : 64;
+  return tile;
+}
+
 TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& ProgressCaption,
                                 const std::vector<std::uint16_t>& Levels, const TPileKindArray& Kinds,
                                 double PixelSize, const TMapRectF& MapRect,
@@ -337,36 +414,93 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
     const TPileElementProc proc = !Clip ? ElementProc : TPileElementProc([&](const Ref<IPileElement>& e) {
       if (RectIntersect(e->Rect(), clip)) ElementProc(e);
     });
+
+    // The order a tile's parts are visited in: by the place of their level in Levels, then of
+    // their kind in Kinds. Levels and kinds asked for twice keep the reader's own walk, which
+    // visits a part once per asking.
+    std::vector<std::pair<std::uint16_t, std::int32_t>> levelRank;
+    levelRank.reserve(Levels.size());
+    for (std::size_t i = 0; i < Levels.size(); ++i) levelRank.emplace_back(Levels[i], static_cast<std::int32_t>(i));
+    std::sort(levelRank.begin(), levelRank.end());
+    bool ranked = std::adjacent_find(levelRank.begin(), levelRank.end(), [](const auto& A, const auto& B) {
+                    return A.first == B.first;
+                  }) == levelRank.end();
+    std::int32_t kindRank[128];
+    std::fill(std::begin(kindRank), std::end(kindRank), -1);
+    for (std::size_t i = 0; i < Kinds.size(); ++i) {
+      std::int32_t& r = kindRank[Kinds[i] & 0x7F];
+      if (r >= 0) ranked = false;
+      r = static_cast<std::int32_t>(i);
+    }
+    const std::int64_t kindCount = static_cast<std::int64_t>(Kinds.size());
+    std::vector<std::pair<std::int64_t, std::size_t>> visit;
+    Ref<IPileElement> scratch[128];
+
     for (std::int64_t row = r1; row <= r2; ++row) {
       for (std::int64_t col = c1; col <= c2; ++col) {
         const std::uint8_t level = static_cast<std::uint8_t>(c);
         const std::uint32_t y = ClampU32(row * t), x = ClampU32(col * t);
-        TReadCacheSlot* slot = nullptr;
-        for (TReadCacheSlot& s : FReadCache)
-          if (s.Used && s.Level == level && s.Y == y && s.X == x) {
-            slot = &s;
-            break;
+        // Held by this read: a callback's own read of the store cannot take it away.
+        const TDecodedTileRef tile = ReadCachedTile(level, y, x);
+        if (tile && !tile->Ordered) {
+          reader.ReadFiltered(tile->Blob.data(), tile->Blob.size(), Levels, Kinds, BeforeLevelProc, proc,
+                              AfterLevelProc, ProgressStop, ProgressInterrupted);
+        } else if (tile) {
+          visit.clear();
+          if (ranked) {
+            for (std::size_t i = 0; i < tile->Parts.size(); ++i) {
+              const TDecodedPart& p = tile->Parts[i];
+              const std::int32_t kr = kindRank[p.Kind & 0x7F];
+              if (kr < 0) continue;
+              const auto lr = std::lower_bound(levelRank.begin(), levelRank.end(),
+                                               std::pair<std::uint16_t, std::int32_t>(p.Level, -1));
+              if (lr == levelRank.end() || lr->first != p.Level) continue;
+              visit.emplace_back(std::int64_t(lr->second) * kindCount + kr, i);
+            }
+            std::sort(visit.begin(), visit.end());
+          } else {
+            for (std::uint16_t l : Levels)
+              for (std::uint8_t k : Kinds) {
+                const auto p = std::find_if(tile->Parts.begin(), tile->Parts.end(), [&](const TDecodedPart& P) {
+                  return (P.Kind & 0x7F) == (k & 0x7F) && P.Level == l;
+                });
+                if (p != tile->Parts.end())
+                  visit.emplace_back(std::int64_t(visit.size()), static_cast<std::size_t>(p - tile->Parts.begin()));
+              }
           }
-        if (!slot) {
-          TPileRecBuf rec(level, y, x);
-          Table()->ActivatePrimaryIndex();
-          const bool found = Table()->RecordFind(&rec.R, true, 3);
-          ++FTableReads;
-          slot = &FReadCache[static_cast<std::uint32_t>(FReadCacheCount) % 64];
-          ++FReadCacheCount;
-          slot->Used = true;
-          slot->Level = level;
-          slot->Y = y;
-          slot->X = x;
-          slot->Found = found;
-          slot->Blob = found ? BlobBytes(rec.R) : std::vector<std::uint8_t>{};
-        }
-        if (slot->Found && !slot->Blob.empty()) {
-          // The slot may be overwritten by nothing while its tile is read: no table read happens
-          // inside; a copy keeps the read independent of the ring anyway.
-          const std::vector<std::uint8_t> blob = slot->Blob;
-          reader.ReadFiltered(blob.data(), blob.size(), Levels, Kinds, BeforeLevelProc, proc, AfterLevelProc,
-                              ProgressStop, ProgressInterrupted);
+          for (const auto& [rank, at] : visit) {
+            const TDecodedPart& part = tile->Parts[at];
+            bool accept = true;
+            if (BeforeLevelProc) BeforeLevelProc(part.Level, part.Kind, accept);
+            if (accept && part.Kept) {
+              for (std::size_t n = 0; n < part.Elements.size(); ++n) {
+                if (!Clip || RectIntersect(part.Rects[n], clip)) ElementProc(part.Elements[n]);
+                if (ProgressInterrupted()) break;
+              }
+            } else if (accept) {
+              // The reused element of the kind, filled record by record as the reader does.
+              Ref<IPileElement>& e = scratch[part.Kind & 0x7F];
+              if (!e) {
+                e = CreatePileElement(part.Kind);
+                if (!e) throw EPileTileError(Format("Neznámý druh prvku %d", int(part.Kind)));
+              }
+              if ((part.Kind & 0x7F) == pkPoint)
+                if (auto pt = QueryInterface<IPilePoint>(e)) pt->SetPointDefs(points ? FPointDefs : nullptr);
+              TGrfReader r(tile->Blob.data(), tile->Blob.size());
+              r.Skip(static_cast<std::size_t>(part.OffSet));
+              for (std::int32_t n = 0; n < part.Count; ++n) {
+                e->Clear();
+                e->SetLevel(part.Level);
+                e->ReadFromData(r, tile->Version);
+                proc(e);
+                if (ProgressInterrupted()) break;
+              }
+            }
+            bool stop = false;
+            if (AfterLevelProc) AfterLevelProc(part.Level, part.Kind, stop);
+            if (stop) ProgressStop();
+            if (ProgressInterrupted()) break;
+          }
         }
         ProgressIncrement(1);
         if (ProgressInterrupted()) return lrAbort;
@@ -605,13 +739,16 @@ bool TPileFile::Flush() {
 }
 
 void TPileFile::DropReadCache() {
-  for (TReadCacheSlot& s : FReadCache) s = TReadCacheSlot{};
-  FReadCacheCount = 0;
+  FReadCache.clear();
+  FReadCacheOrder.clear();
+  FReadCacheBytes = 0;
 }
 
 void TPileFile::DropReadCacheTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X) {
-  for (TReadCacheSlot& s : FReadCache)
-    if (s.Used && s.Level == Level && s.Y == Y && s.X == X) s = TReadCacheSlot{};
+  if (auto it = FReadCache.find(TileKey(Level, Y, X)); it != FReadCache.end()) {
+    FReadCacheBytes -= it->second ? it->second->Bytes : 64;
+    FReadCache.erase(it);
+  }
 }
 
 TReadResult TPileFile::Rewrite(TProgressMode Progress, const std::string& ProgressCaption, const TMapRectF& MapRect,

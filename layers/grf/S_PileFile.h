@@ -5,10 +5,18 @@
 // kinds, levels and count of the elements and the reduced levels), "PALETTE" and "POINT-DEFS".
 //
 // Writes are kept in a write cache of tiles and written back when a tile has not been looked up
-// for 1000 lookups, or by Flush; every read flushes first, so it sees what was written. A ring of
-// 64 tiles keeps what ReadRect read, so that a repaint of the same area reads no record.
+// for 1000 lookups, or by Flush; every read flushes first, so it sees what was written. ReadRect
+// keeps the tiles it read, decoded, in a bounded read cache (the oldest go first), so that a
+// repaint of the same area neither reads a record nor decodes an element again. Any write, a
+// flush that stores tiles, a clear and the table's close drop it; a store opened again (as the
+// map base does on another client's change) starts empty.
+//
+// ReadRect hands lines, areas, arcs and circles out of that cache: its callbacks may read, draw
+// and duplicate them but must not change them. Points, texts and labels, which the callers adjust
+// before drawing, are read into one reused element per kind as Read does.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,6 +125,10 @@ public:
 
   // How many tile records the reads have fetched from the table (the read cache's effect).
   std::int64_t TableReads() const { return FTableReads; }
+  // Tiles in the read cache, with or without a record.
+  std::size_t ReadCachedTiles() const { return FReadCache.size(); }
+  // The read cache's bound, in estimated bytes (the stored bytes and a share per element).
+  static constexpr std::size_t ReadCacheLimit = std::size_t(32) << 20;
   // Tiles in the write cache.
   std::size_t CachedTiles() const { return FCache.size(); }
 
@@ -132,14 +144,28 @@ private:
     std::int64_t LastUsedCount = 0;
     TPileElements Data;
   };
-  struct TReadCacheSlot {
-    bool Used = false;
-    std::uint8_t Level = 0;
-    std::uint32_t Y = 0;
-    std::uint32_t X = 0;
-    bool Found = false;
-    std::vector<std::uint8_t> Blob;
+  // A part of a decoded tile: the elements of one kind and level, with their extents when they
+  // are kept decoded, or the place of their records in the blob when they are read afresh.
+  struct TDecodedPart {
+    std::uint8_t Kind = 0;
+    std::uint16_t Level = 0;
+    std::int32_t OffSet = 0;
+    std::int32_t Count = 0;
+    bool Kept = false;
+    std::vector<Ref<IPileElement>> Elements;
+    std::vector<TMapRectF> Rects;
   };
+  struct TDecodedTile {
+    std::uint16_t Version = 0;
+    // The parts in ascending order of kind and level, each pair once; a tile whose head breaks
+    // that is read from its blob the slow way, as it always was.
+    bool Ordered = true;
+    std::vector<TDecodedPart> Parts;
+    // The stored bytes, kept while a part is read afresh from them or the tile is not ordered.
+    std::vector<std::uint8_t> Blob;
+    std::size_t Bytes = 0;
+  };
+  using TDecodedTileRef = std::shared_ptr<const TDecodedTile>;
   static std::uint64_t TileKey(std::uint8_t Level, std::uint32_t Y, std::uint32_t X);
 
   void LoadStreams();
@@ -151,6 +177,9 @@ private:
   bool StoreGlobalInfo();
   void DropReadCache();
   void DropReadCacheTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X);
+  // The tile from the read cache, or read from the table and decoded into it; null for a tile
+  // with no record or an empty blob.
+  TDecodedTileRef ReadCachedTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X);
   TReadResult Rewrite(TProgressMode Progress, const std::string& ProgressCaption, const TMapRectF& MapRect,
                       const std::function<bool(const Ref<IPileElement>&, TPileElements&)>& Proc,
                       const char* Caller);
@@ -166,8 +195,9 @@ private:
   std::vector<TCachedTile> FCache;
   std::unordered_map<std::uint64_t, std::size_t> FCacheIndex;
   std::int64_t FCacheCount = 0;
-  TReadCacheSlot FReadCache[64];
-  std::int32_t FReadCacheCount = 0;
+  std::unordered_map<std::uint64_t, TDecodedTileRef> FReadCache;
+  std::deque<std::uint64_t> FReadCacheOrder;
+  std::size_t FReadCacheBytes = 0;
   std::int64_t FTableReads = 0;
 };
 

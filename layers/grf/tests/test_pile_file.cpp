@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -417,6 +418,67 @@ TEST_F(PileFile, ReadRectHandsOutTheCallersLevelAndKindOrderAndRemembersMissingT
   // Clip hands out only what meets the rectangle.
   EXPECT_EQ(ReadRectSeen(f, {1, 3}, {pkLine}, TMapRectF{P(50, 45), P(60, 60), 0}, true).size(), 0u);
   EXPECT_EQ(ReadRectSeen(f, {1, 3}, {pkLine}, TMapRectF{P(50, 45), P(60, 60), 0}, false).size(), 4u);
+}
+
+// The read cache holds decoded tiles: a view of more tiles than a small ring would hold is read
+// from the table once; points and texts, which callers adjust before drawing, come fresh at
+// every read; a level or kind asked for twice is handed out twice, as the tile reader does; and
+// a write shows at the next read.
+TEST_F(PileFile, ReadRectKeepsDecodedTilesAndHandsOutWhatTheyHoldNow) {
+  Ref<IPileFile> f = OpenStore();
+  ASSERT_TRUE(f->Clear({TPileReducedLevel{100, 0, 0.0}}));
+  // One short line in each of 12 by 12 tiles, a text and a point in the first.
+  int n = 0;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) ASSERT_TRUE(f->Write(Line(++n, {P(100 * r + 10, 100 * c + 10), P(100 * r + 20, 100 * c + 30)})));
+  ASSERT_TRUE(f->Write(Text(1000, P(50, 50))));
+  ASSERT_TRUE(f->Write(Point(1001, P(60, 60))));
+  ASSERT_TRUE(f->Flush());
+  const TMapRectF view{P(0, 0), P(1199, 1199), 0};
+  EXPECT_EQ(ReadRectSeen(f, {1}, {pkLine}, view).size(), 144u);
+  const std::int64_t reads = Impl(f).TableReads();
+  EXPECT_GE(Impl(f).ReadCachedTiles(), 144u);
+  const std::vector<TSeen> again = ReadRectSeen(f, {1}, {pkLine}, view);
+  EXPECT_EQ(again.size(), 144u);
+  EXPECT_EQ(Impl(f).TableReads(), reads) << "the second read of the view comes from the cache";
+
+  // A callback that changes a text or a point changes nothing the next read hands out.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> texts;
+    std::vector<std::int32_t> zooms;
+    ASSERT_EQ(f->ReadRect(pmNone, "", {1}, {pkText, pkPoint}, 0, view, nullptr,
+                          [&](const Ref<IPileElement>& e) {
+                            if (auto t = QueryInterface<IPileText>(e)) {
+                              texts.push_back(t->Text());
+                              t->SetText("změněno");
+                            }
+                            if (auto p = QueryInterface<IPilePoint>(e)) {
+                              zooms.push_back(p->Display().YZoom);
+                              TPilePointDisplay d = p->Display();
+                              d.YZoom *= 3;
+                              p->SetDisplay(d);
+                            }
+                          },
+                          nullptr, false),
+              lrOK);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Lípa"}));
+    EXPECT_EQ(zooms, (std::vector<std::int32_t>{1000}));
+  }
+
+  // Levels and kinds asked for twice: each part once per asking, in the asked order.
+  const TMapRectF first{P(0, 0), P(99, 99), 0};
+  std::vector<std::pair<int, int>> order;
+  for (const TSeen& s : ReadRectSeen(f, {1, 1}, {pkText, pkLine, pkText}, first)) order.push_back({s.Kind, s.Number});
+  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{
+                       {pkText, 1000}, {pkLine, 1}, {pkText, 1000}, {pkText, 1000}, {pkLine, 1}, {pkText, 1000}}));
+
+  // A new line in a kept tile shows at once.
+  ASSERT_TRUE(f->Write(Line(2000, {P(40, 40), P(45, 45)})));
+  std::vector<std::int32_t> numbers;
+  for (const TSeen& s : ReadRectSeen(f, {1}, {pkLine}, first)) numbers.push_back(s.Number);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 2000}));
 }
 
 TEST_F(PileFile, AnUnknownTileVersionEndsTheReadWithAnError) {

@@ -799,14 +799,47 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     const double pixel = pr->MapSize(1, muPixel);
     Ref<IHighLightedCfg> mono = FDigCfg->MonoStyle();
     const bool monoUse = mono && mono->Use();
-    TPileAttr style;
     int counter = 0;
     std::string table;
     IMapCanvas* c = Canvas.get();
+    // Each level's style and colours are resolved once per paint, not once per tile and part.
+    struct TLevelPaint {
+      TPileAttr Style;
+      bool Accept = false;
+      TARGB Line = 0, FillFg = 0, FillBg = 0;
+    };
+    std::vector<TLevelPaint> paints;
+    paints.reserve(levels.size());
+    std::vector<std::pair<std::uint16_t, std::size_t>> paintOf;
+    paintOf.reserve(levels.size());
+    for (std::uint16_t l : levels) {
+      TLevelPaint p;
+      p.Style = FDigCfg->GetLevelStyle(l);
+      p.Accept = p.Style.LineWidth.Size > 0.0001 || p.Style.FillingUse;
+      p.Line = PaletteColorAlpha(c, FPalette, p.Style.LineColor, p.Style.LineOpacity);
+      p.FillFg = PaletteColorAlpha(c, FPalette, p.Style.FillingFgColor, p.Style.FillingFgOpacity);
+      p.FillBg = PaletteColorAlpha(c, FPalette, p.Style.FillingBgColor, p.Style.FillingBgOpacity);
+      paintOf.emplace_back(l, paints.size());
+      paints.push_back(std::move(p));
+    }
+    std::sort(paintOf.begin(), paintOf.end());
+    TLevelPaint other;
+    const TLevelPaint* paint = &other;
+    const auto paintFor = [&](std::uint16_t Level) -> const TLevelPaint* {
+      const auto it = std::lower_bound(paintOf.begin(), paintOf.end(), std::pair<std::uint16_t, std::size_t>(Level, 0));
+      if (it != paintOf.end() && it->first == Level) return &paints[it->second];
+      other.Style = FDigCfg->GetLevelStyle(Level);
+      other.Accept = other.Style.LineWidth.Size > 0.0001 || other.Style.FillingUse;
+      other.Line = PaletteColorAlpha(c, FPalette, other.Style.LineColor, other.Style.LineOpacity);
+      other.FillFg = PaletteColorAlpha(c, FPalette, other.Style.FillingFgColor, other.Style.FillingFgOpacity);
+      other.FillBg = PaletteColorAlpha(c, FPalette, other.Style.FillingBgColor, other.Style.FillingBgOpacity);
+      return &other;
+    };
     const TPileBeforeLevelProc before = [&](std::uint16_t Level, std::uint8_t Kind, bool& Accept) {
       counter = 0;
-      style = FDigCfg->GetLevelStyle(Level);
-      Accept = style.LineWidth.Size > 0.0001 || style.FillingUse;
+      paint = paintFor(Level);
+      const TPileAttr& style = paint->Style;
+      Accept = paint->Accept;
       std::uint8_t type = 0;
       if (!PileTypeOfKind(Kind & 0x7F, type)) return;
       if (type == ptFill) {
@@ -814,9 +847,7 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
           c->GetBrush()->AssignSolid(mono->FillingColor());
         else if (style.FillingUse)
           c->GetBrush()->Assign(style.FillingStyle, style.FillingSize, style.FillingSize, TMapSize{0, muPoint},
-                                TMapSize{0, muPoint}, 0,
-                                PaletteColorAlpha(c, FPalette, style.FillingFgColor, style.FillingFgOpacity),
-                                PaletteColorAlpha(c, FPalette, style.FillingBgColor, style.FillingBgOpacity));
+                                TMapSize{0, muPoint}, 0, paint->FillFg, paint->FillBg);
         else
           c->GetBrush()->AssignSolid(0x00FFFFFFu);
       } else if (type == ptDraw) {
@@ -828,7 +859,7 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
         } else {
           pen->SetDashStyle(style.LineStyle);
           pen->SetWidth(style.LineWidth);
-          pen->SetColor(PaletteColorAlpha(c, FPalette, style.LineColor, style.LineOpacity));
+          pen->SetColor(paint->Line);
         }
       }
     };
@@ -837,6 +868,7 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
       if (window) window->ObjectBegin(ltDig, table, E->Idt(), E->Origin());
       if (E->Kind() == pkText)
         if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
+          const TPileAttr& style = paint->Style;
           TMapSize h = t->Height();
           h.Size *= style.TextZoom;
           t->SetHeight(h);
@@ -848,9 +880,10 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
       E->DrawDescription(c);
       if (window) window->ObjectEnd();
     };
+    Ref<IMapObjServices> services = ObjServices();
+    const Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr;
     const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) {
-      Ref<IMapObjServices> services = ObjServices();
-      if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
+      if (pc) {
         pc->Increment(counter);
         Stop = pc->Abort();
       }

@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -32,6 +33,7 @@ using Levels = std::vector<std::uint16_t>;
 struct TDrawn {
   std::string Table;
   std::uint16_t Level;
+  std::int32_t Number = 0;
 };
 
 class LayerDig : public digtest::DigFixture {
@@ -73,7 +75,7 @@ protected:
     std::vector<TDrawn> out;
     for (const TSnapInfo& i : table) {
       EXPECT_EQ(i.Layer, ltDig);
-      out.push_back({i.TableName, i.Idt.Level});
+      out.push_back({i.TableName, i.Idt.Level, i.Idt.Number});
     }
     return out;
   }
@@ -439,6 +441,73 @@ TEST_F(LayerDig, MessageKindSixReloadsAndDeletionPostsIt) {
   Asc->Receive(DigInfoMessageKind);
   EXPECT_EQ(Layer->InfoCount(), 0);
   Layer = nullptr;
+}
+
+// The files' tiles are kept decoded between paints: a change written through the layer's own
+// file, and another client's change once its message came, are what the next paint draws.
+TEST_F(LayerDig, APaintAfterAChangeDrawsTheNewState) {
+  WriteMapBase({{"F1", {1, 2}}});
+  MakeLayer();
+  // The numbers drawn, sorted (a tile keeps its own order within a level).
+  const auto numbers = [&] {
+    std::vector<std::int32_t> n;
+    for (const TDrawn& d : Drawn()) n.push_back(d.Number);
+    std::sort(n.begin(), n.end());
+    return n;
+  };
+  const auto line = [](std::int32_t Number, std::uint16_t Level, double D) {
+    Ref<IPileElement> el = CreatePileElement(pkLine);
+    QueryInterface<IPileLine>(el)->SetDescription({TMapCoordF{Y0 + D, X0 + D}, TMapCoordF{Y0 + D + 0.5, X0 + D + 3}});
+    el->SetIdt(TGrfIdt::Make(pkLine, Level, 0, Number));
+    el->SetLevel(Level);
+    return el;
+  };
+  ASSERT_EQ(numbers(), (std::vector<std::int32_t>{1, 2}));
+  ASSERT_EQ(numbers(), (std::vector<std::int32_t>{1, 2}));  // the second paint from the kept tiles
+
+  // Written through the layer's own file.
+  Ref<IPileFile> own = Layer->GetInfo(0).ReadCache;
+  ASSERT_TRUE(own);
+  ASSERT_TRUE(own->Write(line(3, 1, 4)));
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{1, 2, 3}));
+  ASSERT_EQ(own->Delete(pmNone, "", own->GlobalInfo().Rect,
+                        [](const Ref<IPileElement>& E, bool& Del) { Del = E->Number() == 1; }),
+            lrOK);
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{2, 3}));
+
+  // Another client moves line 2 and adds line 4, then announces it.
+  {
+    TJivError e;
+    Ref<IPileFile> other = TPileFile::Open(Session, "DATA", "F1", "", false, e);
+    ASSERT_TRUE(other) << e.ToString();
+    ASSERT_EQ(other->Delete(pmNone, "", other->GlobalInfo().Rect,
+                            [](const Ref<IPileElement>& E, bool& Del) { Del = E->Number() == 2; }),
+              lrOK);
+    ASSERT_TRUE(other->Write(line(2, 2, 6)));
+    ASSERT_TRUE(other->Write(line(4, 2, 7)));
+    ASSERT_TRUE(other->Flush());
+    other->Close();
+  }
+  Asc->Receive(DigInfoMessageKind);
+  EXPECT_EQ(numbers(), (std::vector<std::int32_t>{2, 3, 4}));
+  // Line 2 stands where the other client put it: the window draws it there.
+  QImage map(400, 400, QImage::Format_ARGB32), ident(400, 400, QImage::Format_ARGB32);
+  map.fill(0xFFFFFFFF);
+  ident.fill(0xFF000000);
+  Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, ident,
+                                                           [](const TSnapInfo&) { return 1; });
+  canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 5, X0 + 5}, 500, 0);
+  ASSERT_EQ(Layer->Draw(twPaint, 0, canvas), lrOK);
+  canvas->Flush();
+  const auto inked = [&](const TMapCoordF& At) {
+    const QPointF p = canvas->Projection()->TransformR2WF(At);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (map.pixel(int(p.x()) + dx, int(p.y()) + dy) != 0xFFFFFFFFu) return true;
+    return false;
+  };
+  EXPECT_TRUE(inked(TMapCoordF{Y0 + 6.25, X0 + 7.5}));
+  EXPECT_FALSE(inked(TMapCoordF{Y0 + 2.25, X0 + 3.5})) << "line 2's old place";
 }
 
 }  // namespace
