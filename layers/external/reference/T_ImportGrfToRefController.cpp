@@ -284,31 +284,7 @@ void TImportGrfToRefController::Import() {
   CloseAndNil(FDestFile);
   for (TDefFileRec& d : FDestDefFiles) CloseAndNil(d.GrfFile);
   step.End();
-  const std::string count = FormatNumber(FDestCount, 0, false);
-  switch (r) {
-    case lrOK:
-      FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
-      MessageInfo(FResultText);
-      break;
-    case lrAbort:
-      FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
-      MessageInfo(FResultText);
-      break;
-    default:
-      FResultText = "Chyba při čtení zdrojového souboru!";
-      MessageError(FResultText);
-  }
-  FinishWithLayer();
-}
-
-void TImportGrfToRefController::FinishWithLayer() {
-  const TShpRefLayerSite& site = FLayerSite;
-  if (!site.FileExists) return;
-  if (site.FileExists(FDestTableName)) {
-    if (site.FileUpdate) site.FileUpdate(FDestTableName);
-  } else if (MapMsgConfirm(ShpRefAttachKey, ShpRefAttachQuestion, false)) {
-    if (site.FileAdd) site.FileAdd(FDestTableName, FDestPassword);
-  }
+  FResultText = FinishRefImport(r, FDestCount, FLayerSite, FDestTableName, FDestPassword);
 }
 
 void TImportGrfToRefController::ImportObject(const Ref<IGrfObject>& Source) {

@@ -87,7 +87,6 @@ private:
   void CopyObjectDef(TGrfKind Kind, std::string& Link, std::int32_t& Number, bool& Abort);
   Ref<IGrfFile> OpenSourceDefFile(const std::string& Database, const std::string& Table, std::string& Text);
   Ref<IGrfFile> OpenDestDefFile(const std::string& Table, const Ref<IGrfFile>& SourceDef, std::string& Text);
-  void FinishWithLayer();
   void ReleaseRun();
 
   TjivConnectionType FSourceConnectionType = ctLocalServer;

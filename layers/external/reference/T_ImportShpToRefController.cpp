@@ -320,31 +320,33 @@ void TImportShpToRefController::Import() {
   // run's boxes).
   CloseAndNil(FDestFile);
   step.End();
-  const std::string count = FormatNumber(FDestCount, 0, false);
-  switch (r) {
-    case lrOK:
-      FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
-      MessageInfo(FResultText);
-      break;
-    case lrAbort:
-      FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
-      MessageInfo(FResultText);
-      break;
-    default:
-      FResultText = "Chyba při čtení zdrojového souboru!";
-      MessageError(FResultText);
-  }
-  FinishWithLayer();
+  FResultText = FinishRefImport(r, FDestCount, FLayerSite, FDestTableName, FDestPassword);
 }
 
-void TImportShpToRefController::FinishWithLayer() {
-  const TShpRefLayerSite& site = FLayerSite;
-  if (!site.FileExists) return;
-  if (site.FileExists(FDestTableName)) {
-    if (site.FileUpdate) site.FileUpdate(FDestTableName);
-  } else if (MapMsgConfirm(ShpRefAttachKey, ShpRefAttachQuestion, false)) {
-    if (site.FileAdd) site.FileAdd(FDestTableName, FDestPassword);
+std::string FinishRefImport(TReadResult Result, int Count, const TShpRefLayerSite& Site, const std::string& Table,
+                            const std::string& Password) {
+  const std::string count = FormatNumber(Count, 0, false);
+  std::string text;
+  switch (Result) {
+    case lrOK:
+      text = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
+      MessageInfo(text);
+      break;
+    case lrAbort:
+      text = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
+      MessageInfo(text);
+      break;
+    default:
+      text = "Chyba při čtení zdrojového souboru!";
+      MessageError(text);
   }
+  if (!Site.FileExists) return text;
+  if (Site.FileExists(Table)) {
+    if (Site.FileUpdate) Site.FileUpdate(Table);
+  } else if (MapMsgConfirm(ShpRefAttachKey, ShpRefAttachQuestion, false)) {
+    if (Site.FileAdd) Site.FileAdd(Table, Password);
+  }
+  return text;
 }
 
 void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, bool& Abort) {

@@ -31,6 +31,12 @@ struct TShpRefLayerSite {
   std::function<void(const std::string& Table, const std::string& Password)> FileAdd;
 };
 
+// The end of a run into a reference file: its result told to the user (and returned, the run's
+// result text), then the layer told of the file, which is attached after a question when it is not
+// in the layer's table yet.
+std::string FinishRefImport(TReadResult Result, int Count, const TShpRefLayerSite& Site, const std::string& Table,
+                            const std::string& Password);
+
 class TImportShpToRefController : public TImportController {
 public:
   TImportShpToRefController();
@@ -86,7 +92,6 @@ private:
   void CopyObjectDef(TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, bool& Abort);
   void CopyDbRecord(const Ref<IGrfObject>& Obj);
   void NextSourceRow() { ++FSourceRow; }
-  void FinishWithLayer();
 
   tGrfLevelRec FGrfLevel{1, "Shp1"};
   bool FCopyObjDef = true;
