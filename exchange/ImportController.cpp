@@ -13,6 +13,15 @@
 
 namespace korvi {
 
+std::string ImportResultText(TReadResult Result, int Count) {
+  const std::string count = FormatNumber(Count, 0, false);
+  switch (Result) {
+    case lrOK: return "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
+    case lrAbort: return "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
+    default: return "Chyba při čtení zdrojového souboru!";
+  }
+}
+
 std::string ImportByteSetText(const TByteSet& S) {
   std::string t;
   for (int i = 0; i < 256; ++i)

@@ -49,6 +49,10 @@ using TAskPassword = std::function<bool(bool Again, std::string& Password)>;
 // question, then the one-line input "Zadejte přístupové heslo" with its masked field "Heslo".
 bool AskDestPassword(bool Again, std::string& Password);
 
+// The text a run of an import ends with, by its result and the number of objects it wrote; an
+// error's text for any result but lrOK and lrAbort.
+std::string ImportResultText(TReadResult Result, int Count);
+
 class TImportController : public virtual IImportController, public virtual TInterfacedObject {
 public:
   // The destination database is the one the application server names for the layer kind.

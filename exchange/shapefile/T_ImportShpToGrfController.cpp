@@ -128,20 +128,11 @@ void TImportShpToGrfController::Import() {
     const TReadResult r = FSourceFile->ReadElements(
         [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string& Log) { ImportShape(E, Abort, Log); },
         nullptr, pmProgress, "Průběh operace");
-    const std::string count = FormatNumber(FDestCount, 0, false);
-    switch (r) {
-      case lrOK:
-        FResultText = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
-        ProgressInfo(FResultText);
-        break;
-      case lrAbort:
-        FResultText = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
-        ProgressInfo(FResultText);
-        break;
-      default:
-        FResultText = "Chyba při čtení zdrojového souboru!";
-        ProgressError(FResultText);
-    }
+    FResultText = ImportResultText(r, FDestCount);
+    if (r == lrOK || r == lrAbort)
+      ProgressInfo(FResultText);
+    else
+      ProgressError(FResultText);
   });
 }
 

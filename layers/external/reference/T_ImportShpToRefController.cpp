@@ -325,21 +325,11 @@ void TImportShpToRefController::Import() {
 
 std::string FinishRefImport(TReadResult Result, int Count, const TShpRefLayerSite& Site, const std::string& Table,
                             const std::string& Password) {
-  const std::string count = FormatNumber(Count, 0, false);
-  std::string text;
-  switch (Result) {
-    case lrOK:
-      text = "Import úspěšně dokončen.<br>Naimportováno " + count + " objektů";
-      MessageInfo(text);
-      break;
-    case lrAbort:
-      text = "Import přerušen uživatelem..<br>Naimportováno " + count + " objektů";
-      MessageInfo(text);
-      break;
-    default:
-      text = "Chyba při čtení zdrojového souboru!";
-      MessageError(text);
-  }
+  const std::string text = ImportResultText(Result, Count);
+  if (Result == lrOK || Result == lrAbort)
+    MessageInfo(text);
+  else
+    MessageError(text);
   if (!Site.FileExists) return text;
   if (Site.FileExists(Table)) {
     if (Site.FileUpdate) Site.FileUpdate(Table);
