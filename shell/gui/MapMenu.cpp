@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -34,9 +36,54 @@ bool MenuTagEquals(const std::string& A, const std::string& B) {
 const char* const MenuKindNames[] = {"item", "separator", "toggle", "windows"};
 }  // namespace
 
-TMapMenuItem::~TMapMenuItem() {
-  if (FMenu) delete FMenu.data();
+namespace {
+// A menu of the tree counts the events it is handling: the tree is rebuilt or dropped from a
+// command that one of its menus triggered, and that command may run the event loop (a modal
+// dialog, a progress repaint) while the menu's own handler waits below it to go on.
+class TMapPopupMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+  // True while this menu or a menu below it is inside its own event handler.
+  bool Busy() const {
+    if (FDepth > 0) return true;
+    for (auto* m : findChildren<TMapPopupMenu*>())
+      if (m->FDepth > 0) return true;
+    return false;
+  }
+
+ protected:
+  bool event(QEvent* E) override {
+    ++FDepth;
+    const bool done = QMenu::event(E);
+    --FDepth;
+    return done;
+  }
+
+ private:
+  int FDepth = 0;
+};
+
+// A retired menu is hidden at once and deleted once no handler of it or of its submenus runs.
+void SweepRetiredMenu(QPointer<QMenu> Menu) {
+  if (!Menu) return;
+  auto* own = dynamic_cast<TMapPopupMenu*>(Menu.data());
+  if (own && own->Busy()) {
+    QTimer::singleShot(200, Menu.data(), [Menu] { SweepRetiredMenu(Menu); });
+    return;
+  }
+  delete Menu.data();
 }
+
+void RetireMenu(QMenu* Menu) {
+  if (!Menu) return;
+  Menu->hide();
+  Menu->menuAction()->setVisible(false);
+  QPointer<QMenu> guard(Menu);
+  QTimer::singleShot(0, Menu, [guard] { SweepRetiredMenu(guard); });
+}
+}  // namespace
+
+TMapMenuItem::~TMapMenuItem() { RetireMenu(FMenu); }
 
 std::string TMapMenuItem::Caption() const {
   if (!FCaption.empty()) return FCaption;
@@ -129,8 +176,8 @@ QAction* TMapMenuItem::CreateItem(QMenu* Parent, QMenuBar* Bar) {
       break;
   }
   if (!FSubItems.empty() || FOnPopup || FKind == mikMDIWindowList) {
-    if (FMenu) delete FMenu.data();
-    FMenu = new QMenu(QString::fromStdString(Caption()), owner);
+    RetireMenu(FMenu);
+    FMenu = new TMapPopupMenu(QString::fromStdString(Caption()), owner);
     if (FOnPopup) {
       QMenu* m = FMenu;
       TOnMenuPopup popup = FOnPopup;

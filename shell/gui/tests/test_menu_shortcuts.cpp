@@ -12,7 +12,12 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QEventLoop>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include "mapview/T_MapWindow.h"
 #include "rtl/Exceptions.h"
@@ -112,6 +117,49 @@ TEST(MainMenuTree, EntriesShowExactlyWhenACommandInThemIsVisible) {
   for (QAction* a : bar.actions())
     if (a->isVisible()) shown.insert(a->text().toStdString());
   EXPECT_EQ(shown, (std::set<std::string>{"&Systém", "Nápo&věda"}));
+  root->Clear();
+}
+
+// A command chosen in a menu runs the event loop (a repaint, then a modal dialog) and the tree is
+// rebuilt meanwhile (a module's commands changed); when the command ends the menu's own handler
+// goes on, so its menu must still be there, and goes once that handler is over.
+TEST(MainMenuTree, ARebuildFromACommandOfAMenuKeepsThatMenuUntilItsHandlerIsOver) {
+  auto root = NewMainMenuRoot();
+  QAction command(QStringLiteral("Referenční soubory ..."));
+  root->GetItem("ToolsMnu")->Add(mikItem, "RefTable", 0)->SetAction(&command);
+  QMenuBar bar;
+  root->BuildRoot(&bar);
+  QPointer<QMenu> tools;
+  for (QAction* a : bar.actions())
+    if (a->menu() && a->menu()->actions().contains(&command)) tools = a->menu();
+  ASSERT_TRUE(tools);
+  int runs = 0;
+  bool aliveAfterCommand = false;
+  int shownInNewMenus = 0;
+  QObject::connect(&command, &QAction::triggered, [&] {
+    ++runs;
+    QTimer::singleShot(0, [&] { root->BuildRoot(&bar); });
+    QCoreApplication::processEvents();
+    QEventLoop modal;
+    QTimer::singleShot(300, &modal, &QEventLoop::quit);
+    modal.exec();
+    aliveAfterCommand = !tools.isNull();
+    for (QAction* a : bar.actions())
+      if (a->menu() && a->menu() != tools && a->menu()->actions().contains(&command)) ++shownInNewMenus;
+  });
+  QEventLoop outer;
+  QTimer::singleShot(0, &outer, [&] {
+    QObject::connect(tools, &QObject::destroyed, &outer, &QEventLoop::quit);
+    tools->popup(QPoint(10, 10));
+    tools->setActiveAction(&command);
+    QTest::keyClick(tools, Qt::Key_Return);
+  });
+  QTimer::singleShot(3000, &outer, &QEventLoop::quit);
+  outer.exec();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(aliveAfterCommand);
+  EXPECT_EQ(shownInNewMenus, 1);
+  EXPECT_TRUE(tools.isNull());
   root->Clear();
 }
 
