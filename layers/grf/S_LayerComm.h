@@ -27,6 +27,7 @@
 #include "objects/T_GrfObject.h"
 #include "rtl/StringList.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/managers/M_Ident.h"
 #include "shell/managers/M_Localization.h"
 #include "shell/paint/M_LayerConfig.h"
 
@@ -71,7 +72,10 @@ public:
   // none was picked. The find menu's command of the layer's kind runs it.
 };
 
+// Every layer answers the identification manager, which asks for ILayerIdent: a layer that
+// overrides Ident is asked without more ado, one that does not finds nothing.
 class TLayerComm : public virtual ILayerCommEx,
+                   public virtual ILayerIdent,
                    public virtual ILayerDrawPalette,
                    public virtual TInterfacedObject {
 public:

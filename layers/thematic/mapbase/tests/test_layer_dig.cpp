@@ -224,7 +224,10 @@ TEST_F(LayerDig, IdentifiesTopmostLevelFirstAndGoesOnAfterAnError) {
   canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 20, X0 + 20}, 500, 0);
   Ref<TMapObjects> found = MakeRef<TMapObjects>();
   const TMapRectF all{TMapCoordF{Y0 - 10, X0 - 10}, TMapCoordF{Y0 + 50, X0 + 50}, 0};
-  EXPECT_EQ(Layer->Ident(0, canvas, all, found), lrOK);
+  // Asked as the identification manager asks every layer of a click.
+  Ref<ILayerIdent> asked = QueryInterface<ILayerIdent>(Layer);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->Ident(0, canvas, all, found), lrOK);
   std::vector<std::pair<std::string, int>> got;
   for (int i = 0; i < found->Count(); ++i) {
     Ref<IMapObject> o = found->GetObject(i);
