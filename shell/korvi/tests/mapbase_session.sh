@@ -7,7 +7,8 @@
 # ticked and taken with OK, and the map's pixels checked: the lines are drawn only once attached.
 # A level group is switched off in the tool window "Zobrazení a identifikace" (its lines go), a
 # level renamed in "Vrstvy ...", and the palette's colour of the lines changed in "Paleta ..."
-# (the lines are drawn in the new colour); the program quit through its menu.
+# (the lines are drawn in the new colour); a line identified by a click; the program quit through
+# its menu.
 #
 #   mapbase_session.sh <korvi> <korvi-server> <korvi_seed_mapbase> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -210,6 +211,32 @@ grey=$(line_pixels)
 echo "after the recolouring: $pink pixels of the new colour, $grey grey ones"
 [ "$pink" -gt $((both / 2)) ] || fail "the lines are not drawn in the palette's new colour ($pink pixels)"
 [ "$grey" -lt $((both / 10)) ] || fail "the lines are still drawn in the old grey ($grey pixels)"
+
+# The map base's identification switched on in the tool window (the second box of its row and of
+# the group "Sítě", which starts without it), the identification mode (Ctrl+I) and a click on a
+# vertical line of the grid: the window lists the map base's element.
+click_in "$tree" 72 62
+sleep 1
+click_in "$tree" 112 134
+sleep 1
+keys_to "$main" ctrl+i
+sleep 1
+click_at 358 610
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 200 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+click_in "$ident" 40 60
+sleep 1.5
+step identified
+# The list on the window's left holds the element (its caption's dark pixels); with nothing found
+# it is empty and the page says "Nic neidentifikováno".
+listed=$(pixel_count "$last_shot" 140x300+205+290 'r < 100 && g < 100 && b < 100')
+echo "dark pixels in the identification's list: $listed"
+[ "$listed" -gt 20 ] || fail "a click on a line of the map base identified nothing ($listed dark pixels in the list)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 quit_program
 echo "PASSED ($route)"
