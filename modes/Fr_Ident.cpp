@@ -28,4 +28,8 @@ TIdentFrame::TIdentFrame(QWidget* Parent) : TxFrame(Parent) {
   layout->addStretch(1);
 }
 
+void TIdentFrame::AddPage(QWidget* Page) {
+  if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(box->indexOf(HeadPnl) + 1, Page);
+}
+
 }  // namespace korvi

@@ -32,6 +32,9 @@ public:
   // Refreshes the enabled state of the frame's controls while it is visible.
   virtual void UpdateControls() {}
 
+  // Puts a page of fields right below the heading strip, the free space below it.
+  void AddPage(QWidget* Page);
+
   // The heading strip: the layer's frame writes the object's kind into it.
   QLabel* HeadPnl = nullptr;
   // The frame's own commands.

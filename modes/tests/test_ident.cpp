@@ -2,6 +2,7 @@
 // gave, layer by layer from the top of the draw order, with its pages, its remembered focus and
 // expansion, its command and the escaping of names that come from data.
 
+#include <QLayout>
 #include <QSplitter>
 #include <QTest>
 #include <QTextDocument>
@@ -754,3 +755,31 @@ TEST(IdentNames, NodeNamesAndTheirCommonDepth) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace {
+using namespace korvi;
+
+class TPagedFrame : public TIdentFrame {
+public:
+  explicit TPagedFrame(QWidget* Parent) : TIdentFrame(Parent) {
+    Page = new QWidget(this);
+    Page->setFixedHeight(60);
+    AddPage(Page);
+  }
+  void Update(const Ref<IMapObject>&) override {}
+  QWidget* Page;
+};
+}  // namespace
+
+// A layer's page of fields sits right below the heading strip however tall the window is; the
+// room left stays below it.
+TEST(IdentFrame, APageAddedSitsRightBelowTheHeading) {
+  for (int height : {120, 400}) {
+    QWidget host;
+    auto* frame = new TPagedFrame(&host);
+    frame->resize(300, height);
+    frame->show();
+    frame->layout()->activate();
+    EXPECT_EQ(frame->Page->geometry().top(), frame->HeadPnl->geometry().bottom() + 1) << height;
+  }
+}

@@ -3,7 +3,6 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLocale>
-#include <QVBoxLayout>
 
 #include "layers/thematic/area/S_LayerArea.h"
 #include "mapview/I_MapViewMgrs.h"
@@ -52,10 +51,7 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
   h->addWidget(edtSize, 1);
   h->addWidget(new QLabel(QString::fromUtf8("[m²]"), sizeRow));
   form->addRow(QString::fromUtf8("Výměra"), sizeRow);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
-    layout->addWidget(page);
-    layout->addStretch(1);
-  }
+  AddPage(page);
 }
 
 void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {

@@ -1,7 +1,6 @@
 #include "layers/thematic/mapbase/Fr_DigIdent.h"
 
 #include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "modes/Tw_Ident.h"
@@ -33,10 +32,7 @@ TDigIdentFrame::TDigIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   form->addRow(QString::fromUtf8("Vrstva"), edtLevelName);
   form->addRow(QString::fromUtf8("Druh"), edtKindName);
   form->addRow(QString::fromUtf8("DGN"), edtDgnKindName);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
-    layout->addWidget(page);
-    layout->addStretch(1);
-  }
+  AddPage(page);
 }
 
 void TDigIdentFrame::Update(const Ref<IMapObject>& MapObject) {

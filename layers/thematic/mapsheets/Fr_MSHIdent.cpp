@@ -1,7 +1,6 @@
 #include "layers/thematic/mapsheets/Fr_MSHIdent.h"
 
 #include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "base/R_CoordText.h"
 #include "layers/thematic/mapsheets/T_ObjMapSheet.h"
@@ -30,10 +29,7 @@ TMSHIdentFrame::TMSHIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   form->addRow(QString::fromUtf8("Název"), NameEdi);
   form->addRow(QString::fromUtf8("Měřítko"), ScaleEdi);
   form->addRow(QString::fromUtf8("Rozměr"), RectEdi);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
-    layout->addWidget(page);
-    layout->addStretch(1);
-  }
+  AddPage(page);
 }
 
 void TMSHIdentFrame::Update(const Ref<IMapObject>& MapObject) {

@@ -1,7 +1,6 @@
 #include "layers/thematic/points/Fr_AdrIdent.h"
 
 #include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -42,10 +41,7 @@ TAdrIdentFrame::TAdrIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   row("lblStreetName", "Ulice", edtStreetName, "edtStreetName");
   row("lblOrientationNumber", "Číslo orientační", edtOrientationNumber, "edtOrientationNumber");
   row("lblCoord", "Souřadnice", edtCoord, "edtCoord");
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
-    layout->addWidget(page);
-    layout->addStretch(1);
-  }
+  AddPage(page);
 }
 
 void TAdrIdentFrame::Update(const Ref<IMapObject>& MapObject) {
