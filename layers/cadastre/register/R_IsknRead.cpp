@@ -1,8 +1,10 @@
 #include "layers/cadastre/register/R_IsknRead.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "base/R_Common.h"
 #include "base/T_Xml.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/register/R_IsknTables.h"
@@ -314,6 +316,121 @@ std::vector<tJPV> GetJpvRecs(const Ref<IjivTable>& Table, const std::string& Id,
   return out;
 }
 
+bool GetBudRec(const Ref<IjivTable>& Table, const std::string& BudId, tBud& Rec) {
+  Rec = tBud();
+  const Ref<IjivTable> bud = Use(btBUD, Table);
+  if (!bud) return false;
+  TRec rec(bud);
+  bud->ActivatePrimaryIndex();
+  if (!bud->RecordFindF({TjivValue(BudId)}, rec.Data(), true)) return false;
+  const void* R = rec.Data();
+  const auto oneChar = [&](const char* Name) {
+    const std::string t = Str(bud, R, Name);
+    return t.empty() ? '\0' : t[0];
+  };
+  Rec.Id = Str(bud, R, "ID");
+  Rec.Stav_Dat = static_cast<std::uint8_t>(Int(bud, R, "STAV_DAT"));
+  Rec.Datum_Vzniku = Date(bud, R, "DATUM_VZNIKU");
+  Rec.Datum_Zaniku = Date(bud, R, "DATUM_ZANIKU");
+  Rec.Priznak_Kontextu = static_cast<std::uint8_t>(Int(bud, R, "PRIZNAK_KONTEXTU"));
+  Rec.Rizeni_ID_Vzniku = Str(bud, R, "RIZENI_ID_VZNIKU");
+  Rec.Rizeni_ID_Zaniku = Str(bud, R, "RIZENI_ID_ZANIKU");
+  Rec.TypBud_Kod = static_cast<std::uint8_t>(Int(bud, R, "TYPBUD_KOD"));
+  Rec.CasObce_Kod = static_cast<std::int32_t>(Int(bud, R, "CASOBCE_KOD"));
+  Rec.Cislo_Domovni = static_cast<std::uint16_t>(Int(bud, R, "CISLO_DOMOVNI"));
+  const TjivValue price = Value(bud, R, "CENA_NEMOVITOSTI");
+  Rec.Cena_Nemovitosti = price.IsNull() || price.IsEmpty() ? 0 : std::llround(price.AsDouble() * 10000.0);
+  Rec.ZpVybu_Kod = static_cast<std::uint16_t>(Int(bud, R, "ZPVYBU_KOD"));
+  Rec.Tel_Id = Str(bud, R, "TEL_ID");
+  Rec.Docasna_Stavba = oneChar("DOCASNA_STAVBA");
+  Rec.Je_Soucasti = oneChar("JE_SOUCASTI");
+  Rec.PS_ID = Str(bud, R, "PS_ID");
+  return true;
+}
+
+std::string GetMapSheetName(const Ref<IjivTable>& Table, const std::string& Id) {
+  const Ref<IjivTable> maplis = Use(btMAPLIS, Table);
+  if (!maplis) return {};
+  TRec rec(maplis);
+  maplis->ActivatePrimaryIndex();
+  if (!maplis->RecordFindF({TjivValue(Id)}, rec.Data(), true)) return {};
+  return Str(maplis, rec.Data(), "OZNACENI_MAPOVEHO_LISTU");
+}
+
+std::string GetZpochrText(const Ref<IjivTable>& Table, const std::string& Id, bool IsBuilding) {
+  const Ref<IjivTable> rzo = Use(btRZO, Table);
+  if (!rzo || Id.empty()) return {};
+  std::int64_t code = 0;
+  {
+    TRec rec(rzo);
+    if (!FindBy(rzo, IsBuilding ? "BUD_ID" : "PAR_ID", Id, rec.Data())) return {};
+    code = Int(rzo, rec.Data(), "ZPOCHR_KOD");
+  }
+  const Ref<IjivTable> zpochn = OpenIsknTable(btZPOCHN, false, true);
+  if (!zpochn) return {};
+  TRec rec(zpochn);
+  if (!FindBy(zpochn, "KOD", std::to_string(code), rec.Data())) return {};
+  std::string text = Str(zpochn, rec.Data(), "NAZEV");
+  const TDateTime until = Date(zpochn, rec.Data(), "PLATNOST_DO");
+  if (until != 0 && until < korvi::Date()) text += "#";
+  return text;
+}
+
+void AddJpvOfOpSub(const Ref<IjivTable>& Table, std::vector<tJPV>& Jpv) {
+  const Ref<IjivTable> jpv = Use(btJPV, Table);
+  if (!jpv) return;
+  const std::size_t present = Jpv.size();
+  for (std::size_t i = 0; i < present; ++i) {
+    const std::string subject = Jpv[i].OpSub_ID_K;
+    if (subject.empty()) continue;
+    WalkRange(jpv, "OPSUB_ID", subject, [&](const void* R) {
+      try {
+        if (Str(jpv, R, "PAR_ID_K").empty()) Jpv.push_back(JpvOfRecord(jpv, R));
+      } catch (...) {
+        // A record that cannot be converted is dropped; the others are kept.
+      }
+    });
+  }
+}
+
+void UniqueJpvTypes(std::vector<tJPV>& Jpv) {
+  std::vector<tJPV> kept;
+  for (tJPV& j : Jpv)
+    if (std::none_of(kept.begin(), kept.end(), [&](const tJPV& k) { return k.TypRav_Kod == j.TypRav_Kod; }))
+      kept.push_back(std::move(j));
+  Jpv = std::move(kept);
+}
+
+void SortJpvByDate(std::vector<tJPV>& Jpv) {
+  const auto key = [](const tJPV& j) {
+    return j.Datum_Vzniku == 0 ? std::string() : FormatDateTime("yyyy.mm.dd hh:nn", j.Datum_Vzniku);
+  };
+  std::stable_sort(Jpv.begin(), Jpv.end(), [&](const tJPV& a, const tJPV& b) { return key(a) < key(b); });
+}
+
+bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time) {
+  Time = 0;
+  if (!Table) return false;
+  const Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!Table->TableStreamRead("GRF-INFO", s) || s->GetSize() < 8) return false;
+  s->SetPosition(0);
+  double value = 0;
+  std::uint32_t read = 0;
+  if (s->Read(&value, 8, &read) != 0 || read != 8) return false;
+  Time = value;
+  return true;
+}
+
+bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time) {
+  if (!Table) return false;
+  const Ref<IStreamAdapter> s = NewMemoryIStream();
+  const double value = Time;
+  std::uint32_t written = 0;
+  if (s->Write(&value, 8, &written) != 0 || written != 8) return false;
+  s->SetPosition(0);
+  return Table->TableStreamWrite("GRF-INFO", s);
+}
+
 std::string GetOpSubIdent(const tOpSub& OpSub, bool ShowBirthNumber) {
   if ((OpSub.CharOS_Kod == 1 || OpSub.CharOS_Kod == 2) && !OpSub.Rodne_Cislo.empty())
     return BirthNumber(OpSub.Rodne_Cislo, !ShowBirthNumber);
@@ -549,6 +666,28 @@ int tVlaParData::ModifyVla(const Ref<IjivTable>& Vla, const tLongIDs& OldIds, co
   int failed = 0;
   for (std::size_t i = 0; i < OldIds.size() && i < NewIds.size(); ++i) failed += !ModifyVla(Vla, OldIds[i], NewIds[i]);
   return failed;
+}
+
+bool tVlaParData::SetUniqICO(const Ref<IjivTable>& OpSub, const tOpSub& Rec) {
+  if (Rec.ICO == 0) return true;
+  if (!OpSub) return false;
+  tLongIDs anonymised;
+  bool plain = false;
+  if (!WalkRange(OpSub, "ICO", std::to_string(Rec.ICO), [&](const void* R) {
+        const std::string id = Str(OpSub, R, "ID");
+        if (IsAnonymisedId(id))
+          anonymised.push_back(id);
+        else
+          plain = true;
+      }))
+    return false;
+  if (!plain) return true;
+  bool ok = true;
+  TRec rec(OpSub);
+  for (const std::string& id : anonymised) {
+    if (!FindBy(OpSub, "ID", id, rec.Data()) || !OpSub->RecordDelete()) ok = false;
+  }
+  return ok;
 }
 
 bool tVlaParData::ModifyJpv(const Ref<IjivTable>& Jpv, const std::string& OldId, const std::string& NewId) {

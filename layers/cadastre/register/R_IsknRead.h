@@ -86,6 +86,24 @@ struct tJPV {
       Jed_ID_K, TypRav_Kod, Popis_Pravniho_Vztahu, Tel_ID, OpSub_ID_Pro, OpSub_ID_K;
 };
 
+// A building (a BUD row).
+struct tBud {
+  std::string Id;
+  std::uint8_t Stav_Dat = 0;
+  TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku, Rizeni_ID_Zaniku;
+  std::uint8_t TypBud_Kod = 0;
+  std::int32_t CasObce_Kod = 0;
+  std::uint16_t Cislo_Domovni = 0;
+  std::int64_t Cena_Nemovitosti = 0;  // currency: ten-thousandths
+  std::uint16_t ZpVybu_Kod = 0;
+  std::string Tel_Id;
+  char Docasna_Stavba = 0;
+  char Je_Soucasti = 0;
+  std::string PS_ID;
+};
+
 // --- register identity ---
 // Whether a table info's comment says that the register carries no personal data.
 bool IsAnonymisedInfo(const TjivTableInfo& Info);
@@ -108,6 +126,21 @@ bool GetTelNumber(const Ref<IjivTable>& Table, const std::string& TelId, std::in
 std::string GetRizeniText(const Ref<IjivTable>& Table, const std::string& RizeniId);
 // The relations of a parcel (0), building (1) or unit (2) in the index order.
 std::vector<tJPV> GetJpvRecs(const Ref<IjivTable>& Table, const std::string& Id, int ObjectKind);
+bool GetBudRec(const Ref<IjivTable>& Table, const std::string& BudId, tBud& Rec);
+// The map sheet's designation; empty when not found.
+std::string GetMapSheetName(const Ref<IjivTable>& Table, const std::string& Id);
+// The protection of a parcel or building by its code book name ("#" when expired); empty when none.
+std::string GetZpochrText(const Ref<IjivTable>& Table, const std::string& Id, bool IsBuilding);
+// Appends, for each relation present at the start with a subject "K", that subject's relations not
+// tied to a parcel.
+void AddJpvOfOpSub(const Ref<IjivTable>& Table, std::vector<tJPV>& Jpv);
+// Keeps the first relation of each right type, in order.
+void UniqueJpvTypes(std::vector<tJPV>& Jpv);
+// By the day and minute of origin; relations without a date first.
+void SortJpvByDate(std::vector<tJPV>& Jpv);
+// The change time kept in a table's stream "GRF-INFO": 8 bytes of a date-time.
+bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time);
+bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time);
 // "RČ: 123456/7890" (or masked) for a person or a joint property with a birth number,
 // "IČ: 00001234" for any other subject with a company number, otherwise empty.
 std::string GetOpSubIdent(const tOpSub& OpSub, bool ShowBirthNumber);
@@ -144,6 +177,8 @@ public:
   // with the old id (equal ids change nothing).
   static bool ModifyVla(const Ref<IjivTable>& Vla, const std::string& OldId, const std::string& NewId);
   static int ModifyVla(const Ref<IjivTable>& Vla, const tLongIDs& OldIds, const tLongIDs& NewIds);
+  // Removes the anonymised duplicates of a company number once a record with a plain id has it.
+  static bool SetUniqICO(const Ref<IjivTable>& OpSub, const tOpSub& Rec);
   static bool ModifyJpv(const Ref<IjivTable>& Jpv, const std::string& OldId, const std::string& NewId);
 };
 

@@ -9,6 +9,7 @@
 
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
+#include "base/R_Common.h"
 #include "rtl/DateTime.h"
 
 namespace korvi {
@@ -359,6 +360,128 @@ TEST_F(RegisterReaders, RelationsOfParcels) {
         << par;
   }
   EXPECT_TRUE(GetJpvRecs(nullptr, "3001", 3).empty());
+}
+
+// Buildings, map sheets, protections and the relations of a subject not tied to a parcel.
+TEST_F(RegisterReaders, BuildingsSheetsProtectionsAndRelations) {
+  tBud bud;
+  ASSERT_TRUE(GetBudRec(nullptr, "6001", bud));
+  const auto b = Yard->Query("SELECT typbud_kod, cislo_domovni, CAST(round(cena_nemovitosti*10000) AS INTEGER), tel_id, "
+                             "substr(je_soucasti,1,1), substr(docasna_stavba,1,1) FROM bud WHERE id='6001'").Values;
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ((std::vector<std::string>{std::to_string(bud.TypBud_Kod), std::to_string(bud.Cislo_Domovni),
+                                      std::to_string(bud.Cena_Nemovitosti), bud.Tel_Id, std::string(1, bud.Je_Soucasti),
+                                      std::string(1, bud.Docasna_Stavba)}),
+            b[0]);
+  EXPECT_FALSE(GetBudRec(nullptr, "404", bud));
+  EXPECT_EQ(bud.Id, "");
+
+  EXPECT_EQ(GetMapSheetName(nullptr, "8001"), Yard->Column("SELECT oznaceni_mapoveho_listu FROM maplis")[0]);
+  EXPECT_EQ(GetMapSheetName(nullptr, "404"), "");
+
+  struct TProtection {
+    const char* Id;
+    bool Building;
+  };
+  const std::string today = FormatDateTime("yyyymmdd", Date());
+  for (const TProtection& c : {TProtection{"3001", false}, TProtection{"6001", true}, TProtection{"3002", false},
+                               TProtection{"6001", false}}) {
+    const std::vector<std::string> expected = Yard->Column(
+        "SELECT z.nazev||CASE WHEN z.platnost_do <> '' AND substr(z.platnost_do,7,4)||substr(z.platnost_do,4,2)||"
+        "substr(z.platnost_do,1,2) < '" + today + "' THEN '#' ELSE '' END FROM rzo r JOIN zpochn z ON z.kod = "
+        "r.zpochr_kod WHERE r." + (c.Building ? "bud_id" : "par_id") + "='" + c.Id + "'");
+    EXPECT_EQ(GetZpochrText(nullptr, c.Id, c.Building), expected.empty() ? std::string() : expected[0]) << c.Id;
+  }
+
+  std::vector<tJPV> jpv = GetJpvRecs(nullptr, "3001", 0);
+  std::vector<std::string> start;
+  for (const tJPV& j : jpv) start.push_back(j.Id);
+  AddJpvOfOpSub(nullptr, jpv);
+  std::vector<std::string> added;
+  for (std::size_t i = start.size(); i < jpv.size(); ++i) added.push_back(jpv[i].Id);
+  std::string subjects;
+  for (const std::string& id : start) subjects += (subjects.empty() ? "'" : ",'") + id + "'";
+  EXPECT_EQ(Sorted(added), Yard->Column("SELECT b.id FROM jpv a JOIN jpv b ON b.opsub_id_k = a.opsub_id_k WHERE a.id IN (" +
+                                        subjects + ") AND ifnull(b.par_id_k,'') = '' ORDER BY 1"));
+  EXPECT_FALSE(added.empty());
+}
+
+TEST(RegisterRelations, UniqueTypesAndOrderByDate) {
+  const auto make = [](const char* Id, const char* Type, TDateTime Date) {
+    tJPV j;
+    j.Id = Id;
+    j.TypRav_Kod = Type;
+    j.Datum_Vzniku = Date;
+    return j;
+  };
+  std::vector<tJPV> jpv = {make("a", "V1", EncodeDateTime(2020, 5, 1, 10, 30, 0, 0)), make("b", "V2", 0),
+                           make("c", "V1", EncodeDateTime(2019, 1, 1, 0, 0, 0, 0)), make("d", "", EncodeDateTime(2020, 5, 1, 10, 29, 59, 0)),
+                           make("e", "v1", EncodeDateTime(2021, 1, 1, 0, 0, 0, 0))};
+  std::vector<tJPV> sorted = jpv;
+  SortJpvByDate(sorted);
+  std::string order;
+  for (const tJPV& j : sorted) order += j.Id;
+  EXPECT_EQ(order, "bcdae");
+  UniqueJpvTypes(jpv);
+  order.clear();
+  for (const tJPV& j : jpv) order += j.Id;
+  EXPECT_EQ(order, "abde");  // codes compare exactly: "v1" is not "V1"
+}
+
+// The change time of the drawing kept in a table stream: a round trip, and nothing from a
+// missing or short stream.
+TEST_F(RegisterReaders, GrfInfoStream) {
+  const Ref<IjivTable> par = OpenIsknTable(btPAR, false, true);
+  ASSERT_TRUE(par);
+  TDateTime t = 1;
+  EXPECT_FALSE(ReadGrfInfo(par, t));
+  EXPECT_EQ(t, 0);
+  const TDateTime when = EncodeDateTime(2026, 12, 31, 23, 59, 58, 0);
+  ASSERT_TRUE(WriteGrfInfo(par, when));
+  EXPECT_TRUE(ReadGrfInfo(par, t));
+  EXPECT_EQ(t, when);
+  const Ref<IStreamAdapter> shortStream = NewMemoryIStream();
+  std::uint32_t written = 0;
+  const std::uint32_t four = 7;
+  shortStream->Write(&four, 4, &written);
+  ASSERT_TRUE(par->TableStreamWrite("GRF-INFO", shortStream));
+  EXPECT_FALSE(ReadGrfInfo(par, t));
+  EXPECT_EQ(t, 0);
+  EXPECT_FALSE(ReadGrfInfo(nullptr, t));
+  EXPECT_FALSE(WriteGrfInfo(nullptr, when));
+}
+
+// The anonymised duplicates of a company number go once a plain record has it, and only then.
+TEST_F(RegisterReaders, UniqueCompanyNumbers) {
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+  ASSERT_TRUE(opsub);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(opsub->GetRecordSize()), 0);
+  const auto add = [&](const std::string& Id, std::int64_t Ico) {
+    opsub->RecordNull(rec.data());
+    opsub->SetValue(rec.data(), "ID", TjivValue(Id));
+    opsub->SetValue(rec.data(), "ICO", TjivValue(Ico));
+    opsub->SetValue(rec.data(), "CHAROS_KOD", TjivValue(static_cast<std::int64_t>(7)));
+    ASSERT_TRUE(opsub->RecordAdd(rec.data()));
+  };
+  add("a1b2c3", 1234);                // a duplicate of the firm 1004
+  add("1234567890123456789", 1234);   // another, by its length
+  add("x9", 4321);                    // only anonymised records of 4321
+  add("x8", 4321);
+  opsub->RecordNull(rec.data());
+  tOpSub firm;
+  ASSERT_TRUE(tVlaParData::GetOpSub(opsub, "1004", firm));
+  EXPECT_TRUE(tVlaParData::SetUniqICO(opsub, firm));
+  EXPECT_FALSE(tVlaParData::ExistOpSub(opsub, "a1b2c3"));
+  EXPECT_FALSE(tVlaParData::ExistOpSub(opsub, "1234567890123456789"));
+  EXPECT_TRUE(tVlaParData::ExistOpSub(opsub, "1004"));
+  tOpSub other;
+  other.ICO = 4321;
+  EXPECT_TRUE(tVlaParData::SetUniqICO(opsub, other));
+  EXPECT_TRUE(tVlaParData::ExistOpSub(opsub, "x9"));
+  EXPECT_TRUE(tVlaParData::ExistOpSub(opsub, "x8"));
+  const int count = opsub->GetRecordCount();
+  EXPECT_TRUE(tVlaParData::SetUniqICO(opsub, tOpSub()));
+  EXPECT_EQ(opsub->GetRecordCount(), count);
 }
 
 }  // namespace

@@ -202,6 +202,13 @@ TEST(RegisterDefinitions, AgreeWithTheBlocksGdalReads) {
 
 class RegisterLoad : public RegisterFixture {};
 
+// A number in one form on both sides (the engine's text of a number follows the Czech locale).
+std::string Fixed4(double V) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.4f", V);
+  return buf;
+}
+
 // Every table of GDAL's output arrives with all its rows and the values of every column.
 TEST_F(RegisterLoad, TakesGdalOutputIntoOurTables) {
   int loaded = 0;
@@ -228,6 +235,8 @@ TEST_F(RegisterLoad, TakesGdalOutputIntoOurTables) {
           row[field.Name] = "<null>";
         } else if (field.DataType == jivDate || field.DataType == jivDateTime) {
           row[field.Name] = FormatDateTime("dd.mm.yyyy hh:nn:ss", v.AsDateTime());
+        } else if (field.DataType == jivDouble) {
+          row[field.Name] = Fixed4(v.AsDouble());
         } else {
           row[field.Name] = v.AsString();
         }
@@ -249,11 +258,13 @@ TEST_F(RegisterLoad, TakesGdalOutputIntoOurTables) {
           if (it == row.end()) continue;  // ogc_fid, GEOMETRY
           const std::string& t = theirs[c];
           // The engine keeps no null for a number or a date: the exchange's empty value reads 0.
-          const bool empty = it->second == "<null>" || it->second.empty() || it->second == "0" ||
+          const bool empty = it->second == "<null>" || it->second.empty() || it->second == "0" || it->second == "0.0000" ||
                              it->second == "30.12.1899 00:00:00";
           // A one-character column keeps the first character of a longer text.
-          const bool oneChar = table->GetField(table->FieldIndex(it->first)).DataType == jivAnsiChar;
-          if (t.empty() ? empty : (oneChar ? it->second == t.substr(0, 1) : it->second == t)) continue;
+          const TjivFieldType type = table->GetField(table->FieldIndex(it->first)).DataType;
+          const std::string theirsText =
+              type == jivAnsiChar ? t.substr(0, 1) : type == jivDouble && !t.empty() ? Fixed4(std::strtod(t.c_str(), nullptr)) : t;
+          if (t.empty() ? empty : it->second == theirsText) continue;
           ++count;
           diff += " " + it->first + ": ours '" + it->second + "' theirs '" + t + "'";
         }
