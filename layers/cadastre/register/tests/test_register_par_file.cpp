@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layers/cadastre/register/S_IsknParFile.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "ui/R_Msg.h"
@@ -169,6 +171,84 @@ TEST_F(RegisterParFile, FillsAreaNamesOnlyInOldTables) {
   ASSERT_TRUE(file) << error.ToString();
   file->FillKatuzeNames();
   EXPECT_EQ(names("PAR_OLD"), expected);
+}
+
+// A stored table older than the definitions (some data fields missing) and one with a column of
+// its own: the parcel file opens with what the table has, leaves the missing fields zero or empty,
+// offers no column for them, keeps the calculated ones, and hands those to the layer's handler.
+TEST_F(RegisterParFile, TablesWithFewerOrMoreColumns) {
+  TjivFields stored;
+  for (const TjivField& f : GetIsknFields(btPAR))
+    if (f.Mode == fmData && (f.Name == "ID" || f.Name == "KATUZE_KOD" || f.Name == "KMENOVE_CISLO_PAR" ||
+                             f.Name == "DRUH_CISLOVANI_PAR" || f.Name == "PODDELENI_CISLA_PAR" ||
+                             f.Name == "DIL_PARCELY" || f.Name == "PAR_TYPE" || f.Name == "BUD_ID"))
+      stored.push_back(f);
+  stored.push_back(TjivField::Make("NAVIC", "", jivAnsiString, 20, fmData, "Sloupec navíc"));
+  // The indices whose keys the table has.
+  TjivIndices indices;
+  for (const TjivIndex& i : GetIsknIndices(btPAR))
+    if (i.Name == "ID" || i.Name == "PAR_PK" || i.Name == "BUD_ID") indices.push_back(i);
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "PAR_SHORT", "", stored, indices, IsknTableInfo(true), true, ""));
+  {
+    const Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "PAR_SHORT", "");
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->SetValue(rec.data(), "ID", TjivValue(std::string("9001")));
+    t->SetValue(rec.data(), "KATUZE_KOD", TjivValue(static_cast<std::int64_t>(600001)));
+    t->SetValue(rec.data(), "KMENOVE_CISLO_PAR", TjivValue(static_cast<std::int64_t>(77)));
+    t->SetValue(rec.data(), "DRUH_CISLOVANI_PAR", TjivValue(static_cast<std::int64_t>(2)));
+    t->SetValue(rec.data(), "PAR_TYPE", TjivValue(std::string("PKN")));
+    t->SetValue(rec.data(), "BUD_ID", TjivValue(std::string("6001")));
+    t->SetValue(rec.data(), "NAVIC", TjivValue(std::string("cizí")));
+    ASSERT_TRUE(t->RecordAdd(rec.data()));
+    t->RecordNull(rec.data());
+  }
+  int calls = 0;
+  TJivError error;
+  const Ref<IIsknParFile> file = TIsknParFile::Open(
+      "DATA", error,
+      [&](const void*, int, TjivValue& Value, const std::string& Name) {
+        ++calls;
+        if (Name == "VLASTNIK") Value = TjivValue(std::string("Novák Jan"));
+      },
+      "PAR_SHORT", TjivTableOpenOptions{ooTestType});
+  ASSERT_TRUE(file) << error.ToString();
+  tPar p;
+  ASSERT_TRUE(file->GetParRec("9001", p, ikPAR));
+  EXPECT_EQ(p.Kmenove_Cislo_Par, 77);
+  EXPECT_EQ(p.Katuze_Kod, 600001);
+  EXPECT_EQ(p.Tel_Id, "");
+  EXPECT_EQ(p.Vymera_Parcely, 0);
+  EXPECT_EQ(p.Ident_Bud, 0);
+  ASSERT_TRUE(file->GetParRec("6001", p, ikBUD));
+  EXPECT_EQ(p.ID, "9001");
+  tPlotID id;
+  id.CadNumber = 600001;
+  id.PlotNumber.Make(77, 0, 0);
+  EXPECT_EQ(file->GetISKNPlotID(id, dcPozemkova), "9001");
+
+  std::vector<std::string> columns;
+  for (const TWizardField& w : file->GetParWizardFld()) columns.push_back(w.Name);
+  EXPECT_NE(std::find(columns.begin(), columns.end(), "KMENOVE_CISLO_PAR"), columns.end());
+  EXPECT_EQ(std::find(columns.begin(), columns.end(), "TEL_ID"), columns.end());
+  EXPECT_EQ(std::find(columns.begin(), columns.end(), "NAVIC"), columns.end());
+  EXPECT_NE(std::find(columns.begin(), columns.end(), "VLASTNIK"), columns.end());  // calculated
+
+  const Ref<IjivDataSource> source = file->FetchDataSource();
+  ASSERT_TRUE(source);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()), 0);
+  ASSERT_TRUE(file->GetParRec("9001", rec.data(), ikPAR));
+  EXPECT_EQ(source->GetValue(rec.data(), "VLASTNIK").AsString(), "Novák Jan");
+  EXPECT_GT(calls, 0);
+  source->RecordNull(rec.data());
+  // The table's own column is still stored with its value.
+  const Ref<IjivTable> raw = Mgr->TableOpen("eng", "DATA", "PAR_SHORT", "");
+  ASSERT_TRUE(raw);
+  ASSERT_GE(raw->FieldIndex("NAVIC"), 0);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(raw->GetRecordSize()), 0);
+  raw->First();
+  ASSERT_TRUE(raw->RecordRead(row.data(), true));
+  EXPECT_EQ(raw->GetValue(row.data(), "NAVIC").AsString(), "cizí");
+  raw->RecordNull(row.data());
 }
 
 }  // namespace
