@@ -8,6 +8,7 @@
 #include "base/T_Xml.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/register/R_IsknTables.h"
+#include "layers/cadastre/register/S_IsknParFile.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 
@@ -240,6 +241,32 @@ bool IsknBirthNumberRight() {
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
   return rights && rights->HasRight(IsknBirthNumberRightKey);
+}
+
+TjivTableInfo GetIsknTableInfo() {
+  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
+  return par ? par->FetchTableInfo() : EmptyJivTableInfo;
+}
+
+bool IsAnonymisedRegister() { return IsAnonymisedInfo(GetIsknTableInfo()); }
+
+bool IsknParReadById(const std::string& Id, tPar& Rec) {
+  TjivTableInfo info;
+  return IsknParReadByIdInfo(Id, Rec, info);
+}
+
+bool IsknParReadByIdInfo(const std::string& Id, tPar& Rec, TjivTableInfo& Info) {
+  Rec = tPar();
+  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
+  if (!par || !par->GetParRec(Id, Rec, ikPAR)) return false;
+  Info = par->FetchTableInfo();
+  return true;
+}
+
+bool IsknParRead(const tPlotID& PlotId, tDruhCislovaniPar Kind, bool SimplifiedEvidence, tPar& Rec) {
+  Rec = tPar();
+  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
+  return par && par->GetParRec(PlotId, Rec, static_cast<std::uint8_t>(Kind), SimplifiedEvidence);
 }
 
 // --- parcels and other objects ---

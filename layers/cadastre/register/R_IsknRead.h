@@ -116,7 +116,19 @@ bool IsAnonymisedId(const std::string& Id);
 // Whether the running user holds the right to see birth numbers.
 bool IsknBirthNumberRight();
 
+// The info of the register's parcel table, empty when it cannot be opened; whether that says
+// the register is anonymised.
+TjivTableInfo GetIsknTableInfo();
+bool IsAnonymisedRegister();
+
 // --- parcels and other objects ---
+// A parcel of the register by its id, or by its number, kind of numbering and evidence (the
+// simplified evidence's parcel with SimplifiedEvidence); with the parcel table's info, or as the
+// table's record buffer (sized by the table; the caller gives it back with the table's
+// RecordNull, which the returned source offers).
+bool IsknParReadById(const std::string& Id, tPar& Rec);
+bool IsknParReadByIdInfo(const std::string& Id, tPar& Rec, TjivTableInfo& Info);
+bool IsknParRead(const tPlotID& PlotId, tDruhCislovaniPar Kind, bool SimplifiedEvidence, tPar& Rec);
 tLongIDs GetParIdsOfTel(const Ref<IjivTable>& Table, const std::string& TelId);
 // The parcels of a subject, through the joint properties of which it is a partner and their title
 // deeds; duplicates kept; empty on any failure.

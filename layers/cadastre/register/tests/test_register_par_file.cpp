@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/S_IsknParFile.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "ui/R_Msg.h"
@@ -249,6 +250,34 @@ TEST_F(RegisterParFile, TablesWithFewerOrMoreColumns) {
   ASSERT_TRUE(raw->RecordRead(row.data(), true));
   EXPECT_EQ(raw->GetValue(row.data(), "NAVIC").AsString(), "cizí");
   raw->RecordNull(row.data());
+}
+
+// The register's parcel readers open the parcel table themselves; the register's info tells
+// whether its subjects are anonymised.
+TEST_F(RegisterParFile, ReadersOverTheParcelTable) {
+  tPar p;
+  TjivTableInfo info;
+  ASSERT_TRUE(IsknParReadByIdInfo("3002", p, info));
+  EXPECT_EQ(p.Kmenove_Cislo_Par, 12);
+  EXPECT_EQ(info.FileType, ftISKN);
+  EXPECT_FALSE(IsknParReadById("404", p));
+  tPlotID id;
+  id.CadNumber = 600001;
+  id.PlotNumber.Make(40, 0, 0);
+  EXPECT_FALSE(IsknParRead(id, dcStavebni, false, p));
+  ASSERT_TRUE(IsknParRead(id, dcStavebni, true, p));
+  EXPECT_EQ(p.ID, Yard->Column("SELECT id FROM par WHERE kmenove_cislo_par=40 AND par_type='PZE'")[0]);
+
+  EXPECT_FALSE(IsAnonymisedRegister());
+  Par = nullptr;
+  {
+    const Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "PAR", "");
+    TjivTableInfo i = t->GetTableInfo();
+    i.Comment = "31.12.2026|OSOBDATA=0";
+    ASSERT_TRUE(t->SetTableInfo(i));
+  }
+  EXPECT_TRUE(IsAnonymisedRegister());
+  EXPECT_EQ(IsknDataDate(GetIsknTableInfo()), "31.12.2026");
 }
 
 }  // namespace
