@@ -173,6 +173,52 @@ tOpSub OpSubOfRecord(const Ref<IjivDataSource>& S, const void* R) {
   return o;
 }
 
+// Writes the subject into a record buffer, each field the source has.
+void OpSubToRecord(const Ref<IjivDataSource>& S, void* R, const tOpSub& o) {
+  const auto text = [&](const char* Name, const std::string& V) {
+    if (S->FieldIndex(Name) >= 0) S->SetValue(R, Name, TjivValue(V));
+  };
+  const auto number = [&](const char* Name, std::int64_t V) {
+    if (S->FieldIndex(Name) >= 0) S->SetValue(R, Name, TjivValue(V));
+  };
+  const auto date = [&](const char* Name, TDateTime V) {
+    if (S->FieldIndex(Name) >= 0) S->SetValue(R, Name, V == 0 ? TjivValue::Null() : TjivValue::FromDate(V));
+  };
+  text("ID", o.Id);
+  number("STAV_DAT", o.Stav_Dat);
+  date("DATUM_VZNIKU", o.Datum_Vzniku);
+  date("DATUM_ZANIKU", o.Datum_Zaniku);
+  number("PRIZNAK_KONTEXTU", o.Priznak_Kontextu);
+  text("RIZENI_ID_VZNIKU", o.Rizeni_ID_Vzniku);
+  text("RIZENI_ID_ZANIKU", o.Rizeni_ID_Zaniku);
+  text("ID_JE_1_PARTNER_BSM", o.Id_je_1_partner_BSM);
+  text("ID_JE_2_PARTNER_BSM", o.Id_je_2_partner_BSM);
+  text("ID_ZDROJ", o.Id_Zdroj);
+  text("OPSUB_TYPE", o.OpSub_Type);
+  number("CHAROS_KOD", o.CharOS_Kod);
+  number("ICO", o.ICO);
+  number("DOPLNEK_ICO", o.Doplnek_ICO);
+  text("NAZEV", o.Nazev);
+  text("NAZEV_U", o.Nazev_U);
+  text("RODNE_CISLO", o.Rodne_Cislo);
+  text("TITUL_PRED_JMENEM", o.Titul_pred_jmenem);
+  text("JMENO", o.Jmeno);
+  text("JMENO_U", o.Jmeno_U);
+  text("PRIJMENI", o.Prijmeni);
+  text("PRIJMENI_U", o.Prijmeni_U);
+  text("TITUL_ZA_JMENEM", o.Titul_za_jmenem);
+  number("CISLO_DOMOVNI", o.Cislo_domovni);
+  text("CISLO_ORIENTACNI", o.Cislo_orientacni);
+  text("NAZEV_ULICE", o.Nazev_ulice);
+  text("CAST_OBCE", o.Cast_Obce);
+  text("OBEC", o.Obec);
+  text("OKRES", o.Okres);
+  text("STAT", o.Stat);
+  number("PSC", o.PSC);
+  text("MESTSKA_CAST", o.Mestska_Cast);
+  number("CP_CE", o.CP_CE);
+}
+
 tJPV JpvOfRecord(const Ref<IjivDataSource>& S, const void* R) {
   tJPV j;
   j.Id = Str(S, R, "ID");
@@ -692,6 +738,20 @@ bool tVlaParData::ModifyVla(const Ref<IjivTable>& Vla, const std::string& OldId,
 int tVlaParData::ModifyVla(const Ref<IjivTable>& Vla, const tLongIDs& OldIds, const tLongIDs& NewIds) {
   int failed = 0;
   for (std::size_t i = 0; i < OldIds.size() && i < NewIds.size(); ++i) failed += !ModifyVla(Vla, OldIds[i], NewIds[i]);
+  return failed;
+}
+
+bool tVlaParData::ModifyOpSub(const Ref<IjivTable>& OpSub, const tOpSub& Rec) {
+  if (!OpSub) return false;
+  TRec rec(OpSub);
+  if (!FindBy(OpSub, "ID", Rec.Id_Zdroj, rec.Data())) return false;
+  OpSubToRecord(OpSub, rec.Data(), Rec);
+  return OpSub->RecordModify(rec.Data(), true);
+}
+
+int tVlaParData::ModifyOpSub(const Ref<IjivTable>& OpSub, const std::vector<tOpSub>& Recs) {
+  int failed = 0;
+  for (const tOpSub& r : Recs) failed += !ModifyOpSub(OpSub, r);
   return failed;
 }
 

@@ -189,6 +189,10 @@ public:
   // with the old id (equal ids change nothing).
   static bool ModifyVla(const Ref<IjivTable>& Vla, const std::string& OldId, const std::string& NewId);
   static int ModifyVla(const Ref<IjivTable>& Vla, const tLongIDs& OldIds, const tLongIDs& NewIds);
+  // Overwrites the record whose ID is the record's Id_Zdroj (the id it had before) with Rec; the
+  // array form gives the number of failures.
+  static bool ModifyOpSub(const Ref<IjivTable>& OpSub, const tOpSub& Rec);
+  static int ModifyOpSub(const Ref<IjivTable>& OpSub, const std::vector<tOpSub>& Recs);
   // Removes the anonymised duplicates of a company number once a record with a plain id has it.
   static bool SetUniqICO(const Ref<IjivTable>& OpSub, const tOpSub& Rec);
   static bool ModifyJpv(const Ref<IjivTable>& Jpv, const std::string& OldId, const std::string& NewId);

@@ -484,5 +484,42 @@ TEST_F(RegisterReaders, UniqueCompanyNumbers) {
   EXPECT_EQ(opsub->GetRecordCount(), count);
 }
 
+// Person data replace an anonymised subject: the record found by its former id is overwritten,
+// the new id included.
+TEST_F(RegisterReaders, ReplacesSubjectRecords) {
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+  ASSERT_TRUE(opsub);
+  tOpSub s;
+  ASSERT_TRUE(tVlaParData::GetOpSub(opsub, "9ab3f0e1", s));
+  s.Id_Zdroj = s.Id;
+  s.Id = "1006";
+  s.Prijmeni = "Černá";
+  s.Jmeno = "Eva";
+  s.Rodne_Cislo = "8555551234";
+  s.PSC = 11000;
+  s.Datum_Vzniku = EncodeDate(2011, 2, 3);
+  const int count = opsub->GetRecordCount();
+  ASSERT_TRUE(tVlaParData::ModifyOpSub(opsub, s));
+  EXPECT_EQ(opsub->GetRecordCount(), count);
+  EXPECT_FALSE(tVlaParData::ExistOpSub(opsub, "9ab3f0e1"));
+  tOpSub back;
+  ASSERT_TRUE(tVlaParData::GetOpSub(opsub, "1006", back));
+  EXPECT_EQ(back.Prijmeni, "Černá");
+  EXPECT_EQ(back.Jmeno, "Eva");
+  EXPECT_EQ(back.Rodne_Cislo, "8555551234");
+  EXPECT_EQ(back.PSC, 11000u);
+  EXPECT_EQ(back.Id_Zdroj, "9ab3f0e1");
+  EXPECT_EQ(back.Datum_Vzniku, EncodeDate(2011, 2, 3));
+  EXPECT_EQ(back.Obec, s.Obec);
+  // The former id is gone: a second replacement finds nothing.
+  EXPECT_FALSE(tVlaParData::ModifyOpSub(opsub, s));
+  tOpSub other = back;
+  other.Id_Zdroj = "1006";
+  other.Id = "1007";
+  EXPECT_EQ(tVlaParData::ModifyOpSub(opsub, std::vector<tOpSub>{s, other}), 1);
+  EXPECT_TRUE(tVlaParData::ExistOpSub(opsub, "1007"));
+  EXPECT_FALSE(tVlaParData::ModifyOpSub(nullptr, other));
+}
+
 }  // namespace
 }  // namespace korvi
