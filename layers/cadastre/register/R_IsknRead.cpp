@@ -567,10 +567,11 @@ std::vector<tOpSub> tVlaParData::GetVlaRecs(const Ref<IjivTable>& Vla, const Ref
 
 bool tVlaParData::GetOpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec) {
   Rec = tOpSub();
-  if (!OpSub) return false;
-  TRec rec(OpSub);
-  if (!FindBy(OpSub, "ID", Id, rec.Data())) return false;
-  Rec = OpSubOfRecord(OpSub, rec.Data());
+  const Ref<IjivTable> opsub = Use(btOPSUB, OpSub);
+  if (!opsub) return false;
+  TRec rec(opsub);
+  if (!FindBy(opsub, "ID", Id, rec.Data())) return false;
+  Rec = OpSubOfRecord(opsub, rec.Data());
   return true;
 }
 

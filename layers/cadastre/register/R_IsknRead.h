@@ -165,6 +165,7 @@ public:
   static std::vector<tVlaId> GetVlaIds(const std::string& TelId);
   static std::vector<tOpSub> GetVlaRecs(const Ref<IjivTable>& Vla, const Ref<IjivTable>& OpSub,
                                         const std::string& TelId);
+  // Without a table the register's own is opened for the call.
   static bool GetOpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec);
   static bool ExistOpSub(const Ref<IjivTable>& OpSub, const std::string& Id);
   // Sorted by the trimmed right type without regard to case; the owners whose type is First come

@@ -102,6 +102,10 @@ TEST_F(RegisterReaders, SubjectsAsSqliteGivesThem) {
   EXPECT_FALSE(tVlaParData::GetOpSub(opsub, "404", none));
   EXPECT_FALSE(tVlaParData::ExistOpSub(opsub, "404"));
   EXPECT_FALSE(tVlaParData::ExistOpSub(nullptr, "1001"));
+  // Without a table the reader opens the register's own.
+  tOpSub own;
+  ASSERT_TRUE(tVlaParData::GetOpSub(nullptr, "1005", own));
+  EXPECT_EQ(own.Prijmeni, Yard->Column("SELECT prijmeni FROM opsub WHERE id='1005'")[0]);
 }
 
 // The parcels of a title deed, and of a subject through the joint property it is a partner of
