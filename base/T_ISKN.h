@@ -155,6 +155,32 @@ struct tPar {
   std::string Definicni_Bod_Par;
   std::uint32_t Id_Block = 0;
   std::uint32_t Id_Ent = 0;
+  // The block's other fields, as the register's parcel table reads them.
+  std::uint8_t Stav_Dat = 0;
+  double Datum_Vzniku = 0;  // date-time day numbers
+  double Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku;
+  std::string Rizeni_ID_Zaniku;
+  std::string Pkn_ID;
+  std::string Par_Type;  // "PKN" the land register's parcel, "PZE" the simplified evidence's
+  std::uint32_t Katuze_Kod_Puv = 0;
+  std::string Katuze_Nazev;
+  std::uint8_t ZDPaze_Kod = 0;
+  std::string Maplis_Kod;
+  std::uint8_t Zpurvy_Kod = 0;
+  std::uint8_t DruPozKod = 0;
+  std::uint16_t ZpVypa_Kod = 0;
+  std::uint8_t Typ_Parcely = 0;
+  std::int32_t Vymera_Parcely = 0;
+  std::int64_t Cena_Nemovitosti = 0;  // currency: ten-thousandths
+  std::string Tel_Id;
+  std::string Par_Id;
+  std::string Bud_Id;
+  char Ident_Bud = 0;
+  char Soucasti = 0;
+  std::string PS_ID;
+  char Ident_PS = 0;
 
   // "stem[/subdivision][-part]"
   std::string toParStr() const;

@@ -1,0 +1,222 @@
+#pragma once
+// Reading the cadastre register: owners of title deeds with their shares and joint ownership,
+// subjects with names, birth numbers, company numbers and addresses, parcels of a title deed or
+// of a subject, procedures, and the code books' texts. Everything here is stateless; a reader
+// that takes a table uses the caller's table and otherwise opens (and releases) its own.
+//
+// Every reader reads all the rows it is asked for, record by record: there is no cut at a batch
+// size, and a range shorter than its count gives what was read.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/T_ISKN.h"
+#include "dbaccess/I_JIV.h"
+#include "dbaccess/T_JIV.h"
+
+namespace korvi {
+
+// Shown instead of a subject's name when the register carries no personal data.
+inline constexpr const char* IsknAnonymMarker = "* anonymizace dat subjeků *";
+// The right under which birth numbers are shown and exported.
+inline constexpr const char* IsknBirthNumberRightKey = "Tools\\Par\\Info\\RC";
+
+using tLongIDs = std::vector<std::string>;
+
+// A cadastral area (a KATUZE row).
+struct tKatuze {
+  std::uint32_t Kod = 0;
+  std::uint32_t Obce_Kod = 0;
+  std::string Nazev;
+  TDateTime Platnost_Od = 0;
+  TDateTime Platnost_Do = 0;
+  std::uint16_t Cislo = 0;
+  std::uint8_t Ciselna_Rada = 0;
+};
+
+// A subject (an OPSUB row).
+struct tOpSub {
+  std::string Id;
+  std::uint8_t Stav_Dat = 0;
+  TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku, Rizeni_ID_Zaniku;
+  std::string Id_je_1_partner_BSM, Id_je_2_partner_BSM, Id_Zdroj, OpSub_Type;
+  std::uint8_t CharOS_Kod = 0;  // 1 joint property of spouses, 2 a person
+  std::uint32_t ICO = 0;
+  std::uint16_t Doplnek_ICO = 0;
+  std::string Nazev, Nazev_U, Rodne_Cislo, Titul_pred_jmenem, Jmeno, Jmeno_U, Prijmeni, Prijmeni_U,
+      Titul_za_jmenem;
+  std::uint16_t Cislo_domovni = 0;
+  std::string Cislo_orientacni, Nazev_ulice, Cast_Obce, Obec, Okres, Stat;
+  std::uint32_t PSC = 0;
+  std::string Mestska_Cast;
+  std::uint8_t CP_CE = 0;
+};
+
+// An ownership record (a VLA row).
+struct tVla {
+  std::string Id;
+  std::uint8_t Stav_Dat = 0;
+  TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku, Rizeni_ID_Zaniku, OpSub_ID, TyPrav_Kod, Tel_ID, Podil_Citatel,
+      Podil_Jmenovatel;
+  TDateTime Datum_Vzniku2 = 0;
+  std::string Rizeni_ID_Vzniku2, Par_ID, Bud_ID, Jed_ID, PS_ID;
+};
+
+// One owner of a title deed with the share as numerator and denominator.
+struct tVlaId {
+  std::string OpSub;
+  std::string TyPrav;
+  std::int64_t PodilCit = 0;
+  std::int64_t PodilJme = 0;
+};
+
+// A record of another legal relation (a JPV row), the columns the readers fill.
+struct tJPV {
+  std::string Id;
+  std::uint8_t Stav_Dat = 0;
+  TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku, Rizeni_ID_Zaniku, Par_ID_Pro, Bud_ID_Pro, Jed_ID_Pro, Par_ID_K, Bud_ID_K,
+      Jed_ID_K, TypRav_Kod, Popis_Pravniho_Vztahu, Tel_ID, OpSub_ID_Pro, OpSub_ID_K;
+};
+
+// A building (a BUD row).
+struct tBud {
+  std::string Id;
+  std::uint8_t Stav_Dat = 0;
+  TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+  std::uint8_t Priznak_Kontextu = 0;
+  std::string Rizeni_ID_Vzniku, Rizeni_ID_Zaniku;
+  std::uint8_t TypBud_Kod = 0;
+  std::int32_t CasObce_Kod = 0;
+  std::uint16_t Cislo_Domovni = 0;
+  std::int64_t Cena_Nemovitosti = 0;  // currency: ten-thousandths
+  std::uint16_t ZpVybu_Kod = 0;
+  std::string Tel_Id;
+  char Docasna_Stavba = 0;
+  char Je_Soucasti = 0;
+  std::string PS_ID;
+};
+
+// --- register identity ---
+// Whether a table info's comment says that the register carries no personal data.
+bool IsAnonymisedInfo(const TjivTableInfo& Info);
+bool IsAnonymisedTable(const Ref<IjivTable>& Table);
+// The date of the data: the comment's first "|" part, or the creation date "dd.mm.yyyy".
+std::string IsknDataDate(const TjivTableInfo& Info);
+// An identifier the cadastre office gives in place of a person: longer than 14 characters or
+// not all digits; false for an empty id.
+bool IsAnonymisedId(const std::string& Id);
+// Whether the running user holds the right to see birth numbers.
+bool IsknBirthNumberRight();
+
+// The info of the register's parcel table, empty when it cannot be opened; whether that says
+// the register is anonymised.
+TjivTableInfo GetIsknTableInfo();
+bool IsAnonymisedRegister();
+
+// --- parcels and other objects ---
+// A parcel of the register by its id, or by its number, kind of numbering and evidence (the
+// simplified evidence's parcel with SimplifiedEvidence); with the parcel table's info, or as the
+// table's record buffer (sized by the table; the caller gives it back with the table's
+// RecordNull, which the returned source offers).
+bool IsknParReadById(const std::string& Id, tPar& Rec);
+bool IsknParReadByIdInfo(const std::string& Id, tPar& Rec, TjivTableInfo& Info);
+bool IsknParRead(const tPlotID& PlotId, tDruhCislovaniPar Kind, bool SimplifiedEvidence, tPar& Rec);
+tLongIDs GetParIdsOfTel(const Ref<IjivTable>& Table, const std::string& TelId);
+// The parcels of a subject, through the joint properties of which it is a partner and their title
+// deeds; duplicates kept; empty on any failure.
+tLongIDs GetParIdsOfOpSub(const std::string& OpSubId);
+bool GetTelNumber(const Ref<IjivTable>& Table, const std::string& TelId, std::int32_t& Number);
+// "type-number/year-xyz" of a procedure; "??" for a missing part; empty when not found.
+std::string GetRizeniText(const Ref<IjivTable>& Table, const std::string& RizeniId);
+// The relations of a parcel (0), building (1) or unit (2) in the index order.
+std::vector<tJPV> GetJpvRecs(const Ref<IjivTable>& Table, const std::string& Id, int ObjectKind);
+bool GetBudRec(const Ref<IjivTable>& Table, const std::string& BudId, tBud& Rec);
+// The map sheet's designation; empty when not found.
+std::string GetMapSheetName(const Ref<IjivTable>& Table, const std::string& Id);
+// The protection of a parcel or building by its code book name ("#" when expired); empty when none.
+std::string GetZpochrText(const Ref<IjivTable>& Table, const std::string& Id, bool IsBuilding);
+// Appends, for each relation present at the start with a subject "K", that subject's relations not
+// tied to a parcel.
+void AddJpvOfOpSub(const Ref<IjivTable>& Table, std::vector<tJPV>& Jpv);
+// Keeps the first relation of each right type, in order.
+void UniqueJpvTypes(std::vector<tJPV>& Jpv);
+// By the day and minute of origin; relations without a date first.
+void SortJpvByDate(std::vector<tJPV>& Jpv);
+// The change time kept in a table's stream "GRF-INFO": 8 bytes of a date-time.
+bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time);
+bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time);
+// "RČ: 123456/7890" (or masked) for a person or a joint property with a birth number,
+// "IČ: 00001234" for any other subject with a company number, otherwise empty.
+std::string GetOpSubIdent(const tOpSub& OpSub, bool ShowBirthNumber);
+
+// --- ownership ---
+class tVlaParData {
+public:
+  static std::vector<tVla> ReadTelVlas(const Ref<IjivTable>& Vla, const std::string& TelId);
+  static std::vector<tVlaId> GetVlaIds(const Ref<IjivTable>& Vla, const std::string& TelId);
+  static std::vector<tVlaId> GetVlaIds(const std::string& TelId);
+  static std::vector<tOpSub> GetVlaRecs(const Ref<IjivTable>& Vla, const Ref<IjivTable>& OpSub,
+                                        const std::string& TelId);
+  // Without a table the register's own is opened for the call.
+  static bool GetOpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec);
+  static bool ExistOpSub(const Ref<IjivTable>& OpSub, const std::string& Id);
+  // Sorted by the trimmed right type without regard to case; the owners whose type is First come
+  // first.
+  static void SortVlaID(std::vector<tVlaId>& Ids, const std::string& First);
+  static std::string SestavitJmenoOpSub(const tOpSub& OpSub, bool BSM, bool OutRC, bool PouzeJmeno,
+                                        bool PrazdneRC, bool Html, bool OddelitId, bool AnonymData);
+  static std::string SestavitAdresuOpSub(const tOpSub& OpSub);
+  static std::string OpSubNameAddress(const Ref<IjivTable>& OpSub, const std::string& Id, bool Anonymised,
+                                      bool OutRC, bool WithAddress);
+  // The owners of a title deed: MaxChars 0 the full multi-line text, otherwise a short text
+  // that stops before the first piece passing MaxChars characters.
+  static std::string GetVlaParStr(const Ref<IjivTable>& Vla, const Ref<IjivTable>& OpSub,
+                                  const std::string& TelId, bool OutRC, int MaxChars);
+  static std::string GetVlaParStr(const Ref<IjivTable>& Vla, const Ref<IjivTable>& OpSub,
+                                  const std::string& TelId, bool OutRC);
+  static std::string GetVlaParStr(const std::string& TelId, bool OutRC);
+  // The short list of the owners' names joined by ", ".
+  static std::string GetVlaParNames(const Ref<IjivTable>& Vla, const Ref<IjivTable>& OpSub,
+                                    const std::string& TelId, int MaxChars);
+  // Replace a subject's id in the ownership and relation records; true when nothing is left
+  // with the old id (equal ids change nothing).
+  static bool ModifyVla(const Ref<IjivTable>& Vla, const std::string& OldId, const std::string& NewId);
+  static int ModifyVla(const Ref<IjivTable>& Vla, const tLongIDs& OldIds, const tLongIDs& NewIds);
+  // Overwrites the record whose ID is the record's Id_Zdroj (the id it had before) with Rec; the
+  // array form gives the number of failures.
+  static bool ModifyOpSub(const Ref<IjivTable>& OpSub, const tOpSub& Rec);
+  static int ModifyOpSub(const Ref<IjivTable>& OpSub, const std::vector<tOpSub>& Recs);
+  // Removes the anonymised duplicates of a company number once a record with a plain id has it.
+  static bool SetUniqICO(const Ref<IjivTable>& OpSub, const tOpSub& Rec);
+  static bool ModifyJpv(const Ref<IjivTable>& Jpv, const std::string& OldId, const std::string& NewId);
+};
+
+// --- code books ---
+class tIsknCodebook {
+public:
+  static tKatuze GetKatuzeLogicRec(const Ref<IjivDataSource>& Katuze, const void* Rec);
+  static std::vector<tKatuze> GetKatuzeRecs(const Ref<IjivTable>& Katuze, bool SortByName);
+  static bool GetRecord(tBlockType Kind, const Ref<IjivTable>& Table, std::vector<std::uint8_t>& Rec,
+                        const std::string& Code);
+  // The code's text from its code book; "#" follows the name of an expired code of the kinds
+  // that have a validity; an empty or zero code, or one not found, gives Default.
+  static std::string GetText(tBlockType Kind, const Ref<IjivTable>& Table, const std::string& Default,
+                             const std::string& Code);
+  static bool GetTypJpv(const Ref<IjivTable>& Table, const std::string& Code, std::string& Name,
+                        std::int32_t& TprKod);
+  static void GetTypParcely(std::uint8_t Code, std::string& Text);
+  static void GetTypParcelyLst(std::map<std::uint8_t, std::string>& List);
+};
+
+// The given table when it is the kind's table, otherwise the kind's table newly opened.
+Ref<IjivTable> CodebookTable(tBlockType Kind, const Ref<IjivTable>& Table);
+
+}  // namespace korvi
