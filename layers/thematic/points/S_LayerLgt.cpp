@@ -16,6 +16,10 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_ColumnValues.h"
 #include "layers/thematic/points/Fr_LgtIdent.h"
+#include "layers/thematic/points/O_LgtConnect.h"
+#include "layers/thematic/points/Tb_LgtConnect.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/startup/MapInterface.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -227,6 +231,17 @@ void TLayerLgt::Activate() {
     return true;
   });
   if (TTWIdent* w = LgtIdentWindow()) RegisterLgtIdentFrame(*w, true);
+  // With the vector layer, its objects can be connected to a device: the mode and its toolbar.
+  if (ObjLayerGrf()) {
+    Ref<TMapInterface> reg = MapRegistry();
+    if (Ref<IMapOMD> omd = reg ? reg->OMD() : nullptr) RegisterLgtConnectMode(*omd);
+    Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+    if (gui && !gui->Active()) {
+      const auto& names = gui->RegisteredToolBars();
+      if (std::find(names.begin(), names.end(), TTBLgtConnect::StaticClassName) == names.end())
+        RegisterLgtConnectToolBar(*gui);
+    }
+  }
 }
 
 void TLayerLgt::Deactivate() {
