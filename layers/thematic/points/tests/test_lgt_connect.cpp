@@ -253,5 +253,101 @@ TEST_F(LgtConnectMode, TheToolbarShowsTheConnectedInventoryNumber) {
   EXPECT_TRUE(tb.InventoryNumberEdi->text().isEmpty());
 }
 
+// The command of the vector layer, as a test application that permits every action on its level
+// offers it: the selected object is connected to the lamp a click picks; the record the layer
+// writes carries the lamp's inventory number.
+class TLgtVectorLayers : public placetest::TLayerMgrDouble {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Type) override {
+    return Type == ltLgt ? Ref<ILayerComm>(Lighting) : placetest::TLayerMgrDouble::GetLayer(Type);
+  }
+  Ref<TLayerLgt> Lighting;
+};
+
+class TLgtVectorWindow : public TWindowDouble {
+public:
+  TLgtVectorWindow() { Pr->SetProjection(96, TMapCoordF{placetest::Y0 + 20, placetest::X0}, 377.952755905, 0); }
+  Ref<IMapProjection> GetProjection() override { return Pr; }
+  Ref<TMapProjection> Pr = MakeRef<TMapProjection>(800, 600);
+};
+
+// The application's database work with the inventory number the object brought.
+class TLgtApp : public placetest::TPlaceApp {
+public:
+  using TPlaceApp::TPlaceApp;
+  bool DbAdmin(TDBAction Action, Ref<IGrfObject>& Obj, std::string& LogText) override {
+    Records.push_back(std::to_string(Action) + " " + std::to_string(Obj->Number()) + " InventoryNumber=" +
+                      Obj->GetAppData("InventoryNumber"));
+    return TPlaceApp::DbAdmin(Action, Obj, LogText);
+  }
+  std::vector<std::string> Records;
+};
+
+class LgtConnectThroughVectorLayer : public placetest::LayerPlace {
+protected:
+  void SetUp() override {
+    LayerPlace::SetUp();
+    Mgr->SessionAddAlias("applic", "eng");
+    TLightingRec r;
+    r.ID = 9;
+    r.Coord = TMapCoordI{static_cast<std::uint32_t>((placetest::Y0 + 12) * 1000), static_cast<std::uint32_t>((placetest::X0 + 8) * 1000)};
+    r.InventoryNumber = "SV-9";
+    r.DeviceType = 2;
+    std::string error;
+    ASSERT_TRUE(WriteLgtTables(Session, "DATA", {r}, {}, error)) << error;
+    auto mgr = MakeRef<TLgtVectorLayers>();
+    mgr->Layer = Layer;
+    mgr->Lighting = TLayerLgt::CreateWithCfg();
+    mgr->Lighting->SetDatabaseName("DATA");
+    mgr->Lighting->Activate();
+    Layers = mgr;
+    Reg->LayerMgr = mgr;
+    Reg->Gui->Windows.Win = Window;
+    RegisterLgtConnectMode(*Reg->Dispatcher);
+    Lgt = MakeRef<TLgtApp>(Layer->NewAppEnv());
+    Lgt->Levels = App->Levels;
+    App = Lgt;
+    Layer->SetApp(App);
+  }
+  void TearDown() override {
+    Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+    if (Layers && Layers->Lighting) Layers->Lighting->Deactivate();
+    Layers = nullptr;
+    LayerPlace::TearDown();
+  }
+  Ref<TLgtVectorLayers> Layers;
+  Ref<TLgtApp> Lgt;
+  Ref<TLgtVectorWindow> Window = MakeRef<TLgtVectorWindow>();
+};
+
+TEST_F(LgtConnectThroughVectorLayer, TheChosenLampsInventoryNumberIsStoredWithTheObject) {
+  Select({1});
+  Layer->LgtConnect();
+  auto* mode = dynamic_cast<TOMLgtConnect*>(Reg->Dispatcher->GetRunningMode(omLgtConnect).get());
+  ASSERT_TRUE(mode) << "the command runs the lighting connect mode";
+  EXPECT_TRUE(mode->AllowEmpty());
+  EXPECT_EQ(mode->InventoryNumber(), "");
+  const TMapCoordF lamp{placetest::Y0 + 12, placetest::X0 + 8};
+  Reg->Dispatcher->PointingDeviceMove(Window.get(), lamp, 0);
+  Reg->Dispatcher->PointingDeviceDown(Window.get(), lamp, mbLeft, 0);
+  Reg->Dispatcher->PointingDeviceUp(Window.get(), lamp, mbLeft, 0);
+  Reg->Dispatcher->PointingDeviceClick(Window.get(), lamp, mbLeft, 0);
+  EXPECT_EQ(mode->InventoryNumber(), "SV-9");
+  ASSERT_TRUE(Reg->Dispatcher->CanAccept());
+  Reg->Dispatcher->Accept();
+  EXPECT_FALSE(Reg->Dispatcher->GetRunningMode(omLgtConnect));
+  EXPECT_EQ(Lgt->Records, (std::vector<std::string>{std::to_string(dbaLgtConnect) + " 1 InventoryNumber=SV-9"}));
+  EXPECT_TRUE(Unlocked(1));
+  // Again, with a click beside the lamp: the object is disconnected.
+  Lgt->Records.clear();
+  Layer->LgtConnect();
+  const TMapCoordF beside{placetest::Y0 + 40, placetest::X0 + 40};
+  Reg->Dispatcher->PointingDeviceMove(Window.get(), beside, 0);
+  Reg->Dispatcher->PointingDeviceClick(Window.get(), beside, mbLeft, 0);
+  ASSERT_TRUE(Reg->Dispatcher->CanAccept());
+  Reg->Dispatcher->Accept();
+  EXPECT_EQ(Lgt->Records, (std::vector<std::string>{std::to_string(dbaLgtConnect) + " 1 InventoryNumber="}));
+}
+
 }  // namespace
 }  // namespace korvi
