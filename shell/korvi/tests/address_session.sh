@@ -4,7 +4,7 @@
 # lamps between them written into the application's database before the first start; the map
 # zoomed to them, where the points, the lamps and their numbers are drawn, judged by the map's
 # pixels; a lamp's inventory number typed into the find toolbar and the lamp listed by the
-# identification with its page; an address typed into the find toolbar
+# identification with its page; the lamp list of the find menu (F6) opened; an address typed into the find toolbar
 # ("Hlavní 12") and found, listed by the identification with its page; the address list of the
 # find menu ("Vyhledat", its key F5) opened over the addresses and its first address chosen; the
 # program quit through its menu.
@@ -165,6 +165,18 @@ echo "lamp identification: $listed pixels in the list, $page on the page"
 keys_to "$main" ctrl+i
 sleep 1
 try_window '^Informace k identifikaci$' 2 && { keys_to "$main" ctrl+i; wait_gone '^Informace k identifikaci$' 20; }
+
+# The find menu's lamp list (its key F6): the lamps with the names of their types; closed by Esc.
+keys_to "$main" F6
+wait_window '^Světelná zařízení$' 30
+lgt_list=$win
+sleep 1
+step lamp-list
+rows=$(pixel_count "$last_shot" "$(xdotool getwindowgeometry --shell "$lgt_list" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print "600x160+" x+10 "+" y+80}')" 'r < 90 && g < 90 && b < 90')
+echo "lamp list: $rows dark pixels in its rows"
+[ "$rows" -gt 300 ] || fail "the lamp list shows no lamps ($rows pixels)"
+keys_to "$lgt_list" Escape
+wait_gone '^Světelná zařízení$' 20
 
 # The find menu's address list (its key F5) over the address table; the first address chosen with
 # Enter: the list closes and the map is centred on the chosen address.
