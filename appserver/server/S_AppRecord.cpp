@@ -84,8 +84,8 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // the sharings of the sharing table (none until one is defined). The street network's layer
   // keeps the register of streets, laps and crossings in the application's data database. The
   // water, green areas, territory outline and cadastral areas draw their pile tables once these
-  // are written; until then they show nothing. So do the address points.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,ADR";
+  // are written; until then they show nothing. So do the address points and the lighting devices.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,ADR,LGT";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

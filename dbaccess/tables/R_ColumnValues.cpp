@@ -119,6 +119,15 @@ TStreetNetColumnHook& StreetNetColumnHook() {
 
 void SetStreetNetColumnHook(TStreetNetColumnHook Hook) { StreetNetColumnHook() = std::move(Hook); }
 
+namespace {
+TStreetNetColumnHook& LgtCodeColumnHook() {
+  static TStreetNetColumnHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetLgtCodeColumnHook(TStreetNetColumnHook Hook) { LgtCodeColumnHook() = std::move(Hook); }
+
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
   try {
     switch (Wizard.DataType) {
@@ -184,9 +193,12 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
       case wtStnAuthority: case wtStnDivision:
         if (const TStreetNetColumnHook& hook = StreetNetColumnHook()) hook(Wizard, Value);
         return;
+      case wtLgtCodeFile:
+        if (const TStreetNetColumnHook& hook = LgtCodeColumnHook()) hook(Wizard, Value);
+        return;
       // Named by layers and registers that are not registered here: the stored value stands.
       case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion:
-      case wtTownship: case wtVillage: case wtGrfSpecif: case wtLgtCodeFile:
+      case wtTownship: case wtVillage: case wtGrfSpecif:
       case wtRdnRoadClass: case wtRdnJunctionCharacter: case wtSpecial: case wtCompany:
         return;
       default:

@@ -22,6 +22,9 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value);
 // takes it away). The hook replaces Value and answers true, or leaves it and answers false.
 using TStreetNetColumnHook = std::function<bool(const TWizardField& Wizard, TjivValue& Value)>;
 void SetStreetNetColumnHook(TStreetNetColumnHook Hook);
+// The names of the lighting code lists' codes (wtLgtCodeFile, the list's name as the parameter)
+// come from the public-lighting layer, which sets this hook while it is active; same contract.
+void SetLgtCodeColumnHook(TStreetNetColumnHook Hook);
 
 // The display text StoredProcedureValue makes of Value, as VarToStr reads it (Null gives ""),
 // written into Text: a caller that turns many values into texts (a list, an export) keeps one

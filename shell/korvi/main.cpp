@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   // The water, green-area, territory-outline and cadastral-area layers, made at log-in when the
   // application record enables "WTR", "GRN", "CNT" or "CAD".
   korvi::RegisterAreaLayers();
-  // The address points' layer, made at log-in when the application record enables "ADR".
+  // The address points' and the lighting devices' layers, made at log-in when the application
+  // record enables "ADR" or "LGT".
   korvi::RegisterPointLayers();
   // The raster images' layer, made at log-in when the application record enables "RAS".
   korvi::RegisterRasLayer();

@@ -16,3 +16,24 @@ bool WriteAdrTables(const Ref<IjivSession>& Session, const std::string& Database
                     const std::vector<TAddressRec>& Addresses, std::string& Error);
 
 }  // namespace korvi
+
+#include "layers/thematic/points/S_LgtFile.h"
+
+namespace korvi {
+
+// A code of one of the lighting code lists ("DeviceType", "PoleType", "AcquisitionType").
+struct TLgtFixtureCode {
+  std::string List;
+  std::int32_t Number = 0;
+  std::string Name;
+};
+
+// Writes the lighting devices into "Lighting_Pile" (a point on level 60 whose definition number
+// is the device type, drawn in the palette colour Color of its definition, and a text with the
+// inventory number), the table "Lighting" and the code lists into "Lighting_Code". The tables are
+// emptied first; false (Error says why) on the first failure.
+bool WriteLgtTables(const Ref<IjivSession>& Session, const std::string& DatabaseName,
+                    const std::vector<TLightingRec>& Devices, const std::vector<TLgtFixtureCode>& Codes,
+                    std::string& Error);
+
+}  // namespace korvi

@@ -522,8 +522,4 @@ bool TLayerAdr::Browser(Ref<IGrfObject>& Obj) {
   return true;
 }
 
-void RegisterPointLayers() {
-  RegisterLayerClass(ltAdr, [] { return Ref<IViewLayer>(TLayerAdr::CreateWithCfg()); });
-}
-
 }  // namespace korvi

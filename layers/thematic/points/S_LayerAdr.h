@@ -147,7 +147,7 @@ private:
   std::int32_t FLastLocateAdr = 0;
 };
 
-// Registers the address layer's class with the layer manager.
+// Registers the classes of the address and the lighting layer with the layer manager.
 void RegisterPointLayers();
 
 }  // namespace korvi

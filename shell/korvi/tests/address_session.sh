@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The address points in the running program on a virtual screen with a window manager, on the
-# embedded default or on korvi-server: two streets of numbered houses written into the
-# application's database before the first start; the map zoomed to them, where the points and
-# their numbers are drawn, judged by the map's pixels; an address typed into the find toolbar
+# The address points and the lamps in the running program on a virtual screen with a window
+# manager, on the embedded default or on korvi-server: two streets of numbered houses and a row of
+# lamps between them written into the application's database before the first start; the map
+# zoomed to them, where the points, the lamps and their numbers are drawn, judged by the map's
+# pixels; a lamp's inventory number typed into the find toolbar and the lamp listed by the
+# identification with its page; the lamp list of the find menu (F6) opened; an address typed into the find toolbar
 # ("Hlavní 12") and found, listed by the identification with its page; the address list of the
 # find menu ("Vyhledat", its key F5) opened over the addresses and its first address chosen; the
 # program quit through its menu.
@@ -100,6 +102,11 @@ widen_list() {
 drawn=$(dark_pixels)
 echo "address pixels: $drawn"
 [ "$drawn" -gt 1500 ] || fail "the address points are not drawn ($drawn pixels)"
+# The lamps and their inventory numbers in the lighting layer's dark red, in the column between
+# the two streets.
+lamps=$(pixel_count "$last_shot" "$map_crop" 'r - b > 60 && r - g > 60')
+echo "lamp pixels: $lamps"
+[ "$lamps" -gt 300 ] || fail "the lamps are not drawn ($lamps pixels)"
 
 # An address typed into the find toolbar's box and Enter pressed: the identification lists it
 # ("Hlavní 12/3": the address whose descriptive number is 12) with its page.
@@ -130,6 +137,46 @@ echo "identification: $listed pixels in the list, $page on the page"
 keys_to "$main" ctrl+i
 sleep 1
 try_window '^Informace k identifikaci$' 2 && { keys_to "$main" ctrl+i; wait_gone '^Informace k identifikaci$' 20; }
+
+# A lamp's inventory number typed into the find toolbar: the identification lists the lamp with
+# its page ("Světelné zařízení", its inventory number and the names of its types).
+click_at 926 65
+sleep 0.5
+xdotool key ctrl+a BackSpace
+type_text "VO-104"
+sleep 0.5
+xdotool key Return
+wait_window '^Informace k identifikaci$' 30
+ident=$win
+xdotool windowmove "$ident" 700 130
+xdotool windowsize "$ident" 890 300
+sleep 1
+widen_list "$ident"
+click_in "$ident" 75 48
+sleep 1
+xdotool mousemove 300 900
+sleep 2
+step lamp-found
+listed=$(pixel_count "$last_shot" 280x40+705+150 'r < 90 && g < 90 && b < 90')
+page=$(pixel_count "$last_shot" 560x240+990+150 'r < 90 && g < 90 && b < 90')
+echo "lamp identification: $listed pixels in the list, $page on the page"
+[ "$listed" -gt 40 ] || fail "the found lamp is not listed ($listed pixels)"
+[ "$page" -gt 1000 ] || fail "the found lamp's page is empty ($page pixels)"
+keys_to "$main" ctrl+i
+sleep 1
+try_window '^Informace k identifikaci$' 2 && { keys_to "$main" ctrl+i; wait_gone '^Informace k identifikaci$' 20; }
+
+# The find menu's lamp list (its key F6): the lamps with the names of their types; closed by Esc.
+keys_to "$main" F6
+wait_window '^Světelná zařízení$' 30
+lgt_list=$win
+sleep 1
+step lamp-list
+rows=$(pixel_count "$last_shot" "$(xdotool getwindowgeometry --shell "$lgt_list" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print "600x160+" x+10 "+" y+80}')" 'r < 90 && g < 90 && b < 90')
+echo "lamp list: $rows dark pixels in its rows"
+[ "$rows" -gt 300 ] || fail "the lamp list shows no lamps ($rows pixels)"
+keys_to "$lgt_list" Escape
+wait_gone '^Světelná zařízení$' 20
 
 # The find menu's address list (its key F5) over the address table; the first address chosen with
 # Enter: the list closes and the map is centred on the chosen address.

@@ -1,6 +1,8 @@
-// Writes the address points of a small fixture town into the embedded default's map database of a
-// local data folder, before the program first starts on it: a few streets of numbered houses in
-// the middle of the town, each a point with its number label and a record of the address table.
+// Writes the address points and the lamps of a small fixture town into the embedded default's map
+// database of a local data folder, before the program first starts on it: a few streets of
+// numbered houses in the middle of the town, each a point with its number label and a record of
+// the address table, and a row of lamps between the streets with their inventory numbers,
+// lighting records and code names.
 //
 //   korvi_seed_addresses <local data folder>
 
@@ -65,9 +67,35 @@ int main(int argc, char** argv) {
   add("Hlavní", 41, 1081450, 10, 10);
   add("Krátká", 42, 1081550, 8, 20);
   std::string error;
-  const bool ok = WriteAdrTables(s, "DATA", rows, error);
+  bool ok = WriteAdrTables(s, "DATA", rows, error);
   if (!ok) std::fprintf(stderr, "ADR: %s\n", error.c_str());
   else std::printf("ADR: %zu addresses\n", rows.size());
+  // Seven lamps down the middle between the two streets (map X 1 081 500, every 60 m from Y
+  // 667 820), "VO-101" to "VO-107", park and street lamps by turns.
+  std::vector<TLightingRec> lamps;
+  for (int i = 0; i < 7; ++i) {
+    TLightingRec r;
+    r.ID = i + 1;
+    r.Coord = TMapCoordI{static_cast<std::uint32_t>((667820 + i * 60) * 1000ull), 1081500u * 1000u};
+    r.CadNumber = 610003;
+    r.CadName = "Žabovřesky";
+    r.StreetNumber = 41;
+    r.StreetName = "Hlavní";
+    r.InventoryNumber = "VO-" + std::to_string(101 + i);
+    r.DeviceType = 2 + i % 2;
+    r.PoleType = 1;
+    r.AcquisitionType = 1;
+    lamps.push_back(r);
+  }
+  const std::vector<TLgtFixtureCode> codes = {{"DeviceType", 2, "Sadové svítidlo"},
+                                              {"DeviceType", 3, "Uliční svítidlo"},
+                                              {"PoleType", 1, "Ocelový stožár"},
+                                              {"AcquisitionType", 1, "Výstavba"}};
+  if (ok) {
+    ok = WriteLgtTables(s, "DATA", lamps, codes, error);
+    if (!ok) std::fprintf(stderr, "LGT: %s\n", error.c_str());
+    else std::printf("LGT: %zu lamps\n", lamps.size());
+  }
   SetMapInterface(nullptr);
   s = nullptr;
   return ok ? 0 : 1;

@@ -1,0 +1,149 @@
+#pragma once
+// The public-lighting layer (LGT): the town's lighting devices, drawn as symbols and inventory
+// numbers from the pile table "Lighting_Pile", with each device's attributes in the lighting table
+// "Lighting" and the names of its device, pole and acquisition types in the code-list table
+// "Lighting_Code". The layer draws, identifies and finds devices, and gives the nearest device to
+// a point or to lines (optionally of one device type) to the connect mode.
+
+#include <cstdint>
+#include <string>
+
+#include "dbaccess/tables/S_CodeFile.h"
+#include "layers/grf/ObjPointCfg.h"
+#include "layers/grf/ObjTextCfg.h"
+#include "layers/grf/S_LayerComm.h"
+#include "layers/grf/S_PileFile.h"
+#include "layers/thematic/points/S_LgtFile.h"
+#include "shell/managers/M_Ident.h"
+#include "shell/managers/M_Localization.h"
+
+namespace korvi {
+
+class TLayerLgt;
+
+enum TLgtColorMode : std::uint8_t { lcmCommon, lcmSelf };
+
+class TLayerLgtCfg : public TLayerConfig {
+public:
+  TLayerLgtCfg();
+
+  bool GetDraw(int WinID) override { return Win(FDraw, WinID); }
+  void SetDraw(int WinID, bool Value) override { SetWin(FDraw, WinID, Value); }
+  bool GetIdent(int WinID) override { return Win(FIdent, WinID); }
+  void SetIdent(int WinID, bool Value) override { SetWin(FIdent, WinID, Value); }
+  TLayerRenderQuality RenderQuality() override { return FRenderQuality; }
+  void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
+  void WDADefine(const Ref<IldItem>& RootItem) override;
+  TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
+
+  TMapScaleRange FetchScaleRange() const { return FScaleRange; }
+  void PutScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
+  bool GetSymbolDraw(int WinID) { return Win(FSymbolDraw, WinID); }
+  void SetSymbolDraw(int WinID, bool Value) { SetWin(FSymbolDraw, WinID, Value); }
+  bool GetInventoryNumberDraw(int WinID) { return Win(FInventoryNumberDraw, WinID); }
+  void SetInventoryNumberDraw(int WinID, bool Value) { SetWin(FInventoryNumberDraw, WinID, Value); }
+  Ref<IObjPointCfg> FetchSymbolCfg() { return FSymbolCfg; }
+  Ref<IObjTextCfg> FetchInventoryNumberCfg() { return FInventoryNumberCfg; }
+  TLgtColorMode FetchSymbolColorMode() const { return FSymbolColorMode; }
+  void PutSymbolColorMode(TLgtColorMode Value) { FSymbolColorMode = Value; }
+
+  void SetLayer(TLayerLgt* Layer) { FLayer = Layer; }
+  bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
+  void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
+
+  static TPointCfg DefaultSymbol();
+  static TTextCfg DefaultInventoryNumber();
+
+private:
+  static bool Win(const TWindowCheck& C, int WinID) { return WinID >= 0 && WinID < 4 && C[WinID]; }
+  static void SetWin(TWindowCheck& C, int WinID, bool Value) {
+    if (WinID >= 0 && WinID < 4) C[WinID] = Value;
+  }
+
+  TLayerLgt* FLayer = nullptr;
+  TMapScaleRange FScaleRange{0, 5000};
+  TWindowCheck FDraw{true, true, true, true};
+  TWindowCheck FIdent{true, true, true, true};
+  TWindowCheck FSymbolDraw{true, true, true, true};
+  TWindowCheck FInventoryNumberDraw{true, true, true, true};
+  Ref<IObjPointCfg> FSymbolCfg;
+  Ref<IObjTextCfg> FInventoryNumberCfg;
+  TLayerRenderQuality FRenderQuality = lrqCommon;
+  TLgtColorMode FSymbolColorMode = lcmCommon;
+};
+
+// The columns of the lighting browser.
+TWizardFields LgtBrowserWizards();
+
+class TLayerLgt : public TLayerComm, public virtual ILayerIdent, public virtual ILayerBrowser {
+public:
+  TLayerLgt();
+  ~TLayerLgt() override;
+  static Ref<TLayerLgt> CreateWithCfg();
+
+  Ref<TLayerLgtCfg> GetCfg() { return FLgtCfg; }
+  void SetDatabaseName(const std::string& Value) { FDatabaseName = Value; }
+  std::string DatabaseName();
+
+  void Activate() override;
+  void Deactivate() override;
+  bool ExistsDataFile() { return FDataFile && FDataFile->GetTableExists(); }
+  bool ExistsPileFile() { return FPileFile && FPileFile->GetTableExists(); }
+  Ref<IPileFile> PileFile() { return FPileFile; }
+  Ref<TLgtFile> DataFile() { return FDataFile; }
+  Ref<ICodeFile> CodeFile() { return FCodeFile; }
+
+  TLightingRec GetData(std::int32_t ID);
+  TLightingRec GetData(const std::string& InventoryNumber);
+  // The device as a point object of the layer; nil when there is none.
+  Ref<IGrfObject> GetPoint(std::int32_t ID);
+  Ref<IGrfObject> GetPoint(const std::string& InventoryNumber);
+  // The name of a code of one of the code lists; empty when unknown.
+  std::string GetCodeText(const std::string& CodeName, std::int32_t Number);
+  bool GetCodeTable(const std::string& CodeName, TCodeFileRecs& Recs);
+  bool SelectCodeNumber(const std::string& CodeName, std::int32_t& Number);
+  bool MutliSelectCodeNumber(const std::string& CodeName, std::vector<std::int32_t>& Numbers);
+
+  // The inventory number of the nearest device closer than MaxDist (of DeviceType unless 0);
+  // empty when there is none.
+  std::string Locate(const TMapCoordF& Coord, std::int32_t DeviceType, double MaxDist);
+  std::string Locate(const TLines& Lines, std::int32_t DeviceType, double MaxDist);
+
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  void ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) override;
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override;
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
+  using TLayerComm::ObjectName;
+  Ref<IViewObject> GetObject(const TGrfIdt& Idt) override;
+  TPalette DrawPalette(const std::string&) override;
+  std::string DataFileInfo() override;
+
+  // The device list from InventoryNumber on (only DeviceType unless 0): true with the chosen
+  // device's inventory number when confirmed.
+  bool Select(std::string& InventoryNumber, std::int32_t DeviceType);
+  bool Browser(Ref<IGrfObject>& Obj) override;
+
+private:
+  bool Visible(bool Switch, const Ref<IMapCanvas>& Canvas);
+  TReadResult Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element);
+  Ref<IGrfObject> MakePoint(const TLightingRec& R, const TGrfIdt& Idt, bool Switches);
+  template <class TDistance>
+  std::string Nearest(const TMapRectF& Rect, std::int32_t DeviceType, double MaxDist, const TDistance& Distance);
+
+  Ref<TLayerLgtCfg> FLgtCfg;
+  std::string FDatabaseName;
+  Ref<IPileFile> FPileFile;
+  Ref<TLgtFile> FDataFile;
+  Ref<ICodeFile> FCodeFile;
+};
+
+// Registers the lighting layer's class with the layer manager.
+void RegisterLgtLayer();
+
+}  // namespace korvi
