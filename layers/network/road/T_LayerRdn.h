@@ -73,6 +73,8 @@ public:
   virtual std::string TailName(const std::string& RoadNumber, std::int32_t JunctionNumber) = 0;
   // Metres.
   virtual double RoadLength(const std::string& RoadNumber, TRoadLengthType LengthType) = 0;
+  // Whether the layer has the network's drawing (its object table).
+  virtual bool ExistsObjFile() { return false; }
 };
 
 // What the road lap table asks of the street network layer: the length of the street laps that

@@ -10,7 +10,7 @@
 
 #include "base/T_Xml.h"
 #include "layers/network/road/S_RoadNetFiles.h"
-#include "layers/network/tests/StnTestKit.h"
+#include "layers/network/road/tests/RdnTestKit.h"
 #include "base/tests/BaseTestKit.h"
 
 // The fixture's engine stays in this process: no server program is started.
@@ -20,23 +20,6 @@ namespace korvi::stntest {
 namespace {
 
 const TjivTableOpenOptions Create{ooCanCreate};
-
-// The road network layer as the tables see it: tails by (road, junction), lengths by (road, kind).
-class TRdnLayerDouble : public virtual ILayerComm, public virtual ILayerRdnTexts, public virtual TInterfacedObject {
-public:
-  std::string ObjectName(const Ref<IGrfObject>&) override { return {}; }
-  void GetDrawCfg(const std::string&, const TJivFullName&, TGrfDrawCfg&) override {}
-  std::string TailName(const std::string& RoadNumber, std::int32_t JunctionNumber) override {
-    const auto it = Tails.find({RoadNumber, JunctionNumber});
-    return it == Tails.end() ? "uzel " + std::to_string(JunctionNumber) : it->second;
-  }
-  double RoadLength(const std::string& RoadNumber, TRoadLengthType LengthType) override {
-    const auto it = Lengths.find({RoadNumber, LengthType});
-    return it == Lengths.end() ? 0 : it->second;
-  }
-  std::map<std::pair<std::string, std::int32_t>, std::string> Tails;
-  std::map<std::pair<std::string, int>, double> Lengths;
-};
 
 // The street network layer that also measures the street laps of a road lap.
 class TStnRoadLapDouble : public TStnLayerDouble, public virtual ILayerStnRoadLapLength {
@@ -70,11 +53,10 @@ std::vector<std::string> Listed(const Ref<IXmlNode>& Root) {
   return names;
 }
 
-class RoadTables : public StnFixture {
+class RoadTables : public RdnFixture {
 protected:
   void SetUp() override {
-    StnFixture::SetUp();
-    Reg->LayerMgr->Layers[ltRdn] = Rdn;
+    RdnFixture::SetUp();
     TJivError error;
     Laps = TRoadLapFile::Open("eng", "DATA", RoadLapTableName, 77, "Zeleň", Create, error);
     ASSERT_TRUE(Laps) << JivErrorText(error);
@@ -89,7 +71,7 @@ protected:
     Laps = nullptr;
     Junctions = nullptr;
     Roads = nullptr;
-    StnFixture::TearDown();
+    RdnFixture::TearDown();
   }
   // The display text of a column of the first record in the index.
   std::string Shown(const Ref<IjivFile>& File, const std::string& Index, const std::string& Column) {
@@ -101,7 +83,6 @@ protected:
     ds->RecordNull(buf.data());
     return text;
   }
-  Ref<TRdnLayerDouble> Rdn = MakeRef<TRdnLayerDouble>();
   Ref<IRoadLapFile> Laps;
   Ref<IJunctionFile> Junctions;
   Ref<IRoadFile> Roads;
