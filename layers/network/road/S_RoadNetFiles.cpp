@@ -509,6 +509,55 @@ void TRoadLapFile::StoredProcedure(const void* Rec, int, const std::string& Fiel
   }
 }
 
+bool TRoadLapFile::BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
+                                     const std::string& TableName, const std::string& Password, TVersion) {
+  FOlderLengths.clear();
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  const Ref<IjivTable> old = jiv->TableOpen(SessionName, DatabaseName, TableName, Password);
+  if (!old) return false;
+  if (old->FieldIndex("LengthStan") >= 0 && old->FieldIndex("MapLength") < 0) {
+    std::vector<std::uint8_t> rec(std::size_t(std::max(old->GetRecordSize(), 0)), 0);
+    const auto value = [&](const char* Field) { return old->GetValue(rec.data(), std::string(Field)); };
+    old->First();
+    while (old->RecordRead(rec.data(), false)) {
+      const TjivValue j1 = value("Junction1"), j2 = value("Junction2"), length = value("LengthStan");
+      if (!length.IsNull())
+        FOlderLengths.push_back({{std::int32_t(j1.IsNull() ? 0 : j1.AsInt64()),
+                                  std::int32_t(j2.IsNull() ? 0 : j2.AsInt64())},
+                                 length.AsDouble()});
+      old->RecordNull(rec.data());
+      if (!old->Next()) break;
+    }
+    old->RecordNull(rec.data());
+  }
+  old->Close();
+  return true;
+}
+
+void TRoadLapFile::AfterRestructure(Ref<IjivTable>& Table) {
+  std::vector<TOlderLength> lengths = std::move(FOlderLengths);
+  FOlderLengths.clear();
+  if (lengths.empty() || !Table) return;
+  Table->SetActiveIndex("Junction1");
+  int failed = 0;
+  for (const TOlderLength& l : lengths) {
+    TRoadLapHold rec;
+    rec.B.Junction1 = l.RoadLap.Junction1;
+    rec.B.Junction2 = l.RoadLap.Junction2;
+    if (!Table->RecordFind(&rec.B, true, 2)) {
+      ++failed;
+      continue;
+    }
+    rec.B.Length = l.Length;
+    if (!Table->RecordModify(&rec.B, true)) ++failed;
+  }
+  Table->ActivatePrimaryIndex();
+  if (failed > 0)
+    WriteLogFmt(mtErr, "TRoadLapFile: po restrukturalizaci tabulky %s nebyla vrácena délka %d úseků",
+                Table->GetName(), failed);
+}
+
 // ---- junctions --------------------------------------------------------------------------------
 
 TjivTableInfo TJunctionFile::TableInfo() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/T_Xml.h"
 #include "dbaccess/tables/S_JIVFile.h"
@@ -87,10 +88,21 @@ public:
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  // A table of the generation whose "Length" was the map length and "LengthStan" the length: the
+  // restructuring maps a column of the same name first, so "Length" would take the map length and
+  // the length be lost. The lengths are read before and written back after.
+  bool BeforeRestructure(const std::string& SessionName, const std::string& DatabaseName,
+                         const std::string& TableName, const std::string& Password, TVersion Version) override;
+  void AfterRestructure(Ref<IjivTable>& Table) override;
 
 private:
+  struct TOlderLength {
+    TRoadLap RoadLap;
+    double Length = 0;
+  };
   TRoadLapsInfo ReadRange(const char* Index, const void* From, const void* To, int FieldCount);
   Ref<TDocumentLinkFile> FDocFile;
+  std::vector<TOlderLength> FOlderLengths;
 };
 
 class TJunctionFile : public TJivFile, public virtual IJunctionFile {

@@ -470,3 +470,81 @@ TEST_F(RoadTables, TemporaryRoadTableIsAWorkingTableOfTheSameDefinition) {
 
 }  // namespace
 }  // namespace korvi::stntest
+
+namespace korvi::stntest {
+namespace {
+
+// A lap table of an older version, whose columns had other names: restructured on opening, every
+// value carried into the column of its new name. There the map length was "Length" and the
+// length "LengthStan".
+TEST_F(RoadTables, AnOlderLapTableIsRestructuredByTheOlderNames) {
+  Laps->Close();
+  Laps = nullptr;
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", RoadLapTableName));
+  const TjivFields older = MakeJivFields({
+      TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh"),
+      TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+      TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+      TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo"),
+      TjivField::Make("Junction1", "", jivInt32, 0, fmData, "Křižovatka I"),
+      TjivField::Make("Junction2", "", jivInt32, 0, fmData, "Křižovatka II"),
+      TjivField::Make("RoadNumber", "", jivAnsiString, 7, fmData, "Silnice"),
+      TjivField::Make("RoadOrder", "", jivInt32, 0, fmData, "Pořadí"),
+      TjivField::Make("StanInclude", "", jivBoolean, 0, fmData, "Staničení"),
+      TjivField::Make("StanSwap", "", jivBoolean, 0, fmData, "Opačně"),
+      TjivField::Make("Length", "", jivDouble, 0, fmData, "Mapová délka"),
+      TjivField::Make("LengthStan", "", jivDouble, 0, fmData, "Délka"),
+  });
+  const TjivIndices olderIndices = MakeJivIndices({
+      TjivIndex::Make("Junction1", "Junction1;Junction2", "Číslo úseku", true, true, false, false),
+  });
+  TjivTableInfo info = TRoadLapFile::TableInfo();
+  info.Version.Make(2, 0);
+  info.RecordSize = 1 + 2 + 4 * 4 + 4 + 4 + 1 + 1 + 8 + 8;
+  {
+    Ref<IjivTable> old = Mgr->TableOpen("eng", "DATA", RoadLapTableName, "", older, olderIndices, info,
+                                        TjivTableOpenOptions{ooCanCreate}, nullptr, nullptr);
+    ASSERT_TRUE(old) << Mgr->LastErrorStr();
+    ASSERT_EQ(old->GetRecordSize(), info.RecordSize);
+    std::vector<std::uint8_t> rec(std::size_t(old->GetRecordSize()), 0);
+    const Ref<IjivDataSource> ds = old;
+    const struct {
+      const char* Field;
+      TjivValue Value;
+    } values[] = {{"Kind", TjivValue(2)},          {"Level", TjivValue(1)},
+                  {"Number", TjivValue(1002)},     {"Junction1", TjivValue(1)},
+                  {"Junction2", TjivValue(2)},     {"RoadNumber", TjivValue(std::string("II/35"))},
+                  {"RoadOrder", TjivValue(1)},
+                  {"StanInclude", TjivValue(true)}, {"StanSwap", TjivValue(true)},
+                  {"Length", TjivValue(120.5)},    {"LengthStan", TjivValue(121.25)}};
+    for (const auto& v : values) ds->SetValue(rec.data(), v.Field, v.Value);
+    ASSERT_TRUE(old->RecordAdd(rec.data())) << old->LastErrorStr();
+    old->RecordNull(rec.data());
+    old->Close();
+  }
+  TJivError error;
+  Laps = TRoadLapFile::Open("DATA", RoadLapTableName, error);
+  ASSERT_TRUE(Laps) << JivErrorText(error);
+  EXPECT_EQ(Laps->FetchTableInfo().Version.Minor, 1);
+  EXPECT_EQ(Laps->FetchTableInfo().RecordSize, 95);
+  TRoadLapRec read;
+  ASSERT_TRUE(Laps->ReadRoadLap(TRoadLap{1, 2}, read));
+  EXPECT_EQ(read.Idt, TGrfIdt::Make(2, 1, 0, 1002));
+  EXPECT_EQ(read.RoadNumber, "II/35");
+  EXPECT_TRUE(read.StatInclude);
+  EXPECT_TRUE(read.Stat.Swap);
+  EXPECT_EQ(read.MapLength, 120.5);
+  EXPECT_EQ(read.Length, 121.25) << "the length comes from the older length column, not the map length";
+  EXPECT_EQ(Keys(Laps->RoadLaps("II/35")), (TKeys{{1, 2}}));
+
+  // A table of the present version opened again keeps both lengths where they are.
+  Laps->Close();
+  Laps = TRoadLapFile::Open("DATA", RoadLapTableName, error);
+  ASSERT_TRUE(Laps) << JivErrorText(error);
+  ASSERT_TRUE(Laps->ReadRoadLap(TRoadLap{1, 2}, read));
+  EXPECT_EQ(read.MapLength, 120.5);
+  EXPECT_EQ(read.Length, 121.25);
+}
+
+}  // namespace
+}  // namespace korvi::stntest
