@@ -10,15 +10,31 @@
 #include <string_view>
 
 #include "base/T_Common.h"
+#include "base/T_Coord.h"
 #include "base/T_SharedRecords.h"
 
 namespace korvi {
 
-// What these routines read of the road network's lap record: its four exit numbers (0 or less:
-// no exit).
+// The class of a road, stored as a byte.
+enum TRoadClass : std::uint8_t { rcUnknown, rcHighWay, rcSpeedWay, rcMotorWay1, rcMotorWay2, rcMotorWay3 };
+
+// The record of a lap of the road network ("RoadNet_Lap"); RoadLapExitsToStr reads its four exit
+// numbers (0 or less: no exit).
 struct TRoadLapRec {
-  TRoadLap Lap;
+  TGrfIdt Idt;
+  TRoadLap RoadLap;
+  std::string RoadNumber;  // at most 7 characters stored
+  std::string RoadChar;    // at most 1
+  std::uint8_t RoadDirection = 0;  // TTrafficDirection: 0 both ways, 1 forward, 2 backward
+  TRoadClass RoadClass = rcUnknown;
   std::array<std::int16_t, 4> Inter{};
+  std::int32_t RoadOrder = 0;  // the lap's place within its road
+  bool StatInclude = false;    // whether the lap counts in the road's stationing
+  TStationing Stat;
+  double MapLength = 0;  // metres
+  double Length = 0;     // metres
+  std::string Comment;
+  THistoryRec History;
 };
 
 void RoadLapSet(std::int32_t Junction1, std::int32_t Junction2, TRoadLap& Lap);
