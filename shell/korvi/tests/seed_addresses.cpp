@@ -10,14 +10,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/points/R_AdrFixture.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -26,25 +23,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
-  const std::string folder = std::string(argv[1]) + "/data/data";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(std::string(argv[1]) + "/data/data");
+  if (!db) return 1;
+  Ref<IjivSession> s = db.Session;
   // Two streets across the town's middle (map Y 667 800 to 668 200, X 1 081 450 and 1 081 550):
   // "Hlavní" with the descriptive numbers 10..19 and orientation numbers 1..10, "Krátká" with
   // 20..27 and 1..8.
@@ -98,5 +79,6 @@ int main(int argc, char** argv) {
   }
   SetMapInterface(nullptr);
   s = nullptr;
+  db = TSeedDatabase{};
   return ok ? 0 : 1;
 }

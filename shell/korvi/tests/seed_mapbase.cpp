@@ -13,16 +13,13 @@
 //   korvi_seed_mapbase <local data folder>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_CodeFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "mapview/MapCanvasVcl.h"
 #include "objects/T_PileElement.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 namespace {
 
@@ -72,25 +69,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <local data folder>\n", argv[0]);
     return 2;
   }
-  const std::string folder = std::string(argv[1]) + "/data/data";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(std::string(argv[1]) + "/data/data");
+  if (!db) return 1;
+  Ref<IjivSession> s = db.Session;
   int written = 0;
   if (!WriteGrid(s, "Podklad_A", 0, 1, 2, written) || !WriteGrid(s, "Podklad_B", Step / 2, 3, 4, written)) return 1;
   {
@@ -126,6 +107,7 @@ int main(int argc, char** argv) {
   }
   SetMapInterface(nullptr);
   s = nullptr;
+  db = TSeedDatabase{};
   std::printf("%d lines\n", written);
   return 0;
 }

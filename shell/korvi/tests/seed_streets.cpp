@@ -8,15 +8,12 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -26,25 +23,8 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const std::string folder = std::string(argv[1]) + "/data/data";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(std::string(argv[1]) + "/data/data");
+  if (!db) return 1;
   int written = 0;
   {
     TJivError e;
@@ -97,7 +77,7 @@ int main(int argc, char** argv) {
     for (Ref<IjivFile> f : {Ref<IjivFile>(streets), Ref<IjivFile>(crossings), Ref<IjivFile>(laps)}) f->Close();
   }
   SetMapInterface(nullptr);
-  s = nullptr;
+  db = TSeedDatabase{};
   std::printf("%d records\n", written);
   return written == 13 ? 0 : 1;
 }
