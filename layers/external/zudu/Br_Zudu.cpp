@@ -72,6 +72,12 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent, bool SelectMode)
   layout->addLayout(buttons);
   // The table's upkeep, on a row of its own.
   auto* upkeep = new QHBoxLayout();
+  FShowDoc = new QPushButton(BrQ("Prohlížení dokumentace"), this);
+  FShowDoc->setObjectName("btnShowDoc");
+  FEditDoc = new QPushButton(BrQ("Editace dokumentace"), this);
+  FEditDoc->setObjectName("btnEditDoc");
+  upkeep->addWidget(FShowDoc);
+  upkeep->addWidget(FEditDoc);
   FOrphans = new QPushButton(BrQ("Mazání elementů bez příslušnosti k akci ZUDU"), this);
   FOrphans->setObjectName("btnOrphans");
   FRecalc = new QPushButton(BrQ("Přepočet informací"), this);
@@ -102,6 +108,8 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent, bool SelectMode)
   connect(FNew, &QPushButton::clicked, this, [this] { NewAction(); });
   connect(FEdit, &QPushButton::clicked, this, [this] { EditFocused(); });
   connect(FFind, &QPushButton::clicked, this, [this] { FindFocused(); });
+  connect(FShowDoc, &QPushButton::clicked, this, [this] { ShowDocFocused(); });
+  connect(FEditDoc, &QPushButton::clicked, this, [this] { EditDocFocused(); });
   connect(FOrphans, &QPushButton::clicked, this, [this] { DeleteOrphans(); });
   connect(FRecalc, &QPushButton::clicked, this, [this] { RecalcInfo(); });
   connect(FList, &QTableWidget::cellDoubleClicked, this, [this] {
@@ -117,7 +125,7 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent, bool SelectMode)
   else
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
   // Picking changes no action: what would is not offered.
-  for (QPushButton* b : {FNew, FEdit, FDelete, FFind, FOrphans, FRecalc}) b->setVisible(!SelectMode);
+  for (QPushButton* b : {FNew, FEdit, FDelete, FFind, FEditDoc, FOrphans, FRecalc}) b->setVisible(!SelectMode);
   connect(FList, &QTableWidget::cellChanged, this, [this](int R, int C) { ItemChanged(R, C); });
   connect(FList, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
@@ -203,6 +211,9 @@ void TfrmBrZudu::UpdateActions() {
   const bool focused = row >= 0 && static_cast<std::size_t>(row) < FRows.size();
   FView->setEnabled(focused && BrowserHasRight(ZuduRightShowDat));
   const bool change = !FSelectMode;
+  FFocusedDocs = focused && FLayer && FLayer->AnyDocument(FRows[row]);
+  FShowDoc->setEnabled(FFocusedDocs && BrowserHasRight(ZuduRightShowDoc));
+  FEditDoc->setEnabled(change && focused && BrowserHasRight(ZuduRightEditDoc));
   FNew->setEnabled(change && BrowserHasRight(ZuduRightNew));
   FEdit->setEnabled(change && focused && BrowserHasRight(ZuduRightEditDat));
   FDelete->setEnabled(change && focused && BrowserHasRight(ZuduRightDelete));
@@ -277,6 +288,26 @@ void TfrmBrZudu::FindFocused() {
   }
   LocalizeAction("", found);
   accept();
+}
+
+void TfrmBrZudu::ShowDocFocused() {
+  const int row = FList->currentRow();
+  if (!FShowDoc->isEnabled() || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return;
+  ExecuteDocuments(FRows[row], false);
+  FList->setFocus();
+}
+
+void TfrmBrZudu::EditDocFocused() {
+  const int row = FList->currentRow();
+  if (!FEditDoc->isEnabled() || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return;
+  ExecuteDocuments(FRows[row], true);
+  // Documents attached or detached change what may be viewed.
+  UpdateActions();
+  FList->setFocus();
+}
+
+void TfrmBrZudu::ExecuteDocuments(std::int32_t Action, bool Editable) {
+  if (FLayer) FLayer->DocumentsBrowse(Action, Editable);
 }
 
 bool TfrmBrZudu::ExecuteRecord(TZuduDatRec& Rec, bool Edit) { return TfrmZudu::Execute(FLayer, Rec, Edit); }

@@ -66,6 +66,9 @@ public:
   void NewAction();
   // "Vyhledat akci": the focused action's drawing shown in the map; the list closes.
   void FindFocused();
+  // "Prohlížení dokumentace" and "Editace dokumentace" of the focused action.
+  void ShowDocFocused();
+  void EditDocFocused();
   // "Mazání elementů bez příslušnosti k akci ZUDU" behind its question, and "Přepočet informací"
   // (the table's extent, levels and kinds read again from its elements).
   void DeleteOrphans();
@@ -81,6 +84,8 @@ public:
   QPushButton* OrphansButton() const { return FOrphans; }
   QPushButton* RecalcButton() const { return FRecalc; }
   QPushButton* OkButton() const { return FOk; }
+  QPushButton* ShowDocButton() const { return FShowDoc; }
+  QPushButton* EditDocButton() const { return FEditDoc; }
   QTableWidget* List() const { return FList; }
 
 protected:
@@ -89,6 +94,7 @@ protected:
   virtual bool ExecuteImport(std::int32_t& ActionId);
   virtual void ShowError(const std::string& Text);
   virtual void LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group);
+  virtual void ExecuteDocuments(std::int32_t Action, bool Editable);
 
 private:
   void UpdateActions();
@@ -106,6 +112,10 @@ private:
   QPushButton* FOrphans = nullptr;
   QPushButton* FRecalc = nullptr;
   QPushButton* FOk = nullptr;
+  QPushButton* FShowDoc = nullptr;
+  QPushButton* FEditDoc = nullptr;
+  // Whether the focused action has documents (read when the focus moves).
+  bool FFocusedDocs = false;
   QLabel* FStatus = nullptr;
   bool FSelectMode = false;
   std::int32_t FChosen = 0;

@@ -1,5 +1,7 @@
 #include "layers/external/zudu/S_LayerDsp.h"
 
+#include "documents/browsers/Br_DocumentLink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,16 @@ Ref<TLayerDsp> TLayerDsp::CreateWithCfg() {
   layer->FDspCfg = MakeRef<TLayerDspCfg>(layer.get());
   layer->SetLayerCfg(layer->FDspCfg);
   return layer;
+}
+
+bool TLayerDsp::AnyDocument(std::int32_t Action) {
+  const Ref<IDocumentLinkFile> docs = FDatFile ? FDatFile->DocFile() : nullptr;
+  return Action != 0 && docs && docs->AnyDoc(ZuduActionIdt(Action));
+}
+
+void TLayerDsp::DocumentsBrowse(std::int32_t Action, bool Editable) {
+  TBrwDocumentLink::Execute(ZuduActionIdt(Action), DatabaseName(), ZuduDocTable, "", Editable, ltDsp, 4095,
+                            1u << dstLocal);
 }
 
 std::string TLayerDsp::DatabaseName() {

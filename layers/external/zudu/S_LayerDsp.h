@@ -186,6 +186,10 @@ public:
   // Deletes the elements whose action has no record; the number deleted, -1 on failure.
   int DeleteElementsNonexistentAction();
   std::string KindLocationName(std::int32_t Number, const std::string& Default);
+  // Whether documents are linked to the action, and the browser of its documents ("ZUDU_Doc" on
+  // the ZUDU database), read-only or editable.
+  bool AnyDocument(std::int32_t Action);
+  void DocumentsBrowse(std::int32_t Action, bool Editable);
 
   void Activate() override;
   void Deactivate() override;

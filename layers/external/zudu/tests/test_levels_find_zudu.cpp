@@ -1,7 +1,8 @@
-// The layer's level table, the list's select mode and the find of an action in the map: the level
-// command edits the layer's own code lists and has the layer reload without telling other
-// clients; the select mode offers no change and returns the confirmed row; the find shows the
-// picked action's drawing or says it has none.
+// The layer's level table, the actions' documents, the list's select mode and the find of an
+// action in the map: the level command edits the layer's own code lists and has the layer reload
+// without telling other clients; the documents open from the list and the identification page,
+// viewing only where some are linked; the select mode offers no change and returns the confirmed
+// row; the find shows the picked action's drawing or says it has none.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,11 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/external/zudu/A_LayerDsp.h"
 #include "layers/external/zudu/Br_Zudu.h"
+#include "layers/external/zudu/Fr_DspIdent.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "layers/grf/I_DocumentLinks.h"
 #include "layers/thematic/mapbase/Dlg_DigLevels.h"
+#include "objects/T_ObjLine.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_PileElement.h"
 #include "ui/R_Msg.h"
@@ -33,12 +38,32 @@ public:
   std::vector<int> Posted;
 };
 
-// Action 1 and 2 have a line each on level 10; action 3 has a record and no drawing.
+// Document links kept in memory, counted per action.
+class TActionDocs : public virtual IDocumentLinkFile, public virtual TInterfacedObject {
+public:
+  bool AnyDoc(const TGrfIdt& Idt) override { return CountDocs(Idt) > 0; }
+  int CountDocs(const TGrfIdt& Idt) override {
+    const auto it = Docs.find(Idt.Number);
+    return it == Docs.end() || Idt.Kind != 0 || Idt.Level != 0 || Idt.Specif != 0 ? 0 : it->second;
+  }
+  std::vector<std::string> DocCaptions(const TGrfIdt&) override { return {}; }
+  bool DeleteDocLinks(const TGrfIdt& Idt) override { return Docs.erase(Idt.Number), true; }
+  bool MoveDocLinks(const TGrfIdt&, const TGrfIdt&) override { return false; }
+  std::map<std::int32_t, int> Docs;
+};
+
+// Action 1 and 2 have a line each on level 10; action 3 has a record and no drawing; action 1
+// has two documents.
 class ZuduLevelsFind : public tablestest::TablesFixture {
 protected:
   void SetUp() override {
     TablesFixture::SetUp();
     SetSilentMode(true);
+    Docs = MakeRef<TActionDocs>();
+    Docs->Docs[1] = 2;
+    SetDocumentLinkAttach([this](const std::string&, const std::string&, const std::string&, const std::string& T) {
+      return T == ZuduDocTable ? Ref<IDocumentLinkFile>(Docs) : nullptr;
+    });
     Asc = MakeRef<TLevelsPostingAsc>();
     Registry->SetASC(Asc);
     TJivError e;
@@ -75,6 +100,7 @@ protected:
     ClearGlobalFlag(gfProcessRunning);
     Layer->Deactivate();
     Layer = nullptr;
+    SetDocumentLinkAttach(nullptr);
     SetSilentMode(false);
     TablesFixture::TearDown();
   }
@@ -91,8 +117,100 @@ protected:
     return out;
   }
   Ref<TLevelsPostingAsc> Asc;
+  Ref<TActionDocs> Docs;
   Ref<TLayerDsp> Layer;
 };
+
+// The list with the documents' browser recorded; editing links a document to the action.
+class TDocsBrowser : public TfrmBrZudu {
+public:
+  TDocsBrowser(TLayerDsp* Layer, TActionDocs* Docs, bool Select) : TfrmBrZudu(Layer, nullptr, Select), FDocs(Docs) {}
+  std::vector<std::pair<std::int32_t, bool>> Opened;
+
+protected:
+  void ExecuteDocuments(std::int32_t Action, bool Editable) override {
+    Opened.push_back({Action, Editable});
+    if (Editable) FDocs->Docs[Action] += 1;
+  }
+
+private:
+  TActionDocs* FDocs;
+};
+
+TEST_F(ZuduLevelsFind, ListOpensTheDocumentsViewingOnlyWhereSomeAreLinked) {
+  TDocsBrowser b(Layer.get(), Docs.get(), false);
+  struct TCase {
+    int Row;
+    bool View;
+  };
+  for (const TCase c : {TCase{0, true}, TCase{1, false}, TCase{2, false}}) {
+    SCOPED_TRACE(c.Row);
+    b.FocusRow(c.Row);
+    EXPECT_EQ(b.ShowDocButton()->isEnabled(), c.View);
+    EXPECT_TRUE(b.EditDocButton()->isEnabled());
+  }
+  b.FocusRow(0);
+  b.ShowDocButton()->click();
+  // Editing the documents of action 2 links one: it may be viewed now.
+  b.FocusRow(1);
+  b.ShowDocFocused();  // disabled: nothing opens
+  b.EditDocButton()->click();
+  EXPECT_TRUE(b.ShowDocButton()->isEnabled());
+  EXPECT_EQ(b.Opened, (std::vector<std::pair<std::int32_t, bool>>{{1, false}, {2, true}}));
+  // Picking: the documents are viewed, never edited.
+  TDocsBrowser pick(Layer.get(), Docs.get(), true);
+  pick.FocusRow(0);
+  EXPECT_TRUE(pick.ShowDocButton()->isEnabled());
+  EXPECT_TRUE(pick.EditDocButton()->isHidden());
+  pick.EditDocFocused();
+  EXPECT_TRUE(pick.Opened.empty());
+  // Without the right to view documents the command stays off.
+  SysAdmin->RightsMgr->AllowAll = false;
+  TDocsBrowser denied(Layer.get(), Docs.get(), false);
+  denied.FocusRow(0);
+  EXPECT_FALSE(denied.ShowDocButton()->isEnabled());
+  EXPECT_FALSE(denied.EditDocButton()->isEnabled());
+}
+
+class TDocsIdentFrame : public TDspIdentFrame {
+public:
+  std::vector<std::pair<std::int32_t, bool>> Opened;
+
+protected:
+  void ExecuteDocuments(std::int32_t Action, bool Editable) override { Opened.push_back({Action, Editable}); }
+};
+
+TEST_F(ZuduLevelsFind, IdentificationPageOpensTheActionsDocuments) {
+  struct TCase {
+    const char* ActionId;
+    bool View;
+    bool EditRight;
+  };
+  const TCase cases[] = {{"1", true, true}, {"2", false, true}, {nullptr, false, true}, {"1", true, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ActionId ? c.ActionId : "none");
+    SCOPED_TRACE(c.EditRight);
+    SysAdmin->RightsMgr->AllowAll = c.EditRight;
+    SysAdmin->RightsMgr->Granted.clear();
+    if (!c.EditRight) SysAdmin->RightsMgr->Granted[ZuduRightShowDoc] = true;
+    TDocsIdentFrame f;
+    f.SetLayer(Layer.get());
+    Ref<TObjLine> line = MakeRef<TObjLine>();
+    line->SetLevel(10);
+    if (c.ActionId) line->SetAppData(ZuduActionIdKey, c.ActionId);
+    f.Update(line);
+    EXPECT_EQ(f.mniShowDoc->isEnabled(), c.View);
+    EXPECT_TRUE(f.mniShowDoc->isVisible());
+    EXPECT_EQ(f.mniEditDoc->isVisible(), c.EditRight);
+    f.ShowDoc();
+    f.EditDoc();
+    std::vector<std::pair<std::int32_t, bool>> expected;
+    const std::int32_t action = c.ActionId ? std::stoi(c.ActionId) : 0;
+    if (c.View) expected.push_back({action, false});
+    if (c.EditRight && action != 0) expected.push_back({action, true});
+    EXPECT_EQ(f.Opened, expected);
+  }
+}
 
 TEST_F(ZuduLevelsFind, LevelCommandEditsTheLayersListsAndReloadsItWithoutAMessage) {
   TLayerDspActions module(nullptr, nullptr, Layer.get());
