@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "base/R_GlobalFlags.h"
+#include "config/R_WindowCheck.h"
+#include "config/T_CfgReg.h"
+#include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/external/zudu/A_LayerDsp.h"
 #include "layers/external/zudu/Br_Zudu.h"
@@ -389,6 +392,75 @@ TEST_F(ZuduLevelsFind, ToolCommandsWaitForTheDrawingAndFollowTheirRights) {
   EXPECT_FALSE(module.A_DspBrowser->isEnabled());
   EXPECT_TRUE(module.A_DspFind->isEnabled());
   ClearGlobalFlag(gfProcessRunning);
+}
+
+// A page that only keeps what the registration gives it.
+class TItemsPage : public virtual ICfgDrawIdentTreeFrame, public virtual ICfgAttrListFrame {
+public:
+  std::string Section() override { return {}; }
+  void SetSection(const std::string&) override {}
+  std::string Description() override { return {}; }
+  void SetDescription(const std::string&) override {}
+  std::string Caption() override { return {}; }
+  void SetCaption(const std::string&) override {}
+  void Activate() override {}
+  void Deactivate() override {}
+  void Load(const Ref<IMapCfgStore>&) override {}
+  void Default(const Ref<IMapCfgStore>&) override {}
+  void Select() override {}
+  void Save(const Ref<IMapCfgStore>&) override {}
+  bool Validate(QWidget*&, std::string&) override { return true; }
+  std::vector<std::string>& Items() override { return FItems; }
+  void SetDefaultDraw(bool) override {}
+  void SetDefaultIdent(bool) override {}
+  void SetActiveEnabled(bool) override {}
+  void SetDrawEnabled(bool) override {}
+  void SetIdentEnabled(bool) override {}
+  void SetOrderEnabled(bool) override {}
+  std::vector<std::string> FItems;
+};
+
+TEST_F(ZuduLevelsFind, SettingsPagesListTheLevelsGroupsAndTypesInTheTextTheLayerReads) {
+  Ref<ICfgReg> reg = MakeRef<TCfgReg>(NewMapCfgStorage());
+  Layer->DspCfg()->RegisterConfiguration(reg, "Layers\\DSP", "Mapové vrstvy\\ZUDU");
+  const TRegisterFrames frames = reg->RegFrames();
+  std::vector<std::string> got;
+  std::map<std::string, std::vector<std::string>> items;
+  for (const TRegisterFrame& f : frames) {
+    got.push_back(f.Section + " | " + f.Description + " | " + f.Caption);
+    if (f.FrameType == cftDrawIdentTree || f.FrameType == cftAttrList) {
+      TItemsPage page;
+      f.OnActivate(static_cast<ICfgDrawIdentTreeFrame*>(&page));
+      items[f.Section] = page.FItems;
+    }
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "Layers\\DSP | Mapové vrstvy\\ZUDU | ZUDU",
+                     "Layers\\DSP\\Levels | Mapové vrstvy\\ZUDU\\Vrstvy | Nastavení vrstev",
+                     "Layers\\DSP\\Types | Mapové vrstvy\\ZUDU\\Prvky | Nastavení prvků",
+                     "Layers\\DSP\\LevelStyle | Mapové vrstvy\\ZUDU\\Atributy vrstev | Styl kresby vrstev"}));
+  const std::vector<std::string> entries{"10=Chodníky\\Obrubníky", "100001=Chodníky"};
+  EXPECT_EQ(items["Layers\\DSP\\Levels"], entries);
+  EXPECT_EQ(items["Layers\\DSP\\Types"], (std::vector<std::string>{"0=Výplň", "1=Obrys", "2=Popis"}));
+  EXPECT_EQ(items["Layers\\DSP\\LevelStyle"], entries);
+  // What the pages write (the framework's text of window switches) is what the layer loads:
+  // the group off in window 0 takes its level with it; the outline type off in window 1.
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  store->WriteString("L\\Levels", "Draw",
+                     WindowCheckToStr({{10, {true, true, true, true}}, {100001, {false, true, true, true}}}));
+  store->WriteString("L\\Types", "Draw", WindowCheckToStr({{1, {true, false, true, true}}}));
+  Layer->DspCfg()->LoadConfiguration(*store, "L");
+  EXPECT_FALSE(Layer->Cfg()->GetLevelDraw(10, 0));
+  EXPECT_TRUE(Layer->Cfg()->GetLevelDraw(10, 1));
+  EXPECT_FALSE(Layer->Cfg()->GetTypeDraw(zetDraw, 1));
+  EXPECT_TRUE(Layer->Cfg()->GetTypeDraw(zetDraw, 0));
+  EXPECT_TRUE(Layer->Cfg()->GetTypeDraw(zetFill, 1));
+  // Saved and loaded again, the switches stay.
+  Layer->DspCfg()->SaveConfiguration(*store, "M");
+  TWindowCheckArray saved;
+  StrToWindowChecks(store->ReadString("M\\Levels", "Draw", ""), true, saved);
+  EXPECT_FALSE(WindowCheckValue(saved, 100001, true)[0]);
+  EXPECT_TRUE(WindowCheckValue(saved, 10, false)[0]);
 }
 
 }  // namespace
