@@ -254,6 +254,18 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     if (!RectsMeet(view, FRect)) return lrOK;
     Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
     IMapCanvas* canvas = Canvas.get();
+    const TPileVerticesCfg& v = FDspCfg->Vertices();
+    const bool vertices = window && WinID >= 0 && WinID < 4 && v.Draw[static_cast<std::size_t>(WinID)] &&
+                          DspInScaleRange(v.ScaleRange, pr->Scale());
+    if (vertices)
+      window->VerticesBegin(static_cast<TPointType>(v.Symbol), static_cast<TPointSize>(v.Size),
+                            PaletteColorAlpha(canvas, palette, v.Color, v.Opacity));
+    struct TVerticesEnd {
+      IMapCanvasWindow* W;
+      ~TVerticesEnd() {
+        if (W) W->VerticesEnd();
+      }
+    } verticesEnd{vertices ? window.get() : nullptr};
     TPileAttr style;
     // Consecutive elements mostly belong to one action: its switch is looked up once.
     std::int32_t lastAction = 0;

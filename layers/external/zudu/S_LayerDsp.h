@@ -16,6 +16,7 @@
 #include "layers/external/zudu/S_ZuduDatFile.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/S_PileFile.h"
+#include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "objects/R_GrfAttr.h"
 #include "shell/managers/M_Ident.h"
 
@@ -97,6 +98,9 @@ public:
   TPileAttr GetLevelStyle(std::int32_t Level) override;
   TMapScaleRange ScaleRange() override { return FScaleRange; }
   void SetScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
+  // The highlighting of the drawn elements' vertices.
+  const TPileVerticesCfg& Vertices() const { return FVertices; }
+  void SetVertices(const TPileVerticesCfg& Value) { FVertices = Value; }
   bool GetActionDraw(std::int32_t Action) override;
   void SetActionDraw(std::int32_t Action, bool Value) override;
   int ActionDrawCount() override;
@@ -133,6 +137,7 @@ private:
   TMapScaleRange FScaleRange{0, 8000};
   TWindowCheck FDraw{true, true, true, true};
   TWindowCheck FIdent{false, false, false, false};
+  TPileVerticesCfg FVertices;
   TLayerRenderQuality FRenderQuality = lrqCommon;
   bool FAutoEC = false;
   std::vector<std::int32_t> FActionsId;

@@ -330,6 +330,14 @@ void TLayerDspCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   const std::uint8_t quality = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
   FRenderQuality = quality <= lrqBest ? static_cast<TLayerRenderQuality>(quality) : lrqCommon;
   FAutoEC = Cfg.ReadBool(Section, "AutoEC", false);
+  const std::string v = Section + "\\Vertices";
+  const TPileVerticesCfg dv;
+  FVertices.Draw = Cfg.ReadMapWindowCheck(v, "Draw", false);
+  FVertices.ScaleRange = Cfg.ReadMapScaleRange(v, "ScaleRange", dv.ScaleRange);
+  FVertices.Symbol = Cfg.ReadByte(v, "Symbol", dv.Symbol);
+  FVertices.Size = Cfg.ReadByte(v, "Size", dv.Size);
+  FVertices.Color = static_cast<std::uint16_t>(Cfg.ReadInteger(v, "Color", dv.Color));
+  FVertices.Opacity = Cfg.ReadByte(v, "Opacity", dv.Opacity);
   // The stored switches count only as far as both lists hold them.
   const int n = Cfg.ReadInteger(Section, "ActionsCount", 0);
   std::vector<std::int32_t> ids;
@@ -384,6 +392,19 @@ void TLayerDspCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
   Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
   Cfg.WriteBool(Section, "AutoEC", FAutoEC);
+  const std::string v = Section + "\\Vertices";
+  Cfg.WriteMapWindowCheck(v, "Draw", FVertices.Draw);
+  Cfg.WriteMapScaleRange(v, "ScaleRange", FVertices.ScaleRange);
+  Cfg.WriteByte(v, "Symbol", FVertices.Symbol);
+  Cfg.WriteByte(v, "Size", FVertices.Size);
+  {
+    // A colour text, as the colour picker of the page writes it: "$" and eight hexadecimal digits.
+    static const char* const hex = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 28; shift >= 0; shift -= 4) text += hex[(FVertices.Color >> shift) & 0xF];
+    Cfg.WriteString(v, "Color", text);
+  }
+  Cfg.WriteByte(v, "Opacity", FVertices.Opacity);
   Cfg.WriteInteger(Section, "ActionsCount", static_cast<int>(FActionsId.size()));
   std::vector<std::uint8_t> ids(FActionsId.size() * 4), draw(FActionsDraw.size());
   if (!FActionsId.empty()) std::memcpy(ids.data(), FActionsId.data(), ids.size());
@@ -445,6 +466,19 @@ void TLayerDspCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
     DefaultPalette(palette);
   std::vector<std::string> entries;
   for (const TZuduLevelEntry& e : FLevels) entries.push_back(std::to_string(e.Id) + "=" + e.Name);
+  Cfg->RegisterFrame(Section + "\\Vertices", Description + "\\Vrcholy", "Zvýraznění vrcholů",
+                     TOnActivateCfgUniFrame([palette](ICfgUniFrame* F) {
+                       const TPileVerticesCfg d;
+                       F->WindowCheck(0, 0, "Draw", "Zvýrazňovat vrcholy", "", false);
+                       F->ScaleRange(1, 0, "ScaleRange", "Rozsah", "", d.ScaleRange);
+                       F->Combo(2, 0, "Symbol", "Symbol", "",
+                                {"čtverec", "kostka", "křížek", "hvězda", "kosočtverec", "diamant", "kruh", "kolečko"},
+                                120, d.Symbol);
+                       F->Combo(3, 0, "Size", "Velikost", "", {"1", "3", "5", "7", "9", "11", "13", "15", "17", "19"},
+                                120, d.Size);
+                       F->PaletteColor(4, 0, "Color", "Barva", "", palette, d.Color);
+                       F->Opacity(4, 1, "Opacity", "Krytí", "", d.Opacity);
+                     }));
   Cfg->RegisterFrame(Section + "\\Levels", Description + "\\Vrstvy", "Nastavení vrstev",
                      TOnActivateDrawIdentTreeFrame([entries](ICfgDrawIdentTreeFrame* F) {
                        F->Items() = entries;

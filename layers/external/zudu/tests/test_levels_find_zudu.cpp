@@ -436,6 +436,7 @@ TEST_F(ZuduLevelsFind, SettingsPagesListTheLevelsGroupsAndTypesInTheTextTheLayer
   }
   EXPECT_EQ(got, (std::vector<std::string>{
                      "Layers\\DSP | Mapové vrstvy\\ZUDU | ZUDU",
+                     "Layers\\DSP\\Vertices | Mapové vrstvy\\ZUDU\\Vrcholy | Zvýraznění vrcholů",
                      "Layers\\DSP\\Levels | Mapové vrstvy\\ZUDU\\Vrstvy | Nastavení vrstev",
                      "Layers\\DSP\\Types | Mapové vrstvy\\ZUDU\\Prvky | Nastavení prvků",
                      "Layers\\DSP\\LevelStyle | Mapové vrstvy\\ZUDU\\Atributy vrstev | Styl kresby vrstev"}));
@@ -455,12 +456,26 @@ TEST_F(ZuduLevelsFind, SettingsPagesListTheLevelsGroupsAndTypesInTheTextTheLayer
   EXPECT_FALSE(Layer->Cfg()->GetTypeDraw(zetDraw, 1));
   EXPECT_TRUE(Layer->Cfg()->GetTypeDraw(zetDraw, 0));
   EXPECT_TRUE(Layer->Cfg()->GetTypeDraw(zetFill, 1));
+  // The vertex highlighting as the vertex page writes it, kept across a save.
+  store->WriteByte("L\\Vertices", "Symbol", 3);
+  store->WriteString("L\\Vertices", "Color", "$0000000C");
+  Layer->DspCfg()->LoadConfiguration(*store, "L");
+  {
+    const TPileVerticesCfg v = Layer->DspCfg()->Vertices();
+    EXPECT_EQ(v.Symbol, 3);
+    EXPECT_EQ(v.Color, 12);
+    EXPECT_EQ(v.Opacity, 255);
+    EXPECT_EQ(v.ScaleRange.Max, 500);
+  }
   // Saved and loaded again, the switches stay.
   Layer->DspCfg()->SaveConfiguration(*store, "M");
   TWindowCheckArray saved;
   StrToWindowChecks(store->ReadString("M\\Levels", "Draw", ""), true, saved);
   EXPECT_FALSE(WindowCheckValue(saved, 100001, true)[0]);
   EXPECT_TRUE(WindowCheckValue(saved, 10, false)[0]);
+  Layer->DspCfg()->LoadConfiguration(*store, "M");
+  EXPECT_EQ(Layer->DspCfg()->Vertices().Symbol, 3);
+  EXPECT_EQ(Layer->DspCfg()->Vertices().Color, 12);
 }
 
 }  // namespace
