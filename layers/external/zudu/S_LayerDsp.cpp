@@ -224,6 +224,14 @@ TPalette TLayerDsp::DrawPalette(const std::string&) {
 void TLayerDsp::ApplyLevelStyle(IMapCanvas* Canvas, const TPalette& Palette, std::uint16_t Level, TPileAttr& Style) {
   Style = FDspCfg ? FDspCfg->GetLevelStyle(Level) : DefaultZuduLevelStyle();
   IMCBrush* brush = Canvas->GetBrush();
+  const Ref<IHighLightedCfg> mono = FDspCfg ? FDspCfg->MonoStyle() : nullptr;
+  if (mono && mono->Use()) {
+    brush->AssignSolid(mono->FillingColor());
+    Canvas->GetPen()->Assign(mono->OutlineDashStyle(), mono->OutlineWidth(), mono->OutlineColor(), lcNone,
+                             lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+    Canvas->GetFont()->SetFillingColor(mono->OutlineColor());
+    return;
+  }
   if (Style.FillingUse)
     brush->Assign(Style.FillingStyle, Style.FillingSize, Style.FillingSize, TMapSize{}, TMapSize{}, Style.FillingAngle,
                   PaletteColorAlpha(Canvas, Palette, Style.FillingFgColor, Style.FillingFgOpacity),
@@ -254,6 +262,8 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     if (!RectsMeet(view, FRect)) return lrOK;
     Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
     IMapCanvas* canvas = Canvas.get();
+    const Ref<IHighLightedCfg> mono = FDspCfg->MonoStyle();
+    const bool monoUse = mono && mono->Use();
     const TPileVerticesCfg& v = FDspCfg->Vertices();
     const bool vertices = window && WinID >= 0 && WinID < 4 && v.Draw[static_cast<std::size_t>(WinID)] &&
                           DspInScaleRange(v.ScaleRange, pr->Scale());
@@ -285,8 +295,11 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
           }
           if (!lastDraw) return;
           if (window) window->ObjectBegin(ltDsp, "", Element->Idt(), Element->Origin());
-          if (ZuduKindType(Element->Kind()) == zetText || Element->Kind() == pkPoint)
+          if (ZuduKindType(Element->Kind()) == zetText || Element->Kind() == pkPoint) {
             Element->DrawDisplay(canvas, palette);
+            // A text's own colour yields to the single style.
+            if (monoUse) canvas->GetFont()->SetFillingColor(mono->OutlineColor());
+          }
           Element->DrawDescription(canvas);
           if (window) window->ObjectEnd();
         },

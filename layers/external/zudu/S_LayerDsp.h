@@ -17,6 +17,7 @@
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
+#include "shell/paint/M_LayerConfig.h"
 #include "objects/R_GrfAttr.h"
 #include "shell/managers/M_Ident.h"
 
@@ -101,6 +102,8 @@ public:
   // The highlighting of the drawn elements' vertices.
   const TPileVerticesCfg& Vertices() const { return FVertices; }
   void SetVertices(const TPileVerticesCfg& Value) { FVertices = Value; }
+  // The single style that draws every element alike when it is in use.
+  Ref<IHighLightedCfg> MonoStyle() { return FMonoStyle; }
   bool GetActionDraw(std::int32_t Action) override;
   void SetActionDraw(std::int32_t Action, bool Value) override;
   int ActionDrawCount() override;
@@ -138,6 +141,7 @@ private:
   TWindowCheck FDraw{true, true, true, true};
   TWindowCheck FIdent{false, false, false, false};
   TPileVerticesCfg FVertices;
+  Ref<IHighLightedCfg> FMonoStyle = MakeRef<THighLightedSetting>(THighLightedCfgRec{});
   TLayerRenderQuality FRenderQuality = lrqCommon;
   bool FAutoEC = false;
   std::vector<std::int32_t> FActionsId;

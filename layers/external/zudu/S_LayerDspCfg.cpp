@@ -338,6 +338,7 @@ void TLayerDspCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FVertices.Size = Cfg.ReadByte(v, "Size", dv.Size);
   FVertices.Color = static_cast<std::uint16_t>(Cfg.ReadInteger(v, "Color", dv.Color));
   FVertices.Opacity = Cfg.ReadByte(v, "Opacity", dv.Opacity);
+  FMonoStyle->LoadConfiguration(Cfg, Section + "\\Monostyle");
   // The stored switches count only as far as both lists hold them.
   const int n = Cfg.ReadInteger(Section, "ActionsCount", 0);
   std::vector<std::int32_t> ids;
@@ -405,6 +406,7 @@ void TLayerDspCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     Cfg.WriteString(v, "Color", text);
   }
   Cfg.WriteByte(v, "Opacity", FVertices.Opacity);
+  FMonoStyle->SaveConfiguration(Cfg, Section + "\\Monostyle");
   Cfg.WriteInteger(Section, "ActionsCount", static_cast<int>(FActionsId.size()));
   std::vector<std::uint8_t> ids(FActionsId.size() * 4), draw(FActionsDraw.size());
   if (!FActionsId.empty()) std::memcpy(ids.data(), FActionsId.data(), ids.size());
@@ -479,6 +481,8 @@ void TLayerDspCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
                        F->PaletteColor(4, 0, "Color", "Barva", "", palette, d.Color);
                        F->Opacity(4, 1, "Opacity", "Krytí", "", d.Opacity);
                      }));
+  FMonoStyle->RegisterConfiguration(Cfg, "Layers\\DSP\\Monostyle", "Mapové vrstvy\\ZUDU\\Jednotný styl",
+                                    "Atributy jednotného stylu");
   Cfg->RegisterFrame(Section + "\\Levels", Description + "\\Vrstvy", "Nastavení vrstev",
                      TOnActivateDrawIdentTreeFrame([entries](ICfgDrawIdentTreeFrame* F) {
                        F->Items() = entries;

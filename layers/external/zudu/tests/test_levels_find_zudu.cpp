@@ -437,6 +437,7 @@ TEST_F(ZuduLevelsFind, SettingsPagesListTheLevelsGroupsAndTypesInTheTextTheLayer
   EXPECT_EQ(got, (std::vector<std::string>{
                      "Layers\\DSP | Mapové vrstvy\\ZUDU | ZUDU",
                      "Layers\\DSP\\Vertices | Mapové vrstvy\\ZUDU\\Vrcholy | Zvýraznění vrcholů",
+                     "Layers\\DSP\\Monostyle | Mapové vrstvy\\ZUDU\\Jednotný styl | Atributy jednotného stylu",
                      "Layers\\DSP\\Levels | Mapové vrstvy\\ZUDU\\Vrstvy | Nastavení vrstev",
                      "Layers\\DSP\\Types | Mapové vrstvy\\ZUDU\\Prvky | Nastavení prvků",
                      "Layers\\DSP\\LevelStyle | Mapové vrstvy\\ZUDU\\Atributy vrstev | Styl kresby vrstev"}));
