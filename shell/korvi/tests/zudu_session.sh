@@ -222,7 +222,7 @@ wait_gone '^Informace k identifikaci$' 20
 click_at 107 31
 sleep 1
 step find-menu
-unmarked=$(pixel_count "$last_shot" 900x650+20+160 'r > 200 && g < 60 && b < 60')
+unmarked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
 click_at 147 296
 wait_window '^Vyhledat akci ZUDU$' 30
 pick=$win
@@ -234,10 +234,11 @@ eval "$(xdotool getwindowgeometry --shell "$pick")"
 pointer_off
 xdotool mousemove --sync $((X + 99)) $((Y + 80)) click --repeat 2 --delay 80 1
 wait_gone '^Vyhledat akci ZUDU$' 20
-# The found drawing is marked red over the map, which now shows the action's extent.
-marked=$(wait_for_pixels 900x650+20+160 found.png '$3 > 200 && $4 < 60 && $5 < 60')
+# The found drawing is marked over the map, which now shows the action's extent; the mark flashes
+# red and blue.
+marked=$(wait_for_pixels 900x650+20+160 found.png '($3 > 200 && $4 < 60 && $5 < 60) || ($3 < 60 && $4 < 60 && $5 > 200)')
 step found
-marked=$(pixel_count "$last_shot" 900x650+20+160 'r > 200 && g < 60 && b < 60')
+marked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
 echo "marked pixels before the find: $unmarked, after: $marked"
 [ "$unmarked" -lt 50 ] && [ "$marked" -gt 3000 ] || fail "the found action is not marked ($unmarked, $marked)"
 
