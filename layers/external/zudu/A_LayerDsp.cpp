@@ -1,10 +1,16 @@
 #include "layers/external/zudu/A_LayerDsp.h"
 
+#include <QApplication>
+
 #include <algorithm>
 
 #include "base/R_GlobalFlags.h"
 #include "layers/external/zudu/Br_Zudu.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "layers/thematic/mapbase/Dlg_DigLevels.h"
+#include "objects/T_ObjGroup.h"
+#include "shell/managers/M_Localization.h"
+#include "ui/R_Msg.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/startup/MapInterface.h"
 
@@ -18,7 +24,56 @@ TLayerDspActions::TLayerDspActions(QObject* Owner, TMapGUI* GUI, TLayerDsp* Laye
   A_DspBrowser->setStatusTip(A_DspBrowser->toolTip());
   A_DspBrowser->setProperty("Category", QString::fromUtf8("Nástroje"));
   connect(A_DspBrowser, &QAction::triggered, this, [this] { TfrmBrZudu::Execute(FLayer); });
+  A_DspLevels = AddAction("A_DspLevels", "Vrstvy ...", -1);
+  A_DspLevels->setToolTip(QString::fromUtf8("Vrstvy ZUDU"));
+  A_DspLevels->setStatusTip(A_DspLevels->toolTip());
+  A_DspLevels->setProperty("Category", QString::fromUtf8("Nástroje"));
+  connect(A_DspLevels, &QAction::triggered, this, [this] {
+    if (!FLayer) return;
+    TLayerDsp* layer = FLayer;
+    TDigLevelsDlg::ExecuteZudu(layer->DatabaseName(), layer->Levels(), [layer] { layer->ReloadInfo(); });
+  });
+  A_DspFind = AddAction("A_DspFind", "Akce ZUDU ...", -1);
+  A_DspFind->setToolTip(QString::fromUtf8("Vyhledat akci ZUDU"));
+  A_DspFind->setStatusTip(A_DspFind->toolTip());
+  A_DspFind->setProperty("Category", QString::fromUtf8("Vyhledat"));
+  connect(A_DspFind, &QAction::triggered, this, [this] { FindExecute(); });
 }
+
+void TLayerDspActions::FindExecute() {
+  std::int32_t action = 0;
+  if (!FLayer || !SelectAction(action)) return;
+  Ref<IGrfObject> found;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+      ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    found = FLayer->FindAction(action, 2000);
+  }
+  const Ref<IGrfGroup> group = QueryInterface<IGrfGroup>(found);
+  if (!found || (group && group->ObjectCount() == 0)) {
+    ShowInfo("K akci " + std::to_string(action) + " nenalezen grafický popis !");
+    return;
+  }
+  LocalizeAction("objekty akce ZUDU (" + std::to_string(action) + ")", found);
+}
+
+bool TLayerDspActions::SelectAction(std::int32_t& Action) {
+  TZuduDatRec rec;
+  Action = 0;
+  if (!TfrmBrZudu::Select(FLayer, rec)) return false;
+  Action = rec.Id;
+  return true;
+}
+
+void TLayerDspActions::LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group) {
+  Ref<TMapInterface> reg = MapRegistry();
+  if (Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr)
+    loc->Localize(Caption, Group);
+}
+
+void TLayerDspActions::ShowInfo(const std::string& Text) { MessageInfo(Text); }
 
 void TLayerDspActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
@@ -28,10 +83,15 @@ void TLayerDspActions::Activate() {
   Ref<TMapMenuItem> dsp = tools->Add(mikItem, "Dsp", -1);
   dsp->SetCaption("ZUDU");
   dsp->Add(mikItem, "DspBrowser", -1)->SetAction(A_DspBrowser);
+  dsp->Add(mikItem, "DspLevels", -1)->SetAction(A_DspLevels);
+  // At the end of "Vyhledat": the finds placed before keep their rows.
+  if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) loc->Add(mikItem, "DspFind", -1)->SetAction(A_DspFind);
 }
 
 void TLayerDspActions::UpdateActions() {
-  A_DspBrowser->setEnabled(A_DspBrowser->isVisible() && !TestGlobalFlag(gfProcessRunning));
+  const bool idle = !TestGlobalFlag(gfProcessRunning);
+  A_DspBrowser->setEnabled(A_DspBrowser->isVisible() && idle);
+  A_DspLevels->setEnabled(A_DspLevels->isVisible() && idle);
 }
 
 void TLayerDspActions::RegisterRights(const Ref<IRightsReg>& Rights) {
@@ -49,17 +109,19 @@ void TLayerDspActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {ZuduRightShowDoc, "Nástroje\\ZUDU\\Akce\\Prohlížet dokumentaci", sgGuests},
       {ZuduRightEditDoc, "Nástroje\\ZUDU\\Akce\\Editovat dokumentaci", sgAdministrators},
       {ZuduRightBrowser, "Nástroje\\ZUDU\\Seznam akcí", sgGuests},
-      {"Tools\\Dsp\\Levels", "Nástroje\\ZUDU\\Vrstvy", sgAdministrators},
+      {ZuduRightLevels, "Nástroje\\ZUDU\\Vrstvy", sgAdministrators},
       {"Tools\\Dsp\\CodeFile", "Nástroje\\ZUDU\\Číselníky", sgAdministrators},
       {"Tools\\Dsp\\Palette", "Nástroje\\ZUDU\\Paleta", sgAdministrators},
       {"Tools\\Dsp\\Documents", "Nástroje\\ZUDU\\Dokumentace", sgAdministrators},
-      {"Localization\\DspBrw", "Vyhledat\\Akce ZUDU", sgGuests},
+      {ZuduRightFind, "Vyhledat\\Akce ZUDU", sgGuests},
   };
   for (const TRight& r : rights) Rights->RegisterRight(r.Key, r.Caption, r.Group);
 }
 
 void TLayerDspActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_DspBrowser->setVisible(!Rights || Rights->HasRight(ZuduRightBrowser));
+  A_DspLevels->setVisible(!Rights || Rights->HasRight(ZuduRightLevels));
+  A_DspFind->setVisible(!Rights || Rights->HasRight(ZuduRightFind));
 }
 
 void RegisterDspActions(TLayerDsp& Layer) {

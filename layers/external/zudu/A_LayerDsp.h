@@ -4,11 +4,15 @@
 
 #include <QAction>
 
+#include <cstdint>
+#include <string>
+
 #include "shell/gui/MapGUI.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
 
+class IGrfObject;
 class TLayerDsp;
 
 class TLayerDspActions : public TMapActionModule {
@@ -17,11 +21,22 @@ public:
   TLayerDspActions(QObject* Owner, TMapGUI* GUI, TLayerDsp* Layer);
 
   QAction* A_DspBrowser;
+  QAction* A_DspLevels;
+  QAction* A_DspFind;
 
   void Activate() override;
   void UpdateActions() override;
   void RegisterRights(const Ref<IRightsReg>& Rights) override;
   void RefreshRights(const Ref<IRightsMgr>& Rights) override;
+
+  // "Akce ZUDU ...": an action picked in the list's select mode is shown in the map.
+  void FindExecute();
+
+protected:
+  // The pick, the drawing's show in the map and the message (the tests answer them).
+  virtual bool SelectAction(std::int32_t& Action);
+  virtual void LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group);
+  virtual void ShowInfo(const std::string& Text);
 
 private:
   TMapGUI* FGUI;

@@ -42,9 +42,10 @@ QString BrQ(const std::string& S) { return QString::fromStdString(S); }
 
 }  // namespace
 
-TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLayer(Layer) {
+TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent, bool SelectMode)
+    : QDialog(Parent), FLayer(Layer), FSelectMode(SelectMode) {
   setObjectName("frmBrZudu");
-  setWindowTitle(BrQ("Seznam akcí ZUDU"));
+  setWindowTitle(BrQ(SelectMode ? "Vyhledat akci ZUDU" : "Seznam akcí ZUDU"));
   auto* layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout();
   auto button = [&](QPushButton*& B, const char* Name, const char* Text, const char* Hint) {
@@ -59,11 +60,24 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   button(FDelete, "btnDelete", "Smazání akce", nullptr);
   button(FFind, "btnFind", "Vyhledat akci", "Vyhledat akci v mapě");
   buttons->addStretch(1);
-  auto* close = new QPushButton(BrQ("Zavřít"), this);
+  if (SelectMode) {
+    FOk = new QPushButton(BrQ("OK"), this);
+    FOk->setObjectName("btnOk");
+    buttons->addWidget(FOk);
+    connect(FOk, &QPushButton::clicked, this, [this] { ConfirmFocused(); });
+  }
+  auto* close = new QPushButton(BrQ(SelectMode ? "Návrat" : "Zavřít"), this);
+  close->setObjectName("btnClose");
   buttons->addWidget(close);
   layout->addLayout(buttons);
   // The table's upkeep, on a row of its own.
   auto* upkeep = new QHBoxLayout();
+  FShowDoc = new QPushButton(BrQ("Prohlížení dokumentace"), this);
+  FShowDoc->setObjectName("btnShowDoc");
+  FEditDoc = new QPushButton(BrQ("Editace dokumentace"), this);
+  FEditDoc->setObjectName("btnEditDoc");
+  upkeep->addWidget(FShowDoc);
+  upkeep->addWidget(FEditDoc);
   FOrphans = new QPushButton(BrQ("Mazání elementů bez příslušnosti k akci ZUDU"), this);
   FOrphans->setObjectName("btnOrphans");
   FRecalc = new QPushButton(BrQ("Přepočet informací"), this);
@@ -94,15 +108,24 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent) : QDialog(Parent), FLa
   connect(FNew, &QPushButton::clicked, this, [this] { NewAction(); });
   connect(FEdit, &QPushButton::clicked, this, [this] { EditFocused(); });
   connect(FFind, &QPushButton::clicked, this, [this] { FindFocused(); });
+  connect(FShowDoc, &QPushButton::clicked, this, [this] { ShowDocFocused(); });
+  connect(FEditDoc, &QPushButton::clicked, this, [this] { EditDocFocused(); });
   connect(FOrphans, &QPushButton::clicked, this, [this] { DeleteOrphans(); });
   connect(FRecalc, &QPushButton::clicked, this, [this] { RecalcInfo(); });
   connect(FList, &QTableWidget::cellDoubleClicked, this, [this] {
-    if (FEdit->isEnabled())
+    if (FSelectMode)
+      ConfirmFocused();
+    else if (FEdit->isEnabled())
       EditFocused();
     else
       ViewFocused();
   });
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  if (SelectMode)
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  else
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  // Picking changes no action: what would is not offered.
+  for (QPushButton* b : {FNew, FEdit, FDelete, FFind, FEditDoc, FOrphans, FRecalc}) b->setVisible(!SelectMode);
   connect(FList, &QTableWidget::cellChanged, this, [this](int R, int C) { ItemChanged(R, C); });
   connect(FList, &QTableWidget::currentCellChanged, this, [this] { UpdateActions(); });
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
@@ -124,6 +147,30 @@ void TfrmBrZudu::Execute(TLayerDsp* Layer) {
   // Owned by the main window, so that it stays above it when a message box over it closes.
   TfrmBrZudu dlg(Layer, MainForm());
   dlg.exec();
+}
+
+bool TfrmBrZudu::Select(TLayerDsp* Layer, TZuduDatRec& Rec) {
+  Rec = TZuduDatRec{};
+  if (!Layer) return false;
+  if (!Layer->DatFile() || !Layer->ExistsDatFile()) {
+    MessageJivTableError(Layer->DatabaseName(), ZuduDatTable, "");
+    return false;
+  }
+  TfrmBrZudu dlg(Layer, MainForm(), true);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  return dlg.Selected(Rec);
+}
+
+void TfrmBrZudu::ConfirmFocused() {
+  TZuduDatRec rec;
+  if (!FSelectMode || !FocusedRecord(rec)) return;
+  FChosen = rec.Id;
+  accept();
+}
+
+bool TfrmBrZudu::Selected(TZuduDatRec& Rec) {
+  Rec = TZuduDatRec{};
+  return FChosen != 0 && FLayer && FLayer->ActionDatRead(FChosen, Rec);
 }
 
 void TfrmBrZudu::Reload() {
@@ -163,12 +210,17 @@ void TfrmBrZudu::UpdateActions() {
   const int row = FList->currentRow();
   const bool focused = row >= 0 && static_cast<std::size_t>(row) < FRows.size();
   FView->setEnabled(focused && BrowserHasRight(ZuduRightShowDat));
-  FNew->setEnabled(BrowserHasRight(ZuduRightNew));
-  FEdit->setEnabled(focused && BrowserHasRight(ZuduRightEditDat));
-  FDelete->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
-  FFind->setEnabled(focused);
-  FOrphans->setEnabled(focused && BrowserHasRight(ZuduRightDelete));
-  FRecalc->setEnabled(BrowserHasRight(ZuduRightEditDat));
+  const bool change = !FSelectMode;
+  FFocusedDocs = focused && FLayer && FLayer->AnyDocument(FRows[row]);
+  FShowDoc->setEnabled(FFocusedDocs && BrowserHasRight(ZuduRightShowDoc));
+  FEditDoc->setEnabled(change && focused && BrowserHasRight(ZuduRightEditDoc));
+  FNew->setEnabled(change && BrowserHasRight(ZuduRightNew));
+  FEdit->setEnabled(change && focused && BrowserHasRight(ZuduRightEditDat));
+  FDelete->setEnabled(change && focused && BrowserHasRight(ZuduRightDelete));
+  FFind->setEnabled(change && focused);
+  FOrphans->setEnabled(change && focused && BrowserHasRight(ZuduRightDelete));
+  FRecalc->setEnabled(change && BrowserHasRight(ZuduRightEditDat));
+  if (FOk) FOk->setEnabled(focused);
 }
 
 void TfrmBrZudu::DeleteOrphans() {
@@ -202,7 +254,7 @@ void TfrmBrZudu::ViewFocused() {
 
 void TfrmBrZudu::EditFocused() {
   TZuduDatRec rec;
-  if (!BrowserHasRight(ZuduRightEditDat) || !FocusedRecord(rec)) return;
+  if (FSelectMode || !BrowserHasRight(ZuduRightEditDat) || !FocusedRecord(rec)) return;
   if (ExecuteRecord(rec, true)) {
     if (FLayer->ActionDatWrite(rec))
       Reload();
@@ -213,7 +265,7 @@ void TfrmBrZudu::EditFocused() {
 }
 
 void TfrmBrZudu::NewAction() {
-  if (!FLayer || !BrowserHasRight(ZuduRightNew)) return;
+  if (FSelectMode || !FLayer || !BrowserHasRight(ZuduRightNew)) return;
   std::int32_t id = 0;
   if (ExecuteImport(id)) {
     FLayer->ActionsChanged();
@@ -226,7 +278,7 @@ void TfrmBrZudu::NewAction() {
 
 void TfrmBrZudu::FindFocused() {
   TZuduDatRec rec;
-  if (!FocusedRecord(rec)) return;
+  if (FSelectMode || !FocusedRecord(rec)) return;
   const Ref<IGrfObject> found = FLayer->FindAction(rec.Id, 2000);
   const Ref<IGrfGroup> group = QueryInterface<IGrfGroup>(found);
   if (!found || (group && group->ObjectCount() == 0)) {
@@ -236,6 +288,26 @@ void TfrmBrZudu::FindFocused() {
   }
   LocalizeAction("", found);
   accept();
+}
+
+void TfrmBrZudu::ShowDocFocused() {
+  const int row = FList->currentRow();
+  if (!FShowDoc->isEnabled() || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return;
+  ExecuteDocuments(FRows[row], false);
+  FList->setFocus();
+}
+
+void TfrmBrZudu::EditDocFocused() {
+  const int row = FList->currentRow();
+  if (!FEditDoc->isEnabled() || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return;
+  ExecuteDocuments(FRows[row], true);
+  // Documents attached or detached change what may be viewed.
+  UpdateActions();
+  FList->setFocus();
+}
+
+void TfrmBrZudu::ExecuteDocuments(std::int32_t Action, bool Editable) {
+  if (FLayer) FLayer->DocumentsBrowse(Action, Editable);
 }
 
 bool TfrmBrZudu::ExecuteRecord(TZuduDatRec& Rec, bool Edit) { return TfrmZudu::Execute(FLayer, Rec, Edit); }
@@ -274,7 +346,9 @@ void TfrmBrZudu::SwitchAll(int How) {
 
 void TfrmBrZudu::DeleteFocused() {
   const int row = FList->currentRow();
-  if (!FLayer || row < 0 || static_cast<std::size_t>(row) >= FRows.size() || !BrowserHasRight(ZuduRightDelete)) return;
+  if (FSelectMode || !FLayer || row < 0 || static_cast<std::size_t>(row) >= FRows.size() ||
+      !BrowserHasRight(ZuduRightDelete))
+    return;
   TZuduDatRec rec;
   if (!FLayer->ActionDatRead(FRows[row], rec)) return;
   const std::string question = "Smazat akci " + rec.Ec + " " + rec.Nazev + "?";

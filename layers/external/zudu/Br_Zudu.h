@@ -29,14 +29,25 @@ inline constexpr const char* ZuduRightDelete = "Tools\\Dsp\\Action\\Delete";
 inline constexpr const char* ZuduRightShowDoc = "Tools\\Dsp\\Action\\ShowDoc";
 inline constexpr const char* ZuduRightEditDoc = "Tools\\Dsp\\Action\\EditDoc";
 inline constexpr const char* ZuduRightBrowser = "Tools\\Dsp\\Browser";
+inline constexpr const char* ZuduRightLevels = "Tools\\Dsp\\Levels";
+inline constexpr const char* ZuduRightFind = "Localization\\DspBrw";
 
 class TfrmBrZudu : public QDialog {
 public:
-  TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent = nullptr);
+  // In select mode ("Vyhledat akci ZUDU") the list only picks an action: the commands that change
+  // actions are hidden, and a double click or "OK" confirms the focused row.
+  TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent = nullptr, bool SelectMode = false);
 
   // Shows the list modally.
   static void Execute(TLayerDsp* Layer);
-
+  // Shows it in select mode: true with the record of the confirmed row, else false and an empty
+  // record.
+  static bool Select(TLayerDsp* Layer, TZuduDatRec& Rec);
+  bool SelectMode() const { return FSelectMode; }
+  // The record of the row the user confirmed in select mode (false when none).
+  bool Selected(TZuduDatRec& Rec);
+  // Confirms the focused row in select mode (the double click and "OK").
+  void ConfirmFocused();
   // The question before a delete (the program's box unless set; the tests answer it).
   void SetAskDelete(std::function<bool(const std::string&)> Ask) { FAskDelete = std::move(Ask); }
   // The question before the orphans' delete (likewise).
@@ -55,6 +66,9 @@ public:
   void NewAction();
   // "Vyhledat akci": the focused action's drawing shown in the map; the list closes.
   void FindFocused();
+  // "Prohlížení dokumentace" and "Editace dokumentace" of the focused action.
+  void ShowDocFocused();
+  void EditDocFocused();
   // "Mazání elementů bez příslušnosti k akci ZUDU" behind its question, and "Přepočet informací"
   // (the table's extent, levels and kinds read again from its elements).
   void DeleteOrphans();
@@ -69,6 +83,9 @@ public:
   QPushButton* FindButton() const { return FFind; }
   QPushButton* OrphansButton() const { return FOrphans; }
   QPushButton* RecalcButton() const { return FRecalc; }
+  QPushButton* OkButton() const { return FOk; }
+  QPushButton* ShowDocButton() const { return FShowDoc; }
+  QPushButton* EditDocButton() const { return FEditDoc; }
   QTableWidget* List() const { return FList; }
 
 protected:
@@ -77,6 +94,7 @@ protected:
   virtual bool ExecuteImport(std::int32_t& ActionId);
   virtual void ShowError(const std::string& Text);
   virtual void LocalizeAction(const std::string& Caption, const Ref<IGrfObject>& Group);
+  virtual void ExecuteDocuments(std::int32_t Action, bool Editable);
 
 private:
   void UpdateActions();
@@ -93,7 +111,14 @@ private:
   QPushButton* FFind = nullptr;
   QPushButton* FOrphans = nullptr;
   QPushButton* FRecalc = nullptr;
+  QPushButton* FOk = nullptr;
+  QPushButton* FShowDoc = nullptr;
+  QPushButton* FEditDoc = nullptr;
+  // Whether the focused action has documents (read when the focus moves).
+  bool FFocusedDocs = false;
   QLabel* FStatus = nullptr;
+  bool FSelectMode = false;
+  std::int32_t FChosen = 0;
   std::vector<std::int32_t> FRows;
   bool FFilling = false;
   std::function<bool(const std::string&)> FAskDelete;

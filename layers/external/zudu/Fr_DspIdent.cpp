@@ -58,9 +58,17 @@ TDspIdentFrame::TDspIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   mniEditDat = ToolBar->addAction(QString::fromUtf8("Editovat"));
   mniEditDat->setObjectName("mniEditDat");
   mniEditDat->setToolTip(QString::fromUtf8("Editovat záznam akce ZUDU"));
+  mniShowDoc = ToolBar->addAction(QString::fromUtf8("Dokumentace"));
+  mniShowDoc->setObjectName("mniShowDoc");
+  mniShowDoc->setToolTip(QString::fromUtf8("Prohlížet dokumentaci akce ZUDU"));
+  mniEditDoc = ToolBar->addAction(QString::fromUtf8("Editovat dokumentaci"));
+  mniEditDoc->setObjectName("mniEditDoc");
+  mniEditDoc->setToolTip(QString::fromUtf8("Editovat dokumentaci akce ZUDU"));
   connect(mniShowDat, &QAction::triggered, this, [this] { ShowDat(); });
   connect(mniEditDat, &QAction::triggered, this, [this] { EditDat(); });
-  Actions = {mniShowDat, mniEditDat};
+  connect(mniShowDoc, &QAction::triggered, this, [this] { ShowDoc(); });
+  connect(mniEditDoc, &QAction::triggered, this, [this] { EditDoc(); });
+  Actions = {mniShowDat, mniEditDat, mniShowDoc, mniEditDoc};
 
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
@@ -123,6 +131,24 @@ void TDspIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   mniShowDat->setEnabled(exists);
   mniShowDat->setVisible(DspIdentRight(ZuduRightShowDat));
   mniEditDat->setVisible(DspIdentRight(ZuduRightEditDat));
+  mniShowDoc->setEnabled(layer && layer->AnyDocument(FAction));
+  mniShowDoc->setVisible(DspIdentRight(ZuduRightShowDoc));
+  mniEditDoc->setVisible(DspIdentRight(ZuduRightEditDoc));
+}
+
+void TDspIdentFrame::ShowDoc() {
+  if (mniShowDoc->isEnabled() && mniShowDoc->isVisible()) ExecuteDocuments(FAction, false);
+}
+
+void TDspIdentFrame::EditDoc() {
+  if (!mniEditDoc->isVisible() || FAction == 0) return;
+  ExecuteDocuments(FAction, true);
+  TLayerDsp* layer = Layer();
+  mniShowDoc->setEnabled(layer && layer->AnyDocument(FAction));
+}
+
+void TDspIdentFrame::ExecuteDocuments(std::int32_t Action, bool Editable) {
+  if (TLayerDsp* layer = Layer()) layer->DocumentsBrowse(Action, Editable);
 }
 
 bool TDspIdentFrame::ExecuteRecord(TZuduDatRec& Rec, bool Edit) { return TfrmZudu::Execute(Layer(), Rec, Edit); }

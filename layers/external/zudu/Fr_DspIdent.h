@@ -27,6 +27,8 @@ public:
   // The commands of the toolbar.
   void ShowDat();
   void EditDat();
+  void ShowDoc();
+  void EditDoc();
 
   QLineEdit* EdiLevel;
   QLineEdit* EdiKind;
@@ -42,11 +44,14 @@ public:
   QToolBar* ToolBar;
   QAction* mniShowDat;
   QAction* mniEditDat;
+  QAction* mniShowDoc;
+  QAction* mniEditDoc;
 
 protected:
   // The record dialog and the error box (the tests answer them).
   virtual bool ExecuteRecord(struct TZuduDatRec& Rec, bool Edit);
   virtual void ShowError(const std::string& Text);
+  virtual void ExecuteDocuments(std::int32_t Action, bool Editable);
 
 private:
   TLayerDsp* Layer();

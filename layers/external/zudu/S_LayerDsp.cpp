@@ -1,5 +1,7 @@
 #include "layers/external/zudu/S_LayerDsp.h"
 
+#include "documents/browsers/Br_DocumentLink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,16 @@ Ref<TLayerDsp> TLayerDsp::CreateWithCfg() {
   layer->FDspCfg = MakeRef<TLayerDspCfg>(layer.get());
   layer->SetLayerCfg(layer->FDspCfg);
   return layer;
+}
+
+bool TLayerDsp::AnyDocument(std::int32_t Action) {
+  const Ref<IDocumentLinkFile> docs = FDatFile ? FDatFile->DocFile() : nullptr;
+  return Action != 0 && docs && docs->AnyDoc(ZuduActionIdt(Action));
+}
+
+void TLayerDsp::DocumentsBrowse(std::int32_t Action, bool Editable) {
+  TBrwDocumentLink::Execute(ZuduActionIdt(Action), DatabaseName(), ZuduDocTable, "", Editable, ltDsp, 4095,
+                            1u << dstLocal);
 }
 
 std::string TLayerDsp::DatabaseName() {
@@ -212,6 +224,14 @@ TPalette TLayerDsp::DrawPalette(const std::string&) {
 void TLayerDsp::ApplyLevelStyle(IMapCanvas* Canvas, const TPalette& Palette, std::uint16_t Level, TPileAttr& Style) {
   Style = FDspCfg ? FDspCfg->GetLevelStyle(Level) : DefaultZuduLevelStyle();
   IMCBrush* brush = Canvas->GetBrush();
+  const Ref<IHighLightedCfg> mono = FDspCfg ? FDspCfg->MonoStyle() : nullptr;
+  if (mono && mono->Use()) {
+    brush->AssignSolid(mono->FillingColor());
+    Canvas->GetPen()->Assign(mono->OutlineDashStyle(), mono->OutlineWidth(), mono->OutlineColor(), lcNone,
+                             lcwStandard, lchStandard, lcsCenter, lcNone, lcwStandard, lchStandard, lcsCenter, dcFlat);
+    Canvas->GetFont()->SetFillingColor(mono->OutlineColor());
+    return;
+  }
   if (Style.FillingUse)
     brush->Assign(Style.FillingStyle, Style.FillingSize, Style.FillingSize, TMapSize{}, TMapSize{}, Style.FillingAngle,
                   PaletteColorAlpha(Canvas, Palette, Style.FillingFgColor, Style.FillingFgOpacity),
@@ -242,6 +262,20 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     if (!RectsMeet(view, FRect)) return lrOK;
     Ref<IMapCanvasWindow> window = QueryInterface<IMapCanvasWindow>(Canvas);
     IMapCanvas* canvas = Canvas.get();
+    const Ref<IHighLightedCfg> mono = FDspCfg->MonoStyle();
+    const bool monoUse = mono && mono->Use();
+    const TPileVerticesCfg& v = FDspCfg->Vertices();
+    const bool vertices = window && WinID >= 0 && WinID < 4 && v.Draw[static_cast<std::size_t>(WinID)] &&
+                          DspInScaleRange(v.ScaleRange, pr->Scale());
+    if (vertices)
+      window->VerticesBegin(static_cast<TPointType>(v.Symbol), static_cast<TPointSize>(v.Size),
+                            PaletteColorAlpha(canvas, palette, v.Color, v.Opacity));
+    struct TVerticesEnd {
+      IMapCanvasWindow* W;
+      ~TVerticesEnd() {
+        if (W) W->VerticesEnd();
+      }
+    } verticesEnd{vertices ? window.get() : nullptr};
     TPileAttr style;
     // Consecutive elements mostly belong to one action: its switch is looked up once.
     std::int32_t lastAction = 0;
@@ -261,8 +295,11 @@ TReadResult TLayerDsp::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
           }
           if (!lastDraw) return;
           if (window) window->ObjectBegin(ltDsp, "", Element->Idt(), Element->Origin());
-          if (ZuduKindType(Element->Kind()) == zetText || Element->Kind() == pkPoint)
+          if (ZuduKindType(Element->Kind()) == zetText || Element->Kind() == pkPoint) {
             Element->DrawDisplay(canvas, palette);
+            // A text's own colour yields to the single style.
+            if (monoUse) canvas->GetFont()->SetFillingColor(mono->OutlineColor());
+          }
           Element->DrawDescription(canvas);
           if (window) window->ObjectEnd();
         },

@@ -16,6 +16,8 @@
 #include "layers/external/zudu/S_ZuduDatFile.h"
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/S_PileFile.h"
+#include "layers/thematic/mapbase/S_LayerDIG.h"
+#include "shell/paint/M_LayerConfig.h"
 #include "objects/R_GrfAttr.h"
 #include "shell/managers/M_Ident.h"
 
@@ -97,6 +99,11 @@ public:
   TPileAttr GetLevelStyle(std::int32_t Level) override;
   TMapScaleRange ScaleRange() override { return FScaleRange; }
   void SetScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
+  // The highlighting of the drawn elements' vertices.
+  const TPileVerticesCfg& Vertices() const { return FVertices; }
+  void SetVertices(const TPileVerticesCfg& Value) { FVertices = Value; }
+  // The single style that draws every element alike when it is in use.
+  Ref<IHighLightedCfg> MonoStyle() { return FMonoStyle; }
   bool GetActionDraw(std::int32_t Action) override;
   void SetActionDraw(std::int32_t Action, bool Value) override;
   int ActionDrawCount() override;
@@ -133,6 +140,8 @@ private:
   TMapScaleRange FScaleRange{0, 8000};
   TWindowCheck FDraw{true, true, true, true};
   TWindowCheck FIdent{false, false, false, false};
+  TPileVerticesCfg FVertices;
+  Ref<IHighLightedCfg> FMonoStyle = MakeRef<THighLightedSetting>(THighLightedCfgRec{});
   TLayerRenderQuality FRenderQuality = lrqCommon;
   bool FAutoEC = false;
   std::vector<std::int32_t> FActionsId;
@@ -186,6 +195,10 @@ public:
   // Deletes the elements whose action has no record; the number deleted, -1 on failure.
   int DeleteElementsNonexistentAction();
   std::string KindLocationName(std::int32_t Number, const std::string& Default);
+  // Whether documents are linked to the action, and the browser of its documents ("ZUDU_Doc" on
+  // the ZUDU database), read-only or editable.
+  bool AnyDocument(std::int32_t Action);
+  void DocumentsBrowse(std::int32_t Action, bool Editable);
 
   void Activate() override;
   void Deactivate() override;

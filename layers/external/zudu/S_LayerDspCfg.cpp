@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "config/Fr_CfgAttrList.h"
 #include "config/I_CfgFrame.h"
+#include "config/R_WindowCheck.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "objects/R_PileStreams.h"
@@ -40,35 +42,18 @@ std::string JoinPath(const std::vector<std::string>& Parts, std::size_t Count) {
   return out;
 }
 
-// The window-switch list keyed by numbers, as "key=bits" lines joined by ";" (bit w: window w).
+// The window-switch list keyed by numbers, in the framework's text form: the settings pages of the
+// levels and element types read and write the same keys.
 std::string SwitchListText(const std::vector<std::pair<std::int32_t, TWindowCheck>>& List) {
-  std::string out;
-  for (const auto& [key, check] : List) {
-    int bits = 0;
-    for (int w = 0; w < 4; ++w)
-      if (check[w]) bits |= 1 << w;
-    if (!out.empty()) out += ';';
-    out += std::to_string(key) + "=" + std::to_string(bits);
-  }
-  return out;
+  TWindowCheckArray checks;
+  for (const auto& [key, check] : List) checks.push_back(TWindowCheckItem{key, check});
+  return WindowCheckToStr(checks);
 }
 
 TWindowCheck SwitchListLookup(const std::string& Text, std::int32_t Key, bool Default) {
-  std::size_t pos = 0;
-  while (pos <= Text.size()) {
-    std::size_t end = Text.find(';', pos);
-    if (end == std::string::npos) end = Text.size();
-    const std::string item = Text.substr(pos, end - pos);
-    const std::size_t eq = item.find('=');
-    if (eq != std::string::npos) {
-      const std::int64_t k = StrToInt64Def(item.substr(0, eq), -1);
-      const std::int64_t bits = StrToInt64Def(item.substr(eq + 1), -1);
-      if (k == Key && bits >= 0 && bits < 16)
-        return TWindowCheck{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0};
-    }
-    pos = end + 1;
-  }
-  return TWindowCheck{Default, Default, Default, Default};
+  TWindowCheckArray checks;
+  if (!Text.empty()) StrToWindowChecks(Text, true, checks);
+  return WindowCheckValue(checks, Key, Default);
 }
 
 std::vector<std::uint8_t> ReadBytes(IMapCfgStore& Cfg, const std::string& Section, const std::string& Key) {
@@ -345,6 +330,15 @@ void TLayerDspCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   const std::uint8_t quality = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
   FRenderQuality = quality <= lrqBest ? static_cast<TLayerRenderQuality>(quality) : lrqCommon;
   FAutoEC = Cfg.ReadBool(Section, "AutoEC", false);
+  const std::string v = Section + "\\Vertices";
+  const TPileVerticesCfg dv;
+  FVertices.Draw = Cfg.ReadMapWindowCheck(v, "Draw", false);
+  FVertices.ScaleRange = Cfg.ReadMapScaleRange(v, "ScaleRange", dv.ScaleRange);
+  FVertices.Symbol = Cfg.ReadByte(v, "Symbol", dv.Symbol);
+  FVertices.Size = Cfg.ReadByte(v, "Size", dv.Size);
+  FVertices.Color = static_cast<std::uint16_t>(Cfg.ReadInteger(v, "Color", dv.Color));
+  FVertices.Opacity = Cfg.ReadByte(v, "Opacity", dv.Opacity);
+  FMonoStyle->LoadConfiguration(Cfg, Section + "\\Monostyle");
   // The stored switches count only as far as both lists hold them.
   const int n = Cfg.ReadInteger(Section, "ActionsCount", 0);
   std::vector<std::int32_t> ids;
@@ -399,6 +393,20 @@ void TLayerDspCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
   Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
   Cfg.WriteBool(Section, "AutoEC", FAutoEC);
+  const std::string v = Section + "\\Vertices";
+  Cfg.WriteMapWindowCheck(v, "Draw", FVertices.Draw);
+  Cfg.WriteMapScaleRange(v, "ScaleRange", FVertices.ScaleRange);
+  Cfg.WriteByte(v, "Symbol", FVertices.Symbol);
+  Cfg.WriteByte(v, "Size", FVertices.Size);
+  {
+    // A colour text, as the colour picker of the page writes it: "$" and eight hexadecimal digits.
+    static const char* const hex = "0123456789ABCDEF";
+    std::string text = "$";
+    for (int shift = 28; shift >= 0; shift -= 4) text += hex[(FVertices.Color >> shift) & 0xF];
+    Cfg.WriteString(v, "Color", text);
+  }
+  Cfg.WriteByte(v, "Opacity", FVertices.Opacity);
+  FMonoStyle->SaveConfiguration(Cfg, Section + "\\Monostyle");
   Cfg.WriteInteger(Section, "ActionsCount", static_cast<int>(FActionsId.size()));
   std::vector<std::uint8_t> ids(FActionsId.size() * 4), draw(FActionsDraw.size());
   if (!FActionsId.empty()) std::memcpy(ids.data(), FActionsId.data(), ids.size());
@@ -451,6 +459,55 @@ void TLayerDspCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
     F->Check(3, 0, "AutoEC", "Automaticky doplňovat ev.číslo", "Automaticky doplňovat evidenční číslo číslem akce",
              false);
   }));
+  // The colour pickers show the drawing's own palette; a layer without its drawing yet has the
+  // standard one.
+  TPalette palette;
+  if (FLayer)
+    palette = FLayer->DrawPalette(ZuduPileTable);
+  else
+    DefaultPalette(palette);
+  std::vector<std::string> entries;
+  for (const TZuduLevelEntry& e : FLevels) entries.push_back(std::to_string(e.Id) + "=" + e.Name);
+  Cfg->RegisterFrame(Section + "\\Vertices", Description + "\\Vrcholy", "Zvýraznění vrcholů",
+                     TOnActivateCfgUniFrame([palette](ICfgUniFrame* F) {
+                       const TPileVerticesCfg d;
+                       F->WindowCheck(0, 0, "Draw", "Zvýrazňovat vrcholy", "", false);
+                       F->ScaleRange(1, 0, "ScaleRange", "Rozsah", "", d.ScaleRange);
+                       F->Combo(2, 0, "Symbol", "Symbol", "",
+                                {"čtverec", "kostka", "křížek", "hvězda", "kosočtverec", "diamant", "kruh", "kolečko"},
+                                120, d.Symbol);
+                       F->Combo(3, 0, "Size", "Velikost", "", {"1", "3", "5", "7", "9", "11", "13", "15", "17", "19"},
+                                120, d.Size);
+                       F->PaletteColor(4, 0, "Color", "Barva", "", palette, d.Color);
+                       F->Opacity(4, 1, "Opacity", "Krytí", "", d.Opacity);
+                     }));
+  FMonoStyle->RegisterConfiguration(Cfg, "Layers\\DSP\\Monostyle", "Mapové vrstvy\\ZUDU\\Jednotný styl",
+                                    "Atributy jednotného stylu");
+  Cfg->RegisterFrame(Section + "\\Levels", Description + "\\Vrstvy", "Nastavení vrstev",
+                     TOnActivateDrawIdentTreeFrame([entries](ICfgDrawIdentTreeFrame* F) {
+                       F->Items() = entries;
+                       F->SetActiveEnabled(false);
+                       F->SetOrderEnabled(false);
+                       F->SetDefaultDraw(true);
+                       F->SetDefaultIdent(true);
+                     }));
+  Cfg->RegisterFrame(Section + "\\Types", Description + "\\Prvky", "Nastavení prvků",
+                     TOnActivateDrawIdentTreeFrame([](ICfgDrawIdentTreeFrame* F) {
+                       F->Items() = {"0=Výplň", "1=Obrys", "2=Popis"};
+                       F->SetActiveEnabled(false);
+                       F->SetOrderEnabled(false);
+                       F->SetDefaultDraw(true);
+                       F->SetDefaultIdent(true);
+                     }));
+  Cfg->RegisterFrame(Section + "\\LevelStyle", Description + "\\Atributy vrstev", "Styl kresby vrstev",
+                     TOnActivateAttrListFrame([entries, palette](ICfgAttrListFrame* F) {
+                       F->Items() = entries;
+                       if (auto* page = dynamic_cast<TCfgAttrListFrm*>(F)) {
+                         page->SetTypes(static_cast<TPileTypes>((1u << ptFill) | (1u << ptDraw) | (1u << ptText)));
+                         page->SetPalette(palette);
+                         page->SetOnDefault([](int, TPileAttr& Style) { Style = DefaultZuduLevelStyle(); });
+                       }
+                     }));
 }
 
 void TLayerDspCfg::WDADefine(const Ref<IldItem>& RootItem) {

@@ -65,13 +65,31 @@ bool AskDigNode(QWidget* Owner, const std::string& Title, bool WithNumber, std::
 
 }  // namespace
 
+const TDigLevelsNames DigLevelsNames{"DigLevels", "Vrstvy mapového podkladu", "DigGroups",
+                                     "Skupiny vrstev mapového podkladu", "Vrstvy mapového podkladu"};
+const TDigLevelsNames ZuduLevelsNames{"DspLevels", "Vrstvy ZUDU", "DspGroups", "Skupiny vrstev ZUDU", "Vrstvy ZUDU"};
+
 bool TDigLevelsDlg::ExecuteDig(TLayerDIG* Layer) {
   if (!Layer) return false;
-  const std::string db = Layer->DatabaseName();
+  return ExecuteTable(ftDigCodeFile, Layer->DatabaseName(), "DigCodeFile", DigLevelsNames, Layer->Levels(), [Layer] {
+    TLayerDIG::PostToAll(DigInfoMessageKind);
+    Layer->OnUpdateInfo();
+  });
+}
+
+bool TDigLevelsDlg::ExecuteZudu(const std::string& Database, const std::vector<std::uint16_t>& FileLevels,
+                                const std::function<void()>& Reload) {
+  return ExecuteTable(ftDspCodeFile, Database, "ZUDU_Code", ZuduLevelsNames, FileLevels, Reload);
+}
+
+bool TDigLevelsDlg::ExecuteTable(TjivFileType Type, const std::string& Database, const char* Table,
+                                 const TDigLevelsNames& Names, const std::vector<std::uint16_t>& FileLevels,
+                                 const std::function<void()>& OnOk) {
+  const std::string db = Database;
   TJivError e;
-  Ref<ICodeFile> codes = TCodeFile::Open(ftDigCodeFile, db, "DigCodeFile", true, e);
+  Ref<ICodeFile> codes = TCodeFile::Open(Type, db, Table, true, e);
   if (!codes) {
-    MessageError("Soubor " + db + "->DigCodeFile nelze otevřít - " + JivErrorText(e));
+    MessageError("Soubor " + db + "->" + Table + " nelze otevřít - " + JivErrorText(e));
     return false;
   }
   // The code list's table itself carries the lock that keeps two editors apart.
@@ -92,28 +110,28 @@ bool TDigLevelsDlg::ExecuteDig(TLayerDIG* Layer) {
     }
   } unlock{table, codes};
   TCodeFileRecs levels, groups;
-  codes->ReadAll("DigLevels", levels);
-  codes->ReadAll("DigGroups", groups);
+  codes->ReadAll(Names.Levels, levels);
+  codes->ReadAll(Names.Groups, groups);
   std::vector<TDigCode> l, g;
   for (const TCodeFileRec& r : levels) l.push_back({r.Number, r.Name});
   for (const TCodeFileRec& r : groups) g.push_back({r.Number, r.Name});
-  TDigLevelsDlg dlg(MainForm(), Layer->Levels());
+  TDigLevelsDlg dlg(MainForm(), FileLevels, Names);
   dlg.SetTree(l, g);
   if (!dlg.ShowModalEx()) return false;
   if (!dlg.WriteCodes(codes)) {
-    MessageError("Vrstvy mapového podkladu se nepodařilo zapsat: " + codes->FetchLastErrorStr());
+    MessageError(std::string(Names.FormCaption) + " se nepodařilo zapsat: " + codes->FetchLastErrorStr());
     return false;
   }
-  TLayerDIG::PostToAll(DigInfoMessageKind);
-  Layer->OnUpdateInfo();
+  if (OnOk) OnOk();
   return true;
 }
 
-TDigLevelsDlg::TDigLevelsDlg(QWidget* Owner, const std::vector<std::uint16_t>& FileLevels)
-    : TxForm(Owner), FFileLevels(FileLevels) {
+TDigLevelsDlg::TDigLevelsDlg(QWidget* Owner, const std::vector<std::uint16_t>& FileLevels,
+                             const TDigLevelsNames& Names)
+    : TxForm(Owner), FFileLevels(FileLevels), FNames(Names) {
   setObjectName("DigLevelsDlg");
   FormStorage().SetSection("TDigLevelsDlg");
-  setWindowTitle(LvQS("Vrstvy mapového podkladu"));
+  setWindowTitle(LvQS(FNames.FormCaption));
   resize(520, 480);
   auto* layout = new QVBoxLayout(this);
   auto* tools = new QHBoxLayout();
@@ -312,10 +330,9 @@ bool TDigLevelsDlg::WriteCodes(const Ref<ICodeFile>& Codes) {
   if (own && !db->TransactionStart(false)) return false;
   bool ok = true;
   try {
-    ok = Codes->ClearCode("DigLevels") && Codes->ClearCode("DigGroups");
-    for (const TDigCode& g : groups)
-      ok = ok && Codes->Add("DigGroups", "Skupiny vrstev mapového podkladu", g.Number, g.Name);
-    for (const TDigCode& l : levels) ok = ok && Codes->Add("DigLevels", "Vrstvy mapového podkladu", l.Number, l.Name);
+    ok = Codes->ClearCode(FNames.Levels) && Codes->ClearCode(FNames.Groups);
+    for (const TDigCode& g : groups) ok = ok && Codes->Add(FNames.Groups, FNames.GroupsCaption, g.Number, g.Name);
+    for (const TDigCode& l : levels) ok = ok && Codes->Add(FNames.Levels, FNames.LevelsCaption, l.Number, l.Name);
   } catch (...) {
     ok = false;
   }

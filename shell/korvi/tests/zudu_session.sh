@@ -4,8 +4,11 @@
 # square with its diagonals about the program's first view) lies in a folder; "Nástroje" > "ZUDU"
 # > "Seznam akcí ..." opens the list, "Nová akce" the wizard, where the folder is typed, the file
 # ticked, the evidence number typed, and the run finished on the parameters page. The list shows
-# the new action, its record opens for viewing, and the map draws it (its grey lines counted); the identification of one of its
-# lines shows the action's page; the list's "Smazání akce" takes it, and the map is empty again.
+# the new action, its record opens for viewing, and the map draws it (its grey lines counted);
+# "Nástroje" > "ZUDU" > "Vrstvy ..." renames the action's level, which the table shows again after
+# OK; the identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
+# picks the action in the list's select mode and the map shows it marked; the list's "Smazání
+# akce" takes it, and the map is empty again.
 #
 #   zudu_session.sh <korvi> <korvi-server> <korvi_seed_zudu> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -142,6 +145,54 @@ drawn=$(line_pixels)
 echo "line pixels drawn: $drawn"
 [ "$drawn" -gt 2000 ] || fail "the imported action is not drawn ($drawn pixels)"
 
+# "Nástroje" > "ZUDU" > "Vrstvy ...": the layer's level table with level 5 from its code table.
+open_levels() {
+  click_at 461 31
+  sleep 1
+  click_at 477 280
+  sleep 1
+  click_at 700 302
+  wait_window '^Vrstvy ZUDU$' 30
+  lvl=$win
+  xdotool windowmove "$lvl" 300 150
+  sleep 1
+  geometry levels "$lvl"
+}
+# The text of the level's name in the table's first row: dark, or white while the row is selected.
+level_name_pixels() {
+  pixel_count "$last_shot" 200x13+410+206 'r < 100 && g < 100 && b < 100'
+}
+selected_name_pixels() {
+  pixel_count "$last_shot" 200x13+410+206 'r > 220 && g > 220 && b > 220'
+}
+open_levels
+step levels
+named=$(level_name_pixels)
+[ "$named" -gt 40 ] || fail "the level table does not show level 5 ($named pixels)"
+# The row selected, "Editovat ", the new name typed over the old one in "Změnit název vrstvy č. 5".
+click_rel "$lvl" 154 42
+click_rel "$lvl" 49 1
+wait_window '^Změnit název vrstvy č. 5$' 20
+ren=$win
+keys_to "$ren" ctrl+a
+type_text "Zeleň"
+keys_to "$ren" Return
+wait_gone '^Změnit název vrstvy č. 5$' 20
+sleep 0.5
+step level-renamed
+renamed=$(selected_name_pixels)
+echo "level name pixels: $named, renamed $renamed"
+[ "$renamed" -gt 10 ] && [ "$renamed" -lt $((named - 20)) ] || fail "the level was not renamed ($named, $renamed)"
+# OK writes the table; opened again it shows the new name, read back from the code table.
+click_rel "$lvl" 417 438
+wait_gone '^Vrstvy ZUDU$' 20
+open_levels
+step levels-again
+again=$(level_name_pixels)
+echo "level name pixels after OK: $again"
+[ "$again" -gt 10 ] && [ "$again" -lt $((named - 40)) ] || fail "the new name was not stored ($again)"
+close_by_keys "$lvl" '^Vrstvy ZUDU$' Escape
+
 # The layer's identification switched on in the display tree (the second box of the row "ZUDU"),
 # the identification mode (Ctrl+I) and a click on the action's line through the view (north to
 # south): the window shows the action's page.
@@ -165,6 +216,31 @@ page=$(pixel_count "$last_shot" 300x12+760+322 'r > 140 && r < 175 && g > 140 &&
 [ "$page" -gt 1000 ] || fail "the action's page is not shown ($page pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# "Vyhledat" > "Akce ZUDU ..." (its last item): the list picks an action, a double click on its row
+# confirms, and the map shows the action's drawing marked.
+click_at 107 31
+sleep 1
+step find-menu
+unmarked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
+click_at 147 296
+wait_window '^Vyhledat akci ZUDU$' 30
+pick=$win
+xdotool windowmove "$pick" 200 200
+sleep 1
+geometry pick "$pick"
+step pick
+eval "$(xdotool getwindowgeometry --shell "$pick")"
+pointer_off
+xdotool mousemove --sync $((X + 99)) $((Y + 80)) click --repeat 2 --delay 80 1
+wait_gone '^Vyhledat akci ZUDU$' 20
+# The found drawing is marked over the map, which now shows the action's extent; the mark flashes
+# red and blue.
+marked=$(wait_for_pixels 900x650+20+160 found.png '($3 > 200 && $4 < 60 && $5 < 60) || ($3 < 60 && $4 < 60 && $5 > 200)')
+step found
+marked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
+echo "marked pixels before the find: $unmarked, after: $marked"
+[ "$unmarked" -lt 50 ] && [ "$marked" -gt 3000 ] || fail "the found action is not marked ($unmarked, $marked)"
 
 # The list again: "Smazání akce" on the action's row and its question answered "Ano"; the list is
 # empty and the map draws nothing of the action after "Zavřít".

@@ -343,6 +343,7 @@ protected:
   struct TDrawn {
     std::map<std::int32_t, int> Objects;  // per action number
     int Pixels = 0;                        // not white
+    int Red = 0;                           // clearly red
   };
   TDrawn Draw(double Scale = 4000) {
     QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
@@ -362,7 +363,11 @@ protected:
       ++d.Objects[i.Idt.Number];
     }
     for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 200; ++x) d.Pixels += (map.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+      for (int x = 0; x < 200; ++x) {
+        const QRgb p = map.pixel(x, y);
+        d.Pixels += (p & 0xFFFFFFu) != 0xFFFFFFu;
+        d.Red += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+      }
     return d;
   }
   void SetUp() override {
@@ -374,6 +379,29 @@ protected:
     Layer->DspCfg()->SetLevelLists({{ZuduLevelsCode, "", 10, "Sítě\\Vodovod"}}, {{ZuduGroupsCode, "", 1, "Sítě"}});
   }
 };
+
+TEST_F(LayerDspDraw, TheSingleStyleInUseDrawsEveryElementInItsColour) {
+  const TDrawn levels = Draw();
+  ASSERT_GT(levels.Pixels, 0);
+  EXPECT_EQ(levels.Red, 0);  // the level style's grey
+  Ref<IHighLightedCfg> mono = Layer->DspCfg()->MonoStyle();
+  ASSERT_TRUE(mono);
+  EXPECT_FALSE(mono->Use());
+  mono->SetOutlineColor(0xFFFF0000u);
+  mono->SetOutlineWidth(TMapSize{2.0, muPixel});
+  EXPECT_EQ(Draw().Red, 0);  // set but not in use
+  mono->SetUse(true);
+  const TDrawn single = Draw();
+  EXPECT_GT(single.Red, levels.Pixels / 2);
+  EXPECT_EQ(single.Objects, levels.Objects);
+  // Kept across a save and a load.
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  Layer->DspCfg()->SaveConfiguration(*store, "L");
+  mono->SetUse(false);
+  Layer->DspCfg()->LoadConfiguration(*store, "L");
+  EXPECT_TRUE(Layer->DspCfg()->MonoStyle()->Use());
+  EXPECT_EQ(Layer->DspCfg()->MonoStyle()->OutlineColor(), 0xFFFF0000u);
+}
 
 TEST_F(LayerDspDraw, DrawsTheSwitchedOnActionsOfVisibleLevelsAndTypes) {
   const TDrawn all = Draw();
