@@ -223,7 +223,11 @@ click_at 107 31
 sleep 1
 step find-menu
 unmarked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
-click_at 147 296
+# The last item taken by the keyboard (Up from the menu's top goes to it), so items that other
+# layers add above it do not move the step.
+xdotool key Up
+sleep 0.5
+xdotool key Return
 wait_window '^Vyhledat akci ZUDU$' 30
 pick=$win
 xdotool windowmove "$pick" 200 200
