@@ -11,6 +11,7 @@
 #include "base/R_Polyline.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/Br_Crossing.h"
+#include "layers/network/Ed_StreetLap.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
@@ -724,6 +725,24 @@ void TLayerStn::EditCrossing(std::int32_t CrossingNumber, bool Edit) {
   const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditCrossing");
   if (!TEditCrossingDlg::Execute(rec, edit) || !edit) return;
   WriteCrossingEdit(rec);
+}
+
+void TLayerStn::EditStreetLap(const TStreetLap& Lap, bool Edit) {
+  const Ref<IStreetLapFile> file = StreetLapFile(true);
+  TStreetLapRec rec;
+  if (!file || !file->ReadStreetlap(Lap, rec)) return;
+  const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditStreetLap");
+  if (!TEditStreetLapDlg::Execute(rec, edit) || !edit) return;
+  WriteStreetLapEdit(rec);
+}
+
+void TLayerStn::EditStreet(std::int32_t Number, bool Edit) {
+  const Ref<IStreetFile> file = StreetFile(true);
+  TStreetRec rec;
+  if (!file || !file->ReadStreet(Number, rec)) return;
+  const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditStreet");
+  if (!TEditStreetDlg::Execute(rec, edit) || !edit) return;
+  WriteStreetEdit(rec);
 }
 
 double TLayerStn::StreetLength(std::int32_t Number, TStreetLengthType LengthType) {

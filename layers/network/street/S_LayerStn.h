@@ -97,6 +97,11 @@ public:
   bool WriteCrossingEdit(const TCrossingRec& Rec);
   // The crossing editor; a confirmed change is written through WriteCrossingEdit.
   void EditCrossing(std::int32_t CrossingNumber, bool Edit) override;
+  // The record dialogs of laps and streets; a confirmed change is written through
+  // WriteStreetLapEdit and WriteStreetEdit, only with the edit right and module 28.
+  bool HasStreetEditors() override { return true; }
+  void EditStreetLap(const TStreetLap& Lap, bool Edit) override;
+  void EditStreet(std::int32_t StreetNumber, bool Edit) override;
 
 private:
   // Runs Record (the record's write in the given session) and then the drawing step over the
