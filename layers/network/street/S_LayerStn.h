@@ -114,6 +114,9 @@ private:
   Ref<IPileElement> FindElement(std::uint16_t Level, std::uint8_t Kind, const TGrfIdt& Idt);
   // The pieces of a lap's line (the store cuts long elements at its tiles), in reading order.
   TLines LapPieces(const TGrfIdt& Idt);
+  // The object of an identified or found lap or crossing with the application data of its
+  // record.
+  Ref<IMapObject> FoundObject(const TGrfIdt& Idt);
   // The line object of a lap made of its pieces; none without any.
   Ref<IGrfObject> LapObject(const TGrfIdt& Idt);
   // The union of the rectangles of every element of the identity; false when it has none.
