@@ -6,7 +6,6 @@
 #include "layers/network/I_LayerStnRegister.h"
 #include "layers/network/R_StnSelectSql.h"
 #include "ui/R_Msg.h"
-#include "ui/T_AplikRes.h"
 
 namespace korvi {
 
@@ -80,11 +79,8 @@ TStreetLapDlg::TStreetLapDlg(QWidget* Owner) : TStnBrowser(Owner) {
   FShowBtn = AddToolCommand("ShowBtn", "Prohlížení databáze");
   connect(FShowBtn, &QAction::triggered, this, [this] { ShowBtnClick(); });
   FEditBtn = AddToolCommand("EditBtn", "Editace databáze");
+  // Text only: a picture would make the toolbar taller and move the list's rows.
   connect(FEditBtn, &QAction::triggered, this, [this] { EditBtnClick(); });
-  if (TAplikRes* res = AplikRes()) {
-    FShowBtn->setIcon(res->Images.Icon(3));
-    FEditBtn->setIcon(res->Images.Icon(4));
-  }
 }
 
 bool TStreetLapDlg::FocusedLap(TStreetLap& Lap) {
