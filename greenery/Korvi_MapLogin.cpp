@@ -57,11 +57,13 @@ std::string KorviMaskUserName(std::uint32_t User) {
 }
 
 // A thematic area layer of the log-in (none while the application has no such layer).
-Ref<ILayerArea> AreaLayerOf(TLayerType Kind) {
+Ref<IViewLayer> LayerOf(TLayerType Kind) {
   Ref<IMapViewMgrs> mgrs = ViewMgrs();
   Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
-  return layers ? QueryInterface<ILayerArea>(layers->GetLayer(Kind)) : nullptr;
+  return layers ? layers->GetLayer(Kind) : nullptr;
 }
+
+Ref<ILayerArea> AreaLayerOf(TLayerType Kind) { return QueryInterface<ILayerArea>(LayerOf(Kind)); }
 
 }  // namespace
 
@@ -101,6 +103,12 @@ void TKorviMapLogin::Init_AppSpecifics() {
       return cad ? cad->GetName(Number, "") : std::string();
     };
   }
+  // The street names the masks show, from the street network layer (asked at each call: the
+  // layers of the log-in may come after this; without the layer the name stays empty).
+  TMaskDlg::StreetName = [](std::int32_t Number) {
+    Ref<ILayerStn> stn = QueryInterface<ILayerStn>(LayerOf(ltStn));
+    return stn ? stn->StreetName(Number) : std::string();
+  };
   // Split and join edit in the map's own line and area modes.
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   KorviWireUdrzba(*app);
@@ -162,6 +170,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   TKorviGrfDbFile::WorkFileOfLayer = nullptr;
   TKorviGrfDbFile::UserCoordFormat = nullptr;
   TMaskDlg::UserName = nullptr;
+  TMaskDlg::StreetName = nullptr;
   KorviUnwireUdrzba();
   TGrfMapLogin::Done_AppSpecifics();
 }

@@ -2,6 +2,8 @@
 
 #include "dbaccess/I_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/network/Br_Crossing.h"
+#include "layers/network/I_LayerStnRegister.h"
 #include "layers/network/R_StnSelectSql.h"
 #include "ui/R_Msg.h"
 
@@ -74,6 +76,32 @@ TStreetLapDlg::TStreetLapDlg(QWidget* Owner) : TStnBrowser(Owner) {
   FSelectCrossingMnu = AddSelectCommand("SelectCrossingMnu", "Vybrat podle křižovatek");
   connect(FSelectCrossingMnu, &QAction::triggered, this, [this] { SelectCrossingClick(); });
   if (OkButton()) OkButton()->setToolTip(QString::fromUtf8("Vybrat objekty podle vybraných úseků uliční sítě"));
+  FShowBtn = AddToolCommand("ShowBtn", "Prohlížení databáze");
+  connect(FShowBtn, &QAction::triggered, this, [this] { ShowBtnClick(); });
+  FEditBtn = AddToolCommand("EditBtn", "Editace databáze");
+  // Text only: a picture would make the toolbar taller and move the list's rows.
+  connect(FEditBtn, &QAction::triggered, this, [this] { EditBtnClick(); });
+}
+
+bool TStreetLapDlg::FocusedLap(TStreetLap& Lap) {
+  std::vector<std::uint8_t> rec;
+  if (!FocusedRecord(rec)) return false;
+  Lap = {StnFieldInt(FDataSource, rec.data(), "Crossing1"), StnFieldInt(FDataSource, rec.data(), "Crossing2")};
+  return StreetLapAssigned(Lap);
+}
+
+void TStreetLapDlg::ShowBtnClick() {
+  const Ref<ILayerStnRegister> stn = StnRegister();
+  TStreetLap lap{};
+  if (stn && stn->HasStreetEditors() && FocusedLap(lap)) stn->EditStreetLap(lap, false);
+}
+
+void TStreetLapDlg::EditBtnClick() {
+  const Ref<ILayerStnRegister> stn = StnRegister();
+  TStreetLap lap{};
+  if (!stn || !stn->HasStreetEditors() || !FocusedLap(lap)) return;
+  stn->EditStreetLap(lap, true);
+  Refresh();
 }
 
 bool TStreetLapDlg::Prepare(const Ref<IStreetLapFile>& Laps) {
@@ -165,6 +193,14 @@ void TStreetLapDlg::UpdateActions() {
   const bool chain = free && OpenBrowsers() == 1 && !FSelectMode;
   FSelectStreetMnu->setEnabled(chain);
   FSelectCrossingMnu->setEnabled(chain);
+  // The lap's record dialog, where the layer has it.
+  const Ref<ILayerStnRegister> stn = StnRegister();
+  const bool editors = stn && stn->HasStreetEditors();
+  const bool focused = Grid()->IsSelected();
+  FShowBtn->setVisible(editors && HasRight("Tools\\Stn\\ShowStreetlap"));
+  FShowBtn->setEnabled(FShowBtn->isVisible() && focused);
+  FEditBtn->setVisible(editors && !FSelectMode && StnCanEdit("Tools\\Stn\\EditStreetlap"));
+  FEditBtn->setEnabled(FEditBtn->isVisible() && focused);
 }
 
 // ---- the laps of one street ---------------------------------------------------------------------

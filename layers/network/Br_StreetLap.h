@@ -20,6 +20,11 @@ public:
   void SelectAreaClick(bool Dst);
   void SelectStreetClick();
   void SelectCrossingClick();
+  // The focused lap's record dialog, shown or edited through the layer.
+  void ShowBtnClick();
+  void EditBtnClick();
+  QAction* ShowBtn() const { return FShowBtn; }
+  QAction* EditBtn() const { return FEditBtn; }
 
   QAction* SelectDistrictMnu() const { return FSelectDistrictMnu; }
   QAction* SelectCadasterMnu() const { return FSelectCadasterMnu; }
@@ -44,6 +49,9 @@ private:
   QAction* FSelectCadasterMnu;
   QAction* FSelectStreetMnu;
   QAction* FSelectCrossingMnu;
+  QAction* FShowBtn;
+  QAction* FEditBtn;
+  bool FocusedLap(TStreetLap& Lap);
 };
 
 class TStreetLapStreetDlg : public TStreetLapDlg {

@@ -366,6 +366,12 @@ void RegisterStnIdentFrame(TTWIdent& Window, bool Register) {
   Window.SetLayerFrame(ltStn, Register ? &IdentFrameClass<TStnIdentFrame> : nullptr);
 }
 
+void EnsureStnIdentFrame() {
+  const Ref<IViewGUI> gui = ViewGUIMgr();
+  if (auto* w = gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr)
+    if (!w->GetLayerFrame(ltStn)) RegisterStnIdentFrame(*w, true);
+}
+
 void RegisterStnIdentFrame(bool Register) {
   const Ref<IViewGUI> gui = ViewGUIMgr();
   if (auto* w = gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr)

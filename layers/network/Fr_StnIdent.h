@@ -68,5 +68,8 @@ std::string StnShowCategory(int CommunicationClass);
 void RegisterStnIdentFrame(TTWIdent& Window, bool Register);
 // The same with the running program's identification window, when there is one.
 void RegisterStnIdentFrame(bool Register);
+// Registers the page with the running program's identification window when that has none: the
+// window may be made only after the layer activated.
+void EnsureStnIdentFrame();
 
 }  // namespace korvi

@@ -70,6 +70,8 @@ double TLayerStnRegister::StreetLength(std::int32_t StreetNumber, TStreetLengthT
   for (const TStreetLapInfo& l : laps->Streetlaps(StreetNumber)) {
     TStreetLapRec rec;
     if (!laps->ReadStreetlap(l.StreetLap, rec)) continue;
+    // The inventory length counts only the laps marked for it.
+    if (LengthType == slInventory && !rec.StreetInventory) continue;
     total += LengthType == slMap ? rec.MapLength : rec.Length;
   }
   return total;

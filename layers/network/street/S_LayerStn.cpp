@@ -11,6 +11,8 @@
 #include "base/R_Polyline.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/Br_Crossing.h"
+#include "layers/network/Ed_StreetLap.h"
+#include "layers/network/Fr_StnIdent.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
@@ -333,6 +335,8 @@ TReadResult TLayerStn::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
                              const Ref<IMapObjects>& Objects) {
   Ref<ILayerStnCfg> cfg = GetCfg();
   if (!Canvas || !Objects || !cfg || !cfg->GetIdent(WinID) || !StoreExists()) return lrOK;
+  // The window lists only objects of layers with a page: the page goes in before the first lap.
+  EnsureStnIdentFrame();
   std::vector<std::uint16_t> levels;
   if (cfg->GetStreetlapIdent(WinID)) levels.push_back(1);
   if (cfg->GetCrossingIdent(WinID)) levels.push_back(3);
@@ -349,16 +353,8 @@ TReadResult TLayerStn::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
   const TReadResult r = FPileFile->ReadRect(pmNone, "", levels, MakePileKinds({pkLine, pkPoint}), 0, Rect, nullptr,
                                             element, nullptr, true);
   if (r == lrError) LayerDrawingReportAdd(std::string(StnPileTableName) + ": " + FPileFile->FetchLastErrorStr());
-  for (const TGrfIdt& idt : hit) {
-    Ref<IMapObject> obj;
-    if (idt.Level == 1) {
-      obj = LapObject(idt);
-    } else if (Ref<IPileElement> e = FindElement(3, pkPoint, idt)) {
-      obj = e->AsGrfObject();
-      if (obj) obj->SetLayerType(ltStn);
-    }
-    if (obj) Objects->Add(obj);
-  }
+  for (const TGrfIdt& idt : hit)
+    if (Ref<IMapObject> obj = FoundObject(idt)) Objects->Add(obj);
   return r;
 }
 
@@ -382,17 +378,32 @@ TReadResult TLayerStn::FindText(const std::string& Text, const Ref<IMapObjects>&
     WriteLog(mtErr, "TLayerStn: vyhledání textu \"" + Text + "\" selhalo: " + FPileFile->FetchLastErrorStr());
     return lrError;
   }
-  for (const TGrfIdt& idt : found) {
-    if (idt.Level == 1) {
-      if (Ref<IGrfObject> obj = LapObject(idt)) Objects->Add(obj);
-    } else if (Ref<IPileElement> e = FindElement(3, pkPoint, idt)) {
-      if (Ref<IMapObject> obj = e->AsGrfObject()) {
-        obj->SetLayerType(ltStn);
-        Objects->Add(obj);
-      }
-    }
-  }
+  for (const TGrfIdt& idt : found)
+    if (Ref<IMapObject> obj = FoundObject(idt)) Objects->Add(obj);
   return r;
+}
+
+Ref<IMapObject> TLayerStn::FoundObject(const TGrfIdt& Idt) {
+  if (Idt.Level == 3) {
+    if (Ref<IGrfObject> obj = CrossingObj(Idt.Number)) return obj;
+  } else if (Idt.Level == 1) {
+    // The identification page reads the lap's key and class from the object: the lap's record
+    // gives them (a lap of no record stays a bare line).
+    for (const TStreetLapInfo& l : StreetLaps(Idt.Specif))
+      if (l.Idt == Idt) {
+        TStreetLapRec rec;
+        Ref<IGrfObject> obj = StreetLapRec(l.StreetLap, rec) ? StreetLapObj(l.StreetLap) : nullptr;
+        if (!obj) break;
+        obj->SetAppData("CommunicationClass", std::to_string(rec.CommunicationClass));
+        obj->SetAppData("CommunicationNumber", rec.CommunicationNumber);
+        return obj;
+      }
+    return LapObject(Idt);
+  }
+  Ref<IPileElement> e = FindElement(3, pkPoint, Idt);
+  Ref<IMapObject> obj = e ? e->AsGrfObject() : nullptr;
+  if (obj) obj->SetLayerType(ltStn);
+  return obj;
 }
 
 bool TLayerStn::AutoConnect() {
@@ -724,6 +735,24 @@ void TLayerStn::EditCrossing(std::int32_t CrossingNumber, bool Edit) {
   const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditCrossing");
   if (!TEditCrossingDlg::Execute(rec, edit) || !edit) return;
   WriteCrossingEdit(rec);
+}
+
+void TLayerStn::EditStreetLap(const TStreetLap& Lap, bool Edit) {
+  const Ref<IStreetLapFile> file = StreetLapFile(true);
+  TStreetLapRec rec;
+  if (!file || !file->ReadStreetlap(Lap, rec)) return;
+  const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditStreetLap");
+  if (!TEditStreetLapDlg::Execute(rec, edit) || !edit) return;
+  WriteStreetLapEdit(rec);
+}
+
+void TLayerStn::EditStreet(std::int32_t Number, bool Edit) {
+  const Ref<IStreetFile> file = StreetFile(true);
+  TStreetRec rec;
+  if (!file || !file->ReadStreet(Number, rec)) return;
+  const bool edit = Edit && StnCanEdit("Tools\\Stn\\EditStreet");
+  if (!TEditStreetDlg::Execute(rec, edit) || !edit) return;
+  WriteStreetEdit(rec);
 }
 
 double TLayerStn::StreetLength(std::int32_t Number, TStreetLengthType LengthType) {

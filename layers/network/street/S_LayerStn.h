@@ -97,6 +97,11 @@ public:
   bool WriteCrossingEdit(const TCrossingRec& Rec);
   // The crossing editor; a confirmed change is written through WriteCrossingEdit.
   void EditCrossing(std::int32_t CrossingNumber, bool Edit) override;
+  // The record dialogs of laps and streets; a confirmed change is written through
+  // WriteStreetLapEdit and WriteStreetEdit, only with the edit right and module 28.
+  bool HasStreetEditors() override { return true; }
+  void EditStreetLap(const TStreetLap& Lap, bool Edit) override;
+  void EditStreet(std::int32_t StreetNumber, bool Edit) override;
 
 private:
   // Runs Record (the record's write in the given session) and then the drawing step over the
@@ -109,6 +114,9 @@ private:
   Ref<IPileElement> FindElement(std::uint16_t Level, std::uint8_t Kind, const TGrfIdt& Idt);
   // The pieces of a lap's line (the store cuts long elements at its tiles), in reading order.
   TLines LapPieces(const TGrfIdt& Idt);
+  // The object of an identified or found lap or crossing with the application data of its
+  // record.
+  Ref<IMapObject> FoundObject(const TGrfIdt& Idt);
   // The line object of a lap made of its pieces; none without any.
   Ref<IGrfObject> LapObject(const TGrfIdt& Idt);
   // The union of the rectangles of every element of the identity; false when it has none.

@@ -29,11 +29,21 @@ public:
   std::int32_t Chosen = 0;
 };
 
+// The register with record dialogs of laps, which it only counts.
+class TEditorsLayer : public TLayerStnRegister {
+public:
+  bool HasStreetEditors() override { return Editors; }
+  void EditStreetLap(const TStreetLap& Lap, bool Edit) override { Opened.push_back({Lap.ToString(), Edit}); }
+  bool Editors = false;
+  std::vector<std::pair<std::string, bool>> Opened;
+};
+
 class RegisterBrowsers : public StnFixture {
 protected:
   void SetUp() override {
     StnFixture::SetUp();
-    Layer = MakeRef<TLayerStnRegister>();
+    Editors = MakeRef<TEditorsLayer>();
+    Layer = Editors;
     Layer->SetDatabaseName("DATA");
     Reg->LayerMgr->Layers[ltStn] = Layer;
     const struct {
@@ -102,8 +112,44 @@ protected:
   std::string Lk(int A, int B) { return TStreetLap{A, B}.ToString(); }
 
   Ref<TLayerStnRegister> Layer;
+  Ref<TEditorsLayer> Editors;
   std::unique_ptr<TStreetLapDlg> Lap;
 };
+
+class TLapList : public TStreetLapDlg {
+public:
+  using TStreetLapDlg::UpdateActions;
+};
+
+TEST_F(RegisterBrowsers, TheLapListOpensTheFocusedLapsRecordWhereTheLayerHasItsDialog) {
+  Lap = std::make_unique<TLapList>();
+  ASSERT_TRUE(Lap->Prepare());
+  Lap->Show(Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns, "Streetlap", "", "Seznam úseků");
+  auto* list = static_cast<TLapList*>(Lap.get());
+  EXPECT_FALSE(Lap->ShowBtn()->isVisible() || Lap->EditBtn()->isVisible()) << "the register alone has no lap dialog";
+  Editors->Editors = true;
+  Lap->Grid()->SetFocusedNode(nullptr);
+  list->UpdateActions();
+  EXPECT_FALSE(Lap->ShowBtn()->isEnabled()) << "no focused row";
+  const std::vector<PVirtualNode> nodes = Nodes();
+  ASSERT_GE(nodes.size(), 2u);
+  Lap->Grid()->SetFocusedNode(nodes[1]);
+  Lap->Grid()->SetSelected(nodes[1], true);
+  list->UpdateActions();
+  ASSERT_TRUE(Lap->ShowBtn()->isEnabled());
+  ASSERT_TRUE(Lap->EditBtn()->isEnabled());
+  const std::string key = Key(nodes[1]);
+  Lap->ShowBtn()->trigger();
+  // (The edit refreshes the list: its nodes are gone after it.)
+  Lap->EditBtn()->trigger();
+  EXPECT_EQ(Editors->Opened, (std::vector<std::pair<std::string, bool>>{{key, false}, {key, true}}));
+  // Without module 28 the record is only shown.
+  Asc->DisabledModules[28] = true;
+  list->UpdateActions();
+  EXPECT_FALSE(Lap->EditBtn()->isVisible());
+  EXPECT_TRUE(Lap->ShowBtn()->isVisible());
+  Asc->DisabledModules.clear();
+}
 
 TEST_F(RegisterBrowsers, CheckBoxesAndBulkCommandsEditTheUsersSelection) {
   TStnBrowserCount open;

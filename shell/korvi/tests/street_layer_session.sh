@@ -4,7 +4,8 @@
 # application's database before the first start; the map zoomed to a town's scale, where the
 # network draws its laps in their classes' colours with labels and arrows (the map's pixels); a
 # lap identified by a click in the identification mode (a click between the streets finds
-# nothing); a street found by its name typed into the find toolbar; the program quit through its
+# nothing), its record dialog opened from the identification page and a road number edited and
+# kept; a street found by its name typed into the find toolbar; the program quit through its
 # menu.
 #
 #   street_layer_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
@@ -93,6 +94,40 @@ found=$(nothing_text "$ident")
 echo "\"nothing identified\" pixels: $empty in a block, $found on the lap"
 [ "$empty" -gt 30 ] || fail "a click between the streets does not say that nothing was identified ($empty)"
 [ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
+
+# The lap's record: "Editace databáze" on the page's toolbar opens "Úseky uliční sítě"; a road
+# number typed into "Číslo komunikace / silnice" and Enter (OK) write it through the layer, and
+# the lap identified again shows it on the page (read from the lap's record).
+ident_x=$(xdotool getwindowgeometry --shell "$ident" | sed -n 's/^X=//p')
+ident_y=$(xdotool getwindowgeometry --shell "$ident" | sed -n 's/^Y=//p')
+echo "identification window at $ident_x,$ident_y"
+road_number_pixels() {
+  pixel_count "$last_shot" 300x14+$((ident_x + 430))+$((ident_y + 162)) 'r < 100 && g < 100 && b < 100'
+}
+number_before=$(road_number_pixels)
+click_rel "$ident" 578 51
+wait_window '^Úseky uliční sítě$' 20
+lapdlg=$win
+sleep 1
+step lap-record
+eval "$(xdotool getwindowgeometry --shell "$lapdlg")"
+echo "lap record at $X,$Y ${WIDTH}x$HEIGHT"
+cp "$last_shot" "$artifacts/$route-lap-record.png"
+click_rel "$lapdlg" 359 176
+xdotool key ctrl+a BackSpace
+type_text "II/42"
+sleep 0.5
+step lap-record-typed
+keys_to "$lapdlg" Return
+wait_gone '^Úseky uliční sítě$' 20
+click_at 200 263
+sleep 2
+step lap-edited
+cp "$last_shot" "$artifacts/$route-lap-edited.png"
+number_after=$(road_number_pixels)
+echo "road number pixels on the page: $number_before before the edit, $number_after after"
+[ "$number_before" -lt 5 ] || fail "the lap had a road number before the edit ($number_before)"
+[ "$number_after" -gt 20 ] || fail "the edited road number is not kept in the lap's record ($number_after)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 

@@ -468,6 +468,26 @@ TEST_F(StreetLayer, IdentifiesTheLapOrCrossingUnderTheClickByItsSwitches) {
   std::vector<TGrfIdt> hit = ident({Y0, X0 + 40});
   ASSERT_EQ(hit.size(), 1u);
   EXPECT_EQ(hit[0], TStnFixture::LapIdt(Town().Laps[0], 0));
+  {
+    // The identification page reads the lap's key, class and road number from the object.
+    TStreetLapRec rec;
+    ASSERT_TRUE(Layer->StreetLapRec({1, 2}, rec));
+    rec.CommunicationClass = 7;
+    rec.CommunicationNumber = "II/42";
+    ASSERT_TRUE(Layer->StreetLapFile(false)->WriteStreetlap(rec, false));
+    QImage bmp(400, 400, QImage::Format_ARGB32_Premultiplied);
+    Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(bmp);
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 50, X0 + 50}, 2000, 0);
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    ASSERT_EQ(Layer->Ident(0, canvas, TMapRectF{{Y0 - 0.5, X0 + 39.5}, {Y0 + 0.5, X0 + 40.5}, 0}, found), lrOK);
+    ASSERT_EQ(found->Count(), 1);
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(found->GetObject(0));
+    ASSERT_TRUE(obj);
+    const std::pair<const char*, const char*> data[] = {{"Crossing1", "1"}, {"Crossing2", "2"}, {"StreetNumber", "1"},
+                                                        {"CommunicationClass", "7"}, {"CommunicationNumber", "II/42"}};
+    for (const auto& [name, value] : data) EXPECT_EQ(obj->GetAppData(name), value) << name;
+    EXPECT_EQ(obj->LayerType(), ltStn);
+  }
   hit = ident({Y0 + 80, X0 + 80});
   EXPECT_NE(std::find(hit.begin(), hit.end(), TStnFixture::CrossingIdt(3)), hit.end());
   EXPECT_TRUE(ident({Y0 + 40, X0 + 40}).empty());
@@ -491,10 +511,16 @@ TEST_F(StreetLayer, FindsLapsAndCrossingsByTheirLabelsAndBuildsTheirObjects) {
     EXPECT_EQ(found->GetObject(i)->Idt().Level, 1);
     EXPECT_EQ(found->GetObject(i)->Idt().Specif, 1);
   }
+  for (int i = 0; i < found->Count(); ++i) {
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(found->GetObject(i));
+    ASSERT_TRUE(obj);
+    EXPECT_FALSE(obj->GetAppData("Crossing1").empty()) << "a found lap carries its key for the page";
+  }
   found->Clear();
   ASSERT_EQ(Layer->FindText("U LÍPY", found), lrOK);
   ASSERT_EQ(found->Count(), 1);
   EXPECT_EQ(found->GetObject(0)->Idt(), TStnFixture::CrossingIdt(1));
+  EXPECT_EQ(QueryInterface<IGrfObject>(found->GetObject(0))->GetAppData("CrossingNumber"), "1");
 
   Ref<IGrfObject> lap = Layer->StreetLapObj({1, 2});
   ASSERT_TRUE(lap);
