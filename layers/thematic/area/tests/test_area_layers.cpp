@@ -187,9 +187,9 @@ TEST_F(AreaLayers, ACadastralAreaIsIdentifiedAtAPointInside) {
 TEST_F(AreaLayers, WaterIsFilledPerLevelAndIdentifiedOncePerElement) {
   // Area 7 lies on the surface river level and, under it, on the covered one; area 8 is a lake.
   std::vector<TAreaFixtureArea> areas(3);
-  areas[0] = {7, "Svratka", 0, 0, 20, Square(Y0 + 100, X0 + 100, 40)};
-  areas[1] = {7, "Svratka", 0, 0, 23, Square(Y0 + 100, X0 + 160, 40)};
-  areas[2] = {8, "Brněnská přehrada", 0, 0, 22, Square(Y0 + 100, X0 + 300, 40)};
+  areas[0] = {7, "Svratka", 0, 0, 20, Square(Y0 + 100, X0 + 100, 40), {}};
+  areas[1] = {7, "Svratka", 0, 0, 23, Square(Y0 + 100, X0 + 160, 40), {}};
+  areas[2] = {8, "Brněnská přehrada", 0, 0, 22, Square(Y0 + 100, X0 + 300, 40), {}};
   // The covered part overlaps the surface part between X0 + 120 and X0 + 140.
   Ref<TLayerArea> wtr = Make(WtrMember(), &areas);
   ASSERT_TRUE(wtr->ExistsPileFile());
@@ -362,7 +362,7 @@ TEST_F(AreaLayers, DefaultsSettingsAndDisplayBranches) {
   EXPECT_EQ(back->GetLabelDisplay(2)->Height().Size, 10);
 
   // With its pile table the water branch lists the three courses and the labels.
-  std::vector<TAreaFixtureArea> areas{{1, "Ponávka", 0, 0, 21, Square(Y0, X0, 10)}};
+  std::vector<TAreaFixtureArea> areas{{1, "Ponávka", 0, 0, 21, Square(Y0, X0, 10), {}}};
   Ref<TLayerArea> filled = Make(WtrMember(), &areas);
   Ref<IldItem> r2 = TldItem::CreateRoot();
   filled->Cfg()->WDADefine(r2);
@@ -385,9 +385,9 @@ using namespace areatest;
 
 TEST_F(AreaLayers, GreenAreasNameFromTheCodeListAndKeepTheNumberInSpecif) {
   std::vector<TAreaFixtureArea> areas(3);
-  areas[0] = {31, "Lužánky", 0, 0, 11, Square(Y0 + 50, X0 + 50, 20)};
-  areas[1] = {32, "Les Holedná", 0, 0, 10, Square(Y0 + 50, X0 + 150, 20)};
-  areas[2] = {33, "", 0, 0, 12, Square(Y0 + 50, X0 + 250, 20)};
+  areas[0] = {31, "Lužánky", 0, 0, 11, Square(Y0 + 50, X0 + 50, 20), {}};
+  areas[1] = {32, "Les Holedná", 0, 0, 10, Square(Y0 + 50, X0 + 150, 20), {}};
+  areas[2] = {33, "", 0, 0, 12, Square(Y0 + 50, X0 + 250, 20), {}};
   Ref<TLayerArea> grn = Make(GrnMember(), &areas);
   ASSERT_TRUE(grn->ExistsDataFile());
   EXPECT_EQ(grn->GetName(31, "?"), "Lužánky");
