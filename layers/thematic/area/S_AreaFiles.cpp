@@ -7,6 +7,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "base/R_Conv.h"
+#include "dbaccess/tables/F_Browser.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "rtl/SysUtils.h"
 
@@ -639,6 +640,85 @@ Ref<IXmlDocument> TAreaDataFile::GetDistrictList(const std::string& Filter, TMat
     d->WriteInteger("ward", r.Ward);
   }
   return doc;
+}
+
+namespace {
+TWizardField Column(const char* Name, TWizardVisible Visible, const char* Index, int Width, TWizardAlignment Align,
+                    TWizardFind Find = wfNone, TWizardDataType Type = wtUnchanged) {
+  TWizardField f;
+  f.Name = Name;
+  f.Visible = Visible;
+  f.LinkIndex = Index;
+  f.Width = Width;
+  f.Alignment = Align;
+  f.Find = Find;
+  f.DataType = Type;
+  return f;
+}
+}  // namespace
+
+TWizardFields AreaListWizards(const TAreaMember& Member) {
+  TWizardFields w;
+  switch (Member.TableKind) {
+    case atkCad:
+      w.push_back(Column("VillageNumber", wvHide, "", 0, waDefault, wfNone, wtVillage));
+      w.push_back(Column("Number", wvShow, "Number", 100, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      w.push_back(Column("OldNumber", wvHide, "OldNumber", 100, waRightJustify));
+      break;
+    case atkDst:
+      w.push_back(Column("Object", wvHide, "Object", 80, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      w.push_back(Column("Ward", wvShow, "", 100, waLeftJustify, wfNone, wtWard));
+      break;
+    case atkTws:
+    case atkVlg:
+      w.push_back(Column(Member.TableKind == atkTws ? "RegionNumber" : "TownshipNumber", wvHide, "", 150,
+                         waLeftJustify, wfNone, Member.TableKind == atkTws ? wtRegion : wtTownship));
+      w.push_back(Column("Number", wvShow, "Number", 100, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      if (Member.TableKind == atkVlg) {
+        w.push_back(Column("Town", wvHide, "", 0, waLeftJustify));
+        w.push_back(Column("EC", wvShow, "EC", 0, waLeftJustify));
+        w.back().SearchConst = "True";
+        w.push_back(Column("EMO", wvHide, "", 0, waLeftJustify));
+      }
+      break;
+    default:
+      return w;
+  }
+  for (TWizardField& f : w)
+    if (f.Name == "Name") f.DefaultIndex = true;
+  if (Member.TableKind != atkCad) {
+    w.push_back(Column("Area", wvHide, "", Member.TableKind == atkDst ? 100 : 150, waRightJustify));
+    w.back().Agregation = agSum;
+    w.push_back(Column("Select", wvNever, "", 20, waDefault, wfNone, wtSelect));
+    w.back().Position = 1;
+    w.back().ReadOnly = true;
+  }
+  return w;
+}
+
+bool TAreaDataFile::Browse(std::int32_t& Number, const std::string& Caption, const std::string& Sign) {
+  Ref<IjivDataSource> source = FTable ? FTable->FetchDataSource() : nullptr;
+  if (!source) return false;
+  Ref<IjivDataSource> list = source->Duplicate();
+  if (!list) return false;
+  const TAreaTableKind kind = FTable->Kind();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(list->GetRecordSize(), 16)), 0);
+  {
+    // The list opens at the area chosen before.
+    TAreaRec start;
+    start.Number = Number;
+    TAreaHold key(kind, start);
+    list->SetActiveIndex(kind == atkDst ? "Object" : "Number");
+    list->RecordFind(key.Data(), false, 1);
+  }
+  list->SetActiveIndex("Name");
+  const bool chosen = TBrowserDlg::Select(list, AreaListWizards(FMember), Sign, "", Caption, rec.data());
+  if (chosen) Number = RecOf(kind, rec.data()).Number;
+  list->RecordNull(rec.data());
+  return chosen;
 }
 
 }  // namespace korvi

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/T_Common.h"
+#include "base/T_Wizard.h"
 #include "base/T_Xml.h"
 #include "dbaccess/tables/S_CodeFile.h"
 #include "dbaccess/tables/S_JIVFile.h"
@@ -102,6 +103,11 @@ public:
   bool Clear();
   std::string AppInfo();
   void Close();
+  // The table itself (nil for the code lists).
+  Ref<TAreaTable> Table() { return FTable; }
+  // The user's choice of one record in the list browser (Caption, browser name Sign), starting at
+  // Number: true with its number; false when cancelled or without a table.
+  bool Browse(std::int32_t& Number, const std::string& Caption, const std::string& Sign);
 
   // "number=name" (or the names alone) of every record in name order.
   void GetNames(TStringList& Items, bool WithNumbers);
@@ -118,5 +124,11 @@ private:
   Ref<TAreaTable> FTable;
   Ref<ICodeFile> FCodes;
 };
+
+// The list of a member's table in the browsers: the cadastral areas' upper number, number, name
+// and former number; the city districts' object number (hidden), name, ward, area (hidden,
+// summed) and selection mark; the districts' and municipalities' upper number (hidden), number,
+// name (and the municipalities' flags), area (hidden, summed) and selection mark.
+TWizardFields AreaListWizards(const TAreaMember& Member);
 
 }  // namespace korvi

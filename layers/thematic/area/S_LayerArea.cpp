@@ -9,6 +9,8 @@
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "ui/R_Msg.h"
+
 #include "layers/thematic/area/Fr_AreaIdent.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -1054,6 +1056,21 @@ Ref<IGrfObject> TLayerArea::LocalizedArea(std::int32_t Number) {
   if (FMember.Style == asLevels && FAreaCfg && FAreaCfg->LocalizeExtended() && GetData(Number).EC)
     return GetAreaObject(Number, FMember.Types.back().Level);
   return GetAreaObject(Number);
+}
+
+bool TLayerArea::Select(std::int32_t& Number) {
+  if (FMember.TableKind == atkNone || FMember.TableKind == atkCodes || FMember.TableKind == atkWtr) return false;
+  TJivError error;
+  const std::string db = DatabaseName();
+  // A table of its own: the browser moves its cursor.
+  Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
+  if (!file) {
+    MessageJivTableError(db, FMember.DataTable, error.ToString());
+    return false;
+  }
+  const bool chosen = file->Browse(Number, FMember.Caption, FMember.Sign);
+  file->Close();
+  return chosen;
 }
 
 void RegisterAreaLayers() {

@@ -169,7 +169,10 @@ private:
 };
 
 // The identification manager asks the layers that implement ILayerIdent.
-class TLayerArea : public TLayerComm, public virtual ILayerArea, public virtual ILayerIdent {
+class TLayerArea : public TLayerComm,
+                   public virtual ILayerArea,
+                   public virtual ILayerAreaSelect,
+                   public virtual ILayerIdent {
 public:
   explicit TLayerArea(const TAreaMember& Member);
   ~TLayerArea() override;
@@ -216,6 +219,10 @@ public:
   std::string GetWardName(std::int32_t Ward, const std::string& Default);
   // The area a municipality chosen for localisation is shown as (the localisation mode decides).
   Ref<IGrfObject> LocalizedArea(std::int32_t Number);
+  // The user's choice of an area in the list browser of the attribute table, starting at
+  // Number; false when cancelled (Number unchanged), for a member without such a table, or when
+  // the table cannot be opened (the error is shown).
+  bool Select(std::int32_t& Number) override;
 
   // --- ILayerArea (the cadastral areas answer it) ---
   std::string GetName(std::int32_t Number, const std::string& Default) override;
