@@ -19,6 +19,7 @@
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
 #include "greenery/Korvi_MaskDlg.h"
+#include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
 #include "greenery/maintenance/Tb_Udrzba.h"
 #include "layers/grf/I_NetworkLayers.h"
@@ -109,6 +110,26 @@ void TKorviMapLogin::Init_AppSpecifics() {
     Ref<ILayerStn> stn = QueryInterface<ILayerStn>(LayerOf(ltStn));
     return stn ? stn->StreetName(Number) : std::string();
   };
+  // The city district likewise, for the maintenance objects and the masks' district field; the
+  // maintenance area's dialog chooses both from the layers' lists.
+  if (AreaLayerOf(ltDst)) {
+    app->LocateDistrict = [](const Ref<IGrfObject>& Obj, double Share) {
+      Ref<ILayerArea> dst = AreaLayerOf(ltDst);
+      return dst ? dst->Locate(Obj, Share) : 0;
+    };
+    TMaskDlg::DistrictName = [](std::int32_t Number) {
+      Ref<ILayerArea> dst = AreaLayerOf(ltDst);
+      return dst ? dst->GetName(Number, "") : std::string();
+    };
+  }
+  for (TLayerType kind : {ltCad, ltDst}) {
+    if (!QueryInterface<ILayerAreaSelect>(AreaLayerOf(kind))) continue;
+    std::function<bool(std::int32_t&)> choose = [kind](std::int32_t& Number) {
+      Ref<ILayerAreaSelect> l = QueryInterface<ILayerAreaSelect>(AreaLayerOf(kind));
+      return l && l->Select(Number);
+    };
+    (kind == ltCad ? TOblastDlg::ChooseCadaster : TOblastDlg::ChooseDistrict) = choose;
+  }
   // Split and join edit in the map's own line and area modes.
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   KorviWireUdrzba(*app);

@@ -83,9 +83,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // reference drawings' layer, what its files dialog attaches; the shared graphic files' layer,
   // the sharings of the sharing table (none until one is defined). The street network's layer
   // keeps the register of streets, laps and crossings in the application's data database. The
-  // water, green areas, territory outline and cadastral areas draw their pile tables once these
-  // are written; until then they show nothing. So do the address points and the lighting devices.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,ADR,LGT";
+  // water, green areas, territory outline, cadastral areas, regions, districts, municipalities
+  // and city districts draw their pile tables once these are written; until then they show
+  // nothing. So do the address points and the lighting devices.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -74,4 +74,11 @@ public:
   virtual std::string GetName(std::int32_t Number, const std::string& Default) = 0;
 };
 
+// A thematic area layer's choice of one area in its list browser (city districts, cadastral
+// areas): true with the chosen number, false when cancelled (Number unchanged).
+class ILayerAreaSelect : public virtual IInterface {
+public:
+  virtual bool Select(std::int32_t& Number) = 0;
+};
+
 }  // namespace korvi

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "layers/grf/I_NetworkLayers.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
@@ -74,11 +75,6 @@ std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook();
 // The register of the street-network layer, none while the layer is absent or has none.
 Ref<ILayerStnRegister> StnRegister();
 
-// A thematic area layer's choice of one area (city districts, cadastral areas).
-class ILayerAreaSelect : public virtual IInterface {
-public:
-  virtual bool Select(std::int32_t& Number) = 0;
-};
 // The choice of the district (Dst) or cadastral-area layer, none while the layer offers none.
 Ref<ILayerAreaSelect> StnAreaSelect(bool Dst);
 

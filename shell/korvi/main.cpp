@@ -36,8 +36,9 @@ int main(int argc, char** argv) {
   korvi::RegisterMshLayer();
   // The digitised map base's layer, made at log-in when the application record enables "DIG".
   korvi::RegisterDigLayer();
-  // The water, green-area, territory-outline and cadastral-area layers, made at log-in when the
-  // application record enables "WTR", "GRN", "CNT" or "CAD".
+  // The water, green-area, territory-outline, cadastral-area, region, district, municipality and
+  // city-district layers, made at log-in when the application record enables "WTR", "GRN",
+  // "CNT", "CAD", "REG", "TWS", "VLG" or "DST".
   korvi::RegisterAreaLayers();
   // The address points' and the lighting devices' layers, made at log-in when the application
   // record enables "ADR" or "LGT".

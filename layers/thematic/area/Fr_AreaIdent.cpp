@@ -32,24 +32,49 @@ Ref<TLayerArea> AreaLayer(TLayerType Kind) {
 
 }  // namespace
 
+namespace {
+// The regions, districts and municipalities give their sizes in square kilometres.
+bool InKilometres(TLayerType Kind) { return Kind == ltReg || Kind == ltTws || Kind == ltVlg; }
+}  // namespace
+
 TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame(Parent), FKind(Kind) {
   auto* page = new QWidget(this);
   auto* form = new QFormLayout(page);
   const bool cad = Kind == ltCad;
-  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : "");
+  const bool km = InKilometres(Kind);
+  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : km ? "Název kraje" : "");
   form->addRow(QString::fromUtf8("Název"), edtName);
   if (cad) {
     edtOldNumber = ReadOnlyEdit(page, "edtOldNumber", "Původní číslo");
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Pořadové číslo grafického objektu");
     form->addRow(QString::fromUtf8("Původní č."), edtOldNumber);
     form->addRow(QString::fromUtf8("Číslo"), edtNumber);
+  } else if (Kind == ltDst) {
+    edtWard = ReadOnlyEdit(page, "edtWard", "Správní obvod");
+    edtNumber = ReadOnlyEdit(page, "edtNumber", "Pořadové číslo grafického objektu");
+    form->addRow(QString::fromUtf8("Obvod"), edtWard);
+    form->addRow(QString::fromUtf8("Poř. číslo"), edtNumber);
+  } else if (km) {
+    if (Kind == ltVlg) {
+      edtStatute = ReadOnlyEdit(page, "edtStatute", "");
+      lblEMO = new QLabel(QString::fromUtf8("obec s pověřeným obecním úřadem"), page);
+      lblEMO->setObjectName("lblEMO");
+      auto* statuteRow = new QWidget(page);
+      auto* h = new QHBoxLayout(statuteRow);
+      h->setContentsMargins(0, 0, 0, 0);
+      h->addWidget(edtStatute, 1);
+      h->addWidget(lblEMO);
+      form->addRow(QString::fromUtf8("Statut"), statuteRow);
+    }
+    edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo kraje");
+    form->addRow(QString::fromUtf8("Číslo"), edtNumber);
   }
-  edtSize = ReadOnlyEdit(page, "edtSize", cad ? "Plošná výměra katastru" : "");
+  edtSize = ReadOnlyEdit(page, "edtSize", cad ? "Plošná výměra katastru" : km ? "Plošná výměra kraje" : "");
   auto* sizeRow = new QWidget(page);
   auto* h = new QHBoxLayout(sizeRow);
   h->setContentsMargins(0, 0, 0, 0);
   h->addWidget(edtSize, 1);
-  h->addWidget(new QLabel(QString::fromUtf8("[m²]"), sizeRow));
+  h->addWidget(new QLabel(QString::fromUtf8(km ? "[km²]" : "[m²]"), sizeRow));
   form->addRow(QString::fromUtf8("Výměra"), sizeRow);
   AddPage(page);
 }
@@ -58,22 +83,36 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   const TAreaMember* m = AreaMemberOf(FKind);
   if (HeadPnl && m) HeadPnl->setText(QString::fromUtf8(m->ElementName));
   Ref<IGrfObject> obj = QueryInterface<IGrfObject>(MapObject);
-  edtName->clear();
-  edtSize->clear();
-  if (edtNumber) edtNumber->clear();
-  if (edtOldNumber) edtOldNumber->clear();
+  for (QLineEdit* e : {edtName, edtSize, edtNumber, edtOldNumber, edtWard, edtStatute})
+    if (e) e->clear();
+  if (lblEMO) lblEMO->setVisible(false);
   if (!obj) return;
-  edtSize->setText(Grouped(obj->AreaSize(), 2));
-  if (FKind != ltCad) {
+  const bool km = InKilometres(FKind);
+  edtSize->setText(Grouped(km ? obj->AreaSize() / 1000000 : obj->AreaSize(), 2));
+  if (FKind != ltCad && FKind != ltDst && !km) {
     edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
     return;
   }
   const std::int32_t number = obj->Number();
   edtNumber->setText(Grouped(number, 0));
-  if (Ref<TLayerArea> layer = AreaLayer(ltCad)) {
-    edtName->setText(QString::fromStdString(layer->GetName(number, "")));
-    edtOldNumber->setText(Grouped(layer->GetData(number).OldNumber, 0));
+  Ref<TLayerArea> layer = AreaLayer(FKind);
+  if (FKind == ltReg || FKind == ltTws) {
+    edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
+    return;
   }
+  if (!layer) return;
+  const TAreaRec rec = layer->GetData(number);
+  if (FKind == ltVlg) {
+    // The municipality's record names it and tells its statute.
+    if (HeadPnl && rec.EC) HeadPnl->setText(QString::fromUtf8("Obec s rozšířenou působností"));
+    edtName->setText(QString::fromStdString(rec.Name));
+    edtStatute->setText(QString::fromUtf8(rec.Town ? "město" : "obec"));
+    lblEMO->setVisible(rec.EMO);
+    return;
+  }
+  edtName->setText(QString::fromStdString(layer->GetName(number, "")));
+  if (FKind == ltCad) edtOldNumber->setText(Grouped(rec.OldNumber, 0));
+  if (FKind == ltDst) edtWard->setText(QString::fromStdString(layer->GetWardName(rec.Ward, "")));
 }
 
 void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {
@@ -88,6 +127,18 @@ void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {
         break;
       case ltCad:
         make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltCad, P); };
+        break;
+      case ltReg:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltReg, P); };
+        break;
+      case ltTws:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltTws, P); };
+        break;
+      case ltVlg:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltVlg, P); };
+        break;
+      case ltDst:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltDst, P); };
         break;
       default:
         return;

@@ -1,6 +1,9 @@
 #pragma once
 // The identification window's page of an area of the area layers: its name, for the cadastral
-// areas also the former and the own number, and its size in square metres, all read-only.
+// areas also the former and the own number, for the city districts the ward and the number, all
+// with the size in square metres; for the regions, districts and municipalities the name, the
+// number and the size in square kilometres, the municipalities also with their statute. All
+// read-only.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +22,10 @@ public:
 
   QLineEdit* edtName = nullptr;
   QLineEdit* edtOldNumber = nullptr;  // the cadastral areas only
-  QLineEdit* edtNumber = nullptr;     // the cadastral areas only
+  QLineEdit* edtNumber = nullptr;     // not the water and green areas
+  QLineEdit* edtWard = nullptr;       // the city districts only
+  QLineEdit* edtStatute = nullptr;    // the municipalities only
+  QLabel* lblEMO = nullptr;           // the municipalities only
   QLineEdit* edtSize = nullptr;
 
 private:

@@ -107,7 +107,8 @@ bool ReadOgrAreaCsv(const std::string& FileName, std::vector<TAreaFixtureArea>& 
     return false;
   }
   const std::vector<std::string> head = CsvFields(line);
-  int wkt = -1, number = -1, name = -1, old = -1, village = -1, level = -1;
+  int wkt = -1, number = -1, name = -1, old = -1, village = -1, level = -1, upper = -1, town = -1, ec = -1, emo = -1,
+      ward = -1, wardName = -1;
   for (int i = 0; i < static_cast<int>(head.size()); ++i) {
     const std::string h = Lower(head[static_cast<std::size_t>(i)]);
     if (h == "wkt") wkt = i;
@@ -116,6 +117,12 @@ bool ReadOgrAreaCsv(const std::string& FileName, std::vector<TAreaFixtureArea>& 
     if (h == "oldnumber") old = i;
     if (h == "village") village = i;
     if (h == "level") level = i;
+    if (h == "upper") upper = i;
+    if (h == "town") town = i;
+    if (h == "ec") ec = i;
+    if (h == "emo") emo = i;
+    if (h == "ward") ward = i;
+    if (h == "wardname") wardName = i;
   }
   if (wkt < 0 || number < 0) {
     Error = "the columns WKT and number are missing in " + FileName;
@@ -137,6 +144,17 @@ bool ReadOgrAreaCsv(const std::string& FileName, std::vector<TAreaFixtureArea>& 
     a.OldNumber = std::atoi(field(old).c_str());
     a.VillageNumber = std::atoi(field(village).c_str());
     a.Level = static_cast<std::uint16_t>(std::atoi(field(level).c_str()));
+    a.More.UpperNumber = std::atoi(field(upper).c_str());
+    // GDAL writes Booleans of GeoJSON as "true"/"false", integers as digits.
+    auto flag = [&](int I) {
+      const std::string v = Lower(field(I));
+      return v == "true" || v == "1";
+    };
+    a.More.Town = flag(town);
+    a.More.EC = flag(ec);
+    a.More.EMO = flag(emo);
+    a.More.Ward = static_cast<std::int16_t>(std::atoi(field(ward).c_str()));
+    a.More.WardName = field(wardName);
     Areas.push_back(std::move(a));
   }
   return true;
@@ -222,6 +240,22 @@ bool WriteAreaTables(const Ref<IjivSession>& Session, const std::string& Databas
     }
     data->Clear();
   }
+  // The city districts' wards: a code list beside the districts.
+  if (Member.Kind == ltDst) {
+    Ref<ICodeFile> wards = TCodeFile::Open(ftWard, DatabaseName, "District_Wrd", true, e);
+    if (!wards) {
+      Error = "District_Wrd: " + e.ToString();
+      return false;
+    }
+    wards->ClearCode("Ward");
+    for (const TAreaFixtureArea& a : Areas)
+      if (a.More.Ward != 0 && !a.More.WardName.empty() && !wards->Exists("Ward", a.More.Ward) &&
+          !wards->Add("Ward", "Obvody městských částí", a.More.Ward, a.More.WardName)) {
+        Error = "District_Wrd: the ward " + std::to_string(a.More.Ward) + " was not written";
+        return false;
+      }
+    wards->Close();
+  }
   std::int32_t serial = 0;
   for (const TAreaFixtureArea& a : Areas) {
     ++serial;
@@ -273,6 +307,11 @@ bool WriteAreaTables(const Ref<IjivSession>& Session, const std::string& Databas
     r.Name = a.Name;
     r.OldNumber = a.OldNumber;
     r.VillageNumber = a.VillageNumber;
+    r.UpperNumber = a.More.UpperNumber;
+    r.Town = a.More.Town;
+    r.EC = a.More.EC;
+    r.EMO = a.More.EMO;
+    r.Ward = a.More.Ward;
     r.LevelType = static_cast<std::uint8_t>(std::max(0, Member.TypeOfLevel(level)));
     if (!data->Write(r)) {
       Error = std::string(Member.DataTable) + ": the record of " + std::to_string(a.Number) + " was not written";

@@ -1,7 +1,9 @@
 #pragma once
 // Builds the tables of an area layer from polygons with names: the CSV that GDAL's ogr2ogr writes
 // with the geometry as WKT ("-f CSV -lco GEOMETRY=AS_WKT"), first column "WKT", then the columns
-// "number", "name" and, where the member has them, "oldnumber", "village" and "level".
+// "number", "name" and, where the member has them, "oldnumber", "village", "level", "upper" (the
+// region of a district, the district of a municipality), "town", "ec", "emo" (a municipality's
+// flags), "ward" and "wardname" (a city district's ward).
 //
 // WKT "x y" is the map's X and Y. Every area goes into the pile table as its contours (area
 // elements), its border (line elements, the cadastral areas) and its name at an inner point (a
@@ -25,6 +27,13 @@ struct TAreaFixtureArea {
   std::int32_t VillageNumber = 0;
   std::uint16_t Level = 0;  // 0: the member's first level
   TLines Rings;             // closed rings without the repeated first point
+  // The attributes of the districts, municipalities and city districts.
+  struct TMore {
+    std::int32_t UpperNumber = 0;
+    bool Town = false, EC = false, EMO = false;
+    std::int16_t Ward = 0;
+    std::string WardName;
+  } More;
 };
 
 // The rings of a WKT POLYGON or MULTIPOLYGON; false when the text is neither.

@@ -6,7 +6,12 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/area/S_LayerArea.h"
+#include "base/R_Conv.h"
+#include "dbaccess/tables/F_Browser.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "rtl/SysUtils.h"
+
+#include <cmath>
 
 namespace korvi {
 
@@ -24,59 +29,157 @@ struct TCadBuf {
   TjivRefSlot Name;
   std::int32_t OldNumber;
 };
+struct TTwsBuf {
+  std::int32_t RegionNumber;
+  std::int32_t Number;
+  TjivRefSlot Name;
+};
+struct TVlgBuf {
+  std::int32_t TownshipNumber;
+  std::int32_t Number;
+  TjivRefSlot Name;
+  std::uint8_t Town;
+  std::uint8_t EC;
+  std::uint8_t EMO;
+};
+struct TDstBuf {
+  std::int32_t Number;
+  TjivRefSlot Name;
+  std::int16_t Ward;
+};
 #pragma pack(pop)
 static_assert(sizeof(TWtrBuf) == 9);
 static_assert(sizeof(TCadBuf) == 16);
+static_assert(sizeof(TTwsBuf) == 12);
+static_assert(sizeof(TVlgBuf) == 15);
+static_assert(sizeof(TDstBuf) == 10);
 
-// A record buffer of either table that gives its text back when it goes.
+// A record buffer of any of the tables that gives its text back when it goes.
 struct TAreaHold {
-  bool Cad;
+  TAreaTableKind Kind;
   TWtrBuf W{};
   TCadBuf C{};
-  explicit TAreaHold(bool IsCad) : Cad(IsCad) {}
-  TAreaHold(bool IsCad, const TAreaRec& R) : Cad(IsCad) {
-    if (Cad) {
-      C.VillageNumber = R.VillageNumber;
-      C.Number = R.Number;
-      C.Name.SetText(R.Name);
-      C.OldNumber = R.OldNumber;
-    } else {
-      W.Number = R.Number;
-      W.Name.SetText(R.Name);
-      W.LevelType = R.LevelType;
+  TTwsBuf T{};
+  TVlgBuf V{};
+  TDstBuf D{};
+  explicit TAreaHold(TAreaTableKind K) : Kind(K) {}
+  TAreaHold(TAreaTableKind K, const TAreaRec& R) : Kind(K) {
+    switch (Kind) {
+      case atkCad:
+        C.VillageNumber = R.VillageNumber;
+        C.Number = R.Number;
+        C.Name.SetText(R.Name);
+        C.OldNumber = R.OldNumber;
+        break;
+      case atkTws:
+        T.RegionNumber = R.UpperNumber;
+        T.Number = R.Number;
+        T.Name.SetText(R.Name);
+        break;
+      case atkVlg:
+        V.TownshipNumber = R.UpperNumber;
+        V.Number = R.Number;
+        V.Name.SetText(R.Name);
+        V.Town = R.Town;
+        V.EC = R.EC;
+        V.EMO = R.EMO;
+        break;
+      case atkDst:
+        D.Number = R.Number;
+        D.Name.SetText(R.Name);
+        D.Ward = R.Ward;
+        break;
+      default:
+        W.Number = R.Number;
+        W.Name.SetText(R.Name);
+        W.LevelType = R.LevelType;
+        break;
     }
   }
   ~TAreaHold() {
     W.Name.Clear();
     C.Name.Clear();
+    T.Name.Clear();
+    V.Name.Clear();
+    D.Name.Clear();
   }
   TAreaHold(const TAreaHold&) = delete;
   TAreaHold& operator=(const TAreaHold&) = delete;
-  void* Data() { return Cad ? static_cast<void*>(&C) : static_cast<void*>(&W); }
+  void* Data() {
+    switch (Kind) {
+      case atkCad: return &C;
+      case atkTws: return &T;
+      case atkVlg: return &V;
+      case atkDst: return &D;
+      default: return &W;
+    }
+  }
 };
 
-TAreaRec RecOf(bool Cad, const void* Data) {
+TAreaRec RecOf(TAreaTableKind Kind, const void* Data) {
   TAreaRec r;
-  if (Cad) {
-    const auto* b = static_cast<const TCadBuf*>(Data);
-    r.VillageNumber = b->VillageNumber;
-    r.Number = b->Number;
-    r.Name = b->Name.Text();
-    r.OldNumber = b->OldNumber;
-  } else {
-    const auto* b = static_cast<const TWtrBuf*>(Data);
-    r.Number = b->Number;
-    r.Name = b->Name.Text();
-    r.LevelType = b->LevelType;
+  switch (Kind) {
+    case atkCad: {
+      const auto* b = static_cast<const TCadBuf*>(Data);
+      r.VillageNumber = b->VillageNumber;
+      r.Number = b->Number;
+      r.Name = b->Name.Text();
+      r.OldNumber = b->OldNumber;
+      break;
+    }
+    case atkTws: {
+      const auto* b = static_cast<const TTwsBuf*>(Data);
+      r.UpperNumber = b->RegionNumber;
+      r.Number = b->Number;
+      r.Name = b->Name.Text();
+      break;
+    }
+    case atkVlg: {
+      const auto* b = static_cast<const TVlgBuf*>(Data);
+      r.UpperNumber = b->TownshipNumber;
+      r.Number = b->Number;
+      r.Name = b->Name.Text();
+      r.Town = b->Town != 0;
+      r.EC = b->EC != 0;
+      r.EMO = b->EMO != 0;
+      break;
+    }
+    case atkDst: {
+      const auto* b = static_cast<const TDstBuf*>(Data);
+      r.Number = b->Number;
+      r.Name = b->Name.Text();
+      r.Ward = b->Ward;
+      break;
+    }
+    default: {
+      const auto* b = static_cast<const TWtrBuf*>(Data);
+      r.Number = b->Number;
+      r.Name = b->Name.Text();
+      r.LevelType = b->LevelType;
+      break;
+    }
   }
   return r;
+}
+
+TjivTableInfo TableInfo(TjivFileType Type, std::uint16_t Version, std::size_t RecordSize) {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = Type;
+  info.Version = TVersion(Version);
+  info.RecordSize = static_cast<std::int32_t>(RecordSize);
+  if (Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+    info.Created = asc->ServerTime();
+  }
+  return info;
 }
 
 class TWtrFile : public TAreaTable {
 public:
   TWtrFile(const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
            const TJivFullName& FullName)
-      : TAreaTable(false, Session, Mode, Options, Info(), WtrFileFields, WtrFileIndices, FullName) {}
+      : TAreaTable(atkWtr, Session, Mode, Options, Info(), WtrFileFields, WtrFileIndices, FullName) {}
   static TjivTableInfo Info() {
     TjivTableInfo info = EmptyJivTableInfo;
     info.FileType = ftWtr;
@@ -95,7 +198,7 @@ class TCadFile : public TAreaTable {
 public:
   TCadFile(const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
            const TJivFullName& FullName)
-      : TAreaTable(true, Session, Mode, Options, Info(), CadFileFields, CadFileIndices, FullName) {}
+      : TAreaTable(atkCad, Session, Mode, Options, Info(), CadFileFields, CadFileIndices, FullName) {}
   static TjivTableInfo Info() {
     TjivTableInfo info = EmptyJivTableInfo;
     info.FileType = ftCad;
@@ -110,6 +213,31 @@ public:
   }
 };
 
+// The districts (version 1.0), the municipalities (1.2) and the city districts (2.1).
+class TTwsFile : public TAreaTable {
+public:
+  TTwsFile(const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
+           const TJivFullName& FullName)
+      : TAreaTable(atkTws, Session, Mode, Options, TableInfo(ftTownship, 0x0100, sizeof(TTwsBuf)), TwsFileFields,
+                   TwsFileIndices, FullName) {}
+};
+
+class TVlgFile : public TAreaTable {
+public:
+  TVlgFile(const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
+           const TJivFullName& FullName)
+      : TAreaTable(atkVlg, Session, Mode, Options, TableInfo(ftVillage, 0x0102, sizeof(TVlgBuf)), VlgFileFields,
+                   VlgFileIndices, FullName) {}
+};
+
+class TDstFile : public TAreaTable {
+public:
+  TDstFile(const Ref<IjivSession>& Session, TJivOpenMode Mode, TjivTableOpenOptions Options,
+           const TJivFullName& FullName)
+      : TAreaTable(atkDst, Session, Mode, Options, TableInfo(ftDst, 0x0201, sizeof(TDstBuf)), DstFileFields,
+                   DstFileIndices, FullName) {}
+};
+
 TjivTableOpenOptions Options(bool CanCreate) {
   TjivTableOpenOptions o{ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
   if (CanCreate)
@@ -119,8 +247,10 @@ TjivTableOpenOptions Options(bool CanCreate) {
   return o;
 }
 
-// The green areas' names are the codes of this list.
-const char* const GreenCode = "Green";
+// The green areas' and the regions' names are the codes of these lists.
+const char* CodeName(const TAreaMember& M) { return M.Kind == ltReg ? "Region" : "Green"; }
+const char* CodeCaption(const TAreaMember& M) { return M.Kind == ltReg ? "Kraje" : "Plochy zeleně"; }
+TjivFileType CodeFileType(const TAreaMember& M) { return M.Kind == ltReg ? ftRegion : ftGrn; }
 
 bool StartsWithUpper(const std::string& Name, const std::string& UpperPrefix) {
   return AnsiUpperCase(Name).rfind(UpperPrefix, 0) == 0;
@@ -149,27 +279,108 @@ const TjivIndices CadFileIndices = MakeJivIndices({
     TjivIndex::Make("OldNumber", "OldNumber", "Původní číslo katastru", false, false, false, false),
 });
 
-Ref<TAreaTable> TAreaTable::Make(bool Cad, const Ref<IjivSession>& Session, bool CanCreate, const TJivFullName& Name,
-                                 TJivError* Error) {
+const TjivFields TwsFileFields = MakeJivFields({
+    TjivField::Make("RegionNumber", "", jivInt32, 0, fmData, "Kraj"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo okresu"),
+    TjivField::Make("Name", "", jivAnsiString, 50, fmData, "Název okresu"),
+    TjivField::Make("Area", "", jivInt32, 0, fmCalculated, "Výměra [km2]"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+});
+const TjivIndices TwsFileIndices = MakeJivIndices({
+    TjivIndex::Make("Number", "Number", "Číslo okresu", false, true, false, false),
+    TjivIndex::Make("Name", "Name", "Název okresu", true, true, false, false),
+});
+const TjivFields VlgFileFields = MakeJivFields({
+    TjivField::Make("TownshipNumber", "", jivInt32, 0, fmData, "Okres"),
+    TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo obce"),
+    TjivField::Make("Name", "", jivAnsiString, 50, fmData, "Název obce"),
+    TjivField::Make("Town", "", jivBoolean, 0, fmData, "Město"),
+    TjivField::Make("EC", "", jivBoolean, 0, fmData, "Obec s rozšířenou působností"),
+    TjivField::Make("EMO", "", jivBoolean, 0, fmData, "Obec s pověřeným obecním úřadem"),
+    TjivField::Make("Area", "", jivInt32, 0, fmCalculated, "Výměra [km2]"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+});
+const TjivIndices VlgFileIndices = MakeJivIndices({
+    TjivIndex::Make("Number", "Number", "Číslo obce", true, true, false, false),
+    TjivIndex::Make("Name", "Name", "Název obce", false, false, false, false),
+    TjivIndex::Make("EC", "EC;Name", "Obec s rozšířenou působností", false, false, false, false),
+});
+const TjivFields DstFileFields = MakeJivFields({
+    TjivField::Make("Object", "", jivInt32, 0, fmData, "Číslo objektu"),
+    TjivField::Make("Name", "", jivAnsiString, 30, fmData, "Název"),
+    TjivField::Make("Ward", "", jivInt16, 0, fmData, "Obvod"),
+    TjivField::Make("Area", "", jivInt32, 0, fmCalculated, "Výměra [m2]"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
+});
+const TjivIndices DstFileIndices = MakeJivIndices({
+    TjivIndex::Make("Object", "Object", "Číslo gr. objektu", true, true, false, false),
+    TjivIndex::Make("Name", "Name", "Název městské části", false, true, false, false),
+});
+
+Ref<TAreaTable> TAreaTable::Make(TAreaTableKind Kind, const Ref<IjivSession>& Session, bool CanCreate,
+                                 const TJivFullName& Name, TJivError* Error) {
   const TJivOpenMode mode = Error ? omOpen : omAttach;
   if (!Error) {
-    if (Cad) return AttachAs<TCadFile>(Session, mode, Options(false), Name);
-    return AttachAs<TWtrFile>(Session, mode, Options(false), Name);
+    switch (Kind) {
+      case atkCad: return AttachAs<TCadFile>(Session, mode, Options(false), Name);
+      case atkTws: return AttachAs<TTwsFile>(Session, mode, Options(false), Name);
+      case atkVlg: return AttachAs<TVlgFile>(Session, mode, Options(false), Name);
+      case atkDst: return AttachAs<TDstFile>(Session, mode, Options(false), Name);
+      default: return AttachAs<TWtrFile>(Session, mode, Options(false), Name);
+    }
   }
-  if (Cad) return OpenAs<TCadFile>(*Error, Session, mode, Options(CanCreate), Name);
-  return OpenAs<TWtrFile>(*Error, Session, mode, Options(CanCreate), Name);
+  switch (Kind) {
+    case atkCad: return OpenAs<TCadFile>(*Error, Session, mode, Options(CanCreate), Name);
+    case atkTws: return OpenAs<TTwsFile>(*Error, Session, mode, Options(CanCreate), Name);
+    case atkVlg: return OpenAs<TVlgFile>(*Error, Session, mode, Options(CanCreate), Name);
+    case atkDst: return OpenAs<TDstFile>(*Error, Session, mode, Options(CanCreate), Name);
+    default: return OpenAs<TWtrFile>(*Error, Session, mode, Options(CanCreate), Name);
+  }
+}
+
+namespace {
+Ref<TLayerArea> LayerOfKind(TLayerType Kind) {
+  Ref<IMapViewMgrs> mgrs = ViewMgrs();
+  Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
+  return layers ? QueryInterface<TLayerArea>(layers->GetLayer(Kind)) : nullptr;
+}
+}  // namespace
+
+// The browsers show the upper area's name instead of its number, and each area's size.
+void TAreaTable::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
+  if (!Rec) return;
+  const std::string f = AnsiUpperCase(FieldName);
+  const TAreaRec r = RecOf(FKind, Rec);
+  if (f == "REGIONNUMBER" && FKind == atkTws) {
+    if (Ref<TLayerArea> reg = LayerOfKind(ltReg)) Value = TjivValue(reg->GetName(r.UpperNumber, ""));
+  } else if (f == "TOWNSHIPNUMBER" && FKind == atkVlg) {
+    if (Ref<TLayerArea> tws = LayerOfKind(ltTws)) Value = TjivValue(tws->GetName(r.UpperNumber, ""));
+  } else if (f == "WARD" && FKind == atkDst) {
+    if (Ref<TLayerArea> dst = LayerOfKind(ltDst)) Value = TjivValue(dst->GetWardName(r.Ward, ""));
+  } else if (f == "AREA" && (FKind == atkTws || FKind == atkVlg || FKind == atkDst)) {
+    const TLayerType kind = FKind == atkTws ? ltTws : FKind == atkVlg ? ltVlg : ltDst;
+    Ref<TLayerArea> layer = LayerOfKind(kind);
+    Ref<IGrfObject> o = layer ? layer->GetAreaObject(r.Number) : nullptr;
+    if (FKind == atkDst) {
+      if (o) Value = TjivValue(FormatNumber(std::round(o->AreaSize()), 3, false));
+    } else if (o) {
+      Value = TjivValue(FormatFloat("0.00", o->AreaSize() / 1000000));
+    } else {
+      Value = TjivValue(std::int32_t{0});
+    }
+  }
 }
 
 bool TAreaTable::Find(std::int32_t Number, TAreaRec& Rec) {
   Rec = TAreaRec{};
   TWork w(*this);
   if (!Table()) return false;
-  Table()->SetActiveIndex("Number");
+  Table()->SetActiveIndex(NumberIndex());
   TAreaRec key;
   key.Number = Number;
-  TAreaHold hold(FCad, key);
+  TAreaHold hold(FKind, key);
   if (!Table()->RecordFind(hold.Data(), true, 1)) return false;
-  Rec = RecOf(FCad, hold.Data());
+  Rec = RecOf(FKind, hold.Data());
   return true;
 }
 
@@ -177,9 +388,9 @@ bool TAreaTable::ReadAll(TAreaRecs& Recs, bool ByName) {
   Recs.clear();
   TWork w(*this);
   if (!Table()) return false;
-  Table()->SetActiveIndex(ByName ? "Name" : "Number");
+  Table()->SetActiveIndex(ByName ? "Name" : NumberIndex());
   const TReadResult r = ReadRecords(pmNone, "", Table(), "", true, rdForward,
-                                    [&](void* Data) { Recs.push_back(RecOf(FCad, Data)); });
+                                    [&](void* Data) { Recs.push_back(RecOf(FKind, Data)); });
   return r == lrOK;
 }
 
@@ -190,12 +401,12 @@ bool TAreaTable::SeekName(const std::string& Name, TAreaRec& Rec) {
   Table()->SetActiveIndex("Name");
   TAreaRec key;
   key.Name = Name;
-  TAreaHold hold(FCad, key);
+  TAreaHold hold(FKind, key);
   // Not an equality search: the record at or after the name in the index's order.
   if (!Table()->Seek(hold.Data(), false, 1, rdForward)) return false;
-  TAreaHold found(FCad);
+  TAreaHold found(FKind);
   if (!Table()->RecordRead(found.Data(), true)) return false;
-  Rec = RecOf(FCad, found.Data());
+  Rec = RecOf(FKind, found.Data());
   return true;
 }
 
@@ -208,14 +419,14 @@ bool TAreaTable::FindPrefix(const std::string& Prefix, int Max, TAreaRecs& Recs)
   Table()->SetActiveIndex("Name");
   TAreaRec key;
   key.Name = Prefix;
-  TAreaHold hold(FCad, key);
+  TAreaHold hold(FKind, key);
   if (!Table()->Seek(hold.Data(), false, 1, rdForward)) return true;
   // The names with the prefix follow one another from the first at or after it; the first name
   // without it ends the search.
   do {
-    TAreaHold rec(FCad);
+    TAreaHold rec(FKind);
     if (!Table()->RecordRead(rec.Data(), true)) break;
-    TAreaRec r = RecOf(FCad, rec.Data());
+    TAreaRec r = RecOf(FKind, rec.Data());
     if (!StartsWithUpper(r.Name, u)) break;
     Recs.push_back(std::move(r));
   } while (static_cast<int>(Recs.size()) < Max && Table()->Next());
@@ -223,10 +434,10 @@ bool TAreaTable::FindPrefix(const std::string& Prefix, int Max, TAreaRecs& Recs)
 }
 
 bool TAreaTable::WriteRec(const TAreaRec& Rec) {
-  TAreaHold hold(FCad, Rec);
+  TAreaHold hold(FKind, Rec);
   TWork w(*this);
   if (!Table()) return false;
-  Table()->SetActiveIndex("Number");
+  Table()->SetActiveIndex(NumberIndex());
   return Table()->RecordWrite(hold.Data());
 }
 
@@ -241,12 +452,12 @@ TAreaDataFile::TAreaDataFile(const TAreaMember& Member, Ref<TAreaTable> Table, R
 Ref<TAreaDataFile> TAreaDataFile::Attach(const TAreaMember& Member, const std::string& DatabaseName) {
   if (!*Member.DataTable || !CheckTableInterfaces("TAreaDataFile.Attach", cmiJiv)) return nullptr;
   try {
-    if (Member.Kind == ltGrn) {
-      Ref<ICodeFile> c = TCodeFile::Attach(ftGrn, DatabaseName, Member.DataTable, false);
+    if (Member.TableKind == atkCodes) {
+      Ref<ICodeFile> c = TCodeFile::Attach(CodeFileType(Member), DatabaseName, Member.DataTable, false);
       return c ? Ref<TAreaDataFile>(new TAreaDataFile(Member, nullptr, c)) : nullptr;
     }
     const Ref<IjivManager> jiv = TablesJIV();
-    Ref<TAreaTable> t = TAreaTable::Make(Member.Kind == ltCad, jiv->SessionOpen(jiv->DefaultSession()), false,
+    Ref<TAreaTable> t = TAreaTable::Make(Member.TableKind, jiv->SessionOpen(jiv->DefaultSession()), false,
                                          TJivFullName::Make(DatabaseName, Member.DataTable, ""), nullptr);
     return t ? Ref<TAreaDataFile>(new TAreaDataFile(Member, t, nullptr)) : nullptr;
   } catch (const std::exception& e) {
@@ -259,13 +470,13 @@ Ref<TAreaDataFile> TAreaDataFile::Open(const TAreaMember& Member, const std::str
                                        TJivError& Error) {
   Error = TJivError(jivNotImplemented);
   if (!*Member.DataTable || !CheckTableInterfaces("TAreaDataFile.Open", cmiJiv)) return nullptr;
-  if (Member.Kind == ltGrn) {
-    Ref<ICodeFile> c = TCodeFile::Open(ftGrn, DatabaseName, Member.DataTable, CanCreate, Error);
+  if (Member.TableKind == atkCodes) {
+    Ref<ICodeFile> c = TCodeFile::Open(CodeFileType(Member), DatabaseName, Member.DataTable, CanCreate, Error);
     return c ? Ref<TAreaDataFile>(new TAreaDataFile(Member, nullptr, c)) : nullptr;
   }
   try {
     const Ref<IjivManager> jiv = TablesJIV();
-    Ref<TAreaTable> t = TAreaTable::Make(Member.Kind == ltCad, jiv->SessionOpen(jiv->DefaultSession()), CanCreate,
+    Ref<TAreaTable> t = TAreaTable::Make(Member.TableKind, jiv->SessionOpen(jiv->DefaultSession()), CanCreate,
                                          TJivFullName::Make(DatabaseName, Member.DataTable, ""), &Error);
     return t ? Ref<TAreaDataFile>(new TAreaDataFile(Member, t, nullptr)) : nullptr;
   } catch (const std::exception& e) {
@@ -283,9 +494,9 @@ bool TAreaDataFile::Exists() {
 bool TAreaDataFile::GetData(std::int32_t Number, TAreaRec& Rec) {
   Rec = TAreaRec{};
   if (FCodes) {
-    if (!FCodes->Exists(GreenCode, Number)) return false;
+    if (!FCodes->Exists(CodeName(FMember), Number)) return false;
     Rec.Number = Number;
-    Rec.Name = FCodes->Name(GreenCode, Number, "");
+    Rec.Name = FCodes->Name(CodeName(FMember), Number, "");
     return true;
   }
   return FTable && FTable->Find(Number, Rec);
@@ -295,7 +506,7 @@ bool TAreaDataFile::ReadAll(TAreaRecs& Recs, bool ByName) {
   Recs.clear();
   if (FCodes) {
     TCodeFileRecs codes;
-    if (!FCodes->ReadAll(GreenCode, codes)) return false;
+    if (!FCodes->ReadAll(CodeName(FMember), codes)) return false;
     for (const TCodeFileRec& c : codes) {
       TAreaRec r;
       r.Number = c.Number;
@@ -344,14 +555,15 @@ bool TAreaDataFile::FindPrefix(const std::string& Prefix, int Max, TAreaRecs& Re
 
 bool TAreaDataFile::Write(const TAreaRec& Rec) {
   if (FCodes) {
-    if (FCodes->Exists(GreenCode, Rec.Number)) return FCodes->Replace(GreenCode, "Plochy zeleně", Rec.Number, Rec.Name);
-    return FCodes->Add(GreenCode, "Plochy zeleně", Rec.Number, Rec.Name);
+    if (FCodes->Exists(CodeName(FMember), Rec.Number))
+      return FCodes->Replace(CodeName(FMember), CodeCaption(FMember), Rec.Number, Rec.Name);
+    return FCodes->Add(CodeName(FMember), CodeCaption(FMember), Rec.Number, Rec.Name);
   }
   return FTable && FTable->WriteRec(Rec);
 }
 
 bool TAreaDataFile::Clear() {
-  if (FCodes) return FCodes->ClearCode(GreenCode);
+  if (FCodes) return FCodes->ClearCode(CodeName(FMember));
   return FTable && FTable->ClearAll();
 }
 
@@ -372,6 +584,8 @@ void TAreaDataFile::GetNames(TStringList& Items, bool WithNumbers) {
 }
 
 Ref<IXmlDocument> TAreaDataFile::GetList(const std::string& Pattern, TMatchMode Mode) {
+  if (FMember.Kind == ltVlg) return GetVillageList(Pattern);
+  if (FMember.Kind == ltDst) return GetDistrictList(Pattern, Mode);
   Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("cadaster-list");
   TAreaRecs all;
   if (!Exists() || !ReadAll(all, true)) return doc;
@@ -388,6 +602,123 @@ Ref<IXmlDocument> TAreaDataFile::GetList(const std::string& Pattern, TMatchMode 
     c->WriteInteger("old-number", r.OldNumber);
   }
   return doc;
+}
+
+// The municipalities whose names begin with the filter (letter case ignored), in name order; the
+// filter is matched as text and never becomes part of a statement.
+Ref<IXmlDocument> TAreaDataFile::GetVillageList(const std::string& Filter) {
+  Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("village-list");
+  TAreaRecs all;
+  if (!Exists() || !ReadAll(all, true)) return doc;
+  const std::string p = AnsiUpperCase(Filter);
+  Ref<IXmlNode> root = doc->DocumentElement();
+  for (const TAreaRec& r : all) {
+    if (!p.empty() && !StartsWithUpper(r.Name, p)) continue;
+    Ref<IXmlNode> v = root->WriteStr("village", "");
+    v->WriteStr("name", r.Name);
+    v->WriteInteger("number", r.Number);
+    v->WriteInteger("townshipnumber", r.UpperNumber);
+    v->WriteBoolean("town", r.Town);
+    v->WriteBoolean("ec", r.EC);
+    v->WriteBoolean("emo", r.EMO);
+  }
+  return doc;
+}
+
+Ref<IXmlDocument> TAreaDataFile::GetDistrictList(const std::string& Filter, TMatchMode Mode) {
+  Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("district-list");
+  TAreaRecs all;
+  if (!Exists() || !ReadAll(all, true)) return doc;
+  const std::string p = AnsiUpperCase(Filter);
+  Ref<IXmlNode> root = doc->DocumentElement();
+  for (const TAreaRec& r : all) {
+    const std::string n = AnsiUpperCase(r.Name);
+    if (!p.empty() && !(Mode == mmStartsWith ? n.rfind(p, 0) == 0 : n.find(p) != std::string::npos)) continue;
+    Ref<IXmlNode> d = root->WriteStr("district", "");
+    d->WriteStr("name", r.Name);
+    d->WriteInteger("obj-number", r.Number);
+    d->WriteInteger("ward", r.Ward);
+  }
+  return doc;
+}
+
+namespace {
+TWizardField Column(const char* Name, TWizardVisible Visible, const char* Index, int Width, TWizardAlignment Align,
+                    TWizardFind Find = wfNone, TWizardDataType Type = wtUnchanged) {
+  TWizardField f;
+  f.Name = Name;
+  f.Visible = Visible;
+  f.LinkIndex = Index;
+  f.Width = Width;
+  f.Alignment = Align;
+  f.Find = Find;
+  f.DataType = Type;
+  return f;
+}
+}  // namespace
+
+TWizardFields AreaListWizards(const TAreaMember& Member) {
+  TWizardFields w;
+  switch (Member.TableKind) {
+    case atkCad:
+      w.push_back(Column("VillageNumber", wvHide, "", 0, waDefault, wfNone, wtVillage));
+      w.push_back(Column("Number", wvShow, "Number", 100, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      w.push_back(Column("OldNumber", wvHide, "OldNumber", 100, waRightJustify));
+      break;
+    case atkDst:
+      w.push_back(Column("Object", wvHide, "Object", 80, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      w.push_back(Column("Ward", wvShow, "", 100, waLeftJustify, wfNone, wtWard));
+      break;
+    case atkTws:
+    case atkVlg:
+      w.push_back(Column(Member.TableKind == atkTws ? "RegionNumber" : "TownshipNumber", wvHide, "", 150,
+                         waLeftJustify, wfNone, Member.TableKind == atkTws ? wtRegion : wtTownship));
+      w.push_back(Column("Number", wvShow, "Number", 100, waRightJustify, wfEqualNumber));
+      w.push_back(Column("Name", wvShow, "Name", 200, waLeftJustify, wfStartText));
+      if (Member.TableKind == atkVlg) {
+        w.push_back(Column("Town", wvHide, "", 0, waLeftJustify));
+        w.push_back(Column("EC", wvShow, "EC", 0, waLeftJustify));
+        w.back().SearchConst = "True";
+        w.push_back(Column("EMO", wvHide, "", 0, waLeftJustify));
+      }
+      break;
+    default:
+      return w;
+  }
+  for (TWizardField& f : w)
+    if (f.Name == "Name") f.DefaultIndex = true;
+  if (Member.TableKind != atkCad) {
+    w.push_back(Column("Area", wvHide, "", Member.TableKind == atkDst ? 100 : 150, waRightJustify));
+    w.back().Agregation = agSum;
+    w.push_back(Column("Select", wvNever, "", 20, waDefault, wfNone, wtSelect));
+    w.back().Position = 1;
+    w.back().ReadOnly = true;
+  }
+  return w;
+}
+
+bool TAreaDataFile::Browse(std::int32_t& Number, const std::string& Caption, const std::string& Sign) {
+  Ref<IjivDataSource> source = FTable ? FTable->FetchDataSource() : nullptr;
+  if (!source) return false;
+  Ref<IjivDataSource> list = source->Duplicate();
+  if (!list) return false;
+  const TAreaTableKind kind = FTable->Kind();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(list->GetRecordSize(), 16)), 0);
+  {
+    // The list opens at the area chosen before.
+    TAreaRec start;
+    start.Number = Number;
+    TAreaHold key(kind, start);
+    list->SetActiveIndex(kind == atkDst ? "Object" : "Number");
+    list->RecordFind(key.Data(), false, 1);
+  }
+  list->SetActiveIndex("Name");
+  const bool chosen = TBrowserDlg::Select(list, AreaListWizards(FMember), Sign, "", Caption, rec.data());
+  if (chosen) Number = RecOf(kind, rec.data()).Number;
+  list->RecordNull(rec.data());
+  return chosen;
 }
 
 }  // namespace korvi

@@ -9,6 +9,8 @@
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "ui/R_Msg.h"
+
 #include "layers/thematic/area/Fr_AreaIdent.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -36,14 +38,16 @@ bool TAreaMember::Covered(std::uint16_t Level) const {
 const TAreaMember& WtrMember() {
   static const TAreaMember m{ltWtr, "WTR", "Vodní plochy a toky", "Vodní plocha", "Water", "Water", asFilled, true,
                              {{20, 23, "River", "Říční toky"}, {21, 24, "Brook", "Říčky, potoky"},
-                              {22, 25, "Lake", "Jezera, rybníky"}}};
+                              {22, 25, "Lake", "Jezera, rybníky"}},
+                             atkWtr};
   return m;
 }
 
 const TAreaMember& GrnMember() {
   static const TAreaMember m{ltGrn, "GRN", "Plochy zeleně", "Plocha zeleně", "Green", "Green", asFilled, true,
                              {{10, 0, "Wood", "Les"}, {11, 0, "Greenery", "Louky, sady, zahrady"},
-                              {12, 0, "Field", "Hospodářská půda"}}};
+                              {12, 0, "Field", "Hospodářská půda"}},
+                             atkCodes};
   return m;
 }
 
@@ -55,12 +59,44 @@ const TAreaMember& CntMember() {
 
 const TAreaMember& CadMember() {
   static const TAreaMember m{ltCad, "CAD", "Katastry", "Katastr", "Cadaster", "Cadaster", asBorders, false,
-                             {{40, 0, "", ""}}};
+                             {{40, 0, "", ""}}, atkCad};
   return m;
 }
 
+const TAreaMember& RegMember() {
+  static const TAreaMember m{ltReg, "REG", "Kraje", "Kraj", "Region", "Region", asBorders, false,
+                             {{100, 0, "", ""}}, atkCodes};
+  return m;
+}
+
+const TAreaMember& TwsMember() {
+  static const TAreaMember m{ltTws, "TWS", "Okresy", "Okres", "Township", "Township", asBorders, false,
+                             {{110, 0, "", ""}}, atkTws};
+  return m;
+}
+
+// The ordinary municipality areas come first: they are drawn under the areas of extended powers.
+const TAreaMember& VlgMember() {
+  static const TAreaMember m{ltVlg, "VLG", "Obce", "Obec", "Village", "Village", asLevels, false,
+                             {{120, 0, "Village", "Obce"}, {121, 0, "VillageEC", "Obce s rozšířenou působností"}},
+                             atkVlg};
+  return m;
+}
+
+const TAreaMember& DstMember() {
+  static const TAreaMember m{ltDst, "DST", "Městské části", "Městská část", "District", "District", asBorders,
+                             false, {{50, 0, "", ""}}, atkDst};
+  return m;
+}
+
+const std::vector<const TAreaMember*>& AreaMembers() {
+  static const std::vector<const TAreaMember*> all{&WtrMember(), &GrnMember(), &CntMember(), &CadMember(),
+                                                   &RegMember(), &TwsMember(), &VlgMember(), &DstMember()};
+  return all;
+}
+
 const TAreaMember* AreaMemberOf(TLayerType Kind) {
-  for (const TAreaMember* m : {&WtrMember(), &GrnMember(), &CntMember(), &CadMember()})
+  for (const TAreaMember* m : AreaMembers())
     if (m->Kind == Kind) return m;
   return nullptr;
 }
@@ -113,15 +149,56 @@ TTextCfg DefaultLabel(const TAreaMember& M, int Type) {
       static const TPaletteColor colors[3] = {71, 63, 46};
       return Label(10, italic, colors[Type]);
     }
+    case ltReg:
+      return Label(100, 0, 4);
+    case ltTws:
+      return Label(80, 0, 3);
+    case ltDst:
+      return Label(20, 0, 5);
+    case ltVlg:
+      return Type == 1 ? Label(50, 0, 6) : Label(30, 0, 36);
     default:
       return Label(20, 0, 0);
   }
 }
 
-TLineCfg DefaultLine(const TAreaMember& M) {
-  if (M.Kind == ltCnt) return TLineCfg{dsSolid, TMapSize{6, muDynamic}, 12, 255};
-  return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 0, 255};
+TLineCfg DefaultLine(const TAreaMember& M, int Type = 0) {
+  switch (M.Kind) {
+    case ltCnt: return TLineCfg{dsSolid, TMapSize{6, muDynamic}, 12, 255};
+    case ltReg: return TLineCfg{dsSolid, TMapSize{10, muDynamic}, 4, 255};
+    case ltTws: return TLineCfg{dsSolid, TMapSize{8, muDynamic}, 3, 128};
+    case ltDst: return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 5, 255};
+    case ltVlg: return Type == 1 ? TLineCfg{dsSolid, TMapSize{5, muDynamic}, 6, 255}
+                                 : TLineCfg{dsSolid, TMapSize{3, muDynamic}, 36, 255};
+    default: return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 0, 255};
+  }
 }
+
+// The overview's pen of the bordered members.
+TLineCfg PreviewLine(const TAreaMember& M) {
+  switch (M.Kind) {
+    case ltReg: return TLineCfg{dsSolid, TMapSize{0.9, muPoint}, 4, 255};
+    case ltTws: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 3, 128};
+    case ltDst: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 5, 255};
+    case ltVlg: return TLineCfg{dsSolid, TMapSize{0.3, muPoint}, 6, 128};
+    default: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 0, 255};
+  }
+}
+
+TMapScaleRange MemberScaleRange(const TAreaMember& M) {
+  switch (M.Kind) {
+    case ltCnt: return TMapScaleRange{100, 0};
+    case ltCad:
+    case ltDst: return TMapScaleRange{100, 400000};
+    case ltReg:
+    case ltTws: return TMapScaleRange{10000, 0};
+    case ltVlg: return TMapScaleRange{5000, 600000};
+    default: return TMapScaleRange{0, 0};
+  }
+}
+
+// The label display's section of a municipality level type.
+std::string LevelLabelKey(int Type) { return Type == 1 ? "VillageEcLabel" : "VillageLabel"; }
 
 void SetPen(IMapCanvas* C, const TPalette& Palette, const TLineCfg& L) {
   IMCPen* pen = C->GetPen();
@@ -167,7 +244,17 @@ TLayerAreaCfg::TLayerAreaCfg(const TAreaMember& Member, TLayerArea* Layer)
     : TLayerConfig(Member.Kind), FMember(Member), FLayer(Layer) {
   FScaleRange = DefaultScaleRange();
   FLevelDraw.assign(FMember.Types.size(), TWindowCheck{true, true, true, true});
-  if (FMember.Kind == ltCad) FLabelDraw = TWindowCheck{false, false, false, false};
+  if (FMember.Style == asBorders) FLabelDraw = TWindowCheck{false, false, false, false};
+  if (FMember.Style == asLevels) {
+    FLevelBorder.assign(FMember.Types.size(), TWindowCheck{true, true, true, true});
+    FLevelLabel.assign(FMember.Types.size(), TWindowCheck{false, false, false, false});
+    FLevelIdent.assign(FMember.Types.size(), TWindowCheck{true, true, true, true});
+    for (std::size_t t = 0; t < FMember.Types.size(); ++t) {
+      FLevelLines.push_back(MakeRef<TObjLineCfg>(DefaultLine(FMember, static_cast<int>(t)), FMember.Kind, ""));
+      FLabels.push_back(MakeRef<TObjTextCfg>(DefaultLabel(FMember, static_cast<int>(t)), FMember.Kind,
+                                             ObjTextHideBit(thHideMove), ""));
+    }
+  }
   if (FMember.Kind == ltWtr) {
     FAreas.push_back(MakeRef<TObjAreaCfg>(SolidArea(84, 128), FMember.Kind, ""));
     FAreas.push_back(MakeRef<TObjAreaCfg>(SolidArea(86, 64), FMember.Kind, ""));
@@ -181,13 +268,31 @@ TLayerAreaCfg::TLayerAreaCfg(const TAreaMember& Member, TLayerArea* Layer)
   } else if (FMember.Style == asBorders) {
     FLabels.push_back(MakeRef<TObjTextCfg>(DefaultLabel(FMember, 0), FMember.Kind, ObjTextHideBit(thHideMove), ""));
   }
-  if (FMember.Style != asFilled) FLine = MakeRef<TObjLineCfg>(DefaultLine(FMember), FMember.Kind, "");
+  if (FMember.Style == asBorders || FMember.Style == asOutline) FLine = MakeRef<TObjLineCfg>(DefaultLine(FMember), FMember.Kind, "");
 }
 
-TMapScaleRange TLayerAreaCfg::DefaultScaleRange() const {
-  if (FMember.Kind == ltCnt) return TMapScaleRange{100, 0};
-  if (FMember.Kind == ltCad) return TMapScaleRange{100, 400000};
-  return TMapScaleRange{0, 0};
+TMapScaleRange TLayerAreaCfg::DefaultScaleRange() const { return MemberScaleRange(FMember); }
+
+Ref<IObjLineCfg> TLayerAreaCfg::LevelLineDisplay(int Type) {
+  if (Type < 0 || Type >= static_cast<int>(FLevelLines.size())) return nullptr;
+  return FLevelLines[static_cast<std::size_t>(Type)];
+}
+
+std::vector<std::uint16_t> TLayerAreaCfg::DrawLevels(int WinID) {
+  std::vector<std::uint16_t> levels;
+  for (std::size_t t = 0; t < FMember.Types.size(); ++t) {
+    const int type = static_cast<int>(t);
+    if (GetLevelDraw(WinID, type) && (GetLevelBorderDraw(WinID, type) || GetLevelLabelDraw(WinID, type)))
+      levels.push_back(FMember.Types[t].Level);
+  }
+  return levels;
+}
+
+std::vector<std::uint16_t> TLayerAreaCfg::IdentLevels(int WinID) {
+  std::vector<std::uint16_t> levels;
+  for (std::size_t t = 0; t < FMember.Types.size(); ++t)
+    if (GetLevelIdent(WinID, static_cast<int>(t))) levels.push_back(FMember.Types[t].Level);
+  return levels;
 }
 
 bool TLayerAreaCfg::GetLevelDraw(int WinID, int Type) {
@@ -220,6 +325,7 @@ Ref<IObjTextCfg> TLayerAreaCfg::GetLabelDisplay(int Type) {
 
 std::vector<std::uint16_t> TLayerAreaCfg::LevelList(int WinID) {
   std::vector<std::uint16_t> levels;
+  if (FMember.Style == asLevels) return DrawLevels(WinID);
   if (FMember.Style != asFilled) {
     levels.push_back(FMember.Types.front().Level);
     return levels;
@@ -243,7 +349,28 @@ void TLayerAreaCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Sect
   FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
   if (FMember.Style == asBorders) {
     FBorderDraw = Cfg.ReadMapWindowCheck(Section, "BorderDraw", true);
-    FLabelDraw = Cfg.ReadMapWindowCheck(Section, "LabelDraw", FMember.Kind != ltCad);
+    FLabelDraw = Cfg.ReadMapWindowCheck(Section, "LabelDraw", false);
+  }
+  if (FMember.Style == asLevels) {
+    FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
+    // The extended areas' switches are read first, as they are stored.
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t) {
+      const std::string key = FMember.Types[static_cast<std::size_t>(t)].Key;
+      const auto u = static_cast<std::size_t>(t);
+      FLevelDraw[u] = Cfg.ReadMapWindowCheck(Section, key + "Draw", true);
+      FLevelBorder[u] = Cfg.ReadMapWindowCheck(Section, key + "BorderDraw", true);
+      FLevelLabel[u] = Cfg.ReadMapWindowCheck(Section, key + "LabelDraw", false);
+      FLevelIdent[u] = Cfg.ReadMapWindowCheck(Section, key + "Ident", true);
+    }
+    FLocalizationMode = Cfg.ReadByte(Section, "LocalizationMode", 0) == 1 ? 1 : 0;
+    const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
+    FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t)
+      FLevelLines[static_cast<std::size_t>(t)]->LoadConfiguration(
+          Cfg, Section + "\\Display" + FMember.Types[static_cast<std::size_t>(t)].Key);
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t)
+      FLabels[static_cast<std::size_t>(t)]->LoadConfiguration(Cfg, Section + "\\" + LevelLabelKey(t));
+    return;
   }
   if (FMember.Style != asOutline) {
     FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
@@ -275,6 +402,25 @@ void TLayerAreaCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Sect
   if (FMember.Style == asBorders) {
     Cfg.WriteMapWindowCheck(Section, "BorderDraw", FBorderDraw);
     Cfg.WriteMapWindowCheck(Section, "LabelDraw", FLabelDraw);
+  }
+  if (FMember.Style == asLevels) {
+    Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t) {
+      const std::string key = FMember.Types[static_cast<std::size_t>(t)].Key;
+      const auto u = static_cast<std::size_t>(t);
+      Cfg.WriteMapWindowCheck(Section, key + "Draw", FLevelDraw[u]);
+      Cfg.WriteMapWindowCheck(Section, key + "BorderDraw", FLevelBorder[u]);
+      Cfg.WriteMapWindowCheck(Section, key + "LabelDraw", FLevelLabel[u]);
+      Cfg.WriteMapWindowCheck(Section, key + "Ident", FLevelIdent[u]);
+    }
+    Cfg.WriteByte(Section, "LocalizationMode", FLocalizationMode);
+    Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t)
+      FLevelLines[static_cast<std::size_t>(t)]->SaveConfiguration(
+          Cfg, Section + "\\Display" + FMember.Types[static_cast<std::size_t>(t)].Key);
+    for (int t = static_cast<int>(FMember.Types.size()) - 1; t >= 0; --t)
+      FLabels[static_cast<std::size_t>(t)]->SaveConfiguration(Cfg, Section + "\\" + LevelLabelKey(t));
+    return;
   }
   if (FMember.Style != asOutline) {
     Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
@@ -310,10 +456,26 @@ void TLayerAreaCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::st
     }
     F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
     F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
+    if (m.Style == asLevels) {
+      F->WindowCheck(1, 0, "VillageECDraw", "Kreslení obcí s RP", "", true);
+      F->WindowCheck(1, 1, "VillageECIdent", "Identifikace obcí s RP", "", true);
+      F->WindowCheck(2, 0, "VillageECBorderDraw", "Kreslení hranic obcí s RP", "", true);
+      F->WindowCheck(2, 1, "VillageECLabelDraw", "Kreslení popisu obcí s RP", "", false);
+      F->WindowCheck(3, 0, "VillageDraw", "Kreslení obcí", "", true);
+      F->WindowCheck(3, 1, "VillageIdent", "Identifikace obcí", "", true);
+      F->WindowCheck(4, 0, "VillageBorderDraw", "Kreslení hranic obcí", "", true);
+      F->WindowCheck(4, 1, "VillageLabelDraw", "Kreslení popisu obcí", "", false);
+      F->ScaleRange(5, 0, "ScaleRange", "Zobrazovat v rozsahu", "", MemberScaleRange(m));
+      F->Combo(6, 0, "LocalizationMode", "Způsob vyhledávání",
+               "vyhledá objekt obce/objekt obce s rozšířenou působností pokud existuje",
+               {"obce", "obce s rozšířenou působností"}, 200, 0);
+      F->Combo(7, 0, "RenderQuality", "Kvalita kresby", "", quality, 80, 0);
+      return;
+    }
     if (m.Style == asBorders) {
       F->WindowCheck(1, 0, "BorderDraw", "Kreslení hranice", "", true);
       F->WindowCheck(1, 1, "LabelDraw", "Kreslení popisky", "", false);
-      F->ScaleRange(2, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{100, 400000});
+      F->ScaleRange(2, 0, "ScaleRange", "Zobrazovat v rozsahu", "", MemberScaleRange(m));
       F->Combo(3, 0, "RenderQuality", "Kvalita kresby", "", quality, 80, 0);
       return;
     }
@@ -341,6 +503,13 @@ void TLayerAreaCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::st
                                                                   Description + "\\Popisky " + words[t],
                                                                   std::string("Popisky ") + words[t]);
     }
+  } else if (m.Style == asLevels) {
+    FLevelLines[1]->RegisterConfiguration(Cfg, Section + "\\DisplayVillageEC", Description + "\\Atributy obcí s RP");
+    FLevelLines[0]->RegisterConfiguration(Cfg, Section + "\\DisplayVillage", Description + "\\Atributy obcí");
+    FLabels[1]->RegisterConfiguration(Cfg, Section + "\\VillageEcLabel", Description + "\\Popiska obcí s RP",
+                                      "Atributy popisky");
+    FLabels[0]->RegisterConfiguration(Cfg, Section + "\\VillageLabel", Description + "\\Popiska obcí",
+                                      "Atributy popisky");
   } else {
     FLine->RegisterConfiguration(Cfg, Section + "\\Display", Description + "\\Atributy");
     if (m.Style == asBorders)
@@ -358,7 +527,8 @@ void TLayerAreaCfg::WDADefine(const Ref<IldItem>& RootItem) {
   layer->SetChangeOrderEnabled(true);
   layer->SetDrawVisible(true);
   const bool dataExists = FLayer && FLayer->ExistsDataFile();
-  layer->SetIdentVisible(FMember.Style == asBorders || (FMember.Style == asFilled && dataExists));
+  layer->SetIdentVisible(FMember.Style == asBorders || FMember.Style == asLevels ||
+                         (FMember.Style == asFilled && dataExists));
   layer->SetCfgFrame(LayerSection());
   auto handlers = [this](const Ref<IldItem>& Item) {
     Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
@@ -377,6 +547,26 @@ void TLayerAreaCfg::WDADefine(const Ref<IldItem>& RootItem) {
     child("Label", "popiska");
     return;
   }
+  if (FMember.Style == asLevels) {
+    auto group = [&](const std::string& Name, const std::string& Text, const std::string& Border,
+                     const std::string& Label) {
+      Ref<IldItem> item = layer->AddItem(Name, TVariant());
+      item->SetText(Text);
+      item->SetDrawVisible(true);
+      item->SetIdentVisible(true);
+      handlers(item);
+      for (const auto& [n, t] : {std::pair{Name + "Border", Border}, std::pair{Name + "Label", Label}}) {
+        Ref<IldItem> c = item->AddItem(n, TVariant());
+        c->SetText(t);
+        c->SetDrawVisible(true);
+        handlers(c);
+      }
+    };
+    group("VillageEC", "Obce s rozšířenou působností", "Hranice obcí s rozšířenou působností",
+          "Popisky obcí s rozšířenou působností");
+    group("Village", "Obce", "Hranice obcí", "Popisky obcí");
+    return;
+  }
   for (const TAreaLevelType& t : FMember.Types) child(t.Key, t.Name);
   child("Label", "Popisky");
 }
@@ -385,6 +575,19 @@ bool TLayerAreaCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID
   if (!Item) return false;
   const std::string name = Item->Name();
   if (FMember.Style == asOutline) return Action == atDraw ? GetDraw(WinID) : true;
+  if (FMember.Style == asLevels) {
+    if (Action != atDraw && Action != atIdent) return false;
+    if (name == "Layer") return Action == atDraw ? GetDraw(WinID) : Win(FIdent, WinID);
+    for (std::size_t t = 0; t < FMember.Types.size(); ++t) {
+      const std::string key = FMember.Types[t].Key;
+      const int type = static_cast<int>(t);
+      if (name == key) return Action == atDraw ? GetLevelDraw(WinID, type) : GetLevelIdent(WinID, type);
+      if (Action != atDraw) continue;
+      if (name == key + "Border") return GetLevelBorderDraw(WinID, type);
+      if (name == key + "Label") return GetLevelLabelDraw(WinID, type);
+    }
+    return false;
+  }
   if (FMember.Style == asBorders) {
     if (Action == atIdent) return Win(FIdent, WinID);
     if (Action == atActive) return true;
@@ -411,6 +614,26 @@ void TLayerAreaCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID
   const std::string name = Item->Name();
   if (FMember.Style == asOutline) {
     if (Action == atDraw) SetDraw(WinID, Value);
+    return;
+  }
+  if (FMember.Style == asLevels) {
+    if (Action != atDraw && Action != atIdent) return;
+    if (name == "Layer") {
+      if (Action == atDraw) SetDraw(WinID, Value);
+      else SetWin(FIdent, WinID, Value);
+      return;
+    }
+    for (std::size_t t = 0; t < FMember.Types.size(); ++t) {
+      const std::string key = FMember.Types[t].Key;
+      const int type = static_cast<int>(t);
+      if (name == key) {
+        if (Action == atDraw) SetLevelDraw(WinID, type, Value);
+        else SetLevelIdent(WinID, type, Value);
+      }
+      if (Action != atDraw) continue;
+      if (name == key + "Border") SetLevelBorderDraw(WinID, type, Value);
+      if (name == key + "Label") SetLevelLabelDraw(WinID, type, Value);
+    }
     return;
   }
   if (FMember.Style == asBorders) {
@@ -466,6 +689,7 @@ void TLayerArea::Activate() {
   if (FMember.Style == asOutline) return;
   FObjFile = TGrfFile::PublicAttach(FMember.Kind, db, FMember.ObjTable(), "");
   FDataFile = TAreaDataFile::Attach(FMember, db);
+  if (FMember.Kind == ltDst) FWardFile = TCodeFile::Attach(ftWard, db, "District_Wrd", false);
   if (TTWIdent* w = IdentWindow()) RegisterAreaIdentFrame(*w, FMember.Kind, true);
 }
 
@@ -474,6 +698,8 @@ void TLayerArea::Deactivate() {
   if (FPileFile) FPileFile->Close();
   if (FObjFile) FObjFile->Close();
   if (FDataFile) FDataFile->Close();
+  if (FWardFile) FWardFile->Close();
+  FWardFile = nullptr;
   FPileFile = nullptr;
   FObjFile = nullptr;
   FDataFile = nullptr;
@@ -491,7 +717,8 @@ TPalette TLayerArea::DrawPalette(const std::string&) {
 }
 
 std::string TLayerArea::DataFileInfo() {
-  if (FMember.Kind == ltCad) return FDataFile ? FDataFile->AppInfo() : std::string();
+  // The bordered members describe their attribute table (the regions' code list keeps none).
+  if (FMember.Style == asBorders || FMember.Style == asLevels) return FDataFile ? FDataFile->AppInfo() : std::string();
   return FPileFile ? FPileFile->GetAppData("Info") : std::string();
 }
 
@@ -516,6 +743,8 @@ TReadResult TLayerArea::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& C
     if (FMember.Style == asFilled) {
       kinds.push_back(pkArea);
       if (FAreaCfg->GetLabelDraw(WinID)) kinds.push_back(pkText);
+    } else if (FMember.Style == asLevels) {
+      kinds = {pkLine, pkText};
     } else {
       SetPen(c, palette, FAreaCfg->LineDisplay()->Display());
       if (FMember.Style == asBorders) {
@@ -530,8 +759,18 @@ TReadResult TLayerArea::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& C
       }
     }
     int counter = 0;
-    const TPileBeforeLevelProc before = [&](std::uint16_t Level, std::uint8_t Kind, bool&) {
+    const TPileBeforeLevelProc before = [&](std::uint16_t Level, std::uint8_t Kind, bool& Read) {
       counter = 0;
+      if (FMember.Style == asLevels) {
+        // Each level type in its own style; its border and its label have their own switches.
+        const int type = FMember.TypeOfLevel(Level);
+        SetPen(c, palette, FAreaCfg->LevelLineDisplay(type)->Display());
+        label = FAreaCfg->GetLabelDisplay(type)->Display();
+        SetFont(c, palette, label);
+        if ((Kind & 0x7F) == pkLine) Read = FAreaCfg->GetLevelBorderDraw(WinID, type);
+        if ((Kind & 0x7F) == pkText) Read = FAreaCfg->GetLevelLabelDraw(WinID, type);
+        return;
+      }
       if (FMember.Style != asFilled) return;
       const int type = FMember.TypeOfLevel(Level);
       if ((Kind & 0x7F) == pkArea) {
@@ -545,14 +784,15 @@ TReadResult TLayerArea::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& C
       ++counter;
       const bool announce = window && FMember.Style != asOutline;
       if (announce) {
-        if (FMember.Style == asBorders)
+        if (FMember.Style == asBorders || FMember.Style == asLevels)
           window->ObjectBegin(FMember.Kind, "", TGrfIdt::Make(3, E->Level(), 0, E->Number()), TMapCoordF{0, 0});
         else
           window->ObjectBegin(FMember.Kind, "", E->Idt(), E->Origin());
       }
       if (E->Kind() == pkText) {
         if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
-          if (FMember.Style == asFilled) label = FAreaCfg->GetLabelDisplay(FMember.TypeOfLevel(E->Level()))->Display();
+          if (FMember.Style == asFilled || FMember.Style == asLevels)
+            label = FAreaCfg->GetLabelDisplay(FMember.TypeOfLevel(E->Level()))->Display();
           t->SymbolRotation(c, label.Rotation);
         }
       }
@@ -591,9 +831,11 @@ TReadResult TLayerArea::Preview(const Ref<IMapCanvas>& Canvas) {
       before = [&](std::uint16_t Level, std::uint8_t, bool&) { SetBrush(c, palette, FAreaCfg->DefaultDisplay(Level)); };
       break;
     case asBorders:
-      SetPen(c, palette, TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 0, 255});
+    case asLevels:
+      SetPen(c, palette, PreviewLine(FMember));
       c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, 0, 0));
-      levels = {MainLevel()};
+      // Of the municipalities only the areas of extended powers.
+      levels = {FMember.Style == asLevels ? FMember.Types.back().Level : MainLevel()};
       kinds = {pkLine, pkArea};
       break;
     case asOutline:
@@ -603,7 +845,7 @@ TReadResult TLayerArea::Preview(const Ref<IMapCanvas>& Canvas) {
       break;
   }
   const TPileElementProc element = [&](const Ref<IPileElement>& E) {
-    const bool announce = window && FMember.Style == asBorders;
+    const bool announce = window && (FMember.Style == asBorders || FMember.Style == asLevels);
     if (announce) window->ObjectBegin(FMember.Kind, "", TGrfIdt::Make(3, E->Level(), 0, E->Number()), TMapCoordF{0, 0});
     E->DrawDescription(c);
     if (announce) window->ObjectEnd();
@@ -623,14 +865,16 @@ TReadResult TLayerArea::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TM
   const TMapRectF b = MapRectBounds(Rect);
   const TMapCoordF centre{(b.P1.Y + b.P2.Y) / 2, (b.P1.X + b.P2.X) / 2};
   int counter = 0;
-  const std::vector<std::uint16_t> levels = FAreaCfg->LevelList(WinID);
+  const std::vector<std::uint16_t> levels =
+      FMember.Style == asLevels ? FAreaCfg->IdentLevels(WinID) : FAreaCfg->LevelList(WinID);
+  const bool bordered = FMember.Style == asBorders || FMember.Style == asLevels;
   const TPileElementProc element = [&](const Ref<IPileElement>& E) {
     ++counter;
     Ref<IPileArea> area = QueryInterface<IPileArea>(E);
     if (!area || !PointInLines(centre, area->Description())) return;
     Ref<IGrfObject> obj;
-    if (FMember.Style == asBorders)
-      obj = GetAreaObject(E->Number());
+    if (bordered)
+      obj = GetAreaObject(E->Number(), E->Level());
     else if (E->Specif() > 0)
       obj = GetAreaObject(E->Specif());
     else if (FObjFile)
@@ -640,8 +884,8 @@ TReadResult TLayerArea::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TM
   bool stop = false;
   const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { AfterGroup(counter, Stop); };
   const TReadResult r = FPileFile->ReadRect(pmNone, "", levels, TPileKindArray{pkArea}, 0, TMapRectF{centre, centre, 0},
-                                            nullptr, element, FMember.Style == asBorders ? after : nullptr, true);
-  if (FMember.Style != asBorders) AfterGroup(counter, stop);
+                                            nullptr, element, bordered ? after : nullptr, true);
+  if (!bordered) AfterGroup(counter, stop);
   if (r == lrError) LayerDrawingReportAdd(FMember.PileTable() + ": " + FPileFile->FetchLastErrorStr());
   return r;
 }
@@ -653,7 +897,7 @@ TReadResult TLayerArea::FindText(const std::string& Text, const Ref<IMapObjects>
   auto add = [&](std::int32_t Number) {
     if (Ref<IGrfObject> o = GetAreaObject(Number); o && Objects) Objects->Add(o);
   };
-  if (FMember.Kind == ltCad) {
+  if (FMember.Style == asBorders || FMember.Style == asLevels) {
     // The number first, then the names that begin with the text.
     char* end = nullptr;
     const long n = Text.empty() ? 0 : std::strtol(Text.c_str(), &end, 10);
@@ -661,7 +905,7 @@ TReadResult TLayerArea::FindText(const std::string& Text, const Ref<IMapObjects>
     if (end && *end == 0 && n > 0 && FDataFile->GetData(static_cast<std::int32_t>(n), rec)) add(rec.Number);
   }
   TAreaRecs hits;
-  if (!FDataFile->FindPrefix(Text, max, hits)) return FMember.Kind == ltCad ? lrError : lrOK;
+  if (!FDataFile->FindPrefix(Text, max, hits)) return FMember.Style == asFilled ? lrOK : lrError;
   for (const TAreaRec& r : hits) add(r.Number);
   return lrOK;
 }
@@ -678,10 +922,11 @@ std::string TLayerArea::GetName(std::int32_t Number, const std::string& Default)
   return r.Name;
 }
 
-Ref<IGrfObject> TLayerArea::GetAreaObject(std::int32_t Number) {
+Ref<IGrfObject> TLayerArea::GetAreaObject(std::int32_t Number, std::uint16_t Level) {
   if (!FObjFile || Number == 0 || FMember.Style == asOutline) return nullptr;
-  if (FMember.Style == asBorders) {
-    Ref<IGrfObject> o = FObjFile->ObjectReadGrf(TGrfIdt::Make(3, MainLevel(), 0, Number));
+  if (FMember.Style == asBorders || FMember.Style == asLevels) {
+    if (Level == 0 || FMember.TypeOfLevel(Level) < 0) Level = MainLevel();
+    Ref<IGrfObject> o = FObjFile->ObjectReadGrf(TGrfIdt::Make(3, Level, 0, Number));
     if (o) o->SetLayerType(FMember.Kind);
     return o;
   }
@@ -711,6 +956,7 @@ Ref<IGrfObject> TLayerArea::GetAreaObject(std::int32_t Number) {
 }
 
 Ref<IViewObject> TLayerArea::GetObject(const TGrfIdt& Idt) {
+  if (FMember.Style == asLevels) return QueryInterface<IViewObject>(GetAreaObject(Idt.Number, Idt.Level));
   if (FMember.Kind == ltGrn) return FObjFile ? QueryInterface<IViewObject>(FObjFile->ObjectReadGrf(Idt)) : nullptr;
   return QueryInterface<IViewObject>(GetAreaObject(Idt.Number));
 }
@@ -718,6 +964,7 @@ Ref<IViewObject> TLayerArea::GetObject(const TGrfIdt& Idt) {
 std::string TLayerArea::ObjectName(const std::string&, const TGrfIdt& Idt) {
   if (FMember.Style == asOutline) return {};
   if (FMember.Style == asBorders) return GetName(Idt.Number, "");
+  if (FMember.Style == asLevels) return GetName(Idt.Number, "") + (Idt.Level == 121 ? " s RP" : "");
   if (Idt.Kind < 1 || Idt.Kind > 9) return "Neznámý druh objektu";
   const int t = FMember.TypeOfLevel(Idt.Level);
   if (t < 0) return "Neznámá vrstva objektu";
@@ -727,6 +974,7 @@ std::string TLayerArea::ObjectName(const std::string&, const TGrfIdt& Idt) {
 std::string TLayerArea::ObjectName(const Ref<IGrfObject>& Obj) {
   if (!Obj || FMember.Style == asOutline) return {};
   if (FMember.Style == asBorders) return Obj->GetLabelText(0);
+  if (FMember.Style == asLevels) return Obj->GetLabelText(0) + (Obj->Idt().Level == 121 ? " s RP" : "");
   const TGrfIdt idt = Obj->Idt();
   if (idt.Kind < 1 || idt.Kind > 9) return "Neznámý druh objektu";
   const int t = FMember.TypeOfLevel(idt.Level);
@@ -737,6 +985,19 @@ std::string TLayerArea::ObjectName(const Ref<IGrfObject>& Obj) {
 
 void TLayerArea::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
   if (!Obj || FMember.Style == asOutline) return;
+  // The regions, districts and municipalities say what every layer says of an object.
+  if (FMember.Kind == ltReg || FMember.Kind == ltTws || FMember.Kind == ltVlg) {
+    TLayerComm::ObjectInfo(Obj, Info);
+    return;
+  }
+  if (FMember.Kind == ltDst) {
+    const std::int32_t number = Obj->Number();
+    Info.Add("Název: " + GetName(number, ""));
+    Info.Add("Obvod: " + GetWardName(GetData(number).Ward, ""));
+    Info.Add("Poř. číslo: " + FormatNumber(number, 3, false));
+    Info.Add("Výměra: " + FormatNumber(Obj->AreaSize(), 0, false) + " m2");
+    return;
+  }
   // The green areas' objects carry their number in Specif.
   const std::int32_t number = FMember.Kind == ltGrn ? Obj->Idt().Specif : Obj->Number();
   const std::string name = FMember.Kind == ltWtr ? Obj->GetLabelText(0) : GetName(number, "");
@@ -748,23 +1009,72 @@ void TLayerArea::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
 }
 
 std::int32_t TLayerArea::Locate(const Ref<IGrfObject>& GrfObj, double Share) {
-  if (FMember.Style != asBorders) return 0;
-  return static_cast<std::int32_t>(TLayerComm::LocateArea1(FObjFile, MainLevel(), Share, GrfObj));
+  return LocateOnLevel(GrfObj, Share, MainLevel());
 }
 
-std::int32_t TLayerArea::LocatePoint(const TMapCoordF& Coord) {
-  if (FMember.Style != asBorders) return 0;
-  return static_cast<std::int32_t>(TLayerComm::LocateArea2(FPileFile, MainLevel(), Coord));
+std::int32_t TLayerArea::LocatePoint(const TMapCoordF& Coord) { return LocatePointOnLevel(Coord, MainLevel()); }
+
+TIntersections TLayerArea::LineIntersection(const TLines& Lines) { return LineIntersectionOnLevel(Lines, MainLevel()); }
+
+namespace {
+bool Locates(const TAreaMember& M, std::uint16_t Level) {
+  return (M.Style == asBorders || M.Style == asLevels) && M.TypeOfLevel(Level) >= 0;
+}
+}  // namespace
+
+std::int32_t TLayerArea::LocateOnLevel(const Ref<IGrfObject>& GrfObj, double Share, std::uint16_t Level) {
+  if (!Locates(FMember, Level)) return 0;
+  return static_cast<std::int32_t>(TLayerComm::LocateArea1(FObjFile, Level, Share, GrfObj));
 }
 
-TIntersections TLayerArea::LineIntersection(const TLines& Lines) {
+std::int32_t TLayerArea::LocatePointOnLevel(const TMapCoordF& Coord, std::uint16_t Level) {
+  if (!Locates(FMember, Level)) return 0;
+  return static_cast<std::int32_t>(TLayerComm::LocateArea2(FPileFile, Level, Coord));
+}
+
+TIntersections TLayerArea::LineIntersectionOnLevel(const TLines& Lines, std::uint16_t Level) {
   TIntersections list;
-  if (FMember.Style == asBorders) TLayerComm::LineIntersectionInternall(FObjFile, MainLevel(), list, Lines);
+  if (Locates(FMember, Level)) TLayerComm::LineIntersectionInternall(FObjFile, Level, list, Lines);
   return list;
 }
 
+std::int32_t TLayerArea::GetNumber(const std::string& Name) {
+  TAreaRec r;
+  return FDataFile && FDataFile->GetByName(Name, r) ? r.Number : -1;
+}
+
+bool TLayerArea::ExistsArea(std::int32_t Number) { return GetData(Number).Number != 0; }
+
+bool TLayerArea::ExistsWardFile() { return FWardFile && FWardFile->GetTableExists(); }
+
+std::string TLayerArea::GetWardName(std::int32_t Ward, const std::string& Default) {
+  if (!ExistsWardFile()) return {};
+  return FWardFile->Name("Ward", Ward, Default);
+}
+
+Ref<IGrfObject> TLayerArea::LocalizedArea(std::int32_t Number) {
+  if (FMember.Style == asLevels && FAreaCfg && FAreaCfg->LocalizeExtended() && GetData(Number).EC)
+    return GetAreaObject(Number, FMember.Types.back().Level);
+  return GetAreaObject(Number);
+}
+
+bool TLayerArea::Select(std::int32_t& Number) {
+  if (FMember.TableKind == atkNone || FMember.TableKind == atkCodes || FMember.TableKind == atkWtr) return false;
+  TJivError error;
+  const std::string db = DatabaseName();
+  // A table of its own: the browser moves its cursor.
+  Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
+  if (!file) {
+    MessageJivTableError(db, FMember.DataTable, error.ToString());
+    return false;
+  }
+  const bool chosen = file->Browse(Number, FMember.Caption, FMember.Sign);
+  file->Close();
+  return chosen;
+}
+
 void RegisterAreaLayers() {
-  for (const TAreaMember* m : {&WtrMember(), &GrnMember(), &CntMember(), &CadMember()})
+  for (const TAreaMember* m : AreaMembers())
     RegisterLayerClass(m->Kind, [m] { return Ref<IViewLayer>(TLayerArea::CreateWithCfg(*m)); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The thematic area layers: water areas and watercourses (WTR), green areas (GRN), the outline of
-// the processed territory (CNT) and the cadastral areas (CAD). They keep no edits in the map: each
+// the processed territory (CNT), the cadastral areas (CAD), the regions (REG), districts (TWS),
+// municipalities (VLG) and city districts (DST). They keep no edits in the map: each
 // reads a tiled pile table ("<theme>_Pile") for drawing and identification, a graphic-object table
 // ("<theme>_Obj") for building whole areas, and an attribute table for numbers and names.
 //
@@ -18,6 +19,7 @@
 #include "layers/grf/ObjLineCfg.h"
 #include "layers/grf/ObjTextCfg.h"
 #include "layers/grf/S_LayerComm.h"
+#include "dbaccess/tables/S_CodeFile.h"
 #include "layers/thematic/area/S_AreaFiles.h"
 #include "shell/managers/M_Ident.h"
 
@@ -36,6 +38,8 @@ enum TAreaStyle : std::uint8_t {
   asFilled,   // areas filled per level type, labels per level type (water, green areas)
   asBorders,  // borders as lines and labels, one pen and one font (cadastral areas)
   asOutline,  // lines of one style, nothing to identify (the processed territory)
+  asLevels,   // borders and labels in a style per level type, each type switched on its own (the
+              // municipalities: ordinary areas and the areas of extended powers)
 };
 
 struct TAreaMember {
@@ -48,6 +52,7 @@ struct TAreaMember {
   TAreaStyle Style = asFilled;
   bool NumberInSpecif = false;   // the number is the elements' Specif, not their Number
   std::vector<TAreaLevelType> Types;
+  TAreaTableKind TableKind = atkNone;
   std::string PileTable() const { return std::string(Theme) + "_Pile"; }
   std::string ObjTable() const { return std::string(Theme) + "_Obj"; }
   // The level type of a level (base or covered), -1 when the level is not the member's.
@@ -59,6 +64,12 @@ const TAreaMember& WtrMember();
 const TAreaMember& GrnMember();
 const TAreaMember& CntMember();
 const TAreaMember& CadMember();
+const TAreaMember& RegMember();
+const TAreaMember& TwsMember();
+const TAreaMember& VlgMember();
+const TAreaMember& DstMember();
+// Every member, in the order of their registration.
+const std::vector<const TAreaMember*>& AreaMembers();
 // The member of a layer kind (nullptr when the kind is not one of them).
 const TAreaMember* AreaMemberOf(TLayerType Kind);
 
@@ -105,6 +116,23 @@ public:
   // The levels drawn and identified in the window: per switched type its base and covered level.
   std::vector<std::uint16_t> LevelList(int WinID);
 
+  // Per level type of a member of asLevels: border, label and identification switches, its line
+  // and label display.
+  bool GetLevelBorderDraw(int WinID, int Type) { return TypeWin(FLevelBorder, WinID, Type); }
+  void SetLevelBorderDraw(int WinID, int Type, bool V) { SetTypeWin(FLevelBorder, WinID, Type, V); }
+  bool GetLevelLabelDraw(int WinID, int Type) { return TypeWin(FLevelLabel, WinID, Type); }
+  void SetLevelLabelDraw(int WinID, int Type, bool V) { SetTypeWin(FLevelLabel, WinID, Type, V); }
+  bool GetLevelIdent(int WinID, int Type) { return TypeWin(FLevelIdent, WinID, Type); }
+  void SetLevelIdent(int WinID, int Type, bool V) { SetTypeWin(FLevelIdent, WinID, Type, V); }
+  Ref<IObjLineCfg> LevelLineDisplay(int Type);
+  // The levels of asLevels read for drawing (a type drawn with its border or its label) and for
+  // identification in the window.
+  std::vector<std::uint16_t> DrawLevels(int WinID);
+  std::vector<std::uint16_t> IdentLevels(int WinID);
+  // A municipality chosen for localisation is shown as its area of extended powers (lmAuto).
+  bool LocalizeExtended() const { return FLocalizationMode == 1; }
+  void SetLocalizationMode(std::uint8_t Value) { FLocalizationMode = Value; }
+
   // The display tree's values.
   bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
   void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
@@ -113,6 +141,12 @@ private:
   static bool Win(const TWindowCheck& C, int WinID) { return WinID >= 0 && WinID < 4 && C[WinID]; }
   static void SetWin(TWindowCheck& C, int WinID, bool Value) {
     if (WinID >= 0 && WinID < 4) C[WinID] = Value;
+  }
+  static bool TypeWin(const std::vector<TWindowCheck>& C, int WinID, int Type) {
+    return Type >= 0 && Type < static_cast<int>(C.size()) && Win(C[static_cast<std::size_t>(Type)], WinID);
+  }
+  static void SetTypeWin(std::vector<TWindowCheck>& C, int WinID, int Type, bool Value) {
+    if (Type >= 0 && Type < static_cast<int>(C.size())) SetWin(C[static_cast<std::size_t>(Type)], WinID, Value);
   }
   std::string AreaKey(int Index) const;
   TMapScaleRange DefaultScaleRange() const;
@@ -125,6 +159,9 @@ private:
   TWindowCheck FLabelDraw{true, true, true, true};
   TWindowCheck FBorderDraw{true, true, true, true};
   std::vector<TWindowCheck> FLevelDraw;
+  std::vector<TWindowCheck> FLevelBorder, FLevelLabel, FLevelIdent;
+  std::vector<Ref<IObjLineCfg>> FLevelLines;
+  std::uint8_t FLocalizationMode = 0;
   TLayerRenderQuality FRenderQuality = lrqCommon;
   std::vector<Ref<IObjAreaCfg>> FAreas;
   std::vector<Ref<IObjTextCfg>> FLabels;
@@ -132,7 +169,10 @@ private:
 };
 
 // The identification manager asks the layers that implement ILayerIdent.
-class TLayerArea : public TLayerComm, public virtual ILayerArea, public virtual ILayerIdent {
+class TLayerArea : public TLayerComm,
+                   public virtual ILayerArea,
+                   public virtual ILayerAreaSelect,
+                   public virtual ILayerIdent {
 public:
   explicit TLayerArea(const TAreaMember& Member);
   ~TLayerArea() override;
@@ -168,8 +208,21 @@ public:
 
   // The whole area of a number: every object of the number on the member's levels (nil when
   // there is none, the number is 0 or the object table is missing).
-  Ref<IGrfObject> GetAreaObject(std::int32_t Number);
+  // Level 0 is the member's first level (the ordinary municipality; 121 its extended powers).
+  Ref<IGrfObject> GetAreaObject(std::int32_t Number, std::uint16_t Level = 0);
   TAreaRec GetData(std::int32_t Number);
+  // The number of the area of that name (letter case ignored), -1 when there is none.
+  std::int32_t GetNumber(const std::string& Name);
+  bool ExistsArea(std::int32_t Number);
+  // The city districts' wards: the code list "Ward" of "District_Wrd".
+  bool ExistsWardFile();
+  std::string GetWardName(std::int32_t Ward, const std::string& Default);
+  // The area a municipality chosen for localisation is shown as (the localisation mode decides).
+  Ref<IGrfObject> LocalizedArea(std::int32_t Number);
+  // The user's choice of an area in the list browser of the attribute table, starting at
+  // Number; false when cancelled (Number unchanged), for a member without such a table, or when
+  // the table cannot be opened (the error is shown).
+  bool Select(std::int32_t& Number) override;
 
   // --- ILayerArea (the cadastral areas answer it) ---
   std::string GetName(std::int32_t Number, const std::string& Default) override;
@@ -177,6 +230,10 @@ public:
   TIntersections LineIntersection(const TLines& Lines) override;
   // The number of the area whose contours contain the point (the last read), 0 when none.
   std::int32_t LocatePoint(const TMapCoordF& Coord);
+  // The same on one level of the member (the municipalities' ordinary or extended areas).
+  std::int32_t LocateOnLevel(const Ref<IGrfObject>& GrfObj, double Share, std::uint16_t Level);
+  std::int32_t LocatePointOnLevel(const TMapCoordF& Coord, std::uint16_t Level);
+  TIntersections LineIntersectionOnLevel(const TLines& Lines, std::uint16_t Level);
 
 private:
   bool Visible(bool Switch, const Ref<IMapCanvas>& Canvas);
@@ -188,6 +245,7 @@ private:
   Ref<IPileFile> FPileFile;
   Ref<IGrfFile> FObjFile;
   Ref<TAreaDataFile> FDataFile;
+  Ref<ICodeFile> FWardFile;
 };
 
 // Registers the members' classes with the layer manager.

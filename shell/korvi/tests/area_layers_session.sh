@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The thematic area layers in the running program on a virtual screen with a window manager, on
 # the embedded default or on korvi-server: a small fixture town (a pond and a brook, a wood and a
-# park, the territory's outline and three cadastral areas with names) turned by ogr2ogr into WKT
-# CSV and written into the application's database before the first start; the map zoomed to the
-# town, where the water and the green areas are drawn filled and labelled and the cadastral
-# borders drawn, judged by the map's pixels; the cadastral areas' names switched on in the tool
-# window "Zobrazení a identifikace" (the labels' pixels appear) and their borders switched off and
-# on there; a cadastral area identified by a click, with its page and its highlight; the
-# overview's pop-up menu offering "Katastry", which is chosen there; the program quit through its
-# menu.
+# park, the territory's outline, three cadastral areas with names and two city districts) turned
+# by ogr2ogr into WKT CSV and written into the application's database before the first start;
+# the map zoomed to the town, where the water and the green areas are drawn filled and labelled and the cadastral
+# borders and two city districts' borders drawn, judged by the map's pixels; the cadastral areas'
+# names switched on in the tool window "Zobrazení a identifikace" (the labels' pixels appear) and
+# their borders switched off and on there; a cadastral area and then a city district identified
+# by a click, each with its page and its highlight; the overview's pop-up menu offering "Městské
+# části" and "Katastry", the latter chosen there; the program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
@@ -29,10 +29,10 @@ for tool in Xvfb openbox xdotool import convert ogr2ogr; do
 done
 
 # The town's layers as ogr2ogr writes them ("Water.csv", "Green.csv", "Contour.csv",
-# "Cadaster.csv"), then their tables.
+# "Cadaster.csv", "District.csv"), then their tables.
 prepare_data() {
   mkdir -p "$root/csv"
-  for layer in Water Green Contour Cadaster; do
+  for layer in Water Green Contour Cadaster District; do
     ogr2ogr -f CSV "$root/csv/$layer.csv" "$town/$layer.geojson" -lco GEOMETRY=AS_WKT >>"$root/ogr.txt" 2>&1 ||
       fail "ogr2ogr did not convert $layer.geojson"
   done
@@ -122,6 +122,11 @@ echo "water $water, green $green, cadastral borders $borders, outline $outline, 
 pond_text=$(pixel_count "$last_shot" 150x30+1085+322 'b > 150 && r < 60 && g < 160')
 echo "pond label pixels: $pond_text"
 [ "$pond_text" -gt 40 ] || fail "the pond's name is not drawn ($pond_text pixels)"
+# The city districts' border (palette purple) between their two districts in the right column,
+# 300 pixels of it about 6 pixels wide.
+dst_border=$(pixel_count "$last_shot" 300x30+950+540 'r > 100 && r < 160 && g < 40 && b > 100 && b < 160')
+echo "city district border pixels: $dst_border"
+[ "$dst_border" -gt 1000 ] || fail "the city districts' border is not drawn ($dst_border pixels)"
 
 # The rows of "Zobrazení a identifikace" with the town's tables: the raster images, WMS, the water,
 # the green areas, the map base, the construction actions, the cadastral areas (the seventh row),
@@ -169,28 +174,57 @@ echo "highlight pixels: $lit in the middle area, $beside beside it"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# The overview's pop-up menu (a click of the right button in it): its own selection and the
-# cadastral areas, which the overview shows by default; the cadastral areas chosen.
+# A city district identified in the right column, below the pond and above the border between
+# its two districts.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 1000 480
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 200 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+step dst-identified
+# The district found comes first in the window, with its page: its ward's name from the wards'
+# code list in the field "Obvod". It is drawn in the highlight beside the window, the district
+# below it is not.
+ward_text=$(pixel_count "$last_shot" 300x16+425+436 'r < 100 && g < 100 && b < 100')
+lit=$(pixel_count "$last_shot" 150x100+1110+420 'r > 220 && b > 210 && g > 140 && g < 205')
+beside=$(pixel_count "$last_shot" 150x50+1110+770 'r > 220 && b > 210 && g > 140 && g < 205')
+echo "ward name pixels: $ward_text; highlight pixels: $lit in the district, $beside in the one below"
+[ "$ward_text" -gt 30 ] || fail "the city district's page does not name its ward ($ward_text pixels)"
+[ "$lit" -gt 10000 ] && [ "$beside" -eq 0 ] || fail "the identified city district is not highlighted ($lit, $beside pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+# The overview's pop-up menu (a click of the right button in it): its own selection, the city
+# districts and the cadastral areas, which the overview shows by default; the cadastral areas
+# chosen.
 pointer_off
 xdotool mousemove --sync 1510 300 click 3
 sleep 1
 step overview-menu
-# The radio mark of the group (dark) stands at "Vlastní výběr" (402 pixels down), "Katastry" is
-# the row below it.
-own_mark=$(pixel_count "$last_shot" 12x12+1441+396 'r < 80 && g < 80 && b < 80')
-cad_mark=$(pixel_count "$last_shot" 12x12+1441+418 'r < 80 && g < 80 && b < 80')
-echo "menu marks: $own_mark at the own selection, $cad_mark at the cadastral areas"
-[ "$own_mark" -gt 10 ] && [ "$cad_mark" -eq 0 ] || fail "the overview's menu does not offer the cadastral areas below its own selection"
-click_at 1498 424
+# The radio mark of the group (dark) stands at "Vlastní výběr" (402 pixels down), "Městské části"
+# is the row below it and "Katastry" the next.
+menu_mark() { pixel_count "$last_shot" "12x12+1441+$1" 'r < 80 && g < 80 && b < 80'; }
+own_mark=$(menu_mark 396)
+dst_mark=$(menu_mark 418)
+cad_mark=$(menu_mark 440)
+echo "menu marks: $own_mark at the own selection, $dst_mark at the city districts, $cad_mark at the cadastral areas"
+[ "$own_mark" -gt 10 ] && [ "$dst_mark" -eq 0 ] && [ "$cad_mark" -eq 0 ] ||
+  fail "the overview's menu does not offer the city districts and the cadastral areas below its own selection"
+click_at 1498 446
 sleep 1
 pointer_off
 xdotool mousemove --sync 1510 300 click 3
 sleep 1
 step overview-chosen
-own_mark=$(pixel_count "$last_shot" 12x12+1441+396 'r < 80 && g < 80 && b < 80')
-cad_mark=$(pixel_count "$last_shot" 12x12+1441+418 'r < 80 && g < 80 && b < 80')
-echo "menu marks once chosen: $own_mark at the own selection, $cad_mark at the cadastral areas"
-[ "$cad_mark" -gt 10 ] && [ "$own_mark" -eq 0 ] || fail "the cadastral areas were not chosen in the overview's menu"
+own_mark=$(menu_mark 396)
+dst_mark=$(menu_mark 418)
+cad_mark=$(menu_mark 440)
+echo "menu marks once chosen: $own_mark at the own selection, $dst_mark at the city districts, $cad_mark at the cadastral areas"
+[ "$cad_mark" -gt 10 ] && [ "$own_mark" -eq 0 ] && [ "$dst_mark" -eq 0 ] ||
+  fail "the cadastral areas were not chosen in the overview's menu"
 xdotool key Escape
 sleep 0.5
 

@@ -193,14 +193,14 @@ wait_window '^Nastavení uživatele$' 30
 settings=$win
 sleep 1
 step msh-settings
-# The branch of the layer's page opened (its arrow; the map base's and the cadastral areas' pages
-# stand above it), its kinds' styles, then its label's text.
-click_rel "$settings" 40 63
+# The branch of the layer's page opened (its arrow; the map base's, the cadastral areas' and the
+# regions' pages stand above it), its kinds' styles, then its label's text.
+click_rel "$settings" 40 76
 sleep 0.5
-click_rel "$settings" 120 76
+click_rel "$settings" 120 89
 sleep 1
 step msh-styles
-click_rel "$settings" 140 89
+click_rel "$settings" 140 102
 sleep 1
 step msh-label
 # "Kreslení" opened, and under it the overview's page ("Přehledová mapa"): the layers of the overview.
@@ -209,20 +209,22 @@ sleep 1
 click_rel "$settings" 102 63
 sleep 1
 step overview-page
-# The map sheets ticked there (their row below the cadastral areas' one), and OK.
-click_rel "$settings" 377 58
+# The map sheets ticked there (their row below the city districts' and the cadastral areas'
+# ones; the boxes stand right of the longest name, "Městské části"), and OK.
+click_rel "$settings" 389 84
 sleep 0.5
 step overview-ticked
 click_rel "$settings" 719 502
 wait_gone '^Nastavení uživatele$' 20
 sleep 1
 # The overview's pop-up menu (a click of the right button in it) offers the map sheets (below
-# "Vlastní výběr" and the cadastral areas, which the overview shows by default).
+# "Vlastní výběr", the city districts and the cadastral areas, which the overview shows by
+# default).
 pointer_off
 xdotool mousemove --sync 1510 300 click 3
 sleep 1
 step overview-menu
-click_at 1498 446
+click_at 1498 468
 sleep 2
 # Over the overview's grid the sheet under the mouse is drawn in the identification's highlight.
 xdotool mousemove --sync 1495 545

@@ -1,9 +1,11 @@
-// Writes the tables of the water, green areas, territory outline and cadastral areas layers into
-// the embedded default's map database of a local data folder, before the program first starts on
-// it, from the CSV files that GDAL's ogr2ogr writes with the geometry as WKT ("-f CSV -lco
-// GEOMETRY=AS_WKT"): "<folder of CSV>/Water.csv", "Green.csv", "Contour.csv" and "Cadaster.csv",
-// each with the columns the layers' builder reads (number, name and, where they apply, oldnumber,
-// village and level). A missing file leaves its layer without tables.
+// Writes the tables of the area layers (water, green areas, territory outline, cadastral areas,
+// regions, districts, municipalities and city districts) into the embedded default's map
+// database of a local data folder, before the program first starts on it, from the CSV files
+// that GDAL's ogr2ogr writes with the geometry as WKT ("-f CSV -lco GEOMETRY=AS_WKT"): "<folder
+// of CSV>/Water.csv", "Green.csv", "Contour.csv", "Cadaster.csv", "Region.csv", "Township.csv",
+// "Village.csv" and "District.csv", each with the columns the layers' builder reads (number, name
+// and, where they apply, oldnumber, village, level, upper, town, ec, emo, ward and wardname). A
+// missing file leaves its layer without tables.
 //
 //   korvi_seed_areas <local data folder> <folder of CSV>
 
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
   reg->SetJIV(jiv);
   SetMapInterface(reg);
   int result = 0;
-  for (const TAreaMember* m : {&WtrMember(), &GrnMember(), &CntMember(), &CadMember()}) {
+  for (const TAreaMember* m : AreaMembers()) {
     const std::string file = csv + "/" + m->Theme + ".csv";
     if (!std::filesystem::exists(file)) continue;
     std::vector<TAreaFixtureArea> areas;

@@ -1,7 +1,8 @@
-// The cadastral areas' point identification and location, the location of objects by their
+// The bordered area layers' point identification and location, the location of objects by their
 // largest share and the lengths of lines per area, each against GDAL's SQLite dialect
 // (ST_Contains, ST_Area(ST_Intersection), ST_Length(ST_Intersection)) on the very polygons the
-// fixture builder turned into the layer's tables.
+// fixture builder turned into the layer's tables: the cadastral areas, regions, districts, city
+// districts and the municipalities on either of their levels.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,20 @@ double SegmentDistance(const TMapCoordF& P, const TMapCoordF& A, const TMapCoord
   return std::hypot(P.Y - (A.Y + t * dy), P.X - (A.X + t * dx));
 }
 
-class AreaGdal : public tablestest::TablesFixture {
+// A member and the level its areas are written on and asked about.
+struct TGdalCase {
+  const TAreaMember* (*Member)();
+  std::uint16_t Level;
+  const char* Name;
+};
+
+const TAreaMember* Cad() { return &CadMember(); }
+const TAreaMember* Reg() { return &RegMember(); }
+const TAreaMember* Tws() { return &TwsMember(); }
+const TAreaMember* Dst() { return &DstMember(); }
+const TAreaMember* Vlg() { return &VlgMember(); }
+
+class AreaGdal : public tablestest::TablesFixture, public ::testing::WithParamInterface<TGdalCase> {
 protected:
   void SetUp() override {
     TablesFixture::SetUp();
@@ -44,8 +58,11 @@ protected:
     std::string error;
     ASSERT_TRUE(ReadOgrAreaCsv(Folder.WriteAreas(Areas), areas, error)) << error;
     ASSERT_EQ(areas.size(), Areas.size());
-    ASSERT_TRUE(WriteAreaTables(Session, "DATA", CadMember(), areas, error)) << error;
-    Layer = TLayerArea::CreateWithCfg(CadMember());
+    Member = GetParam().Member();
+    Level = GetParam().Level;
+    for (TAreaFixtureArea& a : areas) a.Level = Level;
+    ASSERT_TRUE(WriteAreaTables(Session, "DATA", *Member, areas, error)) << error;
+    Layer = TLayerArea::CreateWithCfg(*Member);
     Layer->SetDatabaseName("DATA");
     Layer->Activate();
     ASSERT_TRUE(Layer->ExistsPileFile() && Layer->ExistsObjFile() && Layer->ExistsDataFile());
@@ -66,8 +83,13 @@ protected:
           if (SegmentDistance(P, r[i], r[(i + 1) % r.size()]) < 0.01) return false;
     return true;
   }
+  std::int32_t LocatePoint(const TMapCoordF& P) { return Layer->LocatePointOnLevel(P, Level); }
+  std::int32_t Locate(const Ref<IGrfObject>& O, double Sum) { return Layer->LocateOnLevel(O, Sum, Level); }
+  TIntersections LineIntersection(const TLines& L) { return Layer->LineIntersectionOnLevel(L, Level); }
   std::vector<TCell> Areas;
   TOgrFolder Folder;
+  const TAreaMember* Member = nullptr;
+  std::uint16_t Level = 0;
   Ref<TLayerArea> Layer;
 };
 
@@ -81,7 +103,7 @@ Ref<IMapCanvas> ScaleCanvas(double Scale, QImage& Map, QImage& Ident) {
   return c;
 }
 
-TEST_F(AreaGdal, PointsAgreeWithStContains) {
+TEST_P(AreaGdal, PointsAgreeWithStContains) {
   std::mt19937 rng(4118);
   // The territory and a margin around it, where no area is.
   std::uniform_real_distribution<double> y(Y0 - 150, Y0 + Cells * CellSize + 150), x(X0 - 150, X0 + Cells * CellSize + 150);
@@ -99,14 +121,19 @@ TEST_F(AreaGdal, PointsAgreeWithStContains) {
     want[std::stoi(f.at("pid"))].insert(std::stoi(f.at("number")));
 
   QImage map, ident;
-  const Ref<IMapCanvas> canvas = ScaleCanvas(5000, map, ident);
+  // Inside every member's default scale range (the regions and districts from 1:10000 up).
+  const Ref<IMapCanvas> canvas = ScaleCanvas(20000, map, ident);
   int inside = 0, outside = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     SCOPED_TRACE("point " + std::to_string(i) + " " + PointWkt(points[i]));
     const std::set<std::int32_t>& w = want[static_cast<int>(i)];
     ASSERT_LE(w.size(), 1u) << "the cells do not overlap";
     const std::int32_t expected = w.empty() ? 0 : *w.begin();
-    EXPECT_EQ(Layer->LocatePoint(points[i]), expected);
+    EXPECT_EQ(LocatePoint(points[i]), expected);
+    // The first level is the one the layer's own questions ask about.
+    if (Level == Member->Types.front().Level) {
+      EXPECT_EQ(Layer->LocatePoint(points[i]), expected);
+    }
     Ref<IMapObjects> found = MakeRef<TMapObjects>();
     const TMapRectF r{TMapCoordF{points[i].Y - 2, points[i].X - 3}, TMapCoordF{points[i].Y + 2, points[i].X + 3}, 0};
     ASSERT_EQ(Layer->Ident(0, canvas, r, found), lrOK);
@@ -114,8 +141,8 @@ TEST_F(AreaGdal, PointsAgreeWithStContains) {
     for (int k = 0; k < found->Count(); ++k) {
       Ref<IGrfObject> o = QueryInterface<IGrfObject>(found->GetObject(k));
       ASSERT_TRUE(o);
-      EXPECT_EQ(o->LayerType(), ltCad);
-      EXPECT_EQ(o->Idt().Level, 40);
+      EXPECT_EQ(o->LayerType(), Member->Kind);
+      EXPECT_EQ(o->Idt().Level, Level);
       got.push_back(o->Number());
     }
     EXPECT_EQ(got, w.empty() ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{expected});
@@ -126,7 +153,7 @@ TEST_F(AreaGdal, PointsAgreeWithStContains) {
   EXPECT_GT(outside, 100);
 }
 
-TEST_F(AreaGdal, ObjectsGoToTheirLargestShareAsStIntersectionSays) {
+TEST_P(AreaGdal, ObjectsGoToTheirLargestShareAsStIntersectionSays) {
   std::mt19937 rng(2118);
   std::uniform_real_distribution<double> y(Y0 - 100, Y0 + Cells * CellSize + 100),
       x(X0 - 100, X0 + Cells * CellSize + 100), size(5, 160), unit(0, 1);
@@ -176,7 +203,7 @@ TEST_F(AreaGdal, ObjectsGoToTheirLargestShareAsStIntersectionSays) {
     split += s.size() > 1;
     for (double sum : {0.0, 0.5, 0.9}) {
       if (std::abs(total - sum) < 1e-6) continue;
-      const std::int32_t got = Layer->Locate(objects[i], sum);
+      const std::int32_t got = Locate(objects[i], sum);
       if (total > sum) {
         EXPECT_EQ(got, winner) << "sum " << sum << " total " << total;
         ++winners;
@@ -191,7 +218,7 @@ TEST_F(AreaGdal, ObjectsGoToTheirLargestShareAsStIntersectionSays) {
   EXPECT_GT(split, 150) << "most objects lie over several areas";
 }
 
-TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
+TEST_P(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
   std::mt19937 rng(8118);
   std::uniform_real_distribution<double> y(Y0 - 200, Y0 + Cells * CellSize + 200),
       x(X0 - 200, X0 + Cells * CellSize + 200), step(-400, 400);
@@ -216,7 +243,7 @@ TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
     SCOPED_TRACE("line " + wkts[i]);
     std::map<std::int32_t, double> got;
     std::map<std::int32_t, int> gotPieces;
-    for (const TIntersection& it : Layer->LineIntersection({lines[i]})) {
+    for (const TIntersection& it : LineIntersection({lines[i]})) {
       EXPECT_TRUE(got.emplace(it.Number, it.Size).second) << "one entry per area";
       gotPieces[it.Number] = static_cast<int>(it.Lines.size());
       EXPECT_GT(it.Size, 0);
@@ -243,6 +270,12 @@ TEST_F(AreaGdal, LineLengthsPerAreaAgreeWithStLength) {
   EXPECT_GT(stretches, 1000);
   EXPECT_GT(none, 3) << "some lines miss the territory";
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, AreaGdal,
+                         ::testing::Values(TGdalCase{Cad, 40, "Cadaster"}, TGdalCase{Reg, 100, "Region"},
+                                           TGdalCase{Tws, 110, "Township"}, TGdalCase{Dst, 50, "District"},
+                                           TGdalCase{Vlg, 120, "Village"}, TGdalCase{Vlg, 121, "VillageEC"}),
+                         [](const ::testing::TestParamInfo<TGdalCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
 }  // namespace korvi

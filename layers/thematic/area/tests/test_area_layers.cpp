@@ -187,9 +187,9 @@ TEST_F(AreaLayers, ACadastralAreaIsIdentifiedAtAPointInside) {
 TEST_F(AreaLayers, WaterIsFilledPerLevelAndIdentifiedOncePerElement) {
   // Area 7 lies on the surface river level and, under it, on the covered one; area 8 is a lake.
   std::vector<TAreaFixtureArea> areas(3);
-  areas[0] = {7, "Svratka", 0, 0, 20, Square(Y0 + 100, X0 + 100, 40)};
-  areas[1] = {7, "Svratka", 0, 0, 23, Square(Y0 + 100, X0 + 160, 40)};
-  areas[2] = {8, "Brněnská přehrada", 0, 0, 22, Square(Y0 + 100, X0 + 300, 40)};
+  areas[0] = {7, "Svratka", 0, 0, 20, Square(Y0 + 100, X0 + 100, 40), {}};
+  areas[1] = {7, "Svratka", 0, 0, 23, Square(Y0 + 100, X0 + 160, 40), {}};
+  areas[2] = {8, "Brněnská přehrada", 0, 0, 22, Square(Y0 + 100, X0 + 300, 40), {}};
   // The covered part overlaps the surface part between X0 + 120 and X0 + 140.
   Ref<TLayerArea> wtr = Make(WtrMember(), &areas);
   ASSERT_TRUE(wtr->ExistsPileFile());
@@ -362,7 +362,7 @@ TEST_F(AreaLayers, DefaultsSettingsAndDisplayBranches) {
   EXPECT_EQ(back->GetLabelDisplay(2)->Height().Size, 10);
 
   // With its pile table the water branch lists the three courses and the labels.
-  std::vector<TAreaFixtureArea> areas{{1, "Ponávka", 0, 0, 21, Square(Y0, X0, 10)}};
+  std::vector<TAreaFixtureArea> areas{{1, "Ponávka", 0, 0, 21, Square(Y0, X0, 10), {}}};
   Ref<TLayerArea> filled = Make(WtrMember(), &areas);
   Ref<IldItem> r2 = TldItem::CreateRoot();
   filled->Cfg()->WDADefine(r2);
@@ -385,9 +385,9 @@ using namespace areatest;
 
 TEST_F(AreaLayers, GreenAreasNameFromTheCodeListAndKeepTheNumberInSpecif) {
   std::vector<TAreaFixtureArea> areas(3);
-  areas[0] = {31, "Lužánky", 0, 0, 11, Square(Y0 + 50, X0 + 50, 20)};
-  areas[1] = {32, "Les Holedná", 0, 0, 10, Square(Y0 + 50, X0 + 150, 20)};
-  areas[2] = {33, "", 0, 0, 12, Square(Y0 + 50, X0 + 250, 20)};
+  areas[0] = {31, "Lužánky", 0, 0, 11, Square(Y0 + 50, X0 + 50, 20), {}};
+  areas[1] = {32, "Les Holedná", 0, 0, 10, Square(Y0 + 50, X0 + 150, 20), {}};
+  areas[2] = {33, "", 0, 0, 12, Square(Y0 + 50, X0 + 250, 20), {}};
   Ref<TLayerArea> grn = Make(GrnMember(), &areas);
   ASSERT_TRUE(grn->ExistsDataFile());
   EXPECT_EQ(grn->GetName(31, "?"), "Lužánky");
@@ -418,6 +418,350 @@ TEST_F(AreaLayers, GreenAreasNameFromTheCodeListAndKeepTheNumberInSpecif) {
   grn->Cfg()->SetLevelDraw(1, 0, false);
   grn->Cfg()->SetLevelDraw(1, 2, false);
   EXPECT_EQ(grn->Cfg()->LevelList(1), (std::vector<std::uint16_t>{11}));
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+using namespace areatest;
+
+// The administrative members: their defaults, and that they draw only inside their scale range.
+TEST_F(AreaLayers, AdministrativeLayersDrawTheirBordersOnlyInTheirScaleRange) {
+  struct TCase {
+    const TAreaMember& Member;
+    double Min, Max;        // the default scale range (Max 0: no upper limit)
+    std::uint16_t Level;    // of the borders drawn by default
+    TPaletteColor Color;    // of the border line
+    double Inside, Outside; // a scale drawn and one not
+  };
+  const TCase cases[] = {
+      {RegMember(), 10000, 0, 100, 4, 10000, 9999},
+      {TwsMember(), 10000, 0, 110, 3, 50000, 5000},
+      {DstMember(), 100, 400000, 50, 5, 10000, 500000},
+      {VlgMember(), 5000, 600000, 120, 36, 10000, 700000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Member.Sign);
+    std::vector<TAreaFixtureArea> areas{{31, "Horní", 0, 0, 0, Square(Y0, X0, 200), {}},
+                                        {32, "Dolní", 0, 0, 0, Square(Y0, X0 + 400, 200), {}}};
+    Ref<TLayerArea> l = Make(c.Member, &areas);
+    ASSERT_TRUE(l->ExistsPileFile() && l->ExistsObjFile() && l->ExistsDataFile());
+    Ref<TLayerAreaCfg> cfg = l->Cfg();
+    EXPECT_EQ(cfg->ScaleRange().Min, c.Min);
+    EXPECT_EQ(cfg->ScaleRange().Max, c.Max);
+    for (int w = 0; w < 4; ++w) EXPECT_TRUE(cfg->GetDraw(w) && cfg->GetIdent(w));
+    if (c.Member.Style == asBorders) {
+      EXPECT_FALSE(cfg->GetLabelDraw(0)) << "labels are off by default";
+      EXPECT_EQ(cfg->LineDisplay()->Display().Color, c.Color);
+    } else {
+      EXPECT_FALSE(cfg->GetLevelLabelDraw(0, 0) || cfg->GetLevelLabelDraw(0, 1));
+      EXPECT_EQ(cfg->LevelLineDisplay(0)->Display().Color, c.Color);
+    }
+    TDrawn in = Draw(l, TMapCoordF{Y0, X0 + 200}, c.Inside);
+    ASSERT_EQ(in.Result, lrOK);
+    std::set<std::int32_t> numbers;
+    for (const TSnapInfo& i : in.Objects) {
+      EXPECT_EQ(i.Layer, c.Member.Kind);
+      EXPECT_EQ(i.Idt, TGrfIdt::Make(3, c.Level, 0, i.Idt.Number));
+      numbers.insert(i.Idt.Number);
+    }
+    EXPECT_EQ(numbers, (std::set<std::int32_t>{31, 32}));
+    const QPoint corner = Pixel(TMapCoordF{Y0 - 200, X0 + 200});
+    EXPECT_GT(in.Dark(QRect(corner - QPoint(2, 2), QSize(5, 5))), 0) << "the shared border";
+    TDrawn out = Draw(l, TMapCoordF{Y0, X0 + 200}, c.Outside);
+    EXPECT_EQ(out.Result, lrOK);
+    EXPECT_TRUE(out.Objects.empty());
+    EXPECT_EQ(out.Dark(out.Map.rect()), 0);
+    // The names by number and back; an unknown name is -1, an unknown number gives the default.
+    EXPECT_EQ(l->GetName(32, "?"), "Dolní");
+    EXPECT_EQ(l->GetName(33, "?"), "?");
+    EXPECT_EQ(l->GetNumber("horní"), 31);
+    EXPECT_EQ(l->GetNumber("Střední"), -1);
+    EXPECT_TRUE(l->ExistsArea(31));
+    EXPECT_FALSE(l->ExistsArea(0));
+    EXPECT_FALSE(l->GetAreaObject(33)) << "no object of that number";
+    // The text search finds by number and by the beginning of the name.
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    EXPECT_EQ(l->FindText("dol", found), lrOK);
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ(QueryInterface<IGrfObject>(found->GetObject(0))->Idt(), TGrfIdt::Make(3, c.Level, 0, 32));
+    found = MakeRef<TMapObjects>();
+    EXPECT_EQ(l->FindText("31", found), lrOK);
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ(QueryInterface<IGrfObject>(found->GetObject(0))->Number(), 31);
+    for (auto& k : Layers) k->Deactivate();
+    Layers.clear();
+  }
+}
+
+// The districts', municipalities' and city districts' records keep every field; a missing number
+// reads as an empty record.
+TEST_F(AreaLayers, DistrictMunicipalityAndCityDistrictRecords) {
+  struct TCase {
+    const TAreaMember& Member;
+    TAreaRec Rec;
+  };
+  TAreaRec tws;
+  tws.UpperNumber = 116;
+  tws.Number = 3702;
+  tws.Name = "Brno-venkov";
+  TAreaRec vlg;
+  vlg.UpperNumber = 3702;
+  vlg.Number = 582786;
+  vlg.Name = "Šlapanice";
+  vlg.Town = true;
+  vlg.EC = true;
+  vlg.EMO = false;
+  TAreaRec dst;
+  dst.Number = 551;
+  dst.Name = "Královo Pole";
+  dst.Ward = -7;
+  const TCase cases[] = {{TwsMember(), tws}, {VlgMember(), vlg}, {DstMember(), dst}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Member.Sign);
+    TJivError e;
+    Ref<TAreaDataFile> f = TAreaDataFile::Open(c.Member, "DATA", true, e);
+    ASSERT_TRUE(f) << e.ToString();
+    ASSERT_TRUE(f->Write(c.Rec));
+    TAreaRec back;
+    ASSERT_TRUE(f->GetData(c.Rec.Number, back));
+    EXPECT_EQ(back, c.Rec);
+    // A second write of the number replaces the record.
+    TAreaRec renamed = c.Rec;
+    renamed.Name += " II";
+    ASSERT_TRUE(f->Write(renamed));
+    TAreaRecs all;
+    ASSERT_TRUE(f->ReadAll(all, true));
+    EXPECT_EQ(all, (TAreaRecs{renamed}));
+    EXPECT_FALSE(f->GetData(c.Rec.Number + 1, back));
+    EXPECT_EQ(back, TAreaRec{});
+    f->Close();
+  }
+}
+
+// Two municipalities of one name are both listed; the list passes its schema. The city
+// districts' list matches a name's beginning or any part of it, and passes its schema too.
+TEST_F(AreaLayers, VillageAndDistrictListsPassTheirSchemas) {
+  auto valid = [&](const Ref<IXmlDocument>& Doc, const std::string& Name) {
+    std::string text;
+    Doc->SaveToXml(text);
+    const std::string file = Folder.Dir + "/" + Name + ".xml";
+    std::ofstream(file) << text;
+    RunCommand("xmllint --noout --schema '" + std::string(KORVI_TEST_DATA) + "/" + Name + ".xsd' '" + file + "' 2>&1");
+  };
+  std::vector<TAreaFixtureArea> villages(3);
+  villages[0] = {20, "Újezd", 0, 0, 0, Square(Y0, X0, 50), {3702, false, false, true, 0, ""}};
+  villages[1] = {21, "Újezd", 0, 0, 0, Square(Y0, X0 + 100, 50), {3703, false, false, false, 0, ""}};
+  villages[2] = {22, "Bučovice", 0, 0, 0, Square(Y0, X0 + 200, 50), {3703, true, true, false, 0, ""}};
+  Ref<TLayerArea> vlg = Make(VlgMember(), &villages);
+  Ref<IXmlDocument> all = vlg->DataFile()->GetList("", mmStartsWith);
+  Ref<IXmlNode> root = all->DocumentElement();
+  EXPECT_EQ(root->Name(), "village-list");
+  ASSERT_EQ(root->ChildCount(), 3);
+  std::vector<std::string> order;
+  for (int k = 0; k < 3; ++k) order.push_back(root->GetChildNodes(k)->GetChildNodes(0)->Value().AsString());
+  EXPECT_EQ(order, (std::vector<std::string>{"Bučovice", "Újezd", "Újezd"}));
+  Ref<IXmlNode> first = root->GetChildNodes(0);
+  std::vector<std::string> fields;
+  for (int k = 0; k < first->ChildCount(); ++k)
+    fields.push_back(first->GetChildNodes(k)->Name() + "=" + first->GetChildNodes(k)->Value().AsString());
+  EXPECT_EQ(fields, (std::vector<std::string>{"name=Bučovice", "number=22", "townshipnumber=3703", "town=true",
+                                              "ec=true", "emo=false"}));
+  EXPECT_EQ(vlg->DataFile()->GetList("úJ", mmStartsWith)->DocumentElement()->ChildCount(), 2);
+  EXPECT_EQ(vlg->DataFile()->GetList("jezd", mmStartsWith)->DocumentElement()->ChildCount(), 0);
+  // A filter is only ever matched as text.
+  EXPECT_EQ(vlg->DataFile()->GetList("' OR 1=1 --", mmStartsWith)->DocumentElement()->ChildCount(), 0);
+  valid(all, "village-list");
+
+  std::vector<TAreaFixtureArea> districts(3);
+  districts[0] = {551, "Královo Pole", 0, 0, 0, Square(Y0, X0, 50), {0, false, false, false, 4, "Sever"}};
+  districts[1] = {552, "Pole", 0, 0, 0, Square(Y0, X0 + 100, 50), {0, false, false, false, 4, "Sever"}};
+  districts[2] = {553, "Líšeň", 0, 0, 0, Square(Y0, X0 + 200, 50), {0, false, false, false, 5, "Východ"}};
+  Ref<TLayerArea> dst = Make(DstMember(), &districts);
+  Ref<IXmlDocument> dlist = dst->DataFile()->GetList("", mmStartsWith);
+  EXPECT_EQ(dlist->DocumentElement()->Name(), "district-list");
+  EXPECT_EQ(dlist->DocumentElement()->ChildCount(), 3);
+  EXPECT_EQ(dst->DataFile()->GetList("po", mmStartsWith)->DocumentElement()->ChildCount(), 1);
+  EXPECT_EQ(dst->DataFile()->GetList("po", mmContains)->DocumentElement()->ChildCount(), 2);
+  Ref<IXmlNode> d = dst->DataFile()->GetList("LÍ", mmStartsWith)->DocumentElement()->GetChildNodes(0);
+  ASSERT_EQ(d->ChildCount(), 3);
+  EXPECT_EQ(d->GetChildNodes(1)->Name(), "obj-number");
+  EXPECT_EQ(d->GetChildNodes(1)->Value().AsString(), "553");
+  EXPECT_EQ(d->GetChildNodes(2)->Name(), "ward");
+  EXPECT_EQ(d->GetChildNodes(2)->Value().AsString(), "5");
+  valid(dlist, "district-list");
+}
+
+// The municipalities: ordinary areas and areas of extended powers on their own levels, each
+// drawn and identified under its own switches.
+TEST_F(AreaLayers, MunicipalitiesKeepTheirExtendedPowersApart) {
+  // Bučovice has extended powers: its level-121 area covers itself and Kloboučky.
+  std::vector<TAreaFixtureArea> areas(3);
+  areas[0] = {22, "Bučovice", 0, 0, 120, Square(Y0, X0, 100), {3703, true, true, true, 0, ""}};
+  areas[1] = {22, "Bučovice", 0, 0, 121, {{TMapCoordF{Y0 - 100, X0 - 100}, TMapCoordF{Y0 + 100, X0 - 100},
+                                           TMapCoordF{Y0 + 100, X0 + 300}, TMapCoordF{Y0 - 100, X0 + 300}}},
+              {3703, true, true, true, 0, ""}};
+  areas[2] = {23, "Kloboučky", 0, 0, 120, Square(Y0, X0 + 200, 100), {3703, false, false, false, 0, ""}};
+  Ref<TLayerArea> vlg = Make(VlgMember(), &areas);
+  Ref<TLayerAreaCfg> cfg = vlg->Cfg();
+
+  // The levels read for drawing follow the switches of each kind of area.
+  struct TSwitches {
+    bool Draw, Border, Label, EcDraw, EcBorder, EcLabel;
+    std::vector<std::uint16_t> Levels;
+  };
+  const TSwitches table[] = {
+      {true, true, false, true, true, false, {120, 121}},
+      {true, false, false, true, true, false, {121}},    // neither border nor label: not read
+      {true, false, true, false, true, true, {120}},     // the extended areas not drawn at all
+      {false, true, true, true, false, false, {}},
+  };
+  for (const TSwitches& t : table) {
+    cfg->SetLevelDraw(0, 0, t.Draw);
+    cfg->SetLevelBorderDraw(0, 0, t.Border);
+    cfg->SetLevelLabelDraw(0, 0, t.Label);
+    cfg->SetLevelDraw(0, 1, t.EcDraw);
+    cfg->SetLevelBorderDraw(0, 1, t.EcBorder);
+    cfg->SetLevelLabelDraw(0, 1, t.EcLabel);
+    EXPECT_EQ(cfg->LevelList(0), t.Levels);
+  }
+  // Labels only on the ordinary level: its texts are drawn, its borders are not.
+  cfg->SetLevelDraw(0, 0, true);
+  cfg->SetLevelBorderDraw(0, 0, false);
+  cfg->SetLevelLabelDraw(0, 0, true);
+  cfg->SetLevelDraw(0, 1, false);
+  TDrawn labels = Draw(vlg, TMapCoordF{Y0, X0 + 100}, 10000);
+  ASSERT_EQ(labels.Result, lrOK);
+  ASSERT_FALSE(labels.Objects.empty());
+  for (const TSnapInfo& i : labels.Objects) EXPECT_EQ(i.Idt.Level, 120);
+  EXPECT_EQ(labels.Objects.size(), 2u) << "one label per ordinary area, no border";
+  const QPoint between = Pixel(TMapCoordF{Y0 + 50, X0 + 100});
+  EXPECT_EQ(labels.Dark(QRect(between - QPoint(2, 2), QSize(5, 5))), 0) << "the shared border is not drawn";
+
+  // Identification gives both areas of a municipality with extended powers, named apart.
+  auto ident = [&](const TMapCoordF& P) {
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    QImage m(10, 10, QImage::Format_ARGB32), i(10, 10, QImage::Format_ARGB32);
+    Ref<TMapCanvasWindow> c = MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, m, i, [](const TSnapInfo&) { return 1; });
+    c->Projection()->SetProjection(96, P, 10000, 0);
+    EXPECT_EQ(vlg->Ident(0, c, TMapRectF{TMapCoordF{P.Y - 1, P.X - 1}, TMapCoordF{P.Y + 1, P.X + 1}, 0}, found), lrOK);
+    std::vector<std::string> names;
+    for (int k = 0; k < found->Count(); ++k) names.push_back(vlg->ObjectName(QueryInterface<IGrfObject>(found->GetObject(k))));
+    return names;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(ident(TMapCoordF{Y0, X0}), (V{"Bučovice", "Bučovice s RP"}));
+  EXPECT_EQ(ident(TMapCoordF{Y0, X0 + 200}), (V{"Kloboučky", "Bučovice s RP"}));
+  cfg->SetLevelIdent(0, 1, false);
+  EXPECT_EQ(ident(TMapCoordF{Y0, X0 + 200}), (V{"Kloboučky"}));
+  EXPECT_EQ(vlg->ObjectName("", TGrfIdt::Make(3, 121, 0, 22)), "Bučovice s RP");
+  EXPECT_EQ(vlg->ObjectName("", TGrfIdt::Make(3, 120, 0, 22)), "Bučovice");
+
+  // Location on either level; the text search gives the ordinary areas only.
+  EXPECT_EQ(vlg->LocatePoint(TMapCoordF{Y0, X0 + 200}), 23);
+  EXPECT_EQ(vlg->LocatePointOnLevel(TMapCoordF{Y0, X0 + 200}, 121), 22);
+  EXPECT_EQ(vlg->LocatePointOnLevel(TMapCoordF{Y0, X0 + 200}, 40), 0) << "not a level of the layer";
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(vlg->FindText("Bučovice", found), lrOK);
+  ASSERT_EQ(found->Count(), 1);
+  EXPECT_EQ(QueryInterface<IGrfObject>(found->GetObject(0))->Idt().Level, 120);
+  EXPECT_FALSE(vlg->GetAreaObject(23, 121)) << "Kloboučky has no extended powers";
+
+  // The area shown for localisation: the extended one only in the automatic mode and only where
+  // there is one.
+  EXPECT_EQ(vlg->LocalizedArea(22)->Idt().Level, 120);
+  cfg->SetLocalizationMode(1);
+  EXPECT_EQ(vlg->LocalizedArea(22)->Idt().Level, 121);
+  EXPECT_EQ(vlg->LocalizedArea(23)->Idt().Level, 120);
+
+  // The overview shows the areas of extended powers only.
+  TDrawn preview = Draw(vlg, TMapCoordF{Y0, X0 + 100}, 10000, true);
+  ASSERT_EQ(preview.Result, lrOK);
+  ASSERT_FALSE(preview.Objects.empty());
+  for (const TSnapInfo& i : preview.Objects) EXPECT_EQ(i.Idt, TGrfIdt::Make(3, 121, 0, 22));
+}
+
+// The municipalities' settings go under their own keys; a stored localisation mode other than 1
+// is the ordinary one. The display tree has a branch per kind of area.
+TEST_F(AreaLayers, MunicipalitySettingsAndBranches) {
+  std::vector<TAreaFixtureArea> areas{{22, "Bučovice", 0, 0, 120, Square(Y0, X0, 100), {}}};
+  Ref<TLayerArea> vlg = Make(VlgMember(), &areas);
+  Ref<TLayerAreaCfg> cfg = vlg->Cfg();
+  cfg->SetLevelLabelDraw(2, 1, true);
+  cfg->SetLevelIdent(1, 0, false);
+  cfg->SetLocalizationMode(1);
+  cfg->LevelLineDisplay(1)->SetColor(77);
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  cfg->SaveConfiguration(*store, "Layers\\VLG");
+  for (const char* key : {"VillageECDraw", "VillageECBorderDraw", "VillageECLabelDraw", "VillageECIdent",
+                          "VillageDraw", "VillageBorderDraw", "VillageLabelDraw", "VillageIdent", "LocalizationMode"})
+    EXPECT_TRUE(store->KeyExists("Layers\\VLG", key)) << key;
+  Ref<TLayerAreaCfg> back = MakeRef<TLayerAreaCfg>(VlgMember());
+  back->LoadConfiguration(*store, "Layers\\VLG");
+  EXPECT_TRUE(back->GetLevelLabelDraw(2, 1));
+  EXPECT_FALSE(back->GetLevelLabelDraw(2, 0));
+  EXPECT_FALSE(back->GetLevelIdent(1, 0));
+  EXPECT_TRUE(back->GetLevelIdent(1, 1));
+  EXPECT_TRUE(back->LocalizeExtended());
+  EXPECT_EQ(back->LevelLineDisplay(1)->Display().Color, 77);
+  EXPECT_EQ(back->LevelLineDisplay(0)->Display().Color, 36);
+  store->WriteByte("Layers\\VLG", "LocalizationMode", 2);
+  back->LoadConfiguration(*store, "Layers\\VLG");
+  EXPECT_FALSE(back->LocalizeExtended());
+
+  Ref<IldItem> root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  ASSERT_EQ(root->ItemCount(), 1);
+  Ref<IldItem> layer = root->Items(0);
+  EXPECT_EQ(layer->Text(), "Obce");
+  ASSERT_EQ(layer->ItemCount(), 2);
+  Ref<IldItem> ec = layer->Items(0);
+  EXPECT_EQ(ec->Text(), "Obce s rozšířenou působností");
+  ASSERT_EQ(ec->ItemCount(), 2);
+  EXPECT_EQ(ec->Items(0)->Text(), "Hranice obcí s rozšířenou působností");
+  EXPECT_EQ(layer->Items(1)->Items(1)->Text(), "Popisky obcí");
+  // The items switch what they name, and the borders and labels have no identification.
+  cfg->WDASaveValue(atDraw, ec->Items(0).get(), 3, false);
+  EXPECT_FALSE(cfg->GetLevelBorderDraw(3, 1));
+  EXPECT_TRUE(cfg->GetLevelBorderDraw(3, 0));
+  cfg->WDASaveValue(atIdent, layer->Items(1).get(), 3, false);
+  EXPECT_FALSE(cfg->GetLevelIdent(3, 0));
+  EXPECT_FALSE(cfg->WDALoadValue(atIdent, ec->Items(1).get(), 0));
+}
+
+// The city districts name their wards; without the ward table the ward's name is empty.
+TEST_F(AreaLayers, CityDistrictsTellTheirWards) {
+  std::vector<TAreaFixtureArea> areas(2);
+  areas[0] = {551, "Královo Pole", 0, 0, 0, Square(Y0, X0, 100), {0, false, false, false, 4, "Sever"}};
+  // Two area elements of one district over the same point.
+  areas[1] = {552, "Líšeň", 0, 0, 0, {Square(Y0, X0 + 300, 100)[0], Square(Y0, X0 + 300, 50)[0]},
+              {0, false, false, false, 5, "Východ"}};
+  Ref<TLayerArea> dst = Make(DstMember(), &areas);
+  ASSERT_TRUE(dst->ExistsWardFile());
+  EXPECT_EQ(dst->GetWardName(4, "?"), "Sever");
+  EXPECT_EQ(dst->GetWardName(9, "?"), "?");
+  Ref<IGrfObject> o = dst->GetAreaObject(551);
+  ASSERT_TRUE(o);
+  TStringList info;
+  dst->ObjectInfo(o, info);
+  ASSERT_EQ(info.Count(), 4);
+  EXPECT_EQ(info[0], "Název: Královo Pole");
+  EXPECT_EQ(info[1], "Obvod: Sever");
+  EXPECT_EQ(info[2].rfind("Poř. číslo: ", 0), 0u);
+  EXPECT_EQ(info[3], "Výměra: " + FormatNumber(40000, 0, false) + " m2");
+  EXPECT_EQ(dst->LocatePoint(TMapCoordF{Y0, X0 + 300}), 552);
+  EXPECT_EQ(dst->LocatePoint(TMapCoordF{Y0, X0 + 150}), 0);
+
+  // Without the ward table: no ward names at all, whatever the default.
+  Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  dst->Deactivate();
+  ASSERT_TRUE(db && db->TableDelete("District_Wrd"));
+  dst->Activate();
+  EXPECT_FALSE(dst->ExistsWardFile());
+  EXPECT_EQ(dst->GetWardName(4, "?"), "");
 }
 
 }  // namespace
