@@ -1,6 +1,7 @@
 #include "layers/external/sapfiles/S_LayerSapCfg.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "config/I_CfgFrame.h"
@@ -13,7 +14,9 @@
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjStyles.h"
+#include "objects/R_GrfAttr.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Variant.h"
 
 namespace korvi {
 
@@ -253,7 +256,264 @@ void TLayerSapCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
                                                Description + "\\Soubor " + FFiles[At(i)].Cfg->TableName());
 }
 
-void TLayerSapCfg::WDADefine(const Ref<IldItem>&) {}
+// --- the display tree -------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t GroupTagBase = 100000;
+
+std::int32_t TagInt(IldItem* Item) {
+  try {
+    return Item->Tag().AsInteger();
+  } catch (...) {
+    return -1;
+  }
+}
+
+// Adds the levels of a levels object under Top, each inside the group items of its path.
+void AddLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, const std::string& GroupName,
+                  const std::string& LevelName, bool Ident, const std::function<void(const Ref<IldItem>&, bool)>& Handlers) {
+  for (std::uint16_t number : Levels->LevelOrder(lsGroupeNumber)) {
+    std::string name = Levels->GetLevelName(number);
+    std::string path;
+    Ref<IldItem> at = Top;
+    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\')) {
+      const std::string part = name.substr(0, cut);
+      name = name.substr(cut + 1);
+      path = path.empty() ? part : path + "\\" + part;
+      Ref<IldItem> group;
+      for (int i = at->ItemCount() - 1; i >= 0 && !group; --i)
+        if (Ref<IldItem> c = at->Items(i); c->Name() == GroupName && AnsiSameText(c->Text(), part)) group = c;
+      if (!group) {
+        group = at->AddItem(GroupName, TVariant(GroupTagBase + static_cast<int>(Levels->GetGroupNumber(path))));
+        group->SetText(part);
+        group->SetDrawVisible(true);
+        group->SetIdentVisible(Ident);
+        group->SetChangeOrderEnabled(Ident);
+        Handlers(group, Ident);
+      }
+      at = group;
+    }
+    Ref<IldItem> level = at->AddItem(LevelName, TVariant(static_cast<int>(number)));
+    level->SetText(std::to_string(number) + " " + name);
+    level->SetDrawVisible(true);
+    level->SetIdentVisible(Ident);
+    level->SetChangeOrderEnabled(Ident);
+    Handlers(level, false);
+  }
+}
+
+std::string FileTag(IGrfFileCfg& F) { return F.DatabaseName() + "\\" + F.TableName(); }
+
+}  // namespace
+
+void TLayerSapCfg::SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool Orders) {
+  if (Values) {
+    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
+    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
+  }
+  if (Orders) {
+    Item->SetOnLoadOrder([this](IldItem* I, TWinID W, TWdaOrder& O) { O = WDALoadOrder(I, W); });
+    Item->SetOnSaveOrder([this](IldItem* I, TWinID W, const TWdaOrder& V) { WDASaveOrder(I, W, V); });
+  }
+}
+
+// The layer has a branch only once a file is in use: without one the tree keeps its rows.
+void TLayerSapCfg::WDADefine(const Ref<IldItem>& RootItem) {
+  if (!RootItem || FileUseCount() == 0) return;
+  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("SAP")));
+  layer->SetText(SapCaption);
+  layer->SetTextStyle(FontStyleBit(fsBold));
+  layer->SetDrawVisible(true);
+  layer->SetIdentVisible(true);
+  layer->SetChangeOrderEnabled(true);
+  layer->SetCfgFrame(LayerSection());
+  SetItemHandlers(layer, true, true);
+  for (const TSapFileRec& rec : FFiles) {
+    if (!rec.Use || !rec.Cfg) continue;
+    const std::string table = rec.Cfg->TableName();
+    Ref<IldItem> file = layer->AddItem("File", TVariant(FileTag(*rec.Cfg)));
+    file->SetText(table);
+    file->SetCfgFrame(LayerSection() + "\\file-" + table);
+    Ref<INVLevels> levels;
+    if (rec.ReadCache) levels = QueryInterface<INVLevels>(rec.ReadCache->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+    if (!levels) {
+      // Why the file shows nothing: the open error of its read access, or that it has no levels.
+      std::string why = "chybí vrstvy!";
+      if (!rec.ReadCache)
+        why = "soubor nejde otevřít!";
+      else if (const TJivError e = rec.ReadCache->FetchOpenResult(); !(e == jivNone))
+        why = JivErrorText(e);
+      file->SetStaticText(why);
+      file->SetStaticTextColor(0xFFFF0000);
+      continue;
+    }
+    file->SetDrawVisible(true);
+    file->SetIdentVisible(true);
+    file->SetChangeOrderEnabled(true);
+    SetItemHandlers(file, true, false);
+    Ref<IldItem> vertices = file->AddItem("Vertices", TVariant());
+    vertices->SetText("Vrcholy");
+    vertices->SetDrawVisible(true);
+    SetItemHandlers(vertices, true, false);
+    Ref<IldItem> labels = file->AddItem("Labels", TVariant());
+    labels->SetText("Popisky");
+    labels->SetDrawVisible(true);
+    SetItemHandlers(labels, true, false);
+    AddLevelTree(labels, levels, "LabelGroupe", "Label", false,
+                 [&](const Ref<IldItem>& I, bool) { SetItemHandlers(I, true, false); });
+    Ref<IldItem> levelTop = file->AddItem("Levels", TVariant());
+    levelTop->SetText("Vrstvy");
+    SetItemHandlers(levelTop, false, true);
+    AddLevelTree(levelTop, levels, "Groupe", "Level", true,
+                 [&](const Ref<IldItem>& I, bool IsGroup) { SetItemHandlers(I, true, IsGroup); });
+    Ref<IldItem> kinds = file->AddItem("Kinds", TVariant());
+    kinds->SetText("Druhy");
+    SetItemHandlers(kinds, false, true);
+    for (int k = 1; k <= 9; ++k) {
+      Ref<IldItem> kind = kinds->AddItem("Kind", TVariant(k));
+      kind->SetText(GrfKindName(static_cast<TGrfKind>(k)));
+      kind->SetDrawVisible(true);
+      kind->SetIdentVisible(true);
+      kind->SetChangeOrderEnabled(true);
+      SetItemHandlers(kind, true, false);
+    }
+  }
+}
+
+int TLayerSapCfg::ItemFileIndex(IldItem* Item) {
+  for (IldItem* i = Item; i; i = i->Parent()) {
+    if (i->Name() == "File") {
+      std::string db, table;
+      SplitSapTableName(VarToStr(i->Tag()), db, table);
+      return GetFileIndex(db, table);
+    }
+    if (i->Name() == "Root") return -1;
+  }
+  return -1;
+}
+
+bool TLayerSapCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinId) {
+  if (!Item) return false;
+  const std::string name = Item->Name();
+  if (name == "Layer") return ActionType == atDraw ? GetDraw(WinId) : ActionType == atIdent && GetIdent(WinId);
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return false;
+  const std::int32_t tag = TagInt(Item);
+  if (name == "File") return ActionType == atDraw ? f->GetDraw(WinId) : ActionType == atIdent && f->GetIdent(WinId);
+  if (name == "Labels" && ActionType == atDraw) return f->GetLabelDraw(WinId);
+  if ((name == "Label" || name == "LabelGroupe") && ActionType == atDraw)
+    return f->GetGroupeCfg(tag, WinId, lcLabelDraw);
+  if (name == "Level" || name == "Groupe")
+    return ActionType == atDraw    ? f->GetGroupeCfg(tag, WinId, lcDraw)
+           : ActionType == atIdent ? f->GetGroupeCfg(tag, WinId, lcIdent)
+                                   : false;
+  if (name == "Kind")
+    return ActionType == atDraw    ? f->GetKindDraw(static_cast<std::uint8_t>(tag), WinId)
+           : ActionType == atIdent ? f->GetKindIdent(static_cast<std::uint8_t>(tag), WinId)
+                                   : false;
+  if (name == "Vertices" && ActionType == atDraw) return f->GetVerticesDraw(WinId);
+  return false;
+}
+
+void TLayerSapCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value) {
+  if (!Item) return;
+  const std::string name = Item->Name();
+  if (name == "Layer") {
+    if (ActionType == atDraw) SetDraw(WinId, Value);
+    if (ActionType == atIdent) SetIdent(WinId, Value);
+    return;
+  }
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return;
+  const std::int32_t tag = TagInt(Item);
+  if (name == "File") {
+    if (ActionType == atDraw) f->SetDraw(WinId, Value);
+    if (ActionType == atIdent) f->SetIdent(WinId, Value);
+  } else if (name == "Labels" && ActionType == atDraw) {
+    f->SetLabelDraw(WinId, Value);
+  } else if ((name == "Label" || name == "LabelGroupe") && ActionType == atDraw) {
+    f->SetGroupeCfg(tag, WinId, lcLabelDraw, Value);
+  } else if (name == "Level" || name == "Groupe") {
+    if (ActionType == atDraw) f->SetGroupeCfg(tag, WinId, lcDraw, Value);
+    if (ActionType == atIdent) f->SetGroupeCfg(tag, WinId, lcIdent, Value);
+  } else if (name == "Kind") {
+    const auto kind = static_cast<std::uint8_t>(tag);
+    if (ActionType == atDraw) f->SetKindDraw(kind, WinId, Value);
+    if (ActionType == atIdent) f->SetKindIdent(kind, WinId, Value);
+  } else if (name == "Vertices" && ActionType == atDraw) {
+    f->SetVerticesDraw(WinId, Value);
+  }
+}
+
+TWdaOrder TLayerSapCfg::WDALoadOrder(IldItem* Item, int WinId) {
+  TWdaOrder out;
+  if (!Item) return out;
+  const std::string name = Item->Name();
+  if (name == "Layer") {
+    for (int i : GetWindowFileOrder(WinId))
+      if (Ref<IGrfFileCfg> f = GetFileCfg(i)) out.emplace_back(FileTag(*f));
+    return out;
+  }
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return out;
+  if (name == "Kinds") {
+    for (std::uint8_t k : f->GetKindOrder(WinId)) out.emplace_back(static_cast<int>(k));
+  } else if (name == "Levels" || name == "Groupe") {
+    for (std::int32_t n : f->GetLevelOrder(WinId)) {
+      bool child = false;
+      for (int i = 0; i < Item->ItemCount() && !child; ++i) {
+        Ref<IldItem> c = Item->Items(i);
+        child = (c->Name() == "Level" || c->Name() == "Groupe") && TagInt(c.get()) == n;
+      }
+      if (child) out.emplace_back(static_cast<int>(n));
+    }
+  }
+  return out;
+}
+
+void TLayerSapCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value) {
+  if (!Item) return;
+  const std::string name = Item->Name();
+  if (name == "Layer") {
+    TIntegerDynArray order;
+    for (const TVariant& v : Value) {
+      std::string db, table;
+      SplitSapTableName(VarToStr(v), db, table);
+      order.push_back(GetFileIndex(db, table));
+    }
+    SetWindowFileOrder(WinId, order);
+    return;
+  }
+  Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
+  if (!f) return;
+  if (name == "Kinds") {
+    TGrfKinds kinds;
+    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
+    f->SetKindOrder(WinId, kinds);
+  } else if (name == "Levels" || name == "Groupe") {
+    Item->SortByOrder(Value);
+    if (Value.empty()) {
+      f->SetLevelOrder(WinId, {});
+      return;
+    }
+    // The tree's arrangement below the outermost group is the new order, not the values given.
+    IldItem* top = Item;
+    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
+    TIntegerDynArray order;
+    std::set<std::int32_t> seen;
+    std::function<void(IldItem*)> walk = [&](IldItem* I) {
+      for (int i = 0; i < I->ItemCount(); ++i) {
+        Ref<IldItem> c = I->Items(i);
+        const std::int32_t t = TagInt(c.get());
+        if (seen.insert(t).second) order.push_back(t);
+        if (c->Name() == "Groupe") walk(c.get());
+      }
+    };
+    walk(top);
+    f->SetLevelOrder(WinId, order);
+  }
+}
 
 Ref<INVLevels> TLayerSapCfg::LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) {
   Ref<IGrfObjectCache> cache = SapCache();

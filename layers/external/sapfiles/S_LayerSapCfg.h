@@ -85,6 +85,12 @@ public:
   bool GroupEditing() override { return false; }
   TPalette FilePalette(const TJivFullName& Table) override;
 
+  // The display tree's questions of an item of the branch (public for the tests).
+  bool WDALoadValue(TWdaActionType ActionType, IldItem* Item, int WinId);
+  void WDASaveValue(TWdaActionType ActionType, IldItem* Item, int WinId, bool Value);
+  TWdaOrder WDALoadOrder(IldItem* Item, int WinId);
+  void WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value);
+
   // The key of a file's stored password.
   static std::string PasswordKey(const std::string& DatabaseName, const std::string& TableName);
 
@@ -95,6 +101,8 @@ private:
   TSapFileRec NewFile(bool Use, const std::string& DatabaseName, const std::string& TableName,
                       const std::string& Password);
   void CloseFiles();
+  int ItemFileIndex(IldItem* Item);
+  void SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool Orders);
 
   TMapScaleRange FScaleRange{0, 20000};
   TWindowCheck FDraw{true, true, true, true};

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/T_ldItem.h"
 #include "dbaccess/R_JIV.h"
 #include "layers/external/sapfiles/tests/SapTestKit.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/T_MapObject.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
 
 // The fixture's engine stays in this process: no server program is started.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -256,6 +258,76 @@ TEST_F(LayerSap, SettingsKeepFilesPasswordsAndOrdersForTheSameUser) {
   ASSERT_EQ(fewer->FileCount(), 2);
   EXPECT_EQ(fewer->GetFileCfg(0)->TableName(), "Kere");
   EXPECT_EQ(fewer->GetFileCfg(1)->TableName(), "Plan");
+}
+
+TEST_F(LayerSap, TheDisplayTreeShowsFilesInUseWithTheirLevelGroups) {
+  Ref<TLayerSapCfg> cfg = Layer->Cfg();
+  Ref<IldItem> root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  EXPECT_EQ(root->ItemCount(), 0) << "no file: no row, the tree keeps its rows";
+  // Levels whose names carry group paths; the second's first part differs only in case.
+  {
+    TJivError e;
+    Ref<IGrfFile> f = TGrfFile::Open("DATA", "Skupiny", "", true, e);
+    ASSERT_TRUE(f);
+    Ref<TObjLevels> levels = MakeRef<TObjLevels>();
+    levels->SetIdt(TGrfIdt::Make(128, 0, 0, 0));
+    levels->AddLevel(1, "Zeleň\\Stromy\\Listnaté");
+    levels->AddLevel(2, "ZELEŇ\\Keře");
+    ASSERT_TRUE(f->ObjectWrite(levels, true));
+    Cache->Clear();
+  }
+  cfg->FileAdd(true, "DATA", "Skupiny", "");
+  cfg->FileAdd(false, "DATA", "Stromy", "");
+  cfg->FileAdd(true, "DATA", "Zmizely", "");
+  root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  ASSERT_EQ(root->ItemCount(), 1);
+  Ref<IldItem> layer = root->Items(0);
+  EXPECT_EQ(layer->Text(), "Sdílené aplikace");
+  ASSERT_EQ(layer->ItemCount(), 2) << "the file not in use has no row";
+  Ref<IldItem> file = layer->Items(0);
+  EXPECT_EQ(file->Text(), "Skupiny");
+  EXPECT_EQ(VarToStr(file->Tag()), "DATA\\Skupiny");
+  Ref<IldItem> missing = layer->Items(1);
+  EXPECT_EQ(missing->ItemCount(), 0);
+  EXPECT_FALSE(missing->StaticText().empty());
+  EXPECT_EQ(missing->StaticTextColor(), 0xFFFF0000u);
+
+  Ref<IldItem> levelsItem;
+  for (int i = 0; i < file->ItemCount(); ++i)
+    if (file->Items(i)->Name() == "Levels") levelsItem = file->Items(i);
+  ASSERT_TRUE(levelsItem);
+  ASSERT_EQ(levelsItem->ItemCount(), 1) << "one outer group for both levels";
+  Ref<IldItem> outer = levelsItem->Items(0);
+  EXPECT_EQ(outer->Name(), "Groupe");
+  EXPECT_TRUE(AnsiSameText(outer->Text(), "Zeleň")) << outer->Text();
+  ASSERT_EQ(outer->ItemCount(), 2);
+  // The levels come in the definition's group order: look the children up by their texts.
+  Ref<IldItem> inner, shrubs;
+  for (int i = 0; i < outer->ItemCount(); ++i) {
+    if (outer->Items(i)->Text() == "Stromy") inner = outer->Items(i);
+    if (outer->Items(i)->Text() == "2 Keře") shrubs = outer->Items(i);
+  }
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(inner->Name(), "Groupe");
+  ASSERT_TRUE(shrubs);
+  EXPECT_EQ(shrubs->Name(), "Level");
+  ASSERT_EQ(inner->ItemCount(), 1);
+  EXPECT_EQ(inner->Items(0)->Text(), "1 Listnaté");
+
+  // The switches reach the file's settings; the layer's order names files by database and table.
+  Ref<IldItem> level1 = inner->Items(0);
+  EXPECT_TRUE(cfg->WDALoadValue(atDraw, level1.get(), 0));
+  cfg->WDASaveValue(atDraw, level1.get(), 0, false);
+  EXPECT_FALSE(cfg->GetFileCfg(0)->GetLevelCfg(1, 0, lcDraw));
+  cfg->WDASaveValue(atIdent, file.get(), 3, false);
+  EXPECT_FALSE(cfg->GetFileCfg(0)->GetIdent(3));
+  cfg->WDASaveOrder(layer.get(), 1, {TVariant(std::string("data\\ZMIZELY")), TVariant(std::string("DATA\\Skupiny"))});
+  EXPECT_EQ(cfg->GetWindowFileOrder(1), (TIntegerDynArray{2, 0}));
+  const TWdaOrder order = cfg->WDALoadOrder(layer.get(), 1);
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(VarToStr(order[0]), "DATA\\Zmizely");
 }
 
 }  // namespace
