@@ -14,6 +14,7 @@
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -78,10 +79,7 @@ TShareServer DefaultShareServer() {
   return s;
 }
 
-std::string& ShareDllSearchPath() {
-  static std::string path = "../ShareDll/";
-  return path;
-}
+std::string& ShareDllSearchPath() { return ActiveShareDllPath(); }
 
 TSharingCache::TSharingCache() : FServer(DefaultShareServer()) {}
 TSharingCache::~TSharingCache() = default;

@@ -70,7 +70,7 @@ struct TShareServer {
 TShareServer DefaultShareServer();
 
 // The folders the libraries are looked for in, ";"-separated ("share-dll-path" of the
-// connection file); relative folders lie below the executable's folder.
+// connection file, as the log-in took it); relative folders lie below the executable's folder.
 std::string& ShareDllSearchPath();
 
 struct TSharingCacheRec {

@@ -18,6 +18,7 @@ struct TCounts {
 class ShareLibs : public ::testing::Test {
 protected:
   void SetUp() override {
+    KeptPath = ShareDllSearchPath();
     ShareDllSearchPath() = "";
     TShareServer s;
     s.AppNameOf = [this](const std::string& Ident) {
@@ -35,7 +36,7 @@ protected:
   }
   void TearDown() override {
     for (const std::string& n : Registered) RegisterShareLibrary(n, nullptr);
-    ShareDllSearchPath() = "../ShareDll/";
+    ShareDllSearchPath() = KeptPath;
   }
   // Registers "<App>Share.dll" answering Version and Init; Change adjusts the entry points.
   void Library(const std::string& App, std::uint16_t Version, bool Init = true,
@@ -72,6 +73,7 @@ protected:
   std::map<std::string, TCounts> Counts;
   std::vector<std::string> Registered, Errors, Status;
   std::string LastInit;
+  std::string KeptPath;
 };
 
 TEST_F(ShareLibs, VersionsAreCheckedAgainstOurInterface) {
