@@ -81,12 +81,13 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // "DigInfo" names, an empty list until an administrator attaches files. The construction
   // actions' layer draws what the DGN import (module "ImportDgn", on above) brought in; the
   // reference drawings' layer, what its files dialog attaches; the shared graphic files' layer,
-  // the sharings of the sharing table (none until one is defined). The street network's layer
+  // the sharings of the sharing table (none until one is defined); the shared application files' layer,
+  // the files of other applications attached to it (none at first). The street network's layer
   // keeps the register of streets, laps and crossings in the application's data database. The
   // water, green areas, territory outline, cadastral areas, regions, districts, municipalities
   // and city districts draw their pile tables once these are written; until then they show
   // nothing. So do the address points and the lighting devices.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

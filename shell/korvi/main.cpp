@@ -7,6 +7,7 @@
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
+#include "layers/external/sapfiles/S_LayerSap.h"
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/grf/browser/Br_Grf.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
   korvi::RegisterRefLayer();
   // The shared graphic files' layer, made at log-in when the application record enables "SGF".
   korvi::RegisterSgfLayer();
+  // The shared application files' layer, made at log-in when the application record enables "SAP".
+  korvi::RegisterSapLayer();
   // The street network's layer with its register, made at log-in when the application record
   // enables "STN"; a found lap or crossing is shown on the map as the object lists show theirs.
   korvi::RegisterStnLayer();

@@ -654,6 +654,7 @@ void TMapLogin::Init_Connection() {
   }
   FAddress = cfg.Address;
   FPort = cfg.Port;
+  ActiveShareDllPath() = cfg.ShareDllPath;
   if (!cfg.LogFileName.empty()) SetLogFileName(cfg.LogFileName);
   if (!IsDllAddress(FAddress)) {
     // A server elsewhere: its trust and its engine account come from the connection file.

@@ -114,6 +114,11 @@ void ConnectionToStorage(TCfgStorage& s, const TConnectionCfg& Cfg) {
 }
 }  // namespace
 
+std::string& ActiveShareDllPath() {
+  static std::string path = TConnectionCfg{}.ShareDllPath;
+  return path;
+}
+
 bool ReadConnectionFile(const std::string& FileName, TConnectionCfg& Cfg) {
   auto s = MakeRef<TCfgStorage>();
   if (!s->LoadFromFile(FileName)) return false;

@@ -62,6 +62,9 @@ bool ParseConnectionText(const std::string& Text, TConnectionCfg& Cfg);
 // Whether the log-in must ask for the connection: no address, or the service port of a server
 // that is not the in-process one.
 bool ConnectionNeedsDialog(const TConnectionCfg& Cfg);
+// The folders of the other applications' sharing libraries of this run ("share-dll-path" of the
+// connection file, taken at log-in; the default until then).
+std::string& ActiveShareDllPath();
 // Whether the address names a server's Unix-domain socket ("unix:<path>").
 bool IsLocalSocketAddress(const std::string& Address);
 // The password of the engine account from the file the connection file names (relative to the

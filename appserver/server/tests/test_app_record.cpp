@@ -106,7 +106,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
   // gates, the construction actions, which the DGN import fills, the reference drawings, the
   // shared graphic files and the street network's register.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT");
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT");
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
 
   // The administrator switches the archive off and names another map database.

@@ -1,0 +1,438 @@
+#include "layers/external/sapfiles/R_ShareLibs.h"
+
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "base/R_Files.h"
+#include "base/R_Log.h"
+#include "appserver/client/M_Asc.h"
+#include "mapview/I_MapViewMgrs.h"
+#include "objects/R_ObjFactory.h"
+#include "objects/T_MapObject.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
+#include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+
+std::map<std::string, TShareLibraryFactory>& Registry() {
+  static std::map<std::string, TShareLibraryFactory> registry;
+  return registry;
+}
+
+const std::string LibSuffix = "Share.dll";
+
+std::string WithSlash(std::string Folder) {
+  for (char& c : Folder)
+    if (c == '\\') c = '/';
+  if (!Folder.empty() && Folder.back() != '/') Folder += '/';
+  return Folder;
+}
+
+std::string ExText(const std::exception& e) { return e.what(); }
+
+}  // namespace
+
+void RegisterShareLibrary(const std::string& FileName, TShareLibraryFactory Factory) {
+  const std::string key = AnsiUpperCase(FileName);
+  if (Factory)
+    Registry()[key] = std::move(Factory);
+  else
+    Registry().erase(key);
+}
+
+bool ShareLibraryRegistered(const std::string& FileName) { return Registry().count(AnsiUpperCase(FileName)) != 0; }
+
+std::string ShareVersionText(std::uint16_t Version) {
+  return std::to_string(Version >> 8) + "." + std::to_string(Version & 0xFF);
+}
+
+TShareServer DefaultShareServer() {
+  TShareServer s;
+  s.AppNameOf = [](const std::string& Ident) {
+    TAsc* asc = MapAsc();
+    return asc ? asc->AppNameOf(Ident) : std::string();
+  };
+  s.ServerAddress = [] {
+    TAsc* asc = MapAsc();
+    return asc ? asc->ServerAddress() : std::string();
+  };
+  s.ServerPort = []() -> std::uint16_t {
+    TAsc* asc = MapAsc();
+    return asc ? asc->ServerPort() : 0;
+  };
+  s.AppName = [] {
+    TAsc* asc = MapAsc();
+    return asc ? asc->AppName() : std::string();
+  };
+  s.ActiveUser = []() -> std::uint32_t {
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<ISysAdminMgr> admin = reg ? reg->SysAdmin() : nullptr;
+    return admin ? admin->ActiveUser() : 0;
+  };
+  return s;
+}
+
+std::string& ShareDllSearchPath() { return ActiveShareDllPath(); }
+
+TSharingCache::TSharingCache() : FServer(DefaultShareServer()) {}
+TSharingCache::~TSharingCache() = default;
+
+TDateTime TSharingCache::NowTime() const { return FClock ? FClock() : Now(); }
+
+void TSharingCache::Error(const std::string& Text) const {
+  if (FError)
+    FError(Text);
+  else
+    MessageError(Text);
+}
+
+void TSharingCache::Status(const std::string& Text) const {
+  if (FStatus) {
+    FStatus(Text);
+  } else if (Ref<IViewGUI> gui = ViewGUIMgr()) {
+    gui->StatusMessage(Text);
+  }
+}
+
+std::string TSharingCache::AppNameOf(const std::string& AppIdent) const {
+  return FServer.AppNameOf ? FServer.AppNameOf(AppIdent) : std::string();
+}
+
+std::vector<std::string> TSharingCache::SearchFolders() const {
+  std::vector<std::string> out;
+  const auto include = [&out](const std::string& F) {
+    for (const std::string& o : out)
+      if (o == F) return;
+    out.push_back(F);
+  };
+  const std::string app = WithSlash(GetAppPath());
+  std::string rest = ShareDllSearchPath();
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    const std::size_t semi = rest.find(';', start);
+    std::string part = rest.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+    start = semi == std::string::npos ? rest.size() + 1 : semi + 1;
+    part = Trim(part);
+    if (part.empty()) continue;
+    std::string folder = WithSlash(part);
+    if (folder.front() != '/') folder = app + folder;
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::weakly_canonical(std::filesystem::path(folder), ec);
+    if (!ec) folder = WithSlash(abs.string());
+    include(folder);
+  }
+  include(app);
+  include(std::string());
+  return out;
+}
+
+bool TSharingCache::ExistsShareDll(const std::string& AppIdent, std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  const std::string name = AppNameOf(AppIdent);
+  if (name.empty()) {
+    ErrorMsg = "Aplikace " + AppIdent + " není na aplikačním serveru nastavena";
+    return false;
+  }
+  const std::string file = name + LibSuffix;
+  std::error_code ec;
+  for (const std::string& folder : SearchFolders())
+    if (std::filesystem::exists(std::filesystem::path(folder + file), ec)) return true;
+  ErrorMsg = "Dynamická knihovna " + file + " nenalezena";
+  return false;
+}
+
+std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& FileName) const {
+  auto it = Registry().find(AnsiUpperCase(FileName));
+  std::error_code ec;
+  for (const std::string& folder : SearchFolders()) {
+    if (!folder.empty() && !std::filesystem::exists(std::filesystem::path(folder + FileName), ec)) continue;
+    if (it == Registry().end() || !it->second) {
+      // A file nobody built into the program: never run, only noted.
+      if (!folder.empty()) WriteLog(mtErr, "Knihovna sdílení " + folder + FileName + " není známa, nezavádí se");
+      continue;
+    }
+    if (std::shared_ptr<TShareLibrary> lib = it->second()) return lib;
+  }
+  return nullptr;
+}
+
+bool TSharingCache::FindShareDll(const std::string& AppIdent, std::shared_ptr<TShareLibrary>& Handle,
+                                 std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  Handle.reset();
+  for (TSharingCacheRec& r : FCache) {
+    if (!AnsiSameText(r.AppIdent, AppIdent)) continue;
+    Handle = r.Handle;
+    ErrorMsg = r.ErrorMsg;
+    r.LastUse = NowTime();
+    return r.Result;
+  }
+  FCache.push_back({AppIdent, false, nullptr, std::string(), NowTime(), false});
+  const std::size_t index = FCache.size() - 1;
+  Status(AppIdent + ": zavádím dynamickou knihovnu sdílení");
+  struct Restore {
+    const TSharingCache* Self;
+    ~Restore() { Self->Status(std::string()); }
+  } restore{this};
+  const auto fail = [&](const std::string& Text) {
+    ErrorMsg = Text;
+    FCache[index].ErrorMsg = Text;
+    return false;
+  };
+  std::string file;
+  try {
+    const std::string name = AppNameOf(AppIdent);
+    if (name.empty()) return fail("Aplikace " + AppIdent + " není na aplikačním serveru nastavena");
+    file = name + LibSuffix;
+    std::shared_ptr<TShareLibrary> lib = LoadLibrary(file);
+    FCache[index].Handle = lib;
+    if (!lib) return fail("Dynamická knihovna sdílení " + file + " nenalezena");
+    if (!lib->ShareVersion) return fail("V dynamické knihovně sdílení " + file + " nenalezena procedura ShareVersion");
+    const std::uint16_t v = lib->ShareVersion();
+    const int major = v >> 8, minor = v & 0xFF;
+    const int ourMajor = ShareInterfaceVersion >> 8, ourMinor = ShareInterfaceVersion & 0xFF;
+    if (major > ourMajor)
+      return fail(Format("Dynamická knihovna sdílení %s je novější verze (%s) než spouštěná aplikace (%s)!",
+                         file, ShareVersionText(v), ShareVersionText(ShareInterfaceVersion)));
+    if (major < ourMajor || minor < ourMinor)
+      return fail(Format("Dynamická knihovna sdílení %s starší verze (%s) než spouštěná aplikace (%s)!",
+                         file, ShareVersionText(v), ShareVersionText(ShareInterfaceVersion)));
+    if (!lib->ShareInit) return fail("V dynamické knihovně sdílení " + file + " nenalezena procedura ShareInit");
+    bool accepted = false;
+    try {
+      accepted = lib->ShareInit(AppIdent, FServer.ServerAddress ? FServer.ServerAddress() : std::string(),
+                                FServer.ServerPort ? FServer.ServerPort() : 0,
+                                FServer.AppName ? FServer.AppName() : std::string(),
+                                FServer.ActiveUser ? FServer.ActiveUser() : 0);
+    } catch (const std::exception& e) {
+      return fail(Format("V dynamické knihovně sdílení %s nastala chyba inicializace: %s", AppIdent, ExText(e)));
+    }
+    if (!accepted) return fail("Odmítnuto sdílení " + AppIdent);
+    FCache[index].Result = true;
+    Handle = lib;
+    return true;
+  } catch (const std::exception& e) {
+    return fail(Format("V dynamické knihovně sdílení %s nastala chyba: %s", file, ExText(e)));
+  }
+}
+
+void TSharingCache::LockShareDll(const std::string& AppIdent) {
+  for (TSharingCacheRec& r : FCache)
+    if (AnsiSameText(r.AppIdent, AppIdent)) r.Lock = true;
+}
+
+void TSharingCache::UnlockShareDll(const std::string& AppIdent) {
+  for (TSharingCacheRec& r : FCache)
+    if (AnsiSameText(r.AppIdent, AppIdent)) {
+      r.Lock = false;
+      r.LastUse = NowTime();
+    }
+}
+
+void TSharingCache::Release(TSharingCacheRec& Rec, bool Idle) {
+  Status(Rec.AppIdent + ": uvolňuji dynamickou knihovnu sdílení");
+  if (Rec.Handle && Rec.Handle->ShareDone) {
+    try {
+      Rec.Handle->ShareDone();
+    } catch (const std::exception& e) {
+      Error(Rec.AppIdent + ": chyba metody Done: " + ExText(e));
+    }
+  } else {
+    Error(Rec.AppIdent + (Idle ? ": v dynamické knihovně sdílení nenalezena procedura ShareDone"
+                               : ": v dynamické knihovně sdílení nenalezena proceura ShareDone"));
+  }
+  Rec.Handle.reset();
+}
+
+void TSharingCache::ReleaseIdleShareDlls() {
+  bool any = false;
+  const TDateTime now = NowTime();
+  for (std::size_t i = FCache.size(); i-- > 0;) {
+    TSharingCacheRec& r = FCache[i];
+    if (!r.Handle || r.Lock || !(now > r.LastUse + 1.0 / 1440)) continue;
+    any = true;
+    Release(r, true);
+    // The last entry takes the released one's place.
+    if (i != FCache.size() - 1) FCache[i] = std::move(FCache.back());
+    FCache.pop_back();
+  }
+  if (any) Status(std::string());
+}
+
+void TSharingCache::ClearCache() {
+  bool any = false;
+  for (TSharingCacheRec& r : FCache)
+    if (r.Handle) {
+      any = true;
+      Release(r, false);
+    }
+  if (any) Status(std::string());
+  FCache.clear();
+}
+
+bool TSharingCache::Found(const std::string& AppIdent, std::shared_ptr<TShareLibrary>& Lib) {
+  std::string why;
+  if (FindShareDll(AppIdent, Lib, why)) return true;
+  Error(why);
+  return false;
+}
+
+std::string TSharingCache::AppVersion(const std::string& AppIdent) {
+  std::shared_ptr<TShareLibrary> lib;
+  std::string out;
+  if (!Found(AppIdent, lib)) return out;
+  if (!lib->ShareAppVersion) {
+    Error(AppIdent + ": v dynamické knihovně sdílení nenalezena proceura ShareAppVersion");
+    return out;
+  }
+  try {
+    lib->ShareAppVersion(out);
+  } catch (const std::exception& e) {
+    Error(AppIdent + ": chyba metody AppVersion: " + ExText(e));
+    out.clear();
+  }
+  return out;
+}
+
+bool TSharingCache::AllowLevel(const std::string& AppIdent, const std::string& GrfTableName,
+                               const std::string& Password, std::uint16_t Level, bool& Allow, std::string& ErrorMsg) {
+  ErrorMsg.clear();
+  Allow = false;
+  std::shared_ptr<TShareLibrary> lib;
+  if (!FindShareDll(AppIdent, lib, ErrorMsg)) return false;
+  if (!lib->ShareAllowLevel) {
+    ErrorMsg = AppIdent + ": v dynamické knihovně sdílení nenalezena proceura ShareAllowLevel";
+    return false;
+  }
+  try {
+    Allow = lib->ShareAllowLevel(GrfTableName, Password, Level);
+    return true;
+  } catch (const std::exception& e) {
+    Allow = false;
+    ErrorMsg = Format("%s: chyba metody AllowLevel: %s", AppIdent, ExText(e));
+    return false;
+  }
+}
+
+namespace {
+// Keeps the idle release away from a library while a call into it runs.
+struct TShareLock {
+  TSharingCache& Cache;
+  std::string Ident;
+  TShareLock(TSharingCache& C, const std::string& I) : Cache(C), Ident(I) { Cache.LockShareDll(Ident); }
+  ~TShareLock() { Cache.UnlockShareDll(Ident); }
+};
+}  // namespace
+
+void TSharingCache::DbShow(const std::string& AppIdent, const std::string& GrfTableName, const std::string& Password,
+                           const TGrfIdt& Idt) {
+  std::shared_ptr<TShareLibrary> lib;
+  if (!Found(AppIdent, lib)) return;
+  TShareLock lock(*this, AppIdent);
+  if (!lib->ShareDbShow) {
+    Error("V dynamické knihovně sdílení nenalezena proceura ShareDbShow");
+    return;
+  }
+  try {
+    lib->ShareDbShow(GrfTableName, Password, Idt);
+  } catch (const std::exception& e) {
+    Error(ExText(e));
+  }
+}
+
+bool TSharingCache::DbSelect(const std::string& AppIdent, const std::string& GrfTableName,
+                             const std::string& Password, std::uint16_t Level, TGrfIdt& Idt) {
+  std::shared_ptr<TShareLibrary> lib;
+  if (!Found(AppIdent, lib)) return false;
+  TShareLock lock(*this, AppIdent);
+  if (!lib->ShareDbSelect) {
+    Error("V dynamické knihovně sdílení nenalezena proceura ShareDbSelect");
+    return false;
+  }
+  try {
+    return lib->ShareDbSelect(GrfTableName, Password, Level, Idt);
+  } catch (const std::exception& e) {
+    Error(ExText(e));
+    return false;
+  }
+}
+
+bool TSharingCache::GrfSelect(const std::string& AppIdent, const std::string& GrfTableName,
+                              const std::string& Password, TGrfIdt& Idt) {
+  std::shared_ptr<TShareLibrary> lib;
+  if (!Found(AppIdent, lib)) return false;
+  TShareLock lock(*this, AppIdent);
+  if (!lib->ShareGrfSelect) {
+    Error("V dynamické knihovně sdílení nenalezena proceura ShareGrfSelect");
+    return false;
+  }
+  try {
+    return lib->ShareGrfSelect(GrfTableName, Password, Idt);
+  } catch (const std::exception& e) {
+    Error(ExText(e));
+    return false;
+  }
+}
+
+std::string TSharingCache::AllowLocalize(const std::string& AppIdent, const std::string& GrfTableName,
+                                         const std::string& Password) {
+  std::shared_ptr<TShareLibrary> lib;
+  std::string out;
+  if (!Found(AppIdent, lib)) return out;
+  if (!lib->ShareAllowLocalize) {
+    Error(AppIdent + ": v dynamické knihovně sdílení nenalezena proceura ShareAllowLocalize");
+    return out;
+  }
+  try {
+    lib->ShareAllowLocalize(out, GrfTableName, Password);
+  } catch (const std::exception& e) {
+    Error(AppIdent + ": chyba metody AllowLocalize: " + ExText(e));
+    out.clear();
+  }
+  return out;
+}
+
+Ref<IMapObject> TSharingCache::Localize(const std::string& AppIdent, const std::string& GrfTableName,
+                                        const std::string& Password, int Index) {
+  std::shared_ptr<TShareLibrary> lib;
+  if (!Found(AppIdent, lib)) return nullptr;
+  TShareLock lock(*this, AppIdent);
+  if (!lib->ShareLocalize) {
+    Error(AppIdent + ": v dynamické knihovně sdílení nenalezena proceura ShareLocalize");
+    return nullptr;
+  }
+  Ref<IMapObject> theirs;
+  try {
+    lib->ShareLocalize(theirs, GrfTableName, Password, Index);
+  } catch (const std::exception& e) {
+    Error(AppIdent + ": chyba metody Localize: " + ExText(e));
+    return nullptr;
+  }
+  if (!theirs) return nullptr;
+  // The library's object is copied into one of ours and released while the library is loaded.
+  Ref<IMapObject> ours = CreateMapObjectByKind(theirs->Kind());
+  if (ours) ours->Assign(theirs);
+  theirs = nullptr;
+  return ours;
+}
+
+void TSharingCache::ObjectName(const std::string& AppIdent, std::string& Name, const Ref<IMapObject>& Obj) {
+  std::shared_ptr<TShareLibrary> lib;
+  std::string why;
+  if (!FindShareDll(AppIdent, lib, why) || !lib || !lib->ShareObjectName) return;
+  std::string name = Name;
+  try {
+    lib->ShareObjectName(name, Obj);
+    Name = name;
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace korvi

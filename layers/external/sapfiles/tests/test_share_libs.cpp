@@ -1,0 +1,285 @@
+// The cache of sharing libraries: finding, checking, initialising, locking and releasing them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "layers/external/sapfiles/R_ShareLibs.h"
+
+namespace korvi {
+namespace {
+
+// A library of ours standing in for another application's: it counts its calls.
+struct TCounts {
+  int Made = 0, Init = 0, Done = 0;
+};
+
+class ShareLibs : public ::testing::Test {
+protected:
+  void SetUp() override {
+    KeptPath = ShareDllSearchPath();
+    ShareDllSearchPath() = "";
+    TShareServer s;
+    s.AppNameOf = [this](const std::string& Ident) {
+      auto it = Apps.find(Ident);
+      return it == Apps.end() ? std::string() : it->second;
+    };
+    s.ServerAddress = [] { return std::string("srv"); };
+    s.ServerPort = []() -> std::uint16_t { return 2121; };
+    s.AppName = [] { return std::string("Korvi"); };
+    s.ActiveUser = []() -> std::uint32_t { return 7; };
+    Cache.SetServer(s);
+    Cache.SetClock([this] { return Clock; });
+    Cache.SetErrorSink([this](const std::string& T) { Errors.push_back(T); });
+    Cache.SetStatusSink([this](const std::string& T) { Status.push_back(T); });
+  }
+  void TearDown() override {
+    for (const std::string& n : Registered) RegisterShareLibrary(n, nullptr);
+    ShareDllSearchPath() = KeptPath;
+  }
+  // Registers "<App>Share.dll" answering Version and Init; Change adjusts the entry points.
+  void Library(const std::string& App, std::uint16_t Version, bool Init = true,
+               std::function<void(TShareLibrary&)> Change = nullptr) {
+    Apps[App + "-id"] = App;
+    const std::string file = App + "Share.dll";
+    Registered.push_back(file);
+    RegisterShareLibrary(file, [this, App, Version, Init, Change] {
+      auto lib = std::make_shared<TShareLibrary>();
+      TCounts& c = Counts[App];
+      ++c.Made;
+      lib->ShareVersion = [Version] { return Version; };
+      lib->ShareInit = [this, &c, Init](const std::string& Ident, const std::string& Address, std::uint16_t Port,
+                                       const std::string& Caller, std::uint32_t User) {
+        ++c.Init;
+        LastInit = Ident + "|" + Address + "|" + std::to_string(Port) + "|" + Caller + "|" + std::to_string(User);
+        return Init;
+      };
+      lib->ShareDone = [&c] { ++c.Done; };
+      if (Change) Change(*lib);
+      return lib;
+    });
+  }
+  bool Find(const std::string& Ident, std::string& Why) {
+    std::shared_ptr<TShareLibrary> h;
+    const bool ok = Cache.FindShareDll(Ident, h, Why);
+    EXPECT_EQ(ok, h != nullptr) << Ident;
+    return ok;
+  }
+
+  TSharingCache Cache;
+  TDateTime Clock = 46000.5;
+  std::map<std::string, std::string> Apps;
+  std::map<std::string, TCounts> Counts;
+  std::vector<std::string> Registered, Errors, Status;
+  std::string LastInit;
+  std::string KeptPath;
+};
+
+TEST_F(ShareLibs, VersionsAreCheckedAgainstOurInterface) {
+  struct Case {
+    std::uint16_t Version;
+    bool Ok;
+    std::string Why;
+  };
+  const std::vector<Case> cases = {
+      {0x0100, true, ""},
+      {0x0105, true, ""},
+      {0x0200, false, "Dynamická knihovna sdílení V3Share.dll je novější verze (2.0) než spouštěná aplikace (1.0)!"},
+      {0x0009, false, "Dynamická knihovna sdílení V4Share.dll starší verze (0.9) než spouštěná aplikace (1.0)!"},
+  };
+  int n = 1;
+  for (const Case& c : cases) {
+    const std::string app = "V" + std::to_string(n++);
+    Library(app, c.Version);
+    std::string why;
+    EXPECT_EQ(Find(app + "-id", why), c.Ok) << app;
+    EXPECT_EQ(why, c.Why) << app;
+    // A rejected version never reaches the initialisation.
+    EXPECT_EQ(Counts[app].Init, c.Ok ? 1 : 0) << app;
+  }
+  EXPECT_EQ(LastInit, "V2-id|srv|2121|Korvi|7");
+}
+
+TEST_F(ShareLibs, FailuresAreRememberedUntilTheCacheIsCleared) {
+  std::string why;
+  EXPECT_FALSE(Find("nobody", why));
+  EXPECT_EQ(why, "Aplikace nobody není na aplikačním serveru nastavena");
+  Apps["lost-id"] = "Lost";  // set up on the server, but no library of that name
+  EXPECT_FALSE(Find("lost-id", why));
+  EXPECT_EQ(why, "Dynamická knihovna sdílení LostShare.dll nenalezena");
+  // Now the library appears: the remembered failure still answers, with the same text.
+  Library("Lost", 0x0100);
+  EXPECT_FALSE(Find("LOST-ID", why));
+  EXPECT_EQ(why, "Dynamická knihovna sdílení LostShare.dll nenalezena");
+  EXPECT_EQ(Counts["Lost"].Made, 0);
+  ASSERT_EQ(Cache.Entries().size(), 2u);
+  // Entries without a library are not released by the idle step.
+  Clock += 1;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_EQ(Cache.Entries().size(), 2u);
+  Cache.ClearCache();
+  EXPECT_TRUE(Cache.Entries().empty());
+  EXPECT_TRUE(Find("lost-id", why)) << why;
+  EXPECT_TRUE(Errors.empty());
+  // The status line named the loading and was cleared after each.
+  ASSERT_FALSE(Status.empty());
+  EXPECT_EQ(Status.front(), "nobody: zavádím dynamickou knihovnu sdílení");
+  EXPECT_EQ(Status.back(), "");
+}
+
+TEST_F(ShareLibs, MissingEntriesAndThrowingInitFail) {
+  Library("NoVer", 0x0100, true, [](TShareLibrary& L) { L.ShareVersion = nullptr; });
+  Library("NoInit", 0x0100, true, [](TShareLibrary& L) { L.ShareInit = nullptr; });
+  Library("Boom", 0x0100, true, [](TShareLibrary& L) {
+    L.ShareInit = [](const std::string&, const std::string&, std::uint16_t, const std::string&, std::uint32_t) -> bool {
+      throw std::runtime_error("spadlo");
+    };
+  });
+  Library("Refuse", 0x0100, false);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"NoVer-id", "V dynamické knihovně sdílení NoVerShare.dll nenalezena procedura ShareVersion"},
+      {"NoInit-id", "V dynamické knihovně sdílení NoInitShare.dll nenalezena procedura ShareInit"},
+      {"Boom-id", "V dynamické knihovně sdílení Boom-id nastala chyba inicializace: spadlo"},
+      {"Refuse-id", "Odmítnuto sdílení Refuse-id"},
+  };
+  for (const auto& [ident, text] : cases) {
+    std::string why;
+    EXPECT_FALSE(Find(ident, why));
+    EXPECT_EQ(why, text);
+  }
+  // A library that loaded but failed stays loaded until the idle step.
+  for (const TSharingCacheRec& r : Cache.Entries()) EXPECT_TRUE(r.Handle != nullptr) << r.AppIdent;
+}
+
+TEST_F(ShareLibs, RefusedLibraryIsReleasedAfterAMinuteAndTriedAgain) {
+  Library("Refuse", 0x0100, false);
+  std::string why;
+  EXPECT_FALSE(Find("Refuse-id", why));
+  Clock += 0.5 / 1440;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_EQ(Counts["Refuse"].Done, 0);
+  Clock += 0.6 / 1440;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_EQ(Counts["Refuse"].Done, 1);
+  EXPECT_TRUE(Cache.Entries().empty());
+  EXPECT_FALSE(Find("Refuse-id", why));
+  EXPECT_EQ(Counts["Refuse"].Init, 2);
+  EXPECT_EQ(Counts["Refuse"].Made, 2);
+}
+
+TEST_F(ShareLibs, LockedLibraryStaysAndUnlockRestartsItsMinute) {
+  Library("A", 0x0100);
+  std::string why;
+  ASSERT_TRUE(Find("A-id", why));
+  Cache.LockShareDll("a-ID");
+  Clock += 10;
+  Cache.ReleaseIdleShareDlls();
+  ASSERT_EQ(Cache.Entries().size(), 1u);
+  Cache.UnlockShareDll("A-id");
+  Clock += 0.9 / 1440;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_EQ(Cache.Entries().size(), 1u);
+  Clock += 0.2 / 1440;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_TRUE(Cache.Entries().empty());
+  EXPECT_EQ(Counts["A"].Done, 1);
+}
+
+TEST_F(ShareLibs, ReleaseFromTheMiddleMovesTheLastEntryIntoItsPlace) {
+  Library("A", 0x0100);
+  Library("B", 0x0100);
+  Library("C", 0x0100);
+  std::string why;
+  for (const char* id : {"A-id", "B-id", "C-id"}) ASSERT_TRUE(Find(id, why));
+  Cache.LockShareDll("A-id");
+  Cache.LockShareDll("C-id");
+  Clock += 1;
+  Cache.ReleaseIdleShareDlls();
+  ASSERT_EQ(Cache.Entries().size(), 2u);
+  EXPECT_EQ(Cache.Entries()[0].AppIdent, "A-id");
+  EXPECT_EQ(Cache.Entries()[1].AppIdent, "C-id");
+  // A missing "ShareDone" is reported, the library is unloaded all the same.
+  Library("D", 0x0100, true, [](TShareLibrary& L) { L.ShareDone = nullptr; });
+  ASSERT_TRUE(Find("D-id", why));
+  Cache.ClearCache();
+  EXPECT_TRUE(Cache.Entries().empty());
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], "D-id: v dynamické knihovně sdílení nenalezena proceura ShareDone");
+  EXPECT_EQ(Counts["A"].Done + Counts["C"].Done, 2);
+}
+
+TEST_F(ShareLibs, WrappersReportTheirFailuresAndLockAroundCalls) {
+  bool lockedDuringCall = false;
+  Library("W", 0x0100, true, [this, &lockedDuringCall](TShareLibrary& L) {
+    L.ShareAllowLevel = [](const std::string& T, const std::string& P, std::uint16_t Level) {
+      return T == "GRF" && P == "pw" && Level == 3;
+    };
+    L.ShareGrfSelect = [this, &lockedDuringCall](const std::string&, const std::string&, TGrfIdt& Idt) {
+      lockedDuringCall = Cache.Entries().at(0).Lock;
+      Idt = TGrfIdt::Make(2, 5, 0, 99);
+      return true;
+    };
+    L.ShareAllowLocalize = [](std::string& List, const std::string&, const std::string&) { List = "Ulice;Parcela"; };
+    L.ShareAppVersion = [](std::string&) { throw std::runtime_error("bez verze"); };
+    L.ShareObjectName = [](std::string& Name, const Ref<IMapObject>&) { Name = "Strom " + Name; };
+  });
+  bool allow = true;
+  std::string why;
+  EXPECT_TRUE(Cache.AllowLevel("W-id", "GRF", "pw", 3, allow, why));
+  EXPECT_TRUE(allow);
+  EXPECT_TRUE(Cache.AllowLevel("W-id", "GRF", "pw", 4, allow, why));
+  EXPECT_FALSE(allow);
+  TGrfIdt idt;
+  EXPECT_TRUE(Cache.GrfSelect("W-id", "GRF", "pw", idt));
+  EXPECT_TRUE(lockedDuringCall);
+  EXPECT_FALSE(Cache.Entries().at(0).Lock);
+  EXPECT_EQ(idt.Number, 99);
+  EXPECT_EQ(Cache.AllowLocalize("W-id", "GRF", "pw"), "Ulice;Parcela");
+  EXPECT_EQ(Cache.AppVersion("W-id"), "");
+  EXPECT_FALSE(Cache.DbSelect("W-id", "GRF", "pw", 1, idt));
+  EXPECT_EQ(Cache.Localize("W-id", "GRF", "pw", 0), nullptr);
+  const std::vector<std::string> expected = {
+      "W-id: chyba metody AppVersion: bez verze",
+      "V dynamické knihovně sdílení nenalezena proceura ShareDbSelect",
+      "W-id: v dynamické knihovně sdílení nenalezena proceura ShareLocalize",
+  };
+  EXPECT_EQ(Errors, expected);
+  std::string name = "2/5/0/99";
+  Cache.ObjectName("W-id", name, nullptr);
+  EXPECT_EQ(name, "Strom 2/5/0/99");
+  // An unknown application leaves the name as it was, silently.
+  name = "x";
+  Cache.ObjectName("nobody", name, nullptr);
+  EXPECT_EQ(name, "x");
+  EXPECT_EQ(Errors.size(), expected.size());
+  EXPECT_FALSE(Cache.AllowLevel("nobody", "GRF", "pw", 3, allow, why));
+  EXPECT_EQ(why, "Aplikace nobody není na aplikačním serveru nastavena");
+}
+
+TEST_F(ShareLibs, FilesOnDiskLoadOnlyWhenTheProgramKnowsThem) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvi-sharedll-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "StrangerShare.dll") << "not ours";
+  ShareDllSearchPath() = "relative/nowhere;" + dir.string();
+  const std::vector<std::string> folders = Cache.SearchFolders();
+  ASSERT_GE(folders.size(), 3u);
+  EXPECT_EQ(folders[1], dir.string() + "/");
+  EXPECT_EQ(folders.back(), "");
+  EXPECT_NE(folders[0].find("relative/nowhere/"), std::string::npos);
+  EXPECT_EQ(folders[0].front(), '/');
+  Apps["stranger-id"] = "Stranger";
+  std::string why;
+  EXPECT_TRUE(Cache.ExistsShareDll("stranger-id", why)) << why;
+  // The file is there, but nothing of the program answers to its name: it is not run.
+  EXPECT_FALSE(Find("stranger-id", why));
+  EXPECT_EQ(why, "Dynamická knihovna sdílení StrangerShare.dll nenalezena");
+  Apps["none-id"] = "None";
+  EXPECT_FALSE(Cache.ExistsShareDll("none-id", why));
+  EXPECT_EQ(why, "Dynamická knihovna NoneShare.dll nenalezena");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvi
