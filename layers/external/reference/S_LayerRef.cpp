@@ -8,6 +8,7 @@
 #include "layers/external/reference/Dlg_RefFiles.h"
 #include "modes/O_Ident.h"
 #include "objects/T_ObjGroup.h"
+#include "layers/external/reference/Ed_ImportDgnToRef.h"
 #include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
@@ -259,6 +260,24 @@ bool TLayerRef::ImportFromShp() {
   site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
   site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
   return TfrmProcessing::Execute<TfrmImportShpToRef>(site);
+}
+
+bool TLayerRef::ImportFromDGN() {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("ImportDgn"))) {
+    MessageWarning("Nemáte oprávnění použít modul importu z Dgn");
+    return false;
+  }
+  // Right keys compare without regard to case: "Dgn" is the registered "DGN".
+  if (!RefHasRight(RefImportDgnRight)) {
+    MessageWarning("Nemáte oprávnění importovat z Dgn");
+    return false;
+  }
+  TShpRefLayerSite site;
+  site.FileExists = [this](const std::string& T) { return FileExists(T); };
+  site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
+  site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
+  return TfrmProcessing::Execute<TfrmImportDgnToRef>(site);
 }
 
 bool TLayerRef::ImportFromGrf() {

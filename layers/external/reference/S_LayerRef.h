@@ -55,6 +55,8 @@ public:
   // The shapefile import into a reference file: its module and right checked first (a warning
   // says which is missing); true when the wizard ran to its end.
   bool ImportFromShp();
+  // The DGN import wizard, for module 17 and the DGN import right; true when it ran.
+  bool ImportFromDGN();
   // The import of an application file into a reference file, checked the same way.
   bool ImportFromGrf();
   // Attaches a table not yet attached (table right).
