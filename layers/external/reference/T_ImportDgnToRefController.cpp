@@ -30,6 +30,7 @@ namespace korvi {
 
 namespace {
 
+const char* const DgnRefImportCaption = "Import grafiky ze souboru DGN do referenčního souboru";
 const char* const DgnRefStopQuestion = "Chcete skutečně přerušit průběh?";
 const char* const DgnRefClearError = "<B>Záznamy se nepodařilo odstranit!</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>";
 const char* const DgnRefWriteError =
@@ -221,6 +222,16 @@ std::uint16_t TImportDgnToRefController::DestLevelOf(std::uint8_t DgnLevel) cons
 void TImportDgnToRefController::Import() {
   FDestCount = 0;
   FResultText.clear();
+  // The run's writes are one step of the change archive, closed whatever ends the run.
+  struct TArchiveStep {
+    Ref<IArchiveMgr> A;
+    ~TArchiveStep() { End(); }
+    void End() {
+      if (A) A->MemoryEnd();
+      A = nullptr;
+    }
+  } step{TablesArchive()};
+  if (step.A) step.A->MemoryBegin(DgnRefImportCaption, FDestDatabaseName);
   if (!DestFile()) return;
   const std::string db = FDestFile->FetchDatabaseName();
   const std::string table = FDestFile->FetchTableName();
@@ -276,6 +287,8 @@ void TImportDgnToRefController::Import() {
       FResultText = e.what();
     }
   }
+  // The layer reads the file after the step is closed.
+  step.End();
   if (!FLayerSite.FileExists) return;
   if (FLayerSite.FileExists(FDestTableName)) {
     if (FLayerSite.FileUpdate) FLayerSite.FileUpdate(FDestTableName);
