@@ -458,6 +458,18 @@ void TImportDGNController::PrepareExternalDb(const std::string& FileName) {
   }
 }
 
+void TImportDGNController::StartExternalDb() {
+  FUsedLinks.clear();
+  FLinkTables.clear();
+  if (FImportExternalDb) PrepareExternalDb(FSourceFileName);
+}
+
+void TImportDGNController::FinishExternalDb() {
+  FListClearDBTables.clear();
+  FLinkTables.clear();
+  ReleaseExternalDb();
+}
+
 bool TImportDGNController::MarkTableCleared(const std::string& Name) {
   for (const std::string& n : FListClearDBTables)
     if (UpperCase(n) == UpperCase(Name)) return false;
@@ -477,7 +489,8 @@ void TImportDGNController::ImportExternalDbLinks(tDgnDisplayElement& Element, co
         break;
       }
   }
-  if (Obj->TableExtDbCount() > 0 && FDestFile->ObjectExists(Obj->Idt()))
+  // Without an open destination the caller writes the object (with its links) itself.
+  if (Obj->TableExtDbCount() > 0 && FDestFile && FDestFile->ObjectExists(Obj->Idt()))
     FDestFile->ObjectReplace(QueryInterface<IMapObject>(Obj), true);
 }
 

@@ -103,6 +103,16 @@ public:
   int CountEnt() const { return FCountEnt; }
   const tLinkTable& UsedLinks() const { return FUsedLinks; }
 
+  // The copy of the linked dBase rows on its own, for an import that walks the design file and
+  // writes its objects itself (into a reference file): the destination's database, table,
+  // password, emptying and ImportExternalDb are this controller's. StartExternalDb before the walk
+  // (the links of an earlier run forgotten), CopyExternalDbLinks for each object before it is
+  // written (its links added to the object), FinishExternalDb after it; UsedLinks() then names the
+  // external tables filled.
+  void StartExternalDb();
+  void CopyExternalDbLinks(tDgnDisplayElement& Element, const Ref<IGrfObject>& Obj) { ImportExternalDbLinks(Element, Obj); }
+  void FinishExternalDb();
+
 protected:
   void DoImport() override;
   // An imported text before it is stored: here it keeps its own font (a derived import may give

@@ -88,6 +88,8 @@ bool SaveImportLevelSettings(const std::string& FileName, const std::string& Sec
       if (s.Number == l.DGNLevel) name = s.Name;
     store->WriteInteger(Section, LinkKey(l.DGNLevel) + "\\DestNumber", l.GrfLevel);
     store->WriteString(Section, LinkKey(l.DGNLevel) + "\\SrcName", name);
+    // The destination's name, where the wizard names its levels itself.
+    if (!l.GrfName.empty()) store->WriteString(Section, LinkKey(l.DGNLevel) + "\\DestName", l.GrfName);
   }
   store->WriteByteSet(Section, "SelectedLevels", Settings.Selected);
   return Save(*store, FileName);
@@ -108,6 +110,7 @@ TLevelSettingsResult ReadImportLevelSettings(ICfgStorage& Store, const std::stri
     TDgnLevelLinkRec l;
     l.DGNLevel = s.Number;
     l.GrfLevel = dest >= 0 && dest <= 0xFFFF ? static_cast<std::uint16_t>(dest) : 0;
+    l.GrfName = Store.ReadString(Section, key + "\\DestName", "");
     r.Links.push_back(l);
   }
   r.Selected = Store.ReadByteSet(Section, "SelectedLevels", TByteSet());

@@ -53,8 +53,8 @@ TLevelSettingsResult ReadExportLevelSettings(ICfgStorage& Store, const std::stri
                                              std::map<std::uint16_t, std::uint16_t>& Numbers);
 
 // The import wizard's links. Loading makes a source level (its "SrcName" or "???", count 0) and a
-// link (its "DestNumber", 0 when unreadable) for every DGN level 0 to 63 whose "DestNumber" key
-// the file holds, and reads the selected set.
+// link (its "DestNumber", 0 when unreadable, and its "DestName", empty when missing) for every
+// DGN level 0 to 63 whose "DestNumber" key the file holds, and reads the selected set.
 struct TImportLevelSettings {
   TDgnLevels Levels;
   TDgnLevelLinks Links;

@@ -129,6 +129,8 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FCommands.Add("A_ImportShp", "ze souboru formátu Shapefile ...", "", [this] { ImportShpExecute(); });
   FCommands.Add("A_ImportGrf", "ze souboru v interním formátu ...",
                 "Importovat ze souboru v interním formátu (jiný program Qeld)", [this] { ImportGrfExecute(); });
+  FCommands.Add("A_ImportDgn", "ze souboru formátu DGN ...", "Importovat ze souboru DGN (Microstation CAD drawing file)",
+                [this] { ImportDgnExecute(); });
   FCommands.Add("A_FileInfo", "Informace o souboru", "", [this] {
     const std::vector<std::string> sel = SelectedNames();
     if (sel.size() == 1 && FLayer) FLayer->FileInfo(sel.front());
@@ -146,6 +148,7 @@ TRefFilesDlg::TRefFilesDlg(QWidget* Owner, const Ref<TLayerRefCfg>& Cfg) : TxFor
   FImportMenu = FFileMenu->addMenu(RefQS("Importovat"));
   FImportMenu->addAction(FCommands.At("A_ImportShp"));
   FImportMenu->addAction(FCommands.At("A_ImportGrf"));
+  FImportMenu->addAction(FCommands.At("A_ImportDgn"));
   FFileMenu->addAction(FCommands.At("A_Delete"));
   FFileMenu->addSeparator();
   FFileMenu->addAction(FCommands.At("A_RenewInfo"));
@@ -358,7 +361,9 @@ void TRefFilesDlg::UpdateActionStates() {
   shp->setVisible(FLayer && RefModuleEnabled("ImportShp") && RefHasRight(RefImportShpRight));
   QAction* grf = FCommands.At("A_ImportGrf");
   grf->setVisible(FLayer && RefModuleEnabled("ImportGrf") && RefHasRight(RefImportGrfRight));
-  const bool imports = shp->isVisible() || grf->isVisible();
+  QAction* dgn = FCommands.At("A_ImportDgn");
+  dgn->setVisible(FLayer && RefModuleEnabled("ImportDgn") && RefHasRight(RefImportDgnRight));
+  const bool imports = shp->isVisible() || grf->isVisible() || dgn->isVisible();
   FImportMenu->menuAction()->setVisible(imports);
   FFileMenu->menuAction()->setEnabled(renew->isVisible() || del->isVisible() || info->isVisible() || imports);
   FEditMenu->menuAction()->setEnabled(palette->isVisible());
@@ -533,6 +538,12 @@ void TRefFilesDlg::ImportShpExecute() {
 void TRefFilesDlg::ImportGrfExecute() {
   if (!FLayer) return;
   if (FLayer->ImportFromGrf()) FillList();
+  UpdateActionStates();
+}
+
+void TRefFilesDlg::ImportDgnExecute() {
+  if (!FLayer) return;
+  if (FLayer->ImportFromDGN()) FillList();
   UpdateActionStates();
 }
 

@@ -89,6 +89,7 @@ public:
   void DeleteExecute();
   void PaletteExecute();
   void ImportShpExecute();
+  void ImportDgnExecute();
   void ImportGrfExecute();
   void SetVisibility(int Mode);  // 0 toggle, 1 set, 2 clear
 

@@ -1,13 +1,23 @@
 #include "layers/external/reference/Fr_RefIdent.h"
 
+#include <QAction>
 #include <QDateEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolBar>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "appserver/client/asmAppData.h"
 #include "base/I_SysAdmin.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/external/reference/S_LayerRef.h"
+#include "rtl/StringList.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/startup/MapInterface.h"
 #include "layers/grf/S_GRFCache.h"
 #include "modes/Tw_Ident.h"
 #include "objects/I_ObjServices.h"
@@ -40,9 +50,42 @@ void ShowRefTime(QDateEdit* Date, QTimeEdit* Time, TDateTime Value) {
   Time->setTime(QTime(h, n, s));
 }
 
+bool RefModuleOn(const char* Name) {
+  const Ref<IAsc> asc = TablesASC();
+  return asc && asc->GetEnabledModule(AppModuleOfName(Name));
+}
+
+TLayerRef* RefLayerOfFrame() {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  return layers ? dynamic_cast<TLayerRef*>(layers->GetLayer(ltRef).get()) : nullptr;
+}
+
 }  // namespace
 
 TRefIdentFrame::TRefIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
+  setObjectName("TRefIdentFrame");
+  auto* bar = new QToolBar(this);
+  bar->setObjectName("ToolBar");
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  const QString extHint = QString::fromUtf8("Prohlížení externí databáze");
+  ExtDbBtn = bar->addAction(QString::fromUtf8("Externí databáze"));
+  ExtDbBtn->setObjectName("ExtDbBtn");
+  ExtDbBtn->setToolTip(extHint);
+  ExtDbMenu = new QMenu(this);
+  ExtDbMenu->setObjectName("ExtDbMenu");
+  ExtDbMenuBtn = bar->addAction(QString::fromUtf8("Externí databáze ▾"));
+  ExtDbMenuBtn->setObjectName("ExtDbMenuBtn");
+  ExtDbMenuBtn->setToolTip(extHint);
+  ExtDbMenuBtn->setMenu(ExtDbMenu);
+  DocumentsBtn = bar->addAction(QString::fromUtf8("Dokumentace"));
+  DocumentsBtn->setObjectName("DocumentsBtn");
+  DocumentsBtn->setToolTip(QString::fromUtf8("Prohlížení dokumentace"));
+  connect(ExtDbBtn, &QAction::triggered, this, [this] { ExtDbShow(0); });
+  // The submenu opens from its button too.
+  connect(ExtDbMenuBtn, &QAction::triggered, this, [this] { ExtDbMenu->popup(QCursor::pos()); });
+  connect(DocumentsBtn, &QAction::triggered, this, [this] { DocumentsShowClick(); });
+  Actions = {ExtDbBtn, ExtDbMenuBtn, DocumentsBtn};
+
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   auto* main = new QWidget(PageControl);
@@ -84,7 +127,32 @@ TRefIdentFrame::TRefIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   history->addRow(QString::fromUtf8("Aktualizoval"), UpdateUserEdi);
   history->addRow(QString::fromUtf8("Datum aktualizace"), dateTime(dedUpdateTime, tedUpdateTime));
   PageControl->addTab(historySht, QString::fromUtf8("Historie"));
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) layout->insertWidget(1, PageControl, 1);
+  auto* infoSht = new QWidget(PageControl);
+  infoSht->setObjectName("InfoSht");
+  auto* infoLay = new QVBoxLayout(infoSht);
+  InfoEdi = new QPlainTextEdit(infoSht);
+  InfoEdi->setObjectName("InfoEdi");
+  InfoEdi->setReadOnly(true);
+  InfoEdi->setToolTip(QString::fromUtf8("Podrobný popis objektu"));
+  infoLay->addWidget(InfoEdi);
+  PageControl->addTab(infoSht, QString::fromUtf8("Popis"));
+  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
+    layout->insertWidget(1, bar);
+    layout->insertWidget(2, PageControl, 1);
+  }
+}
+
+void TRefIdentFrame::Activate() { PageControl->setCurrentIndex(0); }
+
+void TRefIdentFrame::ExtDbShow(int Index) {
+  if (!FGrfObj || Index < 0 || Index >= FGrfObj->TableExtDbCount()) return;
+  FGrfObj->SetAppData("ExtDbLinkIndex", std::to_string(Index));
+  if (TLayerRef* layer = RefLayerOfFrame()) layer->DbShow(FGrfObj);
+}
+
+void TRefIdentFrame::DocumentsShowClick() {
+  if (!FGrfObj) return;
+  if (TLayerRef* layer = RefLayerOfFrame()) layer->DocumentsShow(FGrfObj);
 }
 
 void TRefIdentFrame::Update(const Ref<IMapObject>& MapObject) {
@@ -93,6 +161,9 @@ void TRefIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   if (!FGrfObj) {
     for (QLineEdit* e : {TableNameEdi, KindEdi, LevelEdi, SpecifEdi, NumberEdi, LabelEdi, CreationUserEdi, UpdateUserEdi})
       e->clear();
+    InfoEdi->clear();
+    ExtDbMenu->clear();
+    for (QAction* a : {ExtDbBtn, ExtDbMenuBtn, DocumentsBtn}) a->setEnabled(false);
     return;
   }
   const TJivFullName table = FGrfObj->Table();
@@ -113,6 +184,43 @@ void TRefIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   ShowRefTime(dedCreationTime, tedCreationTime, FGrfObj->CreationTime());
   UpdateUserEdi->setText(QString::fromStdString(RefUserName(FGrfObj->UpdateUser())));
   ShowRefTime(dedUpdateTime, tedUpdateTime, FGrfObj->UpdateTime());
+  {
+    TStringList lines;
+    FGrfObj->Info(lines, true);
+    std::string info;
+    for (int i = 0; i < lines.Count(); ++i) info += lines[i] + "\n";
+    InfoEdi->setPlainText(QString::fromStdString(info));
+  }
+
+  // The external databases: one link has its button, more links a submenu in link order.
+  const int links = FGrfObj->TableExtDbCount();
+  const bool extDb = RefModuleOn("ExternalDb");
+  ExtDbBtn->setEnabled(links > 0);
+  ExtDbMenuBtn->setEnabled(links > 0);
+  ExtDbBtn->setVisible(links == 1 && extDb);
+  ExtDbMenuBtn->setVisible(links != 1 && extDb);
+  ExtDbMenu->clear();
+  for (int i = 0; i < links; ++i) {
+    QAction* a = ExtDbMenu->addAction(QString::fromStdString(FGrfObj->GetTableExtDbLink(i)));
+    a->setData(i);
+    connect(a, &QAction::triggered, this, [this, i] { ExtDbShow(i); });
+  }
+
+  DocumentsBtn->setVisible(RefModuleOn("Documents"));
+  bool anyDoc = false;
+  if (DocumentsBtn->isVisible())
+    if (TLayerRef* layer = RefLayerOfFrame()) anyDoc = layer->AnyDocument(FGrfObj);
+  DocumentsBtn->setEnabled(anyDoc);
+
+  if (!CopyBtn) {
+    Ref<TMapInterface> reg = MapRegistry();
+    Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+    if (QAction* copy = gui ? gui->FindAction("A_Copy") : nullptr) {
+      CopyBtn = copy;
+      if (auto* bar = findChild<QToolBar*>("ToolBar")) bar->addAction(copy);
+      Actions.push_back(copy);
+    }
+  }
 }
 
 void RegisterRefIdentFrame(TTWIdent& Window, bool Register) {

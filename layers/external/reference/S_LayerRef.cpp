@@ -8,6 +8,12 @@
 #include "layers/external/reference/Dlg_RefFiles.h"
 #include "modes/O_Ident.h"
 #include "objects/T_ObjGroup.h"
+#include "documents/S_DocumentLink.h"
+#include "layers/external/reference/Ed_ImportDgnToRef.h"
+#include "selection/Dlg_MaskViewer.h"
+#if defined(KORVI_REF_DOCUMENTS)
+#include "documents/browsers/Br_DocumentLink.h"
+#endif
 #include "layers/external/reference/Ed_ImportGrfToRef.h"
 #include "layers/external/reference/Ed_ImportShpToRef.h"
 #include "layers/external/reference/Fr_RefIdent.h"
@@ -259,6 +265,85 @@ bool TLayerRef::ImportFromShp() {
   site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
   site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
   return TfrmProcessing::Execute<TfrmImportShpToRef>(site);
+}
+
+bool TLayerRef::ExtDbTable(const Ref<IGrfObject>& Obj, std::string& LinkName, TJivFullName& Table) {
+  if (!Obj) return false;
+  int index = 0;
+  const std::string tag = Trim(Obj->GetAppData("ExtDbLinkIndex"));
+  if (!tag.empty()) {
+    try {
+      index = std::stoi(tag);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  if (index < 0 || index >= Obj->TableExtDbCount()) return false;
+  LinkName = Obj->GetTableExtDbLink(index);
+  if (LinkName.empty()) return false;
+  const TJivFullName file = Obj->Table();
+  Table = TJivFullName::Make(file.DatabaseName, LinkName, file.Password);
+  const Ref<IGrfObjectCache> cache = RefLayerCache();
+  const Ref<INVLinkTable> links =
+      cache ? QueryInterface<INVLinkTable>(cache->CreateDefinition(ltRef, file, 137, 0, 0, false)) : nullptr;
+  const int at = links ? links->LinkIndex(LinkName) : -1;
+  if (at >= 0) {
+    const std::string db = links->GetLinkDatabaseName(at);
+    const std::string table = links->GetLinkTableName(at);
+    if (!db.empty()) Table.DatabaseName = db;
+    if (!table.empty()) Table.TableName = table;
+    Table.Password = links->GetLinkPassword(at);
+  }
+  return true;
+}
+
+void TLayerRef::DbShow(const Ref<IGrfObject>& Obj) {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("ExternalDb"))) return;
+  std::string link;
+  TJivFullName table;
+  if (!ExtDbTable(Obj, link, table)) return;
+  const Ref<IjivManager> jiv = TablesJIV();
+  TfrmMaskViewer::Execute("", jiv ? jiv->DefaultSession() : std::string(), table.DatabaseName, table.TableName,
+                          table.Password, Obj->Idt(), Obj, vmView, nullptr);
+}
+
+bool TLayerRef::AnyDocument(const Ref<IGrfObject>& Obj) {
+  if (!Obj) return false;
+  const TJivFullName file = Obj->Table();
+  TJivError e;
+  const Ref<TDocumentLinkFile> docs =
+      TDocumentLinkFile::Open("applic", file.DatabaseName, file.TableName, file.Password, false, e);
+  return docs && docs->AnyDoc(Obj->Idt());
+}
+
+void TLayerRef::DocumentsShow(const Ref<IGrfObject>& Obj) {
+  if (!Obj) return;
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("Documents"))) return;
+#if defined(KORVI_REF_DOCUMENTS)
+  const TJivFullName file = Obj->Table();
+  TBrwDocumentLink::Execute(Obj->Idt(), file.DatabaseName, file.TableName, file.Password, false, ltRef, 4095,
+                            AllDocumentSiteTypes);
+#endif
+}
+
+bool TLayerRef::ImportFromDGN() {
+  Ref<IAsc> asc = TablesASC();
+  if (!asc || !asc->GetEnabledModule(AppModuleOfName("ImportDgn"))) {
+    MessageWarning("Nemáte oprávnění použít modul importu z Dgn");
+    return false;
+  }
+  // Right keys compare without regard to case: "Dgn" is the registered "DGN".
+  if (!RefHasRight(RefImportDgnRight)) {
+    MessageWarning("Nemáte oprávnění importovat z Dgn");
+    return false;
+  }
+  TShpRefLayerSite site;
+  site.FileExists = [this](const std::string& T) { return FileExists(T); };
+  site.FileUpdate = [this](const std::string& T) { FileUpdate(T); };
+  site.FileAdd = [this](const std::string& T, const std::string& P) { FileAdd(true, T, P); };
+  return TfrmProcessing::Execute<TfrmImportDgnToRef>(site);
 }
 
 bool TLayerRef::ImportFromGrf() {

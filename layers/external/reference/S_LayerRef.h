@@ -55,8 +55,19 @@ public:
   // The shapefile import into a reference file: its module and right checked first (a warning
   // says which is missing); true when the wizard ran to its end.
   bool ImportFromShp();
+  // The DGN import wizard, for module 17 and the DGN import right; true when it ran.
+  bool ImportFromDGN();
   // The import of an application file into a reference file, checked the same way.
   bool ImportFromGrf();
+  // The external table of an object's link whose index its application data holds under
+  // "ExtDbLinkIndex" (0 when missing): the table the file's link table of external databases
+  // names for the link (the link's name itself when the file names none); false without such a
+  // link. DbShow shows its row of the object in the mask viewer (module ExternalDb).
+  bool ExtDbTable(const Ref<IGrfObject>& Obj, std::string& LinkName, TJivFullName& Table);
+  void DbShow(const Ref<IGrfObject>& Obj);
+  // The object's documents: whether it has any, and their list (module Documents).
+  bool AnyDocument(const Ref<IGrfObject>& Obj);
+  void DocumentsShow(const Ref<IGrfObject>& Obj);
   // Attaches a table not yet attached (table right).
   bool FileAdd(bool Use, const std::string& TableName, const std::string& Password);
   // Recomputes the settings of the attached file and reads its definitions again (table right).

@@ -11,7 +11,10 @@
 # listed, and drawn on the map once the dialog is closed; that file then copied into a third
 # reference file as an application file through "Importovat" > "ze souboru v interním formátu
 # ..." and its wizard (the source typed as a server table, its level ticked, the new destination
-# typed), attached at the question and listed; the drawing's objects listed from "Vyhledat" >
+# typed), attached at the question and listed; a design file (the seed's) imported into a fourth
+# reference file through "Importovat" > "ze souboru formátu DGN ..." and its four-page wizard
+# (its level ticked, the objects outside the working area kept), attached at the question and
+# listed; the drawing's objects listed from "Vyhledat" >
 # "Referenční výkresy" > "Podklad", one ticked into the file's selection and found on the map;
 # the program quit through its menu.
 #
@@ -33,7 +36,8 @@ done
 
 prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" "$seed" "$1" Podklad heslo7 || fail "the reference drawing was not written"
+    XDG_STATE_HOME="$root/state" "$seed" "$1" Podklad heslo7 "$root/soubezky.dgn" ||
+    fail "the reference drawing was not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -273,6 +277,75 @@ click_rel "$dlg" 987 46
 wait_gone '^Tabulka připojených referenčních souborů$' 20
 sleep 2
 step grf-map
+
+# --- a design file imported into a new reference file ------------------------------------------
+click_at 461 31
+sleep 1
+click_at 516 304
+wait_window '^Tabulka připojených referenčních souborů$' 30
+dlg=$win
+xdotool windowmove "$dlg" 200 200
+sleep 1
+click_rel "$dlg" 84 -12
+sleep 1
+# "Importovat", its third item "ze souboru formátu DGN ...".
+xdotool key --delay 150 Down Right Down Down
+sleep 1
+step dgn-import-menu
+xdotool key Return
+wait_window '^Import ze souboru formátu DGN$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+xdotool getwindowgeometry "$imp"
+step dgn-source
+click_rel "$imp" 250 26
+xdotool key ctrl+a
+xdotool type --delay 30 "$root/soubezky.dgn"
+keys_to "$imp" Return
+sleep 2
+step dgn-levels
+# The file's one level, its row selected by a click and ticked by the space bar.
+click_rel "$imp" 100 41
+sleep 0.5
+xdotool key space
+sleep 0.5
+step dgn-level-ticked
+keys_to "$imp" Return
+sleep 1
+step dgn-parameters
+# "Přeskočit" cleared: the file's lines reach beyond the application's working area, and the
+# town's view lies among those.
+click_rel "$imp" 236 225
+sleep 0.5
+step dgn-all-objects
+keys_to "$imp" Return
+sleep 1
+step dgn-destination
+keys_to "$imp" Return
+# The run's progress stays open with its lines: read and closed; then the question whether the
+# new file joins the attached ones (yes).
+wait_window 'soubezky\.dgn$' 120
+sleep 1
+step dgn-done
+close_by_keys "$win" 'soubezky\.dgn$' Escape
+wait_window 'potvrzení$' 30
+sleep 0.5
+step dgn-attach
+keys_to "$win" Return
+wait_gone '^Import ze souboru formátu DGN$' 30
+sleep 1
+step dgn-attached
+# The new file's row, fourth by its name: its name, "bez chyby", its object count and level.
+row=$(pixel_count "$last_shot" 800x14+215+304 'r < 120 && g < 120 && b < 120')
+echo "dark pixels of the design file's row: $row"
+[ "$row" -gt 150 ] || fail "the imported design file is not in the list of attached files ($row)"
+click_rel "$dlg" 987 46
+wait_gone '^Tabulka připojených referenčních souborů$' 20
+sleep 2
+step dgn-map
+# Not checked yet: the imported file's lines do not show in the town's view (left open).
+echo "dark pixels off the grid's lines after the DGN import: $(off_grid_dark)"
 
 # --- a reference file localised from "Vyhledat" ----------------------------------------------
 # The menu's second item "Referenční výkresy" lists the files in use; the first is the drawing.

@@ -2,9 +2,11 @@
 // before the program first starts on it, so that a session on a virtual screen has a drawing to
 // attach and draw: a graphic table protected by a password, with two levels, the default palette
 // and a grid of lines over Y 512 to 768 km and X 1024 to 1280 km (the program's first view), one
-// line every 500 m each way, so that a view at a town's scale shows several of them.
+// line every 500 m each way, so that a view at a town's scale shows several of them. With a fourth
+// argument it also writes a design file there (our DGN writer): lines of one of the grid's
+// directions 25 m off its lines, on DGN level 5 named "Souběžky", with the program's colours.
 //
-//   korvi_seed_reference <local data folder> <table> <password>
+//   korvi_seed_reference <local data folder> <table> <password> [<design file>]
 
 #include <QApplication>
 
@@ -15,6 +17,7 @@
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "exchange/dgn/DgnWrite.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -23,8 +26,8 @@
 
 int main(int argc, char** argv) {
   using namespace korvi;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <local data folder> <table> <password>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <local data folder> <table> <password> [<design file>]\n", argv[0]);
     return 2;
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -88,6 +91,30 @@ int main(int argc, char** argv) {
       }
     }
     f->CalcSystemInfo();
+  }
+  if (argc == 5) {
+    try {
+      tDgnWriter w(argv[4]);
+      w.LevelLinks.push_back({{1, "Souběžky"}, 0, 5, "Souběžky"});
+      std::string e;
+      TObjPalette colours;
+      colours.LoadDefault();
+      bool ok = w.WriteFileHdr(e) && w.WritePalette(colours.Palette(), 0xFF000000, e) && w.WriteLevels(e);
+      for (int i = 0; ok && i < 512; ++i) {
+        auto l = MakeRef<TObjLine>();
+        l->SetLevel(1);
+        const double x = 1024025.0 + 500.0 * i;
+        l->ElementAdd({TMapCoordF{512000, x}, TMapCoordF{768000, x}});
+        ok = w.WriteObject(Ref<IGrfObject>(l.get()), TGrfDrawCfg{}, e);
+      }
+      if (!w.Close() || !ok) {
+        std::fprintf(stderr, "no design file: %s\n", e.c_str());
+        return 1;
+      }
+    } catch (const std::exception& x) {
+      std::fprintf(stderr, "no design file: %s\n", x.what());
+      return 1;
+    }
   }
   SetMapInterface(nullptr);
   s = nullptr;
