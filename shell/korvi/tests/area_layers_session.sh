@@ -188,7 +188,7 @@ step dst-identified
 # The district found comes first in the window, with its page: its ward's name from the wards'
 # code list in the field "Obvod". It is drawn in the highlight beside the window, the district
 # below it is not.
-ward_text=$(pixel_count "$last_shot" 300x16+425+436 'r < 100 && g < 100 && b < 100')
+ward_text=$(pixel_count "$last_shot" 300x16+425+327 'r < 100 && g < 100 && b < 100')
 lit=$(pixel_count "$last_shot" 150x100+1110+420 'r > 220 && b > 210 && g > 140 && g < 205')
 beside=$(pixel_count "$last_shot" 150x50+1110+770 'r > 220 && b > 210 && g > 140 && g < 205')
 echo "ward name pixels: $ward_text; highlight pixels: $lit in the district, $beside in the one below"
