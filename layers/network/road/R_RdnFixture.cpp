@@ -184,14 +184,16 @@ bool TRdnFixture::Write(const std::string& PileSession, const std::string& Datab
   }
   pile->Close();
 
-  Ref<IGrfFile> objs = TGrfFile::Open(Database, RoadObjTableName, "", true, e);
   const std::string def = jiv->DefaultSession();
+  Ref<IGrfFile> objs = TGrfFile::FreeOpen(ltRdn, def, Database, RoadObjTableName, "", 0, "",
+                                          TjivTableOpenOptions{ooCanCreate, ooCanRestructure}, e);
   const TjivTableOpenOptions create{ooCanCreate};
   Ref<IRoadFile> roads = TRoadFile::Open(def, Database, RoadTableName, 0, "", create, e);
   Ref<IRoadLapFile> laps = TRoadLapFile::Open(def, Database, RoadLapTableName, 0, "", create, e);
   Ref<IJunctionFile> junctions = TJunctionFile::Open(def, Database, JunctionTableName, 0, "", create, e);
   if (!objs || !roads || !laps || !junctions) {
-    Error = e.ToString();
+    Error = std::string(!objs ? RoadObjTableName : !roads ? RoadTableName : !laps ? RoadLapTableName : JunctionTableName) +
+            ": " + e.ToString();
     return false;
   }
   for (std::size_t i = 0; i < Laps.size(); ++i) {

@@ -162,6 +162,11 @@ TReadResult TLayerRdn::Paint(int WinID, const Ref<IMapCanvas>& Canvas, const std
         pen->SetWidth(l->Width());
         pen->SetColor(color);
       } else {
+        // The arrow's outline too: the arrows of a tile are read before its lines.
+        IMCPen* pen = c->GetPen();
+        pen->SetDashStyle(dsSolid);
+        pen->SetWidth(TMapSize{0, muPixel});
+        pen->SetColor(color);
         c->GetBrush()->AssignSolid(color);
         if (Ref<IPilePoint> p = QueryInterface<IPilePoint>(E)) p->SetSize(cfg->RoadlapRoadLapArrowSize());
       }
