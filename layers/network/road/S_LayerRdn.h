@@ -59,6 +59,10 @@ public:
   Ref<IGrfObject> ObjectOf(const TGrfIdt& Idt);
   bool IsIdent(int WinID, const TSnapInfo& Info) override;
   TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
+  // The road table's information item "Info".
+  std::string DataFileInfo() override { return FRoadFile && FRoadExists ? FRoadFile->GetAppData("Info") : std::string(); }
+  // The palette object's colours in the object table; empty without it.
+  TPalette GetDrawPalette() { return ExistsObjFile() ? FObjFile->GetPalette() : TPalette{}; }
 
   // --- records ---
   TRoadRec RoadRec(const std::string& RoadNumber);

@@ -254,6 +254,33 @@ TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {
   EXPECT_EQ(found->GetObject(0)->Idt(), RoadNumberToIdt("602"));
 }
 
+TEST_F(RoadLayer, IsIdentFollowsTheLayerSwitchThenTheLevelsSwitch) {
+  Start();
+  const struct {
+    const char* Name;
+    std::function<void(TLayerRdnCfgRec&)> Set;
+    std::uint16_t Level;
+    bool Ident;
+  } cases[] = {
+      {"lap", [](TLayerRdnCfgRec&) {}, 1, true},
+      {"road", [](TLayerRdnCfgRec&) {}, 2, true},
+      {"junction", [](TLayerRdnCfgRec&) {}, 3, true},
+      {"stationing", [](TLayerRdnCfgRec&) {}, 4, false},
+      {"layer off", [](TLayerRdnCfgRec& r) { r.Ident[0] = false; }, 1, false},
+      {"laps off, road", [](TLayerRdnCfgRec& r) { r.RoadLapIdent[0] = false; }, 2, false},
+      {"laps off, junction", [](TLayerRdnCfgRec& r) { r.RoadLapIdent[0] = false; }, 3, true},
+      {"junctions off", [](TLayerRdnCfgRec& r) { r.JunctionIdent[0] = false; }, 3, false},
+  };
+  for (const auto& c : cases) {
+    TLayerRdnCfgRec rec = DefaultLayerRdnCfg;
+    c.Set(rec);
+    Cfg().SetCfg(rec);
+    TSnapInfo info;
+    info.Idt = TGrfIdt::Make(2, c.Level, 0, 1);
+    EXPECT_EQ(Layer->IsIdent(0, info), c.Ident) << c.Name;
+  }
+}
+
 TEST_F(RoadLayer, AnEditWritesTheRecordAndItsObjectOnlyWithTheModuleAndTheRight) {
   Build(Town());
   TJunctionRec rec = Layer->JunctionRec(4);
