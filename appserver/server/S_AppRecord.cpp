@@ -67,6 +67,8 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("Panorama"));
   // The street network's register: its lists and finding, and the editing of its records.
   r.Modules.set(AppModuleOfName("StnEdit"));
+  // The road network's records and their editing (the edit right decides who may change them).
+  r.Modules.set(AppModuleOfName("RdnEdit"));
   r.ModuleDatabases[AppModuleOfName("StreetView")] = AppRecordSettingsDatabase;
   // The operating and capital events ("WCE"): their firms, prices and history live beside the
   // graphic files, so the module needs no database of its own. With it the greenery declares its
@@ -86,8 +88,8 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // keeps the register of streets, laps and crossings in the application's data database. The
   // water, green areas, territory outline, cadastral areas, regions, districts, municipalities
   // and city districts draw their pile tables once these are written; until then they show
-  // nothing. So do the address points and the lighting devices.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
+  // nothing. So do the road network, the address points and the lighting devices.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

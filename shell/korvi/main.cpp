@@ -13,6 +13,7 @@
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/connect/R_StnConnect.h"
+#include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   korvi::RegisterStnLayer();
   // Its connection mode with its toolbar, registered as the layer reads its settings.
   korvi::RegisterStnConnect();
+  // The road network's layer, made at log-in when the application record enables "RDN".
+  korvi::RegisterRdnLayer();
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };

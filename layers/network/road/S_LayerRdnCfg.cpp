@@ -199,6 +199,9 @@ void TLayerRdnCfg::WDADefine(const Ref<IldItem>& RootItem) {
   if (!RootItem) return;
   const Ref<ILayerRdnTexts> rdn = RdnLayerTexts();
   const bool drawing = rdn && rdn->ExistsObjFile();
+  // Without its drawing the layer has nothing to draw or switch: a branch would only move the
+  // rows of the layers below it.
+  if (!drawing) return;
   auto handlers = [this](const Ref<IldItem>& Item) {
     Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
     Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });

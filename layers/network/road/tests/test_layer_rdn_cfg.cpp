@@ -236,18 +236,19 @@ TEST_F(LayerRdnCfg, ThePagesInTheirOrder) {
   EXPECT_EQ(frames[23].Description, D + "\\Uzly\\Charakter\\14. Hranice okresu");
 }
 
-TEST_F(LayerRdnCfg, WithoutTheDrawingTheTreeHasTheLayerAloneWithoutItsBoxes) {
+TEST_F(LayerRdnCfg, WithoutTheDrawingTheTreeHasNoRowOfTheLayer) {
   TLayerRdnCfg cfg;
   Ref<IldItem> root = TldItem::CreateRoot();
+  cfg.WDADefine(root);
+  EXPECT_EQ(root->ItemCount(), 0);
+  // With the drawing the layer's row is there, named and tagged by its sign.
+  Rdn->ObjFile = true;
   cfg.WDADefine(root);
   ASSERT_EQ(root->ItemCount(), 1);
   Ref<IldItem> layer = root->Items(0);
   EXPECT_EQ(layer->Name(), "Layer");
   EXPECT_EQ(layer->Tag().AsString(), "RDN");
   EXPECT_EQ(layer->Text(), "Silniční síť");
-  EXPECT_FALSE(layer->DrawVisible());
-  EXPECT_FALSE(layer->IdentVisible());
-  EXPECT_EQ(layer->ItemCount(), 0);
 }
 
 TEST_F(LayerRdnCfg, TheTreesSwitchesAreTheWindowChecks) {

@@ -1,0 +1,120 @@
+#pragma once
+// TLayerRdn: the road network layer (kind ltRdn). It draws the network's drawing store by level
+// (stationing, then road laps with their arrows and labels, then junctions), each group by its
+// window switch and scale range; it identifies road laps, their roads and junctions, finds them
+// by number, answers the nearest road lap or junction from the object table, and hands out the
+// map objects of a road (assembled from its laps), a road lap and a junction. A town without the
+// network's drawing store gets nothing drawn and no report.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/S_LayerComm.h"
+#include "layers/grf/S_PileFile.h"
+#include "layers/network/road/S_LayerRdnCfg.h"
+#include "layers/network/road/S_RoadNetFiles.h"
+#include "shell/managers/M_Ident.h"
+
+namespace korvi {
+
+// The editing module of the road network's records.
+inline constexpr int RdnModuleRdnEdit = 29;
+// Module 29 on and the right held.
+bool RdnCanEdit(const char* Right);
+
+class TLayerRdn : public TLayerComm, public virtual ILayerRdnTexts, public virtual ILayerIdent {
+public:
+  TLayerRdn();
+
+  Ref<ILayerRdnCfg> GetCfg() { return QueryInterface<ILayerRdnCfg>(FCfg); }
+  // The database of the layer kind (a test may name one).
+  std::string DatabaseName();
+  void SetDatabaseName(const std::string& Value) { FDatabase = Value; }
+  // The database manager's session of the drawing store ("applic"; a test may name another).
+  void SetPileSession(const std::string& Value) { FPileSession = Value; }
+
+  void Activate() override;
+  void Deactivate() override;
+
+  bool ExistsObjFile() override;
+  bool ExistsRoadFile() { return FRoadExists; }
+  bool ExistsRoadLapFile() { return FRoadLapExists; }
+  bool ExistsJunctionFile() { return FJunctionExists; }
+  bool ExistsPileFile();
+
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  // Junctions and road laps by number, roads by their number; lrError when a table cannot be read.
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  using TLayerComm::ObjectName;
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override;
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
+  Ref<IViewObject> GetObject(const TGrfIdt& Idt) override;
+  // The object of an identity: a road (kind 2, level 2) assembled from its laps without reading
+  // the object table, else the stored object with the main window's settings.
+  Ref<IGrfObject> ObjectOf(const TGrfIdt& Idt);
+  bool IsIdent(int WinID, const TSnapInfo& Info) override;
+  TPalette DrawPalette(const std::string&) override { return FPileFile ? FPileFile->GetPalette() : TPalette{}; }
+  // The road table's information item "Info".
+  std::string DataFileInfo() override { return FRoadFile && FRoadExists ? FRoadFile->GetAppData("Info") : std::string(); }
+  // The palette object's colours in the object table; empty without it.
+  TPalette GetDrawPalette() { return ExistsObjFile() ? FObjFile->GetPalette() : TPalette{}; }
+
+  // --- records ---
+  TRoadRec RoadRec(const std::string& RoadNumber);
+  bool RoadLapExists(const TRoadLap& RoadLap);
+  TRoadLapRec RoadlapRec(const TRoadLap& RoadLap);
+  bool JunctionExists(std::int32_t JunctionNumber);
+  TJunctionRec JunctionRec(std::int32_t JunctionNumber);
+  TRoadLapsInfo RoadLaps(const std::string& RoadNumber);
+  TRoadLapsInfo JunctionShoulder(std::int32_t JunctionNumber);
+  std::string TailName(const std::string& RoadNumber, std::int32_t JunctionNumber) override;
+  std::string RoadlapName(const TRoadLap& RoadLap, bool WithRoads);
+  std::string JunctionName(std::int32_t JunctionNumber, bool WithRoads);
+  double RoadLength(const std::string& RoadNumber, TRoadLengthType LengthType) override;
+
+  // --- objects ---
+  Ref<IGrfObject> RoadObj(const std::string& RoadNumber);
+  Ref<IGrfObject> RoadlapObj(const TRoadLap& RoadLap);
+  Ref<IGrfObject> JunctionObj(std::int32_t JunctionNumber);
+  bool NearRoadLap(const TMapCoordF& Coord, double Dist, TRoadLapInfo& Info);
+  bool NearRoadLap(const TDynCoordFArray& Line, double Dist, TRoadLapInfo& Info);
+  bool NearJunction(const TMapCoordF& Coord, double Dist, TRoadLapInfo& Info);
+
+  // --- edits ---
+  // The edited record with its history stamped and its object's application data, in one
+  // transaction of the object table's database. Only with module 29 and the edit right; false
+  // when refused or when a step fails (an error box), and then nothing has changed.
+  bool WriteJunctionEdit(const TJunctionRec& Rec);
+  bool WriteRoadLapEdit(const TRoadLapRec& Rec);
+  bool WriteRoadEdit(const TRoadRec& Rec);
+
+  const Ref<IGrfFile>& ObjFile() const { return FObjFile; }
+  const Ref<IPileFile>& PileFile() const { return FPileFile; }
+
+private:
+  TReadResult Paint(int WinID, const Ref<IMapCanvas>& Canvas, const std::vector<std::uint16_t>& Levels,
+                    const TPileElementProc& Proc);
+  // The object as read with the settings of the window applied.
+  Ref<IGrfObject> ReadObject(const TGrfIdt& Idt);
+  bool EditThrough(const char* Right, const char* WriteError, const std::function<bool(const std::string&)>& Record,
+                   const std::function<bool()>& Object);
+
+  std::string FDatabase;
+  std::string FPileSession = "applic";
+  Ref<IPileFile> FPileFile;
+  Ref<IGrfFile> FObjFile;
+  Ref<IRoadLapFile> FRoadLapFile;
+  Ref<IJunctionFile> FJunctionFile;
+  Ref<IRoadFile> FRoadFile;
+  bool FObjExists = false, FRoadExists = false, FRoadLapExists = false, FJunctionExists = false;
+  bool FPileChecked = false, FPileExists = false;
+};
+
+void RegisterRdnLayer();
+
+}  // namespace korvi

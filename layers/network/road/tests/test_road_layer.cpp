@@ -1,0 +1,323 @@
+// The road network layer over a network written by the fixture builder on the embedded engine:
+// the groups one drawing reads by the window's switches, a town without the drawing store, the
+// identification of a lap with its road, the objects handed out (a road assembled from its laps
+// without an object of its own), the nearest lap and junction, the search by number, and the
+// edits with their object in one transaction, refused without module 29 or the right.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <functional>
+#include <sstream>
+
+#include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/network/road/R_RdnFixture.h"
+#include "layers/network/road/S_LayerRdn.h"
+#include "mapview/T_MapCanvasWindow.h"
+#include "objects/T_MapObject.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace roadlayertest {
+
+constexpr double Y0 = 700000, X0 = 1000000;
+
+std::string Pt(double dy, double dx) {
+  std::ostringstream s;
+  s.precision(12);
+  s << Y0 + dy << ' ' << X0 + dx;
+  return s.str();
+}
+
+class RoadLayer : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    SetSilentMode(true);
+  }
+  void TearDown() override {
+    if (Layer) Layer->Deactivate();
+    Layer = nullptr;
+    SetSilentMode(false);
+    TablesFixture::TearDown();
+  }
+  void Build(const TRdnFixture& Net) {
+    std::string error;
+    ASSERT_TRUE(Net.Write("eng", "DATA", error)) << error;
+    Start();
+  }
+  void Start() {
+    Layer = MakeRef<TLayerRdn>();
+    Layer->SetDatabaseName("DATA");
+    Layer->SetPileSession("eng");
+    Layer->Activate();
+  }
+  TLayerRdnCfg& Cfg() { return dynamic_cast<TLayerRdnCfg&>(*Layer->GetCfg()); }
+  // What a window of 400 by 400 pixels (about 2 km at 1:20000) around (Y0 + 1000, X0 + 1000)
+  // draws at the scale: the
+  // identities of the drawn elements in order.
+  std::vector<TGrfIdt> Drawn(int WinID = 0, double Scale = 20000, TReadResult* Result = nullptr) {
+    QImage map(400, 400, QImage::Format_ARGB32), ident(400, 400, QImage::Format_ARGB32);
+    map.fill(0xFFFFFFFF);
+    ident.fill(0xFF000000);
+    std::vector<TGrfIdt> seen;
+    Ref<TMapCanvasWindow> canvas =
+        MakeRef<TMapCanvasWindow>(TTargetID{twPaint, static_cast<std::uint8_t>(WinID)}, map, ident,
+                                  [&](const TSnapInfo& I) {
+                                    EXPECT_EQ(I.Layer, ltRdn);
+                                    seen.push_back(I.Idt);
+                                    return static_cast<int>(seen.size());
+                                  });
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 1000, X0 + 1000}, Scale, 0);
+    const TReadResult r = Layer->Draw(twPaint, WinID, canvas);
+    if (Result) *Result = r;
+    canvas->Flush();
+    int dark = 0;
+    for (int x = 0; x < 400; ++x)
+      for (int y = 0; y < 400; ++y) dark += qGray(map.pixel(x, y)) < 200;
+    Dark = dark;
+    return seen;
+  }
+  Ref<IMapObjects> Identified(const TMapCoordF& At, double Half = 10) {
+    QImage map(400, 400, QImage::Format_ARGB32), ident(400, 400, QImage::Format_ARGB32);
+    Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, map, ident,
+                                                             [](const TSnapInfo&) { return 1; });
+    canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 1000, X0 + 1000}, 20000, 0);
+    Ref<IMapObjects> found = MakeRef<TMapObjects>();
+    const TMapRectF r{{At.Y - Half, At.X - Half}, {At.Y + Half, At.X + Half}, 0};
+    EXPECT_EQ(Layer->Ident(0, canvas, r, found), lrOK);
+    return found;
+  }
+  // The store cuts a long lap at its tiles: a lap counts once however many pieces it drew.
+  static int Count(const std::vector<TGrfIdt>& Seen, std::uint16_t Level) {
+    std::vector<TGrfIdt> distinct;
+    for (const TGrfIdt& i : Seen)
+      if (i.Level == Level && std::find(distinct.begin(), distinct.end(), i) == distinct.end()) distinct.push_back(i);
+    return static_cast<int>(distinct.size());
+  }
+  static int Elements(const std::vector<TGrfIdt>& Seen, std::uint16_t Level) {
+    return static_cast<int>(std::count_if(Seen.begin(), Seen.end(), [&](const TGrfIdt& i) { return i.Level == Level; }));
+  }
+  // Road "35" along Y from junction 1 over 2 to 3 (two laps of 1 km), road "602" along X from
+  // junction 2 to 4 (a 1 km lap), road "19" of a 2 m lap beyond junction 3 (its label too long
+  // for it).
+  static TRdnFixture Town() {
+    TRdnFixture n;
+    n.Junctions = {{1, "POINT(" + Pt(0, 1000) + ")", jcUnicity, "35", ""},
+                   {2, "POINT(" + Pt(1000, 1000) + ")", jcLevelCrossing, "35", "602"},
+                   {3, "POINT(" + Pt(2000, 1000) + ")", jcLevelCrossing, "35", "19"},
+                   {4, "POINT(" + Pt(1000, 2000) + ")", jcUnicity, "602", ""}};
+    n.Laps = {{"35", {1, 2}, "LINESTRING(" + Pt(0, 1000) + ", " + Pt(1000, 1000) + ")", rcMotorWay1, 1},
+              {"35", {2, 3}, "LINESTRING(" + Pt(1000, 1000) + ", " + Pt(2000, 1000) + ")", rcMotorWay1, 2},
+              {"602", {2, 4}, "LINESTRING(" + Pt(1000, 1000) + ", " + Pt(1000, 2000) + ")", rcMotorWay3, 1},
+              {"19", {3, 5}, "LINESTRING(" + Pt(2000, 1000) + ", " + Pt(2002, 1000) + ")", rcMotorWay2, 1}};
+    return n;
+  }
+  Ref<TLayerRdn> Layer;
+  int Dark = 0;
+};
+
+TEST_F(RoadLayer, DrawsEachGroupOnlyWhereItsSwitchAndScaleAllow) {
+  Build(Town());
+  const std::vector<TGrfIdt> all = Drawn();
+  EXPECT_GT(Dark, 100);
+  // The four laps, the stationing of each, the four junction symbols (their labels are off by
+  // default).
+  EXPECT_EQ(Count(all, 1), 4);
+  EXPECT_EQ(Count(all, 4), 4);
+  EXPECT_EQ(Elements(all, 3), 4);
+
+  const struct {
+    const char* Name;
+    double Scale;
+    std::function<void(TLayerRdnCfgRec&)> Set;
+    int Laps, Stationing, Junctions;
+  } cases[] = {
+      {"window off", 20000, [](TLayerRdnCfgRec& r) { r.Draw[0] = false; }, 0, 0, 0},
+      {"other window off", 20000, [](TLayerRdnCfgRec& r) { r.Draw[1] = false; }, 4, 4, 4},
+      {"laps off", 20000, [](TLayerRdnCfgRec& r) { r.RoadLapDraw[0] = false; }, 0, 0, 4},
+      // The labels alone: the 2 m lap's is too long for it.
+      {"lap lines off", 20000, [](TLayerRdnCfgRec& r) { r.RoadLapLineDraw[0] = false; }, 3, 4, 4},
+      {"lap lines and labels off", 20000,
+       [](TLayerRdnCfgRec& r) { r.RoadLapLineDraw[0] = r.RoadLapLabelDraw[0] = false; }, 0, 4, 4},
+      {"lines off beyond the label range", 200000, [](TLayerRdnCfgRec& r) { r.RoadLapLineDraw[0] = false; }, 0, 4,
+       4},
+      {"a line range without a maximum", 1000000, [](TLayerRdnCfgRec&) {}, 4, 4, 4},
+      {"lines out of their range", 20000,
+       [](TLayerRdnCfgRec& r) {
+         r.RoadLapLineScaleRange = {1000, 5000};
+         r.RoadLapLabelDraw[0] = false;
+       },
+       0, 4, 4},
+      {"junctions off", 20000, [](TLayerRdnCfgRec& r) { r.JunctionDraw[0] = false; }, 4, 4, 0},
+      {"junction labels on", 20000, [](TLayerRdnCfgRec& r) { r.JunctionLabelDraw[0] = true; }, 4, 4, 8},
+      {"junction symbols off", 20000, [](TLayerRdnCfgRec& r) { r.JunctionSymbolDraw[0] = false; }, 4, 4, 0},
+  };
+  for (const auto& c : cases) {
+    TLayerRdnCfgRec rec = DefaultLayerRdnCfg;
+    c.Set(rec);
+    Cfg().SetCfg(rec);
+    const std::vector<TGrfIdt> seen = Drawn(0, c.Scale);
+    EXPECT_EQ(Count(seen, 1), c.Laps) << c.Name;
+    EXPECT_EQ(Count(seen, 4), c.Stationing) << c.Name;
+    EXPECT_EQ(Elements(seen, 3), c.Junctions) << c.Name;
+  }
+}
+
+TEST_F(RoadLayer, WithoutTheDrawingStoreNothingIsDrawnFoundOrReported) {
+  Start();
+  TReadResult r = lrError;
+  EXPECT_TRUE(Drawn(0, 20000, &r).empty());
+  EXPECT_EQ(r, lrOK);
+  EXPECT_EQ(Dark, 0);
+  EXPECT_FALSE(Layer->ExistsObjFile());
+  EXPECT_EQ(Identified({Y0 + 500, X0 + 1000})->Count(), 0);
+  TRoadLapInfo info;
+  EXPECT_FALSE(Layer->NearRoadLap(TMapCoordF{Y0 + 500, X0 + 1000}, 10, info));
+  EXPECT_FALSE(Layer->NearJunction(TMapCoordF{Y0, X0 + 1000}, 10, info));
+  EXPECT_EQ(Layer->RoadObj("35"), nullptr);
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(Layer->FindText("2", found), lrOK);
+  EXPECT_EQ(found->Count(), 0);
+}
+
+TEST_F(RoadLayer, AClickOnALapIdentifiesTheLapAndThenItsRoad) {
+  Build(Town());
+  Ref<IMapObjects> found = Identified({Y0 + 500, X0 + 1000});
+  ASSERT_EQ(found->Count(), 2);
+  EXPECT_EQ(found->GetObject(0)->Idt(), TRdnFixture::LapIdt(0));
+  EXPECT_EQ(found->GetObject(1)->Idt(), RoadNumberToIdt("35"));
+  Ref<IGrfLine> road = QueryInterface<IGrfLine>(found->GetObject(1));
+  ASSERT_TRUE(road);
+  // The road's line is its two laps in their order.
+  ASSERT_EQ(road->ElementCount(), 2);
+  EXPECT_DOUBLE_EQ(road->GetElementCoords(0).front().Y, Y0);
+  EXPECT_DOUBLE_EQ(road->GetElementCoords(1).back().Y, Y0 + 2000);
+  EXPECT_EQ(Layer->ObjectName(QueryInterface<IGrfObject>(found->GetObject(0))), "úsek 35 (uzel 1 - 602)");
+  EXPECT_EQ(Layer->ObjectName("", RoadNumberToIdt("35")), "Silnice 35");
+  // A junction is identified alone; with junction identification off, not at all.
+  found = Identified({Y0 + 2000, X0 + 1000}, 5);
+  bool junction = false;
+  for (int i = 0; i < found->Count(); ++i) junction |= found->GetObject(i)->Idt() == TRdnFixture::JunctionIdt(3);
+  EXPECT_TRUE(junction);
+  TLayerRdnCfgRec rec = DefaultLayerRdnCfg;
+  rec.JunctionIdent[0] = false;
+  rec.RoadLapIdent[0] = false;
+  Cfg().SetCfg(rec);
+  EXPECT_EQ(Identified({Y0 + 2000, X0 + 1000}, 5)->Count(), 0);
+}
+
+TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {
+  Build(Town());
+  // A road's identity never reads the object table: it is the road assembled from its laps.
+  Ref<IGrfObject> road = Layer->ObjectOf(RoadNumberToIdt("602"));
+  ASSERT_TRUE(road);
+  EXPECT_EQ(road->GetAppData("RoadNumber"), "602");
+  EXPECT_EQ(Layer->RoadObj(""), nullptr);
+  EXPECT_EQ(Layer->RoadObj("999"), nullptr);
+  Ref<IGrfLine> lap = QueryInterface<IGrfLine>(Layer->RoadlapObj(TRoadLap{2, 3}));
+  ASSERT_TRUE(lap);
+  EXPECT_EQ(lap->GetLabelText(0), "35");
+  EXPECT_EQ(Layer->RoadlapObj(TRoadLap{7, 8}), nullptr);
+  Ref<IGrfPoint> junction = QueryInterface<IGrfPoint>(Layer->JunctionObj(2));
+  ASSERT_TRUE(junction);
+  EXPECT_EQ(junction->GetLabelText(0), "2");
+  EXPECT_EQ(Layer->JunctionObj(0), nullptr);
+
+  TRoadLapInfo info;
+  ASSERT_TRUE(Layer->NearRoadLap(TMapCoordF{Y0 + 1500, X0 + 1003}, 10, info));
+  EXPECT_EQ(info.RoadNumber, "35");
+  EXPECT_EQ(info.RoadLap.Junction1, 2);
+  EXPECT_EQ(info.RoadLap.Junction2, 3);
+  EXPECT_EQ(info.RoadClass, rcMotorWay1);
+  // Exactly at the limit: not found.
+  EXPECT_FALSE(Layer->NearRoadLap(TMapCoordF{Y0 + 1500, X0 + 1010}, 10, info));
+  ASSERT_TRUE(Layer->NearJunction(TMapCoordF{Y0 + 1001, X0 + 1999}, 5, info));
+  EXPECT_EQ(info.RoadLap.Junction1, 0);
+  EXPECT_EQ(info.RoadLap.Junction2, 4);
+  EXPECT_FALSE(Layer->NearJunction(TMapCoordF{Y0 + 1500, X0 + 1500}, 5, info));
+  EXPECT_EQ(info.RoadLap.Junction2, 0);
+
+  // "2": junction 2 and its three laps; "602": the road.
+  Ref<IMapObjects> found = MakeRef<TMapObjects>();
+  EXPECT_EQ(Layer->FindText("2", found), lrOK);
+  EXPECT_EQ(found->Count(), 4);
+  EXPECT_GE(found->IndexOf(TRdnFixture::JunctionIdt(2)), 0);
+  for (std::size_t i : {0u, 1u, 2u}) EXPECT_GE(found->IndexOf(TRdnFixture::LapIdt(i)), 0) << i;
+  found = MakeRef<TMapObjects>();
+  EXPECT_EQ(Layer->FindText("602", found), lrOK);
+  ASSERT_EQ(found->Count(), 1);
+  EXPECT_EQ(found->GetObject(0)->Idt(), RoadNumberToIdt("602"));
+}
+
+TEST_F(RoadLayer, IsIdentFollowsTheLayerSwitchThenTheLevelsSwitch) {
+  Start();
+  const struct {
+    const char* Name;
+    std::function<void(TLayerRdnCfgRec&)> Set;
+    std::uint16_t Level;
+    bool Ident;
+  } cases[] = {
+      {"lap", [](TLayerRdnCfgRec&) {}, 1, true},
+      {"road", [](TLayerRdnCfgRec&) {}, 2, true},
+      {"junction", [](TLayerRdnCfgRec&) {}, 3, true},
+      {"stationing", [](TLayerRdnCfgRec&) {}, 4, false},
+      {"layer off", [](TLayerRdnCfgRec& r) { r.Ident[0] = false; }, 1, false},
+      {"laps off, road", [](TLayerRdnCfgRec& r) { r.RoadLapIdent[0] = false; }, 2, false},
+      {"laps off, junction", [](TLayerRdnCfgRec& r) { r.RoadLapIdent[0] = false; }, 3, true},
+      {"junctions off", [](TLayerRdnCfgRec& r) { r.JunctionIdent[0] = false; }, 3, false},
+  };
+  for (const auto& c : cases) {
+    TLayerRdnCfgRec rec = DefaultLayerRdnCfg;
+    c.Set(rec);
+    Cfg().SetCfg(rec);
+    TSnapInfo info;
+    info.Idt = TGrfIdt::Make(2, c.Level, 0, 1);
+    EXPECT_EQ(Layer->IsIdent(0, info), c.Ident) << c.Name;
+  }
+}
+
+TEST_F(RoadLayer, AnEditWritesTheRecordAndItsObjectOnlyWithTheModuleAndTheRight) {
+  Build(Town());
+  TJunctionRec rec = Layer->JunctionRec(4);
+  rec.JunctionCharacter = jcFerry;
+  rec.Comment = "přívoz";
+  // Refused without module 29 or without the right: nothing changes.
+  Asc->DisabledModules[RdnModuleRdnEdit] = true;
+  EXPECT_FALSE(Layer->WriteJunctionEdit(rec));
+  Asc->DisabledModules.clear();
+  SysAdmin->RightsMgr->AllowAll = false;
+  EXPECT_FALSE(Layer->WriteJunctionEdit(rec));
+  EXPECT_EQ(Layer->JunctionRec(4).JunctionCharacter, jcUnicity);
+  SysAdmin->RightsMgr->Granted["Tools\\Rdn\\EditJunction"] = true;
+  ASSERT_TRUE(Layer->WriteJunctionEdit(rec));
+  EXPECT_EQ(Layer->JunctionRec(4).JunctionCharacter, jcFerry);
+  EXPECT_EQ(Layer->JunctionRec(4).Comment, "přívoz");
+  Ref<IGrfPoint> obj = QueryInterface<IGrfPoint>(Layer->ObjFile()->ObjectReadGrf(TRdnFixture::JunctionIdt(4)));
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->GetAppData("JunctionCharacter"), std::to_string(int(jcFerry)));
+
+  // A lap whose object is missing: the record's write is rolled back with it.
+  SysAdmin->RightsMgr->AllowAll = true;
+  ASSERT_TRUE(Layer->ObjFile()->ObjectDelete(TRdnFixture::LapIdt(2)));
+  TRoadLapRec lap = Layer->RoadlapRec(TRoadLap{2, 4});
+  lap.Comment = "objekt chybí";
+  EXPECT_FALSE(Layer->WriteRoadLapEdit(lap));
+  EXPECT_EQ(Layer->RoadlapRec(TRoadLap{2, 4}).Comment, "");
+  // One whose object is there gets the class into its object too.
+  lap = Layer->RoadlapRec(TRoadLap{1, 2});
+  lap.RoadClass = rcHighWay;
+  ASSERT_TRUE(Layer->WriteRoadLapEdit(lap));
+  EXPECT_EQ(Layer->RoadlapRec(TRoadLap{1, 2}).RoadClass, rcHighWay);
+  Ref<IGrfObject> line = Layer->ObjFile()->ObjectReadGrf(TRdnFixture::LapIdt(0));
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->GetAppData("RoadClass"), std::to_string(int(rcHighWay)));
+  EXPECT_EQ(line->Store1(), rcHighWay);
+}
+
+}  // namespace roadlayertest
+}  // namespace korvi

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The road network layer in the running program on a virtual screen with a window manager, on
+# the embedded default or on korvi-server: a grid of roads 600 m apart written into the
+# application's database before the first start; the map zoomed to a town's scale, where the
+# network draws its road laps in their classes' colours with their labels (the map's pixels); a
+# road lap identified by a click in the identification mode, shown on the road network's page; the
+# program quit through its menu.
+#
+#   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the road network was not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=road_layer
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# In the map window's left part (the tool windows stand on its right): coloured pixels (the road
+# laps' lines; the map's background is grey) and near-black ones (their labels).
+lap_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)'
+}
+label_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 'r < 70 && g < 70 && b < 70'
+}
+# The first coloured row of the map in column X from row Y0 on (a road lap's line), empty when
+# none within 600 rows.
+lap_row() {
+  screen_shot "$root/lap-row.png"
+  pixel_text "$root/lap-row.png" -crop "1x600+$1+$2" +repage |
+    awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $2 + '"$2"'; exit } }'
+}
+
+start_program
+zoom_to_town_scale
+# Three steps out (to about 1:4 000): a road of each direction with its labels in view.
+for _ in 1 2 3; do
+  xdotool key --clearmodifiers ctrl+minus
+  sleep 1.5
+done
+xdotool mousemove 300 900
+sleep 2
+step drawn
+cp "$last_shot" "$artifacts/$route-network.png"
+laps=$(lap_pixels)
+labels=$(label_pixels)
+echo "road lap pixels: $laps, label pixels: $labels"
+[ "$laps" -gt 1000 ] || fail "the road network is not drawn ($laps coloured pixels)"
+[ "$labels" -gt 50 ] || fail "the road laps' labels are not drawn ($labels dark pixels)"
+
+# The identification window's page shows "Nic neidentifikováno" (dark text in the middle of its
+# right part) when the click found nothing.
+nothing_text() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 240x24+$((X + 470))+$((Y + 185)) 'r < 100 && g < 100 && b < 100'
+}
+
+# The identification mode (Ctrl+I): a click far from every road finds nothing; a click on a road
+# lap's line (the first coloured row of a column of the map) finds the lap and its road.
+column=250
+row=$(lap_row "$column" 160)
+[ -n "$row" ] || fail "no road lap found in the map's column $column"
+echo "a road lap at row $row of column $column"
+keys_to "$main" ctrl+i
+sleep 1
+empty_row=$((row > 400 ? row - 120 : row + 120))
+click_at "$column" "$empty_row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+xdotool windowsize "$ident" 900 400
+sleep 1.5
+step ident-empty
+empty=$(nothing_text "$ident")
+click_at "$column" "$row"
+sleep 2
+step identified
+cp "$last_shot" "$artifacts/$route-identified.png"
+found=$(nothing_text "$ident")
+echo "\"nothing identified\" pixels: $empty away from the roads, $found on the lap"
+[ "$empty" -gt 30 ] || fail "a click away from the roads does not say that nothing was identified ($empty)"
+[ "$found" -lt 5 ] || fail "the road lap under the click was not identified ($found)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+quit_program
+echo "PASSED ($route)"
