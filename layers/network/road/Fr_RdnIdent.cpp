@@ -1,7 +1,6 @@
 #include "layers/network/road/Fr_RdnIdent.h"
 
 #include <QFormLayout>
-#include <QVBoxLayout>
 
 #include "base/R_Conv.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -41,10 +40,7 @@ TRdnIdentFrame::TRdnIdentFrame(QWidget* Parent) : TIdentFrame(Parent) {
   form->addRow(QString::fromUtf8("Silnice"), RoadEdi);
   form->addRow(QString::fromUtf8("Uzly"), JunctionsEdi);
   form->addRow(QString::fromUtf8("Délka"), LengthEdi);
-  if (auto* layout = qobject_cast<QVBoxLayout*>(this->layout())) {
-    layout->addWidget(page);
-    layout->addStretch(1);
-  }
+  AddPage(page);
 }
 
 void TRdnIdentFrame::Update(const Ref<IMapObject>& MapObject) {
