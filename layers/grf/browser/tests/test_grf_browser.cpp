@@ -378,6 +378,39 @@ TEST_F(GrfBrowser, OnlyTheSelectedListsExactlyTheSelectedObjectsOfTheFile) {
   EXPECT_EQ(Brw->Caption(), "Grafický soubor - Park");
 }
 
+// Over the selected only, the status counts the listed against all selected while the list's
+// filter works; a filter that failed lists nothing of them, so the count of all selected stands.
+TEST_F(GrfBrowser, TheStatusOfTheSelectedCountsTheListedOnlyUnderAFilterThatWorks) {
+  OpenBrowser();
+  const TKeys some = Where([](const TKey& k) { return std::get<3>(k) % 4 == 0; });
+  TKeys level2;
+  for (const TKey& k : some) {
+    Layer->SelectFile()->Insert(TGrfIdt::Make(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)), 1);
+    if (std::get<1>(k) == 2) level2.insert(k);
+  }
+  ASSERT_FALSE(level2.empty());
+  ASSERT_LT(level2.size(), some.size());
+  Brw->UpdateActions();
+  Brw->SelectBtnClick();
+  ASSERT_TRUE(Brw->OnlySelected());
+  auto count = [](std::size_t N) { return FormatNumber(static_cast<double>(N), 0, false); };
+  struct TCase {
+    const char* Filter;
+    std::string Status;
+  };
+  const TCase cases[] = {
+      {"Level = 2", " Vybrané: " + count(level2.size()) + "/" + count(some.size()) + "  "},
+      {"Level = = 2", " Vybrané: " + count(some.size()) + "  "},
+      {"", " Vybrané: " + count(some.size()) + "  "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    Brw->ApplyFilter("", c.Filter, "filtr");
+    EXPECT_EQ(Brw->FilterResult(), std::string(c.Filter) != "Level = = 2");
+    EXPECT_EQ(Brw->StatusText(1), c.Status);
+  }
+}
+
 TEST_F(GrfBrowser, UncheckingTheLastRowOfTheSelectedSwitchesBackToTheWholeList) {
   OpenBrowser();
   const TKey k = *All.begin();
