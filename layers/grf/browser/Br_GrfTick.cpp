@@ -201,20 +201,23 @@ std::string TGrfTickBrw::BulkCondition() const {
   return FFilterJiv.empty() ? std::string("Kind<128") : "(Kind<128)and(" + FFilterJiv + ")";
 }
 
-void TGrfTickBrw::SelectAllClick() {
+bool TGrfTickBrw::BulkChange(void (ISelectFile::*Change)(const TJivFullName&, const std::string&)) {
   Ref<ISelectFile> sel = Selection();
   // A filter that failed lists no rows: its text is not handed to the selection.
-  if (!sel || !FOwnSource || !FilterResult()) return;
-  sel->InsertAll(FOwnSource->GetFullName(), BulkCondition());
+  if (!sel || !FOwnSource || !FilterResult()) return false;
+  (sel.get()->*Change)(FOwnSource->GetFullName(), BulkCondition());
+  return true;
+}
+
+void TGrfTickBrw::SelectAllClick() {
+  if (!BulkChange(&ISelectFile::InsertAll)) return;
   ApplyChecks();
   UpdateSelectionStatus();
   UpdateActions();
 }
 
 void TGrfTickBrw::InvertAllClick() {
-  Ref<ISelectFile> sel = Selection();
-  if (!sel || !FOwnSource || !FilterResult()) return;
-  sel->InvertAll(FOwnSource->GetFullName(), BulkCondition());
+  if (!BulkChange(&ISelectFile::InvertAll)) return;
   ApplyChecks();
   UpdateSelectionStatus();
   UpdateActions();
@@ -222,10 +225,8 @@ void TGrfTickBrw::InvertAllClick() {
 
 void TGrfTickBrw::DeselectAllClick() {
   if (FSelect && DeselectOnlyWidens()) return SelectOff();
-  Ref<ISelectFile> sel = Selection();
-  if (!sel || !FOwnSource || !FilterResult()) return;
   SetScreenCursorValue(crHourGlass);
-  sel->DeleteAll(FOwnSource->GetFullName(), BulkCondition());
+  if (!BulkChange(&ISelectFile::DeleteAll)) return SetScreenCursorValue(crDefault);
   SelectOff();
   ApplyChecks();
   Grid()->setFocus();

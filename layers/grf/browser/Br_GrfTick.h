@@ -81,6 +81,9 @@ protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
 
+  // One of the selection's changes of the listed objects within the filter; false when it could
+  // not run (no selection, no own table, or a filter that failed).
+  bool BulkChange(void (ISelectFile::*Change)(const TJivFullName&, const std::string&));
   // Rows of the temporary table taken out by the user (true when it went).
   bool DeleteSelectRow(const TGrfIdt& Idt);
 
