@@ -152,7 +152,7 @@ void TGrfTickBrw::RowChecked(PVirtualNode Node) {
   TGrfIdt idt;
   if (!NodeIdt(Node, idt)) return;
   Ref<ISelectFile> sel = Selection();
-  // The tick the user sees is what he asks for; the selection may have changed under the list
+  // The tick the user set is what is asked for; the selection may have changed under the list
   // since the row was drawn, so it is not toggled blindly.
   const bool checked = IsChecked(Node->CheckState);
   if (sel) {
@@ -182,10 +182,10 @@ void TGrfTickBrw::RowChecked(PVirtualNode Node) {
 
 bool TGrfTickBrw::DeleteSelectRow(const TGrfIdt& Idt) {
   Ref<IjivDatabase> db = FSelect ? FSelect->GetDatabase() : nullptr;
-  if (!db) return false;
-  const std::string sql = "DELETE FROM \"" + FSelect->GetName() + "\" WHERE " + IdtCondition(Idt);
+  const std::string sql = "DELETE FROM \"" + (FSelect ? FSelect->GetName() : std::string()) + "\" WHERE " +
+                          IdtCondition(Idt);
   SetScreenCursorValue(crSQLWait);
-  const bool ok = db->ExecQuery("", sql, SqlTimeOutMs) != nullptr;
+  const bool ok = db && db->ExecQuery("", sql, SqlTimeOutMs) != nullptr;
   SetScreenCursorValue(crDefault);
   if (!ok) {
     MessageError("Chyba SQL při mazání záznamu");
