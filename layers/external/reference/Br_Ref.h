@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "dbaccess/tables/F_Browser.h"
-#include "layers/grf/I_SelectFile.h"
+#include "layers/grf/browser/Br_GrfTick.h"
 
 class QAction;
 class QMenu;
@@ -18,7 +17,7 @@ namespace korvi {
 class IGrfFile;
 class TLayerRef;
 
-class TRefBrw : public TBrowserDlg {
+class TRefBrw : public TGrfTickBrw {
 public:
   explicit TRefBrw(QWidget* Owner = nullptr);
   ~TRefBrw() override;
@@ -33,69 +32,42 @@ public:
   // Select does it itself).
   void Prepare(TLayerRef* Layer, const std::string& GrfTableName, const std::string& GrfPassword);
 
-  // The grid's menu and the toolbar's commands.
-  void SelectAllClick();
-  void InvertAllClick();
-  void DeselectAllClick();
+  // The toolbar's "Jen vybrané".
   void SeleRecClick();
   // The focused object's description as report lines (empty without a readable object); the
   // button shows them.
   std::vector<std::string> InfoLines(std::string& Title);
   void InfoBtnClick();
-  // The user's click on a row's check box (the grid's check was already toggled).
-  void RowChecked(PVirtualNode Node);
   // The picture of a cell: the object's kind and whether documents are linked; -1 for none.
-  int CellImage(PVirtualNode Node, int Column);
+  int CellImage(PVirtualNode Node, int Column) override;
 
-  bool OnlySelected() const { return FSelect != nullptr; }
   const Ref<ISelectFile>& SelectFile() const { return FSelectFile; }
-  QAction* SeleRecBtn() const { return FSeleRec; }
+  QAction* SeleRecBtn() const { return OnlySelectedBtn(); }
   QAction* InfoBtn() const { return FInfoBtn; }
-  QAction* SelectAllMnu() const { return FSelectAllMnu; }
-  QAction* InvertAllMnu() const { return FInvertAllMnu; }
-  QAction* DeselectAllMnu() const { return FDeselectAllMnu; }
-  int SelectFieldColumn() const { return FSelectColumn; }
-  // The condition of the bulk commands: the drawable and definition kinds below 128 only.
-  std::string BulkCondition() const;
 
   void UpdateActions() override;
 
 protected:
-  void RestartRecordCounter() override;
-  void UpdateSelectionStatus() override;
-  void RangeApply(const Ref<IjivDataSource>& DataSource) override;
+  Ref<ISelectFile> Selection() const override { return FSelectFile; }
+  // The choice of a row still ticks objects; "Vyprázdnit výběr" empties the listed members also
+  // while only the selected are listed.
+  bool TicksWhenChoosing() const override { return true; }
+  bool DeselectOnlyWidens() const override { return false; }
+  // The kind and documents columns.
+  void ColumnsSetUp() override;
   void showEvent(QShowEvent* Event) override;
-  void hideEvent(QHideEvent* Event) override;
 
 private:
-  bool NodeIdt(PVirtualNode Node, TGrfIdt& Idt);
-  bool FocusedIdt(TGrfIdt& Idt) { return NodeIdt(Grid()->FocusedNode(), Idt); }
   Ref<IGrfFile> BrowsedFile() const;
   void RefFormShow();
-  void FindSpecialColumns();
-  void ApplyCheck(PVirtualNode Node);
-  void ApplyChecks();
-  bool SelectOn();
-  void SelectOff();
-  void Rebind(const Ref<IjivDataSource>& Source);
-  bool DeleteSelectRow(const TGrfIdt& Idt);
 
   TLayerRef* FLayer = nullptr;
   std::string FGrfTableName;
   std::string FGrfPassword;
   Ref<ISelectFile> FSelectFile;
-  Ref<IjivTable> FSelect;
-  Ref<IjivDataSource> FOrigFile;
   int FKindColumn = -1;
   int FDocumentsColumn = -1;
-  int FSelectColumn = -1;
-  bool FApplying = false;
-  QAction* FSeleRec = nullptr;
   QAction* FInfoBtn = nullptr;
-  QMenu* FSelectMnu = nullptr;
-  QAction* FSelectAllMnu = nullptr;
-  QAction* FInvertAllMnu = nullptr;
-  QAction* FDeselectAllMnu = nullptr;
 };
 
 }  // namespace korvi

@@ -4,18 +4,14 @@
 #include <QHeaderView>
 #include <QScreen>
 #include <QScrollBar>
-#include <QMenu>
 #include <QShowEvent>
 #include <QToolBar>
-
-#include <cctype>
 
 #include "base/R_Conv.h"
 #include "dbaccess/I_JIV.h"
 #include "rtl/SysUtils.h"
 #include "dbaccess/tables/R_RecordCounter.h"
 #include "layers/grf/S_GRFFile.h"
-#include "ui/R_Cursor.h"
 #include "ui/T_AplikRes.h"
 #include "ui/T_BtnImageList.h"
 #include "ui/R_Msg.h"
@@ -25,23 +21,7 @@ namespace korvi {
 namespace {
 
 constexpr const char* WorkName = "Br_Grf";
-constexpr int SqlTimeOutMs = 60000;
-
 QString Q(const std::string& S) { return QString::fromStdString(S); }
-
-std::string IdtCondition(const TGrfIdt& Idt) {
-  return "(Kind=" + std::to_string(Idt.Kind) + ")and(Level=" + std::to_string(Idt.Level) +
-         ")and(Specif=" + std::to_string(Idt.Specif) + ")and(Number=" + std::to_string(Idt.Number) + ")";
-}
-
-// The characters a table name of the engine may hold; the others are left out of the temporary
-// table's name.
-std::string TableNameChars(const std::string& Name) {
-  std::string r;
-  for (unsigned char c : Name)
-    if (std::isalnum(c) || c == '_' || c >= 0x80) r += static_cast<char>(c);
-  return r;
-}
 
 }  // namespace
 
@@ -50,17 +30,13 @@ TGrfBrwHooks& GrfBrwHooks() {
   return hooks;
 }
 
-TGrfBrw::TGrfBrw(QWidget* Owner) : TBrowserDlg(Owner) {
+TGrfBrw::TGrfBrw(QWidget* Owner) : TGrfTickBrw(Owner) {
   setObjectName("GrfBrw");
   setWindowTitle(Q("Grafické objekty"));
   QToolBar* tb = Toolbar();
   FGrf2Sep = tb->addSeparator();
   FGrf2Sep->setObjectName("Grf2Sep");
-  FSelectBtn = tb->addAction(Q("Jen vybrané"));
-  FSelectBtn->setObjectName("SelectBtn");
-  FSelectBtn->setToolTip(Q("Zobrazovat jen vybrané"));
-  FSelectBtn->setCheckable(true);
-  connect(FSelectBtn, &QAction::triggered, this, [this] { SelectBtnClick(); });
+  FSelectBtn = AddOnlySelectedBtn("SelectBtn", "Zobrazovat jen vybrané");
   FViewBtn = tb->addAction(Q("Vyhledání objektu v mapě"));
   FViewBtn->setObjectName("ViewBtn");
   FViewBtn->setToolTip(Q("Vyhledání objektu v mapě"));
@@ -68,45 +44,12 @@ TGrfBrw::TGrfBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FGrfNextSep = tb->addSeparator();
   FGrfNextSep->setObjectName("GrfNextSep");
 
-  FSelectMnu = new QMenu(this);
-  FSelectMnu->setObjectName("SelectMnu");
-  FSelectAllMnu = FSelectMnu->addAction(Q("Vybrat vše"));
-  FSelectAllMnu->setObjectName("SelectAllMnu");
-  connect(FSelectAllMnu, &QAction::triggered, this, [this] { SelectAllClick(); });
-  FInvertAllMnu = FSelectMnu->addAction(Q("Invertovat výběr"));
-  FInvertAllMnu->setObjectName("InvertAllMnu");
-  connect(FInvertAllMnu, &QAction::triggered, this, [this] { InvertAllClick(); });
-  FDeselectAllMnu = FSelectMnu->addAction(Q("Vyprázdnit výběr "));
-  FDeselectAllMnu->setObjectName("DeselectAllMnu");
-  connect(FDeselectAllMnu, &QAction::triggered, this, [this] { DeselectAllClick(); });
-  Grid()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Grid(), &QWidget::customContextMenuRequested, this, [this](const QPoint& P) {
-    // Choosing one object offers no selection commands.
-    if (!FSelectMode) FSelectMnu->popup(Grid()->viewport()->mapToGlobal(P));
-  });
-
-  if (TAplikRes* res = AplikRes()) Grid()->SetImages(&res->Images);
-  Grid()->OnGetImageIndex = [this](TcrCustomTreeView*, PVirtualNode Node, TVTImageKind Kind, int Column, bool&,
-                                   int& ImageIndex) {
-    if (Kind == ikNormal || Kind == ikSelected) ImageIndex = CellImage(Node, Column);
-  };
-  Grid()->OnInitNode = [this](TcrCustomTreeView*, PVirtualNode Node) { ApplyCheck(Node); };
-  Grid()->OnChecked = [this](TcrCustomTreeView*, PVirtualNode Node) {
-    if (!FApplying) RowChecked(Node);
-  };
-  Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { UpdateActions(); };
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
     if (!FSelectMode) DblClick();
   });
 }
 
 TGrfBrw::~TGrfBrw() {
-  // The list's own table gets its stored procedure back from the base: it must be the bound one.
-  if (FSelect) {
-    Grid()->Deactivate();
-    FDataSource = FOwnSource;
-    FSelect = nullptr;
-  }
   if (FWorkActivated && GrfBrwHooks().WorkDeactivate) GrfBrwHooks().WorkDeactivate(WorkName);
 }
 
@@ -174,7 +117,7 @@ void TGrfBrw::Close() {
 }
 
 void TGrfBrw::showEvent(QShowEvent* Event) {
-  TBrowserDlg::showEvent(Event);
+  TGrfTickBrw::showEvent(Event);
   if (!Event->spontaneous()) GrfFormShow();
 }
 
@@ -184,17 +127,16 @@ void TGrfBrw::hideEvent(QHideEvent* Event) {
     if (FWorkActivated && GrfBrwHooks().WorkDeactivate) GrfBrwHooks().WorkDeactivate(WorkName);
     FWorkActivated = false;
   }
-  TBrowserDlg::hideEvent(Event);
+  TGrfTickBrw::hideEvent(Event);
 }
 
 void TGrfBrw::GrfFormShow() {
-  if (!FSelect) FOwnSource = FDataSource;
   if (GrfBrwHooks().WorkActivate && FGrfFile) {
     GrfBrwHooks().WorkActivate(WorkName, FGrfFile->FetchTableName(), FPassword, TGrfIdt{});
     FWorkActivated = true;
   }
   CreateDbActions();
-  SetupSelectColumn();
+  SetupColumns();
   UpdateActions();
   UpdateSelectionStatus();
   if (FMakeSelect && FSelectBtn->isEnabled() && !OnlySelected()) SelectOn();
@@ -335,34 +277,12 @@ int TGrfBrw::CellImage(PVirtualNode Node, int Column) {
 
 // ---- the check column and the selection ---------------------------------------------------------
 
-bool TGrfBrw::NodeIdt(PVirtualNode Node, TGrfIdt& Idt) {
-  const void* data = nullptr;
-  if (!Node || !Grid()->GetRecordPointer(Node, data) || !data) return false;
-  Idt = static_cast<const TGrfFileRecBuf*>(data)->Idt();
-  return true;
-}
-
-bool TGrfBrw::FocusedIdt(TGrfIdt& Idt) { return NodeIdt(Grid()->FocusedNode(), Idt); }
-
-void TGrfBrw::SetupSelectColumn() {
-  // Columns that are never shown stay hidden also where no stored setup was applied (the check
-  // and lock columns of the choice of one object).
+void TGrfBrw::ColumnsSetUp() {
   TcrTreeViewHeader& header = Grid()->Header();
-  for (std::size_t i = 0; i < FWizards.size() && static_cast<int>(i) < header.ColumnCount(); ++i)
-    if (FWizards[i].Visible == wvNever) {
-      TcrTreeViewColumn* c = header.Column(static_cast<int>(i));
-      c->SetOptions(c->Options() & ~coVisible);
-    }
-  FSelectFieldColumn = -1;
-  if (!FSelectMode)
-    for (std::size_t i = 0; i < FWizards.size(); ++i)
-      if (FWizards[i].DataType == wtSelect && FWizards[i].Visible != wvNever) FSelectFieldColumn = static_cast<int>(i);
-  if (FSelectFieldColumn >= 0) Grid()->Header().SetMainColumn(FSelectFieldColumn);
   for (int i = 0; i < header.ColumnCount(); ++i) header.Column(i)->SetCheckBox(i == FSelectFieldColumn);
   Grid()->OnHeaderCheckClick = [this](TcrCustomTreeView*, int Column) {
     if (Column == FSelectFieldColumn) HeaderCheckClick();
   };
-  ApplyChecks();
   Ref<ISelectFile> sel = Selection();
   UpdateHeaderCheck(FSelect ? FSelectTotal : sel ? sel->Count() : 0);
 }
@@ -394,54 +314,6 @@ void TGrfBrw::UpdateHeaderCheck(int SelectedCount) {
   c->SetCheckState(std::stoi(digits) == SelectedCount ? csCheckedNormal : csUncheckedNormal);
 }
 
-void TGrfBrw::ApplyCheck(PVirtualNode Node) {
-  TGrfIdt idt;
-  if (FSelectFieldColumn < 0 || !NodeIdt(Node, idt)) return;
-  Ref<ISelectFile> sel = Selection();
-  Node->CheckType = ctCheckBox;
-  Node->CheckState = sel && sel->Exists(idt) ? csCheckedNormal : csUncheckedNormal;
-}
-
-void TGrfBrw::ApplyChecks() {
-  for (PVirtualNode n = Grid()->GetFirst(); n; n = Grid()->GetNext(n)) ApplyCheck(n);
-  Grid()->viewport()->update();
-}
-
-bool TGrfBrw::DeleteSelectRow(const TGrfIdt& Idt) {
-  Ref<IjivDatabase> db = FSelect ? FSelect->GetDatabase() : nullptr;
-  const std::string sql = "DELETE FROM \"" + FSelect->GetName() + "\" WHERE " + IdtCondition(Idt);
-  if (!db || !db->ExecQuery("", sql, SqlTimeOutMs)) {
-    MessageError("Chyba SQL při mazání záznamu");
-    return false;
-  }
-  if (FSelectTotal > 0) --FSelectTotal;
-  return true;
-}
-
-void TGrfBrw::RowChecked(PVirtualNode Node) {
-  TGrfIdt idt;
-  if (!NodeIdt(Node, idt)) return;
-  Ref<ISelectFile> sel = Selection();
-  if (sel) sel->Invert(idt);
-  if (FSelect && sel) {
-    DeleteSelectRow(idt);
-    if (FSelect->GetRecordCount() == 0) {
-      SelectOff();
-    } else {
-      Grid()->RereadRecords();
-      ApplyChecks();
-    }
-  } else {
-    FApplying = true;
-    Grid()->RefreshNode(Node);
-    ApplyCheck(Node);
-    FApplying = false;
-    Grid()->viewport()->update();
-  }
-  UpdateSelectionStatus();
-  UpdateActions();
-}
-
 void TGrfBrw::SetCheckRow(const void* Rec, bool Value) {
   Ref<ISelectFile> sel = Selection();
   if (!sel || !Rec) return;
@@ -453,162 +325,23 @@ void TGrfBrw::SetCheckRow(const void* Rec, bool Value) {
   ApplyChecks();
 }
 
-std::string TGrfBrw::SelectFilter() const {
-  return FFilterJiv.empty() ? std::string("Kind<128") : "(Kind<128)and(" + FFilterJiv + ")";
-}
-
-void TGrfBrw::SelectAllClick() {
-  Ref<ISelectFile> sel = Selection();
-  // A filter that failed lists no rows: its text is not handed to the selection.
-  if (!sel || !FOwnSource || !FilterResult()) return;
-  sel->InsertAll(FOwnSource->GetFullName(), SelectFilter());
-  ApplyChecks();
-  UpdateActions();
-  UpdateSelectionStatus();
-}
-
-void TGrfBrw::InvertAllClick() {
-  Ref<ISelectFile> sel = Selection();
-  if (!sel || !FOwnSource || !FilterResult()) return;
-  sel->InvertAll(FOwnSource->GetFullName(), SelectFilter());
-  ApplyChecks();
-  UpdateActions();
-  UpdateSelectionStatus();
-}
-
-void TGrfBrw::DeselectAllClick() {
-  if (FSelect) {
-    SelectOff();
-    return;
-  }
-  Ref<ISelectFile> sel = Selection();
-  if (!sel || !FOwnSource || !FilterResult()) return;
-  sel->DeleteAll(FOwnSource->GetFullName(), SelectFilter());
-  ApplyChecks();
-  UpdateActions();
-  UpdateSelectionStatus();
-}
-
 // ---- only the selected ----------------------------------------------------------------------------
 
-void TGrfBrw::SelectBtnClick() {
-  if (FSelect)
-    SelectOff();
-  else
-    SelectOn();
-  UpdateActions();
-}
-
-void TGrfBrw::Rebind(const Ref<IjivDataSource>& Source) {
-  const TTemplateCfg setup = ActiveSetup();
-  std::string index = FDataSource ? FDataSource->GetActiveIndex() : std::string();
-  Grid()->Deactivate();
-  FDataSource = Source;
-  Grid()->Activate(Source, FWizards, true);
-  ApplySetup(setup);
-  if (index.empty() || Source->IndexIndex(index) < 0) index = DefaultIndexName();
-  Grid()->ChangeIndex(index);
-  // The browser's filter follows the list onto the other table.
-  if (!FFilterJiv.empty()) ApplyFilter(FFilterName, FFilterJiv, FFilterDescription);
-  SetupSelectColumn();
-  if (isVisible()) RestartRecordCounter();
-  UpdateCountStatus();
-  UpdateSelectionStatus();
-  UpdateActions();
-}
-
-void TGrfBrw::SelectOn() {
-  if (FSelect || !FOwnSource) return;
-  Ref<ISelectFile> sel = Selection();
-  Ref<IjivDatabase> db = FOwnSource->GetDatabase();
-  if (!db) return;
-  const std::string name = db->GetUniqueTableName("<" + TableNameChars(FOwnSource->GetName()), ">");
-  Ref<IjivTable> table =
-      db->TableOpen(name, "", FOwnSource->GetFields(), FOwnSource->GetIndices(), TjivTableInfo{},
-                    TjivTableOpenOptions{ooInMemory, ooCanCreate, ooTemporary}, FOwnSource->GetStoredProc(), nullptr);
-  if (!table) {
-    MessageJivOpenError("soubor výběru", db->GetName(), name, db->LastErrorStr());
-    return;
-  }
-  const std::string selTable = sel ? sel->TableName() : std::string();
-  if (!selTable.empty()) {
-    const std::string sql = "INSERT INTO \"" + name + "\" SELECT source.* FROM \"" + selTable +
-                            "\" AS sel LEFT JOIN \"" + FOwnSource->GetName() +
-                            "\" AS source ON (source.Kind = sel.Kind) AND (source.Level = sel.Level) AND "
-                            "(source.Specif = sel.Specif) AND (source.Number = sel.Number) WHERE (not source.Kind is null)";
-    SetScreenCursorValue(crSQLWait);
-    const bool ok = db->ExecQuery(FOwnSource->GetPassword(), sql, SqlTimeOutMs) != nullptr;
-    SetScreenCursorValue(crDefault);
-    if (!ok) {
-      MessageError("Chyba při vykonávání SQL");
-      return;
-    }
-  }
-  if (table->GetRecordCount() == 0) {
-    MessageInfo("Není vybrán žádný objekt!");
-    return;
-  }
-  FSelectTotal = table->GetRecordCount();
-  FSelect = table;
-  Rebind(FSelect);
-}
-
-void TGrfBrw::SelectOff() {
-  if (!FSelect) return;
-  Ref<IjivTable> table = FSelect;
-  FSelect = nullptr;
-  Rebind(FOwnSource);
-  // The temporary table goes with its last reference.
-  table = nullptr;
-}
+void TGrfBrw::SelectBtnClick() { OnlySelectedClick(); }
 
 // ---- status and actions -------------------------------------------------------------------------
 
-void TGrfBrw::RestartRecordCounter() {
-  if (!FSelect) return TBrowserDlg::RestartRecordCounter();
-  // The temporary table is counted by the selection status; the counter does not run on it.
-  RecordCounterDeactivate(FRecordCounterId);
-  FRecordCounterId = 0;
-  SetStatusPanel(0, "");
-}
-
-void TGrfBrw::UpdateSelectionStatus() {
-  auto number = [](int N) { return FormatNumber(N, 0, false); };
-  if (FSelect) {
-    // The rows of the temporary table leave it only through DeleteSelectRow, which keeps the
-    // total; the table itself answers with the browser's filter applied.
-    if (FSelectTotal == 0) {
-      UpdateHeaderCheck(0);
-      return SetStatusPanel(1, "");
-    }
-    const int shown = FSelect->GetRecordCount();
-    UpdateHeaderCheck(FFilterJiv.empty() ? FSelectTotal : shown);
-    SetStatusPanel(1, FFilterJiv.empty() ? " Vybrané: " + number(FSelectTotal) + "  "
-                                         : " Vybrané: " + number(shown) + "/" + number(FSelectTotal) + "  ");
-    return;
-  }
-  Ref<ISelectFile> sel = Selection();
-  const int count = sel ? sel->Count() : 0;
-  SetStatusPanel(1, count > 0 ? " Vybrané: " + number(count) + "  " : std::string());
-  UpdateHeaderCheck(count);
-}
+void TGrfBrw::SelectionShown(int Count) { UpdateHeaderCheck(Count); }
 
 void TGrfBrw::UpdateActions() {
   TBrowserDlg::UpdateActions();
-  Ref<ISelectFile> sel = Selection();
-  const int count = sel ? sel->Count() : 0;
-  FSelectBtn->setEnabled(count > 0);
-  FSelectBtn->setChecked(FSelect != nullptr);
-  if (TAplikRes* res = AplikRes()) FSelectBtn->setIcon(res->Images.Icon(FSelect ? 330 : 23));
+  const int count = UpdateSelectActions();
   FSelectBtn->setVisible(!FSelectMode);
   // Choosing one object offers none of the toolbar's own commands: their separators go too.
   FGrf2Sep->setVisible(!FSelectMode);
   FGrfNextSep->setVisible(!FSelectMode);
   setWindowTitle(Q(Caption()));
   FViewBtn->setVisible(!FSelectMode && GrfBrwHooks().Localize != nullptr);
-  FSelectAllMnu->setEnabled(!FSelect && sel);
-  FInvertAllMnu->setEnabled(!FSelect && sel);
-  FDeselectAllMnu->setEnabled(count > 0);
   if (!FSelect) UpdateHeaderCheck(count);
 
   TGrfIdt idt;
@@ -639,13 +372,6 @@ void TGrfBrw::UpdateSetupStatus() {
     const int need = std::max(Grid()->header()->sectionSizeHint(i), view->sizeHintForColumn(i));
     if (c->Width() < need) c->SetWidth(need);
   }
-}
-
-void TGrfBrw::RangeApply(const Ref<IjivDataSource>& DataSource) {
-  // Listed by identity, the list holds the drawable objects only.
-  if (!DataSource || !SameText(DataSource->GetActiveIndex(), "Idt")) return;
-  DataSource->RangeApplyF(TjivValues{TjivValue(std::int32_t{1}), TjivValue(std::int32_t{0})},
-                          TjivValues{TjivValue(std::int32_t{9}), TjivValue(std::int32_t{65535})});
 }
 
 void TGrfBrw::ViewBtnClick() {

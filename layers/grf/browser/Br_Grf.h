@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dbaccess/tables/F_Browser.h"
-#include "layers/grf/I_SelectFile.h"
+#include "layers/grf/browser/Br_GrfTick.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
@@ -46,7 +45,7 @@ struct TGrfBrwHooks {
 };
 TGrfBrwHooks& GrfBrwHooks();
 
-class TGrfBrw : public TBrowserDlg {
+class TGrfBrw : public TGrfTickBrw {
 public:
   explicit TGrfBrw(QWidget* Owner = nullptr);
   ~TGrfBrw() override;
@@ -66,40 +65,23 @@ public:
             const std::string& BrowserCaption, bool CanEdit, bool MakeSelect);
   void Close();
 
-  // The popup menu's commands over the list's table; with a filter that failed they change
-  // nothing (the filter selects no rows, and its text must not reach the selection).
-  void SelectAllClick();
-  void InvertAllClick();
-  void DeselectAllClick();
   // "Zobrazovat jen vybrané": on and off.
   void SelectBtnClick();
-  bool OnlySelected() const { return FSelect != nullptr; }
   // "Vyhledání objektu v mapě".
   void ViewBtnClick();
-  // The user's click on a row's check box (the grid's check was already toggled).
-  void RowChecked(PVirtualNode Node);
   // An outside setter of one row's check by its record.
   void SetCheckRow(const void* Rec, bool Value);
-  // The focused row's object; false without one.
-  bool FocusedIdt(TGrfIdt& Idt);
-  // The row's object, read from its record.
-  bool NodeIdt(PVirtualNode Node, TGrfIdt& Idt);
   void DblClick();
   // The picture of a cell: the object's kind, the lock's state, whether documents are linked;
   // -1 for none.
-  int CellImage(PVirtualNode Node, int Column);
+  int CellImage(PVirtualNode Node, int Column) override;
   // The toolbar's and the popup menu's states, the caption and the focused object as the work.
   void UpdateActions() override;
 
   QAction* SelectBtn() const { return FSelectBtn; }
   QAction* ViewBtn() const { return FViewBtn; }
-  QAction* SelectAllMnu() const { return FSelectAllMnu; }
-  QAction* InvertAllMnu() const { return FInvertAllMnu; }
-  QAction* DeselectAllMnu() const { return FDeselectAllMnu; }
-  QMenu* SelectMnu() const { return FSelectMnu; }
   // The toolbar action of an object action, or none.
   QAction* DbAction(int Number) const;
-  int SelectFieldColumn() const { return FSelectFieldColumn; }
   // The click on the check column's header box (its state already toggled): checked selects
   // every listed object, unchecked empties the selection of them.
   void HeaderCheckClick();
@@ -108,10 +90,15 @@ public:
   std::string Caption() const;
 
 protected:
-  void UpdateSelectionStatus() override;
+  Ref<ISelectFile> Selection() const override;
+  // The choice of one object shows no ticks; "Vyprázdnit výběr" over the selected only widens
+  // the list back to the whole file.
+  bool TicksWhenChoosing() const override { return false; }
+  bool DeselectOnlyWidens() const override { return true; }
+  // The check column's header box.
+  void ColumnsSetUp() override;
+  void SelectionShown(int Count) override;
   void UpdateSetupStatus() override;
-  void RestartRecordCounter() override;
-  void RangeApply(const Ref<IjivDataSource>& DataSource) override;
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
   // An object action's command (its tag is the action's number).
@@ -122,31 +109,17 @@ private:
   void GrfFormShow();
   void FitColumns();
   void CreateDbActions();
-  void SetupSelectColumn();
   // The check column's header box: unchecked with no object selected, checked when every listed
   // object is (the list narrowed to the selected ones, or the record counter's count equal to
   // the selection's); left as it is while the count is not known.
   void UpdateHeaderCheck(int SelectedCount);
-  void ApplyChecks();
-  void ApplyCheck(PVirtualNode Node);
-  void SelectOn();
-  void SelectOff();
-  // Binds the grid to another table with the same columns and setup.
-  void Rebind(const Ref<IjivDataSource>& Source);
-  bool DeleteSelectRow(const TGrfIdt& Idt);
-  std::string SelectFilter() const;
-  Ref<ISelectFile> Selection() const;
   Ref<ILayerGrfApp> Layer() const;
   Ref<IGrfAppInterfaceEx> App() const;
 
   bool FCanEdit = false;
-  Ref<IjivDataSource> FOwnSource;  // the list's own table
   std::string FPassword;
   Ref<IGrfFile> FGrfFile;
-  Ref<IjivTable> FSelect;
-  int FSelectTotal = 0;  // rows of FSelect without the browser's filter
   bool FMakeSelect = false;
-  int FSelectFieldColumn = -1;
   bool FWorkActivated = false;
   std::array<QAction*, DbActionCount> FDbActions{};
   std::vector<QAction*> FGroupSeps;
@@ -154,11 +127,6 @@ private:
   QAction* FViewBtn = nullptr;
   QAction* FGrf2Sep = nullptr;
   QAction* FGrfNextSep = nullptr;
-  QMenu* FSelectMnu = nullptr;
-  QAction* FSelectAllMnu = nullptr;
-  QAction* FInvertAllMnu = nullptr;
-  QAction* FDeselectAllMnu = nullptr;
-  bool FApplying = false;
 };
 
 }  // namespace korvi

@@ -263,6 +263,63 @@ TEST_F(GrfBrowser, CheckingAndUncheckingRowsChangesTheLayersSelectionAndBack) {
   EXPECT_TRUE(IsChecked(Nodes()[1]->CheckState));
 }
 
+// The selection can change under an open list (from the map) before its rows are drawn again: a
+// row's tick then says what the user wants, not which way the membership flips.
+TEST_F(GrfBrowser, ATickOnARowThatTheSelectionChangedUnderMakesTheObjectWhatTheTickShows) {
+  struct TCase {
+    const char* Name;
+    bool SelectedElsewhere;  // the object's membership after the outside change
+    bool OnlySelected;       // the list narrowed to the selected before the change
+    bool Tick;               // what the user sets on the row, which still shows the old state
+    bool Listed;             // whether the row is still listed afterwards
+  };
+  const TCase cases[] = {
+      {"selected elsewhere, ticked", true, false, true, true},
+      {"deselected elsewhere, unticked", false, false, false, true},
+      {"deselected elsewhere while only the selected are listed, unticked", false, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Layer->SelectFile()->Clear();
+    OpenBrowser();
+    std::vector<PVirtualNode> nodes = Nodes();
+    ASSERT_GE(nodes.size(), 3u);
+    if (!c.SelectedElsewhere) {
+      // Rows 0 and 1 are selected and shown ticked (only the selected: the list holds both).
+      Brw->Grid()->SetCheckState(nodes[0], csCheckedNormal);
+      Brw->Grid()->SetCheckState(nodes[1], csCheckedNormal);
+      if (c.OnlySelected) {
+        Brw->SelectBtnClick();
+        ASSERT_TRUE(Brw->OnlySelected());
+        nodes = Nodes();
+        ASSERT_EQ(nodes.size(), 2u);
+      }
+    }
+    PVirtualNode row = nodes[0];
+    const TKey key = NodeKey(row);
+    const TGrfIdt idt = TGrfIdt::Make(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key));
+    ASSERT_EQ(IsChecked(row->CheckState), !c.SelectedElsewhere);
+    if (c.SelectedElsewhere)
+      Layer->SelectFile()->Insert(idt, 1);
+    else
+      Layer->SelectFile()->Delete(idt);
+    ASSERT_EQ(Selected().count(key) == 1, c.SelectedElsewhere);
+
+    Brw->Grid()->SetCheckState(row, c.Tick ? csCheckedNormal : csUncheckedNormal);
+    EXPECT_EQ(Selected().count(key) == 1, c.Tick);
+    EXPECT_EQ(Rows(Brw->Grid()->DataSource()).count(key) == 1, c.Listed);
+    bool found = false;
+    for (PVirtualNode n : Nodes())
+      if (NodeKey(n) == key) {
+        found = true;
+        EXPECT_EQ(IsChecked(n->CheckState), c.Tick);
+      }
+    EXPECT_EQ(found, c.Listed);
+    Brw->Close();
+    Brw.reset();
+  }
+}
+
 TEST_F(GrfBrowser, OnlyTheSelectedListsExactlyTheSelectedObjectsOfTheFile) {
   OpenBrowser();
   // An empty selection: the mode stays off.
@@ -319,6 +376,39 @@ TEST_F(GrfBrowser, OnlyTheSelectedListsExactlyTheSelectedObjectsOfTheFile) {
   EXPECT_FALSE(Brw->OnlySelected());
   EXPECT_EQ(Brw->Grid()->DataSource().get(), File->FetchDataSource().get());
   EXPECT_EQ(Brw->Caption(), "Grafický soubor - Park");
+}
+
+// Over the selected only, the status counts the listed against all selected while the list's
+// filter works; a filter that failed lists nothing of them, so the count of all selected stands.
+TEST_F(GrfBrowser, TheStatusOfTheSelectedCountsTheListedOnlyUnderAFilterThatWorks) {
+  OpenBrowser();
+  const TKeys some = Where([](const TKey& k) { return std::get<3>(k) % 4 == 0; });
+  TKeys level2;
+  for (const TKey& k : some) {
+    Layer->SelectFile()->Insert(TGrfIdt::Make(std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k)), 1);
+    if (std::get<1>(k) == 2) level2.insert(k);
+  }
+  ASSERT_FALSE(level2.empty());
+  ASSERT_LT(level2.size(), some.size());
+  Brw->UpdateActions();
+  Brw->SelectBtnClick();
+  ASSERT_TRUE(Brw->OnlySelected());
+  auto count = [](std::size_t N) { return FormatNumber(static_cast<double>(N), 0, false); };
+  struct TCase {
+    const char* Filter;
+    std::string Status;
+  };
+  const TCase cases[] = {
+      {"Level = 2", " Vybrané: " + count(level2.size()) + "/" + count(some.size()) + "  "},
+      {"Level = = 2", " Vybrané: " + count(some.size()) + "  "},
+      {"", " Vybrané: " + count(some.size()) + "  "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    Brw->ApplyFilter("", c.Filter, "filtr");
+    EXPECT_EQ(Brw->FilterResult(), std::string(c.Filter) != "Level = = 2");
+    EXPECT_EQ(Brw->StatusText(1), c.Status);
+  }
 }
 
 TEST_F(GrfBrowser, UncheckingTheLastRowOfTheSelectedSwitchesBackToTheWholeList) {
