@@ -138,8 +138,18 @@ try_window '^Street View$' 10 || fail "the street view's window did not show"
 xdotool windowmove "$win" 750 690
 sleep 0.5
 # The viewing position's mark (a blue disc and ray pointing north) stands on the clicked place.
-mark=$(pixel_text "$last_shot" -crop 30x40+675+515 +repage 2>/dev/null |
-  awk -F'[(),]' '/^[0-9]/ { if ($5 - $3 > 60 && $5 - $4 > 30) n++ } END { print n + 0 }')
+# On a loaded machine the map may paint it after the window shows: looked for again a few times.
+mark_pixels() {
+  pixel_text "$1" -crop 30x40+675+515 +repage 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($5 - $3 > 60 && $5 - $4 > 30) n++ } END { print n + 0 }'
+}
+mark=$(mark_pixels "$last_shot")
+for _ in 1 2 3 4 5 6 7 8; do
+  [ "$mark" -ge 30 ] && break
+  sleep 1
+  screen_shot "$root/mark.png"
+  mark=$(mark_pixels "$root/mark.png")
+done
 [ "$mark" -ge 30 ] || fail "no direction mark on the clicked place ($mark blue pixels)"
 
 # "Systém" > "Statistika přístupů StreetView ...": the one access.
