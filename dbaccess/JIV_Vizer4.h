@@ -163,6 +163,12 @@ public:
   // changes each record itself.
   virtual bool RecordsModifyForKeys(const std::vector<const void*>& Recs, bool WithBlobs, int FieldCount,
                                     std::vector<TJivError>& Errors) = 0;
+  // How many commits have changed the table, this client's and others', counted by the engine
+  // that holds it while this table stays open: two equal counts mean that nothing changed in
+  // between, so what was read before may still serve. Over a connection one request. False when
+  // it cannot be told (a closed table, a server that does not count): then treat it as changed.
+  // Leaves the last error alone.
+  virtual bool TableChangeCount(std::uint64_t& Count) = 0;
 };
 
 // --- session ---
@@ -315,6 +321,7 @@ public:
   bool RecordsAddEach(const std::vector<const void*>& Recs, std::vector<bool>& Added) override;
   bool RecordsModifyForKeys(const std::vector<const void*>& Recs, bool WithBlobs, int FieldCount,
                             std::vector<TJivError>& Errors) override;
+  bool TableChangeCount(std::uint64_t& Count) override;
   bool RecordRead(void* Rec, bool WithBlobs) override;
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

@@ -369,6 +369,17 @@ int TjivVizerTable::GetRecordCount() {
   return static_cast<int>(count);
 }
 
+bool TjivVizerTable::TableChangeCount(std::uint64_t& Count) {
+  Count = 0;
+  if (!FCursor) return false;
+  try {
+    return FCursor->TableChangeCount(Count) == 0;
+  } catch (...) {
+    Count = 0;
+    return false;
+  }
+}
+
 void TjivVizerTable::SetActiveIndex(const std::string& Name) {
   if (AnsiSameText(Name, FActiveIndex)) return;
   NeedCursor();

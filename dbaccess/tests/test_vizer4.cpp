@@ -2046,6 +2046,96 @@ TEST_P(Vizer4, ChangesOfManyRecordsFoundByTheirKeysLeaveWhatEachSearchAndChangeL
   EXPECT_EQ(stored(many, 5), "z5|<no stream>");
 }
 
+// The table's change count, by which a reader keeps what it read: it stays over reads of every
+// kind and moves with every change of the table, the table's own, another cursor's of this
+// program (embedded) and another client's (over a connection).
+TEST_P(Vizer4, TheChangeCountStaysOverReadsAndMovesWithEveryChange) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  AddTree(t, 1, "lípa", 3);
+  AddTree(t, 2, "dub", 5);
+  Ref<IjivVizerTable> vt = QueryInterface<IjivVizerTable>(t);
+  ASSERT_TRUE(vt);
+  const auto count = [&] {
+    std::uint64_t c = 0;
+    EXPECT_TRUE(vt->TableChangeCount(c));
+    return c;
+  };
+
+  // The writer: a second table of the same session on the embedded engine (a second engine
+  // cannot share the folder), another client's session over a connection.
+  Ref<TjivManager> mgr2;
+  Ref<IjivSession> s2;
+  Ref<IjivTable> other;
+  if (Embedded()) {
+    other = Open("Stromy", TreeFields(), TreeIndices());
+  } else {
+    mgr2 = MakeRef<TjivManager>();
+    TjivSessionConfig cfg;
+    cfg.Name = "eng";
+    Server.Fill(cfg);
+    ASSERT_TRUE(mgr2->SessionAdd(cfg));
+    s2 = mgr2->SessionOpen("eng");
+    ASSERT_TRUE(s2) << mgr2->LastErrorStr();
+    other = mgr2->TableOpen("eng", "DATA", "Stromy", "", {}, {}, EmptyJivTableInfo, {}, nullptr, nullptr);
+  }
+  ASSERT_TRUE(other);
+  other->ActivatePrimaryIndex();
+
+  std::uint64_t before = count();
+  {
+    SCOPED_TRACE("reads");
+    EXPECT_EQ(Ids(t), (std::vector<int>{1, 2}));
+    TRec r(t);
+    EXPECT_TRUE(t->RecordFindF({TjivValue(2)}, r.data(), false));
+    EXPECT_EQ(t->GetRecordCount(), 2);
+    EXPECT_EQ(Ids(other), (std::vector<int>{1, 2}));
+    Ref<IStreamAdapter> st = NewMemoryIStream();
+    t->TableStreamRead("Nastaveni", st);
+    EXPECT_EQ(count(), before);
+  }
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"another's added record", [&] { AddTree(other, 3, "javor", 7); }},
+      {"another's changed record",
+       [&] {
+         TRec r(other);
+         ASSERT_TRUE(other->RecordFindF({TjivValue(1)}, r.data(), false));
+         r.Set("Vyska", 4.5);
+         ASSERT_TRUE(other->RecordModify(r.data(), false)) << other->LastErrorStr();
+       }},
+      {"another's deleted record",
+       [&] {
+         ASSERT_TRUE(other->SeekF({TjivValue(2)}, true));
+         ASSERT_TRUE(other->RecordDelete()) << other->LastErrorStr();
+       }},
+      {"another's table stream", [&] { ASSERT_TRUE(other->TableStreamWrite("Nastaveni", VizerStreamOf("a=1"))); }},
+      {"the table's own record", [&] { AddTree(t, 4, "buk", 9); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    const std::uint64_t after = count();
+    EXPECT_NE(after, before);
+    // Reading what changed moves nothing.
+    Ids(t);
+    EXPECT_EQ(count(), after);
+    before = after;
+  }
+  EXPECT_EQ(Ids(t), (std::vector<int>{1, 3, 4}));
+
+  other = nullptr;
+  s2 = nullptr;
+  mgr2 = nullptr;
+  t->Close();
+  std::uint64_t c = 7;
+  EXPECT_FALSE(vt->TableChangeCount(c));
+  EXPECT_EQ(c, 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, Vizer4, ::testing::ValuesIn(kVizerRoutes), VizerRouteName);
 
 }  // namespace

@@ -633,6 +633,11 @@ void TnxAbstractCursor::acSetFieldByIndexAsVariant(std::uint8_t* aData, std::int
   }
 }
 
+TnxErrorCode TnxAbstractCursor::TableChangeCount(std::uint64_t& aCount) {
+  aCount = 0;
+  return DBIERR_NOTSUPPORTED;
+}
+
 TnxErrorCode TnxAbstractCursor::BlobReadWhole(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLen,
                                               TStream& aStream) {
   TnxErrorCode r = 0;

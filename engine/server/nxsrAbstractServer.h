@@ -381,6 +381,10 @@ protected:
 
 // A client's handle on the records of one table or result set. Record buffers have the layout of
 // the fields descriptor of the cursor's table descriptor.
+// The cursor option a remote client reads TableChangeCount by (a decimal number; engine names
+// begin with "$").
+inline constexpr const char* nxTableChangeCountOption = "$TableChangeCount";
+
 class TnxAbstractCursor : public TnxAbstractTimeoutObject, public InxFieldsSource {
   KORVI_NX_CLASS(TnxAbstractCursor, TnxAbstractTimeoutObject)
 public:
@@ -529,6 +533,12 @@ public:
   virtual TnxErrorCode GetRecordCountAsync(TnxAbstractTaskInfo*& aTaskInfo) = 0;
   virtual TnxErrorCode GetRecordCountEx(TnxRecordCountOption aOption, std::uint32_t& aRecCount, bool aEstimate) = 0;
   virtual TnxErrorCode GetRecordCountExAsync(TnxRecordCountOption aOption, TnxAbstractTaskInfo*& aTaskInfo) = 0;
+  // How many commits have changed the cursor's table, counted by the engine that holds the table
+  // while it keeps the table open (an open cursor keeps it open): two equal answers of one cursor
+  // mean that no commit, of this client or another, changed the table in between. A client's
+  // cache of what it read is sound while the count stays. DBIERR_NOTSUPPORTED where the cursor
+  // has no table of its own or its server cannot say.
+  virtual TnxErrorCode TableChangeCount(std::uint64_t& aCount);
 
   TnxAbstractCursor* acDatabasePrev = nullptr;
   TnxAbstractCursor* acDatabaseNext = nullptr;

@@ -143,6 +143,11 @@ public:
   TnxBaseTableDescriptor* FetchTableDescriptor() override;
   std::string acGetFullName() override;
   TnxErrorCode GetRecordCountExAsync(TnxRecordCountOption aOption, TnxAbstractTaskInfo*& aTaskInfo) override;
+  // The table's commit brackets (srtContentGeneration).
+  TnxErrorCode TableChangeCount(std::uint64_t& aCount) override;
+  // nxTableChangeCountOption answers TableChangeCount (a remote client asks by it); every other
+  // name is the cursor's own option as before.
+  TnxErrorCode OptionGet(const std::string& aName, std::string& aValue) override;
 
   // ---- Content lock and frames ----
   TnxErrorCode sbcBeginContentLock(bool aExclusive, bool aConditional) override;

@@ -178,6 +178,22 @@ TnxHResult TnxServerTableCursor::CreateInstanceFor(const std::string& aName, con
   return TnxServerBaseCursor::CreateInstanceFor(aName, aClassID, aOuter, aInterfaceID, aInterface);
 }
 
+TnxErrorCode TnxServerTableCursor::TableChangeCount(std::uint64_t& aCount) {
+  aCount = 0;
+  if (!stcTable || !Root()) return DBIERR_NOTSUPPORTED;
+  aCount = Root()->srtContentGeneration();
+  return 0;
+}
+
+TnxErrorCode TnxServerTableCursor::OptionGet(const std::string& aName, std::string& aValue) {
+  if (!nxSameText(aName, nxTableChangeCountOption)) return TnxServerBaseCursor::OptionGet(aName, aValue);
+  aValue.clear();
+  std::uint64_t count = 0;
+  const TnxErrorCode r = TableChangeCount(count);
+  if (r == 0) aValue = std::to_string(count);
+  return r;
+}
+
 TnxErrorCode TnxServerTableCursor::esoOptionGetParent(const std::string& aName, std::string& aValue) {
   if (stcTable) {
     TnxErrorCode r = stcTable->esoOptionGetEffective(aName, aValue);

@@ -9,6 +9,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "base/R_Polyline.h"
+#include "dbaccess/JIV_Vizer4.h"
 #include "mapview/MapCanvasVcl.h"
 #include "rtl/Format.h"
 #include "ui/R_Progress.h"
@@ -160,7 +161,27 @@ std::uint64_t TPileFile::TileKey(std::uint8_t Level, std::uint32_t Y, std::uint3
 void TPileFile::AfterOpen() {
   FGlobalInfo = EmptyPileGlobalInfo();
   FGlobalInfo.ReducedLevels = DefaultPileReducedLevels();
+  // Taken before the streams are read: a commit in between shows as a change at the first read.
+  FChangeCountKnown = false;
+  if (const Ref<IjivVizerTable> t = QueryInterface<IjivVizerTable>(Table()))
+    FChangeCountKnown = t->TableChangeCount(FChangeCount);
   LoadStreams();
+}
+
+void TPileFile::NoticeTableChanges() {
+  std::uint64_t now = 0;
+  const Ref<IjivVizerTable> t = QueryInterface<IjivVizerTable>(Table());
+  const bool known = t && t->TableChangeCount(now);
+  const bool same = known && FChangeCountKnown && now == FChangeCount;
+  FChangeCountKnown = known;
+  FChangeCount = now;
+  if (same) return;
+  // This store's own flushes move the count as well: the cache they left is empty already, and
+  // the streams read back are the ones just written.
+  DropReadCache();
+  // The extent, levels, palette and point definitions may have changed with the tiles; a store
+  // holding writes not yet stored keeps its own until it stores them.
+  if (known && !FChanged) LoadStreams();
 }
 
 void TPileFile::LoadStreams() {
@@ -396,8 +417,9 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
     if (Levels.empty() || Kinds.empty()) return lrOK;
     const TMapRectF clip = MapRectBounds(MapRect);
     if (!Table()) return lrError;
-    if (!RectIntersect(MapRect, FGlobalInfo.Rect)) return lrOK;
     FlushOpen();
+    NoticeTableChanges();
+    if (!RectIntersect(MapRect, FGlobalInfo.Rect)) return lrOK;
     const int c = ChoosePileLevel(FGlobalInfo.ReducedLevels, PixelSize);
     const std::int64_t t = FGlobalInfo.ReducedLevels[static_cast<std::size_t>(c)].TileSize;
     if (t <= 0) throw Exception("Nulová velikost dlaždice");

@@ -9,7 +9,10 @@
 // keeps the tiles it read, decoded, in a bounded read cache (the oldest go first), so that a
 // repaint of the same area neither reads a record nor decodes an element again. Any write, a
 // flush that stores tiles, a clear and the table's close drop it; a store opened again (as the
-// map base does on another client's change) starts empty.
+// map base does on another client's change) starts empty. A change by anyone else (another
+// program on the server, another cursor of this one) is told by the engine's count of the
+// table's commits, asked once per ReadRect: when it moved, the cache goes and the table streams
+// are read again; where it cannot be told, every ReadRect reads its tiles afresh.
 //
 // ReadRect hands lines, areas, arcs and circles out of that cache: its callbacks may read, draw
 // and duplicate them but must not change them. Points, texts and labels, which the callers adjust
@@ -176,6 +179,9 @@ private:
   bool StoreTile(TCachedTile& Tile);
   bool StoreGlobalInfo();
   void DropReadCache();
+  // Drops the read cache and reads the table streams again when the table's commit count moved
+  // since it was last taken (or cannot be read); the count is taken before any tile is read.
+  void NoticeTableChanges();
   void DropReadCacheTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X);
   // The tile from the read cache, or read from the table and decoded into it; null for a tile
   // with no record or an empty blob.
@@ -199,6 +205,9 @@ private:
   std::deque<std::uint64_t> FReadCacheOrder;
   std::size_t FReadCacheBytes = 0;
   std::int64_t FTableReads = 0;
+  // The table's commit count when it was last taken; unknown until it could be.
+  bool FChangeCountKnown = false;
+  std::uint64_t FChangeCount = 0;
 };
 
 // The query rectangle in integer thousandths (Y1, X1, Y2, X2); a rectangle turned by anything

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cstring>
 
 #include "engine/base/nxllConvertException.h"
@@ -1171,6 +1172,22 @@ TnxErrorCode TnxRemoteCursor::GetRecordCountExAsync(TnxRecordCountOption aOption
   b.U8(static_cast<std::uint8_t>(aOption));
   std::vector<std::uint8_t> reply;
   return TaskReply(Block(nxmsg::GetRecordCountAsync, b, &reply), reply, aTaskInfo);
+}
+
+TnxErrorCode TnxRemoteCursor::TableChangeCount(std::uint64_t& aCount) {
+  aCount = 0;
+  std::string value;
+  const TnxErrorCode r = Typed(nxmsg::Option(nxmsg::CursorBlock, nxmsg::OptGet),
+                               [&](TnxWriter& w) { w.WriteString(nxTableChangeCountOption); },
+                               [&](TnxReader& rd) { value = rd.ReadString(); });
+  if (r != 0) return r;
+  const char* end = value.data() + value.size();
+  const auto [at, ec] = std::from_chars(value.data(), end, aCount);
+  if (ec != std::errc() || at != end || value.empty()) {
+    aCount = 0;
+    return DBIERR_NX_INCOMPATIBLESTREAM;
+  }
+  return 0;
 }
 
 }  // namespace korvi

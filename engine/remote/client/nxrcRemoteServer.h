@@ -407,6 +407,9 @@ public:
   TnxErrorCode GetRecordCountAsync(TnxAbstractTaskInfo*& aTaskInfo) override;
   TnxErrorCode GetRecordCountEx(TnxRecordCountOption aOption, std::uint32_t& aRecCount, bool aEstimate) override;
   TnxErrorCode GetRecordCountExAsync(TnxRecordCountOption aOption, TnxAbstractTaskInfo*& aTaskInfo) override;
+  // The server cursor's option nxTableChangeCountOption: one request. A server that does not know
+  // it answers that the option is not there (DBIERR_OBJNOTFOUND), which is passed on.
+  TnxErrorCode TableChangeCount(std::uint64_t& aCount) override;
 
   // The SQL-level primitives: what a remote cursor can answer through the catalogue; the others
   // are refused with 12289.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <random>
@@ -532,6 +533,116 @@ TEST_F(PileFile, AFlushThatCannotWriteSaysSoAndKeepsItsTiles) {
   ASSERT_TRUE(info) << e.ToString();
   EXPECT_EQ(info->RecalcGlobalInfo(pmNone, ""), lrError);
 }
+
+// A store and a second writer of its table: another store of the same session on the embedded
+// engine, another client's session of an in-process server.
+class PileFileSecondWriter : public PileFile, public ::testing::WithParamInterface<vizertest::TVizerRoute> {
+protected:
+  PileFileSecondWriter() {
+    Route = GetParam();
+    InMemoryFolder = Route.Conn == ctLocalServer;
+  }
+  Ref<IPileFile> SecondWriter() {
+    Ref<IjivSession> s = Session;
+    if (Route.Conn != ctLocalServer) {
+      TjivSessionConfig cfg;
+      cfg.Name = "other";
+      Server.Fill(cfg);
+      EXPECT_TRUE(Mgr->SessionAdd(cfg));
+      s = Mgr->SessionOpen("other");
+      EXPECT_TRUE(s) << Mgr->LastErrorStr();
+      if (!s) return nullptr;
+    }
+    TJivError e;
+    Ref<IPileFile> f = TPileFile::Open(s, "DATA", "Green_Pile", "", false, e);
+    EXPECT_TRUE(f) << e.ToString();
+    return f;
+  }
+  // The number and first point of every line the store draws in the view.
+  static std::map<std::int32_t, TMapCoordF> Drawn(const Ref<IPileFile>& F, const TMapRectF& View) {
+    std::map<std::int32_t, TMapCoordF> out;
+    EXPECT_EQ(F->ReadRect(pmNone, "", {1}, {pkLine}, 0, View, nullptr,
+                          [&](const Ref<IPileElement>& e) {
+                            out[e->Number()] = QueryInterface<IPileLine>(e)->Description().front();
+                          },
+                          nullptr, false),
+              lrOK);
+    return out;
+  }
+};
+
+// What the second writer stores, changed, added or deleted, is drawn by the first store's next
+// read, also beyond the extent the store read when it opened; a repaint with nothing changed
+// still reads no record.
+TEST_P(PileFileSecondWriter, TheNextReadDrawsWhatAnotherWriterStored) {
+  Ref<IPileFile> f = OpenStore();
+  ASSERT_TRUE(f->Clear({TPileReducedLevel{500, 0, 0.0}}));
+  ASSERT_TRUE(f->Write(Line(1, {P(10, 10), P(20, 30)})));
+  ASSERT_TRUE(f->Write(Line(2, {P(610, 610), P(620, 640)})));
+  ASSERT_TRUE(f->Flush());
+  const TMapRectF view{P(0, 0), P(2999, 2999), 0};
+  using TDrawn = std::map<std::int32_t, TMapCoordF>;
+  const auto unchangedRepaint = [&](const TDrawn& Expected) {
+    const std::int64_t reads = Impl(f).TableReads();
+    EXPECT_EQ(Drawn(f, view), Expected);
+    EXPECT_EQ(Impl(f).TableReads(), reads) << "a repaint with nothing changed comes from the cache";
+  };
+  const TDrawn first{{1, P(10, 10)}, {2, P(610, 610)}};
+  EXPECT_EQ(Drawn(f, view), first);
+  unchangedRepaint(first);
+
+  Ref<IPileFile> other = SecondWriter();
+  ASSERT_TRUE(other);
+  // Opening and reading the table changes nothing.
+  EXPECT_EQ(ReadAll(other, 0).size(), 2u);
+  unchangedRepaint(first);
+
+  struct TCase {
+    const char* Name;
+    std::function<void()> Store;
+    TDrawn Expected;
+  } cases[] = {
+      {"a changed element",
+       [&] {
+         ASSERT_EQ(other->Modify(pmNone, "", Everything(), [](const Ref<IPileElement>& e, bool& Changed) {
+           if (e->Number() != 1) return;
+           QueryInterface<IPileLine>(e)->SetDescription({P(30, 30), P(60, 70)});
+           Changed = true;
+         }), lrOK);
+       },
+       {{1, P(30, 30)}, {2, P(610, 610)}}},
+      {"an element added to a drawn tile",
+       [&] {
+         ASSERT_TRUE(other->Write(Line(3, {P(640, 650), P(660, 690)})));
+         ASSERT_TRUE(other->Flush());
+       },
+       {{1, P(30, 30)}, {2, P(610, 610)}, {3, P(640, 650)}}},
+      {"an element added beyond the extent read at open",
+       [&] {
+         ASSERT_TRUE(other->Write(Line(4, {P(2500, 2500), P(2550, 2540)})));
+         ASSERT_TRUE(other->Flush());
+       },
+       {{1, P(30, 30)}, {2, P(610, 610)}, {3, P(640, 650)}, {4, P(2500, 2500)}}},
+      {"a deleted element",
+       [&] {
+         ASSERT_EQ(other->Delete(pmNone, "", Everything(), [](const Ref<IPileElement>& e, bool& Del) {
+           Del = e->Number() == 2;
+         }), lrOK);
+       },
+       {{1, P(30, 30)}, {3, P(640, 650)}, {4, P(2500, 2500)}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Store();
+    EXPECT_EQ(Drawn(f, view), c.Expected);
+    unchangedRepaint(c.Expected);
+  }
+  EXPECT_EQ(f->GlobalInfo().Count, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, PileFileSecondWriter,
+                         ::testing::Values(vizertest::kVizerRoutes[0], vizertest::kVizerRoutes[1]),
+                         vizertest::VizerRouteName);
 
 }  // namespace
 }  // namespace korvi
