@@ -287,6 +287,10 @@ void TImportDgnToRefController::Import() {
       FResultText = e.what();
     }
   }
+  // The destination writes its summary as it closes. The layer's reading handle takes the stored
+  // summary when it first reads and keeps it: told of the file while the run still held it (the
+  // map is repainted under the run's boxes), the layer would draw none of the new objects.
+  CloseAndNil(FDestFile);
   // The layer reads the file after the step is closed.
   step.End();
   if (!FLayerSite.FileExists) return;

@@ -13,8 +13,8 @@
 # ..." and its wizard (the source typed as a server table, its level ticked, the new destination
 # typed), attached at the question and listed; a design file (the seed's) imported into a fourth
 # reference file through "Importovat" > "ze souboru formátu DGN ..." and its four-page wizard
-# (its level ticked, the objects outside the working area kept), attached at the question and
-# listed; the drawing's objects listed from "Vyhledat" >
+# (its level ticked, the objects outside the working area kept), attached at the question,
+# listed and drawn on the map; the drawing's objects listed from "Vyhledat" >
 # "Referenční výkresy" > "Podklad", one ticked into the file's selection and found on the map;
 # the program quit through its menu.
 #
@@ -344,8 +344,11 @@ click_rel "$dlg" 987 46
 wait_gone '^Tabulka připojených referenčních souborů$' 20
 sleep 2
 step dgn-map
-# Not checked yet: the imported file's lines do not show in the town's view (left open).
-echo "dark pixels off the grid's lines after the DGN import: $(off_grid_dark)"
+# The design file's lines run 25 m beside the grid's lines of one direction: one of them crosses
+# the view's quarters, away from the grid's lines, beside the shapefile's diagonal.
+dgn_after=$(off_grid_dark)
+echo "dark pixels off the grid's lines after the DGN import: $dgn_after"
+[ "$dgn_after" -gt $((lines_after + 300)) ] || fail "the imported design file is not drawn ($dgn_after dark pixels off the grid)"
 
 # --- a reference file localised from "Vyhledat" ----------------------------------------------
 # The menu's second item "Referenční výkresy" lists the files in use; the first is the drawing.

@@ -21,6 +21,8 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
+#include "objects/nonvisual/T_ObjPalette.h"
+#include "mapview/T_MapCanvas.h"
 #include "rtl/SysUtils.h"
 #include "base/T_CfgStorage.h"
 #include "ui/I_MapCfg.h"
@@ -493,6 +495,85 @@ TEST_F(ImportDgnToRef, ALevelSettingsFileReplacesTheListOnlyWhenItFits) {
   EXPECT_EQ(rows[1].DestName, "vrstva63");
   EXPECT_FALSE(rows[1].Checked);
   for (const TDgnRefLevelRow& r : rows) EXPECT_EQ(r.Count, 0);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A canvas of a 1600 x 1000 window at a town's scale that keeps the first vertex of each line the
+// layer hands it.
+class TLineCanvas : public TMapCanvas {
+public:
+  TLineCanvas(const TMapCoordF& Centre, double Scale) : TMapCanvas(1600, 1000) { FPr->SetProjection(96, Centre, Scale, 0); }
+  using TMapCanvas::DrawLine;
+  void DrawLine(const TDynCoordFArray& Line) override {
+    if (!Line.empty()) Starts.push_back(Line[0]);
+  }
+  void DrawPolygon(const TDynCoordFArray&) override {}
+  using TMapCanvas::FillPolygons;
+  void FillPolygons(const TLines&) override {}
+  void DrawString(const TMapCoordF&, float, float, float, const std::string&) override {}
+  using TMapCanvas::DrawImage;
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&, const TMapCoordF&, const TMapCoordF&, TARGB, float, float,
+                 float, std::uint8_t) override {}
+  void DrawImage(const Ref<IPicture>&, const TMapCoordF&) override {}
+  void DrawPoint(const TMapCoordF&, TARGB, TPointType, TPointSize, int, int) override {}
+  std::vector<TMapCoordF> Starts;
+};
+
+// Long lines of a town's coordinates (hundreds of kilometres), as a drawing of another program
+// brings them, with the program's palette and a level other than 1, imported without a shift
+// into a new file. The program repaints the map while the run's boxes stand over it, so the layer
+// reads the file, attached at the question, before the run has let go of it: once the run ends,
+// the town's view must show the one line through it, at its place.
+TEST_F(ImportDgnToRef, AFileOfATownsCoordinatesIsDrawnInTheTownsViewAtOnceAfterTheRun) {
+  TObjPalette colours;
+  colours.LoadDefault();
+  const TPalette palette = colours.Palette();
+  std::vector<TDgnRefLine> lines;
+  for (int i = 0; i < 512; ++i)
+    lines.push_back({5, "Souběžky", {512000, 1024025.0 + 500 * i}, {768000, 1024025.0 + 500 * i}});
+  const std::string path = WriteDgn("soubezky", lines, false, &palette);
+  // A view of about 200 x 130 m around crossings of 500 m lines: the file's line runs 25 m beside.
+  const std::vector<double> views = {1081500.0, 1024000.0, 1279500.0};
+  auto drawn = [&](TLayerRef& Layer, double X) {
+    auto canvas = MakeRef<TLineCanvas>(TMapCoordF{668000, X}, 488);
+    EXPECT_EQ(Layer.Draw(twPaint, 0, canvas), lrOK) << ::testing::PrintToString(Paint->Report);
+    return canvas->Starts;
+  };
+  Ref<TLayerRef> layer = TLayerRef::CreateWithCfg();
+  layer->Activate();
+  auto c = NewController(path, "Soubezky");
+  ASSERT_TRUE(c->Preread());
+  EXPECT_EQ(c->CoordKind(), ckPositive);
+  TByteSet levels;
+  levels.set(5);
+  c->SetSelectedLevels(levels);
+  c->SetLevelLinks({{5, 5, "Souběžky"}});
+  c->SetTestWorkingRect(false);
+  // The wizard's destination page opens (and so makes) the destination before the run.
+  ASSERT_TRUE(c->DestFile());
+  TShpRefLayerSite site;
+  site.FileExists = [&](const std::string& T) {
+    EXPECT_TRUE(layer->FileAdd(true, T, ""));
+    for (const double x : views) drawn(*layer, x);
+    return true;
+  };
+  site.FileUpdate = [](const std::string&) {};
+  c->SetLayerSite(site);
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->DestCount(), 512) << c->ResultText();
+  for (const double x : views) {
+    SCOPED_TRACE(x);
+    const std::vector<TMapCoordF> starts = drawn(*layer, x);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NEAR(starts[0].Y, 512000, 1e-3);
+    EXPECT_NEAR(starts[0].X, x + 25, 1e-3);
+  }
+  layer->Deactivate();
 }
 
 }  // namespace
