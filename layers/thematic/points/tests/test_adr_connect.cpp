@@ -18,6 +18,7 @@
 #include "mapview/T_MapProjection.h"
 #include "modes/M_OMD.h"
 #include "objects/T_ObjPoint.h"
+#include "ui/I_MapCfg.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -370,6 +371,30 @@ TEST_F(AdrConnectMode, TheSearchDialogsListsWarnWithoutTheirLayersAndClearingKee
   dlg.edtPor->setText("ab");
   EXPECT_EQ(dlg.edtOri->text().size(), 5);
   EXPECT_EQ(dlg.edtPor->text().size(), 1);
+}
+
+TEST_F(AdrConnectMode, TheSearchDialogReopensWithTheLastSearch) {
+  // The per-user store of the dialogs' placements and stored values.
+  SetRegistryCfgStorage(MakeRef<TMemCfgStorage>());
+  struct TReset {
+    ~TReset() { SetRegistryCfgStorage(nullptr); }
+  } reset;
+  {
+    TfrmFindAdr dlg(nullptr);
+    dlg.cmbUlice->setText(QString::fromUtf8("Šum"));
+    dlg.edtOri->setText("7");
+    dlg.edtPor->setText("a");
+    dlg.show();
+    dlg.hide();
+  }
+  TfrmFindAdr again(nullptr);
+  EXPECT_EQ(again.cmbUlice->text().toStdString(), "Šum");
+  EXPECT_EQ(again.edtOri->text().toStdString(), "7");
+  EXPECT_EQ(again.edtPor->text().toStdString(), "a");
+  EXPECT_TRUE(again.cmbCad->text().isEmpty());
+  again.sbtOKClick();
+  ASSERT_EQ(again.Found().size(), 1u);
+  EXPECT_EQ(again.Found().front().ID, 12);
 }
 
 TEST(AdrBrowser, TheNumberFieldsArePaintedInTheirColours) {
