@@ -3,11 +3,15 @@
 #include "base/R_Geom.h"
 #include "config/M_Sound.h"
 #include "layers/grf/I_NetworkLayers.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "mapview/T_MapCanvas.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/R_MapCursors.h"
 #include "objects/I_ObjServices.h"
+#include "selection/S_SelectFile.h"
+#include "ui/R_Progress.h"
 #include "ui/R_MapMsg.h"
 
 namespace korvi {
@@ -150,7 +154,28 @@ void TOMAdrConnect::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
     MC->DrawCircle(FAbs.P2, pr ? pr->MapSize(TMapSize{1.8, muPoint}) : 0.0);
     FConObj->Draw(MC.get(), dmSelect);
   }
-  FObj->Draw(MC.get(), dmLocated);
+  // An object being created is not in the file yet: it alone is shown.
+  Ref<ILayerGRF> grf = ObjLayerGrf();
+  auto* layer = dynamic_cast<TLayerGRF*>(grf.get());
+  Ref<ISelectFile> objects = layer && !FCreation ? layer->ModeObjects() : nullptr;
+  if (!objects) {
+    FObj->Draw(MC.get(), dmLocated);
+    return;
+  }
+  // Every object in work that the application lets the user connect, without its label; of the
+  // others the user is told why.
+  Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(layer->App());
+  objects->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& O) {
+    std::string why;
+    if (app && !app->FileAccessAction(O->Table().TableName, O->Idt().Level, dbaAdrConnect, why)) {
+      ProgressWarning(why);
+      return;
+    }
+    O->SetLabelDraw(false);
+    TGrfDrawCfg cfg;
+    layer->GetDrawCfg(O->SharingName(), O->Table(), cfg);
+    O->Draw(MC.get(), cfg, dmLocated);
+  });
 }
 
 void RegisterAdrConnectMode(IMapOMD& Omd) { Omd.RegisterMode(omAdrConnect, ModeClass<TOMAdrConnect>("TOMAdrConnect")); }
