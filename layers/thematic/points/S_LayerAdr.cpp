@@ -8,7 +8,12 @@
 #include "base/R_CoordText.h"
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
+#include "layers/thematic/points/Br_Adr.h"
 #include "layers/thematic/points/Fr_AdrIdent.h"
+#include "layers/thematic/points/O_AdrConnect.h"
+#include "layers/thematic/points/Tb_AdrConnect.h"
+#include "shell/gui/MapGUI.h"
+#include "shell/startup/MapInterface.h"
 #include "modes/Tw_Ident.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "mapview/MapCanvasVcl.h"
@@ -219,6 +224,17 @@ void TLayerAdr::Activate() {
   if (session) FPileFile = TPileFile::Attach(session, db, "Address_Pile", "", false);
   FDataFile = TAdrFile::Attach(db, "Address");
   if (TTWIdent* w = AdrIdentWindow()) RegisterAdrIdentFrame(*w, true);
+  // With the vector layer, its objects can be connected to an address: the mode and its toolbar.
+  if (ObjLayerGrf()) {
+    Ref<TMapInterface> reg = MapRegistry();
+    if (Ref<IMapOMD> omd = reg ? reg->OMD() : nullptr) RegisterAdrConnectMode(*omd);
+    Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+    if (gui && !gui->Active()) {
+      const auto& names = gui->RegisteredToolBars();
+      if (std::find(names.begin(), names.end(), TTBAdrConnect::StaticClassName) == names.end())
+        RegisterAdrConnectToolBar(*gui);
+    }
+  }
 }
 
 void TLayerAdr::Deactivate() {
@@ -506,7 +522,7 @@ bool TLayerAdr::Select(std::int32_t& AddressID) {
   list->SetActiveIndex("ID");
   list->RecordFind(rec.data(), false, 1);
   list->SetActiveIndex("StreetName");
-  const bool chosen = TBrowserDlg::Select(list, AdrBrowserWizards(), "ADR", "", "Adresní body", rec.data());
+  const bool chosen = TBrowserDlg::Select<TfrmBrAdr>(list, AdrBrowserWizards(), "ADR", "", "Adresní body", rec.data());
   if (chosen) std::memcpy(&AddressID, rec.data(), sizeof AddressID);
   list->RecordNull(rec.data());
   file->Close();

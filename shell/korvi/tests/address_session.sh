@@ -7,7 +7,8 @@
 # identification with its page; the lamp list of the find menu (F6) opened; an address typed into the find toolbar
 # ("Hlavní 12") and found, listed by the identification with its page; the address list of the
 # find menu ("Vyhledat", its key F5) opened over the addresses and its first address chosen; the
-# program quit through its menu.
+# list opened again, an address found by its search dialog and chosen; the program quit through
+# its menu.
 #
 #   address_session.sh <korvi> <korvi-server> <korvi_seed_addresses> <folder for screenshots>
 #                      embedded|server
@@ -197,6 +198,49 @@ step chosen
 centre=$(pixel_count "$last_shot" 160x120+626+493 'b - r > 25')
 echo "chosen address pixels in the map's middle: $centre"
 [ "$centre" -gt 500 ] || fail "the map is not moved to the chosen address ($centre pixels)"
+
+chosen_map=$(screen_crop_sum 1200x700+20+200)
+
+# The address list again, its command "Hledání adresy" (the list's toolbar, right of "Exportovat
+# sestavu"): the search dialog, focus in the street, a street's prefix in lower case and an
+# orientation number; its OK (Enter) closes it and the list stands on the found address, which
+# Enter chooses: the map moves from the first address to it ("Krátká" 27/8, 400 m up the other
+# street).
+keys_to "$main" F5
+wait_window '^Adresní body$' 30
+brw=$win
+sleep 1
+click_rel "$brw" 372 -7
+wait_window '^Hledání adresy$' 30
+find_dlg=$win
+sleep 0.5
+xdotool key ctrl+a BackSpace
+type_text "krát"
+xdotool key Tab
+sleep 0.2
+xdotool key ctrl+a BackSpace
+type_text "8"
+sleep 0.5
+step search-dialog
+keys_to "$find_dlg" Return
+wait_gone '^Hledání adresy$' 20
+sleep 1
+step search-found
+# The found address's row (the list's last, 27 of "Krátká") is the focused one, in the selection's
+# blue; the first row no longer is.
+row_band() { xdotool getwindowgeometry --shell "$brw" | awk -F= -v dy="$1" '/^X=/{x=$2}/^Y=/{y=$2}END{print "560x10+" x+20 "+" y+dy}'; }
+last_row=$(pixel_count "$last_shot" "$(row_band 359)" 'b > 150 && r < 100')
+first_row=$(pixel_count "$last_shot" "$(row_band 36)" 'b > 150 && r < 100')
+echo "search: $last_row selection pixels in the last row, $first_row in the first"
+[ "$last_row" -gt 2000 ] && [ "$first_row" -lt 200 ] || fail "the list does not stand on the found address"
+keys_to "$brw" Return
+wait_gone '^Adresní body$' 20
+sleep 2
+step search-chosen
+centre=$(pixel_count "$last_shot" 160x120+626+493 'b - r > 25')
+echo "found address pixels in the map's middle: $centre"
+[ "$centre" -gt 500 ] || fail "the map is not moved to the found address ($centre pixels)"
+[ "$(screen_crop_sum 1200x700+20+200)" != "$chosen_map" ] || fail "the map still shows the first address"
 
 quit_program
 echo "PASSED ($route)"
