@@ -1,6 +1,7 @@
 #include "layers/network/A_LayerStn.h"
 
 #include "layers/network/Br_Crossing.h"
+#include "layers/network/Dlg_StnSelect.h"
 
 #include <algorithm>
 
@@ -34,6 +35,15 @@ TLayerStnActions::TLayerStnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   A_StnBrwLap = make("A_StnBrwLap", "Úseky ...", "Seznam uličních úseků", "Seznamy");
   A_StnFindCrossing = make("A_StnFindCrossing", "Křižovatky ...", "Vyhledat křižovatku", "Vyhledat");
   A_StnBrwCrossing = make("A_StnBrwCrossing", "Křižovatky ...", "Seznam křižovatek", "Seznamy");
+  A_SelectByStreet = make("A_SelectByStreet", "Příslušnost k ulicím ...",
+                          "Výběr grafických objektů podle příslušnosti k vybraným ulicím uliční sítě", "Výběr");
+  A_SelectByLap = make("A_SelectByLap", "Příslušnost k uličním  úsekům ...",
+                       "Výběr grafických objektů podle příslušnosti k vybraným úsekům uliční sítě", "Výběr");
+  A_SelectByCrossing = make("A_SelectByCrossing", "Příslušnost k uličním  křižovatkám ...",
+                            "Výběr grafických objektů podle příslušnosti k vybraným křižovatkám uliční sítě", "Výběr");
+  connect(A_SelectByStreet, &QAction::triggered, this, [] { TSelectByStreetDlg::Execute(); });
+  connect(A_SelectByLap, &QAction::triggered, this, [] { TSelectByLapDlg::Execute(); });
+  connect(A_SelectByCrossing, &QAction::triggered, this, [] { TSelectByCrossingDlg::Execute(); });
   connect(A_StnFindStreet, &QAction::triggered, this, [] { CallLayer([](ILayerStnRegister& L) { L.FindStreets(); }); });
   connect(A_StnBrwStreet, &QAction::triggered, this, [] { CallLayer([](ILayerStnRegister& L) { L.BrwStreet(); }); });
   connect(A_StnFindLap, &QAction::triggered, this, [] { CallLayer([](ILayerStnRegister& L) { L.FindStreetLaps(); }); });
@@ -47,6 +57,13 @@ void TLayerStnActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
   if (!menu) return;
   // Last in their menus: the commands of the modules activated before keep their places.
+  if (Ref<TMapMenuItem> select = menu->GetItem("SelectMnu")) {
+    Ref<TMapMenuItem> stn = select->Add(mikItem, "SelectByStn", -1);
+    stn->SetCaption("Výběr podle uliční sítě");
+    stn->Add(mikItem, "SelectByStreet", -1)->SetAction(A_SelectByStreet);
+    stn->Add(mikItem, "SelectByLap", -1)->SetAction(A_SelectByLap);
+    stn->Add(mikItem, "SelectByCrossing", -1)->SetAction(A_SelectByCrossing);
+  }
   if (Ref<TMapMenuItem> lists = menu->GetItem("BrowsersMnu")) {
     Ref<TMapMenuItem> stn = lists->Add(mikItem, "Stn", -1);
     stn->SetCaption("Uliční síť");
@@ -89,6 +106,14 @@ void TLayerStnActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Localization\\Stn\\StreetLap", "Vyhledat\\Uliční síť\\Uliční úseky", sgGuests},
       {"Localization\\Stn\\Crossing", "Vyhledat\\Uliční síť\\Křižovatky", sgGuests},
   };
+  // Selecting objects by the network needs databases that refer to it.
+  const TSelectSite site = StnSelectSiteHook() ? StnSelectSiteHook()() : TSelectSite{};
+  if (StnObjectSelectUsable(site, TStnObjectSelect::Street))
+    Rights->RegisterRight("Select\\SelectByStreet", "Výběr\\Ulice", sgUsers);
+  if (StnObjectSelectUsable(site, TStnObjectSelect::Lap)) {
+    Rights->RegisterRight("Select\\SelectByStreetLap", "Výběr\\Uliční úseky", sgUsers);
+    Rights->RegisterRight("Select\\SelectByCrossing", "Výběr\\Uliční křižovatky", sgUsers);
+  }
   for (const TRight& r : rights) Rights->RegisterRight(r.Key, r.Caption, r.Group);
   // The documents of the network (the identification page's commands) come with module 3.
   if (StnModule(StnModuleDocuments)) {
@@ -105,6 +130,12 @@ void TLayerStnActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_StnFindStreet->setVisible(has("Localization\\Stn\\Street"));
   A_StnFindLap->setVisible(has("Localization\\Stn\\StreetLap"));
   A_StnFindCrossing->setVisible(has("Localization\\Stn\\Crossing"));
+  const TSelectSite site = StnSelectSiteHook() ? StnSelectSiteHook()() : TSelectSite{};
+  const bool streets = StnObjectSelectUsable(site, TStnObjectSelect::Street);
+  const bool laps = StnObjectSelectUsable(site, TStnObjectSelect::Lap);
+  A_SelectByStreet->setVisible(streets && has("Select\\SelectByStreet"));
+  A_SelectByLap->setVisible(laps && has("Select\\SelectByStreetLap"));
+  A_SelectByCrossing->setVisible(laps && has("Select\\SelectByCrossing"));
 }
 
 void RegisterStnActions() {

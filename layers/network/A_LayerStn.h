@@ -22,6 +22,9 @@ public:
   QAction* A_StnBrwLap;
   QAction* A_StnFindCrossing;
   QAction* A_StnBrwCrossing;
+  QAction* A_SelectByStreet;
+  QAction* A_SelectByLap;
+  QAction* A_SelectByCrossing;
 
   void Activate() override;
   void UpdateActions() override;

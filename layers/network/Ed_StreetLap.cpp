@@ -16,6 +16,7 @@
 #include "base/R_Conv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/Br_Crossing.h"
+#include "layers/network/Br_Certificate.h"
 #include "layers/network/Ed_Certificate.h"
 #include "layers/network/I_LayerStnRegister.h"
 #include "layers/network/T_StreetNet.h"
@@ -387,11 +388,16 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     ViewBtn[l]->setObjectName("ViewBtn");
     ViewBtn[l]->setText(QString::fromUtf8("Zobrazit"));
     ViewBtn[l]->setToolTip(QString::fromUtf8("Zobrazení rozhodnutí"));
+    AddBtn[l] = new QToolButton;
+    AddBtn[l]->setObjectName("AddBtn");
+    AddBtn[l]->setText(QString::fromUtf8("Přidat"));
+    AddBtn[l]->setToolTip(QString::fromUtf8("Přidání rozhodnutí"));
     RemoveBtn[l] = new QToolButton;
     RemoveBtn[l]->setObjectName("RemoveBtn");
     RemoveBtn[l]->setText(QString::fromUtf8("Odstranit"));
     RemoveBtn[l]->setToolTip(QString::fromUtf8("Odstranění rozhodnutí"));
     tools->addWidget(ViewBtn[l]);
+    tools->addWidget(AddBtn[l]);
     tools->addWidget(RemoveBtn[l]);
     tools->addStretch();
     v->addLayout(tools);
@@ -408,6 +414,7 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     v->addWidget(ListGrd[l]);
     const TList list = TList(l);
     connect(ViewBtn[l], &QToolButton::clicked, this, [this, list] { ViewClick(list); });
+    connect(AddBtn[l], &QToolButton::clicked, this, [this, list] { AddClick(list); });
     connect(RemoveBtn[l], &QToolButton::clicked, this, [this, list] { RemoveClick(list); });
     connect(ListGrd[l], &QTableWidget::cellDoubleClicked, this, [this, list] { ViewClick(list); });
     connect(ListGrd[l], &QTableWidget::itemSelectionChanged, this, [this] { UpdateTools(); });
@@ -553,6 +560,7 @@ void TEditStreetLapDlg::UpdateTools() {
   for (int l = 0; l < 3; ++l) {
     const bool focused = ListGrd[l]->currentRow() >= 0 && ListGrd[l]->currentRow() < int(FLists[l].size());
     ViewBtn[l]->setEnabled(focused);
+    AddBtn[l]->setEnabled(FEdit);
     RemoveBtn[l]->setEnabled(focused && FEdit);
   }
   const bool copy = FEdit && StnDecreeListsDiffer(FLists[dlCategory], FLists[dlClass]);
@@ -564,6 +572,19 @@ void TEditStreetLapDlg::ViewClick(TList List) {
   const int row = ListGrd[List]->currentRow();
   if (row < 0 || row >= int(FLists[List].size())) return;
   TfrmCertificate::View(List == dlApproval ? ctApproval : ctDecree, FLists[List][row].Id);
+}
+
+void TEditStreetLapDlg::AddClick(TList List) {
+  if (!FEdit) return;
+  TCertificateRec rec;
+  if (!ChooseCertificate(List == dlApproval ? ctApproval : ctDecree, rec)) return;
+  FLists[List].push_back(rec);
+  FillList(List);
+  ListGrd[List]->selectRow(int(FLists[List].size()) - 1);
+}
+
+bool TEditStreetLapDlg::ChooseCertificate(TCertificateType Type, TCertificateRec& Rec) {
+  return TBrwCertificateFile::Select(Type, Rec);
 }
 
 void TEditStreetLapDlg::RemoveClick(TList List) {

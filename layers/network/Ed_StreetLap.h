@@ -61,6 +61,8 @@ public:
   void SetCategory();
   // Copies the shorter decree list over the other one (see StnDecreeListsDiffer).
   void CopyDecreesClick();
+  // "Přidání rozhodnutí": a certificate of the list's type chosen in its code book and appended.
+  void AddClick(TList List);
   void RemoveClick(TList List);
   void ViewClick(TList List);
   const TStreetLapRec& Rec() const { return FRec; }
@@ -85,7 +87,7 @@ public:
   QPushButton *DistrictBtn, *CadasterBtn;
   QTabWidget* DecreePages;
   std::array<QTableWidget*, 3> ListGrd{};
-  std::array<QToolButton*, 3> ViewBtn{}, RemoveBtn{};
+  std::array<QToolButton*, 3> ViewBtn{}, AddBtn{}, RemoveBtn{};
   QToolButton* CopyBtn;
   QPlainTextEdit* CommentEdi;
   QLineEdit *CreationUserEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateTimeEdi;
@@ -95,6 +97,8 @@ protected:
   // The dialog's refusals and errors (the tests catch them).
   virtual void ShowWarning(const std::string& Text);
   virtual void ShowError(const std::string& Text);
+  // The certificate browser's choice (the tests answer it).
+  virtual bool ChooseCertificate(TCertificateType Type, TCertificateRec& Rec);
   void showEvent(QShowEvent* Event) override;
 
 private:

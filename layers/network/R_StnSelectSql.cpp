@@ -164,4 +164,38 @@ std::string CrossingsOfLapSql(const std::string& Select, const std::string& Cros
          ")or(crossing.CrossingNumber=" + SqlNum(Crossing2) + "))AND" + CrossingNotSelected;
 }
 
+bool StnObjectColumns(const TWizardFields& Wizards, TStnObjectSelect Kind, std::string& Column1,
+                      std::string& Column2) {
+  Column1.clear();
+  Column2.clear();
+  for (const TWizardField& w : Wizards) {
+    if (Kind == TStnObjectSelect::Street) {
+      if (w.DataType == wtStreet || w.DataType == wtStreetNumber) Column1 = w.Name;
+    } else if (w.DataType == wtCrossing1) {
+      Column1 = w.Name;
+    } else if (w.DataType == wtCrossing2) {
+      Column2 = w.Name;
+    }
+  }
+  return !Column1.empty() && (Kind == TStnObjectSelect::Street || !Column2.empty());
+}
+
+std::string StnObjectSelectSql(TStnObjectSelect Kind, const std::string& Select, const std::string& Table,
+                               const std::string& TickedDatabase, const std::string& Ticked,
+                               const std::string& Column1, const std::string& Column2) {
+  std::string on;
+  switch (Kind) {
+    case TStnObjectSelect::Street: on = "(Prim." + Column1 + " = Sel.StreetNumber)"; break;
+    case TStnObjectSelect::Lap:
+      on = "(Prim." + Column1 + " = Sel.Crossing1)AND(Prim." + Column2 + " = Sel.Crossing2)";
+      break;
+    case TStnObjectSelect::Crossing:
+      on = "(Prim." + Column1 + " = 0)AND(Prim." + Column2 + " = Sel.CrossingNumber)";
+      break;
+  }
+  return "INSERT INTO " + SqlName(Select) +
+         " (Kind, Level, Specif, Number) SELECT Prim.Kind, Prim.Level, Prim.Specif, Prim.Number FROM " +
+         SqlName(Table) + " as Prim JOIN " + SqlName(TickedDatabase) + "." + SqlName(Ticked) + " AS Sel ON " + on;
+}
+
 }  // namespace korvi

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/T_JIV.h"
+#include "base/T_Wizard.h"
 
 namespace korvi {
 
@@ -57,5 +58,20 @@ std::string CrossingsByLapsSql(const std::string& Select, const std::string& Cro
 // Both end crossings of one lap, whatever their main street.
 std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
                               std::int32_t Crossing2);
+
+// Map objects chosen by the network: the application database's rows that refer to a ticked
+// street (by its number), a ticked lap (by its two crossings, in the stored orientation only) or a
+// ticked crossing (first crossing column 0, the second the crossing's number).
+enum class TStnObjectSelect { Street, Lap, Crossing };
+// The column(s) of a database's column setup that refer to the network: the last street column
+// (Column2 left empty), resp. the last first-crossing and the last second-crossing column; false
+// when one is missing.
+bool StnObjectColumns(const TWizardFields& Wizards, TStnObjectSelect Kind, std::string& Column1,
+                      std::string& Column2);
+// The statement that puts the object keys of the database table's matching rows into the
+// selection's table; the ticked table is named with its database.
+std::string StnObjectSelectSql(TStnObjectSelect Kind, const std::string& Select, const std::string& Table,
+                               const std::string& TickedDatabase, const std::string& Ticked,
+                               const std::string& Column1, const std::string& Column2);
 
 }  // namespace korvi

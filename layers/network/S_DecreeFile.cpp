@@ -91,6 +91,27 @@ bool AddAll(IjivTable& T, const Ref<IjivDataSource>& Source, const std::vector<B
   return true;
 }
 
+// Deletes every entry naming the certificate, each recorded in the archive as deleted.
+template <class B>
+bool DeleteCertificateEntries(IjivTable& T, const Ref<IjivDataSource>& Source, std::uint32_t Id) {
+  static const char* const Filter = "DeleteCertificate";
+  if (!T.FilterApply(Filter, "Id = " + std::to_string(Id))) return false;
+  std::vector<B> old(std::size_t(std::max(T.GetRecordCount(), 0)));
+  bool done = true;
+  if (!old.empty()) {
+    T.First();
+    int read = 0;
+    T.RecordsRead(old.data(), int(old.size()), read, false, rdForward);
+    old.resize(std::size_t(std::max(read, 0)));
+    done = T.Clear();
+  }
+  T.FilterRemove(Filter);
+  if (!done) return false;
+  if (const Ref<IArchiveMgr> archive = TablesArchive())
+    for (const B& b : old) archive->MemoryDb(Source, TGrfIdt{}, &b, nullptr);
+  return true;
+}
+
 constexpr std::int32_t OrderLow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t OrderHigh = std::numeric_limits<std::int32_t>::max();
 
@@ -190,6 +211,12 @@ bool TDecreeFile::RecordsDelete(const TGrfIdt& aIdt, TDecreeType aDecreeType) {
   if (!Table()) return false;
   return DeleteRange(*Table(), Table(), DecreeKey(aIdt, aDecreeType, OrderLow),
                      DecreeKey(aIdt, aDecreeType, OrderHigh));
+}
+
+bool TDecreeFile::RecordsDeleteCertificate(std::uint32_t aId) {
+  TWork w(*this);
+  if (!Table()) return false;
+  return DeleteCertificateEntries<TDecreeBuf>(*Table(), Table(), aId);
 }
 
 bool TDecreeFile::RecordsWrite(const TGrfIdt& aIdt, TDecreeType aDecreeType,
@@ -333,6 +360,12 @@ bool TApprovalFile::RecordAdd(const TApprovalRec& Rec) {
   TApprovalBuf b = ApprovalKey(Rec.Idt, Rec.Order);
   b.Id = Rec.Id;
   return Table()->RecordAdd(&b);
+}
+
+bool TApprovalFile::RecordsDeleteCertificate(std::uint32_t aId) {
+  TWork w(*this);
+  if (!Table()) return false;
+  return DeleteCertificateEntries<TApprovalBuf>(*Table(), Table(), aId);
 }
 
 bool TApprovalFile::RecordsRead(const TGrfIdt& aIdt, std::vector<std::uint32_t>& aIds) {

@@ -41,6 +41,9 @@ public:
   // Replaces them; the archive records the deletion and the addition.
   virtual bool RecordsWrite(const TGrfIdt& aIdt, TDecreeType aDecreeType, const std::vector<std::uint32_t>& aIds) = 0;
   virtual bool RecordsDelete(const TGrfIdt& aIdt, TDecreeType aDecreeType) = 0;
+  // Takes the certificate out of every object's decree lists (each deletion archived); the
+  // lists keep their order with a gap.
+  virtual bool RecordsDeleteCertificate(std::uint32_t aId) = 0;
   // The decrees of the given types (both: the whole table).
   using IjivFile::Clear;
   virtual bool Clear(TDecreeTypes aDecreeTypes) = 0;
@@ -52,6 +55,8 @@ public:
   virtual bool RecordsRead(const TGrfIdt& aIdt, std::vector<std::uint32_t>& aIds) = 0;
   virtual bool RecordsWrite(const TGrfIdt& aIdt, const std::vector<std::uint32_t>& aIds) = 0;
   virtual bool RecordsDelete(const TGrfIdt& aIdt) = 0;
+  // Takes the certificate out of every object's approval list (each deletion archived).
+  virtual bool RecordsDeleteCertificate(std::uint32_t aId) = 0;
 };
 
 class TDecreeFile : public TJivFile, public virtual IDecreeFile {
@@ -69,6 +74,7 @@ public:
   bool RecordsRead(const TGrfIdt& aIdt, TDecreeType aDecreeType, std::vector<std::uint32_t>& aIds) override;
   bool RecordsWrite(const TGrfIdt& aIdt, TDecreeType aDecreeType, const std::vector<std::uint32_t>& aIds) override;
   bool RecordsDelete(const TGrfIdt& aIdt, TDecreeType aDecreeType) override;
+  bool RecordsDeleteCertificate(std::uint32_t aId) override;
   using TJivFile::Clear;
   bool Clear(TDecreeTypes aDecreeTypes) override;
 
@@ -101,6 +107,7 @@ public:
   bool RecordsRead(const TGrfIdt& aIdt, std::vector<std::uint32_t>& aIds) override;
   bool RecordsWrite(const TGrfIdt& aIdt, const std::vector<std::uint32_t>& aIds) override;
   bool RecordsDelete(const TGrfIdt& aIdt) override;
+  bool RecordsDeleteCertificate(std::uint32_t aId) override;
 };
 
 }  // namespace korvi

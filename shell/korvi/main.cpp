@@ -11,6 +11,8 @@
 #include "layers/external/wms/S_LayerWMS.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/grf/browser/Br_Grf.h"
+#include "layers/grf/layer/R_GrfModule.h"
+#include "layers/network/Dlg_StnSelect.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };
+  // Selecting objects by streets, laps and crossings works on the vector layer's selection.
+  korvi::StnSelectSiteHook() = [] { return korvi::GrfSelectionSite(); };
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

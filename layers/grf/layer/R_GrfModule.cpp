@@ -1436,4 +1436,6 @@ void InstallGrfModule() {
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }
 
+TSelectSite GrfSelectionSite() { return GrfSelectSite(); }
+
 }  // namespace korvi

@@ -38,6 +38,11 @@ class IGrfAppInterfaceEx;
 bool GrfImportMayStart(IGrfAppInterfaceEx* App, TDBAction Action, const std::string& DatabaseName,
                        const std::string& TableName);
 
+// What the selection dialogs of other layers see of the vector layer: its files, its current
+// selection and the application's databases.
+struct TSelectSite;
+TSelectSite GrfSelectionSite();
+
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.
 void InstallGrfModule();

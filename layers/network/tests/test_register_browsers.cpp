@@ -15,6 +15,7 @@
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
 #include "layers/network/S_LayerStnRegister.h"
+#include "layers/network/Dlg_StnSelect.h"
 #include "layers/network/tests/StnTestKit.h"
 
 namespace korvi::stntest {
@@ -299,6 +300,39 @@ TEST_F(RegisterBrowsers, CrossingsOfAStreetFollowTheStreetAndTypeAheadFindsTheir
   } cases[] = {{0, "h", 0}, {1, "H", 2}, {0, "po", 1}, {0, "HLAV", 0}, {3, "h", -1}, {0, "x", -1}, {0, "", -1},
                {0, "Lesní", 3}, {0, "Lesníx", -1}};
   for (const auto& c : cases) EXPECT_EQ(CrossingStreetSeek(lines, c.From, c.Seek), c.Want) << c.From << " " << c.Seek;
+}
+
+}  // namespace
+}  // namespace korvi::stntest
+
+namespace korvi::stntest {
+namespace {
+
+// The lap list as the choosing tool of map objects: OK follows the ticks, not the focused row, and
+// with nothing selected on the map only a new selection can be made.
+class TLapChoosing : public TSelectByLapDlg {
+public:
+  using TSelectByLapDlg::UpdateActions;
+};
+
+TEST_F(RegisterBrowsers, TheLapChoosingToolsOkFollowsTheTicks) {
+  StnSelectSiteHook() = [] { return TSelectSite{}; };
+  TLapChoosing dlg;
+  ASSERT_TRUE(dlg.Start());
+  dlg.Show(Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns, "Streetlap", "", "Vyhledat");
+  dlg.UpdateActions();
+  EXPECT_FALSE(dlg.OkButton()->isEnabled()) << "nothing ticked";
+  EXPECT_FALSE(dlg.Radios().DisjunctionRad->isEnabled()) << "nothing selected on the map";
+  EXPECT_FALSE(dlg.Radios().ConjunctionRad->isEnabled());
+  EXPECT_TRUE(dlg.Radios().NewRad->isChecked());
+  ASSERT_TRUE(Layer->StreetLapSelect({10, 11}));
+  dlg.UpdateActions();
+  EXPECT_TRUE(dlg.OkButton()->isEnabled());
+  ASSERT_TRUE(Layer->StreetLapDeselect({10, 11}));
+  dlg.UpdateActions();
+  EXPECT_FALSE(dlg.OkButton()->isEnabled());
+  dlg.Hide();
+  StnSelectSiteHook() = nullptr;
 }
 
 }  // namespace

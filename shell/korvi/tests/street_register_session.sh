@@ -6,8 +6,8 @@
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
 # ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
-# the list; the street network's settings page opened from the display tool window; the program
-# quit through its menu.
+# the list; the street network's settings page opened from the display tool window; the selection
+# of objects by the ticked streets opened from "Výběr"; the program quit through its menu.
 #
 #   street_register_session.sh <korvi> <korvi-server> <korvi_seed_streets> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -217,5 +217,34 @@ echo "auto connect mark pixels after reopening: $n"
 [ "$n" -ge 3 ] || fail "the street network's settings did not keep \"Automatické připojení\" ($n)"
 keys_to "$settings" Escape
 wait_gone '^Nastavení uživatele$' 20
+# "Výběr" and its last entry, "Výběr podle uliční sítě", with "Příslušnost k ulicím ...": the
+# street list as a choosing tool over the streets still ticked above; nothing is selected on the
+# map, so only "Vytvořit nový výběr" can be chosen.
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up
+sleep 0.5
+step select-menu-stn
+xdotool key --clearmodifiers Right
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat vybrané ulice$' 30
+bystreet=$win
+xdotool windowmove "$bystreet" 100 100
+xdotool windowsize "$bystreet" 900 560
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$bystreet")"
+echo "selection by streets at $X,$Y ${WIDTH}x$HEIGHT"
+step select-by-street
+cp "$last_shot" "$artifacts/$route-select-by-street.png"
+# "OK": no tree of the seeded town lies in Lesní or Polní, so the warning that nothing was found
+# comes and the dialog stays open with its ticks.
+click_rel "$bystreet" 772 449
+wait_window ' - varování$' 30
+step select-by-street-none
+keys_to "$win" Return
+wait_gone ' - varování$' 20
+try_window '^Vyhledat vybrané ulice$' 5 || fail "the selection by streets closed although nothing was found"
+close_by_keys "$bystreet" '^Vyhledat vybrané ulice$' Escape
 quit_program
 echo "PASSED ($route)"
