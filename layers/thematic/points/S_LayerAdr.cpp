@@ -74,115 +74,51 @@ TTextCfg TLayerAdrCfg::DefaultNumber() {
   return t;
 }
 
-TLayerAdrCfg::TLayerAdrCfg() : TLayerConfig(ltAdr) {
-  FSymbolCfg = MakeRef<TObjPointCfg>(DefaultSymbol(), ltAdr, "");
-  FNumberCfg = MakeRef<TObjTextCfg>(DefaultNumber(), ltAdr, TObjTextHidden{}, "");
+namespace {
+
+const TPointLayerTexts AdrTexts{"ADR",
+                                "Adresní body",
+                                "AdrSymbol",
+                                "symbol",
+                                "AdrNumber",
+                                "číslo adresy",
+                                "NumberDraw",
+                                "Number",
+                                "Kreslení symbolu",
+                                "Kreslení čísla adresy",
+                                "Atributy symbolu",
+                                "Atributy čísla adresy"};
+
+void AdrOwnRows(ICfgUniFrame* F) {
+  F->Radio(4, 0, "DisplayFormat", "Popis čísla adresy tvoří", "", {"Číslo popisné", "Číslo orientační", "Oboje"},
+           adfBoth);
+  F->Combo(5, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, lrqCommon);
+  F->Check(6, 0, "AutoConnect", "Automatické připojení",
+           "Nevyžadovat potvrzení pro zadání adresy při tvorbě nebo editaci objektu", false);
 }
 
+}  // namespace
+
+TLayerAdrCfg::TLayerAdrCfg()
+    : TPointLayerCfg(ltAdr, AdrTexts, DefaultSymbol(), DefaultNumber(), TObjTextHidden{}, AdrOwnRows) {}
+
+bool TLayerAdrCfg::LayerHasPile() const { return FLayer && FLayer->ExistsPileFile(); }
+
 void TLayerAdrCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 5000});
-  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
-  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
-  FSymbolDraw = Cfg.ReadMapWindowCheck(Section, "SymbolDraw", true);
-  FNumberDraw = Cfg.ReadMapWindowCheck(Section, "NumberDraw", true);
+  LoadSwitches(Cfg, Section);
   const int f = Cfg.ReadInteger(Section, "DisplayFormat", adfBoth);
   FDisplayFormat = f >= adfDN && f <= adfBoth ? static_cast<TAdrDisplayFormat>(f) : adfBoth;
-  const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
-  FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
+  LoadRenderQuality(Cfg, Section);
   FAutoConnect = Cfg.ReadBool(Section, "AutoConnect", false);
-  FSymbolCfg->LoadConfiguration(Cfg, Section + "\\Symbol");
-  FNumberCfg->LoadConfiguration(Cfg, Section + "\\Number");
+  LoadAttributes(Cfg, Section);
 }
 
 void TLayerAdrCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
-  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
-  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
-  Cfg.WriteMapWindowCheck(Section, "SymbolDraw", FSymbolDraw);
-  Cfg.WriteMapWindowCheck(Section, "NumberDraw", FNumberDraw);
+  SaveSwitches(Cfg, Section);
   Cfg.WriteInteger(Section, "DisplayFormat", FDisplayFormat);
-  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
+  SaveRenderQuality(Cfg, Section);
   Cfg.WriteBool(Section, "AutoConnect", FAutoConnect);
-  FSymbolCfg->SaveConfiguration(Cfg, Section + "\\Symbol");
-  FNumberCfg->SaveConfiguration(Cfg, Section + "\\Number");
-}
-
-void TLayerAdrCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                                         const std::string& Description) {
-  // The settings dialog registers its pages when it opens, after the layers' activation. A town
-  // without address points gets no pages, as it gets no branch in the display tree: they would
-  // only move the rows of the layers' pages below them.
-  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
-  Cfg->RegisterFrame(Section, Description, "Adresní body", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
-    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
-    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
-    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení symbolu", "", true);
-    F->WindowCheck(2, 0, "NumberDraw", "Kreslení čísla adresy", "", true);
-    F->ScaleRange(3, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 5000});
-    F->Radio(4, 0, "DisplayFormat", "Popis čísla adresy tvoří", "", {"Číslo popisné", "Číslo orientační", "Oboje"},
-             adfBoth);
-    F->Combo(5, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, lrqCommon);
-    F->Check(6, 0, "AutoConnect", "Automatické připojení",
-             "Nevyžadovat potvrzení pro zadání adresy při tvorbě nebo editaci objektu", false);
-  }));
-  FSymbolCfg->RegisterConfiguration(Cfg, Section + "\\Symbol", Description + "\\Atributy symbolu");
-  FNumberCfg->RegisterConfiguration(Cfg, Section + "\\Number", Description + "\\Atributy čísla adresy",
-                                    "Atributy čísla adresy");
-}
-
-void TLayerAdrCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  // Without its pile table the layer adds no branch: a branch would only move the rows of the
-  // layers below it in a town that keeps no address points.
-  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
-  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("ADR")));
-  layer->SetText("Adresní body");
-  layer->SetTextStyle(FontStyleBit(fsBold));
-  layer->SetChangeOrderEnabled(true);
-  layer->SetDrawVisible(true);
-  layer->SetIdentVisible(true);
-  layer->SetCfgFrame(LayerSection());
-  auto handlers = [this](const Ref<IldItem>& Item) {
-    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
-    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
-  };
-  handlers(layer);
-  for (const auto& [name, text] : {std::pair{"AdrSymbol", "symbol"}, std::pair{"AdrNumber", "číslo adresy"}}) {
-    Ref<IldItem> item = layer->AddItem(name, TVariant());
-    item->SetText(text);
-    item->SetDrawVisible(true);
-    handlers(item);
-  }
-}
-
-bool TLayerAdrCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
-  if (!Item) return false;
-  if (Action == atIdent) return GetIdent(WinID);
-  if (Action != atDraw) return false;
-  const std::string name = Item->Name();
-  if (name == "Layer") return GetDraw(WinID);
-  if (name == "AdrSymbol") return GetSymbolDraw(WinID);
-  if (name == "AdrNumber") return GetNumberDraw(WinID);
-  return false;
-}
-
-void TLayerAdrCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
-  if (!Item) return;
-  if (Action == atIdent) {
-    SetIdent(WinID, Value);
-    return;
-  }
-  if (Action != atDraw) return;
-  const std::string name = Item->Name();
-  if (name == "Layer") SetDraw(WinID, Value);
-  if (name == "AdrSymbol") SetSymbolDraw(WinID, Value);
-  if (name == "AdrNumber") SetNumberDraw(WinID, Value);
-}
-
-TGrfDrawCfg TLayerAdrCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
-  TGrfDrawCfg cfg = TLayerConfig::GetDrawCfg(SharingName, Table);
-  cfg.Obj.LabelCfg = FNumberCfg->Display();
-  cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
-  return cfg;
+  SaveAttributes(Cfg, Section);
 }
 
 // --- TLayerAdr ------------------------------------------------------------------------------------

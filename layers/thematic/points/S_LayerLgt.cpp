@@ -79,112 +79,49 @@ TTextCfg TLayerLgtCfg::DefaultInventoryNumber() {
   return t;
 }
 
-TLayerLgtCfg::TLayerLgtCfg() : TLayerConfig(ltLgt) {
-  FSymbolCfg = MakeRef<TObjPointCfg>(DefaultSymbol(), ltLgt, "");
-  // Hidden flag 1: the inventory numbers' page offers no shifts.
-  FInventoryNumberCfg = MakeRef<TObjTextCfg>(DefaultInventoryNumber(), ltLgt, ObjTextHideBit(thHideMove), "");
+namespace {
+
+const TPointLayerTexts LgtTexts{"LGT",
+                                "Světelná zařízení",
+                                "Symbol",
+                                "symbolická značka",
+                                "InventoryNumber",
+                                "inventární číslo",
+                                "InventoryNumberDraw",
+                                "InventoryNumber",
+                                "Kreslení symbolických značek",
+                                "Kreslení inventárních čísel",
+                                "Atributy symbolické značky",
+                                "Atributy inventárního čísla"};
+
+void LgtOwnRows(ICfgUniFrame* F) {
+  F->Combo(4, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 100, lrqCommon);
+  F->Combo(5, 0, "SymbolColorMode", "Barva symbolických značek", "", {"společná", "vlastní"}, 100, lcmCommon);
 }
 
+}  // namespace
+
+// Hidden flag 1: the inventory numbers' page offers no shifts.
+TLayerLgtCfg::TLayerLgtCfg()
+    : TPointLayerCfg(ltLgt, LgtTexts, DefaultSymbol(), DefaultInventoryNumber(), ObjTextHideBit(thHideMove),
+                     LgtOwnRows) {}
+
+bool TLayerLgtCfg::LayerHasPile() const { return FLayer && FLayer->ExistsPileFile(); }
+
 void TLayerLgtCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 5000});
-  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
-  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
-  FSymbolDraw = Cfg.ReadMapWindowCheck(Section, "SymbolDraw", true);
-  FInventoryNumberDraw = Cfg.ReadMapWindowCheck(Section, "InventoryNumberDraw", true);
-  const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
-  FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
-  FSymbolCfg->LoadConfiguration(Cfg, Section + "\\Symbol");
-  FInventoryNumberCfg->LoadConfiguration(Cfg, Section + "\\InventoryNumber");
+  LoadSwitches(Cfg, Section);
+  LoadRenderQuality(Cfg, Section);
+  LoadAttributes(Cfg, Section);
   // An unknown stored mode falls back to the common colour.
   const int m = Cfg.ReadInteger(Section, "SymbolColorMode", lcmCommon);
   FSymbolColorMode = m == lcmSelf ? lcmSelf : lcmCommon;
 }
 
 void TLayerLgtCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
-  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
-  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
-  Cfg.WriteMapWindowCheck(Section, "SymbolDraw", FSymbolDraw);
-  Cfg.WriteMapWindowCheck(Section, "InventoryNumberDraw", FInventoryNumberDraw);
-  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
-  FSymbolCfg->SaveConfiguration(Cfg, Section + "\\Symbol");
-  FInventoryNumberCfg->SaveConfiguration(Cfg, Section + "\\InventoryNumber");
+  SaveSwitches(Cfg, Section);
+  SaveRenderQuality(Cfg, Section);
+  SaveAttributes(Cfg, Section);
   Cfg.WriteByte(Section, "SymbolColorMode", FSymbolColorMode);
-}
-
-void TLayerLgtCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                                         const std::string& Description) {
-  // A town without lighting devices gets no pages, as it gets no branch in the display tree.
-  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
-  Cfg->RegisterFrame(Section, Description, "Světelná zařízení", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
-    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
-    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
-    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení symbolických značek", "", true);
-    F->WindowCheck(2, 0, "InventoryNumberDraw", "Kreslení inventárních čísel", "", true);
-    F->ScaleRange(3, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 5000});
-    F->Combo(4, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 100, lrqCommon);
-    F->Combo(5, 0, "SymbolColorMode", "Barva symbolických značek", "", {"společná", "vlastní"}, 100, lcmCommon);
-  }));
-  FSymbolCfg->RegisterConfiguration(Cfg, Section + "\\Symbol", Description + "\\Atributy symbolické značky");
-  FInventoryNumberCfg->RegisterConfiguration(Cfg, Section + "\\InventoryNumber",
-                                             Description + "\\Atributy inventárního čísla",
-                                             "Atributy inventárního čísla");
-}
-
-void TLayerLgtCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  // Without its pile table the layer adds no branch: it would only move the rows below it in a
-  // town that keeps no lighting devices.
-  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
-  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("LGT")));
-  layer->SetText("Světelná zařízení");
-  layer->SetTextStyle(FontStyleBit(fsBold));
-  layer->SetChangeOrderEnabled(true);
-  layer->SetDrawVisible(true);
-  layer->SetIdentVisible(true);
-  layer->SetCfgFrame(LayerSection());
-  auto handlers = [this](const Ref<IldItem>& Item) {
-    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
-    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
-  };
-  handlers(layer);
-  for (const auto& [name, text] :
-       {std::pair{"Symbol", "symbolická značka"}, std::pair{"InventoryNumber", "inventární číslo"}}) {
-    Ref<IldItem> item = layer->AddItem(name, TVariant());
-    item->SetText(text);
-    item->SetDrawVisible(true);
-    handlers(item);
-  }
-}
-
-bool TLayerLgtCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
-  if (!Item) return false;
-  if (Action == atIdent) return GetIdent(WinID);
-  if (Action != atDraw) return false;
-  const std::string name = Item->Name();
-  if (name == "Layer") return GetDraw(WinID);
-  if (name == "Symbol") return GetSymbolDraw(WinID);
-  if (name == "InventoryNumber") return GetInventoryNumberDraw(WinID);
-  return false;
-}
-
-void TLayerLgtCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
-  if (!Item) return;
-  if (Action == atIdent) {
-    SetIdent(WinID, Value);
-    return;
-  }
-  if (Action != atDraw) return;
-  const std::string name = Item->Name();
-  if (name == "Layer") SetDraw(WinID, Value);
-  if (name == "Symbol") SetSymbolDraw(WinID, Value);
-  if (name == "InventoryNumber") SetInventoryNumberDraw(WinID, Value);
-}
-
-TGrfDrawCfg TLayerLgtCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
-  TGrfDrawCfg cfg = TLayerConfig::GetDrawCfg(SharingName, Table);
-  cfg.Obj.LabelCfg = FInventoryNumberCfg->Display();
-  cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
-  return cfg;
 }
 
 // --- TLayerLgt ------------------------------------------------------------------------------------
