@@ -27,18 +27,6 @@ namespace {
 
 constexpr std::uint16_t AdrLevel = 70;
 
-bool InScaleRange(const TMapScaleRange& R, double Scale) {
-  return !(R.Min > Scale) && !(R.Max != 0 && Scale > R.Max);
-}
-
-void AfterGroup(int Counter, bool& Stop) {
-  Ref<IMapObjServices> services = ObjServices();
-  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
-    pc->Increment(Counter);
-    Stop = pc->Abort();
-  }
-}
-
 std::string Number3(double V) { return FormatNumber(V, 3, false); }
 
 TTWIdent* AdrIdentWindow() {
@@ -165,12 +153,7 @@ void TLayerAdr::Deactivate() {
   FDataFile = nullptr;
 }
 
-TPalette TLayerAdr::DrawPalette(const std::string&) {
-  if (ExistsPileFile()) return FPileFile->GetPalette();
-  TPalette p;
-  DefaultPalette(p);
-  return p;
-}
+TPalette TLayerAdr::DrawPalette(const std::string&) { return PointLayerPalette(FPileFile.get(), ExistsPileFile()); }
 
 std::string TLayerAdr::DataFileInfo() { return FDataFile ? FDataFile->GetAppData("Info") : std::string(); }
 
@@ -251,52 +234,12 @@ void TLayerAdr::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
 }
 
 bool TLayerAdr::Visible(bool Switch, int, const Ref<IMapCanvas>& Canvas) {
-  if (!Switch || !Canvas || !FAdrCfg) return false;
-  Ref<IMapProjection> pr = Canvas->Projection();
-  return pr && InScaleRange(FAdrCfg->FetchScaleRange(), pr->Scale());
+  return PointLayerVisible(FAdrCfg.get(), Switch, Canvas);
 }
 
+// The symbols' fill at a quarter of their opacity.
 TReadResult TLayerAdr::Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
-  TPileKindArray kinds;
-  if (FAdrCfg->GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
-  if (FAdrCfg->GetNumberDraw(WinID)) kinds.push_back(pkText);
-  if (kinds.empty()) return lrOK;
-  if (!FPileFile) return lrError;
-  IMapCanvas* c = Canvas.get();
-  Ref<IMapProjection> pr = Canvas->Projection();
-  const TPalette palette = FPileFile->GetPalette();
-  const TPointCfg sym = FAdrCfg->FetchSymbolCfg()->Display();
-  const TTextCfg num = FAdrCfg->FetchNumberCfg()->Display();
-  // Pen, brush and font once per pass.
-  IMCPen* pen = c->GetPen();
-  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
-  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, static_cast<TOpacity>(sym.Opacity / 4)));
-  IMCFont* f = c->GetFont();
-  f->SetName(num.FontName);
-  f->SetHeight(num.Height);
-  f->SetFontStyles(num.FontStyles);
-  f->SetJustify(num.Justification);
-  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
-  f->SetOutlineWidth(TMapSize{0, muPoint});
-  f->SetOutlineColor(0x00FFFFFFu);
-  // Points just outside the view still draw their symbols and labels.
-  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
-                                pr->MapSize(sym.Height.Size, sym.Height.Units));
-  TMapRectF rect = pr->BoundingRect();
-  rect.P1.Y -= widen;
-  rect.P1.X -= widen;
-  rect.P2.Y += widen;
-  rect.P2.X += widen;
-  int counter = 0;
-  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
-  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
-    ++counter;
-    Element(E);
-  };
-  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { AfterGroup(counter, Stop); };
-  return FPileFile->ReadRect(pmNone, "", {AdrLevel}, kinds, pr->MapSize(1, muPixel), rect, before, element, after,
-                             true);
+  return PointLayerPass(*FAdrCfg, FPileFile.get(), AdrLevel, true, WinID, Canvas, Element);
 }
 
 TReadResult TLayerAdr::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

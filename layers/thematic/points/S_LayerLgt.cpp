@@ -36,18 +36,6 @@ namespace {
 
 constexpr std::uint16_t LgtLevel = 60;
 
-bool LgtInScaleRange(const TMapScaleRange& R, double Scale) {
-  return !(R.Min > Scale) && !(R.Max != 0 && Scale > R.Max);
-}
-
-void LgtAfterGroup(int Counter, bool& Stop) {
-  Ref<IMapObjServices> services = ObjServices();
-  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
-    pc->Increment(Counter);
-    Stop = pc->Abort();
-  }
-}
-
 std::string LgtNumber3(double V) { return FormatNumber(V, 3, false); }
 
 TTWIdent* LgtIdentWindow() {
@@ -195,12 +183,7 @@ void TLayerLgt::Deactivate() {
   FCodeFile = nullptr;
 }
 
-TPalette TLayerLgt::DrawPalette(const std::string&) {
-  if (ExistsPileFile()) return FPileFile->GetPalette();
-  TPalette p;
-  DefaultPalette(p);
-  return p;
-}
+TPalette TLayerLgt::DrawPalette(const std::string&) { return PointLayerPalette(FPileFile.get(), ExistsPileFile()); }
 
 std::string TLayerLgt::DataFileInfo() { return FDataFile ? FDataFile->GetAppData("Info") : std::string(); }
 
@@ -296,47 +279,12 @@ void TLayerLgt::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
 }
 
 bool TLayerLgt::Visible(bool Switch, const Ref<IMapCanvas>& Canvas) {
-  if (!Switch || !Canvas || !FLgtCfg) return false;
-  Ref<IMapProjection> pr = Canvas->Projection();
-  return pr && LgtInScaleRange(FLgtCfg->FetchScaleRange(), pr->Scale());
+  return PointLayerVisible(FLgtCfg.get(), Switch, Canvas);
 }
 
+// The brush takes the symbols' full opacity.
 TReadResult TLayerLgt::Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
-  TPileKindArray kinds;
-  if (FLgtCfg->GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
-  if (FLgtCfg->GetInventoryNumberDraw(WinID)) kinds.push_back(pkText);
-  if (kinds.empty()) return lrOK;
-  if (!FPileFile) return lrError;
-  IMapCanvas* c = Canvas.get();
-  Ref<IMapProjection> pr = Canvas->Projection();
-  const TPalette palette = FPileFile->GetPalette();
-  const TPointCfg sym = FLgtCfg->FetchSymbolCfg()->Display();
-  const TTextCfg num = FLgtCfg->FetchInventoryNumberCfg()->Display();
-  // Pen, brush and font once per pass; the brush takes the symbol's full opacity.
-  IMCPen* pen = c->GetPen();
-  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
-  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  IMCFont* f = c->GetFont();
-  f->SetName(num.FontName);
-  f->SetHeight(num.Height);
-  f->SetFontStyles(num.FontStyles);
-  f->SetJustify(num.Justification);
-  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
-  f->SetOutlineWidth(TMapSize{0, muPoint});
-  f->SetOutlineColor(0x00FFFFFFu);
-  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
-                                pr->MapSize(sym.Height.Size, sym.Height.Units));
-  const TMapRectF rect = Widened(pr->BoundingRect(), widen);
-  int counter = 0;
-  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
-  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
-    ++counter;
-    Element(E);
-  };
-  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { LgtAfterGroup(counter, Stop); };
-  return FPileFile->ReadRect(pmNone, "", {LgtLevel}, kinds, pr->MapSize(1, muPixel), rect, before, element, after,
-                             true);
+  return PointLayerPass(*FLgtCfg, FPileFile.get(), LgtLevel, false, WinID, Canvas, Element);
 }
 
 TReadResult TLayerLgt::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

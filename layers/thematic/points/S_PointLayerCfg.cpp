@@ -1,8 +1,11 @@
 #include "layers/thematic/points/S_PointLayerCfg.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/I_CfgFrame.h"
+#include "mapview/MapCanvasVcl.h"
+#include "objects/I_ObjServices.h"
 
 namespace korvi {
 
@@ -125,6 +128,70 @@ TGrfDrawCfg TPointLayerCfg::GetDrawCfg(const std::string& SharingName, const TJi
   cfg.Obj.LabelCfg = FLabelCfg->Display();
   cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
   return cfg;
+}
+
+bool PointLayerVisible(TPointLayerCfg* Cfg, bool Switch, const Ref<IMapCanvas>& Canvas) {
+  if (!Switch || !Canvas || !Cfg) return false;
+  Ref<IMapProjection> pr = Canvas->Projection();
+  if (!pr) return false;
+  const TMapScaleRange r = Cfg->FetchScaleRange();
+  const double scale = pr->Scale();
+  return !(r.Min > scale) && !(r.Max != 0 && scale > r.Max);
+}
+
+TReadResult PointLayerPass(TPointLayerCfg& Cfg, IPileFile* Pile, std::uint16_t Level, bool QuarterFill, int WinID,
+                           const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
+  TPileKindArray kinds;
+  if (Cfg.GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
+  if (Cfg.GetLabelDraw(WinID)) kinds.push_back(pkText);
+  if (kinds.empty()) return lrOK;
+  if (!Pile) return lrError;
+  IMapCanvas* c = Canvas.get();
+  Ref<IMapProjection> pr = Canvas->Projection();
+  const TPalette palette = Pile->GetPalette();
+  const TPointCfg sym = Cfg.FetchSymbolCfg()->Display();
+  const TTextCfg num = Cfg.FetchLabelCfg()->Display();
+  IMCPen* pen = c->GetPen();
+  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
+  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
+  const TOpacity fill = QuarterFill ? static_cast<TOpacity>(sym.Opacity / 4) : sym.Opacity;
+  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, fill));
+  IMCFont* f = c->GetFont();
+  f->SetName(num.FontName);
+  f->SetHeight(num.Height);
+  f->SetFontStyles(num.FontStyles);
+  f->SetJustify(num.Justification);
+  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
+  f->SetOutlineWidth(TMapSize{0, muPoint});
+  f->SetOutlineColor(0x00FFFFFFu);
+  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
+                                pr->MapSize(sym.Height.Size, sym.Height.Units));
+  TMapRectF rect = pr->BoundingRect();
+  rect.P1.Y -= widen;
+  rect.P1.X -= widen;
+  rect.P2.Y += widen;
+  rect.P2.X += widen;
+  int counter = 0;
+  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
+  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
+    ++counter;
+    Element(E);
+  };
+  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) {
+    Ref<IMapObjServices> services = ObjServices();
+    if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
+      pc->Increment(counter);
+      Stop = pc->Abort();
+    }
+  };
+  return Pile->ReadRect(pmNone, "", {Level}, kinds, pr->MapSize(1, muPixel), rect, before, element, after, true);
+}
+
+TPalette PointLayerPalette(IPileFile* Pile, bool Exists) {
+  if (Pile && Exists) return Pile->GetPalette();
+  TPalette p;
+  DefaultPalette(p);
+  return p;
 }
 
 }  // namespace korvi

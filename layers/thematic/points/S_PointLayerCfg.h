@@ -2,13 +2,15 @@
 // The settings the point layers share: a symbol and a label per point, both drawn from one pile
 // table, with switches per map window for the layer, its identification, the symbols and the
 // labels, a scale range and a drawing quality. Each layer gives its names and captions as a
-// TPointLayerTexts and adds its own keys and settings rows around the common ones.
+// TPointLayerTexts and adds its own keys and settings rows around the common ones. Beside it, the
+// pass over the pile table that both layers draw and identify by.
 
 #include <string>
 
 #include "layers/grf/ObjPointCfg.h"
 #include "layers/grf/ObjTextCfg.h"
 #include "layers/grf/S_LayerComm.h"
+#include "layers/grf/S_PileFile.h"
 
 namespace korvi {
 
@@ -46,6 +48,10 @@ public:
   bool GetSymbolDraw(int WinID) { return Win(FSymbolDraw, WinID); }
   void SetSymbolDraw(int WinID, bool Value) { SetWin(FSymbolDraw, WinID, Value); }
   Ref<IObjPointCfg> FetchSymbolCfg() { return FSymbolCfg; }
+  // The labels' switch and attributes; each layer names them after its labels.
+  bool GetLabelDraw(int WinID) { return Win(FLabelDraw, WinID); }
+  void SetLabelDraw(int WinID, bool Value) { SetWin(FLabelDraw, WinID, Value); }
+  Ref<IObjTextCfg> FetchLabelCfg() { return FLabelCfg; }
 
   bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
   void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
@@ -61,10 +67,6 @@ protected:
   // layer without one gets neither a tree branch nor settings pages.
   virtual bool HasLayer() const = 0;
   virtual bool LayerHasPile() const = 0;
-
-  bool GetLabelDraw(int WinID) { return Win(FLabelDraw, WinID); }
-  void SetLabelDraw(int WinID, bool Value) { SetWin(FLabelDraw, WinID, Value); }
-  Ref<IObjTextCfg> FetchLabelCfg() { return FLabelCfg; }
 
   // The parts of the stored settings; each layer keeps its own order of keys around them.
   void LoadSwitches(IMapCfgStore& Cfg, const std::string& Section);
@@ -91,5 +93,19 @@ private:
   Ref<IObjTextCfg> FLabelCfg;
   TLayerRenderQuality FRenderQuality = lrqCommon;
 };
+
+// Whether the layer shows in the canvas: switched on and the canvas's scale in the layer's range.
+bool PointLayerVisible(TPointLayerCfg* Cfg, bool Switch, const Ref<IMapCanvas>& Canvas);
+
+// One pass over the level Level of the pile table in the canvas's view, widened so that points just
+// outside still draw their symbols and labels: only the kinds switched on in the window, with the
+// canvas's pen, brush and font set once from the symbols' and labels' attributes (the brush at a
+// quarter of the symbols' opacity where QuarterFill), and the process control told after each
+// group. With neither kind on it reads nothing.
+TReadResult PointLayerPass(TPointLayerCfg& Cfg, IPileFile* Pile, std::uint16_t Level, bool QuarterFill, int WinID,
+                           const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element);
+
+// The pile table's palette, the default one without the table.
+TPalette PointLayerPalette(IPileFile* Pile, bool Exists);
 
 }  // namespace korvi
