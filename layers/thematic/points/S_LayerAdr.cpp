@@ -32,18 +32,6 @@ namespace {
 
 constexpr std::uint16_t AdrLevel = 70;
 
-bool InScaleRange(const TMapScaleRange& R, double Scale) {
-  return !(R.Min > Scale) && !(R.Max != 0 && Scale > R.Max);
-}
-
-void AfterGroup(int Counter, bool& Stop) {
-  Ref<IMapObjServices> services = ObjServices();
-  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
-    pc->Increment(Counter);
-    Stop = pc->Abort();
-  }
-}
-
 std::string Number3(double V) { return FormatNumber(V, 3, false); }
 
 TTWIdent* AdrIdentWindow() {
@@ -79,115 +67,51 @@ TTextCfg TLayerAdrCfg::DefaultNumber() {
   return t;
 }
 
-TLayerAdrCfg::TLayerAdrCfg() : TLayerConfig(ltAdr) {
-  FSymbolCfg = MakeRef<TObjPointCfg>(DefaultSymbol(), ltAdr, "");
-  FNumberCfg = MakeRef<TObjTextCfg>(DefaultNumber(), ltAdr, TObjTextHidden{}, "");
+namespace {
+
+const TPointLayerTexts AdrTexts{"ADR",
+                                "Adresní body",
+                                "AdrSymbol",
+                                "symbol",
+                                "AdrNumber",
+                                "číslo adresy",
+                                "NumberDraw",
+                                "Number",
+                                "Kreslení symbolu",
+                                "Kreslení čísla adresy",
+                                "Atributy symbolu",
+                                "Atributy čísla adresy"};
+
+void AdrOwnRows(ICfgUniFrame* F) {
+  F->Radio(4, 0, "DisplayFormat", "Popis čísla adresy tvoří", "", {"Číslo popisné", "Číslo orientační", "Oboje"},
+           adfBoth);
+  F->Combo(5, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, lrqCommon);
+  F->Check(6, 0, "AutoConnect", "Automatické připojení",
+           "Nevyžadovat potvrzení pro zadání adresy při tvorbě nebo editaci objektu", false);
 }
 
+}  // namespace
+
+TLayerAdrCfg::TLayerAdrCfg()
+    : TPointLayerCfg(ltAdr, AdrTexts, DefaultSymbol(), DefaultNumber(), TObjTextHidden{}, AdrOwnRows) {}
+
+bool TLayerAdrCfg::LayerHasPile() const { return FLayer && FLayer->ExistsPileFile(); }
+
 void TLayerAdrCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 5000});
-  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
-  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
-  FSymbolDraw = Cfg.ReadMapWindowCheck(Section, "SymbolDraw", true);
-  FNumberDraw = Cfg.ReadMapWindowCheck(Section, "NumberDraw", true);
+  LoadSwitches(Cfg, Section);
   const int f = Cfg.ReadInteger(Section, "DisplayFormat", adfBoth);
   FDisplayFormat = f >= adfDN && f <= adfBoth ? static_cast<TAdrDisplayFormat>(f) : adfBoth;
-  const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
-  FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
+  LoadRenderQuality(Cfg, Section);
   FAutoConnect = Cfg.ReadBool(Section, "AutoConnect", false);
-  FSymbolCfg->LoadConfiguration(Cfg, Section + "\\Symbol");
-  FNumberCfg->LoadConfiguration(Cfg, Section + "\\Number");
+  LoadAttributes(Cfg, Section);
 }
 
 void TLayerAdrCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
-  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
-  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
-  Cfg.WriteMapWindowCheck(Section, "SymbolDraw", FSymbolDraw);
-  Cfg.WriteMapWindowCheck(Section, "NumberDraw", FNumberDraw);
+  SaveSwitches(Cfg, Section);
   Cfg.WriteInteger(Section, "DisplayFormat", FDisplayFormat);
-  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
+  SaveRenderQuality(Cfg, Section);
   Cfg.WriteBool(Section, "AutoConnect", FAutoConnect);
-  FSymbolCfg->SaveConfiguration(Cfg, Section + "\\Symbol");
-  FNumberCfg->SaveConfiguration(Cfg, Section + "\\Number");
-}
-
-void TLayerAdrCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                                         const std::string& Description) {
-  // The settings dialog registers its pages when it opens, after the layers' activation. A town
-  // without address points gets no pages, as it gets no branch in the display tree: they would
-  // only move the rows of the layers' pages below them.
-  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
-  Cfg->RegisterFrame(Section, Description, "Adresní body", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
-    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
-    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
-    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení symbolu", "", true);
-    F->WindowCheck(2, 0, "NumberDraw", "Kreslení čísla adresy", "", true);
-    F->ScaleRange(3, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 5000});
-    F->Radio(4, 0, "DisplayFormat", "Popis čísla adresy tvoří", "", {"Číslo popisné", "Číslo orientační", "Oboje"},
-             adfBoth);
-    F->Combo(5, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 80, lrqCommon);
-    F->Check(6, 0, "AutoConnect", "Automatické připojení",
-             "Nevyžadovat potvrzení pro zadání adresy při tvorbě nebo editaci objektu", false);
-  }));
-  FSymbolCfg->RegisterConfiguration(Cfg, Section + "\\Symbol", Description + "\\Atributy symbolu");
-  FNumberCfg->RegisterConfiguration(Cfg, Section + "\\Number", Description + "\\Atributy čísla adresy",
-                                    "Atributy čísla adresy");
-}
-
-void TLayerAdrCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  // Without its pile table the layer adds no branch: a branch would only move the rows of the
-  // layers below it in a town that keeps no address points.
-  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
-  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("ADR")));
-  layer->SetText("Adresní body");
-  layer->SetTextStyle(FontStyleBit(fsBold));
-  layer->SetChangeOrderEnabled(true);
-  layer->SetDrawVisible(true);
-  layer->SetIdentVisible(true);
-  layer->SetCfgFrame(LayerSection());
-  auto handlers = [this](const Ref<IldItem>& Item) {
-    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
-    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
-  };
-  handlers(layer);
-  for (const auto& [name, text] : {std::pair{"AdrSymbol", "symbol"}, std::pair{"AdrNumber", "číslo adresy"}}) {
-    Ref<IldItem> item = layer->AddItem(name, TVariant());
-    item->SetText(text);
-    item->SetDrawVisible(true);
-    handlers(item);
-  }
-}
-
-bool TLayerAdrCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
-  if (!Item) return false;
-  if (Action == atIdent) return GetIdent(WinID);
-  if (Action != atDraw) return false;
-  const std::string name = Item->Name();
-  if (name == "Layer") return GetDraw(WinID);
-  if (name == "AdrSymbol") return GetSymbolDraw(WinID);
-  if (name == "AdrNumber") return GetNumberDraw(WinID);
-  return false;
-}
-
-void TLayerAdrCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
-  if (!Item) return;
-  if (Action == atIdent) {
-    SetIdent(WinID, Value);
-    return;
-  }
-  if (Action != atDraw) return;
-  const std::string name = Item->Name();
-  if (name == "Layer") SetDraw(WinID, Value);
-  if (name == "AdrSymbol") SetSymbolDraw(WinID, Value);
-  if (name == "AdrNumber") SetNumberDraw(WinID, Value);
-}
-
-TGrfDrawCfg TLayerAdrCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
-  TGrfDrawCfg cfg = TLayerConfig::GetDrawCfg(SharingName, Table);
-  cfg.Obj.LabelCfg = FNumberCfg->Display();
-  cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
-  return cfg;
+  SaveAttributes(Cfg, Section);
 }
 
 // --- TLayerAdr ------------------------------------------------------------------------------------
@@ -245,12 +169,7 @@ void TLayerAdr::Deactivate() {
   FDataFile = nullptr;
 }
 
-TPalette TLayerAdr::DrawPalette(const std::string&) {
-  if (ExistsPileFile()) return FPileFile->GetPalette();
-  TPalette p;
-  DefaultPalette(p);
-  return p;
-}
+TPalette TLayerAdr::DrawPalette(const std::string&) { return PointLayerPalette(FPileFile.get(), ExistsPileFile()); }
 
 std::string TLayerAdr::DataFileInfo() { return FDataFile ? FDataFile->GetAppData("Info") : std::string(); }
 
@@ -331,52 +250,12 @@ void TLayerAdr::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
 }
 
 bool TLayerAdr::Visible(bool Switch, int, const Ref<IMapCanvas>& Canvas) {
-  if (!Switch || !Canvas || !FAdrCfg) return false;
-  Ref<IMapProjection> pr = Canvas->Projection();
-  return pr && InScaleRange(FAdrCfg->FetchScaleRange(), pr->Scale());
+  return PointLayerVisible(FAdrCfg.get(), Switch, Canvas);
 }
 
+// The symbols' fill at a quarter of their opacity.
 TReadResult TLayerAdr::Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
-  TPileKindArray kinds;
-  if (FAdrCfg->GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
-  if (FAdrCfg->GetNumberDraw(WinID)) kinds.push_back(pkText);
-  if (kinds.empty()) return lrOK;
-  if (!FPileFile) return lrError;
-  IMapCanvas* c = Canvas.get();
-  Ref<IMapProjection> pr = Canvas->Projection();
-  const TPalette palette = FPileFile->GetPalette();
-  const TPointCfg sym = FAdrCfg->FetchSymbolCfg()->Display();
-  const TTextCfg num = FAdrCfg->FetchNumberCfg()->Display();
-  // Pen, brush and font once per pass.
-  IMCPen* pen = c->GetPen();
-  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
-  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, static_cast<TOpacity>(sym.Opacity / 4)));
-  IMCFont* f = c->GetFont();
-  f->SetName(num.FontName);
-  f->SetHeight(num.Height);
-  f->SetFontStyles(num.FontStyles);
-  f->SetJustify(num.Justification);
-  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
-  f->SetOutlineWidth(TMapSize{0, muPoint});
-  f->SetOutlineColor(0x00FFFFFFu);
-  // Points just outside the view still draw their symbols and labels.
-  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
-                                pr->MapSize(sym.Height.Size, sym.Height.Units));
-  TMapRectF rect = pr->BoundingRect();
-  rect.P1.Y -= widen;
-  rect.P1.X -= widen;
-  rect.P2.Y += widen;
-  rect.P2.X += widen;
-  int counter = 0;
-  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
-  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
-    ++counter;
-    Element(E);
-  };
-  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { AfterGroup(counter, Stop); };
-  return FPileFile->ReadRect(pmNone, "", {AdrLevel}, kinds, pr->MapSize(1, muPixel), rect, before, element, after,
-                             true);
+  return PointLayerPass(*FAdrCfg, FPileFile.get(), AdrLevel, true, WinID, Canvas, Element);
 }
 
 TReadResult TLayerAdr::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

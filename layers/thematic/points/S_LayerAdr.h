@@ -14,6 +14,7 @@
 #include "layers/grf/S_PileFile.h"
 #include "layers/grf/layer/S_LayerGRFNetwork.h"
 #include "layers/thematic/points/S_AdrFile.h"
+#include "layers/thematic/points/S_PointLayerCfg.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_Localization.h"
 
@@ -21,58 +22,33 @@ namespace korvi {
 
 class TLayerAdr;
 
-class TLayerAdrCfg : public TLayerConfig {
+class TLayerAdrCfg : public TPointLayerCfg {
 public:
   TLayerAdrCfg();
 
-  bool GetDraw(int WinID) override { return Win(FDraw, WinID); }
-  void SetDraw(int WinID, bool Value) override { SetWin(FDraw, WinID, Value); }
-  bool GetIdent(int WinID) override { return Win(FIdent, WinID); }
-  void SetIdent(int WinID, bool Value) override { SetWin(FIdent, WinID, Value); }
-  TLayerRenderQuality RenderQuality() override { return FRenderQuality; }
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
-  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                             const std::string& Description) override;
-  void WDADefine(const Ref<IldItem>& RootItem) override;
-  TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
 
-  TMapScaleRange FetchScaleRange() const { return FScaleRange; }
-  void PutScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
-  bool GetSymbolDraw(int WinID) { return Win(FSymbolDraw, WinID); }
-  void SetSymbolDraw(int WinID, bool Value) { SetWin(FSymbolDraw, WinID, Value); }
-  bool GetNumberDraw(int WinID) { return Win(FNumberDraw, WinID); }
-  void SetNumberDraw(int WinID, bool Value) { SetWin(FNumberDraw, WinID, Value); }
+  bool GetNumberDraw(int WinID) { return GetLabelDraw(WinID); }
+  void SetNumberDraw(int WinID, bool Value) { SetLabelDraw(WinID, Value); }
   TAdrDisplayFormat FetchDisplayFormat() const { return FDisplayFormat; }
   void PutDisplayFormat(TAdrDisplayFormat Value) { FDisplayFormat = Value; }
-  Ref<IObjPointCfg> FetchSymbolCfg() { return FSymbolCfg; }
-  Ref<IObjTextCfg> FetchNumberCfg() { return FNumberCfg; }
+  Ref<IObjTextCfg> FetchNumberCfg() { return FetchLabelCfg(); }
   bool FetchAutoConnect() const { return FAutoConnect; }
   void PutAutoConnect(bool Value) { FAutoConnect = Value; }
 
   void SetLayer(TLayerAdr* Layer) { FLayer = Layer; }
-  bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
-  void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
 
   static TPointCfg DefaultSymbol();
   static TTextCfg DefaultNumber();
 
-private:
-  static bool Win(const TWindowCheck& C, int WinID) { return WinID >= 0 && WinID < 4 && C[WinID]; }
-  static void SetWin(TWindowCheck& C, int WinID, bool Value) {
-    if (WinID >= 0 && WinID < 4) C[WinID] = Value;
-  }
+protected:
+  bool HasLayer() const override { return FLayer != nullptr; }
+  bool LayerHasPile() const override;
 
+private:
   TLayerAdr* FLayer = nullptr;
-  TMapScaleRange FScaleRange{0, 5000};
-  TWindowCheck FDraw{true, true, true, true};
-  TWindowCheck FIdent{true, true, true, true};
-  TWindowCheck FSymbolDraw{true, true, true, true};
-  TWindowCheck FNumberDraw{true, true, true, true};
   TAdrDisplayFormat FDisplayFormat = adfBoth;
-  Ref<IObjPointCfg> FSymbolCfg;
-  Ref<IObjTextCfg> FNumberCfg;
-  TLayerRenderQuality FRenderQuality = lrqCommon;
   bool FAutoConnect = false;
 };
 

@@ -36,18 +36,6 @@ namespace {
 
 constexpr std::uint16_t LgtLevel = 60;
 
-bool LgtInScaleRange(const TMapScaleRange& R, double Scale) {
-  return !(R.Min > Scale) && !(R.Max != 0 && Scale > R.Max);
-}
-
-void LgtAfterGroup(int Counter, bool& Stop) {
-  Ref<IMapObjServices> services = ObjServices();
-  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
-    pc->Increment(Counter);
-    Stop = pc->Abort();
-  }
-}
-
 std::string LgtNumber3(double V) { return FormatNumber(V, 3, false); }
 
 TTWIdent* LgtIdentWindow() {
@@ -79,112 +67,49 @@ TTextCfg TLayerLgtCfg::DefaultInventoryNumber() {
   return t;
 }
 
-TLayerLgtCfg::TLayerLgtCfg() : TLayerConfig(ltLgt) {
-  FSymbolCfg = MakeRef<TObjPointCfg>(DefaultSymbol(), ltLgt, "");
-  // Hidden flag 1: the inventory numbers' page offers no shifts.
-  FInventoryNumberCfg = MakeRef<TObjTextCfg>(DefaultInventoryNumber(), ltLgt, ObjTextHideBit(thHideMove), "");
+namespace {
+
+const TPointLayerTexts LgtTexts{"LGT",
+                                "Světelná zařízení",
+                                "Symbol",
+                                "symbolická značka",
+                                "InventoryNumber",
+                                "inventární číslo",
+                                "InventoryNumberDraw",
+                                "InventoryNumber",
+                                "Kreslení symbolických značek",
+                                "Kreslení inventárních čísel",
+                                "Atributy symbolické značky",
+                                "Atributy inventárního čísla"};
+
+void LgtOwnRows(ICfgUniFrame* F) {
+  F->Combo(4, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 100, lrqCommon);
+  F->Combo(5, 0, "SymbolColorMode", "Barva symbolických značek", "", {"společná", "vlastní"}, 100, lcmCommon);
 }
 
+}  // namespace
+
+// Hidden flag 1: the inventory numbers' page offers no shifts.
+TLayerLgtCfg::TLayerLgtCfg()
+    : TPointLayerCfg(ltLgt, LgtTexts, DefaultSymbol(), DefaultInventoryNumber(), ObjTextHideBit(thHideMove),
+                     LgtOwnRows) {}
+
+bool TLayerLgtCfg::LayerHasPile() const { return FLayer && FLayer->ExistsPileFile(); }
+
 void TLayerLgtCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  FScaleRange = Cfg.ReadMapScaleRange(Section, "ScaleRange", TMapScaleRange{0, 5000});
-  FDraw = Cfg.ReadMapWindowCheck(Section, "Draw", true);
-  FIdent = Cfg.ReadMapWindowCheck(Section, "Ident", true);
-  FSymbolDraw = Cfg.ReadMapWindowCheck(Section, "SymbolDraw", true);
-  FInventoryNumberDraw = Cfg.ReadMapWindowCheck(Section, "InventoryNumberDraw", true);
-  const std::uint8_t q = Cfg.ReadByte(Section, "RenderQuality", lrqCommon);
-  FRenderQuality = q <= lrqBest ? static_cast<TLayerRenderQuality>(q) : lrqCommon;
-  FSymbolCfg->LoadConfiguration(Cfg, Section + "\\Symbol");
-  FInventoryNumberCfg->LoadConfiguration(Cfg, Section + "\\InventoryNumber");
+  LoadSwitches(Cfg, Section);
+  LoadRenderQuality(Cfg, Section);
+  LoadAttributes(Cfg, Section);
   // An unknown stored mode falls back to the common colour.
   const int m = Cfg.ReadInteger(Section, "SymbolColorMode", lcmCommon);
   FSymbolColorMode = m == lcmSelf ? lcmSelf : lcmCommon;
 }
 
 void TLayerLgtCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) {
-  Cfg.WriteMapScaleRange(Section, "ScaleRange", FScaleRange);
-  Cfg.WriteMapWindowCheck(Section, "Draw", FDraw);
-  Cfg.WriteMapWindowCheck(Section, "Ident", FIdent);
-  Cfg.WriteMapWindowCheck(Section, "SymbolDraw", FSymbolDraw);
-  Cfg.WriteMapWindowCheck(Section, "InventoryNumberDraw", FInventoryNumberDraw);
-  Cfg.WriteByte(Section, "RenderQuality", FRenderQuality);
-  FSymbolCfg->SaveConfiguration(Cfg, Section + "\\Symbol");
-  FInventoryNumberCfg->SaveConfiguration(Cfg, Section + "\\InventoryNumber");
+  SaveSwitches(Cfg, Section);
+  SaveRenderQuality(Cfg, Section);
+  SaveAttributes(Cfg, Section);
   Cfg.WriteByte(Section, "SymbolColorMode", FSymbolColorMode);
-}
-
-void TLayerLgtCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                                         const std::string& Description) {
-  // A town without lighting devices gets no pages, as it gets no branch in the display tree.
-  if (!Cfg || (FLayer && !FLayer->ExistsPileFile())) return;
-  Cfg->RegisterFrame(Section, Description, "Světelná zařízení", TOnActivateCfgUniFrame([](ICfgUniFrame* F) {
-    F->WindowCheck(0, 0, "Draw", "Kreslení", "", true);
-    F->WindowCheck(0, 1, "Ident", "Identifikace", "", true);
-    F->WindowCheck(1, 0, "SymbolDraw", "Kreslení symbolických značek", "", true);
-    F->WindowCheck(2, 0, "InventoryNumberDraw", "Kreslení inventárních čísel", "", true);
-    F->ScaleRange(3, 0, "ScaleRange", "Zobrazovat v rozsahu", "", TMapScaleRange{0, 5000});
-    F->Combo(4, 0, "RenderQuality", "Kvalita kresby", "", {"společná", "standardní", "vysoká"}, 100, lrqCommon);
-    F->Combo(5, 0, "SymbolColorMode", "Barva symbolických značek", "", {"společná", "vlastní"}, 100, lcmCommon);
-  }));
-  FSymbolCfg->RegisterConfiguration(Cfg, Section + "\\Symbol", Description + "\\Atributy symbolické značky");
-  FInventoryNumberCfg->RegisterConfiguration(Cfg, Section + "\\InventoryNumber",
-                                             Description + "\\Atributy inventárního čísla",
-                                             "Atributy inventárního čísla");
-}
-
-void TLayerLgtCfg::WDADefine(const Ref<IldItem>& RootItem) {
-  // Without its pile table the layer adds no branch: it would only move the rows below it in a
-  // town that keeps no lighting devices.
-  if (!RootItem || !FLayer || !FLayer->ExistsPileFile()) return;
-  Ref<IldItem> layer = RootItem->AddItem("Layer", TVariant(std::string("LGT")));
-  layer->SetText("Světelná zařízení");
-  layer->SetTextStyle(FontStyleBit(fsBold));
-  layer->SetChangeOrderEnabled(true);
-  layer->SetDrawVisible(true);
-  layer->SetIdentVisible(true);
-  layer->SetCfgFrame(LayerSection());
-  auto handlers = [this](const Ref<IldItem>& Item) {
-    Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
-    Item->SetOnSaveValue([this](TWdaActionType A, IldItem* I, TWinID W, bool V) { WDASaveValue(A, I, W, V); });
-  };
-  handlers(layer);
-  for (const auto& [name, text] :
-       {std::pair{"Symbol", "symbolická značka"}, std::pair{"InventoryNumber", "inventární číslo"}}) {
-    Ref<IldItem> item = layer->AddItem(name, TVariant());
-    item->SetText(text);
-    item->SetDrawVisible(true);
-    handlers(item);
-  }
-}
-
-bool TLayerLgtCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
-  if (!Item) return false;
-  if (Action == atIdent) return GetIdent(WinID);
-  if (Action != atDraw) return false;
-  const std::string name = Item->Name();
-  if (name == "Layer") return GetDraw(WinID);
-  if (name == "Symbol") return GetSymbolDraw(WinID);
-  if (name == "InventoryNumber") return GetInventoryNumberDraw(WinID);
-  return false;
-}
-
-void TLayerLgtCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
-  if (!Item) return;
-  if (Action == atIdent) {
-    SetIdent(WinID, Value);
-    return;
-  }
-  if (Action != atDraw) return;
-  const std::string name = Item->Name();
-  if (name == "Layer") SetDraw(WinID, Value);
-  if (name == "Symbol") SetSymbolDraw(WinID, Value);
-  if (name == "InventoryNumber") SetInventoryNumberDraw(WinID, Value);
-}
-
-TGrfDrawCfg TLayerLgtCfg::GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) {
-  TGrfDrawCfg cfg = TLayerConfig::GetDrawCfg(SharingName, Table);
-  cfg.Obj.LabelCfg = FInventoryNumberCfg->Display();
-  cfg.Obj.SymbolRotation = FSymbolCfg->Rotation();
-  return cfg;
 }
 
 // --- TLayerLgt ------------------------------------------------------------------------------------
@@ -258,12 +183,7 @@ void TLayerLgt::Deactivate() {
   FCodeFile = nullptr;
 }
 
-TPalette TLayerLgt::DrawPalette(const std::string&) {
-  if (ExistsPileFile()) return FPileFile->GetPalette();
-  TPalette p;
-  DefaultPalette(p);
-  return p;
-}
+TPalette TLayerLgt::DrawPalette(const std::string&) { return PointLayerPalette(FPileFile.get(), ExistsPileFile()); }
 
 std::string TLayerLgt::DataFileInfo() { return FDataFile ? FDataFile->GetAppData("Info") : std::string(); }
 
@@ -359,47 +279,12 @@ void TLayerLgt::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
 }
 
 bool TLayerLgt::Visible(bool Switch, const Ref<IMapCanvas>& Canvas) {
-  if (!Switch || !Canvas || !FLgtCfg) return false;
-  Ref<IMapProjection> pr = Canvas->Projection();
-  return pr && LgtInScaleRange(FLgtCfg->FetchScaleRange(), pr->Scale());
+  return PointLayerVisible(FLgtCfg.get(), Switch, Canvas);
 }
 
+// The brush takes the symbols' full opacity.
 TReadResult TLayerLgt::Pass(int WinID, const Ref<IMapCanvas>& Canvas, const TPileElementProc& Element) {
-  TPileKindArray kinds;
-  if (FLgtCfg->GetSymbolDraw(WinID)) kinds.push_back(pkPoint);
-  if (FLgtCfg->GetInventoryNumberDraw(WinID)) kinds.push_back(pkText);
-  if (kinds.empty()) return lrOK;
-  if (!FPileFile) return lrError;
-  IMapCanvas* c = Canvas.get();
-  Ref<IMapProjection> pr = Canvas->Projection();
-  const TPalette palette = FPileFile->GetPalette();
-  const TPointCfg sym = FLgtCfg->FetchSymbolCfg()->Display();
-  const TTextCfg num = FLgtCfg->FetchInventoryNumberCfg()->Display();
-  // Pen, brush and font once per pass; the brush takes the symbol's full opacity.
-  IMCPen* pen = c->GetPen();
-  pen->SetWidth(TMapSize{sym.Height.Size * 0.05, sym.Height.Units});
-  pen->SetColor(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  c->GetBrush()->AssignSolid(PaletteColorAlpha(c, palette, sym.Color, sym.Opacity));
-  IMCFont* f = c->GetFont();
-  f->SetName(num.FontName);
-  f->SetHeight(num.Height);
-  f->SetFontStyles(num.FontStyles);
-  f->SetJustify(num.Justification);
-  f->SetFillingColor(PaletteColorAlpha(c, palette, num.Color, num.Opacity));
-  f->SetOutlineWidth(TMapSize{0, muPoint});
-  f->SetOutlineColor(0x00FFFFFFu);
-  const double widen = std::max(pr->MapSize(5 * num.Height.Size, num.Height.Units),
-                                pr->MapSize(sym.Height.Size, sym.Height.Units));
-  const TMapRectF rect = Widened(pr->BoundingRect(), widen);
-  int counter = 0;
-  const TPileBeforeLevelProc before = [&](std::uint16_t, std::uint8_t, bool&) { counter = 0; };
-  const TPileElementProc element = [&](const Ref<IPileElement>& E) {
-    ++counter;
-    Element(E);
-  };
-  const TPileAfterLevelProc after = [&](std::uint16_t, std::uint8_t, bool& Stop) { LgtAfterGroup(counter, Stop); };
-  return FPileFile->ReadRect(pmNone, "", {LgtLevel}, kinds, pr->MapSize(1, muPixel), rect, before, element, after,
-                             true);
+  return PointLayerPass(*FLgtCfg, FPileFile.get(), LgtLevel, false, WinID, Canvas, Element);
 }
 
 TReadResult TLayerLgt::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) {

@@ -14,6 +14,7 @@
 #include "layers/grf/S_LayerComm.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/thematic/points/S_LgtFile.h"
+#include "layers/thematic/points/S_PointLayerCfg.h"
 #include "shell/managers/M_Ident.h"
 #include "shell/managers/M_Localization.h"
 
@@ -23,55 +24,30 @@ class TLayerLgt;
 
 enum TLgtColorMode : std::uint8_t { lcmCommon, lcmSelf };
 
-class TLayerLgtCfg : public TLayerConfig {
+class TLayerLgtCfg : public TPointLayerCfg {
 public:
   TLayerLgtCfg();
 
-  bool GetDraw(int WinID) override { return Win(FDraw, WinID); }
-  void SetDraw(int WinID, bool Value) override { SetWin(FDraw, WinID, Value); }
-  bool GetIdent(int WinID) override { return Win(FIdent, WinID); }
-  void SetIdent(int WinID, bool Value) override { SetWin(FIdent, WinID, Value); }
-  TLayerRenderQuality RenderQuality() override { return FRenderQuality; }
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
-  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
-                             const std::string& Description) override;
-  void WDADefine(const Ref<IldItem>& RootItem) override;
-  TGrfDrawCfg GetDrawCfg(const std::string& SharingName, const TJivFullName& Table) override;
 
-  TMapScaleRange FetchScaleRange() const { return FScaleRange; }
-  void PutScaleRange(const TMapScaleRange& Value) { FScaleRange = Value; }
-  bool GetSymbolDraw(int WinID) { return Win(FSymbolDraw, WinID); }
-  void SetSymbolDraw(int WinID, bool Value) { SetWin(FSymbolDraw, WinID, Value); }
-  bool GetInventoryNumberDraw(int WinID) { return Win(FInventoryNumberDraw, WinID); }
-  void SetInventoryNumberDraw(int WinID, bool Value) { SetWin(FInventoryNumberDraw, WinID, Value); }
-  Ref<IObjPointCfg> FetchSymbolCfg() { return FSymbolCfg; }
-  Ref<IObjTextCfg> FetchInventoryNumberCfg() { return FInventoryNumberCfg; }
+  bool GetInventoryNumberDraw(int WinID) { return GetLabelDraw(WinID); }
+  void SetInventoryNumberDraw(int WinID, bool Value) { SetLabelDraw(WinID, Value); }
+  Ref<IObjTextCfg> FetchInventoryNumberCfg() { return FetchLabelCfg(); }
   TLgtColorMode FetchSymbolColorMode() const { return FSymbolColorMode; }
   void PutSymbolColorMode(TLgtColorMode Value) { FSymbolColorMode = Value; }
 
   void SetLayer(TLayerLgt* Layer) { FLayer = Layer; }
-  bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
-  void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
 
   static TPointCfg DefaultSymbol();
   static TTextCfg DefaultInventoryNumber();
 
-private:
-  static bool Win(const TWindowCheck& C, int WinID) { return WinID >= 0 && WinID < 4 && C[WinID]; }
-  static void SetWin(TWindowCheck& C, int WinID, bool Value) {
-    if (WinID >= 0 && WinID < 4) C[WinID] = Value;
-  }
+protected:
+  bool HasLayer() const override { return FLayer != nullptr; }
+  bool LayerHasPile() const override;
 
+private:
   TLayerLgt* FLayer = nullptr;
-  TMapScaleRange FScaleRange{0, 5000};
-  TWindowCheck FDraw{true, true, true, true};
-  TWindowCheck FIdent{true, true, true, true};
-  TWindowCheck FSymbolDraw{true, true, true, true};
-  TWindowCheck FInventoryNumberDraw{true, true, true, true};
-  Ref<IObjPointCfg> FSymbolCfg;
-  Ref<IObjTextCfg> FInventoryNumberCfg;
-  TLayerRenderQuality FRenderQuality = lrqCommon;
   TLgtColorMode FSymbolColorMode = lcmCommon;
 };
 

@@ -20,8 +20,11 @@ struct TSeedDatabase {
 };
 
 // The database Database in Folder (both made when missing), open as the default session "seed";
-// empty, with the reason on the error output, when it does not open.
-inline TSeedDatabase OpenSeedDatabase(const std::string& Folder, const std::string& Database = "DATA") {
+// empty, with the reason on the error output, when it does not open. A tool that writes its tables
+// straight through the manager passes TableManagers false: the session is then neither the default
+// nor set for the table managers.
+inline TSeedDatabase OpenSeedDatabase(const std::string& Folder, const std::string& Database = "DATA",
+                                      bool TableManagers = true) {
   std::error_code ec;
   std::filesystem::create_directories(Folder, ec);
   RegisterJivVizer4();
@@ -35,15 +38,17 @@ inline TSeedDatabase OpenSeedDatabase(const std::string& Folder, const std::stri
     std::fprintf(stderr, "no session: %s\n", jiv->LastErrorStr().c_str());
     return out;
   }
-  jiv->SetDefaultSession("seed");
+  if (TableManagers) jiv->SetDefaultSession("seed");
   Ref<IjivSession> s = jiv->SessionOpen("seed");
   if (!s || (!s->DatabaseExists(Database) && !s->DatabaseCreate(Database, {TVariant(Folder)}))) {
     std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
     return out;
   }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  if (TableManagers) {
+    Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
+    reg->SetJIV(jiv);
+    SetMapInterface(reg);
+  }
   out.Jiv = jiv;
   out.Session = s;
   return out;

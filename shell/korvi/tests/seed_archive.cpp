@@ -8,15 +8,12 @@
 #include <QGuiApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/R_JIV.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/S_DocumentSite.h"
 #include "documents/S_PelmoInfoFile.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -29,24 +26,8 @@ int main(int argc, char** argv) {
   // The archive lives in the settings database, apart from the application's data.
   const std::string folder = std::string(argv[1]) + "/data/nastaveni", table = argv[2], application = argv[3];
   const std::string database = "NASTAVENI";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists(database) && !s->DatabaseCreate(database, {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder, database);
+  if (!db) return 1;
   int result = 0;
   {
     TJivError e;
@@ -64,7 +45,7 @@ int main(int argc, char** argv) {
     }
   }
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   if (result == 0) std::printf("store %s offered to %s\n", table.c_str(), application.c_str());
   return result;
 }

@@ -16,11 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/area/R_AreaFixture.h"
 #include "layers/thematic/area/S_LayerArea.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -32,32 +30,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const std::string folder = std::string(argv[1]) + "/data/data";
   const std::string csv = argv[2];
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
   // The object and attribute tables are opened through the table managers' database access.
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder);
+  if (!db) return 1;
   int result = 0;
   for (const TAreaMember* m : AreaMembers()) {
     const std::string file = csv + "/" + m->Theme + ".csv";
     if (!std::filesystem::exists(file)) continue;
     std::vector<TAreaFixtureArea> areas;
     std::string error;
-    if (!ReadOgrAreaCsv(file, areas, error) || !WriteAreaTables(s, "DATA", *m, areas, error)) {
+    if (!ReadOgrAreaCsv(file, areas, error) || !WriteAreaTables(db.Session, "DATA", *m, areas, error)) {
       std::fprintf(stderr, "%s: %s\n", m->Sign, error.c_str());
       result = 1;
       break;
@@ -65,6 +47,6 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu areas\n", m->Sign, areas.size());
   }
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   return result;
 }

@@ -6,13 +6,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
 #include "layers/thematic/mapsheets/S_MSHFile.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -22,26 +20,15 @@ int main(int argc, char** argv) {
   }
   const std::string folder = std::string(argv[1]) + "/data/data";
   const int y1 = std::atoi(argv[2]), x1 = std::atoi(argv[3]), rows = std::atoi(argv[4]), columns = std::atoi(argv[5]);
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
+  // The sheets are written straight through the manager, not through the table managers.
+  TSeedDatabase db = OpenSeedDatabase(folder, "DATA", false);
+  if (!db) return 1;
   const TjivTableOpenOptions options{ooCanCreate, ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields,
                                      ooTestIndices};
-  Ref<IjivTable> t = jiv->TableOpen("seed", "DATA", MapSheetsTable, "", MshFileFields, MshFileIndices,
+  Ref<IjivTable> t = db.Jiv->TableOpen("seed", "DATA", MapSheetsTable, "", MshFileFields, MshFileIndices,
                                     TMSHFile::TableInfo(), options, nullptr, nullptr);
   if (!t) {
-    std::fprintf(stderr, "no table: %s\n", jiv->LastErrorStr().c_str());
+    std::fprintf(stderr, "no table: %s\n", db.Jiv->LastErrorStr().c_str());
     return 1;
   }
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
@@ -58,6 +45,6 @@ int main(int argc, char** argv) {
       t->RecordNull(rec.data());
     }
   t = nullptr;
-  s = nullptr;
+  db.Session = nullptr;
   return 0;
 }

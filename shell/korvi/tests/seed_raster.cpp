@@ -15,11 +15,9 @@
 #include <filesystem>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/thematic/raster/S_RasFile.h"
 #include "layers/thematic/raster/tests/RasPyramidKit.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -31,7 +29,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const std::string folder = std::string(argv[1]) + "/data/data", work = argv[2], table = argv[3];
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
   std::filesystem::create_directories(work, ec);
   if (!rastest::GdalToolsPresent()) {
     std::fprintf(stderr, "GDAL's tools are missing\n");
@@ -56,22 +53,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder);
+  if (!db) return 1;
   {
     TJivError e;
     Ref<IRasFile> f = TRasFile::Open(TJivFullName::Make("DATA", table, ""), e, true);
@@ -81,7 +64,7 @@ int main(int argc, char** argv) {
     }
   }
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   std::printf("%zu tiles\n", pyramid.Tiles.size());
   return 0;
 }

@@ -11,18 +11,15 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "exchange/dgn/DgnWrite.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjLine.h"
 #include "objects/nonvisual/R_NVClasses.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -33,25 +30,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::string folder = std::string(argv[1]) + "/data/data", table = argv[2], password = argv[3];
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
   RegisterNVObjectClasses();
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder);
+  if (!db) return 1;
   int written = 0;
   {
     TJivError e;
@@ -117,7 +98,7 @@ int main(int argc, char** argv) {
     }
   }
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   std::printf("%d lines\n", written);
   return 0;
 }

@@ -9,14 +9,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/road/R_RdnFixture.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 namespace {
 // The south-west corner: the view of a town's scale lies inside.
@@ -43,24 +40,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::string folder = std::string(argv[1]) + "/data/data";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder);
+  if (!db) return 1;
   TRdnFixture net;
   // Row r: the road along Y at X0 + r × Step; column c: the road along X at Y0 + c × Step.
   for (int r = 0; r < Lines; ++r)
@@ -77,7 +58,7 @@ int main(int argc, char** argv) {
   const bool ok = net.Write("seed", "DATA", error);
   if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   std::printf("%zu road laps, %zu junctions\n", net.Laps.size(), net.Junctions.size());
   return ok ? 0 : 1;
 }

@@ -8,14 +8,11 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/street/R_StnFixture.h"
+#include "shell/korvi/tests/SeedKit.h"
 
 namespace {
 // The south-west corner: the view of a town's scale lies inside.
@@ -42,24 +39,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const std::string folder = std::string(argv[1]) + "/data/data";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  RegisterJivVizer4();
-  Ref<TjivManager> jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "seed";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  if (!jiv->SessionAdd(cfg)) return 1;
-  jiv->SetDefaultSession("seed");
-  Ref<IjivSession> s = jiv->SessionOpen("seed");
-  if (!s || (!s->DatabaseExists("DATA") && !s->DatabaseCreate("DATA", {TVariant(folder)}))) {
-    std::fprintf(stderr, "no database: %s\n", jiv->LastErrorStr().c_str());
-    return 1;
-  }
-  Ref<TTableMgrsSlots> reg = MakeRef<TTableMgrsSlots>();
-  reg->SetJIV(jiv);
-  SetMapInterface(reg);
+  TSeedDatabase db = OpenSeedDatabase(folder);
+  if (!db) return 1;
   TStnFixture net;
   // Streets 1..21 run along Y (one per row of crossings), 101..121 along X (one per column).
   for (int r = 0; r < Lines; ++r) net.Streets.push_back({1 + r, WestEast[r % 7] + std::string(r < 7 ? "" : r < 14 ? " II" : " III")});
@@ -79,7 +60,7 @@ int main(int argc, char** argv) {
   const bool ok = net.Write("seed", "DATA", error);
   if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
   SetMapInterface(nullptr);
-  s = nullptr;
+  db.Session = nullptr;
   std::printf("%zu laps, %zu crossings\n", net.Laps.size(), net.Crossings.size());
   return ok ? 0 : 1;
 }

@@ -21,6 +21,7 @@
 #include "layers/thematic/points/tests/AdrTestKit.h"
 #include "layers/thematic/points/R_AdrFixture.h"
 #include "layers/thematic/points/S_LayerAdr.h"
+#include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "ui/R_Msg.h"
@@ -205,6 +206,9 @@ TEST_F(AdrLayer, PointsAndLabelsAreDrawnAnnouncedAndIdentified) {
   Make({ra, rb});
   // 1:1 000: a metre is about 3.8 pixels.
   ASSERT_EQ(Draw(TMapCoordF{Y0 + 120, X0 + 130}, 1000), lrOK);
+  // The symbols are filled at a quarter of their opacity (the lighting devices' at all of it).
+  const TPointCfg sym = Layer->GetCfg()->FetchSymbolCfg()->Display();
+  EXPECT_EQ(ColorAlpha(Canvas->GetBrush()->Data().FgColor), sym.Opacity / 4);
   const QPoint pa = Pixel(a), pb = Pixel(b);
   EXPECT_GT(Dark(QRect(pa - QPoint(3, 3), QSize(7, 7))), 4) << "the symbol of a";
   EXPECT_GT(Dark(QRect(pb - QPoint(3, 3), QSize(7, 7))), 4) << "the symbol of b";

@@ -16,6 +16,7 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/thematic/points/R_AdrFixture.h"
 #include "layers/thematic/points/S_LayerLgt.h"
+#include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "ui/R_Msg.h"
@@ -209,6 +210,9 @@ TEST_F(LgtLayer, SymbolsTakeTheCommonOrTheirOwnColour) {
   Make({a, b});
   const TMapCoordF centre{LY0 + 100, LX0 + 120};
   ASSERT_EQ(Draw(centre, 1000), lrOK);
+  // The symbols are filled at their full opacity (the address points' at a quarter of it).
+  const TPointCfg sym = Layer->GetCfg()->FetchSymbolCfg()->Display();
+  EXPECT_EQ(ColorAlpha(Canvas->GetBrush()->Data().FgColor), sym.Opacity);
   const QRgb ca = ColourAt(At(a)), cb = ColourAt(At(b));
   EXPECT_NE(ca & 0xFFFFFF, 0xFFFFFFu) << "a symbol is drawn";
   EXPECT_EQ(ca, cb) << "one common colour";
