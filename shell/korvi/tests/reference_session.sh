@@ -347,6 +347,13 @@ step dgn-map
 # The design file's lines run 25 m beside the grid's lines of one direction: one of them crosses
 # the view's quarters, away from the grid's lines, beside the shapefile's diagonal.
 dgn_after=$(off_grid_dark)
+# On a loaded machine the map may still be drawing at the step's screenshot: looked at again.
+for _ in 1 2 3 4 5 6; do
+  [ "$dgn_after" -gt $((lines_after + 300)) ] && break
+  sleep 1
+  step dgn-map-again
+  dgn_after=$(off_grid_dark)
+done
 echo "dark pixels off the grid's lines after the DGN import: $dgn_after"
 [ "$dgn_after" -gt $((lines_after + 300)) ] || fail "the imported design file is not drawn ($dgn_after dark pixels off the grid)"
 
