@@ -50,35 +50,8 @@ void DgnRefWriteFloat(const Ref<IMapCfgStorage>& Cfg, const std::string& S, cons
   Cfg->WriteString(S, Key, std::string(buf, r.ptr));
 }
 
-// The whole text as a number, else 0.
-long long DgnRefNumber(const std::string& T) {
-  long long v = 0;
-  const std::string t = Trim(T);
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : 0;
-}
 
 }  // namespace
-
-std::string DgnRefLevelLinkText(const TDgnLevelLinkRec& Link) {
-  return std::to_string(Link.DGNLevel) + "=" + std::to_string(Link.GrfLevel) + "\\" + Link.GrfName;
-}
-
-TDgnLevelLinkRec ParseDgnRefLevelLink(const std::string& Text) {
-  TDgnLevelLinkRec l;
-  const std::size_t first = Text.find('=');
-  const long long dgn = DgnRefNumber(first == std::string::npos ? Text : Text.substr(0, first));
-  l.DGNLevel = dgn >= 0 && dgn <= 255 ? static_cast<std::uint8_t>(dgn) : 0;
-  const std::size_t last = Text.rfind('=');
-  if (last != std::string::npos) {
-    const std::size_t slash = Text.find('\\', last + 1);
-    const long long n = DgnRefNumber(Text.substr(last + 1, slash == std::string::npos ? std::string::npos : slash - last - 1));
-    l.GrfLevel = n >= 0 && n <= 0xFFFF ? static_cast<std::uint16_t>(n) : 0;
-  }
-  const std::size_t name = Text.rfind('\\');
-  if (name != std::string::npos) l.GrfName = Text.substr(name + 1);
-  return l;
-}
 
 TImportDgnToRefController::TImportDgnToRefController()
     : TImportController(ltRef), FExtDb(MakeRef<TImportDGNController>(ltRef)) {

@@ -19,18 +19,12 @@
 #include "exchange/ImportDGNController.h"
 #include "exchange/ImportDgnToGrfController.h"
 #include "exchange/LevelSettings.h"
+#include "layers/external/reference/R_RefLevelLinks.h"
 #include "layers/external/reference/T_ImportShpToRefController.h"
 
 namespace korvi {
 
 class tDgnElement;
-
-// One stored level link: "<dgn level>=<destination number>\<destination name>".
-std::string DgnRefLevelLinkText(const TDgnLevelLinkRec& Link);
-// Read back: the DGN level is the number before the first "=" (0 when it is none), the
-// destination number the one between the last "=" and the first "\" after it, the name the text
-// after the last "\".
-TDgnLevelLinkRec ParseDgnRefLevelLink(const std::string& Text);
 
 class TImportDgnToRefController : public TImportController {
 public:

@@ -367,7 +367,7 @@ TEST_F(ImportDgnToRef, SettingsComeBackAndALinkNameKeepsTheTextAfterItsLastBacks
   EXPECT_EQ(c->LevelLinks()[0].DGNLevel, 3);
   EXPECT_EQ(c->LevelLinks()[0].GrfLevel, 40);
   EXPECT_EQ(c->LevelLinks()[0].GrfName, "Stromy");
-  EXPECT_EQ(c->LevelLinks()[1].GrfName, "Keře");
+  EXPECT_EQ(c->LevelLinks()[1].GrfName, "Zeleň\\Keře") << "the group path of the name is kept";
   EXPECT_TRUE(c->SelectedLevels().test(3));
   EXPECT_EQ(c->SelectedLevels().count(), 1u);
   EXPECT_DOUBLE_EQ(c->Zoom(), 0.25);
@@ -383,11 +383,21 @@ TEST_F(ImportDgnToRef, SettingsComeBackAndALinkNameKeepsTheTextAfterItsLastBacks
     const char* Name;
   };
   for (const Item& i : {Item{"3=40\\Stromy", 3, 40, "Stromy"}, Item{"x=5\\A", 0, 5, "A"},
-                        Item{"7=1=9\\B\\C", 7, 9, "C"}, Item{"", 0, 0, ""}, Item{"300=70000\\Z", 0, 0, "Z"}}) {
+                        Item{"7=1=9\\B\\C", 7, 0, "B\\C"}, Item{"", 0, 0, ""}, Item{"300=70000\\Z", 0, 0, "Z"},
+                        Item{"12", 12, 0, ""}, Item{"4=\\Bez čísla", 4, 0, "Bez čísla"}}) {
     const TDgnLevelLinkRec l = ParseDgnRefLevelLink(i.Text);
     EXPECT_EQ(l.DGNLevel, i.Dgn) << i.Text;
     EXPECT_EQ(l.GrfLevel, i.Number) << i.Text;
     EXPECT_EQ(l.GrfName, i.Name) << i.Text;
+  }
+  // A destination level's name keeps the backslashes of its group path and any "=" through the
+  // store: the wizard offers the links it read back.
+  for (const TDgnLevelLinkRec& link : {TDgnLevelLinkRec{5, 12, "Zeleň\\Keře\\Živé ploty"},
+                                       TDgnLevelLinkRec{255, 65535, "A=B\\C=D"}, TDgnLevelLinkRec{0, 0, ""}}) {
+    const TDgnLevelLinkRec back = ParseDgnRefLevelLink(DgnRefLevelLinkText(link));
+    EXPECT_EQ(back.DGNLevel, link.DGNLevel) << link.GrfName;
+    EXPECT_EQ(back.GrfLevel, link.GrfLevel) << link.GrfName;
+    EXPECT_EQ(back.GrfName, link.GrfName);
   }
 }
 
