@@ -59,167 +59,15 @@
 #include "ui/R_Msg.h"
 #include "bench/QtBenchMain.h"
 #include "bench/LayerBenchKit.h"
+#include "bench/GrfSceneKit.h"
 
 using namespace korvi;
 using namespace korvi::layerbench;
+using namespace korvi::grfscene;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080, kObjects = 100000, kBatch = 1000;
-constexpr double kScale = 5000, kDpi = 96;
-const TMapCoordF kCentre{740000, 1045000};
-// Metres per pixel and the view's half sizes in metres.
-constexpr double kPixel = kScale * 0.0254 / kDpi;
-constexpr double kHalfY = kWidth / 2.0 * kPixel, kHalfX = kHeight / 2.0 * kPixel;
-// Line widths, the text height and the tree mark in the units the objects store them.
-constexpr double kLineWidthPt = 1.5, kOutlineWidthPt = 0.6, kTextHeightM = 12;
-constexpr double kPtToPx = kDpi / 72;
-// The time the server gives the expiry filter; every object is valid long after it.
-constexpr TDateTime kNow = 46000.5;
-const std::vector<std::uint16_t> kLevels{1, 2, 3};
-
-std::string BenchFolder(const char* Tag) {
-  std::string base = fs::temp_directory_path().string() + "/korvi_bench_layer_grf_" + Tag + "_XXXXXX";
-  std::vector<char> buf(base.begin(), base.end());
-  buf.push_back('\0');
-  const char* dir = mkdtemp(buf.data());
-  return dir ? std::string(dir) : std::string();
-}
-
-// One object of the scene as both sides store it.
-struct TShape {
-  std::uint8_t Kind;  // 1 point, 2 line, 3 area, 4 text
-  std::uint16_t Level;
-  std::uint16_t Color;  // palette index
-  TDynCoordFArray Points;
-  std::string Text;
-};
-
-// Four lines, three areas, two trees and a label in every ten objects.
-int ShapeKind(int I) {
-  const int k = I % 10;
-  return k < 4 ? 2 : k < 7 ? 3 : k < 9 ? 1 : 4;
-}
-
-// The vertices (and the label's text) of a shape whose first vertex is P: lines of five vertices in
-// steps of up to 12 m, areas of six vertices around P (5 to 18 m), labels like "Lípa 4711".
-void ShapeBody(TShape& S, TMapCoordF P, std::mt19937& Rng, int I) {
-  std::uniform_real_distribution<double> step(-12, 12), radius(5, 18), turn(0.6, 1.4);
-  static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
-  if (S.Kind == 2) {
-    for (int j = 0; j < 5; ++j) {
-      S.Points.push_back(P);
-      P = TMapCoordF{P.Y + step(Rng), P.X + step(Rng)};
-    }
-  } else if (S.Kind == 3) {
-    double a = 0;
-    for (int j = 0; j < 6; ++j) {
-      const double r = radius(Rng);
-      S.Points.push_back(TMapCoordF{P.Y + r * std::cos(a), P.X + r * std::sin(a)});
-      a += turn(Rng);
-    }
-  } else {
-    S.Points.push_back(P);
-  }
-  if (S.Kind == 4) S.Text = std::string(names[I % 8]) + " " + std::to_string(I % 10000);
-}
-
-// Four lines, three areas, two trees and a label in every ten objects, spread over the view with
-// a margin of 60 m: lines of five vertices in steps of up to 12 m, areas of six vertices around a
-// centre (5 to 18 m), labels like "Lípa 4711".
-const std::vector<TShape>& Scene() {
-  static const std::vector<TShape> scene = [] {
-    std::vector<TShape> out;
-    out.reserve(kObjects);
-    std::mt19937 rng(20261217);
-    std::uniform_real_distribution<double> py(-kHalfY + 60, kHalfY - 60), px(-kHalfX + 60, kHalfX - 60);
-    std::uniform_int_distribution<int> colour(1, 15);
-    for (int i = 0; i < kObjects; ++i) {
-      TShape s;
-      s.Kind = ShapeKind(i);
-      s.Level = static_cast<std::uint16_t>(1 + i % 3);
-      s.Color = static_cast<std::uint16_t>(colour(rng));
-      const double y = py(rng);
-      ShapeBody(s, TMapCoordF{kCentre.Y + y, kCentre.X + px(rng)}, rng, i);
-      out.push_back(std::move(s));
-    }
-    return out;
-  }();
-  return scene;
-}
-
-Ref<IGrfObject> MakeObject(const TShape& S, std::int32_t Number) {
-  Ref<IGrfObject> o;
-  switch (S.Kind) {
-    case 1: {
-      // A tree without a point definition of its own: the layer draws the mark of an unknown one.
-      auto p = MakeRef<TObjPoint>();
-      p->SetOrigin(S.Points[0]);
-      o = p;
-      break;
-    }
-    case 2: {
-      auto l = MakeRef<TObjLine>();
-      TLineDisplayRec d = l->DisplayRec();
-      d.LineWidth = TMapSize{kLineWidthPt, muPoint};
-      d.LineColor = S.Color;
-      l->SetDisplayRec(d);
-      l->SetElementCount(1);
-      l->SetElementCoords(0, S.Points);
-      o = l;
-      break;
-    }
-    case 3: {
-      auto a = MakeRef<tObjArea>();
-      TAreaDisplayRec d = a->AreaDisplay();
-      d.OutlineWidth = TMapSize{kOutlineWidthPt, muPoint};
-      d.OutlineColor = 0;
-      d.FillingMode = dmStandard;
-      d.FillingHatchStyle = hsSolid;
-      d.FillingFgColor = S.Color;
-      a->SetAreaDisplay(d);
-      a->SetElementCount(1);
-      a->SetElementCoords(0, S.Points);
-      o = a;
-      break;
-    }
-    default: {
-      auto t = MakeRef<TObjText>();
-      TTextDisplay d = t->TextDisplay();
-      d.Height = TMapSize{kTextHeightM, muMeter};
-      d.FillingColor = 0;
-      t->SetTextDisplay(d);
-      t->SetOrigin(S.Points[0]);
-      t->SetText(S.Text);
-      o = t;
-      break;
-    }
-  }
-  o->SetIdt(TGrfIdt::Make(S.Kind, S.Level, 0, Number));
-  return o;
-}
-
-
-// The highlight looks the objects ask for; a redraw in the normal mode uses none of them.
-class TBenchPaint : public virtual IPaintMgr, public virtual TInterfacedObject {
-public:
-  THighLightedCfg DisplaySelected() override { return {}; }
-  THighLightedCfg DisplayIdent() override { return {}; }
-  THighLightedCfg DisplayLocalization() override { return {}; }
-};
-
-// The tables' registry with the object model's services: the layer finds its database through
-// the first and its levels, palette and styles through the graphic-object cache of the second.
-class TBenchRegistry : public TTableMgrsSlots, public virtual IMapObjServices {
-public:
-  Ref<ILayerMgr> Layers() override { return nullptr; }
-  Ref<IPaintMgr> Paint() override { return PaintMgr; }
-  Ref<IGRFCache> GRFCache() override { return Cache; }
-  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
-  Ref<TGrfCache> Cache = MakeRef<TGrfCache>();
-  Ref<TBenchPaint> PaintMgr = MakeRef<TBenchPaint>();
-};
 
 // The engine's database with the file "Zelen": its levels and palette, and the scene's objects
 // written in batches; the layer with its configuration and the file attached.
@@ -230,7 +78,7 @@ struct TEngineSide {
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
   Ref<TBenchRegistry> Registry = MakeRef<TBenchRegistry>();
   Ref<TLayerGRF> Layer;
-  explicit TEngineSide(const char* Name) : Folder(BenchFolder(Name)) {
+  explicit TEngineSide(const char* Name) : Folder(BenchFolder("layer_grf", Name)) {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     InstallGrfObjectFactory();
@@ -259,7 +107,7 @@ struct TEngineSide {
 
 struct TLayerSide : TEngineSide {
   TLayerSide() : TEngineSide("engine") {
-    Fill();
+    FillSceneFile("Zelen");
     AttachLayer("Zelen");
   }
   // The records the layer's reader hands out for the view, as the layer asks for them (outside
@@ -277,40 +125,12 @@ struct TLayerSide : TEngineSide {
                           TMapSpread{}, rdForward, [&](void*) { ++n; });
     return n;
   }
-  void Fill() {
-    TJivError e;
-    Ref<IGrfFile> file = TGrfFile::Open("DATA", "Zelen", "", true, e);
-    if (!file) std::abort();
-    auto levels = MakeRef<TObjLevels>();
-    levels->AddLevel(1, "Živé ploty a cesty");
-    levels->AddLevel(2, "Trávníky");
-    levels->AddLevel(3, "Stromy a popisy");
-    auto palette = MakeRef<TObjPalette>();
-    palette->LoadDefault();
-    if (!file->ObjectInsert(levels, true) || !file->ObjectInsert(palette, true)) std::abort();
-    Ref<IjivTable> t = QueryInterface<IjivTable>(file->FetchDataSource());
-    const std::vector<TShape>& scene = Scene();
-    std::vector<TGrfFileRecBuf> recs(kBatch);
-    for (std::size_t from = 0; from < scene.size(); from += kBatch) {
-      for (int i = 0; i < kBatch; ++i) {
-        const std::size_t n = from + static_cast<std::size_t>(i);
-        TGrfFileRec r;
-        if (!MakeObject(scene[n], static_cast<std::int32_t>(n + 1))->SaveToData(r)) std::abort();
-        r.ExpireTime = GrfExpireNever;
-        GrfRecToBuf(r, recs[static_cast<std::size_t>(i)]);
-      }
-      if (!t->RecordsAdd(recs.data(), kBatch)) std::abort();
-      for (auto& b : recs) b.Data.Clear();
-    }
-    file->CalcSystemInfo();
-    file->Close();
-  }
 };
 
 // The same shapes in SQLite: one row per object with its kind, level, palette index, expiry,
 // vertices as a blob of (Y, X) doubles and text, and an R*Tree over the extents.
 struct TSqliteSide {
-  std::string Folder = BenchFolder("sqlite");
+  std::string Folder = BenchFolder("layer_grf", "sqlite");
   sqlite3* Db = nullptr;
   TSqliteSide() {
     sqlite3_open((Folder + "/g.db").c_str(), &Db);
@@ -380,21 +200,6 @@ std::unique_ptr<TSqliteSide>& SqliteSlot() {
   return s;
 }
 
-// The share of pixels that are not the white background: a side that drew nothing shows 0.
-double Ink(const QImage& Image) {
-  std::int64_t n = 0;
-  for (int y = 0; y < Image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(Image.constScanLine(y));
-    for (int x = 0; x < Image.width(); ++x) n += (row[x] & 0xFFFFFFu) != 0xFFFFFFu;
-  }
-  return static_cast<double>(n) / (static_cast<double>(Image.width()) * Image.height());
-}
-
-void Dump(const QImage& Image, const char* Name) {
-  const char* dir = std::getenv("KORVI_BENCH_DUMP");
-  if (dir && *dir) Image.save(QString("%1/%2.png").arg(QString::fromLocal8Bit(dir), QString::fromLatin1(Name)));
-}
-
 // Both sides read the same 100 000 objects for the same rectangle (the view), with the same
 // conditions (the three levels, the drawable kinds, an expiry after the server's time), in the
 // same order (level, then areas, lines, texts, points: the file's default kind order), and draw
@@ -435,22 +240,8 @@ BENCHMARK(BM_LayerRedraw100k)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->
 void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
   if (!SqliteSlot()) SqliteSlot() = std::make_unique<TSqliteSide>();
   TSqliteSide& side = *SqliteSlot();
-  TPalette palette;
-  DefaultPalette(palette);
-  std::vector<QColor> colours;
-  for (const TPaletteRec& c : palette) colours.push_back(QColor::fromRgba(c.Color));
+  const TScenePainter painter;
   QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  const double k = 1 / kPixel;  // pixels per metre
-  auto px = [&](double Y, double X) {
-    return QPoint(static_cast<int>(std::nearbyint(kWidth / 2.0 - 0.5 - (Y - kCentre.Y) * k)),
-                  static_cast<int>(std::nearbyint(kHeight / 2.0 - 0.5 + (X - kCentre.X) * k)));
-  };
-  QFont font("Arial");
-  font.setPixelSize(static_cast<int>(std::lround(kTextHeightM * k)));
-  // The layer anchors a text at the top left of its line box, QPainter at its baseline.
-  const QPoint baseline(0, QFontMetrics(font).ascent());
-  const QPen outline(colours[0], kOutlineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-  const QPen treeMark(QColor(255, 0, 0), kOutlineWidthPt * kPtToPx);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(side.Db,
                      "SELECT g.kind, g.color, g.geom, g.txt FROM r JOIN g ON g.id = r.id "
@@ -464,7 +255,7 @@ void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
   for (auto _ : State) {
     img.fill(0xFFFFFFFFu);
     QPainter p(&img);
-    p.setFont(font);
+    p.setFont(painter.Font());
     sqlite3_bind_double(st, 1, kCentre.Y - kHalfY);
     sqlite3_bind_double(st, 2, kCentre.Y + kHalfY);
     sqlite3_bind_double(st, 3, kCentre.X - kHalfX);
@@ -474,38 +265,18 @@ void BM_LayerRedraw100k_Sqlite(benchmark::State& State) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       ++n;
       const int kind = sqlite3_column_int(st, 0);
-      const QColor& c = colours[static_cast<std::size_t>(sqlite3_column_int(st, 1)) % colours.size()];
       const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(st, 2));
       const int count = sqlite3_column_bytes(st, 2) / static_cast<int>(2 * sizeof(double));
       poly.resize(count);
       for (int i = 0; i < count; ++i) {
         double v[2];
         std::memcpy(v, blob + static_cast<std::size_t>(i) * sizeof v, sizeof v);
-        poly[i] = px(v[0], v[1]);
+        poly[i] = TScenePainter::Px(v[0], v[1]);
       }
-      switch (kind) {
-        case 2:
-          p.setPen(QPen(c, kLineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-          p.setBrush(Qt::NoBrush);
-          p.drawPolyline(poly);
-          break;
-        case 3:
-          p.setPen(outline);
-          p.setBrush(c);
-          p.drawPolygon(poly, Qt::OddEvenFill);
-          break;
-        case 4: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
-          p.setPen(colours[0]);
-          p.drawText(poly[0] + baseline, QString::fromUtf8(text, sqlite3_column_bytes(st, 3)));
-          break;
-        }
-        default:
-          p.setPen(treeMark);
-          p.setBrush(Qt::NoBrush);
-          p.drawEllipse(poly[0], 4, 4);
-          break;
-      }
+      QString text;
+      if (kind == 4)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)), sqlite3_column_bytes(st, 3));
+      painter.Paint(p, kind, static_cast<std::uint16_t>(sqlite3_column_int(st, 1)), poly, text);
     }
     sqlite3_reset(st);
     drawn = n;
@@ -641,7 +412,7 @@ public:
 // and 10 of them selected, and the layer's action module with every command shown (an opener
 // each, every right granted), as a user with a map window sees it between two clicks.
 struct TIdleSide {
-  std::string Root = BenchFolder("idle");
+  std::string Root = BenchFolder("layer_grf", "idle");
   TjivLocalServer Local;
   std::shared_ptr<TnxInProcessServerTransport> Server;
   Ref<TjivManager> Mgr = MakeRef<TjivManager>();
