@@ -8,13 +8,14 @@
 # drawn under the greenery only once attached; a line of it identified by a click shows the
 # reference object's page; a shapefile that ogr2ogr writes imported into a new reference file
 # through the dialog's "Soubor" > "Importovat" and its wizard, attached at the question and
-# listed, and drawn on the map once the dialog is closed; that file then copied into a third
-# reference file as an application file through "Importovat" > "ze souboru v interním formátu
-# ..." and its wizard (the source typed as a server table, its level ticked, the new destination
-# typed), attached at the question and listed; a design file (the seed's) imported into a fourth
-# reference file through "Importovat" > "ze souboru formátu DGN ..." and its four-page wizard
-# (its level ticked, the objects outside the working area kept), attached at the question,
-# listed and drawn on the map; the drawing's objects listed from "Vyhledat" >
+# listed, and drawn on the map once the dialog is closed, one of its lines identified and its
+# attribute row opened in the mask viewer from the page's "Externí databáze"; that file then
+# copied into a third reference file as an application file through "Importovat" > "ze souboru
+# v interním formátu ..." and its wizard (the source typed as a server table, its level ticked,
+# the new destination typed), attached at the question and listed; a design file (the seed's)
+# imported into a fourth reference file through "Importovat" > "ze souboru formátu DGN ..." and
+# its four-page wizard (its level ticked, the objects outside the working area kept), attached at
+# the question, listed and drawn on the map; the drawing's objects listed from "Vyhledat" >
 # "Referenční výkresy" > "Podklad", one ticked into the file's selection and found on the map;
 # the program quit through its menu.
 #
@@ -215,6 +216,36 @@ lines_after=$(off_grid_dark)
 echo "dark pixels off the grid's lines after the import: $lines_after"
 [ "$lines_before" -lt 100 ] || fail "the map shows dark pixels off the grid before the import ($lines_before)"
 [ "$lines_after" -gt $((lines_before + 300)) ] || fail "the imported file is not drawn ($lines_after dark pixels off the grid)"
+
+# --- the imported line's external record -------------------------------------------------------
+# The shapefile's rows stand beside the new file as its external table: a diagonal identified by
+# a click (100 pixels right of and above the grid's crossing, off the grid's lines) shows the
+# reference object's page with its one link's button "Externí databáze", which opens the line's
+# row in the mask viewer.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 806 454
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+xdotool getwindowgeometry "$ident"
+step shp-identified
+click_rel "$ident" 215 51
+wait_window 'Prohlížení databáze objektu $' 30
+viewer=$win
+xdotool windowmove "$viewer" 200 150
+sleep 1
+xdotool getwindowgeometry "$viewer"
+step shp-external-record
+# The row's fields under the object's key: its name "Šikmá …" in dark text in the field "nazev".
+name=$(pixel_count "$last_shot" 180x14+380+318 'r < 100 && g < 100 && b < 100')
+echo "dark pixels of the external record's name: $name"
+[ "$name" -gt 60 ] || fail "the mask viewer shows no name of the line's external record ($name pixels)"
+close_by_keys "$viewer" 'Prohlížení databáze objektu $' Escape
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 # --- the imported file copied into another reference file as an application file --------------
 click_at 461 31
