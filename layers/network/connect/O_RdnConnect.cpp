@@ -3,6 +3,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "config/M_Sound.h"
+#include "layers/grf/layer/R_ConnectMode.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/network/R_RoadLap.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -18,7 +19,6 @@ namespace korvi {
 
 namespace {
 
-constexpr TARGB RdnConnectGrey = 0xFF808080u;
 // The road-lap search always looks this many pixels around the pointer, whatever the
 // dispatcher's sensitivity.
 constexpr int RoadLapPickPixels = 5;
@@ -179,45 +179,16 @@ void TOmRdnConnect::SignalDeactivate(bool Finished) {
   if (Finished && FCallBack) FCallBack(FAction, FOk, FObj);
 }
 
-TMapRectF TOmRdnConnect::ActiveRect(float Angle) {
-  TMapRectF r{};
-  r.Angle = Angle;
-  bool any = false;
-  for (const Ref<IGrfObject>& o : {FObj, FConObj}) {
-    if (!o) continue;
-    r = any ? MapRectUnion(r, o->Rect(Angle)) : o->Rect(Angle);
-    any = true;
-  }
-  return r;
-}
+TMapRectF TOmRdnConnect::ActiveRect(float Angle) { return ConnectActiveRect(FObj, FConObj, Angle); }
 
 void TOmRdnConnect::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (!FObj || !MC) return;
-  if (FConObj) {
-    IMCPen* pen = MC->GetPen();
-    pen->SetDashStyle(dsSolid);
-    pen->SetWidth(TMapSize{0.6, muPoint});
-    pen->SetColor(RdnConnectGrey);
-    MC->DrawLine(FAbs.P1, FAbs.P2);
-    MC->GetBrush()->AssignSolid(RdnConnectGrey);
-    Ref<IMapProjection> pr = MC->Projection();
-    MC->DrawCircle(FAbs.P2, pr ? pr->MapSize(TMapSize{1.8, muPoint}) : 0.0);
-    FConObj->Draw(MC.get(), dmSelect);
-  }
+  if (FConObj) PaintConnection(MC, FAbs, *FConObj);
   if (FCreation) {
     FObj->Draw(MC.get(), dmLocated);
     return;
   }
-  Ref<ILayerGRF> grf = ObjLayerGrf();
-  auto* layer = dynamic_cast<TLayerGRF*>(grf.get());
-  Ref<ISelectFile> objects = layer ? layer->ModeObjects() : nullptr;
-  if (!objects) return;
-  objects->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& O) {
-    O->SetLabelDraw(false);
-    TGrfDrawCfg cfg;
-    layer->GetDrawCfg(O->SharingName(), O->Table(), cfg);
-    O->Draw(MC.get(), cfg, dmLocated);
-  });
+  PaintModeObjects(MC);
 }
 
 void RegisterRdnConnectMode(IMapOMD& Omd) { Omd.RegisterMode(omRdnConnect, ModeClass<TOmRdnConnect>("TOmRdnConnect")); }

@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "mapview/MapGUIToolBar.h"
+#include "layers/grf/layer/Tb_ConnectBase.h"
 
 class QLineEdit;
 
@@ -15,7 +15,7 @@ namespace korvi {
 class TMapGUI;
 class TOmRdnConnect;
 
-class TTbRdnConnect : public TMapGUIToolBar {
+class TTbRdnConnect : public TConnectToolBar {
 public:
   static constexpr const char* StaticClassName = "TTbRdnConnect";
   explicit TTbRdnConnect(QWidget* Owner);
