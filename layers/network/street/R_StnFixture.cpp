@@ -201,10 +201,10 @@ TGrfIdt TStnFixture::LocationIdt(const TStnFixtureLocation& Location, std::size_
 
 namespace {
 
-bool WriteLocations(const std::vector<TStnFixtureLocation>& Locations, const std::string& Database, std::string& Error) {
-  Ref<IjivManager> jiv = TablesJIV();
+bool WriteLocations(const std::vector<TStnFixtureLocation>& Locations, const std::string& SessionName,
+                    const std::string& Database, std::string& Error) {
   TJivError e;
-  Ref<IGrfFile> file = TGrfFile::FreeOpen(ltStn, jiv->DefaultSession(), Database, StnLocationTableName, "", 0, "",
+  Ref<IGrfFile> file = TGrfFile::FreeOpen(ltStn, SessionName, Database, StnLocationTableName, "", 0, "",
                                           TjivTableOpenOptions{ooCanCreate, ooCanRestructure}, e);
   if (!file) {
     Error = std::string(StnLocationTableName) + ": " + e.ToString();
@@ -319,7 +319,7 @@ bool TStnFixture::Write(const std::string& SessionName, const std::string& Datab
     }
   }
   for (Ref<IjivFile> f : {Ref<IjivFile>(streets), Ref<IjivFile>(crossings), Ref<IjivFile>(laps)}) f->Close();
-  return Locations.empty() || WriteLocations(Locations, Database, Error);
+  return Locations.empty() || WriteLocations(Locations, SessionName, Database, Error);
 }
 
 }  // namespace korvi
