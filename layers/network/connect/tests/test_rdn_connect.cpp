@@ -13,6 +13,7 @@
 #include <QLineEdit>
 
 #include "layers/grf/layer/tests/LayerPlaceKit.h"
+#include "layers/network/connect/tests/ConnectTestKit.h"
 #include "layers/network/road/R_RdnFixture.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/R_RoadLap.h"
@@ -97,30 +98,13 @@ public:
   std::vector<double> LapTolerances, JunctionTolerances;
 };
 
-class TRdnLayers : public virtual ILayerMgr, public virtual TInterfacedObject {
+// The road layer double as the layer manager's road layer.
+class TRdnLayers : public connecttest::TNetLayers<TRdnDouble, ltRdn> {
 public:
-  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltRdn ? Ref<ILayerComm>(Road) : nullptr; }
-  Ref<ILayerGRF> Grf() override { return nullptr; }
-  Ref<TRdnDouble> Road = MakeRef<TRdnDouble>();
+  const Ref<TRdnDouble>& Road = Net;
 };
-
-// One pixel is 0.1 m.
-class TRdnWindow : public TWindowDouble {
-public:
-  TRdnWindow() { Pr->SetProjection(96, TMapCoordF{50, 0}, 377.952755905, 0); }
-  Ref<IMapProjection> GetProjection() override { return Pr; }
-  Ref<TMapProjection> Pr = MakeRef<TMapProjection>(800, 600);
-};
-
-class TRdnRegistry : public layertest::TLayerTestRegistry {
-public:
-  Ref<ILayerMgr> Layers() override { return LayerMgr; }
-  Ref<IMapOMD> OMD() override { return Dispatcher; }
-  Ref<IViewGUI> ViewGUI() override { return Gui; }
-  Ref<TRdnLayers> LayerMgr = MakeRef<TRdnLayers>();
-  Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
-  Ref<TGuiDouble> Gui = MakeRef<TGuiDouble>();
-};
+using TRdnWindow = connecttest::TConnectWindow;
+using TRdnRegistry = connecttest::TConnectRegistry<TRdnLayers>;
 
 using TItems = std::map<std::string, std::string>;
 
