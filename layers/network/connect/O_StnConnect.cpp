@@ -5,6 +5,7 @@
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
 #include "config/M_Sound.h"
+#include "layers/grf/layer/R_ConnectMode.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/network/T_StreetNet.h"
 #include "mapview/T_MapCanvas.h"
@@ -18,8 +19,6 @@
 namespace korvi {
 
 namespace {
-
-constexpr TARGB ConnectGrey = 0xFF808080u;
 
 Ref<ILayerComm> StreetLayer() {
   Ref<ILayerMgr> layers = ObjLayerMgr();
@@ -168,45 +167,12 @@ void TOmStnConnect::SignalDeactivate(bool Finished) {
   if (Finished && FCallBack) FCallBack(FAction, FOk, FObj);
 }
 
-TMapRectF TOmStnConnect::ActiveRect(float Angle) {
-  TMapRectF r{};
-  r.Angle = Angle;
-  bool any = false;
-  for (const Ref<IGrfObject>& o : {FObj, FConObj}) {
-    if (!o) continue;
-    r = any ? MapRectUnion(r, o->Rect(Angle)) : o->Rect(Angle);
-    any = true;
-  }
-  return r;
-}
+TMapRectF TOmStnConnect::ActiveRect(float Angle) { return ConnectActiveRect(FObj, FConObj, Angle); }
 
 void TOmStnConnect::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (!FObj || !MC) return;
-  if (FConObj) {
-    IMCPen* pen = MC->GetPen();
-    pen->SetDashStyle(dsSolid);
-    pen->SetWidth(TMapSize{0.6, muPoint});
-    pen->SetColor(ConnectGrey);
-    MC->DrawLine(FAbs.P1, FAbs.P2);
-    MC->GetBrush()->AssignSolid(ConnectGrey);
-    Ref<IMapProjection> pr = MC->Projection();
-    MC->DrawCircle(FAbs.P2, pr ? pr->MapSize(TMapSize{1.8, muPoint}) : 0.0);
-    FConObj->Draw(MC.get(), dmSelect);
-  }
-  if (!FAllowModeObjects) return;
-  Ref<ILayerGRF> grf = ObjLayerGrf();
-  auto* layer = dynamic_cast<TLayerGRF*>(grf.get());
-  Ref<ISelectFile> objects = layer ? layer->ModeObjects() : nullptr;
-  if (!objects) {
-    FObj->Draw(MC.get(), dmLocated);
-    return;
-  }
-  objects->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& O) {
-    O->SetLabelDraw(false);
-    TGrfDrawCfg cfg;
-    layer->GetDrawCfg(O->SharingName(), O->Table(), cfg);
-    O->Draw(MC.get(), cfg, dmLocated);
-  });
+  if (FConObj) PaintConnection(MC, FAbs, *FConObj);
+  if (FAllowModeObjects && !PaintModeObjects(MC)) FObj->Draw(MC.get(), dmLocated);
 }
 
 void RegisterStnConnectMode(IMapOMD& Omd) { Omd.RegisterMode(omStnConnect, ModeClass<TOmStnConnect>("TOmStnConnect")); }

@@ -7,7 +7,7 @@
 
 #include <QAction>
 
-#include "mapview/MapGUIToolBar.h"
+#include "layers/grf/layer/Tb_ConnectBase.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +18,7 @@ namespace korvi {
 class TMapGUI;
 class TOmStnConnect;
 
-class TTbStnConnect : public TMapGUIToolBar {
+class TTbStnConnect : public TConnectToolBar {
 public:
   static constexpr const char* StaticClassName = "TTbStnConnect";
   explicit TTbStnConnect(QWidget* Owner);
@@ -45,9 +45,6 @@ public:
   QAction* FindBtn = nullptr;
   QAction* A_StreetLapSelect = nullptr;
   QAction* A_StreetCrossSelect = nullptr;
-  QAction* ClearBtn = nullptr;
-  QAction* AcceptBtn = nullptr;
-  QAction* CancelBtn = nullptr;
 
 protected:
   void DoOnCreate() override;
@@ -55,9 +52,6 @@ protected:
 private:
   // The running street connection mode, or none.
   TOmStnConnect* Mode() const;
-  // Puts the shell's action in the place of the toolbar's own item; the item that holds the
-  // place afterwards.
-  QAction* Bind(QAction* Own, const char* Name);
   // The connection whose data could not be read was logged: once, until another one is shown.
   bool FLoggedBadData = false;
 };

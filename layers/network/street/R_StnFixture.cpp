@@ -1,10 +1,12 @@
 #include "layers/network/street/R_StnFixture.h"
 
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
 #include "base/R_Geom.h"
 #include "base/R_Polyline.h"
+#include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
@@ -15,6 +17,7 @@
 #include "mapview/I_ObjDefs.h"
 #include "mapview/MapCanvasVcl.h"
 #include "objects/R_GrfStream.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_PileElement.h"
 
 namespace korvi {
@@ -176,6 +179,67 @@ TPileElements TStnFixture::PileElements(std::string& Error) const {
   return out;
 }
 
+bool StnWktRing(const std::string& Wkt, TDynCoordFArray& Points) {
+  Points.clear();
+  std::string t;
+  for (char c : Wkt) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::size_t open = t.find("((");
+  const std::size_t close = t.rfind("))");
+  if (t.compare(0, 7, "POLYGON") != 0 || open == std::string::npos || close == std::string::npos || close < open) return false;
+  const std::string ring = Wkt.substr(open + 2, close - open - 2);
+  if (ring.find('(') != std::string::npos || ring.find(')') != std::string::npos) return false;
+  return StnWktPoints("LINESTRING(" + ring + ")", Points) && Points.size() >= 4;
+}
+
+TGrfIdt TStnFixture::LocationIdt(const TStnFixtureLocation& Location, std::size_t Index) {
+  TGrfIdt i;
+  i.Kind = 3;
+  i.Level = Location.Lap.Crossing1 != 0 ? 10 : 13;
+  i.Number = static_cast<std::int32_t>(Index + 1);
+  return i;
+}
+
+namespace {
+
+bool WriteLocations(const std::vector<TStnFixtureLocation>& Locations, const std::string& SessionName,
+                    const std::string& Database, std::string& Error) {
+  TJivError e;
+  Ref<IGrfFile> file = TGrfFile::FreeOpen(ltStn, SessionName, Database, StnLocationTableName, "", 0, "",
+                                          TjivTableOpenOptions{ooCanCreate, ooCanRestructure}, e);
+  if (!file) {
+    Error = std::string(StnLocationTableName) + ": " + e.ToString();
+    return false;
+  }
+  for (std::size_t i = 0; i < Locations.size(); ++i) {
+    const TStnFixtureLocation& l = Locations[i];
+    TDynCoordFArray ring;
+    if (!StnWktRing(l.Wkt, ring)) {
+      Error = "oblast " + l.Lap.ToString() + ": " + l.Wkt;
+      return false;
+    }
+    Ref<tObjArea> area = MakeRef<tObjArea>();
+    area->SetIdt(TStnFixture::LocationIdt(l, i));
+    area->ElementAdd(ring);
+    area->SetGid(l.Gid);
+    if (l.Lap.Crossing1 != 0) {
+      area->SetAppData("Crossing1", std::to_string(l.Lap.Crossing1));
+      area->SetAppData("Crossing2", std::to_string(l.Lap.Crossing2));
+      area->SetAppData("StreetNumber", std::to_string(l.Street));
+    } else {
+      area->SetAppData("CrossingNumber", std::to_string(l.Lap.Crossing2));
+      area->SetAppData("MainStreetNumber", std::to_string(l.Street));
+    }
+    if (!file->ObjectAdd(area, false)) {
+      Error = "oblast " + l.Lap.ToString() + " nezapsána";
+      return false;
+    }
+  }
+  file->Close();
+  return true;
+}
+
+}  // namespace
+
 bool TStnFixture::Write(const std::string& SessionName, const std::string& Database, std::string& Error) const {
   const TPileElements elements = PileElements(Error);
   if (elements.empty() && !(Laps.empty() && Crossings.empty())) return false;
@@ -255,7 +319,7 @@ bool TStnFixture::Write(const std::string& SessionName, const std::string& Datab
     }
   }
   for (Ref<IjivFile> f : {Ref<IjivFile>(streets), Ref<IjivFile>(crossings), Ref<IjivFile>(laps)}) f->Close();
-  return true;
+  return Locations.empty() || WriteLocations(Locations, SessionName, Database, Error);
 }
 
 }  // namespace korvi

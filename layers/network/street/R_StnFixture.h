@@ -20,6 +20,7 @@ namespace korvi {
 
 inline constexpr const char* StnPileTableName = "StreetNet_Pile";
 inline constexpr std::int32_t StnArrowDef = 3;
+inline constexpr const char* StnLocationTableName = "StreetNet_Loc";
 
 struct TStnFixtureStreet {
   std::int32_t Number = 0;
@@ -46,6 +47,19 @@ struct TStnFixtureLap {
   std::string CommunicationNumber;
 };
 
+// A location area: of a lap (level 10; Lap its crossings, Street its street) or of a crossing
+// (level 13; Lap.Crossing1 0, Lap.Crossing2 the crossing, Street its main street). Data holds the
+// application data items as written, so that a test may write damaged ones.
+struct TStnFixtureLocation {
+  TStreetLap Lap;
+  std::int32_t Street = 0;
+  std::string Wkt;  // POLYGON of one ring
+  std::int64_t Gid = 0;
+};
+
+// The ring of a POLYGON of one ring (closing point kept as written); false for anything else.
+bool StnWktRing(const std::string& Wkt, TDynCoordFArray& Points);
+
 // The points of a POINT or LINESTRING; false for anything else or a malformed text.
 bool StnWktPoints(const std::string& Wkt, TDynCoordFArray& Points);
 
@@ -54,6 +68,12 @@ public:
   std::vector<TStnFixtureStreet> Streets;
   std::vector<TStnFixtureCrossing> Crossings;
   std::vector<TStnFixtureLap> Laps;
+  // Written into the location-area table only when there are any.
+  std::vector<TStnFixtureLocation> Locations;
+
+  // The identity of a location area: kind 3, level 10 (a lap) or 13 (a crossing), Number 1 + its
+  // index.
+  static TGrfIdt LocationIdt(const TStnFixtureLocation& Location, std::size_t Index);
 
   // The identity of a lap's line (kind 2, level 1, Specif the street, Number 1 + its index) and of
   // a crossing's point (kind 1, level 3, Number the crossing).
@@ -66,7 +86,7 @@ public:
   // The store's symbols: a square for a crossing (1), a diamond for an intermediate point (2)
   // and the lap's arrow (StnArrowDef), pointing along the lap.
   static TPilePointDefs PointDefs();
-  // Writes the drawing store and the three tables into the database of the session (created when
+  // Writes the drawing store, the three tables and the location areas into the database of the session (created when
   // missing). False with Error on the first failure.
   bool Write(const std::string& SessionName, const std::string& Database, std::string& Error) const;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "base/R_AreaQuery.h"
 #include "base/R_Conv.h"
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -24,6 +25,7 @@
 #include "objects/R_GrfStream.h"
 #include "objects/R_StreetLap.h"
 #include "objects/T_ObjLine.h"
+#include "rtl/SysUtils.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/managers/M_ProcessControl.h"
 #include "ui/R_Msg.h"
@@ -193,6 +195,8 @@ void TLayerStn::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 }
 
 void TLayerStn::Deactivate() {
+  if (FLocationFile) FLocationFile->Close();
+  FLocationFile = nullptr;
   if (FPileFile) FPileFile->Close();
   FPileFile = nullptr;
   FPileChecked = false;
@@ -411,11 +415,116 @@ bool TLayerStn::AutoConnect() {
   return cfg && cfg->AutoConnect();
 }
 
-// The location areas ("StreetNet_Loc") are not part of the drawing store; without them no object
-// is placed by area.
-bool TLayerStn::FindLocation(const Ref<IGrfObject>&, bool, TStnLocation& Location) {
+namespace {
+
+// The lap or crossing an area's application data names (a crossing's area, level 13: the
+// crossing alone with its main street); what is not a number counts 0.
+TStnLocation LocationOfArea(IGrfObject& Area) {
+  TStnLocation l;
+  if (Area.Level() == 13) {
+    l.Lap = TStreetLap{0, StrToIntDef(Area.GetAppData("CrossingNumber"), 0)};
+    l.StreetNumber = StrToIntDef(Area.GetAppData("MainStreetNumber"), 0);
+  } else {
+    l.Lap = TStreetLap{StrToIntDef(Area.GetAppData("Crossing1"), 0), StrToIntDef(Area.GetAppData("Crossing2"), 0)};
+    l.StreetNumber = StrToIntDef(Area.GetAppData("StreetNumber"), 0);
+  }
+  return l;
+}
+
+// A share above 0, a share that is not a number counting as above.
+bool Positive(double V) { return std::isnan(V) || V > 0; }
+
+// The station of a point along the elements: the first element on which the point stations above
+// 0 (or not a number) gives it, plus the lengths of the elements before; else the last value.
+double StationAlong(const TLines& Elements, const TMapCoordF& Point) {
+  double before = 0, last = 0;
+  for (const TDynCoordFArray& e : Elements) {
+    last = StationingOnPolyline(Point, e);
+    if (Positive(last)) return last + before;
+    before += PolylineLength(e);
+  }
+  return last;
+}
+
+}  // namespace
+
+double StnLineStationing(const TLines& Elements, const TLines& Area) {
+  const TLines pieces = LinesAreaCrossing(Elements, Area, iloIntersection);
+  double m = 0;
+  for (const TDynCoordFArray& piece : pieces) {
+    if (piece.empty()) continue;
+    const double s1 = StationAlong(Elements, piece[piece.size() > 1 ? 1 : 0]);
+    const double s2 = StationAlong(Elements, piece.back());
+    m = (s1 + s2) / 2;
+    if (Positive(m)) return m;
+  }
+  return m;
+}
+
+bool TLayerStn::ExistsLocationFile() {
+  if (!FLocationFile && TGrfFile::Exists(DatabaseName(), StnLocationTableName))
+    FLocationFile = TGrfFile::PublicAttach(ltStn, DatabaseName(), StnLocationTableName, "");
+  return static_cast<bool>(FLocationFile);
+}
+
+void TLayerStn::ReadLocations(const Ref<IGrfObject>& Obj, bool Crossings,
+                              const std::function<void(const Ref<IGrfObject>& Area, double Share)>& Visit) {
+  std::vector<std::uint16_t> levels{10};
+  if (Crossings) levels.push_back(13);
+  FLocationFile->ReadObjectsRect(pmNone, "", TGrfKinds{3}, levels, roLevel, Obj->Rect(0), "", TMapSpread{},
+                                 [&](const Ref<IGrfObject>& Area) { Visit(Area, Obj->InArea(Area->BasicContour())); });
+}
+
+bool TLayerStn::FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) {
   Location = {};
-  return false;
+  if (!Obj || !ExistsLocationFile()) return false;
+  TStnLocation best;
+  double bestShare = 0;
+  ReadLocations(Obj, AllowCrossings, [&](const Ref<IGrfObject>& Area, double Share) {
+    // Strictly greater: of equal shares the area read first wins.
+    if (Share > bestShare) {
+      bestShare = Share;
+      best = LocationOfArea(*Area);
+    }
+  });
+  if (best.Lap.Crossing1 != 0) {
+    // A lap's street is its record's.
+    TStreetLapRec rec;
+    Location = TStnLocation{StreetLapRec(best.Lap, rec) ? rec.StreetNumber : 0, best.Lap, 0};
+  } else if (best.Lap.Crossing2 != 0) {
+    Location = TStnLocation{best.StreetNumber, best.Lap, 0};
+  }
+  return best.Lap.Crossing1 != 0 || best.Lap.Crossing2 != 0;
+}
+
+TLapsTopo TLayerStn::FindTopo(const Ref<IGrfObject>& Obj, bool Crossings) {
+  TLapsTopo topo;
+  if (!Obj || !ExistsLocationFile()) return topo;
+  Ref<IGrfLine> line = QueryInterface<IGrfLine>(Obj);
+  const TGrfKind kind = Obj->Kind();
+  ReadLocations(Obj, Crossings, [&](const Ref<IGrfObject>& Area, double Share) {
+    if (!Positive(Share)) return;
+    const TStnLocation at = LocationOfArea(*Area);
+    TLapTopo t;
+    t.Lap = at.Lap;
+    t.StreetNumber = at.StreetNumber;
+    t.LapGID = Area->Gid();
+    t.Size = kind == 2 ? Share * Obj->LineLength() : kind == 3 ? Share * Obj->AreaSize() : 0;
+    t.Stationing = line && kind == 2 ? StnLineStationing(line->Elements(), Area->BasicContour()) : 0;
+    topo.push_back(t);
+  });
+  // A stable order by station: equal stations keep their reading order.
+  std::stable_sort(topo.begin(), topo.end(), [](const TLapTopo& A, const TLapTopo& B) { return A.Stationing < B.Stationing; });
+  return topo;
+}
+
+Ref<IGrfObject> TLayerStn::LocationObject(const TGrfIdt& Idt) {
+  if (!ExistsLocationFile()) {
+    MessageWarning("Soubor lokalizačních oblastí není k dispozici!");
+    return nullptr;
+  }
+  Ref<IGrfObject> obj = FLocationFile->ObjectReadGrf(Idt);
+  return obj && obj->Kind() == 3 ? obj : nullptr;
 }
 
 bool TLayerStn::LapOfElement(const Ref<IPileElement>& Element, TStreetLap& Lap) {

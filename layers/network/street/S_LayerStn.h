@@ -34,6 +34,24 @@ double StnLabelWidth(double Height, const std::string& Text);
 // The shortest distance between two polylines (0 where they cross); a single point is a point.
 double StnPolylinesDistance(const TDynCoordFArray& A, const TDynCoordFArray& B);
 
+// One lap or crossing whose location area an object enters: the lap (a crossing: Crossing1 0),
+// its street (a crossing's main street), the area's global identifier, the length (a line) or
+// area (an area object) of the object inside it, 0 for other objects, and the station along the
+// object at which it lies there.
+struct TLapTopo {
+  TStreetLap Lap;
+  std::int32_t StreetNumber = 0;
+  std::int64_t LapGID = 0;
+  double Size = 0;
+  double Stationing = 0;
+};
+using TLapsTopo = std::vector<TLapTopo>;
+
+// The station of a line (its elements in order) in an area: the pieces of the line inside the
+// area; per piece the mean of the stations of its second and of its last point; the first such
+// mean above 0 (or not a number), else the last one; 0 without a piece.
+double StnLineStationing(const TLines& Elements, const TLines& Area);
+
 class TLayerStn : public TLayerStnRegister, public virtual ILayerStn, public virtual ILayerIdent {
 public:
   TLayerStn();
@@ -71,7 +89,15 @@ public:
   // The drawing store is the network: without it nothing is connected to it.
   bool HasNetwork() override { return StoreExists(); }
   bool AutoConnect() override;
+  // The lap (or, with AllowCrossings, the crossing) whose location area holds the greatest share
+  // of the object; of equal shares the area read first. False without the location areas.
   bool FindLocation(const Ref<IGrfObject>& Obj, bool AllowCrossings, TStnLocation& Location) override;
+  // Every lap (and crossing) whose location area the object enters, ordered along the object
+  // (equal stations in reading order); empty without the location areas.
+  TLapsTopo FindTopo(const Ref<IGrfObject>& Obj, bool Crossings);
+  // The location area of that identity; none (with a warning when the table is missing).
+  Ref<IGrfObject> LocationObject(const TGrfIdt& Idt);
+  bool ExistsLocationFile();
   bool NearCrossing(const TMapCoordF& At, double Distance, TStnLocation& Location) override;
   bool NearStreetLap(const TMapCoordF& At, double Distance, TStnLocation& Location) override;
   bool NearStreetLapObj(const Ref<IGrfObject>& Obj, double Distance, TStnLocation& Location) override;
@@ -121,8 +147,14 @@ private:
   Ref<IGrfObject> LapObject(const TGrfIdt& Idt);
   // The union of the rectangles of every element of the identity; false when it has none.
   bool IdentityRect(const TGrfIdt& Idt, TMapRectF& Rect);
+  // The areas of the levels meeting the object's rectangle, in reading order, with its share in
+  // each.
+  void ReadLocations(const Ref<IGrfObject>& Obj, bool Crossings,
+                     const std::function<void(const Ref<IGrfObject>& Area, double Share)>& Visit);
+
   Ref<IPileFile> FPileFile;
   bool FPileChecked = false, FPileExists = false;
+  Ref<IGrfFile> FLocationFile;
 };
 
 void RegisterStnLayer();

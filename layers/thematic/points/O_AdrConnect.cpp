@@ -4,6 +4,7 @@
 #include "config/M_Sound.h"
 #include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "layers/grf/layer/R_ConnectMode.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "mapview/T_MapCanvas.h"
@@ -17,8 +18,6 @@
 namespace korvi {
 
 namespace {
-
-constexpr TARGB AdrConnectGrey = 0xFF808080u;
 
 void AdrBeep(TBeepType Type) {
   Ref<IMapViewMgrs> mgrs = ViewMgrs();
@@ -129,53 +128,23 @@ void TOMAdrConnect::SignalDeactivate(bool Finished) {
   if (Finished && FCallBack) FCallBack(FAction, FOk, FObj);
 }
 
-TMapRectF TOMAdrConnect::ActiveRect(float Angle) {
-  TMapRectF r{};
-  r.Angle = Angle;
-  bool any = false;
-  for (const Ref<IGrfObject>& o : {FObj, FConObj}) {
-    if (!o) continue;
-    r = any ? MapRectUnion(r, o->Rect(Angle)) : o->Rect(Angle);
-    any = true;
-  }
-  return r;
-}
+TMapRectF TOMAdrConnect::ActiveRect(float Angle) { return ConnectActiveRect(FObj, FConObj, Angle); }
 
 void TOMAdrConnect::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (!FObj || !MC) return;
-  if (FConObj) {
-    IMCPen* pen = MC->GetPen();
-    pen->SetDashStyle(dsSolid);
-    pen->SetWidth(TMapSize{0.6, muPoint});
-    pen->SetColor(AdrConnectGrey);
-    MC->DrawLine(FAbs.P1, FAbs.P2);
-    MC->GetBrush()->AssignSolid(AdrConnectGrey);
-    Ref<IMapProjection> pr = MC->Projection();
-    MC->DrawCircle(FAbs.P2, pr ? pr->MapSize(TMapSize{1.8, muPoint}) : 0.0);
-    FConObj->Draw(MC.get(), dmSelect);
-  }
+  if (FConObj) PaintConnection(MC, FAbs, *FConObj);
   // An object being created is not in the file yet: it alone is shown.
-  Ref<ILayerGRF> grf = ObjLayerGrf();
-  auto* layer = dynamic_cast<TLayerGRF*>(grf.get());
-  Ref<ISelectFile> objects = layer && !FCreation ? layer->ModeObjects() : nullptr;
-  if (!objects) {
-    FObj->Draw(MC.get(), dmLocated);
-    return;
-  }
   // Every object in work that the application lets the user connect, without its label; of the
   // others the user is told why.
-  Ref<IGrfAppInterfaceEx> app = QueryInterface<IGrfAppInterfaceEx>(layer->App());
-  objects->ReadObjects(pmNone, "", "", [&](const Ref<IGrfObject>& O) {
+  Ref<ILayerGRF> grf = ObjLayerGrf();
+  Ref<IGrfAppInterfaceEx> app = grf ? QueryInterface<IGrfAppInterfaceEx>(grf->App()) : nullptr;
+  const auto refused = [&app](const Ref<IGrfObject>& O) {
     std::string why;
-    if (app && !app->FileAccessAction(O->Table().TableName, O->Idt().Level, dbaAdrConnect, why)) {
-      ProgressWarning(why);
-      return;
-    }
-    O->SetLabelDraw(false);
-    TGrfDrawCfg cfg;
-    layer->GetDrawCfg(O->SharingName(), O->Table(), cfg);
-    O->Draw(MC.get(), cfg, dmLocated);
-  });
+    if (!app || app->FileAccessAction(O->Table().TableName, O->Idt().Level, dbaAdrConnect, why)) return false;
+    ProgressWarning(why);
+    return true;
+  };
+  if (FCreation || !PaintModeObjects(MC, refused)) FObj->Draw(MC.get(), dmLocated);
 }
 
 void RegisterAdrConnectMode(IMapOMD& Omd) { Omd.RegisterMode(omAdrConnect, ModeClass<TOMAdrConnect>("TOMAdrConnect")); }

@@ -1,5 +1,6 @@
 #include "layers/thematic/points/O_LgtConnect.h"
 
+#include "layers/grf/layer/R_ConnectMode.h"
 #include "base/R_Geom.h"
 #include "config/M_Sound.h"
 #include "layers/grf/I_NetworkLayers.h"
@@ -13,8 +14,6 @@
 namespace korvi {
 
 namespace {
-
-constexpr TARGB LgtConnectGrey = 0xFF808080u;
 
 void LgtBeep(TBeepType Type) {
   Ref<IMapViewMgrs> mgrs = ViewMgrs();
@@ -121,31 +120,11 @@ void TOMLgtConnect::SignalDeactivate(bool Finished) {
   if (Finished && FCallBack) FCallBack(FAction, FOk, FObj);
 }
 
-TMapRectF TOMLgtConnect::ActiveRect(float Angle) {
-  TMapRectF r{};
-  r.Angle = Angle;
-  bool any = false;
-  for (const Ref<IGrfObject>& o : {FObj, FConObj}) {
-    if (!o) continue;
-    r = any ? MapRectUnion(r, o->Rect(Angle)) : o->Rect(Angle);
-    any = true;
-  }
-  return r;
-}
+TMapRectF TOMLgtConnect::ActiveRect(float Angle) { return ConnectActiveRect(FObj, FConObj, Angle); }
 
 void TOMLgtConnect::WindowPaint(IMapWindow*, const Ref<IMapCanvas>& MC) {
   if (!FObj || !MC) return;
-  if (FConObj) {
-    IMCPen* pen = MC->GetPen();
-    pen->SetDashStyle(dsSolid);
-    pen->SetWidth(TMapSize{0.6, muPoint});
-    pen->SetColor(LgtConnectGrey);
-    MC->DrawLine(FAbs.P1, FAbs.P2);
-    MC->GetBrush()->AssignSolid(LgtConnectGrey);
-    Ref<IMapProjection> pr = MC->Projection();
-    MC->DrawCircle(FAbs.P2, pr ? pr->MapSize(TMapSize{1.8, muPoint}) : 0.0);
-    FConObj->Draw(MC.get(), dmSelect);
-  }
+  if (FConObj) PaintConnection(MC, FAbs, *FConObj);
   FObj->Draw(MC.get(), dmLocated);
 }
 

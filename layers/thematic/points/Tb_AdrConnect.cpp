@@ -4,9 +4,7 @@
 #include <QLineEdit>
 #include <QToolBar>
 
-#include "base/R_GlobalFlags.h"
 #include "layers/grf/I_NetworkLayers.h"
-#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/thematic/points/O_AdrConnect.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "objects/I_ObjServices.h"
@@ -17,8 +15,6 @@ namespace korvi {
 
 namespace {
 
-// The process control's run flag: a long operation is running.
-constexpr std::uint8_t AdrConnectBusyFlag = 2;
 
 QLineEdit* AddEdit(QToolBar* Tb, const char* Name, int Width, const char* Hint, const char* Color) {
   auto* e = new QLineEdit(Tb);
@@ -40,20 +36,13 @@ QLabel* AddLabel(QToolBar* Tb, const char* Name, const char* Text, const char* C
 
 }  // namespace
 
-TTBAdrConnect::TTBAdrConnect(QWidget* Owner) : TMapGUIToolBar(Owner) {}
+TTBAdrConnect::TTBAdrConnect(QWidget* Owner) : TConnectToolBar(Owner, omAdrConnect, dbaAdrConnect) {}
 
 void TTBAdrConnect::DoOnCreate() {
   TMapGUIToolBar::DoOnCreate();
   QToolBar* tb = ToolBar();
   auto own = [this](const char* Name, const char* Caption, const char* Hint, int Image) {
-    auto* a = new QAction(QString::fromUtf8(Caption), this);
-    a->setObjectName(Name);
-    a->setToolTip(QString::fromUtf8(Hint));
-    a->setStatusTip(QString::fromUtf8(Hint));
-    a->setProperty("ImageIndex", Image);
-    // Until the shell's command is bound, the item does nothing.
-    a->setEnabled(false);
-    return a;
+    return OwnItem(Name, Caption, Hint, Image);
   };
   A_AdrSelect = new QAction(QString::fromUtf8("Vyhledat adresu"), this);
   A_AdrSelect->setObjectName("A_AdrSelect");
@@ -94,40 +83,15 @@ void TTBAdrConnect::DoOnCreate() {
 
 void TTBAdrConnect::SetProperties() {
   TMapGUIToolBar::SetProperties();
-  ToolBar()->setWindowTitle(QString::fromUtf8("Připojení adresy"));
-  SetCurrentDock(1);
-  SetDockableTo(1u | 2u);
-  SetDockPlace(3, 0);
-  SetImageIndex(363);
-  SetDefaultVisible(false);
-  SetDependentModes(ModeBit(omAdrConnect));
-}
-
-QAction* TTBAdrConnect::Bind(QAction* Own, const char* Name) {
-  Ref<IMapActions> actions = MapActions();
-  QAction* command = actions ? actions->Find(Name) : nullptr;
-  if (!command || command == Own) return Own;
-  ToolBar()->insertAction(Own, command);
-  ToolBar()->removeAction(Own);
-  return command;
+  SetConnectProperties("Připojení adresy", 363);
 }
 
 void TTBAdrConnect::Activate() {
   AdrConnectBtn = Bind(AdrConnectBtn, "A_AdrConnect");
-  AcceptBtn = Bind(AcceptBtn, "A_AcceptMode");
-  CancelBtn = Bind(CancelBtn, "A_CancelMode");
-  ClearBtn = Bind(ClearBtn, "A_ClearMode");
-  // The shell's commands speak of modes in general; here they are about the address.
-  AcceptBtn->setToolTip(QString::fromUtf8("Potvrzení adresy"));
-  CancelBtn->setToolTip(QString::fromUtf8("Zrušit režim připojení k adrese"));
-  ClearBtn->setToolTip(QString::fromUtf8("Vymazat připojení k adrese"));
+  BindModeCommands("Vymazat připojení k adrese", "Potvrzení adresy", "Zrušit režim připojení k adrese");
 }
 
-TOMAdrConnect* TTBAdrConnect::Mode() const {
-  Ref<IMapOMD> omd = ViewOMD();
-  Ref<IOperatingMode> mode = omd ? omd->GetRunningMode(omAdrConnect) : nullptr;
-  return dynamic_cast<TOMAdrConnect*>(mode.get());
-}
+TOMAdrConnect* TTBAdrConnect::Mode() const { return dynamic_cast<TOMAdrConnect*>(RunningMode().get()); }
 
 void TTBAdrConnect::A_AdrSelectExecute() {
   TOMAdrConnect* mode = Mode();
@@ -141,17 +105,10 @@ void TTBAdrConnect::A_AdrSelectExecute() {
 
 void TTBAdrConnect::UpdateControls() {
   TMapGUIToolBar::UpdateControls();
-  QToolBar* tb = ToolBar();
-  Ref<ILayerGRF> grf = ObjLayerGrf();
-  Ref<IGrfAppInterfaceEx> app = grf ? QueryInterface<IGrfAppInterfaceEx>(grf->App()) : nullptr;
-  if (!app || !app->ActionExists(dbaAdrConnect)) tb->setVisible(false);
-  Ref<IMapOMD> omd = ViewOMD();
-  const bool active = omd && omd->ActiveMode() == omAdrConnect;
-  const bool live = active && !TestGlobalFlag(AdrConnectBusyFlag);
+  HideWithoutAction();
+  const bool live = Live();
   TOMAdrConnect* mode = Mode();
-  if (AcceptBtn && AcceptBtn->objectName() == "AcceptBtn") AcceptBtn->setEnabled(active && mode && mode->CanAccept());
-  if (ClearBtn && ClearBtn->objectName() == "ClearBtn") ClearBtn->setEnabled(active && mode && mode->CanClear());
-  if (CancelBtn && CancelBtn->objectName() == "CancelBtn") CancelBtn->setEnabled(active);
+  UpdateModeCommands(mode);
   A_AdrSelect->setEnabled(live);
   for (QLineEdit* e : {CadasterEdi, DescriptiveNumberEdi, StreetEdi, OrientationNumberEdi}) e->setEnabled(live);
   TLayerAdr* layer = AdrLayerOfMap();

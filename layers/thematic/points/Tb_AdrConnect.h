@@ -7,7 +7,7 @@
 
 #include <QAction>
 
-#include "mapview/MapGUIToolBar.h"
+#include "layers/grf/layer/Tb_ConnectBase.h"
 
 class QLineEdit;
 
@@ -16,7 +16,7 @@ namespace korvi {
 class TMapGUI;
 class TOMAdrConnect;
 
-class TTBAdrConnect : public TMapGUIToolBar {
+class TTBAdrConnect : public TConnectToolBar {
 public:
   static constexpr const char* StaticClassName = "TTBAdrConnect";
   explicit TTBAdrConnect(QWidget* Owner);
@@ -34,16 +34,12 @@ public:
   QLineEdit* DescriptiveNumberEdi = nullptr;
   QLineEdit* StreetEdi = nullptr;
   QLineEdit* OrientationNumberEdi = nullptr;
-  QAction* ClearBtn = nullptr;
-  QAction* AcceptBtn = nullptr;
-  QAction* CancelBtn = nullptr;
 
 protected:
   void DoOnCreate() override;
 
 private:
   TOMAdrConnect* Mode() const;
-  QAction* Bind(QAction* Own, const char* Name);
 };
 
 void RegisterAdrConnectToolBar(TMapGUI& Gui);

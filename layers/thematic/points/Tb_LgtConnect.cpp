@@ -4,8 +4,6 @@
 #include <QLineEdit>
 #include <QToolBar>
 
-#include "base/R_GlobalFlags.h"
-#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/thematic/points/O_LgtConnect.h"
 #include "layers/thematic/points/S_LayerLgt.h"
 #include "objects/I_ObjServices.h"
@@ -16,25 +14,16 @@ namespace korvi {
 
 namespace {
 
-// The process control's run flag: a long operation is running.
-constexpr std::uint8_t LgtConnectBusyFlag = 2;
 
 }  // namespace
 
-TTBLgtConnect::TTBLgtConnect(QWidget* Owner) : TMapGUIToolBar(Owner) {}
+TTBLgtConnect::TTBLgtConnect(QWidget* Owner) : TConnectToolBar(Owner, omLgtConnect, dbaLgtConnect) {}
 
 void TTBLgtConnect::DoOnCreate() {
   TMapGUIToolBar::DoOnCreate();
   QToolBar* tb = ToolBar();
   auto own = [this](const char* Name, const char* Caption, const char* Hint, int Image) {
-    auto* a = new QAction(QString::fromUtf8(Caption), this);
-    a->setObjectName(Name);
-    a->setToolTip(QString::fromUtf8(Hint));
-    a->setStatusTip(QString::fromUtf8(Hint));
-    a->setProperty("ImageIndex", Image);
-    // Until the shell's command is bound, the item does nothing.
-    a->setEnabled(false);
-    return a;
+    return OwnItem(Name, Caption, Hint, Image);
   };
   A_LgtSelect = new QAction(QString::fromUtf8("Vyhledat zařízení"), this);
   A_LgtSelect->setObjectName("A_LgtSelect");
@@ -69,40 +58,15 @@ void TTBLgtConnect::DoOnCreate() {
 
 void TTBLgtConnect::SetProperties() {
   TMapGUIToolBar::SetProperties();
-  ToolBar()->setWindowTitle(QString::fromUtf8("Připojení světelného zařízení"));
-  SetCurrentDock(1);
-  SetDockableTo(1u | 2u);
-  SetDockPlace(3, 0);
-  SetImageIndex(492);
-  SetDefaultVisible(false);
-  SetDependentModes(ModeBit(omLgtConnect));
-}
-
-QAction* TTBLgtConnect::Bind(QAction* Own, const char* Name) {
-  Ref<IMapActions> actions = MapActions();
-  QAction* command = actions ? actions->Find(Name) : nullptr;
-  if (!command || command == Own) return Own;
-  ToolBar()->insertAction(Own, command);
-  ToolBar()->removeAction(Own);
-  return command;
+  SetConnectProperties("Připojení světelného zařízení", 492);
 }
 
 void TTBLgtConnect::Activate() {
   LgtConnectBtn = Bind(LgtConnectBtn, "A_LgtConnect");
-  AcceptBtn = Bind(AcceptBtn, "A_AcceptMode");
-  CancelBtn = Bind(CancelBtn, "A_CancelMode");
-  ClearBtn = Bind(ClearBtn, "A_ClearMode");
-  // The shell's commands speak of modes in general; here they are about the device.
-  AcceptBtn->setToolTip(QString::fromUtf8("Potvrzení připojení k světelnému zařízení"));
-  CancelBtn->setToolTip(QString::fromUtf8("Zrušit režim připojení k světelnému zařízení"));
-  ClearBtn->setToolTip(QString::fromUtf8("Vymazat připojení k světelnému zařízení"));
+  BindModeCommands("Vymazat připojení k světelnému zařízení", "Potvrzení připojení k světelnému zařízení", "Zrušit režim připojení k světelnému zařízení");
 }
 
-TOMLgtConnect* TTBLgtConnect::Mode() const {
-  Ref<IMapOMD> omd = ViewOMD();
-  Ref<IOperatingMode> mode = omd ? omd->GetRunningMode(omLgtConnect) : nullptr;
-  return dynamic_cast<TOMLgtConnect*>(mode.get());
-}
+TOMLgtConnect* TTBLgtConnect::Mode() const { return dynamic_cast<TOMLgtConnect*>(RunningMode().get()); }
 
 void TTBLgtConnect::A_LgtSelectExecute() {
   TOMLgtConnect* mode = Mode();
@@ -116,17 +80,10 @@ void TTBLgtConnect::A_LgtSelectExecute() {
 
 void TTBLgtConnect::UpdateControls() {
   TMapGUIToolBar::UpdateControls();
-  QToolBar* tb = ToolBar();
-  Ref<ILayerGRF> grf = ObjLayerGrf();
-  Ref<IGrfAppInterfaceEx> app = grf ? QueryInterface<IGrfAppInterfaceEx>(grf->App()) : nullptr;
-  if (!app || !app->ActionExists(dbaLgtConnect)) tb->setVisible(false);
-  Ref<IMapOMD> omd = ViewOMD();
-  const bool active = omd && omd->ActiveMode() == omLgtConnect;
-  const bool live = active && !TestGlobalFlag(LgtConnectBusyFlag);
+  HideWithoutAction();
+  const bool live = Live();
   TOMLgtConnect* mode = Mode();
-  if (AcceptBtn && AcceptBtn->objectName() == "AcceptBtn") AcceptBtn->setEnabled(active && mode && mode->CanAccept());
-  if (ClearBtn && ClearBtn->objectName() == "ClearBtn") ClearBtn->setEnabled(active && mode && mode->CanClear());
-  if (CancelBtn && CancelBtn->objectName() == "CancelBtn") CancelBtn->setEnabled(active);
+  UpdateModeCommands(mode);
   A_LgtSelect->setEnabled(live);
   InventoryNumberEdi->setEnabled(live);
   InventoryNumberEdi->setText(mode ? QString::fromStdString(mode->InventoryNumber()) : QString());

@@ -6,7 +6,7 @@
 
 #include <QAction>
 
-#include "mapview/MapGUIToolBar.h"
+#include "layers/grf/layer/Tb_ConnectBase.h"
 
 class QLineEdit;
 
@@ -15,7 +15,7 @@ namespace korvi {
 class TMapGUI;
 class TOMLgtConnect;
 
-class TTBLgtConnect : public TMapGUIToolBar {
+class TTBLgtConnect : public TConnectToolBar {
 public:
   static constexpr const char* StaticClassName = "TTBLgtConnect";
   explicit TTBLgtConnect(QWidget* Owner);
@@ -30,16 +30,12 @@ public:
   QAction* A_LgtSelect = nullptr;
   QAction* LgtConnectBtn = nullptr;
   QLineEdit* InventoryNumberEdi = nullptr;
-  QAction* ClearBtn = nullptr;
-  QAction* AcceptBtn = nullptr;
-  QAction* CancelBtn = nullptr;
 
 protected:
   void DoOnCreate() override;
 
 private:
   TOMLgtConnect* Mode() const;
-  QAction* Bind(QAction* Own, const char* Name);
 };
 
 void RegisterLgtConnectToolBar(TMapGUI& Gui);

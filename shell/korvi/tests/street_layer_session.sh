@@ -5,8 +5,9 @@
 # network draws its laps in their classes' colours with labels and arrows (the map's pixels); a
 # lap identified by a click in the identification mode (a click between the streets finds
 # nothing), its record dialog opened from the identification page and a road number edited and
-# kept; a street found by its name typed into the find toolbar; the program quit through its
-# menu.
+# kept; a street found by its name typed into the find toolbar; a tree created in a block landing
+# on the lap whose location area holds it, then redirected to another lap by pointing; the
+# program quit through its menu.
 #
 #   street_layer_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -191,22 +192,31 @@ click_at 173 133
 sleep 1
 xdotool mousemove 300 900
 sleep 1
-# A tree between the top lap and the one below it, nearer the top one.
-tree_x=330
-top_lap=$(lap_row "$tree_x" 200)
-[ -n "$top_lap" ] || fail "no lap found in the map's column $tree_x"
-lower_lap=$(lap_row "$tree_x" $((top_lap + 8)))
+# The first coloured column of the map in row Y from column X0 on (a lap across the row), empty
+# when none within 400 columns.
+lap_col() {
+  screen_shot "$root/lap-col.png"
+  pixel_text "$root/lap-col.png" -crop "400x1+$1+$2" +repage |
+    awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $1 + '"$1"'; exit } }'
+}
+# A tree between the top lap and the one below it, nearer the top one, in the middle between the
+# two laps that cross them: its location area is the top lap's.
+top_lap=$(lap_row 330 200)
+[ -n "$top_lap" ] || fail "no lap found in the map's column 330"
+lower_lap=$(lap_row 330 $((top_lap + 8)))
 [ -n "$lower_lap" ] || fail "no second lap found below row $top_lap"
 tree_y=$((top_lap + (lower_lap - top_lap) / 3))
-echo "laps at rows $top_lap and $lower_lap, the tree at $tree_y"
+left_lap=$(lap_col 200 "$tree_y")
+[ -n "$left_lap" ] || fail "no lap across row $tree_y"
+right_lap=$(lap_col $((left_lap + 8)) "$tree_y")
+[ -n "$right_lap" ] || fail "no second lap across row $tree_y"
+tree_x=$(((left_lap + right_lap) / 2))
+echo "laps at rows $top_lap and $lower_lap, columns $left_lap and $right_lap; the tree at $tree_x,$tree_y"
 start_creation
 click_map "$tree_x" "$tree_y"
 xdotool key Return
-# The network has no location areas: the notice that the tree was not placed on a lap by them
-# comes first, then the mask (past the warning that no greenery area exists yet).
-wait_window 'oznámení$' 30
-step location-notice
-keys_to "$win" Return
+# The tree lies in the top lap's location area: it is placed on it without a notice; the mask
+# comes (past the warning that no greenery area exists yet).
 wait_mask_past_warning '^Solitérní strom - zakládání' 60
 keys_to "$win" Return
 wait_gone '^Solitérní strom - zakládání'
@@ -228,7 +238,12 @@ keys_to "$main" shift+ctrl+u
 wait_modes_change "$before" "Shift+Ctrl+U did not start the connection mode"
 sleep 1
 step connect-started
+cp "$last_shot" "$artifacts/$route-connect-located.png"
 s=$(map_shift)
+# The connection the creation found by the location areas: the segment up to the top lap.
+grey=$(segment_pixels "6x$((tree_y - top_lap - 8))+$((tree_x - 3))+$((top_lap + s + 4))")
+echo "segment pixels to the top lap (located at creation): $grey"
+[ "$grey" -gt 10 ] || fail "the new tree was not placed on the lap of its location area ($grey)"
 xdotool mousemove "$tree_x" $((lower_lap + s))
 sleep 0.5
 click_at "$tree_x" $((lower_lap + s))

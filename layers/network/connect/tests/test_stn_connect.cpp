@@ -15,6 +15,7 @@
 
 #include "layers/grf/layer/S_LayerGRFNetworkText.h"
 #include "layers/grf/layer/tests/LayerPlaceKit.h"
+#include "layers/network/connect/tests/ConnectTestKit.h"
 #include "layers/network/T_StreetNet.h"
 #include "layers/network/connect/O_StnConnect.h"
 #include "layers/network/connect/R_StnConnect.h"
@@ -118,30 +119,13 @@ public:
   std::vector<double> Tolerances;
 };
 
-class TStnLayers : public virtual ILayerMgr, public virtual TInterfacedObject {
+// The street layer double as the layer manager's street layer.
+class TStnLayers : public connecttest::TNetLayers<TStnDouble, ltStn> {
 public:
-  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltStn ? Ref<ILayerComm>(Street) : nullptr; }
-  Ref<ILayerGRF> Grf() override { return nullptr; }
-  Ref<TStnDouble> Street = MakeRef<TStnDouble>();
+  const Ref<TStnDouble>& Street = Net;
 };
-
-// One pixel is 0.1 m.
-class TConnectWindow : public TWindowDouble {
-public:
-  TConnectWindow() { Pr->SetProjection(96, TMapCoordF{50, 0}, 377.952755905, 0); }
-  Ref<IMapProjection> GetProjection() override { return Pr; }
-  Ref<TMapProjection> Pr = MakeRef<TMapProjection>(800, 600);
-};
-
-class TConnectRegistry : public layertest::TLayerTestRegistry {
-public:
-  Ref<ILayerMgr> Layers() override { return LayerMgr; }
-  Ref<IMapOMD> OMD() override { return Dispatcher; }
-  Ref<IViewGUI> ViewGUI() override { return Gui; }
-  Ref<TStnLayers> LayerMgr = MakeRef<TStnLayers>();
-  Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
-  Ref<TGuiDouble> Gui = MakeRef<TGuiDouble>();
-};
+using TConnectWindow = connecttest::TConnectWindow;
+using TConnectRegistry = connecttest::TConnectRegistry<TStnLayers>;
 
 struct TCallBackSeen {
   int Calls = 0;

@@ -26,7 +26,9 @@
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "objects/R_GrfStream.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "ui/R_Msg.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -449,6 +451,222 @@ TEST_F(StreetLayer, TiesKeepTheFirstReadAndTheBufferEdgeIsOutside) {
   ASSERT_TRUE(Layer->NearCrossing({Y0 + 5, X0 + 30}, 20, loc));
   EXPECT_EQ(loc.Lap, (TStreetLap{0, 7}));
   EXPECT_EQ(loc.StreetNumber, 2);
+}
+
+// --- location areas and the topology along an object ---------------------------------------------
+
+std::string Box(double Y1, double X1, double Y2, double X2) {
+  return "POLYGON((" + Pt(Y1, X1) + ", " + Pt(Y1, X2) + ", " + Pt(Y2, X2) + ", " + Pt(Y2, X1) + ", " + Pt(Y1, X1) + "))";
+}
+
+// The lines a command prints.
+std::vector<std::string> CommandLines(const std::string& Cmd) {
+  std::vector<std::string> out;
+  if (std::FILE* p = ::popen(Cmd.c_str(), "r")) {
+    char buf[65536];
+    while (std::fgets(buf, sizeof buf, p)) {
+      std::string l(buf);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      out.push_back(l);
+    }
+    ::pclose(p);
+  }
+  return out;
+}
+
+// What GEOS measures (length or area) of the part of the object inside each area, in order; an
+// area the object misses measures 0.
+std::vector<double> GeosInside(const std::string& Obj, const std::vector<std::string>& Areas, const char* Measure) {
+  const std::string base = ::testing::TempDir() + "stn_topo_" + std::to_string(::getpid());
+  auto write = [](const std::string& File, const std::vector<std::string>& Lines) {
+    std::FILE* f = std::fopen(File.c_str(), "w");
+    for (const std::string& l : Lines) std::fprintf(f, "%s\n", l.c_str());
+    std::fclose(f);
+  };
+  write(base + ".a", Areas);
+  const std::vector<std::string> inside = CommandLines("geosop -a " + base + ".a -b '" + Obj + "' -f wkt intersection");
+  std::vector<std::string> met;
+  for (const std::string& g : inside)
+    if (g.find("EMPTY") == std::string::npos) met.push_back(g);
+  write(base + ".b", met);
+  std::vector<double> measured;
+  if (!met.empty())
+    for (const std::string& l : CommandLines("geosop -a " + base + ".b -f txt " + Measure)) measured.push_back(std::strtod(l.c_str(), nullptr));
+  std::remove((base + ".a").c_str());
+  std::remove((base + ".b").c_str());
+  std::vector<double> out;
+  std::size_t k = 0;
+  for (const std::string& g : inside) out.push_back(g.find("EMPTY") != std::string::npos ? 0 : k < measured.size() ? measured[k++] : -1);
+  return out;
+}
+
+Ref<TObjLine> LineObject(const std::string& Wkt) {
+  TDynCoordFArray pts;
+  EXPECT_TRUE(StnWktPoints(Wkt, pts)) << Wkt;
+  Ref<TObjLine> obj = MakeRef<TObjLine>();
+  obj->SetElements({pts});
+  return obj;
+}
+
+// Three lap areas across Y (written out of their order along the line), a crossing area
+// overlapping the first lap area, and the network's laps for the records.
+struct TTownOf : StreetLayer {
+  using StreetLayer::Town;
+};
+TStnFixture LocatedTown() {
+  TStnFixture n = TTownOf::Town();
+  n.Locations = {{{2, 3}, 9, Box(40, -5, 70, 95), 7002},
+                 {{1, 2}, 9, Box(0, -5, 20, 95), 7001},
+                 {{2, 4}, 9, Box(20, -5, 40, 95), 7003},
+                 {{0, 1}, 2, Box(-10, -10, 10, 10), 7004}};
+  return n;
+}
+
+TEST_F(StreetLayer, TheTopologyOfALineFollowsItAndMeasuresAsGeosDoes) {
+  if (!HaveGeos()) GTEST_SKIP() << "geosop is not installed";
+  Build(LocatedTown());
+  const TStnFixture n = LocatedTown();
+  std::vector<std::string> areas;
+  for (const auto& l : n.Locations) areas.push_back(l.Wkt);
+  // Along Y from 5 to 60 at X 50: the crossing area is not entered.
+  const std::string wkt = Line({{5, 50}, {60, 50}});
+  const TLapsTopo topo = Layer->FindTopo(LineObject(wkt), true);
+  ASSERT_EQ(topo.size(), 3u);
+  const std::vector<double> geos = GeosInside(wkt, areas, "length");
+  ASSERT_EQ(geos.size(), areas.size());
+  const struct {
+    TStreetLap Lap;
+    std::size_t Area;
+    double Stationing;  // a straight piece's mean of its second and last point: where it leaves
+  } expected[] = {{{1, 2}, 1, 15}, {{2, 4}, 2, 35}, {{2, 3}, 0, 55}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(topo[i].Lap, expected[i].Lap) << i;
+    EXPECT_EQ(topo[i].StreetNumber, 9) << i;
+    EXPECT_NEAR(topo[i].Size, geos[expected[i].Area], 1e-3) << i;
+    EXPECT_NEAR(topo[i].Stationing, expected[i].Stationing, 1e-3) << i;
+  }
+  // Run backwards, the order turns round.
+  const TLapsTopo back = Layer->FindTopo(LineObject(Line({{60, 50}, {5, 50}})), true);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0].Lap, (TStreetLap{2, 3}));
+  EXPECT_EQ(back[2].Lap, (TStreetLap{1, 2}));
+
+  // Generated bent lines on the millimetre grid the objects are stored on: every area GEOS finds
+  // entered is listed with its length inside, in ascending stations, and no other.
+  std::mt19937 rng(1152);
+  std::uniform_real_distribution<double> u0(-15, 100);
+  auto u = [&u0](std::mt19937& R) { return std::round(u0(R) * 1000) / 1000; };
+  for (int q = 0; q < 12; ++q) {
+    const std::string w = Line({{u(rng), u(rng)}, {u(rng), u(rng)}, {u(rng), u(rng)}});
+    const std::vector<double> g = GeosInside(w, areas, "length");
+    ASSERT_EQ(g.size(), areas.size());
+    const TLapsTopo t = Layer->FindTopo(LineObject(w), true);
+    std::size_t entered = 0;
+    for (std::size_t a = 0; a < areas.size(); ++a) {
+      if (g[a] < 1e-3) continue;
+      ++entered;
+      const auto it = std::find_if(t.begin(), t.end(), [&](const TLapTopo& e) { return e.Lap == n.Locations[a].Lap; });
+      ASSERT_NE(it, t.end()) << q << " area " << a;
+      EXPECT_NEAR(it->Size, g[a], 1e-3) << q << " area " << a;
+    }
+    EXPECT_EQ(t.size(), entered) << q;
+    for (std::size_t i = 1; i < t.size(); ++i) EXPECT_LE(t[i - 1].Stationing, t[i].Stationing) << q;
+  }
+}
+
+TEST_F(StreetLayer, AnAreaOrAPointIsListedInReadingOrderWithoutStations) {
+  if (!HaveGeos()) GTEST_SKIP() << "geosop is not installed";
+  Build(LocatedTown());
+  const TStnFixture n = LocatedTown();
+  std::vector<std::string> areas;
+  for (const auto& l : n.Locations) areas.push_back(l.Wkt);
+  // An area across the second and third lap areas (Y 10 to 30).
+  const std::string wkt = Box(10, 20, 30, 60);
+  TDynCoordFArray ring;
+  ASSERT_TRUE(StnWktRing(wkt, ring));
+  EXPECT_FALSE(Layer->LocationObject(TGrfIdt{3, 10, 0, 99})) << "no area of an identity not stored";
+  Ref<IGrfObject> area = Layer->LocationObject(TStnFixture::LocationIdt(n.Locations[0], 0));
+  ASSERT_TRUE(area) << "the stored location area";
+  EXPECT_EQ(area->GetAppData("Crossing2"), "3");
+  Ref<IGrfObject> obj = area->DuplicateGrf();
+  dynamic_cast<IGrfArea&>(*obj).SetElementCount(0);
+  dynamic_cast<IGrfArea&>(*obj).ElementAdd(ring);
+  const std::vector<double> geos = GeosInside(wkt, areas, "area");
+  ASSERT_EQ(geos.size(), areas.size());
+  const TLapsTopo topo = Layer->FindTopo(obj, true);
+  ASSERT_EQ(topo.size(), 2u);
+  // Reading order: the areas were written (1, 2) before (2, 4).
+  EXPECT_EQ(topo[0].Lap, (TStreetLap{1, 2}));
+  EXPECT_EQ(topo[1].Lap, (TStreetLap{2, 4}));
+  EXPECT_NEAR(topo[0].Size, geos[1], 1e-3);
+  EXPECT_NEAR(topo[1].Size, geos[2], 1e-3);
+  EXPECT_EQ(topo[0].Stationing, 0);
+  EXPECT_EQ(topo[1].Stationing, 0);
+  // A point in the first lap area and the crossing area: both with share 1, size and station 0;
+  // the crossing's area only with crossings.
+  Ref<TObjPoint> tree = MakeRef<TObjPoint>();
+  tree->SetOrigin({Y0 + 5, X0 + 5});
+  const TLapsTopo at = Layer->FindTopo(tree, true);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_EQ(at[0].Lap, (TStreetLap{1, 2}));
+  EXPECT_EQ(at[1].Lap, (TStreetLap{0, 1}));
+  EXPECT_EQ(at[1].StreetNumber, 2);
+  for (const TLapTopo& e : at) {
+    EXPECT_EQ(e.Size, 0);
+    EXPECT_EQ(e.Stationing, 0);
+  }
+  EXPECT_EQ(Layer->FindTopo(tree, false).size(), 1u);
+}
+
+TEST_F(StreetLayer, TheLocationIsTheAreaHoldingTheGreatestShareTheFirstReadOfEqualOnes) {
+  Build(LocatedTown());
+  const struct {
+    const char* Name;
+    std::string Wkt;
+    bool Crossings;
+    bool Found;
+    TStreetLap Lap;
+    std::int32_t Street;
+  } cases[] = {
+      {"wholly in the third lap area", Line({{45, 50}, {65, 50}}), false, true, {2, 3}, -5},
+      {"mostly in the second", Line({{18, 50}, {38, 50}}), false, true, {2, 4}, 1},
+      {"half in the first, half in the second: the first read", Line({{10, 50}, {30, 50}}), false, true, {1, 2}, 1},
+      {"outside every area", Line({{80, 200}, {90, 200}}), true, false, {}, 0},
+      {"in the crossing's area only, crossings not asked", Line({{-8, -8}, {-8, -6}}), false, false, {}, 0},
+      {"in the crossing's area only", Line({{-8, -8}, {-8, -6}}), true, true, {0, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    TStnLocation loc;
+    EXPECT_EQ(Layer->FindLocation(LineObject(c.Wkt), c.Crossings, loc), c.Found) << c.Name;
+    EXPECT_EQ(loc.Lap, c.Lap) << c.Name;
+    // A lap's street is its record's (the town's laps: (1, 2) and (2, 4) of street 1, (2, 3) of
+    // street -5), not the area's 9.
+    EXPECT_EQ(loc.StreetNumber, c.Street) << c.Name;
+  }
+}
+
+TEST_F(StreetLayer, WithoutLocationAreasNothingIsLocatedAndTheAreaIsNotOffered) {
+  Build(Town());
+  TStnLocation loc;
+  EXPECT_FALSE(Layer->FindLocation(LineObject(Line({{5, 50}, {60, 50}})), true, loc));
+  EXPECT_TRUE(loc.Empty());
+  EXPECT_TRUE(Layer->FindTopo(LineObject(Line({{5, 50}, {60, 50}})), true).empty());
+  EXPECT_FALSE(Layer->LocationObject(TGrfIdt{3, 10, 0, 1}));
+}
+
+TEST(StnTopology, TheStationOfALineInAnAreaIsTheMeanOfItsFirstPieceAheadOfTheStart) {
+  const TLines square{{{10, 0}, {10, 10}, {20, 10}, {20, 0}, {10, 0}}};
+  const struct {
+    const char* Name;
+    TLines Line;
+    double Stationing;
+  } cases[] = {
+      {"straight through: where it leaves", {{{0, 5}, {30, 5}}}, 20},
+      {"bent inside: mean of the bend and the exit", {{{0, 5}, {15, 5}, {15, 30}}}, (15 + 20) / 2.0},
+      {"second element: the first one's length added", {{{0, 50}, {0, 60}}, {{0, 5}, {30, 5}}}, 10 + 20},
+      {"outside", {{{0, 50}, {30, 50}}}, 0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(StnLineStationing(c.Line, square), c.Stationing, 1e-6) << c.Name;
 }
 
 TEST_F(StreetLayer, IdentifiesTheLapOrCrossingUnderTheClickByItsSwitches) {

@@ -1,0 +1,14 @@
+#pragma once
+// The road connection mode and its toolbar, for the road network layer to register once the
+// log-in's dispatcher and GUI manager exist and the layer manager holds a vector layer.
+
+namespace korvi {
+
+class IMapOMD;
+class TMapGUI;
+
+// The mode with the dispatcher and, when the GUI manager is not active yet and lacks it, the
+// toolbar; nothing without a vector layer.
+void RegisterRdnConnect(IMapOMD* Omd, TMapGUI* Gui);
+
+}  // namespace korvi
