@@ -10,6 +10,10 @@
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/S_CalibrationFile.h"
 #include "layers/video/S_VidFile.h"
+#include "layers/video/S_VidObjFile.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
+#include "objects/nonvisual/T_ObjLinkTable.h"
 
 // The fixture's engine stays in this process: no server program is started.
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -374,6 +378,51 @@ TEST_F(VidTables, CalibrationFileKeepsUniquePointsAndItsLengths) {
   cal->Close();
   // Once there, it opens read-only.
   EXPECT_TRUE(TCalibrationFile::Open(Session(), "DATA", "Film_01", true, error)) << JivErrorText(error);
+}
+
+}  // namespace
+}  // namespace korvi::stntest
+
+namespace korvi::stntest {
+namespace {
+
+int Links(const Ref<IVidObjFile>& File) {
+  const Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(File->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
+  return links ? links->LinkCount() : -1;
+}
+
+TEST_F(VidTables, GraphicFileIsEquippedOnceAndLinksTheDefinitionFileWhenThere) {
+  RegisterNVObjectClasses();
+  TJivError error;
+  EXPECT_FALSE(TVidObjFile::Open("DATA", "Jaro_OBJ", false, error, false));
+  Ref<IVidObjFile> file = TVidObjFile::Open("DATA", "Jaro_OBJ", true, error, false);
+  ASSERT_TRUE(file) << JivErrorText(error);
+  const Ref<INVLevels> levels = QueryInterface<INVLevels>(file->ObjectRead(TGrfIdt::Make(128, 0, 0, 0)));
+  ASSERT_TRUE(levels);
+  EXPECT_EQ(levels->GetLevelShortName(1, "?"), "Uliční úseky s videopasportem");
+  EXPECT_TRUE(file->ObjectExists(130, 0, 0, 0));
+  EXPECT_EQ(Links(file), -1);  // no definition file yet
+  const int objects = file->NvoCount();
+  file->Close();
+
+  // The definition file appears: the next open adds the link, a further one changes nothing.
+  TJivError e2;
+  Ref<IGrfFile> def = TGrfFile::Open("DATA", "VIDEO_DEF", "", true, e2);
+  ASSERT_TRUE(def) << JivErrorText(e2);
+  def->Close();
+  file = TVidObjFile::Open("DATA", "Jaro_OBJ", false, error, false);
+  ASSERT_TRUE(file) << JivErrorText(error);
+  ASSERT_EQ(Links(file), 1);
+  const Ref<INVLinkTable> links = QueryInterface<INVLinkTable>(file->ObjectRead(TGrfIdt::Make(133, 0, 0, 0)));
+  EXPECT_EQ(links->GetLinkName(0), "VIDEO");
+  EXPECT_EQ(links->GetLinkTableName(0), "VIDEO_DEF");
+  EXPECT_EQ(links->GetLinkDatabaseName(0), "DATA");
+  EXPECT_EQ(file->NvoCount(), objects + 1);
+  file->Close();
+  file = TVidObjFile::Open("DATA", "Jaro_OBJ", false, error, false);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->NvoCount(), objects + 1);
+  file->Close();
 }
 
 }  // namespace
