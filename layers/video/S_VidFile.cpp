@@ -187,6 +187,60 @@ const TjivIndices VidFileIndices = MakeJivIndices({
     TjivIndex::Make("ReferVideo", "ReferVideo", "Odkaz na soubor", false, false, false, false),
 });
 
+namespace {
+
+TWizardField Column(const char* Name, TWizardDataType Type = wtUnchanged, const char* Params = "",
+                    TWizardVisible Visible = wvShow, const char* LinkIndex = "", std::int32_t Width = 0,
+                    TWizardAlignment Alignment = waDefault, TAgregationType Agregation = agList,
+                    bool ReadOnly = false) {
+  TWizardField w;
+  w.Name = Name;
+  w.DataType = Type;
+  w.Params = Params;
+  w.Visible = Visible;
+  w.LinkIndex = LinkIndex;
+  w.Width = Width;
+  w.Alignment = Alignment;
+  w.Agregation = Agregation;
+  w.ReadOnly = ReadOnly;
+  return w;
+}
+
+}  // namespace
+
+const TWizardFields VidFileWizards = MakeWizardFields({
+    Column("ID", wtUnchanged, "", wvHide, "ID"),
+    Column("Kind", wtGrfKind, "", wvNever, "", 0, waDefault, agCase),
+    Column("Level", wtGrfLevel, "", wvNever, "", 0, waDefault, agCase),
+    Column("Specif", wtGrfSpecif, "", wvNever),
+    Column("Number", wtGrfNumber, "", wvHide, "Idt"),
+    Column("Lap1", wtUnchanged, "", wvHide, "StreetLap"),
+    Column("Lap2", wtUnchanged, "", wvHide),
+    Column("StreetLapName", wtUnchanged, "", wvShow, "", 340, waLeftJustify),
+    Column("StreetNumber", wtStreetNumber, "", wvShow, "StreetNumber"),
+    Column("StreetName", wtStreetName, "", wvShow, "StreetName", 170, waLeftJustify),
+    Column("Junction1", wtUnchanged, "", wvHide, "RoadLap"),
+    Column("Junction2", wtUnchanged, "", wvHide),
+    Column("RoadLapName", wtUnchanged, "", wvShow, "", 50, waLeftJustify),
+    Column("RoadNumber", wtRoad, "", wvShow, "RoadNumber"),
+    Column("LayerType", wtItems, "\"4=uliční síť\",\"5=silniční síť\"", wvHide, "", 70, waLeftJustify),
+    Column("LapLength", wtUnchanged, "", wvHide, "", 60, waRightJustify, agSum, true),
+    Column("SavedVideo", wtItems, "\"0=BLOB\",\"1=BLOB s odkazem\",\"2=odkaz na soubor\"", wvHide, "", 100,
+           waLeftJustify),
+    Column("ReferVideo", wtUnchanged, "", wvHide, "ReferVideo"),
+    Column("VideoFile", wtUnchanged, "", wvNever),
+    Column("VideoDirect", wtItems, "\"0=ve směru úseku\",\"1=proti směru úseku\"", wvShow, "", 110,
+           waLeftJustify),
+    Column("LaneNumber", wtUnchanged, "", wvHide),
+    Column("ProvideDate", wtUnchanged, "", wvShow, "", 120),
+    Column("Calibration", wtUnchanged, "", wvNever),
+    Column("IsCalibration", wtUnchanged, "", wvHide, "", 0, waCenter),
+    Column("CreationTime", wtCreationTime, "", wvHide, "", 120),
+    Column("CreationUser", wtCreationUser, "", wvHide, "", 100, waLeftJustify),
+    Column("UpdateTime", wtUpdateTime, "", wvHide, "", 120),
+    Column("UpdateUser", wtUpdateUser, "", wvHide, "", 100, waLeftJustify),
+});
+
 struct TVidFile::TKey {
   TVidHold H;
 };

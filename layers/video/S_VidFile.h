@@ -15,6 +15,8 @@ namespace korvi {
 
 extern const TjivFields VidFileFields;
 extern const TjivIndices VidFileIndices;
+// The columns of the lap browsers over the table, in the order of its fields.
+extern const TWizardFields VidFileWizards;
 
 constexpr const char* VidEngineOptions = "record-engine=variable,block-size=4,init-size=4,grow-size=4";
 

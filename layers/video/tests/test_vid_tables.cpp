@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "dbaccess/tables/R_ColumnValues.h"
 #include "layers/network/tests/StnTestKit.h"
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/S_CalibrationFile.h"
@@ -106,6 +107,33 @@ TEST_F(VidTables, OpensOnlyAnExistingTableUnlessAskedToCreateIt) {
   Ref<IVidFile> again = TVidFile::Open(Session(), "DATA", "Jaro2026", "", error, false);
   ASSERT_TRUE(again) << JivErrorText(error);
   EXPECT_FALSE(dynamic_cast<TVidFile&>(*again).Converted());
+}
+
+TEST_F(VidTables, BrowserColumnsFollowTheFieldsAndDecodeTheirItems) {
+  ASSERT_EQ(VidFileWizards.size(), VidFileFields.size());
+  for (std::size_t i = 0; i < VidFileFields.size(); ++i) EXPECT_EQ(VidFileWizards[i].Name, VidFileFields[i].Name);
+  // Every link index is an index of the table.
+  for (const TWizardField& w : VidFileWizards) {
+    if (w.LinkIndex.empty()) continue;
+    EXPECT_TRUE(std::any_of(VidFileIndices.begin(), VidFileIndices.end(),
+                            [&](const TjivIndex& x) { return x.Name == w.LinkIndex; }))
+        << w.Name;
+  }
+  const struct {
+    const char* Column;
+    int Value;
+    const char* Shown;
+  } items[] = {{"LayerType", 4, "uliční síť"},        {"LayerType", 5, "silniční síť"},
+               {"SavedVideo", 1, "BLOB s odkazem"},   {"SavedVideo", 2, "odkaz na soubor"},
+               {"VideoDirect", 1, "proti směru úseku"}};
+  for (const auto& c : items) {
+    const auto w = std::find_if(VidFileWizards.begin(), VidFileWizards.end(),
+                                [&](const TWizardField& x) { return x.Name == c.Column; });
+    ASSERT_NE(w, VidFileWizards.end());
+    TjivValue v(c.Value);
+    StoredProcedureValue(*w, v);
+    EXPECT_EQ(v.Variant().AsString(), c.Shown) << c.Column << " " << c.Value;
+  }
 }
 
 TEST_F(VidTables, WritesByKeyReplaceWithBlobsAndKeepTheFilmWithout) {
@@ -255,6 +283,22 @@ TEST_F(VidTables, CalibrationIsWrittenClearedAndShown) {
   ds->First();
   ASSERT_TRUE(ds->RecordRead(buf.data(), false));
   EXPECT_FALSE(ds->GetValue(buf.data(), "IsCalibration").Variant().AsBoolean());
+  ds->RecordNull(buf.data());
+
+  // Asking the calculated column keeps the cursor where the browser has it.
+  ASSERT_TRUE(Vid->RecordWrite(0, StreetRow(10, 12, vdForward, 0, 46001, 2), true));
+  ASSERT_TRUE(Vid->CalibrationWrite(row, points));
+  ds->SetActiveIndex("ID");
+  ds->Last();
+  ASSERT_TRUE(ds->RecordRead(buf.data(), false));
+  const std::uint32_t second = ds->GetValue(buf.data(), "ID").Variant().AsInteger();
+  EXPECT_NE(second, row.ID);
+  EXPECT_FALSE(ds->GetValue(buf.data(), "IsCalibration").Variant().AsBoolean());
+  ds->First();
+  ASSERT_TRUE(ds->RecordRead(buf.data(), false));
+  EXPECT_TRUE(ds->GetValue(buf.data(), "IsCalibration").Variant().AsBoolean());
+  ASSERT_TRUE(ds->RecordRead(buf.data(), false));
+  EXPECT_EQ(std::uint32_t(ds->GetValue(buf.data(), "ID").Variant().AsInteger()), row.ID);
   ds->RecordNull(buf.data());
 
   tVidFileRec missing;
