@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -371,13 +372,40 @@ bool TVidFile::WriteAt(bool Found, const tVidFileRec& aRec, bool WithBlobs, bool
     mod.B.ID = cur.B.ID;
     return Table()->RecordModify(&mod.B, false);
   }
-  if (DeleteRange) {
-    if (!RecordDelete(aRec.Idt)) return false;
-  } else if (!Table()->RecordDelete()) {
-    return false;
+  return Replaced([&] {
+    if (DeleteRange) {
+      if (!RecordDelete(aRec.Idt)) return false;
+    } else if (!Table()->RecordDelete()) {
+      return false;
+    }
+    h.B.ID = 0;
+    return Table()->RecordAdd(&h.B);
+  });
+}
+
+bool TVidFile::Replaced(const std::function<bool()>& Body) {
+  // Within the caller's transaction the caller decides; otherwise the deletion and the addition
+  // stand or fall together, so that a failed write leaves the old row.
+  Ref<IjivDatabase> db;
+  try {
+    if (const Ref<IjivManager> jiv = TablesJIV())
+      if (const Ref<IjivSession> session = jiv->SessionOpen(FetchSessionName()))
+        db = session->DatabaseOpen(FetchDatabaseName());
+  } catch (...) {
+    db = nullptr;
   }
-  h.B.ID = 0;
-  return Table()->RecordAdd(&h.B);
+  if (db && db->TransactionInProgress()) return Body();
+  if (!db || !db->TransactionStart(false)) return false;
+  bool ok = false;
+  try {
+    ok = Body();
+  } catch (...) {
+    db->TransactionRollback();
+    throw;
+  }
+  if (ok && db->TransactionCommit()) return true;
+  db->TransactionRollback();
+  return false;
 }
 
 bool TVidFile::RecordWrite(std::uint32_t Id, const tVidFileRec& aRec, bool WithBlobs) {
@@ -423,10 +451,12 @@ bool TVidFile::RecordWrite(const TGrfIdt& Idt, const tVidFileRec& aRec, bool Wit
   const bool found = Seek("Idt", k, 4);
   if (found && WithBlobs) {
     // Every row of the object goes; the row written replaces them.
-    if (!RecordDelete(Idt)) return false;
-    TVidHold h(aRec, true);
-    h.B.ID = 0;
-    return Table()->RecordAdd(&h.B);
+    return Replaced([&] {
+      if (!RecordDelete(Idt)) return false;
+      TVidHold h(aRec, true);
+      h.B.ID = 0;
+      return Table()->RecordAdd(&h.B);
+    });
   }
   return WriteAt(found, aRec, WithBlobs, false);
 }

@@ -5,6 +5,7 @@
 // when they are opened.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ private:
   struct TKey;
   bool Seek(const char* Index, const TKey& Key, int FieldCount);
   bool WriteAt(bool Found, const tVidFileRec& aRec, bool WithBlobs, bool DeleteRange);
+  bool Replaced(const std::function<bool()>& Body);
   bool ReadCurrent(tVidFileRec& aRec, bool WithBlobs);
   void Convert(const Ref<IjivDatabase>& Db);
   bool CalibrationPresent(std::uint32_t Id);

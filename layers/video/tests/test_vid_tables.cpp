@@ -198,6 +198,16 @@ TEST_F(VidTables, WriteByObjectWithBlobsLeavesOneRow) {
   EXPECT_EQ(Text(left[0].VideoFile), "F");
   EXPECT_EQ(Vid->VidRecordCount(), 2);  // the other object's row stays
 
+  // Inside the caller's transaction the replacement goes back with it.
+  const Ref<IjivDatabase> db = Session()->DatabaseOpen("DATA");
+  ASSERT_TRUE(db->TransactionStart(false));
+  ASSERT_TRUE(Vid->RecordWrite(TGrfIdt::Make(2, 1, 0, 8), StreetRow(20, 21, vdForward, 9, 46020, 8, "G"), true));
+  db->TransactionRollback();
+  const tVidFileRecs restored = Vid->RecordsRead(TGrfIdt::Make(2, 1, 0, 8), "", true);
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(Text(restored[0].VideoFile), "F");
+  EXPECT_FALSE(db->TransactionInProgress());
+
   EXPECT_TRUE(Vid->RecordDelete(TGrfIdt::Make(2, 1, 0, 8)));
   EXPECT_FALSE(Vid->RecordExist(TGrfIdt::Make(2, 1, 0, 8)));
   EXPECT_TRUE(Vid->RecordExist(TGrfIdt::Make(2, 1, 0, 9)));
