@@ -400,6 +400,17 @@ TEST_F(VidTables, OlderTableIsConvertedOnce) {
   Ref<IVidFile> again = TVidFile::Open(Session(), "DATA", "Stary", "", error, false);
   ASSERT_TRUE(again);
   EXPECT_FALSE(dynamic_cast<TVidFile&>(*again).Converted());
+  again->Close();
+
+  // A table without a readable version is not taken for an older one: nothing converts it, and
+  // the version test refuses it.
+  TjivTableInfo unversioned = older;
+  unversioned.Version = TVersion();
+  ASSERT_TRUE(db->TableCreate("Bez_verze", "", OlderFields, OlderIndices, unversioned, false, ""));
+  EXPECT_FALSE(TVidFile::Open(Session(), "DATA", "Bez_verze", "", error, false));
+  EXPECT_EQ(error, jivTblTestVersionProgramFailed);
+  ASSERT_TRUE(db->TableInfo("Bez_verze", "", stored));
+  EXPECT_EQ(stored.Version.Major, 0);
 }
 
 TEST_F(VidTables, CalibrationFileKeepsUniquePointsAndItsLengths) {
