@@ -5,7 +5,8 @@
 # > "Seznam akcí ..." opens the list, "Nová akce" the wizard, where the folder is typed, the file
 # ticked, the evidence number typed, and the run finished on the parameters page. The list shows
 # the new action, its record opens for viewing, and the map draws it (its grey lines counted);
-# "Nástroje" > "ZUDU" > "Paleta ..." shows the palette editor of the actions' table; the display
+# "Nástroje" > "ZUDU" > "Paleta ..." shows the palette editor of the actions' table, "Správa
+# číselníku ..." the kinds of survey and "Dokumentace ..." the actions' document store; the display
 # tree's row "Vrcholy" of the branch "ZUDU" marks the vertices of the drawing; "Nástroje" > "ZUDU"
 # > "Vrstvy ..." renames the action's level, which the table shows again after OK; the
 # identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
@@ -167,6 +168,23 @@ cells=$(pixel_count "$last_shot" "${WIDTH}x${HEIGHT}+${X}+${Y}" '(r < 30 && g < 
 echo "palette cell pixels: $cells"
 [ "$cells" -ge 200 ] || fail "the palette editor shows no colour cells ($cells pixels)"
 close_by_keys "$pal" '^Editor palety' Escape
+# "Správa číselníku ..." and "Dokumentace ...", the submenu's last two items: the kinds of survey
+# of the layer's code table, and the actions' document store (editable by the administrator).
+open_tool() {
+  click_at 461 31
+  sleep 1
+  click_at 477 280
+  sleep 1
+  click_at 700 "$1"
+  wait_window "$2" 30
+  xdotool windowmove "$win" 250 150
+  sleep 1
+  geometry "$3" "$win"
+  step "$3"
+  close_by_keys "$win" "$2" Escape
+}
+open_tool 346 '^Druh zaměření$' code-list
+open_tool 368 '^Editace úložiště dokumentace' documents
 
 # The display tree's branch "ZUDU" opened: its first row "Vrcholy" switches the vertex marks on,
 # drawn in the palette's white (index 15) at the vertices of the action's lines in the view (the
