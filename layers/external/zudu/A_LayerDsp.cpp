@@ -5,7 +5,11 @@
 #include <algorithm>
 
 #include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/F_BrwCodeFile.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/Br_DocumentSite.h"
 #include "layers/external/zudu/Br_Zudu.h"
+#include "layers/grf/codes/F_ObjPalette.h"
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/thematic/mapbase/Dlg_DigLevels.h"
 #include "objects/T_ObjGroup.h"
@@ -38,6 +42,51 @@ TLayerDspActions::TLayerDspActions(QObject* Owner, TMapGUI* GUI, TLayerDsp* Laye
   A_DspFind->setStatusTip(A_DspFind->toolTip());
   A_DspFind->setProperty("Category", QString::fromUtf8("Vyhledat"));
   connect(A_DspFind, &QAction::triggered, this, [this] { FindExecute(); });
+  A_DspPalette = AddAction("A_DspPalette", "Paleta ...", -1);
+  A_DspPalette->setProperty("Category", QString::fromUtf8("Nástroje"));
+  connect(A_DspPalette, &QAction::triggered, this, [this] { PaletteExecute(); });
+  A_DspCodeFile = AddAction("A_DspCodeFile", "Správa číselníku ...", -1);
+  A_DspCodeFile->setToolTip(QString::fromUtf8("Správa číselníku pro akce ZUDU"));
+  A_DspCodeFile->setStatusTip(A_DspCodeFile->toolTip());
+  A_DspCodeFile->setProperty("Category", QString::fromUtf8("Nástroje"));
+  connect(A_DspCodeFile, &QAction::triggered, this, [this] { CodeFileExecute(); });
+  A_DspDocumentation = AddAction("A_DspDocumentation", "Dokumentace ...", -1);
+  A_DspDocumentation->setToolTip(QString::fromUtf8("Dokumentace akcí ZUDU"));
+  A_DspDocumentation->setStatusTip(A_DspDocumentation->toolTip());
+  A_DspDocumentation->setProperty("Category", QString::fromUtf8("Nástroje"));
+  connect(A_DspDocumentation, &QAction::triggered, this, [this] { DocumentationExecute(); });
+}
+
+void TLayerDspActions::PaletteExecute() {
+  if (!FLayer) return;
+  if (!TfrmObjPalette::Execute(ltDsp, FLayer->DatabaseName(), "", ZuduPileTable)) return;
+  // The layer's table was opened before the editor wrote the palette.
+  FLayer->PaletteChanged();
+}
+
+void TLayerDspActions::CodeFileExecute() {
+  if (!FLayer) return;
+  TBrwCodeFile::Execute(ftDspCodeFile, FLayer->DatabaseName(), ZuduCodeTable, ZuduKindLocationCode, "Druh zaměření",
+                        true);
+}
+
+void TLayerDspActions::DocumentationExecute() {
+  if (!FLayer) return;
+  const Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
+  const bool editable = !rights || rights->HasRight(ZuduRightEditDoc);
+  TLayerDsp* layer = FLayer;
+  ExecuteDocumentStore(
+      "applic", layer->DatabaseName(), ZuduDocTable, editable,
+      [layer](const TGrfIdt& Idt) { return layer->FindAction(Idt.Number, 2000); },
+      [layer](const TGrfIdt& Idt) { return layer->ActionExists(Idt.Number); });
+}
+
+void TLayerDspActions::ExecuteDocumentStore(const std::string& Session, const std::string& Database,
+                                            const std::string& Table, bool Editable,
+                                            const std::function<Ref<IGrfObject>(const TGrfIdt&)>& OnGetObject,
+                                            const std::function<bool(const TGrfIdt&)>& OnExistObject) {
+  TBrwDocumentSite::Execute(Session, Database, Table, "", Editable, OnGetObject, OnExistObject);
 }
 
 void TLayerDspActions::FindExecute() {
@@ -84,14 +133,18 @@ void TLayerDspActions::Activate() {
   dsp->SetCaption("ZUDU");
   dsp->Add(mikItem, "DspBrowser", -1)->SetAction(A_DspBrowser);
   dsp->Add(mikItem, "DspLevels", -1)->SetAction(A_DspLevels);
+  // At the end of the submenu: the items before keep their rows.
+  dsp->Add(mikItem, "DspPalette", -1)->SetAction(A_DspPalette);
+  dsp->Add(mikItem, "DspCodeFile", -1)->SetAction(A_DspCodeFile);
+  dsp->Add(mikItem, "DspDocumentation", -1)->SetAction(A_DspDocumentation);
   // At the end of "Vyhledat": the finds placed before keep their rows.
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) loc->Add(mikItem, "DspFind", -1)->SetAction(A_DspFind);
 }
 
 void TLayerDspActions::UpdateActions() {
   const bool idle = !TestGlobalFlag(gfProcessRunning);
-  A_DspBrowser->setEnabled(A_DspBrowser->isVisible() && idle);
-  A_DspLevels->setEnabled(A_DspLevels->isVisible() && idle);
+  for (QAction* a : {A_DspBrowser, A_DspLevels, A_DspPalette, A_DspCodeFile, A_DspDocumentation})
+    a->setEnabled(a->isVisible() && idle);
 }
 
 void TLayerDspActions::RegisterRights(const Ref<IRightsReg>& Rights) {
@@ -110,9 +163,9 @@ void TLayerDspActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {ZuduRightEditDoc, "Nástroje\\ZUDU\\Akce\\Editovat dokumentaci", sgAdministrators},
       {ZuduRightBrowser, "Nástroje\\ZUDU\\Seznam akcí", sgGuests},
       {ZuduRightLevels, "Nástroje\\ZUDU\\Vrstvy", sgAdministrators},
-      {"Tools\\Dsp\\CodeFile", "Nástroje\\ZUDU\\Číselníky", sgAdministrators},
-      {"Tools\\Dsp\\Palette", "Nástroje\\ZUDU\\Paleta", sgAdministrators},
-      {"Tools\\Dsp\\Documents", "Nástroje\\ZUDU\\Dokumentace", sgAdministrators},
+      {ZuduRightCodeFile, "Nástroje\\ZUDU\\Číselníky", sgAdministrators},
+      {ZuduRightPalette, "Nástroje\\ZUDU\\Paleta", sgAdministrators},
+      {ZuduRightDocuments, "Nástroje\\ZUDU\\Dokumentace", sgAdministrators},
       {ZuduRightFind, "Vyhledat\\Akce ZUDU", sgGuests},
   };
   for (const TRight& r : rights) Rights->RegisterRight(r.Key, r.Caption, r.Group);
@@ -122,6 +175,9 @@ void TLayerDspActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_DspBrowser->setVisible(!Rights || Rights->HasRight(ZuduRightBrowser));
   A_DspLevels->setVisible(!Rights || Rights->HasRight(ZuduRightLevels));
   A_DspFind->setVisible(!Rights || Rights->HasRight(ZuduRightFind));
+  A_DspPalette->setVisible(!Rights || Rights->HasRight(ZuduRightPalette));
+  A_DspCodeFile->setVisible(!Rights || Rights->HasRight(ZuduRightCodeFile));
+  A_DspDocumentation->setVisible(!Rights || Rights->HasRight(ZuduRightDocuments));
 }
 
 void RegisterDspActions(TLayerDsp& Layer) {

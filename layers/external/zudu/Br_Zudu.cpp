@@ -18,6 +18,8 @@
 #include "shell/managers/M_Localization.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
+#include "ui/T_BtnImageList.h"
 
 namespace korvi {
 
@@ -39,6 +41,9 @@ std::string BrowserGrouped(int N) {
 }
 
 QString BrQ(const std::string& S) { return QString::fromStdString(S); }
+
+// The picture of a row whose action has documents.
+constexpr int DocumentsImage = 137;
 
 }  // namespace
 
@@ -88,16 +93,19 @@ TfrmBrZudu::TfrmBrZudu(TLayerDsp* Layer, QWidget* Parent, bool SelectMode)
   upkeep->addStretch(1);
   layout->addLayout(upkeep);
   FList = new QTableWidget(this);
-  FList->setColumnCount(5);
-  FList->setHorizontalHeaderLabels({BrQ("Evidenční číslo"), BrQ("Název akce"), BrQ("Rok"), BrQ("Pořadové číslo"),
-                                    BrQ("Počet objektů")});
+  FList->setColumnCount(6);
+  // The documents' column is narrow: its caption is its hint.
+  FList->setHorizontalHeaderLabels({BrQ("Evidenční číslo"), QString(), BrQ("Název akce"), BrQ("Rok"),
+                                    BrQ("Pořadové číslo"), BrQ("Počet objektů")});
+  FList->horizontalHeaderItem(DocumentsColumn)->setToolTip(BrQ("Připojené dokumenty"));
   FList->setSelectionBehavior(QAbstractItemView::SelectRows);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
   FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FList->verticalHeader()->hide();
   FList->horizontalHeader()->setStretchLastSection(true);
   FList->setColumnWidth(0, 140);
-  FList->setColumnWidth(1, 260);
+  FList->setColumnWidth(DocumentsColumn, 40);
+  FList->setColumnWidth(2, 260);
   FList->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(FList, 1);
   FStatus = new QLabel(this);
@@ -191,11 +199,13 @@ void TfrmBrZudu::Reload() {
     ec->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     ec->setCheckState(cfg && cfg->GetActionDraw(a) ? Qt::Checked : Qt::Unchecked);
     FList->setItem(row, 0, ec);
-    FList->setItem(row, 1, new QTableWidgetItem(BrQ(rec.Nazev)));
-    FList->setItem(row, 2, new QTableWidgetItem(rec.Rok ? QString::number(rec.Rok) : QString()));
-    FList->setItem(row, 3, new QTableWidgetItem(rec.PorCis ? QString::number(rec.PorCis) : QString()));
-    FList->setItem(row, 4, new QTableWidgetItem(QString::number(rec.Count)));
+    FList->setItem(row, DocumentsColumn, new QTableWidgetItem());
+    FList->setItem(row, 2, new QTableWidgetItem(BrQ(rec.Nazev)));
+    FList->setItem(row, 3, new QTableWidgetItem(rec.Rok ? QString::number(rec.Rok) : QString()));
+    FList->setItem(row, 4, new QTableWidgetItem(rec.PorCis ? QString::number(rec.PorCis) : QString()));
+    FList->setItem(row, 5, new QTableWidgetItem(QString::number(rec.Count)));
     FRows.push_back(a);
+    ShowDocuments(row);
   }
   FFilling = false;
   const auto it = std::find(FRows.begin(), FRows.end(), keep);
@@ -205,6 +215,24 @@ void TfrmBrZudu::Reload() {
 }
 
 void TfrmBrZudu::FocusRow(int Row) { FList->setCurrentCell(Row, 0); }
+
+int TfrmBrZudu::DocumentCount(int Row) const {
+  const QTableWidgetItem* item = Row >= 0 && Row < FList->rowCount() ? FList->item(Row, DocumentsColumn) : nullptr;
+  return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void TfrmBrZudu::ShowDocuments(int Row) {
+  QTableWidgetItem* item = Row >= 0 && static_cast<std::size_t>(Row) < FRows.size() ? FList->item(Row, DocumentsColumn)
+                                                                                     : nullptr;
+  if (!item) return;
+  const int count = FLayer ? FLayer->DocumentCount(FRows[static_cast<std::size_t>(Row)]) : 0;
+  item->setData(Qt::UserRole, count);
+  TAplikRes* res = count > 0 ? AplikRes() : nullptr;
+  item->setIcon(res ? res->Images.Icon(DocumentsImage) : QIcon());
+  // The number beside it: the row is marked also where the shared list has no such picture.
+  item->setText(count > 0 ? QString::number(count) : QString());
+  item->setToolTip(count > 0 ? BrQ("Připojené dokumenty: " + std::to_string(count)) : QString());
+}
 
 void TfrmBrZudu::UpdateActions() {
   const int row = FList->currentRow();
@@ -301,7 +329,8 @@ void TfrmBrZudu::EditDocFocused() {
   const int row = FList->currentRow();
   if (!FEditDoc->isEnabled() || row < 0 || static_cast<std::size_t>(row) >= FRows.size()) return;
   ExecuteDocuments(FRows[row], true);
-  // Documents attached or detached change what may be viewed.
+  // Documents attached or detached change the row's picture and what may be viewed.
+  ShowDocuments(row);
   UpdateActions();
   FList->setFocus();
 }

@@ -30,6 +30,9 @@ inline constexpr const char* ZuduRightShowDoc = "Tools\\Dsp\\Action\\ShowDoc";
 inline constexpr const char* ZuduRightEditDoc = "Tools\\Dsp\\Action\\EditDoc";
 inline constexpr const char* ZuduRightBrowser = "Tools\\Dsp\\Browser";
 inline constexpr const char* ZuduRightLevels = "Tools\\Dsp\\Levels";
+inline constexpr const char* ZuduRightCodeFile = "Tools\\Dsp\\CodeFile";
+inline constexpr const char* ZuduRightPalette = "Tools\\Dsp\\Palette";
+inline constexpr const char* ZuduRightDocuments = "Tools\\Dsp\\Documents";
 inline constexpr const char* ZuduRightFind = "Localization\\DspBrw";
 
 class TfrmBrZudu : public QDialog {
@@ -87,6 +90,10 @@ public:
   QPushButton* ShowDocButton() const { return FShowDoc; }
   QPushButton* EditDocButton() const { return FEditDoc; }
   QTableWidget* List() const { return FList; }
+  // The list's column of the documents: the picture of a row whose action has some.
+  static constexpr int DocumentsColumn = 1;
+  // The number of documents linked to the action of a row, as the row shows it.
+  int DocumentCount(int Row) const;
 
 protected:
   // The dialogs the commands open and the error box (the tests answer them).
@@ -100,6 +107,7 @@ private:
   void UpdateActions();
   void UpdateStatus();
   void ItemChanged(int Row, int Column);
+  void ShowDocuments(int Row);
   bool FocusedRecord(TZuduDatRec& Rec);
 
   TLayerDsp* FLayer;

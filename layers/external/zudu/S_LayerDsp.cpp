@@ -108,6 +108,11 @@ bool TLayerDsp::AnyDocument(std::int32_t Action) {
   return Action != 0 && docs && docs->AnyDoc(ZuduActionIdt(Action));
 }
 
+int TLayerDsp::DocumentCount(std::int32_t Action) {
+  const Ref<IDocumentLinkFile> docs = FDatFile ? FDatFile->DocFile() : nullptr;
+  return Action != 0 && docs ? docs->CountDocs(ZuduActionIdt(Action)) : 0;
+}
+
 void TLayerDsp::DocumentsBrowse(std::int32_t Action, bool Editable) {
   TBrwDocumentLink::Execute(ZuduActionIdt(Action), DatabaseName(), ZuduDocTable, "", Editable, ltDsp, 4095,
                             1u << dstLocal);
@@ -167,6 +172,14 @@ void TLayerDsp::BuildInfo() {
   if (FDatFile) FActions = FDatFile->Actions();
 }
 
+namespace {
+void RedrawDspMaps(const Ref<IViewGUI>& GUI) {
+  if (IMapWindows* windows = GUI ? GUI->MapWindows() : nullptr)
+    for (int i = 0; i < windows->Count(); ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+}
+}  // namespace
+
 void TLayerDsp::ReloadInfo() {
   if (FFile) FFile->Close();
   BuildInfo();
@@ -174,10 +187,14 @@ void TLayerDsp::ReloadInfo() {
   if (Ref<IViewGUI> gui = ViewGUIMgr()) {
     if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
     // A new or deleted action (here or at another client) shows in the map at once.
-    if (IMapWindows* windows = gui->MapWindows())
-      for (int i = 0; i < windows->Count(); ++i)
-        if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+    RedrawDspMaps(gui);
   }
+}
+
+void TLayerDsp::PaletteChanged() {
+  // The table reads its palette when it opens.
+  if (FFile) FFile->Close();
+  RedrawDspMaps(ViewGUIMgr());
 }
 
 // An attached table learns whether it exists when it is made; one created since then is there

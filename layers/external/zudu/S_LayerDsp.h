@@ -175,6 +175,9 @@ public:
   const std::vector<std::uint16_t>& Levels() const { return FLevels; }
   const TMapRectF& Rect() const { return FRect; }
   void ReloadInfo();
+  // After the palette of the pile table was written elsewhere: the table is read again when next
+  // drawn, and the maps are drawn with the new colours.
+  void PaletteChanged();
   // After an action was created or deleted: the layer reloads and every other client is told to
   // (the server message of kind 8).
   void ActionsChanged();
@@ -198,6 +201,7 @@ public:
   // Whether documents are linked to the action, and the browser of its documents ("ZUDU_Doc" on
   // the ZUDU database), read-only or editable.
   bool AnyDocument(std::int32_t Action);
+  int DocumentCount(std::int32_t Action);
   void DocumentsBrowse(std::int32_t Action, bool Editable);
 
   void Activate() override;

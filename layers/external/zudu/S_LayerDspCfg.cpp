@@ -526,6 +526,12 @@ void TLayerDspCfg::WDADefine(const Ref<IldItem>& RootItem) {
   };
   handlers(layer);
   if (!exists) return;
+  // The highlighting of the drawn elements' vertices, per window: drawing only.
+  Ref<IldItem> vertex = layer->AddItem("Vertex", TVariant());
+  vertex->SetText("Vrcholy");
+  vertex->SetDrawVisible(true);
+  vertex->SetIdentVisible(false);
+  handlers(vertex);
   Ref<IldItem> levels = layer->AddItem("Levels", TVariant());
   levels->SetText("Vrstvy");
   for (std::size_t i = 0; i < FLevels.size(); ++i) {
@@ -586,6 +592,7 @@ bool TLayerDspCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID)
   const bool draw = Action == atDraw;
   const std::string name = Item->Name();
   if (name == "Layer") return draw ? GetDraw(WinID) : GetIdent(WinID);
+  if (name == "Vertex") return draw && DspValidWin(WinID) && FVertices.Draw[static_cast<std::size_t>(WinID)];
   if (name == "Type") {
     const int t = Item->Id();
     if (t < 0 || t >= ZuduElementTypeCount || !DspValidWin(WinID)) return false;
@@ -605,6 +612,8 @@ void TLayerDspCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID,
   const std::string name = Item->Name();
   if (name == "Layer") {
     draw ? SetDraw(WinID, Value) : SetIdent(WinID, Value);
+  } else if (name == "Vertex") {
+    if (draw) FVertices.Draw[static_cast<std::size_t>(WinID)] = Value;
   } else if (name == "Type") {
     const int t = Item->Id();
     if (t >= 0 && t < ZuduElementTypeCount) (draw ? FTypeDraw : FTypeIdent)[t][WinID] = Value;

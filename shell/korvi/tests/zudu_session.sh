@@ -5,8 +5,11 @@
 # > "Seznam akcí ..." opens the list, "Nová akce" the wizard, where the folder is typed, the file
 # ticked, the evidence number typed, and the run finished on the parameters page. The list shows
 # the new action, its record opens for viewing, and the map draws it (its grey lines counted);
-# "Nástroje" > "ZUDU" > "Vrstvy ..." renames the action's level, which the table shows again after
-# OK; the identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
+# "Nástroje" > "ZUDU" > "Paleta ..." shows the palette editor of the actions' table, "Správa
+# číselníku ..." the kinds of survey and "Dokumentace ..." the actions' document store; the display
+# tree's row "Vrcholy" of the branch "ZUDU" marks the vertices of the drawing; "Nástroje" > "ZUDU"
+# > "Vrstvy ..." renames the action's level, which the table shows again after OK; the
+# identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
 # picks the action in the list's select mode and the map shows it marked; the list's "Smazání
 # akce" takes it, and the map is empty again.
 #
@@ -144,6 +147,75 @@ step drawn
 drawn=$(line_pixels)
 echo "line pixels drawn: $drawn"
 [ "$drawn" -gt 2000 ] || fail "the imported action is not drawn ($drawn pixels)"
+
+# "Nástroje" > "ZUDU" > "Paleta ..." (the submenu's third item): the palette editor of the actions'
+# table, its matrix of colour cells (the standard palette's pure blue and red among them); left
+# by Escape, so nothing is written.
+click_at 461 31
+sleep 1
+click_at 477 280
+sleep 1
+step palette-menu
+click_at 700 324
+wait_window '^Editor palety' 30
+pal=$win
+xdotool windowmove "$pal" 300 150
+sleep 1
+geometry palette "$pal"
+step palette
+eval "$(xdotool getwindowgeometry --shell "$pal")"
+cells=$(pixel_count "$last_shot" "${WIDTH}x${HEIGHT}+${X}+${Y}" '(r < 30 && g < 30 && b > 220) || (r > 220 && g < 30 && b < 30)')
+echo "palette cell pixels: $cells"
+[ "$cells" -ge 200 ] || fail "the palette editor shows no colour cells ($cells pixels)"
+close_by_keys "$pal" '^Editor palety' Escape
+# "Správa číselníku ..." and "Dokumentace ...", the submenu's last two items: the kinds of survey
+# of the layer's code table, and the actions' document store (editable by the administrator).
+open_tool() {
+  click_at 461 31
+  sleep 1
+  click_at 477 280
+  sleep 1
+  click_at 700 "$1"
+  wait_window "$2" 30
+  xdotool windowmove "$win" 250 150
+  sleep 1
+  geometry "$3" "$win"
+  step "$3"
+  close_by_keys "$win" "$2" Escape
+}
+open_tool 346 '^Druh zaměření$' code-list
+open_tool 368 '^Editace úložiště dokumentace' documents
+
+# The display tree's branch "ZUDU" opened: its first row "Vrcholy" switches the vertex marks on,
+# drawn in the palette's white (index 15) at the vertices of the action's lines in the view (the
+# scale is within the marks' range, up to 1 : 500); switched off again and the branch closed,
+# the rows below "ZUDU" are where the later steps expect them.
+vertex_pixels() {
+  pixel_count "$last_shot" 900x650+20+160 'r > 250 && g > 250 && b > 250'
+}
+tree=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+[ -n "$tree" ] || fail "the display tree's window is missing"
+geometry tree "$tree"
+click_rel "$tree" 34 83
+sleep 1
+step zudu-branch
+unmarked=$(vertex_pixels)
+click_rel "$tree" 73 101
+xdotool mousemove 300 900
+sleep 2
+step vertices-on
+marks=$(vertex_pixels)
+echo "vertex mark pixels: before $unmarked, switched on $marks"
+[ "$marks" -ge $((unmarked + 8)) ] || fail "the vertices are not marked ($unmarked, $marks)"
+click_rel "$tree" 73 101
+xdotool mousemove 300 900
+sleep 2
+step vertices-off
+left=$(vertex_pixels)
+echo "vertex mark pixels switched off: $left"
+[ "$left" -le $((unmarked + 2)) ] || fail "the vertex marks stay after the switch-off ($left)"
+click_rel "$tree" 34 83
+sleep 1
 
 # "Nástroje" > "ZUDU" > "Vrstvy ...": the layer's level table with level 5 from its code table.
 open_levels() {

@@ -77,7 +77,7 @@ TEST_F(BrowserZudu, RowsCarryTheDrawingSwitchesAndTheStatusCountsThem) {
   TfrmBrZudu b(Layer.get());
   EXPECT_EQ(b.windowTitle().toStdString(), "Seznam akcí ZUDU");
   ASSERT_EQ(b.Rows(), (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(b.List()->item(1, 1)->text().toStdString(), "Chodník č. 2");
+  EXPECT_EQ(b.List()->item(1, 2)->text().toStdString(), "Chodník č. 2");
   EXPECT_EQ(b.StatusText(), " Vybrané: 3  ");
   b.List()->item(1, 0)->setCheckState(Qt::Unchecked);
   EXPECT_FALSE(Layer->Cfg()->GetActionDraw(2));

@@ -399,7 +399,7 @@ TEST_F(DialogsZudu, TheListEditsNewAndFindsActions) {
   for (QPushButton* p : {b.ViewButton(), b.NewButton(), b.EditButton(), b.FindButton()}) EXPECT_TRUE(p->isEnabled());
   b.NewName = "Alej";
   b.EditButton()->click();
-  EXPECT_EQ(b.List()->item(0, 1)->text().toStdString(), "Alej");
+  EXPECT_EQ(b.List()->item(0, 2)->text().toStdString(), "Alej");
   // A new action the wizard made is focused, and the other clients are told.
   b.Import = [&](std::int32_t& Id) {
     AddAction(3, "E-3");

@@ -12,11 +12,17 @@
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "config/T_MapCfgStorage.h"
+#include "config/T_ldItem.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "layers/external/zudu/A_LayerDsp.h"
 #include "layers/external/zudu/S_LayerDsp.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/codes/F_ObjPalette.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_PileElement.h"
+#include "ui/I_CodeBookMgr.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -338,24 +344,40 @@ TEST_F(LayerDsp, AChangeOfActionsReloadsAndTellsTheOtherClients) {
 
 // The two actions' lines in a 200 by 200 pixel view: the identities the map window gets per action
 // and the pixels drawn, with the switches of actions, levels and types and the scale range.
+// The map window's snapping cache: the canvas offers outlines (and marks vertices) only to one.
+class TSnapCache : public virtual ISnapMgr, public virtual TInterfacedObject {
+public:
+  void ObjectAdd(int, const TSnapInfo&) override {}
+  void ObjectDelete(int, const TSnapInfo&) override {}
+  void OutlineAdd(int, const TDynCoordIArray&, bool) override { ++Outlines; }
+  void OutlineClear(int) override {}
+  bool GetDismountDef(std::uint8_t) override { return true; }
+  int Outlines = 0;
+};
+
 class LayerDspDraw : public LayerDsp {
 protected:
   struct TDrawn {
     std::map<std::int32_t, int> Objects;  // per action number
     int Pixels = 0;                        // not white
     int Red = 0;                           // clearly red
+    int Reddish = 0;                       // red over green and blue (thin lines blend with white)
+    int Blue = 0;                          // clearly blue
   };
-  TDrawn Draw(double Scale = 4000) {
+  TDrawn Draw(double Scale = 4000, int WinID = 0, const Ref<ISnapMgr>& Snap = nullptr) {
     QImage map(200, 200, QImage::Format_ARGB32), ident(200, 200, QImage::Format_ARGB32);
     map.fill(0xFFFFFFFF);
     ident.fill(0xFF000000);
     std::vector<TSnapInfo> table;
-    Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 0}, map, ident, [&](const TSnapInfo& I) {
-      table.push_back(I);
-      return static_cast<int>(table.size());
-    });
+    Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(
+        TTargetID{twPaint, static_cast<std::uint8_t>(WinID)}, map, ident,
+        [&](const TSnapInfo& I) {
+          table.push_back(I);
+          return static_cast<int>(table.size());
+        },
+        Snap);
     canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 150, X0 + 35}, Scale, 0);
-    EXPECT_EQ(Layer->Draw(twPaint, 0, canvas), lrOK);
+    EXPECT_EQ(Layer->Draw(twPaint, WinID, canvas), lrOK);
     canvas->Flush();
     TDrawn d;
     for (const TSnapInfo& i : table) {
@@ -367,6 +389,8 @@ protected:
         const QRgb p = map.pixel(x, y);
         d.Pixels += (p & 0xFFFFFFu) != 0xFFFFFFu;
         d.Red += qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80;
+        d.Reddish += qRed(p) > qGreen(p) + 40 && qRed(p) > qBlue(p) + 40;
+        d.Blue += qBlue(p) > 200 && qRed(p) < 60 && qGreen(p) < 60;
       }
     return d;
   }
@@ -465,6 +489,122 @@ TEST_F(LayerDspDraw, IdentifiesElementsWithTheirActionNumber) {
   cfg->SetActionDraw(2, false);
   EXPECT_TRUE(identify().empty());
   EXPECT_FALSE(Layer->IsIdent(0, info));
+}
+
+// The row "Vrcholy" of the display tree switches the vertex marks of one map window; the marks are
+// drawn in the vertex colour of the table's palette, inside the vertex scale range only.
+TEST_F(LayerDspDraw, TheVertexRowSwitchesTheVertexMarksOfItsWindow) {
+  Ref<TLayerDspCfg> cfg = Layer->DspCfg();
+  Ref<IldItem> root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  Ref<IldItem> layer = root->Find("Layer", TVariant(std::string("DSP")));
+  ASSERT_TRUE(layer);
+  std::vector<std::string> rows;
+  for (int i = 0; i < layer->ItemCount(); ++i) rows.push_back(layer->Items(i)->Text());
+  EXPECT_EQ(rows, (std::vector<std::string>{"Vrcholy", "Vrstvy", "Druh prvku"}));
+  Ref<IldItem> vertex = layer->Items(0);
+  EXPECT_EQ(vertex->Name(), "Vertex");
+  EXPECT_TRUE(vertex->DrawVisible());
+  EXPECT_FALSE(vertex->IdentVisible());
+
+  // The vertex colour (palette index 15) made pure blue: the lines themselves are grey.
+  TPalette palette = Layer->File()->GetPalette();
+  ASSERT_GT(palette.size(), 15u);
+  palette[15].Color = 0xFF0000FFu;
+  ASSERT_TRUE(Layer->File()->SetPalette(palette));
+  Ref<TSnapCache> snap = MakeRef<TSnapCache>();
+  const TDrawn plain = Draw(4000, 0, snap);
+  ASSERT_GT(plain.Pixels, 0);
+  EXPECT_EQ(plain.Blue, 0) << "vertices are not marked by default";
+  EXPECT_GT(snap->Outlines, 0);
+
+  cfg->WDASaveValue(atDraw, vertex.get(), 0, true);
+  EXPECT_TRUE(cfg->WDALoadValue(atDraw, vertex.get(), 0));
+  EXPECT_FALSE(cfg->WDALoadValue(atDraw, vertex.get(), 1));
+  EXPECT_FALSE(cfg->WDALoadValue(atIdent, vertex.get(), 0));
+  cfg->WDASaveValue(atIdent, vertex.get(), 1, true);  // the row has no identification
+  EXPECT_FALSE(cfg->Vertices().Draw[1]);
+  TPileVerticesCfg v = cfg->Vertices();
+  v.ScaleRange = {0, 5000};
+  cfg->SetVertices(v);
+  struct TCase {
+    const char* What;
+    double Scale;
+    int WinID;
+    bool Marked;
+  };
+  const TCase cases[] = {
+      {"switched on, inside the range", 4000, 0, true},
+      {"another window, still off", 4000, 1, false},
+      {"above the vertex range", 6000, 0, false},
+  };
+  for (const TCase& c : cases) {
+    const TDrawn d = Draw(c.Scale, c.WinID, snap);
+    EXPECT_EQ(d.Blue > 0, c.Marked) << c.What << ": " << d.Blue;
+    // The marks change nothing of what is drawn and offered.
+    EXPECT_EQ(d.Objects, plain.Objects) << c.What;
+  }
+  // Two lines of action 1, one of action 2: a mark at each of their six ends.
+  const TDrawn marked = Draw(4000, 0, snap);
+  EXPECT_GE(marked.Blue, 6 * 4);
+  // The switch is a setting of the layer: kept across a save and a load.
+  Ref<IMapCfgStore> store = NewMapCfgStorage();
+  cfg->SaveConfiguration(*store, "L");
+  cfg->WDASaveValue(atDraw, vertex.get(), 0, false);
+  EXPECT_EQ(Draw(4000, 0, snap).Blue, 0);
+  cfg->LoadConfiguration(*store, "L");
+  EXPECT_TRUE(cfg->Vertices().Draw[0]);
+  EXPECT_FALSE(cfg->Vertices().Draw[1]);
+}
+
+// The lock manager of the program's tools (the palette editor locks the palette it edits).
+class TPaletteLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
+};
+
+// "Paleta ..." edits the palette of the actions' table; what the editor confirms is what the map
+// draws next, what it leaves is not written.
+TEST_F(LayerDspDraw, ThePaletteCommandRecoloursTheDrawingAtOnce) {
+  // The editor opens the table in the session of the application's tables.
+  ASSERT_TRUE(Mgr->SessionAddAlias("applic", "eng"));
+  Ref<TPaletteLockTools> tools = MakeRef<TPaletteLockTools>();
+  tools->Locks->Activate();
+  Registry->SetDbTools(tools);
+  TLayerDspActions module(nullptr, nullptr, Layer.get());
+  EXPECT_EQ(module.A_DspPalette->text().toStdString(), "Paleta ...");
+  const TDrawn grey = Draw();
+  ASSERT_GT(grey.Pixels, 0);
+  EXPECT_EQ(grey.Reddish, 0);
+  const TARGB before = Layer->File()->GetPalette()[8].Color;
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    int opened = 0;
+    TfrmObjPalette::RunHook() = [&](TfrmObjPalette& D) {
+      ++opened;
+      // The level style's line colour.
+      D.Work()->SetColor(8, 0xFFFF0000u);
+      D.done(ok ? mrOk : mrCancel);
+    };
+    module.A_DspPalette->trigger();
+    EXPECT_EQ(opened, 1);
+    TJivError e;
+    Ref<IPileFile> stored = TPileFile::Open(Mgr->SessionOpen("applic"), "DATA", ZuduPileTable, "", false, e);
+    ASSERT_TRUE(stored) << e.ToString();
+    EXPECT_EQ(stored->GetPalette()[8].Color, ok ? 0xFFFF0000u : before);
+    stored->Close();
+    const TDrawn after = Draw();
+    if (ok)
+      EXPECT_GT(after.Reddish, grey.Pixels / 2);
+    else
+      EXPECT_EQ(after.Reddish, 0);
+    EXPECT_EQ(after.Objects, grey.Objects);
+  }
+  TfrmObjPalette::RunHook() = nullptr;
+  tools->Locks->Deactivate();
+  Registry->SetDbTools(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "dbaccess/tables/F_BrwCodeFile.h"
 #include "layers/external/zudu/A_LayerDsp.h"
 #include "layers/external/zudu/Br_Zudu.h"
 #include "layers/external/zudu/Fr_DspIdent.h"
@@ -31,6 +33,8 @@
 #include "objects/T_ObjGroup.h"
 #include "objects/T_PileElement.h"
 #include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
+#include "ui/T_BtnImageList.h"
 
 namespace korvi {
 namespace {
@@ -365,33 +369,175 @@ TEST_F(ZuduLevelsFind, ToolCommandsWaitForTheDrawingAndFollowTheirRights) {
   TLayerDspActions module(nullptr, nullptr, Layer.get());
   Ref<tablestest::TTestRights> rights = MakeRef<tablestest::TTestRights>();
   rights->AllowAll = false;
+  QAction* const all[] = {module.A_DspBrowser,  module.A_DspLevels,   module.A_DspFind,
+                          module.A_DspPalette, module.A_DspCodeFile, module.A_DspDocumentation};
   struct TCase {
     const char* Granted;
-    bool Levels, Find;
+    QAction* Shown;  // the one command shown
   };
   const TCase cases[] = {
-      {nullptr, false, false},
-      {ZuduRightLevels, true, false},
-      {ZuduRightFind, false, true},
+      {nullptr, nullptr},
+      {ZuduRightBrowser, module.A_DspBrowser},
+      {ZuduRightLevels, module.A_DspLevels},
+      {ZuduRightFind, module.A_DspFind},
+      {ZuduRightPalette, module.A_DspPalette},
+      {ZuduRightCodeFile, module.A_DspCodeFile},
+      {ZuduRightDocuments, module.A_DspDocumentation},
+      // The documents' own rights are not the store's.
+      {ZuduRightEditDoc, nullptr},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Granted ? c.Granted : "none");
     rights->Granted.clear();
     if (c.Granted) rights->Granted[c.Granted] = true;
     module.RefreshRights(rights);
-    EXPECT_EQ(module.A_DspLevels->isVisible(), c.Levels);
-    EXPECT_EQ(module.A_DspFind->isVisible(), c.Find);
+    for (QAction* a : all) EXPECT_EQ(a->isVisible(), a == c.Shown) << a->objectName().toStdString();
   }
   rights->AllowAll = true;
   module.RefreshRights(rights);
   module.UpdateActions();
-  EXPECT_TRUE(module.A_DspLevels->isEnabled());
+  for (QAction* a : all) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
   SetGlobalFlag(gfProcessRunning);
   module.UpdateActions();
-  EXPECT_FALSE(module.A_DspLevels->isEnabled());
-  EXPECT_FALSE(module.A_DspBrowser->isEnabled());
-  EXPECT_TRUE(module.A_DspFind->isEnabled());
+  for (QAction* a : all)
+    EXPECT_EQ(a->isEnabled(), a == module.A_DspFind) << a->objectName().toStdString();
   ClearGlobalFlag(gfProcessRunning);
+  // A hidden command stays disabled when the drawing ends.
+  rights->AllowAll = false;
+  rights->Granted.clear();
+  module.RefreshRights(rights);
+  module.UpdateActions();
+  EXPECT_FALSE(module.A_DspPalette->isEnabled());
+}
+
+TEST_F(ZuduLevelsFind, CodeListCommandEditsTheKindsOfSurveyOfTheLayersTable) {
+  Registry->SetCfg(MakeRef<TCfgMgr>(MakeRef<TMemCfgStorage>()));
+  {
+    TJivError e;
+    Ref<ICodeFile> codes = TCodeFile::Open(ftDspCodeFile, "DATA", ZuduCodeTable, false, e);
+    ASSERT_TRUE(codes) << e.ToString();
+    ASSERT_TRUE(codes->Add(ZuduKindLocationCode, "Druh zaměření", 1, "Geodetické zaměření"));
+    ASSERT_TRUE(codes->Add(ZuduKindLocationCode, "Druh zaměření", 4, "Ortofotomapa"));
+    codes->Close();
+  }
+  TLayerDspActions module(nullptr, nullptr, Layer.get());
+  EXPECT_EQ(module.A_DspCodeFile->text().toStdString(), "Správa číselníku ...");
+  EXPECT_EQ(module.A_DspCodeFile->toolTip().toStdString(), "Správa číselníku pro akce ZUDU");
+  bool seen = false;
+  QTimer::singleShot(0, [&seen] {
+    auto* d = dynamic_cast<TBrwCodeFile*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    seen = true;
+    EXPECT_EQ(d->windowTitle().toStdString(), "Druh zaměření");
+    // Only the list's codes, not the levels and groups kept in the same table.
+    std::vector<int> numbers;
+    for (int r = 0; r < d->Grid()->model()->rowCount(); ++r)
+      numbers.push_back(d->Grid()->model()->index(r, 2).data().toString().toInt());
+    EXPECT_EQ(numbers, (std::vector<int>{1, 4}));
+    EXPECT_TRUE(d->RecordAddAction()->isEnabled());
+    d->SetModalResult(mrCancel);
+  });
+  module.A_DspCodeFile->trigger();
+  EXPECT_TRUE(seen);
+  // The levels' lists are untouched.
+  EXPECT_EQ(StoredCodes(ZuduLevelsCode), (std::vector<std::string>{"10=Chodníky\\Obrubníky"}));
+}
+
+// The store's browser recorded, with the questions it would ask about the objects of documents.
+class TDocStoreActions : public TLayerDspActions {
+public:
+  using TLayerDspActions::TLayerDspActions;
+  struct TRun {
+    std::string Session, Database, Table;
+    bool Editable = false;
+    std::function<Ref<IGrfObject>(const TGrfIdt&)> Get;
+    std::function<bool(const TGrfIdt&)> Exists;
+  };
+  std::vector<TRun> Runs;
+
+protected:
+  void ExecuteDocumentStore(const std::string& Session, const std::string& Database, const std::string& Table,
+                            bool Editable, const std::function<Ref<IGrfObject>(const TGrfIdt&)>& OnGetObject,
+                            const std::function<bool(const TGrfIdt&)>& OnExistObject) override {
+    Runs.push_back({Session, Database, Table, Editable, OnGetObject, OnExistObject});
+  }
+};
+
+TEST_F(ZuduLevelsFind, DocumentationCommandOpensTheActionsStoreAndAnswersForItsActions) {
+  TDocStoreActions module(nullptr, nullptr, Layer.get());
+  EXPECT_EQ(module.A_DspDocumentation->text().toStdString(), "Dokumentace ...");
+  EXPECT_EQ(module.A_DspDocumentation->toolTip().toStdString(), "Dokumentace akcí ZUDU");
+  // Editable only with the right to edit the actions' documents.
+  for (bool edit : {true, false}) {
+    SysAdmin->RightsMgr->AllowAll = false;
+    SysAdmin->RightsMgr->Granted.clear();
+    SysAdmin->RightsMgr->Granted[ZuduRightDocuments] = true;
+    if (edit) SysAdmin->RightsMgr->Granted[ZuduRightEditDoc] = true;
+    module.A_DspDocumentation->trigger();
+  }
+  ASSERT_EQ(module.Runs.size(), 2u);
+  for (const TDocStoreActions::TRun& r : module.Runs) {
+    EXPECT_EQ(r.Session, "applic");
+    EXPECT_EQ(r.Database, "DATA");
+    EXPECT_EQ(r.Table, ZuduDocTable);
+  }
+  EXPECT_TRUE(module.Runs[0].Editable);
+  EXPECT_FALSE(module.Runs[1].Editable);
+  const TDocStoreActions::TRun& run = module.Runs[0];
+  ASSERT_TRUE(run.Exists && run.Get);
+  struct TCase {
+    std::int32_t Action;
+    bool Exists;
+    int Objects;  // of the group found, -1 for none
+  };
+  const TCase cases[] = {{2, true, 1}, {3, true, 0}, {9, false, -1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Action);
+    const TGrfIdt idt = TGrfIdt::Make(0, 0, 0, c.Action);
+    EXPECT_EQ(run.Exists(idt), c.Exists);
+    const Ref<IGrfGroup> group = QueryInterface<IGrfGroup>(run.Get(idt));
+    EXPECT_EQ(group ? group->ObjectCount() : -1, c.Objects);
+  }
+}
+
+// The list's documents column: the picture of the documents and their number where an action has
+// some, read again after the documents were edited.
+TEST_F(ZuduLevelsFind, DocumentsColumnMarksTheActionsWithDocuments) {
+  CreateAplikRes();
+  TDocsBrowser b(Layer.get(), Docs.get(), false);
+  // The picture of the shared list (none where the list has no drawing of it) and the number.
+  const bool picture = !AplikRes()->Images.Icon(137).isNull();
+  auto shown = [&](int Row) {
+    const QTableWidgetItem* item = b.List()->item(Row, TfrmBrZudu::DocumentsColumn);
+    if (!item) return std::string("no item");
+    if (!item->icon().isNull() != (picture && !item->text().isEmpty())) return std::string("picture out of step");
+    return item->text().toStdString();
+  };
+  EXPECT_TRUE(b.List()->horizontalHeaderItem(TfrmBrZudu::DocumentsColumn)->text().isEmpty());
+  EXPECT_EQ(b.List()->horizontalHeaderItem(TfrmBrZudu::DocumentsColumn)->toolTip().toStdString(),
+            "Připojené dokumenty");
+  // The check box of the drawing stays the first column's.
+  EXPECT_TRUE(b.List()->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(b.List()->item(0, 2)->text().toStdString(), "Chodník č. 1");
+  struct TCase {
+    int Row;
+    int Count;
+  };
+  for (const TCase c : {TCase{0, 2}, TCase{1, 0}, TCase{2, 0}}) {
+    SCOPED_TRACE(c.Row);
+    EXPECT_EQ(b.DocumentCount(c.Row), c.Count);
+    EXPECT_EQ(shown(c.Row), c.Count > 0 ? std::to_string(c.Count) : std::string());
+  }
+  // Editing the documents of action 2 links one: its row shows the picture at once.
+  b.FocusRow(1);
+  b.EditDocButton()->click();
+  EXPECT_EQ(b.DocumentCount(1), 1);
+  EXPECT_EQ(shown(1), "1");
+  // The documents unlinked elsewhere: read again, no row is marked.
+  Docs->Docs.clear();
+  b.Reload();
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(shown(r), "") << r;
+  FreeAplikRes();
 }
 
 // A page that only keeps what the registration gives it.
