@@ -298,6 +298,25 @@ void TImportShpToRefController::Import() {
     return;
   }
   if (FImportDb && !OpenDestDb()) return;
+  // The file and its rows are written in transactions of some objects each, which the run owns
+  // unless the caller holds one open; what was written stays whatever ends the run.
+  {
+    const Ref<IjivManager> jiv = TablesJIV();
+    const Ref<IjivSession> session = jiv ? jiv->SessionOpen(DestSessionName()) : nullptr;
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(FDestDatabaseName) : nullptr;
+    FChunkDb = db && !db->TransactionInProgress() ? db : nullptr;
+    FInChunk = 0;
+  }
+  struct TChunks {
+    TImportShpToRefController& C;
+    ~TChunks() {
+      try {
+        C.ChunkEnd();
+      } catch (...) {
+      }
+      C.FChunkDb = nullptr;
+    }
+  } chunks{*this};
   if (FClearDestFile && !FDestFile->DeleteObjects())
     MessageError(Format("<B>Záznamy se nepodařilo odstranit!</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>",
                         FDestDatabaseName, FDestTableName));
@@ -314,6 +333,9 @@ void TImportShpToRefController::Import() {
   const TReadResult r = FSourceFile->ReadElements(
       [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
       pmProgress, "Průběh operace");
+  if (!ChunkEnd())
+    MessageError(Format("<B>Záznamy se nepodařilo uložit!</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I>",
+                        FDestDatabaseName, FDestTableName));
   // The destination writes its summary as it closes. The layer's reading handle takes the stored
   // summary when it first reads and keeps it for minutes: told of the file while the run still
   // held it, the layer would draw none of the new objects (the map is repainted under the
@@ -375,11 +397,32 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
       defs->ChangeDefs(nullptr, Abort, [this](TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, void*,
                                               bool& A) { CopyObjectDef(DefKind, Link, DefNumber, A); });
   obj->SetTableExtDbCount(0);
+  ChunkBegin();
   if (FImportDb) CopyDbRecord(obj);
   if (FDestFile->ObjectWrite(obj, true))
     ++FDestCount;
   else
     ProgressError(WriteText(GrfIdtText(obj->Idt()), FDestFile->FetchDatabaseName(), FDestFile->FetchTableName()));
+  if (++FInChunk >= ChunkSize) ChunkEnd();
+}
+
+bool TImportShpToRefController::ChunkBegin() {
+  if (!FChunkDb || FChunkDb->TransactionInProgress()) return true;
+  FInChunk = 0;
+  // Without a transaction each object is written and committed on its own, as before.
+  return FChunkDb->TransactionStart(false);
+}
+
+bool TImportShpToRefController::ChunkEnd() {
+  FInChunk = 0;
+  if (!FChunkDb || !FChunkDb->TransactionInProgress()) return true;
+  if (FChunkDb->TransactionCommit()) return true;
+  WriteLogFmt(mtErr, "TImportShpToRefController: %s [%s]", FChunkDb->LastErrorStr(), FDestTableName);
+  try {
+    FChunkDb->TransactionRollback();
+  } catch (...) {
+  }
+  return false;
 }
 
 void TImportShpToRefController::CopyObjectDef(TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber,

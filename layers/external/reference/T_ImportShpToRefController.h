@@ -115,6 +115,14 @@ private:
   std::uint32_t FDestUser = 0;
   int FDestCount = 0;
   int FRecord = 0;
+  // The run's writes go in transactions of ChunkSize objects (with their rows) when the run
+  // found no transaction of the caller's open: one per object would wait for the disk at every
+  // shape. FChunkDb is the destination's database while the run owns its transactions.
+  static constexpr int ChunkSize = 1000;
+  Ref<IjivDatabase> FChunkDb;
+  int FInChunk = 0;
+  bool ChunkBegin();
+  bool ChunkEnd();
   std::string FResultText;
   TShpRefLayerSite FLayerSite;
 };

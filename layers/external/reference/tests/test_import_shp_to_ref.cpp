@@ -312,6 +312,30 @@ TEST_F(ImportShpToRef, RepeatedImportAddsAfterExistingAndKeepsOneLink) {
   EXPECT_EQ(Rows("Podklad_Dat").size(), 4u);
 }
 
+// A run longer than one of its transactions writes every object and row and leaves none open.
+TEST_F(ImportShpToRef, ALongRunWritesEveryObjectAndRowAndLeavesNoTransactionOpen) {
+  constexpr int Count = 2345;
+  std::vector<std::string> geometries, texts;
+  for (int i = 0; i < Count; ++i) {
+    geometries.push_back("{\"type\":\"Point\",\"coordinates\":[" + std::to_string(-743000 - i) + ",-1043000]}");
+    texts.push_back("Bod " + std::to_string(i));
+  }
+  const std::string shp = MakeShp("mnoho", geometries, texts);
+  Ref<IjivDatabase> db = Mgr->SessionOpen("eng")->DatabaseOpen("DATA");
+  ASSERT_TRUE(db);
+  {
+    Ref<TImportShpToRefController> c = NewController(shp, "Mnoho");
+    c->PerformProcessing(pmNone);
+    EXPECT_EQ(c->DestCount(), Count);
+  }
+  EXPECT_FALSE(db->TransactionInProgress());
+  EXPECT_EQ(Objects("Mnoho").size(), static_cast<std::size_t>(Count));
+  const auto rows = Rows("Mnoho_Dat");
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(Count));
+  EXPECT_EQ(rows.back().at("Nazev"), "Bod " + std::to_string(Count - 1));
+
+}
+
 TEST_F(ImportShpToRef, WithoutTableAndWithDefinitionLinks) {
   const std::string shp = MakeShp("linie", {"{\"type\":\"LineString\",\"coordinates\":[[-743000,-1043000],[-743100,-1043100]]}"},
                                   {"Úsek"});
