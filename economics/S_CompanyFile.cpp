@@ -1,6 +1,7 @@
 #include "economics/S_CompanyFile.h"
 
 #include <array>
+#include <cstring>
 #include <random>
 
 #include "base/R_Log.h"
@@ -44,7 +45,7 @@ struct TCompanyBuf {
   std::uint32_t UpdateUser;
 };
 #pragma pack(pop)
-static_assert(sizeof(TCompanyBuf) == 170);
+static_assert(sizeof(TCompanyBuf) == CompanyBufferSize);
 
 std::array<std::string*, CompanyTexts> TextsOf(TCompanyRec& R) {
   return {&R.DIC,     &R.IdDataBox, &R.Street,  &R.DescriptiveNumber, &R.OrientationNumber, &R.POBox,
@@ -185,6 +186,26 @@ TWizardField Column(const char* Name, TWizardVisible Visible) {
 }
 
 }  // namespace
+
+void CompanyToBuffer(const TCompanyRec& Rec, void* Buffer) {
+  TCompanyHold hold;
+  std::memcpy(&hold.B, Buffer, sizeof hold.B);
+  hold.Set(Rec);
+  std::memcpy(Buffer, &hold.B, sizeof hold.B);
+  hold.B = TCompanyBuf{};  // the buffer owns the texts now
+}
+
+TCompanyRec CompanyFromBuffer(const void* Buffer) {
+  TCompanyBuf b;
+  std::memcpy(&b, Buffer, sizeof b);
+  return TCompanyHold::RecOf(b);
+}
+
+void CompanyFreeBuffer(void* Buffer) {
+  TCompanyHold hold;
+  std::memcpy(&hold.B, Buffer, sizeof hold.B);
+  std::memset(Buffer, 0, sizeof hold.B);
+}
 
 std::string TCompanyRec::FullStreet() const {
   if (Street.empty()) return {};

@@ -66,6 +66,13 @@ struct TBankRec {
   std::string Code, Name, Swift;
 };
 
+// The table's record buffer (170 bytes) and a company: CompanyToBuffer fills a zeroed or earlier
+// filled buffer, CompanyFreeBuffer gives its texts back.
+constexpr std::size_t CompanyBufferSize = 170;
+void CompanyToBuffer(const TCompanyRec& Rec, void* Buffer);
+TCompanyRec CompanyFromBuffer(const void* Buffer);
+void CompanyFreeBuffer(void* Buffer);
+
 extern const TjivFields CompanyFields;
 extern const TjivIndices CompanyIndices;
 // The 42 column definitions the table hands to browsers and filter wizards.
