@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QCursor>
+#include <QHeaderView>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -209,6 +212,121 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& E, ICompanyFile* Ta
   return true;
 }
 
+// --- the business-register search ---
+
+std::string& AresServiceAddress() {
+  static std::string address;
+  return address;
+}
+
+void CompanyFromAres(const tSubData& A, TCompanyRec& R) {
+  R.Name = A.ObchodniNazev;
+  R.IC = A.ICO;
+  R.Street = A.Ulice;
+  R.DescriptiveNumber = A.CisloDomovni;
+  R.OrientationNumber = A.CisloOrient;
+  R.Village = A.Obec;
+  R.District = A.CastObce;
+  R.PSC = A.PSC.substr(0, 3) + " " + (A.PSC.size() > 3 ? A.PSC.substr(3, 2) : std::string());
+  if (Trim(R.PSC).empty()) R.PSC.clear();
+}
+
+namespace {
+
+// A row of the subjects' list: the business name and the IČ compare without regard to case as
+// the locale orders them; the other columns do not order.
+class TAresItem : public QTreeWidgetItem {
+public:
+  TAresItem(QTreeWidget* List, int Index) : QTreeWidgetItem(List), FIndex(Index) {}
+  int Index() const { return FIndex; }
+  bool operator<(const QTreeWidgetItem& Other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    if (column > 1) return false;
+    return QString::localeAwareCompare(text(column).toLower(), Other.text(column).toLower()) < 0;
+  }
+
+private:
+  int FIndex;
+};
+
+}  // namespace
+
+TfrmAres::TfrmAres(QWidget* Owner, const TAresSubjects& Subjects) : QDialog(Owner), FSubjects(Subjects) {
+  setObjectName("frmAres");
+  setWindowTitle(Q("Firmy vyhledané systémem ARES"));
+  auto* layout = new QVBoxLayout(this);
+  FList = new QTreeWidget(this);
+  FList->setObjectName("trvAres");
+  FList->setRootIsDecorated(false);
+  FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+  FList->setHeaderLabels({Q("Obchodní název"), Q("IČ"), Q("Adresa"), Q("Okres"), Q("Právní forma"),
+                          Q("Firma v Insolvenci")});
+  const int widths[] = {200, 80, 300, 100, 100, 100};
+  for (int i = 0; i < 6; ++i) FList->setColumnWidth(i, widths[i]);
+  FList->header()->setSectionsMovable(true);
+  FList->header()->setSortIndicatorShown(true);
+  for (int i = 0; i < static_cast<int>(Subjects.size()); ++i) {
+    const tSubData& s = Subjects[static_cast<std::size_t>(i)];
+    auto* item = new TAresItem(FList, i);
+    item->setText(0, Q(s.ObchodniNazev));
+    item->setText(1, Q(s.ICO));
+    item->setText(2, Q(s.Adresa()));
+    item->setText(3, Q(s.Okres));
+    item->setText(4, Q(s.PopisPravniFormy()));
+    item->setText(5, Q(s.Insolvence ? "Ano" : "Ne"));
+  }
+  FList->sortItems(0, Qt::AscendingOrder);
+  FList->header()->setSectionsClickable(true);
+  connect(FList->header(), &QHeaderView::sectionClicked, this, [this](int Column) { HeaderClicked(Column); });
+  layout->addWidget(FList);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  FOk = new QPushButton(Q("OK"), this);
+  FOk->setObjectName("OkBtn");
+  FOk->setEnabled(false);
+  auto* back = new QPushButton(Q("Návrat"), this);
+  back->setObjectName("CancelBtn");
+  buttons->addWidget(FOk);
+  buttons->addWidget(back);
+  layout->addLayout(buttons);
+  connect(FList, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* Current) { FOk->setEnabled(Current != nullptr); });
+  connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+  connect(FOk, &QPushButton::clicked, this, [this] {
+    if (FList->currentItem()) accept();
+  });
+  connect(back, &QPushButton::clicked, this, &QDialog::reject);
+  resize(900, 400);
+}
+
+void TfrmAres::HeaderClicked(int Column) {
+  // Only the name and the IČ order the list; the current column's click changes nothing.
+  if (Column > 1 || Column == FList->sortColumn()) {
+    FList->header()->setSortIndicator(FList->sortColumn(), Qt::AscendingOrder);
+    return;
+  }
+  FList->sortItems(Column, Qt::AscendingOrder);
+}
+
+bool TfrmAres::Chosen(tSubData& Subject) const {
+  const auto* item = dynamic_cast<const TAresItem*>(FList->currentItem());
+  if (!item) return false;
+  Subject = FSubjects[static_cast<std::size_t>(item->Index())];
+  return true;
+}
+
+bool TfrmAres::Execute(const TAresSubjects& Subjects, tSubData& Chosen) {
+  Chosen.Null();
+  try {
+    TfrmAres dlg(MainForm(), Subjects);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    return dlg.Chosen(Chosen);
+  } catch (const std::exception& e) {
+    ShowUnexpectedException("TfrmAres", e);
+    return false;
+  }
+}
+
 // --- the editor ---
 
 TfrmCompany::TfrmCompany(QWidget* Owner, TMaskActionType Action, const TAppCompanyRec& Book, ICompanyFile* Table)
@@ -312,6 +430,12 @@ void TfrmCompany::Build() {
   FStamp->setObjectName("mniStamp");
   FStamp->setToolTip(Q("Zkopírovat údaje do schránky"));
   buttons->addWidget(FStamp);
+  FAres = new QPushButton(Q("ARES"), this);
+  FAres->setObjectName("mniFindInAres");
+  // The button leaves the focus where it is: the focused field decides what is looked up.
+  FAres->setFocusPolicy(Qt::NoFocus);
+  FAres->setToolTip(Q(FAction == matEdit ? "Doplnit údaje on-line" : "Vyhledat firmu on-line"));
+  buttons->addWidget(FAres);
   buttons->addStretch(1);
   FOk = new QPushButton(Q("OK"), this);
   FOk->setObjectName("OkBtn");
@@ -331,6 +455,7 @@ void TfrmCompany::Build() {
   FCancel->setVisible(!show);
   FClose->setVisible(show);
   FStamp->setVisible(show);
+  FAres->setVisible(!show);
   FActive->setVisible(FAction == matEdit);
   id->setVisible(FBook.IDEditable);
   basic->labelForField(id)->setVisible(FBook.IDEditable);
@@ -366,6 +491,13 @@ void TfrmCompany::Build() {
     if (!OpenableAddress(address) || !QDesktopServices::openUrl(QUrl::fromUserInput(Q(address))))
       QApplication::beep();
   });
+  auto aresState = [this] {
+    FAres->setEnabled(!Field("edtName")->text().trimmed().isEmpty() || !Field("edtIC")->text().trimmed().isEmpty());
+  };
+  connect(Field("edtName"), &QLineEdit::textChanged, this, aresState);
+  connect(Field("edtIC"), &QLineEdit::textChanged, this, aresState);
+  aresState();
+  connect(FAres, &QPushButton::clicked, this, [this] { FindInAres(); });
   connect(FStamp, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(FRec.AsStamp())); });
   connect(FOk, &QPushButton::clicked, this, [this] {
     TCompanyRec rec;
@@ -479,6 +611,54 @@ void TfrmCompany::SetRecord(const TCompanyRec& Rec) {
   }
   ApplyTypeRule();
   FPages->setCurrentIndex(cpGeneral);
+}
+
+bool TfrmCompany::ChooseSubject(const TAresSubjects& Subjects, tSubData& Chosen) {
+  return TfrmAres::Execute(Subjects, Chosen);
+}
+
+void TfrmCompany::FindInAres() {
+  QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  struct TRestore {
+    ~TRestore() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  const std::string name = Trim(S(Field("edtName")->text()));
+  const std::string ic = Trim(S(Field("edtIC")->text()));
+  QWidget* focus = QApplication::focusWidget();
+  std::string value;
+  tAresFind kind = afNAME;
+  if (focus == Field("edtName") && !name.empty()) {
+    value = name;
+  } else if (focus == Field("edtIC") && !ic.empty()) {
+    value = ic;
+    kind = afICO;
+  } else if (!name.empty()) {
+    value = name;
+  } else if (!ic.empty()) {
+    value = ic;
+    kind = afICO;
+  }
+  if (value.empty()) {
+    MessageWarning("Pro on-line vyhledávání zadejte prosím IČ firmy nebo část názvu firmy.");
+    return;
+  }
+  tAresData ares(AresServiceAddress());
+  if (!ares.Execute(value, kind)) {
+    MessageError(ares.ErrStr());
+    return;
+  }
+  tSubData chosen;
+  if (!ChooseSubject(ares.Subjects(), chosen)) return;
+  TCompanyRec r;
+  CompanyFromAres(chosen, r);
+  Field("edtName")->setText(Q(r.Name));
+  Field("edtIC")->setText(Q(r.IC));
+  Field("edtStreet")->setText(Q(r.Street));
+  Field("edtDescriptiveNumber")->setText(Q(r.DescriptiveNumber));
+  Field("edtOrientationNumber")->setText(Q(r.OrientationNumber));
+  Field("edtVillage")->setText(Q(r.Village));
+  Field("cbeDistrict")->setText(Q(r.District));
+  Field("edtPSC")->setText(Q(r.PSC));
 }
 
 bool TfrmCompany::AskGenerateId() {

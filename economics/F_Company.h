@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include "base/T_Common.h"
+#include "economics/R_AresData.h"
 #include "economics/S_CompanyFile.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 
@@ -22,6 +23,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
 class QDateEdit;
 class QFormLayout;
 
@@ -73,6 +75,30 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& Entered, ICompanyFi
 // The rights of the company code books.
 std::string CompanyRight(const char* Kind, const std::string& CodeBook);  // Kind: "Show" or "Edit"
 
+// The address of the business register's query service (scheme and host); empty: no lookup.
+std::string& AresServiceAddress();
+
+// The subjects a business-register query found, as a sortable list to pick one from.
+class TfrmAres : public QDialog {
+  Q_OBJECT
+public:
+  TfrmAres(QWidget* Owner, const TAresSubjects& Subjects);
+  // True with the subject of the focused row when confirmed.
+  static bool Execute(const TAresSubjects& Subjects, tSubData& Chosen);
+  bool Chosen(tSubData& Subject) const;
+  QTreeWidget* List() const { return FList; }
+  QPushButton* OkButton() const { return FOk; }
+  void HeaderClicked(int Column);
+
+private:
+  QTreeWidget* FList = nullptr;
+  QPushButton* FOk = nullptr;
+  TAresSubjects FSubjects;
+};
+
+// The fields a chosen subject fills in the editor.
+void CompanyFromAres(const tSubData& Subject, TCompanyRec& Rec);
+
 class TfrmCompany : public QDialog {
   Q_OBJECT
 public:
@@ -90,6 +116,8 @@ public:
   void PersonLeft();
   void DicEntered();
   bool RepairChecked() const;
+  // The business-register search of the name or the IČ.
+  void FindInAres();
 
   QLineEdit* Field(const char* Name) const;
 
@@ -97,6 +125,8 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   // The question of the empty id (a box in the program).
   virtual bool AskGenerateId();
+  // The choice among the subjects found (the search dialog in the program).
+  virtual bool ChooseSubject(const TAresSubjects& Subjects, tSubData& Chosen);
 
 private:
   void Build();
@@ -118,6 +148,8 @@ private:
   QPushButton* FClose = nullptr;
   QPushButton* FStamp = nullptr;
   QPushButton* FWeb = nullptr;
+  QPushButton* FAres = nullptr;
+  QWidget* FLastFocus = nullptr;
 };
 
 // The question before a company goes: true for "Ano", with the state of "Existující odkazy

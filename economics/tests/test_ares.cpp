@@ -15,7 +15,15 @@
 #include <mutex>
 #include <thread>
 
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "economics/F_Company.h"
+#include "ui/R_Msg.h"
 #include "economics/R_AresData.h"
 #include "rtl/DateTime.h"
 
@@ -265,6 +273,104 @@ TEST(AresLookup, QueriesAreEncodedAndShortNamesNeverSent) {
   EXPECT_EQ(none.ErrStr(), "Adresa služby ARES není nastavena");
   EXPECT_EQ(none.GetICO(0), "");
   EXPECT_EQ(none.GetSubject(5).ICO, "");
+}
+
+TEST(AresDialog, ListsSortsByNameOrIcOnlyAndConfirmsAFocusedRow) {
+  qttest::EnsureApp();
+  {
+    TfrmAres empty(nullptr, {});
+    EXPECT_EQ(empty.List()->topLevelItemCount(), 0);
+    EXPECT_FALSE(empty.OkButton()->isEnabled());
+    tSubData s;
+    EXPECT_FALSE(empty.Chosen(s));
+  }
+  TAresSubjects subjects(3);
+  subjects[0].ObchodniNazev = "beta";
+  subjects[0].ICO = "3";
+  subjects[1].ObchodniNazev = "Alfa";
+  subjects[1].ICO = "2";
+  subjects[1].Okres = "Zlín";
+  subjects[2].ObchodniNazev = "Gama";
+  subjects[2].ICO = "1";
+  subjects[2].Insolvence = true;
+  TfrmAres dlg(nullptr, subjects);
+  auto names = [&] {
+    std::vector<std::string> n;
+    for (int i = 0; i < dlg.List()->topLevelItemCount(); ++i)
+      n.push_back(dlg.List()->topLevelItem(i)->text(0).toStdString());
+    return n;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"Alfa", "beta", "Gama"}));  // without regard to case
+  EXPECT_EQ(dlg.List()->topLevelItem(2)->text(5).toStdString(), "Ano");
+  EXPECT_EQ(dlg.List()->topLevelItem(0)->text(2).toStdString(), "");  // no address parts
+  dlg.HeaderClicked(3);  // "Okres" does not order
+  EXPECT_EQ(dlg.List()->sortColumn(), 0);
+  dlg.HeaderClicked(1);
+  EXPECT_EQ(dlg.List()->sortColumn(), 1);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Gama", "Alfa", "beta"}));
+  dlg.List()->setCurrentItem(dlg.List()->topLevelItem(1));
+  EXPECT_TRUE(dlg.OkButton()->isEnabled());
+  tSubData chosen;
+  ASSERT_TRUE(dlg.Chosen(chosen));
+  EXPECT_EQ(chosen.Okres, "Zlín");
+}
+
+// An editor whose choice among the subjects is the test's.
+class TAresEditor : public TfrmCompany {
+public:
+  using TfrmCompany::TfrmCompany;
+  int Offered = -1;
+
+protected:
+  bool ChooseSubject(const TAresSubjects& Subjects, tSubData& Chosen) override {
+    Offered = static_cast<int>(Subjects.size());
+    if (Subjects.empty()) return false;
+    Chosen = Subjects.front();
+    return true;
+  }
+};
+
+TEST(AresEditor, FillsTheFoundCompanyAndShowsTheLookupsError) {
+  qttest::EnsureApp();
+  TSilentModeScope silent(true);
+  const std::string one = Answer(1, Record("12345678", "Lípa s.r.o.", LipaAddress));
+  TLoopbackServer server([&](const std::string&) { return Response(200, "text/xml", one); });
+  AresServiceAddress() = server.Address();
+  TAppCompanyRec book;
+  book.Name = "DOD";
+  TAresEditor dlg(nullptr, matCreate, book, nullptr);
+  TCompanyRec r;
+  r.CodeBookName = "DOD";
+  dlg.SetRecord(r);
+  EXPECT_FALSE(dlg.findChild<QPushButton*>("mniFindInAres")->isEnabled());  // nothing to look up
+  dlg.Field("edtIC")->setText("12345678");
+  EXPECT_TRUE(dlg.findChild<QPushButton*>("mniFindInAres")->isEnabled());
+  dlg.Field("edtPhone_1")->setText("123");
+  dlg.FindInAres();
+  EXPECT_EQ(dlg.Offered, 1);
+  EXPECT_EQ(dlg.Field("edtName")->text().toStdString(), "Lípa s.r.o.");
+  EXPECT_EQ(dlg.Field("edtStreet")->text().toStdString(), "Dlouhá");
+  EXPECT_EQ(dlg.Field("cbeDistrict")->text().toStdString(), "Židenice");
+  EXPECT_EQ(dlg.Field("edtPSC")->text().toStdString(), "110 00");
+  EXPECT_EQ(dlg.Field("edtPhone_1")->text().toStdString(), "123");  // other fields stay
+  // The name was empty: the IČ was asked for.
+  EXPECT_EQ(server.Targets().back(), "/cgi-bin/ares/darv_std.cgi?ico=12345678&aktivni=true");
+  // With both, the name is asked for (neither field has the focus offscreen).
+  dlg.FindInAres();
+  EXPECT_EQ(server.Targets().back(),
+            "/cgi-bin/ares/darv_std.cgi?obchodni_firma=L%C3%ADpa%20s.r.o.&max_pocet=50&aktivni=true&czk=utf");
+
+  // A name of two letters: the error box with the minimum-length text, nothing sent.
+  TAresEditor shortName(nullptr, matCreate, book, nullptr);
+  shortName.SetRecord(r);
+  shortName.Field("edtName")->setText("Li");
+  const std::size_t sent = server.Targets().size();
+  testkit::LogCapture log;
+  shortName.FindInAres();
+  EXPECT_TRUE(log.Has("Je nutné zadat nejméně 3 znaků názvu !")) << log.Text();
+  EXPECT_EQ(server.Targets().size(), sent);
+  EXPECT_EQ(shortName.Offered, -1);
+  AresServiceAddress().clear();
 }
 
 }  // namespace
