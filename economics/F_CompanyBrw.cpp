@@ -5,10 +5,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QMimeData>
 #include <QToolBar>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "economics/F_Company.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -277,6 +284,77 @@ bool TBrwCompanyFile::ConfirmDelete(const TCompanyRec& Rec, bool& Repair, std::u
 
 bool TBrwCompanyFile::Ask(const std::string& Question) { return MessageQuestion(Question); }
 
+std::string TBrwCompanyFile::CodeChangeDatabase() {
+  const Ref<IMapInterface> reg = MapInterface();
+  const Ref<IDbToolsMgr> tools = reg ? reg->DbTools() : nullptr;
+  const Ref<ICodeBookTableMgr> books = tools ? QueryInterface<ICodeBookTableMgr>(tools->CodeBookMgr()) : nullptr;
+  return books ? books->FetchDatabaseName() : std::string();
+}
+
+bool TBrwCompanyFile::AskOverwrite(const std::string& Name, int Changes, bool& Overwrite) {
+  QDialog dlg(this);
+  dlg.setObjectName("CodeChangesDlg");
+  dlg.setWindowTitle(BrwQ("Soubor " + Name));
+  auto* layout = new QVBoxLayout(&dlg);
+  layout->addWidget(new QLabel(BrwQ("nalezeno " + std::to_string(Changes) + " změn"), &dlg));
+  auto* overwrite = new QRadioButton(BrwQ("Přepsat?"), &dlg);
+  overwrite->setObjectName("rbOverwrite");
+  overwrite->setChecked(true);
+  auto* append = new QRadioButton(BrwQ("Přidat?"), &dlg);
+  append->setObjectName("rbAppend");
+  layout->addWidget(overwrite);
+  layout->addWidget(append);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(BrwQ("OK"), &dlg);
+  auto* cancel = new QPushButton(BrwQ("Návrat"), &dlg);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  Overwrite = overwrite->isChecked();
+  return true;
+}
+
+bool TBrwCompanyFile::RecordReplacement(std::uint32_t OldId, std::uint32_t NewId, const std::string& Name) {
+  if (!FChangesPrepared) {
+    FChangesPrepared = true;
+    const std::string database = CodeChangeDatabase();
+    for (;;) {
+      std::string name;
+      if (!AskText("Nahrát změny kódů do souboru?", "Soubor změn", name) || Trim(name).empty()) return false;
+      const std::string table = "_CHG_" + Trim(name);
+      // The typed name becomes a table name: only a valid one is used.
+      const Ref<IjivManager> jiv = TablesJIV();
+      const Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+      if (!session || !session->ValidTableName(table)) {
+        MessageJivOpenError("soubor změn kódů", database, table, "Neplatné jméno tabulky");
+        continue;
+      }
+      TJivError error;
+      Ref<ICodeChanges> changes = TCodeChanges::Open(database, table, true, error);
+      if (!changes) {
+        MessageJivOpenError("soubor změn kódů", database, table, JivErrorText(error));
+        return false;
+      }
+      const int count = static_cast<int>(changes->RecordCount());
+      if (count > 0) {
+        bool overwrite = true;
+        if (!AskOverwrite(Trim(name), count, overwrite)) {
+          changes->Close();
+          continue;
+        }
+        if (overwrite) changes->Clear();
+      }
+      FChanges = changes;
+      break;
+    }
+  }
+  return FChanges && FChanges->Write(FBook.Name, OldId, NewId, Name);
+}
+
 void TBrwCompanyFile::RecordShowClick() {
   TCompanyRec rec;
   if (!ReadSelected(rec)) return;
@@ -325,6 +403,7 @@ void TBrwCompanyFile::RecordEditClick() {
     RecordError("Záznam se nepodařilo zapsat!", rec.Name);
     return;
   }
+  if (repair && rec.Id != old.Id) RecordReplacement(old.Id, rec.Id, rec.Name);
   Reread(rec);
 }
 
@@ -348,6 +427,7 @@ void TBrwCompanyFile::RecordDeleteClick() {
     RecordError("Záznam se nepodařilo smazat!", rec.Name);
     return;
   }
+  if (repair && replaceId != rec.Id) RecordReplacement(rec.Id, replaceId, rec.Name);
   Reread(rec);
   RestartRecordCounter();
 }

@@ -66,6 +66,14 @@ protected:
   virtual bool EditCompany(TMaskActionType Action, TCompanyRec& Rec, bool* Repair);
   virtual bool ConfirmDelete(const TCompanyRec& Rec, bool& Repair, std::uint32_t& ReplaceId);
   virtual bool Ask(const std::string& Question);
+  // Where replacements of company numbers are recorded: the code-book manager's database.
+  virtual std::string CodeChangeDatabase();
+  // The question before an existing file of changes is used: false cancels, else Overwrite tells
+  // "Přepsat?" from "Přidat?".
+  virtual bool AskOverwrite(const std::string& Name, int Changes, bool& Overwrite);
+  // Records that references to OldId now go to NewId (asks for the file of changes the first
+  // time); false when nothing was recorded.
+  bool RecordReplacement(std::uint32_t OldId, std::uint32_t NewId, const std::string& Name);
   void UpdateActions() override;
 
 private:
@@ -83,6 +91,9 @@ private:
   QAction* FDeleteAction = nullptr;
   QAction* FCopyAction = nullptr;
   QAction* FPasteAction = nullptr;
+  // The file of code changes: asked for once in the browser's life (Refused: cancelled).
+  Ref<class ICodeChanges> FChanges;
+  bool FChangesPrepared = false;
 };
 
 }  // namespace korvi

@@ -18,6 +18,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/F_Company.h"
+#include "dbaccess/tables/M_CodeBook.h"
 #include "economics/F_CompanyBrw.h"
 #include "ui/R_Msg.h"
 
@@ -313,13 +314,36 @@ public:
   bool Answer = true;
   std::vector<std::string> Questions;
 
-protected:
-  bool EditCompany(TMaskActionType Action, TCompanyRec& Rec, bool*) override { return Edit && Edit(Action, Rec); }
-  bool ConfirmDelete(const TCompanyRec& Rec, bool& Repair, std::uint32_t& ReplaceId) override {
-    Repair = false;
-    ReplaceId = Rec.Id;
+  bool Repair = false;
+  std::uint32_t ReplaceBy = 0;  // 0: the deleted company itself
+  std::vector<std::string> FileNames{"zmeny"};  // the answers to the file-name question, in turn
+  int Overwrite = 1;                             // 1 overwrite, 0 append, -1 cancel
+  int NameAsked = 0;
+
+  bool EditCompany(TMaskActionType Action, TCompanyRec& Rec, bool* R) override {
+    if (R) *R = Repair;
+    return Edit && Edit(Action, Rec);
+  }
+  bool ConfirmDelete(const TCompanyRec& Rec, bool& R, std::uint32_t& ReplaceId) override {
+    R = Repair;
+    ReplaceId = ReplaceBy ? ReplaceBy : Rec.Id;
     return Delete;
   }
+  std::string CodeChangeDatabase() override { return "DATA"; }
+  bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value) override {
+    EXPECT_EQ(Title, "Nahrát změny kódů do souboru?");
+    EXPECT_EQ(Prompt, "Soubor změn");
+    if (NameAsked >= static_cast<int>(FileNames.size())) return false;
+    Value = FileNames[static_cast<std::size_t>(NameAsked++)];
+    return true;
+  }
+  bool AskOverwrite(const std::string&, int, bool& O) override {
+    if (Overwrite < 0) return false;
+    O = Overwrite == 1;
+    return true;
+  }
+
+protected:
   bool Ask(const std::string& Question) override {
     Questions.push_back(Question);
     return Answer;
@@ -385,6 +409,65 @@ TEST_F(CompanyBrowser, AddsEditsWithANewNumberAndDeletesInArchiveSteps) {
   EXPECT_TRUE(Archive->Outside.empty());
   EXPECT_EQ(Archive->Entries.size(), 4u);  // the addition, the renumbering's two, the deletion
   EXPECT_EQ(File->FetchDataSource()->GetFilterCount(), 0);
+}
+
+TEST_F(CompanyBrowser, ReplacementsAreRecordedOnceAskedAndOnlyWhenTheNumberMoves) {
+  for (std::uint32_t id : {5u, 6u, 7u}) Write(Firm(id, "F" + std::to_string(id)));
+  TTestCompanyBrw b(nullptr);
+  ASSERT_TRUE(b.Open(Site, Book, true));
+  b.Repair = true;
+  Run(b, [&](TTestCompanyBrw& d) {
+    GoToRow(d, 0);  // F5
+    d.Edit = [](TMaskActionType, TCompanyRec& R) {
+      R.Name = "F5 jinak";
+      return true;
+    };
+    d.RecordEditClick();  // the same number: nothing to record, nothing asked
+    EXPECT_EQ(d.NameAsked, 0);
+    GoToRow(d, 0);
+    d.Edit = [](TMaskActionType, TCompanyRec& R) {
+      R.Id = 50;
+      return true;
+    };
+    d.RecordEditClick();
+    EXPECT_EQ(d.NameAsked, 1);
+    GoToRow(d, 2);  // F7, replaced by F6
+    d.ReplaceBy = 6;
+    d.RecordDeleteClick();
+    GoToRow(d, 1);  // F6 deleted without choosing another: nothing recorded
+    d.ReplaceBy = 0;
+    d.RecordDeleteClick();
+    EXPECT_EQ(d.NameAsked, 1);  // the file is asked for once
+  });
+  TJivError error;
+  Ref<ICodeChanges> changes = TCodeChanges::Open("DATA", "_CHG_zmeny", false, error);
+  ASSERT_TRUE(changes) << JivErrorText(error);
+  const std::vector<TCodeChangesRec> read = changes->Read("DOD");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].OldCode, 5);
+  EXPECT_EQ(read[0].NewCode, 50);
+  EXPECT_EQ(read[1].OldCode, 7);
+  EXPECT_EQ(read[1].NewCode, 6);
+  changes->Close();
+
+  // A second browser finds the file with changes: appending keeps them; an invalid name is
+  // refused and asked again.
+  Write(Firm(8, "F8"));
+  TTestCompanyBrw again(nullptr);
+  ASSERT_TRUE(again.Open(Site, Book, true));
+  again.Repair = true;
+  again.FileNames = {"bad name;", "zmeny"};
+  again.Overwrite = 0;
+  again.ReplaceBy = 50;
+  Run(again, [&](TTestCompanyBrw& d) {
+    GoToRow(d, 1);  // F8 after "F5 jinak"
+    d.RecordDeleteClick();
+    EXPECT_EQ(d.NameAsked, 2);
+  });
+  changes = TCodeChanges::Open("DATA", "_CHG_zmeny", false, error);
+  ASSERT_TRUE(changes);
+  EXPECT_EQ(changes->Read("DOD").size(), 3u);
+  changes->Close();
 }
 
 TEST_F(CompanyBrowser, CopiedCompanyPastesBackEqualIntoTheOwnCodeBook) {
