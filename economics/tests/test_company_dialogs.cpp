@@ -19,6 +19,8 @@
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/F_Company.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/S_LockFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "economics/F_CompanyBrw.h"
 #include "ui/R_Msg.h"
 
@@ -468,6 +470,55 @@ TEST_F(CompanyBrowser, ReplacementsAreRecordedOnceAskedAndOnlyWhenTheNumberMoves
   ASSERT_TRUE(changes);
   EXPECT_EQ(changes->Read("DOD").size(), 3u);
   changes->Close();
+}
+
+class TLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
+};
+
+TEST_F(CompanyBrowser, ACompanyAnotherUserHoldsIsNeitherEditedNorDeleted) {
+  auto tools = MakeRef<TLockTools>();
+  tools->Locks->Activate();
+  Registry->SetDbTools(tools);
+  Write(Firm(5, "Lípa"));
+  const TGrfIdt key = TGrfIdt::Make(0, 0, 0, 5);
+  SysAdmin->User = 2;
+  ASSERT_TRUE(tools->Locks->Acquire("DATA", CompanyTableName, key, "editace", false)) << tools->Locks->LastMsg();
+  SysAdmin->User = 1;
+  TTestCompanyBrw b(nullptr);
+  ASSERT_TRUE(b.Open(Site, Book, true));
+  int edited = 0;
+  b.Edit = [&](TMaskActionType, TCompanyRec& R) {
+    ++edited;
+    // While the editor is open the company is held by this user.
+    SysAdmin->User = 2;
+    EXPECT_FALSE(tools->Locks->Unlocked("DATA", CompanyTableName, key, false));
+    SysAdmin->User = 1;
+    R.Name = "Lípa nová";
+    return true;
+  };
+  Run(b, [&](TTestCompanyBrw& d) {
+    GoToRow(d, 0);
+    d.RecordEditClick();
+    EXPECT_EQ(edited, 0);
+    d.RecordDeleteClick();
+    EXPECT_TRUE(File->IdExists("DOD", 5));
+    SysAdmin->User = 2;
+    ASSERT_TRUE(tools->Locks->Release("DATA", CompanyTableName, key));
+    SysAdmin->User = 1;
+    d.RecordEditClick();
+    EXPECT_EQ(edited, 1);
+  });
+  EXPECT_EQ(File->GetName("DOD", 5, ""), "Lípa nová");
+  // Released after the editor closed.
+  SysAdmin->User = 2;
+  EXPECT_TRUE(tools->Locks->Unlocked("DATA", CompanyTableName, key, false));
+  SysAdmin->User = 1;
+  tools->Locks->Deactivate();
+  Registry->SetDbTools(nullptr);
 }
 
 TEST_F(CompanyBrowser, CopiedCompanyPastesBackEqualIntoTheOwnCodeBook) {
