@@ -296,7 +296,7 @@ TfrmAres::TfrmAres(QWidget* Owner, const TAresSubjects& Subjects) : QDialog(Owne
     if (FList->currentItem()) accept();
   });
   connect(back, &QPushButton::clicked, this, &QDialog::reject);
-  resize(900, 400);
+  resize(1000, 400);
 }
 
 void TfrmAres::HeaderClicked(int Column) {
