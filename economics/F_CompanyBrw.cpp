@@ -132,6 +132,7 @@ TBrwCompanyFile::TBrwCompanyFile(QWidget* Owner) : TbrwMulti(Owner) {
 }
 
 TBrwCompanyFile::~TBrwCompanyFile() {
+  if (FSelect) FSelect->Close();
   if (FFile) FFile->Close();
 }
 
@@ -169,19 +170,21 @@ namespace {
 
 // The code book's rows only, for the time of Body; the name is data, a quoted literal.
 template <class F>
-auto OnlyBook(const Ref<IjivDataSource>& List, const std::string& Book, bool OnlyActive, F Body) {
+auto OnlyBook(const Ref<IjivDataSource>& List, const std::string& Book, bool OnlyActive, F Body,
+              const Ref<IjivDataSource>& Selection = nullptr) {
   std::string condition = "(" + QuotedIdent("CodeBookName") + " = " + QuotedText(Book) + ")";
   if (OnlyActive) condition += " and (Active)";
   struct TEnd {
-    Ref<IjivDataSource> L;
+    Ref<IjivDataSource> L, S;
     ~TEnd() {
-      try {
-        L->FilterRemove(CompanyFilterName);
-      } catch (...) {
-      }
+      for (const Ref<IjivDataSource>& d : {L, S}) try {
+          if (d) d->FilterRemove(CompanyFilterName);
+        } catch (...) {
+        }
     }
-  } end{List};
+  } end{List, Selection};
   List->FilterApply(CompanyFilterName, condition);
+  if (Selection) Selection->FilterApply(CompanyFilterName, condition);
   return Body();
 }
 
@@ -210,6 +213,76 @@ bool TBrwCompanyFile::RunSelect(TCompanyRec& Rec, const std::string& Filter) {
   if (!ok) return false;
   Rec = CompanyFromBuffer(buf.Data.data());
   return true;
+}
+
+bool TBrwCompanyFile::OpenSelection() {
+  TJivError error;
+  const Ref<IjivManager> jiv = TablesJIV();
+  const Ref<IAsc> asc = TablesASC();
+  std::string name;
+  try {
+    const Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(FSite.Database) : nullptr;
+    if (db) name = db->GetUniqueTableName("<Company", ">");
+  } catch (...) {
+  }
+  if (!name.empty() && jiv)
+    FSelect = TCompanyFile::Open(jiv->DefaultSession(), FSite.Database, name, "", asc ? asc->AppOwner() : 0,
+                                 asc ? asc->AppName() : std::string(),
+                                 {ooInMemory, ooCanCreate, ooTemporary, ooTestType, ooTestVersion, ooTestApp,
+                                  ooTestRecordSize, ooTestFields, ooTestIndices},
+                                 error);
+  if (!FSelect) {
+    MessageWarning("Selektivní soubor číselníku firem nevytvořen!");
+    return false;
+  }
+  return true;
+}
+
+void TBrwCompanyFile::RunMultiExecute() {
+  if (!FSelect && !OpenSelection()) return;
+  const Ref<IjivDataSource> list = FFile->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("Name");
+  const Ref<IjivDataSource> sel = FSelect->FetchDataSource();
+  OnlyBook(
+      list, FBook.Name, false,
+      [&] { InternalMultiExecute(list, sel, Columns(false), FBook.Name, "", FBook.Caption); }, sel);
+}
+
+bool TBrwCompanyFile::RunMultiSelect(std::vector<TCompanyRec>& Recs) {
+  if (!FSelect && !OpenSelection()) return false;
+  // The given companies of this code book start marked, as the table keeps them.
+  for (const TCompanyRec& r : Recs) {
+    if (r.CodeBookName != FBook.Name || r.Id == 0) continue;
+    TCompanyRec stored;
+    stored.CodeBookName = FBook.Name;
+    stored.Id = r.Id;
+    if (FFile->RecordRead(stored, true)) FSelect->RecordWrite(stored);
+  }
+  const Ref<IjivDataSource> list = FFile->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("Name");
+  const Ref<IjivDataSource> sel = FSelect->FetchDataSource();
+  const bool ok = OnlyBook(
+      list, FBook.Name, true,
+      [&] { return InternalMultiSelect(list, sel, Columns(true), FBook.Name, "", FBook.Caption); }, sel);
+  if (!ok) return false;
+  std::vector<TCompanyRec> chosen;
+  FSelect->ReadRecords(pmNone, "", FBook.Name, "", [&](const TCompanyRec& R) { chosen.push_back(R); });
+  Recs = chosen;
+  return true;
+}
+
+void TBrwCompanyFile::MultiExecute(const TSite& Site, const TAppCompanyRec& Book, bool Editable) {
+  TBrwCompanyFile dlg(MainForm());
+  if (!dlg.Open(Site, Book, Editable)) return;
+  dlg.RunMultiExecute();
+}
+
+bool TBrwCompanyFile::MultiSelect(const TSite& Site, const TAppCompanyRec& Book, std::vector<TCompanyRec>& Recs,
+                                  bool Editable) {
+  TBrwCompanyFile dlg(MainForm());
+  if (!dlg.Open(Site, Book, Editable)) return false;
+  return dlg.RunMultiSelect(Recs);
 }
 
 void TBrwCompanyFile::Execute(const TSite& Site, const TAppCompanyRec& Book, bool Editable) {
@@ -398,7 +471,12 @@ void TBrwCompanyFile::RecordEditClick() {
   if (!EditCompany(matEdit, rec, &repair)) return;
   TArchiveStep step("úprava firmy", FSite.Database);
   // A new number replaces the old row in one transaction.
-  const bool ok = rec.Id != old.Id ? FFile->RecordReplace(old, rec) : FFile->RecordWrite(rec);
+  bool ok = rec.Id != old.Id ? FFile->RecordReplace(old, rec) : FFile->RecordWrite(rec);
+  // A marked company stays marked under its new values.
+  if (ok && FSelect && FSelect->IdExists(old.CodeBookName, old.Id)) {
+    TCompanyRec marked = rec;
+    ok = rec.Id != old.Id ? FSelect->RecordReplace(old, marked) : FSelect->RecordModify(marked);
+  }
   if (!ok) {
     RecordError("Záznam se nepodařilo zapsat!", rec.Name);
     return;
@@ -423,11 +501,17 @@ void TBrwCompanyFile::RecordDeleteClick() {
   TCompanyRec key;
   key.CodeBookName = rec.CodeBookName;
   key.Id = rec.Id;
-  if (!FFile->RecordDelete(key)) {
+  const bool marked = FSelect && FSelect->IdExists(key.CodeBookName, key.Id);
+  if (!FFile->RecordDelete(key) || (marked && !FSelect->RecordDelete(key))) {
     RecordError("Záznam se nepodařilo smazat!", rec.Name);
     return;
   }
   if (repair && replaceId != rec.Id) RecordReplacement(rec.Id, replaceId, rec.Name);
+  if (MultiMode() && ShowingSelected() && Grid()->RootNodeCount() <= 1) {
+    SetShowingSelected(false);
+    ChangeDataSource(FListSource);
+    return;
+  }
   Reread(rec);
   RestartRecordCounter();
 }

@@ -42,9 +42,19 @@ public:
   static bool Select(const TSite& Site, const TAppCompanyRec& Book, TCompanyRec& Rec, bool Editable,
                      const std::string& Filter);
 
+  // Browsing with marks, and the choice of several active companies: the companies of this code
+  // book in Recs start marked, and on confirmation Recs holds all marked ones.
+  static void MultiExecute(const TSite& Site, const TAppCompanyRec& Book, bool Editable);
+  static bool MultiSelect(const TSite& Site, const TAppCompanyRec& Book, std::vector<TCompanyRec>& Recs,
+                          bool Editable);
+
   bool Open(const TSite& Site, const TAppCompanyRec& Book, bool Editable);
   void RunExecute();
   bool RunSelect(TCompanyRec& Rec, const std::string& Filter);
+  void RunMultiExecute();
+  bool RunMultiSelect(std::vector<TCompanyRec>& Recs);
+  // The temporary table of the marks (in memory, gone with the browser).
+  const Ref<ICompanyFile>& Selection() const { return FSelect; }
 
   void RecordShowClick();
   void RecordEditClick();
@@ -85,6 +95,8 @@ private:
   TAppCompanyRec FBook;
   bool FEditable = false;
   Ref<ICompanyFile> FFile;
+  Ref<ICompanyFile> FSelect;
+  bool OpenSelection();
   QAction* FShowAction = nullptr;
   QAction* FEditAction = nullptr;
   QAction* FAddAction = nullptr;

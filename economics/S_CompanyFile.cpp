@@ -540,7 +540,7 @@ bool TCompanyFile::WriteRow(TCompanyRec& Rec, TWriteMode Mode, bool Archive) {
     if (Mode == wmAddOnly) return false;
     TCompanyHold hold(Rec);
     if (!Table()->RecordModify(&hold.B, true)) return false;
-    if (Archive) ArchiveEntry(Table(), &old.B, &hold.B);
+    if (Archive && !FOpenOptions.Contains(ooTemporary)) ArchiveEntry(Table(), &old.B, &hold.B);
     return true;
   }
   if (Mode == wmModifyOnly) return false;
@@ -552,7 +552,7 @@ bool TCompanyFile::WriteRow(TCompanyRec& Rec, TWriteMode Mode, bool Archive) {
   }
   TCompanyHold hold(Rec);
   if (!Table()->RecordAdd(&hold.B)) return false;
-  if (Archive) ArchiveEntry(Table(), nullptr, &hold.B);
+  if (Archive && !FOpenOptions.Contains(ooTemporary)) ArchiveEntry(Table(), nullptr, &hold.B);
   return true;
 }
 
@@ -589,7 +589,7 @@ bool TCompanyFile::DeleteRow(const TCompanyRec& Rec, bool Archive, TCompanyRec* 
   TCompanyHold old(Rec);
   if (!Table()->RecordFind(&old.B, true, KeyFieldCount())) return false;
   if (!Table()->RecordDelete()) return false;
-  if (Archive) ArchiveEntry(Table(), &old.B, nullptr);
+  if (Archive && !FOpenOptions.Contains(ooTemporary)) ArchiveEntry(Table(), &old.B, nullptr);
   if (Deleted) *Deleted = old.Rec();
   return true;
 }
@@ -632,9 +632,12 @@ bool TCompanyFile::RecordReplace(const TCompanyRec& Old, TCompanyRec& Rec) {
     WriteLog(mtErr, std::string("TCompanyFile.RecordReplace: ") + e.what());
     return false;
   }
-  TCompanyHold gone(deleted), added(rec);
-  ArchiveEntry(Table(), &gone.B, nullptr);
-  ArchiveEntry(Table(), nullptr, &added.B);
+  // A temporary table (the browser's marks) keeps no history.
+  if (!FOpenOptions.Contains(ooTemporary)) {
+    TCompanyHold gone(deleted), added(rec);
+    ArchiveEntry(Table(), &gone.B, nullptr);
+    ArchiveEntry(Table(), nullptr, &added.B);
+  }
   Rec.Id = rec.Id;
   return true;
 }

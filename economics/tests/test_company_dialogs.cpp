@@ -521,6 +521,36 @@ TEST_F(CompanyBrowser, ACompanyAnotherUserHoldsIsNeitherEditedNorDeleted) {
   Registry->SetDbTools(nullptr);
 }
 
+TEST_F(CompanyBrowser, MultiSelectMarksAndReturnsOnlyActiveCompaniesOfItsCodeBook) {
+  Write(Firm(5, "Buk"));
+  Write(Firm(6, "Dub"));
+  TCompanyRec inactive = Firm(7, "Jilm");
+  inactive.Active = false;
+  Write(inactive);
+  TCompanyRec other = Firm(5, "Cizí");
+  other.CodeBookName = "ODB";
+  Write(other);
+  Archive->Entries.clear();
+  Archive->Outside.clear();
+  TTestCompanyBrw b(nullptr);
+  ASSERT_TRUE(b.Open(Site, Book, true));
+  std::vector<TCompanyRec> recs{other, Firm(6, "")};
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(b.Grid()->model()->rowCount(), 2);  // the inactive company is not offered
+    ASSERT_TRUE(b.Selection());
+    EXPECT_EQ(b.Selection()->RecordCountAll(), 1);  // only Dub of this code book is marked
+    b.OkBtnClick();
+  });
+  ASSERT_TRUE(b.RunMultiSelect(recs));
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].Id, 6u);
+  EXPECT_EQ(recs[0].CodeBookName, "DOD");
+  EXPECT_EQ(recs[0].Name, "Dub");
+  // The marks kept no history.
+  EXPECT_TRUE(Archive->Entries.empty());
+  EXPECT_EQ(File->FetchDataSource()->GetFilterCount(), 0);
+}
+
 TEST_F(CompanyBrowser, CopiedCompanyPastesBackEqualIntoTheOwnCodeBook) {
   TCompanyRec r = Firm(5, "Lípa");
   r.IC = "12345678";
