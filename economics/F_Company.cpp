@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QCursor>
 #include <QHeaderView>
 #include <QTabWidget>
@@ -402,6 +403,10 @@ void TfrmCompany::Build() {
   AddEdit(contact, "Fax", "edtFax", 17);
   AddEdit(contact, "E-mail", "edtEmail_1", 50);
   AddEdit(contact, "E-mail 2", "edtEmail_2", 50);
+  // Telephone numbers: "+" or a digit first, then digits, blanks, brackets and dashes.
+  for (const char* n : {"edtPhone_1", "edtPhone_2", "edtFax"})
+    Field(n)->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+0-9][0-9 ()\\-]*")), Field(n)));
   QLineEdit* url = AddEdit(contact, "WWW", "edtURL", 100);
   FWeb = new QPushButton(Q("..."), general);
   FWeb->setObjectName("sbtGoToURL");

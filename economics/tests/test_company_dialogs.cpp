@@ -275,6 +275,21 @@ TEST_F(CompanyDialogs, EditorStoresOnlyWhatTheTypeAllows) {
   EXPECT_EQ(out.PSC, "");  // an empty postcode stays empty
 }
 
+TEST_F(CompanyDialogs, TelephoneFieldsTakeOnlyNumbersAndTheirSigns) {
+  TfrmCompany dlg(nullptr, matCreate, Book, File.get());
+  struct {
+    const char* Typed;
+    bool Taken;
+  } cases[] = {{"+420 123 456", true}, {"(05) 12-34", false}, {"0512-34 (1)", true},
+               {"12a", false},         {"+", true},            {"1+2", false}};
+  for (const char* n : {"edtPhone_1", "edtPhone_2", "edtFax"})
+    for (const auto& c : cases) {
+      QString text = QString::fromUtf8(c.Typed);
+      int pos = 0;
+      EXPECT_EQ(dlg.Field(n)->validator()->validate(text, pos) == QValidator::Acceptable, c.Taken) << n << c.Typed;
+    }
+}
+
 TEST(CompanyRepair, AnswersRepairAndTheCompanyTakingOver) {
   qttest::EnsureApp();
   TCompanyRec gone;
