@@ -58,6 +58,7 @@
 #include "layers/grf/codes/D_CodeChanges.h"
 #include "layers/grf/codes/S_GrfCodeChanges.h"
 #include "layers/grf/layer/R_GrfProgramHooks.h"
+#include "economics/F_CompanyBrw.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
@@ -777,6 +778,21 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   if (Ref<IjivManager> jiv = TablesJIV()) SetEngineSqlHooks(h, jiv);
   // The private style table of the users' own styles, and the synchronisation test.
   SetGrfProgramActionHooks(h);
+  // The company register: the table "Company" in the database of the company module while the
+  // module is enabled; a code book's command opens its browser.
+  h.CompanyTable = [] {
+    Ref<IAsc> asc = TablesASC();
+    return asc && asc->GetEnabledModule(amCompany) ? std::string(CompanyTableName) : std::string();
+  };
+  h.EditCompany = [](int Company, bool Editable) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+    Ref<IAsc> asc = TablesASC();
+    if (!app || !asc || Company < 0 || Company >= app->CompanyCount()) return;
+    const TAppCompanyRec book = app->GetCompany(Company);
+    TBrwCompanyFile::Execute({asc->GetAppModuleProxy(amCompany), CompanyTableName, ""}, book, Editable);
+    if (book.UseInStyle) app->DoRegisterStyles();
+  };
   // The selection dialogs over the active file and its internal databases; a kept selection is
   // offered as a drawing mask in the layer display at once.
   h.Openers["A_GrfSelectBasic"] = [] { TSelectBasicDlg::Execute(GrfSelectSite()); };

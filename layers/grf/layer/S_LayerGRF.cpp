@@ -26,6 +26,7 @@
 #include "objects/nonvisual/T_ObjThemes.h"
 #include "layers/grf/S_GRFCache.h"
 #include "rtl/SysUtils.h"
+#include "economics/S_CompanyFile.h"
 #include "selection/S_SelectFile.h"
 #include "shell/layers/MapLayerMgr.h"
 #include "shell/startup/MapInterface.h"
@@ -189,7 +190,21 @@ public:
     Ref<ICodeBookMgr> books = CurrentCodeBookMgr();
     return Ref<ICodeBookTableMgr>(dynamic_cast<ICodeBookTableMgr*>(books.get()));
   }
-  TAppCompanyItems ReadCompanies(const std::string&) override { return {}; }
+  // The companies of a code book as the styles name them; none while the company module is off
+  // or its table is missing.
+  TAppCompanyItems ReadCompanies(const std::string& CodeBook) override {
+    TAppCompanyItems items;
+    Ref<IAsc> asc = TablesASC();
+    if (!asc || !asc->GetEnabledModule(amCompany)) return items;
+    TJivError error;
+    Ref<ICompanyFile> f = TCompanyFile::PublicOpen(asc->GetAppModuleProxy(amCompany), CompanyTableName, "", error);
+    if (!f) return items;
+    f->ReadRecords(pmNone, "", CodeBook, "", [&](const TCompanyRec& R) {
+      items.push_back({static_cast<std::int32_t>(R.Id), R.Name, R.CodeBookCaption});
+    });
+    f->Close();
+    return items;
+  }
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   // The actions of the application's modules (the reminders') are the modules' own.
   void ModuleActionExecute(TDBAction Action) override {
