@@ -132,6 +132,16 @@ void TLayerSapCfg::SetFileUse(int Index, bool Value) {
   if (Value && FFiles[At(Index)].Cfg) FFiles[At(Index)].Cfg->Update();
 }
 
+void TLayerSapCfg::SetFilePassword(int Index, const std::string& Password) {
+  if (!Ok(Index)) return;
+  TSapFileRec& f = FFiles[At(Index)];
+  f.Cfg->SetPassword(Password);
+  CloseAndNil(f.ReadCache);
+  const std::string db = f.Cfg->DatabaseName(), table = f.Cfg->TableName();
+  f.ReadCache = AttachHook() ? AttachHook()(db, table, Password) : TGrfFile::PublicAttach(ltSap, db, table, Password);
+  if (f.Use) f.Cfg->Update();
+}
+
 TIntegerDynArray TLayerSapCfg::GetWindowFileOrder(int WinID) {
   std::vector<bool> use;
   for (const TSapFileRec& f : FFiles) use.push_back(f.Use);
