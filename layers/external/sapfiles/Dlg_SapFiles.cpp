@@ -132,7 +132,7 @@ TSapFilesDlg::TSapFilesDlg(QWidget* Owner, TLayerSap& Layer)
   setObjectName("SapFilesDlg");
   FormStorage().SetSection("TSapFilesDlg");
   setWindowTitle(SapQS("Tabulka připojených sdílených aplikací"));
-  resize(1120, 400);
+  resize(1180, 400);
   auto* layout = new QVBoxLayout(this);
   FMenu = new QMenuBar(this);
   FMenu->setObjectName("MainMenu");
@@ -174,7 +174,7 @@ TSapFilesDlg::TSapFilesDlg(QWidget* Owner, TLayerSap& Layer)
   FTree->setHeaderLabels(headers);
   const QFontMetrics fm(FTree->font());
   for (int i = 0; i < scColumnCount; ++i)
-    FTree->setColumnWidth(i, std::max(SapWidths[i], fm.horizontalAdvance(SapQS(SapCaptions[i])) + 16));
+    FTree->setColumnWidth(i, std::max(SapWidths[i], fm.horizontalAdvance(SapQS(SapCaptions[i])) + (i == scPassword ? 36 : 16)));
   FTree->headerItem()->setIcon(scPassword, SapLockIcon());
   SetRowListBehaviour(FTree);
   FTree->setSortingEnabled(false);
@@ -431,6 +431,11 @@ void TSapFilesDlg::InsertExecute() {
   std::vector<std::string> idents;
   for (const std::string& i : SplitText(list, ','))
     if (!AnsiSameText(i, own)) idents.push_back(i);
+  // An empty choice would only puzzle: the user learns why there is nothing to attach.
+  if (idents.empty()) {
+    MessageWarning("Na aplikačním serveru není nastavena žádná jiná aplikace, jejíž soubory lze připojit.");
+    return;
+  }
   const std::string app = ChooseApp(idents);
   if (app.empty()) return;
   const std::string db = SapServerHooks().AppDatabaseOf ? SapServerHooks().AppDatabaseOf(app)

@@ -107,6 +107,16 @@ TEST_F(SapDialogs, AttachingOffersOtherApplicationsAndShowsTheFilesSummary) {
   dlg.InsertExecute();
   EXPECT_EQ(dlg.Offered, (std::vector<std::string>{"zelen", "vodo"})) << "the running application is left out";
   EXPECT_EQ(Layer->Cfg()->FileCount(), 0);
+  {
+    // A server with no other application: a warning instead of an empty choice.
+    testkit::LogCapture log;
+    SapServerHooks().AppIdentList = [] { return std::string("KORVI"); };
+    dlg.Offered.clear();
+    dlg.InsertExecute();
+    EXPECT_TRUE(dlg.Offered.empty());
+    EXPECT_TRUE(log.Has("Na aplikačním serveru není nastavena žádná jiná aplikace"));
+    SapServerHooks().AppIdentList = [] { return std::string("KORVI, zelen ,vodo"); };
+  }
 
   dlg.App = "zelen";
   dlg.Table = "Stromy";
