@@ -1,5 +1,7 @@
 #include "layers/grf/R_WdaLevelTree.h"
 
+#include <set>
+
 #include "objects/R_GrfAttr.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Variant.h"
@@ -72,6 +74,37 @@ void AddWdaFileLevelsAndKinds(const Ref<IldItem>& File, const Ref<INVLevels>& Le
     if (Active) kind->SetActiveVisible(true);
     kind->SetChangeOrderEnabled(true);
     SetHandlers(kind, true, false);
+  }
+}
+
+void WdaSaveFileItemOrder(IGrfFileCfg& File, IldItem* Item, int WinId, const TWdaOrder& Value) {
+  if (!Item) return;
+  const std::string name = Item->Name();
+  if (name == "Kinds") {
+    TGrfKinds kinds;
+    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
+    File.SetKindOrder(WinId, kinds);
+  } else if (name == "Levels" || name == "Groupe") {
+    Item->SortByOrder(Value);
+    if (Value.empty()) {
+      File.SetLevelOrder(WinId, {});
+      return;
+    }
+    // The tree's arrangement below the outermost group is the new order, not the values given.
+    IldItem* top = Item;
+    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
+    TIntegerDynArray order;
+    std::set<std::int32_t> seen;
+    std::function<void(IldItem*)> walk = [&](IldItem* I) {
+      for (int i = 0; i < I->ItemCount(); ++i) {
+        Ref<IldItem> c = I->Items(i);
+        const std::int32_t t = WdaItemTag(c.get());
+        if (seen.insert(t).second) order.push_back(t);
+        if (c->Name() == "Groupe") walk(c.get());
+      }
+    };
+    walk(top);
+    File.SetLevelOrder(WinId, order);
   }
 }
 

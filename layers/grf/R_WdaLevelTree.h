@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/T_ldItem.h"
+#include "layers/grf/S_GRFFileCfg.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 
 namespace korvi {
@@ -30,5 +31,10 @@ void AddWdaLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, cons
 // Orders) gives an item the value handlers, the order handlers or both.
 void AddWdaFileLevelsAndKinds(const Ref<IldItem>& File, const Ref<INVLevels>& Levels, bool Active,
                               const std::function<void(const Ref<IldItem>&, bool, bool)>& SetHandlers);
+
+// A new order of a file's "Kinds", "Levels" or a level group (other items are passed by): the
+// kinds as given; the levels as the tree below the outermost group now stands, after the item's
+// children were sorted by Value.
+void WdaSaveFileItemOrder(IGrfFileCfg& File, IldItem* Item, int WinId, const TWdaOrder& Value);
 
 }  // namespace korvi

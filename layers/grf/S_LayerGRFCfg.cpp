@@ -643,31 +643,7 @@ void TLayerGrfCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value
   }
   Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
   if (!f) return;
-  if (name == "Kinds") {
-    TGrfKinds kinds;
-    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
-    f->SetKindOrder(WinId, kinds);
-  } else if (name == "Levels" || name == "Groupe") {
-    Item->SortByOrder(Value);
-    if (Value.empty()) {
-      f->SetLevelOrder(WinId, {});
-      return;
-    }
-    IldItem* top = Item;
-    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
-    TIntegerDynArray order;
-    std::set<std::int32_t> seen;
-    std::function<void(IldItem*)> walk = [&](IldItem* I) {
-      for (int i = 0; i < I->ItemCount(); ++i) {
-        Ref<IldItem> c = I->Items(i);
-        const std::int32_t t = WdaItemTag(c.get());
-        if (seen.insert(t).second) order.push_back(t);
-        if (c->Name() == "Groupe") walk(c.get());
-      }
-    };
-    walk(top);
-    f->SetLevelOrder(WinId, order);
-  }
+  WdaSaveFileItemOrder(*f, Item, WinId, Value);
 }
 
 }  // namespace korvi
