@@ -1,7 +1,5 @@
 #include "layers/external/sapfiles/R_ShareLibs.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -45,12 +43,6 @@ bool SafeAppName(const std::string& Name) {
 }
 
 std::string UnsafeNameText(const std::string& Name) { return "Neplatné jméno aplikace pro knihovnu sdílení: " + Name; }
-
-// Whether others than the owner may write the file or folder (one that cannot be asked counts).
-bool WritableByOthers(const std::string& Path) {
-  struct stat st {};
-  return ::stat(Path.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-}
 
 }  // namespace
 
