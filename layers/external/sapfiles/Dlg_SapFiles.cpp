@@ -13,6 +13,7 @@
 #include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -607,9 +608,14 @@ void TLayerSapActions::BuildFileMenu(QMenu* Menu, int FileIndex) {
   bool allow = false;
   std::string error;
   if (!sharing.AllowLevel(app, table, password, 0, allow, error)) {
-    QAction* a = Menu->addAction(SapQS(error));
+    // The library's reason, in red, in place of the file's items.
+    auto* a = new QWidgetAction(Menu);
+    auto* label = new QLabel(SapQS(error), Menu);
+    label->setStyleSheet("color: red; padding: 3px 24px;");
+    a->setDefaultWidget(label);
+    a->setText(SapQS(error));
     a->setEnabled(false);
-    a->setProperty("ErrorItem", true);
+    Menu->addAction(a);
     return;
   }
   QAction* grf = Menu->addAction(SapQS("Grafické objekty ..."));

@@ -80,8 +80,7 @@ bool AnyDoc(const Ref<IGrfObject>& Obj) {
   return docs && docs->AnyDoc(Obj->Idt());
 }
 
-// The database part of an object's table (the layer names its objects' tables "<database>\<table>"
-// only where it reads them through another name; the table's database is the file's own).
+// The database of the file that holds the object: its owner is the application to ask.
 std::string ObjectDatabase(const Ref<IGrfObject>& Obj) { return Obj ? Obj->Table().DatabaseName : std::string(); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 #include "base/R_GlobalFlags.h"
 #include "base/tests/BaseTestKit.h"
@@ -334,6 +335,9 @@ TEST_F(SapActions, AFilesMenuFollowsWhatTheLibraryAllows) {
   ASSERT_EQ(menu.actions().size(), 1);
   EXPECT_FALSE(menu.actions()[0]->isEnabled());
   EXPECT_NE(menu.actions()[0]->text().toStdString().find("licence vypršela"), std::string::npos);
+  auto* red = qobject_cast<QWidgetAction*>(menu.actions()[0]);
+  ASSERT_TRUE(red && qobject_cast<QLabel*>(red->defaultWidget()));
+  EXPECT_NE(qobject_cast<QLabel*>(red->defaultWidget())->styleSheet().indexOf("red"), -1);
 
   // No application claims the database: a warning, the submenu left as it was.
   Owners.erase("DATA");
