@@ -373,4 +373,9 @@ void WriteFileAtomically(const std::string& FileName, std::string_view Data) {
   }
 }
 
+bool WritableByOthers(const std::string& Path) {
+  struct stat st {};
+  return ::stat(Path.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 }  // namespace korvi

@@ -48,6 +48,10 @@ std::string GetUniqueTempFolder(const std::string& Folder, const std::string& Pr
 std::string MinimizePath(const std::string& FileName, int MaxLength);
 std::string MinimizeFileName(const std::string& FileName, int MaxLength);
 
+// Whether others than the owner may write the file or folder (group or others write bit); one
+// that cannot be asked counts as writable. Code that loads a library from a folder refuses such.
+bool WritableByOthers(const std::string& Path);
+
 // Attributes of a found entry.
 constexpr int faReadOnly = 0x01;
 constexpr int faHidden = 0x02;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/R_Files.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {
@@ -82,6 +83,12 @@ bool TKorviShareDlls::FindShareDll(const std::string& RegName, std::unique_ptr<T
   const std::string full = Locate(RegName);
   if (full.empty()) {
     Error = "Knihovna sdílení " + LibraryFileName(RegName) + " nenalezena ve složce knihoven sdílení";
+    return false;
+  }
+  // A library that someone else may have put or changed there is not loaded.
+  const std::string folder = full.substr(0, full.rfind('/') + 1);
+  if (WritableByOthers(full) || WritableByOthers(folder)) {
+    Error = "Knihovna sdílení " + full + " nebo její složka je zapisovatelná i jinými uživateli než vlastníkem, nezavádí se";
     return false;
   }
   ::dlerror();

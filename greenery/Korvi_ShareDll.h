@@ -60,7 +60,8 @@ public:
   // The full name of the application's library in the first configured folder that holds it as
   // a regular file; empty when none does (or the name is refused).
   std::string Locate(const std::string& RegName) const;
-  // Finds and loads the library; false with a Czech error text.
+  // Finds and loads the library; false with a Czech error text. A library whose file or folder
+  // others than its owner may write is refused.
   bool FindShareDll(const std::string& RegName, std::unique_ptr<TKorviShareDll>& Library, std::string& Error) const;
 };
 

@@ -131,6 +131,33 @@ TEST(KorviShareDll, TheEntryAnswersACodeAndAText) {
   EXPECT_EQ(error.rfind("Knihovnu sdílení " + (root / "share" / "libbrokenshare.so").string() + " nelze načíst: ", 0),
             0u)
       << error;
+
+  // A library that others than its owner may write, or that lies in such a folder, is not loaded.
+  const fs::path belvik = root / "share" / "libbelvikshare.so";
+  struct TPerms {
+    const char* What;
+    fs::perms Folder, File;
+    bool Loads;
+  };
+  const fs::perms owner = fs::perms::owner_all, readable = fs::perms::group_read | fs::perms::others_read;
+  const TPerms perms[] = {
+      {"owner writes", owner | readable, fs::perms::owner_read | fs::perms::owner_write | readable, true},
+      {"group writes the file", owner | readable, fs::perms::owner_read | fs::perms::group_write, false},
+      {"anyone writes the file", owner | readable, fs::perms::owner_read | fs::perms::others_write, false},
+      {"anyone writes the folder", owner | fs::perms::others_all, fs::perms::owner_read, false},
+  };
+  for (const TPerms& p : perms) {
+    SCOPED_TRACE(p.What);
+    fs::permissions(root / "share", p.Folder);
+    fs::permissions(belvik, p.File);
+    EXPECT_EQ(dlls.FindShareDll("BELVIK", lib, error), p.Loads) << error;
+    EXPECT_EQ(lib != nullptr, p.Loads);
+    if (!p.Loads) {
+      EXPECT_EQ(error, "Knihovna sdílení " + belvik.string() +
+                           " nebo její složka je zapisovatelná i jinými uživateli než vlastníkem, nezavádí se");
+    }
+  }
+  fs::permissions(root / "share", owner);
 }
 
 class TContractActions : public TKorviActions {

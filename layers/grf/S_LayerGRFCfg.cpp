@@ -7,6 +7,7 @@
 
 #include "dbaccess/R_JIV.h"
 #include "layers/grf/R_GrfCfgText.h"
+#include "layers/grf/R_WdaLevelTree.h"
 #include "config/I_CfgFrame.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "rtl/SysUtils.h"
@@ -414,54 +415,6 @@ void TLayerGrfCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
   FHost.AppRegisterConfiguration(Cfg, Section + "\\App", Description + "\\Aplikace");
 }
 
-namespace {
-
-constexpr std::int32_t GroupTagBase = 100000;
-
-std::int32_t TagInt(IldItem* Item) {
-  try {
-    return Item->Tag().AsInteger();
-  } catch (...) {
-    return -1;
-  }
-}
-
-// Adds the levels of a levels object under Top, each inside the group items of its path.
-void AddLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, const std::string& GroupName,
-                  const std::string& LevelName, bool Ident, const std::function<void(const Ref<IldItem>&, bool)>& Handlers) {
-  for (std::uint16_t number : Levels->LevelOrder(lsGroupeNumber)) {
-    std::string name = Levels->GetLevelName(number);
-    std::string path;
-    Ref<IldItem> at = Top;
-    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\')) {
-      const std::string part = name.substr(0, cut);
-      name = name.substr(cut + 1);
-      path = path.empty() ? part : path + "\\" + part;
-      Ref<IldItem> group;
-      for (int i = at->ItemCount() - 1; i >= 0 && !group; --i)
-        if (Ref<IldItem> c = at->Items(i); c->Name() == GroupName && AnsiSameText(c->Text(), part)) group = c;
-      if (!group) {
-        group = at->AddItem(GroupName, TVariant(GroupTagBase + static_cast<int>(Levels->GetGroupNumber(path))));
-        group->SetText(part);
-        group->SetDrawVisible(true);
-        group->SetIdentVisible(Ident);
-        group->SetChangeOrderEnabled(Ident);
-        Handlers(group, Ident);
-      }
-      at = group;
-    }
-    Ref<IldItem> level = at->AddItem(LevelName, TVariant(static_cast<int>(number)));
-    level->SetText(std::to_string(number) + " " + name);
-    level->SetDrawVisible(true);
-    level->SetIdentVisible(Ident);
-    level->SetActiveVisible(Ident);
-    level->SetChangeOrderEnabled(Ident);
-    Handlers(level, false);
-  }
-}
-
-}  // namespace
-
 void TLayerGrfCfg::SetItemHandlers(const Ref<IldItem>& Item, bool Values, bool Orders) {
   if (Values) {
     Item->SetOnLoadValue([this](TWdaActionType A, IldItem* I, TWinID W) { return WDALoadValue(A, I, W); });
@@ -542,29 +495,9 @@ void TLayerGrfCfg::WDADefine(const Ref<IldItem>& RootItem) {
         SetItemHandlers(mask, true, false);
       }
     }
-    Ref<IldItem> labels = file->AddItem("Labels", TVariant());
-    labels->SetText("Popisky");
-    labels->SetDrawVisible(true);
-    SetItemHandlers(labels, true, false);
-    AddLevelTree(labels, levels, "LabelGroupe", "Label", false,
-                 [&](const Ref<IldItem>& I, bool) { SetItemHandlers(I, true, false); });
-    Ref<IldItem> levelTop = file->AddItem("Levels", TVariant());
-    levelTop->SetText("Vrstvy");
-    SetItemHandlers(levelTop, false, true);
-    AddLevelTree(levelTop, levels, "Groupe", "Level", true,
-                 [&](const Ref<IldItem>& I, bool IsGroup) { SetItemHandlers(I, true, IsGroup); });
-    Ref<IldItem> kinds = file->AddItem("Kinds", TVariant());
-    kinds->SetText("Druhy");
-    SetItemHandlers(kinds, false, true);
-    for (int k = 1; k <= 9; ++k) {
-      Ref<IldItem> kind = kinds->AddItem("Kind", TVariant(k));
-      kind->SetText(GrfKindName(static_cast<TGrfKind>(k)));
-      kind->SetDrawVisible(true);
-      kind->SetIdentVisible(true);
-      kind->SetActiveVisible(true);
-      kind->SetChangeOrderEnabled(true);
-      SetItemHandlers(kind, true, false);
-    }
+    AddWdaFileLevelsAndKinds(file, levels, true, [this](const Ref<IldItem>& I, bool Values, bool Orders) {
+      SetItemHandlers(I, Values, Orders);
+    });
   }
   FHost.AppDisplayDefine(RootItem);
 }
@@ -582,7 +515,7 @@ bool TLayerGrfCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int Wi
   const std::string name = Item ? Item->Name() : std::string();
   const int index = Item ? ItemFileIndex(Item) : -1;
   Ref<IGrfFileCfg> f = GetFileCfg(index);
-  const std::int32_t tag = Item ? TagInt(Item) : -1;
+  const std::int32_t tag = Item ? WdaItemTag(Item) : -1;
   if (name == "Layer") {
     r = ActionType == atDraw ? GetDraw(WinId) : ActionType == atIdent ? GetIdent(WinId) : false;
   } else if (f) {
@@ -620,7 +553,7 @@ void TLayerGrfCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int Wi
   const std::string name = Item->Name();
   const int index = ItemFileIndex(Item);
   Ref<IGrfFileCfg> f = GetFileCfg(index);
-  const std::int32_t tag = TagInt(Item);
+  const std::int32_t tag = WdaItemTag(Item);
   const bool active = index >= 0 && index == FActiveFileIndex;
   if (name == "Layer") {
     if (ActionType == atDraw) SetDraw(WinId, Value);
@@ -691,7 +624,7 @@ TWdaOrder TLayerGrfCfg::WDALoadOrder(IldItem* Item, int WinId) {
       bool child = false;
       for (int i = 0; i < Item->ItemCount() && !child; ++i) {
         Ref<IldItem> c = Item->Items(i);
-        child = (c->Name() == "Level" || c->Name() == "Groupe") && TagInt(c.get()) == n;
+        child = (c->Name() == "Level" || c->Name() == "Groupe") && WdaItemTag(c.get()) == n;
       }
       if (child) out.emplace_back(static_cast<int>(n));
     }
@@ -710,31 +643,7 @@ void TLayerGrfCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value
   }
   Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
   if (!f) return;
-  if (name == "Kinds") {
-    TGrfKinds kinds;
-    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
-    f->SetKindOrder(WinId, kinds);
-  } else if (name == "Levels" || name == "Groupe") {
-    Item->SortByOrder(Value);
-    if (Value.empty()) {
-      f->SetLevelOrder(WinId, {});
-      return;
-    }
-    IldItem* top = Item;
-    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
-    TIntegerDynArray order;
-    std::set<std::int32_t> seen;
-    std::function<void(IldItem*)> walk = [&](IldItem* I) {
-      for (int i = 0; i < I->ItemCount(); ++i) {
-        Ref<IldItem> c = I->Items(i);
-        const std::int32_t t = TagInt(c.get());
-        if (seen.insert(t).second) order.push_back(t);
-        if (c->Name() == "Groupe") walk(c.get());
-      }
-    };
-    walk(top);
-    f->SetLevelOrder(WinId, order);
-  }
+  WdaSaveFileItemOrder(*f, Item, WinId, Value);
 }
 
 }  // namespace korvi

@@ -10,6 +10,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/R_GrfCfgText.h"
+#include "layers/grf/R_WdaLevelTree.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -25,7 +26,6 @@ const std::string FileSectionPrefix = "File-";
 // The key's prefix when the installation sets none: three letters of this layer alone, so that a
 // reference file's stored password never deciphers under the vector layer's key.
 const char* const RefDefaultPasswordConstant = "rfQ";
-constexpr std::int32_t GroupTagBase = 100000;
 
 // Removes the key, or every key of the section and its subsections when Ident is empty. Only the
 // base library's store can forget keys; other stores keep them.
@@ -49,48 +49,6 @@ void ForgetKeys(IMapCfgStore& Cfg, const std::string& Section, const std::string
 Ref<IGrfObjectCache> RefCache() {
   Ref<IMapObjServices> s = ObjServices();
   return s ? QueryInterface<IGrfObjectCache>(s->GRFCache()) : nullptr;
-}
-
-std::int32_t TagInt(IldItem* Item) {
-  try {
-    return Item->Tag().AsInteger();
-  } catch (...) {
-    return -1;
-  }
-}
-
-// Adds the levels of a levels object under Top, each inside the group items of its path.
-void AddLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, const std::string& GroupName,
-                  const std::string& LevelName, bool Ident,
-                  const std::function<void(const Ref<IldItem>&, bool)>& Handlers) {
-  for (std::uint16_t number : Levels->LevelOrder(lsGroupeNumber)) {
-    std::string name = Levels->GetLevelName(number);
-    std::string path;
-    Ref<IldItem> at = Top;
-    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\')) {
-      const std::string part = name.substr(0, cut);
-      name = name.substr(cut + 1);
-      path = path.empty() ? part : path + "\\" + part;
-      Ref<IldItem> group;
-      for (int i = at->ItemCount() - 1; i >= 0 && !group; --i)
-        if (Ref<IldItem> c = at->Items(i); c->Name() == GroupName && AnsiSameText(c->Text(), part)) group = c;
-      if (!group) {
-        group = at->AddItem(GroupName, TVariant(GroupTagBase + static_cast<int>(Levels->GetGroupNumber(path))));
-        group->SetText(part);
-        group->SetDrawVisible(true);
-        group->SetIdentVisible(Ident);
-        group->SetChangeOrderEnabled(Ident);
-        Handlers(group, Ident);
-      }
-      at = group;
-    }
-    Ref<IldItem> level = at->AddItem(LevelName, TVariant(static_cast<int>(number)));
-    level->SetText(std::to_string(number) + " " + name);
-    level->SetDrawVisible(true);
-    level->SetIdentVisible(Ident);
-    level->SetChangeOrderEnabled(Ident);
-    Handlers(level, false);
-  }
 }
 
 }  // namespace
@@ -361,28 +319,9 @@ void TLayerRefCfg::WDADefine(const Ref<IldItem>& RootItem) {
     vertices->SetText("Vrcholy");
     vertices->SetDrawVisible(true);
     SetItemHandlers(vertices, true, false);
-    Ref<IldItem> labels = file->AddItem("Labels", TVariant());
-    labels->SetText("Popisky");
-    labels->SetDrawVisible(true);
-    SetItemHandlers(labels, true, false);
-    AddLevelTree(labels, levels, "LabelGroupe", "Label", false,
-                 [&](const Ref<IldItem>& I, bool) { SetItemHandlers(I, true, false); });
-    Ref<IldItem> levelTop = file->AddItem("Levels", TVariant());
-    levelTop->SetText("Vrstvy");
-    SetItemHandlers(levelTop, false, true);
-    AddLevelTree(levelTop, levels, "Groupe", "Level", true,
-                 [&](const Ref<IldItem>& I, bool IsGroup) { SetItemHandlers(I, true, IsGroup); });
-    Ref<IldItem> kinds = file->AddItem("Kinds", TVariant());
-    kinds->SetText("Druhy");
-    SetItemHandlers(kinds, false, true);
-    for (int k = 1; k <= 9; ++k) {
-      Ref<IldItem> kind = kinds->AddItem("Kind", TVariant(k));
-      kind->SetText(GrfKindName(static_cast<TGrfKind>(k)));
-      kind->SetDrawVisible(true);
-      kind->SetIdentVisible(true);
-      kind->SetChangeOrderEnabled(true);
-      SetItemHandlers(kind, true, false);
-    }
+    AddWdaFileLevelsAndKinds(file, levels, false, [this](const Ref<IldItem>& I, bool Values, bool Orders) {
+      SetItemHandlers(I, Values, Orders);
+    });
   }
 }
 
@@ -401,7 +340,7 @@ bool TLayerRefCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int Wi
   if (name == "Layer") return draw ? GetDraw(WinId) : GetIdent(WinId);
   Ref<IGrfFileCfg> f = GetFileCfg(FileIndexOfItem(Item));
   if (!f) return false;
-  const std::int32_t tag = TagInt(Item);
+  const std::int32_t tag = WdaItemTag(Item);
   if (name == "File") return draw ? f->GetDraw(WinId) : f->GetIdent(WinId);
   if (name == "Labels") return draw && f->GetLabelDraw(WinId);
   if (name == "Label" || name == "LabelGroupe") return draw && f->GetGroupeCfg(tag, WinId, lcLabelDraw);
@@ -426,7 +365,7 @@ void TLayerRefCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int Wi
   }
   Ref<IGrfFileCfg> f = GetFileCfg(FileIndexOfItem(Item));
   if (!f) return;
-  const std::int32_t tag = TagInt(Item);
+  const std::int32_t tag = WdaItemTag(Item);
   if (name == "File") {
     if (draw)
       f->SetDraw(WinId, Value);
@@ -467,7 +406,7 @@ TWdaOrder TLayerRefCfg::WDALoadOrder(IldItem* Item, int WinId) {
     std::function<void(IldItem*)> collect = [&](IldItem* I) {
       for (int i = 0; i < I->ItemCount(); ++i) {
         Ref<IldItem> c = I->Items(i);
-        if (c->Name() == "Level" || c->Name() == "Groupe") below.insert(TagInt(c.get()));
+        if (c->Name() == "Level" || c->Name() == "Groupe") below.insert(WdaItemTag(c.get()));
         if (c->Name() == "Groupe") collect(c.get());
       }
     };
@@ -489,31 +428,7 @@ void TLayerRefCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value
   }
   Ref<IGrfFileCfg> f = GetFileCfg(FileIndexOfItem(Item));
   if (!f) return;
-  if (name == "Kinds") {
-    TGrfKinds kinds;
-    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
-    f->SetKindOrder(WinId, kinds);
-  } else if (name == "Levels" || name == "Groupe") {
-    Item->SortByOrder(Value);
-    if (Value.empty()) {
-      f->SetLevelOrder(WinId, {});
-      return;
-    }
-    IldItem* top = Item;
-    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
-    TIntegerDynArray order;
-    std::set<std::int32_t> seen;
-    std::function<void(IldItem*)> walk = [&](IldItem* I) {
-      for (int i = 0; i < I->ItemCount(); ++i) {
-        Ref<IldItem> c = I->Items(i);
-        const std::int32_t t = TagInt(c.get());
-        if (seen.insert(t).second) order.push_back(t);
-        if (c->Name() == "Groupe") walk(c.get());
-      }
-    };
-    walk(top);
-    f->SetLevelOrder(WinId, order);
-  }
+  WdaSaveFileItemOrder(*f, Item, WinId, Value);
 }
 
 }  // namespace korvi

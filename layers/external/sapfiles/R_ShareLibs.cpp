@@ -37,6 +37,13 @@ std::string WithSlash(std::string Folder) {
 
 std::string ExText(const std::exception& e) { return e.what(); }
 
+// A name that stays inside the folder it is looked for in.
+bool SafeAppName(const std::string& Name) {
+  return Name.find_first_of("/\\") == std::string::npos && Name.find("..") == std::string::npos;
+}
+
+std::string UnsafeNameText(const std::string& Name) { return "Neplatné jméno aplikace pro knihovnu sdílení: " + Name; }
+
 }  // namespace
 
 void RegisterShareLibrary(const std::string& FileName, TShareLibraryFactory Factory) {
@@ -140,6 +147,10 @@ bool TSharingCache::ExistsShareDll(const std::string& AppIdent, std::string& Err
     ErrorMsg = "Aplikace " + AppIdent + " není na aplikačním serveru nastavena";
     return false;
   }
+  if (!SafeAppName(name)) {
+    ErrorMsg = UnsafeNameText(name);
+    return false;
+  }
   const std::string file = name + LibSuffix;
   std::error_code ec;
   for (const std::string& folder : SearchFolders())
@@ -148,7 +159,8 @@ bool TSharingCache::ExistsShareDll(const std::string& AppIdent, std::string& Err
   return false;
 }
 
-std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& FileName) const {
+std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& FileName, std::string& Refused) const {
+  Refused.clear();
   auto it = Registry().find(AnsiUpperCase(FileName));
   std::error_code ec;
   for (const std::string& folder : SearchFolders()) {
@@ -157,6 +169,14 @@ std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& Fil
       // A file nobody built into the program: never run, only noted.
       if (!folder.empty()) WriteLog(mtErr, "Knihovna sdílení " + folder + FileName + " není známa, nezavádí se");
       continue;
+    }
+    // A library that someone else may have put there stops the search: the folders after it
+    // must not stand in for it.
+    if (!folder.empty() && (WritableByOthers(folder) || WritableByOthers(folder + FileName))) {
+      Refused = "Knihovna sdílení " + folder + FileName +
+                " nebo její složka je zapisovatelná i jinými uživateli než vlastníkem, nezavádí se";
+      WriteLog(mtErr, Refused);
+      return nullptr;
     }
     if (std::shared_ptr<TShareLibrary> lib = it->second()) return lib;
   }
@@ -190,9 +210,12 @@ bool TSharingCache::FindShareDll(const std::string& AppIdent, std::shared_ptr<TS
   try {
     const std::string name = AppNameOf(AppIdent);
     if (name.empty()) return fail("Aplikace " + AppIdent + " není na aplikačním serveru nastavena");
+    if (!SafeAppName(name)) return fail(UnsafeNameText(name));
     file = name + LibSuffix;
-    std::shared_ptr<TShareLibrary> lib = LoadLibrary(file);
+    std::string refused;
+    std::shared_ptr<TShareLibrary> lib = LoadLibrary(file, refused);
     FCache[index].Handle = lib;
+    if (!refused.empty()) return fail(refused);
     if (!lib) return fail("Dynamická knihovna sdílení " + file + " nenalezena");
     if (!lib->ShareVersion) return fail("V dynamické knihovně sdílení " + file + " nenalezena procedura ShareVersion");
     const std::uint16_t v = lib->ShareVersion();

@@ -10,6 +10,9 @@
 // search folder only when its file lies there and the registry knows that file name; a file the
 // registry does not know is never run. The bare name (the empty folder) takes the registry alone.
 //
+// An application name that could lead out of a search folder (a separator or "..") is refused,
+// and so is a library file that it or its folder lets others than its owner write.
+//
 // The cache keeps one entry per application identifier (letter case ignored); a failure is
 // remembered until the cache is cleared, a loaded library is released a minute after its last
 // use unless a call into it is in progress.
@@ -126,7 +129,8 @@ private:
   void Error(const std::string& Text) const;
   void Status(const std::string& Text) const;
   std::string AppNameOf(const std::string& AppIdent) const;
-  std::shared_ptr<TShareLibrary> LoadLibrary(const std::string& FileName) const;
+  // The library of the file name; Refused gets why a file found on the way may not be used.
+  std::shared_ptr<TShareLibrary> LoadLibrary(const std::string& FileName, std::string& Refused) const;
   void Release(TSharingCacheRec& Rec, bool Idle);
   bool Found(const std::string& AppIdent, std::shared_ptr<TShareLibrary>& Lib);
 

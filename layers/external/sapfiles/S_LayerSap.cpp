@@ -1,5 +1,10 @@
 #include "layers/external/sapfiles/S_LayerSap.h"
 
+#include "layers/external/sapfiles/Dlg_SapFiles.h"
+#include "layers/external/sapfiles/Fr_SapIdent.h"
+#include "modes/Tw_Ident.h"
+#include "mapview/I_MapViewMgrs.h"
+
 #include <algorithm>
 
 #include <QTimer>
@@ -28,6 +33,11 @@ TMapSpread SapFileSpread(IGrfFileCfg& File, IMapProjection* Projection) {
   MapSizesMax({{{s.Point.Meters, s.Point.Points}, {s.Text.Meters, s.Text.Points}, {s.LineStyle.Meters, s.LineStyle.Points}}},
               Projection, m);
   return TMapSpread{m[0], m[1], m[2]};
+}
+
+TTWIdent* SapIdentWindow() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
 }
 
 }  // namespace
@@ -65,9 +75,17 @@ void TLayerSap::Activate() {
   FTimer->setInterval(10000);
   QObject::connect(FTimer.get(), &QTimer::timeout, [this] { FSharingCache.ReleaseIdleShareDlls(); });
   FTimer->start();
+  RegisterSapActions(*this);
+  if (TTWIdent* w = SapIdentWindow()) RegisterSapIdentFrame(*w, true);
+}
+
+void TLayerSap::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterSapActions(*this);
 }
 
 void TLayerSap::Deactivate() {
+  if (TTWIdent* w = SapIdentWindow()) RegisterSapIdentFrame(*w, false);
   FTimer.reset();
   FSharingCache.ClearCache();
 }
@@ -78,6 +96,9 @@ TReadResult TLayerSap::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 
 TReadResult TLayerSap::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
+  // The layers activate before the identification window exists: the page is registered by the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = SapIdentWindow(); w && !w->GetLayerFrame(ltSap)) RegisterSapIdentFrame(*w, true);
   return Pass(twIdent, WinID, Canvas, &Rect, Objects);
 }
 

@@ -49,6 +49,7 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;

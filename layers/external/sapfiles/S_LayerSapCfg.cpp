@@ -8,6 +8,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/R_GrfCfgText.h"
+#include "layers/grf/R_WdaLevelTree.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -130,6 +131,16 @@ void TLayerSapCfg::SetFileUse(int Index, bool Value) {
   if (!Ok(Index)) return;
   FFiles[At(Index)].Use = Value;
   if (Value && FFiles[At(Index)].Cfg) FFiles[At(Index)].Cfg->Update();
+}
+
+void TLayerSapCfg::SetFilePassword(int Index, const std::string& Password) {
+  if (!Ok(Index)) return;
+  TSapFileRec& f = FFiles[At(Index)];
+  f.Cfg->SetPassword(Password);
+  CloseAndNil(f.ReadCache);
+  const std::string db = f.Cfg->DatabaseName(), table = f.Cfg->TableName();
+  f.ReadCache = AttachHook() ? AttachHook()(db, table, Password) : TGrfFile::PublicAttach(ltSap, db, table, Password);
+  if (f.Use) f.Cfg->Update();
 }
 
 TIntegerDynArray TLayerSapCfg::GetWindowFileOrder(int WinID) {
@@ -260,49 +271,6 @@ void TLayerSapCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
 
 namespace {
 
-constexpr std::int32_t GroupTagBase = 100000;
-
-std::int32_t TagInt(IldItem* Item) {
-  try {
-    return Item->Tag().AsInteger();
-  } catch (...) {
-    return -1;
-  }
-}
-
-// Adds the levels of a levels object under Top, each inside the group items of its path.
-void AddLevelTree(const Ref<IldItem>& Top, const Ref<INVLevels>& Levels, const std::string& GroupName,
-                  const std::string& LevelName, bool Ident, const std::function<void(const Ref<IldItem>&, bool)>& Handlers) {
-  for (std::uint16_t number : Levels->LevelOrder(lsGroupeNumber)) {
-    std::string name = Levels->GetLevelName(number);
-    std::string path;
-    Ref<IldItem> at = Top;
-    for (std::size_t cut = name.find('\\'); cut != std::string::npos; cut = name.find('\\')) {
-      const std::string part = name.substr(0, cut);
-      name = name.substr(cut + 1);
-      path = path.empty() ? part : path + "\\" + part;
-      Ref<IldItem> group;
-      for (int i = at->ItemCount() - 1; i >= 0 && !group; --i)
-        if (Ref<IldItem> c = at->Items(i); c->Name() == GroupName && AnsiSameText(c->Text(), part)) group = c;
-      if (!group) {
-        group = at->AddItem(GroupName, TVariant(GroupTagBase + static_cast<int>(Levels->GetGroupNumber(path))));
-        group->SetText(part);
-        group->SetDrawVisible(true);
-        group->SetIdentVisible(Ident);
-        group->SetChangeOrderEnabled(Ident);
-        Handlers(group, Ident);
-      }
-      at = group;
-    }
-    Ref<IldItem> level = at->AddItem(LevelName, TVariant(static_cast<int>(number)));
-    level->SetText(std::to_string(number) + " " + name);
-    level->SetDrawVisible(true);
-    level->SetIdentVisible(Ident);
-    level->SetChangeOrderEnabled(Ident);
-    Handlers(level, false);
-  }
-}
-
 std::string FileTag(IGrfFileCfg& F) { return F.DatabaseName() + "\\" + F.TableName(); }
 
 }  // namespace
@@ -356,28 +324,9 @@ void TLayerSapCfg::WDADefine(const Ref<IldItem>& RootItem) {
     vertices->SetText("Vrcholy");
     vertices->SetDrawVisible(true);
     SetItemHandlers(vertices, true, false);
-    Ref<IldItem> labels = file->AddItem("Labels", TVariant());
-    labels->SetText("Popisky");
-    labels->SetDrawVisible(true);
-    SetItemHandlers(labels, true, false);
-    AddLevelTree(labels, levels, "LabelGroupe", "Label", false,
-                 [&](const Ref<IldItem>& I, bool) { SetItemHandlers(I, true, false); });
-    Ref<IldItem> levelTop = file->AddItem("Levels", TVariant());
-    levelTop->SetText("Vrstvy");
-    SetItemHandlers(levelTop, false, true);
-    AddLevelTree(levelTop, levels, "Groupe", "Level", true,
-                 [&](const Ref<IldItem>& I, bool IsGroup) { SetItemHandlers(I, true, IsGroup); });
-    Ref<IldItem> kinds = file->AddItem("Kinds", TVariant());
-    kinds->SetText("Druhy");
-    SetItemHandlers(kinds, false, true);
-    for (int k = 1; k <= 9; ++k) {
-      Ref<IldItem> kind = kinds->AddItem("Kind", TVariant(k));
-      kind->SetText(GrfKindName(static_cast<TGrfKind>(k)));
-      kind->SetDrawVisible(true);
-      kind->SetIdentVisible(true);
-      kind->SetChangeOrderEnabled(true);
-      SetItemHandlers(kind, true, false);
-    }
+    AddWdaFileLevelsAndKinds(file, levels, false, [this](const Ref<IldItem>& I, bool Values, bool Orders) {
+      SetItemHandlers(I, Values, Orders);
+    });
   }
 }
 
@@ -399,7 +348,7 @@ bool TLayerSapCfg::WDALoadValue(TWdaActionType ActionType, IldItem* Item, int Wi
   if (name == "Layer") return ActionType == atDraw ? GetDraw(WinId) : ActionType == atIdent && GetIdent(WinId);
   Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
   if (!f) return false;
-  const std::int32_t tag = TagInt(Item);
+  const std::int32_t tag = WdaItemTag(Item);
   if (name == "File") return ActionType == atDraw ? f->GetDraw(WinId) : ActionType == atIdent && f->GetIdent(WinId);
   if (name == "Labels" && ActionType == atDraw) return f->GetLabelDraw(WinId);
   if ((name == "Label" || name == "LabelGroupe") && ActionType == atDraw)
@@ -426,7 +375,7 @@ void TLayerSapCfg::WDASaveValue(TWdaActionType ActionType, IldItem* Item, int Wi
   }
   Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
   if (!f) return;
-  const std::int32_t tag = TagInt(Item);
+  const std::int32_t tag = WdaItemTag(Item);
   if (name == "File") {
     if (ActionType == atDraw) f->SetDraw(WinId, Value);
     if (ActionType == atIdent) f->SetIdent(WinId, Value);
@@ -464,7 +413,7 @@ TWdaOrder TLayerSapCfg::WDALoadOrder(IldItem* Item, int WinId) {
       bool child = false;
       for (int i = 0; i < Item->ItemCount() && !child; ++i) {
         Ref<IldItem> c = Item->Items(i);
-        child = (c->Name() == "Level" || c->Name() == "Groupe") && TagInt(c.get()) == n;
+        child = (c->Name() == "Level" || c->Name() == "Groupe") && WdaItemTag(c.get()) == n;
       }
       if (child) out.emplace_back(static_cast<int>(n));
     }
@@ -487,32 +436,7 @@ void TLayerSapCfg::WDASaveOrder(IldItem* Item, int WinId, const TWdaOrder& Value
   }
   Ref<IGrfFileCfg> f = GetFileCfg(ItemFileIndex(Item));
   if (!f) return;
-  if (name == "Kinds") {
-    TGrfKinds kinds;
-    for (const TVariant& v : Value) kinds.push_back(static_cast<std::uint8_t>(v.AsInteger()));
-    f->SetKindOrder(WinId, kinds);
-  } else if (name == "Levels" || name == "Groupe") {
-    Item->SortByOrder(Value);
-    if (Value.empty()) {
-      f->SetLevelOrder(WinId, {});
-      return;
-    }
-    // The tree's arrangement below the outermost group is the new order, not the values given.
-    IldItem* top = Item;
-    while (top->Name() == "Groupe" && top->Parent()) top = top->Parent();
-    TIntegerDynArray order;
-    std::set<std::int32_t> seen;
-    std::function<void(IldItem*)> walk = [&](IldItem* I) {
-      for (int i = 0; i < I->ItemCount(); ++i) {
-        Ref<IldItem> c = I->Items(i);
-        const std::int32_t t = TagInt(c.get());
-        if (seen.insert(t).second) order.push_back(t);
-        if (c->Name() == "Groupe") walk(c.get());
-      }
-    };
-    walk(top);
-    f->SetLevelOrder(WinId, order);
-  }
+  WdaSaveFileItemOrder(*f, Item, WinId, Value);
 }
 
 Ref<INVLevels> TLayerSapCfg::LevelsObject(TLayerType LayerType, const TJivFullName& Table, bool CanCreate) {

@@ -66,6 +66,8 @@ public:
   Ref<IGrfFileCfg> GetFileCfg(int Index) { return Ok(Index) ? FFiles[At(Index)].Cfg : nullptr; }
   bool GetFileUse(int Index) { return Ok(Index) && FFiles[At(Index)].Use; }
   void SetFileUse(int Index, bool Value);
+  // A new password of a file: its read access opens again with it.
+  void SetFilePassword(int Index, const std::string& Password);
   TIntegerDynArray GetWindowFileOrder(int WinID);
   void SetWindowFileOrder(int WinID, const TIntegerDynArray& Value) { FFileOrder[Win(WinID)] = Value; }
   TIntegerDynArray StoredWindowFileOrder(int WinID) const { return FFileOrder[Win(WinID)]; }

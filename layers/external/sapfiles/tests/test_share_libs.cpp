@@ -281,5 +281,48 @@ TEST_F(ShareLibs, FilesOnDiskLoadOnlyWhenTheProgramKnowsThem) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(ShareLibs, NamesLeavingTheFolderAndFilesOthersMayWriteAreRefused) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("korvi-sharedll-safe-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ShareDllSearchPath() = dir.string();
+  Library("Zelen", ShareInterfaceVersion);
+  std::ofstream(dir / "ZelenShare.dll") << "ours";
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* What;
+    fs::perms Folder, File;
+    bool Loads;
+  };
+  const fs::perms owner = fs::perms::owner_all;
+  const fs::perms readOnly = fs::perms::group_read | fs::perms::others_read;
+  for (const Case& c : {Case{"owner only", owner | readOnly, fs::perms::owner_read | readOnly, true},
+                        Case{"file written by the group", owner | readOnly, fs::perms::owner_read | fs::perms::group_write, false},
+                        Case{"file written by anyone", owner | readOnly, fs::perms::owner_read | fs::perms::others_write, false},
+                        Case{"folder written by anyone", owner | fs::perms::others_all, fs::perms::owner_read, false}}) {
+    fs::permissions(dir, c.Folder);
+    fs::permissions(dir / "ZelenShare.dll", c.File);
+    Cache.ClearCache();
+    std::string why;
+    EXPECT_EQ(Find("Zelen-id", why), c.Loads) << c.What << ": " << why;
+    if (!c.Loads) {
+      EXPECT_NE(why.find("zapisovatelná i jinými uživateli"), std::string::npos) << c.What << ": " << why;
+      EXPECT_EQ(Counts["Zelen"].Init, 1) << c.What << ": the refused file is not stood in for by the registry";
+    }
+  }
+  fs::permissions(dir, owner);
+  // Names that would lead out of the folder, whether or not a file answers.
+  for (const char* name : {"../Zelen", "sub/Zelen", "sub\\Zelen", ".."}) {
+    Apps["odd-id"] = name;
+    Cache.ClearCache();
+    std::string why;
+    EXPECT_FALSE(Find("odd-id", why)) << name;
+    EXPECT_EQ(why, std::string("Neplatné jméno aplikace pro knihovnu sdílení: ") + name);
+    EXPECT_FALSE(Cache.ExistsShareDll("odd-id", why)) << name;
+    EXPECT_EQ(why, std::string("Neplatné jméno aplikace pro knihovnu sdílení: ") + name);
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace korvi
