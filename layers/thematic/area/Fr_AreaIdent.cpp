@@ -42,7 +42,8 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
   auto* form = new QFormLayout(page);
   const bool cad = Kind == ltCad;
   const bool km = InKilometres(Kind);
-  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : km ? "Název kraje" : "");
+  const bool sec = Kind == ltSec;
+  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : km ? "Název kraje" : sec ? "Název oblasti" : "");
   form->addRow(QString::fromUtf8("Název"), edtName);
   if (cad) {
     edtOldNumber = ReadOnlyEdit(page, "edtOldNumber", "Původní číslo");
@@ -54,6 +55,9 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Pořadové číslo grafického objektu");
     form->addRow(QString::fromUtf8("Obvod"), edtWard);
     form->addRow(QString::fromUtf8("Poř. číslo"), edtNumber);
+  } else if (sec) {
+    edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo obalsti");
+    form->addRow(QString::fromUtf8("Číslo"), edtNumber);
   } else if (km) {
     if (Kind == ltVlg) {
       edtStatute = ReadOnlyEdit(page, "edtStatute", "");
@@ -69,7 +73,8 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo kraje");
     form->addRow(QString::fromUtf8("Číslo"), edtNumber);
   }
-  edtSize = ReadOnlyEdit(page, "edtSize", cad ? "Plošná výměra katastru" : km ? "Plošná výměra kraje" : "");
+  edtSize = ReadOnlyEdit(page, "edtSize",
+                         cad ? "Plošná výměra katastru" : km ? "Plošná výměra kraje" : sec ? "Plošná výměra oblasti" : "");
   auto* sizeRow = new QWidget(page);
   auto* h = new QHBoxLayout(sizeRow);
   h->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +94,12 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   if (!obj) return;
   const bool km = InKilometres(FKind);
   edtSize->setText(Grouped(km ? obj->AreaSize() / 1000000 : obj->AreaSize(), 2));
+  // An area of influence carries its name as its label and its number in its identity.
+  if (FKind == ltSec) {
+    edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
+    edtNumber->setText(Grouped(obj->Number(), 0));
+    return;
+  }
   if (FKind != ltCad && FKind != ltDst && !km) {
     edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
     return;
@@ -139,6 +150,9 @@ void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {
         break;
       case ltDst:
         make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltDst, P); };
+        break;
+      case ltSec:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltSec, P); };
         break;
       default:
         return;
