@@ -3,8 +3,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "layers/thematic/area/S_LayerArea.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/Tw_Ident.h"
 #include "objects/T_GrfObject.h"
@@ -58,6 +61,23 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
   } else if (sec) {
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo obalsti");
     form->addRow(QString::fromUtf8("Číslo"), edtNumber);
+    // The area's own commands, for holders of the edit right while identifying.
+    auto* bar = new QToolBar(page);
+    auto button = [bar](const char* Name, const char* Text, const char* Hint) {
+      auto* b = new QToolButton(bar);
+      b->setObjectName(Name);
+      b->setText(QString::fromUtf8(Text));
+      b->setToolTip(QString::fromUtf8(Hint));
+      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      bar->addWidget(b);
+      return b;
+    };
+    mniRename = button("mniRename", "Přejmenovat", "Přejmenovat oblast");
+    bar->addSeparator();
+    mniEdit = button("mniEdit", "Editovat", "Editovat oblast");
+    form->addRow(bar);
+    connect(mniRename, &QToolButton::clicked, this, [this] { RenameClick(); });
+    connect(mniEdit, &QToolButton::clicked, this, [this] { EditClick(); });
   } else if (km) {
     if (Kind == ltVlg) {
       edtStatute = ReadOnlyEdit(page, "edtStatute", "");
@@ -96,8 +116,13 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   edtSize->setText(Grouped(km ? obj->AreaSize() / 1000000 : obj->AreaSize(), 2));
   // An area of influence carries its name as its label and its number in its identity.
   if (FKind == ltSec) {
+    FObj = obj;
     edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
     edtNumber->setText(Grouped(obj->Number(), 0));
+    Ref<IMapOMD> omd = ViewOMD();
+    const bool on = SecHasEditRight() && omd && omd->GetIsFirst(omIdent);
+    mniRename->setVisible(on);
+    mniEdit->setVisible(on);
     return;
   }
   if (FKind != ltCad && FKind != ltDst && !km) {
@@ -124,6 +149,21 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   edtName->setText(QString::fromStdString(layer->GetName(number, "")));
   if (FKind == ltCad) edtOldNumber->setText(Grouped(rec.OldNumber, 0));
   if (FKind == ltDst) edtWard->setText(QString::fromStdString(layer->GetWardName(rec.Ward, "")));
+}
+
+void TAreaIdentFrame::RenameClick() {
+  Ref<TLayerArea> layer = AreaLayer(ltSec);
+  if (!layer || !FObj) return;
+  const std::int32_t number = FObj->Number();
+  SecRename(*layer, number);
+  const std::string name = layer->GetName(number, "");
+  FObj->SetAppData("Name", name);
+  edtName->setText(QString::fromStdString(name));
+}
+
+void TAreaIdentFrame::EditClick() {
+  Ref<TLayerArea> layer = AreaLayer(ltSec);
+  if (layer && FObj) SecEditation(*layer, FObj->Number());
 }
 
 void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {

@@ -12,6 +12,7 @@
 #include "ui/R_Msg.h"
 
 #include "layers/thematic/area/Fr_AreaIdent.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "modes/Tw_Ident.h"
@@ -706,6 +707,11 @@ void TLayerArea::Activate() {
   FDataFile = TAreaDataFile::Attach(FMember, db);
   if (FMember.Kind == ltDst) FWardFile = TCodeFile::Attach(ftWard, db, "District_Wrd", false);
   if (TTWIdent* w = IdentWindow()) RegisterAreaIdentFrame(*w, FMember.Kind, true);
+}
+
+void TLayerArea::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  if (FMember.Kind == ltSec) RegisterSecActions(*this);
 }
 
 void TLayerArea::Deactivate() {

@@ -188,6 +188,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The areas of influence bring their commands with the settings of the log-in.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   bool ExistsPileFile();
   bool ExistsObjFile();
   bool ExistsDataFile();
