@@ -1,5 +1,6 @@
 #include "layers/thematic/area/S_LayerSec.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -225,6 +226,8 @@ public:
     List->verticalHeader()->setVisible(false);
     v->addWidget(List, 1);
     auto* close = new QPushButton(QString::fromUtf8("Zavřít"), this);
+    // Návrat confirms the dialogs the list opens; it never closes the list behind them.
+    close->setAutoDefault(false);
     auto* h = new QHBoxLayout;
     h->addStretch(1);
     h->addWidget(close);
@@ -357,17 +360,23 @@ private:
 
 }  // namespace
 
+// The dialogs stand over the window that asks (the area browser when it runs).
+QWidget* DialogOwner() {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : MainForm();
+}
+
 TSecPrompts& SecPrompts() {
   static TSecPrompts p{
       [](std::int32_t& Number, std::string& Name) {
-        TInputEditDlg dlg(MainForm());
+        TInputEditDlg dlg(DialogOwner());
         // Area 0 stands for "no area" in the rights: the areas start at 1.
         dlg.AddInteger("Číslo", 50, Number, 1, 2147483647, 0, "", ipRequired);
         dlg.AddString("Název", 100, Name, 0, 0, "", ipRequired);
         return dlg.Execute("Vytvořit novou oblast?");
       },
       [](std::int32_t Number, std::string& Name) {
-        TInputEditDlg dlg(MainForm());
+        TInputEditDlg dlg(DialogOwner());
         dlg.AddString("Název", 100, Name, 0, 0, "", ipRequired);
         return dlg.Execute("Přejmenovat oblast č. " + std::to_string(Number));
       },

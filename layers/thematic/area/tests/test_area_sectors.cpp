@@ -179,6 +179,11 @@ TEST_F(SectorCommands, RenameAndDeleteReachCodeObjectAndDrawing) {
   };
   ASSERT_TRUE(SecRename(*Layer, 2));
   EXPECT_EQ(Codes()->Name("Sector", 2, ""), "Jihozápad");
+  // The list reads the table, not the names remembered.
+  TCodeFileRecs all;
+  ASSERT_TRUE(Codes()->ReadAll("Sector", all));
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].Number == 2 ? all[0].Name : all[1].Name, "Jihozápad");
   EXPECT_EQ(Layer->GetAreaObject(2)->GetLabelText(0), "Jihozápad");
   std::vector<std::string> texts;
   Drawing(2, &texts);
