@@ -75,6 +75,9 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // event and maintenance levels, and the maintenance records, the price update and the transfer
   // of performed maintenance into the events history show under "Oblasti údržby".
   r.Modules.set(AppModuleOfName("WCE"));
+  // Rights per area of influence: an object inside an area whose right the user lacks is refused
+  // by the vector layer; with no areas drawn nothing is refused.
+  r.Modules.set(AppModuleOfName("SectorRights"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables
@@ -89,7 +92,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // water, green areas, territory outline, cadastral areas, regions, districts, municipalities
   // and city districts draw their pile tables once these are written; until then they show
   // nothing. So do the road network, the address points and the lighting devices.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT";
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

@@ -74,6 +74,19 @@ public:
   virtual std::string GetName(std::int32_t Number, const std::string& Default) = 0;
 };
 
+// The areas of influence (ltSec): which area holds a point and whether the user holds its right.
+class ILayerSec : public virtual IInterface {
+public:
+  // Whether the areas' drawing is there to be searched.
+  virtual bool SectorsExist() = 0;
+  // The number of the area whose contours contain the point, 0 when none.
+  virtual std::int32_t LocateSector(const TMapCoordF& Coord) = 0;
+  // The area's name; Default when the number has none.
+  virtual std::string SectorName(std::int32_t Sector, const std::string& Default) = 0;
+  // The user's right for the area ("Sec\" and the number), whatever the application's modules.
+  virtual bool HasRight(std::int32_t Sector) = 0;
+};
+
 // A thematic area layer's choice of one area in its list browser (city districts, cadastral
 // areas): true with the chosen number, false when cancelled (Number unchanged).
 class ILayerAreaSelect : public virtual IInterface {

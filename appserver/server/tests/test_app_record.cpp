@@ -99,6 +99,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("WCE")));  // the operating and capital events
+  EXPECT_TRUE(r.Modules.test(AppModuleOfName("SectorRights")));  // the rights per area of influence
   // The reference drawings' external databases and imports.
   for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
@@ -106,7 +107,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
   // gates, the construction actions, which the DGN import fills, the reference drawings, the
   // shared graphic files, the street network's register and the road network.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT");
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT");
   // The editing of both networks' records.
   for (const char* m : {"StnEdit", "RdnEdit"}) EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));

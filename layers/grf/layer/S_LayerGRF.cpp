@@ -24,6 +24,7 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "objects/nonvisual/T_ObjThemes.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/S_GRFCache.h"
 #include "rtl/SysUtils.h"
 #include "economics/S_CompanyFile.h"
@@ -182,8 +183,23 @@ public:
   }
   bool ClipboardHasGrfObjects() override { return ClipboardHasFormat(TMapObjects::ClipFormat()); }
   int LockState(const std::string&, const std::string&, const TGrfIdt&) override { return 0; }
-  bool SectorLayerExists() override { return false; }
-  bool SectorLocate(const TMapCoordF&, std::string&, bool&) override { return false; }
+  // The areas of influence, when their layer is there with its drawing.
+  static Ref<ILayerSec> SectorLayer() {
+    Ref<ILayerMgr> layers = ObjLayerMgr();
+    return layers ? QueryInterface<ILayerSec>(layers->GetLayer(ltSec)) : nullptr;
+  }
+  bool SectorLayerExists() override {
+    Ref<ILayerSec> sec = SectorLayer();
+    return sec && sec->SectorsExist();
+  }
+  bool SectorLocate(const TMapCoordF& Point, std::string& AreaName, bool& HasRight) override {
+    Ref<ILayerSec> sec = SectorLayer();
+    const std::int32_t number = sec ? sec->LocateSector(Point) : 0;
+    if (number == 0) return false;
+    AreaName = sec->SectorName(number, "");
+    HasRight = sec->HasRight(number);
+    return true;
+  }
   // The code books of the log-in: the database tools manager's, while it is active.
   Ref<ICodeBookMgr> CodeBooks() override { return CurrentCodeBookMgr(); }
   Ref<ICodeBookTableMgr> CodeBookTable() override {

@@ -3,8 +3,11 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "layers/thematic/area/S_LayerArea.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/Tw_Ident.h"
 #include "objects/T_GrfObject.h"
@@ -42,7 +45,8 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
   auto* form = new QFormLayout(page);
   const bool cad = Kind == ltCad;
   const bool km = InKilometres(Kind);
-  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : km ? "Název kraje" : "");
+  const bool sec = Kind == ltSec;
+  edtName = ReadOnlyEdit(page, "edtName", cad ? "Název katastru" : km ? "Název kraje" : sec ? "Název oblasti" : "");
   form->addRow(QString::fromUtf8("Název"), edtName);
   if (cad) {
     edtOldNumber = ReadOnlyEdit(page, "edtOldNumber", "Původní číslo");
@@ -54,6 +58,26 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Pořadové číslo grafického objektu");
     form->addRow(QString::fromUtf8("Obvod"), edtWard);
     form->addRow(QString::fromUtf8("Poř. číslo"), edtNumber);
+  } else if (sec) {
+    edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo obalsti");
+    form->addRow(QString::fromUtf8("Číslo"), edtNumber);
+    // The area's own commands, for holders of the edit right while identifying.
+    auto* bar = new QToolBar(page);
+    auto button = [bar](const char* Name, const char* Text, const char* Hint) {
+      auto* b = new QToolButton(bar);
+      b->setObjectName(Name);
+      b->setText(QString::fromUtf8(Text));
+      b->setToolTip(QString::fromUtf8(Hint));
+      b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+      bar->addWidget(b);
+      return b;
+    };
+    mniRename = button("mniRename", "Přejmenovat", "Přejmenovat oblast");
+    bar->addSeparator();
+    mniEdit = button("mniEdit", "Editovat", "Editovat oblast");
+    form->addRow(bar);
+    connect(mniRename, &QToolButton::clicked, this, [this] { RenameClick(); });
+    connect(mniEdit, &QToolButton::clicked, this, [this] { EditClick(); });
   } else if (km) {
     if (Kind == ltVlg) {
       edtStatute = ReadOnlyEdit(page, "edtStatute", "");
@@ -69,7 +93,8 @@ TAreaIdentFrame::TAreaIdentFrame(TLayerType Kind, QWidget* Parent) : TIdentFrame
     edtNumber = ReadOnlyEdit(page, "edtNumber", "Číslo kraje");
     form->addRow(QString::fromUtf8("Číslo"), edtNumber);
   }
-  edtSize = ReadOnlyEdit(page, "edtSize", cad ? "Plošná výměra katastru" : km ? "Plošná výměra kraje" : "");
+  edtSize = ReadOnlyEdit(page, "edtSize",
+                         cad ? "Plošná výměra katastru" : km ? "Plošná výměra kraje" : sec ? "Plošná výměra oblasti" : "");
   auto* sizeRow = new QWidget(page);
   auto* h = new QHBoxLayout(sizeRow);
   h->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +114,17 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   if (!obj) return;
   const bool km = InKilometres(FKind);
   edtSize->setText(Grouped(km ? obj->AreaSize() / 1000000 : obj->AreaSize(), 2));
+  // An area of influence carries its name as its label and its number in its identity.
+  if (FKind == ltSec) {
+    FObj = obj;
+    edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
+    edtNumber->setText(Grouped(obj->Number(), 0));
+    Ref<IMapOMD> omd = ViewOMD();
+    const bool on = SecHasEditRight() && omd && omd->GetIsFirst(omIdent);
+    mniRename->setVisible(on);
+    mniEdit->setVisible(on);
+    return;
+  }
   if (FKind != ltCad && FKind != ltDst && !km) {
     edtName->setText(QString::fromStdString(obj->GetLabelText(0)));
     return;
@@ -115,6 +151,21 @@ void TAreaIdentFrame::Update(const Ref<IMapObject>& MapObject) {
   if (FKind == ltDst) edtWard->setText(QString::fromStdString(layer->GetWardName(rec.Ward, "")));
 }
 
+void TAreaIdentFrame::RenameClick() {
+  Ref<TLayerArea> layer = AreaLayer(ltSec);
+  if (!layer || !FObj) return;
+  const std::int32_t number = FObj->Number();
+  SecRename(*layer, number);
+  const std::string name = layer->GetName(number, "");
+  FObj->SetAppData("Name", name);
+  edtName->setText(QString::fromStdString(name));
+}
+
+void TAreaIdentFrame::EditClick() {
+  Ref<TLayerArea> layer = AreaLayer(ltSec);
+  if (layer && FObj) SecEditation(*layer, FObj->Number());
+}
+
 void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {
   CIdentFrame make = nullptr;
   if (Register) {
@@ -139,6 +190,9 @@ void RegisterAreaIdentFrame(TTWIdent& Window, TLayerType Kind, bool Register) {
         break;
       case ltDst:
         make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltDst, P); };
+        break;
+      case ltSec:
+        make = [](QWidget* P) -> TIdentFrame* { return new TAreaIdentFrame(ltSec, P); };
         break;
       default:
         return;

@@ -247,10 +247,16 @@ TjivTableOpenOptions Options(bool CanCreate) {
   return o;
 }
 
-// The green areas' and the regions' names are the codes of these lists.
-const char* CodeName(const TAreaMember& M) { return M.Kind == ltReg ? "Region" : "Green"; }
-const char* CodeCaption(const TAreaMember& M) { return M.Kind == ltReg ? "Kraje" : "Plochy zeleně"; }
-TjivFileType CodeFileType(const TAreaMember& M) { return M.Kind == ltReg ? ftRegion : ftGrn; }
+// The green areas', the regions' and the areas of influence's names are the codes of these lists.
+const char* CodeName(const TAreaMember& M) {
+  return M.Kind == ltReg ? "Region" : M.Kind == ltSec ? "Sector" : "Green";
+}
+const char* CodeCaption(const TAreaMember& M) {
+  return M.Kind == ltReg ? "Kraje" : M.Kind == ltSec ? "Oblasti vlivu" : "Plochy zeleně";
+}
+TjivFileType CodeFileType(const TAreaMember& M) {
+  return M.Kind == ltReg ? ftRegion : M.Kind == ltSec ? ftSec : ftGrn;
+}
 
 bool StartsWithUpper(const std::string& Name, const std::string& UpperPrefix) {
   return AnsiUpperCase(Name).rfind(UpperPrefix, 0) == 0;

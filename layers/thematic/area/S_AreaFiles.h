@@ -105,6 +105,8 @@ public:
   void Close();
   // The table itself (nil for the code lists).
   Ref<TAreaTable> Table() { return FTable; }
+  // The code list's table (nil for the members with a table of their own).
+  Ref<ICodeFile> Codes() { return FCodes; }
   // The user's choice of one record in the list browser (Caption, browser name Sign), starting at
   // Number: true with its number; false when cancelled or without a table.
   bool Browse(std::int32_t& Number, const std::string& Caption, const std::string& Sign);

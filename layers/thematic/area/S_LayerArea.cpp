@@ -12,6 +12,7 @@
 #include "ui/R_Msg.h"
 
 #include "layers/thematic/area/Fr_AreaIdent.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "modes/Tw_Ident.h"
@@ -89,9 +90,17 @@ const TAreaMember& DstMember() {
   return m;
 }
 
+// The areas of influence: drawn by the users themselves, each with a right of its own.
+const TAreaMember& SecMember() {
+  static const TAreaMember m{ltSec, "SEC", "Oblasti vlivu", "Oblasti vlivu", "Sector", "Sector", asBorders, false,
+                             {{30, 0, "", ""}}, atkCodes};
+  return m;
+}
+
 const std::vector<const TAreaMember*>& AreaMembers() {
   static const std::vector<const TAreaMember*> all{&WtrMember(), &GrnMember(), &CntMember(), &CadMember(),
-                                                   &RegMember(), &TwsMember(), &VlgMember(), &DstMember()};
+                                                   &RegMember(), &TwsMember(), &VlgMember(), &DstMember(),
+                                                   &SecMember()};
   return all;
 }
 
@@ -155,6 +164,8 @@ TTextCfg DefaultLabel(const TAreaMember& M, int Type) {
       return Label(80, 0, 3);
     case ltDst:
       return Label(20, 0, 5);
+    case ltSec:
+      return Label(25, 0, 9);
     case ltVlg:
       return Type == 1 ? Label(50, 0, 6) : Label(30, 0, 36);
     default:
@@ -168,6 +179,7 @@ TLineCfg DefaultLine(const TAreaMember& M, int Type = 0) {
     case ltReg: return TLineCfg{dsSolid, TMapSize{10, muDynamic}, 4, 255};
     case ltTws: return TLineCfg{dsSolid, TMapSize{8, muDynamic}, 3, 128};
     case ltDst: return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 5, 255};
+    case ltSec: return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 9, 255};
     case ltVlg: return Type == 1 ? TLineCfg{dsSolid, TMapSize{5, muDynamic}, 6, 255}
                                  : TLineCfg{dsSolid, TMapSize{3, muDynamic}, 36, 255};
     default: return TLineCfg{dsSolid, TMapSize{3, muDynamic}, 0, 255};
@@ -180,6 +192,7 @@ TLineCfg PreviewLine(const TAreaMember& M) {
     case ltReg: return TLineCfg{dsSolid, TMapSize{0.9, muPoint}, 4, 255};
     case ltTws: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 3, 128};
     case ltDst: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 5, 255};
+    case ltSec: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 9, 128};
     case ltVlg: return TLineCfg{dsSolid, TMapSize{0.3, muPoint}, 6, 128};
     default: return TLineCfg{dsSolid, TMapSize{0.6, muPoint}, 0, 255};
   }
@@ -189,7 +202,8 @@ TMapScaleRange MemberScaleRange(const TAreaMember& M) {
   switch (M.Kind) {
     case ltCnt: return TMapScaleRange{100, 0};
     case ltCad:
-    case ltDst: return TMapScaleRange{100, 400000};
+    case ltDst:
+    case ltSec: return TMapScaleRange{100, 400000};
     case ltReg:
     case ltTws: return TMapScaleRange{10000, 0};
     case ltVlg: return TMapScaleRange{5000, 600000};
@@ -391,8 +405,10 @@ void TLayerAreaCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Sect
     }
   } else {
     FLine->LoadConfiguration(Cfg, Section + "\\Display");
-    if (oldScale && FMember.Kind == ltCnt) FLine->SetWidth(DefaultLine(FMember).Width);
+    if (oldScale && (FMember.Kind == ltCnt || FMember.Kind == ltSec)) FLine->SetWidth(DefaultLine(FMember).Width);
     if (FMember.Style == asBorders) FLabels[0]->LoadConfiguration(Cfg, Section + "\\Label");
+    // The areas of influence drop the old sizes too, for as long as the old key stays.
+    if (oldScale && FMember.Kind == ltSec) FLabels[0]->SetHeight(DefaultLabel(FMember, 0).Height);
   }
 }
 
@@ -691,6 +707,11 @@ void TLayerArea::Activate() {
   FDataFile = TAreaDataFile::Attach(FMember, db);
   if (FMember.Kind == ltDst) FWardFile = TCodeFile::Attach(ftWard, db, "District_Wrd", false);
   if (TTWIdent* w = IdentWindow()) RegisterAreaIdentFrame(*w, FMember.Kind, true);
+}
+
+void TLayerArea::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  if (FMember.Kind == ltSec) RegisterSecActions(*this);
 }
 
 void TLayerArea::Deactivate() {
@@ -1000,7 +1021,7 @@ void TLayerArea::ObjectInfo(const Ref<IGrfObject>& Obj, TStringList& Info) {
   }
   // The green areas' objects carry their number in Specif.
   const std::int32_t number = FMember.Kind == ltGrn ? Obj->Idt().Specif : Obj->Number();
-  const std::string name = FMember.Kind == ltWtr ? Obj->GetLabelText(0) : GetName(number, "");
+  const std::string name = FMember.Kind == ltWtr || FMember.Kind == ltSec ? Obj->GetLabelText(0) : GetName(number, "");
   Info.Add("Název: " + name);
   Info.Add("Číslo: " + FormatNumber(number, 3, false));
   if (FMember.Kind == ltCad)
@@ -1071,6 +1092,24 @@ bool TLayerArea::Select(std::int32_t& Number) {
   const bool chosen = file->Browse(Number, FMember.Caption, FMember.Sign);
   file->Close();
   return chosen;
+}
+
+bool TLayerArea::SectorsExist() { return FMember.Kind == ltSec && ExistsPileFile(); }
+
+std::int32_t TLayerArea::LocateSector(const TMapCoordF& Coord) {
+  return FMember.Kind == ltSec && ExistsPileFile() ? LocatePoint(Coord) : 0;
+}
+
+std::string TLayerArea::SectorName(std::int32_t Sector, const std::string& Default) {
+  return FMember.Kind == ltSec ? GetName(Sector, Default) : Default;
+}
+
+std::string TLayerArea::SectorRightPath(std::int32_t Sector) { return "Sec\\" + std::to_string(Sector); }
+
+bool TLayerArea::HasRight(std::int32_t Sector) {
+  Ref<ISysAdminMgr> admin = TablesSysAdmin();
+  Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
+  return rights && rights->HasRight(SectorRightPath(Sector));
 }
 
 void RegisterAreaLayers() {

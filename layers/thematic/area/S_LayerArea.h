@@ -1,7 +1,7 @@
 #pragma once
 // The thematic area layers: water areas and watercourses (WTR), green areas (GRN), the outline of
 // the processed territory (CNT), the cadastral areas (CAD), the regions (REG), districts (TWS),
-// municipalities (VLG) and city districts (DST). They keep no edits in the map: each
+// municipalities (VLG), city districts (DST) and the areas of influence (SEC), which the users draw. They keep no edits in the map: each
 // reads a tiled pile table ("<theme>_Pile") for drawing and identification, a graphic-object table
 // ("<theme>_Obj") for building whole areas, and an attribute table for numbers and names.
 //
@@ -68,6 +68,7 @@ const TAreaMember& RegMember();
 const TAreaMember& TwsMember();
 const TAreaMember& VlgMember();
 const TAreaMember& DstMember();
+const TAreaMember& SecMember();
 // Every member, in the order of their registration.
 const std::vector<const TAreaMember*>& AreaMembers();
 // The member of a layer kind (nullptr when the kind is not one of them).
@@ -172,6 +173,7 @@ private:
 class TLayerArea : public TLayerComm,
                    public virtual ILayerArea,
                    public virtual ILayerAreaSelect,
+                   public virtual ILayerSec,
                    public virtual ILayerIdent {
 public:
   explicit TLayerArea(const TAreaMember& Member);
@@ -186,6 +188,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The areas of influence bring their commands with the settings of the log-in.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   bool ExistsPileFile();
   bool ExistsObjFile();
   bool ExistsDataFile();
@@ -234,6 +238,14 @@ public:
   std::int32_t LocateOnLevel(const Ref<IGrfObject>& GrfObj, double Share, std::uint16_t Level);
   std::int32_t LocatePointOnLevel(const TMapCoordF& Coord, std::uint16_t Level);
   TIntersections LineIntersectionOnLevel(const TLines& Lines, std::uint16_t Level);
+
+  // --- ILayerSec (the areas of influence answer it; the other members find no area) ---
+  bool SectorsExist() override;
+  std::int32_t LocateSector(const TMapCoordF& Coord) override;
+  std::string SectorName(std::int32_t Sector, const std::string& Default) override;
+  bool HasRight(std::int32_t Sector) override;
+  // The right path of an area: "Sec\" and its number.
+  static std::string SectorRightPath(std::int32_t Sector);
 
 private:
   bool Visible(bool Switch, const Ref<IMapCanvas>& Canvas);

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The thematic area layers in the running program on a virtual screen with a window manager, on
 # the embedded default or on korvi-server: a small fixture town (a pond and a brook, a wood and a
-# park, the territory's outline, three cadastral areas with names and two city districts) turned
-# by ogr2ogr into WKT CSV and written into the application's database before the first start;
+# park, the territory's outline, three cadastral areas with names, two city districts and an area
+# of influence) turned by ogr2ogr into WKT CSV and written into the application's database before the first start;
 # the map zoomed to the town, where the water and the green areas are drawn filled and labelled and the cadastral
 # borders and two city districts' borders drawn, judged by the map's pixels; the cadastral areas'
 # names switched on in the tool window "Zobrazení a identifikace" (the labels' pixels appear) and
 # their borders switched off and on there; a cadastral area and then a city district identified
-# by a click, each with its page and its highlight; the overview's pop-up menu offering "Městské
-# části" and "Katastry", the latter chosen there; the program quit through its menu.
+# by a click, each with its page and its highlight; an area of influence drawn as its border,
+# identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí..."; the
+# overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen there; the
+# program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
@@ -29,10 +31,10 @@ for tool in Xvfb openbox xdotool import convert ogr2ogr; do
 done
 
 # The town's layers as ogr2ogr writes them ("Water.csv", "Green.csv", "Contour.csv",
-# "Cadaster.csv", "District.csv"), then their tables.
+# "Cadaster.csv", "District.csv", "Sector.csv"), then their tables.
 prepare_data() {
   mkdir -p "$root/csv"
-  for layer in Water Green Contour Cadaster District; do
+  for layer in Water Green Contour Cadaster District Sector; do
     ogr2ogr -f CSV "$root/csv/$layer.csv" "$town/$layer.geojson" -lco GEOMETRY=AS_WKT >>"$root/ogr.txt" 2>&1 ||
       fail "ogr2ogr did not convert $layer.geojson"
   done
@@ -196,6 +198,51 @@ echo "ward name pixels: $ward_text; highlight pixels: $lit in the district, $bes
 [ "$lit" -gt 10000 ] && [ "$beside" -eq 0 ] || fail "the identified city district is not highlighted ($lit, $beside pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# The area of influence "Oblast Sever" in the left column, below the wood: its border drawn.
+step sector-drawn
+# Its border in the palette's blue, about 200 by 110 pixels.
+sec_border=$(pixel_count "$last_shot" 240x140+250+560 'b > 200 && r < 50 && g < 50')
+echo "area of influence border pixels: $sec_border"
+[ "$sec_border" -gt 1000 ] || fail "the area of influence is not drawn ($sec_border pixels)"
+# A click inside it identifies it (with the cadastral area beneath).
+keys_to "$main" ctrl+i
+sleep 1
+click_at 363 625
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 600 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+step sector-identified
+# The window lists it first, with its page: the head "Oblasti vlivu" and its name in "Název".
+sec_name=$(pixel_count "$last_shot" 200x16+820+300 'r < 100 && g < 100 && b < 100')
+echo "area of influence name pixels: $sec_name"
+[ "$sec_name" -gt 30 ] || fail "the area of influence's page does not show its name ($sec_name pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+# "Nástroje" > "Oblasti vlivu" (its last entry, below "Správa sdílených souborů ...") >
+# "Seznam oblastí...": the list of the areas.
+click_at 461 31
+sleep 1
+step sector-tools-menu
+click_at 516 348
+sleep 1
+step sector-submenu
+click_at 742 348
+wait_window '^Oblasti vlivu$' 20
+brw=$win
+xdotool windowmove "$brw" 300 250
+sleep 1
+step sector-list
+# Its one row, "1", "Oblast Sever" and its size, chosen: the name's cell is drawn in the
+# selection's blue with white text.
+name_cell=140x20+395+318
+row=$(pixel_count "$last_shot" "$name_cell" 'b > 150 && r < 100')
+echo "selected row pixels: $row"
+[ "$row" -gt 1500 ] || fail "the list of the areas of influence shows no chosen row ($row pixels)"
+keys_to "$brw" Escape
+wait_gone '^Oblasti vlivu$' 20
 
 # The overview's pop-up menu (a click of the right button in it): its own selection, the city
 # districts and the cadastral areas, which the overview shows by default; the cadastral areas

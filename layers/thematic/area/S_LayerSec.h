@@ -1,0 +1,63 @@
+#pragma once
+// The areas of influence as their users change them: creation (a number and a name, then the
+// contours drawn in the area-editing mode), shape editing, renaming and deletion, the rights per
+// area, the area browser and the two commands under "Nástroje" > "Oblasti vlivu".
+//
+// An area is its code in the list "Sector", one area object {3, 30, 0, number} in "Sector_Obj" and
+// its drawing in "Sector_Pile" (one area element with all contours, a closed line per contour and
+// the name as a text). Creation writes the code first and the object and the drawing once the
+// drawing is accepted; deletion removes the code, the object and the drawing in this order.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "objects/T_GrfObject.h"
+
+namespace korvi {
+
+class IRightsReg;
+class TLayerArea;
+
+extern const char* const SecBrowseRight;  // the list of the areas
+extern const char* const SecEditRight;    // creating, editing, renaming and deleting them
+
+// The questions the commands ask; the program's dialogs unless a caller (the tests) sets them.
+struct TSecPrompts {
+  // The number and name of a new area (the dialog "Vytvořit novou oblast?"); false: cancelled.
+  std::function<bool(std::int32_t& Number, std::string& Name)> NewArea;
+  // The new name of an area (the dialog "Přejmenovat oblast č. N"); false: cancelled.
+  std::function<bool(std::int32_t Number, std::string& Name)> NewName;
+  // A yes/no question.
+  std::function<bool(const std::string& Text)> Question;
+  // Starts the area-editing mode over the object with the callback; false when it did not start.
+  std::function<bool(const Ref<IGrfObject>& Obj, std::function<void(bool Ok, const Ref<IGrfObject>& Obj)>)> Edit;
+};
+TSecPrompts& SecPrompts();
+
+// Whether the user holds the edit or the browse right of the areas.
+bool SecHasEditRight();
+bool SecHasBrowseRight();
+
+// The proposed number of a new area: one above the highest stored, 1 for the first.
+std::int32_t SecFreeNumber(TLayerArea& Layer);
+// The start of the creation: checks, the code added, the object locked, the mode started.
+bool SecCreation(TLayerArea& Layer);
+// The end of the creation: the lock released; abandoned, the code deleted; accepted, the object
+// and its drawing written.
+void SecCreationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj);
+bool SecEditation(TLayerArea& Layer, std::int32_t Sector);
+// OldRect covers the shape stored when the editing started: its drawing is deleted whatever the
+// new shape.
+void SecEditationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj, const TMapRectF& OldRect);
+bool SecRename(TLayerArea& Layer, std::int32_t Sector);
+bool SecDelete(TLayerArea& Layer, std::int32_t Sector);
+// "Sec\0" for the outside and "Sec\<number>" per area, while the rights per area are enabled.
+void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights);
+// The area browser (editing when the user holds the edit right).
+void SecBrowse(TLayerArea& Layer);
+
+// Registers the layer's action module with the GUI manager of the log-in being made.
+void RegisterSecActions(TLayerArea& Layer);
+
+}  // namespace korvi
