@@ -7,6 +7,9 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/Br_DocumentLink.h"
+#include "layers/network/Br_Crossing.h"
+#include "layers/network/road/Ed_RdnRecords.h"
 #include "layers/network/road/Fr_RdnIdent.h"
 #include "layers/network/road/R_RdnDraw.h"
 #include "layers/network/road/R_RdnNames.h"
@@ -609,6 +612,32 @@ bool TLayerRdn::WriteRoadEdit(const TRoadRec& Rec) {
   // Only the comment changes: the laps and their objects stay.
   return EditThrough("Tools\\Rdn\\EditRoad", "Chyba při zápisu záznamu silnice",
                      [&](const std::string&) { return FRoadFile && FRoadFile->WriteRoad(Rec, true); }, nullptr);
+}
+
+void TLayerRdn::EditJunction(std::int32_t JunctionNumber, bool Edit) {
+  TJunctionRec rec;
+  if (!FJunctionFile || !FJunctionFile->ReadJunction(JunctionNumber, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditJunction");
+  if (TJunctionDlg::Execute(rec, edit, this) && edit) WriteJunctionEdit(rec);
+}
+
+void TLayerRdn::EditRoadLap(const TRoadLap& RoadLap, bool Edit) {
+  TRoadLapRec rec;
+  if (!FRoadLapFile || !FRoadLapFile->ReadRoadLap(RoadLap, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditRoadLap");
+  if (TRoadLapDlg::Execute(rec, edit, this) && edit) WriteRoadLapEdit(rec);
+}
+
+void TLayerRdn::EditRoad(const std::string& RoadNumber, bool Edit) {
+  TRoadRec rec;
+  if (!FRoadFile || !FRoadFile->ReadRoad(RoadNumber, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditRoad");
+  if (TRoadDlg::Execute(rec, edit, this) && edit) WriteRoadEdit(rec);
+}
+
+void TLayerRdn::DocumentsEdit(const TGrfIdt& Idt, bool Edit) {
+  const bool edit = Edit && StnModule(StnModuleDocuments) && RdnCanEdit("Tools\\Rdn\\DocumentsEdit");
+  TBrwDocumentLink::Execute(Idt, DatabaseName(), RoadNetDocTableName, "", edit, ltRdn, 4095, AllDocumentSiteTypes);
 }
 
 void RegisterRdnLayer() {

@@ -92,6 +92,14 @@ public:
   bool WriteJunctionEdit(const TJunctionRec& Rec);
   bool WriteRoadLapEdit(const TRoadLapRec& Rec);
   bool WriteRoadEdit(const TRoadRec& Rec);
+  // The record dialog over the stored record; editing only with module 29 and the edit right,
+  // and a confirmed edit written as above.
+  void EditJunction(std::int32_t JunctionNumber, bool Edit);
+  void EditRoadLap(const TRoadLap& RoadLap, bool Edit);
+  void EditRoad(const std::string& RoadNumber, bool Edit);
+  // The documents linked to an object of the network (a road by the identity of its number);
+  // editing asks module 3, module 29 and the right again.
+  void DocumentsEdit(const TGrfIdt& Idt, bool Edit);
 
   const Ref<IGrfFile>& ObjFile() const { return FObjFile; }
   const Ref<IPileFile>& PileFile() const { return FPileFile; }
