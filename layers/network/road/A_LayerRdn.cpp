@@ -13,6 +13,11 @@ namespace korvi {
 
 namespace {
 
+// Past every other entry of "Nástroje" and "Vyhledat", whatever order the modules activate in (the
+// menus put unpositioned entries after the positioned ones, and the reference files and sharing
+// stand at 2e6 and after): the rows that the other commands have keep their places.
+constexpr double RdnMenuPosition = 3e6;
+
 TLayerRdn* RdnActionsLayer() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
   return layers ? dynamic_cast<TLayerRdn*>(layers->GetLayer(ltRdn).get()) : nullptr;
@@ -51,16 +56,15 @@ TLayerRdnActions::TLayerRdnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
 void TLayerRdnActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
   if (!menu) return;
-  // Last in their menus: the commands of the modules activated before keep their places.
   if (Ref<TMapMenuItem> tools = menu->GetItem("ToolsMnu")) {
-    Ref<TMapMenuItem> rdn = tools->Add(mikItem, "Rdn", -1);
+    Ref<TMapMenuItem> rdn = tools->Add(mikItem, "Rdn", RdnMenuPosition);
     rdn->SetCaption("Silniční síť");
     rdn->Add(mikItem, "RdnBrwRoad", -1)->SetAction(A_RdnBrwRoad);
     rdn->Add(mikItem, "RdnBrwRoadLap", -1)->SetAction(A_RdnBrwRoadLap);
     rdn->Add(mikItem, "RdnBrwJunction", -1)->SetAction(A_RdnBrwJunction);
   }
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) {
-    Ref<TMapMenuItem> rdn = loc->Add(mikItem, "RDN", -1);
+    Ref<TMapMenuItem> rdn = loc->Add(mikItem, "RDN", RdnMenuPosition);
     rdn->SetCaption("Silniční síť");
     rdn->Add(mikItem, "RdnFindRoad", -1)->SetAction(A_RdnFindRoad);
     rdn->Add(mikItem, "RdnFindRoadLap", -1)->SetAction(A_RdnFindRoadLap);

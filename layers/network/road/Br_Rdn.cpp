@@ -121,14 +121,16 @@ TRdnBrowser::TRdnBrowser(const char* Name, const char* Kind, TLayerRdn* Layer, Q
   connect(FEditBtn, &QAction::triggered, this, [this] { EditBtnClick(); });
   connect(FDocumentsShowBtn, &QAction::triggered, this, [this] { DocumentsShowBtnClick(); });
   connect(FDocumentsEditBtn, &QAction::triggered, this, [this] { DocumentsEditBtnClick(); });
-  // Choosing, the base confirms the row; browsing, the row's record opens.
-  connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
-    if (FSelectMode) return;
+  // Choosing, a double click on a row confirms it; browsing, it opens the row's record. (Taken
+  // from the grid's own double-click event: the item view's signal does not come for its rows.)
+  Grid()->OnDblClick = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    if (!Node) return;
+    if (FSelectMode) return OkBtnClick();
     if (FEditBtn->isVisible() && FEditBtn->isEnabled())
       EditBtnClick();
     else if (FShowBtn->isVisible() && FShowBtn->isEnabled())
       ShowBtnClick();
-  });
+  };
   Grid()->OnGetImageIndex = [this](TcrCustomTreeView*, PVirtualNode Node, TVTImageKind Kind, int Column, bool&,
                                    int& ImageIndex) {
     if ((Kind != ikNormal && Kind != ikSelected) || Column < 0 || Column != FDocumentsColumn) return;

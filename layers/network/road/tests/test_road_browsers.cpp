@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
 #include <memory>
 #include <sstream>
@@ -161,9 +163,17 @@ TEST_F(RoadBrowsers, CommandsFollowRightsModulesChoosingAndTheDocumentsCount) {
   EXPECT_GE(List->DocumentsColumn(), 0);
 }
 
-TEST_F(RoadBrowsers, EditingFromTheListOpensTheRecordDialogAndTheListShowsTheChange) {
+TEST_F(RoadBrowsers, ADoubleClickEditsTheRowsRecordAndTheListShowsTheChange) {
   OpenJunctions();
   Focus(3);
+  PVirtualNode row = nullptr;
+  {
+    const Ref<IjivDataSource> ds = List->Grid()->DataSource();
+    TRdnRecord rec(ds);
+    for (PVirtualNode n = List->Grid()->GetFirst(); n; n = List->Grid()->GetNext(n))
+      if (List->Grid()->GetRecord(n, rec.Data()) && StnFieldInt(ds, rec.Data(), "JunctionNumber") == 3) row = n;
+  }
+  ASSERT_TRUE(row);
   test::WhenModal(
       [](QWidget* w) {
         auto* d = dynamic_cast<TJunctionDlg*>(w);
@@ -171,7 +181,7 @@ TEST_F(RoadBrowsers, EditingFromTheListOpensTheRecordDialogAndTheListShowsTheCha
         d->OKBtn->click();
       },
       10000, [](QWidget* w) { return dynamic_cast<TJunctionDlg*>(w) != nullptr; });
-  List->EditBtn()->trigger();
+  QTest::mouseDClick(List->Grid()->viewport(), Qt::LeftButton, {}, List->Grid()->GetDisplayRect(row, 0).center());
   EXPECT_EQ(Layer->JunctionRec(3).JunctionCharacter, jcFerry);
   // The list was read again and stays on the edited record.
   TRdnRecord rec(List->Grid()->DataSource());
@@ -189,14 +199,18 @@ TEST_F(RoadBrowsers, AChoiceHandsBackTheKeyOfTheConfirmedRow) {
         auto* b = dynamic_cast<TRoadLapBrw*>(w);
         const Ref<IjivDataSource> ds = b->Grid()->DataSource();
         TRdnRecord rec(ds);
+        PVirtualNode row = nullptr;
         for (PVirtualNode n = b->Grid()->GetFirst(); n; n = b->Grid()->GetNext(n))
           if (b->Grid()->GetRecord(n, rec.Data()) && StnFieldInt(ds, rec.Data(), "Junction1") == 2) {
             b->Grid()->SetFocusedNode(n);
             b->Grid()->SetSelected(n, true);
+            row = n;
           }
         EXPECT_FALSE(b->EditBtn()->isVisible()) << "no editing while choosing";
         EXPECT_EQ(b->windowTitle().toStdString(), "Vyhledat vybrané úseky silniční sítě");
-        b->OkBtnClick();
+        // A double click on the row confirms it.
+        ASSERT_TRUE(row);
+        QTest::mouseDClick(b->Grid()->viewport(), Qt::LeftButton, {}, b->Grid()->GetDisplayRect(row, 0).center());
       },
       10000, [](QWidget* w) { return dynamic_cast<TRoadLapBrw*>(w) != nullptr; });
   TRoadLap lap{};
