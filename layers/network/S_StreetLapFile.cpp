@@ -389,34 +389,17 @@ std::uint16_t TStreetLapFile::CrossingShoulderCount(std::int32_t CrossNumber) {
 bool TStreetLapFile::WriteStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TStreetLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->ActivatePrimaryIndex();
   TStreetLapHold key;
-  key.B.Crossing1 = rec.StreetLap.Crossing1;
-  key.B.Crossing2 = rec.StreetLap.Crossing2;
-  if (Table()->Seek(&key.B, true, 2, rdForward)) {
-    TStreetLapHold hold(rec);
-    const bool done = Table()->RecordModify(&hold.B, true);
-    if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při změně úseku uliční sítě");
-    return done;
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  key.B.Crossing1 = Rec.StreetLap.Crossing1;
+  key.B.Crossing2 = Rec.StreetLap.Crossing2;
+  return StnWriteRecord(*Table(), "", key, 2, Rec, SetHistory, "TStreetlapFile: Chyba při změně úseku uliční sítě",
+                        "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
 }
 
 bool TStreetLapFile::AddStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TStreetLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  return Table() && StnAddRecord<TStreetLapHold>(*Table(), Rec, SetHistory,
+                                                 "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
 }
 
 void TStreetLapFile::Close() {
