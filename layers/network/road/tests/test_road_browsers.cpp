@@ -19,9 +19,11 @@
 #include "layers/network/road/A_LayerRdn.h"
 #include "layers/network/road/Br_Rdn.h"
 #include "layers/network/road/Ed_RdnRecords.h"
+#include "layers/network/road/Fr_RdnIdent.h"
 #include "layers/network/road/R_RdnFixture.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/road/tests/RdnTestKit.h"
+#include "objects/T_ObjLine.h"
 #include "ui/R_Msg.h"
 #include "ui/tests/UiTestUtils.h"
 
@@ -263,6 +265,61 @@ TEST_F(RoadBrowsers, TheMenuCommandsRightsAndStates) {
   actions.UpdateActions();
   for (QAction* a : all) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   Reg->LayerMgr->Layers[ltRdn] = Layer;
+}
+
+TEST_F(RoadBrowsers, TheIdentificationPageShowsTheObjectByItsLevelAndOffersItsCommandsByRights) {
+  TRdnIdentFrame page;
+  // A road lap: its name with its ends, its junctions and its class from the object's data.
+  page.Update(Layer->ObjectOf(TRdnFixture::LapIdt(0)));
+  EXPECT_EQ(page.HeadPnl->text().toStdString(), "Úsek silniční sítě");
+  EXPECT_EQ(page.PageControl->currentWidget(), page.RoadLapSht);
+  EXPECT_EQ(page.LapNameEdi->text().toStdString(), Layer->RoadlapName(TRoadLap{1, 2}, true));
+  EXPECT_EQ(page.LapNumberEdi->text().toStdString(), "1 • 2");
+  EXPECT_EQ(page.LapClassEdi->text().toStdString(), RoadClassCaption(rcMotorWay1));
+  EXPECT_EQ(page.LapLengthEdi->text().toStdString(), "1000");
+  EXPECT_TRUE(page.ShowBtn->isVisible());
+  // Editing only while the identification mode runs first: here no mode runs.
+  EXPECT_FALSE(page.EditBtn->isVisible());
+  EXPECT_FALSE(page.DocumentsShowBtn->isEnabled()) << "the lap has no document";
+
+  // A lap whose first junction is no number is taken as the lap from junction 0.
+  Ref<TObjLine> odd = MakeRef<TObjLine>();
+  odd->SetIdt(TRdnFixture::LapIdt(1));
+  odd->SetAppData("Junction1", "x");
+  odd->SetAppData("Junction2", "3");
+  page.Update(odd);
+  EXPECT_EQ(page.Lap().Junction1, 0);
+  EXPECT_EQ(page.Lap().Junction2, 3);
+  EXPECT_EQ(page.LapNameEdi->text().toStdString(), Layer->RoadlapName(TRoadLap{0, 3}, true));
+
+  // A junction and a road on their sheets; without the view right no record command.
+  SysAdmin->RightsMgr->AllowAll = false;
+  page.Update(Layer->ObjectOf(TRdnFixture::JunctionIdt(2)));
+  EXPECT_EQ(page.HeadPnl->text().toStdString(), "Uzel silniční sítě");
+  EXPECT_EQ(page.Junction(), 2);
+  EXPECT_EQ(page.JunctionNameEdi->text().toStdString(), Layer->JunctionName(2, true));
+  EXPECT_EQ(page.CharacterEdi->text().toStdString(), JunctionCharacterCaption(jcLevelCrossing));
+  EXPECT_FALSE(page.ShowBtn->isVisible());
+  EXPECT_FALSE(page.DocumentsShowBtn->isVisible());
+  SysAdmin->RightsMgr->AllowAll = true;
+  page.Update(Layer->ObjectOf(RoadNumberToIdt("602")));
+  EXPECT_EQ(page.HeadPnl->text().toStdString(), "Silnice");
+  EXPECT_EQ(page.Road(), "602");
+  EXPECT_EQ(page.TotalLengthEdi->text().toStdString(), "1000");
+
+  // Without module 3 no document command at all.
+  Asc->DisabledModules[StnModuleDocuments] = true;
+  page.Update(Layer->ObjectOf(TRdnFixture::LapIdt(0)));
+  EXPECT_FALSE(page.DocumentsShowBtn->isVisible() || page.DocumentsEditBtn->isVisible());
+  Asc->DisabledModules.clear();
+
+  // An object of another level leaves the page as it was.
+  page.Update(Layer->ObjectOf(TRdnFixture::JunctionIdt(1)));
+  Ref<TObjLine> other = MakeRef<TObjLine>();
+  other->SetIdt(TGrfIdt::Make(2, 7, 0, 1));
+  page.Update(other);
+  EXPECT_EQ(page.HeadPnl->text().toStdString(), "Uzel silniční sítě");
+  EXPECT_EQ(page.Junction(), 1);
 }
 
 }  // namespace
