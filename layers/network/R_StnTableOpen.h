@@ -51,6 +51,19 @@ Ref<T> StnMakeTable(const char* Caller, const std::string& Session, TJivOpenMode
   return file;
 }
 
+// The opening in a named session that every table of the networks offers: the owner and the
+// application name go into the table info, and an older table is restructured.
+template <class T>
+Ref<T> StnOpenOwned(const char* Caller, const std::string& Session, const std::string& Database,
+                    const std::string& Table, TjivTableInfo Info, std::uint32_t Owner, const std::string& AppName,
+                    TjivTableOpenOptions Options, const TjivFields& Fields, const TjivIndices& Indices,
+                    TJivError& Error, const std::string& DocTable = StreetNetDocTableName) {
+  Info.Owner = Owner;
+  Info.AppName = AppName;
+  Options.Include(ooCanRestructure);
+  return StnMakeTable<T>(Caller, Session, omOpen, Database, Table, Info, Options, Fields, Indices, Error, DocTable);
+}
+
 // The record writes of the network's tables, over a holder THold of the table's buffer (member
 // B, made from the record, giving its texts back when it goes). Index names the index of the key
 // (empty: the primary one), KeyFields how many of its fields the key fills. A failed write leaves

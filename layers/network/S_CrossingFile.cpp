@@ -125,12 +125,8 @@ Ref<ICrossingFile> TCrossingFile::Open(const std::string& Database, const std::s
 Ref<ICrossingFile> TCrossingFile::Open(const std::string& Session, const std::string& Database,
                                        const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                        TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TCrossingFile>(CrossingCaller, Session, omOpen, Database, Table, info, OpenOptions, CrossingFields,
-                                     CrossingIndices, Error);
+  return StnOpenOwned<TCrossingFile>(CrossingCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                     CrossingFields, CrossingIndices, Error);
 }
 
 bool TCrossingFile::ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) {

@@ -107,12 +107,8 @@ Ref<IStreetFile> TStreetFile::Open(const std::string& Database, const std::strin
 Ref<IStreetFile> TStreetFile::Open(const std::string& Session, const std::string& Database, const std::string& Table,
                                    std::uint32_t Owner, const std::string& AppName, TjivTableOpenOptions OpenOptions,
                                    TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TStreetFile>(StreetCaller, Session, omOpen, Database, Table, info, OpenOptions, StreetFields,
-                                   StreetIndices, Error);
+  return StnOpenOwned<TStreetFile>(StreetCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                   StreetFields, StreetIndices, Error);
 }
 
 bool TStreetFile::ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) {

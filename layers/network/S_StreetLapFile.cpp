@@ -245,12 +245,8 @@ Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Database, const std:
 Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Session, const std::string& Database,
                                          const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                          TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TStreetLapFile>(LapCaller, Session, omOpen, Database, Table, info, OpenOptions, StreetLapFields,
-                                      StreetLapIndices, Error);
+  return StnOpenOwned<TStreetLapFile>(LapCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                      StreetLapFields, StreetLapIndices, Error);
 }
 
 bool TStreetLapFile::ReadStreetlap(const TStreetLap& Streetlap, TStreetLapRec& Rec) {

@@ -337,11 +337,7 @@ Ref<IRoadLapFile> TRoadLapFile::Open(const std::string& Database, const std::str
 Ref<IRoadLapFile> TRoadLapFile::Open(const std::string& Session, const std::string& Database,
                                      const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                      TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TRoadLapFile>(RoadLapCaller, Session, omOpen, Database, Table, info, OpenOptions,
+  return StnOpenOwned<TRoadLapFile>(RoadLapCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
                                     RoadLapFields, RoadLapIndices, Error, RoadNetDocTableName);
 }
 
@@ -560,11 +556,7 @@ Ref<IJunctionFile> TJunctionFile::Open(const std::string& Database, const std::s
 Ref<IJunctionFile> TJunctionFile::Open(const std::string& Session, const std::string& Database,
                                        const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                        TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TJunctionFile>(JunctionCaller, Session, omOpen, Database, Table, info, OpenOptions,
+  return StnOpenOwned<TJunctionFile>(JunctionCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
                                      JunctionFields, JunctionIndices, Error, RoadNetDocTableName);
 }
 
@@ -636,12 +628,8 @@ Ref<IRoadFile> TRoadFile::Open(const std::string& Database, const std::string& T
 Ref<IRoadFile> TRoadFile::Open(const std::string& Session, const std::string& Database, const std::string& Table,
                                std::uint32_t Owner, const std::string& AppName, TjivTableOpenOptions OpenOptions,
                                TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TRoadFile>(RoadCaller, Session, omOpen, Database, Table, info, OpenOptions, RoadFields,
-                                 RoadIndices, Error, RoadNetDocTableName);
+  return StnOpenOwned<TRoadFile>(RoadCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                 RoadFields, RoadIndices, Error, RoadNetDocTableName);
 }
 
 Ref<IRoadFile> TRoadFile::OpenTemp(const std::string& Database, const std::string& TablePrefix, TJivError& Error) {
