@@ -125,12 +125,8 @@ Ref<ICrossingFile> TCrossingFile::Open(const std::string& Database, const std::s
 Ref<ICrossingFile> TCrossingFile::Open(const std::string& Session, const std::string& Database,
                                        const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                        TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TCrossingFile>(CrossingCaller, Session, omOpen, Database, Table, info, OpenOptions, CrossingFields,
-                                     CrossingIndices, Error);
+  return StnOpenOwned<TCrossingFile>(CrossingCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                     CrossingFields, CrossingIndices, Error);
 }
 
 bool TCrossingFile::ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) {
@@ -161,38 +157,23 @@ bool TCrossingFile::DeleteCrossing(std::int32_t CrossNumber) {
   if (!Table()) return false;
   TCrossingHold key;
   key.B.CrossingNumber = CrossNumber;
-  Table()->SetActiveIndex("CrossingNumber");
-  if (!Table()->Seek(&key.B, true, 1, rdForward)) return false;
-  return Table()->RecordDelete();
+  return StnDeleteRecord(*Table(), "CrossingNumber", key, 1);
 }
 
 bool TCrossingFile::WriteCrossing(const TCrossingRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TCrossingRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->ActivatePrimaryIndex();
   TCrossingHold key;
-  key.B.Kind = rec.Idt.Kind;
-  key.B.Level = rec.Idt.Level;
-  key.B.Specif = rec.Idt.Specif;
-  key.B.Number = rec.Idt.Number;
-  if (Table()->Seek(&key.B, true, 4, rdForward)) {
-    TCrossingHold hold(rec);
-    return Table()->RecordModify(&hold.B, true);
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TCrossingHold hold(rec);
-  return Table()->RecordAdd(&hold.B);
+  key.B.Kind = Rec.Idt.Kind;
+  key.B.Level = Rec.Idt.Level;
+  key.B.Specif = Rec.Idt.Specif;
+  key.B.Number = Rec.Idt.Number;
+  return StnWriteRecord(*Table(), "", key, 4, Rec, SetHistory, "", "");
 }
 
 bool TCrossingFile::AddCrossing(const TCrossingRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TCrossingRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TCrossingHold hold(rec);
-  return Table()->RecordAdd(&hold.B);
+  return Table() && StnAddRecord<TCrossingHold>(*Table(), Rec, SetHistory, "");
 }
 
 bool TCrossingFile::AnyRecord() {

@@ -107,12 +107,8 @@ Ref<IStreetFile> TStreetFile::Open(const std::string& Database, const std::strin
 Ref<IStreetFile> TStreetFile::Open(const std::string& Session, const std::string& Database, const std::string& Table,
                                    std::uint32_t Owner, const std::string& AppName, TjivTableOpenOptions OpenOptions,
                                    TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TStreetFile>(StreetCaller, Session, omOpen, Database, Table, info, OpenOptions, StreetFields,
-                                   StreetIndices, Error);
+  return StnOpenOwned<TStreetFile>(StreetCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                   StreetFields, StreetIndices, Error);
 }
 
 bool TStreetFile::ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) {
@@ -154,41 +150,21 @@ bool TStreetFile::DeleteStreet(std::int32_t StreetNumber) {
   if (!Table()) return false;
   TStreetHold key;
   key.B.StreetNumber = StreetNumber;
-  Table()->ActivatePrimaryIndex();
-  if (!Table()->Seek(&key.B, true, 1, rdForward)) return false;
-  return Table()->RecordDelete();
+  return StnDeleteRecord(*Table(), "", key, 1);
 }
 
 bool TStreetFile::WriteStreet(const TStreetRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TStreetRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->ActivatePrimaryIndex();
   TStreetHold key;
-  key.B.StreetNumber = rec.StreetNumber;
-  if (Table()->Seek(&key.B, true, 1, rdForward)) {
-    TStreetHold hold(rec);
-    const bool done = Table()->RecordModify(&hold.B, true);
-    if (!done) WriteLog(mtErr, "TStreetFile: Chyba při změně ulic uliční sítě");
-    return done;
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetFile: Chyba při přidávání ulic uliční sítě");
-  return done;
+  key.B.StreetNumber = Rec.StreetNumber;
+  return StnWriteRecord(*Table(), "", key, 1, Rec, SetHistory, "TStreetFile: Chyba při změně ulic uliční sítě",
+                        "TStreetFile: Chyba při přidávání ulic uliční sítě");
 }
 
 bool TStreetFile::AddStreet(const TStreetRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TStreetRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetFile: Chyba při přidávání ulic uliční sítě");
-  return done;
+  return Table() && StnAddRecord<TStreetHold>(*Table(), Rec, SetHistory, "TStreetFile: Chyba při přidávání ulic uliční sítě");
 }
 
 bool TStreetFile::AnyRecord() {

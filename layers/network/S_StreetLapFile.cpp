@@ -245,12 +245,8 @@ Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Database, const std:
 Ref<IStreetLapFile> TStreetLapFile::Open(const std::string& Session, const std::string& Database,
                                          const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                          TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TStreetLapFile>(LapCaller, Session, omOpen, Database, Table, info, OpenOptions, StreetLapFields,
-                                      StreetLapIndices, Error);
+  return StnOpenOwned<TStreetLapFile>(LapCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                      StreetLapFields, StreetLapIndices, Error);
 }
 
 bool TStreetLapFile::ReadStreetlap(const TStreetLap& Streetlap, TStreetLapRec& Rec) {
@@ -389,34 +385,17 @@ std::uint16_t TStreetLapFile::CrossingShoulderCount(std::int32_t CrossNumber) {
 bool TStreetLapFile::WriteStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TStreetLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->ActivatePrimaryIndex();
   TStreetLapHold key;
-  key.B.Crossing1 = rec.StreetLap.Crossing1;
-  key.B.Crossing2 = rec.StreetLap.Crossing2;
-  if (Table()->Seek(&key.B, true, 2, rdForward)) {
-    TStreetLapHold hold(rec);
-    const bool done = Table()->RecordModify(&hold.B, true);
-    if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při změně úseku uliční sítě");
-    return done;
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  key.B.Crossing1 = Rec.StreetLap.Crossing1;
+  key.B.Crossing2 = Rec.StreetLap.Crossing2;
+  return StnWriteRecord(*Table(), "", key, 2, Rec, SetHistory, "TStreetlapFile: Chyba při změně úseku uliční sítě",
+                        "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
 }
 
 bool TStreetLapFile::AddStreetlap(const TStreetLapRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TStreetLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TStreetLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  return Table() && StnAddRecord<TStreetLapHold>(*Table(), Rec, SetHistory,
+                                                 "TStreetlapFile: Chyba při přidávání úseku uliční sítě");
 }
 
 void TStreetLapFile::Close() {

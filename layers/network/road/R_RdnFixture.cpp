@@ -8,6 +8,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
+#include "layers/network/R_NetFixture.h"
 #include "layers/network/road/S_RoadNetFiles.h"
 #include "mapview/I_ObjDefs.h"
 #include "mapview/MapCanvasVcl.h"
@@ -16,65 +17,11 @@
 
 namespace korvi {
 
-bool RdnWktPoints(const std::string& Wkt, TDynCoordFArray& Points) {
-  Points.clear();
-  const std::size_t open = Wkt.find('('), close = Wkt.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  std::string head = Wkt.substr(0, open);
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (head != "POINT" && head != "LINESTRING") return false;
-  std::string body = Wkt.substr(open + 1, close - open - 1);
-  std::replace(body.begin(), body.end(), ',', ';');
-  std::istringstream pairs(body);
-  std::string pair;
-  while (std::getline(pairs, pair, ';')) {
-    std::istringstream nums(pair);
-    double y = 0, x = 0;
-    std::string rest;
-    if (!(nums >> y >> x) || (nums >> rest)) return false;
-    Points.push_back(TMapCoordF{y, x});
-  }
-  return head == "POINT" ? Points.size() == 1 : Points.size() >= 2;
-}
-
 TGrfIdt TRdnFixture::LapIdt(std::size_t Index) { return TGrfIdt::Make(2, 1, 0, static_cast<std::int32_t>(Index + 1)); }
 
 TGrfIdt TRdnFixture::JunctionIdt(std::int32_t Number) { return TGrfIdt::Make(1, 3, 0, Number); }
 
 namespace {
-
-// The point at half the line's length and the bearing of the segment it lies on (texts and
-// symbols turn from the Y axis towards X).
-void Middle(const TDynCoordFArray& L, TMapCoordF& At, double& Angle) {
-  double half = PolylineLength(L) / 2;
-  At = L.front();
-  Angle = 0;
-  for (std::size_t i = 1; i < L.size(); ++i) {
-    const double d = CoordDistance(L[i - 1], L[i]);
-    Angle = std::atan2(L[i].X - L[i - 1].X, L[i].Y - L[i - 1].Y);
-    if (d >= half || i + 1 == L.size()) {
-      const double t = d > 0 ? std::min(1.0, half / d) : 0;
-      At = TMapCoordF{L[i - 1].Y + t * (L[i].Y - L[i - 1].Y), L[i - 1].X + t * (L[i].X - L[i - 1].X)};
-      return;
-    }
-    half -= d;
-  }
-}
-
-Ref<IPilePointDef> Symbol(std::int32_t Number, const TDynCoordFArray& Ring) {
-  TDynCoordFArray shape;
-  for (const TMapCoordF& p : Ring) shape.push_back(TMapCoordF{SymbolOrigin.Y + p.Y, SymbolOrigin.X + p.X});
-  Ref<IPileArea> area = QueryInterface<IPileArea>(CreatePileElement(pkArea));
-  area->SetDescription({shape});
-  Ref<IPileLine> outline = QueryInterface<IPileLine>(CreatePileElement(pkLine));
-  outline->SetDescription(shape);
-  Ref<IPilePointDef> def = NewPilePointDef();
-  def->SetDefNumber(Number);
-  def->SetElements({area, outline});
-  def->SetUnits(muPoint);
-  return def;
-}
 
 template <class E>
 Ref<E> Element(TPileKind Kind, const TGrfIdt& Idt) {
@@ -95,8 +42,8 @@ TPilePointDefs TRdnFixture::PointDefs() {
     octagon.push_back({0.5 * std::cos(i * M_PI / 4), 0.5 * std::sin(i * M_PI / 4)});
   const TDynCoordFArray arrow{{0.5, 0}, {-0.5, -0.35}, {-0.25, 0}, {-0.5, 0.35}, {0.5, 0}};
   TPilePointDefs defs;
-  for (int c = 0; c < JunctionCharacterCount; ++c) defs.push_back(Symbol(c, octagon));
-  defs.push_back(Symbol(RdnArrowDef, arrow));
+  for (int c = 0; c < JunctionCharacterCount; ++c) defs.push_back(NetSymbolDef(c, octagon));
+  defs.push_back(NetSymbolDef(RdnArrowDef, arrow));
   return defs;
 }
 
@@ -105,7 +52,7 @@ TPileElements TRdnFixture::PileElements(std::string& Error) const {
   for (std::size_t i = 0; i < Laps.size(); ++i) {
     const TRdnFixtureLap& lap = Laps[i];
     TDynCoordFArray pts;
-    if (!RdnWktPoints(lap.Wkt, pts) || pts.size() < 2) {
+    if (!NetWktPoints(lap.Wkt, pts) || pts.size() < 2) {
       Error = "úsek " + RoadLapToStr(lap.Lap) + ": čára WKT nečitelná";
       return {};
     }
@@ -116,7 +63,7 @@ TPileElements TRdnFixture::PileElements(std::string& Error) const {
     out.push_back(line);
     TMapCoordF mid;
     double angle = 0;
-    Middle(pts, mid, angle);
+    NetLineMiddle(pts, mid, angle);
     Ref<IPilePoint> arrow = Element<IPilePoint>(pkPoint, idt);
     arrow->SetOrigin(mid);
     arrow->SetRotation(static_cast<float>(angle));
@@ -137,7 +84,7 @@ TPileElements TRdnFixture::PileElements(std::string& Error) const {
   }
   for (const TRdnFixtureJunction& j : Junctions) {
     TDynCoordFArray pts;
-    if (!RdnWktPoints(j.Wkt, pts) || pts.size() != 1) {
+    if (!NetWktPoints(j.Wkt, pts) || pts.size() != 1) {
       Error = "uzel " + std::to_string(j.Number) + ": bod WKT nečitelný";
       return {};
     }
@@ -157,33 +104,9 @@ TPileElements TRdnFixture::PileElements(std::string& Error) const {
 bool TRdnFixture::Write(const std::string& PileSession, const std::string& Database, std::string& Error) const {
   const TPileElements elements = PileElements(Error);
   if (elements.empty() && !(Laps.empty() && Junctions.empty())) return false;
+  if (!NetWritePile(PileSession, Database, RoadPileTableName, elements, PointDefs(), Error)) return false;
   Ref<IjivManager> jiv = TablesJIV();
-  Ref<IjivSession> session = jiv ? jiv->SessionOpen(PileSession) : nullptr;
-  if (!session) {
-    Error = "relace " + PileSession + " nedostupná";
-    return false;
-  }
   TJivError e;
-  Ref<IPileFile> pile = TPileFile::Open(session, Database, RoadPileTableName, "", true, e);
-  if (!pile) {
-    Error = e.ToString();
-    return false;
-  }
-  TPalette palette;
-  DefaultPalette(palette);
-  pile->SetPalette(palette);
-  pile->SetPointDefs(PointDefs());
-  for (const Ref<IPileElement>& el : elements)
-    if (!pile->Write(el)) {
-      Error = "zápis prvku do " + std::string(RoadPileTableName) + " selhal";
-      return false;
-    }
-  if (!pile->Flush()) {
-    Error = "zápis " + std::string(RoadPileTableName) + " selhal";
-    return false;
-  }
-  pile->Close();
-
   const std::string def = jiv->DefaultSession();
   Ref<IGrfFile> objs = TGrfFile::FreeOpen(ltRdn, def, Database, RoadObjTableName, "", 0, "",
                                           TjivTableOpenOptions{ooCanCreate, ooCanRestructure}, e);
@@ -199,7 +122,7 @@ bool TRdnFixture::Write(const std::string& PileSession, const std::string& Datab
   for (std::size_t i = 0; i < Laps.size(); ++i) {
     const TRdnFixtureLap& l = Laps[i];
     TDynCoordFArray pts;
-    RdnWktPoints(l.Wkt, pts);
+    NetWktPoints(l.Wkt, pts);
     Ref<TObjLine> line = MakeRef<TObjLine>();
     line->SetIdt(LapIdt(i));
     line->ElementAdd(pts);
@@ -238,7 +161,7 @@ bool TRdnFixture::Write(const std::string& PileSession, const std::string& Datab
   }
   for (const TRdnFixtureJunction& j : Junctions) {
     TDynCoordFArray pts;
-    RdnWktPoints(j.Wkt, pts);
+    NetWktPoints(j.Wkt, pts);
     Ref<TObjPoint> point = MakeRef<TObjPoint>();
     point->SetIdt(JunctionIdt(j.Number));
     point->SetOrigin(pts[0]);

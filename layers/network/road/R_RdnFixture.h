@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "layers/network/R_NetFixture.h"
 #include "layers/network/road/T_LayerRdn.h"
 #include "objects/T_PileElement.h"
 
@@ -35,7 +36,7 @@ struct TRdnFixtureLap {
 };
 
 // The points of a POINT or LINESTRING; false for anything else or a malformed text.
-bool RdnWktPoints(const std::string& Wkt, TDynCoordFArray& Points);
+inline bool RdnWktPoints(const std::string& Wkt, TDynCoordFArray& Points) { return NetWktPoints(Wkt, Points); }
 
 class TRdnFixture {
 public:

@@ -7,6 +7,12 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/Br_DocumentLink.h"
+#include "layers/network/Br_Crossing.h"
+#include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/road/A_LayerRdn.h"
+#include "layers/network/road/Br_Rdn.h"
+#include "layers/network/road/Ed_RdnRecords.h"
 #include "layers/network/road/Fr_RdnIdent.h"
 #include "layers/network/road/R_RdnDraw.h"
 #include "layers/network/road/R_RdnNames.h"
@@ -609,6 +615,66 @@ bool TLayerRdn::WriteRoadEdit(const TRoadRec& Rec) {
   // Only the comment changes: the laps and their objects stay.
   return EditThrough("Tools\\Rdn\\EditRoad", "Chyba při zápisu záznamu silnice",
                      [&](const std::string&) { return FRoadFile && FRoadFile->WriteRoad(Rec, true); }, nullptr);
+}
+
+void TLayerRdn::EditJunction(std::int32_t JunctionNumber, bool Edit) {
+  TJunctionRec rec;
+  if (!FJunctionFile || !FJunctionFile->ReadJunction(JunctionNumber, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditJunction");
+  if (TJunctionDlg::Execute(rec, edit, this) && edit) WriteJunctionEdit(rec);
+}
+
+void TLayerRdn::EditRoadLap(const TRoadLap& RoadLap, bool Edit) {
+  TRoadLapRec rec;
+  if (!FRoadLapFile || !FRoadLapFile->ReadRoadLap(RoadLap, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditRoadLap");
+  if (TRoadLapDlg::Execute(rec, edit, this) && edit) WriteRoadLapEdit(rec);
+}
+
+void TLayerRdn::EditRoad(const std::string& RoadNumber, bool Edit) {
+  TRoadRec rec;
+  if (!FRoadFile || !FRoadFile->ReadRoad(RoadNumber, rec)) return;
+  const bool edit = Edit && RdnCanEdit("Tools\\Rdn\\EditRoad");
+  if (TRoadDlg::Execute(rec, edit, this) && edit) WriteRoadEdit(rec);
+}
+
+void TLayerRdn::DocumentsEdit(const TGrfIdt& Idt, bool Edit) {
+  const bool edit = Edit && StnModule(StnModuleDocuments) && RdnCanEdit("Tools\\Rdn\\DocumentsEdit");
+  TBrwDocumentLink::Execute(Idt, DatabaseName(), RoadNetDocTableName, "", edit, ltRdn, 4095, AllDocumentSiteTypes);
+}
+
+void TLayerRdn::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterRdnActions();
+}
+
+void TLayerRdn::BrwRoad() { TRoadBrw::Execute(this); }
+void TLayerRdn::BrwRoadLap() { TRoadLapBrw::Execute(this); }
+void TLayerRdn::BrwJunction() { TJunctionBrw::Execute(this); }
+bool TLayerRdn::SelectRoad(std::string& RoadNumber) { return TRoadBrw::Select(this, RoadNumber); }
+bool TLayerRdn::SelectRoadLap(TRoadLap& RoadLap) { return TRoadLapBrw::Select(this, RoadLap); }
+bool TLayerRdn::SelectJunction(std::int32_t& JunctionNumber) { return TJunctionBrw::Select(this, JunctionNumber); }
+
+namespace {
+void RdnLocalize(const Ref<IGrfObject>& Obj, const char* Missing) {
+  if (!Obj || !StnLocalizeHook()) return MessageWarning(Missing);
+  StnLocalizeHook()(Obj);
+}
+}  // namespace
+
+void TLayerRdn::FindRoad() {
+  std::string road;
+  if (SelectRoad(road)) RdnLocalize(RoadObj(road), "Grafický objekt silnice nebyl nalezen!");
+}
+
+void TLayerRdn::FindRoadLap() {
+  TRoadLap lap{};
+  if (SelectRoadLap(lap)) RdnLocalize(RoadlapObj(lap), "Grafický objekt úseku nebyl nalezen!");
+}
+
+void TLayerRdn::FindJunction() {
+  std::int32_t junction = 0;
+  if (SelectJunction(junction)) RdnLocalize(JunctionObj(junction), "Grafický objekt uzlu nebyl nalezen!");
 }
 
 void RegisterRdnLayer() {

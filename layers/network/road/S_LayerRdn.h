@@ -38,6 +38,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // Registers the network's action module with the GUI manager of the log-in being made.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   bool ExistsObjFile() override;
   bool ExistsRoadFile() { return FRoadExists; }
@@ -92,6 +94,27 @@ public:
   bool WriteJunctionEdit(const TJunctionRec& Rec);
   bool WriteRoadLapEdit(const TRoadLapRec& Rec);
   bool WriteRoadEdit(const TRoadRec& Rec);
+  // The record dialog over the stored record; editing only with module 29 and the edit right,
+  // and a confirmed edit written as above.
+  void EditJunction(std::int32_t JunctionNumber, bool Edit);
+  void EditRoadLap(const TRoadLap& RoadLap, bool Edit);
+  void EditRoad(const std::string& RoadNumber, bool Edit);
+  // The documents linked to an object of the network (a road by the identity of its number);
+  // editing asks module 3, module 29 and the right again.
+  void DocumentsEdit(const TGrfIdt& Idt, bool Edit);
+
+  // --- lists ---
+  void BrwRoad();
+  void BrwRoadLap();
+  void BrwJunction();
+  // The lists for a choice: true with the confirmed record's key.
+  bool SelectRoad(std::string& RoadNumber);
+  bool SelectRoadLap(TRoadLap& RoadLap);
+  bool SelectJunction(std::int32_t& JunctionNumber);
+  // A choice in the list, then its drawing shown on the map (a warning when there is none).
+  void FindRoad();
+  void FindRoadLap();
+  void FindJunction();
 
   const Ref<IGrfFile>& ObjFile() const { return FObjFile; }
   const Ref<IPileFile>& PileFile() const { return FPileFile; }

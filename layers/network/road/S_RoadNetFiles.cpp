@@ -337,11 +337,7 @@ Ref<IRoadLapFile> TRoadLapFile::Open(const std::string& Database, const std::str
 Ref<IRoadLapFile> TRoadLapFile::Open(const std::string& Session, const std::string& Database,
                                      const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                      TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TRoadLapFile>(RoadLapCaller, Session, omOpen, Database, Table, info, OpenOptions,
+  return StnOpenOwned<TRoadLapFile>(RoadLapCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
                                     RoadLapFields, RoadLapIndices, Error, RoadNetDocTableName);
 }
 
@@ -439,34 +435,18 @@ TRoadLapsInfo TRoadLapFile::JunctionShoulder(std::int32_t JunctionNumber) {
 bool TRoadLapFile::WriteRoadLap(const TRoadLapRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TRoadLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->SetActiveIndex("Junction1");
   TRoadLapHold key;
-  key.B.Junction1 = rec.RoadLap.Junction1;
-  key.B.Junction2 = rec.RoadLap.Junction2;
-  if (Table()->Seek(&key.B, true, 2, rdForward)) {
-    TRoadLapHold hold(rec);
-    const bool done = Table()->RecordModify(&hold.B, true);
-    if (!done) WriteLog(mtErr, "TRoadLapFile: Chyba při změně úseku uliční sítě");
-    return done;
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TRoadLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TRoadLapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  key.B.Junction1 = Rec.RoadLap.Junction1;
+  key.B.Junction2 = Rec.RoadLap.Junction2;
+  return StnWriteRecord(*Table(), "Junction1", key, 2, Rec, SetHistory,
+                        "TRoadLapFile: Chyba při změně úseku silniční sítě",
+                        "TRoadLapFile: Chyba při přidávání úseku silniční sítě");
 }
 
 bool TRoadLapFile::AddRoadLap(const TRoadLapRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TRoadLapRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TRoadLapHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TRoadLapFile: Chyba při přidávání úseku uliční sítě");
-  return done;
+  return Table() && StnAddRecord<TRoadLapHold>(*Table(), Rec, SetHistory,
+                                               "TRoadLapFile: Chyba při přidávání úseku silniční sítě");
 }
 
 bool TRoadLapFile::DeleteRoadLap(const TRoadLap& RoadLap) {
@@ -475,9 +455,7 @@ bool TRoadLapFile::DeleteRoadLap(const TRoadLap& RoadLap) {
   TRoadLapHold key;
   key.B.Junction1 = RoadLap.Junction1;
   key.B.Junction2 = RoadLap.Junction2;
-  Table()->SetActiveIndex("Junction1");
-  if (!Table()->Seek(&key.B, true, 2, rdForward)) return false;
-  return Table()->RecordDelete();
+  return StnDeleteRecord(*Table(), "Junction1", key, 2);
 }
 
 void TRoadLapFile::Close() {
@@ -578,11 +556,7 @@ Ref<IJunctionFile> TJunctionFile::Open(const std::string& Database, const std::s
 Ref<IJunctionFile> TJunctionFile::Open(const std::string& Session, const std::string& Database,
                                        const std::string& Table, std::uint32_t Owner, const std::string& AppName,
                                        TjivTableOpenOptions OpenOptions, TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TJunctionFile>(JunctionCaller, Session, omOpen, Database, Table, info, OpenOptions,
+  return StnOpenOwned<TJunctionFile>(JunctionCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
                                      JunctionFields, JunctionIndices, Error, RoadNetDocTableName);
 }
 
@@ -602,27 +576,14 @@ bool TJunctionFile::ReadJunction(std::int32_t JunctionNumber, TJunctionRec& Rec)
 bool TJunctionFile::WriteJunction(const TJunctionRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TJunctionRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
-  Table()->ActivatePrimaryIndex();
   TJunctionHold key;
-  key.B.JunctionNumber = rec.JunctionNumber;
-  if (Table()->Seek(&key.B, true, 1, rdForward)) {
-    TJunctionHold hold(rec);
-    return Table()->RecordModify(&hold.B, true);
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TJunctionHold hold(rec);
-  return Table()->RecordAdd(&hold.B);
+  key.B.JunctionNumber = Rec.JunctionNumber;
+  return StnWriteRecord(*Table(), "", key, 1, Rec, SetHistory, "", "");
 }
 
 bool TJunctionFile::AddJunction(const TJunctionRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TJunctionRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TJunctionHold hold(rec);
-  return Table()->RecordAdd(&hold.B);
+  return Table() && StnAddRecord<TJunctionHold>(*Table(), Rec, SetHistory, "");
 }
 
 bool TJunctionFile::DeleteJunction(std::int32_t JunctionNumber) {
@@ -630,9 +591,7 @@ bool TJunctionFile::DeleteJunction(std::int32_t JunctionNumber) {
   if (!Table()) return false;
   TJunctionHold key;
   key.B.JunctionNumber = JunctionNumber;
-  Table()->ActivatePrimaryIndex();
-  if (!Table()->Seek(&key.B, true, 1, rdForward)) return false;
-  return Table()->RecordDelete();
+  return StnDeleteRecord(*Table(), "", key, 1);
 }
 
 void TJunctionFile::Close() {
@@ -669,12 +628,8 @@ Ref<IRoadFile> TRoadFile::Open(const std::string& Database, const std::string& T
 Ref<IRoadFile> TRoadFile::Open(const std::string& Session, const std::string& Database, const std::string& Table,
                                std::uint32_t Owner, const std::string& AppName, TjivTableOpenOptions OpenOptions,
                                TJivError& Error) {
-  TjivTableInfo info = TableInfo();
-  info.Owner = Owner;
-  info.AppName = AppName;
-  OpenOptions.Include(ooCanRestructure);
-  return StnMakeTable<TRoadFile>(RoadCaller, Session, omOpen, Database, Table, info, OpenOptions, RoadFields,
-                                 RoadIndices, Error, RoadNetDocTableName);
+  return StnOpenOwned<TRoadFile>(RoadCaller, Session, Database, Table, TableInfo(), Owner, AppName, OpenOptions,
+                                 RoadFields, RoadIndices, Error, RoadNetDocTableName);
 }
 
 Ref<IRoadFile> TRoadFile::OpenTemp(const std::string& Database, const std::string& TablePrefix, TJivError& Error) {
@@ -715,32 +670,15 @@ bool TRoadFile::ReadRoad(const std::string& RoadNumber, TRoadRec& Rec) {
 bool TRoadFile::WriteRoad(const TRoadRec& Rec, bool SetHistory) {
   TWork w(*this);
   if (!Table()) return false;
-  TRoadRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, false);
   TRoadHold key;
-  key.B.RoadNumber.SetText(rec.RoadNumber);
-  if (Table()->Seek(&key.B, true, 1, rdForward)) {
-    TRoadHold hold(rec);
-    const bool done = Table()->RecordModify(&hold.B, true);
-    if (!done) WriteLog(mtErr, "TRoadFile: Chyba při změně silnice");
-    return done;
-  }
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TRoadHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TRoadFile: Chyba při přidávání silnice");
-  return done;
+  key.B.RoadNumber.SetText(Rec.RoadNumber);
+  return StnWriteRecord(*Table(), "", key, 1, Rec, SetHistory, "TRoadFile: Chyba při změně silnice",
+                        "TRoadFile: Chyba při přidávání silnice");
 }
 
 bool TRoadFile::AddRoad(const TRoadRec& Rec, bool SetHistory) {
   TWork w(*this);
-  if (!Table()) return false;
-  TRoadRec rec = Rec;
-  if (SetHistory) StnStampHistory(rec.History, true);
-  TRoadHold hold(rec);
-  const bool done = Table()->RecordAdd(&hold.B);
-  if (!done) WriteLog(mtErr, "TRoadFile: Chyba při přidávání silnice");
-  return done;
+  return Table() && StnAddRecord<TRoadHold>(*Table(), Rec, SetHistory, "TRoadFile: Chyba při přidávání silnice");
 }
 
 bool TRoadFile::DeleteRoad(const std::string& RoadNumber) {
@@ -748,8 +686,7 @@ bool TRoadFile::DeleteRoad(const std::string& RoadNumber) {
   if (!Table()) return false;
   TRoadHold key;
   key.B.RoadNumber.SetText(RoadNumber);
-  if (!Table()->Seek(&key.B, true, 1, rdForward)) return false;
-  return Table()->RecordDelete();
+  return StnDeleteRecord(*Table(), "", key, 1);
 }
 
 void TRoadFile::FindNames(const std::string& Pattern, TMatchMode FindMode, const std::string& KeyName,

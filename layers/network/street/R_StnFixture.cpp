@@ -8,6 +8,7 @@
 #include "base/R_Polyline.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
+#include "layers/network/R_NetFixture.h"
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
@@ -22,30 +23,6 @@
 
 namespace korvi {
 
-bool StnWktPoints(const std::string& Wkt, TDynCoordFArray& Points) {
-  Points.clear();
-  const std::size_t open = Wkt.find('('), close = Wkt.rfind(')');
-  if (open == std::string::npos || close == std::string::npos || close < open) return false;
-  std::string head = Wkt.substr(0, open);
-  while (!head.empty() && head.back() == ' ') head.pop_back();
-  for (char& c : head) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (head != "POINT" && head != "LINESTRING") return false;
-  std::string body = Wkt.substr(open + 1, close - open - 1);
-  for (char& c : body)
-    if (c == ',') c = ';';
-  std::istringstream pairs(body);
-  std::string pair;
-  while (std::getline(pairs, pair, ';')) {
-    std::istringstream nums(pair);
-    double y = 0, x = 0;
-    std::string rest;
-    if (!(nums >> y >> x) || (nums >> rest)) return false;
-    Points.push_back(TMapCoordF{y, x});
-  }
-  if (head == "POINT" ? Points.size() != 1 : Points.size() < 2) return false;
-  return true;
-}
-
 TGrfIdt TStnFixture::LapIdt(const TStnFixtureLap& Lap, std::size_t Index) {
   return TGrfIdt::Make(2, 1, Lap.Street, static_cast<std::int32_t>(Index + 1));
 }
@@ -59,24 +36,6 @@ Ref<IStreamAdapter> Stream(std::vector<std::uint8_t> Bytes) {
   return s;
 }
 
-// The point at half the line's length and the bearing of the segment it lies on.
-void Middle(const TDynCoordFArray& L, TMapCoordF& At, double& Angle) {
-  double half = PolylineLength(L) / 2;
-  At = L.front();
-  Angle = 0;
-  for (std::size_t i = 1; i < L.size(); ++i) {
-    const double d = CoordDistance(L[i - 1], L[i]);
-    // Texts and symbols turn from the Y axis towards X.
-    Angle = std::atan2(L[i].X - L[i - 1].X, L[i].Y - L[i - 1].Y);
-    if (d >= half || i + 1 == L.size()) {
-      const double t = d > 0 ? std::min(1.0, half / d) : 0;
-      At = TMapCoordF{L[i - 1].Y + t * (L[i].Y - L[i - 1].Y), L[i - 1].X + t * (L[i].X - L[i - 1].X)};
-      return;
-    }
-    half -= d;
-  }
-}
-
 std::string StreetNameOf(const std::vector<TStnFixtureStreet>& Streets, std::int32_t Number) {
   for (const TStnFixtureStreet& s : Streets)
     if (s.Number == Number) return s.Name;
@@ -84,28 +43,13 @@ std::string StreetNameOf(const std::vector<TStnFixtureStreet>& Streets, std::int
 }
 }  // namespace
 
-namespace {
-Ref<IPilePointDef> Symbol(std::int32_t Number, const TDynCoordFArray& Ring) {
-  TDynCoordFArray shape;
-  for (const TMapCoordF& p : Ring) shape.push_back(TMapCoordF{SymbolOrigin.Y + p.Y, SymbolOrigin.X + p.X});
-  Ref<IPileArea> area = QueryInterface<IPileArea>(CreatePileElement(pkArea));
-  area->SetDescription({shape});
-  Ref<IPileLine> outline = QueryInterface<IPileLine>(CreatePileElement(pkLine));
-  outline->SetDescription(shape);
-  Ref<IPilePointDef> def = NewPilePointDef();
-  def->SetDefNumber(Number);
-  def->SetElements({area, outline});
-  def->SetUnits(muPoint);
-  return def;
-}
-}  // namespace
 
 TPilePointDefs TStnFixture::PointDefs() {
   // Unit shapes round the symbol's origin; the layer sizes them by its settings.
   const TDynCoordFArray square{{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}, {-0.5, -0.5}};
   const TDynCoordFArray diamond{{-0.5, 0}, {0, -0.5}, {0.5, 0}, {0, 0.5}, {-0.5, 0}};
   const TDynCoordFArray arrow{{0.5, 0}, {-0.5, -0.35}, {-0.25, 0}, {-0.5, 0.35}, {0.5, 0}};
-  return {Symbol(1, square), Symbol(2, diamond), Symbol(StnArrowDef, arrow)};
+  return {NetSymbolDef(1, square), NetSymbolDef(2, diamond), NetSymbolDef(StnArrowDef, arrow)};
 }
 
 TPileElements TStnFixture::PileElements(std::string& Error) const {
@@ -113,7 +57,7 @@ TPileElements TStnFixture::PileElements(std::string& Error) const {
   for (std::size_t i = 0; i < Laps.size(); ++i) {
     const TStnFixtureLap& lap = Laps[i];
     TDynCoordFArray pts;
-    if (!StnWktPoints(lap.Wkt, pts) || pts.size() < 2) {
+    if (!NetWktPoints(lap.Wkt, pts) || pts.size() < 2) {
       Error = "úsek " + lap.Lap.ToString() + ": čára WKT nečitelná";
       return {};
     }
@@ -129,7 +73,7 @@ TPileElements TStnFixture::PileElements(std::string& Error) const {
     out.push_back(line);
     TMapCoordF mid;
     double angle = 0;
-    Middle(pts, mid, angle);
+    NetLineMiddle(pts, mid, angle);
     Ref<IPilePoint> arrow = QueryInterface<IPilePoint>(CreatePileElement(pkPoint));
     arrow->SetOrigin(mid);
     arrow->SetRotation(static_cast<float>(angle));
@@ -155,7 +99,7 @@ TPileElements TStnFixture::PileElements(std::string& Error) const {
   }
   for (const TStnFixtureCrossing& c : Crossings) {
     TDynCoordFArray pts;
-    if (!StnWktPoints(c.Wkt, pts) || pts.size() != 1) {
+    if (!NetWktPoints(c.Wkt, pts) || pts.size() != 1) {
       Error = "křižovatka " + std::to_string(c.Number) + ": bod WKT nečitelný";
       return {};
     }
@@ -243,32 +187,8 @@ bool WriteLocations(const std::vector<TStnFixtureLocation>& Locations, const std
 bool TStnFixture::Write(const std::string& SessionName, const std::string& Database, std::string& Error) const {
   const TPileElements elements = PileElements(Error);
   if (elements.empty() && !(Laps.empty() && Crossings.empty())) return false;
-  Ref<IjivManager> jiv = TablesJIV();
-  Ref<IjivSession> session = jiv ? jiv->SessionOpen(SessionName) : nullptr;
-  if (!session) {
-    Error = "relace " + SessionName + " nedostupná";
-    return false;
-  }
+  if (!NetWritePile(SessionName, Database, StnPileTableName, elements, PointDefs(), Error)) return false;
   TJivError e;
-  Ref<IPileFile> pile = TPileFile::Open(session, Database, StnPileTableName, "", true, e);
-  if (!pile) {
-    Error = e.ToString();
-    return false;
-  }
-  TPalette palette;
-  DefaultPalette(palette);
-  pile->SetPalette(palette);
-  pile->SetPointDefs(PointDefs());
-  for (const Ref<IPileElement>& el : elements)
-    if (!pile->Write(el)) {
-      Error = "zápis prvku do " + std::string(StnPileTableName) + " selhal";
-      return false;
-    }
-  if (!pile->Flush()) {
-    Error = "zápis " + std::string(StnPileTableName) + " selhal";
-    return false;
-  }
-  pile->Close();
   const TjivTableOpenOptions create{ooCanCreate};
   Ref<IStreetFile> streets = TStreetFile::Open(SessionName, Database, StreetTableName, 0, "", create, e);
   Ref<ICrossingFile> crossings = TCrossingFile::Open(SessionName, Database, CrossingTableName, 0, "", create, e);
@@ -302,7 +222,7 @@ bool TStnFixture::Write(const std::string& SessionName, const std::string& Datab
   for (std::size_t i = 0; i < Laps.size(); ++i) {
     const TStnFixtureLap& l = Laps[i];
     TDynCoordFArray pts;
-    StnWktPoints(l.Wkt, pts);
+    NetWktPoints(l.Wkt, pts);
     TStreetLapRec rec;
     rec.Idt = LapIdt(l, i);
     rec.StreetNumber = l.Street;

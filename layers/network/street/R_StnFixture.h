@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/T_Coord.h"
+#include "layers/network/R_NetFixture.h"
 #include "dbaccess/JIV.h"
 #include "objects/I_PileElement.h"
 #include "objects/T_PileElement.h"
@@ -61,7 +62,7 @@ struct TStnFixtureLocation {
 bool StnWktRing(const std::string& Wkt, TDynCoordFArray& Points);
 
 // The points of a POINT or LINESTRING; false for anything else or a malformed text.
-bool StnWktPoints(const std::string& Wkt, TDynCoordFArray& Points);
+inline bool StnWktPoints(const std::string& Wkt, TDynCoordFArray& Points) { return NetWktPoints(Wkt, Points); }
 
 class TStnFixture {
 public:

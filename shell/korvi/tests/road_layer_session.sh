@@ -4,7 +4,9 @@
 # application's database before the first start; the map zoomed to a town's scale, where the
 # network draws its road laps in their classes' colours with their labels (the map's pixels); a
 # road lap identified by a click in the identification mode, shown on the road network's page; the
-# program quit through its menu.
+# list of road laps opened from "Nástroje" > "Silniční síť", a lap's comment edited in its record
+# dialog (double click on its row) and seen again when the row is opened anew; the program quit
+# through its menu.
 #
 #   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -51,6 +53,15 @@ lap_row() {
   screen_shot "$root/lap-row.png"
   pixel_text "$root/lap-row.png" -crop "1x600+$1+$2" +repage |
     awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $2 + '"$2"'; exit } }'
+}
+
+# A double click at a point of a dialog given from its geometry, as click_rel clicks.
+double_click_rel() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pointer_off $((X + $2)) $((Y + $3))
+  xdotool mousemove --sync $((X + $2)) $((Y + $3)) click --repeat 2 --delay 80 1
+  sleep 0.5
 }
 
 start_program
@@ -104,6 +115,77 @@ echo "\"nothing identified\" pixels: $empty away from the roads, $found on the l
 [ "$found" -lt 5 ] || fail "the road lap under the click was not identified ($found)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# "Nástroje" > "Silniční síť" (the menu's last entry, reached by Up from the top) > "Úseky ...":
+# the list of the road laps.
+click_at 461 31
+sleep 1
+xdotool key Up
+sleep 0.7
+step tools-menu
+xdotool key Right
+sleep 0.7
+xdotool key Down
+sleep 0.5
+step road-menu
+cp "$last_shot" "$artifacts/$route-road-menu.png"
+xdotool key Return
+wait_window '^Seznam úseků silniční sítě$' 30
+lap_list=$win
+xdotool windowmove "$lap_list" 100 120
+xdotool windowsize "$lap_list" 1000 600
+sleep 2
+eval "$(xdotool getwindowgeometry --shell "$lap_list")"
+echo "the lap list at $X,$Y, ${WIDTH}x$HEIGHT"
+step lap-list
+cp "$last_shot" "$artifacts/$route-lap-list.png"
+
+# A double click on the first row (the road 35 from its first junction) opens its record for
+# editing; its sheet "Poznámky" (the fourth) takes a comment, and OK writes it.
+double_click_rel "$lap_list" 72 51
+wait_window '^Úseky silniční sítě$' 30
+lap_dlg=$win
+sleep 1
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$lap_dlg")"
+echo "the lap's dialog at $X,$Y, ${WIDTH}x$HEIGHT"
+step lap-comment-sheet
+# Dark pixels (the comment's text) in the comment field of the lap's dialog, from its geometry.
+comment_text() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 420x60+$((X + 20))+$((Y + 22)) 'r < 100 && g < 100 && b < 100'
+}
+before=$(comment_text "$lap_dlg")
+click_rel "$lap_dlg" 238 145
+type_text "opraveno v relaci"
+sleep 1
+step lap-comment-typed
+typed=$(comment_text "$lap_dlg")
+echo "comment pixels: $before before, $typed typed"
+[ "$typed" -gt 30 ] || fail "the comment was not typed into the lap's dialog ($typed dark pixels)"
+click_rel "$lap_dlg" 341 297
+wait_gone '^Úseky silniční sítě$' 20
+
+# The same row opened again shows the comment as the table keeps it.
+sleep 1
+double_click_rel "$lap_list" 72 51
+wait_window '^Úseky silniční sítě$' 30
+lap_dlg=$win
+sleep 1
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+sleep 1
+step lap-comment-kept
+cp "$last_shot" "$artifacts/$route-lap-comment-kept.png"
+kept=$(comment_text "$lap_dlg")
+echo "comment pixels after reopening: $kept"
+[ "$before" -lt 5 ] || fail "the lap had a comment before the edit ($before dark pixels)"
+[ "$kept" -gt 30 ] || fail "the lap's comment was not kept ($kept dark pixels)"
+keys_to "$lap_dlg" Escape
+wait_gone '^Úseky silniční sítě$' 20
+keys_to "$lap_list" Escape
+wait_gone '^Seznam úseků silniční sítě$' 20
 
 quit_program
 echo "PASSED ($route)"

@@ -84,6 +84,10 @@ protected:
   }
   Ref<IMapObjects> Identified(const TMapCoordF& At, double Half = 10) {
     QImage map(400, 400, QImage::Format_ARGB32), ident(400, 400, QImage::Format_ARGB32);
+    // Cleared: an image left unfilled holds whatever its memory held before, and once the heap
+    // hands out used memory for it the identification hits at random.
+    map.fill(0);
+    ident.fill(0);
     Ref<TMapCanvasWindow> canvas = MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, map, ident,
                                                              [](const TSnapInfo&) { return 1; });
     canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 1000, X0 + 1000}, 20000, 0);
