@@ -431,7 +431,7 @@ Ref<IGrfObject> TLayerRdn::RoadObj(const std::string& RoadNumber) {
     if (laps.empty()) return nullptr;
     Ref<TObjLine> line = MakeRef<TObjLine>();
     line->SetLayerType(ltRdn);
-    line->SetTable(TJivFullName{"", DatabaseName(), RoadObjTableName});
+    line->SetTable(TJivFullName::Make(DatabaseName(), RoadObjTableName, ""));
     line->SetIdt(RoadNumberToIdt(RoadNumber));
     line->SetAppData("RoadNumber", RoadNumber);
     line->SetLabelText(0, RoadNumber);
@@ -457,7 +457,7 @@ Ref<IGrfObject> TLayerRdn::RoadlapObj(const TRoadLap& RoadLap) {
     if (!FRoadLapFile || !FRoadLapFile->ReadRoadLap(RoadLap, rec)) return nullptr;
     Ref<IGrfLine> line = QueryInterface<IGrfLine>(ReadObject(rec.Idt));
     if (!line) return nullptr;
-    line->SetTable(TJivFullName{"", DatabaseName(), RoadObjTableName});
+    line->SetTable(TJivFullName::Make(DatabaseName(), RoadObjTableName, ""));
     line->SetBodyDraw(true);
     line->SetLabelDraw(true);
     line->SetStatDraw(true);
@@ -477,7 +477,7 @@ Ref<IGrfObject> TLayerRdn::JunctionObj(std::int32_t JunctionNumber) {
     if (!FJunctionFile || !FJunctionFile->ReadJunction(JunctionNumber, rec)) return nullptr;
     Ref<IGrfPoint> p = QueryInterface<IGrfPoint>(ReadObject(rec.Idt));
     if (!p) return nullptr;
-    p->SetTable(TJivFullName{"", DatabaseName(), RoadObjTableName});
+    p->SetTable(TJivFullName::Make(DatabaseName(), RoadObjTableName, ""));
     p->SetBodyDraw(true);
     p->SetLabelDraw(true);
     p->SetLabelText(0, std::to_string(JunctionNumber));

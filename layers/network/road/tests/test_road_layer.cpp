@@ -230,6 +230,14 @@ TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {
   Ref<IGrfPoint> junction = QueryInterface<IGrfPoint>(Layer->JunctionObj(2));
   ASSERT_TRUE(junction);
   EXPECT_EQ(junction->GetLabelText(0), "2");
+  // Each names the object table it stands in, within the layer's database.
+  for (const Ref<IGrfObject>& o : {road, Ref<IGrfObject>(QueryInterface<IGrfObject>(lap)),
+                                   Ref<IGrfObject>(QueryInterface<IGrfObject>(junction))}) {
+    const TJivFullName t = o->Table();
+    EXPECT_EQ(t.DatabaseName, Layer->DatabaseName());
+    EXPECT_EQ(t.TableName, RoadObjTableName);
+    EXPECT_EQ(t.Password, "");
+  }
   EXPECT_EQ(Layer->JunctionObj(0), nullptr);
 
   TRoadLapInfo info;
