@@ -7,6 +7,8 @@
 #include "rtl/SysUtils.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/video/Fr_VidIdent.h"
+#include "modes/Tw_Ident.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjLine.h"
 #include "shell/layers/MapLayerMgr.h"
@@ -100,9 +102,13 @@ void TLayerVid::SetDatabaseName(const std::string& Value) { FVidCfg->SetDatabase
 
 void TLayerVid::Activate() {
   FVidDef = TGrfFile::PublicAttach(ltVid, DatabaseName(), VidDefTable, "");
+  if (!StreetLayerThere() && !RoadLayerThere())
+    WriteLog(mtWrn, "Videopasport: vrstvy uliční a silniční sítě nejsou zapnuty, úseky s videem nelze spojit se sítí.");
+  if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, true);
 }
 
 void TLayerVid::Deactivate() {
+  if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, false);
   DeactiveVideoMgr();
   if (FVidDef) FVidDef->Close();
   FVidDef = nullptr;
@@ -170,6 +176,9 @@ TReadResult TLayerVid::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 TReadResult TLayerVid::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                              const Ref<IMapObjects>& Objects) {
   if (!Objects) return lrOK;
+  // The identification window may be made after the layers: the page is registered at the
+  // first identification, before the window lists what was found.
+  if (TTWIdent* w = VidIdentWindow(); w && !w->GetLayerFrame(ltVid)) RegisterVidIdentFrame(*w, true);
   return Pass(twIdent, WinID, Canvas, &Rect, Objects);
 }
 
