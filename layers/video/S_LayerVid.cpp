@@ -1,16 +1,24 @@
 #include "layers/video/S_LayerVid.h"
 
 #include <cstdlib>
+#include <numbers>
 
 #include "base/R_Conv.h"
 #include "dbaccess/I_JIV.h"
 #include "rtl/SysUtils.h"
+#include "ui/R_Progress.h"
+#include "shell/managers/M_ProcessControl.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/video/Fr_VidIdent.h"
 #include "modes/Tw_Ident.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "base/R_Polyline.h"
+
+#include <algorithm>
+#include <cmath>
 #include "shell/layers/MapLayerMgr.h"
 
 namespace korvi {
@@ -35,6 +43,41 @@ std::string VidLapObjectName(std::int32_t Store1, std::int32_t Store2) {
   if (Store1 < 0 && Store2 < 0)
     return "silniční úsek: " + std::to_string(std::abs(Store1)) + "." + std::to_string(std::abs(Store2));
   return "uliční úsek: " + std::to_string(Store1) + "." + std::to_string(Store2);
+}
+
+TVidMarks VidLineCaps(tVideoDirects Dirs, const std::function<bool(tVideoDirect)>& Exist) {
+  TVidMarks m;
+  m.Forward = Dirs.Has(vdForward) && (!Exist || Exist(vdForward));
+  m.Back = Dirs.Has(vdBack) && (!Exist || Exist(vdBack));
+  return m;
+}
+
+TVidMarks VidPointMarks(tVideoDirects Dirs, const std::function<bool(tVideoDirect)>& Exist) {
+  TVidMarks m;
+  m.Forward = Dirs.Has(vdForward) && (!Exist || Exist(vdForward));
+  m.Back = Dirs.Has(vdBack) ? (!Exist || Exist(vdBack)) : Dirs.Empty();
+  return m;
+}
+
+bool VidHalfway(const TDynCoordFArray& Line, TMapCoordF& At, double& Angle) {
+  double length = 0;
+  for (std::size_t i = 1; i < Line.size(); ++i)
+    length += std::hypot(Line[i].Y - Line[i - 1].Y, Line[i].X - Line[i - 1].X);
+  if (length <= 0) return false;
+  double rest = length / 2;
+  for (std::size_t i = 1; i < Line.size(); ++i) {
+    const double dy = Line[i].Y - Line[i - 1].Y, dx = Line[i].X - Line[i - 1].X;
+    const double seg = std::hypot(dy, dx);
+    if (seg <= 0) continue;
+    if (rest <= seg || i + 1 == Line.size()) {
+      const double t = std::min(rest / seg, 1.0);
+      At = TMapCoordF{Line[i - 1].Y + dy * t, Line[i - 1].X + dx * t};
+      Angle = std::atan2(dy, dx);
+      return true;
+    }
+    rest -= seg;
+  }
+  return false;
 }
 
 namespace {
@@ -65,12 +108,67 @@ public:
     if (!FLine) FLine = MakeRef<TObjLine>();
     return FLine;
   }
+  Ref<TObjPoint> Point() {
+    if (!FPoint) FPoint = MakeRef<TObjPoint>();
+    return FPoint;
+  }
+  // What the loader found for the point of the record.
+  TVidMarks Marks;
+  float RotFor = 0, RotBack = 0;
+
+  // A point is drawn once per direction with video, the backward mark first; identification
+  // tests the backward mark, then the forward one, and the first hit is the lap's.
+  void RecExecute(void* Data) override {
+    Marks = {};
+    if (!IsPointPass()) {
+      TCommExecutive::RecExecute(Data);
+      return;
+    }
+    try {
+      Ref<IGrfObject> obj = FGrfObj;
+      FLoad(*this, TargetId(), obj, Data);
+      Ref<TObjPoint> p = obj ? FPoint : nullptr;
+      if (p) {
+        const auto mark = [&](tVideoDirect D) {
+          p->SetAppData(VideoDirectData, D == vdBack ? "2" : "1");
+          p->SetRotation(D == vdBack ? RotBack : RotFor);
+          if (TargetId().Target == twIdent) {
+            p->Draw(MapCanvas().get(), DrawCfg(), dmMask);
+            if (MapCanvas()->TestIdent(Rect())) {
+              AddObject(p->Duplicate());
+              MapCanvas()->Clear(0);
+              return true;
+            }
+            return false;
+          }
+          p->Draw(MapCanvas().get(), DrawCfg(), TargetId().Target == twPrint ? dmPrint : dmNormal);
+          return false;
+        };
+        if (TargetId().Target != twPreview) {
+          const bool hit = Marks.Back && mark(vdBack);
+          if (!hit && Marks.Forward) mark(vdForward);
+        }
+      }
+    } catch (const std::exception& e) {
+      WriteLogFmtV(mtErr, "TDrawExcecutive.InternalTreatProc: Object drawing failed (%s, %s)",
+                   {std::string("point"), std::string(e.what())});
+    }
+    Ref<IMapObjServices> services = ObjServices();
+    if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
+      pc->Increment(1);
+      if (pc->Abort()) ProgressInterrupt();
+    }
+  }
+  void SetPointPass(TOnLoadEvent Load) { FLoad = std::move(Load); }
+  bool IsPointPass() const { return static_cast<bool>(FLoad); }
 
 private:
   Ref<TLayerVidCfg> FCfg;
   std::string FFltLap;
   Ref<IVidFile> FVidLap;
   Ref<TObjLine> FLine;
+  Ref<TObjPoint> FPoint;
+  TOnLoadEvent FLoad;
 };
 
 // The layer's look on the lap's line; with the caps shown, the end of the line carries the arrow
@@ -203,7 +301,7 @@ TReadResult TLayerVid::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   }
   const TJivFullName table{"", DatabaseName(), file->FetchTableName()};
   ex.SetDrawCfg(FVidCfg->GetDrawCfg("", table));
-  ex.SetOnLoadData([&](TCommExecutive& E, TTargetID, Ref<IGrfObject>& Obj, void* Data) {
+  const TOnLoadEvent load = [&](TCommExecutive& E, TTargetID, Ref<IGrfObject>& Obj, void* Data) {
     auto& vex = static_cast<TVidExecutive&>(E);
     Obj = nullptr;
     const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
@@ -222,14 +320,44 @@ TReadResult TLayerVid::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     line->SetTable(table);
     line->SetStatDraw(false);
     const tVideoDirects dirs = VidDirectsOfText(line->GetAppData(VideoDirectData));
-    bool forward = dirs.Has(vdForward), back = dirs.Has(vdBack) || dirs.Empty();
-    if (vid) {
-      forward = dirs.Has(vdForward) && vid->ExistLap(key, static_cast<std::uint8_t>(kind), vdForward);
-      back = dirs.Has(vdBack) ? vid->ExistLap(key, static_cast<std::uint8_t>(kind), vdBack) : dirs.Empty();
+    std::function<bool(tVideoDirect)> exist;
+    if (vid) exist = [&](tVideoDirect D) { return vid->ExistLap(key, static_cast<std::uint8_t>(kind), D); };
+    if (attr.Style != vsPoint) {
+      const TVidMarks caps = VidLineCaps(dirs, exist);
+      ApplyLook(*line, attr.LineAtr, caps.Forward, caps.Back);
+      Obj = line;
+      return;
     }
-    ApplyLook(*line, attr.LineAtr, forward, back);
-    Obj = line;
-  });
+    // The mark stands at the middle of the lap's part in view.
+    TDynCoordFArray coords = line->ElementCount() > 0 ? line->GetElementCoords(0) : TDynCoordFArray{};
+    if (Ref<IMapProjection> p = vex.MapCanvas() ? vex.MapCanvas()->Projection() : nullptr;
+        p && line->ElementCount() == 1) {
+      const TLines clipped = ClipLinesToRect(TLines{coords}, p->BoundingRect());
+      if (!clipped.empty() && !clipped.front().empty()) coords = clipped.front();
+    }
+    TMapCoordF at{};
+    double angle = 0;
+    VidHalfway(coords, at, angle);
+    Ref<TObjPoint> point = vex.Point();
+    point->SetLayerType(ltVid);
+    point->SetTable(table);
+    point->SetIdt(line->Idt());
+    point->SetOrigin(at);
+    point->SetDefLink(VidDefLink);
+    point->SetDefNumber(attr.PointAtr.DefNumber + 1);
+    point->SetZoomWidth(attr.PointAtr.XZoom);
+    point->SetZoomHeight(attr.PointAtr.YZoom);
+    point->SetStore1(line->Store1());
+    point->SetStore2(line->Store2());
+    vex.Marks = VidPointMarks(dirs, exist);
+    vex.RotBack = static_cast<float>(angle - std::numbers::pi / 2);
+    vex.RotFor = static_cast<float>(angle + std::numbers::pi / 2);
+    Obj = point;
+  };
+  if (attr.Style == vsPoint)
+    ex.SetPointPass(load);
+  else
+    ex.SetOnLoadData(load);
   const TMapRectF query = pr->BoundingRect();
   const TReadResult r = file->ReadRecordsRect(pmNone, "", TGrfKinds{2}, {1}, roLevel, query, "",
                                               TMapSpread{10, 100, 5}, ident ? rdBackward : rdForward, ex.Proc());

@@ -4,6 +4,7 @@
 // layer's look, optionally restricted by the lap browser's filter; it identifies them, names them
 // and reads a lap's films. Without the street and the road network layers nothing of it needs them.
 
+#include <functional>
 #include <string>
 
 #include "layers/grf/S_LayerComm.h"
@@ -21,6 +22,21 @@ TStreetLap VidLapKey(std::int32_t Store1, std::int32_t Store2);
 tVideoDirects VidDirectsOfText(const std::string& Text);
 // "silniční úsek: a.b" when both stores are negative, else "uliční úsek: a.b".
 std::string VidLapObjectName(std::int32_t Store1, std::int32_t Store2);
+
+// Which ends of a lap show a direction with video. Exist, when given, answers whether the filtered
+// video table holds a film of the lap in a direction.
+struct TVidMarks {
+  bool Forward = false;
+  bool Back = false;
+  friend bool operator==(const TVidMarks&, const TVidMarks&) = default;
+};
+// The caps of the line style: only the recorded directions (that pass the filter).
+TVidMarks VidLineCaps(tVideoDirects Dirs, const std::function<bool(tVideoDirect)>& Exist);
+// The marks of the point style: a lap without a recorded direction shows one backward mark.
+TVidMarks VidPointMarks(tVideoDirects Dirs, const std::function<bool(tVideoDirect)>& Exist);
+// The point at half the length of a polyline and the direction angle (radians, from the X axis)
+// of the segment that holds it; false for a line of no length.
+bool VidHalfway(const TDynCoordFArray& Line, TMapCoordF& At, double& Angle);
 
 class TLayerVid : public TLayerComm, public virtual ILayerIdent {
 public:

@@ -5,6 +5,10 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <functional>
+#include <numbers>
+
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
@@ -16,6 +20,7 @@
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
 #include "config/T_MapCfgStorage.h"
 #include "config/T_ldItem.h"
 #include "objects/nonvisual/R_NVClasses.h"
@@ -168,6 +173,47 @@ TEST(VideoLapKeys, KindKeyDirectionsAndNamesOfTheStores) {
   for (const auto& d : dirs) EXPECT_EQ(VidDirectsOfText(d.Text).Bits, d.Bits) << d.Text;
 }
 
+TEST(VideoLapMarks, CapsAndMarksByTheRecordedDirectionsAndTheFilter) {
+  const auto only = [](tVideoDirect D) { return std::function<bool(tVideoDirect)>([D](tVideoDirect X) { return X == D; }); };
+  const struct {
+    const char* Name;
+    std::uint8_t Dirs;
+    std::function<bool(tVideoDirect)> Exist;
+    TVidMarks Caps, Marks;
+  } cases[] = {
+      {"none recorded", 0, nullptr, {false, false}, {false, true}},
+      {"forward", 1, nullptr, {true, false}, {true, false}},
+      {"back", 2, nullptr, {false, true}, {false, true}},
+      {"both", 3, nullptr, {true, true}, {true, true}},
+      {"both, the filter keeps forward", 3, only(vdForward), {true, false}, {true, false}},
+      {"both, the filter keeps back", 3, only(vdBack), {false, true}, {false, true}},
+      {"none recorded, a filter", 0, only(vdForward), {false, false}, {false, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VidLineCaps(tVideoDirects{c.Dirs}, c.Exist), c.Caps) << c.Name;
+    EXPECT_EQ(VidPointMarks(tVideoDirects{c.Dirs}, c.Exist), c.Marks) << c.Name;
+  }
+}
+
+TEST(VideoLapMarks, TheMarkStandsHalfwayOnItsSegment) {
+  TMapCoordF at{};
+  double angle = 0;
+  // 30 m along X, then 10 m along Y: the middle lies 20 m along X.
+  ASSERT_TRUE(VidHalfway({{0, 0}, {0, 30}, {10, 30}}, at, angle));
+  EXPECT_DOUBLE_EQ(at.X, 20);
+  EXPECT_DOUBLE_EQ(at.Y, 0);
+  EXPECT_DOUBLE_EQ(angle, 0);
+  ASSERT_TRUE(VidHalfway({{0, 0}, {0, 10}, {30, 10}}, at, angle));
+  EXPECT_DOUBLE_EQ(at.Y, 10);
+  EXPECT_DOUBLE_EQ(at.X, 10);
+  EXPECT_NEAR(angle, std::numbers::pi / 2, 1e-12);
+  // A repeated vertex and a line without length.
+  ASSERT_TRUE(VidHalfway({{0, 0}, {0, 0}, {0, 8}}, at, angle));
+  EXPECT_DOUBLE_EQ(at.X, 4);
+  EXPECT_FALSE(VidHalfway({{5, 5}, {5, 5}}, at, angle));
+  EXPECT_FALSE(VidHalfway({}, at, angle));
+}
+
 TEST_F(VideoLayer, WithoutAnActiveManagerNothingIsReadAndDrawingFails) {
   std::vector<TGrfIdt> seen;
   EXPECT_FALSE(Layer->ActiveVideoMgr());
@@ -253,6 +299,27 @@ TEST_F(VideoLayer, AClickIdentifiesTheLapAndItsFilmsAreRead) {
   Ref<IGrfObject> lap = Layer->GetVidObj(TGrfIdt::Make(2, 1, 0, 2));
   ASSERT_TRUE(lap);
   EXPECT_EQ(lap->LayerType(), ltVid);
+}
+
+TEST_F(VideoLayer, ThePointStyleDrawsAMarkPerDirectionWithFilm) {
+  Layer->Cfg()->SetActVidMgrName("Jaro");
+  tVideoAttribute a = Layer->Cfg()->VideoAttribute();
+  a.Style = vsPoint;
+  Layer->Cfg()->SetVideoAttribute(a);
+  std::vector<TGrfIdt> seen;
+  ASSERT_EQ(Draw(5000, seen), lrOK);
+  // The street lap records both directions (two marks), the road lap forward only (one).
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 1)), 2);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 2)), 1);
+  // With the filter in force only the directions with a film that passes it keep their marks:
+  // the street lap's two, none of the road lap (no film in the table).
+  a.AcceptFilter = true;
+  Layer->Cfg()->SetVideoAttribute(a);
+  Layer->SetFilterVideoLap("LaneNumber >= 0");
+  seen.clear();
+  ASSERT_EQ(Draw(5000, seen), lrOK);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 1)), 2);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 2)), 0);
 }
 
 TEST_F(VideoLayer, AnEmptySectionLoadsTheFactoryRecordAndAStoreRoundTrips) {
