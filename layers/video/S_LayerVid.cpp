@@ -299,7 +299,7 @@ TReadResult TLayerVid::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     ex.SetRect(*Rect);
     ex.SetObjects(Objects);
   }
-  const TJivFullName table{"", DatabaseName(), file->FetchTableName()};
+  const TJivFullName table = TJivFullName::Make(DatabaseName(), file->FetchTableName(), "");
   ex.SetDrawCfg(FVidCfg->GetDrawCfg("", table));
   const TOnLoadEvent load = [&](TCommExecutive& E, TTargetID, Ref<IGrfObject>& Obj, void* Data) {
     auto& vex = static_cast<TVidExecutive&>(E);

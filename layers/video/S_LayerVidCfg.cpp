@@ -123,7 +123,7 @@ Ref<TVidObjPointCfg> TLayerVidCfg::MarkAttr() {
 TGrfDrawCfg TLayerVidCfg::GetDrawCfg(const std::string&, const TJivFullName& Table) {
   TGrfDrawCfg cfg = EmptyGrfDrawCfg();
   cfg.Table = Table;
-  cfg.Palette = QueryInterface<IObjPalette>(VidDefinition(TJivFullName{"", DatabaseName(), VidDefTable}, 130));
+  cfg.Palette = QueryInterface<IObjPalette>(VidDefinition(TJivFullName::Make(DatabaseName(), VidDefTable, ""), 130));
   if (!Table.TableName.empty()) cfg.LinkTable = QueryInterface<IObjLinkTable>(VidDefinition(Table, 133));
   return cfg;
 }
@@ -265,7 +265,7 @@ void TLayerVidCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
                        const TVidLineAtr& l = d.VideoAttribute.LineAtr;
                        TPalette palette;
                        if (Ref<IObjPalette> p = QueryInterface<IObjPalette>(
-                               VidDefinition(TJivFullName{"", database, VidDefTable}, 130)))
+                               VidDefinition(TJivFullName::Make(database, VidDefTable, ""), 130)))
                          palette = p->Colors();
                        F->DashStyle(0, 0, "LineDashStyle", "Styl čáry", "", l.LineDashStyle);
                        F->MapSize(1, 0, "LineWidth", "Šířka čáry", "", msrPositive, l.LineWidth);

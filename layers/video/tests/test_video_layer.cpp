@@ -14,6 +14,7 @@
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "layers/grf/tests/ViewPaintKit.h"
 #include "objects/nonvisual/T_ObjPalette.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "ui/R_Msg.h"
 #include "layers/video/R_VidMgrList.h"
 #include "layers/video/S_LayerVid.h"
@@ -65,6 +66,18 @@ protected:
       palette->LoadDefault();
       palette->SetIdt(TGrfIdt::Make(130, 0, 0, 0));
       ASSERT_TRUE(def->ObjectWrite(palette, true));
+      // The point definition 1, the mark of the point style: a 10 m stroke across its origin.
+      Ref<tObjPointDef> mark = MakeRef<tObjPointDef>();
+      mark->PutName("VIDEO");
+      mark->SetIdt(TGrfIdt::Make(134, 0, 0, 1));
+      Ref<TObjLine> stroke = MakeRef<TObjLine>();
+      stroke->ElementAdd({{DefinitionOrigin.Y - 5, DefinitionOrigin.X}, {DefinitionOrigin.Y + 5, DefinitionOrigin.X}});
+      TLineDisplayRec look = stroke->DisplayRec();
+      look.LineWidth = TMapSize{2, muMeter};
+      look.LineColor = 1;
+      stroke->SetDisplayRec(look);
+      mark->ObjectAdd(stroke);
+      ASSERT_TRUE(def->ObjectWrite(mark, true));
       def->Close();
     }
     ASSERT_TRUE(CreateVidMgr("DATA", "Jaro", "jarní jízdy", error)) << JivErrorText(error);
@@ -311,6 +324,15 @@ TEST_F(VideoLayer, ThePointStyleDrawsAMarkPerDirectionWithFilm) {
   // The street lap records both directions (two marks), the road lap forward only (one).
   EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 1)), 2);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), TGrfIdt::Make(2, 1, 0, 2)), 1);
+  EXPECT_GT(Painted, 0);
+  // A click on the middle of the street lap finds it once, though two marks stand there.
+  Ref<IMapObjects> found = Identified({Y0 + 0.5, X0});
+  int street = 0;
+  for (int i = 0; i < found->Count(); ++i)
+    if (Ref<IGrfObject> o = QueryInterface<IGrfObject>(found->GetObject(i)); o && o->Store1() == 1) ++street;
+  EXPECT_EQ(street, 1);
+  // Far from the middles, on the lap's line, no mark stands to be found.
+  EXPECT_EQ(Identified({Y0 + 150, X0})->Count(), 0);
   // With the filter in force only the directions with a film that passes it keep their marks:
   // the street lap's two, none of the road lap (no film in the table).
   a.AcceptFilter = true;
