@@ -143,6 +143,9 @@ protected:
   }
   Ref<IMapObjects> Identified(const TMapCoordF& At, TReadResult* Result = nullptr) {
     QImage map(400, 400, QImage::Format_ARGB32), ident(400, 400, QImage::Format_ARGB32);
+    // The identification canvas tests for anything drawn: it starts transparent.
+    map.fill(0);
+    ident.fill(0);
     Ref<TMapCanvasWindow> canvas =
         MakeRef<TMapCanvasWindow>(TTargetID{twIdent, 0}, map, ident, [](const TSnapInfo&) { return 1; });
     canvas->Projection()->SetProjection(96, TMapCoordF{Y0, X0}, 5000, 0);
