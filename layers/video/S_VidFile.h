@@ -105,6 +105,10 @@ public:
   int VidRecordCount() override;
   void Close() override;
 
+  // Restricts the rows read to those the filter expression admits (the lap browser's filter).
+  bool LapFilterApply(const std::string& Definition) {
+    return Table() && Table()->FilterApply("LapVid", Definition);
+  }
   // Whether the last open converted a table of the older structure.
   bool Converted() const { return FConverted; }
 

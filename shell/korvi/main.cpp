@@ -16,6 +16,7 @@
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
+#include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   korvi::RegisterStnConnect();
   // The road network's layer, made at log-in when the application record enables "RDN".
   korvi::RegisterRdnLayer();
+  // The video passport's layer, made at log-in when the application record enables "VID".
+  korvi::RegisterVidLayer();
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };
