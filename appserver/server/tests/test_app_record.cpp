@@ -105,8 +105,8 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
   // gates, the construction actions, which the DGN import fills, the reference drawings, the
-  // shared graphic files, the street network's register and the road network.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT");
+  // shared graphic files, the street network's register, the road network and the parcels.
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,ADR,LGT,PAR");
   // The editing of both networks' records.
   for (const char* m : {"StnEdit", "RdnEdit"}) EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));
