@@ -371,7 +371,8 @@ void TLayerParCfg::WDADefine(const Ref<IldItem>& RootItem) {
 bool TLayerParCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID) {
   if (!Item) return false;
   const std::string n = Item->Name();
-  const int tag = (Item->Tag().IsEmpty() ? -1 : Item->Tag().AsInteger());
+  // Only the land types' and the fill/outline rows carry a number; the layer's row its sign.
+  const int tag = (n == "TypeDraw" || n == "Util") && !Item->Tag().IsEmpty() ? Item->Tag().AsInteger() : -1;
   if (Action == atDraw) {
     if (n == "Layer") return GetDraw(WinID);
     if (n == "NumPar") return GetPlotNumDraw(WinID);
@@ -395,7 +396,8 @@ bool TLayerParCfg::WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID)
 void TLayerParCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value) {
   if (!Item) return;
   const std::string n = Item->Name();
-  const int tag = (Item->Tag().IsEmpty() ? -1 : Item->Tag().AsInteger());
+  // Only the land types' and the fill/outline rows carry a number; the layer's row its sign.
+  const int tag = (n == "TypeDraw" || n == "Util") && !Item->Tag().IsEmpty() ? Item->Tag().AsInteger() : -1;
   if (Action == atDraw) {
     if (n == "Layer") SetDraw(WinID, Value);
     if (n == "NumPar") SetPlotNumDraw(WinID, Value);

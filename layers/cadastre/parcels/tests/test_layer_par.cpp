@@ -9,6 +9,7 @@
 
 #include "base/R_AreaQuery.h"
 #include "config/T_MapCfgStorage.h"
+#include "config/T_ldItem.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/parcels/tests/ParFixtureKit.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -213,6 +214,56 @@ TEST_F(LayerPar, DrawsAreasBoundariesAndNumbersAsSwitched) {
   draw([](TLayerParCfg& C) { C.SetDraw(0, false); });
   EXPECT_EQ(Drawn(inside), 0xFFFFFFFFu);
   EXPECT_EQ(numberPixels(), 0);
+}
+
+TEST_F(LayerPar, TheDisplayTreesBranchHoldsTheDrawingsLevelsAndSwitchesTheirSettings) {
+  Ref<TLayerParCfg> cfg = Layer->Cfg();
+  Ref<IldItem> root = TldItem::CreateRoot();
+  cfg->WDADefine(root);
+  ASSERT_EQ(root->ItemCount(), 1);
+  Ref<IldItem> layer = root->Items(0);
+  EXPECT_EQ(layer->Tag().AsString(), "PAR");
+  EXPECT_EQ(layer->Text(), "Parcely");
+  // The drawing holds numbers, boundaries and areas (no buildings): areas, boundaries, numbers.
+  std::vector<std::string> rows;
+  for (int i = 0; i < layer->ItemCount(); ++i) rows.push_back(layer->Items(i)->Name() + "=" + layer->Items(i)->Text());
+  EXPECT_EQ(rows, (std::vector<std::string>{"AreaPar=plošná hranice", "LinePar=liniová hranice", "NumPar=parcelní číslo"}));
+  Ref<IldItem> area = layer->Items(0);
+  ASSERT_EQ(area->ItemCount(), 3 + ParLandTypeCount);
+  EXPECT_EQ(area->Items(3 + 5)->Text(), "vodní plochy, močály");
+  // Every row reads and writes its own switch; the layer's row, tagged by its sign, too.
+  struct TRow {
+    Ref<IldItem> Item;
+    TWdaActionType Action;
+    bool (TLayerParCfg::*Get)(int);
+  };
+  auto util5 = [](TLayerParCfg& C, int W) { return C.GetShowAreaDraw(5, W); };
+  const TRow table[] = {
+      {layer, atDraw, &TLayerParCfg::GetDraw},          {layer, atIdent, &TLayerParCfg::GetIdent},
+      {area, atDraw, &TLayerParCfg::GetPlotAreaDraw},    {area, atIdent, &TLayerParCfg::GetPlotAreaIdent},
+      {layer->Items(1), atDraw, &TLayerParCfg::GetPlotLineDraw},
+      {layer->Items(2), atIdent, &TLayerParCfg::GetPlotNumIdent},
+      {area->Items(2), atDraw, &TLayerParCfg::GetPlotSeleAreaDraw},
+  };
+  for (const TRow& r : table) {
+    SCOPED_TRACE(r.Item->Name() + (r.Action == atDraw ? " draw" : " ident"));
+    const bool before = cfg->WDALoadValue(r.Action, r.Item.get(), 2);
+    EXPECT_EQ(before, ((*cfg).*r.Get)(2));
+    cfg->WDASaveValue(r.Action, r.Item.get(), 2, !before);
+    EXPECT_EQ(((*cfg).*r.Get)(2), !before);
+    EXPECT_EQ(cfg->WDALoadValue(r.Action, r.Item.get(), 2), !before);
+  }
+  cfg->WDASaveValue(atDraw, area->Items(3 + 5).get(), 1, false);
+  EXPECT_FALSE(util5(*cfg, 1));
+  EXPECT_TRUE(util5(*cfg, 0));
+  cfg->WDASaveValue(atDraw, area->Items(0).get(), 3, false);
+  EXPECT_FALSE(cfg->GetPlotAreaTypeDraw(ptFill, 3));
+  EXPECT_TRUE(cfg->GetPlotAreaTypeDraw(ptDraw, 3));
+  // Without its tables the layer shows no row.
+  TLayerPar empty;
+  Ref<IldItem> none = TldItem::CreateRoot();
+  TLayerParCfg(&empty).WDADefine(none);
+  EXPECT_EQ(none->ItemCount(), 0);
 }
 
 TEST(LayerParCfg, ActiveLevelsFollowSwitchesAndRanges) {
