@@ -631,8 +631,6 @@ TReadResult TLayerPar::Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMa
   return result;
 }
 
-TReadResult TLayerPar::FindText(const std::string&, const Ref<IMapObjects>&) { return lrOK; }
-
 tPlotRec TLayerPar::GetData(const tPlotID& ID) {
   tPlotRec r;
   if (FetchExistsLstFile()) FParLstFile->RecordRead(ID, r);

@@ -2,8 +2,7 @@
 // The parcel layer (PAR): the cadastral parcels drawn from a tiled drawing ("Plot_Pile": numbers
 // on level 1, boundary lines on level 2, parcel areas coloured by their land type on level 3,
 // buildings on level 4), the parcel-number labels of "Plot_Lst", and the parcel area objects of
-// "Plot_Obj" (kind area, level 3, number = the register id), identified by a click and found by
-// parcel number.
+// "Plot_Obj" (kind area, level 3, number = the register id), identified by a click.
 //
 // Its configuration keeps a switch per window and level, a scale range per level, a style per land
 // type, the pens and texts of boundaries and numbers, and where information on a parcel comes from.
@@ -172,7 +171,6 @@ public:
   TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
   TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
                     const Ref<IMapObjects>& Objects) override;
-  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
   std::string ObjectName(const Ref<IGrfObject>& Obj) override;
   std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
   using TLayerComm::ObjectName;
