@@ -91,9 +91,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // keeps the register of streets, laps and crossings in the application's data database. The
   // water, green areas, territory outline, cadastral areas, regions, districts, municipalities
   // and city districts draw their pile tables once these are written; until then they show
-  // nothing. So do the road network, the address points and the lighting devices. The video
-  // passport draws the laps of the manager a user makes active, none until one is created.
-  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT";
+  // nothing. So do the road network, the address points, the lighting devices and the parcels.
+  // The video passport draws the laps of the manager a user makes active, none until one is
+  // created.
+  r.Layers = "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT,PAR";
   r.GrfDatabase = AppRecordDataDatabase;
   r.CfgDatabase = AppRecordSettingsDatabase;
   r.ModuleDatabases[amCodebook] = AppRecordSettingsDatabase;

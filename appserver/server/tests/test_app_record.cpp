@@ -106,8 +106,9 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   EXPECT_FALSE(r.Modules.test(amSynchronization));
   // The vector layer, the map base, the map-sheet grid, the raster images and WMS, which no module
   // gates, the construction actions, which the DGN import fills, the reference drawings, the
-  // shared graphic files, the street network's register, the road network and the video passport.
-  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT");
+  // shared graphic files, the street network's register, the road network, the video passport
+  // and the parcels.
+  EXPECT_EQ(r.Layers, "GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT,PAR");
   // The editing of both networks' records.
   for (const char* m : {"StnEdit", "RdnEdit"}) EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("ImportDgn")));

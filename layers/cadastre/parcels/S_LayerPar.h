@@ -1,0 +1,210 @@
+#pragma once
+// The parcel layer (PAR): the cadastral parcels drawn from a tiled drawing ("Plot_Pile": numbers
+// on level 1, boundary lines on level 2, parcel areas coloured by their land type on level 3,
+// buildings on level 4), the parcel-number labels of "Plot_Lst", and the parcel area objects of
+// "Plot_Obj" (kind area, level 3, number = the register id), identified by a click.
+//
+// Its configuration keeps a switch per window and level, a scale range per level, a style per land
+// type, the pens and texts of boundaries and numbers, and where information on a parcel comes from.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/T_ISKN.h"
+#include "layers/cadastre/parcels/S_ParFile.h"
+#include "layers/grf/ObjLineCfg.h"
+#include "layers/grf/ObjTextCfg.h"
+#include "layers/grf/S_GRFFile.h"
+#include "layers/grf/S_LayerComm.h"
+#include "layers/grf/S_PileFile.h"
+#include "objects/R_GrfAttr.h"
+#include "shell/managers/M_Ident.h"
+
+namespace korvi {
+
+// The land-type codes of the parcel areas (the register's DRUPOZ and its generalised kinds).
+constexpr int ParLandTypeCount = 18;
+const char* ParLandTypeCaption(int Code);
+// The style a land type gets when none is stored.
+TPileAttr ParLandTypeDefault(int Code);
+
+enum TPileType : std::uint8_t { ptFill, ptDraw, ptText };
+enum tSourceInfoPar : std::uint8_t { siNONE, siINTERNET, siDATA };
+
+class TLayerPar;
+
+class TLayerParCfg : public TLayerConfig {
+public:
+  explicit TLayerParCfg(TLayerPar* Layer = nullptr);
+  void Detach() { FLayer = nullptr; }
+
+  bool GetDraw(int WinID) override { return Win(FDraw, WinID); }
+  void SetDraw(int WinID, bool Value) override { SetWin(FDraw, WinID, Value); }
+  bool GetIdent(int WinID) override { return Win(FIdent, WinID); }
+  void SetIdent(int WinID, bool Value) override { SetWin(FIdent, WinID, Value); }
+  TLayerRenderQuality RenderQuality() override { return FRenderQuality; }
+  void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section) override;
+  void RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::string& Section,
+                             const std::string& Description) override;
+  void WDADefine(const Ref<IldItem>& RootItem) override;
+  bool WDALoadValue(TWdaActionType Action, IldItem* Item, int WinID);
+  void WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID, bool Value);
+
+  TMapScaleRange ScaleRange() const { return FScaleRange; }
+  void SetScaleRange(const TMapScaleRange& V) { FScaleRange = V; }
+  TMapScaleRange NumScaleRange() const { return FNumScale; }
+  void SetNumScaleRange(const TMapScaleRange& V) { FNumScale = V; }
+  TMapScaleRange LineScaleRange() const { return FLineScale; }
+  void SetLineScaleRange(const TMapScaleRange& V) { FLineScale = V; }
+  TMapScaleRange BuildingScaleRange() const { return FBuildingScale; }
+  void SetBuildingScaleRange(const TMapScaleRange& V) { FBuildingScale = V; }
+  TMapScaleRange AreaScaleRange() const { return FAreaScale; }
+  void SetAreaScaleRange(const TMapScaleRange& V) { FAreaScale = V; }
+
+  bool GetPlotNumDraw(int W) { return Win(FNumDraw, W); }
+  void SetPlotNumDraw(int W, bool V) { SetWin(FNumDraw, W, V); }
+  bool GetPlotNumIdent(int W) { return Win(FNumIdent, W); }
+  void SetPlotNumIdent(int W, bool V) { SetWin(FNumIdent, W, V); }
+  bool GetPlotLineDraw(int W) { return Win(FLineDraw, W); }
+  void SetPlotLineDraw(int W, bool V) { SetWin(FLineDraw, W, V); }
+  bool GetPlotLineIdent(int W) { return Win(FLineIdent, W); }
+  void SetPlotLineIdent(int W, bool V) { SetWin(FLineIdent, W, V); }
+  bool GetBuildingDraw(int W) { return Win(FBuildingDraw, W); }
+  void SetBuildingDraw(int W, bool V) { SetWin(FBuildingDraw, W, V); }
+  bool GetBuildingIdent(int W) { return Win(FBuildingIdent, W); }
+  void SetBuildingIdent(int W, bool V) { SetWin(FBuildingIdent, W, V); }
+  bool GetPlotAreaDraw(int W) { return Win(FAreaDraw, W); }
+  void SetPlotAreaDraw(int W, bool V) { SetWin(FAreaDraw, W, V); }
+  bool GetPlotSeleAreaDraw(int W) { return Win(FSeleDraw, W); }
+  void SetPlotSeleAreaDraw(int W, bool V) { SetWin(FSeleDraw, W, V); }
+  bool GetPlotAreaIdent(int W) { return Win(FAreaIdent, W); }
+  void SetPlotAreaIdent(int W, bool V) { SetWin(FAreaIdent, W, V); }
+  bool GetPlotAreaTypeDraw(TPileType T, int W) { return T <= ptText && Win(FTypeDraw[T], W); }
+  void SetPlotAreaTypeDraw(TPileType T, int W, bool V) {
+    if (T <= ptText) SetWin(FTypeDraw[T], W, V);
+  }
+  bool GetShowAreaDraw(int Code, int W) { return Code >= 0 && Code < ParLandTypeCount && Win(FShowDraw[Code], W); }
+  void SetShowAreaDraw(int Code, int W, bool V) {
+    if (Code >= 0 && Code < ParLandTypeCount) SetWin(FShowDraw[Code], W, V);
+  }
+  bool GetShowAreaIdent(int Code, int W) { return Code >= 0 && Code < ParLandTypeCount && Win(FShowIdent[Code], W); }
+  void SetShowAreaIdent(int Code, int W, bool V) {
+    if (Code >= 0 && Code < ParLandTypeCount) SetWin(FShowIdent[Code], W, V);
+  }
+  TPileAttr PlotUtilizationStyle(int Code) const {
+    return Code >= 0 && Code < ParLandTypeCount ? FStyles[Code] : ParLandTypeDefault(0);
+  }
+  void SetPlotUtilizationStyle(int Code, const TPileAttr& V) {
+    if (Code >= 0 && Code < ParLandTypeCount) FStyles[Code] = V;
+  }
+  TPileAttr BuildingAttr() const { return FBuilding; }
+  TPileAttr SeleAttr() const { return FSele; }
+  Ref<IObjLineCfg> LineAttr() { return FLineAttr; }
+  Ref<IObjTextCfg> NumAttr() { return FNumAttr; }
+  tSourceInfoPar SourceInfoPar() const { return FSource; }
+  void SetSourceInfoPar(tSourceInfoPar V) { FSource = V; }
+  std::string InfoParURL() const { return FInfoURL; }
+  std::uint16_t OwnerLen() const { return FOwnerLen; }
+  bool ShowLstBrw() const { return FShowLstBrw; }
+
+  // The levels drawn (Mode 0) or identified (Mode 1) in the window at the scale, of those the
+  // drawing holds.
+  std::vector<std::uint16_t> ActiveLevels(int Mode, int WinID, double Scale, const std::vector<std::uint16_t>& Available);
+
+private:
+  static bool Win(const TWindowCheck& C, int W) { return W >= 0 && W < 4 && C[W]; }
+  static void SetWin(TWindowCheck& C, int W, bool V) {
+    if (W >= 0 && W < 4) C[W] = V;
+  }
+
+  TLayerPar* FLayer;
+  TMapScaleRange FScaleRange{0, 8000};
+  TLayerRenderQuality FRenderQuality = lrqCommon;
+  tSourceInfoPar FSource = siINTERNET;
+  std::string FInfoURL;
+  std::uint16_t FOwnerLen = 500;
+  bool FShowLstBrw = false;
+  TWindowCheck FDraw{true, true, true, true};
+  TWindowCheck FIdent{false, false, false, false};
+  TWindowCheck FNumDraw{true, true, true, true}, FNumIdent{true, true, true, true};
+  TWindowCheck FLineDraw{true, true, true, true}, FLineIdent{true, true, true, true};
+  TWindowCheck FBuildingDraw{true, true, true, true}, FBuildingIdent{true, true, true, true};
+  TWindowCheck FAreaDraw{true, true, true, true}, FSeleDraw{true, true, true, true}, FAreaIdent{true, true, true, true};
+  std::int32_t FPercentPlot = 0;
+  std::array<TWindowCheck, 3> FTypeDraw{};
+  std::array<TWindowCheck, ParLandTypeCount> FShowDraw{}, FShowIdent{};
+  TMapScaleRange FNumScale{0, 1000}, FLineScale{0, 8000}, FBuildingScale{0, 8000}, FAreaScale{0, 8000};
+  std::array<TPileAttr, ParLandTypeCount> FStyles{};
+  TPileAttr FBuilding, FSele;
+  std::uint32_t FMaxSelePlots = 10000;
+  Ref<IObjLineCfg> FLineAttr;
+  Ref<IObjTextCfg> FNumAttr;
+};
+
+// The identification manager asks the layers that implement ILayerIdent.
+class TLayerPar : public TLayerComm, public virtual ILayerIdent {
+public:
+  TLayerPar();
+  ~TLayerPar() override;
+  static Ref<TLayerPar> CreateWithCfg();
+
+  Ref<TLayerParCfg> Cfg() { return FParCfg; }
+  // The parcel database: the application-server client's unless set (the tests set it).
+  void SetDatabaseName(const std::string& Value) { FDatabaseName = Value; }
+  std::string DatabaseName();
+
+  void Activate() override;
+  void Deactivate() override;
+  bool FetchExistsDataFile() { return FetchExistsLstFile() || FetchExistsPileFile(); }
+  bool FetchExistsLstFile() { return FParLstFile && FParLstFile->GetTableExists(); }
+  bool FetchExistsPileFile() { return FParPileFile && FParPileFile->GetTableExists(); }
+  bool ExistsIsknPar() const { return FIsknParExist; }
+  Ref<IPARFile> GetParLstFile() { return FParLstFile; }
+  Ref<IGrfFile> GetParObjFile() { return FParObjFile; }
+  Ref<IPileFile> GetParPileFile() { return FParPileFile; }
+  // The levels the drawing holds, and level 1 when the label list exists.
+  std::vector<std::uint16_t> FetchParLevels();
+
+  TReadResult Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Canvas) override;
+  TReadResult Ident(int WinID, const Ref<IMapCanvas>& Canvas, const TMapRectF& Rect,
+                    const Ref<IMapObjects>& Objects) override;
+  std::string ObjectName(const Ref<IGrfObject>& Obj) override;
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override;
+  using TLayerComm::ObjectName;
+  Ref<IViewObject> GetObject(const TGrfIdt& Idt) override;
+  TPalette DrawPalette(const std::string&) override;
+  std::string DataFileInfo() override;
+
+  // The label record of a parcel number (empty when there is none).
+  tPlotRec GetData(const tPlotID& ID);
+  // The text object of a label record (level 1) with the parcel number as application data.
+  Ref<IGrfObject> GetObject(const tPlotRec& Rec);
+  // The parcel area object of a register entity number (nil when there is none).
+  Ref<IGrfObject> GetPlotObject(std::int32_t EntNumber);
+  // The parcel number an object carries in its application data.
+  tPlotID GetPlotId(const Ref<IGrfObject>& Obj);
+  // The cadastral-area name of its code: the register's code book when it has one, else the code.
+  std::string CadastralAreaName(std::int32_t Code);
+  // "<area> <number>" preceded by what the object is of the parcel ("bod ", "hranice ", "plocha ").
+  std::string PlotCaption(const tPlotID& ID, const Ref<IGrfObject>& Obj);
+
+private:
+  bool Visible(int WinID, bool Ident, const Ref<IMapCanvas>& Canvas);
+  TPileFileGlobalInfo PileInfo();
+
+  Ref<TLayerParCfg> FParCfg;
+  std::string FDatabaseName;
+  Ref<IPARFile> FParLstFile;
+  Ref<IPileFile> FParPileFile;
+  Ref<IGrfFile> FParObjFile;
+  bool FIsknParExist = false;
+  bool FParDigEmpty = true;
+};
+
+// Registers the layer's class with the layer manager.
+void RegisterParLayer();
+
+}  // namespace korvi

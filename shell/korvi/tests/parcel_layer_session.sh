@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# The parcel layer in the running program on a virtual screen with a window manager, on the
+# embedded default or on korvi-server: twelve parcels of a cadastre exchange file, assembled by
+# ogr2ogr from their boundary lines and written into the application's database before the first
+# start; the map zoomed to a town's scale, where the parcels are drawn filled by their land types
+# with their boundaries (the map's pixels); the layer's row "Parcely" in the tool window
+# "Zobrazení a identifikace" switched identifiable; a parcel identified by a click in the
+# identification mode, shown on the parcel page; the program quit through its menu.
+#
+#   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
+#                           <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+vfk=${4:?exchange file}
+artifacts=${5:?folder for screenshots}
+route=${6:-embedded}
+
+for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+# GDAL keeps its working database beside the exchange file: it reads a copy.
+prepare_data() {
+  cp "$vfk" "$root/parcels.vfk" || fail "the exchange file was not copied"
+  ogr2ogr -f CSV -lco GEOMETRY=AS_WKT "$root/par.csv" "$root/parcels.vfk" PAR >>"$root/ogr.txt" 2>&1 ||
+    fail "ogr2ogr did not read the parcels"
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/par.csv" ||
+    fail "the parcel layer's tables were not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=parcel_layer
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+start_program
+if try_window '^Zobrazení a identifikace$' 5; then
+  tree=$win
+else
+  fail "the tool window \"Zobrazení a identifikace\" is not shown"
+fi
+zoom_to_town_scale
+xdotool mousemove 300 900
+sleep 2
+step drawn
+cp "$last_shot" "$artifacts/$route-parcels.png"
+
+# The map window's part left of the tool windows: the parcels' fills tint it (the map's background
+# and the boundaries are grey); the numbers are green (palette colour 2) in the parcels' middles.
+map_crop=1100x640+20+170
+tinted_pixels() { pixel_count "$last_shot" "$map_crop" '(r - b > 20 || b - r > 20 || g - r > 20 || g - b > 20)'; }
+number_pixels() { pixel_count "$last_shot" "$map_crop" 'g > 90 && g - r > 50 && g - b > 50'; }
+tinted=$(tinted_pixels)
+numbers=$(number_pixels)
+echo "tinted pixels: $tinted, number pixels: $numbers"
+# At 1:500 two parcels and parts of their neighbours fill the whole view.
+[ "$tinted" -gt 300000 ] || fail "the parcels' land types are not drawn ($tinted tinted pixels)"
+[ "$numbers" -gt 40 ] || fail "the parcel numbers are not drawn ($numbers green pixels)"
+
+# The tool window "Zobrazení a identifikace" with the parcels: raster images, WMS, the map base,
+# ZUDU, then "Parcely" (the fifth row) with its drawing and identification boxes.
+click_in "$tree" 58 101
+sleep 2
+step display-off
+off=$(tinted_pixels)
+echo "tinted pixels with the parcels switched off: $off"
+[ "$off" -lt 1000 ] || fail "the parcels are still drawn once switched off ($off tinted pixels)"
+click_in "$tree" 58 101
+sleep 2
+step display-on
+on=$(tinted_pixels)
+[ "$on" -gt 300000 ] || fail "the parcels are not drawn again once switched on ($on tinted pixels)"
+# The layer is not identifiable until its box says so.
+click_in "$tree" 74 101
+sleep 1
+step ident-on
+
+# The identification window's page shows "Nic neidentifikováno" (dark text in the middle of its
+# right part) when the click found nothing.
+nothing_text() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 240x24+$((X + 470))+$((Y + 185)) 'r < 100 && g < 100 && b < 100'
+}
+keys_to "$main" ctrl+i
+sleep 1
+# The middle of the parcel left of the view's centre, above its number.
+click_at 396 420
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+xdotool windowsize "$ident" 900 400
+sleep 1.5
+step identified
+cp "$last_shot" "$artifacts/$route-identified.png"
+found=$(nothing_text "$ident")
+echo "\"nothing identified\" pixels on the parcel: $found"
+[ "$found" -lt 5 ] || fail "the parcel under the click was not identified ($found)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+quit_program
+echo "PASSED ($route)"
