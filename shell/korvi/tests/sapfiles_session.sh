@@ -27,11 +27,12 @@ session_name=sapfiles
 start_program
 step start
 
-# "Nástroje" and its last command "Sdílené aplikace ...", below "Správa sdílených souborů ...".
+# "Nástroje" and its command "Sdílené aplikace ...", below "Správa sdílených souborů ..." and
+# "Oblasti vlivu".
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 ${SAP_MENU_Y:-348}
+click_at 516 ${SAP_MENU_Y:-370}
 wait_window '^Tabulka připojených sdílených aplikací$' 30
 table=$win
 xdotool windowmove "$table" 200 200
@@ -51,11 +52,12 @@ click_rel "$table" ${SAP_CLOSE_X:-1127} ${SAP_CLOSE_Y:-153}
 wait_gone '^Tabulka připojených sdílených aplikací$' 20
 step closed
 
-# "Vyhledat" ends with the submenu "Sdílené aplikace": without a file in use it says so.
+# "Vyhledat" has the submenu "Sdílené aplikace" after "Akce ZUDU ...": without a file in use it
+# says so.
 click_at 107 31
 sleep 1
 step search-menu
-click_at 154 ${SAP_SEARCH_Y:-427}
+click_at 154 ${SAP_SEARCH_Y:-449}
 sleep 1
 step search-submenu
 keys_to "$main" Escape

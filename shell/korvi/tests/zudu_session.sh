@@ -289,14 +289,20 @@ page=$(pixel_count "$last_shot" 300x12+760+322 'r > 140 && r < 175 && g > 140 &&
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# "Vyhledat" > "Akce ZUDU ..." (its last item): the list picks an action, a double click on its row
+# "Vyhledat" > "Akce ZUDU ..." (the third from the end, before the shared applications' and the
+# road network's submenus):
+# the list picks an action, a double click on its row
 # confirms, and the map shows the action's drawing marked.
 click_at 107 31
 sleep 1
 step find-menu
 unmarked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
-# The last item taken by the keyboard (Up from the menu's top goes to it), so items that other
-# layers add above it do not move the step.
+# The item taken by the keyboard from the menu's end (Up from the menu's top goes to the last
+# item), so items that other layers add above it do not move the step.
+xdotool key Up
+sleep 0.3
+xdotool key Up
+sleep 0.3
 xdotool key Up
 sleep 0.5
 xdotool key Return
