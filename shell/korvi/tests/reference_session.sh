@@ -15,7 +15,11 @@
 # the new destination typed), attached at the question and listed; a design file (the seed's)
 # imported into a fourth reference file through "Importovat" > "ze souboru formátu DGN ..." and
 # its four-page wizard (its level ticked, the objects outside the working area kept), attached at
-# the question, listed and drawn on the map; the drawing's objects listed from "Vyhledat" >
+# the question, listed and drawn on the map, one of its lines identified and the row its linkage
+# names in the file's database tables (a catalogue "MSCATLOG.DBF" and a level table beside the
+# design file) opened in the mask viewer from the page's "Externí databáze"; a new tree created
+# with its point placed by a right click with "Příchyt na bod" on, near the end of a short line of
+# the drawing, and found standing on that vertex; the drawing's objects listed from "Vyhledat" >
 # "Referenční výkresy" > "Podklad", one ticked into the file's selection and found on the map;
 # the program quit through its menu.
 #
@@ -66,6 +70,21 @@ off_grid_dark() {
   done
   echo "$n"
 }
+
+# Where a thin grey line crosses a one-pixel-wide crop (WxH+X+Y) of the last screenshot, along the
+# crop (AXIS x for a row, y for a column): the mean place of its pixels darker than the map's
+# background, weighted by their darkness, to a tenth of a pixel; empty when no pixel is dark.
+line_at() {
+  local x0 y0
+  x0=$(echo "$1" | cut -d+ -f2)
+  y0=$(echo "$1" | cut -d+ -f3)
+  pixel_text "$last_shot" -crop "$1" +repage 2>/dev/null |
+    awk -F'[(),]' -v axis="$2" -v x0="$x0" -v y0="$y0" '/^[0-9]/ {
+      if ($3 < 200 && $4 < 200 && $5 < 200) { w = 232 - $3; s += w * (axis == "x" ? $1 + x0 : $2 + y0); n += w }
+    } END { if (n > 0) printf "%.1f\n", s / n }'
+}
+# A number rounded to a whole pixel, plus an offset.
+pixel_of() { awk -v v="$1" -v d="${2:-0}" 'BEGIN { printf "%.0f", v + d }'; }
 
 start_program
 # The reference layer draws up to 1 : 20 000 unless its settings say otherwise: the town's scale.
@@ -387,6 +406,140 @@ for _ in 1 2 3 4 5 6; do
 done
 echo "dark pixels off the grid's lines after the DGN import: $dgn_after"
 [ "$dgn_after" -gt $((lines_after + 300)) ] || fail "the imported design file is not drawn ($dgn_after dark pixels off the grid)"
+
+# --- the design file's external record ---------------------------------------------------------
+# The file's lines are linked to the rows of "SOUBEZKY.DBF" by its catalogue "MSCATLOG.DBF": the
+# import made their external table beside the new file. The design file's line 25 m south of the
+# grid's west-east line identified by a click in the map's column 300 (the line's row found there)
+# shows the reference object's page, whose "Externí databáze" opens its row in the mask viewer.
+dgn_row=$(line_at 1x240+300+620 y)
+[ -n "$dgn_row" ] || fail "the design file's line is not in the map's column 300"
+keys_to "$main" ctrl+i
+sleep 1
+click_at 300 "$(pixel_of "$dgn_row")"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 200
+xdotool windowsize "$ident" 900 400
+sleep 1
+xdotool getwindowgeometry "$ident"
+step dgn-identified
+click_rel "$ident" 215 51
+wait_window 'Prohlížení databáze objektu $' 30
+viewer=$win
+xdotool windowmove "$viewer" 200 150
+sleep 1
+xdotool getwindowgeometry "$viewer"
+step dgn-external-record
+# The row's fields under the object's key and the linkage's own: the line's name "Souběžka …" in
+# dark text in the last field "NAZEV", which only the linked table has.
+name=$(pixel_count "$last_shot" 180x14+380+484 'r < 100 && g < 100 && b < 100')
+echo "dark pixels of the design file's external record's name: $name"
+[ "$name" -gt 60 ] || fail "the mask viewer shows no name of the design file's line's external record ($name pixels)"
+close_by_keys "$viewer" 'Prohlížení databáze objektu $' Escape
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+# --- a new tree snapped to a vertex of a reference line ------------------------------------------
+# The drawing's short line runs 2.5 m south from the grid's west-east line through the view's
+# middle, 15 m west of the crossing there: its end on that line is the only vertex in the view's
+# part left of the crossing. The level "Solitérní strom" made active ("Zobrazit" > "Aktivní
+# vrstva", the level's button), the snap toolbar shown ("Zobrazit" > "Příchyt") and its "Příchyt na
+# bod" pressed, Ctrl+O starts a tree's creation and a right click three pixels right of and below
+# the vertex places the tree on it.
+
+# The mean place "X Y" of the tree's colours (the tests of red_pixels) in an 80x80 crop of the
+# last screenshot about a point; empty when none.
+mark_centre() {
+  pixel_text "$last_shot" -crop "80x80+$(($1 - 40))+$(($2 - 40))" +repage 2>/dev/null |
+    awk -F'[(),]' -v x0=$(($1 - 40)) -v y0=$(($2 - 40)) '/^[0-9]/ {
+      if (($3 > 170 && $3 - $4 > 60 && $3 - $5 > 60) || ($4 > 80 && $4 - $3 > 40 && $4 - $5 > 40)) { sx += $1 + x0; sy += $2 + y0; n++ }
+    } END { if (n > 0) printf "%.1f %.1f %d\n", sx / n, sy / n, n }'
+}
+# The vertex's pixel now, into vx and vy: the west-east line's row in the map's column 100, and
+# the short line's column in the row ten pixels below it, left of the crossing.
+vertex_now() {
+  vy=$(line_at 1x240+100+420 y)
+  [ -n "$vy" ] || fail "the grid's west-east line is not in the map's column 100"
+  vx=$(line_at "640x1+20+$(awk -v y="$vy" 'BEGIN { printf "%.0f", y + 10 }')" x)
+  [ -n "$vx" ] || fail "the short reference line is not below the grid's line"
+}
+
+# An item of the menu "Zobrazit" clicked once the menu shows (on a loaded machine it opens late);
+# the menu's toolbar then takes a row above the map window, which moves down.
+show_bar() {
+  local before now top0 top
+  top0=$(map_top)
+  before=$(screen_crop_sum 200x200+620+40 2>/dev/null)
+  click_at 645 31
+  for _ in $(seq 50); do
+    now=$(screen_crop_sum 200x200+620+40 2>/dev/null)
+    [ "$now" != "$before" ] && break
+    sleep 0.2
+  done
+  sleep 0.3
+  click_at 685 "$1"
+  for _ in $(seq 25); do
+    sleep 0.2
+    top=$(map_top)
+    [ -n "$top" ] && [ -n "$top0" ] && [ "$top" -gt "$top0" ] && return 0
+  done
+  fail "the toolbar \"$2\" did not show from \"Zobrazit\""
+}
+show_bar 272 "Aktivní vrstva"
+click_at 173 133
+sleep 1
+step level-chosen
+show_bar 118 "Příchyt"
+sleep 0.5
+# "Příchyt na bod", the toolbar's first button.
+click_at 64 99
+xdotool mousemove 1000 700
+sleep 1
+step snap-bar
+vertex_now
+echo "the short line's vertex at $vx, $vy"
+start_creation
+s=$(map_shift)
+# The pointer over the point first (the snap's mark shows where the snap will go), then the right
+# click; Enter ends the placing and the mask opens creating (past the warning that no greenery
+# area exists yet).
+xdotool mousemove --sync "$(pixel_of "$vx" 3)" "$(pixel_of "$vy" $((3 + s)))"
+sleep 1
+step snap-pointer
+# The snap's mark, a magenta square, on the vertex: the reference line's points are in the
+# window's snap cache.
+mark=$(pixel_count "$last_shot" "24x24+$(pixel_of "$vx" -12)+$(pixel_of "$vy" $((s - 12)))" 'r > 200 && b > 200 && g < 90')
+echo "snap mark pixels on the vertex: $mark"
+[ "$mark" -gt 10 ] || fail "the snap's mark is not on the reference line's vertex ($mark pixels)"
+xdotool click 3
+sleep 1
+step snap-placed
+xdotool key Return
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
+step snap-mask
+keys_to "$win" Return
+wait_gone '^Solitérní strom - zakládání'
+xdotool mousemove 1000 700
+sleep 2
+step snap-tree
+# The tree's mark (a small disc in its style's green) centred on the vertex's pixel within a pixel
+# and a half: the click's point, unsnapped, lay three pixels off in both directions. A loaded
+# machine may draw the map late: looked at again for some seconds.
+ok=""
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  vertex_now
+  read -r mx my mn <<<"$(mark_centre "$(pixel_of "$vx")" "$(pixel_of "$vy")")"
+  if [ "${mn:-0}" -ge 8 ] &&
+    awk -v a="$mx" -v b="$my" -v x="$vx" -v y="$vy" 'BEGIN { d = (a - x) ^ 2 + (b - y) ^ 2; exit !(d <= 2.25) }'; then
+    ok=1
+    break
+  fi
+  sleep 1
+  step snap-tree-again
+done
+echo "the vertex at $vx, $vy; the tree's mark about ${mx:-none}, ${my:-none} (${mn:-0} pixels)"
+[ -n "$ok" ] || fail "the new tree does not stand on the reference line's vertex"
 
 # --- a reference file localised from "Vyhledat" ----------------------------------------------
 # The menu's second item "Referenční výkresy" lists the files in use; the first is the drawing.

@@ -2,17 +2,22 @@
 // before the program first starts on it, so that a session on a virtual screen has a drawing to
 // attach and draw: a graphic table protected by a password, with two levels, the default palette
 // and a grid of lines over Y 512 to 768 km and X 1024 to 1280 km (the program's first view), one
-// line every 500 m each way, so that a view at a town's scale shows several of them. With a fourth
+// line every 500 m each way, so that a view at a town's scale shows several of them, and a short
+// line of 2.5 m southwards from the grid's west-east line through the first view's middle, 15 m
+// west of the crossing there: its end on the grid's line is a vertex to snap to. With a fourth
 // argument it also writes a design file there (our DGN writer): lines of one of the grid's
-// directions 25 m off its lines, on DGN level 5 named "Souběžky", with the program's colours.
+// directions 25 m off its lines, on DGN level 5 named "Souběžky", with the program's colours,
+// each linked to its row of "SOUBEZKY.DBF" by the catalogue "MSCATLOG.DBF" beside the file.
 //
 //   korvi_seed_reference <local data folder> <table> <password> [<design file>]
 
 #include <QApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "exchange/DgnDbLink.h"
 #include "exchange/dgn/DgnWrite.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_ObjLine.h"
@@ -20,6 +25,12 @@
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjPalette.h"
 #include "shell/korvi/tests/SeedKit.h"
+
+namespace {
+// The vertex a session snaps a new tree to: 15 m west of the crossing of the grid's lines in the
+// middle of the program's first view (Y 668 km, X 1081.5 km).
+constexpr korvi::TMapCoordF StubVertex{668015, 1081500};
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace korvi;
@@ -71,23 +82,63 @@ int main(int argc, char** argv) {
         }
       }
     }
+    // The short line, in the grid's north-south level.
+    auto stub = MakeRef<TObjLine>();
+    stub->SetElementCount(1);
+    stub->SetElementCoords(0, {StubVertex, TMapCoordF{StubVertex.Y, StubVertex.X + 2.5}});
+    stub->SetIdt(TGrfIdt::Make(2, 1, 0, ++written));
+    if (!f->ObjectInsert(stub, true)) {
+      std::fprintf(stderr, "no short line: %s\n", f->FetchLastErrorStr().c_str());
+      return 1;
+    }
     f->CalcSystemInfo();
   }
   if (argc == 5) {
     try {
+      // The lines' database linkage as the DGN export writes it: the catalogue "MSCATLOG.DBF"
+      // and the level's table "SOUBEZKY.DBF" (entity 1) beside the design file, a row per line
+      // with its name in the field "NAZEV".
+      TDgnDbLink link;
+      link.GetTblName = [](TGrfKind, std::uint16_t, const TMSCatlog&) { return std::string("SOUBEZKY"); };
+      link.EntityNum = [](const Ref<IGrfObject>&, const TMSCatlog&) -> std::uint16_t { return 1; };
+      link.AddStructTbl = [](TjivFields& Fields, TGrfKind, std::uint16_t, const std::string&) {
+        Fields.push_back(TjivField::Make("NAZEV", "", jivAnsiString, 40, fmData, ""));
+      };
+      link.AddDbData = [](const Ref<IjivDataSource>& Table, const Ref<IGrfObject>& Obj, void* Rec) {
+        Table->SetValue(Rec, "NAZEV", TjivValue(TVariant("Souběžka " + std::to_string(Obj->Number()))));
+      };
+      std::string e;
+      std::error_code ec;
+      if (!link.Start(std::filesystem::absolute(argv[4], ec).parent_path().string(), e)) {
+        std::fprintf(stderr, "no catalogue: %s\n", e.c_str());
+        return 1;
+      }
       tDgnWriter w(argv[4]);
       w.LevelLinks.push_back({{1, "Souběžky"}, 0, 5, "Souběžky"});
-      std::string e;
+      bool linked = false;
+      tDbLinkParam param;
+      w.GetDbLink = [&](const Ref<IGrfObject>& O, tDbLinkParam& L) {
+        linked = link.Link(O, L);
+        if (linked) param = L;
+        return linked;
+      };
       TObjPalette colours;
       colours.LoadDefault();
       bool ok = w.WriteFileHdr(e) && w.WritePalette(colours.Palette(), 0xFF000000, e) && w.WriteLevels(e);
       for (int i = 0; ok && i < 512; ++i) {
         auto l = MakeRef<TObjLine>();
-        l->SetLevel(1);
+        l->SetIdt(TGrfIdt::Make(2, 1, 0, i + 1));
         const double x = 1024025.0 + 500.0 * i;
         l->ElementAdd({TMapCoordF{512000, x}, TMapCoordF{768000, x}});
+        linked = false;
         ok = w.WriteObject(Ref<IGrfObject>(l.get()), TGrfDrawCfg{}, e);
+        if (ok && !linked) {
+          e = "a line without its linkage";
+          ok = false;
+        }
+        if (ok && !link.AddRow(Ref<IGrfObject>(l.get()), param, e)) ok = false;
       }
+      link.Close();
       if (!w.Close() || !ok) {
         std::fprintf(stderr, "no design file: %s\n", e.c_str());
         return 1;
