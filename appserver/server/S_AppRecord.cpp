@@ -75,6 +75,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // event and maintenance levels, and the maintenance records, the price update and the transfer
   // of performed maintenance into the events history show under "Oblasti údržby".
   r.Modules.set(AppModuleOfName("WCE"));
+  // The asset register of map objects and the company register; the companies' table lives in
+  // the data database beside the graphic files, so the company module needs no database either.
+  r.Modules.set(AppModuleOfName("PE"));
+  r.Modules.set(AppModuleOfName("Company"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables

@@ -826,6 +826,8 @@ void TLayerGrfActions::BuildCompanies(const Ref<TMapMenuItem>& Tools, double Bas
   Ref<IGrfAppInterfaceEx> app = App();
   if (!app || !Hooks.CompanyTable || Hooks.CompanyTable().empty()) return;
   const int count = app->CompanyCount();
+  // Without a registered code book there is nothing to open: no empty submenu.
+  if (count <= 0) return;
   FCompany.assign(count, nullptr);
   FCompanyNames.assign(count, "");
   Ref<TMapMenuItem> sub;
