@@ -59,6 +59,8 @@ step added
 # The firm's row, selected, in the list's first row.
 row_blue=$(pixel_count "$last_shot" 300x12+104+155 'b > 150 && r < 100')
 [ "${row_blue:-0}" -gt 1000 ] || fail "the added firm is not in the list (blue pixels $row_blue)"
+# The name's white letters on the row's blue, to be compared with the renamed firm's.
+added_text=$(pixel_count "$last_shot" 300x16+100+153 'r > 150')
 
 # "Úprava firmy": the name lengthened in the editor and confirmed.
 click_rel "$browser" ${COMPANY_EDIT_X:-473} ${COMPANY_EDIT_Y:--6}
@@ -73,6 +75,10 @@ click_rel "$editor" ${COMPANY_OK_X:-374} ${COMPANY_OK_Y:-441}
 wait_gone '^Oprava údajů firmy$' 20
 sleep 1
 step edited
+# The longer name in the list: more white letters in the row than before.
+edited_text=$(pixel_count "$last_shot" 300x16+100+153 'r > 150')
+echo "name pixels: added $added_text, edited $edited_text"
+[ "${edited_text:-0}" -gt $((added_text + 30)) ] || fail "the renamed firm's longer name is not in the list"
 
 # Delete asks first; "Ano" deletes the firm.
 keys_to "$browser" Delete
