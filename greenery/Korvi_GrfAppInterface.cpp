@@ -113,6 +113,10 @@ void TKorviGrfAppInterface::Activate() {
     WriteFixedCodeBooks();
     RegisterCodeFixItems(KorviFixedItems());
   }
+  // The firms' code book only while the company module is on: a record without it logs in as
+  // before, without the code book's command.
+  if (Ref<IAsc> a = Env() ? Env()->Asc() : nullptr; a && a->GetEnabledModule(amCompany))
+    RegisterCompanies(KorviCompanies());
   RegisterFileAccess(1, "Databáze údržby");
   std::vector<TDbActionRec> actions;
   for (const TKorviActionRec& a : KorviActions()) actions.push_back(a.Def);

@@ -121,6 +121,20 @@ const TGrfAppLevelRecs& KorviLevels() {
   return r;
 }
 
+const TAppCompanyRecs& KorviCompanies() {
+  // One code book of the firms the greenery deals with, in the table of the company register;
+  // its numbers are given by the register, and nothing beyond the name is required by default.
+  static const TAppCompanyRecs r = [] {
+    TAppCompanyRec c;
+    c.Name = "Company";
+    c.Caption = "Číselník firem";
+    c.ReadOnly = false;
+    c.IDEditable = false;
+    return TAppCompanyRecs{c};
+  }();
+  return r;
+}
+
 const TGrfAppCodeBookRecs& KorviCodeBooks() {
   struct TRow {
     const char* Name;

@@ -78,6 +78,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // Rights per area of influence: an object inside an area whose right the user lacks is refused
   // by the vector layer; with no areas drawn nothing is refused.
   r.Modules.set(AppModuleOfName("SectorRights"));
+  // The asset register of map objects and the company register; the companies' table lives in
+  // the data database beside the graphic files, so the company module needs no database either.
+  r.Modules.set(AppModuleOfName("PE"));
+  r.Modules.set(AppModuleOfName("Company"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables

@@ -131,6 +131,35 @@ TEST_F(KorviApp, ActivationRegistersTheRegister) {
   EXPECT_EQ(trida.History.CreationUser, Env->ActiveUser());
 }
 
+TEST_F(KorviApp, TheFirmsCodeBookIsRegisteredWhileTheCompanyModuleIsOn) {
+  // Without the module the log-in goes on as before, without the firms' code book.
+  App->Activate();
+  EXPECT_TRUE(App->Errors.empty()) << App->Errors.front();
+  EXPECT_EQ(App->CompanyCount(), 0);
+  EXPECT_EQ(App->CodeBookCount(), 80);
+  App->Deactivate();
+
+  // With it, one editable code book whose numbers the register gives; a second log-in of a new
+  // application registers it once again, not twice.
+  Env->AscD->Modules = {amCodebook, amCompany};
+  for (int login = 0; login < 2; ++login) {
+    SCOPED_TRACE(login);
+    App = MakeRef<TKorviTestApp>(Env);
+    App->Activate();
+    EXPECT_TRUE(App->Errors.empty()) << App->Errors.front();
+    ASSERT_EQ(App->CompanyCount(), 1);
+    const TAppCompanyRec c = App->GetCompany(0);
+    EXPECT_EQ(c.Name, "Company");
+    EXPECT_EQ(c.Caption, "Číselník firem");
+    EXPECT_FALSE(c.ReadOnly);
+    EXPECT_FALSE(c.IDEditable);
+    EXPECT_FALSE(c.RequiredFields.IC);
+    EXPECT_EQ(App->GetCompanyIndex("company"), 0);
+    EXPECT_EQ(App->CodeBookCount(), 80);
+    App->Deactivate();
+  }
+}
+
 TEST_F(KorviApp, PrescribedCodeBookContents) {
   App->RegisterCodeBooks(KorviCodeBooks());
   // A class book with the five prescribed items and one more is left as it is.

@@ -100,6 +100,10 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("WCE")));  // the operating and capital events
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("SectorRights")));  // the rights per area of influence
+  // The asset register and the company register; the companies' table needs no database of its
+  // own, so the module names none and its tables go to the data database.
+  for (const char* m : {"PE", "Company"}) EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;
+  EXPECT_TRUE(r.ModuleDatabases[AppModuleOfName("Company")].empty());
   // The reference drawings' external databases and imports.
   for (const char* m : {"ExternalDb", "ImportGrf", "ImportShp", "ImportDgn"})
     EXPECT_TRUE(r.Modules.test(AppModuleOfName(m))) << m;

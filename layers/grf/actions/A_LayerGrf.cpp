@@ -820,17 +820,23 @@ void TLayerGrfActions::BuildMenus() {
   BuildDatabaseActions(lists, find);
 }
 
-void TLayerGrfActions::BuildCompanies(const Ref<TMapMenuItem>& Tools, double Base) {
+// The company code books close "Nástroje", after the positioned commands of the reference,
+// sharing and shared-application files (2e6 .. 2e6 + 20), so that no command above moves.
+constexpr double CompanyToolsMenuPosition = 2e6 + 30;
+
+void TLayerGrfActions::BuildCompanies(const Ref<TMapMenuItem>& Tools, double) {
   FCompany.clear();
   FCompanyNames.clear();
   Ref<IGrfAppInterfaceEx> app = App();
   if (!app || !Hooks.CompanyTable || Hooks.CompanyTable().empty()) return;
   const int count = app->CompanyCount();
+  // Without a registered code book there is nothing to open: no empty submenu.
+  if (count <= 0) return;
   FCompany.assign(count, nullptr);
   FCompanyNames.assign(count, "");
   Ref<TMapMenuItem> sub;
   if (count != 1) {
-    sub = Tools->Add(mikItem, "Companies", Base + 0.6);
+    sub = Tools->Add(mikItem, "Companies", CompanyToolsMenuPosition);
     sub->SetCaption("Číselníky firem");
   }
   for (int i = 0; i < count; ++i) {
@@ -848,7 +854,7 @@ void TLayerGrfActions::BuildCompanies(const Ref<TMapMenuItem>& Tools, double Bas
       Hooks.EditCompany(i, editable);
     });
     if (count == 1) {
-      Ref<TMapMenuItem> item = Tools->Add(mikItem, "Companies", Base + 0.6);
+      Ref<TMapMenuItem> item = Tools->Add(mikItem, "Companies", CompanyToolsMenuPosition);
       item->SetAction(a);
     } else {
       sub->Add(mikItem, a->objectName().toStdString(), -1)->SetAction(a);

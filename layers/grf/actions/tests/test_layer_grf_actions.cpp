@@ -168,7 +168,7 @@ TEST(LayerGrfActions, CompaniesFollowTheCompanyFile) {
     int Companies;
     bool Submenu, Item;
   };
-  for (const TCase& c : {TCase{"no company file", "", 2, false, false}, TCase{"none registered", "FIRMY", 0, true, false},
+  for (const TCase& c : {TCase{"no company file", "", 2, false, false}, TCase{"none registered: no empty submenu", "FIRMY", 0, false, false},
                          TCase{"one", "FIRMY", 1, false, true}, TCase{"two", "FIRMY", 2, true, false}}) {
     SCOPED_TRACE(c.Name);
     TActionsFixture F;
