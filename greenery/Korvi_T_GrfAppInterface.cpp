@@ -127,7 +127,7 @@ const TAppCompanyRecs& KorviCompanies() {
   static const TAppCompanyRecs r = [] {
     TAppCompanyRec c;
     c.Name = "Company";
-    c.Caption = "Číselník firem";
+    c.Caption = "Firmy";
     c.ReadOnly = false;
     c.IDEditable = false;
     return TAppCompanyRecs{c};

@@ -71,7 +71,7 @@ struct TKorviActionRec {
 const TGrfAppLevelSectionRecs& KorviSections();            // "KORVI" and "UDRZBA"
 const TGrfAppLevelRecs& KorviLevels();                     // the 34 levels in registration order
 const TGrfAppCodeBookRecs& KorviCodeBooks();               // the 80 code books in registration order
-const TAppCompanyRecs& KorviCompanies();                   // "Company" "Číselník firem"
+const TAppCompanyRecs& KorviCompanies();                   // "Company" "Firmy"
 const TGrfAppCodeFixedItemRecs& KorviFixedItems();         // "KONTAKT" 0 "neurčeno"
 const std::vector<TKorviActionRec>& KorviActions();        // the 7 actions on dbaApp1..dbaApp7
 const TKorviCfgRec& KorviDefaultCfg();

@@ -150,7 +150,7 @@ TEST_F(KorviApp, TheFirmsCodeBookIsRegisteredWhileTheCompanyModuleIsOn) {
     ASSERT_EQ(App->CompanyCount(), 1);
     const TAppCompanyRec c = App->GetCompany(0);
     EXPECT_EQ(c.Name, "Company");
-    EXPECT_EQ(c.Caption, "Číselník firem");
+    EXPECT_EQ(c.Caption, "Firmy");
     EXPECT_FALSE(c.ReadOnly);
     EXPECT_FALSE(c.IDEditable);
     EXPECT_FALSE(c.RequiredFields.IC);

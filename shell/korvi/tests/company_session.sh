@@ -27,12 +27,13 @@ session_name=company
 start_program
 step start
 
-# "Nástroje" and its last command "Číselník firem - Číselník firem ...", below "Sdílené aplikace ...".
+# "Nástroje" and its command "Číselník firem - Firmy ...", below "Sdílené aplikace ..." (the road
+# network's submenu comes after it).
 click_at 461 31
 sleep 1
 step tools-menu
-click_at 516 ${COMPANY_MENU_Y:-370}
-wait_window '^Číselník firem$' 30
+click_at 516 ${COMPANY_MENU_Y:-392}
+wait_window '^Firmy$' 30
 browser=$win
 xdotool windowmove "$browser" 100 100
 # Wide enough for the whole toolbar.
@@ -95,7 +96,7 @@ row_blue=$(pixel_count "$last_shot" 300x12+104+155 'b > 150 && r < 100')
 
 # "Zavřít" closes the browser.
 click_rel "$browser" ${COMPANY_CLOSE_X:-958} ${COMPANY_CLOSE_Y:-420}
-wait_gone '^Číselník firem$' 20
+wait_gone '^Firmy$' 20
 step closed
 
 quit_program
