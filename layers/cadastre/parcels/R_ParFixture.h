@@ -7,7 +7,7 @@
 // GDAL gives the S-JTSK coordinates negated with "x y" as -Y -X; they are turned back here. Every
 // parcel goes into "Plot_Pile" as its area (level 3, the land type in Temp1), its boundary (level
 // 2) and its number (level 1, a text element), into "Plot_Obj" as one area object (kind area,
-// level 3, specification 0, number = the register id) with the parcel number as application data,
+// level 3, specif 0, number = the register id) with the parcel number as application data,
 // and into "Plot_Lst" as the record of its number's label.
 
 #include <cstdint>
