@@ -14,9 +14,9 @@ namespace korvi {
 
 namespace {
 
-// Past the other layers' entries of "Nástroje" (the road network stands at 3e6): the rows that
-// the other commands have keep their places.
-constexpr double ParMenuPosition = 3e6 + 10;
+// After the other layers' entries of "Nástroje" and just before the road network's (3e6), which
+// stays the menu's last row: the rows that the other commands have keep their places.
+constexpr double ParMenuPosition = 3e6 - 10;
 
 TLayerPar* PlotActionsLayer() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
@@ -77,8 +77,10 @@ void TLayerPlotActions::Activate() {
     par->Add(mikItem, "PlotBrw", -1)->SetAction(A_PlotBrw);
     par->Add(mikItem, "SubBrw", -1)->SetAction(A_SubBrw);
     par->Add(mikItem, "TelBrw", -1)->SetAction(A_TelBrw);
+    // A menu item with an action has no subitems: the submenu takes the action's caption, and its
+    // rows follow the action's rights and state.
     Ref<TMapMenuItem> jpv = par->Add(mikItem, "JPV", -1);
-    jpv->SetAction(A_JpvBrw);
+    jpv->SetCaption(A_JpvBrw->text().toStdString());
     jpv->Add(mikItem, "JpvBrwPar", -1)->SetAction(A_JpvBrw_Par);
     jpv->Add(mikItem, "JpvBrwBud", -1)->SetAction(A_JpvBrw_Bud);
     jpv->Add(mikItem, "JpvBrwJed", -1)->SetAction(A_JpvBrw_Jed);

@@ -541,7 +541,11 @@ Ref<IIsknParFile> MakeTempParTable(const std::vector<std::string>& Ids) {
   par->ActivatePrimaryIndex();
   int added = 0;
   for (const std::string& id : Ids) {
-    if (!par->RecordFindF({TjivValue(id)}, from.data(), true)) continue;
+    const bool found = par->RecordFindF({TjivValue(id)}, from.data(), true);
+    if (!found) {
+      par->RecordNull(from.data());
+      continue;
+    }
     out->RecordNull(to.data());
     // Field by field: the list's form comes from the register's, but its calculated fields differ.
     for (int f = 0; f < par->GetFieldCount(); ++f) {
@@ -617,7 +621,16 @@ void BrowserIsknSub() {
 }
 
 void BrowserIsknTel() {
-  const Ref<IjivTable> table = OpenIsknTable(btTEL, true, true);
+  if (!OpenIsknTable(btTEL, false, true)) return MessageError("Chyba otevření souboru: TEL !");
+  const Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivTable> table;
+  try {
+    table = jiv->TableOpen(jiv->DefaultSession(), IsknDatabase(), "TEL", "", GetIsknFields(btTEL),
+                           GetIsknIndices(btTEL), IsknTableInfo(false), TjivTableOpenOptions{ooTestType}, nullptr,
+                           nullptr);
+  } catch (...) {
+    table = nullptr;
+  }
   if (!table) return MessageError("Chyba otevření souboru: TEL !");
   auto books = std::make_shared<TIsknCodeBooks>();
   books->Open(TelCodeBooks);

@@ -8,10 +8,11 @@ namespace korvi {
 
 namespace {
 
+// The stored values: the data source asks the handler for every value it gives, stored ones too.
 std::string CalcText(IjivDataSource& S, const void* Rec, const char* Name) {
   if (S.FieldIndex(Name) < 0) return {};
   try {
-    const TjivValue v = S.GetValue(Rec, Name);
+    const TjivValue v = S.GetTrueValue(Rec, Name);
     return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
   } catch (...) {
     return {};
@@ -21,7 +22,7 @@ std::string CalcText(IjivDataSource& S, const void* Rec, const char* Name) {
 std::int64_t CalcInt(IjivDataSource& S, const void* Rec, const char* Name) {
   if (S.FieldIndex(Name) < 0) return 0;
   try {
-    const TjivValue v = S.GetValue(Rec, Name);
+    const TjivValue v = S.GetTrueValue(Rec, Name);
     return v.IsNull() || v.IsEmpty() ? 0 : v.AsInt64();
   } catch (...) {
     return 0;
