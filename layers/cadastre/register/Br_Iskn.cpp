@@ -1,6 +1,8 @@
 #include "layers/cadastre/register/Br_Iskn.h"
 
 #include <QApplication>
+#include <QScrollBar>
+#include <QTimer>
 #include <QLabel>
 #include <QShowEvent>
 #include <QToolBar>
@@ -453,6 +455,8 @@ void TfrmBrwJpv::Run(const Ref<IJpvBrwFile>& File, const TWizardFields& Wizards,
 void TfrmBrwJpv::showEvent(QShowEvent* Event) {
   TIsknBrowser::showEvent(Event);
   tbxRefresh->setVisible(HasRight(IsknActualJpvRight));
+  // The list is wider than the window: it starts at its first column, not at the default index's.
+  QTimer::singleShot(0, this, [this] { Grid()->horizontalScrollBar()->setValue(0); });
 }
 
 void TfrmBrwJpv::UpdateActions() {
@@ -594,6 +598,7 @@ void BrowserIsknPlot() {
       TIsknParFile::Open(database, error, TIsknStoredProc(), "", TjivTableOpenOptions{ooTestType});
   if (!par) return MessageJivOpenError(BlockTypeCaption(btPAR), database, "PAR", JivErrorText(error));
   RunParBrowser(par, "", true);
+  par->Close();
 }
 
 void BrowserIsknSub() {

@@ -108,6 +108,7 @@ TfrmFindPar::TfrmFindPar(QWidget* Owner) : TxForm(Owner) {
   connect(crcCadBtn, &QToolButton::clicked, this, [this] { crcCadButtonClick(); });
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+  resize(sizeHint());
 }
 
 void TfrmFindPar::FormShow() {
@@ -186,6 +187,7 @@ TfrmFindLV::TfrmFindLV(QWidget* Owner) : TxForm(Owner) {
   connect(crcCadBtn, &QToolButton::clicked, this, [this] { crcCadButtonClick(); });
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, [this] { reject(); });
+  resize(sizeHint());
 }
 
 void TfrmFindLV::FormShow() {
@@ -233,6 +235,8 @@ std::string VlaLVText(const std::string& TelID) {
   for (const tVlaId& v : ids) {
     std::string line = tVlaParData::OpSubNameAddress(opsub, v.OpSub, anonymised, IsknBirthNumberRight(), true);
     for (std::size_t p; (p = line.find("\n\r")) != std::string::npos;) line.replace(p, 2, ", ");
+    // A subject without an address (a joint property) ends with its name.
+    while (line.size() >= 2 && line.compare(line.size() - 2, 2, ", ") == 0) line.resize(line.size() - 2);
     if (v.PodilJme > 0) line += "  (" + std::to_string(v.PodilCit) + "/" + std::to_string(v.PodilJme) + ")";
     text += (text.empty() ? "" : "\n") + line;
   }

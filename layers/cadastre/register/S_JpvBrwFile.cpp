@@ -102,7 +102,7 @@ std::string ZapisRizeni(const TBuf& Riz, const std::string& Id) {
 // The register tables a rebuild reads.
 struct TSources {
   Ref<IIsknParFile> ParFile;
-  Ref<IjivTable> Par, Jpv, OpSub, Bud, Jed, Rl, Ldu, Dul, Listin, TypLis, Rizeni, TypRav, Tel;
+  Ref<IjivTable> Par, Jpv, OpSub, Bud, Jed, Rl, Ldu, Dul, Listin, TypLis, Rizeni, TypRav, Tel, Katuze;
   bool Anonymised = false;
 
   bool Open(tJpvObject Kind, const std::string& Database, std::string& LogText) {
@@ -150,6 +150,7 @@ struct TSources {
     Rizeni = OpenIsknTable(btRIZENI, false, true);
     TypRav = OpenIsknTable(btTYPRAV, false, true);
     Tel = OpenIsknTable(btTEL, false, true);
+    Katuze = OpenIsknTable(btKATUZE, false, true);
     return true;
   }
 };
@@ -178,7 +179,11 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     r.emplace_back("PAR_ID_K", Text(Par.ID));
     r.emplace_back("TEL_ID", Text(Par.Tel_Id));
     r.emplace_back("KATUZE_KOD", Number(Par.Katuze_Kod));
-    r.emplace_back("KATUZE_NAME", Text(Par.Katuze_Nazev));
+    // The register's parcels carry the area's name only once the program derived it: the code
+    // book gives it otherwise, so that the list sorts and filters by it.
+    r.emplace_back("KATUZE_NAME", Text(!Trim(Par.Katuze_Nazev).empty() || !S.Katuze
+                                           ? Par.Katuze_Nazev
+                                           : tIsknCodebook::GetText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod))));
     r.emplace_back("DRUH_CISLOVANI_PAR", Number(Par.Druh_Cislovani_Par));
     r.emplace_back("KMENOVE_CISLO_PAR", Number(Par.Kmenove_Cislo_Par));
     r.emplace_back("PODDELENI_CISLA_PAR", Number(Par.Poddeleni_Cisla_Par));

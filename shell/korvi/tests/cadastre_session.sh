@@ -115,5 +115,74 @@ sleep 2
 step title-deeds
 cp "$last_shot" "$artifacts/$route-title-deeds.png"
 
+# The list's toolbar stands where the window was moved: its commands are clicked on the screen.
+# "Nalezení listu vlastnictví": the area from the register's areas (the first, "Zelená Hora", is
+# focused when they show), then the number; the list then stands on that title deed.
+click_at 497 135
+wait_window '^Hledání listu vlastnictví$' 20
+find_lv=$win
+sleep 1
+step find-title-deed
+# The number's box has the focus; the areas' button stands before it.
+keys_to "$find_lv" shift+Tab space
+wait_window '^Seznam katastrů \( ISKN \)$' 20
+areas=$win
+sleep 1
+step areas
+keys_to "$areas" Return
+wait_gone '^Seznam katastrů \( ISKN \)$' 20
+sleep 0.5
+keys_to "$find_lv" Tab
+type_text "102"
+sleep 0.5
+step title-deed-typed
+cp "$last_shot" "$artifacts/$route-find-title-deed.png"
+keys_to "$find_lv" Return
+wait_gone '^Hledání listu vlastnictví$' 20
+sleep 1
+step title-deed-found
+
+# Its owners, then its parcels: the list of its parcels is captioned with the found number.
+click_at 787 135
+wait_window '^Oprávněné osoby na listu vlastnictví$' 20
+owners=$win
+sleep 1
+step owners
+cp "$last_shot" "$artifacts/$route-owners.png"
+close_by_keys "$owners" '^Oprávněné osoby na listu vlastnictví$' Return
+click_at 652 135
+wait_window '^Parcely listu vlastnictví:  102$' 20
+lv_parcels=$win
+xdotool windowmove "$lv_parcels" 160 200
+xdotool windowsize "$lv_parcels" 1100 420
+sleep 1.5
+step title-deed-parcels
+cp "$last_shot" "$artifacts/$route-title-deed-parcels.png"
+close_by_keys "$lv_parcels" '^Parcely listu vlastnictví:  102$' Escape
+close_by_keys "$tel_list" '^Seznam listů vlastnictví$' Escape
+
+# The legal relations of parcels: the working table is not there yet; built on the question.
+open_parcel_menu
+for _ in 1 2 3; do
+  xdotool key Down
+  sleep 0.3
+done
+xdotool key Right
+sleep 0.7
+step relations-menu
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+step rebuild-question
+keys_to "$win" Return
+wait_window '^Listiny a jiné právní vztahy - PARCELY$' 60
+relations=$win
+xdotool windowmove "$relations" 60 120
+xdotool windowsize "$relations" 1480 560
+sleep 2
+step relations
+cp "$last_shot" "$artifacts/$route-relations.png"
+close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
+
 quit_program
 echo "PASSED ($route)"
