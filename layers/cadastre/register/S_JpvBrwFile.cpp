@@ -283,7 +283,7 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
   if (Kind == joBUD) {
     r.emplace_back("BUD_ID", Text(Obj.Str("ID")));
     r.emplace_back("TYPBUD_KOD", Number(Obj.Int("TYPBUD_KOD")));
-    r.emplace_back("CASOBCE_KOD", Number(Obj.Int("CASOBC_KOD") ? Obj.Int("CASOBC_KOD") : Obj.Int("CASOBCE_KOD")));
+    r.emplace_back("CASOBCE_KOD", Number(Obj.Int("CASOBCE_KOD")));
     r.emplace_back("CISLO_DOMOVNI", Number(Obj.Int("CISLO_DOMOVNI")));
     r.emplace_back("ZPVYBU_KOD", Number(Obj.Int("ZPVYBU_KOD")));
     r.emplace_back("TEL_ID_BUD", Text(Obj.Str("TEL_ID")));

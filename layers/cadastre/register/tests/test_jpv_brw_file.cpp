@@ -9,6 +9,7 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "rtl/DateTime.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 namespace {
@@ -194,6 +195,44 @@ TEST_F(JpvBrwFile, CurrentOnlyAfterACompleteRebuild) {
   // A table emptied by hand is not current, even with its time of completion.
   ASSERT_TRUE(file->Table()->Clear());
   EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+}
+
+// Buildings: a building's relations go with the parcel it stands on and its own part; a building
+// on no parcel is left out and the rebuild goes on.
+TEST_F(JpvBrwFile, BuildingsWithTheirParcelsAndNoneOnNoParcel) {
+  // The building on no parcel goes to the progress's log, which would wait to be read.
+  TSilentModeScope silent;
+  TJivError error;
+  const Ref<IJpvBrwFile> file = TJpvBrwFile::Open(joBUD, "DATA", true, error, nullptr);
+  ASSERT_TRUE(file) << error.Info;
+  EXPECT_EQ(file->Table()->GetName(), JpvBrwTableName(joBUD));
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> yard = Yard->Column(
+      "SELECT j.id||'|'||b.id||'|'||p.id||'|'||b.tel_id||'|'||b.cislo_domovni||'|'||j.typrav_kod FROM bud b "
+      "JOIN par p ON p.bud_id = b.id JOIN jpv j ON j.bud_id_k = b.id ORDER BY 1");
+  ASSERT_EQ(yard.size(), 1u) << "the fixture has one building on a parcel with a relation";
+  std::vector<std::string> rows;
+  const Ref<IjivTable> t = file->Table();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->ActivatePrimaryIndex();
+  t->First();
+  while (t->RecordRead(rec.data(), true)) {
+    std::string row;
+    for (const char* c : {"JPV_ID", "BUD_ID", "PAR_ID_K", "TEL_ID_BUD", "CISLO_DOMOVNI", "TYPRAV_KOD"})
+      row += (row.empty() ? "" : "|") + t->GetValue(rec.data(), c).AsString();
+    rows.push_back(row);
+    t->RecordNull(rec.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(rec.data());
+  EXPECT_EQ(rows, yard);
+  EXPECT_TRUE(TJpvBrwFile::ActualTest(joBUD, "DATA"));
+  // A building refreshed by its id; one standing on no parcel says so.
+  EXPECT_TRUE(file->RefreshJPVObj(joBUD, "", "6001", log)) << log;
+  EXPECT_EQ(t->GetRecordCount(), 1);
+  EXPECT_FALSE(file->RefreshJPVObj(joBUD, "", "6002", log));
+  EXPECT_EQ(log, "Záznam parcely nebyl nalezen !");
 }
 
 // The calculated fields are asked of the handler under the kind's names.
