@@ -13,6 +13,7 @@
 #include "layers/cadastre/register/F_IsknFind.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 namespace {
@@ -140,6 +141,38 @@ TEST_F(RegisterBrowsers, TemporaryListHoldsTheTitleDeedsParcels) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->RecordCount(), list->RecordCount());
   EXPECT_FALSE(MakeTempParTable({"404"}));
+}
+
+// The title-deed search without an area stays open; an area confirmed is offered the next time.
+TEST_F(RegisterBrowsers, TitleDeedSearchNeedsAnArea) {
+  TSilentModeScope silent;
+  TfrmFindLV::LastCad() = 0;
+  {
+    TfrmFindLV dlg;
+    dlg.FormShow();
+    dlg.OkBtnClick();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    dlg.FCadNumber = 600002;
+    dlg.OkBtnClick();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  }
+  TfrmFindLV again;
+  again.FormShow();
+  EXPECT_EQ(again.FCadNumber, 600002u);
+  EXPECT_EQ(again.crcCad->text().toStdString(), "Dolní Lhota");
+  TfrmFindLV::LastCad() = 0;
+}
+
+// Declining the rebuild of the legal relations opens the table as it is (here new and empty).
+TEST_F(RegisterBrowsers, DecliningTheRebuildOpensTheTableUnchanged) {
+  TSilentModeScope silent;  // the question answers no
+  WhileShown([] { BrowserIsknJpv(0); }, [&](QWidget* W) {
+    auto* dlg = dynamic_cast<TfrmBrwJpv*>(W);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(W->windowTitle().toStdString(), "Listiny a jiné právní vztahy - PARCELY");
+    EXPECT_EQ(dlg->Grid()->DataSource()->GetRecordCount(), 0);
+  });
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
 }
 
 TEST_F(RegisterBrowsers, ParcelListShowsTheRegister) {
