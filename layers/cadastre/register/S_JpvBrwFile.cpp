@@ -373,6 +373,14 @@ TJpvBrwFile::TJpvBrwFile(tJpvObject Kind, const std::string& Database, const Ref
   });
 }
 
+TJpvBrwFile::~TJpvBrwFile() {
+  try {
+    FTable->SetStoredProc(nullptr);
+  } catch (...) {
+    // A table that cannot take it back any more calls nothing either.
+  }
+}
+
 Ref<IJpvBrwFile> TJpvBrwFile::Open(tJpvObject Kind, const std::string& Database, bool CanCreate, TJivError& Error,
                                    const TJpvStoreProc& StoreProc) {
   Error = TJivError::Make(jivError, 0, "TJpvBrwFile.Open");

@@ -54,6 +54,8 @@ public:
   static tJpvObject CurrentKind();
 
   TJpvBrwFile(tJpvObject Kind, const std::string& Database, const Ref<IjivTable>& Table);
+  // The table may outlive this object in a list's hands: it stops calling back here.
+  ~TJpvBrwFile() override;
   Ref<IjivTable> Table() override { return FTable; }
   tJpvObject Kind() override { return FKind; }
   void SetStoreProc(const TJpvStoreProc& Handler) override { FStorProc = Handler; }
