@@ -336,12 +336,54 @@ TfrmCompany::TfrmCompany(QWidget* Owner, TMaskActionType Action, const TAppCompa
   Build();
 }
 
-QLineEdit* TfrmCompany::AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength) {
+QLineEdit* TfrmCompany::AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength,
+                                const char* ButtonName) {
   auto* e = new QLineEdit(this);
   e->setObjectName(Name);
   if (MaxLength > 0) e->setMaxLength(MaxLength);
-  Form->addRow(Q(Caption), e);
+  if (!ButtonName) {
+    Form->addRow(Q(Caption), e);
+    return e;
+  }
+  auto* row = new QHBoxLayout();
+  row->setSpacing(2);
+  row->addWidget(e, 1);
+  auto* b = new QPushButton(Q("..."), this);
+  b->setObjectName(ButtonName);
+  b->setFixedWidth(28);
+  // The button leaves the focus on the field, where the choice puts its text.
+  b->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(b);
+  Form->addRow(Q(Caption), row);
   return e;
+}
+
+QPushButton* TfrmCompany::Button(const char* Name) const { return findChild<QPushButton*>(Name); }
+
+TCompanyPickers& CompanyPickers() {
+  static TCompanyPickers pickers;
+  return pickers;
+}
+
+void TfrmCompany::PickInto(const char* Name, const TCompanyPicker& Picker) {
+  if (FAction == matShow || !Picker.Usable()) return;
+  QLineEdit* e = Field(Name);
+  std::string text = S(e->text());
+  if (!Picker.Pick(text)) return;
+  e->setText(Q(text));
+  e->setFocus();
+  e->setCursorPosition(e->text().size());
+}
+
+void TfrmCompany::PickBank() {
+  const TCompanyBankPicker& picker = CompanyPickers().Bank;
+  if (FAction == matShow || !picker.Usable()) return;
+  TBankRec bank;
+  bank.Code = S(Field("edtBankCode")->text().trimmed());
+  if (!picker.Pick(bank)) return;
+  Field("edtBankName")->setText(Q(bank.Name));
+  Field("edtBankCode")->setText(Q(bank.Code));
+  Field("edtBankAccountNumber")->setFocus();
 }
 
 QLineEdit* TfrmCompany::Field(const char* Name) const { return findChild<QLineEdit*>(Name); }
@@ -391,13 +433,13 @@ void TfrmCompany::Build() {
   FRepair = new QCheckBox(Q("Přečíslovat záznamy"), general);
   FRepair->setObjectName("chbRepair");
   basic->addRow(FRepair);
-  AddEdit(address, "Ulice", "edtStreet", 50);
+  AddEdit(address, "Ulice", "edtStreet", 50, "btnStreet");
   AddEdit(address, "Č.p.", "edtDescriptiveNumber", 10);
   AddEdit(address, "Č.o.", "edtOrientationNumber", 10);
-  AddEdit(address, "Obec", "edtVillage", 50);
-  AddEdit(address, "Část obce", "cbeDistrict", 50);
+  AddEdit(address, "Obec", "edtVillage", 50, "btnVillage");
+  AddEdit(address, "Část obce", "cbeDistrict", 50, "btnDistrict");
   AddEdit(address, "PSČ", "edtPSC", 6);
-  AddEdit(address, "Stát", "cbeCountry", 50);
+  AddEdit(address, "Stát", "cbeCountry", 50, "btnCountry");
   AddEdit(contact, "Telefon", "edtPhone_1", 17);
   AddEdit(contact, "Telefon 2", "edtPhone_2", 17);
   AddEdit(contact, "Fax", "edtFax", 17);
@@ -419,6 +461,11 @@ void TfrmCompany::Build() {
   AddEdit(bl, "Předčíslí účtu", "edtBankAccountPrefix", 6);
   AddEdit(bl, "Číslo účtu", "edtBankAccountNumber", 10);
   AddEdit(bl, "Kód banky", "edtBankCode", 4);
+  auto* selectBank = new QPushButton(Q("Číselník bank ..."), bank);
+  selectBank->setObjectName("sbtSelectBank");
+  selectBank->setToolTip(Q("Číselník bank"));
+  selectBank->setFocusPolicy(Qt::NoFocus);
+  bl->addRow(QString(), selectBank);
   FPages->addTab(bank, Q("Bankovní spojení"));
   FComment = new QPlainTextEdit(FPages);
   FComment->setObjectName("memComment");
@@ -503,6 +550,26 @@ void TfrmCompany::Build() {
   connect(Field("edtIC"), &QLineEdit::textChanged, this, aresState);
   aresState();
   connect(FAres, &QPushButton::clicked, this, [this] { FindInAres(); });
+  // The pickers' state as the program has them when the dialog opens.
+  const TCompanyPickers& pickers = CompanyPickers();
+  const std::pair<const char*, const TCompanyPicker*> picked[] = {{"btnStreet", &pickers.Street},
+                                                                  {"btnVillage", &pickers.Village},
+                                                                  {"btnDistrict", &pickers.District},
+                                                                  {"btnCountry", &pickers.Country}};
+  const std::pair<const char*, const char*> fieldOf[] = {
+      {"btnStreet", "edtStreet"}, {"btnVillage", "edtVillage"}, {"btnDistrict", "cbeDistrict"},
+      {"btnCountry", "cbeCountry"}};
+  for (std::size_t i = 0; i < std::size(picked); ++i) {
+    QPushButton* b = Button(picked[i].first);
+    b->setEnabled(!show && picked[i].second->Usable());
+    const char* field = fieldOf[i].second;
+    const TCompanyPicker* picker = picked[i].second;
+    connect(b, &QPushButton::clicked, this, [this, field, picker] { PickInto(field, *picker); });
+  }
+  QPushButton* bankButton = Button("sbtSelectBank");
+  bankButton->setVisible(pickers.Bank.Usable());
+  bankButton->setEnabled(!show);
+  connect(bankButton, &QPushButton::clicked, this, [this] { PickBank(); });
   connect(FStamp, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(FRec.AsStamp())); });
   connect(FOk, &QPushButton::clicked, this, [this] {
     TCompanyRec rec;

@@ -4,6 +4,7 @@
 
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
+#include "economics/F_Company.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/external/reference/S_LayerRef.h"
@@ -13,7 +14,10 @@
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/layer/R_GrfModule.h"
+#include "layers/network/Br_Street.h"
 #include "layers/network/Dlg_StnSelect.h"
+#include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/S_StreetFile.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -77,6 +81,18 @@ int main(int argc, char** argv) {
   };
   // Selecting objects by streets, laps and crossings works on the vector layer's selection.
   korvi::StnSelectSiteHook() = [] { return korvi::GrfSelectionSite(); };
+  // The company editor's street button chooses in the street network's street list while the
+  // register and its street table are there.
+  korvi::CompanyPickers().Street.Available = [] {
+    const korvi::Ref<korvi::ILayerStnRegister> stn = korvi::StnRegister();
+    return stn && stn->StreetFile(false);
+  };
+  korvi::CompanyPickers().Street.Pick = [](std::string& Name) {
+    korvi::TStreetRec street;
+    if (!korvi::TStreetDlg::Select(street)) return false;
+    Name = street.Name;
+    return true;
+  };
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
