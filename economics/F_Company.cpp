@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/I_AscKeyValues.h"
+#include "base/R_Log.h"
+#include "base/R_MapImagery.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -215,9 +218,81 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& E, ICompanyFile* Ta
 
 // --- the business-register search ---
 
-std::string& AresServiceAddress() {
-  static std::string address;
-  return address;
+namespace {
+constexpr const char* AresAddressKey = "AresUrl";
+}  // namespace
+
+std::string AresServiceAddress() {
+  try {
+    const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
+    if (!keys) return {};
+    const std::string stored = Trim(keys->GetKeyValue(keys->InstallationName() + "\\" + AresAddressKey));
+    // A value stored some other way that is no web address is not asked.
+    return IsWebAddress(stored) ? stored : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+bool SetAresServiceAddress(const std::string& Address) {
+  const std::string value = Trim(Address);
+  if (!value.empty() && !IsWebAddress(value)) return false;
+  try {
+    const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
+    if (!keys) return false;
+    keys->SetKeyValue(keys->InstallationName() + "\\" + AresAddressKey, value);
+    return true;
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("SetAresServiceAddress: ") + e.what());
+    return false;
+  }
+}
+
+TfrmAresAddress::TfrmAresAddress(QWidget* Owner) : QDialog(Owner) {
+  setObjectName("frmAresAddress");
+  setWindowTitle(Q("Adresa služby ARES"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout();
+  FEdit = new QLineEdit(this);
+  FEdit->setObjectName("edtAresAddress");
+  FEdit->setMinimumWidth(360);
+  FEdit->setPlaceholderText(Q("http://... nebo https://..."));
+  FEdit->setText(Q(AresServiceAddress()));
+  form->addRow(Q("Adresa služby"), FEdit);
+  layout->addLayout(form);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(Q("OK"), this);
+  ok->setObjectName("OkBtn");
+  ok->setDefault(true);
+  auto* back = new QPushButton(Q("Návrat"), this);
+  back->setObjectName("CancelBtn");
+  buttons->addWidget(ok);
+  buttons->addWidget(back);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (Store()) accept();
+  });
+  connect(back, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmAresAddress::Store() {
+  const std::string value = Trim(S(FEdit->text()));
+  if (!value.empty() && !IsWebAddress(value)) {
+    MessageWarning("Adresa služby musí začínat http:// nebo https://.");
+    FEdit->setFocus();
+    return false;
+  }
+  if (!SetAresServiceAddress(value)) {
+    MessageError("Adresu služby ARES se nepodařilo uložit.");
+    return false;
+  }
+  return true;
+}
+
+bool TfrmAresAddress::Execute() {
+  TfrmAresAddress dlg(MainForm());
+  return dlg.exec() == QDialog::Accepted;
 }
 
 void CompanyFromAres(const tSubData& A, TCompanyRec& R) {

@@ -75,8 +75,28 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& Entered, ICompanyFi
 // The rights of the company code books.
 std::string CompanyRight(const char* Kind, const std::string& CodeBook);  // Kind: "Show" or "Edit"
 
-// The address of the business register's query service (scheme and host); empty: no lookup.
-std::string& AresServiceAddress();
+// The address of the business register's query service (scheme and host), a setting of this
+// installation that the application server keeps; empty while it is not set (the lookup then
+// says so). Only an http or https address is taken.
+std::string AresServiceAddress();
+// Stores the address (an empty text clears it); false, nothing stored, for another address or
+// without the application server.
+bool SetAresServiceAddress(const std::string& Address);
+
+// The setting of that address: "Adresa služby" with OK and "Návrat"; OK stores it, or warns and
+// stays for an address that is not http or https.
+class TfrmAresAddress : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAresAddress(QWidget* Owner = nullptr);
+  static bool Execute();
+  // What OK does: true when stored.
+  bool Store();
+  QLineEdit* Edit() const { return FEdit; }
+
+private:
+  QLineEdit* FEdit = nullptr;
+};
 
 // The choices behind the editor's buttons beside the street, municipality, part of municipality
 // and country, and its bank button. The registers they choose from live in other parts of the
