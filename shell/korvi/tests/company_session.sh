@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The firms' code book in the running program on a virtual screen with a window manager, on the
 # embedded default or on korvi-server, with three streets and the bank code book written before
-# the first start: the company browser opened by clicks from the last command of "Nástroje", a
-# firm added through its editor (the name typed, the street chosen in the street list by the
+# the first start: the company browser opened by clicks from the last command of "Nástroje", the
+# business register's address set by its "ARES ..." and found kept, a firm added through its editor (the name typed, the street chosen in the street list by the
 # button beside "Ulice", the bank chosen in the bank code book from the bank page and the account
 # number typed), seen in the list, its name changed in the editor where its street and bank were
 # kept, the firm deleted after its question, the list empty again and the program quit through
@@ -57,6 +57,31 @@ xdotool windowsize "$browser" 1000 480
 sleep 1
 xdotool getwindowgeometry "$browser"
 step browser
+
+# "ARES ..." of the toolbar: the business register's address, empty at first, set to an address
+# of this computer and found kept when the dialog opens again.
+click_rel "$browser" ${COMPANY_ARES_X:-821} ${COMPANY_ARES_Y:--6}
+wait_window '^Adresa služby ARES$' 30
+ares=$win
+xdotool getwindowgeometry "$ares"
+step ares-address
+eval "$(xdotool getwindowgeometry --shell "$ares")"
+ares_text=$(pixel_count "$last_shot" 200x14+$((X + 100))+$((Y - 5)) 'r < 100 && g < 100 && b < 100')
+[ "${ares_text:-0}" -lt 10 ] || fail "the business register's address is not empty at first ($ares_text)"
+type_text "http://127.0.0.1:9"
+keys_to "$ares" Return
+wait_gone '^Adresa služby ARES$' 20
+click_rel "$browser" ${COMPANY_ARES_X:-821} ${COMPANY_ARES_Y:--6}
+wait_window '^Adresa služby ARES$' 30
+ares=$win
+sleep 0.5
+step ares-address-kept
+eval "$(xdotool getwindowgeometry --shell "$ares")"
+ares_text=$(pixel_count "$last_shot" 200x14+$((X + 100))+$((Y - 5)) 'r < 100 && g < 100 && b < 100')
+echo "address pixels: $ares_text"
+[ "${ares_text:-0}" -gt 60 ] || fail "the business register's address was not kept"
+keys_to "$ares" Escape
+wait_gone '^Adresa služby ARES$' 20
 
 # Insert adds a firm: the editor of a new firm.
 keys_to "$browser" Insert
