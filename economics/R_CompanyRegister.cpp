@@ -12,8 +12,6 @@
 #include "economics/F_Company.h"
 #include "economics/F_CompanyBrw.h"
 #include "economics/S_CompanyBankFile.h"
-#include "layers/grf/I_NetworkLayers.h"
-#include "objects/I_ObjServices.h"
 #include "rtl/SysUtils.h"
 #include "shell/startup/R_ShellFilterSelect.h"
 #include "ui/R_Msg.h"
@@ -109,30 +107,6 @@ bool TableInModuleDatabase(const std::string& Database, const char* Table) {
   }
 }
 
-// The municipalities' or cadastral areas' layer, when it is there to choose from.
-TCompanyPicker AreaPicker(TLayerType Kind) {
-  TCompanyPicker p;
-  auto layer = [Kind]() -> Ref<ILayerComm> {
-    const Ref<ILayerMgr> layers = ObjLayerMgr();
-    return layers ? layers->GetLayer(Kind) : nullptr;
-  };
-  p.Available = [layer] {
-    const Ref<ILayerComm> l = layer();
-    return QueryInterface<ILayerAreaSelect>(l) && QueryInterface<ILayerArea>(l);
-  };
-  p.Pick = [layer](std::string& Name) {
-    const Ref<ILayerComm> l = layer();
-    const Ref<ILayerAreaSelect> select = QueryInterface<ILayerAreaSelect>(l);
-    const Ref<ILayerArea> area = QueryInterface<ILayerArea>(l);
-    if (!select || !area) return false;
-    std::int32_t number = 0;
-    if (!select->Select(number) || number == 0) return false;
-    Name = area->GetName(number, Name);
-    return true;
-  };
-  return p;
-}
-
 }  // namespace
 
 void InstallCompanyRegisterHooks(TCompanyBookOf BookOf) {
@@ -154,8 +128,6 @@ void InstallCompanyRegisterHooks(TCompanyBookOf BookOf) {
     });
   };
   TCompanyPickers& pickers = CompanyPickers();
-  pickers.Village = AreaPicker(ltVlg);
-  pickers.District = AreaPicker(ltCad);
   pickers.Country.Available = [database] { return TableInModuleDatabase(database, CompanyCountryTableName); };
   pickers.Country.Pick = [database](std::string& Name) {
     std::string chosen = Name;
@@ -189,8 +161,6 @@ void RemoveCompanyRegisterHooks() {
   ShellFilterCompanyHook() = nullptr;
   CompanyNamesSlot().reset();
   TCompanyPickers& pickers = CompanyPickers();
-  pickers.Village = {};
-  pickers.District = {};
   pickers.Country = {};
   pickers.Bank = {};
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The company register in the rest of the program while a log-in has the company module: the
 // names of companies in the lists' company columns, the filter wizard's choice of companies, and
-// the editor's pickers of municipality, part of municipality, country and bank.
+// the editor's pickers of the country and the bank from the code books of the company module's
+// database.
 
 #include <functional>
 #include <string>
@@ -37,7 +38,8 @@ int SelectFilterCompanies(const std::string& CodeBook, TFilterCondition& Conditi
 // The registered company code book of a name; false when the application has none of it.
 using TCompanyBookOf = std::function<bool(const std::string& CodeBook, TAppCompanyRec& Book)>;
 // Sets the hooks above at log-in while the company module is on; Remove takes them away at
-// log-out (the street picker, which the program sets itself, stays).
+// log-out (the pickers of street, municipality and part of municipality, which the program sets
+// from the layers it carries, stay).
 void InstallCompanyRegisterHooks(TCompanyBookOf BookOf);
 void RemoveCompanyRegisterHooks();
 

@@ -24,6 +24,7 @@
 #include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
+#include "objects/I_ObjServices.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
@@ -93,6 +94,30 @@ int main(int argc, char** argv) {
     Name = street.Name;
     return true;
   };
+  // Its municipality and part of municipality choose in the list of the municipalities' and the
+  // cadastral areas' layer while the layer has its attribute table.
+  const auto areaPicker = [](korvi::TLayerType Kind) {
+    const auto layer = [Kind]() -> korvi::Ref<korvi::TLayerArea> {
+      const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+      const korvi::Ref<korvi::ILayerComm> l = layers ? layers->GetLayer(Kind) : nullptr;
+      return korvi::Ref<korvi::TLayerArea>(dynamic_cast<korvi::TLayerArea*>(l.get()));
+    };
+    korvi::TCompanyPicker p;
+    p.Available = [layer] {
+      const korvi::Ref<korvi::TLayerArea> l = layer();
+      return l && l->ExistsDataFile();
+    };
+    p.Pick = [layer](std::string& Name) {
+      const korvi::Ref<korvi::TLayerArea> l = layer();
+      std::int32_t number = 0;
+      if (!l || !l->Select(number) || number == 0) return false;
+      Name = l->GetName(number, Name);
+      return true;
+    };
+    return p;
+  };
+  korvi::CompanyPickers().Village = areaPicker(korvi::ltVlg);
+  korvi::CompanyPickers().District = areaPicker(korvi::ltCad);
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it
