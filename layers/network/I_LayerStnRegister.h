@@ -61,6 +61,11 @@ public:
   // The documents of one object of the network (a lap by its identifier, a crossing as
   // (1, 3, 0, number), a street as (2, 2, 0, number)), editable or for viewing.
   virtual void DocumentsEdit(const TGrfIdt& aIdt, bool aEdit);
+  // The network's document store (module 3 only): every document of the network with the objects
+  // it is linked to, editable with module 28.
+  virtual void DocumentsBrw();
+  // The map object of a linked identity, for the store's way to the map; none by default.
+  virtual Ref<IGrfObject> DocumentObject(const TGrfIdt&) { return nullptr; }
   // The editors of laps and streets: a layer that has them says so, and its identification page
   // then offers them; the register alone has none.
   virtual bool HasStreetEditors() { return false; }

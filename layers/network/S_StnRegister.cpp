@@ -7,6 +7,7 @@
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 #include "objects/I_ObjServices.h"
 #include "ui/R_Msg.h"
 
@@ -222,6 +223,14 @@ void ILayerStnRegister::DocumentsEdit(const TGrfIdt& aIdt, bool aEdit) {
   const bool edit = aEdit && StnCanEdit("Tools\\Stn\\DocumentsEdit", StnModuleDocuments);
   TBrwDocumentLink::Execute(aIdt, NetworkDatabase(), StreetNetDocTableName, "", edit, ltStn, 4095,
                             AllDocumentSiteTypes);
+}
+
+void ILayerStnRegister::DocumentsBrw() {
+  if (!StnModule(StnModuleDocuments)) return;
+  // The store is opened where the documents of one object are (the document browsers' session).
+  TBrwDocumentSite::Execute(DocLinkBrowserEnv().Session, NetworkDatabase(), StreetNetDocTableName, "",
+                            StnModule(StnModuleStnEdit), [this](const TGrfIdt& Idt) { return DocumentObject(Idt); },
+                            nullptr);
 }
 
 }  // namespace korvi

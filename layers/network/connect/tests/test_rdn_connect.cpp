@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/R_RoadLap.h"
 #include "layers/network/connect/O_RdnConnect.h"
+#include "layers/network/connect/R_RdnConnect.h"
 #include "layers/network/connect/Tb_RdnConnect.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/M_OMD.h"
@@ -421,6 +423,13 @@ TEST_F(RdnConnectThroughVectorLayer, TheClickedRoadLapIsStoredWithTheObjectAndAD
   EXPECT_EQ(Rdn->Records, (std::vector<std::string>{std::to_string(dbaRdnConnect) +
                                                     " 1 RoadNumber=35 RoadClass=3 Junction1=1 Junction2=2"}));
   EXPECT_TRUE(Unlocked(1));
+}
+
+TEST(RdnConnectRegistration, TheModeAndToolbarJoinTheRoadLayersRegistrationsOnce) {
+  RegisterRdnConnect();
+  RegisterRdnConnect();
+  const std::vector<std::string> names = RdnLayerRegistrations();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "omRdnConnect"), 1);
 }
 
 }  // namespace
