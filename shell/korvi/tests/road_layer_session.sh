@@ -5,8 +5,9 @@
 # network draws its road laps in their classes' colours with their labels (the map's pixels); a
 # road lap identified by a click in the identification mode, shown on the road network's page; the
 # list of road laps opened from "Nástroje" > "Silniční síť", a lap's comment edited in its record
-# dialog (double click on its row) and seen again when the row is opened anew; the program quit
-# through its menu.
+# dialog (double click on its row) and seen again when the row is opened anew, with the lap's
+# place among the map's areas on the sheet before; the network's document store opened from the
+# same menu; the program quit through its menu.
 #
 #   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -141,12 +142,12 @@ step lap-list
 cp "$last_shot" "$artifacts/$route-lap-list.png"
 
 # A double click on the first row (the road 35 from its first junction) opens its record for
-# editing; its sheet "Poznámky" (the fourth) takes a comment, and OK writes it.
+# editing; its sheet "Poznámky" (the fifth) takes a comment, and OK writes it.
 double_click_rel "$lap_list" 72 51
 wait_window '^Úseky silniční sítě$' 30
 lap_dlg=$win
 sleep 1
-keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$lap_dlg")"
 echo "the lap's dialog at $X,$Y, ${WIDTH}x$HEIGHT"
@@ -174,7 +175,7 @@ double_click_rel "$lap_list" 72 51
 wait_window '^Úseky silniční sítě$' 30
 lap_dlg=$win
 sleep 1
-keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
 sleep 1
 step lap-comment-kept
 cp "$last_shot" "$artifacts/$route-lap-comment-kept.png"
@@ -182,10 +183,40 @@ kept=$(comment_text "$lap_dlg")
 echo "comment pixels after reopening: $kept"
 [ "$before" -lt 5 ] || fail "the lap had a comment before the edit ($before dark pixels)"
 [ "$kept" -gt 30 ] || fail "the lap's comment was not kept ($kept dark pixels)"
+# The sheet before it, "Umístění": the lap's place among the map's city districts and cadastral
+# areas, their headers written once the sheet is shown.
+keys_to "$lap_dlg" ctrl+shift+Tab
+sleep 1.5
+step lap-place
+cp "$last_shot" "$artifacts/$route-lap-place.png"
+place=$(comment_text "$lap_dlg")
+echo "place sheet pixels: $place"
+[ "$place" -gt 30 ] || fail "the lap's sheet \"Umístění\" shows nothing ($place dark pixels)"
 keys_to "$lap_dlg" Escape
 wait_gone '^Úseky silniční sítě$' 20
 keys_to "$lap_list" Escape
 wait_gone '^Seznam úseků silniční sítě$' 20
+
+# "Nástroje" > "Silniční síť" > "Dokumentace ..." (its fourth command): the network's document
+# store, editable (module 29 is on).
+click_at 461 31
+sleep 1
+xdotool key Up
+sleep 0.7
+xdotool key Right
+sleep 0.7
+xdotool key Down Down Down
+sleep 0.5
+step documents-menu
+cp "$last_shot" "$artifacts/$route-documents-menu.png"
+xdotool key Return
+wait_window '^Editace úložiště dokumentace' 30
+store=$win
+sleep 2
+step documents-store
+cp "$last_shot" "$artifacts/$route-documents-store.png"
+keys_to "$store" Escape
+wait_gone '^Editace úložiště dokumentace' 20
 
 quit_program
 echo "PASSED ($route)"
