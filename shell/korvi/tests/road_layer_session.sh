@@ -7,7 +7,8 @@
 # list of road laps opened from "Nástroje" > "Silniční síť", a lap's comment edited in its record
 # dialog (double click on its row) and seen again when the row is opened anew, with the lap's
 # place among the map's areas on the sheet before; the network's document store opened from the
-# same menu; the program quit through its menu.
+# same menu; the road connection's toolbar listed in "Zobrazit" but not offered (no level of the
+# greenery permits the connection); the program quit through its menu.
 #
 #   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -217,6 +218,23 @@ step documents-store
 cp "$last_shot" "$artifacts/$route-documents-store.png"
 keys_to "$store" Escape
 wait_gone '^Editace úložiště dokumentace' 20
+
+# "Zobrazit" lists the toolbars: the road connection's toolbar is there, but no level of the
+# greenery permits connecting an object to a road lap, so its entry is not offered (grey), while
+# the street connection's entry just above it is (the mode the objects' command starts).
+click_at 645 31
+sleep 1
+step view-menu
+cp "$last_shot" "$artifacts/$route-view-menu.png"
+street_entry=$(pixel_count "$last_shot" 170x16+642+660 'r < 90 && g < 90 && b < 90')
+road_entry=$(pixel_count "$last_shot" 170x16+642+682 'r < 90 && g < 90 && b < 90')
+road_grey=$(pixel_count "$last_shot" 170x16+642+682 'r > 120 && r < 200 && g > 120 && g < 200 && b > 120 && b < 200')
+echo "toolbar entries: street connection $street_entry dark pixels, road connection $road_entry dark and $road_grey grey"
+[ "$street_entry" -gt 40 ] || fail "the street connection's toolbar is not offered in \"Zobrazit\" ($street_entry)"
+[ "$road_entry" -lt 5 ] || fail "the road connection's toolbar is offered though no level permits it ($road_entry)"
+[ "$road_grey" -gt 40 ] || fail "the road connection's toolbar is not listed in \"Zobrazit\" ($road_grey)"
+xdotool key Escape
+sleep 0.5
 
 quit_program
 echo "PASSED ($route)"

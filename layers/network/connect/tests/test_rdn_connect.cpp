@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QLineEdit>
+#include <QToolBar>
 
 #include "layers/grf/layer/tests/LayerPlaceKit.h"
 #include "layers/network/connect/tests/ConnectTestKit.h"
@@ -297,6 +298,8 @@ TEST_F(RdnConnectMode, TheToolbarShowsTheLapOrTheJunctionAndItsCommandsFollowThe
   TTbRdnConnect tb(nullptr);
   tb.Init();
   tb.UpdateControls();
+  // No vector layer here can start the mode: the toolbars' list does not offer the toolbar.
+  EXPECT_FALSE(tb.ToolBar()->toggleViewAction()->isEnabled());
   EXPECT_TRUE(tb.LapNumber1Edi->text().isEmpty());
   EXPECT_FALSE(tb.A_RoadLapAccept->isEnabled());
   TOmRdnConnect& mode = Start({1, 2}, true, false);
