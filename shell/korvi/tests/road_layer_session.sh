@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The road network layer in the running program on a virtual screen with a window manager, on
-# the embedded default or on korvi-server: a grid of roads 600 m apart written into the
-# application's database before the first start; the map zoomed to a town's scale, where the
-# network draws its road laps in their classes' colours with their labels (the map's pixels); a
-# road lap identified by a click in the identification mode, shown on the road network's page; the
-# list of road laps opened from "Nástroje" > "Silniční síť", a lap's comment edited in its record
-# dialog (double click on its row) and seen again when the row is opened anew, with the lap's
-# place among the map's areas on the sheet before; the network's document store opened from the
-# same menu; the road connection's toolbar listed in "Zobrazit" but not offered (no level of the
-# greenery permits the connection); the program quit through its menu.
+# the embedded default or on korvi-server: a grid of roads 600 m apart and two city districts
+# across its first lap written into the application's database before the first start; the map
+# zoomed to a town's scale, where the network draws its road laps in their classes' colours with
+# their labels (the map's pixels); a road lap identified by a click in the identification mode,
+# shown on the road network's page; the list of road laps opened from "Nástroje" > "Silniční
+# síť", a lap's comment edited in its record dialog (double click on its row) and seen again when
+# the row is opened anew, with the lap's place among the city districts on the sheet before; the
+# network's document store opened from the same menu; the road connection's toolbar listed in
+# "Zobrazit" but not offered (no level of the greenery permits the connection); the program quit
+# through its menu.
 #
-#   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
+#   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server <korvi_seed_areas>
 set -uo pipefail
 
 program=${1:?program}
@@ -18,6 +19,7 @@ server_program=${2:?server program}
 seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
+area_seed=${6:?area seed tool}
 
 for tool in Xvfb openbox xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -29,6 +31,17 @@ done
 prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the road network was not written"
+  # Two city districts across the road 35's first lap (from Y 666 500 to 667 100 at X 1 080 000):
+  # "Jih" holds its first 200 m, "Sever" the other 400 m; written as ogr2ogr writes WKT.
+  mkdir -p "$root/csv"
+  cat >"$root/csv/District.csv" <<'CSV'
+WKT,number,name
+"POLYGON ((1079900 666400,1080100 666400,1080100 666700,1079900 666700,1079900 666400))",1,Jih
+"POLYGON ((1079900 666700,1080100 666700,1080100 667200,1079900 667200,1079900 666700))",2,Sever
+CSV
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$area_seed" "$1" "$root/csv" >"$root/areas.txt" 2>&1 ||
+    fail "the city districts were not written: $(cat "$root/areas.txt")"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -184,15 +197,23 @@ kept=$(comment_text "$lap_dlg")
 echo "comment pixels after reopening: $kept"
 [ "$before" -lt 5 ] || fail "the lap had a comment before the edit ($before dark pixels)"
 [ "$kept" -gt 30 ] || fail "the lap's comment was not kept ($kept dark pixels)"
-# The sheet before it, "Umístění": the lap's place among the map's city districts and cadastral
-# areas, their headers written once the sheet is shown.
+# The sheet before it, "Umístění": the lap's place among the map's city districts, cadastral
+# areas and areas of influence, written once the sheet is shown: under "Městské části:" its
+# second line names the district holding the longer part ("Sever - 400 m").
 keys_to "$lap_dlg" ctrl+shift+Tab
 sleep 1.5
 step lap-place
 cp "$last_shot" "$artifacts/$route-lap-place.png"
 place=$(comment_text "$lap_dlg")
-echo "place sheet pixels: $place"
+district_line() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 130x12+$((X + 22))+$((Y + 39)) 'r < 100 && g < 100 && b < 100'
+}
+district=$(district_line "$lap_dlg")
+echo "place sheet pixels: $place, on its second line (the first district): $district"
 [ "$place" -gt 30 ] || fail "the lap's sheet \"Umístění\" shows nothing ($place dark pixels)"
+[ "$district" -gt 20 ] || fail "the lap's sheet \"Umístění\" names no city district ($district dark pixels)"
 keys_to "$lap_dlg" Escape
 wait_gone '^Úseky silniční sítě$' 20
 keys_to "$lap_list" Escape
