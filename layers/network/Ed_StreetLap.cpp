@@ -470,6 +470,22 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
 
   LapButtons(this, layout, Edit, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  // The documents of the lap and of its street, for viewing, beside the dialog's buttons.
+  auto* buttons = static_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout());
+  DocLapBtn = new QPushButton(QString::fromUtf8("Dokumenty úseku"));
+  DocLapBtn->setObjectName("DocLapBtn");
+  DocStreetBtn = new QPushButton(QString::fromUtf8("Dokumenty ulice"));
+  DocStreetBtn->setObjectName("DocStreetBtn");
+  buttons->insertWidget(0, DocLapBtn);
+  buttons->insertWidget(1, DocStreetBtn);
+  DocLapBtn->setEnabled(StnAnyDoc(Rec.Idt));
+  DocStreetBtn->setEnabled(Rec.StreetNumber != 0 && StnAnyDoc(StreetDocIdt(Rec.StreetNumber)));
+  connect(DocLapBtn, &QPushButton::clicked, this, [this] {
+    if (const Ref<ILayerStnRegister> stn = StnRegister()) stn->DocumentsEdit(FRec.Idt, false);
+  });
+  connect(DocStreetBtn, &QPushButton::clicked, this, [this] {
+    if (const Ref<ILayerStnRegister> stn = StnRegister()) stn->DocumentsEdit(StreetDocIdt(FRec.StreetNumber), false);
+  });
   SetCategory();
   UpdateTools();
   resize(560, 460);

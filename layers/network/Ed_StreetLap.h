@@ -96,6 +96,8 @@ public:
   QPlainTextEdit* CommentEdi;
   QLineEdit *CreationUserEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateTimeEdi;
   QPushButton *OKBtn, *CancelBtn;
+  // The documents of the lap and of its street, offered where there are any.
+  QPushButton *DocLapBtn, *DocStreetBtn;
 
 protected:
   // The dialog's refusals and errors (the tests catch them).

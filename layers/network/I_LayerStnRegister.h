@@ -80,6 +80,10 @@ std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook();
 // The register of the street-network layer, none while the layer is absent or has none.
 Ref<ILayerStnRegister> StnRegister();
 
+// Whether the network's link table holds any document of the identity (false without the
+// register or the table).
+bool StnAnyDoc(const TGrfIdt& Idt);
+
 // The choice of the district (Dst) or cadastral-area layer, none while the layer offers none.
 Ref<ILayerAreaSelect> StnAreaSelect(bool Dst);
 
