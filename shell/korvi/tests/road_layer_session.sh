@@ -7,7 +7,7 @@
 # shown on the road network's page; the list of road laps opened from "Nástroje" > "Silniční
 # síť", a lap's comment edited in its record dialog (double click on its row) and seen again when
 # the row is opened anew, with the lap's place among the city districts on the sheet before; the
-# network's document store opened from the same menu; the road connection's toolbar listed in
+# network's document store opened from the same menu; a junction's city district on its sheet; the road connection's toolbar listed in
 # "Zobrazit" but not offered (no level of the greenery permits the connection); the program quit
 # through its menu.
 #
@@ -239,6 +239,39 @@ step documents-store
 cp "$last_shot" "$artifacts/$route-documents-store.png"
 keys_to "$store" Escape
 wait_gone '^Editace úložiště dokumentace' 20
+
+# "Nástroje" > "Silniční síť" > "Uzly ...": the first junction (at the first lap's start, in "Jih")
+# opened by a double click; its third sheet "Umístění" names the district the point lies in.
+click_at 461 31
+sleep 1
+xdotool key Up
+sleep 0.7
+xdotool key Right
+sleep 0.7
+xdotool key Down Down
+sleep 0.5
+xdotool key Return
+wait_window '^Uzly silniční sítě$' 30
+junction_list=$win
+xdotool windowmove "$junction_list" 100 120
+xdotool windowsize "$junction_list" 1000 600
+sleep 2
+step junction-list
+double_click_rel "$junction_list" 72 51
+wait_window '^Uzel silniční sítě$' 30
+junction_dlg=$win
+sleep 1
+keys_to "$junction_dlg" ctrl+Tab ctrl+Tab
+sleep 1.5
+step junction-place
+cp "$last_shot" "$artifacts/$route-junction-place.png"
+district=$(district_line "$junction_dlg")
+echo "the junction's district line: $district dark pixels"
+[ "$district" -gt 10 ] || fail "the junction's sheet \"Umístění\" names no city district ($district dark pixels)"
+keys_to "$junction_dlg" Escape
+wait_gone '^Uzel silniční sítě$' 20
+keys_to "$junction_list" Escape
+wait_gone '^Uzly silniční sítě$' 20
 
 # "Zobrazit" lists the toolbars: the road connection's toolbar is there, but no level of the
 # greenery permits connecting an object to a road lap, so its entry is not offered (grey), while
