@@ -19,6 +19,7 @@
 #include "layers/network/I_LayerStnRegister.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_LayerStnRegister.h"
+#include "layers/network/connect/R_RdnConnect.h"
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/S_LayerVid.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   korvi::RegisterStnConnect();
   // The road network's layer, made at log-in when the application record enables "RDN".
   korvi::RegisterRdnLayer();
+  // Its connection mode with its toolbar, registered as the layer reads its settings.
+  korvi::RegisterRdnConnect();
   // The video passport's layer, made at log-in when the application record enables "VID".
   korvi::RegisterVidLayer();
   // The cadastral parcels' layer, made at log-in when the application record enables "PAR".
