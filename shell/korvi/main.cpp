@@ -27,7 +27,6 @@
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/S_LayerVid.h"
-#include "objects/I_ObjServices.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "objects/I_ObjServices.h"
