@@ -175,6 +175,16 @@ TEST_F(RegisterBrowsers, DecliningTheRebuildOpensTheTableUnchanged) {
   EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
 }
 
+// The subjects' list holds every subject; its command lists a subject's parcels.
+TEST_F(RegisterBrowsers, SubjectListWithEverySubject) {
+  WhileShown([] { BrowserIsknSub(); }, [&](QWidget* W) {
+    auto* dlg = dynamic_cast<TfrmBrIsknOpsub*>(W);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(W->windowTitle().toStdString(), "Seznam oprávnených subjektů");
+    EXPECT_EQ(dlg->Grid()->DataSource()->GetRecordCount(), std::stoi(Yard->Column("SELECT count(*) FROM opsub")[0]));
+  });
+}
+
 TEST_F(RegisterBrowsers, ParcelListShowsTheRegister) {
   WhileShown([] { BrowserIsknPlot(); }, [&](QWidget* W) {
     auto* dlg = dynamic_cast<TfrmBrIsknPar*>(W);
