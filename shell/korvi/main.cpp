@@ -2,11 +2,15 @@
 // vector layer and the greenery application on it), so that the tests drive the same code in their own process.
 #include <QCoreApplication>
 
+#include "appserver/client/M_Asc.h"
 #include "archive/crosstest/D_CrossTest.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "economics/F_Company.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
+#include "layers/cadastre/register/Br_Iskn.h"
+#include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
 #include "layers/external/sapfiles/S_LayerSap.h"
@@ -80,6 +84,23 @@ int main(int argc, char** argv) {
   korvi::RegisterVidLayer();
   // The cadastral parcels' layer, made at log-in when the application record enables "PAR".
   korvi::RegisterParLayer();
+  // The register's lists show a parcel on the map through its area object of the parcel layer,
+  // cut the owners' texts to the layer's setting, and date their working tables by the server.
+  korvi::IsknBrowserHooks().LocalizePlot = [](std::uint32_t IdEnt) {
+    const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+    auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
+    const korvi::Ref<korvi::IGrfObject> obj = par ? par->GetPlotObject(static_cast<std::int32_t>(IdEnt)) : nullptr;
+    if (obj && korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(obj);
+  };
+  korvi::IsknBrowserHooks().OwnerLen = []() -> std::uint16_t {
+    const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+    auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
+    return par && par->Cfg() ? par->Cfg()->OwnerLen() : 500;
+  };
+  korvi::JpvTableTimeHook() = [](const std::string& Database, const std::string& Table) -> korvi::TDateTime {
+    auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());
+    return asc ? asc->GetTableTime(Database, Table) : 0;
+  };
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };

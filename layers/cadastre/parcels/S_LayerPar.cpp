@@ -8,6 +8,7 @@
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
 #include "config/R_WindowCheck.h"
+#include "layers/cadastre/parcels/A_LayerPar.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
@@ -453,6 +454,11 @@ void TLayerPar::Activate() {
   FParDigEmpty = PileInfo().Count == 0;
   FIsknParExist = jiv && jiv->TableExists(jiv->DefaultSession(), db, "PAR");
   if (TTWIdent* w = IdentWindow(); w && FetchExistsPileFile()) RegisterParIdentFrame(*w, true);
+}
+
+void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterPlotActions();
 }
 
 void TLayerPar::Deactivate() {

@@ -158,6 +158,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // Also registers the layer's commands with the GUI manager of the log-in being made.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   bool FetchExistsDataFile() { return FetchExistsLstFile() || FetchExistsPileFile(); }
   bool FetchExistsLstFile() { return FParLstFile && FParLstFile->GetTableExists(); }
   bool FetchExistsPileFile() { return FParPileFile && FParPileFile->GetTableExists(); }

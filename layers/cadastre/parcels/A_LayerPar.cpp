@@ -1,0 +1,142 @@
+#include "layers/cadastre/parcels/A_LayerPar.h"
+
+#include <algorithm>
+
+#include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/S_LayerPar.h"
+#include "layers/cadastre/register/Br_Iskn.h"
+#include "objects/I_ObjServices.h"
+#include "shell/gui/MapMenu.h"
+#include "shell/startup/MapInterface.h"
+
+namespace korvi {
+
+namespace {
+
+// After the other layers' entries of "Nástroje" and just before the road network's (3e6), which
+// stays the menu's last row: the rows that the other commands have keep their places.
+constexpr double ParMenuPosition = 3e6 - 10;
+
+TLayerPar* PlotActionsLayer() {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  return layers ? dynamic_cast<TLayerPar*>(layers->GetLayer(ltPar).get()) : nullptr;
+}
+
+bool IsknEnabled() {
+  const Ref<IAsc> asc = TablesASC();
+  return asc && asc->GetEnabledModule(IsknModule);
+}
+
+bool RegisterTable(const char* Name) {
+  TLayerPar* layer = PlotActionsLayer();
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!layer || !jiv) return false;
+  try {
+    return jiv->TableExists(jiv->DefaultSession(), layer->DatabaseName(), Name);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionModule(Owner), FGUI(GUI) {
+  setObjectName(QString::fromLatin1(StaticClassName));
+  auto make = [this](const char* Name, const char* Caption, const char* Hint, int Image) {
+    QAction* a = AddAction(Name, Caption, Image);
+    a->setToolTip(QString::fromUtf8(Hint));
+    a->setStatusTip(a->toolTip());
+    a->setProperty("Category", QString::fromUtf8("Nástroje\\Parcely"));
+    return a;
+  };
+  A_PlotBrw = make("A_PlotBrw", "Seznam parcel...", "Seznam parcel", 459);
+  A_SubBrw = make("A_SubBrw", "Seznam oprávněných subjektů...", "Seznam oprávněných subjektů", 455);
+  A_TelBrw = make("A_TelBrw", "Seznam listů vlastnictví ..", "Seznam listů vlastnictví", 456);
+  A_JpvBrw_Par = make("A_JpvBrw_Par", "Listiny a právní vztahy parcel ...", "Seznam listin a právních vztahů parcel", 306);
+  A_JpvBrw_Bud = make("A_JpvBrw_Bud", "Listiny a právní vztahy budov ...", "Seznam listin a právních vztahů budov", 466);
+  A_JpvBrw_Jed = make("A_JpvBrw_Jed", "Listiny a právní vztahy jednotek ...",
+                      "Seznam listin a právních vztahů jednotek", 430);
+  A_JpvBrw = make("A_JpvBrw", "Listiny a právní vztahy", "Seznam listin a právních vztahů", 454);
+  A_JpvBrw_Bud->setData(1);
+  A_JpvBrw_Jed->setData(2);
+  connect(A_PlotBrw, &QAction::triggered, this, [] { BrowserIsknPlot(); });
+  connect(A_SubBrw, &QAction::triggered, this, [] { BrowserIsknSub(); });
+  connect(A_TelBrw, &QAction::triggered, this, [] { BrowserIsknTel(); });
+  connect(A_JpvBrw_Par, &QAction::triggered, this, [] { BrowserIsknJpv(0); });
+  connect(A_JpvBrw_Bud, &QAction::triggered, this, [] { BrowserIsknJpv(1); });
+  connect(A_JpvBrw_Jed, &QAction::triggered, this, [] { BrowserIsknJpv(2); });
+}
+
+void TLayerPlotActions::Activate() {
+  TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
+  if (!menu) return;
+  if (Ref<TMapMenuItem> tools = menu->GetItem("ToolsMnu")) {
+    Ref<TMapMenuItem> par = tools->Add(mikItem, "Par", ParMenuPosition);
+    par->SetCaption("Parcely");
+    par->Add(mikItem, "PlotBrw", -1)->SetAction(A_PlotBrw);
+    par->Add(mikItem, "SubBrw", -1)->SetAction(A_SubBrw);
+    par->Add(mikItem, "TelBrw", -1)->SetAction(A_TelBrw);
+    // A menu item with an action has no subitems: the submenu takes the action's caption, and its
+    // rows follow the action's rights and state.
+    Ref<TMapMenuItem> jpv = par->Add(mikItem, "JPV", -1);
+    jpv->SetCaption(A_JpvBrw->text().toStdString());
+    jpv->Add(mikItem, "JpvBrwPar", -1)->SetAction(A_JpvBrw_Par);
+    jpv->Add(mikItem, "JpvBrwBud", -1)->SetAction(A_JpvBrw_Bud);
+    jpv->Add(mikItem, "JpvBrwJed", -1)->SetAction(A_JpvBrw_Jed);
+  }
+}
+
+void TLayerPlotActions::UpdateActions() {
+  const bool free = !TestGlobalFlag(gfProcessRunning);
+  const auto there = [&](QAction* A, const char* Table) { A->setEnabled(free && A->isVisible() && RegisterTable(Table)); };
+  there(A_PlotBrw, "PAR");
+  there(A_SubBrw, "OPSUB");
+  there(A_TelBrw, "TEL");
+  there(A_JpvBrw, "JPV");
+  for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setEnabled(A_JpvBrw->isEnabled());
+}
+
+void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
+  if (!Rights) return;
+  struct TRight {
+    const char* Key;
+    const char* Caption;
+    TSystemGroup Group;
+    bool Module;
+  };
+  static const TRight rights[] = {
+      {"Tools\\Par\\Plot", "Nástroje\\Parcely\\Seznam parcel", sgUsers, true},
+      {"Tools\\Par\\Sub", "Nástroje\\Parcely\\Seznam oprávněných subjektů", sgUsers, true},
+      {"Tools\\Par\\Tel", "Nástroje\\Parcely\\Seznam listů vlastnictví", sgUsers, true},
+      {"Tools\\Par\\Jpv", "Nástroje\\Parcely\\Seznam listin a právních vztahů", sgAdministrators, true},
+      {"Tools\\Par\\Info\\RC", "Nástroje\\Parcely\\Informace o parcele\\RČ ve výpisu parcely", sgAdministrators, false},
+      {IsknActualJpvRight, "Nástroje\\Parcely\\Aktualizace seznamu listin", sgAdministrators, false},
+  };
+  const bool module = IsknEnabled();
+  for (const TRight& r : rights)
+    if (module || !r.Module) Rights->RegisterRight(r.Key, r.Caption, r.Group);
+}
+
+void TLayerPlotActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
+  const bool module = IsknEnabled();
+  auto has = [&](const char* Key) { return module && (!Rights || Rights->HasRight(Key)); };
+  A_PlotBrw->setVisible(has("Tools\\Par\\Plot"));
+  A_SubBrw->setVisible(has("Tools\\Par\\Sub"));
+  A_TelBrw->setVisible(has("Tools\\Par\\Tel"));
+  A_JpvBrw->setVisible(has("Tools\\Par\\Jpv"));
+  for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setVisible(A_JpvBrw->isVisible());
+}
+
+void RegisterPlotActions() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (!gui || gui->Active()) return;
+  const auto& names = gui->RegisteredActionModules();
+  if (std::find(names.begin(), names.end(), TLayerPlotActions::StaticClassName) != names.end()) return;
+  TMapGUI* g = gui.get();
+  gui->RegisterActionModule(TLayerPlotActions::StaticClassName,
+                            [g](QObject* Owner) { return new TLayerPlotActions(Owner, g); });
+}
+
+}  // namespace korvi

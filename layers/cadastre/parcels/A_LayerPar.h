@@ -1,0 +1,42 @@
+#pragma once
+// TLayerPlotActions: the parcel layer's commands in the main menu. Under "Nástroje" it puts the
+// submenu "Parcely" with the lists of the cadastre register (parcels, entitled subjects, title
+// deeds, and documents with legal relations of parcels, buildings and units), guarded by their
+// rights and by application module 6 (the cadastre register). The parcel layer registers it with
+// the GUI manager of the log-in being made.
+
+#include <QAction>
+
+#include "shell/gui/MapGUI.h"
+#include "ui/T_xForm.h"
+
+namespace korvi {
+
+class TLayerPlotActions : public TMapActionModule {
+public:
+  static constexpr const char* StaticClassName = "LayerPlotActions";
+  TLayerPlotActions(QObject* Owner, TMapGUI* GUI);
+
+  QAction* A_PlotBrw;
+  QAction* A_SubBrw;
+  QAction* A_TelBrw;
+  QAction* A_JpvBrw;
+  QAction* A_JpvBrw_Par;
+  QAction* A_JpvBrw_Bud;
+  QAction* A_JpvBrw_Jed;
+
+  void Activate() override;
+  void UpdateActions() override;
+  void RegisterRights(const Ref<IRightsReg>& Rights) override;
+  void RefreshRights(const Ref<IRightsMgr>& Rights) override;
+
+private:
+  TMapGUI* FGUI;
+};
+
+// The application module of the cadastre register.
+inline constexpr int IsknModule = 6;
+
+void RegisterPlotActions();
+
+}  // namespace korvi

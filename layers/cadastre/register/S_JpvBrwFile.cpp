@@ -1,0 +1,592 @@
+#include "layers/cadastre/register/S_JpvBrwFile.h"
+
+#include <memory>
+#include <vector>
+
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/cadastre/register/R_IsknTables.h"
+#include "layers/cadastre/register/S_IsknParFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Format.h"
+#include "base/R_Common.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+
+namespace {
+
+tJpvObject& Current() {
+  static tJpvObject kind = joPAR;
+  return kind;
+}
+
+const char* const CreateParams = "record-engine=variable,block-size=4,init-size=4,grow-size=4";
+
+TjivTableInfo JpvTableInfo() {
+  TjivTableInfo info;
+  info.FileType = ftISKN;
+  info.Version.Make(1, 1);
+  return info;
+}
+
+// A register record read into a buffer of its table.
+class TBuf {
+public:
+  explicit TBuf(const Ref<IjivDataSource>& S) : FS(S), FData(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
+  ~TBuf() { FS->RecordNull(FData.data()); }
+  TBuf(const TBuf&) = delete;
+  TBuf& operator=(const TBuf&) = delete;
+  void* Data() { return FData.data(); }
+  TjivValue Get(const char* Name) const {
+    if (FS->FieldIndex(Name) < 0) return TjivValue::Null();
+    return FS->GetValue(FData.data(), Name);
+  }
+  std::string Str(const char* Name) const {
+    const TjivValue v = Get(Name);
+    return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+  }
+  std::int64_t Int(const char* Name) const {
+    const TjivValue v = Get(Name);
+    if (v.IsNull() || v.IsEmpty()) return 0;
+    try {
+      return v.AsInt64();
+    } catch (...) {
+      return 0;
+    }
+  }
+  TDateTime Date(const char* Name) const {
+    const TjivValue v = Get(Name);
+    if (v.IsNull() || v.IsEmpty()) return 0;
+    try {
+      return v.AsDateTime();
+    } catch (...) {
+      return 0;
+    }
+  }
+
+private:
+  Ref<IjivDataSource> FS;
+  std::vector<std::uint8_t> FData;
+};
+
+// Finds the first record whose key on Index (its first field) is Key; with an empty Index, on the
+// primary index.
+bool Find(const Ref<IjivTable>& T, const std::string& Index, const TjivValue& Key, TBuf& Rec) {
+  if (!T) return false;
+  try {
+    if (Index.empty()) {
+      T->ActivatePrimaryIndex();
+    } else {
+      if (T->IndexIndex(Index) < 0) return false;
+      T->SetActiveIndex(Index);
+    }
+    return T->RecordFindF({Key}, Rec.Data(), true);
+  } catch (...) {
+    return false;
+  }
+}
+
+TjivValue Text(const std::string& S) { return TjivValue(S); }
+TjivValue Number(std::int64_t V) { return TjivValue(V); }
+
+// "type-number/yyyy-xyz" of a procedure record.
+std::string ZapisRizeni(const TBuf& Riz, const std::string& Id) {
+  const std::string tail = Id.size() > 3 ? Id.substr(Id.size() - 3) : Id;
+  const TDateTime year = Riz.Date("ROK");
+  return Trim(Riz.Str("TYPRIZ_KOD")) + "-" + std::to_string(Riz.Int("PORADOVE_CISLO")) + "/" +
+         (year == 0 ? std::string() : FormatDateTime("yyyy", year)) + "-" + tail;
+}
+
+// The register tables a rebuild reads.
+struct TSources {
+  Ref<IIsknParFile> ParFile;
+  Ref<IjivTable> Par, Jpv, OpSub, Bud, Jed, Rl, Ldu, Dul, Listin, TypLis, Rizeni, TypRav, Tel, Katuze;
+  bool Anonymised = false;
+
+  bool Open(tJpvObject Kind, const std::string& Database, std::string& LogText) {
+    ParFile = TIsknParFile::Open(Database);
+    Par = OpenIsknTable(btPAR, false, true);
+    if (!ParFile || !Par) {
+      LogText = "Chyba otevření tabulky parcel !";
+      return false;
+    }
+    Anonymised = IsAnonymisedTable(Par);
+    Jpv = OpenIsknTable(btJPV, false, true);
+    if (!Jpv) {
+      LogText = "Chyba otevření tabulky: JPV";
+      return false;
+    }
+    OpSub = OpenIsknTable(btOPSUB, false, true);
+    if (!OpSub) {
+      LogText = "Chyba otevření tabulky: OPSUB";
+      return false;
+    }
+    if (Kind != joPAR) {
+      if (Par->IndexIndex("BUD_ID") < 0) {
+        LogText = Format("Tabulka %s neobsahuje index %s !", std::string("PAR"), std::string("BUD_ID"));
+        return false;
+      }
+      const tBlockType objectKind = Kind == joBUD ? btBUD : btJED;
+      Ref<IjivTable>& object = Kind == joBUD ? Bud : Jed;
+      object = OpenIsknTable(objectKind, false, true);
+      if (!object) {
+        LogText = "Chyba otevření tabulky: " + BlockTypeName(objectKind);
+        return false;
+      }
+      const char* index = Kind == joBUD ? "BUD_ID" : "JED_ID";
+      if (Jpv->IndexIndex(index) < 0) {
+        LogText = Format("Tabulka %s neobsahuje index %s !", std::string("JPV"), std::string(index));
+        return false;
+      }
+    }
+    // A missing one of these only leaves its columns empty.
+    Rl = OpenIsknTable(btRL, false, true);
+    Ldu = OpenIsknTable(btLDU, false, true);
+    Dul = OpenIsknTable(btDUL, false, true);
+    Listin = OpenIsknTable(btLISTIN, false, true);
+    TypLis = OpenIsknTable(btTYPLIS, false, true);
+    Rizeni = OpenIsknTable(btRIZENI, false, true);
+    TypRav = OpenIsknTable(btTYPRAV, false, true);
+    Tel = OpenIsknTable(btTEL, false, true);
+    Katuze = OpenIsknTable(btKATUZE, false, true);
+    return true;
+  }
+};
+
+using TRow = std::vector<std::pair<const char*, TjivValue>>;
+
+// The rows of one property: one per legal relation, one relation per type.
+std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& Id, const tPar& Par,
+                               const std::string& TelId) {
+  std::vector<TRow> rows;
+  std::vector<tJPV> jpv = GetJpvRecs(S.Jpv, Id, static_cast<int>(Kind));
+  if (jpv.empty()) return rows;
+  UniqueJpvTypes(jpv);
+  AddJpvOfOpSub(S.Jpv, jpv);
+  UniqueJpvTypes(jpv);
+  std::int32_t lv = 0;
+  if (!TelId.empty() && !GetTelNumber(S.Tel, TelId, lv)) lv = 0;
+  for (const tJPV& j : jpv) {
+    TRow r;
+    r.emplace_back("JPV_ID", Text(j.Id));
+    r.emplace_back("OPSUB_ID_K", Text(j.OpSub_ID_K));
+    r.emplace_back("DATUM_VZNIKU", j.Datum_Vzniku == 0 ? TjivValue::Null() : TjivValue::FromDate(j.Datum_Vzniku));
+    r.emplace_back("TYPRAV_KOD", Text(j.TypRav_Kod));
+    r.emplace_back("POPIS_PRAVNIHO_VZTAHU", Text(j.Popis_Pravniho_Vztahu));
+    r.emplace_back("RIZENI_ID_VZNIKU", Text(j.Rizeni_ID_Vzniku));
+    r.emplace_back("PAR_ID_K", Text(Par.ID));
+    r.emplace_back("TEL_ID", Text(Par.Tel_Id));
+    r.emplace_back("KATUZE_KOD", Number(Par.Katuze_Kod));
+    // The register's parcels carry the area's name only once the program derived it: the code
+    // book gives it otherwise, so that the list sorts and filters by it.
+    r.emplace_back("KATUZE_NAME", Text(!Trim(Par.Katuze_Nazev).empty() || !S.Katuze
+                                           ? Par.Katuze_Nazev
+                                           : tIsknCodebook::GetText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod))));
+    r.emplace_back("DRUH_CISLOVANI_PAR", Number(Par.Druh_Cislovani_Par));
+    r.emplace_back("KMENOVE_CISLO_PAR", Number(Par.Kmenove_Cislo_Par));
+    r.emplace_back("PODDELENI_CISLA_PAR", Number(Par.Poddeleni_Cisla_Par));
+    r.emplace_back("DIL_PARCELY", Number(Par.Dil_Parcely));
+    r.emplace_back("VYMERA_PARCELY", Number(Par.Vymera_Parcely));
+    r.emplace_back("DRUPOZ_KOD", Number(Par.DruPozKod));
+    r.emplace_back("ID_BLOCK", Number(Par.Id_Block));
+    r.emplace_back("ID_ENT", Number(Par.Id_Ent));
+    r.emplace_back("LV", Number(lv));
+    std::string typName;
+    std::int32_t tpr = 0;
+    if (S.TypRav && tIsknCodebook::GetTypJpv(S.TypRav, j.TypRav_Kod, typName, tpr)) {
+      r.emplace_back("TPR_KOD", Number(tpr));
+      r.emplace_back("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
+    }
+    // The beneficiary: the relation's "for" subject.
+    tOpSub sub;
+    if (!j.OpSub_ID_Pro.empty() && tVlaParData::GetOpSub(S.OpSub, j.OpSub_ID_Pro, sub)) {
+      r.emplace_back("SUBJEKT_ADRESA", Text(Trim(tVlaParData::SestavitAdresuOpSub(sub))));
+      r.emplace_back("SUBJEKT_NAZEV", Text(Trim(tVlaParData::SestavitJmenoOpSub(sub, false, false, true, false, false,
+                                                                                 false, S.Anonymised))));
+      r.emplace_back("SUBJEKT_CHAROS_KOD", Number(sub.CharOS_Kod));
+      r.emplace_back("SUBJEKT_RC", Text(sub.Rodne_Cislo));
+      r.emplace_back("SUBJEKT_IC", Number(sub.ICO));
+    }
+    // The document: the relation's first link.
+    std::string listinId;
+    if (S.Rl) {
+      TBuf rl(S.Rl);
+      if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
+    }
+    std::string dulNazev, typListNazev;
+    TDateTime listinDate = 0, rizeniLstDate = 0;
+    if (!listinId.empty()) {
+      r.emplace_back("LISTIN_ID", Text(listinId));
+      if (S.Ldu) {
+        TBuf ldu(S.Ldu);
+        if (Find(S.Ldu, "LISTIN_ID", Text(listinId), ldu)) {
+          const std::string dul = ldu.Str("DUL_KOD");
+          r.emplace_back("DUL_KOD", Text(dul));
+          TBuf d(S.Dul);
+          if (S.Dul && Find(S.Dul, "", Text(dul), d)) dulNazev = d.Str("NAZEV");
+        }
+      }
+      if (!dulNazev.empty()) r.emplace_back("DUL_NAZEV", Text(dulNazev));
+      if (S.Listin) {
+        TBuf l(S.Listin);
+        if (Find(S.Listin, "", Text(listinId), l)) {
+          const std::int64_t typ = l.Int("TYPLIST_KOD");
+          listinDate = l.Date("DATUM_VYHOTOVENI");
+          const std::string rizId = l.Str("RIZENI_ID");
+          r.emplace_back("TYPLIST_KOD", Number(typ));
+          r.emplace_back("LISTIN_RIZENI_ID", Text(rizId));
+          if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
+          if (S.TypLis) {
+            TBuf t(S.TypLis);
+            if (Find(S.TypLis, "", Number(typ), t)) typListNazev = t.Str("NAZEV");
+          }
+          if (!typListNazev.empty()) r.emplace_back("TYPLIST_NAZEV", Text(typListNazev));
+          if (S.Rizeni && !rizId.empty()) {
+            TBuf z(S.Rizeni);
+            if (Find(S.Rizeni, "", Text(rizId), z)) {
+              rizeniLstDate = z.Date("DATUM");
+              if (rizeniLstDate != 0) r.emplace_back("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
+              r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.Str("TYPRIZ_KOD")));
+              r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Int("PORADOVE_CISLO")));
+              if (z.Date("ROK") != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Date("ROK")));
+              r.emplace_back("ZAPIS_RIZENILST", Text(ZapisRizeni(z, rizId)));
+            }
+          }
+        }
+      }
+    }
+    if (S.Rizeni && !j.Rizeni_ID_Vzniku.empty()) {
+      TBuf z(S.Rizeni);
+      if (Find(S.Rizeni, "", Text(j.Rizeni_ID_Vzniku), z)) {
+        r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.Str("TYPRIZ_KOD")));
+        r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Int("PORADOVE_CISLO")));
+        if (z.Date("ROK") != 0) r.emplace_back("RIZENIJPV_ROK", TjivValue::FromDate(z.Date("ROK")));
+        r.emplace_back("ZAPIS_RIZENIJPV", Text(ZapisRizeni(z, j.Rizeni_ID_Vzniku)));
+      }
+    }
+    if (!dulNazev.empty() && !typListNazev.empty()) {
+      std::string listina = typListNazev + " " + dulNazev + " ze dne " + FormatDateTime("d.m.yyyy", listinDate) + ".";
+      if (rizeniLstDate > 0)
+        listina += " Právní účinky vkladu práva ke dni " + FormatDateTime("d.m.yyyy", rizeniLstDate) + ".";
+      r.emplace_back("LISTINA", Text(listina));
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+// The building's or unit's part of a row.
+TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
+  TRow r;
+  if (Kind == joBUD) {
+    r.emplace_back("BUD_ID", Text(Obj.Str("ID")));
+    r.emplace_back("TYPBUD_KOD", Number(Obj.Int("TYPBUD_KOD")));
+    r.emplace_back("CASOBCE_KOD", Number(Obj.Int("CASOBCE_KOD")));
+    r.emplace_back("CISLO_DOMOVNI", Number(Obj.Int("CISLO_DOMOVNI")));
+    r.emplace_back("ZPVYBU_KOD", Number(Obj.Int("ZPVYBU_KOD")));
+    r.emplace_back("TEL_ID_BUD", Text(Obj.Str("TEL_ID")));
+  } else if (Kind == joJED) {
+    r.emplace_back("JED_ID", Text(Obj.Str("ID")));
+    r.emplace_back("BUD_ID_JED", Text(Obj.Str("BUD_ID")));
+    r.emplace_back("TYPJED_KOD", Number(Obj.Int("TYPJED_KOD")));
+    const TjivValue n = Obj.Get("CISLO_JEDNOTKY");
+    r.emplace_back("CISLO_JEDNOTKY", n.IsNull() || n.IsEmpty() ? TjivValue(0.0) : TjivValue(n.AsDouble()));
+    r.emplace_back("ZPVYJE_KOD", Number(Obj.Int("ZPVYJE_KOD")));
+    r.emplace_back("TEL_ID_JED", Text(Obj.Str("TEL_ID")));
+    r.emplace_back("PODIL_CITATEL", Text(Obj.Str("PODIL_CITATEL")));
+    r.emplace_back("PODIL_JMENOVATEL", Text(Obj.Str("PODIL_JMENOVATEL")));
+  }
+  return r;
+}
+
+void Fill(const Ref<IjivTable>& T, void* Rec, const TRow& Object, const TRow& Row) {
+  T->RecordNull(Rec);
+  for (const TRow* part : {&Object, &Row})
+    for (const auto& [name, value] : *part)
+      if (T->FieldIndex(name) >= 0) T->SetValue(Rec, name, value);
+}
+
+std::string PlotText(const tPar& P) {
+  TPlotNumber n;
+  n.Make(static_cast<std::uint32_t>(P.Kmenove_Cislo_Par), P.Poddeleni_Cisla_Par, P.Dil_Parcely);
+  return n.ToString();
+}
+
+const char* SaveError(tJpvObject Kind) {
+  switch (Kind) {
+    case joBUD: return "Chyba uložení záznamu budovy: ";
+    case joJED: return "Chyba uložení záznamu jednotky: ";
+    default: return "Chyba uložení záznamu parcely: ";
+  }
+}
+
+bool StreamTime(const Ref<IjivTable>& T, const char* Stream, TDateTime& Time) {
+  Time = 0;
+  const Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (!T->TableStreamRead(Stream, s) || s->GetSize() < 8) return false;
+  s->SetPosition(0);
+  double v = 0;
+  std::uint32_t read = 0;
+  if (s->Read(&v, 8, &read) != 0 || read != 8) return false;
+  Time = v;
+  return true;
+}
+
+bool WriteStreamTime(const Ref<IjivTable>& T, const char* Stream, TDateTime Time) {
+  const Ref<IStreamAdapter> s = NewMemoryIStream();
+  const double v = Time;
+  std::uint32_t written = 0;
+  if (s->Write(&v, 8, &written) != 0 || written != 8) return false;
+  s->SetPosition(0);
+  return T->TableStreamWrite(Stream, s);
+}
+
+Ref<IjivDatabase> DatabaseOf(const std::string& Database) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return nullptr;
+  try {
+    const Ref<IjivSession> session = jiv->SessionOpen(jiv->DefaultSession());
+    return session ? session->DatabaseOpen(Database) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string JpvBrwTableName(tJpvObject Kind) { return "_JPV_BRW" + BlockTypeSuffix(Kind); }
+
+TJpvTableTime& JpvTableTimeHook() {
+  static TJpvTableTime hook;
+  return hook;
+}
+
+tJpvObject TJpvBrwFile::CurrentKind() { return Current(); }
+
+TJpvBrwFile::TJpvBrwFile(tJpvObject Kind, const std::string& Database, const Ref<IjivTable>& Table)
+    : FKind(Kind), FDatabase(Database), FTable(Table) {
+  // The table calls back for its calculated fields; the handler it reaches goes with this object.
+  FTable->SetStoredProc([this](const void* Rec, int FieldIndex, TjivValue& Value, const std::string& FieldName) {
+    StoredProcedure(Rec, FieldIndex, Value, FieldName);
+  });
+}
+
+TJpvBrwFile::~TJpvBrwFile() {
+  try {
+    FTable->SetStoredProc(nullptr);
+  } catch (...) {
+    // A table that cannot take it back any more calls nothing either.
+  }
+}
+
+Ref<IJpvBrwFile> TJpvBrwFile::Open(tJpvObject Kind, const std::string& Database, bool CanCreate, TJivError& Error,
+                                   const TJpvStoreProc& StoreProc) {
+  Error = TJivError::Make(jivError, 0, "TJpvBrwFile.Open");
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || !IsCadastreObjectKind(Kind)) return nullptr;
+  const std::string name = JpvBrwTableName(Kind);
+  try {
+    const std::string session = jiv->DefaultSession();
+    if (!jiv->TableExists(session, Database, name)) {
+      if (!CanCreate) return nullptr;
+      if (!jiv->TableCreate(session, Database, name, "", ObjectKindOwnerFields(Kind), ObjectKindOwnerIndices(Kind),
+                            JpvTableInfo(), false, CreateParams)) {
+        Error = TJivError::Make(jivTblCreate, 0, name);
+        return nullptr;
+      }
+    }
+    const Ref<IjivTable> table =
+        jiv->TableOpen(session, Database, name, "", ObjectKindOwnerFields(Kind), ObjectKindOwnerIndices(Kind),
+                       JpvTableInfo(), TjivTableOpenOptions{ooCanRestructure, ooTestType, ooTestVersion, ooTestFields, ooTestIndices},
+                       nullptr, nullptr);
+    if (!table) return nullptr;
+    const Ref<TJpvBrwFile> file = MakeRef<TJpvBrwFile>(Kind, Database, table);
+    file->SetStoreProc(StoreProc);
+    Current() = Kind;
+    Error = TJivError(jivNone);
+    return file;
+  } catch (const std::exception& e) {
+    Error = TJivError::Make(jivError, 0, e.what());
+    return nullptr;
+  }
+}
+
+bool TJpvBrwFile::ActualTest(tJpvObject Kind, const std::string& Database) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || !IsCadastreObjectKind(Kind)) return false;
+  const std::string name = JpvBrwTableName(Kind);
+  try {
+    if (!jiv->TableExists(jiv->DefaultSession(), Database, name)) return false;
+    const Ref<IjivTable> table = jiv->TableOpen(jiv->DefaultSession(), Database, name, "");
+    if (!table || table->GetRecordCount() <= 0) return false;
+    // A rebuild that was stopped or failed left no time of completion.
+    TDateTime done = 0;
+    if (!StreamTime(table, JpvDoneStream, done) || done == 0) return false;
+    if (const TJpvTableTime& time = JpvTableTimeHook()) {
+      const TDateTime own = time(Database, name);
+      const char* property = Kind == joPAR ? "PAR" : Kind == joBUD ? "BUD" : "JED";
+      if (own < time(Database, "JPV") || own < time(Database, property)) return false;
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void TJpvBrwFile::StoredProcedure(const void* Rec, int FieldIndex, TjivValue& Value, const std::string& FieldName) {
+  if (FStorProc) FStorProc(Rec, FieldIndex, Value, "JPV" + BlockTypeSuffix(FKind) + "_" + FieldName);
+}
+
+TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
+  const tJpvObject kind = FKind;
+  TSources src;
+  if (!src.Open(kind, FDatabase, LogText)) return lrError;
+  // The time of completion goes first, so that nothing but a run to the end counts as current.
+  if (!WriteStreamTime(FTable, JpvDoneStream, 0)) {
+    LogText = "Chyba vyprázdnění tabulky listin a právních vztahů !";
+    return lrError;
+  }
+  bool emptied = false;
+  try {
+    emptied = FTable->Clear();
+  } catch (...) {
+    emptied = false;
+  }
+  if (!emptied) {
+    LogText = "Chyba vyprázdnění tabulky listin a právních vztahů !";
+    return lrError;
+  }
+  const Ref<IjivTable> walked = kind == joPAR ? src.Par : kind == joBUD ? src.Bud : src.Jed;
+  const char* caption = kind == joPAR ? "Čtení parcel" : kind == joBUD ? "Čtení budov" : "Čtení jednotek";
+  ProgressStart(pmProgress, walked->GetRecordCount(), caption, "Chcete skutečně přerušit průběh?");
+  const Ref<IjivDatabase> db = DatabaseOf(FDatabase);
+  const bool transactions = db && !db->TransactionInProgress();
+  if (transactions) db->TransactionStart(false);
+  TReadResult result = lrOK;
+  bool failed = false;
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  TBuf rec(walked);
+  try {
+    walked->ActivatePrimaryIndex();
+    walked->First();
+    int count = 0;
+    while (walked->RecordRead(rec.Data(), true)) {
+      const std::string id = rec.Str("ID");
+      tPar par;
+      std::string telId;
+      bool found = false;
+      if (kind == joPAR) {
+        found = src.ParFile->GetParRec(id, par, ikPAR);
+        telId = par.Tel_Id;
+      } else {
+        found = src.ParFile->GetParRec(kind == joBUD ? id : rec.Str("BUD_ID"), par, ikBUD);
+        telId = rec.Str("TEL_ID");
+        if (!found) ProgressError("Nebyla nalezena parcela dle ID BUD/ID_JED: " + id);
+      }
+      if (found) {
+        const TRow object = ObjectPart(kind, rec);
+        for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
+          Fill(FTable, out.data(), object, row);
+          const bool added = FTable->RecordAdd(out.data());
+          FTable->RecordNull(out.data());
+          if (!added) {
+            std::string jpvId;
+            for (const auto& [name, value] : row)
+              if (std::string(name) == "JPV_ID") jpvId = value.AsString();
+            ProgressError(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
+          }
+        }
+      }
+      ProgressIncrement(1);
+      if (ProgressInterrupted()) {
+        result = lrAbort;
+        break;
+      }
+      if (transactions && ++count % 100 == 0) {
+        db->TransactionCommit();
+        db->TransactionStart(false);
+      }
+      if (!walked->Next()) break;
+    }
+  } catch (const std::exception& e) {
+    LogText = e.what();
+    result = lrError;
+    failed = true;
+  }
+  if (transactions && db->TransactionInProgress()) db->TransactionCommit();
+  ProgressDone();
+  // Only a walk to the end is current; a time that cannot be stored is a failed rebuild.
+  if (result == lrOK && !failed && !WriteStreamTime(FTable, JpvDoneStream, Now())) {
+    LogText = "Chyba uložení času aktualizace tabulky listin a právních vztahů !";
+    result = lrError;
+  }
+  return result;
+}
+
+bool TJpvBrwFile::RefreshJPVObj(tJpvObject Kind, const std::string& JpvId, const std::string& Id,
+                                std::string& LogText) {
+  (void)JpvId;
+  TSources src;
+  if (!src.Open(Kind, FDatabase, LogText)) return false;
+  std::string parId = Id, telId, budId;
+  tPar par;
+  bool found = false;
+  Ref<IjivTable> objectTable = Kind == joBUD ? src.Bud : src.Jed;
+  std::unique_ptr<TBuf> obj;
+  if (Kind == joPAR) {
+    if (parId.empty()) {
+      LogText = "ID parcely nebylo nalezeno !";
+      return false;
+    }
+    found = src.ParFile->GetParRec(parId, par, ikPAR);
+    telId = par.Tel_Id;
+  } else {
+    obj = std::make_unique<TBuf>(objectTable);
+    if (!Find(objectTable, "", Text(Id), *obj)) {
+      LogText = "ID parcely nebylo nalezeno !";
+      return false;
+    }
+    telId = obj->Str("TEL_ID");
+    budId = Kind == joBUD ? Id : obj->Str("BUD_ID");
+    if (budId.empty()) {
+      LogText = "ID parcely nebylo nalezeno !";
+      return false;
+    }
+    found = src.ParFile->GetParRec(budId, par, ikBUD);
+  }
+  if (!found) {
+    LogText = "Záznam parcely nebyl nalezen !";
+    return false;
+  }
+  const TRow object = obj ? ObjectPart(Kind, *obj) : TRow();
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  for (const TRow& row : PropertyRows(src, Kind, Id, par, telId)) {
+    Fill(FTable, out.data(), object, row);
+    bool written = false;
+    try {
+      FTable->ActivatePrimaryIndex();
+      // The primary key is the relation with its property: a row of that key is replaced.
+      TjivValues key{FTable->GetValue(out.data(), "JPV_ID"),
+                     FTable->GetValue(out.data(), Kind == joPAR ? "PAR_ID_K" : Kind == joBUD ? "BUD_ID" : "JED_ID")};
+      std::vector<std::uint8_t> probe(out.size(), 0);
+      const bool exists = FTable->RecordFindF(key, probe.data(), false);
+      FTable->RecordNull(probe.data());
+      written = exists ? FTable->RecordModify(out.data(), true) : FTable->RecordAdd(out.data());
+    } catch (...) {
+      written = false;
+    }
+    FTable->RecordNull(out.data());
+    if (!written) {
+      std::string jpvId;
+      for (const auto& [name, value] : row)
+        if (std::string(name) == "JPV_ID") jpvId = value.AsString();
+      ProgressError(SaveError(Kind) + PlotText(par) + "-" + (Kind == joBUD ? Id : jpvId));
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace korvi

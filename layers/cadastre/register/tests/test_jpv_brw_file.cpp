@@ -1,0 +1,263 @@
+// The working table of documents and legal relations, rebuilt on the engine from the register
+// that GDAL read from an exchange fixture, against the sqlite3 join over the same rows; the
+// refresh of one parcel, and when the table counts as current.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "layers/cadastre/register/S_JpvBrwFile.h"
+#include "layers/cadastre/register/tests/RegisterTestKit.h"
+#include "rtl/DateTime.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+namespace {
+
+using namespace registertest;
+
+class JpvBrwFile : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    if (!ToolThere("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is missing";
+    Sqlite = ConvertVfk(DataFile("relations.vfk"), Folder);
+    ASSERT_FALSE(Sqlite.empty()) << "ogr2ogr failed";
+    std::string error;
+    ASSERT_TRUE(LoadRegister(Mgr, "eng", "DATA", Sqlite, error)) << error;
+    Yard = std::make_unique<TSqlite>(Sqlite);
+    ASSERT_TRUE(Yard->Ok());
+    JpvTableTimeHook() = nullptr;
+  }
+  void TearDown() override {
+    JpvTableTimeHook() = nullptr;
+    TablesFixture::TearDown();
+  }
+
+  Ref<IJpvBrwFile> OpenTable() {
+    TJivError error;
+    const Ref<IJpvBrwFile> file = TJpvBrwFile::Open(joPAR, "DATA", true, error, nullptr);
+    EXPECT_TRUE(file) << error.ToString() << " " << error.Info;
+    return file;
+  }
+
+  // Every row of the working table as "column|column|...", sorted.
+  std::vector<std::string> Rows(const Ref<IJpvBrwFile>& File) {
+    static const char* const columns[] = {"JPV_ID", "PAR_ID_K", "TYPRAV_KOD", "LV", "KATUZE_KOD",
+                                          "KMENOVE_CISLO_PAR", "VYMERA_PARCELY", "SUBJEKT_NAZEV", "SUBJEKT_IC",
+                                          "LISTIN_ID", "DUL_NAZEV", "TYPLIST_NAZEV", "TPR_KOD", "VLAPRAVO",
+                                          "ZAPIS_RIZENIJPV", "LISTINA"};
+    std::vector<std::string> out;
+    const Ref<IjivTable> t = File->Table();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->ActivatePrimaryIndex();
+    t->First();
+    while (t->RecordRead(rec.data(), true)) {
+      std::string row;
+      for (const char* c : columns) {
+        const TjivValue v = t->GetValue(rec.data(), c);
+        std::string text = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+        if (std::string(c) == "VLAPRAVO") text = !v.IsNull() && !v.IsEmpty() && v.AsBoolean() ? "1" : "0";
+        row += (row.empty() ? "" : "|") + text;
+      }
+      out.push_back(row);
+      t->RecordNull(rec.data());
+      if (!t->Next()) break;
+    }
+    t->RecordNull(rec.data());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The same rows by sqlite3: each parcel's relations with the relations of their "to" subjects
+  // that no parcel carries, the first of each type; the document through its first link.
+  std::vector<std::string> YardRows() {
+    const std::string d = "CAST(substr(%1,1,2) AS INTEGER)||'.'||CAST(substr(%1,4,2) AS INTEGER)||'.'||substr(%1,7,4)";
+    auto date = [&](const std::string& Column) {
+      std::string s = d;
+      for (std::size_t p; (p = s.find("%1")) != std::string::npos;) s.replace(p, 2, Column);
+      return s;
+    };
+    const std::string sql =
+        "WITH base AS (SELECT p.id AS par, j.id AS jpv, j.typrav_kod AS typ, j.ogc_fid AS ord "
+        "  FROM par p JOIN jpv j ON j.par_id_k = p.id),"
+        " extra AS (SELECT DISTINCT b.par, j2.id AS jpv, j2.typrav_kod AS typ, 1000000 + j2.ogc_fid AS ord "
+        "  FROM base b JOIN jpv jb ON jb.id = b.jpv JOIN jpv j2 ON j2.opsub_id_k = jb.opsub_id_k "
+        "  WHERE ifnull(jb.opsub_id_k,'') <> '' AND ifnull(j2.par_id_k,'') = ''),"
+        " alls AS (SELECT * FROM base UNION ALL SELECT * FROM extra),"
+        " firsts AS (SELECT par, min(ord) AS ord FROM alls GROUP BY par, typ) "
+        "SELECT j.id||'|'||p.id||'|'||j.typrav_kod||'|'||ifnull(t.cislo_tel,0)||'|'||p.katuze_kod||'|'||"
+        "  p.kmenove_cislo_par||'|'||p.vymera_parcely||'|'||"
+        "  CASE WHEN o.id IS NULL THEN '' WHEN trim(ifnull(o.prijmeni,'')||' '||ifnull(o.jmeno,'')) = '' THEN ifnull(o.nazev,'')"
+        "       ELSE trim(ifnull(o.titul_pred_jmenem,'')||ifnull(o.prijmeni,'')||' '||ifnull(o.jmeno,'')||"
+        "            CASE WHEN ifnull(o.titul_za_jmenem,'') <> '' THEN ','||o.titul_za_jmenem ELSE '' END) END||'|'||"
+        "  ifnull(o.ico,0)||'|'||"
+        "  ifnull(l.id,'')||'|'||ifnull(dl.nazev,'')||'|'||ifnull(tl.nazev,'')||'|'||ifnull(tr.tpr_kod,'')||'|'||"
+        "  CASE WHEN tr.tpr_kod BETWEEN 3 AND 18 THEN 1 ELSE 0 END||'|'||"
+        "  CASE WHEN rj.id IS NULL THEN '' ELSE trim(rj.typriz_kod)||'-'||rj.poradove_cislo||'/'||ifnull(substr(rj.rok,7,4),'')||'-'||"
+        "       substr(rj.id, -3) END||'|'||"
+        "  CASE WHEN dl.nazev IS NULL OR tl.nazev IS NULL THEN '' ELSE tl.nazev||' '||dl.nazev||' ze dne '||" +
+        date("l.datum_vyhotoveni") +
+        "||'.'||CASE WHEN ifnull(rl2.datum,'') = '' THEN '' ELSE ' Právní účinky vkladu práva ke dni '||" +
+        date("rl2.datum") +
+        "||'.' END END "
+        "FROM firsts f JOIN alls a ON a.par = f.par AND a.ord = f.ord "
+        "JOIN par p ON p.id = a.par JOIN jpv j ON j.id = a.jpv "
+        "LEFT JOIN tel t ON t.id = p.tel_id LEFT JOIN opsub o ON o.id = j.opsub_id_pro "
+        "LEFT JOIN rl ON rl.ogc_fid = (SELECT min(ogc_fid) FROM rl r WHERE r.jpv_id = j.id) "
+        "LEFT JOIN listin l ON l.id = rl.listin_id LEFT JOIN ldu ON ldu.listin_id = l.id "
+        "LEFT JOIN dul dl ON dl.kod = ldu.dul_kod LEFT JOIN typlis tl ON tl.kod = l.typlist_kod "
+        "LEFT JOIN typrav tr ON tr.kod = j.typrav_kod LEFT JOIN rizeni rj ON rj.id = j.rizeni_id_vzniku "
+        "LEFT JOIN rizeni rl2 ON rl2.id = l.rizeni_id "
+        "ORDER BY 1";
+    return Yard->Column(sql);
+  }
+
+  std::string Sqlite;
+  std::unique_ptr<TSqlite> Yard;
+};
+
+// The rebuilt table equals the join (a number the engine stores has no null: a row without a
+// beneficiary has the company number 0): one row per relation type and parcel (a parcel without
+// relations gives none, two of one type give one), the relation of a "to" subject that no parcel
+// carries joins the parcel, the document's text only with both its kind and its further data,
+// and the ownership right flag from the type's subject code (18 yes, 19 and 2 no).
+TEST_F(JpvBrwFile, RebuildEqualsTheSqliteJoin) {
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> yard = YardRows();
+  ASSERT_EQ(yard.size(), 5u);
+  EXPECT_EQ(Rows(file), yard);
+  // The texts the join cannot make wrong by itself: the document with its date of legal effect,
+  // and the one whose procedure has no date ending after the document's date.
+  const std::vector<std::string> rows = Rows(file);
+  const auto row = [&](const std::string& Jpv) {
+    for (const std::string& r : rows)
+      if (r.rfind(Jpv + "|", 0) == 0) return r;
+    return std::string();
+  };
+  EXPECT_NE(row("4001").find("Smlouva o zřízení věcného břemene Smlouva ze dne 15.3.2012. Právní účinky vkladu práva ke "
+                             "dni 5.3.2019."),
+            std::string::npos)
+      << row("4001");
+  EXPECT_EQ(row("4005").substr(row("4005").size() - std::string("ze dne 1.2.2020.").size()), "ze dne 1.2.2020.");
+  EXPECT_EQ(row("4006").back(), '|') << "a document without a kind name has no text";
+  EXPECT_NE(row("4005").find("|18|1|"), std::string::npos) << row("4005");
+  EXPECT_NE(row("4006").find("|19|0|"), std::string::npos) << row("4006");
+  EXPECT_NE(row("4008").find("|2|0|"), std::string::npos) << row("4008");
+  EXPECT_TRUE(row("4003").empty()) << "a second relation of one type is not listed";
+}
+
+// Refreshing one parcel twice replaces its rows by key: the table holds them once.
+TEST_F(JpvBrwFile, RefreshOfOneParcelReplacesItsRows) {
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  for (int run = 0; run < 2; ++run) ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", "3002", log)) << log;
+  EXPECT_EQ(file->Table()->GetRecordCount(), 3);
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", "3002", log)) << log;
+  EXPECT_EQ(Rows(file), YardRows());
+  // What cannot be refreshed says why.
+  EXPECT_FALSE(file->RefreshJPVObj(joPAR, "", "", log));
+  EXPECT_EQ(log, "ID parcely nebylo nalezeno !");
+  EXPECT_FALSE(file->RefreshJPVObj(joPAR, "", "9999", log));
+  EXPECT_EQ(log, "Záznam parcely nebyl nalezen !");
+}
+
+// Current only after a complete rebuild and while not older than its sources; an empty table
+// never, whatever the times.
+TEST_F(JpvBrwFile, CurrentOnlyAfterACompleteRebuild) {
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA")) << "no table yet";
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA")) << "an empty table";
+  std::string log;
+  // Rows written one parcel at a time are no complete rebuild.
+  ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", "3001", log)) << log;
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  EXPECT_TRUE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  // Sources changed after the rebuild make it old.
+  TDateTime jpvTime = 0;
+  JpvTableTimeHook() = [&](const std::string&, const std::string& Table) -> TDateTime {
+    if (Table == "JPV") return jpvTime;
+    if (Table == "PAR") return 100;
+    return Table == JpvBrwTableName(joPAR) ? 200 : 0;
+  };
+  jpvTime = 150;
+  EXPECT_TRUE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  jpvTime = 250;
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  JpvTableTimeHook() = nullptr;
+  // A table emptied by hand is not current, even with its time of completion.
+  ASSERT_TRUE(file->Table()->Clear());
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+}
+
+// Buildings: a building's relations go with the parcel it stands on and its own part; a building
+// on no parcel is left out and the rebuild goes on.
+TEST_F(JpvBrwFile, BuildingsWithTheirParcelsAndNoneOnNoParcel) {
+  // The building on no parcel goes to the progress's log, which would wait to be read.
+  TSilentModeScope silent;
+  TJivError error;
+  const Ref<IJpvBrwFile> file = TJpvBrwFile::Open(joBUD, "DATA", true, error, nullptr);
+  ASSERT_TRUE(file) << error.Info;
+  EXPECT_EQ(file->Table()->GetName(), JpvBrwTableName(joBUD));
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> yard = Yard->Column(
+      "SELECT j.id||'|'||b.id||'|'||p.id||'|'||b.tel_id||'|'||b.cislo_domovni||'|'||j.typrav_kod FROM bud b "
+      "JOIN par p ON p.bud_id = b.id JOIN jpv j ON j.bud_id_k = b.id ORDER BY 1");
+  ASSERT_EQ(yard.size(), 1u) << "the fixture has one building on a parcel with a relation";
+  std::vector<std::string> rows;
+  const Ref<IjivTable> t = file->Table();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->ActivatePrimaryIndex();
+  t->First();
+  while (t->RecordRead(rec.data(), true)) {
+    std::string row;
+    for (const char* c : {"JPV_ID", "BUD_ID", "PAR_ID_K", "TEL_ID_BUD", "CISLO_DOMOVNI", "TYPRAV_KOD"})
+      row += (row.empty() ? "" : "|") + t->GetValue(rec.data(), c).AsString();
+    rows.push_back(row);
+    t->RecordNull(rec.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(rec.data());
+  EXPECT_EQ(rows, yard);
+  EXPECT_TRUE(TJpvBrwFile::ActualTest(joBUD, "DATA"));
+  // A building refreshed by its id; one standing on no parcel says so.
+  EXPECT_TRUE(file->RefreshJPVObj(joBUD, "", "6001", log)) << log;
+  EXPECT_EQ(t->GetRecordCount(), 1);
+  EXPECT_FALSE(file->RefreshJPVObj(joBUD, "", "6002", log));
+  EXPECT_EQ(log, "Záznam parcely nebyl nalezen !");
+}
+
+// The calculated fields are asked of the handler under the kind's names.
+TEST_F(JpvBrwFile, CalculatedFieldsReachTheHandlerUnderTheKindsNames) {
+  std::vector<std::string> asked;
+  TJivError error;
+  const Ref<IJpvBrwFile> file = TJpvBrwFile::Open(joPAR, "DATA", true, error,
+                                                  [&](const void*, int, TjivValue& Value, const std::string& Name) {
+                                                    asked.push_back(Name);
+                                                    if (Name == "JPV_PAR_TYPRAV_NAZEV") Value = TjivValue(std::string("vztah"));
+                                                  });
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const Ref<IjivTable> t = file->Table();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->ActivatePrimaryIndex();
+  t->First();
+  ASSERT_TRUE(t->RecordRead(rec.data(), true));
+  EXPECT_EQ(t->GetValue(rec.data(), "TYPRAV_NAZEV").AsString(), "vztah");
+  t->GetValue(rec.data(), "VLASTNIK");
+  t->RecordNull(rec.data());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "JPV_PAR_VLASTNIK"), asked.end());
+  EXPECT_EQ(TJpvBrwFile::CurrentKind(), joPAR);
+}
+
+}  // namespace
+}  // namespace korvi

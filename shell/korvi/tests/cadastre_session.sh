@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The cadastre register's lists in the running program on a virtual screen with a window manager,
+# on the embedded default or on korvi-server: the register of an exchange file, read by ogr2ogr
+# into SQLite and written into the application's database before the first start. Real key
+# presses and mouse clicks open "Nástroje" > "Parcely" > "Seznam parcel..." (the register's
+# parcels), then "Seznam listů vlastnictví ..", where "Nalezení listu vlastnictví" searches the
+# title deed 102 of the area "Zelená Hora" chosen from the register's areas; its owners
+# ("Seznam vlastníků") and its parcels ("Parcely na listu vlastnictví", a list captioned with the
+# found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
+# asks to build the working table of legal relations, builds it and lists its rows. Each step's
+# screenshot is kept.
+#
+#   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
+#                       <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+vfk=${4:?exchange file}
+artifacts=${5:?folder for screenshots}
+route=${6:-embedded}
+
+for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+# Until module 6 is on by default: the default application record with the cadastre register's
+# module ("ISKN") added, written before the first start.
+app_record="[application]
+modules=Archive,Documents,Locks,FastReport,AutoCreate,Themes,LabelThemes,SQLQuery,Codebook,Template,ReportGrf,ExportShp,DbHistory,ExportDGN,ExportGrf,ImportGrf,ExternalDb,REM,Pelmo,ImportDgn,ImportShp,ImportPointArray,StreetView,Panorama,StnEdit,RdnEdit,WCE,SectorRights,PE,Company,ISKN
+layers=GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT,PAR
+grf-database=DATA
+cfg-database=NASTAVENI
+database.Codebook=NASTAVENI
+database.Pelmo=NASTAVENI
+database.Template=NASTAVENI
+database.StreetView=NASTAVENI
+working-area=
+variable.ImportBodPole=true
+"
+server_application="$app_record
+[databases]
+DATA=data
+NASTAVENI=nastaveni
+"
+
+# GDAL keeps its working database beside the exchange file: it reads a copy.
+prepare_data() {
+  if [ "$route" = server ]; then
+    mkdir -p "$1/data/nastaveni" && chmod 700 "$1/data/nastaveni"
+  else
+    printf '%s' "$app_record" >"$1/korvi-app.ini" && chmod 600 "$1/korvi-app.ini"
+  fi
+  cp "$vfk" "$root/register.vfk" || fail "the exchange file was not copied"
+  ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
+    fail "ogr2ogr did not read the register"
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" ||
+    fail "the register's tables were not written"
+  chmod 700 "$1/data/data"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/data/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=cadastre
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# "Nástroje" > "Parcely" (the row above the road network's, the menu's last) with its submenu
+# open, its first row highlighted.
+open_parcel_menu() {
+  click_at 461 31
+  sleep 1
+  xdotool key Up
+  sleep 0.5
+  xdotool key Up
+  sleep 0.5
+  xdotool key Right
+  sleep 0.7
+}
+
+start_program
+
+open_parcel_menu
+step parcel-menu
+cp "$last_shot" "$artifacts/$route-parcel-menu.png"
+xdotool key Return
+wait_window '^Seznam parcel \( ISKN \)$' 30
+par_list=$win
+xdotool windowmove "$par_list" 100 120
+xdotool windowsize "$par_list" 1200 600
+sleep 2
+step parcel-list
+cp "$last_shot" "$artifacts/$route-parcel-list.png"
+close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
+
+open_parcel_menu
+xdotool key Down
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Return
+wait_window '^Seznam listů vlastnictví$' 30
+tel_list=$win
+xdotool windowmove "$tel_list" 100 120
+xdotool windowsize "$tel_list" 1000 560
+sleep 2
+step title-deeds
+cp "$last_shot" "$artifacts/$route-title-deeds.png"
+
+# The list's toolbar stands where the window was moved: its commands are clicked on the screen.
+# "Nalezení listu vlastnictví": the area from the register's areas (the first, "Zelená Hora", is
+# focused when they show), then the number; the list then stands on that title deed.
+click_at 497 135
+wait_window '^Hledání listu vlastnictví$' 20
+find_lv=$win
+sleep 1
+step find-title-deed
+# The number's box has the focus; the areas' button stands before it.
+keys_to "$find_lv" shift+Tab space
+wait_window '^Seznam katastrů \( ISKN \)$' 20
+areas=$win
+sleep 1
+step areas
+keys_to "$areas" Return
+wait_gone '^Seznam katastrů \( ISKN \)$' 20
+sleep 0.5
+keys_to "$find_lv" Tab
+type_text "102"
+sleep 0.5
+step title-deed-typed
+cp "$last_shot" "$artifacts/$route-find-title-deed.png"
+keys_to "$find_lv" Return
+wait_gone '^Hledání listu vlastnictví$' 20
+sleep 1
+step title-deed-found
+
+# Its owners, then its parcels: the list of its parcels is captioned with the found number.
+click_at 787 135
+wait_window '^Oprávněné osoby na listu vlastnictví$' 20
+owners=$win
+sleep 1
+step owners
+cp "$last_shot" "$artifacts/$route-owners.png"
+close_by_keys "$owners" '^Oprávněné osoby na listu vlastnictví$' Return
+click_at 652 135
+wait_window '^Parcely listu vlastnictví:  102$' 20
+lv_parcels=$win
+xdotool windowmove "$lv_parcels" 160 200
+xdotool windowsize "$lv_parcels" 1100 420
+sleep 1.5
+step title-deed-parcels
+cp "$last_shot" "$artifacts/$route-title-deed-parcels.png"
+close_by_keys "$lv_parcels" '^Parcely listu vlastnictví:  102$' Escape
+close_by_keys "$tel_list" '^Seznam listů vlastnictví$' Escape
+
+# The legal relations of parcels: the working table is not there yet; built on the question.
+open_parcel_menu
+for _ in 1 2 3; do
+  xdotool key Down
+  sleep 0.3
+done
+xdotool key Right
+sleep 0.7
+step relations-menu
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+step rebuild-question
+keys_to "$win" Return
+wait_window '^Listiny a jiné právní vztahy - PARCELY$' 60
+relations=$win
+xdotool windowmove "$relations" 60 120
+xdotool windowsize "$relations" 1480 560
+sleep 2
+step relations
+cp "$last_shot" "$artifacts/$route-relations.png"
+close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
+
+quit_program
+echo "PASSED ($route)"
