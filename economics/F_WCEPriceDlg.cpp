@@ -254,7 +254,7 @@ void TWCEPriceDlg::Setup(const TWCEPriceRec& Rec, TWCEMaskActionType aAction) {
   FLevel->blockSignals(true);
   FLevel->clear();
   FLevel->addItem(WQ("nezadáno"), 0);
-  for (const TWCELevelItem& l : WCELevels()) {
+  for (const TWCELevelItem& l : WCEEventLevels()) {
     FLevel->addItem(WQ(std::to_string(l.Number) + " - " + l.Name), l.Number);
     if (l.Number == D.IdPrice.Level) FLevel->setCurrentIndex(FLevel->count() - 1);
   }
@@ -269,7 +269,7 @@ void TWCEPriceDlg::Setup(const TWCEPriceRec& Rec, TWCEMaskActionType aAction) {
   FComment->setPlainText(WQ(D.Comment));
   // Without levels priced by slope class there is one price only.
   bool anySlope = false;
-  for (const TWCELevelItem& l : WCELevels()) anySlope = anySlope || WCESlopeLevel(l.Number);
+  for (const TWCELevelItem& l : WCEEventLevels()) anySlope = anySlope || WCESlopeLevel(l.Number);
   FSlope->setVisible(anySlope);
   for (int i = 0; i < 3; ++i) FPriceLabel[i]->setVisible(anySlope);
   FPrice[1]->setVisible(anySlope);

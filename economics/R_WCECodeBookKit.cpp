@@ -19,7 +19,7 @@ TWCECodeBookHooks& WCECodeBookHooks() {
   return hooks;
 }
 
-std::vector<TWCELevelItem> WCELevels() {
+std::vector<TWCELevelItem> WCEEventLevels() {
   return WCECodeBookHooks().Levels ? WCECodeBookHooks().Levels() : std::vector<TWCELevelItem>{};
 }
 

@@ -51,7 +51,7 @@ struct TWCECodeBookHooks {
 TWCECodeBookHooks& WCECodeBookHooks();
 
 // The levels' lists of the hooks, empty without them.
-std::vector<TWCELevelItem> WCELevels();
+std::vector<TWCELevelItem> WCEEventLevels();
 bool WCESlopeLevel(std::uint16_t Level);
 std::vector<std::string> WCELinkedCodeBookNames(std::uint16_t Level);
 bool WCELevelHasCodeBook(std::uint16_t Level, const std::string& CodeBook);
