@@ -91,11 +91,11 @@ bool WCEFirmCheck(TWCEMaskActionType Action, const TWCEFirmRec& E, const std::st
   } else if (Action == wcematEdit) {
     // The look-ups ignore letter case and would find the firm itself: a value that differs from
     // the stored one only in case is the firm's own.
-    if (!SameText(E.Nazev, Original.Nazev) && Table->ExistNazev(E.Nazev))
+    if (!AnsiSameText(E.Nazev, Original.Nazev) && Table->ExistNazev(E.Nazev))
       return fail("Firma se zadaným názvem již existuje !", "edtNazev");
-    if (!E.IC.empty() && !SameText(E.IC, Original.IC) && Table->ExistIC(E.IC))
+    if (!E.IC.empty() && !AnsiSameText(E.IC, Original.IC) && Table->ExistIC(E.IC))
       return fail("Firma se zadaným IČ již existuje !", "edtIC");
-    if (!E.DIC.empty() && !SameText(E.DIC, Original.DIC) && Table->ExistDIC(E.DIC))
+    if (!E.DIC.empty() && !AnsiSameText(E.DIC, Original.DIC) && Table->ExistDIC(E.DIC))
       return fail("Firma se zadaným DIČ již existuje !", "edtDIC");
   }
   return true;

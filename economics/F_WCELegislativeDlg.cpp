@@ -46,7 +46,7 @@ TWCELegislativeCheck WCELegislativeCheck(TWCEMaskActionType Action, const TWCELe
     if (Table->ExistSpecif(E.Specif)) return fail("Záznam se zadanou specifikací již existuje !", "edtSpecif");
   } else if (Action == wcematEdit) {
     // The look-up ignores letter case and would find the document itself.
-    if (!SameText(E.Specif, Original.Specif) && Table->ExistSpecif(E.Specif))
+    if (!AnsiSameText(E.Specif, Original.Specif) && Table->ExistSpecif(E.Specif))
       return fail("Záznam se zadanou specifikací již existuje !", "edtSpecif");
   }
   return wlcOk;

@@ -343,7 +343,11 @@ void TWCEPriceDlg::LevelOrTypeChanged() {
 void TWCEPriceDlg::LinkageChanged() {
   const bool linked = FLinkage->isChecked();
   FCodeBook->setEnabled(linked && FAction != wcematShow);
-  if (!linked) FCodeBook->setCurrentIndex(-1);
+  if (!linked && FCodeBook->currentIndex() != -1) {
+    FCodeBook->blockSignals(true);
+    FCodeBook->setCurrentIndex(-1);
+    FCodeBook->blockSignals(false);
+  }
   const std::string name = FCodeBook->currentIndex() >= 0 ? WS(FCodeBook->currentData().toString()) : std::string();
   if (linked && !name.empty()) {
     if (FValue->CodeBookName() != name) {
