@@ -197,6 +197,9 @@ void TWCEFirmDlg::Build() {
   webRow->addWidget(FWebBtn);
   contact->addRow(WQ("WWW"), webRow);
   right->addWidget(contactBox);
+  // The address and contact texts are as long as the name: their fields as wide as its.
+  for (QGroupBox* box : {addressBox, contactBox})
+    for (QLineEdit* e : box->findChildren<QLineEdit*>()) e->setMinimumWidth(e == url ? 150 : 180);
   columns->addLayout(right);
   ml->addLayout(columns);
   ml->addStretch(1);
@@ -251,7 +254,9 @@ void TWCEFirmDlg::Build() {
   layout->addLayout(buttons);
 
   connect(FOKBtn, &QPushButton::clicked, this, [this] {
-    if (OKBtnClick()) accept();
+    WCEGuarded("TWCEFirmDlg.OKBtnClick", [this] {
+      if (OKBtnClick()) accept();
+    });
   });
   connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(FType, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
@@ -360,6 +365,8 @@ void TWCEFirmDlg::Setup(const TWCEFirmRec& Rec, TWCEMaskActionType aAction, cons
   FPages->setCurrentIndex(0);
   TypeChanged();
   RefreshDocButtons();
+  // A new firm comes with its number: the name is what is typed first.
+  if (create) Field("edtNazev")->setFocus();
 }
 
 void TWCEFirmDlg::TypeChanged() {

@@ -25,6 +25,9 @@ TWCELegislativeBrw::TWCELegislativeBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   };
   FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TWCELegislativeBrw::ShowBtnClick);
   FInsertBtn = add("InsertBtn", "Nový záznam", &TWCELegislativeBrw::InsertBtnClick);
+  // Insert adds a record, as in the other lists.
+  FInsertBtn->setShortcut(QKeySequence(Qt::Key_Insert));
+  FInsertBtn->setShortcutContext(Qt::WindowShortcut);
   FEditBtn = add("EditBtn", "Editace záznamu", &TWCELegislativeBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCELegislativeBrw::DeleteBtnClick);
   FViewDocBtn = add("ViewDocBtn", "Prohlížení dokumentace", &TWCELegislativeBrw::ViewDocBtnClick);
@@ -179,12 +182,17 @@ void TWCELegislativeBrw::UpdateActions() {
   FViewDocBtn->setVisible(docs);
   FEditDocBtn->setVisible(docs && !choosing);
   FEditDocBtn->setEnabled(CanChange() && selected);
-  std::int32_t count = 0;
-  if (selected && FDataSource) {
+  // The documents' count is a column computed for the display: the link table is asked.
+  bool any = false;
+  const auto& anyDoc = WCECodeBookHooks().AnyDocument;
+  if (selected && FDataSource && FDb && anyDoc) {
     TBrwRecBuf buf(FDataSource);
-    if (Grid()->GetSelected(buf.Data.data())) count = FDataSource->GetTrueValue(buf.Data.data(), "Documents").AsInteger();
+    if (Grid()->GetSelected(buf.Data.data())) {
+      const std::int32_t id = FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger();
+      any = anyDoc(TGrfIdt::Make(0, 0, 0, id), WCEGrfDatabase(), FDb->FetchTableName() + "_DC");
+    }
   }
-  FViewDocBtn->setEnabled(count > 0);
+  FViewDocBtn->setEnabled(any);
 }
 
 bool TWCELegislativeBrw::ReadSelected(TWCELegislativeRec& Rec) {

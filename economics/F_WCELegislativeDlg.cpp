@@ -160,7 +160,9 @@ void TWCELegislativeDlg::Build() {
   layout->addLayout(buttons);
 
   connect(FOKBtn, &QPushButton::clicked, this, [this] {
-    if (OKBtnClick()) accept();
+    WCEGuarded("TWCELegislativeDlg.OKBtnClick", [this] {
+      if (OKBtnClick()) accept();
+    });
   });
   connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(FFirmBtn, &QToolButton::clicked, this, [this] { FirmBtnClick(); });
@@ -253,6 +255,7 @@ void TWCELegislativeDlg::Setup(const TWCELegislativeRec& Rec, TWCEMaskActionType
   FCancelBtn->setText(WQ(show ? "Zavřít" : "Návrat"));
   FPages->setCurrentIndex(0);
   RefreshDocButtons();
+  if (create) FSpecif->setFocus();
 }
 
 void TWCELegislativeDlg::RefreshDocButtons() {

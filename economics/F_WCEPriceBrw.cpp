@@ -27,6 +27,9 @@ TWCEPriceBrw::TWCEPriceBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   };
   FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TWCEPriceBrw::ShowBtnClick);
   FInsertBtn = add("InsertBtn", "Nový záznam", &TWCEPriceBrw::InsertBtnClick);
+  // Insert adds a record, as in the other lists.
+  FInsertBtn->setShortcut(QKeySequence(Qt::Key_Insert));
+  FInsertBtn->setShortcutContext(Qt::WindowShortcut);
   FEditBtn = add("EditBtn", "Editace záznamu", &TWCEPriceBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCEPriceBrw::DeleteBtnClick);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {

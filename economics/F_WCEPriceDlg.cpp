@@ -198,7 +198,9 @@ void TWCEPriceDlg::Build() {
   layout->addLayout(buttons);
 
   connect(FOKBtn, &QPushButton::clicked, this, [this] {
-    if (OKBtnClick()) accept();
+    WCEGuarded("TWCEPriceDlg.OKBtnClick", [this] {
+      if (OKBtnClick()) accept();
+    });
   });
   connect(FCancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(FFirmBtn, &QToolButton::clicked, this, [this] { FirmBtnClick(); });

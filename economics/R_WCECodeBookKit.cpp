@@ -5,7 +5,9 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_LockFile.h"
+#include "base/R_Log.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "ui/R_Msg.h"
 #include "rtl/SysUtils.h"
 
 namespace korvi {
@@ -86,11 +88,21 @@ bool WCEUnlocked(const std::string& Database, const std::string& Table, const TG
   return false;
 }
 
+void WCEGuarded(const char* Where, const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const EAbort&) {
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string(Where) + ": " + e.what());
+    MessageError(e.what());
+  }
+}
+
 QAction* WCEBrwButton(QToolBar* Bar, const char* Name, const char* Hint, std::function<void()> Click) {
   QAction* a = Bar->addAction(QString::fromUtf8(Hint));
   a->setObjectName(Name);
   a->setToolTip(QString::fromUtf8(Hint));
-  QObject::connect(a, &QAction::triggered, a, [Click = std::move(Click)] { Click(); });
+  QObject::connect(a, &QAction::triggered, a, [Name, Click = std::move(Click)] { WCEGuarded(Name, Click); });
   return a;
 }
 

@@ -80,6 +80,10 @@ bool WCEUnlocked(const std::string& Database, const std::string& Table, const TG
 inline QString WQ(const std::string& Text) { return QString::fromStdString(Text); }
 inline std::string WS(const QString& Text) { return Text.toStdString(); }
 
+// Runs Body; a failure that escapes it is shown in the error box (and written to the log) rather
+// than left to the event loop, which would end the program.
+void WCEGuarded(const char* Where, const std::function<void()>& Body);
+
 // A button at the end of a browser's toolbar; Hint is its text and tip.
 QAction* WCEBrwButton(QToolBar* Bar, const char* Name, const char* Hint, std::function<void()> Click);
 
