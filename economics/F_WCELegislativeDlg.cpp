@@ -67,6 +67,8 @@ void TWCELegislativeDlg::Build() {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   FPages = new QTabWidget(this);
   FPages->setObjectName("PageControl");
+  // Wide enough for the whole caption.
+  FPages->setMinimumWidth(520);
   layout->addWidget(FPages);
   auto* main = new QWidget(FPages);
   auto* ml = new QVBoxLayout(main);

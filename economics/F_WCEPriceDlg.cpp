@@ -25,7 +25,6 @@
 #include "ui/I_CodeBookMgr.h"
 #include "ui/R_Msg.h"
 #include "ui/crCodeBook.h"
-#include "ui/crTreeCodeBook.h"
 
 namespace korvi {
 
@@ -139,7 +138,9 @@ void TWCEPriceDlg::Build() {
   FLevel = new QComboBox(main);
   FLevel->setObjectName("cmbLevel");
   form->addRow(WQ("Vrstva :"), FLevel);
-  FOperation = new TcrTreeCodeBook(main);
+  // The operations as a list of the code book's items: the program's tables do not reach the
+  // application's register of code books, which the tree combo asks whether a code book exists.
+  FOperation = new TcrCodeBook(main);
   FOperation->setObjectName("cbOperation");
   form->addRow(WQ("Operace : "), FOperation);
   ml->addLayout(form);

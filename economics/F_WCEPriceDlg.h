@@ -26,7 +26,6 @@ class QToolButton;
 namespace korvi {
 
 class TcrCodeBook;
-class TcrTreeCodeBook;
 
 struct TWCEPriceCheckFailure {
   std::string Text;
@@ -62,7 +61,7 @@ public:
   QCheckBox* SlopeBox() const { return FSlope; }
   QRadioButton* CapitalButton() const { return FCapital; }
   QRadioButton* OperatingButton() const { return FOperating; }
-  TcrTreeCodeBook* OperationBox() const { return FOperation; }
+  TcrCodeBook* OperationBox() const { return FOperation; }
   TcrCodeBook* ValueBox() const { return FValue; }
   QLineEdit* PriceEdit(int i) const { return FPrice[i]; }
   QPushButton* OKBtn() const { return FOKBtn; }
@@ -91,7 +90,7 @@ private:
   QRadioButton* FOperating = nullptr;
   QRadioButton* FCapital = nullptr;
   QComboBox* FLevel = nullptr;
-  TcrTreeCodeBook* FOperation = nullptr;
+  TcrCodeBook* FOperation = nullptr;
   QCheckBox* FLinkage = nullptr;
   QComboBox* FCodeBook = nullptr;
   TcrCodeBook* FValue = nullptr;

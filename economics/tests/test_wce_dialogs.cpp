@@ -22,7 +22,7 @@
 #include "economics/F_WCEPriceDlg.h"
 #include "ui/I_CodeBookMgr.h"
 #include "ui/R_Msg.h"
-#include "ui/crTreeCodeBook.h"
+#include "ui/crCodeBook.h"
 
 namespace korvi {
 namespace {

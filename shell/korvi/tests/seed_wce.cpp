@@ -1,6 +1,6 @@
-// Writes the operations of the trees' events into the application's code books of a local data
-// folder, before the program first starts on it: the price list of the events can then name an
-// operation of the level 30 "Solitérní strom".
+// Writes the operations of the trees' events into the application's code books (the settings'
+// database NASTAVENI) of a local data folder, before the program first starts on it: the price
+// list of the events can then name an operation of the level 30 "Solitérní strom".
 //
 //   korvi_seed_wce <local data folder>
 
@@ -20,12 +20,12 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TSeedDatabase db = OpenSeedDatabase(std::string(argv[1]) + "/data/data");
+  TSeedDatabase db = OpenSeedDatabase(std::string(argv[1]) + "/data/nastaveni", "NASTAVENI");
   if (!db) return 1;
   int written = 0;
   {
     TJivError e;
-    Ref<ICodeBookTableMgr> books = TCodeBookMgr::Open("DATA", "CodeBook", "", true, e);
+    Ref<ICodeBookTableMgr> books = TCodeBookMgr::Open("NASTAVENI", "CodeBook", "", true, e);
     if (!books) {
       std::fprintf(stderr, "no code books: %s\n", e.ToString().c_str());
       return 1;
