@@ -18,6 +18,8 @@
 #include "dbaccess/tables/M_CodeBook.h"
 #include "economics/A_WCE.h"
 #include "economics/R_WCECodeBookKit.h"
+#include "economics/S_WCEHistoryFile.h"
+#include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/Korvi_WCEData.h"
 #include "base/R_GlobalFlags.h"
 #include "shell/gui/MapMenu.h"
@@ -95,6 +97,19 @@ void RegisterWCEActions() {
   h.AnyDocument = [](const TGrfIdt& Key, const std::string& Database, const std::string& LinkTable) {
     const Ref<IDocumentLinkFile> links = AttachDocumentLinkFile("applic", Database, "", LinkTable);
     return links && links->AnyDoc(Key);
+  };
+  // The events that name a firm: those of the vector layer's work file (the history tables of
+  // other graphic files are not open here).
+  h.FirmEventCount = [](std::int32_t Firm) {
+    const std::string table = UdrzbaWorkTable();
+    if (table.empty()) return 0;
+    TJivError error;
+    const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize},
+                                                               UdrzbaWorkDatabase(), table, UdrzbaWorkPassword(), error);
+    if (!history) return 0;
+    const std::int32_t count = history->FirmCount(Firm);
+    history->Close();
+    return count;
   };
   if (Ref<IMapInterface> reg = MapInterface())
     if (Ref<IDbToolsMgr> tools = reg->DbTools())

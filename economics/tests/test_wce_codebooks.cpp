@@ -11,6 +11,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/S_WCEFirmFile.h"
+#include "economics/S_WCEHistoryFile.h"
 #include "economics/S_WCELegislativeFile.h"
 #include "economics/S_WCEPriceFile.h"
 #include "ui/R_Msg.h"
@@ -178,6 +179,31 @@ TEST_F(WCECodeBooks, APriceUnderAChangedKeyReplacesItsOldRow) {
   EXPECT_EQ(read.SpecifPrice.Price[0], 6);
   EXPECT_EQ(prices->FirmCount(3), 2);
   prices->Close();
+}
+
+// The events that keep a firm from being deleted: those priced from it, of every object and type.
+TEST_F(WCECodeBooks, EventsAreCountedByTheirFirm) {
+  TJivError error;
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(Create, "DATA", "Zelen", "", error);
+  ASSERT_TRUE(history) << JivErrorText(error);
+  EXPECT_EQ(history->FirmCount(3), 0);
+  const struct {
+    std::uint8_t Type;
+    std::int32_t Number, Order, Firm;
+  } events[] = {{0, 1, 1, 3}, {0, 1, 2, 4}, {1, 1, 1, 3}, {0, 2, 1, 3}};
+  for (const auto& e : events) {
+    TWCEHistoryRec r;
+    r.WCEType = e.Type;
+    r.Idt = TGrfIdt::Make(1, 30, 0, e.Number);
+    r.Order = e.Order;
+    r.IdPrice = {e.Firm, 30, 5, false, "", 0};
+    r.FinishDate = 46000;
+    ASSERT_TRUE(history->AddRec(r));
+  }
+  EXPECT_EQ(history->FirmCount(3), 3);
+  EXPECT_EQ(history->FirmCount(4), 1);
+  EXPECT_EQ(history->FirmCount(5), 0);
+  history->Close();
 }
 
 // --- the firms' upgrade against SQLite ---
