@@ -40,6 +40,8 @@ TWCEFirmBrw::TWCEFirmBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FInsertBtn->setShortcutContext(Qt::WindowShortcut);
   FEditBtn = add("EditBtn", "Editace záznamu", &TWCEFirmBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCEFirmBrw::DeleteBtnClick);
+  FDeleteBtn->setShortcut(QKeySequence(Qt::Key_Delete));
+  FDeleteBtn->setShortcutContext(Qt::WindowShortcut);
   FViewDocBtn = add("ViewDocBtn", "Prohlížení dokumentace", &TWCEFirmBrw::ViewDocBtnClick);
   FEditDocBtn = add("EditDocBtn", "Editace dokumentace", &TWCEFirmBrw::EditDocBtnClick);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {

@@ -30,6 +30,8 @@ TWCELegislativeBrw::TWCELegislativeBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FInsertBtn->setShortcutContext(Qt::WindowShortcut);
   FEditBtn = add("EditBtn", "Editace záznamu", &TWCELegislativeBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCELegislativeBrw::DeleteBtnClick);
+  FDeleteBtn->setShortcut(QKeySequence(Qt::Key_Delete));
+  FDeleteBtn->setShortcutContext(Qt::WindowShortcut);
   FViewDocBtn = add("ViewDocBtn", "Prohlížení dokumentace", &TWCELegislativeBrw::ViewDocBtnClick);
   FEditDocBtn = add("EditDocBtn", "Editace dokumentace", &TWCELegislativeBrw::EditDocBtnClick);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {

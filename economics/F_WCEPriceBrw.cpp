@@ -32,6 +32,8 @@ TWCEPriceBrw::TWCEPriceBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FInsertBtn->setShortcutContext(Qt::WindowShortcut);
   FEditBtn = add("EditBtn", "Editace záznamu", &TWCEPriceBrw::EditBtnClick);
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCEPriceBrw::DeleteBtnClick);
+  FDeleteBtn->setShortcut(QKeySequence(Qt::Key_Delete));
+  FDeleteBtn->setShortcutContext(Qt::WindowShortcut);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
     if (FSelectMode) {
       OkBtnClick();

@@ -6,7 +6,8 @@
 # then stands in the list; "Ceny PKU ..." opens the prices, where a price of that firm for the
 # trees' operation "Řez stromu" is added (the firm chosen in the firms' choice, the level and the
 # operation picked, the unit price typed); "Legislativní dokumenty PKU ..." opens the documents,
-# where a contract of that firm is added; the program quit through its menu.
+# where a contract of that firm is added; the firm's deletion is then refused with the counts of
+# its price and document, and the program quit through its menu.
 #
 #   events_codebooks_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -177,5 +178,34 @@ echo "document row pixels: $n"
 cp "$last_shot" "$artifacts/$route-document-list.png"
 close_by_keys "$docs" '^Seznam legislativních dokumentů PKU$' Escape
 step documents-closed
+
+# The firm is priced and named by the document now: Delete asks, and "Ano" is answered by the
+# warning that names what uses it; the firm stays in the list.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Return
+wait_window '^Seznam firem pro provozní a kapitálové události$' 30
+firms=$win
+xdotool windowmove "$firms" 100 100
+xdotool windowsize "$firms" 1000 480
+sleep 1
+keys_to "$firms" Delete
+wait_window 'Potvrzení' 30
+keys_to "$win" Return
+wait_window 'Varování' 30
+warning=$win
+sleep 0.5
+step firm-in-use
+cp "$last_shot" "$artifacts/$route-firm-in-use.png"
+keys_to "$warning" Return
+wait_gone 'Varování' 20
+sleep 0.5
+step firm-kept
+eval "$(xdotool getwindowgeometry --shell "$firms")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+[ "$n" -gt 60 ] || fail "the firm in use is gone from the list ($n pixels)"
+close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
 
 quit_program
