@@ -22,6 +22,7 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
+#include "economics/R_WCEEntry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
@@ -273,7 +274,7 @@ void TWCEFirmDlg::Build() {
   });
   const auto documents = [this](bool Editable) {
     std::int32_t id = 0;
-    if (!TryStrToInt(WS(Field("edtId")->text()), id) || id == 0 || !WCECodeBookHooks().Documents) return;
+    if (!WCEIdFromText(WS(Field("edtId")->text()), id) || id == 0 || !WCECodeBookHooks().Documents) return;
     const std::string database = WCEGrfDatabase();
     const Ref<IArchiveMgr> archive = Editable ? TablesArchive() : nullptr;
     if (archive) archive->MemoryBegin("editace dokumentace firmy PKU", database);
@@ -389,7 +390,7 @@ void TWCEFirmDlg::PersonLeft() {
 
 void TWCEFirmDlg::RefreshDocButtons() {
   std::int32_t id = 0;
-  TryStrToInt(WS(Field("edtId")->text()), id);
+  WCEIdFromText(WS(Field("edtId")->text()), id);
   const bool hooked = bool(WCECodeBookHooks().Documents);
   FEditDocBtn->setVisible(hooked && FAction == wcematEdit);
   FEditDocBtn->setEnabled(id != 0);
@@ -413,7 +414,7 @@ void TWCEFirmDlg::FirstFreeNumBtnClick() {
   const Ref<IWCEFirmFile> db = Db();
   if (!db) return;
   std::int32_t start = 0;
-  TryStrToInt(WS(Field("edtId")->text()), start);
+  WCEIdFromText(WS(Field("edtId")->text()), start);
   Field("edtId")->setText(QString::number(db->FirstFreeId(start)));
 }
 
@@ -426,7 +427,7 @@ TWCEFirmRec TWCEFirmDlg::FromControls() const {
   TWCEFirmRec e = D;
   const auto text = [this](const char* Name) { return WS(Field(Name)->text()); };
   std::int32_t id = 0;
-  TryStrToInt(text("edtId"), id);
+  WCEIdFromText(text("edtId"), id);
   e.Id = id;
   e.Active = FActive->isChecked();
   e.Type = static_cast<TCompanyType>(std::max(0, FType->currentIndex()));

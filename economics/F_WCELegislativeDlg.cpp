@@ -17,6 +17,7 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
+#include "economics/R_WCEEntry.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
@@ -177,7 +178,7 @@ void TWCELegislativeDlg::Build() {
   connect(FId, &QLineEdit::textChanged, this, [this] { RefreshDocButtons(); });
   const auto documents = [this](bool Editable) {
     std::int32_t id = 0;
-    if (!TryStrToInt(WS(FId->text()), id) || id == 0 || !WCECodeBookHooks().Documents) return;
+    if (!WCEIdFromText(WS(FId->text()), id) || id == 0 || !WCECodeBookHooks().Documents) return;
     const std::string database = WCEGrfDatabase();
     const Ref<IArchiveMgr> archive = Editable ? TablesArchive() : nullptr;
     if (archive) archive->MemoryBegin("editace dokumentace legislativních dokumentů PKU", database);
@@ -262,7 +263,7 @@ void TWCELegislativeDlg::Setup(const TWCELegislativeRec& Rec, TWCEMaskActionType
 
 void TWCELegislativeDlg::RefreshDocButtons() {
   std::int32_t id = 0;
-  TryStrToInt(WS(FId->text()), id);
+  WCEIdFromText(WS(FId->text()), id);
   const bool hooked = bool(WCECodeBookHooks().Documents);
   FEditDocBtn->setVisible(hooked && FAction == wcematEdit);
   FEditDocBtn->setEnabled(id != 0);
@@ -286,7 +287,7 @@ void TWCELegislativeDlg::FirstFreeNumBtnClick() {
   const Ref<IWCELegislativeFile> db = Db();
   if (!db) return;
   std::int32_t start = 0;
-  TryStrToInt(WS(FId->text()), start);
+  WCEIdFromText(WS(FId->text()), start);
   FId->setText(QString::number(db->FirstFreeNum(start)));
 }
 
@@ -298,7 +299,7 @@ void TWCELegislativeDlg::UniqNumBtnClick() {
 TWCELegislativeRec TWCELegislativeDlg::FromControls() const {
   TWCELegislativeRec e = D;
   std::int32_t id = 0;
-  TryStrToInt(WS(FId->text()), id);
+  WCEIdFromText(WS(FId->text()), id);
   e.Id = id;
   e.Specif = Trim(WS(FSpecif->text()));
   e.Firm = FIdentFirm;

@@ -18,6 +18,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
 #include "economics/F_WCEFirmBrw.h"
+#include "economics/R_WCEEntry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
 #include "rtl/Locale.h"
@@ -31,27 +32,9 @@ namespace korvi {
 namespace {
 
 
-// Two decimals with the Czech decimal comma.
-std::string PriceText(double Value) { return FormatFloat("0.00", Value, CzechFormatSettings()); }
+std::string PriceText(double Value) { return WCEPriceText(Value); }
 
 }  // namespace
-
-bool WCEPriceFromText(const std::string& Text, double& Value) {
-  std::string t;
-  for (char c : Trim(Text))
-    if (c != ' ') t += c == ',' ? '.' : c;
-  if (t.empty()) {
-    Value = 0;
-    return true;
-  }
-  std::size_t used = 0;
-  try {
-    Value = std::stod(t, &used);
-  } catch (...) {
-    return false;
-  }
-  return used == t.size();
-}
 
 bool WCEPriceCheck(TWCEMaskActionType Action, const TWCEPriceRec& E, const TWCEPriceRec& Original,
                    IWCEPriceFile* Table, TWCEPriceCheckFailure& Failure) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "economics/R_WCECodeBookKit.h"
+#include "economics/R_WCEEntry.h"
 #include "economics/S_WCEPriceFile.h"
 #include "ui/T_xForm.h"
 
@@ -36,8 +37,6 @@ struct TWCEPriceCheckFailure {
 bool WCEPriceCheck(TWCEMaskActionType Action, const TWCEPriceRec& Entered, const TWCEPriceRec& Original,
                    IWCEPriceFile* Table, TWCEPriceCheckFailure& Failure);
 
-// A price typed with a decimal comma or point; false for no number.
-bool WCEPriceFromText(const std::string& Text, double& Value);
 
 class TWCEPriceDlg : public TxForm {
 public:

@@ -255,13 +255,26 @@ TEST_F(WCEDialogs, PriceChecksAndTheirOrder) {
     bool Ok;
     double Value;
   } numbers[] = {{"12,50", true, 12.5}, {"1 200,5", true, 1200.5}, {"3.25", true, 3.25}, {"", true, 0},
-                 {"12,5x", false, 0},   {"abc", false, 0}};
+                 {"-4,5", true, -4.5},  {"12,5x", false, 0},     {"abc", false, 0},     {"1e5", false, 0},
+                 {"inf", false, 0},     {"1,2,3", false, 0},     {",", false, 0},       {"1000000000000", false, 0}};
   for (const auto& n : numbers) {
     double v = -1;
     EXPECT_EQ(WCEPriceFromText(n.Text, v), n.Ok) << n.Text;
     if (n.Ok) {
       EXPECT_DOUBLE_EQ(v, n.Value) << n.Text;
     }
+  }
+  EXPECT_EQ(WCEPriceText(1200.5), "1200,50");
+  struct {
+    const char* Text;
+    bool Ok;
+    std::int32_t Id;
+  } ids[] = {{"7", true, 7}, {" 42 ", true, 42}, {"2147483647", true, 2147483647}, {"2147483648", false, 0},
+             {"9999999999", false, 0}, {"", false, 0}, {"-1", false, 0}, {"1a", false, 0}, {"00012", true, 12}};
+  for (const auto& i : ids) {
+    std::int32_t id = -1;
+    EXPECT_EQ(WCEIdFromText(i.Text, id), i.Ok) << i.Text;
+    EXPECT_EQ(id, i.Id) << i.Text;
   }
 }
 
