@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <regex>
 #include <tuple>
 #include <vector>
@@ -203,6 +204,69 @@ TEST_F(WCECodeBooks, EventsAreCountedByTheirFirm) {
   EXPECT_EQ(history->FirmCount(3), 3);
   EXPECT_EQ(history->FirmCount(4), 1);
   EXPECT_EQ(history->FirmCount(5), 0);
+  history->Close();
+}
+
+// The event is the table's record buffer byte by byte: each value stands at its offset.
+TEST_F(WCECodeBooks, TheEventRecordLiesAtItsOffsets) {
+  TJivError error;
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(Create, "DATA", "Zelen", "", error);
+  ASSERT_TRUE(history) << JivErrorText(error);
+  const Ref<IjivDataSource> source = history->FetchDataSource();
+  ASSERT_EQ(source->GetRecordSize(), 169);
+  TWCEHistoryRec r;
+  r.FinishDate = 46001.25;
+  r.WCEType = WCETypeCapital;
+  r.Idt = TGrfIdt::Make(1, 30, 7, 123456);
+  r.Order = 3;
+  r.IdPrice = {42, 31, 9, true, "TYPSTROMU", 5};
+  r.SpecifPrice = {true, {1.5, 2.5, 3.5}};
+  r.CountUnitsMeasure = {4, 5, 6};
+  r.UnitMeasure = twceUM_SquareMeter;
+  r.TotalPrice = 777.75;
+  r.SourceFinance = 2;
+  r.LegislativeDoc = 11;
+  r.TransferEU = 100.5;
+  r.TransferOther = 200.25;
+  r.DateMaintainable = 47000;
+  ASSERT_TRUE(history->AddRec(r));
+  const Ref<IjivDataSource> list = source->Duplicate();
+  list->First();
+  std::vector<std::uint8_t> buf(169, 0);
+  ASSERT_TRUE(list->RecordRead(buf.data(), false));
+  auto at = [&](std::size_t Offset, auto Sample) {
+    decltype(Sample) v{};
+    std::memcpy(&v, buf.data() + Offset, sizeof v);
+    return v;
+  };
+  EXPECT_EQ(at(0, 0.0), 46001.25);
+  EXPECT_EQ(at(8, std::uint8_t{}), 1);
+  EXPECT_EQ(at(9, std::uint8_t{}), 1);          // Kind
+  EXPECT_EQ(at(10, std::uint16_t{}), 30);       // Level
+  EXPECT_EQ(at(12, std::int32_t{}), 7);         // Specif
+  EXPECT_EQ(at(16, std::int32_t{}), 123456);    // Number
+  EXPECT_EQ(at(20, std::int32_t{}), 3);         // Order
+  EXPECT_EQ(at(24, std::int32_t{}), 42);        // Firm
+  EXPECT_EQ(at(28, std::uint16_t{}), 31);       // the price's level
+  EXPECT_EQ(at(30, std::int32_t{}), 9);         // Operation
+  EXPECT_EQ(at(34, std::uint8_t{}), 1);         // Linkage
+  EXPECT_EQ(at(39, std::int32_t{}), 5);         // Value
+  EXPECT_EQ(at(43, std::uint8_t{}), 1);         // PriceBySlope
+  EXPECT_EQ(at(44, 0.0), 1.5);
+  EXPECT_EQ(at(60, 0.0), 3.5);
+  EXPECT_EQ(at(68, 0.0), 4.0);
+  EXPECT_EQ(at(84, 0.0), 6.0);
+  EXPECT_EQ(at(92, std::uint8_t{}), twceUM_SquareMeter);
+  EXPECT_EQ(at(93, 0.0), 777.75);
+  EXPECT_EQ(at(109, std::int32_t{}), 2);        // SourceFinance
+  EXPECT_EQ(at(113, std::int32_t{}), 11);       // LegislativeDoc
+  EXPECT_EQ(at(117, 0.0), 100.5);
+  EXPECT_EQ(at(125, 0.0), 200.25);
+  EXPECT_EQ(at(133, 0.0), 47000.0);
+  EXPECT_EQ(at(145, 0.0), Asc->Time);           // creation stamped with the server's time
+  EXPECT_EQ(at(153, std::uint32_t{}), 1u);      // by the active user
+  EXPECT_EQ(list->GetTrueValue(buf.data(), "NameCodebook").AsString(), "TYPSTROMU");
+  list->RecordNull(buf.data());
   history->Close();
 }
 
