@@ -33,6 +33,7 @@ template <class TBrw, class TRec>
 class TProbe : public TBrw {
 public:
   TProbe() : TBrw(nullptr) {}
+  using TBrw::UpdateActions;
   std::vector<std::string> Warnings, Errors, Questions;
   bool Answer = true;
   std::function<bool(TRec&, TWCEMaskActionType)> Edit;
@@ -149,6 +150,46 @@ TEST_F(WCEBrowsers, FirmsAreAddedAndAFirmHeldOrInUseStays) {
         prices->Close();
       });
   EXPECT_TRUE(b.Errors.empty());
+}
+
+// "Prohlížení dokumentace" looks at a firm's documents read-only and outside any archive step;
+// "Editace dokumentace" edits them inside one.
+TEST_F(WCEBrowsers, AFirmsDocumentsAreViewedReadOnlyAndEditedInAnArchiveStep) {
+  ASSERT_TRUE(Firms->AddRec(Firm(5, "Lípa")));
+  struct TCall {
+    TGrfIdt Key;
+    std::string Table;
+    bool Editable, AllStores;
+    std::size_t Steps;
+  };
+  std::vector<TCall> calls;
+  TWCECodeBookHooks& h = WCECodeBookHooks();
+  h.Documents = [&](const TGrfIdt& Key, const std::string&, const std::string& Table, bool Editable, bool AllStores) {
+    calls.push_back({Key, Table, Editable, AllStores, Archive->Steps.size() - static_cast<std::size_t>(Archive->Ended)});
+  };
+  h.AnyDocument = [](const TGrfIdt&, const std::string&, const std::string&) { return true; };
+  TFirmProbe b;
+  Archive->Steps.clear();
+  Archive->Ended = 0;
+  Run(b, [&] { b.RunExecute(true); },
+      [&] {
+        GoToRow(b, 0);
+        b.UpdateActions();
+        EXPECT_TRUE(b.ViewDocBtn()->isEnabled());
+        EXPECT_TRUE(b.EditDocBtn()->isEnabled());
+        b.ViewDocBtnClick();
+        b.EditDocBtnClick();
+      });
+  WCECodeBookHooks() = {};
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Key, TGrfIdt::Make(0, 0, 0, 5));
+  EXPECT_EQ(calls[0].Table, "FIRMY_PKU_DC");
+  EXPECT_FALSE(calls[0].Editable);
+  EXPECT_EQ(calls[0].Steps, 0u);  // no step open while looking
+  EXPECT_TRUE(calls[1].Editable);
+  EXPECT_EQ(calls[1].Steps, 1u);
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"editace dokumentace firem PKU"}));
+  EXPECT_EQ(Archive->Depth, 0);
 }
 
 TEST_F(WCEBrowsers, TheChoiceOffersActiveFirmsOnlyAndAListWithoutTheEditRightIsReadOnly) {
