@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "appserver/admin/Ed_UserName.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
 #include "economics/R_WCEEntry.h"
@@ -115,7 +116,6 @@ QLineEdit* TWCEFirmDlg::Field(const char* Name) const { return findChild<QLineEd
 
 void TWCEFirmDlg::Build() {
   setWindowTitle(WQ("Záznam firmy pro provozní a kapitálové události"));
-  setMinimumSize(480, 560);
   setSizeGripEnabled(true);
   auto* layout = new QVBoxLayout(this);
   FPages = new QTabWidget(this);
@@ -160,7 +160,12 @@ void TWCEFirmDlg::Build() {
   FType->setObjectName("cmbType");
   for (const char* t : FirmTypeTexts) FType->addItem(WQ(t));
   basic->addRow(WQ("Typ"), FType);
-  edit(basic, basicBox, "Jméno", "edtPersonName", 0);
+  auto* personRow = new QHBoxLayout();
+  QLineEdit* personEdit = edit(nullptr, basicBox, "", "edtPersonName", 0);
+  personRow->addWidget(personEdit);
+  QToolButton* personBtn = tool(basicBox, "btnPersonName", "...", "Úprava jména");
+  personRow->addWidget(personBtn);
+  basic->addRow(WQ("Jméno"), personRow);
   QLineEdit* ic = edit(basic, basicBox, "IČ", "edtIC", 8);
   ic->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,8}"), ic));
   QLineEdit* dic = edit(basic, basicBox, "DIČ", "edtDIC", 12);
@@ -201,6 +206,7 @@ void TWCEFirmDlg::Build() {
   // The address and contact texts are as long as the name: their fields as wide as its.
   for (QGroupBox* box : {addressBox, contactBox})
     for (QLineEdit* e : box->findChildren<QLineEdit*>()) e->setMinimumWidth(e == url ? 150 : 180);
+  for (QLineEdit* e : basicBox->findChildren<QLineEdit*>()) e->setMinimumWidth(e == personEdit ? 150 : 180);
   columns->addLayout(right);
   ml->addLayout(columns);
   ml->addStretch(1);
@@ -254,6 +260,10 @@ void TWCEFirmDlg::Build() {
   buttons->addWidget(FCancelBtn);
   layout->addLayout(buttons);
 
+  // At least 480 × 560 pixels, and never smaller than its fields need.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  setMinimumSize(layout->minimumSize().expandedTo(QSize(480, 560)));
+
   connect(FOKBtn, &QPushButton::clicked, this, [this] {
     WCEGuarded("TWCEFirmDlg.OKBtnClick", [this] {
       if (OKBtnClick()) accept();
@@ -268,6 +278,13 @@ void TWCEFirmDlg::Build() {
   QLineEdit* person = Field("edtPersonName");
   connect(person, &QLineEdit::textEdited, this, [this] { FPersonEdited = true; });
   connect(person, &QLineEdit::editingFinished, this, [this] { PersonLeft(); });
+  connect(personBtn, &QToolButton::clicked, this, [this, person] {
+    if (FPersonEdited) FPersonName.Decompose(WS(person->text()));
+    FPersonEdited = false;
+    if (!TfrmUserName::Execute(FPersonName)) return;
+    person->setText(WQ(FPersonName.FullName()));
+    PersonLeft();
+  });
   connect(url, &QLineEdit::textChanged, this, [this, url] { FWebBtn->setEnabled(!url->text().isEmpty()); });
   connect(FWebBtn, &QToolButton::clicked, this, [url] {
     if (!QDesktopServices::openUrl(QUrl::fromUserInput(url->text()))) QApplication::beep();
@@ -374,6 +391,7 @@ void TWCEFirmDlg::TypeChanged() {
   const TWCEFirmTypeRule rule = WCEFirmTypeRule(static_cast<TCompanyType>(std::max(0, FType->currentIndex())));
   const bool show = FAction == wcematShow;
   Field("edtPersonName")->setEnabled(rule.PersonEnabled);
+  if (QToolButton* b = findChild<QToolButton*>("btnPersonName")) b->setEnabled(rule.PersonEnabled && !show);
   Field("edtPersonName")->setPlaceholderText(rule.PersonRequired && !show ? WQ("povinné") : QString());
   Field("edtIC")->setEnabled(rule.ICAndDICEnabled);
   Field("edtDIC")->setEnabled(rule.ICAndDICEnabled);
