@@ -1,26 +1,60 @@
 #include "economics/F_WCEFirmBrw.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QToolBar>
+
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/R_BrwKit.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "economics/F_WCEFirmDlg.h"
+#include "economics/S_WCELegislativeFile.h"
+#include "economics/S_WCEPriceFile.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
 namespace {
 
-constexpr const char* FirmRightView = "Brw\\WCE\\View";
-constexpr const char* FirmNoRightText = "Nemáte právo prohlížet provozní a kapitálové události";
+constexpr const char* FirmRightView = WCERightView;
+constexpr const char* FirmNoRightText = WCENoViewRightText;
+constexpr const char* ActiveFilterName = "WCEFirm";
 
-bool UserHasRight(const std::string& KeyPath) {
-  const Ref<ISysAdminMgr> sys = TablesSysAdmin();
-  const Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;
-  return rights && rights->HasRight(KeyPath);
-}
+bool UserHasRight(const std::string& KeyPath) { return WCEHasRight(KeyPath); }
+TGrfIdt FirmBrwKey(std::int32_t Id) { return TGrfIdt::Make(0, 0, 0, Id); }
 
 }  // namespace
 
-TWCEFirmBrw::TWCEFirmBrw(QWidget* Owner) : TBrowserDlg(Owner) { setObjectName("WCEFirmBrw"); }
+TWCEFirmBrw::TWCEFirmBrw(QWidget* Owner) : TBrowserDlg(Owner) {
+  setObjectName("WCEFirmBrw");
+  QToolBar* bar = Toolbar();
+  bar->addSeparator();
+  auto add = [&](const char* Name, const char* Hint, void (TWCEFirmBrw::*Click)()) {
+    return WCEBrwButton(bar, Name, Hint, [this, Click] { (this->*Click)(); });
+  };
+  FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TWCEFirmBrw::ShowBtnClick);
+  FInsertBtn = add("InsertBtn", "Nový záznam", &TWCEFirmBrw::InsertBtnClick);
+  // Insert adds a record, as in the other lists.
+  FInsertBtn->setShortcut(QKeySequence(Qt::Key_Insert));
+  FInsertBtn->setShortcutContext(Qt::WindowShortcut);
+  FEditBtn = add("EditBtn", "Editace záznamu", &TWCEFirmBrw::EditBtnClick);
+  FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCEFirmBrw::DeleteBtnClick);
+  FDeleteBtn->setShortcut(QKeySequence(Qt::Key_Delete));
+  FDeleteBtn->setShortcutContext(Qt::WindowShortcut);
+  FViewDocBtn = add("ViewDocBtn", "Prohlížení dokumentace", &TWCEFirmBrw::ViewDocBtnClick);
+  FEditDocBtn = add("EditDocBtn", "Editace dokumentace", &TWCEFirmBrw::EditDocBtnClick);
+  connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
+    if (FSelectMode) {
+      OkBtnClick();
+      return;
+    }
+    if (FEdit)
+      EditBtnClick();
+    else
+      ShowBtnClick();
+  });
+}
 
 TWCEFirmBrw::~TWCEFirmBrw() {
   if (FDb) FDb->Close();
@@ -62,27 +96,224 @@ TWizardFields TWCEFirmBrw::Wizards() {
 bool TWCEFirmBrw::Allowed(const std::string& Right) { return HasRight(Right); }
 void TWCEFirmBrw::Info(const std::string& Text) { MessageInfo(Text); }
 
-bool TWCEFirmBrw::RunVyber(std::int32_t& Id) {
+bool TWCEFirmBrw::Open(TjivTableOpenOptions Options) {
   if (!Allowed(FirmRightView)) {
     Info(FirmNoRightText);
     return false;
   }
   TJivError error;
-  TjivTableOpenOptions options = BrwReadOptions();
-  options.Include(ooCanCreate);
-  options.Include(ooCanRestructure);
-  FDb = TWCEFirmFile::Open(options, error);
+  FDb = TWCEFirmFile::Open(Options, error);
   if (!FDb) {
-    MessageJivOpenError("databáze firem PKU", "", WCEFirmTableName, JivErrorText(error));
+    MessageJivOpenError("databáze firem PKU", WCEGrfDatabase(), WCEFirmTableName, JivErrorText(error));
     return false;
   }
+  return true;
+}
+
+bool TWCEFirmBrw::RunVyber(std::int32_t& Id) {
+  if (!Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize})) return false;
+  FEdit = false;
   const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
   list->SetActiveIndex("ID");
+  // Only the firms in use are offered.
+  list->FilterApply(ActiveFilterName, "(Active)");
+  struct TRemove {
+    Ref<IjivDataSource> L;
+    ~TRemove() {
+      try {
+        L->FilterRemove(ActiveFilterName);
+      } catch (...) {
+      }
+    }
+  } remove{list};
   TBrwRecBuf chosen(list);
   list->SetValue(chosen.Data.data(), "Id", TjivValue(Id));
   if (!InternalSelect(list, Wizards(), "VWCEFirm", "", "Volba firmy PKU", chosen.Data.data())) return false;
   Id = list->GetTrueValue(chosen.Data.data(), "Id").AsInteger();
   return true;
+}
+
+void TWCEFirmBrw::RunExecute(bool Edit) {
+  if (!Open(TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize})) return;
+  FEdit = Edit;
+  if (FEdit) {
+    // A synchronised table is changed only with the server's consent.
+    std::string message;
+    if (!WCESyncEditable(FDb->FetchDatabaseName(), FDb->FetchTableName(), message)) {
+      Warning(message);
+      FEdit = false;
+    }
+  }
+  const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("ID");
+  InternalExecute(list, Wizards(), "WCEFirm", "", "Seznam firem pro provozní a kapitálové události");
+}
+
+void TWCEFirmBrw::Execute(bool Edit) {
+  TWCEFirmBrw dlg(MainForm());
+  dlg.setWindowTitle(QString::fromUtf8("Seznam firem pro provozní a kapitálové události"));
+  dlg.RunExecute(Edit);
+}
+
+void TWCEFirmBrw::Warning(const std::string& Text) { MessageWarning(Text); }
+void TWCEFirmBrw::Error(const std::string& Text) { MessageError(Text); }
+bool TWCEFirmBrw::Question(const std::string& Text) { return MessageQuestion(Text); }
+bool TWCEFirmBrw::RecordDialog(TWCEFirmRec& Rec, TWCEMaskActionType Action) {
+  return TWCEFirmDlg::Execute(Rec, Action, FDb ? FDb->FetchTableName() : std::string(WCEFirmTableName));
+}
+
+void TWCEFirmBrw::UpdateActions() {
+  TBrowserDlg::UpdateActions();
+  if (!FShowBtn) return;
+  const bool selected = Grid()->IsSelected();
+  for (QAction* a : {FShowBtn, FInsertBtn, FEditBtn, FDeleteBtn, FEditDocBtn}) a->setVisible(!FSelectMode);
+  FShowBtn->setEnabled(selected);
+  FInsertBtn->setEnabled(FEdit);
+  FEditBtn->setEnabled(FEdit && selected);
+  FDeleteBtn->setEnabled(FEdit && selected && Allowed(WCERightDelete));
+  const bool docs = bool(WCECodeBookHooks().Documents);
+  FViewDocBtn->setVisible(docs);
+  FEditDocBtn->setVisible(docs && !FSelectMode);
+  FEditDocBtn->setEnabled(FEdit && selected);
+  // The documents' count is a column computed for the display: the link table is asked.
+  bool any = false;
+  const auto& anyDoc = WCECodeBookHooks().AnyDocument;
+  if (selected && FDataSource && FDb && anyDoc) {
+    TBrwRecBuf buf(FDataSource);
+    if (Grid()->GetSelected(buf.Data.data())) {
+      const std::int32_t id = FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger();
+      any = anyDoc(TGrfIdt::Make(0, 0, 0, id), WCEGrfDatabase(), FDb->FetchTableName() + "_DC");
+    }
+  }
+  FViewDocBtn->setEnabled(any);
+}
+
+bool TWCEFirmBrw::ReadSelected(TWCEFirmRec& Rec) {
+  if (!FDataSource || !FDb) return false;
+  TBrwRecBuf buf(FDataSource);
+  if (!Grid()->GetSelected(buf.Data.data())) return false;
+  return FDb->ReadRec(FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger(), Rec, true);
+}
+
+void TWCEFirmBrw::Reread(std::int32_t Id) {
+  TBrwRecBuf buf(FDataSource);
+  FDataSource->SetValue(buf.Data.data(), "Id", TjivValue(Id));
+  Grid()->RereadFromRecord(buf.Data.data());
+  UpdateActions();
+  RestartRecordCounter();
+}
+
+void TWCEFirmBrw::ShowBtnClick() {
+  TWCEFirmRec rec;
+  if (ReadSelected(rec)) RecordDialog(rec, wcematShow);
+}
+
+void TWCEFirmBrw::InsertBtnClick() {
+  if (!FEdit) return;
+  TWCEFirmRec rec;
+  std::string message;
+  if (!FDb->UniqueId(rec.Id, message)) {
+    Warning(message);
+    rec.Id = 0;
+  }
+  if (!RecordDialog(rec, wcematCreate)) return;
+  // Another client may have taken the number meanwhile.
+  if (FDb->ExistId(rec.Id)) {
+    Error("Záznam s požadovaným identifikátorem již existuje!");
+    return;
+  }
+  if (!FDb->AddRec(rec)) {
+    Error("Záznam se nepodařilo zapsat!");
+    return;
+  }
+  Reread(rec.Id);
+}
+
+void TWCEFirmBrw::EditBtnClick() {
+  if (!FEdit) return;
+  TWCEFirmRec rec;
+  if (!ReadSelected(rec)) return;
+  const std::string id = std::to_string(rec.Id);
+  WCEUnderLock(
+      FDb->FetchDatabaseName(), FDb->FetchTableName(), FirmBrwKey(rec.Id), "Záznam firmy PKU " + id,
+      [this](const std::string& M) { Warning(M); },
+      [this](const std::string& M) { Error(M); },
+      [&] {
+        if (!RecordDialog(rec, wcematEdit)) return;
+        if (!FDb->WriteRec(rec, true, true)) {
+          Error("Záznam se nepodařilo zapsat!");
+          return;
+        }
+        Reread(rec.Id);
+      });
+}
+
+TWCEFirmUse WCEFirmUse(std::int32_t Firm) {
+  TWCEFirmUse use;
+  TJivError error;
+  if (const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(BrwReadOptions(), error)) {
+    use.Prices = prices->FirmCount(Firm);
+    prices->Close();
+  }
+  if (const Ref<IWCELegislativeFile> docs = TWCELegislativeFile::Open(BrwReadOptions(), error)) {
+    use.Legislative = docs->FirmCount(Firm);
+    docs->Close();
+  }
+  if (WCECodeBookHooks().FirmEventCount) use.Events = WCECodeBookHooks().FirmEventCount(Firm);
+  return use;
+}
+
+std::string WCEFirmInUseText(std::int32_t Firm, const TWCEFirmUse& Use) {
+  return "Firmu PKU " + std::to_string(Firm) + " nelze vymazat, je použita: ceny " + std::to_string(Use.Prices) +
+         ", legislativní dokumenty " + std::to_string(Use.Legislative) + ", události " + std::to_string(Use.Events) +
+         ".";
+}
+
+void TWCEFirmBrw::DeleteBtnClick() {
+  if (!FEdit || !Allowed(WCERightDelete)) return;
+  TWCEFirmRec rec;
+  if (!ReadSelected(rec)) return;
+  const std::string id = std::to_string(rec.Id);
+  if (!Question("Vymazat záznam firmy PKU " + id + "?")) return;
+  // Prices, documents and events keep the firm's number: a firm in use stays.
+  const TWCEFirmUse use = WCEFirmUse(rec.Id);
+  if (use.Any()) {
+    Warning(WCEFirmInUseText(rec.Id, use));
+    return;
+  }
+  std::string message;
+  if (!WCEUnlocked(FDb->FetchDatabaseName(), FDb->FetchTableName(), FirmBrwKey(rec.Id), message)) {
+    Warning("Záznam firmy PKU " + id + " " + message);
+    return;
+  }
+  if (!FDb->DeleteRec(rec)) {
+    Error("Záznam se nepodařilo vymazat!");
+    return;
+  }
+  Reread(rec.Id);
+}
+
+void TWCEFirmBrw::Documents(bool Editable) {
+  TWCEFirmRec rec;
+  if (!WCECodeBookHooks().Documents || !ReadSelected(rec)) return;
+  const std::string database = WCEGrfDatabase();
+  // Editing the links is one archive step; looking at them changes nothing and lists every store.
+  const Ref<IArchiveMgr> archive = Editable ? TablesArchive() : nullptr;
+  if (archive) archive->MemoryBegin("editace dokumentace firem PKU", FDb->FetchDatabaseName());
+  struct TEnd {
+    Ref<IArchiveMgr> A;
+    ~TEnd() {
+      if (A) A->MemoryEnd();
+    }
+  } end{archive};
+  WCECodeBookHooks().Documents(FirmBrwKey(rec.Id), database, FDb->FetchTableName() + "_DC", Editable, !Editable);
+  Grid()->RefreshRecords();
+  UpdateActions();
+}
+
+void TWCEFirmBrw::ViewDocBtnClick() { Documents(false); }
+void TWCEFirmBrw::EditDocBtnClick() {
+  if (FEdit) Documents(true);
 }
 
 bool TWCEFirmBrw::Vyber(std::int32_t& Id) {
@@ -127,7 +358,7 @@ void TWCEFirmBrw::View(std::int32_t Id) {
     MessageWarning("Firma " + std::to_string(Id) + " v databázi firem PKU není.");
     return;
   }
-  MessageInfo(WCEFirmText(rec));
+  TWCEFirmDlg::Execute(rec, wcematShow, WCEFirmTableName);
 }
 
 }  // namespace korvi

@@ -1,8 +1,11 @@
 #include "economics/F_WCEPriceBrw.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -10,11 +13,199 @@
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/R_BrwKit.h"
+#include "economics/F_WCEPriceDlg.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
-TWCEPriceBrw::TWCEPriceBrw(QWidget* Owner) : TBrowserDlg(Owner) { setObjectName("WCEPriceBrw"); }
+TWCEPriceBrw::TWCEPriceBrw(QWidget* Owner) : TBrowserDlg(Owner) {
+  setObjectName("WCEPriceBrw");
+  QToolBar* bar = Toolbar();
+  bar->addSeparator();
+  auto add = [&](const char* Name, const char* Hint, void (TWCEPriceBrw::*Click)()) {
+    return WCEBrwButton(bar, Name, Hint, [this, Click] { (this->*Click)(); });
+  };
+  FShowBtn = add("ShowBtn", "Prohlížení záznamu", &TWCEPriceBrw::ShowBtnClick);
+  FInsertBtn = add("InsertBtn", "Nový záznam", &TWCEPriceBrw::InsertBtnClick);
+  // Insert adds a record, as in the other lists.
+  FInsertBtn->setShortcut(QKeySequence(Qt::Key_Insert));
+  FInsertBtn->setShortcutContext(Qt::WindowShortcut);
+  FEditBtn = add("EditBtn", "Editace záznamu", &TWCEPriceBrw::EditBtnClick);
+  FDeleteBtn = add("DeleteBtn", "Vymazání záznamu", &TWCEPriceBrw::DeleteBtnClick);
+  FDeleteBtn->setShortcut(QKeySequence(Qt::Key_Delete));
+  FDeleteBtn->setShortcutContext(Qt::WindowShortcut);
+  connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {
+    if (FSelectMode) {
+      OkBtnClick();
+      return;
+    }
+    if (FEdit)
+      EditBtnClick();
+    else
+      ShowBtnClick();
+  });
+}
+
+TWizardFields TWCEPriceBrw::ManageWizards() {
+  TWizardFields w = Wizards();
+  auto field = [&](const char* Name) -> TWizardField& { return BrwColumn(w, Name); };
+  field("Id").Visible = wvShow;
+  field("Id").Width = 150;
+  field("Id").ReadOnly = true;
+  field("Id").LinkIndex = "IdPrice";
+  field("Type").Visible = wvShow;
+  field("Type").Agregation = agCase;
+  field("Firm").Visible = wvShow;
+  field("Firm").LinkIndex = "Firm";
+  field("Level").DefaultIndex = false;
+  field("Id").DefaultIndex = true;
+  return w;
+}
+
+void TWCEPriceBrw::RunExecute(bool Edit) {
+  if (!WCEHasRight(WCERightView)) {
+    MessageInfo(WCENoViewRightText);
+    return;
+  }
+  TJivError error;
+  FDb = TWCEPriceFile::Open(TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize}, error);
+  if (!FDb) {
+    MessageJivOpenError("databáze cen PKU", WCEGrfDatabase(), WCEPriceTableName, JivErrorText(error));
+    return;
+  }
+  FManage = true;
+  // A synchronised price list is changed only with the server's consent; a refusal is not shown.
+  std::string message;
+  FEdit = Edit && WCESyncEditable(FDb->FetchDatabaseName(), FDb->FetchTableName(), message);
+  FDb->OpenFirm();
+  const Ref<IjivDataSource> list = FDb->FetchDataSource()->Duplicate();
+  list->SetActiveIndex("IdPrice");
+  InternalExecute(list, ManageWizards(), "WCEPrice", "", "Seznam cen pro provozní a kapitálové události");
+}
+
+void TWCEPriceBrw::Execute(bool Edit) {
+  TWCEPriceBrw dlg(MainForm());
+  dlg.setWindowTitle(QString::fromUtf8("Seznam cen pro provozní a kapitálové události"));
+  dlg.RunExecute(Edit);
+}
+
+void TWCEPriceBrw::Warning(const std::string& Text) { MessageWarning(Text); }
+void TWCEPriceBrw::Error(const std::string& Text) { MessageError(Text); }
+bool TWCEPriceBrw::Question(const std::string& Text) { return MessageQuestion(Text); }
+bool TWCEPriceBrw::RecordDialog(TWCEPriceRec& Rec, TWCEMaskActionType Action) {
+  return TWCEPriceDlg::Execute(Rec, Action);
+}
+
+void TWCEPriceBrw::UpdateActions() {
+  TBrowserDlg::UpdateActions();
+  if (!FShowBtn) return;
+  const bool selected = Grid()->IsSelected();
+  for (QAction* a : {FInsertBtn, FEditBtn, FDeleteBtn}) a->setVisible(!FSelectMode);
+  FShowBtn->setEnabled(selected);
+  FInsertBtn->setEnabled(FEdit);
+  FEditBtn->setEnabled(FEdit && selected);
+  FDeleteBtn->setEnabled(FEdit && selected && WCEHasRight(WCERightDelete));
+}
+
+bool TWCEPriceBrw::ReadSelected(TWCEPriceRec& Rec) {
+  if (!FDataSource || !FDb) return false;
+  TBrwRecBuf buf(FDataSource);
+  if (!Grid()->GetSelected(buf.Data.data())) return false;
+  const auto value = [&](const char* Name) { return FDataSource->GetTrueValue(buf.Data.data(), Name); };
+  const TWCE_IdPriceRec id{value("Firm").AsInteger(), static_cast<std::uint16_t>(value("Level").AsInteger()),
+                           value("Operation").AsInteger(), value("Linkage").AsBoolean(),
+                           value("NameCodebook").AsString(), value("Value").AsInteger()};
+  return FDb->ReadRec(static_cast<std::uint8_t>(value("Type").AsInteger()), id, Rec, true);
+}
+
+void TWCEPriceBrw::Reread(const TWCEPriceRec& Rec) {
+  TBrwRecBuf buf(FDataSource);
+  FDataSource->SetValue(buf.Data.data(), "Type", TjivValue(static_cast<std::int32_t>(Rec.WCEType)));
+  FDataSource->SetValue(buf.Data.data(), "Firm", TjivValue(Rec.IdPrice.Firm));
+  FDataSource->SetValue(buf.Data.data(), "Level", TjivValue(static_cast<std::int32_t>(Rec.IdPrice.Level)));
+  FDataSource->SetValue(buf.Data.data(), "Operation", TjivValue(Rec.IdPrice.Operation));
+  FDataSource->SetValue(buf.Data.data(), "Linkage", TjivValue(Rec.IdPrice.Linkage));
+  FDataSource->SetValue(buf.Data.data(), "NameCodebook", TjivValue(Rec.IdPrice.NameCodebook));
+  FDataSource->SetValue(buf.Data.data(), "Value", TjivValue(Rec.IdPrice.Value));
+  Grid()->RereadFromRecord(buf.Data.data());
+  UpdateActions();
+  RestartRecordCounter();
+}
+
+void TWCEPriceBrw::ShowBtnClick() {
+  TWCEPriceRec rec;
+  if (ReadSelected(rec)) RecordDialog(rec, wcematShow);
+}
+
+void TWCEPriceBrw::InsertBtnClick() {
+  if (!FEdit) return;
+  TWCEPriceRec rec;
+  if (!RecordDialog(rec, wcematCreate)) return;
+  if (FDb->ExistIdPrice(rec.WCEType, rec.IdPrice)) {
+    Error("Záznam s požadovaným identifikátorem již existuje!");
+    return;
+  }
+  if (!FDb->AddRec(rec)) {
+    Error("Záznam se nepodařilo zapsat!");
+    return;
+  }
+  Reread(rec);
+}
+
+void TWCEPriceBrw::EditBtnClick() {
+  if (!FEdit) return;
+  TWCEPriceRec rec;
+  if (!ReadSelected(rec)) return;
+  const TWCEPriceRec old = rec;
+  const std::string key = WCEPriceKeyText(rec.WCEType, rec.IdPrice);
+  const TGrfIdt lock = TGrfIdt::Make(0, 0, 0, static_cast<std::int32_t>(WCEPriceKeyHash(rec.WCEType, rec.IdPrice)));
+  WCEUnderLock(
+      FDb->FetchDatabaseName(), FDb->FetchTableName(), lock, "Záznam ceny PKU " + key,
+      [this](const std::string& M) { Warning(M); }, [this](const std::string& M) { Error(M); },
+      [&] {
+        if (!RecordDialog(rec, wcematEdit)) return;
+        const bool moved = rec.WCEType != old.WCEType || !(rec.IdPrice == old.IdPrice);
+        bool ok = false;
+        if (moved) {
+          // The old row goes and the new one comes in one step and one transaction.
+          const Ref<IArchiveMgr> archive = TablesArchive();
+          if (archive) archive->MemoryBegin("editace v databázi cen PKU", FDb->FetchDatabaseName());
+          ok = FDb->ReplaceRec(old, rec);
+          if (archive) archive->MemoryEnd();
+        } else {
+          ok = FDb->WriteRec(rec, true, true);
+        }
+        if (!ok) {
+          Error("Záznam se nepodařilo zapsat!");
+          return;
+        }
+        Reread(rec);
+      });
+}
+
+void TWCEPriceBrw::DeleteBtnClick() {
+  if (!FEdit || !WCEHasRight(WCERightDelete)) return;
+  TWCEPriceRec rec;
+  if (!ReadSelected(rec)) return;
+  const std::string key = WCEPriceKeyText(rec.WCEType, rec.IdPrice);
+  if (!Question("Vymazat záznam ceny PKU " + key + "?")) return;
+  std::string message;
+  const TGrfIdt lock = TGrfIdt::Make(0, 0, 0, static_cast<std::int32_t>(WCEPriceKeyHash(rec.WCEType, rec.IdPrice)));
+  if (!WCEUnlocked(FDb->FetchDatabaseName(), FDb->FetchTableName(), lock, message)) {
+    Warning("Záznam ceny PKU " + key + " " + message);
+    return;
+  }
+  if (!FDb->DeleteRec(rec)) {
+    Error("Záznam se nepodařilo vymazat!");
+    return;
+  }
+  Reread(rec);
+}
+
+void TWCEPriceBrw::View(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice) {
+  TWCEPriceRec rec;
+  if (Find(WCEType, IdPrice, rec, true)) TWCEPriceDlg::Execute(rec, wcematShow);
+}
 
 TWCEPriceBrw::~TWCEPriceBrw() {
   if (FDb) FDb->Close();
@@ -46,7 +237,8 @@ TWizardFields TWCEPriceBrw::Wizards() {
 }
 
 void TWCEPriceBrw::RangeApply(const Ref<IjivDataSource>& S) {
-  if (!S) return;
+  // The managing list shows every price.
+  if (!S || FManage) return;
   if (S->GetActiveIndex() != "FirmLv") S->SetActiveIndex("FirmLv");
   S->RangeClear();
   TjivValues key{TjivValue(static_cast<std::int64_t>(FWCEType))};

@@ -1,7 +1,8 @@
 #pragma once
-// The prices of operating and capital events as the maintenance meets them: the choice of one
-// price of a firm (for a maintenance operation) and a price looked up by its identification. The
-// price list's own browser with its editing comes with the events' commands.
+// The prices of operating and capital events: the list that manages them (show, add, edit,
+// delete), the choice of one price of a firm (for a maintenance operation or an event), the
+// choice of several prices and a price looked up by its identification. A price whose key changes
+// replaces its old row in one transaction.
 
 #include <cstdint>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dbaccess/tables/F_Browser.h"
+#include "economics/R_WCECodeBookKit.h"
 #include "economics/S_WCEPriceFile.h"
 
 namespace korvi {
@@ -18,6 +20,9 @@ public:
   explicit TWCEPriceBrw(QWidget* Owner = nullptr);
   ~TWCEPriceBrw() override;
 
+  // The list of prices; Edit: with adding, editing and deleting (as the rights and the
+  // synchronisation server allow).
+  static void Execute(bool Edit);
   // The user's choice among the prices of the event type and the firm (Firm 0: of every firm),
   // of the level (0: of every level); true with the chosen price's identification and
   // its Specif when chosen.
@@ -36,16 +41,43 @@ public:
   static bool Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs);
   // The columns of the choice.
   static TWizardFields Wizards();
+  // The columns of the managing list.
+  static TWizardFields ManageWizards();
+  static void View(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice);
 
   bool RunVyber(std::uint8_t WCEType, std::int32_t Firm, std::uint16_t Level, TWCE_IdPriceRec& IdPrice,
                 TWCE_SpecifPriceRec& SpecifPrice);
 
+  void RunExecute(bool Edit);
+  void ShowBtnClick();
+  void InsertBtnClick();
+  void EditBtnClick();
+  void DeleteBtnClick();
+  QAction* ShowBtn() const { return FShowBtn; }
+  QAction* InsertBtn() const { return FInsertBtn; }
+  QAction* EditBtn() const { return FEditBtn; }
+  QAction* DeleteBtn() const { return FDeleteBtn; }
+  const Ref<IWCEPriceFile>& Db() const { return FDb; }
+
 protected:
-  // The list holds only the prices of the type, the firm and the level asked for.
+  // The choice holds only the prices of the type, the firm and the level asked for.
   void RangeApply(const Ref<IjivDataSource>& DataSource) override;
+  void UpdateActions() override;
+  virtual void Warning(const std::string& Text);
+  virtual void Error(const std::string& Text);
+  virtual bool Question(const std::string& Text);
+  virtual bool RecordDialog(TWCEPriceRec& Rec, TWCEMaskActionType Action);
 
 private:
+  bool ReadSelected(TWCEPriceRec& Rec);
+  void Reread(const TWCEPriceRec& Rec);
   Ref<IWCEPriceFile> FDb;
+  bool FEdit = false;
+  bool FManage = false;
+  QAction* FShowBtn = nullptr;
+  QAction* FInsertBtn = nullptr;
+  QAction* FEditBtn = nullptr;
+  QAction* FDeleteBtn = nullptr;
   std::uint8_t FWCEType = WCETypeOperating;
   std::int32_t FFirm = 0;
   std::uint16_t FLevel = 0;

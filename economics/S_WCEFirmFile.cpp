@@ -9,6 +9,7 @@
 #include "layers/grf/I_DocumentLinks.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -330,33 +331,53 @@ void TWCEFirmFile::StoredProcedure(const void* Rec, int, const std::string& Fiel
   }
 }
 
+std::vector<std::string> WCEFirmUpgradeStatements(const std::string& TableName) {
+  return {
+      // A blank after the third digit of every five-digit postal code.
+      Format("UPDATE \"%s\" SET PSC = SUBSTRING(PSC FROM 1 FOR 3) +' '+ SUBSTRING(PSC FROM 4 FOR 2) "
+             "WHERE CHAR_LENGTH(PSC) = 5",
+             TableName),
+      // Firms of older tables are all in use; their kind follows from IČ and DIČ.
+      Format("UPDATE \"%s\" SET Active = True, Type = %d", TableName, 0),
+      Format("UPDATE \"%s\" SET Type = %d WHERE (CHAR_LENGTH(IC)=8) AND (CHAR_LENGTH(DIC)<>0) AND "
+             "(IC = SubString(DIC FROM 3))",
+             TableName, 3),
+      Format("UPDATE \"%s\" SET Type = %d WHERE (CHAR_LENGTH(IC)=8) AND (CHAR_LENGTH(DIC)<>0) AND "
+             "(IC <> SubString(DIC FROM 3))",
+             TableName, 1),
+  };
+}
+
 void TWCEFirmFile::AfterRestructure(Ref<IjivTable>& Table) {
   const TVersion found = Table->GetAuthenticVersion();
   if (found.AsWord() >= TVersion(0x0102).AsWord()) return;
-  // Firms of older tables are all in use; their kind follows from IČ and DIČ, and their postal
-  // codes get the blank after the third digit.
-  Ref<IjivTable> writer;
-  if (Ref<IjivDataSource> dup = Table->Duplicate()) Supports(dup, writer);
-  if (!writer) return;
-  Table->SetActiveIndex("ID");
-  writer->SetActiveIndex("ID");
-  Table->First();
-  TWCEFirmHold rec;
-  while (Table->RecordRead(&rec.B, true)) {
-    TWCEFirmRec r = rec.Rec();
-    r.Active = true;
-    r.Type = TCompanyType::ctNone;
-    if (r.IC.size() == 8 && !r.DIC.empty())
-      r.Type = r.DIC.size() > 2 && r.IC == r.DIC.substr(2) ? TCompanyType::ctPO : TCompanyType::ctFO;
-    if (r.PSC.size() == 5 && r.PSC.find(' ') == std::string::npos) r.PSC = r.PSC.substr(0, 3) + " " + r.PSC.substr(3);
-    TWCEFirmHold key;
-    key.B.Id = r.Id;
-    TWCEFirmHold hold(r);
-    if (!writer->RecordFind(&key.B, false, 1) || !writer->RecordModify(&hold.B, true))
-      WriteLog(mtErr, Format("TWCEFirmFile: firmu %d nelze převést", r.Id));
-    if (!Table->Next()) break;
+  const Ref<IjivDatabase> db = Table->GetDatabase();
+  if (!db) return;
+  // All of the upgrade or none: a failed statement undoes the ones before it, and the next
+  // opening of the table finds it as it was.
+  const bool own = !db->TransactionInProgress();
+  if (own && !db->TransactionStart(false)) {
+    WriteLog(mtErr, "TWCEFirmFile.AfterRestructure: " + db->LastErrorStr());
+    return;
   }
-  writer->Close();
+  ProgressStart(pmCursor, 0, "", "Chcete skutečně přerušit průběh?");
+  std::string failure;
+  for (const std::string& sql : WCEFirmUpgradeStatements(Table->GetName())) {
+    try {
+      if (!db->ExecQuery(FetchPassword(), sql, 60000) && db->LastError().Number != jivNone)
+        failure = sql + ": " + db->LastErrorStr();
+    } catch (const std::exception& e) {
+      failure = sql + ": " + e.what();
+    }
+    if (!failure.empty()) break;
+  }
+  ProgressDone();
+  if (!failure.empty()) {
+    if (own) db->TransactionRollback();
+    WriteLog(mtErr, "TWCEFirmFile.AfterRestructure: " + failure);
+    return;
+  }
+  if (own && !db->TransactionCommit()) WriteLog(mtErr, "TWCEFirmFile.AfterRestructure: " + db->LastErrorStr());
 }
 
 }  // namespace korvi

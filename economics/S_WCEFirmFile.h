@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/T_SharedRecords.h"
 #include "dbaccess/tables/S_JIVFile.h"
@@ -41,6 +42,9 @@ struct TWCEFirmRec {
 };
 
 extern const TjivFields WCEFirmFields;
+// The statements that bring the rows of a table older than 1.2 to the present meaning, in the
+// order they run (in one transaction).
+std::vector<std::string> WCEFirmUpgradeStatements(const std::string& TableName);
 extern const TjivIndices WCEFirmIndices;
 
 class IWCEFirmFile : public virtual IjivFile {

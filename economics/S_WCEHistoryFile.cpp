@@ -283,6 +283,21 @@ bool TWCEHistoryFile::ForEachOfObject(std::uint8_t aWCEType, const TGrfIdt& aIdt
   return true;
 }
 
+std::int32_t TWCEHistoryFile::FirmCount(std::int32_t Firm) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  // Asked only before a firm is deleted: one pass, no index of firms kept for it.
+  Table()->SetActiveIndex("Id");
+  Table()->First();
+  std::int32_t count = 0;
+  TWCEHistoryHold rec;
+  while (Table()->RecordRead(&rec.B, false)) {
+    if (rec.B.Firm == Firm) ++count;
+    if (!Table()->Next()) break;
+  }
+  return count;
+}
+
 TWCEHistoryRecs TWCEHistoryFile::ReadRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt, bool WithBlobs) {
   TWCEHistoryRecs result;
   TWork w(*this);

@@ -59,6 +59,8 @@ public:
   // The order after the object's last event of the type: 1 without events, 0 past the largest.
   virtual std::int32_t NewOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt) = 0;
   virtual double GetSumTotalPrice(std::uint8_t aWCEType, const TGrfIdt& aIdt) = 0;
+  // How many events of every object are priced from the firm.
+  virtual std::int32_t FirmCount(std::int32_t Firm) = 0;
 };
 
 class TWCEHistoryFile : public TJivFile, public virtual IWCEHistoryFile {
@@ -83,6 +85,7 @@ public:
   bool ClearDb() override;
   std::int32_t NewOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt) override;
   double GetSumTotalPrice(std::uint8_t aWCEType, const TGrfIdt& aIdt) override;
+  std::int32_t FirmCount(std::int32_t Firm) override;
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;

@@ -206,6 +206,52 @@ bool TWCEPriceFile::DeleteRec(const TWCEPriceRec& Rec) {
   return true;
 }
 
+bool TWCEPriceFile::ReplaceRec(const TWCEPriceRec& Old, const TWCEPriceRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  const Ref<IjivDatabase> db = Table()->GetDatabase();
+  const bool own = db && !db->TransactionInProgress();
+  if (own && !db->TransactionStart(false)) {
+    WriteLog(mtErr, "TWCEPriceFile.ReplaceRec: " + db->LastErrorStr());
+    return false;
+  }
+  Table()->SetActiveIndex("IdPrice");
+  TWCEPriceHold old(Old);
+  bool ok = Table()->RecordFind(&old.B, true, PriceKeyFields) && Table()->RecordDelete();
+  TWCEPriceRec rec = Rec;
+  // The price keeps its creation; the change is an update.
+  rec.History.CreationTime = old.B.CreationTime;
+  rec.History.CreationUser = old.B.CreationUser;
+  WCEStampUpdate(rec.History);
+  TWCEPriceHold hold(rec);
+  ok = ok && Table()->RecordAdd(&hold.B);
+  if (!ok) {
+    if (own) db->TransactionRollback();
+    return false;
+  }
+  if (own && !db->TransactionCommit()) {
+    WriteLog(mtErr, "TWCEPriceFile.ReplaceRec: " + db->LastErrorStr());
+    return false;
+  }
+  WCEArchiveRecord("", FetchDatabaseName(), Table(), &old.B, nullptr);
+  WCEArchiveRecord("", FetchDatabaseName(), Table(), nullptr, &hold.B);
+  return true;
+}
+
+std::int32_t TWCEPriceFile::FirmCount(std::int32_t Firm) {
+  TWork w(*this);
+  if (!Table()) return 0;
+  Table()->SetActiveIndex("Firm");
+  TWCEPriceHold from, to;
+  from.B.Firm = to.B.Firm = Firm;
+  if (!Table()->RangeApply(&from.B, &to.B, 1, 1)) return 0;
+  struct TClear {
+    IjivTable& T;
+    ~TClear() { T.RangeClear(); }
+  } clear{*Table()};
+  return static_cast<std::int32_t>(Table()->GetRecordCount());
+}
+
 bool TWCEPriceFile::ClearDb() { return Clear(); }
 
 void TWCEPriceFile::BeforeClose() {

@@ -34,6 +34,12 @@ public:
   virtual bool AddRec(const TWCEPriceRec& Rec) = 0;
   virtual bool WriteRec(const TWCEPriceRec& Rec, bool aUseArchiv, bool aUseMemoryBeginEnd) = 0;
   virtual bool DeleteRec(const TWCEPriceRec& Rec) = 0;
+  // The price Old written as Rec under a changed key: the old row removed and the new one added
+  // in one transaction, so that a refused new key leaves the old price in place. Both changes go
+  // into the archive step the caller holds open.
+  virtual bool ReplaceRec(const TWCEPriceRec& Old, const TWCEPriceRec& Rec) = 0;
+  // How many prices the firm has.
+  virtual std::int32_t FirmCount(std::int32_t Firm) = 0;
   virtual bool ExistIdPrice(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice) = 0;
   virtual bool ClearDb() = 0;
   // Keeps the firm table open for the names until the price table goes.
@@ -58,6 +64,8 @@ public:
   bool AddRec(const TWCEPriceRec& Rec) override;
   bool WriteRec(const TWCEPriceRec& Rec, bool aUseArchiv, bool aUseMemoryBeginEnd) override;
   bool DeleteRec(const TWCEPriceRec& Rec) override;
+  bool ReplaceRec(const TWCEPriceRec& Old, const TWCEPriceRec& Rec) override;
+  std::int32_t FirmCount(std::int32_t Firm) override;
   bool ExistIdPrice(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice) override;
   bool ClearDb() override;
   void OpenFirm() override;

@@ -1,5 +1,7 @@
 #include "economics/T_WCE.h"
 
+#include "base/R_Hash.h"
+
 namespace korvi {
 
 std::function<std::string(std::uint16_t Level)> WCELevelNameLookup;
@@ -12,6 +14,12 @@ std::string WCEPriceKeyText(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice
   return std::to_string(WCEType) + "/" + std::to_string(IdPrice.Firm) + "/" + std::to_string(IdPrice.Level) + "/" +
          std::to_string(IdPrice.Operation) + "/" + (IdPrice.Linkage ? "1" : "0") + "/" + IdPrice.NameCodebook + "/" +
          std::to_string(IdPrice.Value);
+}
+
+std::uint32_t WCEPriceKeyHash(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice) {
+  return StrElfHash(std::to_string(WCEType) + "\\" + std::to_string(IdPrice.Firm) + "\\" +
+                    std::to_string(IdPrice.Level) + "\\" + std::to_string(IdPrice.Operation) + "\\" +
+                    (IdPrice.Linkage ? "1" : "0") + "\\" + IdPrice.NameCodebook + "\\" + std::to_string(IdPrice.Value));
 }
 
 std::string WCELevelName(std::uint16_t Level) { return WCELevelNameLookup ? WCELevelNameLookup(Level) : std::string(); }

@@ -55,6 +55,10 @@ std::string WCEOperationCodeBook(std::uint8_t WCEType, std::uint16_t Level);
 // joined by "/".
 std::string WCEPriceKeyText(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice);
 
+// The lock number of a price that every client takes: the ELF hash of the same parts joined by
+// "\" (in the stored code page).
+std::uint32_t WCEPriceKeyHash(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice);
+
 // The name of a level among the application's levels with events (empty when it has none); the
 // application that fills its level table at activation sets the look-up, and clears it again.
 extern std::function<std::string(std::uint16_t Level)> WCELevelNameLookup;

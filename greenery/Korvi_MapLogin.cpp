@@ -15,6 +15,14 @@
 #include "documents/reminders/S_Reminders.h"
 #include "documents/reminders/Tb_MgrDoc.h"
 #include "documents/reminders/Tb_Reminder.h"
+#include "dbaccess/tables/M_CodeBook.h"
+#include "economics/A_WCE.h"
+#include "economics/R_WCECodeBookKit.h"
+#include "economics/S_WCEHistoryFile.h"
+#include "greenery/maintenance/R_UdrzbaEnv.h"
+#include "greenery/Korvi_WCEData.h"
+#include "base/R_GlobalFlags.h"
+#include "shell/gui/MapMenu.h"
 #include "greenery/Korvi_Actions.h"
 #include "greenery/Korvi_EditHost.h"
 #include "greenery/Korvi_GrfAppInterface.h"
@@ -65,6 +73,75 @@ Ref<IViewLayer> LayerOf(TLayerType Kind) {
 }
 
 Ref<ILayerArea> AreaLayerOf(TLayerType Kind) { return QueryInterface<ILayerArea>(LayerOf(Kind)); }
+
+// The events' commands (application module 7): the fixed code books they need, what the code
+// books' dialogs learn of the levels, their documents, and the module in the main menu.
+void RegisterWCEActions() {
+  TWCECodeBookHooks& h = WCECodeBookHooks();
+  h.Levels = [] {
+    std::vector<TWCELevelItem> levels;
+    for (const tWCE_LevelRec& l : WCELevelTable) levels.push_back({l.Number, l.Name});
+    return levels;
+  };
+  h.SlopeLevel = [](std::uint16_t Level) { return LevelInSet(WCESlopePriceLevels, Level); };
+  h.LinkedCodeBooks = [](std::uint16_t Level) {
+    for (const tWCE_LinkageCodebookRec& l : WCELinkageTable)
+      if (l.Level == Level) return l.CodeBookNames;
+    return std::vector<std::string>{};
+  };
+  h.Documents = [](const TGrfIdt& Key, const std::string& Database, const std::string& LinkTable, bool Editable,
+                   bool AllStores) {
+    TBrwDocumentLink::Execute(Key, Database, LinkTable, "", Editable, ltGrf, AllDocumentTypes,
+                              AllStores ? AllDocumentSiteTypes : TDocumentSiteTypes{1u << dstLocal});
+  };
+  h.AnyDocument = [](const TGrfIdt& Key, const std::string& Database, const std::string& LinkTable) {
+    const Ref<IDocumentLinkFile> links = AttachDocumentLinkFile("applic", Database, "", LinkTable);
+    return links && links->AnyDoc(Key);
+  };
+  // The events that name a firm: those of the vector layer's work file (the history tables of
+  // other graphic files are not open here).
+  h.FirmEventCount = [](std::int32_t Firm) {
+    const std::string table = UdrzbaWorkTable();
+    if (table.empty()) return 0;
+    TJivError error;
+    const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize},
+                                                               UdrzbaWorkDatabase(), table, UdrzbaWorkPassword(), error);
+    if (!history) return 0;
+    const std::int32_t count = history->FirmCount(Firm);
+    history->Close();
+    return count;
+  };
+  if (Ref<IMapInterface> reg = MapInterface())
+    if (Ref<IDbToolsMgr> tools = reg->DbTools())
+      if (Ref<ICodeBookTableMgr> books = QueryInterface<ICodeBookTableMgr>(tools->CodeBookMgr())) {
+        Ref<ISysAdminMgr> sys = TablesSysAdmin();
+        WCERequiredCodebooks(*books, sys ? sys->ActiveUser() : 0);
+      }
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
+  if (!gui) return;
+  TMapGUI* g = gui.get();
+  gui->RegisterActionModule(TWCEActions::StaticClassName, [g](QObject* Owner) {
+    auto* m = new TWCEActions(Owner);
+    m->ProcessRunning = [] { return TestGlobalFlag(gfProcessRunning); };
+    m->HasActiveFile = [] {
+      Ref<TLayerGRF> l = GrfLayer();
+      return l && l->IsActiveFile();
+    };
+    m->PlaceInMenu = [g](TWCEActions& A) {
+      TTbMainMenu* menu = g ? g->MainMenuBar() : nullptr;
+      Ref<TMapMenuItem> browsers = menu ? menu->GetItem("BrowsersMnu") : nullptr;
+      if (!browsers) return;
+      browsers->Add(mikSeparator, "", -1);
+      Ref<TMapMenuItem> wce = browsers->Add(mikItem, "WCE", -1);
+      wce->SetCaption("Provozní a kapitálové události");
+      wce->Add(mikItem, "A_WCEFirm", -1)->SetAction(A.A_WCEFirm());
+      wce->Add(mikItem, "A_WCEPrice", -1)->SetAction(A.A_WCEPrice());
+      wce->Add(mikItem, "A_WCELegislative", -1)->SetAction(A.A_WCELegislative());
+    };
+    return m;
+  });
+}
 
 }  // namespace
 
@@ -133,6 +210,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
   // Split and join edit in the map's own line and area modes.
   app->SetEditHost(KorviMapEditHost(&GrfLayer));
   KorviWireUdrzba(*app);
+  app->RegisterWCEActions = RegisterWCEActions;
   layer->SetApp(app);
   app->Activate();
   // The document browsers the layer's commands open.
@@ -182,6 +260,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   UsersInfoSource() = nullptr;
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry()) cfg->DocToolbar = nullptr;
   ReminderDocumentsHook() = nullptr;
+  WCECodeBookHooks() = {};
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;

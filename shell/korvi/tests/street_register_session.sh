@@ -47,8 +47,9 @@ step start
 click_at 394 31
 sleep 1
 step lists-menu
-# "Uliční síť" (after "Oblasti údržby") and in it the first entry, "Ulice ...".
-click_at 416 302
+# "Uliční síť" (after "Oblasti údržby" and "Provozní a kapitálové události") and in it the first
+# entry, "Ulice ...".
+click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Return
 wait_window '^Seznam ulic$' 30
@@ -143,7 +144,7 @@ close_by_keys "$streets" '^Seznam ulic$' Escape
 # editor by "Editace databáze" (module 28 is on and the administrator has the right).
 click_at 394 31
 sleep 0.7
-click_at 416 302
+click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Return
 wait_window '^Křižovatky uliční sítě$' 30

@@ -167,10 +167,10 @@ step levels-prescribed
 click_at 394 31
 sleep 1
 step lists-menu
-# "Oblasti údržby", the last item but one: the lists of the register's levels are not shown
-# while the maintenance file is the active one, so the submenu is reached by keys (Up from the
-# top wraps).
-xdotool key --delay 150 Up Up Right
+# "Oblasti údržby", the last item but two (the events' submenu follows it): the lists of the
+# register's levels are not shown while the maintenance file is the active one, so the submenu is
+# reached by keys (Up from the top wraps).
+xdotool key --delay 150 Up Up Up Right
 sleep 1
 step udrzba-menu
 # "Správa oblastí údržby ...", the first of the submenu.
@@ -397,9 +397,9 @@ open_area_list() {
   click_at 394 31
   sleep 1
   step "$1-menu"
-  # "Oblasti údržby" is the last item but one however many lists stand above it (Up from the
+  # "Oblasti údržby" is the last item but two however many lists stand above it (Up from the
   # top wraps), and "Správa oblastí údržby ..." the first of its submenu.
-  xdotool key --delay 150 Up Up Right
+  xdotool key --delay 150 Up Up Up Right
   sleep 1
   xdotool key Return
   wait_window '^Seznam oblastí údržby' 30

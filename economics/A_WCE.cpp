@@ -1,0 +1,138 @@
+#include "economics/A_WCE.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/I_SysAdmin.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/M_CodeBook.h"
+#include "economics/F_WCEFirmBrw.h"
+#include "economics/F_WCELegislativeBrw.h"
+#include "economics/F_WCEPriceBrw.h"
+#include "economics/R_WCECodeBookKit.h"
+#include "rtl/DateTime.h"
+#include "ui/R_Msg.h"
+
+namespace korvi {
+
+namespace {
+
+constexpr const char* Category = "Seznamy\\Provozní a kapitálové události";
+
+struct TFixedBook {
+  const char* Name;
+  const char* Caption;
+  std::vector<std::pair<std::int64_t, const char*>> Items;
+};
+
+const TFixedBook FixedBooks[] = {
+    {"PKUTYPLEGISLATIV", "PKU\\Typ legislativního dokumentu", {{0, "Neurčeno"}}},
+    {"PKUZDROJFINANCOVANI",
+     "PKU\\Zdroj financování PKU",
+     {{0, "Neurčeno"}, {1, "Běžné prostředky"}, {2, "Kapitálové prostředky"}}},
+};
+
+}  // namespace
+
+TWCEActions::TWCEActions(QObject* Owner) : TMapActionModule(Owner) {
+  Add(0, "A_WCEFirm", "Firmy PKU ...", "Správa firem pro PKU", &TWCEActions::A_WCEFirmExecute);
+  Add(1, "A_WCEPrice", "Ceny PKU ...", "Správa cen pro PKU", &TWCEActions::A_WCEPriceExecute);
+  Add(2, "A_WCELegislative", "Legislativní dokumenty PKU ...", "Správa legislativních dokumentů pro PKU",
+      &TWCEActions::A_WCELegislativeExecute);
+  HasRight = [](const std::string& Right) { return WCEHasRight(Right); };
+  BrwFirm = [](bool Edit) { TWCEFirmBrw::Execute(Edit); };
+  BrwPrice = [](bool Edit) { TWCEPriceBrw::Execute(Edit); };
+  BrwLegislative = [](bool Edit) { TWCELegislativeBrw::Execute(Edit); };
+}
+
+QAction* TWCEActions::Add(int Index, const char* Name, const char* Caption, const char* Hint,
+                          void (TWCEActions::*Execute)()) {
+  QAction* a = AddAction(Name, Caption);
+  a->setProperty("category", QString::fromUtf8(Category));
+  a->setToolTip(QString::fromUtf8(Hint));
+  a->setStatusTip(a->toolTip());
+  connect(a, &QAction::triggered, this, [this, Execute] { (this->*Execute)(); });
+  FA[Index] = a;
+  return a;
+}
+
+void TWCEActions::WarnBox(const std::string& Text) { MessageWarning(Text); }
+
+void TWCEActions::Activate() {
+  if (PlaceInMenu) PlaceInMenu(*this);
+}
+
+void TWCEActions::RegisterRights(const Ref<IRightsReg>& Rights) {
+  if (!Rights) return;
+  const std::string c = "Seznamy\\Provozní a kapitálové události\\";
+  Rights->RegisterRight(WCERightView, c + "Prohlížení", sgUsers);
+  Rights->RegisterRight(WCERightEdit, c + "Editace číselníků", sgUsers);
+  Rights->RegisterRight(WCERightDelete, c + "Mazání číselníků", sgUsers);
+  Rights->RegisterRight("Brw\\WCE\\EditHistory", c + "Editace historie", sgAdministrators);
+  Rights->RegisterRight("Brw\\WCE\\DeleteHistory", c + "Mazání historie", sgAdministrators);
+  Rights->RegisterRight("Tools\\WCE\\SettingHistory",
+                        "Nástroje\\Provozní a kapitálové události\\Dávkové nastavení historie", sgAdministrators);
+}
+
+void TWCEActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
+  const bool view = Rights && Rights->HasRight(WCERightView);
+  A_WCEFirm()->setVisible(view && bool(BrwFirm));
+  A_WCEPrice()->setVisible(view && bool(BrwPrice));
+  A_WCELegislative()->setVisible(view && bool(BrwLegislative));
+}
+
+void TWCEActions::UpdateActions() {
+  const bool base = !(ProcessRunning && ProcessRunning()) && (!HasActiveFile || HasActiveFile());
+  for (QAction* a : FA) a->setEnabled(a->isVisible() && base);
+}
+
+void TWCEActions::OpenList(const std::function<void(bool)>& List) {
+  // The menu may be reached by a shortcut or a stale update: the right is asked again.
+  if (!HasRight || !HasRight(WCERightView)) {
+    WarnBox(WCENoViewRightText);
+    return;
+  }
+  if (List) List(HasRight(WCERightEdit));
+}
+
+void TWCEActions::A_WCEFirmExecute() { OpenList(BrwFirm); }
+void TWCEActions::A_WCEPriceExecute() { OpenList(BrwPrice); }
+void TWCEActions::A_WCELegislativeExecute() { OpenList(BrwLegislative); }
+
+bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser) {
+  const Ref<IArchiveMgr> archive = TablesArchive();
+  bool open = false;
+  bool read = true;
+  for (const TFixedBook& book : FixedBooks) {
+    TCodeBookRecs stored;
+    if (!Books.Read(book.Name, stored)) {
+      read = false;
+      continue;
+    }
+    // Matched by code: a missing item is added, one the users made or changed is theirs.
+    for (const auto& [code, text] : book.Items) {
+      bool found = false;
+      for (const TCodeBookRec& r : stored) found = found || (r.Code == code && r.ParentCode == 0);
+      if (found) continue;
+      if (archive && !open) {
+        archive->MemoryBegin("Výchozí položky číselníků", Books.FetchDatabaseName());
+        open = true;
+      }
+      TCodeBookRec r;
+      r.CodeBookName = book.Name;
+      r.CodeBookCaption = book.Caption;
+      r.Code = code;
+      r.ParentCode = 0;
+      r.Active = true;
+      r.Text = text;
+      r.Order = static_cast<std::int32_t>(stored.size());
+      r.History.UpdateTime = r.History.CreationTime = Now();
+      r.History.UpdateUser = r.History.CreationUser = ActiveUser;
+      if (Books.Write(r)) stored.push_back(r);
+    }
+  }
+  if (open) archive->MemoryEnd();
+  return read;
+}
+
+}  // namespace korvi

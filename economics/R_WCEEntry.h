@@ -1,0 +1,20 @@
+#pragma once
+// What the events' editors read from the texts the user typed: unit prices and amounts (a decimal
+// comma or point, blanks between thousands) and record numbers (1 to 2147483647, at most ten
+// digits). Kept apart from the dialogs so that any text can be tried on them.
+
+#include <cstdint>
+#include <string>
+
+namespace korvi {
+
+// A price or amount; an empty text is 0. False for anything but one finite number whose magnitude
+// stays below a thousand billion crowns.
+bool WCEPriceFromText(const std::string& Text, double& Value);
+// A price as the editors show it: two decimals with the Czech decimal comma.
+std::string WCEPriceText(double Value);
+// A record number; false (and 0) for an empty text, a sign, anything but digits, or a number
+// past 2147483647.
+bool WCEIdFromText(const std::string& Text, std::int32_t& Id);
+
+}  // namespace korvi

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The code books of the operating and capital events in the running program on a virtual screen
+# with a window manager, on the embedded default or on korvi-server: two operations of the trees
+# written into the code books before the first start; "Seznamy" > "Provozní a kapitálové události"
+# > "Firmy PKU ..." opens the firms, where "Nový záznam" adds a firm (its name and IČ typed) that
+# then stands in the list; "Ceny PKU ..." opens the prices, where a price of that firm for the
+# trees' operation "Řez stromu" is added (the firm chosen in the firms' choice, the level and the
+# operation picked, the unit price typed); "Legislativní dokumenty PKU ..." opens the documents,
+# where a contract of that firm is added; the firm's deletion is then refused with the counts of
+# its price and document, and the program quit through its menu.
+#
+#   events_codebooks_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the operations were not written"
+  chmod 700 "$1/data/nastaveni"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/nastaveni/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=wce
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+start_program
+step start
+# "Seznamy" and its last entry, the events' submenu.
+click_at 394 31
+sleep 1
+step lists-menu
+# The events' submenu (before "Uliční síť") and in it the first entry, "Firmy PKU ...".
+click_at 416 302
+sleep 0.7
+step events-menu
+xdotool key --clearmodifiers Down Return
+wait_window '^Seznam firem pro provozní a kapitálové události$' 30
+firms=$win
+xdotool windowmove "$firms" 100 100
+xdotool windowsize "$firms" 1000 480
+sleep 1
+step firm-list
+# Insert: the editor of a new firm with its proposed number, the name field focused.
+keys_to "$firms" Insert
+wait_window '^Záznam firmy pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 200 120
+sleep 1
+step firm-editor
+type_text "Zahradnictví Lípa s.r.o."
+step firm-typed
+# Return confirms (OK is the default button): the firm stands in the list's first row.
+keys_to "$editor" Return
+wait_gone '^Záznam firmy pro provozní a kapitálové události$' 20
+sleep 1
+step firm-added
+row_text() {
+  pixel_count "$last_shot" "$1" 'r < 150 || g < 150'
+}
+eval "$(xdotool getwindowgeometry --shell "$firms")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "firm row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added firm is not in the list ($n pixels)"
+close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
+step firms-closed
+
+# "Ceny PKU ...", the second entry of the events' submenu: the price list, empty.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Return
+wait_window '^Seznam cen pro provozní a kapitálové události$' 30
+prices=$win
+xdotool windowmove "$prices" 100 100
+xdotool windowsize "$prices" 1000 480
+sleep 1
+step price-list
+keys_to "$prices" Insert
+wait_window '^Záznam ceny pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 300 120
+sleep 1
+step price-editor
+# The firm's button "...": the choice of the active firms, the new firm in its first row; Return
+# chooses it.
+click_in "$editor" 408 85
+wait_window '^Volba firmy PKU$' 30
+choice=$win
+sleep 1
+step firm-choice
+keys_to "$choice" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+step firm-chosen
+# The level: its list opened and "30 - ..." typed ahead.
+click_in "$editor" 259 205
+sleep 0.7
+xdotool type --delay 150 "30"
+xdotool key Return
+sleep 0.7
+step level-chosen
+# The operation's tree opened by its button.
+click_in "$editor" 421 231
+sleep 1
+step operations
+# "Řez stromu", the first operation below the empty choice.
+xdotool key --delay 200 Down Return
+sleep 0.7
+step operation-chosen
+# The unit price typed over "0,00"; Return confirms the price (OK is the default button).
+click_in "$editor" 95 411
+keys_to "$editor" ctrl+a
+type_text "125,50"
+step price-typed
+keys_to "$editor" Return
+wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
+sleep 1
+step price-added
+eval "$(xdotool getwindowgeometry --shell "$prices")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "price row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added price is not in the list ($n pixels)"
+cp "$last_shot" "$artifacts/$route-price-list.png"
+close_by_keys "$prices" '^Seznam cen pro provozní a kapitálové události$' Escape
+
+# "Legislativní dokumenty PKU ...", the third entry: a contract of the firm.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Down Return
+wait_window '^Seznam legislativních dokumentů PKU$' 30
+docs=$win
+xdotool windowmove "$docs" 100 100
+xdotool windowsize "$docs" 1000 480
+sleep 1
+step document-list
+keys_to "$docs" Insert
+wait_window '^Legislativní dokument pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 300 120
+sleep 1
+type_text "SOD 2027/01"
+step document-editor
+# The firm's button "...": the firm chosen by Return, its name shown.
+click_in "$editor" 495 193
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+step document-firm
+keys_to "$editor" Return
+wait_gone '^Legislativní dokument pro provozní a kapitálové události$' 20
+sleep 1
+step document-added
+eval "$(xdotool getwindowgeometry --shell "$docs")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "document row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added document is not in the list ($n pixels)"
+cp "$last_shot" "$artifacts/$route-document-list.png"
+close_by_keys "$docs" '^Seznam legislativních dokumentů PKU$' Escape
+step documents-closed
+
+# The firm is priced and named by the document now: Delete asks, and "Ano" is answered by the
+# warning that names what uses it; the firm stays in the list.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Return
+wait_window '^Seznam firem pro provozní a kapitálové události$' 30
+firms=$win
+xdotool windowmove "$firms" 100 100
+xdotool windowsize "$firms" 1000 480
+sleep 1
+keys_to "$firms" Delete
+wait_window 'Potvrzení' 30
+keys_to "$win" Return
+wait_window 'Varování' 30
+warning=$win
+sleep 0.5
+step firm-in-use
+cp "$last_shot" "$artifacts/$route-firm-in-use.png"
+keys_to "$warning" Return
+wait_gone 'Varování' 20
+sleep 0.5
+step firm-kept
+eval "$(xdotool getwindowgeometry --shell "$firms")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+[ "$n" -gt 60 ] || fail "the firm in use is gone from the list ($n pixels)"
+close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
+
+quit_program
