@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layers/grf/S_LayerComm.h"
+#include "layers/video/R_VidMgrList.h"
 #include "layers/video/S_LayerVidCfg.h"
 #include "layers/video/S_VidFile.h"
 #include "layers/video/S_VidObjFile.h"
@@ -57,6 +58,11 @@ public:
   void SetFilterVideoLap(const std::string& Value) { FFilterLap = Value; }
   bool ActiveVideoMgr() { return !FVidCfg->ActVidMgrName().empty(); }
   void DeactiveVideoMgr();
+  // The managers' list for management, and for a choice (true with the chosen manager).
+  void ShowVideoMgr();
+  bool SelectVideoMgr(tVidMgrRec& Rec);
+  // After the active manager may have changed: the display tree's branch and the map windows.
+  void VideoMgrChanged();
   // The lap object of an identity, of kind ltVid; none without a manager or such an object.
   Ref<IGrfObject> GetVidObj(const TGrfIdt& Idt);
   // The films of a lap (kind ltStn or ltRdn) in the directions; empty when the table cannot be opened.
