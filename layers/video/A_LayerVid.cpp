@@ -26,8 +26,8 @@ void TLayerVidActions::Activate() {
   TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
   Ref<TMapMenuItem> tools = menu ? menu->GetItem("ToolsMnu") : nullptr;
   if (!tools) return;
-  // Last in the menu: the commands of the modules activated before keep their places.
-  Ref<TMapMenuItem> vid = tools->Add(mikItem, "Vid", -1);
+  // Last in the menu: the commands before it keep their places.
+  Ref<TMapMenuItem> vid = tools->Add(mikItem, "Vid", VidToolsMenuPosition);
   vid->SetCaption("Videopasport");
   vid->Add(mikItem, "LapVidMgr", -1)->SetAction(A_LapVidMgr);
 }

@@ -19,6 +19,10 @@ inline constexpr const char* VidRightBrwEdit = "Tools\\Vid\\Brw\\Edit";
 inline constexpr const char* VidRightBrwDel = "Tools\\Vid\\Brw\\Del";
 inline constexpr const char* VidRightLapVidFind = "Localization\\LapVidFind";
 
+// The submenu's place in "Nástroje": last, past the files' commands (2e6 and after) and the road
+// network's submenu (3e6), so that no command above it moves.
+inline constexpr double VidToolsMenuPosition = 4e6;
+
 class TLayerVidActions : public TMapActionModule {
 public:
   static constexpr const char* StaticClassName = "TLayerVidActions";

@@ -207,6 +207,10 @@ void TLayerVid::Activate() {
   if (!StreetLayerThere() && !RoadLayerThere())
     WriteLog(mtWrn, "Videopasport: vrstvy uliční a silniční sítě nejsou zapnuty, úseky s videem nelze spojit se sítí.");
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, true);
+}
+
+void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
   RegisterVidActions(*this);
 }
 

@@ -49,6 +49,9 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The action module registers with the GUI manager of the log-in here: the layers read their
+  // settings before the GUI manager activates its modules.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   // The graphic file of the active manager, opened on first use after a change of manager; none
   // without an active manager or when it cannot be opened.

@@ -3,7 +3,11 @@
 // grey, the commands by the focused row, the rights, the choice and the hooks.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include "base/R_GlobalFlags.h"
 #include "layers/network/tests/StnTestKit.h"
+#include "layers/video/A_LayerVid.h"
 #include "layers/video/Br_VidMgr.h"
 #include "layers/video/S_LayerVid.h"
 #include "layers/video/S_VidObjFile.h"
@@ -14,6 +18,23 @@
 
 namespace korvi::stntest {
 namespace {
+
+class TRightsList : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  void RegisterRight(const std::string& Key, const std::string& Caption, TSystemGroup Group) override {
+    Rows.push_back(Key + "|" + Caption + "|" + std::to_string(int(Group)));
+  }
+  std::vector<std::string> Rows;
+};
+
+class TTestVidActions : public TLayerVidActions {
+public:
+  using TLayerVidActions::TLayerVidActions;
+  int Shown = 0;
+
+protected:
+  void ShowVideoMgr() override { ++Shown; }
+};
 
 class TTestBrVidMgr : public TfrmBrVidMgr {
 public:
@@ -275,6 +296,56 @@ TEST_F(VidMgrBrowser, CommandsFollowTheRowRightsHooksAndTheChoice) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"Cizi", "Jaro"}));
   Focus("Jaro");
   EXPECT_EQ(Commands(), "vvvEvvv");
+}
+
+TEST_F(VidMgrBrowser, TheMenuCommandItsRightAndStates) {
+  TTestVidActions actions(nullptr, nullptr, Layer.get());
+  const Ref<TRightsList> rights = MakeRef<TRightsList>();
+  actions.RegisterRights(rights);
+  ASSERT_EQ(rights->Rows.size(), 11u);
+  EXPECT_EQ(rights->Rows[0], "Tools\\Vid\\Brw\\View|Nástroje\\Videopasport\\Seznam úseků s videopasportem\\"
+                             "Prohlížení seznamu|1");
+  EXPECT_EQ(rights->Rows[7], "Tools\\Vid\\Mgr\\Create|Nástroje\\Videopasport\\Správa videopasportu\\"
+                             "Založení správce|1");
+  EXPECT_EQ(rights->Rows[10], "Localization\\LapVidFind|Vyhledat\\Úseky s videopasportem|0");
+
+  // The managers' command shows with its right, also to a user without the lap list's.
+  SysAdmin->RightsMgr->AllowAll = false;
+  SysAdmin->RightsMgr->Granted = {{VidRightMgrView, true}};
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_TRUE(actions.A_LapVidMgr->isVisible());
+  SysAdmin->RightsMgr->Granted = {{VidRightBrwView, true}};
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_FALSE(actions.A_LapVidMgr->isVisible());
+  SysAdmin->RightsMgr->AllowAll = true;
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  // Without an active manager the list is still offered; during a long run it waits.
+  Layer->Cfg()->SetActVidMgrName("");
+  actions.UpdateActions();
+  EXPECT_TRUE(actions.A_LapVidMgr->isEnabled());
+  SetGlobalFlag(gfProcessRunning);
+  actions.UpdateActions();
+  EXPECT_FALSE(actions.A_LapVidMgr->isEnabled());
+  ClearGlobalFlag(gfProcessRunning);
+  actions.UpdateActions();
+  actions.A_LapVidMgr->trigger();
+  EXPECT_EQ(actions.Shown, 1);
+}
+
+// The list as the menu opens it: modal, with the user's settings store (its columns set up from
+// it before the first reading), and its settings kept when it closes.
+TEST_F(VidMgrBrowser, RunsModallyWithTheSettingsStore) {
+  const Ref<TMemCfgStorage> store = MakeRef<TMemCfgStorage>();
+  Reg->SetCfg(MakeRef<TCfgMgr>(Ref<IMapCfgStorage>(store)));
+  TTestBrVidMgr dlg(Layer.get());
+  std::size_t rows = 0;
+  QTimer::singleShot(300, &dlg, [&] {
+    rows = dlg.Grid()->RootNodeCount();
+    dlg.SetModalResult(mrCancel);
+  });
+  dlg.RunExecute();
+  EXPECT_EQ(rows, 3u);
+  EXPECT_EQ(store->ReadString("Browser\\VidMgr", "ActiveIndex", ""), "VidMgrName");
 }
 
 }  // namespace
