@@ -96,22 +96,22 @@ TWizardFields VidMgrListColumns() {
 
 TfrmBrVidMgr::TfrmBrVidMgr(TLayerVid* Layer, QWidget* Owner) : TBrowserDlg(Owner), FLayer(Layer) {
   setObjectName("frmBrVidMgr");
-  const auto tool = [this](const char* Name, const char* Caption, const char* Hint, int Image) {
+  // Captioned buttons: the shared image list has no pictures of these commands.
+  const auto tool = [this](const char* Name, const char* Caption, const char* Hint) {
     QAction* a = Toolbar()->addAction(VmQ(Caption));
     a->setObjectName(Name);
     a->setToolTip(VmQ(Hint));
     a->setStatusTip(VmQ(Hint));
-    if (TAplikRes* res = AplikRes()) a->setIcon(res->Images.Icon(Image));
     return a;
   };
-  sbtAdd = tool("sbtAdd", "Založit", "Založení správce videopasportu", 1);
-  sbtEdit = tool("sbtEdit", "Opravit", "Oprava popisu správce videopasportu", 4);
-  sbtDel = tool("sbtDel", "Zrušit", "Zrušení správce videopasportu", 2);
-  sbtShow = tool("sbtShow", "Obsah", "Zobrazení obsahu správce videopasportu", 3);
-  sbtFill = tool("sbtFill", "Naplnit", "Dávkové naplnění obsahu správce videopasportu", 5);
-  sbtImport = tool("sbtImport", "Import", "Import do aktivního správce", 6);
-  sbtAct = tool("sbtAct", "Aktivní", "Nastavení aktivního správce videopasportu", ActiveImage);
-  sbtRefresh = tool("sbtRefresh", "Aktualizovat", "Aktualizovat seznam správců videopasportu", 7);
+  sbtAdd = tool("sbtAdd", "Založit", "Založení správce videopasportu");
+  sbtEdit = tool("sbtEdit", "Opravit", "Oprava popisu správce videopasportu");
+  sbtDel = tool("sbtDel", "Zrušit", "Zrušení správce videopasportu");
+  sbtShow = tool("sbtShow", "Obsah", "Zobrazení obsahu správce videopasportu");
+  sbtFill = tool("sbtFill", "Naplnit", "Dávkové naplnění obsahu správce videopasportu");
+  sbtImport = tool("sbtImport", "Import", "Import do aktivního správce");
+  sbtAct = tool("sbtAct", "Aktivní", "Nastavení aktivního správce videopasportu");
+  sbtRefresh = tool("sbtRefresh", "Aktualizovat", "Aktualizovat seznam správců videopasportu");
   connect(sbtAdd, &QAction::triggered, this, [this] { AddClick(); });
   connect(sbtEdit, &QAction::triggered, this, [this] { EditClick(); });
   connect(sbtDel, &QAction::triggered, this, [this] { DelClick(); });

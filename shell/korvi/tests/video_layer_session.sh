@@ -93,7 +93,86 @@ cp "$last_shot" "$artifacts/$route-list.png"
 eval "$(xdotool getwindowgeometry --shell "$list")"
 echo "the managers' list at $X,$Y, ${WIDTH}x$HEIGHT"
 
+# The list stands where it was moved: its toolbar's row at 134, its first row at 180 of the screen.
+# The toolbar's "Založit" (after the browser's own menus and export): the manager dialog, the name
+# and the description typed, OK.
+click_at 442 134
+wait_window '^Správce videopasportu$' 30
+dlg=$win
+sleep 1
+step manager-dialog
+cp "$last_shot" "$artifacts/$route-manager-dialog.png"
+type_text "Podzim"
+keys_to "$dlg" Tab
+type_text "podzimní jízdy"
+sleep 0.5
+step manager-typed
+keys_to "$dlg" Return
+wait_gone '^Správce videopasportu$' 20
+sleep 1.5
+step manager-created
+cp "$last_shot" "$artifacts/$route-created.png"
+[ "$(table_files Podzim)" -ge 1 ] || fail "the new manager's video table is not in the database"
+[ "$(table_files Podzim_OBJ)" -ge 1 ] || fail "the new manager's graphic file is not in the database"
+
+# The new manager is the focused row: "Zrušit" asks "Zrušit správce: Podzim ?", Return confirms.
+click_at 550 134
+wait_window 'Potvrzení' 20
+question=$win
+sleep 0.5
+step delete-question
+cp "$last_shot" "$artifacts/$route-delete-question.png"
+keys_to "$question" Return
+sleep 1.5
+step manager-deleted
+[ "$(table_files Podzim)" -eq 0 ] || fail "the deleted manager's video table is still in the database"
+[ "$(table_files Podzim_OBJ)" -eq 0 ] || fail "the deleted manager's graphic file is still in the database"
+
+# "Jaro" (the first row) made the active manager with "Aktivní": its row gets the marker.
+click_at 185 180
+sleep 0.5
+click_at 602 134
+sleep 1.5
+step manager-active
+cp "$last_shot" "$artifacts/$route-active.png"
 keys_to "$list" Escape
 wait_gone '^Správa videopasportu$' 20
+sleep 3
+xdotool mousemove 300 900
+sleep 1
+step laps-drawn
+cp "$last_shot" "$artifacts/$route-laps.png"
+laps=$(lap_pixels)
+echo "lap pixels with \"Jaro\" active: $laps"
+[ "$laps" -gt 1000 ] || fail "the active manager's laps are not drawn ($laps coloured pixels)"
+
+# The identification window's page shows "Nic neidentifikováno" (dark text in the middle of its
+# right part) when the click found nothing.
+nothing_text() {
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 240x24+$((X + 470))+$((Y + 185)) 'r < 100 && g < 100 && b < 100'
+}
+# The identification mode (Ctrl+I): a click on a lap's line (the first coloured row of a column of
+# the map) finds the lap with its films.
+column=250
+row=$(lap_row "$column" 160)
+[ -n "$row" ] || fail "no lap found in the map's column $column"
+echo "a lap at row $row of column $column"
+keys_to "$main" ctrl+i
+sleep 1
+click_at "$column" "$row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+xdotool windowsize "$ident" 900 400
+sleep 1.5
+step identified
+cp "$last_shot" "$artifacts/$route-identified.png"
+found=$(nothing_text "$ident")
+echo "\"nothing identified\" pixels on the lap: $found"
+[ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
 quit_program
 echo "PASSED ($route)"
