@@ -726,8 +726,17 @@ bool TjivBrowser::focusNextPrevChild(bool next) {
 void TjivBrowser::resizeEvent(QResizeEvent* e) {
   TcrCustomTreeView::resizeEvent(e);
   PlaceScrollBar();
-  if (!FUpdating && FDataSource && !IsUpdating() && (!parentWidget() || window()->isVisible()))
-    RereadRecords();
+  // The window of records is read again for the new height once the event loop comes back: a
+  // resize also comes in the middle of the grid's own work (a layout that follows a change of the
+  // current row, the columns set up before the first reading), whose caller still holds the
+  // nodes that a reading here would free.
+  if (!FUpdating && FDataSource && !IsUpdating() && (!parentWidget() || window()->isVisible()) && !FRereadPending) {
+    FRereadPending = true;
+    QTimer::singleShot(0, this, [this] {
+      FRereadPending = false;
+      if (!FUpdating && FDataSource && !IsUpdating() && (!parentWidget() || window()->isVisible())) RereadRecords();
+    });
+  }
 }
 
 void TjivBrowser::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

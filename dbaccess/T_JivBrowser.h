@@ -146,6 +146,8 @@ private:
   void ReleaseNodes();
 
   bool FUpdating = false;
+  // A re-reading after a resize waits for the event loop.
+  bool FRereadPending = false;
   Ref<IjivDataSource> FDataSource;
   int FRecordSize = 0;
   bool FWithBlobs = true;

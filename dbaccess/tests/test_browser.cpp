@@ -111,6 +111,33 @@ TEST_F(BrowserTest, ASmallSourceFitsTheWindow) {
   EXPECT_EQ(FocusedId(), 0);
 }
 
+// A list whose commands follow the current row relays its window when they show or hide: the grid
+// is resized while it is still handling the change of its current cell (the columns set up before
+// the first reading, then the sort column focused). The nodes its caller holds must outlive that
+// resize; the taller window is read once the event loop comes back.
+TEST_F(BrowserTest, AResizeWhileTheCurrentCellChangesFreesNoNodeInUse) {
+  MakeTable(200);
+  MakeBrowser();
+  Browser->ChangeIndex("PK");
+  const int rows = static_cast<int>(Browser->RootNodeCount());
+  const int id = FocusedId();
+  bool resized = false, nodeKept = false;
+  Browser->OnFocusChanged = [&](TcrCustomTreeView*, PVirtualNode Node, int) {
+    if (resized) return;
+    resized = true;
+    Browser->resize(Browser->width(), Browser->height() + 10 * Browser->DefaultNodeHeight());
+    for (PVirtualNode n = Browser->GetFirst(); n; n = Browser->GetNext(n)) nodeKept = nodeKept || n == Node;
+  };
+  Browser->SetFocusedColumn(2);
+  EXPECT_TRUE(resized);
+  EXPECT_TRUE(nodeKept) << "the resize freed the focused node while its change was handled";
+  EXPECT_EQ(static_cast<int>(Browser->RootNodeCount()), rows);
+  Browser->OnFocusChanged = nullptr;
+  QApplication::processEvents();
+  EXPECT_GT(static_cast<int>(Browser->RootNodeCount()), rows) << "the taller window was not read";
+  EXPECT_EQ(FocusedId(), id);
+}
+
 TEST_F(BrowserTest, OnlyAWindowIsReadAndMovedAtTheEdges) {
   MakeTable(2000);
   MakeBrowser();

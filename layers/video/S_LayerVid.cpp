@@ -10,7 +10,11 @@
 #include "shell/managers/M_ProcessControl.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/video/A_LayerVid.h"
+#include "layers/video/Br_VidMgr.h"
 #include "layers/video/Fr_VidIdent.h"
+#include "config/Tw_LayerDisplay.h"
+#include "mapview/MapCanvasVcl.h"
 #include "modes/Tw_Ident.h"
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjLine.h"
@@ -203,6 +207,24 @@ void TLayerVid::Activate() {
   if (!StreetLayerThere() && !RoadLayerThere())
     WriteLog(mtWrn, "Videopasport: vrstvy uliční a silniční sítě nejsou zapnuty, úseky s videem nelze spojit se sítí.");
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, true);
+}
+
+void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterVidActions(*this);
+}
+
+void TLayerVid::ShowVideoMgr() { TfrmBrVidMgr::Execute(this); }
+
+bool TLayerVid::SelectVideoMgr(tVidMgrRec& Rec) { return TfrmBrVidMgr::Select(this, Rec); }
+
+void TLayerVid::VideoMgrChanged() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  if (!gui) return;
+  if (auto* w = dynamic_cast<TTwLayerDisplay*>(gui->FindToolWindow(TTwLayerDisplay::StaticClassName))) w->Redefine();
+  if (IMapWindows* windows = gui->MapWindows())
+    for (int i = 0; i < windows->Count(); ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
 }
 
 void TLayerVid::Deactivate() {

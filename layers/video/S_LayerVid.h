@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layers/grf/S_LayerComm.h"
+#include "layers/video/R_VidMgrList.h"
 #include "layers/video/S_LayerVidCfg.h"
 #include "layers/video/S_VidFile.h"
 #include "layers/video/S_VidObjFile.h"
@@ -48,6 +49,9 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The action module registers with the GUI manager of the log-in here: the layers read their
+  // settings before the GUI manager activates its modules.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   // The graphic file of the active manager, opened on first use after a change of manager; none
   // without an active manager or when it cannot be opened.
@@ -57,6 +61,11 @@ public:
   void SetFilterVideoLap(const std::string& Value) { FFilterLap = Value; }
   bool ActiveVideoMgr() { return !FVidCfg->ActVidMgrName().empty(); }
   void DeactiveVideoMgr();
+  // The managers' list for management, and for a choice (true with the chosen manager).
+  void ShowVideoMgr();
+  bool SelectVideoMgr(tVidMgrRec& Rec);
+  // After the active manager may have changed: the display tree's branch and the map windows.
+  void VideoMgrChanged();
   // The lap object of an identity, of kind ltVid; none without a manager or such an object.
   Ref<IGrfObject> GetVidObj(const TGrfIdt& Idt);
   // The films of a lap (kind ltStn or ltRdn) in the directions; empty when the table cannot be opened.
