@@ -6,6 +6,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/S_PECodeFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -549,7 +550,21 @@ std::int32_t TPEHistoryFile::LastPEType_Order(const TGrfIdt& aIdt, std::uint8_t&
 
 bool TPEHistoryFile::UniqueOrder(const TGrfIdt& aIdt, std::int32_t& aOrder, std::string& aError) {
   aOrder = 0;
-  const TPEHistorySync& sync = PEHistorySync();
+  TPEHistorySync sync = PEHistorySync();
+  // Without hooks of its own the table asks the application server's numbering, where one is offered.
+  if (!sync.TableExists)
+    if (const Ref<IAscSyncNumbers> n = GrfSyncNumbers()) {
+      const std::string db = FDatabaseName;
+      sync.TableExists = [n](const std::string& Db, const std::string& T, bool& E, std::string& Err) {
+        return n->SyncTableExists(Db, T, E, Err);
+      };
+      sync.TableAccess = [n](const std::string& Db, const std::string& T, std::string& Err) {
+        return n->SyncTableAccess(Db, T, false, Err);
+      };
+      sync.UniqueNumber = [n, db](const std::string& Key, std::int32_t Min, std::int32_t& Number, std::string& Err) {
+        return n->SyncUniqueNumber(db, Key, Min, 1, Number, Err);
+      };
+    }
   bool synchronised = false;
   if (sync.TableExists && !sync.TableExists(FDatabaseName, FTableName, synchronised, aError)) return false;
   if (!synchronised || !sync.UniqueNumber) {
