@@ -10,6 +10,13 @@
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/R_DocBrowsersInstall.h"
 #include "documents/reminders/A_Reminders.h"
+#include "economics/A_PEActions.h"
+#include "economics/F_PEHistoryBrw.h"
+#include "economics/S_PECodeFile.h"
+#include "layers/grf/S_LayerGRFCfg.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "layers/grf/browser/Br_Grf.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "documents/reminders/D_Reminder.h"
 #include "documents/reminders/F_UsersInfoChoice.h"
 #include "documents/reminders/S_Reminders.h"
@@ -65,6 +72,84 @@ Ref<IViewLayer> LayerOf(TLayerType Kind) {
 }
 
 Ref<ILayerArea> AreaLayerOf(TLayerType Kind) { return QueryInterface<ILayerArea>(LayerOf(Kind)); }
+
+// The asset register in the running program: its module registered while the server enables
+// it, and its hooks into the vector layer set and withdrawn with the application.
+bool PEModuleEnabled() {
+  TAsc* asc = MapAsc();
+  return asc && asc->GetEnabledModule(amPE);
+}
+
+void KorviRegisterPEActions() {
+  if (PEModuleEnabled()) RegisterPEActions();
+}
+
+void KorviWirePE() {
+  // The working file of the register: the layer's, asked with the layer's own messages.
+  PEWorkFileHook() = [](TPEWorkFile& File) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    if (!l || !l->WorkFile(true, file) || !file) return false;
+    File = {l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword()};
+    return true;
+  };
+  TPEActionHooks& h = PEActionHooks();
+  h.IsActiveFile = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    return l && l->IsActiveFile();
+  };
+  h.RunningModes = [] {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->RunningModes() : TOperatingModeTypes{0};
+  };
+  h.SelectCount = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    return l ? l->SelectionCount() : 0;
+  };
+  h.WorkFirst = [](TGrfIdt& Idt, TPEWorkFile& File) {
+    Ref<TLayerGRF> l = GrfLayer();
+    if (!l || !l->IsWorkFile()) return false;
+    Idt = l->WorkFirstIdt();
+    File = {l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword()};
+    return true;
+  };
+  h.AcceptAction = [](int Action, std::string& Why) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return !app || app->AcceptAction(static_cast<TDBAction>(Action), Why);
+  };
+  h.ModuleEnabled = PEModuleEnabled;
+  TPEHistoryMapHooks& m = PEHistoryMapHooks();
+  m.Localize = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    if (!l || !l->WorkFile(true, file) || !file || !file->ObjectExists(Idt)) return false;
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(file->ObjectRead(Idt));
+    if (!obj) return false;
+    if (GrfBrwHooks().Localize) GrfBrwHooks().Localize(obj);
+    return true;
+  };
+  m.Select = [](const std::vector<TGrfIdt>& Objects, bool) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
+    if (!sel) return 0;
+    sel->Make(Objects);
+    Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    if (Ref<IViewGUI> gui = mgrs ? mgrs->ViewGUI() : nullptr) gui->RefreshControls();
+    return sel->Count();
+  };
+  m.IgnoreOwnLock = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<TLayerGrfCfg> cfg = l ? l->GrfCfg() : nullptr;
+    return cfg && cfg->IgnoreOwnLock();
+  };
+}
+
+void KorviUnwirePE() {
+  PEWorkFileHook() = nullptr;
+  PEActionHooks() = TPEActionHooks{};
+  PEHistoryMapHooks() = TPEHistoryMapHooks{};
+}
 
 }  // namespace
 
@@ -142,7 +227,14 @@ void TKorviMapLogin::Init_AppSpecifics() {
     TJivError error;
     return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
   };
-  layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
+  // The modules' object actions: the asset register's own two, the reminders' the rest.
+  layer->ModuleAction = [](TDBAction Action) {
+    if (Action == TPEActions::dbaShowPE || Action == TPEActions::dbaEditPE)
+      TPEActions::ActionExecute(Action);
+    else
+      TReminderActions::ActionExecute(Action);
+  };
+  KorviWirePE();
   // A reminder's documents: the link list of its identity in the reminder database, local
   // stores only.
   // The users a reminder can be addressed to: the accounts of the server this program carries,
@@ -185,6 +277,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;
+    KorviUnwirePE();
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
@@ -215,6 +308,8 @@ void TKorviMapLogin::Init_MapGUI() {
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry())
     cfg->DocToolbar = [] { return TTbMgrDoc::IsMgrDocEnabled() ? MgrDocCfgParticipant() : nullptr; };
   RegisterReminderToolBar(*gui);
+  // The asset register where the server enables its module.
+  KorviRegisterPEActions();
 }
 
 std::function<Ref<TKorviGrfAppInterface>(const Ref<IGrfAppEnv>& Env)>& KorviAppInterfaceClass() {
@@ -228,3 +323,7 @@ void InstallKorviModule() {
 }
 
 }  // namespace korvi
+
+
+// The object actions' numbers the register's module names are the application interface's.
+static_assert(korvi::dbaShowPE == korvi::TPEActions::dbaShowPE && korvi::dbaEditPE == korvi::TPEActions::dbaEditPE);
