@@ -7,6 +7,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_BrwPECodeFile.h"
 #include "economics/F_PEHistoryBrw.h"
+#include "economics/F_SettingPEHistoryDlg.h"
 #include "economics/S_PECodeFile.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/gui/MapMenu.h"
@@ -35,6 +36,8 @@ TPEActionHooks& PEActionHooks() {
   static TPEActionHooks H;
   return H;
 }
+
+int PEActionSelectCount() { return PEActionHooks().SelectCount ? PEActionHooks().SelectCount() : 0; }
 
 TOperatingModeTypes PEBatchBlockingModes() {
   TOperatingModeTypes r = 0;
@@ -131,8 +134,8 @@ void TPEActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_PECodeFileTD->setVisible(view);
   A_PECodeFileTransfer->setVisible(view);
   A_PEHistory->setVisible(view);
-  // The batch runs through its dialog: without it the commands would do nothing.
-  const bool batch = has(PERightSettingHistory) && static_cast<bool>(PEActionHooks().Batch);
+  // The batch lists the map's selected objects: without them the commands would do nothing.
+  const bool batch = has(PERightSettingHistory) && static_cast<bool>(PEBatchHooks().PermittedObjects);
   for (QAction* a : {A_SettingPE_Prijem, A_SettingPE_Vydej, A_SettingPE_ZmenaCeny, A_SettingPE_TechZh})
     a->setVisible(batch);
 }
@@ -174,7 +177,7 @@ void TPEActions::HistoryClick() {
 
 void TPEActions::BatchClick(int PEType) {
   if (!HasRight(PERightSettingHistory)) return Warn("Nemáte právo pro dávkové nastavení majetkové evidence");
-  if (PEActionHooks().Batch) PEActionHooks().Batch(PEType);
+  TSettingPEHistoryDlg::Execute(static_cast<std::uint8_t>(PEType));
 }
 
 namespace {

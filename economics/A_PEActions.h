@@ -34,10 +34,10 @@ struct TPEActionHooks {
   std::function<bool(int Action, std::string& Why)> AcceptAction;
   // The application module's switch on the server (module 8).
   std::function<bool()> ModuleEnabled;
-  // The batch setting of the event type (the batch dialog).
-  std::function<void(int PEType)> Batch;
 };
 TPEActionHooks& PEActionHooks();
+// The map's selection count (0 without the hook).
+int PEActionSelectCount();
 
 // The modes during which the batch commands stay disabled.
 TOperatingModeTypes PEBatchBlockingModes();

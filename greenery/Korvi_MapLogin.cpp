@@ -12,6 +12,7 @@
 #include "documents/reminders/A_Reminders.h"
 #include "economics/A_PEActions.h"
 #include "economics/F_PEHistoryBrw.h"
+#include "economics/F_SettingPEHistoryDlg.h"
 #include "economics/S_PECodeFile.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -145,7 +146,45 @@ void KorviWirePE() {
   };
 }
 
+// The batch lists the selected objects whose level permits the asset register, with the
+// application's inventory numbers; an object's history opens read-only.
+void KorviWirePEBatch() {
+  TPEBatchHooks& b = PEBatchHooks();
+  b.PermittedObjects = [] {
+    std::vector<TGrfIdt> objects;
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    Ref<ISelectFile> sel = l && l->IsActiveFile() ? l->SelectFile() : nullptr;
+    if (!app || !sel) return objects;
+    sel->ReadIdts(pmProgress, "Načítání dat", "", [&](const TGrfIdt& Idt, double) {
+      if (app->GetLevel(Idt.Level).PermitActions.test(dbaShowPE)) objects.push_back(Idt);
+    });
+    return objects;
+  };
+  b.InvCislo = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return app ? app->GetInvCisForPE(Idt) : std::string();
+  };
+  b.ShowHistory = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    if (!app) return;
+    if (!app->GetLevel(Idt.Level).PermitActions.test(dbaShowPE)) {
+      MessageWarning("Akce <b>Prohlížení majetkové evidence</b> není povolena pro vrstvu " + std::to_string(Idt.Level) +
+                     "!");
+      return;
+    }
+    if (!TablesSysAdmin() || !TablesSysAdmin()->Rights() || !TablesSysAdmin()->Rights()->HasRight(PERightView)) {
+      MessageWarning(PENoViewHistoryText);
+      return;
+    }
+    TPEHistoryBrw::Execute(Idt, l->WorkTableName(), l->WorkPassword(), false, true);
+  };
+}
+
 void KorviUnwirePE() {
+  PEBatchHooks() = TPEBatchHooks{};
   PEWorkFileHook() = nullptr;
   PEActionHooks() = TPEActionHooks{};
   PEHistoryMapHooks() = TPEHistoryMapHooks{};
@@ -235,6 +274,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
       TReminderActions::ActionExecute(Action);
   };
   KorviWirePE();
+  KorviWirePEBatch();
   // A reminder's documents: the link list of its identity in the reminder database, local
   // stores only.
   // The users a reminder can be addressed to: the accounts of the server this program carries,
