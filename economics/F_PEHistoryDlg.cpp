@@ -364,6 +364,8 @@ void TPEHistoryDlg::Build() {
   connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(FOk);
   buttons->addWidget(FCancel);
+  FControls["btnOK"] = FOk;
+  FControls["btnCancel"] = FCancel;
   root->addLayout(buttons);
 }
 

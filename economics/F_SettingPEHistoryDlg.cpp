@@ -227,6 +227,8 @@ void TSettingPEHistoryDlg::Build() {
   FGrid->setObjectName("Grid");
   FGrid->setColumnCount(PEGridColumns);
   FGrid->horizontalHeader()->hide();
+  // The narrow button goes down to 10 pixels, below the header's own smallest section.
+  FGrid->horizontalHeader()->setMinimumSectionSize(5);
   FGrid->verticalHeader()->hide();
   FGrid->verticalHeader()->setDefaultSectionSize(18);
   FGrid->setItemDelegate(new TPEKeyDelegate(FGrid));
