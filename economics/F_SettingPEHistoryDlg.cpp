@@ -132,6 +132,8 @@ TSettingPEHistoryDlg::TSettingPEHistoryDlg(QWidget* Owner, std::uint8_t aPEType)
 void TSettingPEHistoryDlg::Build() {
   setWindowTitle(PEBatchQ("Dávkové nastavení majetkové evidence"));
   setMinimumSize(550, 450);
+  // Wide enough for the nine columns at their standard widths.
+  resize(920, 520);
   auto* root = new QVBoxLayout(this);
   auto* top = new QGridLayout;
   auto label = [this](const char* T) { return new QLabel(PEBatchQ(T), this); };

@@ -116,11 +116,11 @@ echo "\"nothing identified\" pixels: $empty away from the roads, $found on the l
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# "Nástroje" > "Silniční síť" (the menu's last entry, reached by Up from the top) > "Úseky ...":
-# the list of the road laps.
+# "Nástroje" > "Silniční síť" (the menu's last entry but one, above the asset register's, reached
+# by Up from the top) > "Úseky ...": the list of the road laps.
 click_at 461 31
 sleep 1
-xdotool key Up
+xdotool key Up Up
 sleep 0.7
 step tools-menu
 xdotool key Right
