@@ -166,6 +166,15 @@ void KorviWirePEBatch() {
     Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
     return app ? app->GetInvCisForPE(Idt) : std::string();
   };
+  // The object browser of the active file, where the user may change the selection.
+  b.ObjectList = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file = l ? l->ActiveFile(true) : nullptr;
+    Ref<IjivDataSource> source = file ? file->FetchDataSource() : nullptr;
+    if (!source) return false;
+    TGrfBrw::Execute(source, GrfFileWizards, "GRF", "Grafický soubor", true, false);
+    return true;
+  };
   b.ShowHistory = [](const TGrfIdt& Idt) {
     Ref<TLayerGRF> l = GrfLayer();
     Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
@@ -183,7 +192,18 @@ void KorviWirePEBatch() {
   };
 }
 
+// The receiving user of an asset event: one of the users the reminders choose from.
+void KorviWirePEUser() {
+  PESelectUserHook() = [](std::uint32_t& User) {
+    std::vector<std::uint32_t> ids;
+    if (!TbrwUsersInfo::MultiSelectUser(ids, {}) || ids.empty()) return false;
+    User = ids.front();
+    return true;
+  };
+}
+
 void KorviUnwirePE() {
+  PESelectUserHook() = nullptr;
   PEBatchHooks() = TPEBatchHooks{};
   PEWorkFileHook() = nullptr;
   PEActionHooks() = TPEActionHooks{};
@@ -275,6 +295,7 @@ void TKorviMapLogin::Init_AppSpecifics() {
   };
   KorviWirePE();
   KorviWirePEBatch();
+  KorviWirePEUser();
   // A reminder's documents: the link list of its identity in the reminder database, local
   // stores only.
   // The users a reminder can be addressed to: the accounts of the server this program carries,
