@@ -372,14 +372,8 @@ void TPEHistoryDlg::Build() {
 std::string TPEHistoryDlg::CodeText(const std::string& List, const std::string& Stored) const {
   TPECodeFileRec rec;
   if (!FPECodeFile || Stored.empty() || !FPECodeFile->Read(List, Stored, rec)) return Stored;
-  const std::string& c = rec.Content;
-  if (List == "KodPohybu") return PETrimCol(c, 0) + " - " + PECol(c, 3);
-  if (List == "TypDokl") return PETrimCol(c, 0) + " - " + PECol(c, 1);
-  if (List == "DruhMaj") return PETrimCol(c, 0) + " - " + PECol(c, 2);
-  if (List == "SkupMaj") return PETrimCol(c, 0) + " - " + PEContentAfterFirst(c);
-  if (List == "CzCC") return PECol(c, 0) + " - " + PECol(c, 2);
-  if (List == "EvidStred") return PECol(c, 1) + " - " + PECol(c, 2);
-  if (List == "TypOdpisu") return PECol(c, 0) + " - " + PECol(c, 2);
+  const std::string text = PECodeComboText(List, rec.Content);
+  if (!text.empty()) return text;
   return Stored;
 }
 

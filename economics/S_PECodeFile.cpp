@@ -362,20 +362,4 @@ std::string PEDatabaseName() {
   return PEWorkFile(f) ? f.DatabaseName : std::string();
 }
 
-std::string PEContentColumn(const std::string& Content, std::size_t Index) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < Index; ++i) {
-    const std::size_t semi = Content.find(';', start);
-    if (semi == std::string::npos) return {};
-    start = semi + 1;
-  }
-  const std::size_t end = Content.find(';', start);
-  return Content.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-std::string PEContentAfterFirst(const std::string& Content) {
-  const std::size_t semi = Content.find(';');
-  return semi == std::string::npos ? std::string() : Content.substr(semi + 1);
-}
-
 }  // namespace korvi

@@ -11,6 +11,7 @@
 
 #include "base/T_Wizard.h"
 #include "dbaccess/tables/S_JIVFile.h"
+#include "economics/R_PEContent.h"
 #include "rtl/StringList.h"
 
 namespace korvi {
@@ -136,9 +137,5 @@ bool PEWorkFile(TPEWorkFile& File);
 // The database of the asset register's code lists: the working file's; empty without one.
 std::string PEDatabaseName();
 
-// Columns of a code's content, split at ";"; a column a row lacks is empty.
-std::string PEContentColumn(const std::string& Content, std::size_t Index);
-// Everything after the first ";" (empty without one).
-std::string PEContentAfterFirst(const std::string& Content);
 
 }  // namespace korvi

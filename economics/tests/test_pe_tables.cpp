@@ -125,6 +125,17 @@ TEST(PEContent, ColumnsOfACodesRow) {
   } cases[] = {{"a;b;c", 0, "a"}, {"a;b;c", 2, "c"}, {"a;b;c", 3, ""}, {"", 0, ""}, {"a;;c", 1, ""}, {" 12 ;x", 0, " 12 "}};
   for (const auto& c : cases) EXPECT_EQ(PEContentColumn(c.Content, c.Index), c.Column) << c.Content << " " << c.Index;
   EXPECT_EQ(PEContentAfterFirst("1;Pozemky;a"), "Pozemky;a");
+  // The dialogs' text of a code, list by list: the code trimmed where the outside system pads it.
+  const struct {
+    const char* List;
+    const char* Content;
+    const char* Text;
+  } texts[] = {{"KodPohybu", " 101 ;12;x;Příjem", "101 - Příjem"},  {"TypDokl", "12;Příjemka", "12 - Příjemka"},
+               {"DruhMaj", "3;a;Stavby", "3 - Stavby"},          {"SkupMaj", " 1 ;Pozemky;x", "1 - Pozemky;x"},
+               {"CzCC", "CZ1;a;Budovy", "CZ1 - Budovy"},         {"EvidStred", "x;S01;Správa", "S01 - Správa"},
+               {"TypOdpisu", "4;2015;rovnoměrný", "4 - rovnoměrný"}, {"KodPohybu", "101", "101 - "},
+               {"Jiný", "1;a", ""}};
+  for (const auto& t : texts) EXPECT_EQ(PECodeComboText(t.List, t.Content), t.Text) << t.List;
   EXPECT_EQ(PEContentAfterFirst("1"), "");
 }
 
