@@ -80,38 +80,63 @@ TPEBatchEnd PEBatchWrite(IPEHistoryFile& Db, const TPEBatchHeader& Header, const
                          const std::function<bool()>& Interrupted, int& Count, int& Written) {
   Count = 0;
   Written = 0;
+  // The rows go in transactions of a thousand (none of its own while a caller holds one): a
+  // commit per row waited for the disk row by row. What was written stays when a row fails.
+  const Ref<IjivDataSource> source = Db.FetchDataSource();
+  const Ref<IjivDatabase> db = source ? source->GetDatabase() : nullptr;
+  constexpr int PEBatchTransactionRows = 1000;
+  bool own = false;
+  int inTransaction = 0;
+  const auto commit = [&] {
+    if (own) db->TransactionCommit();
+    own = false;
+    inTransaction = 0;
+  };
   // A receipt and a disposal are the events an object has once.
   const bool once = Header.PEType == tpe_Prijem || Header.PEType == tpe_Vydej;
-  for (const TPESettingRec& r : Rows) {
-    if (Interrupted && Interrupted()) return pbeInterrupted;
-    ++Count;
-    if (once && Db.ExistPEType(r.Idt, Header.PEType)) continue;
-    TPEHistoryRec rec;
-    rec.Idt = r.Idt;
-    rec.PEType = Header.PEType;
-    rec.FinishDate = Header.FinishDate;
-    rec.IC = Header.IC;
-    rec.Nks = Header.Nks;
-    rec.Ucs = Header.Ucs;
-    rec.Rok = Header.Rok;
-    rec.TitleDeed1 = Header.TitleDeed;
-    rec.IdReq = PEGenerateIdReq();
-    rec.Inv_cislo = r.Inv_cislo;
-    rec.Tech_nazev = r.Tech_nazev;
-    rec.Popis = r.Tech_nazev.substr(0, 50);
-    rec.Cena_poriz = r.Cena_poriz;
-    rec.Cena_zustat = r.Cena_zustat;
-    rec.CenaTransferu = r.TransferEU + r.TransferOther;
-    rec.Doba_uziti = static_cast<std::uint16_t>(std::clamp(r.ZmenaDobyUziti, 0, 2500));
-    std::string error;
-    // The run's archive step is the caller's: each row is recorded into it.
-    if (!Db.AddRecUnique(rec, false, true, error)) {
-      if (!error.empty()) ProgressError(error);
-      return pbeFailed;
+  TPEBatchEnd end = pbeCompleted;
+  try {
+    for (const TPESettingRec& r : Rows) {
+      if (Interrupted && Interrupted()) {
+        end = pbeInterrupted;
+        break;
+      }
+      ++Count;
+      if (once && Db.ExistPEType(r.Idt, Header.PEType)) continue;
+      if (!own && db && !db->TransactionInProgress()) own = db->TransactionStart(false);
+      TPEHistoryRec rec;
+      rec.Idt = r.Idt;
+      rec.PEType = Header.PEType;
+      rec.FinishDate = Header.FinishDate;
+      rec.IC = Header.IC;
+      rec.Nks = Header.Nks;
+      rec.Ucs = Header.Ucs;
+      rec.Rok = Header.Rok;
+      rec.TitleDeed1 = Header.TitleDeed;
+      rec.IdReq = PEGenerateIdReq();
+      rec.Inv_cislo = r.Inv_cislo;
+      rec.Tech_nazev = r.Tech_nazev;
+      rec.Popis = r.Tech_nazev.substr(0, 50);
+      rec.Cena_poriz = r.Cena_poriz;
+      rec.Cena_zustat = r.Cena_zustat;
+      rec.CenaTransferu = r.TransferEU + r.TransferOther;
+      rec.Doba_uziti = static_cast<std::uint16_t>(std::clamp(r.ZmenaDobyUziti, 0, 2500));
+      std::string error;
+      // The run's archive step is the caller's: each row is recorded into it.
+      if (!Db.AddRecUnique(rec, false, true, error)) {
+        if (!error.empty()) ProgressError(error);
+        end = pbeFailed;
+        break;
+      }
+      ++Written;
+      if (++inTransaction >= PEBatchTransactionRows) commit();
     }
-    ++Written;
+  } catch (...) {
+    commit();
+    throw;
   }
-  return pbeCompleted;
+  commit();
+  return end;
 }
 
 TSettingPEHistoryDlg::TSettingPEHistoryDlg(QWidget* Owner, std::uint8_t aPEType) : QDialog(Owner), FPEType(aPEType) {
