@@ -369,17 +369,15 @@ bool TPEHistoryFile::AddRecUnique(TPEHistoryRec& Rec, bool aUseMemoryBeginEnd, b
     ok = UniqueOrder(rec.Idt, order, aError) && order > 0;
     // Another client may have written this order since it was given: the next free one is taken,
     // a few times at most, so a table that refuses every row does not hold the loop.
-    for (int attempt = 0; ok && attempt < 16; ++attempt) {
-      if (ExistId(rec.Idt, order)) {
-        order = NewOrder(rec.Idt);
-        if (order <= 0) break;
-        continue;
-      }
+    bool added = false;
+    for (int attempt = 0; ok && !added && attempt < 16; ++attempt) {
       rec.Order = order;
-      ok = AddRow(rec);
-      break;
+      added = AddRow(rec);
+      if (added || !ExistId(rec.Idt, order)) break;
+      order = NewOrder(rec.Idt);
+      if (order <= 0) break;
     }
-    ok = ok && rec.Order == order && ExistId(rec.Idt, order);
+    ok = ok && added;
     if (ok && own) ok = db->TransactionCommit();
     if (!ok && own) db->TransactionRollback();
   } catch (const std::exception& e) {
@@ -493,9 +491,7 @@ bool TPEHistoryFile::ExistIdReq(const std::string& aIdReq) {
   Table()->SetActiveIndex("IRq");
   TPEHistoryHold key;
   key.B.IdReq.SetText(aIdReq);
-  const bool found = Table()->RecordFind(&key.B, false, 1);
-  Table()->ActivatePrimaryIndex();
-  return found;
+  return Table()->RecordFind(&key.B, false, 1);
 }
 
 bool TPEHistoryFile::ExistPEType(const TGrfIdt& aIdt, std::uint8_t aPEType) {
@@ -505,9 +501,8 @@ bool TPEHistoryFile::ExistPEType(const TGrfIdt& aIdt, std::uint8_t aPEType) {
   TPEHistoryHold key;
   key.SetIdt(aIdt);
   key.B.PEType = aPEType;
-  const bool found = Table()->RecordFind(&key.B, false, 5);
-  Table()->ActivatePrimaryIndex();
-  return found;
+  // Every operation selects the index it needs: no switch back to the primary one.
+  return Table()->RecordFind(&key.B, false, 5);
 }
 
 bool TPEHistoryFile::ClearDb() {
