@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/A_PEActions.h"
@@ -347,6 +350,96 @@ TEST_F(PEDialogs, CommandsFollowRightsModesAndSelection) {
   };
   TPEActions::ActionExecute(TPEActions::dbaShowPE);
   EXPECT_EQ(asked, 0);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The history browser with the event dialog and the boxes as doubles; the checks run while the
+// modal list is open, then close it.
+class TTestHistoryBrw : public TPEHistoryBrw {
+public:
+  using TPEHistoryBrw::TPEHistoryBrw;
+  std::vector<std::string> Warnings, Errors;
+  std::function<void(TTestHistoryBrw&)> WhileOpen;
+
+protected:
+  bool RunDialog(TPEHistoryRec& Rec, TWCEMaskActionType Action) override {
+    if (Action == wcematShow) return false;
+    Rec.IdReq = "REQ-" + std::to_string(Rec.PEType) + "-" + std::to_string(Rec.Order);
+    Rec.FinishDate = 46000;
+    return true;
+  }
+  void Warn(const std::string& Text) override { Warnings.push_back(Text); }
+  void Error(const std::string& Text) override { Errors.push_back(Text); }
+  bool Ask(const std::string&) override { return true; }
+  void showEvent(QShowEvent* Event) override {
+    TPEHistoryBrw::showEvent(Event);
+    QTimer::singleShot(0, this, [this] {
+      if (WhileOpen) WhileOpen(*this);
+      reject();
+    });
+  }
+};
+
+TEST_F(PEDialogs, HistoryOfAnObjectAddsEventsByTheOrderRules) {
+  const TGrfIdt tree{1, 30, 0, 15};
+  TTestHistoryBrw brw;
+  bool ran = false;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    ran = true;
+    EXPECT_TRUE(B.Button("InsertBtn")->isVisible());
+    EXPECT_FALSE(B.Button("ViewBtn")->isVisible());
+    // A disposal first is refused; a receipt comes in, a second one is refused.
+    B.InsertClick(tpe_Vydej);
+    B.InsertClick(tpe_Prijem);
+    B.InsertClick(tpe_Prijem);
+    B.InsertClick(tpe_ZmenaCeny);
+  };
+  brw.RunExecute(tree, "Zelen", "", true, true);
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(brw.Warnings.size(), 2u);
+  EXPECT_EQ(brw.Warnings[0], "Nelze založit událost \"Výdej\",<br>protože doposud neexistuje událost \"Příjem\"!");
+  EXPECT_EQ(brw.Warnings[1], "Událost \"Příjem\" již existuje!");
+  EXPECT_TRUE(brw.Errors.empty());
+  TJivError error;
+  Ref<IPEHistoryFile> db = TPEHistoryFile::Open(TPEHistoryFile::BrowseOptions(), error);
+  ASSERT_TRUE(db);
+  const TPEHistoryRecs rows = db->ReadRecs(tree);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].PEType, tpe_Prijem);
+  EXPECT_EQ(rows[1].Order, 2);
+  EXPECT_EQ(rows[1].PEType, tpe_ZmenaCeny);
+  // Each event its own archive step.
+  EXPECT_EQ(std::count(Archive->Steps.begin(), Archive->Steps.end(), "přidání do databáze historie PE"), 2);
+  db->Close();
+}
+
+TEST_F(PEDialogs, OverviewOnlyShowsAndFindsOnTheMap) {
+  PEHistoryMapHooks().Localize = [](const TGrfIdt&) { return true; };
+  TTestHistoryBrw brw;
+  bool ran = false;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    ran = true;
+    EXPECT_FALSE(B.EditAllowed());
+    for (const char* name : {"InsertBtn", "EditBtn", "DeleteBtn"}) EXPECT_FALSE(B.Button(name)->isVisible()) << name;
+    EXPECT_TRUE(B.Button("ShowBtn")->isVisible());
+    EXPECT_TRUE(B.Button("ViewBtn")->isVisible());
+  };
+  brw.RunReview();
+  EXPECT_TRUE(ran);
+  PEHistoryMapHooks() = TPEHistoryMapHooks{};
+  // Without the view right the overview does not open.
+  SysAdmin->RightsMgr->AllowAll = false;
+  TTestHistoryBrw refused;
+  ran = false;
+  refused.WhileOpen = [&](TTestHistoryBrw&) { ran = true; };
+  refused.RunReview();
+  EXPECT_FALSE(ran);
+  SysAdmin->RightsMgr->AllowAll = true;
 }
 
 }  // namespace
