@@ -10,20 +10,12 @@
 // fills on the first paint and keeps, as the program keeps them between paints; the twin holds
 // it in memory. The level order is computed once per change of the level tree, not per paint.
 //
-// The element count is scaled down from the five million of a town's base: writing the files
-// takes about a minute per 60 000 elements in the release build, once per process, and the
-// measuring tool starts a process per run and side. 200 files and 300 levels keep the per-file
-// and per-level work of the full base. KORVI_BENCH_DIG_ELEMENTS sets the elements per file
-// (default 250: 50 000 in all).
+// Five million elements, as a town's base holds: 25 000 lines a file (KORVI_BENCH_DIG_ELEMENTS
+// sets another count per file). The files are written once into the benchmarks' kept fixtures
+// (bench/BenchCacheKit.h) and opened there by the later runs; the twin's geometry is made again
+// from the same seed in every process.
 //
-// Aim: within 1.5x of QPainter. Measured (release, tools/bench-ratios on cores 13 and 14, five
-// process runs a side, load average 16.6 falling to 8.7): the map base 37.2 ms, QPainter 39.4 ms
-// (0.95x wall and processor). Met. Before, 262 ms against 32.9 ms (7.95x): the pile files read
-// and decoded every tile again at every paint (a file's view holds more tiles than the read
-// cache then kept), searched each tile for every level of the sequence and allocated an element
-// per element read; the files now keep their tiles decoded between paints and visit a tile's
-// parts directly in the level order, which the layer still sorts once per change of the level
-// tree.
+// Aim: within 1.5x of QPainter. Measured: docs/benchmarks.md.
 
 #include <benchmark/benchmark.h>
 
@@ -35,15 +27,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchCacheKit.h"
+#include "bench/EngineBenchKit.h"
 #include "bench/QtBenchMain.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_CodeFile.h"
+#include "engine/storage/nxseHeaderAccess.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/thematic/mapbase/R_DigLevels.h"
 #include "layers/thematic/mapbase/S_DigInfo.h"
@@ -65,7 +62,7 @@ const TMapCoordF Center{740000, 1045000};
 int ElementsPerFile() {
   const char* v = std::getenv("KORVI_BENCH_DIG_ELEMENTS");
   const int n = v ? std::atoi(v) : 0;
-  return n > 0 ? n : 250;
+  return n > 0 ? n : 25000;
 }
 
 // A file's polylines in map coordinates (Y, X), by level, as a caller holding them would keep
@@ -73,7 +70,7 @@ int ElementsPerFile() {
 using TFileGeometry = std::vector<std::vector<QPolygonF>>;
 
 struct TMapBase {
-  std::filesystem::path Folder;
+  std::unique_ptr<benchcache::TCachedFolder> Cache;  // held while the files are open
   Ref<TjivManager> Jiv;
   Ref<TTableMgrsSlots> Reg;
   Ref<TLayerDIG> Layer;
@@ -89,67 +86,69 @@ std::string LevelPath(int L) {
   return "G" + std::to_string(g) + "\\S" + std::to_string(s) + "\\L" + std::to_string(L);
 }
 
-TMapBase* Build() {
-  auto* m = new TMapBase;
-  m->Folder = std::filesystem::temp_directory_path() / ("korvi-bench-mapbase-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(m->Folder);
-  RegisterJivVizer4();
-  m->Jiv = MakeRef<TjivManager>();
-  TjivSessionConfig cfg;
-  cfg.Name = "bench";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  m->Jiv->SessionAdd(cfg);
-  m->Jiv->SetDefaultSession("bench");
-  m->Jiv->SessionAddAlias("applic", "bench");
-  Ref<IjivSession> s = m->Jiv->SessionOpen("bench");
-  if (!s || !s->DatabaseCreate("DATA", {TVariant(m->Folder.string())})) {
-    std::fprintf(stderr, "no database: %s\n", m->Jiv->LastErrorStr().c_str());
-    std::exit(1);
-  }
-  m->Reg = MakeRef<TTableMgrsSlots>();
-  m->Reg->SetJIV(m->Jiv);
-  SetMapInterface(m->Reg);
+constexpr std::uint32_t GeometrySeed = 20270101;
 
-  // Short three-point lines spread over the view (about 5.8 by 3.3 km at this scale), each file
-  // over all of it, levels taken in turn.
-  const int per = ElementsPerFile();
-  TDigInfoRecs rows;
-  m->FileElements.assign(Files, TFileGeometry(Levels + 1));
-  std::uint32_t seed = 20270101;
+// The kept files' key: the generator's parameters and the layouts of the pile tables and of the
+// engine's table files, so that any change of them builds the files anew.
+std::string MapBaseKey(int Per) {
+  return "files=" + std::to_string(Files) + ";levels=" + std::to_string(Levels) + ";per=" + std::to_string(Per) +
+         ";seed=" + std::to_string(GeometrySeed) + ";lines=3;pile-tile=" + std::to_string(PileTileVersion) +
+         ";engine-table-file=" + std::to_string(nxNewTableFileVersion);
+}
+
+// Short three-point lines spread over the view (about 5.8 by 3.3 km at this scale), each file
+// over all of it, levels taken in turn. Each line goes to Sink (file, number, level, points) and
+// into the twin's geometry.
+void Generate(TMapBase& M, int Per,
+              const std::function<void(int, int, std::uint16_t, const TDynCoordFArray&)>& Sink) {
+  M.FileElements.assign(Files, TFileGeometry(Levels + 1));
+  std::uint32_t seed = GeometrySeed;
   const auto next = [&seed] {
     seed = seed * 1664525u + 1013904223u;
     return seed >> 8;
   };
   for (int f = 0; f < Files; ++f) {
-    TJivError e;
-    const std::string table = "Dig" + std::to_string(f);
-    Ref<IPileFile> pf = TPileFile::Open(s, "DATA", table, "", true, e);
-    if (!pf) {
-      std::fprintf(stderr, "no pile table: %s\n", e.ToString().c_str());
-      std::exit(1);
-    }
-    for (int i = 0; i < per; ++i) {
+    for (int i = 0; i < Per; ++i) {
       const double y = Center.Y - 2800 + (next() % 5600000) / 1000.0;
       const double x = Center.X - 1600 + (next() % 3200000) / 1000.0;
       const double dy = (static_cast<int>(next() % 40) - 20), dx = (static_cast<int>(next() % 40) - 20);
       const auto level = static_cast<std::uint16_t>(1 + (f * 7 + i) % Levels);
       TDynCoordFArray pts{TMapCoordF{y, x}, TMapCoordF{y + dy, x + dx}, TMapCoordF{y + dy * 2, x - dx}};
-      Ref<IPileElement> el = CreatePileElement(pkLine);
-      QueryInterface<IPileLine>(el)->SetDescription(pts);
-      el->SetIdt(TGrfIdt::Make(pkLine, level, 0, i + 1));
-      el->SetLevel(level);
-      pf->Write(el);
+      if (Sink) Sink(f, i, level, pts);
       QPolygonF poly;
       for (const TMapCoordF& p : pts) poly << QPointF(p.Y, p.X);
-      m->FileElements[static_cast<std::size_t>(f)][level].push_back(poly);
+      M.FileElements[static_cast<std::size_t>(f)][level].push_back(poly);
     }
-    pf->Flush();
+    M.Count += Per;
+  }
+}
+
+// Writes the pile tables, their DigInfo rows and the level and group code book. Each file is one
+// transaction: written record by record, a commit (with its flush to disk and the cipher of the
+// changed blocks) per stored tile made a file of 25 000 lines take minutes.
+void WriteFiles(TMapBase& M, const Ref<IjivSession>& S, int Per) {
+  Ref<IjivDatabase> db;
+  TDigInfoRecs rows;
+  Ref<IPileFile> pf;
+  int current = -1;
+  const auto finish = [&] {
+    if (!pf) return;
+    if (!pf->Flush()) std::exit(1);
+    if (!db->TransactionInProgress()) {
+      std::fprintf(stderr, "the file Dig%d was written outside its transaction\n", current);
+      std::exit(1);
+    }
     const TPileFileGlobalInfo g = pf->GlobalInfo();
     pf->Close();
+    pf = nullptr;
+    if (!db->TransactionCommit()) {
+      std::fprintf(stderr, "the file Dig%d was not committed\n", current);
+      std::exit(1);
+    }
+    db = nullptr;
     TDigInfoRec r;
-    r.TableName = table;
-    r.Id = static_cast<std::uint16_t>(f + 1);
+    r.TableName = "Dig" + std::to_string(current);
+    r.Id = static_cast<std::uint16_t>(current + 1);
     r.Use = true;
     r.RectY1 = static_cast<std::uint32_t>(g.Rect.P1.Y * 1000 + 0.5);
     r.RectX1 = static_cast<std::uint32_t>(g.Rect.P1.X * 1000 + 0.5);
@@ -159,21 +158,62 @@ TMapBase* Build() {
     r.Levels = DigLevelsToText(g.Levels);
     r.Count = g.Count;
     rows.push_back(r);
-    m->Count += per;
+  };
+  Generate(M, Per, [&](int f, int i, std::uint16_t level, const TDynCoordFArray& pts) {
+    if (f != current) {
+      finish();
+      current = f;
+      // The database the table was opened in: the session lets a database go with its last
+      // table when no transaction holds it, so one taken before would be another object.
+      TJivError e;
+      pf = TPileFile::Open(S, "DATA", "Dig" + std::to_string(f), "", true, e);
+      if (!pf) {
+        std::fprintf(stderr, "no pile table: %s\n", e.ToString().c_str());
+        std::exit(1);
+      }
+      db = S->DatabaseOpen("DATA");
+      if (!db || !db->TransactionStart(false)) std::exit(1);
+    }
+    Ref<IPileElement> el = CreatePileElement(pkLine);
+    QueryInterface<IPileLine>(el)->SetDescription(pts);
+    el->SetIdt(TGrfIdt::Make(pkLine, level, 0, i + 1));
+    el->SetLevel(level);
+    if (!pf->Write(el)) std::exit(1);
+  });
+  finish();
+  TJivError e;
+  Ref<TDigInfoFile> t = TDigInfoFile::Open("DATA", true, e);
+  if (!t || !t->RewriteAll(rows)) std::exit(1);
+  t->Close();
+  Ref<ICodeFile> c = TCodeFile::Open(ftDigCodeFile, "DATA", "DigCodeFile", true, e);
+  if (!c) std::exit(1);
+  for (int l = 1; l <= Levels; ++l) c->Add("DigLevels", "Vrstvy", l, LevelPath(l));
+  for (int g = 0; g < 6; ++g) c->Add("DigGroups", "Skupiny", g + 1, "G" + std::to_string(g));
+  for (int sg = 0; sg < 30; ++sg)
+    c->Add("DigGroups", "Skupiny", 7 + sg, "G" + std::to_string(sg / 5) + "\\S" + std::to_string(sg));
+  c->Close();
+}
+
+TMapBase* Build() {
+  auto* m = new TMapBase;
+  const int per = ElementsPerFile();
+  m->Cache = std::make_unique<benchcache::TCachedFolder>("mapbase", MapBaseKey(per), "bench_mapbase");
+  const auto open = [m] {
+    m->Jiv = MakeRef<TjivManager>();
+    Ref<IjivSession> s = benchkit::OpenBenchEngine(*m->Jiv, m->Cache->Folder(), 1024);
+    m->Jiv->SessionAddAlias("applic", "eng");
+    m->Reg = MakeRef<TTableMgrsSlots>();
+    m->Reg->SetJIV(m->Jiv);
+    SetMapInterface(m->Reg);
+    return s;
+  };
+  if (m->Cache->Ready()) {
+    open();
+    Generate(*m, per, nullptr);
+  } else {
+    m->Cache->Rebuild([&](const std::string&) { WriteFiles(*m, open(), per); });
   }
-  {
-    TJivError e;
-    Ref<TDigInfoFile> t = TDigInfoFile::Open("DATA", true, e);
-    if (!t || !t->RewriteAll(rows)) std::exit(1);
-    t->Close();
-    Ref<ICodeFile> c = TCodeFile::Open(ftDigCodeFile, "DATA", "DigCodeFile", true, e);
-    if (!c) std::exit(1);
-    for (int l = 1; l <= Levels; ++l) c->Add("DigLevels", "Vrstvy", l, LevelPath(l));
-    for (int g = 0; g < 6; ++g) c->Add("DigGroups", "Skupiny", g + 1, "G" + std::to_string(g));
-    for (int sg = 0; sg < 30; ++sg)
-      c->Add("DigGroups", "Skupiny", 7 + sg, "G" + std::to_string(sg / 5) + "\\S" + std::to_string(sg));
-    c->Close();
-  }
+
   m->Layer = TLayerDIG::CreateWithCfg();
   m->Layer->SetDatabaseName("DATA");
   m->Layer->SetCfgDatabaseName("DATA");
@@ -204,6 +244,9 @@ void BM_MapBasePaint(benchmark::State& State) {
   QImage img(PicW, PicH, QImage::Format_ARGB32_Premultiplied);
   Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(img);
   SetView(canvas->Projection().get());
+  // The files' caches filled before the timing, as the program's first paint of the view fills
+  // them: the twin's geometry is in memory from the start.
+  if (m.Layer->Draw(twPaint, 0, canvas) != lrOK) State.SkipWithError("the map base was not drawn");
   for (auto _ : State) {
     img.fill(0xFFFFFFFFu);
     if (m.Layer->Draw(twPaint, 0, canvas) != lrOK) State.SkipWithError("the map base was not drawn");
@@ -259,7 +302,8 @@ int main(int argc, char** argv) {
     m.Layer->Deactivate();
     m.Layer = nullptr;
     SetMapInterface(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(m.Folder, ec);
+    m.Reg = nullptr;
+    m.Jiv = nullptr;
+    m.Cache = nullptr;
   });
 }

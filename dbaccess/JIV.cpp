@@ -785,7 +785,10 @@ Ref<IjivTable> TjivDatabase::TableOpen(const std::string& Name, const std::strin
 
 void TjivDatabase::ReferenceClose() {
   --FReferenceCount;
-  if (FReferenceCount <= 0 && FSession) {
+  // A transaction in progress keeps the database in the session's list: a table opened next in
+  // it must belong to that transaction, not to a new database object whose writes would commit
+  // at once and escape the caller's rollback.
+  if (FReferenceCount <= 0 && FSession && !TransactionInProgress()) {
     // Keep this object alive while the session lets go of it.
     Ref<IjivDatabase> self = RefCount() > 0 ? Ref<IjivDatabase>(this) : Ref<IjivDatabase>();
     FSession->DatabaseClose(FName);

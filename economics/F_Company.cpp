@@ -22,6 +22,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/I_AscKeyValues.h"
+#include "base/R_Log.h"
+#include "base/R_MapImagery.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -215,9 +218,81 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& E, ICompanyFile* Ta
 
 // --- the business-register search ---
 
-std::string& AresServiceAddress() {
-  static std::string address;
-  return address;
+namespace {
+constexpr const char* AresAddressKey = "AresUrl";
+}  // namespace
+
+std::string AresServiceAddress() {
+  try {
+    const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
+    if (!keys) return {};
+    const std::string stored = Trim(keys->GetKeyValue(keys->InstallationName() + "\\" + AresAddressKey));
+    // A value stored some other way that is no web address is not asked.
+    return IsWebAddress(stored) ? stored : std::string();
+  } catch (...) {
+    return {};
+  }
+}
+
+bool SetAresServiceAddress(const std::string& Address) {
+  const std::string value = Trim(Address);
+  if (!value.empty() && !IsWebAddress(value)) return false;
+  try {
+    const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
+    if (!keys) return false;
+    keys->SetKeyValue(keys->InstallationName() + "\\" + AresAddressKey, value);
+    return true;
+  } catch (const std::exception& e) {
+    WriteLog(mtErr, std::string("SetAresServiceAddress: ") + e.what());
+    return false;
+  }
+}
+
+TfrmAresAddress::TfrmAresAddress(QWidget* Owner) : QDialog(Owner) {
+  setObjectName("frmAresAddress");
+  setWindowTitle(Q("Adresa služby ARES"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout();
+  FEdit = new QLineEdit(this);
+  FEdit->setObjectName("edtAresAddress");
+  FEdit->setMinimumWidth(360);
+  FEdit->setPlaceholderText(Q("http://... nebo https://..."));
+  FEdit->setText(Q(AresServiceAddress()));
+  form->addRow(Q("Adresa služby"), FEdit);
+  layout->addLayout(form);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch(1);
+  auto* ok = new QPushButton(Q("OK"), this);
+  ok->setObjectName("OkBtn");
+  ok->setDefault(true);
+  auto* back = new QPushButton(Q("Návrat"), this);
+  back->setObjectName("CancelBtn");
+  buttons->addWidget(ok);
+  buttons->addWidget(back);
+  layout->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (Store()) accept();
+  });
+  connect(back, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TfrmAresAddress::Store() {
+  const std::string value = Trim(S(FEdit->text()));
+  if (!value.empty() && !IsWebAddress(value)) {
+    MessageWarning("Adresa služby musí začínat http:// nebo https://.");
+    FEdit->setFocus();
+    return false;
+  }
+  if (!SetAresServiceAddress(value)) {
+    MessageError("Adresu služby ARES se nepodařilo uložit.");
+    return false;
+  }
+  return true;
+}
+
+bool TfrmAresAddress::Execute() {
+  TfrmAresAddress dlg(MainForm());
+  return dlg.exec() == QDialog::Accepted;
 }
 
 void CompanyFromAres(const tSubData& A, TCompanyRec& R) {
@@ -336,12 +411,54 @@ TfrmCompany::TfrmCompany(QWidget* Owner, TMaskActionType Action, const TAppCompa
   Build();
 }
 
-QLineEdit* TfrmCompany::AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength) {
+QLineEdit* TfrmCompany::AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength,
+                                const char* ButtonName) {
   auto* e = new QLineEdit(this);
   e->setObjectName(Name);
   if (MaxLength > 0) e->setMaxLength(MaxLength);
-  Form->addRow(Q(Caption), e);
+  if (!ButtonName) {
+    Form->addRow(Q(Caption), e);
+    return e;
+  }
+  auto* row = new QHBoxLayout();
+  row->setSpacing(2);
+  row->addWidget(e, 1);
+  auto* b = new QPushButton(Q("..."), this);
+  b->setObjectName(ButtonName);
+  b->setFixedWidth(28);
+  // The button leaves the focus on the field, where the choice puts its text.
+  b->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(b);
+  Form->addRow(Q(Caption), row);
   return e;
+}
+
+QPushButton* TfrmCompany::Button(const char* Name) const { return findChild<QPushButton*>(Name); }
+
+TCompanyPickers& CompanyPickers() {
+  static TCompanyPickers pickers;
+  return pickers;
+}
+
+void TfrmCompany::PickInto(const char* Name, const TCompanyPicker& Picker) {
+  if (FAction == matShow || !Picker.Usable()) return;
+  QLineEdit* e = Field(Name);
+  std::string text = S(e->text());
+  if (!Picker.Pick(text)) return;
+  e->setText(Q(text));
+  e->setFocus();
+  e->setCursorPosition(e->text().size());
+}
+
+void TfrmCompany::PickBank() {
+  const TCompanyBankPicker& picker = CompanyPickers().Bank;
+  if (FAction == matShow || !picker.Usable()) return;
+  TBankRec bank;
+  bank.Code = S(Field("edtBankCode")->text().trimmed());
+  if (!picker.Pick(bank)) return;
+  Field("edtBankName")->setText(Q(bank.Name));
+  Field("edtBankCode")->setText(Q(bank.Code));
+  Field("edtBankAccountNumber")->setFocus();
 }
 
 QLineEdit* TfrmCompany::Field(const char* Name) const { return findChild<QLineEdit*>(Name); }
@@ -391,13 +508,13 @@ void TfrmCompany::Build() {
   FRepair = new QCheckBox(Q("Přečíslovat záznamy"), general);
   FRepair->setObjectName("chbRepair");
   basic->addRow(FRepair);
-  AddEdit(address, "Ulice", "edtStreet", 50);
+  AddEdit(address, "Ulice", "edtStreet", 50, "btnStreet");
   AddEdit(address, "Č.p.", "edtDescriptiveNumber", 10);
   AddEdit(address, "Č.o.", "edtOrientationNumber", 10);
-  AddEdit(address, "Obec", "edtVillage", 50);
-  AddEdit(address, "Část obce", "cbeDistrict", 50);
+  AddEdit(address, "Obec", "edtVillage", 50, "btnVillage");
+  AddEdit(address, "Část obce", "cbeDistrict", 50, "btnDistrict");
   AddEdit(address, "PSČ", "edtPSC", 6);
-  AddEdit(address, "Stát", "cbeCountry", 50);
+  AddEdit(address, "Stát", "cbeCountry", 50, "btnCountry");
   AddEdit(contact, "Telefon", "edtPhone_1", 17);
   AddEdit(contact, "Telefon 2", "edtPhone_2", 17);
   AddEdit(contact, "Fax", "edtFax", 17);
@@ -419,6 +536,11 @@ void TfrmCompany::Build() {
   AddEdit(bl, "Předčíslí účtu", "edtBankAccountPrefix", 6);
   AddEdit(bl, "Číslo účtu", "edtBankAccountNumber", 10);
   AddEdit(bl, "Kód banky", "edtBankCode", 4);
+  auto* selectBank = new QPushButton(Q("Číselník bank ..."), bank);
+  selectBank->setObjectName("sbtSelectBank");
+  selectBank->setToolTip(Q("Číselník bank"));
+  selectBank->setFocusPolicy(Qt::NoFocus);
+  bl->addRow(QString(), selectBank);
   FPages->addTab(bank, Q("Bankovní spojení"));
   FComment = new QPlainTextEdit(FPages);
   FComment->setObjectName("memComment");
@@ -503,6 +625,26 @@ void TfrmCompany::Build() {
   connect(Field("edtIC"), &QLineEdit::textChanged, this, aresState);
   aresState();
   connect(FAres, &QPushButton::clicked, this, [this] { FindInAres(); });
+  // The pickers' state as the program has them when the dialog opens.
+  const TCompanyPickers& pickers = CompanyPickers();
+  const std::pair<const char*, const TCompanyPicker*> picked[] = {{"btnStreet", &pickers.Street},
+                                                                  {"btnVillage", &pickers.Village},
+                                                                  {"btnDistrict", &pickers.District},
+                                                                  {"btnCountry", &pickers.Country}};
+  const std::pair<const char*, const char*> fieldOf[] = {
+      {"btnStreet", "edtStreet"}, {"btnVillage", "edtVillage"}, {"btnDistrict", "cbeDistrict"},
+      {"btnCountry", "cbeCountry"}};
+  for (std::size_t i = 0; i < std::size(picked); ++i) {
+    QPushButton* b = Button(picked[i].first);
+    b->setEnabled(!show && picked[i].second->Usable());
+    const char* field = fieldOf[i].second;
+    const TCompanyPicker* picker = picked[i].second;
+    connect(b, &QPushButton::clicked, this, [this, field, picker] { PickInto(field, *picker); });
+  }
+  QPushButton* bankButton = Button("sbtSelectBank");
+  bankButton->setVisible(pickers.Bank.Usable());
+  bankButton->setEnabled(!show);
+  connect(bankButton, &QPushButton::clicked, this, [this] { PickBank(); });
   connect(FStamp, &QPushButton::clicked, this, [this] { QApplication::clipboard()->setText(Q(FRec.AsStamp())); });
   connect(FOk, &QPushButton::clicked, this, [this] {
     TCompanyRec rec;

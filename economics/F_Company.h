@@ -75,8 +75,51 @@ bool CheckCompany(const TCompanyCheckInput& In, TCompanyRec& Entered, ICompanyFi
 // The rights of the company code books.
 std::string CompanyRight(const char* Kind, const std::string& CodeBook);  // Kind: "Show" or "Edit"
 
-// The address of the business register's query service (scheme and host); empty: no lookup.
-std::string& AresServiceAddress();
+// The address of the business register's query service (scheme and host), a setting of this
+// installation that the application server keeps; empty while it is not set (the lookup then
+// says so). Only an http or https address is taken.
+std::string AresServiceAddress();
+// Stores the address (an empty text clears it); false, nothing stored, for another address or
+// without the application server.
+bool SetAresServiceAddress(const std::string& Address);
+
+// The setting of that address: "Adresa služby" with OK and "Návrat"; OK stores it, or warns and
+// stays for an address that is not http or https.
+class TfrmAresAddress : public QDialog {
+  Q_OBJECT
+public:
+  explicit TfrmAresAddress(QWidget* Owner = nullptr);
+  static bool Execute();
+  // What OK does: true when stored.
+  bool Store();
+  QLineEdit* Edit() const { return FEdit; }
+
+private:
+  QLineEdit* FEdit = nullptr;
+};
+
+// The choices behind the editor's buttons beside the street, municipality, part of municipality
+// and country, and its bank button. The registers they choose from live in other parts of the
+// program, which set them at log-in (the street network's street list, the municipalities' and
+// cadastral areas' layers, the code books of the company module's database); a choice that is
+// not set, or not Available now, leaves its button disabled.
+struct TCompanyPicker {
+  std::function<bool()> Available;
+  // The field's text in; true with the chosen name.
+  std::function<bool(std::string& Name)> Pick;
+  bool Usable() const { return Pick && (!Available || Available()); }
+};
+struct TCompanyBankPicker {
+  std::function<bool()> Available;
+  // The bank of Bank.Code is the start; true with the chosen bank.
+  std::function<bool(TBankRec& Bank)> Pick;
+  bool Usable() const { return Pick && (!Available || Available()); }
+};
+struct TCompanyPickers {
+  TCompanyPicker Street, Village, District, Country;
+  TCompanyBankPicker Bank;
+};
+TCompanyPickers& CompanyPickers();
 
 // The subjects a business-register query found, as a sortable list to pick one from.
 class TfrmAres : public QDialog {
@@ -118,6 +161,12 @@ public:
   bool RepairChecked() const;
   // The business-register search of the name or the IČ.
   void FindInAres();
+  // The buttons beside the fields: the chosen name replaces the field's text (caret at its end,
+  // focus on the field); the chosen bank fills the bank's name and code and the focus goes to
+  // the account number.
+  void PickInto(const char* Field, const TCompanyPicker& Picker);
+  void PickBank();
+  QPushButton* Button(const char* Name) const;
 
   QLineEdit* Field(const char* Name) const;
 
@@ -130,7 +179,8 @@ protected:
 
 private:
   void Build();
-  QLineEdit* AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength);
+  QLineEdit* AddEdit(QFormLayout* Form, const char* Caption, const char* Name, int MaxLength,
+                     const char* ButtonName = nullptr);
   TMaskActionType FAction;
   TAppCompanyRec FBook;
   ICompanyFile* FTable;

@@ -129,7 +129,11 @@ TBrwCompanyFile::TBrwCompanyFile(QWidget* Owner) : TbrwMulti(Owner) {
                       &TBrwCompanyFile::RecordDeleteClick);
   FCopyAction = add("mniCopy", "Copy", "Zkopírovat záznam firmy do schránky", {}, &TBrwCompanyFile::CopyClick);
   FPasteAction = add("mniPaste", "Paste", "Vložit záznam firmy ze schránky", {}, &TBrwCompanyFile::PasteClick);
+  bar->addSeparator();
+  FAresAction = add("mniAresAddress", "ARES ...", "Adresa služby ARES", {}, &TBrwCompanyFile::AresAddressClick);
 }
+
+void TBrwCompanyFile::AresAddressClick() { TfrmAresAddress::Execute(); }
 
 TBrwCompanyFile::~TBrwCompanyFile() {
   if (FSelect) FSelect->Close();
@@ -317,6 +321,8 @@ void TBrwCompanyFile::UpdateActions() {
   FPasteAction->setVisible(edit && !FSelectMode);
   const QMimeData* clip = QApplication::clipboard()->mimeData();
   FPasteAction->setEnabled(edit && clip && clip->hasFormat(CompanyClipFormat));
+  // The lookup fills companies in: who may edit them sets where it asks.
+  FAresAction->setVisible(edit && !FSelectMode);
 }
 
 bool TBrwCompanyFile::ReadSelected(TCompanyRec& Rec) {

@@ -62,12 +62,15 @@ public:
   void RecordDeleteClick();
   void CopyClick();
   void PasteClick();
+  // The setting of the business register's address.
+  void AresAddressClick();
   QAction* ShowAction() const { return FShowAction; }
   QAction* EditAction() const { return FEditAction; }
   QAction* AddAction() const { return FAddAction; }
   QAction* DeleteAction() const { return FDeleteAction; }
   QAction* CopyAction() const { return FCopyAction; }
   QAction* PasteAction() const { return FPasteAction; }
+  QAction* AresAction() const { return FAresAction; }
   const Ref<ICompanyFile>& File() const { return FFile; }
   TWizardFields Columns(bool ForSelect) const;
 
@@ -103,6 +106,7 @@ private:
   QAction* FDeleteAction = nullptr;
   QAction* FCopyAction = nullptr;
   QAction* FPasteAction = nullptr;
+  QAction* FAresAction = nullptr;
   // The file of code changes: asked for once in the browser's life (Refused: cancelled).
   Ref<class ICodeChanges> FChanges;
   bool FChangesPrepared = false;

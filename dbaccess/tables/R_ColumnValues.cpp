@@ -128,6 +128,15 @@ TStreetNetColumnHook& LgtCodeColumnHook() {
 
 void SetLgtCodeColumnHook(TStreetNetColumnHook Hook) { LgtCodeColumnHook() = std::move(Hook); }
 
+namespace {
+TStreetNetColumnHook& CompanyColumnHook() {
+  static TStreetNetColumnHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetCompanyColumnHook(TStreetNetColumnHook Hook) { CompanyColumnHook() = std::move(Hook); }
+
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
   try {
     switch (Wizard.DataType) {
@@ -196,10 +205,13 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
       case wtLgtCodeFile:
         if (const TStreetNetColumnHook& hook = LgtCodeColumnHook()) hook(Wizard, Value);
         return;
+      case wtCompany:
+        if (const TStreetNetColumnHook& hook = CompanyColumnHook()) hook(Wizard, Value);
+        return;
       // Named by layers and registers that are not registered here: the stored value stands.
       case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion:
       case wtTownship: case wtVillage: case wtGrfSpecif:
-      case wtRdnRoadClass: case wtRdnJunctionCharacter: case wtSpecial: case wtCompany:
+      case wtRdnRoadClass: case wtRdnJunctionCharacter: case wtSpecial:
         return;
       default:
         Value = TjivValue(std::string("not implemented"));

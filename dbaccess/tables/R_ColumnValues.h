@@ -25,6 +25,9 @@ void SetStreetNetColumnHook(TStreetNetColumnHook Hook);
 // The names of the lighting code lists' codes (wtLgtCodeFile, the list's name as the parameter)
 // come from the public-lighting layer, which sets this hook while it is active; same contract.
 void SetLgtCodeColumnHook(TStreetNetColumnHook Hook);
+// The names of companies (wtCompany, the company code book's name as the parameter) come from the
+// company register, which sets this hook while a log-in has it; same contract.
+void SetCompanyColumnHook(TStreetNetColumnHook Hook);
 
 // The display text StoredProcedureValue makes of Value, as VarToStr reads it (Null gives ""),
 // written into Text: a caller that turns many values into texts (a list, an export) keeps one

@@ -529,6 +529,71 @@ TEST_P(Vizer4, ModifyKeepsOrReplacesBlobs) {
   EXPECT_TRUE(some.Get("Data").IsNull());
 }
 
+// A record with BLOBs is written in a transaction of its own only when no caller's transaction
+// is open: inside one it belongs to it, so the caller's rollback takes it back and nothing is
+// committed (made durable) before the caller's commit.
+TEST_P(Vizer4, BlobRecordsBelongToTheCallersTransaction) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, "")});
+  const TjivIndices pk = MakeJivIndices({TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  Ref<IjivTable> t = Open("BT", f, pk);
+  ASSERT_TRUE(t);
+  const auto add = [&](int id) {
+    TRec r(t);
+    r.Set("Id", id);
+    r.Set("Data", VizerStreamOf("obsah " + std::to_string(id)));
+    return t->RecordAdd(r.data());
+  };
+  const auto modify = [&](int id, const std::string& text) {
+    TRec r(t);
+    r.Set("Id", id);
+    if (!t->RecordFind(r.data(), false, 1)) return false;
+    r.Set("Data", VizerStreamOf(text));
+    return t->RecordModify(r.data(), true);
+  };
+  ASSERT_TRUE(add(1));
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  ASSERT_TRUE(add(2)) << t->LastErrorStr();
+  ASSERT_TRUE(add(3)) << t->LastErrorStr();
+  ASSERT_TRUE(modify(1, "změněno")) << t->LastErrorStr();
+  EXPECT_TRUE(Db()->TransactionInProgress());
+  Db()->TransactionRollback();
+  EXPECT_EQ(t->GetRecordCount(), 1);
+  TRec r(t);
+  t->First();
+  ASSERT_TRUE(t->RecordRead(r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Data")), "obsah 1");
+  // Committed with the caller's commit.
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  ASSERT_TRUE(add(4));
+  ASSERT_TRUE(Db()->TransactionCommit());
+  EXPECT_EQ(t->GetRecordCount(), 2);
+}
+
+// A caller's transaction outlives the tables opened in it: when its last table closes and the
+// next one opens, the writes of both still go with its rollback.
+TEST_P(Vizer4, ATransactionOutlivesTheClosingOfItsLastTable) {
+  const TjivFields f = TreeFields();
+  {
+    Ref<IjivTable> t = Open("Stromy", f, TreeIndices());
+    ASSERT_TRUE(t);
+    AddTree(t, 1, "lípa", 12);
+  }
+  Ref<IjivDatabase> db = Db();
+  ASSERT_TRUE(db->TransactionStart(false));
+  for (int id : {2, 3}) {
+    Ref<IjivTable> t = Open("Stromy", f, TreeIndices());
+    ASSERT_TRUE(t);
+    AddTree(t, id, "javor", 8);
+    t->Close();
+  }
+  EXPECT_TRUE(Db()->TransactionInProgress());
+  db->TransactionRollback();
+  Ref<IjivTable> t = Open("Stromy", f, TreeIndices());
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Ids(t), (std::vector<int>{1}));
+}
+
 }  // namespace
 
 namespace {

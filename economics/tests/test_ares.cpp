@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "base/I_AscKeyValues.h"
 #include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/F_Company.h"
@@ -335,7 +336,9 @@ TEST(AresEditor, FillsTheFoundCompanyAndShowsTheLookupsError) {
   TSilentModeScope silent(true);
   const std::string one = Answer(1, Record("12345678", "Lípa s.r.o.", LipaAddress));
   TLoopbackServer server([&](const std::string&) { return Response(200, "text/xml", one); });
-  AresServiceAddress() = server.Address();
+  const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
+  SetCurrentAscKeyValues(keys);
+  ASSERT_TRUE(SetAresServiceAddress(server.Address()));
   TAppCompanyRec book;
   book.Name = "DOD";
   TAresEditor dlg(nullptr, matCreate, book, nullptr);
@@ -370,7 +373,64 @@ TEST(AresEditor, FillsTheFoundCompanyAndShowsTheLookupsError) {
   EXPECT_TRUE(log.Has("Je nutné zadat nejméně 3 znaků názvu !")) << log.Text();
   EXPECT_EQ(server.Targets().size(), sent);
   EXPECT_EQ(shortName.Offered, -1);
-  AresServiceAddress().clear();
+
+  // The setting cleared: the editor's lookup says the address is missing and sends nothing.
+  ASSERT_TRUE(SetAresServiceAddress(""));
+  TAresEditor unset(nullptr, matCreate, book, nullptr);
+  unset.SetRecord(r);
+  unset.Field("edtIC")->setText("12345678");
+  testkit::LogCapture unsetLog;
+  unset.FindInAres();
+  EXPECT_TRUE(unsetLog.Has("Adresa služby ARES není nastavena")) << unsetLog.Text();
+  EXPECT_EQ(server.Targets().size(), sent);
+  SetCurrentAscKeyValues(nullptr);
+}
+
+TEST(AresAddress, IsAnInstallationSettingOfWebAddressesOnly) {
+  qttest::EnsureApp();
+  TSilentModeScope silent(true);
+  // Without the application server nothing is kept.
+  SetCurrentAscKeyValues(nullptr);
+  EXPECT_FALSE(SetAresServiceAddress("http://ares.example"));
+  EXPECT_EQ(AresServiceAddress(), "");
+  const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
+  SetCurrentAscKeyValues(keys);
+  EXPECT_EQ(AresServiceAddress(), "");  // empty by default
+  const struct {
+    const char* Typed;
+    bool Stored;
+    const char* Address;  // the setting afterwards
+  } cases[] = {
+      {"http://ares.example", true, "http://ares.example"},
+      {" https://wwwinfo.example:8443 ", true, "https://wwwinfo.example:8443"},
+      {"ftp://ares.example", false, "https://wwwinfo.example:8443"},
+      {"ares.example", false, "https://wwwinfo.example:8443"},
+      {"http://", false, "https://wwwinfo.example:8443"},
+      {"http://a b", false, "https://wwwinfo.example:8443"},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetAresServiceAddress(c.Typed), c.Stored) << c.Typed;
+    EXPECT_EQ(AresServiceAddress(), c.Address) << c.Typed;
+  }
+  EXPECT_EQ(keys->Values().count("Zelen\\AresUrl"), 1u);
+  // A value put there some other way that is no web address is not asked.
+  keys->SetKeyValue("Zelen\\AresUrl", "file:///etc/passwd");
+  EXPECT_EQ(AresServiceAddress(), "");
+
+  // The dialog shows the setting, refuses another address with its warning and stores a good one.
+  ASSERT_TRUE(SetAresServiceAddress("http://ares.example"));
+  TfrmAresAddress dlg;
+  EXPECT_EQ(dlg.Edit()->text().toStdString(), "http://ares.example");
+  dlg.Edit()->setText("ares.jinde");
+  testkit::LogCapture log;
+  EXPECT_FALSE(dlg.Store());
+  EXPECT_TRUE(log.Has("Adresa služby musí začínat http:// nebo https://.")) << log.Text();
+  EXPECT_EQ(AresServiceAddress(), "http://ares.example");
+  dlg.Edit()->setText("https://ares.jinde");
+  EXPECT_TRUE(dlg.Store());
+  EXPECT_EQ(AresServiceAddress(), "https://ares.jinde");
+  SetCurrentAscKeyValues(nullptr);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ TLayerStnActions::TLayerStnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   A_StnBrwLap = make("A_StnBrwLap", "Úseky ...", "Seznam uličních úseků", "Seznamy");
   A_StnFindCrossing = make("A_StnFindCrossing", "Křižovatky ...", "Vyhledat křižovatku", "Vyhledat");
   A_StnBrwCrossing = make("A_StnBrwCrossing", "Křižovatky ...", "Seznam křižovatek", "Seznamy");
+  A_StnBrwDocuments = make("A_StnBrwDocuments", "Dokumentace ...", "Dokumentace připojená k silniční síti", "Seznamy");
   A_SelectByStreet = make("A_SelectByStreet", "Příslušnost k ulicím ...",
                           "Výběr grafických objektů podle příslušnosti k vybraným ulicím uliční sítě", "Výběr");
   A_SelectByLap = make("A_SelectByLap", "Příslušnost k uličním  úsekům ...",
@@ -51,6 +52,8 @@ TLayerStnActions::TLayerStnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   connect(A_StnFindCrossing, &QAction::triggered, this,
           [] { CallLayer([](ILayerStnRegister& L) { L.FindCrossings(); }); });
   connect(A_StnBrwCrossing, &QAction::triggered, this, [] { CallLayer([](ILayerStnRegister& L) { L.BrwCrossing(); }); });
+  connect(A_StnBrwDocuments, &QAction::triggered, this,
+          [] { CallLayer([](ILayerStnRegister& L) { L.DocumentsBrw(); }); });
 }
 
 void TLayerStnActions::Activate() {
@@ -70,6 +73,7 @@ void TLayerStnActions::Activate() {
     stn->Add(mikItem, "StnBrwStreet", -1)->SetAction(A_StnBrwStreet);
     stn->Add(mikItem, "StnBrwLap", -1)->SetAction(A_StnBrwLap);
     stn->Add(mikItem, "StnBrwCrossing", -1)->SetAction(A_StnBrwCrossing);
+    stn->Add(mikItem, "StnBrwDocuments", -1)->SetAction(A_StnBrwDocuments);
   }
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) {
     Ref<TMapMenuItem> stn = loc->Add(mikItem, "STN", -1);
@@ -115,8 +119,10 @@ void TLayerStnActions::RegisterRights(const Ref<IRightsReg>& Rights) {
     Rights->RegisterRight("Select\\SelectByCrossing", "Výběr\\Uliční křižovatky", sgUsers);
   }
   for (const TRight& r : rights) Rights->RegisterRight(r.Key, r.Caption, r.Group);
-  // The documents of the network (the identification page's commands) come with module 3.
+  // The documents of the network (its store and the identification page's commands) come with
+  // module 3.
   if (StnModule(StnModuleDocuments)) {
+    Rights->RegisterRight("Tools\\Stn\\DocumentsBrw", "Nástroje\\Uliční síť\\Seznam dokumentace", sgGuests);
     Rights->RegisterRight("Tools\\Stn\\DocumentsShow", "Nástroje\\Uliční síť\\Prohlížení dokumentace", sgAdministrators);
     Rights->RegisterRight("Tools\\Stn\\DocumentsEdit", "Nástroje\\Uliční síť\\Editace dokumentace", sgAdministrators);
   }
@@ -127,6 +133,7 @@ void TLayerStnActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_StnBrwStreet->setVisible(has("Tools\\Stn\\BrwStreet"));
   A_StnBrwLap->setVisible(has("Tools\\Stn\\BrwStreetLap"));
   A_StnBrwCrossing->setVisible(has("Tools\\Stn\\BrwCrossing"));
+  A_StnBrwDocuments->setVisible(StnModule(StnModuleDocuments) && has("Tools\\Stn\\DocumentsBrw"));
   A_StnFindStreet->setVisible(has("Localization\\Stn\\Street"));
   A_StnFindLap->setVisible(has("Localization\\Stn\\StreetLap"));
   A_StnFindCrossing->setVisible(has("Localization\\Stn\\Crossing"));

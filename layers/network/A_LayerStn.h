@@ -22,6 +22,7 @@ public:
   QAction* A_StnBrwLap;
   QAction* A_StnFindCrossing;
   QAction* A_StnBrwCrossing;
+  QAction* A_StnBrwDocuments;
   QAction* A_SelectByStreet;
   QAction* A_SelectByLap;
   QAction* A_SelectByCrossing;

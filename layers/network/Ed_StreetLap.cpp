@@ -19,7 +19,9 @@
 #include "layers/network/Br_Certificate.h"
 #include "layers/network/Ed_Certificate.h"
 #include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/R_NetLocalization.h"
 #include "layers/network/T_StreetNet.h"
+#include "objects/T_ObjLine.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
@@ -368,7 +370,12 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
   place->addWidget(new QLabel(QString::fromUtf8("Katastr")), 1, 0);
   place->addWidget(CadasterEdi, 1, 1);
   place->addWidget(CadasterBtn, 1, 2);
-  place->setRowStretch(2, 1);
+  place->addWidget(new QLabel(QString::fromUtf8("Vypočtené průniky s pasivními vrstvami")), 2, 0, 1, 3);
+  IntersectionsEdi = new QPlainTextEdit;
+  IntersectionsEdi->setObjectName("IntersectionsEdi");
+  IntersectionsEdi->setReadOnly(true);
+  place->addWidget(IntersectionsEdi, 3, 0, 1, 3);
+  place->setRowStretch(3, 1);
   PageControl->addTab(PlaceSht, QString::fromUtf8("Umístění"));
 
   // "Rozhodnutí", where the network's database has the certificates.
@@ -457,9 +464,28 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
   PageControl->addTab(CommentSht, QString::fromUtf8("Poznámky"));
   PageControl->addTab(HistorySht, QString::fromUtf8("Historie"));
   PageControl->setCurrentWidget(MainSht);
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int Page) {
+    if (PageControl->widget(Page) == PlaceSht) LocalizationShtShow();
+  });
 
   LapButtons(this, layout, Edit, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
+  // The documents of the lap and of its street, for viewing, beside the dialog's buttons.
+  auto* buttons = static_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout());
+  DocLapBtn = new QPushButton(QString::fromUtf8("Dokumenty úseku"));
+  DocLapBtn->setObjectName("DocLapBtn");
+  DocStreetBtn = new QPushButton(QString::fromUtf8("Dokumenty ulice"));
+  DocStreetBtn->setObjectName("DocStreetBtn");
+  buttons->insertWidget(0, DocLapBtn);
+  buttons->insertWidget(1, DocStreetBtn);
+  DocLapBtn->setEnabled(StnAnyDoc(Rec.Idt));
+  DocStreetBtn->setEnabled(Rec.StreetNumber != 0 && StnAnyDoc(StreetDocIdt(Rec.StreetNumber)));
+  connect(DocLapBtn, &QPushButton::clicked, this, [this] {
+    if (const Ref<ILayerStnRegister> stn = StnRegister()) stn->DocumentsEdit(FRec.Idt, false);
+  });
+  connect(DocStreetBtn, &QPushButton::clicked, this, [this] {
+    if (const Ref<ILayerStnRegister> stn = StnRegister()) stn->DocumentsEdit(StreetDocIdt(FRec.StreetNumber), false);
+  });
   SetCategory();
   UpdateTools();
   resize(560, 460);
@@ -479,6 +505,21 @@ void TEditStreetLapDlg::FormShow() {
 void TEditStreetLapDlg::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
   FormShow();
+}
+
+Ref<IGrfObject> TEditStreetLapDlg::LocalizationObject() {
+  const Ref<ILayerStn> net = NetStreetLayer();
+  return net ? net->StreetLapObj(FRec.StreetLap) : nullptr;
+}
+
+TNetAreaLayers TEditStreetLapDlg::AreaLayers() { return NetAreaLayers(); }
+
+void TEditStreetLapDlg::LocalizationShtShow() {
+  if (FIntersections) return;
+  // A lap without its drawing keeps its error line: asking again would find nothing either.
+  FillNetLocalization(IntersectionsEdi, LocalizationObject(), false, "Chyba: Neexistuje objekt úseku uliční sítě!",
+                      AreaLayers());
+  FIntersections = true;
 }
 
 void TEditStreetLapDlg::ShowWarning(const std::string& Text) { MessageWarning(Text); }
@@ -713,6 +754,10 @@ TEditStreetDlg::TEditStreetDlg(const TStreetRec& Rec, bool Edit, QWidget* Parent
   LapsEdi->setObjectName("LapsEdi");
   LapsEdi->setReadOnly(true);
   PageControl->addTab(LapsEdi, QString::fromUtf8("Úseky"));
+  IntersectionsEdi = new QPlainTextEdit;
+  IntersectionsEdi->setObjectName("IntersectionsEdi");
+  IntersectionsEdi->setReadOnly(true);
+  PageControl->addTab(IntersectionsEdi, QString::fromUtf8("Umístění"));
   CommentEdi = new QPlainTextEdit(LapQ(Rec.Comment));
   CommentEdi->setObjectName("CommentEdi");
   CommentEdi->setReadOnly(!Edit);
@@ -721,6 +766,7 @@ TEditStreetDlg::TEditStreetDlg(const TStreetRec& Rec, bool Edit, QWidget* Parent
                       QString::fromUtf8("Historie"));
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int Page) {
     if (PageControl->widget(Page) == LapsEdi) LapShtShow();
+    if (PageControl->widget(Page) == IntersectionsEdi) LocalizationShtShow();
   });
   LapButtons(this, layout, Edit, OKBtn, CancelBtn);
   connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
@@ -728,6 +774,27 @@ TEditStreetDlg::TEditStreetDlg(const TStreetRec& Rec, bool Edit, QWidget* Parent
 }
 
 void TEditStreetDlg::ShowWarning(const std::string& Text) { MessageWarning(Text); }
+
+Ref<IGrfObject> TEditStreetDlg::LocalizationObject() {
+  // The street's drawing is the lines of all its laps.
+  const Ref<ILayerStn> net = NetStreetLayer();
+  if (!net) return nullptr;
+  TLines lines;
+  for (const TStreetLapInfo& l : net->StreetLaps(FRec.StreetNumber)) AddNetObjectLines(net->StreetLapObj(l.StreetLap), lines);
+  if (lines.empty()) return nullptr;
+  Ref<TObjLine> street = MakeRef<TObjLine>();
+  street->SetElements(lines);
+  return street;
+}
+
+TNetAreaLayers TEditStreetDlg::AreaLayers() { return NetAreaLayers(); }
+
+void TEditStreetDlg::LocalizationShtShow() {
+  if (FIntersections) return;
+  // Without a drawing the sheet asks again when shown next (the laps may be drawn meanwhile).
+  FIntersections = FillNetLocalization(IntersectionsEdi, LocalizationObject(), false, "Grafický polis nenalezen!",
+                                       AreaLayers());
+}
 
 std::int32_t TEditStreetDlg::StreetOfName(const std::string& Name) {
   const Ref<ILayerStnRegister> stn = StnRegister();

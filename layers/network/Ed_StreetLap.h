@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/network/R_NetLocalization.h"
 #include "layers/network/S_CertificateFile.h"
 #include "layers/network/S_DecreeFile.h"
 #include "layers/network/S_StreetFile.h"
@@ -69,6 +70,8 @@ public:
   const std::vector<TCertificateRec>& Decisions(TList List) const { return FLists[List]; }
   // Whether the sheet "Rozhodnutí" is there (the certificate table exists in the network's database).
   bool HasDecisions() const { return FDecisions; }
+  // The sheet "Umístění": the lap's passage through the area layers, computed on its first display.
+  void LocalizationShtShow();
 
   QTabWidget* PageControl;
   QWidget *MainSht, *AdminSht, *ParamSht, *RoadSht, *PlaceSht, *DecisionSht, *CommentSht, *HistorySht;
@@ -85,6 +88,7 @@ public:
   QCheckBox *StatIncludeChk, *StatSwapChk;
   QLineEdit *DistrictEdi, *CadasterEdi;
   QPushButton *DistrictBtn, *CadasterBtn;
+  QPlainTextEdit* IntersectionsEdi;
   QTabWidget* DecreePages;
   std::array<QTableWidget*, 3> ListGrd{};
   std::array<QToolButton*, 3> ViewBtn{}, AddBtn{}, RemoveBtn{};
@@ -92,6 +96,8 @@ public:
   QPlainTextEdit* CommentEdi;
   QLineEdit *CreationUserEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateTimeEdi;
   QPushButton *OKBtn, *CancelBtn;
+  // The documents of the lap and of its street, offered where there are any.
+  QPushButton *DocLapBtn, *DocStreetBtn;
 
 protected:
   // The dialog's refusals and errors (the tests catch them).
@@ -99,6 +105,9 @@ protected:
   virtual void ShowError(const std::string& Text);
   // The certificate browser's choice (the tests answer it).
   virtual bool ChooseCertificate(TCertificateType Type, TCertificateRec& Rec);
+  // The lap's drawing and the map's area layers for the sheet "Umístění" (the tests hand theirs).
+  virtual Ref<IGrfObject> LocalizationObject();
+  virtual TNetAreaLayers AreaLayers();
   void showEvent(QShowEvent* Event) override;
 
 private:
@@ -114,6 +123,7 @@ private:
   bool FSettingRoadClass = false;
   bool FDecisions = false;
   bool FShown = false;
+  bool FIntersections = false;
   std::string FNetworkDb;
   Ref<IDecreeFile> FDecreeFile;
   Ref<IApprovalFile> FApprovalFile;
@@ -131,11 +141,13 @@ public:
   void OKBtnClick();
   // The laps sheet, filled on its first display.
   void LapShtShow();
+  // The sheet "Umístění", filled on its first display that finds the street's drawing.
+  void LocalizationShtShow();
   const TStreetRec& Rec() const { return FRec; }
 
   QTabWidget* PageControl;
   QLineEdit *NumberEdi, *NameEdi, *RiseDateEdi;
-  QPlainTextEdit *LapsEdi, *CommentEdi;
+  QPlainTextEdit *LapsEdi, *IntersectionsEdi, *CommentEdi;
   QLineEdit *CreationUserEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateTimeEdi;
   QPushButton *OKBtn, *CancelBtn;
 
@@ -143,11 +155,15 @@ protected:
   virtual void ShowWarning(const std::string& Text);
   // The number of the street bearing the name, 0 when none does or the table cannot be read.
   virtual std::int32_t StreetOfName(const std::string& Name);
+  // The street's drawing (the lines of its laps) and the map's area layers for "Umístění".
+  virtual Ref<IGrfObject> LocalizationObject();
+  virtual TNetAreaLayers AreaLayers();
 
 private:
   TStreetRec FRec;
   bool FEdit;
   bool FLaps = false;
+  bool FIntersections = false;
 };
 
 }  // namespace korvi

@@ -185,17 +185,7 @@ bool TStnIdentFrame::IdentFirst() {
   return omd && omd->GetIsFirst(omIdent);
 }
 
-bool TStnIdentFrame::AnyDoc(const TGrfIdt& Idt) {
-  const Ref<ILayerStnRegister> stn = StnRegister();
-  if (!stn) return false;
-  // The network's links lie in its own database, in the default session.
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return false;
-  TJivError error;
-  const Ref<TDocumentLinkFile> docs =
-      TDocumentLinkFile::Open(jiv->DefaultSession(), stn->NetworkDatabase(), StreetNetDocTableName, "", false, error);
-  return docs && docs->AnyDoc(Idt);
-}
+bool TStnIdentFrame::AnyDoc(const TGrfIdt& Idt) { return StnAnyDoc(Idt); }
 
 void TStnIdentFrame::SetSelected(bool Value) {
   SelectBtn->setChecked(Value);

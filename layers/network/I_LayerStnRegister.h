@@ -61,6 +61,11 @@ public:
   // The documents of one object of the network (a lap by its identifier, a crossing as
   // (1, 3, 0, number), a street as (2, 2, 0, number)), editable or for viewing.
   virtual void DocumentsEdit(const TGrfIdt& aIdt, bool aEdit);
+  // The network's document store (module 3 only): every document of the network with the objects
+  // it is linked to, editable with module 28.
+  virtual void DocumentsBrw();
+  // The map object of a linked identity, for the store's way to the map; none by default.
+  virtual Ref<IGrfObject> DocumentObject(const TGrfIdt&) { return nullptr; }
   // The editors of laps and streets: a layer that has them says so, and its identification page
   // then offers them; the register alone has none.
   virtual bool HasStreetEditors() { return false; }
@@ -74,6 +79,10 @@ std::function<void(const Ref<IGrfObject>&)>& StnLocalizeHook();
 
 // The register of the street-network layer, none while the layer is absent or has none.
 Ref<ILayerStnRegister> StnRegister();
+
+// Whether the network's link table holds any document of the identity (false without the
+// register or the table).
+bool StnAnyDoc(const TGrfIdt& Idt);
 
 // The choice of the district (Dst) or cadastral-area layer, none while the layer offers none.
 Ref<ILayerAreaSelect> StnAreaSelect(bool Dst);

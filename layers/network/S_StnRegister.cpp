@@ -6,7 +6,9 @@
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
+#include "documents/S_DocumentLink.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 #include "objects/I_ObjServices.h"
 #include "ui/R_Msg.h"
 
@@ -15,6 +17,17 @@ namespace korvi {
 Ref<ILayerStnRegister> StnRegister() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
   return layers ? QueryInterface<ILayerStnRegister>(layers->GetLayer(ltStn)) : nullptr;
+}
+
+bool StnAnyDoc(const TGrfIdt& Idt) {
+  const Ref<ILayerStnRegister> stn = StnRegister();
+  // The network's links lie in its own database, in the default session.
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!stn || !jiv) return false;
+  TJivError error;
+  const Ref<TDocumentLinkFile> docs =
+      TDocumentLinkFile::Open(jiv->DefaultSession(), stn->NetworkDatabase(), StreetNetDocTableName, "", false, error);
+  return docs && docs->AnyDoc(Idt);
 }
 
 Ref<ILayerAreaSelect> StnAreaSelect(bool Dst) {
@@ -222,6 +235,14 @@ void ILayerStnRegister::DocumentsEdit(const TGrfIdt& aIdt, bool aEdit) {
   const bool edit = aEdit && StnCanEdit("Tools\\Stn\\DocumentsEdit", StnModuleDocuments);
   TBrwDocumentLink::Execute(aIdt, NetworkDatabase(), StreetNetDocTableName, "", edit, ltStn, 4095,
                             AllDocumentSiteTypes);
+}
+
+void ILayerStnRegister::DocumentsBrw() {
+  if (!StnModule(StnModuleDocuments)) return;
+  // The store is opened where the documents of one object are (the document browsers' session).
+  TBrwDocumentSite::Execute(DocLinkBrowserEnv().Session, NetworkDatabase(), StreetNetDocTableName, "",
+                            StnModule(StnModuleStnEdit), [this](const TGrfIdt& Idt) { return DocumentObject(Idt); },
+                            nullptr);
 }
 
 }  // namespace korvi

@@ -4,6 +4,7 @@
 
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
+#include "economics/F_Company.h"
 #include "greenery/Korvi_MapLogin.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/external/reference/S_LayerRef.h"
@@ -13,13 +14,18 @@
 #include "layers/external/zudu/S_LayerDsp.h"
 #include "layers/grf/browser/Br_Grf.h"
 #include "layers/grf/layer/R_GrfModule.h"
+#include "layers/network/Br_Street.h"
 #include "layers/network/Dlg_StnSelect.h"
+#include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/S_StreetFile.h"
 #include "layers/network/S_LayerStnRegister.h"
+#include "layers/network/connect/R_RdnConnect.h"
 #include "layers/network/connect/R_StnConnect.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
+#include "objects/I_ObjServices.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
@@ -68,6 +74,8 @@ int main(int argc, char** argv) {
   korvi::RegisterStnConnect();
   // The road network's layer, made at log-in when the application record enables "RDN".
   korvi::RegisterRdnLayer();
+  // Its connection mode with its toolbar, registered as the layer reads its settings.
+  korvi::RegisterRdnConnect();
   // The video passport's layer, made at log-in when the application record enables "VID".
   korvi::RegisterVidLayer();
   // The cadastral parcels' layer, made at log-in when the application record enables "PAR".
@@ -77,6 +85,42 @@ int main(int argc, char** argv) {
   };
   // Selecting objects by streets, laps and crossings works on the vector layer's selection.
   korvi::StnSelectSiteHook() = [] { return korvi::GrfSelectionSite(); };
+  // The company editor's street button chooses in the street network's street list while the
+  // register and its street table are there.
+  korvi::CompanyPickers().Street.Available = [] {
+    const korvi::Ref<korvi::ILayerStnRegister> stn = korvi::StnRegister();
+    return stn && stn->StreetFile(false);
+  };
+  korvi::CompanyPickers().Street.Pick = [](std::string& Name) {
+    korvi::TStreetRec street;
+    if (!korvi::TStreetDlg::Select(street)) return false;
+    Name = street.Name;
+    return true;
+  };
+  // Its municipality and part of municipality choose in the list of the municipalities' and the
+  // cadastral areas' layer while the layer has its attribute table.
+  const auto areaPicker = [](korvi::TLayerType Kind) {
+    const auto layer = [Kind]() -> korvi::Ref<korvi::TLayerArea> {
+      const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+      const korvi::Ref<korvi::ILayerComm> l = layers ? layers->GetLayer(Kind) : nullptr;
+      return korvi::Ref<korvi::TLayerArea>(dynamic_cast<korvi::TLayerArea*>(l.get()));
+    };
+    korvi::TCompanyPicker p;
+    p.Available = [layer] {
+      const korvi::Ref<korvi::TLayerArea> l = layer();
+      return l && l->ExistsDataFile();
+    };
+    p.Pick = [layer](std::string& Name) {
+      const korvi::Ref<korvi::TLayerArea> l = layer();
+      std::int32_t number = 0;
+      if (!l || !l->Select(number) || number == 0) return false;
+      Name = l->GetName(number, Name);
+      return true;
+    };
+    return p;
+  };
+  korvi::CompanyPickers().Village = areaPicker(korvi::ltVlg);
+  korvi::CompanyPickers().District = areaPicker(korvi::ltCad);
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

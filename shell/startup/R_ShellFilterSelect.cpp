@@ -75,6 +75,11 @@ bool SelectFilterUsers(QWidget* Owner, std::vector<TFilterUser> Users, TFilterCo
   return true;
 }
 
+TFilterCompanyHook& ShellFilterCompanyHook() {
+  static TFilterCompanyHook hook;
+  return hook;
+}
+
 void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
   if (!Users) {
     SetFilterSelectHook(nullptr);
@@ -87,6 +92,9 @@ void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
         if (users.empty()) return -1;
         return SelectFilterUsers(Owner, std::move(users), Working) ? 1 : 0;
       }
+      case wtCompany:
+        if (const TFilterCompanyHook& companies = ShellFilterCompanyHook()) return companies(Owner, Wizard, Working);
+        return -1;
       default:
         return -1;
     }

@@ -15,6 +15,7 @@ class QWidget;
 namespace korvi {
 
 struct TFilterCondition;
+struct TWizardField;
 
 // A user offered for choice: number and the text shown.
 using TFilterUser = std::pair<std::uint32_t, std::string>;
@@ -27,5 +28,12 @@ bool SelectFilterUsers(QWidget* Owner, std::vector<TFilterUser> Users, TFilterCo
 // Installs the wizard's selection hook over a source of users read when the choice is made; an
 // empty function takes the hook away.
 void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users);
+
+// The choice of companies for columns of company numbers, which the company register sets while
+// a log-in has it (its code book is the column's parameter); it answers as the wizard's hook: 1
+// chosen, 0 cancelled, -1 not served (the wizard then says the choice is not available).
+using TFilterCompanyHook =
+    std::function<int(QWidget* Owner, const TWizardField& Wizard, TFilterCondition& Condition)>;
+TFilterCompanyHook& ShellFilterCompanyHook();
 
 }  // namespace korvi

@@ -59,6 +59,7 @@
 #include "layers/grf/codes/S_GrfCodeChanges.h"
 #include "layers/grf/layer/R_GrfProgramHooks.h"
 #include "economics/F_CompanyBrw.h"
+#include "economics/R_CompanyRegister.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/layer/S_GrfDocumentLinks.h"
 #include "modes/edit/Dlg_DefSelect.h"
@@ -211,6 +212,7 @@ void TGrfMapLogin::Init_Managers() {
 namespace {
 void SetDbHistoryHook();
 void SetSituationHooks();
+Ref<TLayerGRF> CurrentGrfLayer();
 }  // namespace
 
 void TGrfMapLogin::Init_AppHooks() {
@@ -230,6 +232,16 @@ void TGrfMapLogin::Init_AppHooks() {
   };
   SetDbHistoryHook();
   SetSituationHooks();
+  // The company columns' names, the filter wizard's choice of companies and the company editor's
+  // pickers, by the code books the application registers.
+  InstallCompanyRegisterHooks([](const std::string& CodeBook, TAppCompanyRec& Book) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+    const int index = app ? app->GetCompanyIndex(CodeBook) : -1;
+    if (index < 0) return false;
+    Book = app->GetCompany(index);
+    return true;
+  });
   Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
   if (Ref<TLayerGRF> grf = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr)
     grf->ActivateApp();
@@ -1437,6 +1449,7 @@ void TGrfMapLogin::Init_MapGUI() {
 void TGrfMapLogin::Done_Managers() {
   // The modes ended at the log-out's start; the next log-in wires the hooks again.
   ClearIdentHooks();
+  RemoveCompanyRegisterHooks();
   GrfInfoHooks().DbHistoryDialog = nullptr;
   SituationHooks().CutOutMode = nullptr;
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();

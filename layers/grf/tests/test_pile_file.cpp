@@ -174,6 +174,28 @@ TEST_F(PileFile, AnElementIsStoredOncePerLevelAndCutAtTileBorders) {
   EXPECT_NEAR(length, 280, 1e-6);
 }
 
+// A bulk write (an import into a map-base file) runs in the caller's transaction: its rollback
+// leaves no tile of it stored, and nothing of it is made durable before the caller's commit.
+TEST_F(PileFile, TilesStoredInsideACallersTransactionGoWithItsRollback) {
+  {
+    Ref<IPileFile> f = OpenStore();
+    ASSERT_TRUE(f->Clear(Levels));
+    ASSERT_TRUE(f->Flush());
+    f->Close();
+  }
+  Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  ASSERT_TRUE(db);
+  Ref<IPileFile> f = OpenStore();
+  ASSERT_TRUE(db->TransactionStart(false));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(f->Write(Line(i + 1, {P(10 + i * 50, 10), P(10 + i * 50, 240)})));
+  ASSERT_TRUE(f->Flush());
+  ASSERT_TRUE(db->TransactionInProgress());
+  db->TransactionRollback();
+  f->Close();
+  f = OpenStore();
+  EXPECT_TRUE(ReadAll(f, 0).empty());
+}
+
 TEST_F(PileFile, TileRangesNearTheOriginStartAtZeroInsteadOfWrappingAround) {
   Ref<IPileFile> f = OpenStore();
   ASSERT_TRUE(f->Clear(Levels));

@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/network/R_RoadLap.h"
 #include "layers/network/connect/O_RdnConnect.h"
 #include "objects/I_ObjServices.h"
@@ -18,6 +19,13 @@ namespace korvi {
 namespace {
 
 const char* const RdnConnectCategory = "Režimy\\Připojení silniční sítě";
+
+// Whether the vector layer's application can start the road connection at all.
+bool RdnConnectOffered() {
+  Ref<ILayerGRF> grf = ObjLayerGrf();
+  Ref<IGrfAppInterfaceEx> app = grf ? QueryInterface<IGrfAppInterfaceEx>(grf->App()) : nullptr;
+  return app && app->ActionExists(dbaRdnConnect);
+}
 
 }  // namespace
 
@@ -118,6 +126,9 @@ void TTbRdnConnect::UpdateControls() {
   QToolBar* tb = ToolBar();
   tb->setUpdatesEnabled(false);
   HideWithoutAction();
+  // Where the application cannot start the mode the toolbar could only be hidden again at once:
+  // its entry in the toolbars' list is not offered either.
+  tb->toggleViewAction()->setEnabled(RdnConnectOffered());
   const bool live = Live();
   TOmRdnConnect* mode = Mode();
   Ref<IRdnConnectNetwork> net = RdnConnectNetwork();

@@ -45,12 +45,15 @@ TLayerRdnActions::TLayerRdnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   A_RdnBrwRoad = make("A_RdnBrwRoad", "Silnice ...", "Seznam silnic", "Nástroje\\Silniční síť");
   A_RdnBrwRoadLap = make("A_RdnBrwRoadLap", "Úseky ...", "Sezsnam silničních úseků", "Nástroje\\Silniční síť");
   A_RdnBrwJunction = make("A_RdnBrwJunction", "Uzly ...", "Seznam silničních ulů", "Nástroje\\Silniční síť");
+  A_RdnBrwDocuments =
+      make("A_RdnBrwDocuments", "Dokumentace ...", "Dokumentace připojená k silniční síti", "Nástroje\\Silniční síť");
   connect(A_RdnFindRoad, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.FindRoad(); }); });
   connect(A_RdnFindRoadLap, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.FindRoadLap(); }); });
   connect(A_RdnFindJunction, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.FindJunction(); }); });
   connect(A_RdnBrwRoad, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.BrwRoad(); }); });
   connect(A_RdnBrwRoadLap, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.BrwRoadLap(); }); });
   connect(A_RdnBrwJunction, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.BrwJunction(); }); });
+  connect(A_RdnBrwDocuments, &QAction::triggered, this, [] { CallRdn([](TLayerRdn& L) { L.DocumentsBrw(); }); });
 }
 
 void TLayerRdnActions::Activate() {
@@ -62,6 +65,7 @@ void TLayerRdnActions::Activate() {
     rdn->Add(mikItem, "RdnBrwRoad", -1)->SetAction(A_RdnBrwRoad);
     rdn->Add(mikItem, "RdnBrwRoadLap", -1)->SetAction(A_RdnBrwRoadLap);
     rdn->Add(mikItem, "RdnBrwJunction", -1)->SetAction(A_RdnBrwJunction);
+    rdn->Add(mikItem, "RdnBrwDocuments", -1)->SetAction(A_RdnBrwDocuments);
   }
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) {
     Ref<TMapMenuItem> rdn = loc->Add(mikItem, "RDN", RdnMenuPosition);
@@ -80,6 +84,7 @@ void TLayerRdnActions::UpdateActions() {
   there(A_RdnBrwRoad, layer && layer->ExistsRoadFile());
   there(A_RdnBrwRoadLap, layer && layer->ExistsRoadLapFile());
   there(A_RdnBrwJunction, layer && layer->ExistsJunctionFile());
+  there(A_RdnBrwDocuments, true);
   there(A_RdnFindRoad, objects && layer->ExistsRoadFile());
   there(A_RdnFindRoadLap, objects && layer->ExistsRoadLapFile());
   there(A_RdnFindJunction, objects && layer->ExistsJunctionFile());
@@ -120,6 +125,7 @@ void TLayerRdnActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_RdnBrwRoad->setVisible(has("Tools\\Rdn\\BrwRoad"));
   A_RdnBrwRoadLap->setVisible(has("Tools\\Rdn\\BrwRoadLap"));
   A_RdnBrwJunction->setVisible(has("Tools\\Rdn\\BrwJunction"));
+  A_RdnBrwDocuments->setVisible(StnModule(StnModuleDocuments) && has("Tools\\Rdn\\DocumentsBrw"));
   A_RdnFindRoad->setVisible(has("Localization\\Rdn\\Road"));
   A_RdnFindRoadLap->setVisible(has("Localization\\Rdn\\RoadLap"));
   A_RdnFindJunction->setVisible(has("Localization\\Rdn\\Junction"));

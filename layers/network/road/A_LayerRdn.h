@@ -22,6 +22,7 @@ public:
   QAction* A_RdnBrwRoad;
   QAction* A_RdnBrwRoadLap;
   QAction* A_RdnBrwJunction;
+  QAction* A_RdnBrwDocuments;
 
   void Activate() override;
   void UpdateActions() override;

@@ -110,6 +110,11 @@ QLineEdit* TRdnRecordDlg::Field(const char* Name, const std::string& Text) {
 }
 
 void TRdnRecordDlg::Finish(const std::string& Comment, const THistoryRec& History) {
+  IntersectionsEdi = RdnMemo("IntersectionsEdi");
+  PageControl->addTab(IntersectionsEdi, QString::fromUtf8("Umístění"));
+  connect(PageControl, &QTabWidget::currentChanged, this, [this](int Page) {
+    if (PageControl->widget(Page) == IntersectionsEdi) LocalizationShtShow();
+  });
   CommentEdi = new QPlainTextEdit(RdnQ(Comment));
   CommentEdi->setObjectName("CommentEdi");
   CommentEdi->setReadOnly(!FEdit);
@@ -158,6 +163,16 @@ void TRdnRecordDlg::Accept(std::string& Comment, THistoryRec& History) {
 
 void TRdnRecordDlg::ShowWarning(const std::string& Text) { MessageWarning(Text); }
 
+TNetAreaLayers TRdnRecordDlg::AreaLayers() { return NetAreaLayers(); }
+
+void TRdnRecordDlg::LocalizationShtShow() {
+  if (FIntersections) return;
+  const bool found = FillNetLocalization(IntersectionsEdi, LocalizationObject(), LocalizationPoint(),
+                                         LocalizationError(), AreaLayers());
+  // A junction without its drawing keeps its error line; a road or lap may be drawn meanwhile.
+  FIntersections = found || LocalizationPoint();
+}
+
 // ---- the junction --------------------------------------------------------------------------------
 
 TJunctionDlg::TJunctionDlg(const TJunctionRec& Rec, bool Edit, TLayerRdn* Layer, QWidget* Parent)
@@ -203,6 +218,10 @@ void TJunctionDlg::OKBtnClick() {
   }
   FRec.JunctionCharacter = TJunctionCharacter(character);
   Accept(FRec.Comment, FRec.History);
+}
+
+Ref<IGrfObject> TJunctionDlg::LocalizationObject() {
+  return FLayer ? FLayer->JunctionObj(FRec.JunctionNumber) : nullptr;
 }
 
 bool TJunctionDlg::Execute(TJunctionRec& Rec, bool Edit, TLayerRdn* Layer) {
@@ -277,6 +296,8 @@ void TRoadLapDlg::OKBtnClick() {
   if (FEdit) Accept(FRec.Comment, FRec.History);
 }
 
+Ref<IGrfObject> TRoadLapDlg::LocalizationObject() { return FLayer ? FLayer->RoadlapObj(FRec.RoadLap) : nullptr; }
+
 bool TRoadLapDlg::Execute(TRoadLapRec& Rec, bool Edit, TLayerRdn* Layer) {
   TRoadLapDlg dlg(Rec, Edit, Layer, MainForm());
   if (dlg.exec() != QDialog::Accepted) return false;
@@ -320,6 +341,8 @@ void TRoadDlg::LapShtShow() {
 void TRoadDlg::OKBtnClick() {
   if (FEdit) Accept(FRec.Comment, FRec.History);
 }
+
+Ref<IGrfObject> TRoadDlg::LocalizationObject() { return FLayer ? FLayer->RoadObj(FRec.RoadNumber) : nullptr; }
 
 bool TRoadDlg::Execute(TRoadRec& Rec, bool Edit, TLayerRdn* Layer) {
   TRoadDlg dlg(Rec, Edit, Layer, MainForm());

@@ -15,17 +15,23 @@
 
 #include <string>
 
+#include "layers/network/R_NetLocalization.h"
 #include "layers/network/road/T_LayerRdn.h"
 
 namespace korvi {
 
 class TLayerRdn;
 
-// What the three share: the sheets "Poznámky" and "Historie" after the dialog's own ones, the
-// buttons "OK" and "Návrat", and the history stamped on an accepted OK.
+// What the three share: the sheets "Umístění", "Poznámky" and "Historie" after the dialog's own
+// ones, the buttons "OK" and "Návrat", and the history stamped on an accepted OK.
 class TRdnRecordDlg : public QDialog {
 public:
+  // The sheet "Umístění": the element's place among the map's area layers, computed on its
+  // first display (a road or road lap without its drawing asks again the next time).
+  void LocalizationShtShow();
+
   QTabWidget* PageControl = nullptr;
+  QPlainTextEdit* IntersectionsEdi = nullptr;
   QPlainTextEdit* CommentEdi = nullptr;
   QLineEdit *CreationUserEdi = nullptr, *CreationTimeEdi = nullptr, *UpdateUserEdi = nullptr,
             *UpdateTimeEdi = nullptr;
@@ -42,9 +48,16 @@ protected:
   // The refusals (the tests catch them).
   virtual void ShowWarning(const std::string& Text);
   virtual void OKBtnClick() = 0;
+  // The element's drawing from the road layer and the map's area layers (the tests hand theirs).
+  virtual Ref<IGrfObject> LocalizationObject() = 0;
+  virtual TNetAreaLayers AreaLayers();
+  // The junction is a point, located whole; its error line when it has no drawing.
+  virtual bool LocalizationPoint() const { return false; }
+  virtual const char* LocalizationError() const = 0;
 
   bool FEdit;
   TLayerRdn* FLayer;
+  bool FIntersections = false;
 };
 
 class TJunctionDlg : public TRdnRecordDlg {
@@ -59,6 +72,11 @@ public:
   QLineEdit *NumberEdi = nullptr, *NameEdi = nullptr;
   QComboBox* CharacterCmb = nullptr;
   QPlainTextEdit* ShoulderEdi = nullptr;
+
+protected:
+  Ref<IGrfObject> LocalizationObject() override;
+  bool LocalizationPoint() const override { return true; }
+  const char* LocalizationError() const override { return "Chyba: Neexistuje objekt křižovatky uliční sítě!"; }
 
 private:
   TJunctionRec FRec;
@@ -79,6 +97,10 @@ public:
             *RoadOrderEdi = nullptr, *Stat1Edi = nullptr, *Stat2Edi = nullptr, *StatSwapEdi = nullptr;
   QPlainTextEdit* LapsEdi = nullptr;
 
+protected:
+  Ref<IGrfObject> LocalizationObject() override;
+  const char* LocalizationError() const override { return "Chyba: Neexistuje objekt úseku silniční sítě!"; }
+
 private:
   TRoadLapRec FRec;
   bool FLaps = false;
@@ -96,6 +118,10 @@ public:
   QLineEdit *RoadEdi = nullptr, *ClassEdi = nullptr, *StatLengthEdi = nullptr, *TotalLengthEdi = nullptr,
             *MapLengthEdi = nullptr;
   QPlainTextEdit* LapsEdi = nullptr;
+
+protected:
+  Ref<IGrfObject> LocalizationObject() override;
+  const char* LocalizationError() const override { return "Grafický polis nenalezen!"; }
 
 private:
   TRoadRec FRec;

@@ -8,6 +8,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/browsers/Br_DocumentLink.h"
+#include "documents/browsers/Br_DocumentSite.h"
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/I_LayerStnRegister.h"
 #include "layers/network/road/A_LayerRdn.h"
@@ -643,9 +644,44 @@ void TLayerRdn::DocumentsEdit(const TGrfIdt& Idt, bool Edit) {
   TBrwDocumentLink::Execute(Idt, DatabaseName(), RoadNetDocTableName, "", edit, ltRdn, 4095, AllDocumentSiteTypes);
 }
 
+namespace {
+std::vector<std::pair<std::string, TRdnLayerRegistration>>& Registrations() {
+  static std::vector<std::pair<std::string, TRdnLayerRegistration>> r;
+  return r;
+}
+}  // namespace
+
+void AddRdnLayerRegistration(const std::string& Name, TRdnLayerRegistration Registration) {
+  for (auto& r : Registrations())
+    if (r.first == Name) {
+      r.second = std::move(Registration);
+      return;
+    }
+  Registrations().emplace_back(Name, std::move(Registration));
+}
+
+std::vector<std::string> RdnLayerRegistrations() {
+  std::vector<std::string> out;
+  for (const auto& r : Registrations()) out.push_back(r.first);
+  return out;
+}
+
+void TLayerRdn::DocumentsBrw() {
+  if (!StnModule(StnModuleDocuments)) return;
+  TBrwDocumentSite::Execute(DocLinkBrowserEnv().Session, DatabaseName(), RoadNetDocTableName, "",
+                            StnModule(RdnModuleRdnEdit), [this](const TGrfIdt& Idt) { return ObjectOf(Idt); }, nullptr);
+}
+
 void TLayerRdn::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
   RegisterRdnActions();
+  for (const auto& [name, registration] : Registrations()) {
+    try {
+      registration(*this);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, "TLayerRdn.LoadLayerConfiguration: " + name + ": " + e.what());
+    }
+  }
 }
 
 void TLayerRdn::BrwRoad() { TRoadBrw::Execute(this); }

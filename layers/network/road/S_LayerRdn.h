@@ -38,7 +38,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
-  // Registers the network's action module with the GUI manager of the log-in being made.
+  // Registers the network's action module with the GUI manager of the log-in being made, then
+  // runs the layer's registrations (AddRdnLayerRegistration).
   void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   bool ExistsObjFile() override;
@@ -102,6 +103,9 @@ public:
   // The documents linked to an object of the network (a road by the identity of its number);
   // editing asks module 3, module 29 and the right again.
   void DocumentsEdit(const TGrfIdt& Idt, bool Edit);
+  // The network's document store (module 3 only), editable with module 29; a linked identity
+  // leads to its object on the map.
+  void DocumentsBrw();
 
   // --- lists ---
   void BrwRoad();
@@ -139,5 +143,13 @@ private:
 };
 
 void RegisterRdnLayer();
+
+// What the parts of the program that come with the road network (its connection mode and
+// toolbar, which stand on this layer and so cannot be called by it) register when the layer
+// reads its settings at log-in. Called in the order added; one that fails is logged and the
+// others still register. A later registration of the same name replaces the earlier one.
+using TRdnLayerRegistration = std::function<void(TLayerRdn& Layer)>;
+void AddRdnLayerRegistration(const std::string& Name, TRdnLayerRegistration Registration);
+std::vector<std::string> RdnLayerRegistrations();
 
 }  // namespace korvi

@@ -126,6 +126,7 @@ public:
   // The record dialogs of laps and streets; a confirmed change is written through
   // WriteStreetLapEdit and WriteStreetEdit, only with the edit right and module 28.
   bool HasStreetEditors() override { return true; }
+  Ref<IGrfObject> DocumentObject(const TGrfIdt& Idt) override { return QueryInterface<IGrfObject>(FoundObject(Idt)); }
   void EditStreetLap(const TStreetLap& Lap, bool Edit) override;
   void EditStreet(std::int32_t StreetNumber, bool Edit) override;
 

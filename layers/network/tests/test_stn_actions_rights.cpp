@@ -31,6 +31,7 @@ TEST_F(StnActionsRights, TheDocumentsRightsComeWithTheDocumentsModule) {
     TLayerStnActions actions(nullptr, nullptr);
     const Ref<TRightsList> rights = MakeRef<TRightsList>();
     actions.RegisterRights(rights);
+    EXPECT_EQ(rights->Has("Tools\\Stn\\DocumentsBrw"), documents);
     EXPECT_EQ(rights->Has("Tools\\Stn\\DocumentsShow"), documents);
     EXPECT_EQ(rights->Has("Tools\\Stn\\DocumentsEdit"), documents);
     // The record rights the page and the certificates ask for are there either way.
@@ -41,8 +42,36 @@ TEST_F(StnActionsRights, TheDocumentsRightsComeWithTheDocumentsModule) {
                                   rights->Keys.begin());
       EXPECT_EQ(rights->Captions[at], "Nástroje\\Uliční síť\\Prohlížení dokumentace");
       EXPECT_EQ(rights->Groups[at], sgAdministrators);
+      const auto store = std::size_t(std::find(rights->Keys.begin(), rights->Keys.end(), "Tools\\Stn\\DocumentsBrw") -
+                                     rights->Keys.begin());
+      EXPECT_EQ(rights->Captions[store], "Nástroje\\Uliční síť\\Seznam dokumentace");
+      EXPECT_EQ(rights->Groups[store], sgGuests);
     }
   }
+}
+
+// The network's document store is offered with its right and the Documents module, whatever
+// else the user may.
+TEST_F(StnActionsRights, TheDocumentStoreCommandNeedsItsRightAndTheDocumentsModule) {
+  const struct {
+    bool Module, Right, Shown;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    Asc->DisabledModules.clear();
+    if (!c.Module) Asc->DisabledModules[3] = true;
+    SysAdmin->RightsMgr->AllowAll = false;
+    SysAdmin->RightsMgr->Granted = {{"Tools\\Stn\\BrwStreet", true}};
+    if (c.Right) SysAdmin->RightsMgr->Granted["Tools\\Stn\\DocumentsBrw"] = true;
+    TLayerStnActions actions(nullptr, nullptr);
+    actions.RefreshRights(SysAdmin->RightsMgr);
+    actions.UpdateActions();
+    EXPECT_EQ(actions.A_StnBrwDocuments->isVisible(), c.Shown) << c.Module << c.Right;
+    EXPECT_EQ(actions.A_StnBrwDocuments->isEnabled(), c.Shown) << c.Module << c.Right;
+    EXPECT_EQ(actions.A_StnBrwDocuments->text().toStdString(), "Dokumentace ...");
+    EXPECT_TRUE(actions.A_StnBrwStreet->isVisible());
+  }
+  SysAdmin->RightsMgr->AllowAll = true;
+  Asc->DisabledModules.clear();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "documents/S_DocumentLink.h"
 #include "layers/network/Ed_StreetLap.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/tests/StnTestKit.h"
@@ -319,6 +320,61 @@ TEST_F(StreetDialog, LapsSheetListsLapsAndRoundedLengths) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << " in " << text.toStdString();
   dlg.OKBtnClick();
   EXPECT_NE(dlg.result(), QDialog::Accepted);
+}
+
+// The register with the documents it is asked to show recorded.
+class TDocsLayer : public TLayerStnRegister {
+public:
+  void DocumentsEdit(const TGrfIdt& aIdt, bool aEdit) override { Shown.push_back({aIdt, aEdit}); }
+  std::vector<std::pair<TGrfIdt, bool>> Shown;
+};
+
+// The lap dialog's document buttons: each offered only where the link table holds documents of
+// its identity (the street's also needs a street), and each shows them for viewing.
+TEST_F(StreetDialog, TheLapsDocumentButtonsFollowTheLinksOfTheLapAndItsStreet) {
+  Ref<TDocsLayer> docsLayer = MakeRef<TDocsLayer>();
+  docsLayer->SetDatabaseName("DATA");
+  Reg->LayerMgr->Layers[ltStn] = docsLayer;
+  TStreetLapRec lap;
+  lap.Idt = TGrfIdt::Make(2, 10, 0, 1011);
+  lap.StreetNumber = 1;
+  lap.StreetLap = {10, 11};
+  {
+    // No link table yet.
+    TLapDlg dlg(lap, true);
+    EXPECT_FALSE(dlg.DocLapBtn->isEnabled());
+    EXPECT_FALSE(dlg.DocStreetBtn->isEnabled());
+  }
+  TJivError error;
+  const Ref<TDocumentLinkFile> links =
+      TDocumentLinkFile::Open(Mgr->DefaultSession(), "DATA", StreetNetDocTableName, "", true, error);
+  ASSERT_TRUE(links) << JivErrorText(error);
+  TDocumentLink doc;
+  doc.Id = 3;
+  ASSERT_TRUE(links->AddLink(lap.Idt, doc));
+  {
+    TLapDlg dlg(lap, false);
+    EXPECT_TRUE(dlg.DocLapBtn->isEnabled());
+    EXPECT_FALSE(dlg.DocStreetBtn->isEnabled()) << "the street has no documents";
+    dlg.DocLapBtn->click();
+  }
+  ASSERT_TRUE(links->AddLink(StreetDocIdt(1), doc));
+  {
+    TLapDlg dlg(lap, true);
+    EXPECT_TRUE(dlg.DocStreetBtn->isEnabled());
+    dlg.DocStreetBtn->click();
+  }
+  lap.StreetNumber = 0;
+  {
+    TLapDlg dlg(lap, true);
+    EXPECT_FALSE(dlg.DocStreetBtn->isEnabled()) << "a lap of no street";
+  }
+  links->Close();
+  ASSERT_EQ(docsLayer->Shown.size(), 2u);
+  EXPECT_EQ(docsLayer->Shown[0].first, lap.Idt);
+  EXPECT_EQ(docsLayer->Shown[1].first, StreetDocIdt(1));
+  EXPECT_FALSE(docsLayer->Shown[0].second || docsLayer->Shown[1].second) << "for viewing only";
+  Reg->LayerMgr->Layers[ltStn] = Layer;
 }
 
 }  // namespace

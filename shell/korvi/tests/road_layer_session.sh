@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The road network layer in the running program on a virtual screen with a window manager, on
-# the embedded default or on korvi-server: a grid of roads 600 m apart written into the
-# application's database before the first start; the map zoomed to a town's scale, where the
-# network draws its road laps in their classes' colours with their labels (the map's pixels); a
-# road lap identified by a click in the identification mode, shown on the road network's page; the
-# list of road laps opened from "Nástroje" > "Silniční síť", a lap's comment edited in its record
-# dialog (double click on its row) and seen again when the row is opened anew; the program quit
+# the embedded default or on korvi-server: a grid of roads 600 m apart and two city districts
+# across its first lap written into the application's database before the first start; the map
+# zoomed to a town's scale, where the network draws its road laps in their classes' colours with
+# their labels (the map's pixels); a road lap identified by a click in the identification mode,
+# shown on the road network's page; the list of road laps opened from "Nástroje" > "Silniční
+# síť", a lap's comment edited in its record dialog (double click on its row) and seen again when
+# the row is opened anew, with the lap's place among the city districts on the sheet before; the
+# network's document store opened from the same menu; a junction's city district on its sheet; the road connection's toolbar listed in
+# "Zobrazit" but not offered (no level of the greenery permits the connection); the program quit
 # through its menu.
 #
-#   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server
+#   road_layer_session.sh <korvi> <korvi-server> <korvi_seed_road_layer> <folder for screenshots> embedded|server <korvi_seed_areas>
 set -uo pipefail
 
 program=${1:?program}
@@ -16,6 +19,7 @@ server_program=${2:?server program}
 seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
+area_seed=${6:?area seed tool}
 
 for tool in Xvfb openbox xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -27,6 +31,17 @@ done
 prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the road network was not written"
+  # Two city districts across the road 35's first lap (from Y 666 500 to 667 100 at X 1 080 000):
+  # "Jih" holds its first 200 m, "Sever" the other 400 m; written as ogr2ogr writes WKT.
+  mkdir -p "$root/csv"
+  cat >"$root/csv/District.csv" <<'CSV'
+WKT,number,name
+"POLYGON ((1079900 666400,1080100 666400,1080100 666700,1079900 666700,1079900 666400))",1,Jih
+"POLYGON ((1079900 666700,1080100 666700,1080100 667200,1079900 667200,1079900 666700))",2,Sever
+CSV
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$area_seed" "$1" "$root/csv" >"$root/areas.txt" 2>&1 ||
+    fail "the city districts were not written: $(cat "$root/areas.txt")"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -141,12 +156,12 @@ step lap-list
 cp "$last_shot" "$artifacts/$route-lap-list.png"
 
 # A double click on the first row (the road 35 from its first junction) opens its record for
-# editing; its sheet "Poznámky" (the fourth) takes a comment, and OK writes it.
+# editing; its sheet "Poznámky" (the fifth) takes a comment, and OK writes it.
 double_click_rel "$lap_list" 72 51
 wait_window '^Úseky silniční sítě$' 30
 lap_dlg=$win
 sleep 1
-keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$lap_dlg")"
 echo "the lap's dialog at $X,$Y, ${WIDTH}x$HEIGHT"
@@ -174,7 +189,7 @@ double_click_rel "$lap_list" 72 51
 wait_window '^Úseky silniční sítě$' 30
 lap_dlg=$win
 sleep 1
-keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab
+keys_to "$lap_dlg" ctrl+Tab ctrl+Tab ctrl+Tab ctrl+Tab
 sleep 1
 step lap-comment-kept
 cp "$last_shot" "$artifacts/$route-lap-comment-kept.png"
@@ -182,10 +197,98 @@ kept=$(comment_text "$lap_dlg")
 echo "comment pixels after reopening: $kept"
 [ "$before" -lt 5 ] || fail "the lap had a comment before the edit ($before dark pixels)"
 [ "$kept" -gt 30 ] || fail "the lap's comment was not kept ($kept dark pixels)"
+# The sheet before it, "Umístění": the lap's place among the map's city districts, cadastral
+# areas and areas of influence, written once the sheet is shown: under "Městské části:" its
+# second line names the district holding the longer part ("Sever - 400 m").
+keys_to "$lap_dlg" ctrl+shift+Tab
+sleep 1.5
+step lap-place
+cp "$last_shot" "$artifacts/$route-lap-place.png"
+place=$(comment_text "$lap_dlg")
+district_line() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  pixel_count "$last_shot" 130x12+$((X + 22))+$((Y + 39)) 'r < 100 && g < 100 && b < 100'
+}
+district=$(district_line "$lap_dlg")
+echo "place sheet pixels: $place, on its second line (the first district): $district"
+[ "$place" -gt 30 ] || fail "the lap's sheet \"Umístění\" shows nothing ($place dark pixels)"
+[ "$district" -gt 20 ] || fail "the lap's sheet \"Umístění\" names no city district ($district dark pixels)"
 keys_to "$lap_dlg" Escape
 wait_gone '^Úseky silniční sítě$' 20
 keys_to "$lap_list" Escape
 wait_gone '^Seznam úseků silniční sítě$' 20
+
+# "Nástroje" > "Silniční síť" > "Dokumentace ..." (its fourth command): the network's document
+# store, editable (module 29 is on).
+click_at 461 31
+sleep 1
+xdotool key Up
+sleep 0.7
+xdotool key Right
+sleep 0.7
+xdotool key Down Down Down
+sleep 0.5
+step documents-menu
+cp "$last_shot" "$artifacts/$route-documents-menu.png"
+xdotool key Return
+wait_window '^Editace úložiště dokumentace' 30
+store=$win
+sleep 2
+step documents-store
+cp "$last_shot" "$artifacts/$route-documents-store.png"
+keys_to "$store" Escape
+wait_gone '^Editace úložiště dokumentace' 20
+
+# "Nástroje" > "Silniční síť" > "Uzly ...": the first junction (at the first lap's start, in "Jih")
+# opened by a double click; its third sheet "Umístění" names the district the point lies in.
+click_at 461 31
+sleep 1
+xdotool key Up
+sleep 0.7
+xdotool key Right
+sleep 0.7
+xdotool key Down Down
+sleep 0.5
+xdotool key Return
+wait_window '^Uzly silniční sítě$' 30
+junction_list=$win
+xdotool windowmove "$junction_list" 100 120
+xdotool windowsize "$junction_list" 1000 600
+sleep 2
+step junction-list
+double_click_rel "$junction_list" 72 51
+wait_window '^Uzel silniční sítě$' 30
+junction_dlg=$win
+sleep 1
+keys_to "$junction_dlg" ctrl+Tab ctrl+Tab
+sleep 1.5
+step junction-place
+cp "$last_shot" "$artifacts/$route-junction-place.png"
+district=$(district_line "$junction_dlg")
+echo "the junction's district line: $district dark pixels"
+[ "$district" -gt 10 ] || fail "the junction's sheet \"Umístění\" names no city district ($district dark pixels)"
+keys_to "$junction_dlg" Escape
+wait_gone '^Uzel silniční sítě$' 20
+keys_to "$junction_list" Escape
+wait_gone '^Uzly silniční sítě$' 20
+
+# "Zobrazit" lists the toolbars: the road connection's toolbar is there, but no level of the
+# greenery permits connecting an object to a road lap, so its entry is not offered (grey), while
+# the street connection's entry just above it is (the mode the objects' command starts).
+click_at 645 31
+sleep 1
+step view-menu
+cp "$last_shot" "$artifacts/$route-view-menu.png"
+street_entry=$(pixel_count "$last_shot" 170x16+642+660 'r < 90 && g < 90 && b < 90')
+road_entry=$(pixel_count "$last_shot" 170x16+642+682 'r < 90 && g < 90 && b < 90')
+road_grey=$(pixel_count "$last_shot" 170x16+642+682 'r > 120 && r < 200 && g > 120 && g < 200 && b > 120 && b < 200')
+echo "toolbar entries: street connection $street_entry dark pixels, road connection $road_entry dark and $road_grey grey"
+[ "$street_entry" -gt 40 ] || fail "the street connection's toolbar is not offered in \"Zobrazit\" ($street_entry)"
+[ "$road_entry" -lt 5 ] || fail "the road connection's toolbar is offered though no level permits it ($road_entry)"
+[ "$road_grey" -gt 40 ] || fail "the road connection's toolbar is not listed in \"Zobrazit\" ($road_grey)"
+xdotool key Escape
+sleep 0.5
 
 quit_program
 echo "PASSED ($route)"

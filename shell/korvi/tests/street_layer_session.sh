@@ -114,6 +114,26 @@ step lap-record
 eval "$(xdotool getwindowgeometry --shell "$lapdlg")"
 echo "lap record at $X,$Y ${WIDTH}x$HEIGHT"
 cp "$last_shot" "$artifacts/$route-lap-record.png"
+# Its fourth sheet, "Umístění": the lap's place among the map's city districts, cadastral areas
+# and areas of influence (their headers: no areas are seeded), written into its memo once the
+# sheet is shown; then back to "Hlavní".
+# The sheet's memo: its headers at the top left; the sheet's area, which changes with the sheet.
+place_headers() {
+  pixel_count "$last_shot" 120x80+$((X + 20))+$((Y + 100)) 'r < 100 && g < 100 && b < 100'
+}
+sheet_sum() { screen_crop_sum 440x300+$((X + 20))+$((Y + 60)); }
+sheet_before=$(sheet_sum)
+keys_to "$lapdlg" ctrl+Tab ctrl+Tab ctrl+Tab
+sleep 1.5
+step lap-place
+cp "$last_shot" "$artifacts/$route-lap-place.png"
+headers=$(place_headers)
+sheet_after=$(sheet_sum)
+echo "place sheet: $headers header pixels"
+[ "$sheet_before" != "$sheet_after" ] || fail "ctrl+Tab did not show the lap's sheet \"Umístění\""
+[ "$headers" -gt 30 ] || fail "the lap's sheet \"Umístění\" shows no areas' headers ($headers dark pixels)"
+keys_to "$lapdlg" ctrl+shift+Tab ctrl+shift+Tab ctrl+shift+Tab
+sleep 1
 click_rel "$lapdlg" 359 176
 xdotool key ctrl+a BackSpace
 type_text "II/42"

@@ -6,7 +6,8 @@
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
 # ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
-# the list; the street network's settings page opened from the display tool window; the selection
+# the list; the network's document store opened from the same menu; the street network's settings
+# page opened from the display tool window; the selection
 # of objects by the ticked streets opened from "Výběr"; the program quit through its menu.
 #
 #   street_register_session.sh <korvi> <korvi-server> <korvi_seed_streets> <folder for screenshots> embedded|server
@@ -176,6 +177,23 @@ step crossing-edited
 name_after=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
 [ "$name_before" != "$name_after" ] || fail "the edited crossing's name is not shown in the list"
 close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
+# "Seznamy" > "Uliční síť" > "Dokumentace ..." (its fourth entry): the network's document store,
+# editable with module 28.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Down Down
+sleep 0.5
+step documents-menu
+cp "$last_shot" "$artifacts/$route-documents-menu.png"
+xdotool key Return
+wait_window '^Editace úložiště dokumentace - StreetNet_Doc$' 30
+store=$win
+sleep 1.5
+step documents-store
+cp "$last_shot" "$artifacts/$route-documents-store.png"
+close_by_keys "$store" '^Editace úložiště dokumentace' Escape
 # The street network's row of the display tool window (the fifth, under the raster images, WMS,
 # the map base and the construction actions): its pop-up menu, "Vlastnosti Uliční síť", the
 # user's settings at the layer's page; "Automatické připojení" ticked and confirmed with "OK",

@@ -11,8 +11,12 @@
 
 #include <functional>
 
+#include "base/T_Wizard.h"
+#include "base/tests/BaseTestKit.h"
+#include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/R_FilterConditions.h"
 #include "shell/startup/R_ShellFilterSelect.h"
+#include "ui/R_Msg.h"
 
 namespace korvi {
 namespace {
@@ -64,6 +68,63 @@ TEST(FilterSelectUsers, CheckedUsersBecomeTheValueInListOrder) {
   });
   EXPECT_FALSE(SelectFilterUsers(nullptr, users, c));
   EXPECT_EQ(c.Value, "5,3");
+}
+
+// The wizard's value entry, as checking a condition runs it.
+class TEntryWizard : public TFilterWizardDlg {
+public:
+  using TFilterWizardDlg::EnterValue;
+};
+
+// The wizard hands a company column's choice to the company register's hook, and says the choice
+// is not available while no register is there.
+TEST(FilterSelectCompanies, TheWizardAsksTheCompanyRegister) {
+  TSilentModeScope silent(true);
+  InstallShellFilterSelect([] { return std::vector<TFilterUser>{{1, "adam"}}; });
+  TFilterField field;
+  field.Wizard.Name = "Firma";
+  field.Wizard.DataType = wtCompany;
+  field.Wizard.Params = "Company";
+  field.FieldType = jivWord32;
+  field.Caption = "Firma";
+  TFilterCondition equal;
+  equal.Name = "Equal";
+  equal.Text = "= %VDS%";
+  equal.Filter = "%FDS% in (%VDS%)";
+  equal.Value = "4";
+  TEntryWizard dlg;
+
+  ShellFilterCompanyHook() = nullptr;
+  testkit::LogCapture log;
+  TFilterCondition c = equal;
+  EXPECT_FALSE(dlg.EnterValue(field, c));
+  EXPECT_TRUE(log.Has("Výběr hodnoty není k dispozici.")) << log.Text();
+
+  std::string asked;
+  ShellFilterCompanyHook() = [&](QWidget*, const TWizardField& Wizard, TFilterCondition& Condition) {
+    asked = Wizard.Params + " " + Condition.Value;
+    Condition.Text = "= Lípa s.r.o.";
+    Condition.Value = "4,9";
+    return 1;
+  };
+  c = equal;
+  ASSERT_TRUE(dlg.EnterValue(field, c));
+  EXPECT_EQ(asked, "Company 4");
+  EXPECT_EQ(c.Value, "4,9");
+  EXPECT_EQ(c.Text, "= Lípa s.r.o.");
+  // "Undefined" asks nothing: its value is 0.
+  TFilterCondition undefined;
+  undefined.Filter = "%FDS%=%VDS%";
+  asked.clear();
+  ASSERT_TRUE(dlg.EnterValue(field, undefined));
+  EXPECT_EQ(undefined.Value, "0");
+  EXPECT_EQ(asked, "");
+  // Cancelled in the register's browser: the condition is not checked.
+  ShellFilterCompanyHook() = [](QWidget*, const TWizardField&, TFilterCondition&) { return 0; };
+  c = equal;
+  EXPECT_FALSE(dlg.EnterValue(field, c));
+  ShellFilterCompanyHook() = nullptr;
+  InstallShellFilterSelect(nullptr);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <QLineEdit>
+#include <QToolBar>
 
 #include "layers/grf/layer/tests/LayerPlaceKit.h"
 #include "layers/network/connect/tests/ConnectTestKit.h"
@@ -18,6 +20,7 @@
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/R_RoadLap.h"
 #include "layers/network/connect/O_RdnConnect.h"
+#include "layers/network/connect/R_RdnConnect.h"
 #include "layers/network/connect/Tb_RdnConnect.h"
 #include "mapview/T_MapProjection.h"
 #include "modes/M_OMD.h"
@@ -295,6 +298,8 @@ TEST_F(RdnConnectMode, TheToolbarShowsTheLapOrTheJunctionAndItsCommandsFollowThe
   TTbRdnConnect tb(nullptr);
   tb.Init();
   tb.UpdateControls();
+  // No vector layer here can start the mode: the toolbars' list does not offer the toolbar.
+  EXPECT_FALSE(tb.ToolBar()->toggleViewAction()->isEnabled());
   EXPECT_TRUE(tb.LapNumber1Edi->text().isEmpty());
   EXPECT_FALSE(tb.A_RoadLapAccept->isEnabled());
   TOmRdnConnect& mode = Start({1, 2}, true, false);
@@ -421,6 +426,13 @@ TEST_F(RdnConnectThroughVectorLayer, TheClickedRoadLapIsStoredWithTheObjectAndAD
   EXPECT_EQ(Rdn->Records, (std::vector<std::string>{std::to_string(dbaRdnConnect) +
                                                     " 1 RoadNumber=35 RoadClass=3 Junction1=1 Junction2=2"}));
   EXPECT_TRUE(Unlocked(1));
+}
+
+TEST(RdnConnectRegistration, TheModeAndToolbarJoinTheRoadLayersRegistrationsOnce) {
+  RegisterRdnConnect();
+  RegisterRdnConnect();
+  const std::vector<std::string> names = RdnLayerRegistrations();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "omRdnConnect"), 1);
 }
 
 }  // namespace

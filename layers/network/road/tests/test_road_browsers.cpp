@@ -14,6 +14,7 @@
 #include "base/R_GlobalFlags.h"
 #include "dbaccess/R_JIV.h"
 #include "documents/S_DocumentLink.h"
+#include "documents/browsers/Br_DocumentLink.h"
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_StnBase.h"
 #include "layers/network/road/A_LayerRdn.h"
@@ -246,11 +247,20 @@ TEST_F(RoadBrowsers, TheMenuCommandsRightsAndStates) {
   SysAdmin->RightsMgr->AllowAll = false;
   SysAdmin->RightsMgr->Granted = {{"Tools\\Rdn\\BrwRoadLap", true}, {"Localization\\Rdn\\Junction", true}};
   actions.RefreshRights(SysAdmin->RightsMgr);
-  const std::vector<QAction*> all = {actions.A_RdnBrwRoad,  actions.A_RdnBrwRoadLap,  actions.A_RdnBrwJunction,
-                                     actions.A_RdnFindRoad, actions.A_RdnFindRoadLap, actions.A_RdnFindJunction};
+  const std::vector<QAction*> all = {actions.A_RdnBrwRoad,     actions.A_RdnBrwRoadLap,  actions.A_RdnBrwJunction,
+                                     actions.A_RdnBrwDocuments, actions.A_RdnFindRoad,    actions.A_RdnFindRoadLap,
+                                     actions.A_RdnFindJunction};
   std::string shown;
   for (QAction* a : all) shown += a->isVisible() ? '1' : '0';
-  EXPECT_EQ(shown, "010001");
+  EXPECT_EQ(shown, "0100001");
+  // The document store with its right, and only while the Documents module is on.
+  SysAdmin->RightsMgr->Granted["Tools\\Rdn\\DocumentsBrw"] = true;
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_TRUE(actions.A_RdnBrwDocuments->isVisible());
+  Asc->DisabledModules[StnModuleDocuments] = true;
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_FALSE(actions.A_RdnBrwDocuments->isVisible());
+  Asc->DisabledModules.clear();
   SysAdmin->RightsMgr->AllowAll = true;
   actions.RefreshRights(SysAdmin->RightsMgr);
   actions.UpdateActions();
@@ -265,6 +275,41 @@ TEST_F(RoadBrowsers, TheMenuCommandsRightsAndStates) {
   actions.UpdateActions();
   for (QAction* a : all) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   Reg->LayerMgr->Layers[ltRdn] = Layer;
+}
+
+// The network's document store opens editable only with module 29, and not at all without the
+// Documents module.
+TEST_F(RoadBrowsers, TheDocumentStoreOpensByTheModules) {
+  const std::string session = DocLinkBrowserEnv().Session;
+  DocLinkBrowserEnv().Session = "eng";
+  const struct {
+    bool Documents, Edit;
+    const char* Caption;  // none: nothing opens
+  } cases[] = {{true, true, "Editace úložiště dokumentace - DATA -> RoadNet_Doc"},
+               {true, false, "Prohlížení úložiště dokumentace - DATA -> RoadNet_Doc"},
+               {false, true, nullptr}};
+  for (const auto& c : cases) {
+    Asc->DisabledModules.clear();
+    if (!c.Documents) Asc->DisabledModules[StnModuleDocuments] = true;
+    if (!c.Edit) Asc->DisabledModules[RdnModuleRdnEdit] = true;
+    std::string caption;
+    QTimer* timer = test::WhenModal(
+        [&](QWidget* w) {
+          caption = w->windowTitle().toStdString();
+          w->close();
+        },
+        c.Caption ? 10000 : 300);
+    Layer->DocumentsBrw();
+    if (!c.Caption) {
+      QTest::qWait(400);
+      EXPECT_TRUE(caption.empty()) << caption;
+    } else {
+      EXPECT_EQ(caption, c.Caption);
+    }
+    (void)timer;
+  }
+  Asc->DisabledModules.clear();
+  DocLinkBrowserEnv().Session = session;
 }
 
 TEST_F(RoadBrowsers, TheIdentificationPageShowsTheObjectByItsLevelAndOffersItsCommandsByRights) {

@@ -9,7 +9,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
@@ -19,6 +22,8 @@
 #include "objects/T_MapObject.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "base/R_Log.h"
+#include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -329,6 +334,35 @@ TEST_F(RoadLayer, AnEditWritesTheRecordAndItsObjectOnlyWithTheModuleAndTheRight)
   ASSERT_TRUE(line);
   EXPECT_EQ(line->GetAppData("RoadClass"), std::to_string(int(rcHighWay)));
   EXPECT_EQ(line->Store1(), rcHighWay);
+}
+
+// The parts that stand on the layer register as it reads its settings: in the order added, a
+// failing one logged without stopping the others, a name added again replacing its registration.
+TEST(RoadLayerRegistrations, RunInOrderAtSettingsAFailureLoggedAndANameReplaced) {
+  std::vector<std::string> ran;
+  AddRdnLayerRegistration("test-first", [&](TLayerRdn&) { ran.push_back("first"); });
+  AddRdnLayerRegistration("test-failing", [&](TLayerRdn&) -> void { throw Exception("nelze"); });
+  AddRdnLayerRegistration("test-last", [&](TLayerRdn&) { ran.push_back("last"); });
+  AddRdnLayerRegistration("test-first", [&](TLayerRdn&) { ran.push_back("first again"); });
+  const std::vector<std::string> names = RdnLayerRegistrations();
+  const auto at = [&](const char* Name) { return std::find(names.begin(), names.end(), Name) - names.begin(); };
+  EXPECT_EQ(std::count(names.begin(), names.end(), "test-first"), 1);
+  EXPECT_LT(at("test-first"), at("test-failing"));
+  EXPECT_LT(at("test-failing"), at("test-last"));
+
+  const std::string log = ::testing::TempDir() + "road_layer_registrations.log";
+  std::remove(log.c_str());
+  const std::string previous = LogFileName();
+  SetLogFileName(log);
+  Ref<TLayerRdn> layer = MakeRef<TLayerRdn>();
+  layer->LoadLayerConfiguration(nullptr, "Layers\\RDN");
+  SetLogFileName(previous);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first again", "last"}));
+  std::ifstream in(log);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("test-failing: nelze"), std::string::npos) << text;
+  // Later tests of the process read the settings again: nothing of this test stays behind.
+  for (const char* name : {"test-first", "test-failing", "test-last"}) AddRdnLayerRegistration(name, [](TLayerRdn&) {});
 }
 
 }  // namespace roadlayertest

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <cmath>
+#include <map>
 #include <sstream>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
@@ -134,6 +136,101 @@ TEST_F(RoadRecordDialogs, SheetsListShouldersStreetLapsAndRoadLaps) {
             std::string::npos)
       << laps;
   EXPECT_EQ(laps.find("602"), std::string::npos) << "another road's lap: " << laps;
+}
+
+// The map's area layers as the dialogs' sheet "Umístění" asks them.
+class TAreas : public virtual ILayerArea, public virtual TInterfacedObject {
+public:
+  std::int32_t Locate(const Ref<IGrfObject>& Obj, double Share) override {
+    Located.push_back(Obj ? Obj->Origin() : TMapCoordF{});
+    Shares.push_back(Share);
+    return Found;
+  }
+  TIntersections LineIntersection(const TLines& Lines) override {
+    Given = Lines;
+    return Parts;
+  }
+  std::string GetName(std::int32_t Number, const std::string& Default) override {
+    const auto it = Names.find(Number);
+    return it == Names.end() ? Default : it->second;
+  }
+  std::map<std::int32_t, std::string> Names;
+  TIntersections Parts;
+  std::int32_t Found = 0;
+  TLines Given;
+  std::vector<TMapCoordF> Located;
+  std::vector<double> Shares;
+};
+
+template <class TDlg>
+class TPlaced : public TDlg {
+public:
+  using TDlg::TDlg;
+  TNetAreaLayers Areas;
+
+protected:
+  TNetAreaLayers AreaLayers() override { return Areas; }
+};
+
+TEST_F(RoadRecordDialogs, PlaceSheetsLocateTheDrawingOfTheRecordInTheAreaLayers) {
+  Ref<TAreas> districts = MakeRef<TAreas>(), cadasters = MakeRef<TAreas>();
+  districts->Names = {{1, "Staré Město"}, {2, "Nové Město"}};
+  districts->Parts = {{1, 400.004, {}}, {2, 599.996, {}}};
+  districts->Found = 2;
+  cadasters->Found = 0;
+
+  // The lap 1 - 2: its line from the road layer's drawing, the areas longest first, the sheet
+  // between the laps and the comment.
+  TPlaced<TRoadLapDlg> lap(Layer->RoadlapRec(TRoadLap{1, 2}), true, Layer.get());
+  lap.Areas = {districts, cadasters, nullptr};
+  EXPECT_EQ(lap.PageControl->indexOf(lap.IntersectionsEdi), lap.PageControl->indexOf(lap.LapsEdi) + 1);
+  EXPECT_EQ(lap.PageControl->tabText(lap.PageControl->indexOf(lap.IntersectionsEdi)).toStdString(), "Umístění");
+  lap.PageControl->setCurrentWidget(lap.IntersectionsEdi);
+  EXPECT_EQ(lap.IntersectionsEdi->toPlainText().toStdString(),
+            "Městské části:\n  Nové Město - 600 m\n  Staré Město - 400 m\n\nKatastry:\n\n");
+  ASSERT_EQ(districts->Given.size(), 1u);
+  ASSERT_FALSE(districts->Given[0].empty());
+  EXPECT_NEAR(districts->Given[0].front().Y, Y0, 1e-3);
+  EXPECT_NEAR(districts->Given[0].back().Y, Y0 + 1000, 1e-3);
+
+  // The junction 2: a point located whole, its district named, the cadastre that misses it left out.
+  TPlaced<TJunctionDlg> junction(Layer->JunctionRec(2), true, Layer.get());
+  junction.Areas = {districts, cadasters, nullptr};
+  junction.PageControl->setCurrentWidget(junction.IntersectionsEdi);
+  EXPECT_EQ(junction.IntersectionsEdi->toPlainText().toStdString(), "Městská část:\n  Nové Město\n\n");
+  ASSERT_EQ(districts->Located.size(), 1u);
+  EXPECT_NEAR(districts->Located[0].Y, Y0 + 1000, 1e-3);
+  EXPECT_NEAR(districts->Located[0].X, X0 + 1000, 1e-3);
+  EXPECT_EQ(districts->Shares, std::vector<double>{0.5});
+
+  // The road 35 assembled from its two laps.
+  TPlaced<TRoadDlg> road(Layer->RoadRec("35"), true, Layer.get());
+  road.Areas = {districts, nullptr, nullptr};
+  road.PageControl->setCurrentWidget(road.IntersectionsEdi);
+  EXPECT_EQ(road.IntersectionsEdi->toPlainText().toStdString(),
+            "Městské části:\n  Nové Město - 600 m\n  Staré Město - 400 m\n\n");
+  double along = 0;
+  for (const TDynCoordFArray& l : districts->Given)
+    for (std::size_t i = 1; i < l.size(); ++i) along += std::hypot(l[i].Y - l[i - 1].Y, l[i].X - l[i - 1].X);
+  EXPECT_NEAR(along, 2000, 1e-3) << "the road's lines are its two laps";
+
+  // Records without a drawing: their error lines.
+  TJunctionRec nowhere = Layer->JunctionRec(2);
+  nowhere.JunctionNumber = 99;
+  TPlaced<TJunctionDlg> lost(nowhere, false, Layer.get());
+  lost.Areas = {districts, cadasters, nullptr};
+  lost.PageControl->setCurrentWidget(lost.IntersectionsEdi);
+  EXPECT_EQ(lost.IntersectionsEdi->toPlainText().toStdString(), "Chyba: Neexistuje objekt křižovatky uliční sítě!");
+  TRoadLapRec lostLap = Layer->RoadlapRec(TRoadLap{1, 2});
+  lostLap.RoadLap = TRoadLap{7, 8};
+  TPlaced<TRoadLapDlg> lostLapDlg(lostLap, false, Layer.get());
+  lostLapDlg.PageControl->setCurrentWidget(lostLapDlg.IntersectionsEdi);
+  EXPECT_EQ(lostLapDlg.IntersectionsEdi->toPlainText().toStdString(), "Chyba: Neexistuje objekt úseku silniční sítě!");
+  TRoadRec lostRoad = Layer->RoadRec("35");
+  lostRoad.RoadNumber = "999";
+  TPlaced<TRoadDlg> lostRoadDlg(lostRoad, false, Layer.get());
+  lostRoadDlg.PageControl->setCurrentWidget(lostRoadDlg.IntersectionsEdi);
+  EXPECT_EQ(lostRoadDlg.IntersectionsEdi->toPlainText().toStdString(), "Grafický polis nenalezen!");
 }
 
 TEST_F(RoadRecordDialogs, ARoadLapShowsItsRoadClassAndExits) {

@@ -19,6 +19,7 @@
 #include "base/R_Polyline.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "layers/network/Ed_StreetLap.h"
 #include "layers/network/street/R_StnFixture.h"
 #include "layers/network/street/R_StnPileData.h"
 #include "layers/network/street/S_LayerStn.h"
@@ -29,6 +30,7 @@
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
+#include "layers/network/tests/StnTestKit.h"
 #include "ui/R_Msg.h"
 
 const char* const korvi::vizertest::kVizerServerProgram = "";
@@ -957,6 +959,57 @@ TEST_F(StreetLayerEdits, AnEditRefusedOrWhoseRecordFailsChangesNothing) {
   ASSERT_TRUE(Layer->CrossingFile(false)->ReadCrossing(1, stored));
   EXPECT_EQ(stored.Name, "Bez kresby");
   bare->Close();
+}
+
+// The street dialog's sheet "Umístění" takes the street's drawing as the lines of all its laps
+// that the network draws.
+class TLinesSeen : public virtual ILayerArea, public virtual TInterfacedObject {
+public:
+  std::int32_t Locate(const Ref<IGrfObject>&, double) override { return 0; }
+  TIntersections LineIntersection(const TLines& Lines) override {
+    Given = Lines;
+    return {{1, 82, {}}};
+  }
+  std::string GetName(std::int32_t, const std::string&) override { return "Střed"; }
+  TLines Given;
+};
+
+class TPlacedStreetDlg : public TEditStreetDlg {
+public:
+  using TEditStreetDlg::TEditStreetDlg;
+  Ref<TLinesSeen> Areas = MakeRef<TLinesSeen>();
+
+protected:
+  TNetAreaLayers AreaLayers() override { return {Areas, nullptr, nullptr}; }
+};
+
+TEST_F(StreetLayer, TheStreetsPlaceSheetTakesTheLinesOfAllItsLaps) {
+  Build(Town());
+  Ref<stntest::TStnRegistry> reg = MakeRef<stntest::TStnRegistry>();
+  reg->SetJIV(Mgr);
+  reg->SetASC(Asc);
+  reg->SetSysAdmin(SysAdmin);
+  reg->LayerMgr->Layers[ltStn] = Layer;
+  SetMapInterface(reg);
+  TStreetRec lipova;
+  lipova.StreetNumber = 1;
+  lipova.Name = "Lipová";
+  {
+    TPlacedStreetDlg dlg(lipova, false);
+    dlg.PageControl->setCurrentWidget(dlg.IntersectionsEdi);
+    EXPECT_EQ(dlg.IntersectionsEdi->toPlainText().toStdString(), "Městské části:\n  Střed - 82 m\n\n");
+    double length = 0;
+    for (const TDynCoordFArray& l : dlg.Areas->Given)
+      for (std::size_t i = 1; i < l.size(); ++i) length += std::hypot(l[i].Y - l[i - 1].Y, l[i].X - l[i - 1].X);
+    EXPECT_NEAR(length, 82, 1e-3) << "the laps 1 - 2 (80 m) and 2 - 4 (2 m) of Lipová";
+  }
+  // A street without laps has no drawing.
+  TStreetRec none;
+  none.StreetNumber = 9;
+  TPlacedStreetDlg empty(none, false);
+  empty.PageControl->setCurrentWidget(empty.IntersectionsEdi);
+  EXPECT_EQ(empty.IntersectionsEdi->toPlainText().toStdString(), "Grafický polis nenalezen!");
+  SetMapInterface(Registry);
 }
 
 }  // namespace
