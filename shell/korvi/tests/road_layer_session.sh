@@ -219,11 +219,11 @@ wait_gone '^Úseky silniční sítě$' 20
 keys_to "$lap_list" Escape
 wait_gone '^Seznam úseků silniční sítě$' 20
 
-# "Nástroje" > "Silniční síť" > "Dokumentace ..." (its fourth command): the network's document
-# store, editable (module 29 is on).
+# "Nástroje" > "Silniční síť" (the last entry but one, above the asset register's) > "Dokumentace
+# ..." (its fourth command): the network's document store, editable (module 29 is on).
 click_at 461 31
 sleep 1
-xdotool key Up
+xdotool key Up Up
 sleep 0.7
 xdotool key Right
 sleep 0.7
@@ -244,7 +244,7 @@ wait_gone '^Editace úložiště dokumentace' 20
 # opened by a double click; its third sheet "Umístění" names the district the point lies in.
 click_at 461 31
 sleep 1
-xdotool key Up
+xdotool key Up Up
 sleep 0.7
 xdotool key Right
 sleep 0.7
