@@ -10,6 +10,14 @@
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/R_DocBrowsersInstall.h"
 #include "documents/reminders/A_Reminders.h"
+#include "economics/A_PEActions.h"
+#include "economics/F_PEHistoryBrw.h"
+#include "economics/F_SettingPEHistoryDlg.h"
+#include "economics/S_PECodeFile.h"
+#include "layers/grf/S_LayerGRFCfg.h"
+#include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "layers/grf/browser/Br_Grf.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "documents/reminders/D_Reminder.h"
 #include "documents/reminders/F_UsersInfoChoice.h"
 #include "documents/reminders/S_Reminders.h"
@@ -143,6 +151,142 @@ void RegisterWCEActions() {
   });
 }
 
+// The asset register in the running program: its module registered while the server enables
+// it, and its hooks into the vector layer set and withdrawn with the application.
+bool PEModuleEnabled() {
+  TAsc* asc = MapAsc();
+  return asc && asc->GetEnabledModule(amPE);
+}
+
+void KorviRegisterPEActions() {
+  if (PEModuleEnabled()) RegisterPEActions();
+}
+
+void KorviWirePE() {
+  // The working file of the register: the layer's, asked with the layer's own messages.
+  PEWorkFileHook() = [](TPEWorkFile& File) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    if (!l || !l->WorkFile(true, file) || !file) return false;
+    File = {l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword()};
+    return true;
+  };
+  TPEActionHooks& h = PEActionHooks();
+  h.IsActiveFile = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    return l && l->IsActiveFile();
+  };
+  h.RunningModes = [] {
+    Ref<IMapOMD> omd = ViewOMD();
+    return omd ? omd->RunningModes() : TOperatingModeTypes{0};
+  };
+  h.SelectCount = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    return l ? l->SelectionCount() : 0;
+  };
+  h.WorkFirst = [](TGrfIdt& Idt, TPEWorkFile& File) {
+    Ref<TLayerGRF> l = GrfLayer();
+    if (!l || !l->IsWorkFile()) return false;
+    Idt = l->WorkFirstIdt();
+    File = {l->WorkDatabaseName(), l->WorkTableName(), l->WorkPassword()};
+    return true;
+  };
+  h.AcceptAction = [](int Action, std::string& Why) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return !app || app->AcceptAction(static_cast<TDBAction>(Action), Why);
+  };
+  h.ModuleEnabled = PEModuleEnabled;
+  TPEHistoryMapHooks& m = PEHistoryMapHooks();
+  m.Localize = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    if (!l || !l->WorkFile(true, file) || !file || !file->ObjectExists(Idt)) return false;
+    Ref<IGrfObject> obj = QueryInterface<IGrfObject>(file->ObjectRead(Idt));
+    if (!obj) return false;
+    if (GrfBrwHooks().Localize) GrfBrwHooks().Localize(obj);
+    return true;
+  };
+  m.Select = [](const std::vector<TGrfIdt>& Objects, bool) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<ISelectFile> sel = l ? l->SelectFile() : nullptr;
+    if (!sel) return 0;
+    sel->Make(Objects);
+    Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    if (Ref<IViewGUI> gui = mgrs ? mgrs->ViewGUI() : nullptr) gui->RefreshControls();
+    return sel->Count();
+  };
+  m.IgnoreOwnLock = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<TLayerGrfCfg> cfg = l ? l->GrfCfg() : nullptr;
+    return cfg && cfg->IgnoreOwnLock();
+  };
+}
+
+// The batch lists the selected objects whose level permits the asset register, with the
+// application's inventory numbers; an object's history opens read-only.
+void KorviWirePEBatch() {
+  TPEBatchHooks& b = PEBatchHooks();
+  b.PermittedObjects = [] {
+    std::vector<TGrfIdt> objects;
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    Ref<ISelectFile> sel = l && l->IsActiveFile() ? l->SelectFile() : nullptr;
+    if (!app || !sel) return objects;
+    sel->ReadIdts(pmProgress, "Načítání dat", "", [&](const TGrfIdt& Idt, double) {
+      if (app->GetLevel(Idt.Level).PermitActions.test(dbaShowPE)) objects.push_back(Idt);
+    });
+    return objects;
+  };
+  b.InvCislo = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return app ? app->GetInvCisForPE(Idt) : std::string();
+  };
+  // The object browser of the active file, where the user may change the selection.
+  b.ObjectList = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file = l ? l->ActiveFile(true) : nullptr;
+    Ref<IjivDataSource> source = file ? file->FetchDataSource() : nullptr;
+    if (!source) return false;
+    TGrfBrw::Execute(source, GrfFileWizards, "GRF", "Grafický soubor", true, false);
+    return true;
+  };
+  b.ShowHistory = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    if (!app) return;
+    if (!app->GetLevel(Idt.Level).PermitActions.test(dbaShowPE)) {
+      MessageWarning("Akce <b>Prohlížení majetkové evidence</b> není povolena pro vrstvu " + std::to_string(Idt.Level) +
+                     "!");
+      return;
+    }
+    if (!TablesSysAdmin() || !TablesSysAdmin()->Rights() || !TablesSysAdmin()->Rights()->HasRight(PERightView)) {
+      MessageWarning(PENoViewHistoryText);
+      return;
+    }
+    TPEHistoryBrw::Execute(Idt, l->WorkTableName(), l->WorkPassword(), false, true);
+  };
+}
+
+// The receiving user of an asset event: one of the users the reminders choose from.
+void KorviWirePEUser() {
+  PESelectUserHook() = [](std::uint32_t& User) {
+    std::vector<std::uint32_t> ids;
+    if (!TbrwUsersInfo::MultiSelectUser(ids, {}) || ids.empty()) return false;
+    User = ids.front();
+    return true;
+  };
+}
+
+void KorviUnwirePE() {
+  PESelectUserHook() = nullptr;
+  PEBatchHooks() = TPEBatchHooks{};
+  PEWorkFileHook() = nullptr;
+  PEActionHooks() = TPEActionHooks{};
+  PEHistoryMapHooks() = TPEHistoryMapHooks{};
+}
+
 }  // namespace
 
 void TKorviMapLogin::Init_AppSpecifics() {
@@ -220,7 +364,16 @@ void TKorviMapLogin::Init_AppSpecifics() {
     TJivError error;
     return Ref<IGrfReminderLinks>(TLinkReminderFile::Open(Database, Table, Password, error));
   };
-  layer->ModuleAction = [](TDBAction Action) { TReminderActions::ActionExecute(Action); };
+  // The modules' object actions: the asset register's own two, the reminders' the rest.
+  layer->ModuleAction = [](TDBAction Action) {
+    if (Action == TPEActions::dbaShowPE || Action == TPEActions::dbaEditPE)
+      TPEActions::ActionExecute(Action);
+    else
+      TReminderActions::ActionExecute(Action);
+  };
+  KorviWirePE();
+  KorviWirePEBatch();
+  KorviWirePEUser();
   // A reminder's documents: the link list of its identity in the reminder database, local
   // stores only.
   // The users a reminder can be addressed to: the accounts of the server this program carries,
@@ -264,6 +417,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;
+    KorviUnwirePE();
     if (Ref<IGrfAppInterfaceEx> app = layer->AppEx()) app->Deactivate();
     layer->SetApp(nullptr);
   }
@@ -294,6 +448,8 @@ void TKorviMapLogin::Init_MapGUI() {
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry())
     cfg->DocToolbar = [] { return TTbMgrDoc::IsMgrDocEnabled() ? MgrDocCfgParticipant() : nullptr; };
   RegisterReminderToolBar(*gui);
+  // The asset register where the server enables its module.
+  KorviRegisterPEActions();
 }
 
 std::function<Ref<TKorviGrfAppInterface>(const Ref<IGrfAppEnv>& Env)>& KorviAppInterfaceClass() {
@@ -307,3 +463,7 @@ void InstallKorviModule() {
 }
 
 }  // namespace korvi
+
+
+// The object actions' numbers the register's module names are the application interface's.
+static_assert(korvi::dbaShowPE == korvi::TPEActions::dbaShowPE && korvi::dbaEditPE == korvi::TPEActions::dbaEditPE);

@@ -140,10 +140,11 @@ step reminder-counted
 n=$(red_in 625 158 140 20)
 [ "$n" -ge 40 ] || fail "the reminder toolbar does not count today's reminder in red ($n red pixels)"
 
-# "Seznamy" > "Připomínky" (the last entry) > "Správa všech připomínek ...".
+# "Seznamy" > "Připomínky" (the last entry but one, above the asset register's) > "Správa všech
+# připomínek ...".
 click_at 394 31
 sleep 0.7
-xdotool key Up Right
+xdotool key Up Up Right
 sleep 0.8
 step lists-menu
 xdotool key Return

@@ -131,11 +131,12 @@ echo "\"nothing identified\" pixels: $empty away from the roads, $found on the l
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
-# "Nástroje" > "Silniční síť" (the menu's last entry but "Videopasport", reached by Up twice from
-# the top) > "Úseky ...": the list of the road laps.
+# "Nástroje" > "Silniční síť" (the menu's third entry from the end, above "Videopasport" and
+# "Majetková evidence", reached by Up three times from the top) > "Úseky ...": the list of the
+# road laps.
 click_at 461 31
 sleep 1
-xdotool key Up Up
+xdotool key Up Up Up
 sleep 0.7
 step tools-menu
 xdotool key Right
@@ -219,11 +220,11 @@ wait_gone '^Úseky silniční sítě$' 20
 keys_to "$lap_list" Escape
 wait_gone '^Seznam úseků silniční sítě$' 20
 
-# "Nástroje" > "Silniční síť" (Up twice: "Videopasport" is last) > "Dokumentace ..." (its fourth
+# "Nástroje" > "Silniční síť" (Up three times) > "Dokumentace ..." (its fourth
 # command): the network's document store, editable (module 29 is on).
 click_at 461 31
 sleep 1
-xdotool key Up Up
+xdotool key Up Up Up
 sleep 0.7
 xdotool key Right
 sleep 0.7
@@ -240,12 +241,12 @@ cp "$last_shot" "$artifacts/$route-documents-store.png"
 keys_to "$store" Escape
 wait_gone '^Editace úložiště dokumentace' 20
 
-# "Nástroje" > "Silniční síť" (Up twice) > "Uzly ...": the first junction (at the first lap's
+# "Nástroje" > "Silniční síť" (Up three times) > "Uzly ...": the first junction (at the first lap's
 # start, in "Jih") opened by a double click; its third sheet "Umístění" names the district the
 # point lies in.
 click_at 461 31
 sleep 1
-xdotool key Up Up
+xdotool key Up Up Up
 sleep 0.7
 xdotool key Right
 sleep 0.7
