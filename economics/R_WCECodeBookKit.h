@@ -16,10 +16,9 @@
 class QAction;
 class QToolBar;
 
-namespace korvi {
+#include "economics/T_WCEMaskActionType.h"
 
-// The mode of the events' record dialogs.
-enum TWCEMaskActionType : std::uint8_t { wcematCreate = 0, wcematEdit = 1, wcematShow = 2 };
+namespace korvi {
 
 inline constexpr const char* WCERightView = "Brw\\WCE\\View";
 inline constexpr const char* WCERightEdit = "Brw\\WCE\\Edit";

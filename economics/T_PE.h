@@ -6,10 +6,9 @@
 #include <functional>
 #include <string>
 
-namespace korvi {
+#include "economics/T_WCEMaskActionType.h"
 
-// The mode of the record dialogs of asset economics.
-enum TWCEMaskActionType : std::uint8_t { wcematCreate = 0, wcematEdit = 1, wcematShow = 2 };
+namespace korvi {
 
 // A movement code with its document type, as a preset button sets them.
 struct TPECodePair {
