@@ -73,12 +73,12 @@ session_name=cadastre
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
-# "Nástroje" > "Parcely" (the row above the road network's, the menu's last) with its submenu
-# open, its first row highlighted.
+# "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
+# asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
 open_parcel_menu() {
   click_at 461 31
   sleep 1
-  xdotool key Up
+  xdotool key Up Up Up
   sleep 0.5
   xdotool key Up
   sleep 0.5

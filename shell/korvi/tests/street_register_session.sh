@@ -182,7 +182,7 @@ close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
 # editable with module 28.
 click_at 394 31
 sleep 0.7
-click_at 416 302
+click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Down
 sleep 0.5

@@ -69,12 +69,12 @@ before=$(lap_pixels)
 echo "lap pixels without an active manager: $before"
 [ "$before" -lt 200 ] || fail "laps are drawn before a manager is active ($before coloured pixels)"
 
-# "Nástroje" > "Videopasport" (the menu's last entry, reached by Up from the top) > "Správa
-# videopasportu".
+# "Nástroje" > "Videopasport" (the menu's last entry but the asset register's, reached by Up twice
+# from the top) > "Správa videopasportu".
 open_manager_list() {
   click_at 461 31
   sleep 1
-  xdotool key Up
+  xdotool key Up Up
   sleep 0.7
   step "$1-tools-menu"
   xdotool key Right
