@@ -928,13 +928,13 @@ bool TLayerPar::FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std:
     IsknId = par.ID;
     EntNumber = static_cast<std::int32_t>(par.Id_Ent);
   }
+  // The label list knows no kind of numbering: with the register it only places the number of
+  // the parcel the register answered, else a building parcel's label would answer for a land
+  // parcel of the same number.
   const bool labelled = FetchExistsLstFile() && FParLstFile->RecordRead(Plot, Label) &&
-                        (!registered || Label.ISKN_ID.empty() || Label.ISKN_ID == IsknId);
+                        (FIsknParExist ? registered && (Label.ISKN_ID.empty() || Label.ISKN_ID == IsknId) : true);
   if (!labelled) Label = tPlotRec();
-  if (!registered && labelled) {
-    // Without the register the label is the parcel, but only that of a land-register number.
-    IsknId = Label.ISKN_ID;
-  }
+  if (!FIsknParExist && labelled) IsknId = Label.ISKN_ID;
   return registered || labelled;
 }
 

@@ -8,6 +8,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_JIVFile.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
@@ -111,15 +112,6 @@ TjivTableInfo SelectPlotTableInfo() {
     info.AppName = asc->AppName();
   }
   return info;
-}
-
-std::string QuotedIdent(const std::string& Name) {
-  std::string out = "\"";
-  for (char c : Name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
 }
 
 tSelectPlotFile::tSelectPlotFile(TSite Site) : FSite(std::move(Site)) {}

@@ -94,7 +94,4 @@ private:
   std::string FLastErr;
 };
 
-// An SQL identifier in double quotes, inner quotes doubled.
-std::string QuotedIdent(const std::string& Name);
-
 }  // namespace korvi
