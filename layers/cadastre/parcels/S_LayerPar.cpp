@@ -11,6 +11,7 @@
 #include "config/I_CfgFrame.h"
 #include "config/R_WindowCheck.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/A_ParSelect.h"
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
 #include "layers/cadastre/register/R_IsknRead.h"
@@ -464,6 +465,11 @@ void TLayerPar::Activate() {
   FParDigEmpty = PileInfo().Count == 0;
   FIsknParExist = jiv && jiv->TableExists(jiv->DefaultSession(), db, "PAR");
   if (TTWIdent* w = IdentWindow(); w && FetchExistsPileFile()) RegisterParIdentFrame(*w, true);
+}
+
+void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterParSelectActions();
 }
 
 void TLayerPar::Deactivate() {

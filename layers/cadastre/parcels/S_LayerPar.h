@@ -179,6 +179,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
+  // The layer's commands of finding and selecting join the GUI manager's modules.
+  void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   bool FetchExistsDataFile() { return FetchExistsLstFile() || FetchExistsPileFile(); }
   bool FetchExistsLstFile() { return FParLstFile && FParLstFile->GetTableExists(); }
   bool FetchExistsPileFile() { return FParPileFile && FParPileFile->GetTableExists(); }
