@@ -5,7 +5,7 @@
 #include "archive/crosstest/D_CrossTest.h"
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "greenery/Korvi_MapLogin.h"
-#include "layers/cadastre/parcels/S_LayerPar.h"
+#include "layers/cadastre/parcels/R_ParInstall.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
 #include "layers/external/sapfiles/S_LayerSap.h"
@@ -70,8 +70,10 @@ int main(int argc, char** argv) {
   korvi::RegisterRdnLayer();
   // The video passport's layer, made at log-in when the application record enables "VID".
   korvi::RegisterVidLayer();
-  // The cadastral parcels' layer, made at log-in when the application record enables "PAR".
-  korvi::RegisterParLayer();
+  // The cadastral parcels' layer, made at log-in when the application record enables "PAR"; a
+  // found parcel is shown on the map as the object lists show theirs, and the vector layer's
+  // selection by the selected parcels opens while the layer is active.
+  korvi::InstallParLayer();
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };

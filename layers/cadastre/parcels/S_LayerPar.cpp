@@ -15,6 +15,7 @@
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
 #include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/cadastre/register/R_IsknTables.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -465,6 +466,7 @@ void TLayerPar::Activate() {
   FParDigEmpty = PileInfo().Count == 0;
   FIsknParExist = jiv && jiv->TableExists(jiv->DefaultSession(), db, "PAR");
   if (TTWIdent* w = IdentWindow(); w && FetchExistsPileFile()) RegisterParIdentFrame(*w, true);
+  if (ParSelectByPlotOpener()) LayerGrfProgramOpeners()["A_GrfSelectByPlot"] = ParSelectByPlotOpener();
 }
 
 void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -473,6 +475,7 @@ void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 }
 
 void TLayerPar::Deactivate() {
+  LayerGrfProgramOpeners().erase("A_GrfSelectByPlot");
   if (TTWIdent* w = IdentWindow()) RegisterParIdentFrame(*w, false);
   if (FParLstFile) FParLstFile->Close();
   if (FParPileFile) FParPileFile->Close();
@@ -996,6 +999,11 @@ std::function<void(const Ref<IGrfObject>&)>& ParLocalizeHook() {
 }
 
 std::function<void()>& ParFindNumberHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::function<void()>& ParSelectByPlotOpener() {
   static std::function<void()> hook;
   return hook;
 }

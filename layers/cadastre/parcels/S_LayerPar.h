@@ -259,6 +259,9 @@ private:
 // vector layer's lists), and the dialog that finds a parcel by its number.
 std::function<void(const Ref<IGrfObject>&)>& ParLocalizeHook();
 std::function<void()>& ParFindNumberHook();
+// The vector layer's selection by the selected parcels: the layer offers it as the command's
+// opener while it is active, so that the command shows only where there are parcels to select by.
+std::function<void()>& ParSelectByPlotOpener();
 
 // Registers the layer's class with the layer manager.
 void RegisterParLayer();
