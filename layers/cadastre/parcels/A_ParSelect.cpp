@@ -13,10 +13,9 @@ namespace korvi {
 
 namespace {
 
-// Past every other entry of "Vyhledat" (the road network stands at 3e6) and of "Výběr" (the
-// vector layer's stored selections at 22): the rows other commands have keep their places.
+// Past every other entry of "Vyhledat" (the road network stands at 3e6): the rows other commands
+// have keep their places. In "Výběr" the submenu is appended after the vector layer's commands.
 constexpr double ParFindPosition = 3e6 + 100;
-constexpr double ParSelectPosition = 30;
 
 Ref<TLayerPar> ParActionsLayer() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
@@ -61,8 +60,8 @@ void TParSelectActions::Activate() {
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu"))
     loc->Add(mikItem, "ParFindNumber", ParFindPosition)->SetAction(A_ParFindNumber);
   if (Ref<TMapMenuItem> sel = menu->GetItem("SelectMnu")) {
-    sel->Add(mikSeparator, "", ParSelectPosition);
-    Ref<TMapMenuItem> par = sel->Add(mikItem, "ParSelect", ParSelectPosition + 1);
+    sel->Add(mikSeparator, "", -1);
+    Ref<TMapMenuItem> par = sel->Add(mikItem, "ParSelect", -1);
     par->SetCaption("Výběr parcel");
     par->Add(mikItem, "LoadSelePlot", -1)->SetAction(A_LoadSelePlot);
     par->Add(mikItem, "SaveSelePlot", -1)->SetAction(A_SaveSelePlot);

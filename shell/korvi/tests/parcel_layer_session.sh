@@ -30,8 +30,10 @@ prepare_data() {
   cp "$vfk" "$root/parcels.vfk" || fail "the exchange file was not copied"
   ogr2ogr -f CSV -lco GEOMETRY=AS_WKT "$root/par.csv" "$root/parcels.vfk" PAR >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the parcels"
+  ogr2ogr -f CSV "$root/katuze.csv" "$root/parcels.vfk" KATUZE >>"$root/ogr.txt" 2>&1 ||
+    fail "ogr2ogr did not read the cadastral areas"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/par.csv" ||
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/par.csv" "$root/katuze.csv" ||
     fail "the parcel layer's tables were not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
@@ -109,6 +111,19 @@ echo "\"nothing identified\" pixels on the parcel: $found"
 [ "$found" -lt 5 ] || fail "the parcel under the click was not identified ($found)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# --- the search by number and the parcel selection ---
+step menu-bar
+click_at 166 31
+sleep 1
+step select-menu
+keys_to "$main" Escape
+sleep 0.5
+click_at 107 31
+sleep 1
+step find-menu
+keys_to "$main" Escape
+sleep 0.5
 
 quit_program
 echo "PASSED ($route)"
