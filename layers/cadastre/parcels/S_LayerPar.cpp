@@ -932,7 +932,7 @@ bool TLayerPar::FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std:
   Label = tPlotRec();
   // The register answers only the parcel of exactly this number and kind of numbering.
   tPar par;
-  const bool registered = FIsknParExist && IsknParRead(Plot, Kind, false, par);
+  const bool registered = FIsknParExist && ReadRegisterParcel(Plot, Kind, par);
   if (registered) {
     IsknId = par.ID;
     EntNumber = static_cast<std::int32_t>(par.Id_Ent);

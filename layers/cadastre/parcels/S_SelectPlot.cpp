@@ -9,7 +9,8 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
-#include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/cadastre/register/R_IsknTables.h"
+#include "layers/cadastre/register/S_IsknParFile.h"
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 
@@ -112,6 +113,24 @@ TjivTableInfo SelectPlotTableInfo() {
     info.AppName = asc->AppName();
   }
   return info;
+}
+
+bool ReadRegisterParcel(const std::string& IsknId, tPar& Par) {
+  Par = tPar();
+  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
+  if (!par) return false;
+  const bool found = par->GetParRec(IsknId, Par, ikPAR);
+  par->Close();
+  return found;
+}
+
+bool ReadRegisterParcel(const tPlotID& Plot, tDruhCislovaniPar Kind, tPar& Par) {
+  Par = tPar();
+  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
+  if (!par) return false;
+  const bool found = par->GetParRec(Plot, Par, static_cast<std::uint8_t>(Kind), false);
+  par->Close();
+  return found;
 }
 
 tSelectPlotFile::tSelectPlotFile(TSite Site) : FSite(std::move(Site)) {}
@@ -237,7 +256,7 @@ bool tSelectPlotFile::RegisterInsert(const tPar& Par, const std::string& IsknId,
 bool tSelectPlotFile::Insert(const std::string& IsknId) {
   if (!FFile && !Open()) return false;
   tPar par;
-  if (IsknId.empty() || !IsknParReadById(IsknId, par)) return false;
+  if (IsknId.empty() || !ReadRegisterParcel(IsknId, par)) return false;
   tPlotID plot;
   plot.CadNumber = par.Katuze_Kod;
   plot.PlotNumber.Make(static_cast<std::uint32_t>(par.Kmenove_Cislo_Par), par.Poddeleni_Cisla_Par, par.Dil_Parcely);
@@ -247,7 +266,7 @@ bool tSelectPlotFile::Insert(const std::string& IsknId) {
 bool tSelectPlotFile::Insert(const tPlotID& Plot, tDruhCislovaniPar KindNum) {
   if (!FFile && !Open()) return false;
   tPar par;
-  if (!IsknParRead(Plot, KindNum, false, par)) return false;
+  if (!ReadRegisterParcel(Plot, KindNum, par)) return false;
   return RegisterInsert(par, par.ID, Plot, KindNum);
 }
 

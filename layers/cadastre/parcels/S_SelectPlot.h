@@ -94,4 +94,9 @@ private:
   std::string FLastErr;
 };
 
+// The register's parcel by its id, or by its number and kind of numbering in the land register;
+// the register's table is closed again either way.
+bool ReadRegisterParcel(const std::string& IsknId, tPar& Par);
+bool ReadRegisterParcel(const tPlotID& Plot, tDruhCislovaniPar Kind, tPar& Par);
+
 }  // namespace korvi

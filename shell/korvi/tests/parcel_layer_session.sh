@@ -113,17 +113,80 @@ keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
 # --- the search by number and the parcel selection ---
-step menu-bar
-click_at 166 31
-sleep 1
-step select-menu
-keys_to "$main" Escape
-sleep 0.5
+# "Vyhledat" and its last entry, "Parcelu podle čísla ...": the only cadastral area of the parcel
+# list is offered; 205 typed and found (Enter: "Vyhledat").
 click_at 107 31
 sleep 1
 step find-menu
-keys_to "$main" Escape
+xdotool key --clearmodifiers Up
 sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat parcelu podle čísla$' 20
+finddlg=$win
+xdotool windowmove "$finddlg" 200 200
+sleep 1
+step find-dialog
+keys_to "$finddlg" Tab
+type_text 205
+keys_to "$finddlg" Return
+sleep 2
+step found
+cp "$last_shot" "$artifacts/$route-found.png"
+# "Přidat do výběru"
+eval "$(xdotool getwindowgeometry --shell "$finddlg")"
+echo "find dialog: $X $Y $WIDTH $HEIGHT"
+click_in "$finddlg" $((WIDTH - 150)) $((HEIGHT - 20))
+sleep 1
+step added
+close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
+sleep 2
+step selected
+cp "$last_shot" "$artifacts/$route-selected.png"
+
+# "Výběr" > "Výběr parcel" (the entry above the street network's) > "Uložit výběr parcel ...":
+# kept as "park".
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+step parcel-select-menu
+xdotool key --clearmodifiers Down
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_window '^Uložit výběr pod jménem$' 20
+savedlg=$win
+type_text park
+keys_to "$savedlg" Return
+wait_gone '^Uložit výběr pod jménem$' 20
+
+# "Výběr" > "Výběr parcel" > "Nahrání uloženého výběru parcel ...": "park" with its one parcel.
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Nahrání uložených výběrů  parcel$' 20
+loaddlg=$win
+sleep 1
+step load-dialog
+cp "$last_shot" "$artifacts/$route-load.png"
+keys_to "$loaddlg" Return
+sleep 1.5
+step loaded
+
+# "Výběr" > "Výběr podle vybraných parcel ...".
+click_at 166 31
+sleep 1
+click_at 225 208
+wait_window '^Výběr dle průniku s vybranými parcelami$' 20
+byplot=$win
+sleep 1
+step by-plot
+cp "$last_shot" "$artifacts/$route-by-plot.png"
 
 quit_program
 echo "PASSED ($route)"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <set>
 
+#include "layers/cadastre/parcels/Dlg_ParSelect.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/parcels/tests/ParFixtureKit.h"
 #include "base/R_Geom.h"
@@ -243,6 +244,47 @@ TEST_F(ParSelect, StoredSelectionsAreAssignedJoinedAndIntersected) {
   // A name with a quote stays one identifier: it cannot close the statement's name.
   EXPECT_FALSE(Sel->Integration("_SPLOT_A\" WHERE 1=0; --"));
   EXPECT_EQ(Sel->Count(), 2);
+}
+
+TEST_F(ParSelect, TheSelectionIsStoredUnderACheckedNameAndListed) {
+  ASSERT_TRUE(Sel->Insert(std::string("4001")));
+  ASSERT_TRUE(Sel->Insert(std::string("4002")));
+  std::string error;
+  int asked = 0;
+  const auto yes = [&] { ++asked; return true; };
+  const auto no = [&] { ++asked; return false; };
+  EXPECT_EQ(StoreSelePlot(*Sel, "DATA", "park", yes, error), TSeleStoreResult::Stored) << error;
+  EXPECT_EQ(asked, 0);
+  // Names the database does not take, or with a quote, are refused before anything is written.
+  for (const char* bad : {"", "a\"b", "a/b", "a\\b"})
+    EXPECT_EQ(StoreSelePlot(*Sel, "DATA", bad, yes, error), TSeleStoreResult::BadName) << bad;
+  // A table of that name that is no selection is not overwritten.
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", "_SPLOT_lst", "", PlotLstFields, PlotLstIndices, TParFile::TableInfo(),
+                               true, ""));
+  EXPECT_EQ(StoreSelePlot(*Sel, "DATA", "lst", yes, error), TSeleStoreResult::NameUsed);
+  EXPECT_EQ(asked, 0);
+  // Storing again under the same name asks; no keeps the old rows.
+  Sel->Delete("4002");
+  EXPECT_EQ(StoreSelePlot(*Sel, "DATA", "park", no, error), TSeleStoreResult::Kept);
+  EXPECT_EQ(asked, 1);
+  auto stored = StoredSelePlots("DATA");
+  const auto park = [&] {
+    return *std::find_if(stored.begin(), stored.end(), [](const TStoredSelePlot& S) { return S.Name == "park"; });
+  };
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(park().Count, 2);
+  EXPECT_TRUE(park().OpenError.empty());
+  EXPECT_GT(park().Created, 0);
+  EXPECT_EQ(StoreSelePlot(*Sel, "DATA", "park", yes, error), TSeleStoreResult::Stored) << error;
+  stored = StoredSelePlots("DATA");
+  EXPECT_EQ(park().Count, 1);
+  // The table of another definition is listed with its open error and no count.
+  const auto lst = *std::find_if(stored.begin(), stored.end(), [](const TStoredSelePlot& S) { return S.Name == "lst"; });
+  EXPECT_FALSE(lst.OpenError.empty());
+  // The stored selection loads back.
+  Sel->Clear();
+  ASSERT_TRUE(Sel->Assign("_SPLOT_park")) << Sel->LastErr();
+  EXPECT_EQ(Selected(), (std::set<std::int32_t>{Parcel("4001").EntNumber}));
 }
 
 TEST(ParSelectText, FindTextsAreSplitIntoAreaAndNumber) {
