@@ -408,7 +408,8 @@ void TfrmSeleLoadPlot::Save(const Ref<TLayerPar>& Layer) {
   if (!sel || sel->Count() == 0) return;
   const Ref<IMapCfgStorage> st = MapCfgDyn();
   std::string name = st ? st->ReadString(SeleLoadSection, "SelectSaveName", "") : std::string();
-  if (!TInputEditDlg::Execute("Uložit výběr pod jménem", "Jméno", 150, name, 100, 0)) return;
+  // Wide enough for the whole title of the box.
+  if (!TInputEditDlg::Execute("Uložit výběr pod jménem", "Jméno", 220, name, 100, ipFocused)) return;
   name = Trim(name);
   if (st) st->WriteString(SeleLoadSection, "SelectSaveName", name);
   std::string error;

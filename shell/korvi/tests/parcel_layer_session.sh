@@ -2,10 +2,15 @@
 # The parcel layer in the running program on a virtual screen with a window manager, on the
 # embedded default or on korvi-server: twelve parcels of a cadastre exchange file, assembled by
 # ogr2ogr from their boundary lines and written into the application's database before the first
-# start; the map zoomed to a town's scale, where the parcels are drawn filled by their land types
-# with their boundaries (the map's pixels); the layer's row "Parcely" in the tool window
-# "Zobrazení a identifikace" switched identifiable; a parcel identified by a click in the
-# identification mode, shown on the parcel page; the program quit through its menu.
+# start with the register's parcels and cadastral areas; the map zoomed to a town's scale, where
+# the parcels are drawn filled by their land types with their boundaries (the map's pixels); the
+# layer's row "Parcely" in the tool window "Zobrazení a identifikace" switched identifiable; a
+# parcel identified by a click in the identification mode, shown on the parcel page; a parcel
+# found by its area and number ("Vyhledat" > "Parcelu podle čísla ...") and brought into view, a
+# tree made in it, the parcel added to the parcel selection and drawn hatched, the selection
+# stored as "park" and loaded back ("Výběr" > "Výběr parcel"), and the tree selected by the
+# selected parcels ("Výběr" > "Výběr podle vybraných parcel ..."); the program quit through its
+# menu.
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server
@@ -46,6 +51,8 @@ prepare_data() {
 session_name=parcel_layer
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
 if try_window '^Zobrazení a identifikace$' 5; then
@@ -132,6 +139,39 @@ keys_to "$finddlg" Return
 sleep 2
 step found
 cp "$last_shot" "$artifacts/$route-found.png"
+# The found parcel is brought into view and flashed blue over the whole view.
+found_blue=$(pixel_count "$last_shot" "$map_crop" 'b - r > 40 && b - g > 40')
+echo "blue pixels of the found parcel: $found_blue"
+[ "$found_blue" -gt 200000 ] || fail "the found parcel is not shown ($found_blue blue pixels)"
+close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
+# A tree inside the found parcel, which now fills the view, on the application's level (opened
+# as the selection sessions open it, without their zoom).
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+tree_x=700
+tree_y=460
+make_tree "$tree_x" "$tree_y" "8"
+xdotool mousemove 300 900
+sleep 1
+step tree
+expect_marks "$tree_x" "$tree_y" "the tree in the parcel"
+# The dialog again (its area kept): 205 added to the parcel selection.
+click_at 107 31
+sleep 1
+xdotool key --clearmodifiers Up
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat parcelu podle čísla$' 20
+finddlg=$win
+xdotool windowmove "$finddlg" 200 200
+sleep 1
+keys_to "$finddlg" Tab
+type_text 205
+sleep 0.5
 # "Přidat do výběru"
 eval "$(xdotool getwindowgeometry --shell "$finddlg")"
 echo "find dialog: $X $Y $WIDTH $HEIGHT"
@@ -142,6 +182,11 @@ close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
 sleep 2
 step selected
 cp "$last_shot" "$artifacts/$route-selected.png"
+# The selected parcel is drawn hatched and outlined in red; the tree in it is not selected yet.
+sele_red=$(pixel_count "$last_shot" "$map_crop" 'r - g > 30 && r - b > 30')
+tree_red=$(red_at "$tree_x" "$tree_y")
+echo "red pixels of the selected parcel: $sele_red, at the tree: $tree_red"
+[ "$sele_red" -gt 20000 ] || fail "the selected parcel is not drawn ($sele_red red pixels)"
 
 # "Výběr" > "Výběr parcel" (the entry above the street network's) > "Uložit výběr parcel ...":
 # kept as "park".
@@ -157,7 +202,11 @@ sleep 0.3
 xdotool key --clearmodifiers Return
 wait_window '^Uložit výběr pod jménem$' 20
 savedlg=$win
+xdotool windowactivate --sync "$savedlg" 2>/dev/null
+sleep 0.5
 type_text park
+sleep 0.5
+step save-dialog
 keys_to "$savedlg" Return
 wait_gone '^Uložit výběr pod jménem$' 20
 
@@ -175,8 +224,13 @@ sleep 1
 step load-dialog
 cp "$last_shot" "$artifacts/$route-load.png"
 keys_to "$loaddlg" Return
-sleep 1.5
+wait_window 'Informace$' 20
+info=$win
+sleep 1
 step loaded
+cp "$last_shot" "$artifacts/$route-loaded.png"
+close_by_keys "$info" 'Informace$' Return
+wait_gone '^Nahrání uložených výběrů  parcel$' 20
 
 # "Výběr" > "Výběr podle vybraných parcel ...".
 click_at 166 31
@@ -187,6 +241,21 @@ byplot=$win
 sleep 1
 step by-plot
 cp "$last_shot" "$artifacts/$route-by-plot.png"
+# Ok: the tree in the selected parcel is found; made the new selection, it is drawn red.
+keys_to "$byplot" Return
+wait_window 'Potvrzení|Dotaz|Korvi' 30
+question=$win
+sleep 1
+step by-plot-question
+keys_to "$question" Return
+wait_gone '^Výběr dle průniku s vybranými parcelami$' 30
+xdotool mousemove 300 900
+sleep 2
+step by-plot-selected
+cp "$last_shot" "$artifacts/$route-by-plot-selected.png"
+n=$(red_at "$tree_x" "$tree_y")
+echo "red pixels at the tree: $n"
+[ "$n" -ge $((tree_red + 30)) ] || fail "the tree in the selected parcel is not selected ($n red pixels, $tree_red before)"
 
 quit_program
 echo "PASSED ($route)"
