@@ -910,8 +910,7 @@ TReadResult TLayerPar::FindText(const std::string& Text, const Ref<IMapObjects>&
       while (n < max && t->RecordRead(rec.data(), false)) {
         const std::string id = t->GetValueAsString(rec.data(), "ISKN_ID");
         t->RecordNull(rec.data());
-        tPlotRec label;
-        if (Ref<IGrfObject> o = FetchExistsLstFile() && FParLstFile->RecordRead(id, label) ? GetObject(label) : nullptr) {
+        if (Ref<IGrfObject> o = GetObject(id)) {
           if (Objects) Objects->Add(o);
           ++n;
         }
@@ -923,6 +922,16 @@ TReadResult TLayerPar::FindText(const std::string& Text, const Ref<IMapObjects>&
   t->RecordNull(rec.data());
   t->Close();
   return lrOK;
+}
+
+Ref<IGrfObject> TLayerPar::GetObject(const std::string& IsknId) {
+  if (IsknId.empty()) return nullptr;
+  // The parcel's area, through the register's link to it; a parcel without one by its number.
+  tPar par;
+  if (FIsknParExist && ReadRegisterParcel(IsknId, par))
+    if (Ref<IGrfObject> area = GetPlotObject(static_cast<std::int32_t>(par.Id_Ent))) return area;
+  tPlotRec label;
+  return FetchExistsLstFile() && FParLstFile->RecordRead(IsknId, label) ? GetObject(label) : nullptr;
 }
 
 bool TLayerPar::FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std::string& IsknId,

@@ -205,6 +205,8 @@ public:
   tPlotRec GetData(const tPlotID& ID);
   // The text object of a label record (level 1) with the parcel number as application data.
   Ref<IGrfObject> GetObject(const tPlotRec& Rec);
+  // The parcel of a register id: its area object, or its number's label without one (nil for none).
+  Ref<IGrfObject> GetObject(const std::string& IsknId);
   // The parcel area object of a register entity number (nil when there is none).
   Ref<IGrfObject> GetPlotObject(std::int32_t EntNumber);
   // The parcel number an object carries in its application data.

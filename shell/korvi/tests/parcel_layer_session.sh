@@ -257,5 +257,19 @@ n=$(red_at "$tree_x" "$tree_y")
 echo "red pixels at the tree: $n"
 [ "$n" -ge $((tree_red + 30)) ] || fail "the tree in the selected parcel is not selected ($n red pixels, $tree_red before)"
 
+# The find toolbar: "Zel 206" (the area's name begins so) finds parcel 206, listed on the
+# parcel page of "Informace k identifikaci".
+click_at 887 65
+sleep 0.5
+type_text "Zel 206"
+xdotool key --clearmodifiers Return
+wait_window '^Informace k identifikaci$' 20
+sleep 1.5
+step find-text
+cp "$last_shot" "$artifacts/$route-find-text.png"
+found=$(nothing_text "$win")
+echo "\"nothing identified\" pixels of the find: $found"
+[ "$found" -lt 5 ] || fail "the find toolbar did not find parcel 206 ($found)"
+
 quit_program
 echo "PASSED ($route)"
