@@ -82,6 +82,10 @@ TAppRecordSettings DefaultAppRecordSettings() {
   // the data database beside the graphic files, so the company module needs no database either.
   r.Modules.set(AppModuleOfName("PE"));
   r.Modules.set(AppModuleOfName("Company"));
+  // The cadastre register beside the parcels: the parcels found by number, kept in selections that
+  // are stored by name, and the vector layer's selection of objects by the selected parcels. Its
+  // tables live in the parcel layer's database, so the module needs no database of its own.
+  r.Modules.set(AppModuleOfName("ISKN"));
   // The greenery's own command of the point-field import.
   r.Variables["ImportBodPole"] = "true";
   // The map-sheet grid and the raster images need no module: their layers draw once their tables

@@ -8,6 +8,7 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "economics/F_Company.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "layers/cadastre/parcels/R_ParInstall.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
@@ -82,8 +83,10 @@ int main(int argc, char** argv) {
   korvi::RegisterRdnConnect();
   // The video passport's layer, made at log-in when the application record enables "VID".
   korvi::RegisterVidLayer();
-  // The cadastral parcels' layer, made at log-in when the application record enables "PAR".
-  korvi::RegisterParLayer();
+  // The cadastral parcels' layer, made at log-in when the application record enables "PAR"; a
+  // found parcel is shown on the map as the object lists show theirs, and the vector layer's
+  // selection by the selected parcels opens while the layer is active.
+  korvi::InstallParLayer();
   // The register's lists show a parcel on the map through its area object of the parcel layer,
   // cut the owners' texts to the layer's setting, and date their working tables by the server.
   korvi::IsknBrowserHooks().LocalizePlot = [](std::uint32_t IdEnt) {

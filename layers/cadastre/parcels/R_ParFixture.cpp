@@ -7,6 +7,7 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
+#include "layers/cadastre/register/R_IsknTables.h"
 #include "layers/grf/S_GRFFile.h"
 #include "layers/grf/S_PileFile.h"
 #include "layers/thematic/area/R_AreaFixture.h"
@@ -220,6 +221,87 @@ bool WriteParcelTables(const Ref<IjivSession>& Session, const std::string& Datab
   obj->Close();
   lst->Close();
   return true;
+}
+
+bool ReadOgrAreaCsv(const std::string& FileName, std::vector<TParFixtureArea>& Areas, std::string& Error) {
+  Areas.clear();
+  std::ifstream in(FileName, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) {
+    Error = "cannot read " + FileName;
+    return false;
+  }
+  const std::vector<std::string> head = CsvFields(line);
+  int kod = -1, nazev = -1;
+  for (int i = 0; i < static_cast<int>(head.size()); ++i) {
+    const std::string h = Upper(head[static_cast<std::size_t>(i)]);
+    if (h == "KOD") kod = i;
+    if (h == "NAZEV") nazev = i;
+  }
+  if (kod < 0 || nazev < 0) {
+    Error = "no KOD and NAZEV columns in " + FileName;
+    return false;
+  }
+  while (std::getline(in, line)) {
+    const std::vector<std::string> f = CsvFields(line);
+    if (static_cast<int>(f.size()) <= std::max(kod, nazev)) continue;
+    Areas.push_back(TParFixtureArea{static_cast<std::int32_t>(std::strtol(f[static_cast<std::size_t>(kod)].c_str(), nullptr, 10)),
+                                    f[static_cast<std::size_t>(nazev)]});
+  }
+  return true;
+}
+
+bool WriteRegisterParcels(const Ref<IjivSession>& Session, const std::string& DatabaseName,
+                          const std::vector<TParFixtureParcel>& Parcels, const std::vector<TParFixtureArea>& Areas,
+                          std::string& Error) {
+  Ref<IjivDatabase> db = Session ? Session->GetDatabase(DatabaseName) : nullptr;
+  if (!db && Session) db = Session->DatabaseOpen(DatabaseName);
+  if (!db) {
+    Error = "no database " + DatabaseName;
+    return false;
+  }
+  const auto write = [&](tBlockType Kind, const auto& Rows, const auto& Fill) {
+    const std::string name = BlockTypeName(Kind);
+    if (!db->TableCreate(name, "", GetIsknFields(Kind), GetIsknIndices(Kind), IsknTableInfo(Kind == btPAR), true, "")) {
+      Error = "cannot create " + name + ": " + db->LastErrorStr();
+      return false;
+    }
+    const Ref<IjivTable> t = db->TableOpen(name, "", GetIsknFields(Kind), GetIsknIndices(Kind), IsknTableInfo(Kind == btPAR), {},
+                                           nullptr, nullptr);
+    if (!t) {
+      Error = "cannot open " + name + ": " + db->LastErrorStr();
+      return false;
+    }
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    for (const auto& row : Rows) {
+      t->RecordNull(rec.data());
+      Fill(t, rec.data(), row);
+      if (!t->RecordAdd(rec.data())) {
+        Error = "cannot add to " + name + ": " + t->LastErrorStr();
+        t->RecordNull(rec.data());
+        return false;
+      }
+    }
+    t->RecordNull(rec.data());
+    t->Close();
+    return true;
+  };
+  const auto n = [](std::int64_t V) { return TjivValue(V); };
+  return write(btKATUZE, Areas, [&](const Ref<IjivTable>& T, void* R, const TParFixtureArea& A) {
+           T->SetValue(R, "KOD", n(A.Code));
+           T->SetValue(R, "NAZEV", TjivValue(A.Name));
+         }) &&
+         write(btPAR, Parcels, [&](const Ref<IjivTable>& T, void* R, const TParFixtureParcel& P) {
+           T->SetValue(R, "ID", TjivValue(P.Id));
+           T->SetValue(R, "PAR_TYPE", TjivValue(std::string("PKN")));
+           T->SetValue(R, "KATUZE_KOD", n(P.PlotID.CadNumber));
+           T->SetValue(R, "DRUH_CISLOVANI_PAR", n(P.Numbering));
+           T->SetValue(R, "KMENOVE_CISLO_PAR", n(P.PlotID.PlotNumber.Tribe));
+           T->SetValue(R, "PODDELENI_CISLA_PAR", n(P.PlotID.PlotNumber.Sap));
+           T->SetValue(R, "DIL_PARCELY", n(P.PlotID.PlotNumber.Part));
+           T->SetValue(R, "DRUPOZ_KOD", n(P.LandType));
+           T->SetValue(R, "ID_ENT", n(P.EntNumber));
+         });
 }
 
 }  // namespace korvi

@@ -42,4 +42,19 @@ inline const char* const ParLstTable = "Plot_Lst";
 bool WriteParcelTables(const Ref<IjivSession>& Session, const std::string& DatabaseName,
                        const std::vector<TParFixtureParcel>& Parcels, std::string& Error);
 
+// The cadastral areas of an ogr2ogr CSV of the "KATUZE" layer (columns KOD, NAZEV; GDAL gives the
+// names in UTF-8); false (Error says why) when it cannot be read.
+struct TParFixtureArea {
+  std::int32_t Code = 0;
+  std::string Name;
+};
+bool ReadOgrAreaCsv(const std::string& FileName, std::vector<TParFixtureArea>& Areas, std::string& Error);
+
+// Writes the register's "PAR" (the parcels of the land register, each linked to its area object
+// as the linking of the drawing with the register leaves it: ID_ENT = the object's number) and
+// "KATUZE" in the database of the session; false (Error says why) on the first failure.
+bool WriteRegisterParcels(const Ref<IjivSession>& Session, const std::string& DatabaseName,
+                          const std::vector<TParFixtureParcel>& Parcels, const std::vector<TParFixtureArea>& Areas,
+                          std::string& Error);
+
 }  // namespace korvi

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <exception>
 
+#include <QCoreApplication>
+
 #include "base/R_AreaQuery.h"
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -10,16 +12,22 @@
 #include "config/R_WindowCheck.h"
 #include "layers/cadastre/parcels/A_LayerPar.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/A_ParSelect.h"
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
 #include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/cadastre/register/R_IsknTables.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "modes/Tw_Ident.h"
 #include "objects/R_PileStreams.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
 #include "objects/T_ObjText.h"
+#include "rtl/SysUtils.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 #include "objects/T_PileElement.h"
 
 namespace korvi {
@@ -430,6 +438,11 @@ Ref<TLayerPar> TLayerPar::CreateWithCfg() {
   Ref<TLayerPar> layer = MakeRef<TLayerPar>();
   layer->FParCfg = MakeRef<TLayerParCfg>(layer.get());
   layer->SetLayerCfg(layer->FParCfg);
+  // The selection lives as long as the layer, which it reaches for its tables and limit.
+  TLayerPar* self = layer.get();
+  layer->FSelePlotFile = MakeRef<tSelectPlotFile>(tSelectPlotFile::TSite{
+      [self] { return self->DatabaseName(); }, [self] { return self->FParObjFile; },
+      [self] { return self->FParCfg ? self->FParCfg->MaxSelePlots() : 0u; }});
   return layer;
 }
 
@@ -454,6 +467,12 @@ void TLayerPar::Activate() {
   FParDigEmpty = PileInfo().Count == 0;
   FIsknParExist = jiv && jiv->TableExists(jiv->DefaultSession(), db, "PAR");
   if (TTWIdent* w = IdentWindow(); w && FetchExistsPileFile()) RegisterParIdentFrame(*w, true);
+  if (ParSelectByPlotOpener()) LayerGrfProgramOpeners()["A_GrfSelectByPlot"] = ParSelectByPlotOpener();
+}
+
+void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TLayerComm::LoadLayerConfiguration(Cfg, Section);
+  RegisterParSelectActions();
 }
 
 void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -462,10 +481,12 @@ void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 }
 
 void TLayerPar::Deactivate() {
+  LayerGrfProgramOpeners().erase("A_GrfSelectByPlot");
   if (TTWIdent* w = IdentWindow()) RegisterParIdentFrame(*w, false);
   if (FParLstFile) FParLstFile->Close();
   if (FParPileFile) FParPileFile->Close();
   if (FParObjFile) FParObjFile->Close();
+  if (FSelePlotFile) FSelePlotFile->Close();
   FParLstFile = nullptr;
   FParPileFile = nullptr;
   FParObjFile = nullptr;
@@ -575,6 +596,27 @@ TReadResult TLayerPar::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
         if (window) window->ObjectEnd();
       }, view);
       if (r == 1) result = lrAbort;
+      if (r == 2) result = lrError;
+    }
+    // The selected parcels over the numbers, in the selection's own style.
+    if (result == lrOK && std::find(levels.begin(), levels.end(), 100) != levels.end() && FSelePlotFile &&
+        FSelePlotFile->IsOpen()) {
+      const TPileAttr sele = FParCfg->SeleAttr();
+      const int r = FSelePlotFile->ReadObjectsRect([&](const Ref<IGrfObject>& Obj, bool& Stop) {
+        const TLines lines = Obj->BasicContour();
+        if (lines.empty()) return;
+        if (window) window->ObjectBegin(ltPar, "", Obj->Idt(), Obj->Origin());
+        if (sele.FillingUse) {
+          SetBrush(c, palette, sele);
+          c->FillPolygons(lines);
+        }
+        SetPen(c, palette, sele.LineStyle, sele.LineWidth, sele.LineColor, sele.LineOpacity);
+        c->DrawPolygons(lines);
+        if (window) window->ObjectEnd();
+        bool abort = false;
+        AfterGroup(1, abort);
+        Stop = abort;
+      }, MapRectBounds(pr->BoundingRect()));
       if (r == 2) result = lrError;
     }
   } catch (const std::exception& e) {
@@ -713,6 +755,272 @@ std::string TLayerPar::ObjectName(const Ref<IGrfObject>& Obj) {
 
 std::string TLayerPar::ObjectName(const std::string&, const TGrfIdt& Idt) {
   return ObjectName(GetPlotObject(Idt.Number));
+}
+
+// --- browse table, search, selection --------------------------------------------------------------
+
+const TjivFields PlotBrwFields = MakeJivFields({
+    TjivField::Make("CadName", "", jivAnsiString, 50, fmData, "Katastr"),
+    TjivField::Make("CadNumber", "", jivWord32, 0, fmData, "Číslo katastru"),
+    TjivField::Make("Tribe", "", jivWord32, 0, fmData, "Kmen"),
+    TjivField::Make("Sap", "", jivWord16, 0, fmData, "Podlomení"),
+    TjivField::Make("Part", "", jivByte, 0, fmData, "Díl"),
+    TjivField::Make("ISKN_ID", "", jivAnsiString, 30, fmData, "Parcelní číslo ISKN"),
+    TjivField::Make("Y", "", jivWord32, 0, fmData, "Y - JTSK"),
+    TjivField::Make("X", "", jivWord32, 0, fmData, "X - JTSK"),
+    TjivField::Make("CharAscent", "", jivInt32, 0, fmData, "Výška znaku v [mm]"),
+    TjivField::Make("Rotation", "", jivSingle, 0, fmData, "Rotace v radiánech"),
+    TjivField::Make("FontStyle", "", jivByte, 0, fmData, "Styl fontu"),
+    TjivField::Make("FontType", "", jivByte, 0, fmData, "Typ fontu"),
+    TjivField::Make("Justify", "", jivWord16, 0, fmData, "Justifikace"),
+});
+
+const TjivIndices PlotBrwIndices = MakeJivIndices({
+    TjivIndex::Make("ID", "CADNUMBER;TRIBE;SAP;PART", "Číslo katastru, Parcelní číslo", true, false, false, false),
+    TjivIndex::Make("ISKNID", "ISKN_ID", "ISKN", false, false, false, false),
+    TjivIndex::Make("CadName", "CADNAME;TRIBE;SAP;PART", "Název katastru, Parcelní číslo", false, false, false, false),
+});
+
+TjivTableInfo PlotBrwTableInfo() {
+  TjivTableInfo info = EmptyJivTableInfo;
+  info.FileType = ftUndetermined;
+  info.Version.Make(1, 0);
+  info.RecordSize = 39;
+  if (const Ref<IAsc> asc = TablesASC()) {
+    info.Owner = asc->AppOwner();
+    info.AppName = asc->AppName();
+  }
+  return info;
+}
+
+bool ParseParFindText(const std::string& Text, std::string& Name, TPlotNumber& Number) {
+  Name.clear();
+  Number = TPlotNumber();
+  const std::string t = Trim(Text);
+  const std::size_t blank = t.find(' ');
+  std::string number = t;
+  if (blank != std::string::npos) {
+    Name = Trim(t.substr(0, blank));
+    number = Trim(t.substr(blank + 1));
+  }
+  std::uint32_t parts[3] = {0, 0, 0};
+  std::size_t from = 0;
+  for (int k = 0; k < 3 && from <= number.size(); ++k) {
+    const std::size_t slash = number.find('/', from);
+    const std::string piece = number.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    parts[k] = static_cast<std::uint32_t>(std::max(0, StrToIntDef(piece, 0)));
+    if (slash == std::string::npos) break;
+    from = slash + 1;
+  }
+  Number.Make(parts[0], static_cast<std::uint16_t>(std::min<std::uint32_t>(parts[1], 65535)),
+              static_cast<std::uint8_t>(std::min<std::uint32_t>(parts[2], 255)));
+  return !Name.empty() && Number.Tribe != 0;
+}
+
+Ref<IjivTable> TLayerPar::BrowserTable() {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || !FetchExistsLstFile()) return nullptr;
+  const std::string db = DatabaseName(), session = jiv->DefaultSession();
+  // The names come from the register's cadastral areas.
+  if (!jiv->TableExists(session, db, "KATUZE")) return nullptr;
+  const TjivTableOpenOptions test{ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+  Ref<IjivTable> table;
+  try {
+    if (jiv->TableExists(session, db, ParBrwTable))
+      table = jiv->TableOpen(session, db, ParBrwTable, "", PlotBrwFields, PlotBrwIndices, PlotBrwTableInfo(), test,
+                             nullptr, nullptr);
+  } catch (...) {
+    table = nullptr;
+  }
+  if (table) return table;
+  jiv->TableDelete(session, db, ParBrwTable);
+  bool filled = false;
+  try {
+    TjivTableOpenOptions create = test;
+    create.Include(ooCanCreate);
+    create.Include(ooTestType);
+    table = jiv->TableOpen(session, db, ParBrwTable, "", PlotBrwFields, PlotBrwIndices, PlotBrwTableInfo(), create,
+                           nullptr, nullptr);
+    if (table) {
+      const std::string brw = QuotedIdent(ParBrwTable), lst = QuotedIdent(ParLstTable), kat = QuotedIdent("KATUZE");
+      std::string cols;
+      for (const char* f : {"CadNumber", "Tribe", "Sap", "Part", "ISKN_ID", "Y", "X", "CharAscent", "Rotation",
+                            "FontStyle", "FontType", "Justify"})
+        cols += "," + lst + "." + f;
+      const std::string sql = "INSERT INTO " + brw + " SELECT " + kat + ".Nazev as CadName" + cols + " FROM " + lst +
+                              " LEFT JOIN " + kat + " ON " + lst + ".CadNumber=" + kat + ".Kod";
+      const Ref<IjivQuery> q = jiv->ExecQuery(session, db, "", sql, 60000);
+      filled = jiv->LastError().Number == jivNone;
+      if (q) q->Close();
+      if (!filled) WriteLogFmt(mtErr, "TLayerPar.BrowserTable: %s", jiv->LastErrorStr());
+    }
+  } catch (const std::exception& e) {
+    WriteLogFmt(mtErr, "TLayerPar.BrowserTable: %s", std::string(e.what()));
+    filled = false;
+  }
+  if (filled) return table;
+  // A half-filled table would be taken as built by the next call.
+  if (table) table->Close();
+  table = nullptr;
+  jiv->TableDelete(session, db, ParBrwTable);
+  MessageError("Chyba při sestavení souboru parcel");
+  return nullptr;
+}
+
+std::vector<std::pair<std::int32_t, std::string>> TLayerPar::CadastralAreas() {
+  std::vector<std::pair<std::int32_t, std::string>> out;
+  const Ref<IjivTable> t = BrowserTable();
+  if (!t) return out;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->SetActiveIndex("CadName");
+  t->First();
+  while (t->RecordRead(rec.data(), false)) {
+    const std::int32_t code = static_cast<std::int32_t>(t->GetValue(rec.data(), "CadNumber").AsInteger());
+    if (out.empty() || out.back().first != code) {
+      const TjivValue n = t->GetValue(rec.data(), "CadName");
+      out.emplace_back(code, n.IsNull() || n.IsEmpty() ? std::to_string(code) : n.AsString());
+    }
+    t->RecordNull(rec.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(rec.data());
+  t->Close();
+  return out;
+}
+
+TReadResult TLayerPar::FindText(const std::string& Text, const Ref<IMapObjects>& Objects) {
+  std::string name;
+  TPlotNumber number;
+  const bool wanted = ParseParFindText(Text, name, number);
+  const Ref<IjivTable> t = wanted ? BrowserTable() : nullptr;
+  if (!wanted) return lrOK;
+  if (!t) return lrError;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->SetActiveIndex("CadName");
+  std::string full;
+  if (t->RangeApplyF({TjivValue(name)}, {TjivValue(name + "ŽŽŽ")})) {
+    t->First();
+    if (t->RecordRead(rec.data(), false)) full = t->GetValue(rec.data(), "CadName").AsString();
+    t->RecordNull(rec.data());
+  }
+  t->RangeClear();
+  if (!full.empty()) {
+    const auto v = [](std::int64_t N) { return TjivValue(N); };
+    const TjivValues low{TjivValue(full), v(number.Tribe), v(number.Sap), v(number.Part)};
+    const TjivValues high{TjivValue(full), v(number.Tribe), v(number.Sap == 0 ? 65535 : number.Sap),
+                          v(number.Part == 0 ? 255 : number.Part)};
+    if (t->RangeApplyF(low, high)) {
+      const int max = LayerFindTextMax();
+      int n = 0;
+      t->First();
+      while (n < max && t->RecordRead(rec.data(), false)) {
+        const std::string id = t->GetValueAsString(rec.data(), "ISKN_ID");
+        t->RecordNull(rec.data());
+        if (Ref<IGrfObject> o = GetObject(id)) {
+          if (Objects) Objects->Add(o);
+          ++n;
+        }
+        if (!t->Next()) break;
+      }
+    }
+    t->RangeClear();
+  }
+  t->RecordNull(rec.data());
+  t->Close();
+  return lrOK;
+}
+
+Ref<IGrfObject> TLayerPar::GetObject(const std::string& IsknId) {
+  if (IsknId.empty()) return nullptr;
+  // The parcel's area, through the register's link to it; a parcel without one by its number.
+  tPar par;
+  if (FIsknParExist && ReadRegisterParcel(IsknId, par))
+    if (Ref<IGrfObject> area = GetPlotObject(static_cast<std::int32_t>(par.Id_Ent))) return area;
+  tPlotRec label;
+  return FetchExistsLstFile() && FParLstFile->RecordRead(IsknId, label) ? GetObject(label) : nullptr;
+}
+
+bool TLayerPar::FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std::string& IsknId,
+                               std::int32_t& EntNumber, tPlotRec& Label) {
+  IsknId.clear();
+  EntNumber = 0;
+  Label = tPlotRec();
+  // The register answers only the parcel of exactly this number and kind of numbering.
+  tPar par;
+  const bool registered = FIsknParExist && ReadRegisterParcel(Plot, Kind, par);
+  if (registered) {
+    IsknId = par.ID;
+    EntNumber = static_cast<std::int32_t>(par.Id_Ent);
+  }
+  // The label list knows no kind of numbering: with the register it only places the number of
+  // the parcel the register answered, else a building parcel's label would answer for a land
+  // parcel of the same number.
+  const bool labelled = FetchExistsLstFile() && FParLstFile->RecordRead(Plot, Label) &&
+                        (FIsknParExist ? registered && (Label.ISKN_ID.empty() || Label.ISKN_ID == IsknId) : true);
+  if (!labelled) Label = tPlotRec();
+  if (!FIsknParExist && labelled) IsknId = Label.ISKN_ID;
+  return registered || labelled;
+}
+
+bool TLayerPar::LocalizePlot(std::int32_t EntNumber) {
+  if (EntNumber == 0) return false;
+  const Ref<IGrfObject> area = GetPlotObject(EntNumber);
+  if (!area) return false;
+  auto group = MakeRef<tObjGroup>();
+  group->SetLayerType(ltPar);
+  group->ObjectAdd(area);
+  QCoreApplication::processEvents();
+  if (ParLocalizeHook()) ParLocalizeHook()(Ref<IGrfObject>(group));
+  return true;
+}
+
+void TLayerPar::GetPlotSeleGroup(const Ref<tObjGroup>& Group, TProgressMode Mode, const std::string& Caption) {
+  if (!Group) return;
+  Group->Clear();
+  Group->SetLayerType(ltPar);
+  if (!FSelePlotFile || FSelePlotFile->Count() == 0) return;
+  ProgressStart(Mode, FSelePlotFile->Count(), Caption, "Chcete skutečně přerušit průběh?");
+  const int r = FSelePlotFile->ReadObjectsRect([&](const Ref<IGrfObject>& Obj, bool& Stop) {
+    Group->ObjectAdd(Obj);
+    ProgressIncrement(1);
+    Stop = ProgressInterrupted();
+  }, TMapRectF{});
+  if (r == 2) Group->Clear();
+  ProgressDone();
+}
+
+void TLayerPar::BrowserIsknPlot(const std::string&, const std::string&) {
+  if (ParFindNumberHook()) ParFindNumberHook()();
+}
+
+void TLayerPar::LocalizeSelePlots() {
+  if (!FSelePlotFile || FSelePlotFile->Count() == 0) return;
+  auto group = MakeRef<tObjGroup>();
+  GetPlotSeleGroup(group, pmProgress, "Vyhledání vybraných parcel");
+  if (group->ObjectCount() == 0) return MessageInfo("Grafický popis parcel nebyl nalezen !");
+  QCoreApplication::processEvents();
+  if (ParLocalizeHook()) ParLocalizeHook()(Ref<IGrfObject>(group));
+}
+
+void TLayerPar::DrawSelePlots() {
+  if (IMapWindows* windows = ViewMapWindows())
+    for (int i = 0; i < 4; ++i)
+      if (IMapWindow* w = windows->Window(i)) w->RedrawMap();
+}
+
+std::function<void(const Ref<IGrfObject>&)>& ParLocalizeHook() {
+  static std::function<void(const Ref<IGrfObject>&)> hook;
+  return hook;
+}
+
+std::function<void()>& ParFindNumberHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+std::function<void()>& ParSelectByPlotOpener() {
+  static std::function<void()> hook;
+  return hook;
 }
 
 void RegisterParLayer() {

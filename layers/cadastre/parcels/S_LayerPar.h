@@ -8,12 +8,14 @@
 // type, the pens and texts of boundaries and numbers, and where information on a parcel comes from.
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/T_ISKN.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
+#include "layers/cadastre/parcels/S_SelectPlot.h"
 #include "layers/grf/ObjLineCfg.h"
 #include "layers/grf/ObjTextCfg.h"
 #include "layers/grf/S_GRFFile.h"
@@ -109,6 +111,8 @@ public:
   std::string InfoParURL() const { return FInfoURL; }
   std::uint16_t OwnerLen() const { return FOwnerLen; }
   bool ShowLstBrw() const { return FShowLstBrw; }
+  std::uint32_t MaxSelePlots() const { return FMaxSelePlots; }
+  void SetMaxSelePlots(std::uint32_t V) { FMaxSelePlots = V; }
 
   // The levels drawn (Mode 0) or identified (Mode 1) in the window at the scale, of those the
   // drawing holds.
@@ -144,8 +148,25 @@ private:
   Ref<IObjTextCfg> FNumAttr;
 };
 
-// The identification manager asks the layers that implement ILayerIdent.
-class TLayerPar : public TLayerComm, public virtual ILayerIdent {
+// The parcel browse table: the parcel list with the name of every parcel's cadastral area.
+inline const char* const ParBrwTable = "_Plot_Brw";
+extern const TjivFields PlotBrwFields;
+extern const TjivIndices PlotBrwIndices;
+TjivTableInfo PlotBrwTableInfo();
+
+// A row of the browse table.
+struct TParBrwRec {
+  std::string CadName;
+  tPlotRec PlotRec;
+};
+
+// "<area name prefix> <stem>[/<subdivision>[/<part>]]" of the find toolbar; false when the text
+// names no area or no stem.
+bool ParseParFindText(const std::string& Text, std::string& Name, TPlotNumber& Number);
+
+// The identification manager asks the layers that implement ILayerIdent; the selection by
+// parcels of the vector layer asks ILayerPar.
+class TLayerPar : public TLayerComm, public virtual ILayerIdent, public virtual ILayerPar {
 public:
   TLayerPar();
   ~TLayerPar() override;
@@ -158,7 +179,8 @@ public:
 
   void Activate() override;
   void Deactivate() override;
-  // Also registers the layer's commands with the GUI manager of the log-in being made.
+  // Also registers the layer's commands (the register's lists, finding and selecting parcels) with
+  // the GUI manager of the log-in being made.
   void LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
   bool FetchExistsDataFile() { return FetchExistsLstFile() || FetchExistsPileFile(); }
   bool FetchExistsLstFile() { return FParLstFile && FParLstFile->GetTableExists(); }
@@ -184,6 +206,8 @@ public:
   tPlotRec GetData(const tPlotID& ID);
   // The text object of a label record (level 1) with the parcel number as application data.
   Ref<IGrfObject> GetObject(const tPlotRec& Rec);
+  // The parcel of a register id: its area object, or its number's label without one (nil for none).
+  Ref<IGrfObject> GetObject(const std::string& IsknId);
   // The parcel area object of a register entity number (nil when there is none).
   Ref<IGrfObject> GetPlotObject(std::int32_t EntNumber);
   // The parcel number an object carries in its application data.
@@ -192,6 +216,33 @@ public:
   std::string CadastralAreaName(std::int32_t Code);
   // "<area> <number>" preceded by what the object is of the parcel ("bod ", "hranice ", "plocha ").
   std::string PlotCaption(const tPlotID& ID, const Ref<IGrfObject>& Obj);
+
+  // The browse table "_Plot_Brw", built from the parcel list and the register's cadastral areas
+  // when it does not open with its definition; nil without the list or the areas, or when it
+  // cannot be built (then it is deleted, so that the next call builds it anew).
+  Ref<IjivTable> BrowserTable();
+  // The cadastral areas of the parcel list: code and name, in name order.
+  std::vector<std::pair<std::int32_t, std::string>> CadastralAreas();
+  // The find toolbar: the parcels of an area whose name begins with the text's name, whose
+  // number begins with the given parts; 2 when there is no browse table.
+  TReadResult FindText(const std::string& Text, const Ref<IMapObjects>& Objects) override;
+  // The parcel of exactly this area, number and kind of numbering: its register id, its area
+  // object's number (0 without one) and its label record; false when there is none.
+  bool FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std::string& IsknId, std::int32_t& EntNumber,
+                      tPlotRec& Label);
+  // Brings the parcel's area object into view; false when it has none.
+  bool LocalizePlot(std::int32_t EntNumber);
+
+  // The user's parcel selection.
+  Ref<tSelectPlotFile> FetchSelectPlotFile() { return FSelePlotFile; }
+  Ref<ISelectPlotFile> GetSelectPlotFile() override { return FSelePlotFile; }
+  void GetPlotSeleGroup(const Ref<tObjGroup>& Group, TProgressMode Mode, const std::string& Caption) override;
+  // Without a register parcel browser the parcels are chosen by number.
+  void BrowserIsknPlot(const std::string& TableName, const std::string& Caption) override;
+  // Every selected parcel into view ("Grafický popis parcel nebyl nalezen !" when none has an area).
+  void LocalizeSelePlots();
+  // The map windows draw again (the selection changed).
+  void DrawSelePlots();
 
 private:
   bool Visible(int WinID, bool Ident, const Ref<IMapCanvas>& Canvas);
@@ -204,7 +255,16 @@ private:
   Ref<IGrfFile> FParObjFile;
   bool FIsknParExist = false;
   bool FParDigEmpty = true;
+  Ref<tSelectPlotFile> FSelePlotFile;
 };
+
+// What the layer hands to the program: a found object brought into view (the localisation of the
+// vector layer's lists), and the dialog that finds a parcel by its number.
+std::function<void(const Ref<IGrfObject>&)>& ParLocalizeHook();
+std::function<void()>& ParFindNumberHook();
+// The vector layer's selection by the selected parcels: the layer offers it as the command's
+// opener while it is active, so that the command shows only where there are parcels to select by.
+std::function<void()>& ParSelectByPlotOpener();
 
 // Registers the layer's class with the layer manager.
 void RegisterParLayer();

@@ -28,33 +28,8 @@ for tool in Xvfb openbox xdotool import convert ogr2ogr; do
   fi
 done
 
-# Until module 6 is on by default: the default application record with the cadastre register's
-# module ("ISKN") added, written before the first start.
-app_record="[application]
-modules=Archive,Documents,Locks,FastReport,AutoCreate,Themes,LabelThemes,SQLQuery,Codebook,Template,ReportGrf,ExportShp,DbHistory,ExportDGN,ExportGrf,ImportGrf,ExternalDb,REM,Pelmo,ImportDgn,ImportShp,ImportPointArray,StreetView,Panorama,StnEdit,RdnEdit,WCE,SectorRights,PE,Company,ISKN
-layers=GRF,DIG,MSH,RAS,WMS,DSP,REF,SGF,SAP,STN,RDN,VID,WTR,GRN,CNT,CAD,REG,TWS,VLG,DST,SEC,ADR,LGT,PAR
-grf-database=DATA
-cfg-database=NASTAVENI
-database.Codebook=NASTAVENI
-database.Pelmo=NASTAVENI
-database.Template=NASTAVENI
-database.StreetView=NASTAVENI
-working-area=
-variable.ImportBodPole=true
-"
-server_application="$app_record
-[databases]
-DATA=data
-NASTAVENI=nastaveni
-"
-
 # GDAL keeps its working database beside the exchange file: it reads a copy.
 prepare_data() {
-  if [ "$route" = server ]; then
-    mkdir -p "$1/data/nastaveni" && chmod 700 "$1/data/nastaveni"
-  else
-    printf '%s' "$app_record" >"$1/korvi-app.ini" && chmod 600 "$1/korvi-app.ini"
-  fi
   cp "$vfk" "$root/register.vfk" || fail "the exchange file was not copied"
   ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the register"

@@ -2,10 +2,15 @@
 # The parcel layer in the running program on a virtual screen with a window manager, on the
 # embedded default or on korvi-server: twelve parcels of a cadastre exchange file, assembled by
 # ogr2ogr from their boundary lines and written into the application's database before the first
-# start; the map zoomed to a town's scale, where the parcels are drawn filled by their land types
-# with their boundaries (the map's pixels); the layer's row "Parcely" in the tool window
-# "Zobrazení a identifikace" switched identifiable; a parcel identified by a click in the
-# identification mode, shown on the parcel page; the program quit through its menu.
+# start with the register's parcels and cadastral areas; the map zoomed to a town's scale, where
+# the parcels are drawn filled by their land types with their boundaries (the map's pixels); the
+# layer's row "Parcely" in the tool window "Zobrazení a identifikace" switched identifiable; a
+# parcel identified by a click in the identification mode, shown on the parcel page; a parcel
+# found by its area and number ("Vyhledat" > "Parcelu podle čísla ...") and brought into view, a
+# tree made in it, the parcel added to the parcel selection and drawn hatched, the selection
+# stored as "park" and loaded back ("Výběr" > "Výběr parcel"), and the tree selected by the
+# selected parcels ("Výběr" > "Výběr podle vybraných parcel ..."); the program quit through its
+# menu.
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server
@@ -30,8 +35,10 @@ prepare_data() {
   cp "$vfk" "$root/parcels.vfk" || fail "the exchange file was not copied"
   ogr2ogr -f CSV -lco GEOMETRY=AS_WKT "$root/par.csv" "$root/parcels.vfk" PAR >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the parcels"
+  ogr2ogr -f CSV "$root/katuze.csv" "$root/parcels.vfk" KATUZE >>"$root/ogr.txt" 2>&1 ||
+    fail "ogr2ogr did not read the cadastral areas"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/par.csv" ||
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/par.csv" "$root/katuze.csv" ||
     fail "the parcel layer's tables were not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
@@ -44,6 +51,8 @@ prepare_data() {
 session_name=parcel_layer
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
 if try_window '^Zobrazení a identifikace$' 5; then
@@ -109,6 +118,158 @@ echo "\"nothing identified\" pixels on the parcel: $found"
 [ "$found" -lt 5 ] || fail "the parcel under the click was not identified ($found)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# --- the search by number and the parcel selection ---
+# "Vyhledat" and its last entry, "Parcelu podle čísla ...": the only cadastral area of the parcel
+# list is offered; 205 typed and found (Enter: "Vyhledat").
+click_at 107 31
+sleep 1
+step find-menu
+xdotool key --clearmodifiers Up
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat parcelu podle čísla$' 20
+finddlg=$win
+xdotool windowmove "$finddlg" 200 200
+sleep 1
+step find-dialog
+keys_to "$finddlg" Tab
+type_text 205
+keys_to "$finddlg" Return
+sleep 2
+step found
+cp "$last_shot" "$artifacts/$route-found.png"
+# The found parcel is brought into view and flashed blue over the whole view.
+found_blue=$(pixel_count "$last_shot" "$map_crop" 'b - r > 40 && b - g > 40')
+echo "blue pixels of the found parcel: $found_blue"
+[ "$found_blue" -gt 200000 ] || fail "the found parcel is not shown ($found_blue blue pixels)"
+close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
+# A tree inside the found parcel, which now fills the view, on the application's level (opened
+# as the selection sessions open it, without their zoom).
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+tree_x=700
+tree_y=460
+make_tree "$tree_x" "$tree_y" "8"
+xdotool mousemove 300 900
+sleep 1
+step tree
+expect_marks "$tree_x" "$tree_y" "the tree in the parcel"
+# The dialog again (its area kept): 205 added to the parcel selection.
+click_at 107 31
+sleep 1
+xdotool key --clearmodifiers Up
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat parcelu podle čísla$' 20
+finddlg=$win
+xdotool windowmove "$finddlg" 200 200
+sleep 1
+keys_to "$finddlg" Tab
+type_text 205
+sleep 0.5
+# "Přidat do výběru"
+eval "$(xdotool getwindowgeometry --shell "$finddlg")"
+echo "find dialog: $X $Y $WIDTH $HEIGHT"
+click_in "$finddlg" $((WIDTH - 150)) $((HEIGHT - 20))
+sleep 1
+step added
+close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
+sleep 2
+step selected
+cp "$last_shot" "$artifacts/$route-selected.png"
+# The selected parcel is drawn hatched and outlined in red; the tree in it is not selected yet.
+sele_red=$(pixel_count "$last_shot" "$map_crop" 'r - g > 30 && r - b > 30')
+tree_red=$(red_at "$tree_x" "$tree_y")
+echo "red pixels of the selected parcel: $sele_red, at the tree: $tree_red"
+[ "$sele_red" -gt 20000 ] || fail "the selected parcel is not drawn ($sele_red red pixels)"
+
+# "Výběr" > "Výběr parcel" (the entry above the street network's) > "Uložit výběr parcel ...":
+# kept as "park".
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+step parcel-select-menu
+xdotool key --clearmodifiers Down
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_window '^Uložit výběr pod jménem$' 20
+savedlg=$win
+xdotool windowactivate --sync "$savedlg" 2>/dev/null
+sleep 0.5
+type_text park
+sleep 0.5
+step save-dialog
+keys_to "$savedlg" Return
+wait_gone '^Uložit výběr pod jménem$' 20
+
+# "Výběr" > "Výběr parcel" > "Nahrání uloženého výběru parcel ...": "park" with its one parcel.
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Nahrání uložených výběrů  parcel$' 20
+loaddlg=$win
+sleep 1
+step load-dialog
+cp "$last_shot" "$artifacts/$route-load.png"
+keys_to "$loaddlg" Return
+wait_window 'Informace$' 20
+info=$win
+sleep 1
+step loaded
+cp "$last_shot" "$artifacts/$route-loaded.png"
+close_by_keys "$info" 'Informace$' Return
+wait_gone '^Nahrání uložených výběrů  parcel$' 20
+
+# "Výběr" > "Výběr podle vybraných parcel ...".
+click_at 166 31
+sleep 1
+click_at 225 208
+wait_window '^Výběr dle průniku s vybranými parcelami$' 20
+byplot=$win
+sleep 1
+step by-plot
+cp "$last_shot" "$artifacts/$route-by-plot.png"
+# Ok: the tree in the selected parcel is found; made the new selection, it is drawn red.
+keys_to "$byplot" Return
+wait_window 'Potvrzení|Dotaz|Korvi' 30
+question=$win
+sleep 1
+step by-plot-question
+keys_to "$question" Return
+wait_gone '^Výběr dle průniku s vybranými parcelami$' 30
+xdotool mousemove 300 900
+sleep 2
+step by-plot-selected
+cp "$last_shot" "$artifacts/$route-by-plot-selected.png"
+n=$(red_at "$tree_x" "$tree_y")
+echo "red pixels at the tree: $n"
+[ "$n" -ge $((tree_red + 30)) ] || fail "the tree in the selected parcel is not selected ($n red pixels, $tree_red before)"
+
+# The find toolbar: "Zel 206" (the area's name begins so) finds parcel 206, listed on the
+# parcel page of "Informace k identifikaci".
+click_at 887 65
+sleep 0.5
+type_text "Zel 206"
+xdotool key --clearmodifiers Return
+wait_window '^Informace k identifikaci$' 20
+sleep 1.5
+step find-text
+cp "$last_shot" "$artifacts/$route-find-text.png"
+found=$(nothing_text "$win")
+echo "\"nothing identified\" pixels of the find: $found"
+[ "$found" -lt 5 ] || fail "the find toolbar did not find parcel 206 ($found)"
 
 quit_program
 echo "PASSED ($route)"

@@ -58,7 +58,7 @@ sleep 0.5
 
 # "Výběr" > "Výběr podle dokumentů ...": everything at its start. The trees have no documents:
 # nothing is found, the warning comes and the dialog stays open with its choices.
-menu_item 230
+menu_item 252
 wait_window '^Výběr podle dokumentů$' 20
 docs=$win
 sleep 1
@@ -76,7 +76,7 @@ close_by_keys "$docs" '^Výběr podle dokumentů$' Escape
 sleep 1
 
 # "Výběr" > "Výběr podle vazeb na dokumentaci ...": "Bez dokumentace" selects both trees.
-menu_item 252
+menu_item 274
 wait_window '^Základní výběr podle vazeb na dokumentaci$' 20
 links=$win
 sleep 1

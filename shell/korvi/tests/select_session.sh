@@ -87,7 +87,7 @@ step basic-selected
   fail "the basic selection does not show both trees selected"
 
 # "Výběr" > "Výběr podle interních databází ...": the height typed as the filter.
-menu_item 208
+menu_item 230
 wait_window 'filtru pro výběr objektů$' 20
 filter=$win
 sleep 1
@@ -111,7 +111,7 @@ step filter-selected
   fail "the filter's selection does not show the tall tree alone selected"
 
 # "Výběr" > "Uložení výběru ...": kept as "vysoke".
-menu_item 298
+menu_item 320
 wait_window '^Uložit výběr pod jménem$' 20
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")"
@@ -130,7 +130,7 @@ xdotool mousemove 300 800
 sleep 1.5
 step cleared
 [ "$(red_at "$tree_x" "$tree_y")" -lt 3 ] || fail "the selection was not cleared"
-menu_item 276
+menu_item 298
 wait_window '^Nahrání uložených výběrů  uživatelských objektů$' 20
 load=$win
 sleep 1

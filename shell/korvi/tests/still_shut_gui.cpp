@@ -49,6 +49,7 @@
 #include "greenery/Korvi_MaskDlg.h"
 #include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_S_DbFile.h"
+#include "layers/cadastre/parcels/R_ParInstall.h"
 #include "layers/grf/I_SelectFile.h"
 #include "layers/grf/actions/A_GrfSelect.h"
 #include "layers/grf/actions/A_LayerGrf.h"
@@ -448,6 +449,9 @@ protected:
     // The area layers' classes, as the program registers them: their log-in sets the masks' name
     // of the carried cadastral area.
     RegisterAreaLayers();
+    // The parcel layer, as the program installs it: while it is active it opens the vector
+    // layer's selection by parcels.
+    InstallParLayer();
     programtest::TAnswerYes answer;
     TMapInit::MapInitialization();
     Main = MapMainForm();
