@@ -472,12 +472,8 @@ void TLayerPar::Activate() {
 
 void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
-  RegisterParSelectActions();
-}
-
-void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
-  TLayerComm::LoadLayerConfiguration(Cfg, Section);
   RegisterPlotActions();
+  RegisterParSelectActions();
 }
 
 void TLayerPar::Deactivate() {
