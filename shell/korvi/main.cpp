@@ -20,6 +20,7 @@
 #include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
   // city-district layers, made at log-in when the application record enables "WTR", "GRN",
   // "CNT", "CAD", "REG", "TWS", "VLG" or "DST".
   korvi::RegisterAreaLayers();
+  // A new, renamed or deleted area of influence changes the rights per area: they are read anew
+  // at once, not at the next log-in.
+  korvi::SecHooks().RegisterRightsAnew = korvi::UpdateShellRights;
   // The address points' and the lighting devices' layers, made at log-in when the application
   // record enables "ADR" or "LGT".
   korvi::RegisterPointLayers();
