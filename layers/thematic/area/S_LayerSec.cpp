@@ -158,7 +158,7 @@ void RedrawMaps() {
   IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
   if (!windows) return;
   for (int w = 0; w < 4; ++w)
-    if (IMapWindow* window = windows->Window(w)) window->Refresh();
+    if (IMapWindow* window = windows->Window(w)) window->RedrawMap();
 }
 
 void RegisterRightsAnew() {

@@ -221,7 +221,7 @@ echo "area of influence name pixels: $sec_name"
 [ "$sec_name" -gt 30 ] || fail "the area of influence's page does not show its name ($sec_name pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
-# "Nástroje" > "Oblasti vlivu" (its last entry, below "Správa sdílených souborů ...") >
+# "Nástroje" > "Oblasti vlivu" (below "Správa sdílených souborů ...") >
 # "Seznam oblastí...": the list of the areas.
 click_at 461 31
 sleep 1
@@ -241,8 +241,65 @@ name_cell=140x20+395+318
 row=$(pixel_count "$last_shot" "$name_cell" 'b > 150 && r < 100')
 echo "selected row pixels: $row"
 [ "$row" -gt 1500 ] || fail "the list of the areas of influence shows no chosen row ($row pixels)"
+# The row renamed from the list's "Přejmenovat": its dialog comes over the list with the focus in
+# the name, which the typed keys replace; Návrat confirms, and the row shows the longer name (more
+# of the selection's white letters in the name's cell).
+letters() { pixel_count "$last_shot" 150x20+393+318 'r > 230 && g > 230 && b > 230'; }
+before=$(letters)
+click_in "$brw" 100 20
+wait_window '^Přejmenovat oblast č. 1$' 20
+dlg=$win
+step sector-rename
+type_text "Oblast Sever a Háj"
+sleep 0.5
+step sector-rename-typed
+keys_to "$dlg" Return
+wait_gone '^Přejmenovat oblast č. 1$' 20
+sleep 1
+step sector-renamed
+after=$(letters)
+echo "name letters: $before before, $after after the renaming"
+[ "$after" -gt $((before + 20)) ] || fail "the list does not show the area's new name ($before, $after pixels)"
 keys_to "$brw" Escape
 wait_gone '^Oblasti vlivu$' 20
+
+# "Nástroje" > "Oblasti vlivu" > "Nová oblast": the dialog proposes the number 2 with the focus in
+# it; Tab goes to the name. Once confirmed, the area is drawn in the map as four corners in the
+# middle cadastral area, below its name, and Návrat accepts the drawing: its border is drawn.
+map_top0=$(map_top)
+click_at 461 31
+sleep 1
+click_at 516 348
+sleep 1
+click_at 725 370
+wait_window '^Vytvořit novou oblast\?$' 20
+dlg=$win
+step sector-new
+keys_to "$dlg" Tab
+type_text "Jih"
+sleep 0.5
+step sector-new-typed
+keys_to "$dlg" Return
+wait_gone '^Vytvořit novou oblast\?$' 20
+last=""
+for _ in $(seq 20); do
+  sleep 0.3
+  top=$(map_top)
+  [ -n "$top" ] && [ "$top" = "$last" ] && break
+  last=$top
+done
+for corner in "580 625" "820 625" "820 755" "580 755"; do
+  # shellcheck disable=SC2086
+  click_map $corner
+  sleep 0.3
+done
+step sector-drawing
+keys_to "$main" Return
+sleep 2
+step sector-created
+new_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 50')
+echo "new area of influence border pixels: $new_border"
+[ "$new_border" -gt 1000 ] || fail "the new area of influence is not drawn ($new_border pixels)"
 
 # The overview's pop-up menu (a click of the right button in it): its own selection, the city
 # districts and the cadastral areas, which the overview shows by default; the cadastral areas
