@@ -301,6 +301,38 @@ new_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 
 echo "new area of influence border pixels: $new_border"
 [ "$new_border" -gt 1000 ] || fail "the new area of influence is not drawn ($new_border pixels)"
 
+# The new area identified by a click inside it: its page's "Přejmenovat" asks for the new name
+# over the page, the focus in the name; the page then shows the name typed.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 700 700
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 600 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+step new-sector-identified
+click_in "$ident" 212 117
+wait_window '^Přejmenovat oblast č. 2$' 20
+dlg=$win
+type_text "Jižní oblast"
+sleep 0.5
+step new-sector-rename-typed
+keys_to "$dlg" Return
+wait_gone '^Přejmenovat oblast č. 2$' 20
+sleep 1
+step new-sector-renamed
+# "Jižní oblast" is longer than "Jih": more of the name field's letters.
+page_name=$(pixel_count "$last_shot" 200x16+820+300 'r < 100 && g < 100 && b < 100')
+echo "renamed area's name pixels: $page_name"
+[ "$page_name" -gt 90 ] || fail "the page does not show the area's new name ($page_name pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+# The changes of the areas' objects are steps of the change archive, none refused as outside one.
+if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -q 'mimo akci archivu'; then
+  fail "the areas' objects were changed outside an archive step"
+fi
+
 # The overview's pop-up menu (a click of the right button in it): its own selection, the city
 # districts and the cadastral areas, which the overview shows by default; the cadastral areas
 # chosen.
