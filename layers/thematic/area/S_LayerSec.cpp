@@ -268,7 +268,9 @@ bool StartEditMode(const Ref<IGrfObject>& Obj, std::function<void(bool, const Re
 
 class TSecBrw : public TxForm {
 public:
-  TSecBrw(TLayerArea& Layer, bool Edit) : TxForm(MainForm()), FLayer(Layer), FEdit(Edit) {
+  // In the select mode the list chooses one area (from Start) and changes none.
+  TSecBrw(TLayerArea& Layer, bool Edit, bool SelectMode = false, std::int32_t Start = 0)
+      : TxForm(MainForm()), FLayer(Layer), FEdit(Edit && !SelectMode) {
     setObjectName("TSecBrw");
     setWindowTitle(QString::fromUtf8(SecCaption));
     auto* v = new QVBoxLayout(this);
@@ -301,11 +303,20 @@ public:
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->verticalHeader()->setVisible(false);
     v->addWidget(List, 1);
-    auto* close = new QPushButton(QString::fromUtf8("Zavřít"), this);
+    auto* close = new QPushButton(QString::fromUtf8(SelectMode ? "Návrat" : "Zavřít"), this);
     // Návrat confirms the dialogs the list opens; it never closes the list behind them.
     close->setAutoDefault(false);
     auto* h = new QHBoxLayout;
     h->addStretch(1);
+    if (SelectMode) {
+      bar->setVisible(false);
+      ChooseBtn = new QPushButton(QString::fromUtf8("Vybrat"), this);
+      ChooseBtn->setObjectName("ChooseBtn");
+      ChooseBtn->setDefault(true);
+      h->addWidget(ChooseBtn);
+      connect(ChooseBtn, &QPushButton::clicked, this, [this] { Choose(); });
+      connect(List, &QTableWidget::cellDoubleClicked, this, [this] { Choose(); });
+    }
     h->addWidget(close);
     v->addLayout(h);
     resize(420, 360);
@@ -314,8 +325,11 @@ public:
     connect(RenameBtn, &QToolButton::clicked, this, [this] { RenameBtnClick(); });
     connect(DeleteBtn, &QToolButton::clicked, this, [this] { DeleteBtnClick(); });
     connect(List, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    Reread(0);
+    Reread(Start);
   }
+
+  // The chosen area: the list's selected row when the choice was confirmed.
+  std::int32_t Chosen = 0;
 
   void Reread(std::int32_t Focus) {
     List->setRowCount(0);
@@ -343,6 +357,14 @@ public:
   void UpdateActions() {
     const bool on = FEdit && Selected(nullptr);
     for (QToolButton* b : {EditBtn, RenameBtn, DeleteBtn}) b->setEnabled(on);
+    if (ChooseBtn) ChooseBtn->setEnabled(Selected(nullptr));
+  }
+
+  void Choose() {
+    TCodeFileRec r;
+    if (!Selected(&r)) return;
+    Chosen = r.Number;
+    accept();
   }
 
   bool Selected(TCodeFileRec* Rec) {
@@ -381,6 +403,7 @@ public:
   QToolButton* RenameBtn = nullptr;
   QToolButton* DeleteBtn = nullptr;
   QTableWidget* List = nullptr;
+  QPushButton* ChooseBtn = nullptr;
 
 private:
   TLayerArea& FLayer;
@@ -672,6 +695,17 @@ void SecBrowse(TLayerArea& Layer) {
   }
   TSecBrw dlg(Layer, SecHasEditRight());
   dlg.exec();
+}
+
+bool SecSelect(TLayerArea& Layer, std::int32_t& Sector) {
+  if (!Codes(Layer) || !Layer.ExistsDataFile()) {
+    MessageError("Soubor Sector nenalezen!");
+    return false;
+  }
+  TSecBrw dlg(Layer, false, true, Sector);
+  if (dlg.exec() != QDialog::Accepted || dlg.Chosen == 0) return false;
+  Sector = dlg.Chosen;
+  return true;
 }
 
 void RegisterSecActions(TLayerArea& Layer) {

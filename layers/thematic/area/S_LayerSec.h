@@ -67,6 +67,8 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector);
 void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights);
 // The area browser (editing when the user holds the edit right).
 void SecBrowse(TLayerArea& Layer);
+// The area browser's choice of one area, starting at Sector; false when cancelled (Sector kept).
+bool SecSelect(TLayerArea& Layer, std::int32_t& Sector);
 
 // Registers the layer's action module with the GUI manager of the log-in being made.
 void RegisterSecActions(TLayerArea& Layer);

@@ -328,6 +328,62 @@ echo "renamed area's name pixels: $page_name"
 [ "$page_name" -gt 90 ] || fail "the page does not show the area's new name ($page_name pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+# The selection of objects by an area of influence: a tree made inside the new area and one
+# outside every area (the active level "Solitérní strom" opened from "Zobrazit" > "Aktivní
+# vrstva"); "Výběr" > "Grafický výběr ...", its source "Oblast" chosen in the areas' list, selects
+# the first tree alone.
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+map_top0=$(map_top)
+make_tree 700 700 "5"
+make_tree 1000 700 "4"
+xdotool mousemove 300 900
+sleep 1
+step trees
+menu_item 142
+wait_window '^Grafický výběr uživatelských objektů$' 20
+dialog=$win
+sleep 1
+step graphic
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+echo "graphic selection at $X,$Y size $WIDTH x $HEIGHT"
+# The button of the source "Oblast" opens the areas' list to choose from; Návrat takes its chosen
+# row, the first area (with no tree in it); Ok then finds nothing and says so.
+choose_area() {
+  click_rel "$dialog" 422 124
+  wait_window '^Oblasti vlivu$' 20
+  brw=$win
+  sleep 1
+  step "$1"
+  shift
+  keys_to "$brw" "$@"
+  wait_gone '^Oblasti vlivu$' 20
+  sleep 0.5
+}
+choose_area graphic-areas Return
+step graphic-first-area
+click_rel "$dialog" 292 352
+wait_window 'varování$' 20
+step graphic-nothing-found
+keys_to "$win" Return
+wait_gone 'varování$' 20
+# The second area holds the first tree alone: one object found, set as the selection.
+choose_area graphic-areas-again Down Return
+step graphic-second-area
+click_rel "$dialog" 292 352
+wait_window 'potvrzení$' 20
+step graphic-found
+keys_to "$win" Return
+wait_gone '^Grafický výběr uživatelských objektů$' 20
+sleep 1
+step graphic-selected
+
 # The changes of the areas' objects are steps of the change archive, none refused as outside one.
 if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -q 'mimo akci archivu'; then
   fail "the areas' objects were changed outside an archive step"
