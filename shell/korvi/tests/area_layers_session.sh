@@ -8,9 +8,13 @@
 # names switched on in the tool window "Zobrazení a identifikace" (the labels' pixels appear) and
 # their borders switched off and on there; a cadastral area and then a city district identified
 # by a click, each with its page and its highlight; an area of influence drawn as its border,
-# identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí..."; the
-# overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen there; the
-# program quit through its menu.
+# identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí...", and
+# renamed there with typed keys; a new area made by "Nová oblast" (its number and name typed) and
+# drawn in the map, then renamed from its identification page; two trees made, one inside the new
+# area, and "Výběr" > "Grafický výběr ..." by the source "Oblast" finding nothing in the first area
+# and the one tree in the second; no change of the areas' objects logged as outside an archive
+# step; the overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen
+# there; the program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
