@@ -1,9 +1,11 @@
 #include "config/Ed_InputEdit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -451,7 +455,6 @@ void TInputEditDlg::LayoutRows() {
     if (!c) continue;
     const bool listBox = qobject_cast<QTreeWidget*>(c) != nullptr;
     if (!listBox) c->move(w + 15, c->y());
-    if (FFields[static_cast<std::size_t>(n)].Params & ipFocused) c->setFocus();
     int rowWidth = c->width();
     if (auto* units = FPanel->findChild<QLabel*>(InputQ(InputName("Units", n)))) {
       units->move(c->x() + c->width() + 7, units->y());
@@ -467,7 +470,24 @@ void TInputEditDlg::LayoutRows() {
     if (!(FFields[static_cast<std::size_t>(n)].Params & ipReadOnly)) writable = true;
   }
   FOkBtn->setEnabled(writable && !(FOkOnlyWritable && !writable));
-  const int outer = std::max(171, w + a + 31);
+  // The rows are made after the buttons: without an order of their own Tab would start at OK.
+  QWidget* prev = nullptr;
+  for (int n = 0; n < RowCount(); ++n)
+    if (QWidget* c = RowControl(n)) {
+      if (prev) setTabOrder(prev, c);
+      prev = c;
+    }
+  if (prev) setTabOrder(prev, FOkBtn);
+  setTabOrder(FOkBtn, FCancelBtn);
+  // The window's title is the question the dialog asks: it must be read whole, beside the
+  // frame's icon and buttons.
+  int titleWidth = 0;
+  if (!windowTitle().isEmpty()) {
+    QFont f = QApplication::font();
+    f.setBold(true);
+    titleWidth = QFontMetrics(f).horizontalAdvance(windowTitle()) + 100;
+  }
+  const int outer = std::max({171, w + a + 31, titleWidth});
   const int frame = frameGeometry().width() - width();
   const int clientW = outer - std::max(0, frame);
   const int clientH = NextTop() + 32;
@@ -500,6 +520,23 @@ bool TInputEditDlg::Execute(const std::string& DlgTitle) {
 void TInputEditDlg::showEvent(QShowEvent* Event) {
   TxForm::showEvent(Event);
   LayoutRows();
+  // The focus starts in the row the caller named, else in the first one that takes input, so
+  // the user types at once; a focus the caller set before showing stays. Left to the dialog, Qt
+  // would give it to OK, the first button of the window, and the typed keys would go nowhere.
+  if (!Event->spontaneous()) {
+    QWidget* first = nullptr;
+    QWidget* named = nullptr;
+    for (int n = 0; n < RowCount(); ++n) {
+      QWidget* c = RowControl(n);
+      if (!c || !c->isEnabled() || c->focusPolicy() == Qt::NoFocus) continue;
+      const TInputParams p = FFields[static_cast<std::size_t>(n)].Params;
+      if ((p & ipFocused) && !named) named = c;
+      if (!(p & ipReadOnly) && !first) first = c;
+    }
+    QWidget* target = named ? named : focusWidget() ? nullptr : first;
+    // As reached by Tab: an edit's text is selected, and what is typed replaces it.
+    if (target) target->setFocus(Qt::TabFocusReason);
+  }
 }
 
 bool TInputEditDlg::Execute(const std::string& DlgTitle, const std::string& Title, int FieldWidth,

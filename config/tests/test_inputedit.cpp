@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,9 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <functional>
+#include <vector>
 
 #include "base/tests/BaseTestKit.h"
 #include "config/Ed_InputEdit.h"
@@ -45,6 +49,91 @@ void ClickOk(TInputEditDlg& Dlg) { QTest::mouseClick(Dlg.OkBtn(), Qt::LeftButton
 void ShowDlg(TInputEditDlg& Dlg) {
   Dlg.show();
   QApplication::processEvents();
+}
+
+// Runs the dialog modally and, once it is on screen, hands it to Drive (which must close it).
+bool RunShown(TInputEditDlg& Dlg, const std::string& Title, const std::function<void(TInputEditDlg&)>& Drive) {
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() == &Dlg && Dlg.isVisible()) {
+      poll.stop();
+      Drive(Dlg);
+    }
+  });
+  poll.start(20);
+  return Dlg.Execute(Title);
+}
+
+// Keys go where the focus stands, as the user's keyboard sends them.
+void KeysToFocus(const char* Text) {
+  for (QChar c : QString::fromUtf8(Text)) {
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    if (c.unicode() < 128)
+      QTest::keyClick(w, static_cast<char>(c.unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+TEST(InputEditDlg, TheFocusStartsWhereTheUserTypes) {
+  struct Case {
+    const char* Name;
+    TInputParams First, Second;
+    int Focused;  // the row the focus starts in
+  };
+  const Case cases[] = {
+      {"the first row", 0, 0, 0},
+      {"a read-only row passed over", ipReadOnly, 0, 1},
+      {"the row the caller names", 0, ipFocused, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string a = "staré", b = "druhé";
+    TInputEditDlg dlg;
+    dlg.AddString("A", 100, a, 0, 0, "", c.First);
+    dlg.AddString("B", 100, b, 0, 0, "", c.Second);
+    const bool ok = RunShown(dlg, "Zkouška", [&](TInputEditDlg& d) {
+      EXPECT_EQ(QApplication::focusWidget(), d.RowControl(c.Focused));
+      // The text is selected as by Tab: what is typed replaces it, Návrat confirms.
+      KeysToFocus("nové");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      if (d.isVisible()) d.done(QDialog::Rejected);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(c.Focused == 0 ? a : b, "nové");
+    EXPECT_EQ(c.Focused == 0 ? b : a, c.Focused == 0 ? "druhé" : "staré");
+  }
+}
+
+TEST(InputEditDlg, TabGoesThroughTheRowsThenToTheButtons) {
+  std::string a, b;
+  TInputEditDlg dlg;
+  dlg.AddString("A", 100, a, 0, 0, "", 0);
+  dlg.AddString("B", 100, b, 0, 0, "", 0);
+  RunShown(dlg, "Zkouška", [](TInputEditDlg& d) {
+    std::vector<QWidget*> seen{QApplication::focusWidget()};
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      seen.push_back(QApplication::focusWidget());
+    }
+    const std::vector<QWidget*> want{d.RowControl(0), d.RowControl(1), d.OkBtn(), d.CancelBtn()};
+    EXPECT_EQ(seen, want);
+    d.done(QDialog::Rejected);
+  });
+}
+
+TEST(InputEditDlg, TheTitleIsNotCutByANarrowDialog) {
+  std::string x;
+  TInputEditDlg dlg;
+  dlg.AddString("Název", 100, x, 0, 0, "", 0);
+  const std::string title = "Přejmenovat oblast č. 2147483647 a ještě delší otázka";
+  RunShown(dlg, title, [&](TInputEditDlg& d) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GE(d.width(), QFontMetrics(bold).horizontalAdvance(QString::fromStdString(title)) + 90);
+    d.done(QDialog::Rejected);
+  });
 }
 
 TEST(InputEditDlg, EveryRowKindWritesItsVariableOnOk) {

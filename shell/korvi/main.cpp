@@ -31,16 +31,46 @@
 #include "layers/network/street/S_LayerStn.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "objects/I_ObjServices.h"
+#include "layers/thematic/area/S_LayerSec.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "layers/thematic/mapsheets/S_LayerMSH.h"
 #include "layers/thematic/raster/S_LayerRAS.h"
+#include "mapview/I_MapViewMgrs.h"
 #include "printing/M_Print.h"
+#include "selection/Dlg_SelectGraphic.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Czech.h"
 
 namespace {
+// A numbered area layer of the log-in as the graphic selection's source: its list's choice, the
+// name and the area object's contour. None while the application has no such layer.
+korvi::TAreaSourceLayer AreaSelectionSource(korvi::TLayerType Kind) {
+  using namespace korvi;
+  auto layer = [Kind]() -> Ref<TLayerArea> {
+    Ref<IMapViewMgrs> mgrs = ViewMgrs();
+    Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;
+    return layers ? QueryInterface<TLayerArea>(layers->GetLayer(Kind)) : nullptr;
+  };
+  TAreaSourceLayer s;
+  if (!layer()) return s;
+  s.Select = [layer](std::int32_t& Number) {
+    Ref<TLayerArea> l = layer();
+    return l && l->Select(Number);
+  };
+  s.Name = [layer](std::int32_t Number) {
+    Ref<TLayerArea> l = layer();
+    return l ? l->GetName(Number, "") : std::string();
+  };
+  s.Contour = [layer](std::int32_t Number) {
+    Ref<TLayerArea> l = layer();
+    Ref<IGrfObject> o = l ? l->GetAreaObject(Number) : nullptr;
+    return o ? o->BasicContour() : TLines{};
+  };
+  return s;
+}
+
 // Qt's own dialogs (file, print, input boxes) speak Czech from the moment the application exists.
 void LoadQtCzech() { korvi::InstallQtTranslation(); }
 }  // namespace
@@ -57,6 +87,16 @@ int main(int argc, char** argv) {
   // city-district layers, made at log-in when the application record enables "WTR", "GRN",
   // "CNT", "CAD", "REG", "TWS", "VLG" or "DST".
   korvi::RegisterAreaLayers();
+  // A new, renamed or deleted area of influence changes the rights per area: they are read anew
+  // at once, not at the next log-in.
+  korvi::SecHooks().RegisterRightsAnew = korvi::UpdateShellRights;
+  // The graphic selection chooses objects by a city district, a cadastral area or an area of
+  // influence.
+  korvi::GrfGraphicSelectAreasHook() = [](korvi::TGraphicSelectSite& Site) {
+    Site.District = AreaSelectionSource(korvi::ltDst);
+    Site.Cadaster = AreaSelectionSource(korvi::ltCad);
+    Site.Region = AreaSelectionSource(korvi::ltSec);
+  };
   // The address points' and the lighting devices' layers, made at log-in when the application
   // record enables "ADR" or "LGT".
   korvi::RegisterPointLayers();

@@ -830,7 +830,6 @@ void ShellRightRegistrations(const TShellRightAdder& Add) {
   if (auto gui = GuiSlot()) gui->RegisterRights(Add);
 }
 
-namespace {
 // Reads the logged-in user's rights again (the managers' registrations, the user's set and the
 // sets of the user's groups) and hands them to the GUI manager.
 void UpdateShellRights() {
@@ -867,6 +866,8 @@ void UpdateShellRights() {
     return users;
   });
 }
+
+namespace {
 
 // The active user's own password: the old one and the new one twice, until the server takes
 // them or the user gives up.

@@ -122,6 +122,9 @@ void SetNewsAfterLogin(bool Value);
 // The rights registration pass over the managers of the running program: every right any of them
 // registers, with its default group.
 void ShellRightRegistrations(const TShellRightAdder& Add);
+// Runs that pass again and reads the logged-in user's rights anew: a right registered since the
+// log-in (a new area of influence) shows in the rights' tree and counts at once.
+void UpdateShellRights();
 
 // The program's exit codes besides 0 (an orderly end, or a log-in the user cancelled): a start or
 // a log-in that failed (after the box naming the cause and the log), and a start that ended

@@ -421,9 +421,8 @@ Ref<IGrfAttrServices> GrfAttrServices() {
   return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
 }
 
-// The graphic selection's sources: the active file's area objects, the selection's areas and the
-// drawn area. The layers of districts, cadastral areas, areas of influence and streets are not in
-// the program, so their sources stay disabled.
+// The graphic selection's sources: the active file's area objects, the selection's areas, the
+// drawn area and the numbered areas the start-up's hook gives. The streets' source stays disabled.
 TGraphicSelectSite GrfGraphicSelectSite() {
   TGraphicSelectSite s;
   s.Select = GrfSelectSite();
@@ -447,8 +446,18 @@ TGraphicSelectSite GrfGraphicSelectSite() {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     return l ? l->WorkKinds() : 0;
   };
+  if (GrfGraphicSelectAreasHook()) GrfGraphicSelectAreasHook()(s);
   return s;
 }
+
+}  // namespace
+
+std::function<void(TGraphicSelectSite&)>& GrfGraphicSelectAreasHook() {
+  static std::function<void(TGraphicSelectSite&)> hook;
+  return hook;
+}
+
+namespace {
 
 // The area the graphic selection showed last: the area mode starts from it.
 Ref<IGrfObject>& LastSelectionArea() {

@@ -5,6 +5,7 @@
 // and every log-in activates the cache and every log-out ends it. An application that adds steps
 // of its own derives from TGrfMapInit and TGrfMapLogin.
 
+#include <functional>
 #include <string>
 
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
@@ -42,6 +43,12 @@ bool GrfImportMayStart(IGrfAppInterfaceEx* App, TDBAction Action, const std::str
 // selection and the application's databases.
 struct TSelectSite;
 TSelectSite GrfSelectionSite();
+
+// The graphic selection's sources of numbered areas (city districts, cadastral areas, areas of
+// influence), filled by the program's start-up from the area layers it carries each time the
+// dialog opens; unset, those sources stay disabled.
+struct TGraphicSelectSite;
+std::function<void(TGraphicSelectSite& Site)>& GrfGraphicSelectAreasHook();
 
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.

@@ -1080,6 +1080,8 @@ Ref<IGrfObject> TLayerArea::LocalizedArea(std::int32_t Number) {
 }
 
 bool TLayerArea::Select(std::int32_t& Number) {
+  // The areas of influence are chosen in their own list.
+  if (FMember.Kind == ltSec) return SecSelect(*this, Number);
   if (FMember.TableKind == atkNone || FMember.TableKind == atkCodes || FMember.TableKind == atkWtr) return false;
   TJivError error;
   const std::string db = DatabaseName();

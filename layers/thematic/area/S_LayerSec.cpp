@@ -117,16 +117,20 @@ void DeleteDrawing(TLayerArea& L, std::int32_t Sector, const TMapRectF& Rect) {
 }
 
 // The drawing of the area: one area element with every contour, a closed line per contour and
-// the name at the label point.
-void WriteDrawing(TLayerArea& L, const Ref<IGrfObject>& Obj) {
+// the name at the label point. A failed element is said and the next one still written; false
+// when any failed.
+bool WriteDrawing(TLayerArea& L, const Ref<IGrfObject>& Obj) {
   Ref<IPileFile> pile = L.PileFile();
-  if (!pile || !Obj) return;
+  if (!pile || !Obj) return false;
   const std::int32_t number = Obj->Number();
   const TLines rings = Contours(Obj);
+  bool all = true;
   auto write = [&](const Ref<IPileElement>& E) {
     E->SetIdt(SecIdt(number));
     E->SetLevel(SecLevel);
-    if (!pile->Write(E)) MessageWarning("Chyba při zápisu do Sector_Pile");
+    if (pile->Write(E)) return;
+    all = false;
+    MessageWarning("Chyba při zápisu do Sector_Pile");
   };
   Ref<IPileArea> area = QueryInterface<IPileArea>(CreatePileElement(pkArea));
   area->SetDescription(rings);
@@ -144,6 +148,78 @@ void WriteDrawing(TLayerArea& L, const Ref<IGrfObject>& Obj) {
   text->SetHeight(TMapSize{20, muMeter});
   write(text);
   pile->Flush();
+  return all;
+}
+
+// The map windows drawn again: the areas are drawn from their drawing, which the map's pictures
+// do not know has changed.
+void RedrawMaps() {
+  Ref<IViewGUI> gui = ViewGUIMgr();
+  IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+  if (!windows) return;
+  for (int w = 0; w < 4; ++w)
+    if (IMapWindow* window = windows->Window(w)) window->RedrawMap();
+}
+
+void RegisterRightsAnew() {
+  if (SecHooks().RegisterRightsAnew) SecHooks().RegisterRightsAnew();
+}
+
+// A step of the change archive around the writes of the area object, so that they are recorded
+// as the object's changes and not refused as made outside a step.
+class TSecArchiveStep {
+public:
+  TSecArchiveStep(const std::string& Caption, const std::string& Database) : FArchive(TablesArchive()) {
+    if (!FArchive) return;
+    FArchive->MemoryBegin(Caption, Database);
+    FArchive->MemoryMark();
+  }
+  ~TSecArchiveStep() {
+    if (FArchive) FArchive->MemoryEnd();
+  }
+  TSecArchiveStep(const TSecArchiveStep&) = delete;
+  TSecArchiveStep& operator=(const TSecArchiveStep&) = delete;
+  // The changes recorded so far did not happen (their transaction was rolled back).
+  void Withdraw() {
+    if (FArchive) FArchive->MemoryBackToMark();
+  }
+
+private:
+  Ref<IArchiveMgr> FArchive;
+};
+
+// Runs Writes over the area's tables in one transaction of their database, inside an archive
+// step: committed when Writes says so (it has said why it did not), else rolled back whole and
+// the tables' caches read afresh.
+bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std::function<bool()>& Writes) {
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IPileFile> pile = L.PileFile();
+  const std::string sessionName = pile ? pile->FetchSessionName() : jiv ? jiv->DefaultSession() : std::string();
+  Ref<IjivSession> session = jiv ? jiv->SessionOpen(sessionName) : nullptr;
+  Ref<IjivDatabase> db = session ? session->DatabaseOpen(L.DatabaseName()) : nullptr;
+  if (!db || db->TransactionInProgress() || !db->TransactionStart(false)) {
+    MessageError("Chyba při zápisu grafického objektu");
+    return false;
+  }
+  TSecArchiveStep step(Caption, L.DatabaseName());
+  bool ok = false;
+  try {
+    ok = Writes();
+  } catch (const std::exception& e) {
+    MessageError(e.what());
+    ok = false;
+  }
+  if (ok && !db->TransactionCommit()) {
+    MessageError("Chyba při zápisu grafického objektu");
+    ok = false;
+  }
+  if (ok) return true;
+  if (db->TransactionInProgress()) db->TransactionRollback();
+  step.Withdraw();
+  if (pile) pile->Close();
+  if (Ref<IGrfFile> obj = L.ObjFile()) obj->Close();
+  if (Ref<ICodeFile> codes = Codes(L)) codes->ClearCache();
+  return false;
 }
 
 // The tables the changing commands need, each missing one said in this order.
@@ -192,7 +268,9 @@ bool StartEditMode(const Ref<IGrfObject>& Obj, std::function<void(bool, const Re
 
 class TSecBrw : public TxForm {
 public:
-  TSecBrw(TLayerArea& Layer, bool Edit) : TxForm(MainForm()), FLayer(Layer), FEdit(Edit) {
+  // In the select mode the list chooses one area (from Start) and changes none.
+  TSecBrw(TLayerArea& Layer, bool Edit, bool SelectMode = false, std::int32_t Start = 0)
+      : TxForm(MainForm()), FLayer(Layer), FEdit(Edit && !SelectMode) {
     setObjectName("TSecBrw");
     setWindowTitle(QString::fromUtf8(SecCaption));
     auto* v = new QVBoxLayout(this);
@@ -225,11 +303,20 @@ public:
     List->setEditTriggers(QAbstractItemView::NoEditTriggers);
     List->verticalHeader()->setVisible(false);
     v->addWidget(List, 1);
-    auto* close = new QPushButton(QString::fromUtf8("Zavřít"), this);
+    auto* close = new QPushButton(QString::fromUtf8(SelectMode ? "Návrat" : "Zavřít"), this);
     // Návrat confirms the dialogs the list opens; it never closes the list behind them.
     close->setAutoDefault(false);
     auto* h = new QHBoxLayout;
     h->addStretch(1);
+    if (SelectMode) {
+      bar->setVisible(false);
+      ChooseBtn = new QPushButton(QString::fromUtf8("Vybrat"), this);
+      ChooseBtn->setObjectName("ChooseBtn");
+      ChooseBtn->setDefault(true);
+      h->addWidget(ChooseBtn);
+      connect(ChooseBtn, &QPushButton::clicked, this, [this] { Choose(); });
+      connect(List, &QTableWidget::cellDoubleClicked, this, [this] { Choose(); });
+    }
     h->addWidget(close);
     v->addLayout(h);
     resize(420, 360);
@@ -238,8 +325,11 @@ public:
     connect(RenameBtn, &QToolButton::clicked, this, [this] { RenameBtnClick(); });
     connect(DeleteBtn, &QToolButton::clicked, this, [this] { DeleteBtnClick(); });
     connect(List, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    Reread(0);
+    Reread(Start);
   }
+
+  // The chosen area: the list's selected row when the choice was confirmed.
+  std::int32_t Chosen = 0;
 
   void Reread(std::int32_t Focus) {
     List->setRowCount(0);
@@ -267,6 +357,14 @@ public:
   void UpdateActions() {
     const bool on = FEdit && Selected(nullptr);
     for (QToolButton* b : {EditBtn, RenameBtn, DeleteBtn}) b->setEnabled(on);
+    if (ChooseBtn) ChooseBtn->setEnabled(Selected(nullptr));
+  }
+
+  void Choose() {
+    TCodeFileRec r;
+    if (!Selected(&r)) return;
+    Chosen = r.Number;
+    accept();
   }
 
   bool Selected(TCodeFileRec* Rec) {
@@ -305,6 +403,7 @@ public:
   QToolButton* RenameBtn = nullptr;
   QToolButton* DeleteBtn = nullptr;
   QTableWidget* List = nullptr;
+  QPushButton* ChooseBtn = nullptr;
 
 private:
   TLayerArea& FLayer;
@@ -386,6 +485,11 @@ TSecPrompts& SecPrompts() {
   return p;
 }
 
+TSecHooks& SecHooks() {
+  static TSecHooks h;
+  return h;
+}
+
 bool SecHasEditRight() { return HasRight(SecEditRight); }
 bool SecHasBrowseRight() { return HasRight(SecBrowseRight); }
 
@@ -404,10 +508,12 @@ bool SecCreation(TLayerArea& Layer) {
   Ref<ICodeFile> codes = Codes(Layer);
   std::int32_t number = SecFreeNumber(Layer);
   std::string name;
-  // A number or a name already in the list asks again with what was entered.
+  // A number or a name already in the list asks again with what was entered. The code is
+  // written with the object and the drawing, once the drawing is accepted; the lock on the
+  // object keeps the number from other users until then.
   for (;;) {
     if (!SecPrompts().NewArea(number, name)) return false;
-    if (number >= 1 && codes->Add(SecCode, SecCaption, number, name)) break;
+    if (number >= 1 && !codes->Exists(SecCode, number) && !codes->Exists(SecCode, name)) break;
   }
   if (!Lock(Layer, number, "tvorba oblasti")) return false;
   auto area = MakeRef<tObjArea>();
@@ -417,9 +523,7 @@ bool SecCreation(TLayerArea& Layer) {
   area->SetLabelText(0, name);
   Ref<TLayerArea> self(&Layer);
   if (!SecPrompts().Edit(area, [self](bool Ok, const Ref<IGrfObject>& O) { SecCreationDone(*self, Ok, O); })) {
-    // No mode to draw in: nothing of the new area stays behind.
     Release(Layer, number);
-    codes->Delete(SecCode, number);
     return false;
   }
   return true;
@@ -429,18 +533,28 @@ void SecCreationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj) {
   if (!Obj) return;
   const std::int32_t number = Obj->Number();
   Release(Layer, number);
+  // An abandoned drawing has nothing written to take back.
+  if (!Ok) return;
   Ref<ICodeFile> codes = Codes(Layer);
-  if (!Ok) {
-    if (!codes || !codes->Delete(SecCode, number)) MessageError("Chyba při mazání záznamu oblasti");
-    return;
-  }
-  SetLabelPoint(Obj);
   Ref<IGrfFile> obj = Layer.ObjFile();
-  if (!obj || !obj->ObjectInsert(Obj, true)) {
-    MessageError("Chyba při zápisu grafického objektu");
-    return;
-  }
-  WriteDrawing(Layer, Obj);
+  if (!codes || !obj) return;
+  SetLabelPoint(Obj);
+  const std::string name = Obj->GetLabelText(0);
+  const bool written = WriteInOneTransaction(Layer, "tvorba oblasti", [&] {
+    // Another user may have taken the name while this one drew.
+    if (!codes->Add(SecCode, SecCaption, number, name)) {
+      MessageError("Oblast č. " + std::to_string(number) + " - " + name + " nelze zapsat do číselníku!");
+      return false;
+    }
+    if (!obj->ObjectInsert(Obj, true)) {
+      MessageError("Chyba při zápisu grafického objektu");
+      return false;
+    }
+    return WriteDrawing(Layer, Obj);
+  });
+  if (!written) return;
+  RegisterRightsAnew();
+  RedrawMaps();
 }
 
 bool SecEditation(TLayerArea& Layer, std::int32_t Sector) {
@@ -477,9 +591,13 @@ void SecEditationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj, co
   Release(Layer, number);
   if (!Ok) return;
   SetLabelPoint(Obj);
-  if (!Layer.ObjFile()->ObjectReplace(Obj, true)) MessageError("Chyba při zápisu grafického objektu");
+  {
+    TSecArchiveStep step("editace oblasti", Layer.DatabaseName());
+    if (!Layer.ObjFile()->ObjectReplace(Obj, true)) MessageError("Chyba při zápisu grafického objektu");
+  }
   DeleteDrawing(Layer, number, MapRectUnion(OldRect, ContoursRect(Contours(Obj))));
   WriteDrawing(Layer, Obj);
+  RedrawMaps();
 }
 
 bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
@@ -509,7 +627,10 @@ bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
   }
   obj->SetAppData("Name", name);
   obj->SetLabelText(0, name);
-  if (!Layer.ObjFile()->ObjectReplace(obj, true)) MessageWarning("Chyba při zápisu grafického objektu");
+  {
+    TSecArchiveStep step("přejmenování oblasti", Layer.DatabaseName());
+    if (!Layer.ObjFile()->ObjectReplace(obj, true)) MessageWarning("Chyba při zápisu grafického objektu");
+  }
   if (Ref<IPileFile> pile = Layer.PileFile()) {
     const TReadResult r = pile->Modify(pmNone, "Úprava objektů kresby sektoru", ContoursRect(Contours(obj)),
                                        [&](const Ref<IPileElement>& E, bool& Changed) {
@@ -521,6 +642,9 @@ bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
                                        });
     if (r == lrError) MessageWarning("Chyba při úpravě objektů kresby");
   }
+  // The caption of the area's right is its name.
+  RegisterRightsAnew();
+  RedrawMaps();
   return true;
 }
 
@@ -544,8 +668,13 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector) {
     MessageError("Grafický objekt sektoru nenalezen");
     return false;
   }
-  if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) MessageWarning("Chyba při mazání grafického objektu");
+  {
+    TSecArchiveStep step("vymazání oblasti", Layer.DatabaseName());
+    if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) MessageWarning("Chyba při mazání grafického objektu");
+  }
   DeleteDrawing(Layer, Sector, ContoursRect(Contours(obj)));
+  RegisterRightsAnew();
+  RedrawMaps();
   return true;
 }
 
@@ -566,6 +695,17 @@ void SecBrowse(TLayerArea& Layer) {
   }
   TSecBrw dlg(Layer, SecHasEditRight());
   dlg.exec();
+}
+
+bool SecSelect(TLayerArea& Layer, std::int32_t& Sector) {
+  if (!Codes(Layer) || !Layer.ExistsDataFile()) {
+    MessageError("Soubor Sector nenalezen!");
+    return false;
+  }
+  TSecBrw dlg(Layer, false, true, Sector);
+  if (dlg.exec() != QDialog::Accepted || dlg.Chosen == 0) return false;
+  Sector = dlg.Chosen;
+  return true;
 }
 
 void RegisterSecActions(TLayerArea& Layer) {

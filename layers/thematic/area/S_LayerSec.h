@@ -5,8 +5,10 @@
 //
 // An area is its code in the list "Sector", one area object {3, 30, 0, number} in "Sector_Obj" and
 // its drawing in "Sector_Pile" (one area element with all contours, a closed line per contour and
-// the name as a text). Creation writes the code first and the object and the drawing once the
-// drawing is accepted; deletion removes the code, the object and the drawing in this order.
+// the name as a text). Creation writes the three once the drawing is accepted, in one transaction:
+// a failure leaves no code without its object and no object without its drawing. Deletion removes
+// the code, the object and the drawing in this order. The object's changes are steps of the
+// change archive.
 
 #include <cstdint>
 #include <functional>
@@ -35,16 +37,25 @@ struct TSecPrompts {
 };
 TSecPrompts& SecPrompts();
 
+// What the areas' commands reach in other parts of the program; the program's start-up sets them.
+struct TSecHooks {
+  // Registers every right anew and reads the user's rights again: an area created, renamed or
+  // deleted shows in the rights' tree at once.
+  std::function<void()> RegisterRightsAnew;
+};
+TSecHooks& SecHooks();
+
 // Whether the user holds the edit or the browse right of the areas.
 bool SecHasEditRight();
 bool SecHasBrowseRight();
 
 // The proposed number of a new area: one above the highest stored, 1 for the first.
 std::int32_t SecFreeNumber(TLayerArea& Layer);
-// The start of the creation: checks, the code added, the object locked, the mode started.
+// The start of the creation: checks, a free number and name asked for, the object locked, the
+// mode started. Nothing is written before the drawing is accepted.
 bool SecCreation(TLayerArea& Layer);
-// The end of the creation: the lock released; abandoned, the code deleted; accepted, the object
-// and its drawing written.
+// The end of the creation: the lock released; accepted, the code, the object and its drawing
+// written in one transaction, all of them or none.
 void SecCreationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj);
 bool SecEditation(TLayerArea& Layer, std::int32_t Sector);
 // OldRect covers the shape stored when the editing started: its drawing is deleted whatever the
@@ -56,6 +67,8 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector);
 void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights);
 // The area browser (editing when the user holds the edit right).
 void SecBrowse(TLayerArea& Layer);
+// The area browser's choice of one area, starting at Sector; false when cancelled (Sector kept).
+bool SecSelect(TLayerArea& Layer, std::int32_t& Sector);
 
 // Registers the layer's action module with the GUI manager of the log-in being made.
 void RegisterSecActions(TLayerArea& Layer);

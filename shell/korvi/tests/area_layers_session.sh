@@ -8,9 +8,13 @@
 # names switched on in the tool window "Zobrazení a identifikace" (the labels' pixels appear) and
 # their borders switched off and on there; a cadastral area and then a city district identified
 # by a click, each with its page and its highlight; an area of influence drawn as its border,
-# identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí..."; the
-# overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen there; the
-# program quit through its menu.
+# identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí...", and
+# renamed there with typed keys; a new area made by "Nová oblast" (its number and name typed) and
+# drawn in the map, then renamed from its identification page; two trees made, one inside the new
+# area, and "Výběr" > "Grafický výběr ..." by the source "Oblast" finding nothing in the first area
+# and the one tree in the second; no change of the areas' objects logged as outside an archive
+# step; the overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen
+# there; the program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
@@ -221,7 +225,7 @@ echo "area of influence name pixels: $sec_name"
 [ "$sec_name" -gt 30 ] || fail "the area of influence's page does not show its name ($sec_name pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
-# "Nástroje" > "Oblasti vlivu" (its last entry, below "Správa sdílených souborů ...") >
+# "Nástroje" > "Oblasti vlivu" (below "Správa sdílených souborů ...") >
 # "Seznam oblastí...": the list of the areas.
 click_at 461 31
 sleep 1
@@ -241,8 +245,153 @@ name_cell=140x20+395+318
 row=$(pixel_count "$last_shot" "$name_cell" 'b > 150 && r < 100')
 echo "selected row pixels: $row"
 [ "$row" -gt 1500 ] || fail "the list of the areas of influence shows no chosen row ($row pixels)"
+# The row renamed from the list's "Přejmenovat": its dialog comes over the list with the focus in
+# the name, which the typed keys replace; Návrat confirms, and the row shows the longer name (more
+# of the selection's white letters in the name's cell).
+letters() { pixel_count "$last_shot" 150x20+393+318 'r > 230 && g > 230 && b > 230'; }
+before=$(letters)
+click_in "$brw" 100 20
+wait_window '^Přejmenovat oblast č. 1$' 20
+dlg=$win
+step sector-rename
+type_text "Oblast Sever a Háj"
+sleep 0.5
+step sector-rename-typed
+keys_to "$dlg" Return
+wait_gone '^Přejmenovat oblast č. 1$' 20
+sleep 1
+step sector-renamed
+after=$(letters)
+echo "name letters: $before before, $after after the renaming"
+[ "$after" -gt $((before + 20)) ] || fail "the list does not show the area's new name ($before, $after pixels)"
 keys_to "$brw" Escape
 wait_gone '^Oblasti vlivu$' 20
+
+# "Nástroje" > "Oblasti vlivu" > "Nová oblast": the dialog proposes the number 2 with the focus in
+# it; Tab goes to the name. Once confirmed, the area is drawn in the map as four corners in the
+# middle cadastral area, below its name, and Návrat accepts the drawing: its border is drawn.
+map_top0=$(map_top)
+click_at 461 31
+sleep 1
+click_at 516 348
+sleep 1
+click_at 725 370
+wait_window '^Vytvořit novou oblast\?$' 20
+dlg=$win
+step sector-new
+keys_to "$dlg" Tab
+type_text "Jih"
+sleep 0.5
+step sector-new-typed
+keys_to "$dlg" Return
+wait_gone '^Vytvořit novou oblast\?$' 20
+last=""
+for _ in $(seq 20); do
+  sleep 0.3
+  top=$(map_top)
+  [ -n "$top" ] && [ "$top" = "$last" ] && break
+  last=$top
+done
+for corner in "580 625" "820 625" "820 755" "580 755"; do
+  # shellcheck disable=SC2086
+  click_map $corner
+  sleep 0.3
+done
+step sector-drawing
+keys_to "$main" Return
+sleep 2
+step sector-created
+new_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 50')
+echo "new area of influence border pixels: $new_border"
+[ "$new_border" -gt 1000 ] || fail "the new area of influence is not drawn ($new_border pixels)"
+
+# The new area identified by a click inside it: its page's "Přejmenovat" asks for the new name
+# over the page, the focus in the name; the page then shows the name typed.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 700 700
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 600 250
+xdotool windowsize "$ident" 900 400
+sleep 1
+step new-sector-identified
+click_in "$ident" 212 117
+wait_window '^Přejmenovat oblast č. 2$' 20
+dlg=$win
+type_text "Jižní oblast"
+sleep 0.5
+step new-sector-rename-typed
+keys_to "$dlg" Return
+wait_gone '^Přejmenovat oblast č. 2$' 20
+sleep 1
+step new-sector-renamed
+# "Jižní oblast" is longer than "Jih": more of the name field's letters.
+page_name=$(pixel_count "$last_shot" 200x16+820+300 'r < 100 && g < 100 && b < 100')
+echo "renamed area's name pixels: $page_name"
+[ "$page_name" -gt 90 ] || fail "the page does not show the area's new name ($page_name pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+# The selection of objects by an area of influence: a tree made inside the new area and one
+# outside every area (the active level "Solitérní strom" opened from "Zobrazit" > "Aktivní
+# vrstva"); "Výběr" > "Grafický výběr ...", its source "Oblast" chosen in the areas' list, selects
+# the first tree alone.
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+map_top0=$(map_top)
+make_tree 700 700 "5"
+make_tree 1000 700 "4"
+xdotool mousemove 300 900
+sleep 1
+step trees
+menu_item 142
+wait_window '^Grafický výběr uživatelských objektů$' 20
+dialog=$win
+sleep 1
+step graphic
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+echo "graphic selection at $X,$Y size $WIDTH x $HEIGHT"
+# The button of the source "Oblast" opens the areas' list to choose from; Návrat takes its chosen
+# row, the first area (with no tree in it); Ok then finds nothing and says so.
+choose_area() {
+  click_rel "$dialog" 422 124
+  wait_window '^Oblasti vlivu$' 20
+  brw=$win
+  sleep 1
+  step "$1"
+  shift
+  keys_to "$brw" "$@"
+  wait_gone '^Oblasti vlivu$' 20
+  sleep 0.5
+}
+choose_area graphic-areas Return
+step graphic-first-area
+click_rel "$dialog" 292 352
+wait_window 'varování$' 20
+step graphic-nothing-found
+keys_to "$win" Return
+wait_gone 'varování$' 20
+# The second area holds the first tree alone: one object found, set as the selection.
+choose_area graphic-areas-again Down Return
+step graphic-second-area
+click_rel "$dialog" 292 352
+wait_window 'potvrzení$' 20
+step graphic-found
+keys_to "$win" Return
+wait_gone '^Grafický výběr uživatelských objektů$' 20
+sleep 1
+step graphic-selected
+
+# The changes of the areas' objects are steps of the change archive, none refused as outside one.
+if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -q 'mimo akci archivu'; then
+  fail "the areas' objects were changed outside an archive step"
+fi
 
 # The overview's pop-up menu (a click of the right button in it): its own selection, the city
 # districts and the cadastral areas, which the overview shows by default; the cadastral areas

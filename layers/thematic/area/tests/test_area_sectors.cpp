@@ -76,6 +76,9 @@ protected:
   void SetUp() override {
     Sectors::SetUp();
     Make();
+    // What the fixture's writing recorded is not the commands'.
+    Archive->Outside.clear();
+    Archive->Steps.clear();
     // The tests answer the dialogs; the editing mode hands its callback to the test.
     SecPrompts().Question = [](const std::string&) { return true; };
     SecPrompts().Edit = [this](const Ref<IGrfObject>& Obj, std::function<void(bool, const Ref<IGrfObject>&)> Done) {
@@ -85,10 +88,18 @@ protected:
     };
   }
   void TearDown() override {
+    SecHooks() = SavedHooks;
     TearDownPrompts();
     Sectors::TearDown();
   }
   Ref<ICodeFile> Codes() { return Layer->DataFile()->Codes(); }
+  // Counts the passes that register the rights anew.
+  int RightsPasses() {
+    SecHooks().RegisterRightsAnew = [this] { ++Passes; };
+    return Passes;
+  }
+  TSecHooks SavedHooks = SecHooks();
+  int Passes = 0;
   Ref<IGrfObject> Edited;
   std::function<void(bool, const Ref<IGrfObject>&)> Finish;
 };
@@ -103,6 +114,7 @@ TEST_F(SectorCommands, ACreatedAreaOfTwoContoursIsWrittenWhole) {
     else Name = "Západ";
     return true;
   };
+  RightsPasses();
   ASSERT_TRUE(SecCreation(*Layer));
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], (std::pair<std::int32_t, std::string>{3, ""}));
@@ -111,8 +123,8 @@ TEST_F(SectorCommands, ACreatedAreaOfTwoContoursIsWrittenWhole) {
   EXPECT_EQ(Edited->Idt().Level, 30);
   EXPECT_EQ(Edited->Number(), 3);
   EXPECT_EQ(Edited->GetLabelText(0), "Západ");
-  // Between the two phases the code is there, the object not yet.
-  EXPECT_EQ(Codes()->Name("Sector", 3, "?"), "Západ");
+  // Between the two phases nothing is written yet.
+  EXPECT_FALSE(Codes()->Exists("Sector", 3));
   EXPECT_FALSE(Layer->GetAreaObject(3));
   Ref<IGrfArea> area = QueryInterface<IGrfArea>(Edited);
   ASSERT_TRUE(area);
@@ -120,14 +132,52 @@ TEST_F(SectorCommands, ACreatedAreaOfTwoContoursIsWrittenWhole) {
   area->ElementAdd(SectorSquare(Y0 + 1050, X0 + 25, 20)[0]);
   area->ElementAdd(SectorSquare(Y0 + 1050, X0 + 75, 20)[0]);
   Finish(true, Edited);
+  EXPECT_EQ(Codes()->Name("Sector", 3, "?"), "Západ");
   Ref<IGrfObject> stored = Layer->GetAreaObject(3);
   ASSERT_TRUE(stored);
+  // The object's insert is a step of the archive, and the new area's right counts at once.
+  EXPECT_TRUE(Archive->Outside.empty()) << Archive->Outside[0];
+  EXPECT_EQ(Archive->Steps, std::vector<std::string>{"tvorba oblasti"});
+  EXPECT_EQ(Passes, 1);
   EXPECT_EQ(stored->GetLabelText(0), "Západ");
   EXPECT_NEAR(stored->AreaSize(), 2 * 40 * 40, 1);
   const std::map<int, int> kinds{{pkArea, 1}, {pkLine, 2}, {pkText, 1}};
   EXPECT_EQ(Drawing(3), kinds);
   EXPECT_EQ(Layer->LocateSector(TMapCoordF{Y0 + 1050, X0 + 80}), 3);
   EXPECT_EQ(Layer->LocateSector(TMapCoordF{Y0 + 1050, X0 + 50}), 0) << "between the contours";
+}
+
+// The object cannot be stored (a contour beyond the coordinates a stored object can hold) after
+// its code went in: the transaction takes the code back, and no drawing is written.
+TEST_F(SectorCommands, ACreationFailingHalfWayLeavesNothingBehind) {
+  SecPrompts().NewArea = [](std::int32_t&, std::string& Name) {
+    Name = "Daleko";
+    return true;
+  };
+  RightsPasses();
+  ASSERT_TRUE(SecCreation(*Layer));
+  ASSERT_TRUE(Finish);
+  QueryInterface<IGrfArea>(Edited)->ElementAdd(SectorSquare(5e6, X0, 20)[0]);
+  testkit::LogCapture log;
+  Finish(true, Edited);
+  EXPECT_TRUE(log.Has("Chyba při zápisu grafického objektu")) << log.Text();
+  EXPECT_FALSE(Codes()->Exists("Sector", 3)) << "the code of the area that was not stored";
+  EXPECT_FALSE(Codes()->Exists("Sector", "Daleko"));
+  EXPECT_FALSE(Layer->GetAreaObject(3));
+  EXPECT_TRUE(Drawing(3).empty());
+  EXPECT_EQ(Passes, 0);
+  // The tables take the next area as before.
+  SecPrompts().NewArea = [](std::int32_t&, std::string& Name) {
+    Name = "Blízko";
+    return true;
+  };
+  ASSERT_TRUE(SecCreation(*Layer));
+  QueryInterface<IGrfArea>(Edited)->ElementAdd(SectorSquare(Y0 + 1050, X0, 20)[0]);
+  Finish(true, Edited);
+  EXPECT_EQ(Codes()->Name("Sector", 3, "?"), "Blízko");
+  EXPECT_TRUE(Layer->GetAreaObject(3));
+  EXPECT_EQ(Drawing(3).size(), 3u);
+  EXPECT_EQ(Codes()->Count("Sector"), 3);
 }
 
 TEST_F(SectorCommands, AbandonedCreationAndEditingLeaveNothingChanged) {
@@ -177,6 +227,7 @@ TEST_F(SectorCommands, RenameAndDeleteReachCodeObjectAndDrawing) {
     Name = "Jihozápad";
     return true;
   };
+  RightsPasses();
   ASSERT_TRUE(SecRename(*Layer, 2));
   EXPECT_EQ(Codes()->Name("Sector", 2, ""), "Jihozápad");
   // The list reads the table, not the names remembered.
@@ -196,6 +247,10 @@ TEST_F(SectorCommands, RenameAndDeleteReachCodeObjectAndDrawing) {
   EXPECT_EQ(Layer->LocateSector(TMapCoordF{Y0, X0 + 700}), 0);
   // Area 1 is untouched.
   EXPECT_EQ(Drawing(1).size(), 3u);
+  // Both changes of the object are archive steps; the rights follow the name and the deletion.
+  EXPECT_TRUE(Archive->Outside.empty());
+  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"přejmenování oblasti", "vymazání oblasti"}));
+  EXPECT_EQ(Passes, 2);
 }
 
 TEST_F(SectorCommands, RefusalsSayWhyAndChangeNothing) {
