@@ -492,6 +492,38 @@ Ref<TAreaDataFile> TAreaDataFile::Open(const TAreaMember& Member, const std::str
   }
 }
 
+Ref<TAreaDataFile> TAreaDataFile::OpenTemp(const TAreaMember& Member, const std::string& DatabaseName,
+                                           std::string& TableName, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  TableName.clear();
+  if (!*Member.DataTable || Member.TableKind == atkCodes || Member.TableKind == atkNone ||
+      !CheckTableInterfaces("TAreaDataFile.OpenTemp", cmiJiv))
+    return nullptr;
+  try {
+    const Ref<IjivManager> jiv = TablesJIV();
+    const Ref<IjivSession> session = jiv->SessionOpen(jiv->DefaultSession());
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName) : nullptr;
+    if (!db) return nullptr;
+    TableName = db->GetUniqueTableName("<" + std::string(Member.DataTable), ">");
+    const TjivTableOpenOptions options{ooInMemory,    ooCanCreate,       ooTemporary,  ooTestType,
+                                       ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+    const TJivFullName name = TJivFullName::Make(DatabaseName, TableName, "");
+    Ref<TAreaTable> t;
+    switch (Member.TableKind) {
+      case atkCad: t = TJivFile::OpenAs<TCadFile>(Error, session, omOpen, options, name); break;
+      case atkTws: t = TJivFile::OpenAs<TTwsFile>(Error, session, omOpen, options, name); break;
+      case atkVlg: t = TJivFile::OpenAs<TVlgFile>(Error, session, omOpen, options, name); break;
+      case atkDst: t = TJivFile::OpenAs<TDstFile>(Error, session, omOpen, options, name); break;
+      default: t = TJivFile::OpenAs<TWtrFile>(Error, session, omOpen, options, name); break;
+    }
+    return t ? Ref<TAreaDataFile>(new TAreaDataFile(Member, t, nullptr)) : nullptr;
+  } catch (...) {
+    Error = TJivFile::ErrorOfException(std::current_exception());
+    WriteLog(mtErr, "TAreaDataFile.OpenTemp: " + Error.ToString());
+    return nullptr;
+  }
+}
+
 bool TAreaDataFile::Exists() {
   if (FCodes) return FCodes->GetTableExists();
   return FTable && FTable->GetTableExists();

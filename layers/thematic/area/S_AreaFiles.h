@@ -85,6 +85,11 @@ public:
   // Opened at once; CanCreate makes a missing table (the fixture builder's).
   static Ref<TAreaDataFile> Open(const TAreaMember& Member, const std::string& DatabaseName, bool CanCreate,
                                  TJivError& Error);
+  // A temporary table in memory of the member's record layout, named "<" + the attribute table's
+  // name + a free suffix + ">" in the database (the marks of a multiple choice); its name in
+  // TableName. Nil for the members without a table of their own.
+  static Ref<TAreaDataFile> OpenTemp(const TAreaMember& Member, const std::string& DatabaseName,
+                                     std::string& TableName, TJivError& Error);
 
   bool Exists();
   // The record of the number; false (an empty record) when it is missing.
