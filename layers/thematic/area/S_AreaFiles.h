@@ -132,8 +132,8 @@ private:
   Ref<ICodeFile> FCodes;
 };
 
-// The list of a member's table in the browsers: the cadastral areas' upper number, number, name
-// and former number; the city districts' object number (hidden), name, ward, area (hidden,
+// The list of a member's table in the browsers: the cadastral areas' upper number, number, name,
+// former number, area (hidden, summed) and selection mark; the city districts' object number (hidden), name, ward, area (hidden,
 // summed) and selection mark; the districts' and municipalities' upper number (hidden), number,
 // name (and the municipalities' flags), area (hidden, summed) and selection mark.
 TWizardFields AreaListWizards(const TAreaMember& Member);
