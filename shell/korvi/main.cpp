@@ -29,6 +29,7 @@
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
+#include "layers/thematic/area/R_AreaChoices.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "objects/I_ObjServices.h"
 #include "layers/thematic/area/S_LayerSec.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
   // A new, renamed or deleted area of influence changes the rights per area: they are read anew
   // at once, not at the next log-in.
   korvi::SecHooks().RegisterRightsAnew = korvi::UpdateShellRights;
+  // Every list names the wards, city districts, cadastral areas, areas of influence, regions,
+  // districts and municipalities of its columns, and the filter wizard chooses them in the
+  // layers' lists, while the log-in has the layer.
+  korvi::InstallAreaChoices(korvi::LoginAreaLayer);
   // The graphic selection chooses objects by a city district, a cadastral area or an area of
   // influence.
   korvi::GrfGraphicSelectAreasHook() = [](korvi::TGraphicSelectSite& Site) {
