@@ -34,6 +34,16 @@ TPileAttr ParLandTypeDefault(int Code);
 
 enum TPileType : std::uint8_t { ptFill, ptDraw, ptText };
 enum tSourceInfoPar : std::uint8_t { siNONE, siINTERNET, siDATA };
+// How much of a parcel an object must cover for the parcel to count as hit.
+enum tPercentPlot : std::uint8_t { ppAll, pp1A, pp10A, pp50A, pp90A, pp99A, ppArea };
+constexpr int PercentPlotCount = 7;
+
+// Whether a hit share (0..1) passes the threshold (an unknown threshold counts every hit).
+bool LotSharePasses(double Share, tPercentPlot Threshold);
+// The share of a parcel area object that an object hits: a point or text by its origin (0 or 1),
+// a line by the part of its length inside the parcel, an area, ellipse, dimension, picture or arc
+// by the part of the parcel's area it covers; false for the kinds that are not tested (groups).
+bool LotShare(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel, double& Share);
 
 class TLayerPar;
 
@@ -112,6 +122,10 @@ public:
   std::uint16_t OwnerLen() const { return FOwnerLen; }
   bool ShowLstBrw() const { return FShowLstBrw; }
   std::uint32_t MaxSelePlots() const { return FMaxSelePlots; }
+  tPercentPlot PercentPlot() const {
+    return FPercentPlot >= 0 && FPercentPlot < PercentPlotCount ? static_cast<tPercentPlot>(FPercentPlot) : ppAll;
+  }
+  void SetPercentPlot(tPercentPlot V) { FPercentPlot = V; }
   void SetMaxSelePlots(std::uint32_t V) { FMaxSelePlots = V; }
 
   // The levels drawn (Mode 0) or identified (Mode 1) in the window at the scale, of those the
@@ -230,6 +244,15 @@ public:
   // object's number (0 without one) and its label record; false when there is none.
   bool FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std::string& IsknId, std::int32_t& EntNumber,
                       tPlotRec& Label);
+  // The parcel area objects an object hits by the threshold of the settings, each parcel number
+  // once, in the order read; false when the read of the parcel objects failed or was interrupted
+  // (the parcels found until then are given).
+  bool GetObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>& Lots, const std::string& Caption,
+                     TProgressMode Mode);
+  // The same as the numbers of the selection: the object's number, its parcel number, no
+  // register id.
+  bool GetObjectLots(const Ref<IGrfObject>& Ob, std::vector<tSelPlotID>& Lots, const std::string& Caption,
+                     TProgressMode Mode);
   // Brings the parcel's area object into view; false when it has none.
   bool LocalizePlot(std::int32_t EntNumber);
 
@@ -245,6 +268,10 @@ public:
   void DrawSelePlots();
 
 private:
+  bool CollectObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>* Objects,
+                         std::vector<tSelPlotID>* Ids, const std::string& Caption, TProgressMode Mode);
+  // A parcel object table whose extent was never computed reads nothing by a rectangle.
+  void EnsureObjFileExtent();
   bool Visible(int WinID, bool Ident, const Ref<IMapCanvas>& Canvas);
   TPileFileGlobalInfo PileInfo();
 
