@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/T_ISKN.h"
+#include "config/Fr_CfgAttrList.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
 #include "layers/cadastre/parcels/S_SelectPlot.h"
 #include "layers/grf/ObjLineCfg.h"
@@ -26,13 +27,23 @@
 
 namespace korvi {
 
+// One attribute group of pile elements (buildings, selected parcels) in its section, a key per
+// attribute of the groups in Types (line, filling, text); a text zoom below 0.01 reads 1.
+void ReadPileAttrib(IMapCfgStore& Cfg, const std::string& Section, TPileTypes Types, TPileAttr& Attr,
+                    const TPileAttr& Default);
+void WritePileAttrib(IMapCfgStore& Cfg, const std::string& Section, TPileTypes Types, const TPileAttr& Attr);
+// Its universal settings page ("Atributy zobrazení ploch"), the colours from Palette; with
+// MaxSelePlots at least 1 also the row of the selection's size.
+void RegisterPileAttribPage(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description,
+                            TPileTypes Types, const TPileAttr& Default, const TPalette& Palette,
+                            std::uint32_t MaxSelePlots = 0);
+
 // The land-type codes of the parcel areas (the register's DRUPOZ and its generalised kinds).
 constexpr int ParLandTypeCount = 18;
 const char* ParLandTypeCaption(int Code);
 // The style a land type gets when none is stored.
 TPileAttr ParLandTypeDefault(int Code);
 
-enum TPileType : std::uint8_t { ptFill, ptDraw, ptText };
 enum tSourceInfoPar : std::uint8_t { siNONE, siINTERNET, siDATA };
 // How much of a parcel an object must cover for the parcel to count as hit.
 enum tPercentPlot : std::uint8_t { ppAll, pp1A, pp10A, pp50A, pp90A, pp99A, ppArea };
@@ -94,6 +105,9 @@ public:
   void SetPlotSeleAreaDraw(int W, bool V) { SetWin(FSeleDraw, W, V); }
   bool GetPlotAreaIdent(int W) { return Win(FAreaIdent, W); }
   void SetPlotAreaIdent(int W, bool V) { SetWin(FAreaIdent, W, V); }
+  // The attribute groups of buildings and of selected parcels.
+  static constexpr TPileTypes BuildingTypes = (1u << ptFill) | (1u << ptDraw);
+  static constexpr TPileTypes SeleTypes = (1u << ptFill) | (1u << ptDraw);
   bool GetPlotAreaTypeDraw(TPileType T, int W) { return T <= ptText && Win(FTypeDraw[T], W); }
   void SetPlotAreaTypeDraw(TPileType T, int W, bool V) {
     if (T <= ptText) SetWin(FTypeDraw[T], W, V);
@@ -113,7 +127,9 @@ public:
     if (Code >= 0 && Code < ParLandTypeCount) FStyles[Code] = V;
   }
   TPileAttr BuildingAttr() const { return FBuilding; }
+  void SetBuildingAttr(const TPileAttr& V) { FBuilding = V; }
   TPileAttr SeleAttr() const { return FSele; }
+  void SetSeleAttr(const TPileAttr& V) { FSele = V; }
   Ref<IObjLineCfg> LineAttr() { return FLineAttr; }
   Ref<IObjTextCfg> NumAttr() { return FNumAttr; }
   tSourceInfoPar SourceInfoPar() const { return FSource; }
@@ -133,6 +149,8 @@ public:
   std::vector<std::uint16_t> ActiveLevels(int Mode, int WinID, double Scale, const std::vector<std::uint16_t>& Available);
 
 private:
+  // The pages of the land types' styles, their display switches and the attribute groups.
+  void RegisterAttribPages(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   static bool Win(const TWindowCheck& C, int W) { return W >= 0 && W < 4 && C[W]; }
   static void SetWin(TWindowCheck& C, int W, bool V) {
     if (W >= 0 && W < 4) C[W] = V;
