@@ -289,6 +289,12 @@ TEST_F(ParSummary, ParcelsCarryTheirRegisterRecordsAndOwners) {
     if (!owners.empty()) ++withOwners;
   }
   EXPECT_EQ(withOwners, 3u);
+  // A territory's parcels are the ones it hits; one that hits none gives no list.
+  std::vector<Ref<IGrfObject>> territory;
+  ASSERT_TRUE(parcels->SelectObjectLots(AreaOf(Square(720990, 1040990, 721130, 1041070)), territory));
+  EXPECT_EQ(territory.size(), lots.size());
+  EXPECT_FALSE(parcels->SelectObjectLots(AreaOf(Square(0, 0, 10, 10)), territory));
+  EXPECT_TRUE(territory.empty());
   EXPECT_TRUE(parcels->Owners(0).empty());
   EXPECT_TRUE(parcels->Owners(1000).empty());
   EXPECT_EQ(parcels->CadasterName(600001), "Zelená Hora");
