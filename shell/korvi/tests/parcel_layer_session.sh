@@ -12,7 +12,9 @@
 # selected parcels ("Výběr" > "Výběr podle vybraných parcel ..."); a greenery area drawn over
 # parcels, and the greenery summary's card of it ("Nástroje" > "Sumační sestava ...", "Vyhledat a
 # vypsat zasažené parcely") listing its parcels with their owners from the register of a second
-# exchange file (title deeds, ownership, subjects, land types); the program quit through its menu.
+# exchange file (title deeds, ownership, subjects, land types); the layer's settings pages of the
+# buildings' attributes and of the land types' styles, display switches and selected parcels
+# shown in the settings dialog; the program quit through its menu.
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server <korvi_seed_cadastre>
@@ -360,5 +362,47 @@ found=$(nothing_text "$win")
 echo "\"nothing identified\" pixels of the find: $found"
 [ "$found" -lt 5 ] || fail "the find toolbar did not find parcel 206 ($found)"
 
+# --- the layer's settings pages ---
+# "Nastavení" > "Konfigurace ..." (F10): "Mapové vrstvy\Parcely" through the tree's keys (a typed
+# name goes to the visible row it begins).
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+keys_to "$main" F10
+wait_window '^Nastavení uživatele$' 30
+cfg=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$cfg")"
+echo "settings at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 100)) $((Y + 300))
+xdotool key --delay 200 Home Down Right
+sleep 0.8
+xdotool type --delay 60 "Parcely"
+sleep 1
+xdotool key --delay 200 Right
+sleep 0.8
+xdotool type --delay 60 "Budovy"
+sleep 1
+xdotool key --delay 200 Right Down
+sleep 1.5
+step settings-building
+cp "$last_shot" "$artifacts/$route-settings-building.png"
+# The page's right part: each page shows rows of its own.
+page_sum() { screen_crop_sum 540x420+$((X + 300))+$((Y + 30)); }
+pages=("$(page_sum)")
+xdotool type --delay 60 "Plo"
+sleep 1
+xdotool key --delay 200 Right
+for n in 1 2 3; do
+  xdotool key Down
+  sleep 1.5
+  step "settings-area-$n"
+  cp "$last_shot" "$artifacts/$route-settings-area-$n.png"
+  now=$(page_sum)
+  for seen in "${pages[@]}"; do
+    [ "$now" != "$seen" ] || fail "the settings page $n under \"Plošné hranice\" shows what another showed"
+  done
+  pages+=("$now")
+done
+close_by_keys "$cfg" '^Nastavení uživatele$' Escape
 quit_program
 echo "PASSED ($route)"
