@@ -215,7 +215,7 @@ void TLayerParCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FNumAttr->LoadConfiguration(Cfg, num + "\\Attrib");
   FLineAttr->LoadConfiguration(Cfg, line + "\\Attrib");
   Ref<ICfgStorage> store(&Cfg);
-  ReadPileAttrFromCfg(store, bld + "\\Attrib", "Style", FBuilding, TLayerParCfg().FBuilding);
+  ReadPileAttrib(Cfg, bld + "\\Attrib", BuildingTypes, FBuilding, TLayerParCfg().FBuilding);
   TWindowCheckArray draw, ident;
   StrToWindowChecks(Cfg.ReadString(area + "\\Show", "Draw", ""), false, draw);
   StrToWindowChecks(Cfg.ReadString(area + "\\Show", "Ident", ""), false, ident);
@@ -224,7 +224,7 @@ void TLayerParCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     FShowDraw[i] = WindowCheckValue(draw, i, true);
     FShowIdent[i] = WindowCheckValue(ident, i, true);
   }
-  ReadPileAttrFromCfg(store, area + "\\SeleAttrib", "Style", FSele, TLayerParCfg().FSele);
+  ReadPileAttrib(Cfg, area + "\\SeleAttrib", SeleTypes, FSele, TLayerParCfg().FSele);
   FMaxSelePlots = static_cast<std::uint32_t>(std::max(1, Cfg.ReadInteger(area + "\\SeleAttrib", "MaxSelePlots", 10000)));
 }
 
@@ -257,7 +257,7 @@ void TLayerParCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FNumAttr->SaveConfiguration(Cfg, num + "\\Attrib");
   FLineAttr->SaveConfiguration(Cfg, line + "\\Attrib");
   Ref<ICfgStorage> store(&Cfg);
-  WritePileAttrToCfg(store, bld + "\\Attrib", "Style", FBuilding);
+  WritePileAttrib(Cfg, bld + "\\Attrib", BuildingTypes, FBuilding);
   TWindowCheckArray draw, ident;
   for (int i = 0; i < ParLandTypeCount; ++i) {
     WritePileAttrToCfg(store, area + "\\Attrib", "Style" + std::to_string(i), FStyles[i]);
@@ -266,7 +266,7 @@ void TLayerParCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   }
   Cfg.WriteString(area + "\\Show", "Draw", WindowCheckToStr(draw));
   Cfg.WriteString(area + "\\Show", "Ident", WindowCheckToStr(ident));
-  WritePileAttrToCfg(store, area + "\\SeleAttrib", "Style", FSele);
+  WritePileAttrib(Cfg, area + "\\SeleAttrib", SeleTypes, FSele);
   Cfg.WriteInteger(area + "\\SeleAttrib", "MaxSelePlots", static_cast<int>(FMaxSelePlots));
 }
 
@@ -329,6 +329,7 @@ void TLayerParCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
                                  "když zasaženo alespoň 99% plochy", "když zasažena celá plocha"},
                                 250, 0);
                      }));
+  RegisterAttribPages(Cfg, Section, Description);
 }
 
 void TLayerParCfg::WDADefine(const Ref<IldItem>& RootItem) {
