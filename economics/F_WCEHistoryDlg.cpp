@@ -113,6 +113,8 @@ void TWCEHistoryDlg::Build() {
   setWindowTitle(WQ("Záznam provozní či kapitálové události"));
   setMinimumSize(460, 544);
   auto* layout = new QVBoxLayout(this);
+  // The pages hold more than the least size: the dialog grows to them rather than squeezing rows.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   auto* top = new QGroupBox(this);
   auto* tl = new QHBoxLayout(top);
   tl->addWidget(new QLabel(WQ("Id objektu :"), top));
