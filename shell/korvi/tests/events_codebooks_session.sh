@@ -12,7 +12,8 @@
 # operating events read-only; selected, the object tools' "Editace provozních událostí" opens them
 # editable, where "Nový záznam" adds an event (the firm chosen, the firm's price of "Řez stromu"
 # chosen by "Volba operace", the date typed, the suggested total taken by "Přenést") that the
-# history then lists; the program is quit through its menu.
+# history then lists, as the history opened from the tree's mask (editing) does; the program is
+# quit through its menu.
 #
 #   events_codebooks_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -317,5 +318,29 @@ echo "event row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
 cp "$last_shot" "$artifacts/$route-event-history.png"
 close_by_keys "$history" '^Historie provozních událostí' Escape
+
+# The tree's mask opened for editing from the object tools ("Editace databáze"): its button of
+# the operating events opens the same history, the event listed.
+click_at 1592 99
+sleep 1
+click_at 331 143
+wait_window '^Solitérní strom - editace' 30
+mask=$win
+xdotool windowmove "$mask" 300 60
+sleep 1
+step mask-editing
+click_at 446 734
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1.5
+step mask-history
+eval "$(xdotool getwindowgeometry --shell "$history")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "event row pixels from the mask: $n"
+[ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
+close_by_keys "$history" '^Historie provozních událostí' Escape
+close_by_keys "$mask" '^Solitérní strom - editace' Escape
 
 quit_program
