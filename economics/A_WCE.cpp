@@ -7,6 +7,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "economics/F_WCEFirmBrw.h"
+#include "economics/F_WCEHistoryBrw.h"
 #include "economics/F_WCELegislativeBrw.h"
 #include "economics/F_WCEPriceBrw.h"
 #include "economics/R_WCECodeBookKit.h"
@@ -39,10 +40,18 @@ TWCEActions::TWCEActions(QObject* Owner) : TMapActionModule(Owner) {
   Add(1, "A_WCEPrice", "Ceny PKU ...", "Správa cen pro PKU", &TWCEActions::A_WCEPriceExecute);
   Add(2, "A_WCELegislative", "Legislativní dokumenty PKU ...", "Správa legislativních dokumentů pro PKU",
       &TWCEActions::A_WCELegislativeExecute);
+  Add(3, "A_WCEHistory", "Přehled historie PKU ...", "Přehled historie PKU", &TWCEActions::A_WCEHistoryExecute);
   HasRight = [](const std::string& Right) { return WCEHasRight(Right); };
   BrwFirm = [](bool Edit) { TWCEFirmBrw::Execute(Edit); };
   BrwPrice = [](bool Edit) { TWCEPriceBrw::Execute(Edit); };
   BrwLegislative = [](bool Edit) { TWCELegislativeBrw::Execute(Edit); };
+  // The review reads the vector layer's work file: without it there is nothing to list.
+  if (WCEHistoryMapHooks().WorkFile) BrwHistory = [] { TWCEHistoryBrw::Review(); };
+}
+
+TWCEActionHooks& WCEActionHooks() {
+  static TWCEActionHooks H;
+  return H;
 }
 
 QAction* TWCEActions::Add(int Index, const char* Name, const char* Caption, const char* Hint,
@@ -79,6 +88,7 @@ void TWCEActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_WCEFirm()->setVisible(view && bool(BrwFirm));
   A_WCEPrice()->setVisible(view && bool(BrwPrice));
   A_WCELegislative()->setVisible(view && bool(BrwLegislative));
+  A_WCEHistory()->setVisible(view && bool(BrwHistory));
 }
 
 void TWCEActions::UpdateActions() {
@@ -98,6 +108,65 @@ void TWCEActions::OpenList(const std::function<void(bool)>& List) {
 void TWCEActions::A_WCEFirmExecute() { OpenList(BrwFirm); }
 void TWCEActions::A_WCEPriceExecute() { OpenList(BrwPrice); }
 void TWCEActions::A_WCELegislativeExecute() { OpenList(BrwLegislative); }
+void TWCEActions::A_WCEHistoryExecute() {
+  OpenList([this](bool) {
+    if (BrwHistory) BrwHistory();
+  });
+}
+
+namespace {
+
+void ObjectEvents(int Action, std::uint8_t Type, bool Edit) {
+  const TWCEActionHooks& h = WCEActionHooks();
+  std::string why;
+  if (h.AcceptAction && !h.AcceptAction(Action, why)) {
+    MessageWarning(why);
+    return;
+  }
+  TGrfIdt idt;
+  std::string table, password;
+  if (!h.WorkFirst || !h.WorkFirst(idt, table, password)) return;
+  if (!h.EventLevel || !h.EventLevel(idt.Level)) return;
+  if (!Edit) {
+    if (!WCEHasRight(WCERightView)) {
+      MessageWarning(WCENoViewRightText);
+      return;
+    }
+    TWCEHistoryBrw::Execute(Type, idt, table, password, false, nullptr, nullptr, nullptr);
+    return;
+  }
+  if (!WCEHasRight(WCERightEdit)) {
+    MessageWarning("Nemáte právo editovat provozní a kapitálové události");
+    return;
+  }
+  // A new event starts from what the object's record says; an object whose record cannot be
+  // read has no events to edit.
+  TWCEValuesCodebook values{};
+  TWCE_CountUnitsMeasure counts{};
+  std::uint8_t unit = twceUM_All;
+  if (!h.ObjectData || !h.ObjectData(idt, values, counts, unit)) return;
+  const tWCE_UnitMeasure u = static_cast<tWCE_UnitMeasure>(unit);
+  TWCEHistoryBrw::Execute(Type, idt, table, password, true, &values, &counts, &u);
+}
+
+}  // namespace
+
+void TWCEActions::ShowWCEWorkingExecute() { ObjectEvents(dbaShowWCEWorking, WCETypeOperating, false); }
+void TWCEActions::EditWCEWorkingExecute() { ObjectEvents(dbaEditWCEWorking, WCETypeOperating, true); }
+void TWCEActions::ShowWCECapitalExecute() { ObjectEvents(dbaShowWCECapital, WCETypeCapital, false); }
+void TWCEActions::EditWCECapitalExecute() { ObjectEvents(dbaEditWCECapital, WCETypeCapital, true); }
+
+void TWCEActions::ActionExecute(int Action) {
+  const TWCEActionHooks& h = WCEActionHooks();
+  if (!h.ModuleEnabled || !h.ModuleEnabled()) return;
+  switch (Action) {
+    case dbaShowWCEWorking: ShowWCEWorkingExecute(); break;
+    case dbaEditWCEWorking: EditWCEWorkingExecute(); break;
+    case dbaShowWCECapital: ShowWCECapitalExecute(); break;
+    case dbaEditWCECapital: EditWCECapitalExecute(); break;
+    default: break;
+  }
+}
 
 bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser) {
   const Ref<IArchiveMgr> archive = TablesArchive();

@@ -5,20 +5,41 @@
 // only while application module 7 is on.
 //
 // The program's start-up places the commands in the menu (PlaceInMenu) and says whether a
-// controlled process runs and the vector layer has an active file; what is not built here (the
-// review of the history, the batch setting) has no command.
+// controlled process runs and the vector layer has an active file. The object actions of the
+// vector layer (show or edit an object's operating or capital events) come through ActionExecute;
+// what is not built here (the batch setting) has no command.
 
 #include <QAction>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "base/T_Common.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
 
 class ICodeBookTableMgr;
+
+// What the object actions ask of the map; the program's start-up sets it while module 7 is on.
+struct TWCEActionHooks {
+  // The application module's switch on the server (module 7).
+  std::function<bool()> ModuleEnabled;
+  // Whether the object action may start now; false with the explanation.
+  std::function<bool(int Action, std::string& Why)> AcceptAction;
+  // The first object of the layer's work set with its work table and password (false: none).
+  std::function<bool(TGrfIdt& Idt, std::string& Table, std::string& Password)> WorkFirst;
+  // Whether objects of the level carry events.
+  std::function<bool(std::uint16_t Level)> EventLevel;
+  // What the application reads from the object's attribute record for a new event: its code
+  // values, counts and unit (false: the record cannot be read or gives nothing).
+  std::function<bool(const TGrfIdt& Idt, std::array<std::int32_t, 4>& Values, std::array<double, 3>& Counts,
+                     std::uint8_t& Unit)>
+      ObjectData;
+};
+TWCEActionHooks& WCEActionHooks();
 
 class TWCEActions : public TMapActionModule {
 public:
@@ -33,10 +54,26 @@ public:
   void A_WCEFirmExecute();
   void A_WCEPriceExecute();
   void A_WCELegislativeExecute();
+  void A_WCEHistoryExecute();
+
+  // The vector layer's object actions that belong here.
+  static constexpr int dbaShowWCEWorking = 47;
+  static constexpr int dbaEditWCEWorking = 48;
+  static constexpr int dbaShowWCECapital = 49;
+  static constexpr int dbaEditWCECapital = 50;
+  static bool IsWCEAction(int Action) { return Action >= dbaShowWCEWorking && Action <= dbaEditWCECapital; }
+  // 47 to 50: the operating or capital events of the work set's first object, shown or edited;
+  // nothing while module 7 is off or for an object of a level without events.
+  static void ActionExecute(int Action);
+  static void ShowWCEWorkingExecute();
+  static void EditWCEWorkingExecute();
+  static void ShowWCECapitalExecute();
+  static void EditWCECapitalExecute();
 
   QAction* A_WCEFirm() const { return FA[0]; }
   QAction* A_WCEPrice() const { return FA[1]; }
   QAction* A_WCELegislative() const { return FA[2]; }
+  QAction* A_WCEHistory() const { return FA[3]; }
 
   // --- what the commands ask of the session (defaults: the registry's managers) ---
   std::function<bool(const std::string& Right)> HasRight;
@@ -45,6 +82,7 @@ public:
   std::function<void(TWCEActions&)> PlaceInMenu;
   // --- what the commands open (defaults: the lists of this module) ---
   std::function<void(bool Edit)> BrwFirm, BrwPrice, BrwLegislative;
+  std::function<void()> BrwHistory;
 
 protected:
   virtual void WarnBox(const std::string& Text);
@@ -52,7 +90,7 @@ protected:
 private:
   QAction* Add(int Index, const char* Name, const char* Caption, const char* Hint, void (TWCEActions::*Execute)());
   void OpenList(const std::function<void(bool)>& List);
-  QAction* FA[3] = {};
+  QAction* FA[4] = {};
 };
 
 // The fixed code books of the events ("PKUTYPLEGISLATIV", "PKUZDROJFINANCOVANI"): the items

@@ -40,6 +40,14 @@ bool WCELevelHasCodeBook(std::uint16_t Level, const std::string& CodeBook) {
   return false;
 }
 
+bool WCECodeValueMatches(std::uint16_t Level, const std::string& CodeBook, std::int32_t Code,
+                         const std::array<std::int32_t, 4>& Values) {
+  const std::vector<std::string> names = WCELinkedCodeBookNames(Level);
+  for (std::size_t j = 0; j < names.size(); ++j)
+    if (SameText(names[j], CodeBook)) return j < Values.size() && Values[j] == Code;
+  return false;
+}
+
 bool WCEHasRight(const std::string& KeyPath) {
   const Ref<ISysAdminMgr> sys = TablesSysAdmin();
   const Ref<IRightsMgr> rights = sys ? sys->Rights() : nullptr;

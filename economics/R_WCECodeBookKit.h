@@ -4,6 +4,7 @@
 // application tells of its levels with events. The application's set-up fills the hooks; without
 // them the levels list is empty and the documents' buttons stay hidden.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +55,11 @@ std::vector<TWCELevelItem> WCEEventLevels();
 bool WCESlopeLevel(std::uint16_t Level);
 std::vector<std::string> WCELinkedCodeBookNames(std::uint16_t Level);
 bool WCELevelHasCodeBook(std::uint16_t Level, const std::string& CodeBook);
+// Whether an object of the level whose linked code books hold Values (in the level's order) has
+// the value Code of the code book (its name in any letter case); false for a code book the level
+// does not link.
+bool WCECodeValueMatches(std::uint16_t Level, const std::string& CodeBook, std::int32_t Code,
+                         const std::array<std::int32_t, 4>& Values);
 
 // Whether the active user has the right (false without the system administration).
 bool WCEHasRight(const std::string& KeyPath);

@@ -2,8 +2,12 @@
 
 #include <limits>
 
+#include "base/R_Hash.h"
+#include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/R_WCENumbers.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "objects/R_GrfAttr.h"
 #include "rtl/SysUtils.h"
 #include "ui/I_CodeBookMgr.h"
 
@@ -202,6 +206,21 @@ const TjivIndices WCEHistoryIndices = MakeJivIndices({
     TjivIndex::Make("TPLOP", "Type;PLevel;Operation", "Dle typu,vrstvy a operace", false, false, false, false),
 });
 
+TWCEHistorySync& WCEHistorySync() {
+  static TWCEHistorySync Sync;
+  return Sync;
+}
+
+std::string WCEHistoryKeyText(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder) {
+  return std::to_string(aWCEType) + "/" + GrfIdtText(aIdt) + "/" + std::to_string(aOrder);
+}
+
+std::uint32_t WCEHistoryLockKey(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder) {
+  return StrElfHash(std::to_string(aWCEType) + "\\" + std::to_string(aIdt.Kind) + "\\" + std::to_string(aIdt.Level) +
+                    "\\" + std::to_string(aIdt.Specif) + "\\" + std::to_string(aIdt.Number) + "\\" +
+                    std::to_string(aOrder));
+}
+
 TjivTableInfo TWCEHistoryFile::TableInfo() {
   return WCETableInfo(TVersion(0x0105), static_cast<std::int32_t>(sizeof(TWCEHistoryBuf)));
 }
@@ -259,6 +278,145 @@ bool TWCEHistoryFile::AddRec(const TWCEHistoryRec& Rec) {
   if (!Table()->RecordAdd(&hold.B)) return false;
   if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), rec.Idt, nullptr, &hold.B);
   return true;
+}
+
+bool TWCEHistoryFile::AddRecUnique(TWCEHistoryRec& Rec, std::string& aError) {
+  aError.clear();
+  TWork w(*this);
+  if (!Table()) return false;
+  const Ref<IjivDatabase> db = Table()->GetDatabase();
+  if (!db) return false;
+  const bool own = !db->TransactionInProgress();
+  if (own && !db->TransactionStart(false)) {
+    aError = db->LastErrorStr();
+    return false;
+  }
+  TWCEHistoryRec rec = Rec;
+  bool ok = false;
+  try {
+    std::int32_t order = 0;
+    ok = UniqueOrder(rec.WCEType, rec.Idt, order, aError) && order > 0;
+    // Another client may have written this order since it was given: the next free one is taken,
+    // a few times at most, so that a table refusing every row does not hold the loop.
+    bool added = false;
+    for (int attempt = 0; ok && !added && attempt < 16; ++attempt) {
+      rec.Order = order;
+      added = AddRec(rec);
+      if (added || !ExistId(rec.WCEType, rec.Idt, order)) break;
+      order = NewOrder(rec.WCEType, rec.Idt);
+      if (order <= 0) break;
+    }
+    ok = ok && added;
+    if (ok && own) ok = db->TransactionCommit();
+    if (!ok && own) db->TransactionRollback();
+  } catch (const std::exception& e) {
+    if (own) db->TransactionRollback();
+    WriteLog(mtErr, std::string("TWCEHistoryFile.AddRecUnique: ") + e.what());
+    return false;
+  }
+  if (!ok) return false;
+  Rec = rec;
+  return true;
+}
+
+bool TWCEHistoryFile::WriteRec(const TWCEHistoryRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->SetActiveIndex("Id");
+  TWCEHistoryHold old;
+  old.B.Type = Rec.WCEType;
+  old.SetIdt(Rec.Idt);
+  old.B.Order = Rec.Order;
+  if (!Table()->RecordFind(&old.B, true, IdKeyFields)) return AddRec(Rec);
+  TWCEHistoryRec rec = Rec;
+  WCEStampUpdate(rec.History);
+  TWCEHistoryHold hold(rec);
+  if (!Table()->RecordModify(&hold.B, true)) return false;
+  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), rec.Idt, &old.B, &hold.B);
+  return true;
+}
+
+bool TWCEHistoryFile::DeleteRec(const TWCEHistoryRec& Rec) {
+  TWork w(*this);
+  if (!Table()) return false;
+  Table()->SetActiveIndex("Id");
+  TWCEHistoryHold old;
+  old.B.Type = Rec.WCEType;
+  old.SetIdt(Rec.Idt);
+  old.B.Order = Rec.Order;
+  if (!Table()->RecordFind(&old.B, true, IdKeyFields)) return false;
+  if (!Table()->RecordDelete()) return false;
+  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Rec.Idt, &old.B, nullptr);
+  return true;
+}
+
+bool TWCEHistoryFile::DeleteRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt) {
+  TWork w(*this);
+  if (!Table()) return false;
+  TWCEHistoryRecs old;
+  if (!ForEachOfObject(aWCEType, aIdt, true, [&](const TWCEHistoryHold& h) {
+        old.push_back(h.Rec());
+        return true;
+      }))
+    return false;
+  if (old.empty()) return true;
+  const Ref<IjivDatabase> db = Table()->GetDatabase();
+  const bool own = db && !db->TransactionInProgress();
+  if (own && !db->TransactionStart(false)) return false;
+  // All of the object's events go or none: a row that cannot be deleted leaves the others.
+  bool ok = true;
+  for (const TWCEHistoryRec& r : old) {
+    TWCEHistoryHold key;
+    key.B.Type = r.WCEType;
+    key.SetIdt(r.Idt);
+    key.B.Order = r.Order;
+    Table()->SetActiveIndex("Id");
+    if (!Table()->RecordFind(&key.B, false, IdKeyFields) || !Table()->RecordDelete()) {
+      ok = false;
+      break;
+    }
+  }
+  if (own) {
+    if (ok) ok = db->TransactionCommit();
+    if (!ok) db->TransactionRollback();
+  }
+  if (!ok) return false;
+  if (const Ref<IArchiveMgr> archive = TablesArchive())
+    for (const TWCEHistoryRec& r : old) {
+      TWCEHistoryHold h(r);
+      archive->MemoryDb(Table(), aIdt, &h.B, nullptr);
+    }
+  return true;
+}
+
+bool TWCEHistoryFile::UniqueOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t& oOrder,
+                                  std::string& LogText) {
+  oOrder = 0;
+  LogText.clear();
+  TWCEHistorySync sync = WCEHistorySync();
+  // Without hooks of its own the table asks the application server's numbering, where one is offered.
+  if (!sync.TableExists)
+    if (const Ref<IAscSyncNumbers> n = GrfSyncNumbers()) {
+      sync.TableExists = [n](const std::string& Db, const std::string& T, bool& E, std::string& Err) {
+        return n->SyncTableExists(Db, T, E, Err);
+      };
+      sync.TableAccess = [n](const std::string& Db, const std::string& T, std::string& Err) {
+        return n->SyncTableAccess(Db, T, false, Err);
+      };
+      sync.UniqueNumber = [n](const std::string& Db, const std::string& Key, std::int32_t Min, std::int32_t& Number,
+                              std::string& Err) { return n->SyncUniqueNumber(Db, Key, Min, 1, Number, Err); };
+    }
+  bool synchronised = false;
+  if (sync.TableExists && !sync.TableExists(FDatabaseName, FTableName, synchronised, LogText)) return false;
+  if (!synchronised || !sync.UniqueNumber) {
+    oOrder = NewOrder(aWCEType, aIdt);
+    return oOrder > 0;
+  }
+  if (sync.TableAccess && !sync.TableAccess(FDatabaseName, FTableName, LogText)) return false;
+  const std::int32_t local = NewOrder(aWCEType, aIdt);
+  if (local <= 0) return false;
+  const std::string key = FTableName + "\\" + std::to_string(aWCEType) + "\\" + GrfIdtText(aIdt);
+  return sync.UniqueNumber(FDatabaseName, key, local, oOrder, LogText) && oOrder > 0;
 }
 
 template <class Proc>

@@ -4,6 +4,7 @@
 // transfer of performed maintenance write into it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,16 @@ public:
                        bool WithBlobs) = 0;
   // Stamped with the server's time and the active user; false also when the event's key is taken.
   virtual bool AddRec(const TWCEHistoryRec& Rec) = 0;
+  // Rec with the next order of its object and type (UniqueOrder), in one transaction: an order
+  // another client took meanwhile is followed by the next free one. Rec.Order gets the order
+  // written; a failure of the numbering leaves its message in aError.
+  virtual bool AddRecUnique(TWCEHistoryRec& Rec, std::string& aError) = 0;
+  // Rec over the stored event of its key, stamped as updated; added (stamped as created) when the
+  // key has none.
+  virtual bool WriteRec(const TWCEHistoryRec& Rec) = 0;
+  virtual bool DeleteRec(const TWCEHistoryRec& Rec) = 0;
+  // Every event of the object and type; true when it has none.
+  virtual bool DeleteRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt) = 0;
   // The object's events of the type, by order.
   virtual TWCEHistoryRecs ReadRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt, bool WithBlobs) = 0;
   virtual bool ExistId(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder) = 0;
@@ -61,7 +72,33 @@ public:
   virtual double GetSumTotalPrice(std::uint8_t aWCEType, const TGrfIdt& aIdt) = 0;
   // How many events of every object are priced from the firm.
   virtual std::int32_t FirmCount(std::int32_t Firm) = 0;
+  // An order that stays unique also among the synchronised copies of the table: the server's
+  // number not below the local next one when the table is synchronised, else the local one.
+  virtual bool UniqueOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t& oOrder, std::string& LogText) = 0;
 };
+
+// The options every opening of the history uses: a missing table is made, one of another
+// version or record size restructured.
+inline TjivTableOpenOptions WCEHistoryOpenOptions() {
+  return TjivTableOpenOptions{ooCanCreate, ooCanRestructure, ooTestVersion, ooTestRecordSize};
+}
+
+// The answers of the application server's synchronisation that the orders ask; the program's
+// start-up sets them. Without them the table counts as not synchronised.
+struct TWCEHistorySync {
+  std::function<bool(const std::string& Db, const std::string& Table, bool& Exists, std::string& Error)> TableExists;
+  std::function<bool(const std::string& Db, const std::string& Table, std::string& Error)> TableAccess;
+  std::function<bool(const std::string& Db, const std::string& Key, std::int32_t Minimum, std::int32_t& Number,
+                     std::string& Error)>
+      UniqueNumber;
+};
+TWCEHistorySync& WCEHistorySync();
+
+// "<type>/<object>/<order>": an event named in questions and messages.
+std::string WCEHistoryKeyText(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder);
+// The lock number of an event that every client takes: the ELF hash of type, kind, level,
+// specification, number and order joined by "\".
+std::uint32_t WCEHistoryLockKey(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder);
 
 class TWCEHistoryFile : public TJivFile, public virtual IWCEHistoryFile {
 public:
@@ -78,6 +115,10 @@ public:
   bool ReadRec(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder, TWCEHistoryRec& aRec,
                bool WithBlobs) override;
   bool AddRec(const TWCEHistoryRec& Rec) override;
+  bool AddRecUnique(TWCEHistoryRec& Rec, std::string& aError) override;
+  bool WriteRec(const TWCEHistoryRec& Rec) override;
+  bool DeleteRec(const TWCEHistoryRec& Rec) override;
+  bool DeleteRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt) override;
   TWCEHistoryRecs ReadRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt, bool WithBlobs) override;
   bool ExistId(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder) override;
   bool ExistIdPrice(std::uint8_t aWCEType, const TGrfIdt& aIdt, TDateTime aFinishDate,
@@ -86,6 +127,7 @@ public:
   std::int32_t NewOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt) override;
   double GetSumTotalPrice(std::uint8_t aWCEType, const TGrfIdt& aIdt) override;
   std::int32_t FirmCount(std::int32_t Firm) override;
+  bool UniqueOrder(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t& oOrder, std::string& LogText) override;
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;

@@ -25,6 +25,7 @@
 #include "documents/reminders/Tb_Reminder.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "economics/A_WCE.h"
+#include "economics/F_WCEHistoryBrw.h"
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/S_WCEHistoryFile.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
@@ -82,6 +83,62 @@ Ref<IViewLayer> LayerOf(TLayerType Kind) {
 
 Ref<ILayerArea> AreaLayerOf(TLayerType Kind) { return QueryInterface<ILayerArea>(LayerOf(Kind)); }
 
+// The events' history of the objects: the work file it lies beside, the map's part in its lists,
+// and the object actions with what the object's record gives a new event.
+void KorviWireWCEHistory() {
+  static_assert(TWCEActions::dbaShowWCEWorking == dbaShowWCEWorking && TWCEActions::dbaEditWCECapital == dbaEditWCECapital);
+  TWCEHistoryMapHooks& m = WCEHistoryMapHooks();
+  m.WorkFile = [](std::string& Database, std::string& Table, std::string& Password) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    if (!l || !l->WorkFile(true, file) || !file) return false;
+    Database = l->WorkDatabaseName();
+    Table = l->WorkTableName();
+    Password = l->WorkPassword();
+    return true;
+  };
+  // Found on the map, made the selection and locked as the asset register's history does (its
+  // hooks are set later in the same log-in, so they are asked when used).
+  m.Localize = [](const TGrfIdt& Idt) { return PEHistoryMapHooks().Localize && PEHistoryMapHooks().Localize(Idt); };
+  m.Select = [](const std::vector<TGrfIdt>& Objects) {
+    return PEHistoryMapHooks().Select ? PEHistoryMapHooks().Select(Objects, false) : 0;
+  };
+  m.IgnoreOwnLock = [] { return PEHistoryMapHooks().IgnoreOwnLock && PEHistoryMapHooks().IgnoreOwnLock(); };
+  TWCEActionHooks& h = WCEActionHooks();
+  h.ModuleEnabled = [] {
+    TAsc* asc = MapAsc();
+    return asc && asc->GetEnabledModule(amWCE);
+  };
+  h.AcceptAction = [](int Action, std::string& Why) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return !app || app->AcceptAction(static_cast<TDBAction>(Action), Why);
+  };
+  h.WorkFirst = [](TGrfIdt& Idt, std::string& Table, std::string& Password) {
+    Ref<TLayerGRF> l = GrfLayer();
+    if (!l || !l->IsWorkFile()) return false;
+    Idt = l->WorkFirstIdt();
+    Table = l->WorkTableName();
+    Password = l->WorkPassword();
+    return true;
+  };
+  h.EventLevel = [](std::uint16_t Level) { return LevelInSet(WCELevels, Level); };
+  h.ObjectData = [](const TGrfIdt& Idt, tWCE_ValuesCodebook& Values, TWCE_CountUnitsMeasure& Counts,
+                    std::uint8_t& Unit) {
+    Ref<TLayerGRF> l = GrfLayer();
+    auto* app = l ? dynamic_cast<TKorviGrfAppInterface*>(l->AppEx().get()) : nullptr;
+    const Ref<IDbFile> db = app ? app->PrimaryWorkDatabase(Idt.Level, true, false) : nullptr;
+    if (!db) return false;
+    std::vector<std::uint8_t> buf(db->RecordSize());
+    if (!db->Read(Idt, buf.data(), false)) return false;
+    tWCE_UnitMeasure unit = twceUM_All;
+    const bool read = app->GetDataForWCEFromDbRec(buf.data(), &Values, &Counts, &unit);
+    db->FetchDataSource()->RecordNullDynFields(buf.data());
+    Unit = unit;
+    return read;
+  };
+}
+
 // The events' commands (application module 7): the fixed code books they need, what the code
 // books' dialogs learn of the levels, their documents, and the module in the main menu.
 void RegisterWCEActions() {
@@ -125,6 +182,7 @@ void RegisterWCEActions() {
         Ref<ISysAdminMgr> sys = TablesSysAdmin();
         WCERequiredCodebooks(*books, sys ? sys->ActiveUser() : 0);
       }
+  KorviWireWCEHistory();
   Ref<TMapInterface> reg = MapRegistry();
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui) return;
@@ -146,6 +204,8 @@ void RegisterWCEActions() {
       wce->Add(mikItem, "A_WCEFirm", -1)->SetAction(A.A_WCEFirm());
       wce->Add(mikItem, "A_WCEPrice", -1)->SetAction(A.A_WCEPrice());
       wce->Add(mikItem, "A_WCELegislative", -1)->SetAction(A.A_WCELegislative());
+      wce->Add(mikSeparator, "", -1);
+      wce->Add(mikItem, "A_WCEHistory", -1)->SetAction(A.A_WCEHistory());
     };
     return m;
   });
@@ -368,6 +428,8 @@ void TKorviMapLogin::Init_AppSpecifics() {
   layer->ModuleAction = [](TDBAction Action) {
     if (Action == TPEActions::dbaShowPE || Action == TPEActions::dbaEditPE)
       TPEActions::ActionExecute(Action);
+    else if (TWCEActions::IsWCEAction(Action))
+      TWCEActions::ActionExecute(Action);
     else
       TReminderActions::ActionExecute(Action);
   };
@@ -414,6 +476,8 @@ void TKorviMapLogin::Done_AppSpecifics() {
   if (Ref<TShellCfgRegistry> cfg = ShellCfgRegistry()) cfg->DocToolbar = nullptr;
   ReminderDocumentsHook() = nullptr;
   WCECodeBookHooks() = {};
+  WCEHistoryMapHooks() = {};
+  WCEActionHooks() = {};
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;

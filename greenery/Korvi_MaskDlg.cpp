@@ -35,7 +35,10 @@
 #include "greenery/maintenance/R_UdrzbaRun.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "economics/F_WCEHistoryBrw.h"
+#include "economics/R_WCECodeBookKit.h"
 #include "ui/I_CodeBookMgr.h"
+#include "ui/R_Msg.h"
 #include "layers/grf/S_DbFile.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
@@ -124,6 +127,7 @@ TMaskDlg::TMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level)
   pgcData->addTab(pgeHistory, QString::fromUtf8("Historie"));
 
   auto* buttons = new QHBoxLayout;
+  ButtonRow = buttons;
   sbtClip = SmallButton("S+", "Doplnění společných položek ze schránky");
   sbtLoadClip = SmallButton("S", "Uložení společných položek do schránky");
   CopyBtn = SmallButton("K", "Uložení obsahu do schránky");
@@ -657,6 +661,44 @@ TObjMaskDlg::TObjMaskDlg(TKorviGrfAppInterface* App, std::uint16_t Level) : TUsc
   udrzba->addWidget(terms);
   const int at = pgcData->addTab(pgeUdrzba, QString::fromUtf8("Údržba"));
   pgcData->setTabVisible(at, false);
+
+  ProvozniUdalostBtn = SmallButton("PU", "Prohlížení historie provozních událostí");
+  ProvozniUdalostBtn->setObjectName("ProvozniUdalostBtn");
+  KapitalovaUdalostBtn = SmallButton("KU", "Prohlížení historie kapitálových událostí");
+  KapitalovaUdalostBtn->setObjectName("KapitalovaUdalostBtn");
+  // After the clipboard's buttons, before the stretch that keeps OK at the right.
+  ButtonRow->insertWidget(4, ProvozniUdalostBtn);
+  ButtonRow->insertWidget(5, KapitalovaUdalostBtn);
+  ProvozniUdalostBtn->setVisible(false);
+  KapitalovaUdalostBtn->setVisible(false);
+  QObject::connect(ProvozniUdalostBtn, &QToolButton::clicked, [this] { UdalostBtnClick(false); });
+  QObject::connect(KapitalovaUdalostBtn, &QToolButton::clicked, [this] { UdalostBtnClick(true); });
+}
+
+void TObjMaskDlg::UdalostBtnClick(bool Capital) {
+  if (!FApp || !FObj || FBuf.empty()) return;
+  bool edit = FAction == matEdit && WCEHasRight(WCERightEdit);
+  tWCE_ValuesCodebook values{};
+  TWCE_CountUnitsMeasure counts{};
+  tWCE_UnitMeasure unit = twceUM_All;
+  // A new event starts from what the mask holds now, not from the stored record.
+  if (edit) edit = StoreRecord() && FApp->GetDataForWCEFromDbRec(FBuf.data(), &values, &counts, &unit);
+  const TDBAction action = Capital ? (edit ? dbaEditWCECapital : dbaShowWCECapital)
+                                   : (edit ? dbaEditWCEWorking : dbaShowWCEWorking);
+  std::string why;
+  if (!FApp->AcceptAction(action, why)) {
+    MessageWarning(why);
+    return;
+  }
+  const Ref<ILayerGrfApp> layer = FApp->Env() ? FApp->Env()->LayerGrf() : nullptr;
+  if (!layer) return;
+  const std::uint8_t type = Capital ? WCETypeCapital : WCETypeOperating;
+  if (edit)
+    TWCEHistoryBrw::Execute(type, FObj->Idt(), layer->WorkTableName(), layer->WorkPassword(), true, &values, &counts,
+                            &unit);
+  else
+    TWCEHistoryBrw::Execute(type, FObj->Idt(), layer->WorkTableName(), layer->WorkPassword(), false, nullptr, nullptr,
+                            nullptr);
 }
 
 namespace {
@@ -784,6 +826,18 @@ void TObjMaskDlg::FormShow() {
     }
   }
   pgcData->setTabVisible(pgcData->indexOf(pgeUdrzba), udrzba);
+  // The events' buttons where the level's objects carry events (module 7 on); a new object has
+  // none yet.
+  const bool events = LevelInSet(WCELevels, FLevel);
+  const bool editEvents = FAction == matEdit && WCEHasRight(WCERightEdit);
+  ProvozniUdalostBtn->setVisible(events);
+  KapitalovaUdalostBtn->setVisible(events);
+  ProvozniUdalostBtn->setToolTip(QString::fromUtf8(editEvents ? "Editace historie provozních událostí"
+                                                              : "Prohlížení historie provozních událostí"));
+  KapitalovaUdalostBtn->setToolTip(QString::fromUtf8(editEvents ? "Editace historie kapitálových událostí"
+                                                                : "Prohlížení historie kapitálových událostí"));
+  ProvozniUdalostBtn->setEnabled(FAction != matCreate);
+  KapitalovaUdalostBtn->setEnabled(FAction != matCreate);
   if (udrzba)
     if (auto* grid = pgeUdrzba->findChild<QTableWidget*>("UdrzbaTerminy")) ShowTerminy(grid, terms);
 }

@@ -20,6 +20,7 @@
 
 class QGridLayout;
 class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -78,6 +79,8 @@ public:
   QToolButton* sbtLoadClip;
   QToolButton* CopyBtn;
   QToolButton* PasteBtn;
+  // The row of the buttons at the bottom (the kinds add theirs before OK).
+  QHBoxLayout* ButtonRow = nullptr;
   QTabWidget* pgcData;
   QWidget* pgeMain;
   QWidget* pgeComment;
@@ -217,6 +220,10 @@ public:
   TcrDateEdit* dtDatumKontroly;
   QWidget* pgeProvozni;
   QWidget* pgeUdrzba;
+  // The object's operating and capital events, for a level whose objects carry them.
+  QToolButton* ProvozniUdalostBtn;
+  QToolButton* KapitalovaUdalostBtn;
+  void UdalostBtnClick(bool Capital);
 
 protected:
   void LoadRecord() override;

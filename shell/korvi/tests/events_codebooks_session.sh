@@ -7,7 +7,13 @@
 # trees' operation "Řez stromu" is added (the firm chosen in the firms' choice, the level and the
 # operation picked, the unit price typed); "Legislativní dokumenty PKU ..." opens the documents,
 # where a contract of that firm is added; the firm's deletion is then refused with the counts of
-# its price and document, and the program quit through its menu.
+# its price and document. A tree is then made (its mask shows the events' buttons, disabled while
+# creating), found and identified: the page's "Prohlížení provozních událostí" opens its empty
+# operating events read-only; selected, the object tools' "Editace provozních událostí" opens them
+# editable, where "Nový záznam" adds an event (the firm chosen, the firm's price of "Řez stromu"
+# chosen by "Volba operace", the date typed, the suggested total taken by "Přenést") that the
+# history then lists, as the history opened from the tree's mask (editing) does; the program is
+# quit through its menu.
 #
 #   events_codebooks_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -207,5 +213,134 @@ eval "$(xdotool getwindowgeometry --shell "$firms")"
 n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
 [ "$n" -gt 60 ] || fail "the firm in use is gone from the list ($n pixels)"
 close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
+
+# --- the operating events of a tree -------------------------------------------------------
+# A tree made on the map: its mask, creating, shows the events' buttons disabled (a new object has
+# no events yet); OK writes it.
+open_level_at_town_scale
+tree_x=700
+tree_y=560
+start_creation
+click_map "$tree_x" "$tree_y"
+xdotool key Return
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
+mask=$win
+sleep 1
+step tree-mask
+keys_to "$mask" Return
+wait_gone '^Solitérní strom - zakládání'
+sleep 2
+step tree-created
+# The tree found by its number from the find toolbar: its identification page with the object's
+# tools.
+click_at 890 64
+xdotool type --delay 80 "1"
+xdotool key Return
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 10 420
+# Wide enough for every tool of the object, the events' among them.
+xdotool windowsize "$ident" 1580 300
+sleep 1.5
+step identified
+# The rest of the tools behind the toolbar's extension.
+click_at 1577 676
+sleep 1
+step ident-tools
+# "Prohlížení provozních událostí": the tree's operating events, read-only and empty yet.
+click_at 1459 704
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1
+step history-shown
+close_by_keys "$history" '^Historie provozních událostí' Escape
+xdotool windowunmap "$ident" 2>/dev/null
+click_at 300 800
+xdotool key Escape
+sleep 1
+# The tree selected by a click; the object's tools past the toolbar's extension.
+click_at "$tree_x" "$tree_y"
+sleep 1
+click_at 1592 99
+sleep 1
+step object-tools
+# "Editace provozních událostí": the same history, editable now.
+click_at 1463 143
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1
+step history-editable
+# "Nový záznam": the editor of a new operating event of the tree.
+click_at 596 114
+wait_window '^Provozní událost - zakládání$' 30
+editor=$win
+xdotool windowmove "$editor" 300 60
+sleep 1
+step event-editor
+# The firm's button "...": the firm chosen by Return.
+click_at 713 189
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+# "Volba operace": the firm's prices for the tree's level, the price of "Řez stromu" chosen by
+# Return.
+click_at 529 442
+wait_window '^Volba ceny provozní události$' 30
+sleep 0.5
+step price-choice
+keys_to "$win" Return
+wait_gone '^Volba ceny provozní události$' 20
+sleep 0.5
+# The date typed.
+click_at 532 483
+type_text "15.03.2027"
+step event-main
+# The page of the prices: one tree at 125,50 Kč, the suggested total.
+click_at 457 129
+sleep 1
+step event-prices
+# "Přenést" takes the suggested total; OK writes the event, which the history then lists.
+click_at 698 387
+sleep 0.5
+step event-total
+click_at 622 657
+wait_gone '^Provozní událost - zakládání$' 20
+sleep 1.5
+step event-added
+eval "$(xdotool getwindowgeometry --shell "$history")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "event row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
+cp "$last_shot" "$artifacts/$route-event-history.png"
+close_by_keys "$history" '^Historie provozních událostí' Escape
+
+# The tree's mask opened for editing from the object tools ("Editace databáze"): its button of
+# the operating events opens the same history, the event listed.
+click_at 1592 99
+sleep 1
+click_at 331 143
+wait_window '^Solitérní strom - editace' 30
+mask=$win
+xdotool windowmove "$mask" 300 60
+sleep 1
+step mask-editing
+click_at 446 734
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1.5
+step mask-history
+eval "$(xdotool getwindowgeometry --shell "$history")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "event row pixels from the mask: $n"
+[ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
+close_by_keys "$history" '^Historie provozních událostí' Escape
+close_by_keys "$mask" '^Solitérní strom - editace' Escape
 
 quit_program
