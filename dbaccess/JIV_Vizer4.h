@@ -381,6 +381,8 @@ private:
   bool TempListDurable() const;
   // Every operation's end: the exception becomes the last error, then the result rule.
   bool Caught(const std::exception_ptr& E);
+  // A search's "no such record" with the engine's code, as Caught makes it of the thrown error.
+  bool NoRecord(TnxErrorCode Code);
   void NeedCursor() const;
   // A record of the table's record size with the values set into the key fields of the active index.
   std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);

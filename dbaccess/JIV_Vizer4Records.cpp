@@ -276,11 +276,15 @@ bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, Tji
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, FieldPlan());
     const TnxSearchKeyAction action = Direction == rdForward ? (SearchEqual ? skaEqualFirst : skaGreaterEqual)
                                                              : (SearchEqual ? skaEqualLast : skaSmallerEqual);
-    VizerCheckResult(FCursor->SetToKey(action, FieldCount, 0, false, FRecBuf.data()));
+    // A key not found is an answer that writers asking before they add get for nearly every
+    // record: it is told as the same error without throwing (a throw cost more than the seek).
+    const TnxErrorCode k = FCursor->SetToKey(action, FieldCount, 0, false, FRecBuf.data());
+    if (k == 8710) return NoRecord(k);
+    VizerCheckResult(k);
     std::vector<std::uint8_t> found(FRecBuf.size());
     const TnxErrorCode r = Direction == rdForward ? FCursor->RecordGetNext(nxltNoLock, found.data())
                                                   : FCursor->RecordGetPrior(nxltNoLock, found.data());
-    if (r != 0) VizerRaiseError(jivTblNoRecord, r);
+    if (r != 0) return NoRecord(r);
     FStatusPos.Adjusted = true;
     CursorMoved();
     if (SearchEqual) {
@@ -288,7 +292,7 @@ bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, Tji
       // out): an equal search finds only an equal key.
       int cmp = 0;
       VizerCheckResult(FCursor->CompareKeys(FieldCount, 0, false, FRecBuf.data(), false, found.data(), cmp));
-      if (cmp != 0) VizerRaiseError(jivTblNoRecord, 8710);
+      if (cmp != 0) return NoRecord(8710);
     }
   } catch (...) {
     return Caught(std::current_exception());

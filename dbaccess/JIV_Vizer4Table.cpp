@@ -89,6 +89,11 @@ void TjivVizerTable::NeedCursor() const {
   if (!FCursor) throw EjivException(jivTblUnknown, 0, "tabulka je zavřená");
 }
 
+bool TjivVizerTable::NoRecord(TnxErrorCode Code) {
+  FLastError = TJivError::Make(jivTblNoRecord, static_cast<std::int32_t>(Code), nxErrorCodeToText(Code));
+  return OperationResult();
+}
+
 bool TjivVizerTable::Caught(const std::exception_ptr& E) {
   try {
     std::rethrow_exception(E);

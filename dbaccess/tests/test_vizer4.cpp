@@ -139,6 +139,22 @@ TEST_P(Vizer4, NavigationKeysRangesAndBookmarks) {
   EXPECT_EQ(r.Get("Druh").AsString(), "Javor");
   EXPECT_FALSE(t->SeekF({TjivValue(31)}, true));
   EXPECT_EQ(t->LastError().Number, jivTblNoRecord);
+  // Before the first key, between two, past the last (the engine finds no key at all there):
+  // the same answer each time, and raised as that error when the table is asked to raise.
+  for (int missing : {5, 31, 99}) {
+    EXPECT_FALSE(t->SeekF({TjivValue(missing)}, true)) << missing;
+    EXPECT_EQ(t->LastError().Number, jivTblNoRecord) << missing;
+    EXPECT_EQ(t->LastError().DbResult, 8710) << missing;
+    t->SetExceptionOnError(true);
+    try {
+      t->SeekF({TjivValue(missing)}, true);
+      ADD_FAILURE() << missing << " did not raise";
+    } catch (const EjivException& e) {
+      EXPECT_EQ(e.Error().Number, jivTblNoRecord) << missing;
+    }
+    t->SetExceptionOnError(false);
+  }
+  ASSERT_TRUE(t->SeekF({TjivValue(40)}, true));
   ASSERT_TRUE(t->SeekF({TjivValue(31)}, false));
   ASSERT_TRUE(t->RecordRead(r.data(), false));
   EXPECT_EQ(r.Get("Id").AsInteger(), 40);

@@ -403,7 +403,7 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
     ++FDestCount;
   else
     ProgressError(WriteText(GrfIdtText(obj->Idt()), FDestFile->FetchDatabaseName(), FDestFile->FetchTableName()));
-  if (++FInChunk >= ChunkSize) ChunkEnd();
+  if (++FInChunk >= FChunkSize) ChunkEnd();
 }
 
 bool TImportShpToRefController::ChunkBegin() {

@@ -70,6 +70,9 @@ public:
   // The run; the boxes of its end are shown (silent mode logs them).
   void Import();
   int DestCount() const { return FDestCount; }
+  // Objects a transaction of the run's own holds (at least 1).
+  int ChunkSize() const { return FChunkSize; }
+  void SetChunkSize(int Value) { FChunkSize = Value < 1 ? 1 : Value; }
   // The final message of the last run (empty when the run stopped before reading shapes).
   const std::string& ResultText() const { return FResultText; }
 
@@ -115,10 +118,12 @@ private:
   std::uint32_t FDestUser = 0;
   int FDestCount = 0;
   int FRecord = 0;
-  // The run's writes go in transactions of ChunkSize objects (with their rows) when the run
+  // The run's writes go in transactions of FChunkSize objects (with their rows) when the run
   // found no transaction of the caller's open: one per object would wait for the disk at every
-  // shape. FChunkDb is the destination's database while the run owns its transactions.
-  static constexpr int ChunkSize = 1000;
+  // shape, and every commit enciphers again the index and heap blocks the next one changes too
+  // (1 000 a transaction took half as long again as 10 000). FChunkDb is the destination's
+  // database while the run owns its transactions.
+  int FChunkSize = 10000;
   Ref<IjivDatabase> FChunkDb;
   int FInChunk = 0;
   bool ChunkBegin();

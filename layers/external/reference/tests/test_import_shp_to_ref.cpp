@@ -325,6 +325,8 @@ TEST_F(ImportShpToRef, ALongRunWritesEveryObjectAndRowAndLeavesNoTransactionOpen
   ASSERT_TRUE(db);
   {
     Ref<TImportShpToRefController> c = NewController(shp, "Mnoho");
+    // Transactions of 1 000 objects: the run spans three of them, the last one partial.
+    c->SetChunkSize(1000);
     c->PerformProcessing(pmNone);
     EXPECT_EQ(c->DestCount(), Count);
   }
