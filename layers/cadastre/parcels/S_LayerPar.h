@@ -112,6 +112,9 @@ public:
   std::uint16_t OwnerLen() const { return FOwnerLen; }
   bool ShowLstBrw() const { return FShowLstBrw; }
   std::uint32_t MaxSelePlots() const { return FMaxSelePlots; }
+  // The hit threshold of the hit-parcel searches (0 every hit parcel ... 6 the whole area).
+  std::int32_t PercentPlot() const { return FPercentPlot; }
+  void SetPercentPlot(std::int32_t V) { FPercentPlot = V; }
   void SetMaxSelePlots(std::uint32_t V) { FMaxSelePlots = V; }
 
   // The levels drawn (Mode 0) or identified (Mode 1) in the window at the scale, of those the
