@@ -387,19 +387,17 @@ void FindListLotsForSelectedObjects(TLayerPar& Layer) {
     name.clear();
   }
   std::string error;
-  // The names of the rows' areas and their parcel numbers; the areas' names read once each.
+  // The names of the rows' areas and their parcel numbers; the areas' names read once each. The
+  // handler outlives the search in the table class's slot: what it reaches is let go at the end.
   auto names = std::make_shared<std::map<std::int32_t, std::string>>();
-  TLayerPar* layer = &Layer;
-  std::unique_ptr<tAreaParFile> file;
-  tAreaParFile* self = nullptr;
-  const TjivStoredProcedure handler = [names, layer, &self](const void* Rec, int, TjivValue& Value,
-                                                            const std::string& Field) {
-    const Ref<IjivTable> t = self ? self->Table() : nullptr;
-    if (!t) return;
+  auto reach = std::make_shared<std::pair<Ref<IjivTable>, TLayerPar*>>(nullptr, &Layer);
+  const TjivStoredProcedure handler = [names, reach](const void* Rec, int, TjivValue& Value, const std::string& Field) {
+    const Ref<IjivTable> t = reach->first;
+    if (!t || !reach->second) return;
     if (SameText(Field, "KATUZE_NAME_A")) {
       const auto code = static_cast<std::int32_t>(t->GetValue(Rec, "KATUZE_KOD").AsInt64());
       auto it = names->find(code);
-      if (it == names->end()) it = names->emplace(code, layer->CadastralAreaName(code)).first;
+      if (it == names->end()) it = names->emplace(code, reach->second->CadastralAreaName(code)).first;
       Value = TjivValue(it->second);
     } else if (SameText(Field, "CisloParcely")) {
       TPlotNumber n;
@@ -409,8 +407,13 @@ void FindListLotsForSelectedObjects(TLayerPar& Layer) {
       Value = TjivValue(n.ToString());
     }
   };
+  struct TLetGo {
+    std::shared_ptr<std::pair<Ref<IjivTable>, TLayerPar*>> Reach;
+    ~TLetGo() { *Reach = {nullptr, nullptr}; }
+  } letGo{reach};
+  std::unique_ptr<tAreaParFile> file;
   if (!name.empty()) file = tAreaParFile::Open(database, name, handler, error);
-  self = file.get();
+  if (file) reach->first = file->Table();
   if (!file) return MessageError("Chyba tabulky " + database + "." + name + ": " + error);
   TRegisterTables tables;
   tables.Par = TIsknParFile::Open(database);

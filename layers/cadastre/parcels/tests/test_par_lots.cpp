@@ -310,5 +310,28 @@ TEST_F(ParLots, TheResultTableSumsAndCountsPerParcel) {
   EXPECT_EQ(f->Count(), 5);
 }
 
+TEST_F(ParLots, TheCalculatedColumnsKeepTheLastHandlerGiven) {
+  std::string error;
+  const TjivStoredProcedure handler = [](const void*, int, TjivValue& Value, const std::string& Field) {
+    if (Field == "CisloParcely") Value = TjivValue(std::string("12/3"));
+  };
+  std::unique_ptr<tAreaParFile> first = tAreaParFile::Open("DATA", "<PAR_AREA_H1>", handler, error);
+  ASSERT_TRUE(first) << error;
+  // A later table opened without a handler answers through the one given before.
+  std::unique_ptr<tAreaParFile> second = tAreaParFile::Open("DATA", "<PAR_AREA_H2>", nullptr, error);
+  ASSERT_TRUE(second) << error;
+  tAreaParRec r;
+  r.ID = "P1";
+  r.Idt = TGrfIdt::Make(3, 20, 0, 1);
+  ASSERT_TRUE(second->RecordAdd(r));
+  const Ref<IjivTable> t = second->Table();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->First();
+  ASSERT_TRUE(t->RecordRead(rec.data(), false));
+  EXPECT_EQ(t->GetValueAsString(rec.data(), "CisloParcely"), "12/3");
+  EXPECT_EQ(t->GetValueAsString(rec.data(), "ID"), "P1");
+  t->RecordNull(rec.data());
+}
+
 }  // namespace
 }  // namespace korvi
