@@ -19,6 +19,7 @@
 #include "rtl/SysUtils.h"
 #include "selection/Dlg_SelectByPlot.h"
 #include "ui/R_Msg.h"
+#include "ui/T_AplikRes.h"
 
 namespace korvi {
 
@@ -467,9 +468,79 @@ void ShowAreaParBrowser(tAreaParFile& File, const std::string& Threshold) {
       W("LV_AREA", wtUnchanged, wvShow, 0, waCenter, "", agList, false),
       W("Vlastnik_A", wtUnchanged, wvHide, 150, waLeftJustify, "", agList, false),
   };
+  // The browser reads through a cursor of its own: the sums per parcel move the table's.
   const Ref<IjivDataSource> view = t->Duplicate();
-  TBrowserDlg::Execute(view ? view : Ref<IjivDataSource>(t), columns, "AreaParFileBrw", "",
-                       "Vybrané objekty včetně zasažených parcel (" + Threshold + ")");
+  TAreaParBrw dlg(MainForm());
+  dlg.Run(view ? view : Ref<IjivDataSource>(t), columns, "Vybrané objekty včetně zasažených parcel (" + Threshold + ")");
+}
+
+TAreaParBrw::TAreaParBrw(QWidget* Owner) : TBrowserDlg(Owner) {
+  setObjectName("AreaParBrw");
+  auto tool = [this](const char* Name, const char* Hint, int Image) {
+    QAction* a = Toolbar()->addAction(QString::fromUtf8(Hint));
+    a->setObjectName(Name);
+    a->setToolTip(QString::fromUtf8(Hint));
+    if (TAplikRes* res = AplikRes()) a->setIcon(res->Images.Icon(Image));
+    return a;
+  };
+  Toolbar()->addSeparator();
+  ShowBtn = tool("ShowBtn", "Prohlížení informačního záznamu objektu", 131);
+  Toolbar()->addSeparator();
+  ShowParBtn = tool("ShowParBtn", "Informace o parcele", 5);
+  connect(ShowBtn, &QAction::triggered, this, [this] { ShowBtnClick(); });
+  connect(ShowParBtn, &QAction::triggered, this, [this] { ShowParBtnClick(); });
+  Grid()->OnDblClick = [this](TcrCustomTreeView*, PVirtualNode Node) {
+    if (Node) ShowBtnClick();
+  };
+  Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { UpdateActions(); };
+}
+
+void TAreaParBrw::Run(const Ref<IjivDataSource>& DataSource, const TWizardFields& Columns, const std::string& Caption) {
+  InternalExecute(DataSource, Columns, "AreaParFileBrw", "", Caption);
+}
+
+void TAreaParBrw::UpdateActions() {
+  TBrowserDlg::UpdateActions();
+  const bool focused = Grid()->IsSelected();
+  ShowBtn->setVisible(!FSelectMode);
+  // The register's information on a parcel is the program's to show; without it the button is not offered.
+  ShowParBtn->setVisible(!FSelectMode && static_cast<bool>(IsknBrowserHooks().ShowParInfo));
+  ShowBtn->setEnabled(focused);
+  ShowParBtn->setEnabled(focused);
+}
+
+bool TAreaParBrw::Focused(std::string& Id, TGrfIdt& Idt) {
+  if (!FDataSource || !Grid()->IsSelected()) return false;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(FDataSource->GetRecordSize()), 0);
+  if (!Grid()->GetSelected(rec.data())) return false;
+  auto n = [&](const char* Name) { return FDataSource->GetValue(rec.data(), Name).AsInt64(); };
+  Id = FDataSource->GetValueAsString(rec.data(), "ID");
+  Idt = TGrfIdt::Make(static_cast<TGrfKind>(n("Kind")), static_cast<std::uint16_t>(n("Level")),
+                      static_cast<std::int32_t>(n("Specif")), static_cast<std::int32_t>(n("Number")));
+  FDataSource->RecordNull(rec.data());
+  return true;
+}
+
+void TAreaParBrw::ShowParBtnClick() {
+  std::string id;
+  TGrfIdt idt;
+  if (!Focused(id, idt) || !IsknBrowserHooks().ShowParInfo) return;
+  IsknBrowserHooks().ShowParInfo(id);
+}
+
+void TAreaParBrw::ShowBtnClick() {
+  std::string id;
+  TGrfIdt idt;
+  TLayerGRF* grf = ProgramGrfLayer();
+  if (!Focused(id, idt) || !grf) return;
+  // The row's object alone as the work selection while its record is shown; the selection
+  // comes back however the viewer ends.
+  grf->Work().WorkActivate("ShowDbForListLots", grf->WorkTableName(), grf->WorkPassword(), idt);
+  struct TBack {
+    TLayerGRF* Grf;
+    ~TBack() { Grf->Work().WorkDeactivate("ShowDbForListLots"); }
+  } back{grf};
+  grf->DbShow();
 }
 
 }  // namespace korvi

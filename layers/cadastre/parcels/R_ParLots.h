@@ -12,6 +12,7 @@
 
 #include "base/T_ISKN.h"
 #include "dbaccess/I_JIV.h"
+#include "dbaccess/tables/F_Browser.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/T_GrfObject.h"
 
@@ -114,7 +115,25 @@ bool WriteObjectLots(const Ref<IGrfFile>& ParObjFile, int PercentPlot, const TPa
 void FindLotsForSelectedObjects(TLayerPar& Layer);
 void FindListLotsForSelectedObjects(TLayerPar& Layer);
 
-// The browser of the result table "Vybrané objekty včetně zasažených parcel (<threshold>)".
+// The browser of the result table "Vybrané objekty včetně zasažených parcel (<threshold>)": the
+// focused row's object record ("Prohlížení informačního záznamu objektu", also a double click)
+// and its parcel's information ("Informace o parcele").
 void ShowAreaParBrowser(tAreaParFile& File, const std::string& Threshold);
+
+class TAreaParBrw : public TBrowserDlg {
+public:
+  explicit TAreaParBrw(QWidget* Owner = nullptr);
+  void Run(const Ref<IjivDataSource>& DataSource, const TWizardFields& Columns, const std::string& Caption);
+  void ShowBtnClick();
+  void ShowParBtnClick();
+  QAction* ShowBtn;
+  QAction* ShowParBtn;
+
+protected:
+  void UpdateActions() override;
+
+private:
+  bool Focused(std::string& Id, TGrfIdt& Idt);
+};
 
 }  // namespace korvi

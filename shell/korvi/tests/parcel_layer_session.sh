@@ -12,7 +12,8 @@
 # selected parcels ("Výběr" > "Výběr podle vybraných parcel ..."); two lawns drawn, one across a
 # parcel boundary, both selected, and the parcels they hit listed with their hit areas ("Objekt" >
 # "Hledání zasažených parcel") and the lawns by hit parcels ("Objekt" > "Seznam objektů
-# rozpadlých podle zasažených parcel"); the program quit through its menu.
+# rozpadlých podle zasažených parcel"), a lawn's record opened from its row there; the program
+# quit through its menu.
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server
@@ -350,6 +351,19 @@ fourth=$(pixel_count "$last_shot" 140x14+115+261 'r < 100 && g < 100 && b < 100'
 echo "dark pixels of the third row's area: $third, of a fourth row: $fourth"
 [ "$third" -gt 20 ] || fail "the list of lawns by hit parcels shows no third row ($third)"
 [ "$fourth" -lt 5 ] || fail "the list of lawns by hit parcels shows a fourth row ($fourth)"
+# A double click on the third row (the second lawn) shows that lawn's record in its mask.
+xdotool mousemove 300 249 click --repeat 2 --delay 120 1
+if try_window '^Trávník - prohlížení' 30; then
+  viewer=$win
+  sleep 1.5
+  step hit-pair-record
+  cp "$last_shot" "$artifacts/$route-hit-pair-record.png"
+  keys_to "$viewer" Escape
+  sleep 1
+else
+  step hit-pair-no-record
+  fail "a double click on a row of the lawns by hit parcels shows no record"
+fi
 close_by_keys "$pairs" '^Vybrané objekty včetně zasažených parcel' Escape
 
 quit_program
