@@ -137,6 +137,15 @@ TStreetNetColumnHook& CompanyColumnHook() {
 
 void SetCompanyColumnHook(TStreetNetColumnHook Hook) { CompanyColumnHook() = std::move(Hook); }
 
+namespace {
+TStreetNetColumnHook& AreaColumnHook() {
+  static TStreetNetColumnHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetAreaColumnHook(TStreetNetColumnHook Hook) { AreaColumnHook() = std::move(Hook); }
+
 void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
   try {
     switch (Wizard.DataType) {
@@ -208,9 +217,12 @@ void StoredProcedureValue(const TWizardField& Wizard, TjivValue& Value) {
       case wtCompany:
         if (const TStreetNetColumnHook& hook = CompanyColumnHook()) hook(Wizard, Value);
         return;
-      // Named by layers and registers that are not registered here: the stored value stands.
       case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion:
-      case wtTownship: case wtVillage: case wtGrfSpecif:
+      case wtTownship: case wtVillage:
+        if (const TStreetNetColumnHook& hook = AreaColumnHook()) hook(Wizard, Value);
+        return;
+      // Named by layers and registers that are not registered here: the stored value stands.
+      case wtGrfSpecif:
       case wtRdnRoadClass: case wtRdnJunctionCharacter: case wtSpecial:
         return;
       default:

@@ -28,6 +28,10 @@ void SetLgtCodeColumnHook(TStreetNetColumnHook Hook);
 // The names of companies (wtCompany, the company code book's name as the parameter) come from the
 // company register, which sets this hook while a log-in has it; same contract.
 void SetCompanyColumnHook(TStreetNetColumnHook Hook);
+// The names of wards, city districts, cadastral areas, areas of influence, regions, districts and
+// municipalities (wtWard, wtDistrict, wtCadaster, wtSector, wtRegion, wtTownship, wtVillage) come
+// from the area layers, which set this hook while the program carries them; same contract.
+void SetAreaColumnHook(TStreetNetColumnHook Hook);
 
 // The display text StoredProcedureValue makes of Value, as VarToStr reads it (Null gives ""),
 // written into Text: a caller that turns many values into texts (a list, an export) keeps one

@@ -8,7 +8,10 @@
 #include "documents/dialogs/R_DocDialogsInstall.h"
 #include "economics/F_Company.h"
 #include "greenery/Korvi_MapLogin.h"
+#include "greenery/Korvi_S_DbFile.h"
+#include "greenery/Korvi_SummaryDlg.h"
 #include "layers/cadastre/parcels/R_ParInstall.h"
+#include "layers/cadastre/parcels/R_ParSummary.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
@@ -29,6 +32,7 @@
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/S_LayerVid.h"
 #include "layers/network/street/S_LayerStn.h"
+#include "layers/thematic/area/R_AreaChoices.h"
 #include "layers/thematic/area/S_LayerArea.h"
 #include "objects/I_ObjServices.h"
 #include "layers/thematic/area/S_LayerSec.h"
@@ -90,6 +94,10 @@ int main(int argc, char** argv) {
   // A new, renamed or deleted area of influence changes the rights per area: they are read anew
   // at once, not at the next log-in.
   korvi::SecHooks().RegisterRightsAnew = korvi::UpdateShellRights;
+  // Every list names the wards, city districts, cadastral areas, areas of influence, regions,
+  // districts and municipalities of its columns, and the filter wizard chooses them in the
+  // layers' lists, while the log-in has the layer.
+  korvi::InstallAreaChoices(korvi::LoginAreaLayer);
   // The graphic selection chooses objects by a city district, a cadastral area or an area of
   // influence.
   korvi::GrfGraphicSelectAreasHook() = [](korvi::TGraphicSelectSite& Site) {
@@ -127,6 +135,9 @@ int main(int argc, char** argv) {
   // found parcel is shown on the map as the object lists show theirs, and the vector layer's
   // selection by the selected parcels opens while the layer is active.
   korvi::InstallParLayer();
+  // The greenery summary's area cards and parcel summaries list the parcels of that layer with
+  // their owners from the register.
+  korvi::TSummaryDlg::Env().Parcels = korvi::ProgramParSummaryParcels;
   // The register's lists show a parcel on the map through its area object of the parcel layer,
   // cut the owners' texts to the layer's setting, and date their working tables by the server.
   korvi::IsknBrowserHooks().LocalizePlot = [](std::uint32_t IdEnt) {

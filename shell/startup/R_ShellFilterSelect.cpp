@@ -80,6 +80,11 @@ TFilterCompanyHook& ShellFilterCompanyHook() {
   return hook;
 }
 
+TFilterCompanyHook& ShellFilterAreaHook() {
+  static TFilterCompanyHook hook;
+  return hook;
+}
+
 void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
   if (!Users) {
     SetFilterSelectHook(nullptr);
@@ -94,6 +99,10 @@ void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
       }
       case wtCompany:
         if (const TFilterCompanyHook& companies = ShellFilterCompanyHook()) return companies(Owner, Wizard, Working);
+        return -1;
+      case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion: case wtTownship:
+      case wtVillage:
+        if (const TFilterCompanyHook& areas = ShellFilterAreaHook()) return areas(Owner, Wizard, Working);
         return -1;
       default:
         return -1;

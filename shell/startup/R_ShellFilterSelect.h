@@ -35,5 +35,8 @@ void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users);
 using TFilterCompanyHook =
     std::function<int(QWidget* Owner, const TWizardField& Wizard, TFilterCondition& Condition)>;
 TFilterCompanyHook& ShellFilterCompanyHook();
+// The choice of wards, city districts, cadastral areas, areas of influence, regions, districts and
+// municipalities in the area layers' lists, which the area layers set; same answers.
+TFilterCompanyHook& ShellFilterAreaHook();
 
 }  // namespace korvi

@@ -69,7 +69,7 @@ bool ReadOgrParcelCsv(const std::string& FileName, std::vector<TParFixtureParcel
     return false;
   }
   const std::vector<std::string> head = CsvFields(line);
-  int wkt = -1, id = -1, cad = -1, kind = -1, tribe = -1, sap = -1, part = -1, land = -1;
+  int wkt = -1, id = -1, cad = -1, kind = -1, tribe = -1, sap = -1, part = -1, land = -1, tel = -1;
   for (int i = 0; i < static_cast<int>(head.size()); ++i) {
     const std::string h = Upper(head[static_cast<std::size_t>(i)]);
     if (h == "WKT") wkt = i;
@@ -80,6 +80,7 @@ bool ReadOgrParcelCsv(const std::string& FileName, std::vector<TParFixtureParcel
     if (h == "PODDELENI_CISLA_PAR") sap = i;
     if (h == "DIL_PARCELY") part = i;
     if (h == "DRUPOZ_KOD") land = i;
+    if (h == "TEL_ID") tel = i;
   }
   if (wkt < 0 || id < 0 || cad < 0 || tribe < 0) {
     Error = "the columns WKT, ID, KATUZE_KOD and KMENOVE_CISLO_PAR are needed in " + FileName;
@@ -104,6 +105,7 @@ bool ReadOgrParcelCsv(const std::string& FileName, std::vector<TParFixtureParcel
       for (TMapCoordF& c : r) c = TMapCoordF{-c.X, -c.Y};
     p.Rings = std::move(rings);
     p.Id = field(id);
+    p.TelId = field(tel);
     p.EntNumber = std::atoi(p.Id.c_str());
     if (p.EntNumber <= 0) {
       Error = "row " + std::to_string(row) + ": the id \"" + p.Id + "\" is not a number";
@@ -301,6 +303,7 @@ bool WriteRegisterParcels(const Ref<IjivSession>& Session, const std::string& Da
            T->SetValue(R, "DIL_PARCELY", n(P.PlotID.PlotNumber.Part));
            T->SetValue(R, "DRUPOZ_KOD", n(P.LandType));
            T->SetValue(R, "ID_ENT", n(P.EntNumber));
+           if (!P.TelId.empty()) T->SetValue(R, "TEL_ID", TjivValue(P.TelId));
          });
 }
 

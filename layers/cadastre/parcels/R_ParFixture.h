@@ -2,7 +2,7 @@
 // Builds the parcel layer's tables from the parcels of a cadastre exchange file: the CSV that
 // GDAL's ogr2ogr writes of its "PAR" layer with the geometry as WKT ("-f CSV -lco
 // GEOMETRY=AS_WKT"), whose columns are the register's (ID, KATUZE_KOD, DRUH_CISLOVANI_PAR,
-// KMENOVE_CISLO_PAR, PODDELENI_CISLA_PAR, DIL_PARCELY, DRUPOZ_KOD).
+// KMENOVE_CISLO_PAR, PODDELENI_CISLA_PAR, DIL_PARCELY, DRUPOZ_KOD and, when given, TEL_ID).
 //
 // GDAL gives the S-JTSK coordinates negated with "x y" as -Y -X; they are turned back here. Every
 // parcel goes into "Plot_Pile" as its area (level 3, the land type in Temp1), its boundary (level
@@ -26,6 +26,7 @@ struct TParFixtureParcel {
   tPlotID PlotID;
   std::uint8_t Numbering = 2;   // DRUH_CISLOVANI_PAR: 1 building parcel, 2 land parcel
   std::int32_t LandType = 0;    // DRUPOZ_KOD
+  std::string TelId;            // TEL_ID: the title deed (empty when the file gives none)
   TLines Rings;                 // map Y and X, closed rings without the repeated first point
 };
 

@@ -15,7 +15,7 @@
 #include "layers/cadastre/parcels/A_ParSelect.h"
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
-#include "layers/cadastre/parcels/R_ParLots.h"
+#include "layers/cadastre/parcels/R_ParHitAreas.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/cadastre/register/R_IsknTables.h"
@@ -216,7 +216,7 @@ void TLayerParCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FNumAttr->LoadConfiguration(Cfg, num + "\\Attrib");
   FLineAttr->LoadConfiguration(Cfg, line + "\\Attrib");
   Ref<ICfgStorage> store(&Cfg);
-  ReadPileAttrFromCfg(store, bld + "\\Attrib", "Style", FBuilding, TLayerParCfg().FBuilding);
+  ReadPileAttrib(Cfg, bld + "\\Attrib", BuildingTypes, FBuilding, TLayerParCfg().FBuilding);
   TWindowCheckArray draw, ident;
   StrToWindowChecks(Cfg.ReadString(area + "\\Show", "Draw", ""), false, draw);
   StrToWindowChecks(Cfg.ReadString(area + "\\Show", "Ident", ""), false, ident);
@@ -225,7 +225,7 @@ void TLayerParCfg::LoadConfiguration(IMapCfgStore& Cfg, const std::string& Secti
     FShowDraw[i] = WindowCheckValue(draw, i, true);
     FShowIdent[i] = WindowCheckValue(ident, i, true);
   }
-  ReadPileAttrFromCfg(store, area + "\\SeleAttrib", "Style", FSele, TLayerParCfg().FSele);
+  ReadPileAttrib(Cfg, area + "\\SeleAttrib", SeleTypes, FSele, TLayerParCfg().FSele);
   FMaxSelePlots = static_cast<std::uint32_t>(std::max(1, Cfg.ReadInteger(area + "\\SeleAttrib", "MaxSelePlots", 10000)));
 }
 
@@ -258,7 +258,7 @@ void TLayerParCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   FNumAttr->SaveConfiguration(Cfg, num + "\\Attrib");
   FLineAttr->SaveConfiguration(Cfg, line + "\\Attrib");
   Ref<ICfgStorage> store(&Cfg);
-  WritePileAttrToCfg(store, bld + "\\Attrib", "Style", FBuilding);
+  WritePileAttrib(Cfg, bld + "\\Attrib", BuildingTypes, FBuilding);
   TWindowCheckArray draw, ident;
   for (int i = 0; i < ParLandTypeCount; ++i) {
     WritePileAttrToCfg(store, area + "\\Attrib", "Style" + std::to_string(i), FStyles[i]);
@@ -267,7 +267,7 @@ void TLayerParCfg::SaveConfiguration(IMapCfgStore& Cfg, const std::string& Secti
   }
   Cfg.WriteString(area + "\\Show", "Draw", WindowCheckToStr(draw));
   Cfg.WriteString(area + "\\Show", "Ident", WindowCheckToStr(ident));
-  WritePileAttrToCfg(store, area + "\\SeleAttrib", "Style", FSele);
+  WritePileAttrib(Cfg, area + "\\SeleAttrib", SeleTypes, FSele);
   Cfg.WriteInteger(area + "\\SeleAttrib", "MaxSelePlots", static_cast<int>(FMaxSelePlots));
 }
 
@@ -330,6 +330,7 @@ void TLayerParCfg::RegisterConfiguration(const Ref<ICfgReg>& Cfg, const std::str
                                  "když zasaženo alespoň 99% plochy", "když zasažena celá plocha"},
                                 250, 0);
                      }));
+  RegisterAttribPages(Cfg, Section, Description);
 }
 
 void TLayerParCfg::WDADefine(const Ref<IldItem>& RootItem) {

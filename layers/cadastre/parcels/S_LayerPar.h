@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/T_ISKN.h"
+#include "config/Fr_CfgAttrList.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
 #include "layers/cadastre/parcels/S_SelectPlot.h"
 #include "layers/grf/ObjLineCfg.h"
@@ -26,14 +27,34 @@
 
 namespace korvi {
 
+// One attribute group of pile elements (buildings, selected parcels) in its section, a key per
+// attribute of the groups in Types (line, filling, text); a text zoom below 0.01 reads 1.
+void ReadPileAttrib(IMapCfgStore& Cfg, const std::string& Section, TPileTypes Types, TPileAttr& Attr,
+                    const TPileAttr& Default);
+void WritePileAttrib(IMapCfgStore& Cfg, const std::string& Section, TPileTypes Types, const TPileAttr& Attr);
+// Its universal settings page ("Atributy zobrazení ploch"), the colours from Palette; with
+// MaxSelePlots at least 1 also the row of the selection's size.
+void RegisterPileAttribPage(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description,
+                            TPileTypes Types, const TPileAttr& Default, const TPalette& Palette,
+                            std::uint32_t MaxSelePlots = 0);
+
 // The land-type codes of the parcel areas (the register's DRUPOZ and its generalised kinds).
 constexpr int ParLandTypeCount = 18;
 const char* ParLandTypeCaption(int Code);
 // The style a land type gets when none is stored.
 TPileAttr ParLandTypeDefault(int Code);
 
-enum TPileType : std::uint8_t { ptFill, ptDraw, ptText };
 enum tSourceInfoPar : std::uint8_t { siNONE, siINTERNET, siDATA };
+// How much of a parcel an object must cover for the parcel to count as hit.
+enum tPercentPlot : std::uint8_t { ppAll, pp1A, pp10A, pp50A, pp90A, pp99A, ppArea };
+constexpr int PercentPlotCount = 7;
+
+// Whether a hit share (0..1) passes the threshold (an unknown threshold counts every hit).
+bool LotSharePasses(double Share, tPercentPlot Threshold);
+// The share of a parcel area object that an object hits: a point or text by its origin (0 or 1),
+// a line by the part of its length inside the parcel, an area, ellipse, dimension, picture or arc
+// by the part of the parcel's area it covers; false for the kinds that are not tested (groups).
+bool LotShare(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel, double& Share);
 
 class TLayerPar;
 
@@ -84,6 +105,9 @@ public:
   void SetPlotSeleAreaDraw(int W, bool V) { SetWin(FSeleDraw, W, V); }
   bool GetPlotAreaIdent(int W) { return Win(FAreaIdent, W); }
   void SetPlotAreaIdent(int W, bool V) { SetWin(FAreaIdent, W, V); }
+  // The attribute groups of buildings and of selected parcels.
+  static constexpr TPileTypes BuildingTypes = (1u << ptFill) | (1u << ptDraw);
+  static constexpr TPileTypes SeleTypes = (1u << ptFill) | (1u << ptDraw);
   bool GetPlotAreaTypeDraw(TPileType T, int W) { return T <= ptText && Win(FTypeDraw[T], W); }
   void SetPlotAreaTypeDraw(TPileType T, int W, bool V) {
     if (T <= ptText) SetWin(FTypeDraw[T], W, V);
@@ -103,7 +127,9 @@ public:
     if (Code >= 0 && Code < ParLandTypeCount) FStyles[Code] = V;
   }
   TPileAttr BuildingAttr() const { return FBuilding; }
+  void SetBuildingAttr(const TPileAttr& V) { FBuilding = V; }
   TPileAttr SeleAttr() const { return FSele; }
+  void SetSeleAttr(const TPileAttr& V) { FSele = V; }
   Ref<IObjLineCfg> LineAttr() { return FLineAttr; }
   Ref<IObjTextCfg> NumAttr() { return FNumAttr; }
   tSourceInfoPar SourceInfoPar() const { return FSource; }
@@ -112,9 +138,10 @@ public:
   std::uint16_t OwnerLen() const { return FOwnerLen; }
   bool ShowLstBrw() const { return FShowLstBrw; }
   std::uint32_t MaxSelePlots() const { return FMaxSelePlots; }
-  // The hit threshold of the hit-parcel searches (0 every hit parcel ... 6 the whole area).
-  std::int32_t PercentPlot() const { return FPercentPlot; }
-  void SetPercentPlot(std::int32_t V) { FPercentPlot = V; }
+  tPercentPlot PercentPlot() const {
+    return FPercentPlot >= 0 && FPercentPlot < PercentPlotCount ? static_cast<tPercentPlot>(FPercentPlot) : ppAll;
+  }
+  void SetPercentPlot(tPercentPlot V) { FPercentPlot = V; }
   void SetMaxSelePlots(std::uint32_t V) { FMaxSelePlots = V; }
 
   // The levels drawn (Mode 0) or identified (Mode 1) in the window at the scale, of those the
@@ -122,6 +149,8 @@ public:
   std::vector<std::uint16_t> ActiveLevels(int Mode, int WinID, double Scale, const std::vector<std::uint16_t>& Available);
 
 private:
+  // The pages of the land types' styles, their display switches and the attribute groups.
+  void RegisterAttribPages(const Ref<ICfgReg>& Cfg, const std::string& Section, const std::string& Description);
   static bool Win(const TWindowCheck& C, int W) { return W >= 0 && W < 4 && C[W]; }
   static void SetWin(TWindowCheck& C, int W, bool V) {
     if (W >= 0 && W < 4) C[W] = V;
@@ -233,6 +262,15 @@ public:
   // object's number (0 without one) and its label record; false when there is none.
   bool FindPlotNumber(const tPlotID& Plot, tDruhCislovaniPar Kind, std::string& IsknId, std::int32_t& EntNumber,
                       tPlotRec& Label);
+  // The parcel area objects an object hits by the threshold of the settings, each parcel number
+  // once, in the order read; false when the read of the parcel objects failed or was interrupted
+  // (the parcels found until then are given).
+  bool GetObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>& Lots, const std::string& Caption,
+                     TProgressMode Mode);
+  // The same as the numbers of the selection: the object's number, its parcel number, no
+  // register id.
+  bool GetObjectLots(const Ref<IGrfObject>& Ob, std::vector<tSelPlotID>& Lots, const std::string& Caption,
+                     TProgressMode Mode);
   // Brings the parcel's area object into view; false when it has none.
   bool LocalizePlot(std::int32_t EntNumber);
 
@@ -248,6 +286,10 @@ public:
   void DrawSelePlots();
 
 private:
+  bool CollectObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>* Objects,
+                         std::vector<tSelPlotID>* Ids, const std::string& Caption, TProgressMode Mode);
+  // A parcel object table whose extent was never computed reads nothing by a rectangle.
+  void EnsureObjFileExtent();
   bool Visible(int WinID, bool Ident, const Ref<IMapCanvas>& Canvas);
   TPileFileGlobalInfo PileInfo();
 

@@ -278,6 +278,8 @@ const TjivFields CadFileFields = MakeJivFields({
     TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo katastru"),
     TjivField::Make("Name", "", jivAnsiString, 50, fmData, "Název katastru"),
     TjivField::Make("OldNumber", "", jivInt32, 0, fmData, "Původní číslo katastru"),
+    TjivField::Make("Area", "", jivInt32, 0, fmCalculated, "Výměra [m2]"),
+    TjivField::Make("Select", "", jivBoolean, 0, fmCalculated, "Výběr"),
 });
 const TjivIndices CadFileIndices = MakeJivIndices({
     TjivIndex::Make("Number", "Number", "Číslo katastru", true, true, false, false),
@@ -363,11 +365,12 @@ void TAreaTable::StoredProcedure(const void* Rec, int, const std::string& FieldN
     if (Ref<TLayerArea> tws = LayerOfKind(ltTws)) Value = TjivValue(tws->GetName(r.UpperNumber, ""));
   } else if (f == "WARD" && FKind == atkDst) {
     if (Ref<TLayerArea> dst = LayerOfKind(ltDst)) Value = TjivValue(dst->GetWardName(r.Ward, ""));
-  } else if (f == "AREA" && (FKind == atkTws || FKind == atkVlg || FKind == atkDst)) {
-    const TLayerType kind = FKind == atkTws ? ltTws : FKind == atkVlg ? ltVlg : ltDst;
+  } else if (f == "AREA" && (FKind == atkTws || FKind == atkVlg || FKind == atkDst || FKind == atkCad)) {
+    const TLayerType kind = FKind == atkTws ? ltTws : FKind == atkVlg ? ltVlg : FKind == atkCad ? ltCad : ltDst;
     Ref<TLayerArea> layer = LayerOfKind(kind);
     Ref<IGrfObject> o = layer ? layer->GetAreaObject(r.Number) : nullptr;
-    if (FKind == atkDst) {
+    // The cadastral areas and city districts in square metres, the larger areas in square kilometres.
+    if (FKind == atkDst || FKind == atkCad) {
       if (o) Value = TjivValue(FormatNumber(std::round(o->AreaSize()), 3, false));
     } else if (o) {
       Value = TjivValue(FormatFloat("0.00", o->AreaSize() / 1000000));
@@ -488,6 +491,38 @@ Ref<TAreaDataFile> TAreaDataFile::Open(const TAreaMember& Member, const std::str
   } catch (const std::exception& e) {
     Error = TJivError(jivNotImplemented);
     WriteLog(mtErr, std::string("TAreaDataFile.Open: ") + e.what());
+    return nullptr;
+  }
+}
+
+Ref<TAreaDataFile> TAreaDataFile::OpenTemp(const TAreaMember& Member, const std::string& DatabaseName,
+                                           std::string& TableName, TJivError& Error) {
+  Error = TJivError(jivNotImplemented);
+  TableName.clear();
+  if (!*Member.DataTable || Member.TableKind == atkCodes || Member.TableKind == atkNone ||
+      !CheckTableInterfaces("TAreaDataFile.OpenTemp", cmiJiv))
+    return nullptr;
+  try {
+    const Ref<IjivManager> jiv = TablesJIV();
+    const Ref<IjivSession> session = jiv->SessionOpen(jiv->DefaultSession());
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName) : nullptr;
+    if (!db) return nullptr;
+    TableName = db->GetUniqueTableName("<" + std::string(Member.DataTable), ">");
+    const TjivTableOpenOptions options{ooInMemory,    ooCanCreate,       ooTemporary,  ooTestType,
+                                       ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices};
+    const TJivFullName name = TJivFullName::Make(DatabaseName, TableName, "");
+    Ref<TAreaTable> t;
+    switch (Member.TableKind) {
+      case atkCad: t = TJivFile::OpenAs<TCadFile>(Error, session, omOpen, options, name); break;
+      case atkTws: t = TJivFile::OpenAs<TTwsFile>(Error, session, omOpen, options, name); break;
+      case atkVlg: t = TJivFile::OpenAs<TVlgFile>(Error, session, omOpen, options, name); break;
+      case atkDst: t = TJivFile::OpenAs<TDstFile>(Error, session, omOpen, options, name); break;
+      default: t = TJivFile::OpenAs<TWtrFile>(Error, session, omOpen, options, name); break;
+    }
+    return t ? Ref<TAreaDataFile>(new TAreaDataFile(Member, t, nullptr)) : nullptr;
+  } catch (...) {
+    Error = TJivFile::ErrorOfException(std::current_exception());
+    WriteLog(mtErr, "TAreaDataFile.OpenTemp: " + Error.ToString());
     return nullptr;
   }
 }
@@ -695,8 +730,9 @@ TWizardFields AreaListWizards(const TAreaMember& Member) {
   }
   for (TWizardField& f : w)
     if (f.Name == "Name") f.DefaultIndex = true;
-  if (Member.TableKind != atkCad) {
-    w.push_back(Column("Area", wvHide, "", Member.TableKind == atkDst ? 100 : 150, waRightJustify));
+  {
+    w.push_back(Column("Area", wvHide, "", Member.TableKind == atkDst || Member.TableKind == atkCad ? 100 : 150,
+                       waRightJustify));
     w.back().Agregation = agSum;
     w.push_back(Column("Select", wvNever, "", 20, waDefault, wfNone, wtSelect));
     w.back().Position = 1;

@@ -85,6 +85,11 @@ public:
   // Opened at once; CanCreate makes a missing table (the fixture builder's).
   static Ref<TAreaDataFile> Open(const TAreaMember& Member, const std::string& DatabaseName, bool CanCreate,
                                  TJivError& Error);
+  // A temporary table in memory of the member's record layout, named "<" + the attribute table's
+  // name + a free suffix + ">" in the database (the marks of a multiple choice); its name in
+  // TableName. Nil for the members without a table of their own.
+  static Ref<TAreaDataFile> OpenTemp(const TAreaMember& Member, const std::string& DatabaseName,
+                                     std::string& TableName, TJivError& Error);
 
   bool Exists();
   // The record of the number; false (an empty record) when it is missing.
@@ -127,8 +132,8 @@ private:
   Ref<ICodeFile> FCodes;
 };
 
-// The list of a member's table in the browsers: the cadastral areas' upper number, number, name
-// and former number; the city districts' object number (hidden), name, ward, area (hidden,
+// The list of a member's table in the browsers: the cadastral areas' upper number, number, name,
+// former number, area (hidden, summed) and selection mark; the city districts' object number (hidden), name, ward, area (hidden,
 // summed) and selection mark; the districts' and municipalities' upper number (hidden), number,
 // name (and the municipalities' flags), area (hidden, summed) and selection mark.
 TWizardFields AreaListWizards(const TAreaMember& Member);

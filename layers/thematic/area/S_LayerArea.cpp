@@ -8,6 +8,8 @@
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "config/I_CfgFrame.h"
+#include "dbaccess/tables/F_BrwCodeFile.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "ui/R_Msg.h"
 
@@ -1094,6 +1096,75 @@ bool TLayerArea::Select(std::int32_t& Number) {
   const bool chosen = file->Browse(Number, FMember.Caption, FMember.Sign);
   file->Close();
   return chosen;
+}
+
+bool TLayerArea::MultiSelect(std::vector<std::int32_t>& Numbers) {
+  const std::string db = DatabaseName();
+  if (FMember.TableKind == atkCodes) {
+    // Regions, green areas and areas of influence are codes of one list.
+    TJivError error;
+    Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
+    if (!file) {
+      MessageJivTableError(db, FMember.DataTable, error.ToString());
+      return false;
+    }
+    file->Close();
+    const TjivFileType type = FMember.Kind == ltReg ? ftRegion : FMember.Kind == ltSec ? ftSec : ftGrn;
+    const char* code = FMember.Kind == ltReg ? "Region" : FMember.Kind == ltSec ? "Sector" : "Green";
+    return TBrwCodeFile::MultiSelect(type, db, FMember.DataTable, code, Numbers);
+  }
+  if (FMember.TableKind == atkNone || FMember.TableKind == atkWtr) return false;
+  TJivError error;
+  Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
+  if (!file) {
+    MessageJivTableError(db, FMember.DataTable, error.ToString());
+    return false;
+  }
+  std::string tempName;
+  Ref<TAreaDataFile> temp = TAreaDataFile::OpenTemp(FMember, db, tempName, error);
+  if (!temp) {
+    file->Close();
+    switch (FMember.TableKind) {
+      case atkCad: MessageWarning("Selektivní soubor katastrů nevytvořen!"); break;
+      case atkTws: MessageWarning("Selektivní číselník okresů nevytvořen!"); break;
+      case atkVlg: MessageWarning("Selektivní číselník obcí nevytvořen!"); break;
+      default: MessageJivTableError(db, tempName, error.ToString()); break;
+    }
+    return false;
+  }
+  // The areas chosen before start marked: those the table holds, as it stores them. Numbers are
+  // copied record by record, so no outside text reaches a statement.
+  for (std::int32_t n : Numbers) {
+    TAreaRec r;
+    if (file->GetData(n, r)) temp->Write(r);
+  }
+  bool chosen = false;
+  std::vector<std::int32_t> marked;
+  {
+    Ref<IjivDataSource> list = file->Table()->FetchDataSource()->Duplicate();
+    Ref<IjivDataSource> sel = temp->Table()->FetchDataSource();
+    list->SetActiveIndex("Name");
+    chosen = TbrwMulti::MultiSelect(list, sel, AreaListWizards(FMember), FMember.Sign, "", FMember.Caption);
+    if (chosen) {
+      TAreaRecs recs;
+      temp->ReadAll(recs, false);
+      for (const TAreaRec& r : recs) marked.push_back(r.Number);
+    }
+  }
+  temp->Close();
+  file->Close();
+  if (!chosen) return false;
+  Numbers = std::move(marked);
+  return true;
+}
+
+bool TLayerArea::MultiSelectWard(std::vector<std::int32_t>& Wards) {
+  if (FMember.Kind != ltDst) return false;
+  if (!ExistsWardFile()) {
+    MessageWarning("Číselník obvodů nenalezen!");
+    return false;
+  }
+  return TBrwCodeFile::MultiSelect(ftWard, DatabaseName(), "District_Wrd", "Ward", Wards);
 }
 
 bool TLayerArea::SectorsExist() { return FMember.Kind == ltSec && ExistsPileFile(); }

@@ -227,6 +227,12 @@ public:
   // Number; false when cancelled (Number unchanged), for a member without such a table, or when
   // the table cannot be opened (the error is shown).
   bool Select(std::int32_t& Number) override;
+  // The user's choice of several areas in the multiple-selection browser, the areas of Numbers
+  // marked at the start: true with the marked areas' numbers, false when cancelled (Numbers
+  // unchanged), for a member without a list, or when a table cannot be opened (it is said).
+  bool MultiSelect(std::vector<std::int32_t>& Numbers);
+  // The city districts' wards chosen the same way from their code list.
+  bool MultiSelectWard(std::vector<std::int32_t>& Wards);
 
   // --- ILayerArea (the cadastral areas answer it) ---
   std::string GetName(std::int32_t Number, const std::string& Default) override;

@@ -14,7 +14,9 @@
 # area, and "Výběr" > "Grafický výběr ..." by the source "Oblast" finding nothing in the first area
 # and the one tree in the second; no change of the areas' objects logged as outside an archive
 # step; the overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen
-# there; the program quit through its menu.
+# there; the trees' filter of the internal databases with its condition on "Katastr" chosen in
+# the cadastral areas' multiple-selection list, named by the chosen area and finding the one tree
+# in it; the program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
@@ -423,6 +425,49 @@ echo "menu marks once chosen: $own_mark at the own selection, $dst_mark at the c
   fail "the cadastral areas were not chosen in the overview's menu"
 xdotool key Escape
 sleep 0.5
+
+# The trees' column "Katastr" in the filter of the internal databases ("Výběr" > "Výběr podle
+# interních databází ..."): typed to in the column tree, its condition checked with the space bar,
+# which opens the cadastral areas' list ("Katastry", in name order: Dolní Lhota, Horní Lhota,
+# Zahrádky); the second marked there and confirmed, the condition names it, and OK selects the tree
+# that stands in Horní Lhota alone.
+menu_item 230
+wait_window 'filtru pro výběr objektů$' 20
+filter=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$filter")"
+echo "filter at $X,$Y size $WIDTH x $HEIGHT"
+click_at $((X + 200)) $((Y + 90))
+xdotool type --delay 80 "Katastr"
+sleep 0.5
+xdotool key Right
+sleep 0.3
+xdotool key Down
+sleep 0.3
+step cad-filter
+xdotool key space
+wait_window '^Katastry$' 20
+cad_list=$win
+sleep 1
+step cad-filter-list
+keys_to "$cad_list" Home Down space
+sleep 0.5
+step cad-filter-marked
+keys_to "$cad_list" Return
+wait_gone '^Katastry$' 20
+sleep 1
+step cad-filter-chosen
+if ! xdotool search --all --onlyvisible --pid "$korvi_pid" --name 'filtru pro výběr objektů$' >/dev/null 2>&1; then
+  fail "the filter closed with the cadastral areas' choice"
+fi
+click_at $((X + WIDTH - 133)) $((Y + 303))
+wait_window 'Korvi - potvrzení$' 30
+step cad-filter-found
+keys_to "$win" Return
+wait_gone 'filtru pro výběr objektů$' 20
+xdotool mousemove 300 900
+sleep 1.5
+step cad-filter-selected
 
 quit_program
 echo "PASSED ($route)"

@@ -195,8 +195,8 @@ xdotool key --delay 150 Down Down Down Down Down Down Return
 wait_window '^Vzestupně očíslovat vybrané vrstvy$' 20
 numbering=$win
 sleep 0.5
-# The focus stands on "OK": back to the number, which is typed over.
-keys_to "$numbering" shift+Tab ctrl+a 5
+# The focus stands in the number, selected: it is typed over.
+keys_to "$numbering" ctrl+a 5
 sleep 0.5
 step export-numbering-from
 keys_to "$numbering" Return

@@ -157,7 +157,7 @@ list_print_menu() {
 keys_to "$main" Escape
 click_at 393 31
 click_at 420 186
-click_at 600 186
+click_at 660 186
 wait_window '^Solitérní strom - KORVI$'
 list=$win
 sleep 1

@@ -142,7 +142,7 @@ at_old; expect_no_tree "after panning the map away"
 # "Tisk" > "standardní výpis A4", the preview's "Export" into a PDF file.
 click_at 393 31
 click_at 420 186
-click_at 600 186
+click_at 660 186
 wait_window '^Solitérní strom - KORVI$'
 list=$win
 sleep 1

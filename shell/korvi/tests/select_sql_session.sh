@@ -53,9 +53,9 @@ step lists-menu
 xdotool mousemove 440 119
 sleep 1.5
 step sql-menu
-xdotool mousemove 596 119
+xdotool mousemove 660 119
 sleep 0.5
-click_at 596 119
+click_at 660 119
 wait_window '^Vytváření nové šablony SQL dotazu$' 30
 wizard=$win
 sleep 1

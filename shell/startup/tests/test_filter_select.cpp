@@ -127,5 +127,66 @@ TEST(FilterSelectCompanies, TheWizardAsksTheCompanyRegister) {
   InstallShellFilterSelect(nullptr);
 }
 
+// The wizard hands the columns of wards, city districts, cadastral areas, areas of influence,
+// regions, districts and municipalities to the area layers' hook, and names the layer that is
+// not enabled while no hook serves the column.
+TEST(FilterSelectAreas, TheWizardAsksTheAreaLayers) {
+  TSilentModeScope silent(true);
+  InstallShellFilterSelect([] { return std::vector<TFilterUser>{{1, "adam"}}; });
+  const std::pair<TWizardDataType, const char*> cases[] = {
+      {wtWard, "Městské části"}, {wtDistrict, "Městské části"}, {wtCadaster, "Katastry"},
+      {wtSector, "Oblasti vlivu"}, {wtRegion, "Kraje"},       {wtTownship, "Okresy"},
+      {wtVillage, "Obce"},
+  };
+  TEntryWizard dlg;
+  for (const auto& [type, layer] : cases) {
+    SCOPED_TRACE(layer);
+    TFilterField field;
+    field.Wizard.Name = "Area";
+    field.Wizard.DataType = type;
+    field.FieldType = jivInt32;
+    TFilterCondition equal;
+    equal.Name = "Equal";
+    equal.Text = "= %VDS%";
+    equal.Filter = "%FDS% in (%VDS%)";
+    equal.Value = "12";
+
+    ShellFilterAreaHook() = nullptr;
+    {
+      testkit::LogCapture log;
+      TFilterCondition c = equal;
+      EXPECT_FALSE(dlg.EnterValue(field, c));
+      EXPECT_TRUE(log.Has(std::string("Mapová vrstva ") + layer + " není povolena!")) << log.Text();
+    }
+    TWizardDataType asked = wtUnchanged;
+    ShellFilterAreaHook() = [&](QWidget*, const TWizardField& Wizard, TFilterCondition& Condition) {
+      asked = Wizard.DataType;
+      Condition.Text = "= Líšeň, Bystrc";
+      Condition.Value = Condition.Value + ",14";
+      return 1;
+    };
+    TFilterCondition c = equal;
+    ASSERT_TRUE(dlg.EnterValue(field, c));
+    EXPECT_EQ(asked, type);
+    EXPECT_EQ(c.Value, "12,14");
+    EXPECT_EQ(c.Text, "= Líšeň, Bystrc");
+    // Cancelled in the layer's list: the condition is not checked.
+    ShellFilterAreaHook() = [](QWidget*, const TWizardField&, TFilterCondition&) { return 0; };
+    c = equal;
+    EXPECT_FALSE(dlg.EnterValue(field, c));
+  }
+  // The companies' hook does not serve them.
+  ShellFilterAreaHook() = nullptr;
+  ShellFilterCompanyHook() = [](QWidget*, const TWizardField&, TFilterCondition&) { return 1; };
+  TFilterField field;
+  field.Wizard.DataType = wtCadaster;
+  field.FieldType = jivInt32;
+  TFilterCondition c;
+  c.Filter = "%FDS% in (%VDS%)";
+  EXPECT_FALSE(dlg.EnterValue(field, c));
+  ShellFilterCompanyHook() = nullptr;
+  InstallShellFilterSelect(nullptr);
+}
+
 }  // namespace
 }  // namespace korvi

@@ -1,57 +1,74 @@
-// The parcels hit by map objects over the exchange fixture's parcels: the hit areas of objects
-// against geosop's intersection areas, the parcels taken at each of the seven thresholds against
-// geosop's covered shares, the shares by kind of object, the two forms of the walk, and the
-// result table's sums per parcel.
+// The parcels an object hits, over the tables built from the exchange fixture: which parcels pass
+// each threshold agrees with geosop's intersections of the same geometries, and the greenery
+// summary's parcels read the land types, title deeds and owners of the register loaded from the
+// register's fixture as sqlite3 reads them from GDAL's output.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
-#include <random>
 #include <set>
-#include <sstream>
 
-#include "layers/cadastre/parcels/R_ParLots.h"
+#include "layers/cadastre/parcels/R_ParSummary.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/parcels/tests/ParFixtureKit.h"
+#include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "ui/R_Msg.h"
+
+std::string korvi::registertest::TestDataFolder() { return std::string(KORVI_TEST_DATA) + "/../../../register/tests/data"; }
 
 namespace korvi {
 namespace {
 
 using namespace partest;
 
-Ref<IGrfObject> Area(std::int32_t Number, const TLines& Rings) {
-  auto o = MakeRef<tObjArea>();
-  o->SetElementCount(static_cast<int>(Rings.size()));
-  for (std::size_t i = 0; i < Rings.size(); ++i) o->SetElementCoords(static_cast<int>(i), Rings[i]);
-  o->SetIdt(TGrfIdt::Make(3, 20, 0, Number));
-  return o;
+Ref<IGrfObject> AreaOf(const TDynCoordFArray& Ring) {
+  auto a = MakeRef<tObjArea>();
+  a->SetElementCount(1);
+  a->SetElementCoords(0, Ring);
+  a->SetIdt(TGrfIdt::Make(3, 10, 0, 1));
+  return a;
 }
 
-TDynCoordFArray Rect(double Y1, double X1, double Y2, double X2) {
-  return {{Y1, X1}, {Y2, X1}, {Y2, X2}, {Y1, X2}};
+Ref<IGrfObject> LineOf(const TDynCoordFArray& Points) {
+  auto l = MakeRef<TObjLine>();
+  l->SetElements(TLines{Points});
+  l->SetIdt(TGrfIdt::Make(2, 10, 0, 1));
+  return l;
 }
 
-std::string Wkt(const TLines& Rings) {
-  std::ostringstream s;
-  s << "POLYGON (";
-  for (std::size_t k = 0; k < Rings.size(); ++k) {
-    s << (k ? ",(" : "(");
-    for (const TMapCoordF& c : Rings[k]) s << Num(-c.Y) << " " << Num(-c.X) << ",";
-    s << Num(-Rings[k][0].Y) << " " << Num(-Rings[k][0].X) << ")";
-  }
-  s << ")";
-  return s.str();
+Ref<IGrfObject> PointAt(const TMapCoordF& P) {
+  auto p = MakeRef<TObjPoint>();
+  p->SetOrigin(P);
+  p->SetIdt(TGrfIdt::Make(1, 10, 0, 1));
+  return p;
+}
+
+TDynCoordFArray Square(double Y1, double X1, double Y2, double X2) {
+  return {TMapCoordF{Y1, X1}, TMapCoordF{Y1, X2}, TMapCoordF{Y2, X2}, TMapCoordF{Y2, X1}};
+}
+
+std::string Ring(const TDynCoordFArray& R, bool Closed) {
+  std::string s = "(";
+  for (std::size_t i = 0; i < R.size(); ++i) s += (i ? "," : "") + Num(R[i].Y) + " " + Num(R[i].X);
+  if (Closed) s += "," + Num(R[0].Y) + " " + Num(R[0].X);
+  return s + ")";
 }
 
 std::vector<double> Lines(const std::string& Text) {
   std::vector<double> out;
-  std::istringstream in(Text);
-  for (std::string l; std::getline(in, l);)
-    if (!l.empty()) out.push_back(std::stod(l));
+  std::size_t at = 0;
+  while (at < Text.size()) {
+    const std::size_t e = Text.find('\n', at);
+    const std::string line = Text.substr(at, e == std::string::npos ? std::string::npos : e - at);
+    if (!line.empty()) out.push_back(std::strtod(line.c_str(), nullptr));
+    at = e == std::string::npos ? Text.size() : e + 1;
+  }
   return out;
 }
 
@@ -65,272 +82,252 @@ protected:
     Layer = TLayerPar::CreateWithCfg();
     Layer->SetDatabaseName("DATA");
     Layer->Activate();
-    ASSERT_TRUE(Layer->GetParObjFile());
-    // Objects over the parcels' extent: random rectangles of 5 to 60 m and an L-shaped lawn with
-    // a hole, so that some cover parcels whole, some a part, some nothing.
-    double y1 = 1e12, y2 = -1e12, x1 = 1e12, x2 = -1e12;
-    for (const TParFixtureParcel& p : Parcels)
-      for (const TDynCoordFArray& r : p.Rings)
-        for (const TMapCoordF& c : r) y1 = std::min(y1, c.Y), y2 = std::max(y2, c.Y), x1 = std::min(x1, c.X), x2 = std::max(x2, c.X);
-    std::mt19937 rng(122);
-    std::uniform_real_distribution<double> y(y1 - 5, y2 + 5), x(x1 - 5, x2 + 5), size(5, 60);
-    for (int i = 0; i < 8; ++i) {
-      const double cy = y(rng), cx = x(rng), h = size(rng), w = size(rng);
-      Objects.push_back(Area(i + 1, {Rect(cy, cx, cy + h, cx + w)}));
+    ASSERT_TRUE(Layer->GetParObjFile() && Layer->GetParObjFile()->GetTableExists());
+    // The parcels in our frame for geosop (GDAL's reading turned back as the layer has them).
+    for (std::size_t i = 0; i < Parcels.size(); ++i) {
+      std::ofstream polys(Work / ("parcel" + std::to_string(i) + ".wkt"));
+      polys << "POLYGON (";
+      for (std::size_t k = 0; k < Parcels[i].Rings.size(); ++k) polys << (k ? "," : "") << Ring(Parcels[i].Rings[k], true);
+      polys << ")\n";
     }
-    const double my = (y1 + y2) / 2, mx = (x1 + x2) / 2;
-    Objects.push_back(Area(9, {{{my - 40, mx - 40}, {my + 40, mx - 40}, {my + 40, mx - 10}, {my - 10, mx - 10},
-                                {my - 10, mx + 40}, {my - 40, mx + 40}},
-                               Rect(my - 30, mx - 30, my - 20, mx - 20)}));
-    // The whole extent: every parcel covered whole.
-    Objects.push_back(Area(10, {Rect(y1 - 1, x1 - 1, y2 + 1, x2 + 1)}));
   }
   void TearDown() override {
     if (Layer) Layer->Deactivate();
     Layer = nullptr;
     ParFixture::TearDown();
   }
-  // geosop's area of every parcel's intersection with the object, in the parcels' order.
-  std::vector<double> GeosopHitAreas(const Ref<IGrfObject>& Obj) {
-    std::ofstream polys(Work / "parcels.wkt");
-    for (const TParFixtureParcel& p : Parcels) polys << Wkt(p.Rings) << "\n";
-    polys.close();
-    std::ofstream obj(Work / "obj.wkt");
-    obj << Wkt(Obj->BasicContour()) << "\n";
-    obj.close();
-    const std::string inter = RunTool("geosop -a " + (Work / "parcels.wkt").string() + " -b " +
-                                      (Work / "obj.wkt").string() + " -f txt intersection");
-    // geosop's reader takes no empty geometry among others: an empty one is written as a
-    // polygon of no area.
-    std::ofstream out(Work / "inter.wkt");
-    std::istringstream lines(inter);
-    for (std::string l; std::getline(lines, l);)
-      out << (l.find("EMPTY") != std::string::npos ? std::string("POLYGON ((0 0, 0 0, 0 0, 0 0))") : l) << "\n";
-    out.close();
-    return Lines(RunTool("geosop -a " + (Work / "inter.wkt").string() + " -f txt area"));
+  // geosop's share of every parcel that the object hits, in the parcels' order: of the parcel's
+  // area for an area object, of the line's length for a line.
+  std::vector<double> GeosopShares(const std::string& ObjWkt, bool Line) {
+    std::ofstream(Work / "obj.wkt") << ObjWkt << "\n";
+    const std::string b = (Work / "obj.wkt").string();
+    const std::vector<double> whole = Lines(RunTool("geosop -a " + b + " -f txt " + (Line ? "length" : "area")));
+    std::vector<double> shares;
+    // One parcel at a time: geosop's reader drops an empty intersection from a list.
+    for (std::size_t k = 0; k < Parcels.size(); ++k) {
+      const std::string a = (Work / ("parcel" + std::to_string(k) + ".wkt")).string();
+      const std::string part = (Work / "part.wkt").string();
+      RunTool("geosop -a " + a + " -b " + b + " -f wkt intersection > " + part);
+      std::ifstream in(part);
+      const std::string wkt((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const double size =
+          wkt.find("EMPTY") != std::string::npos ? 0.0 : Lines(RunTool("geosop -a " + part + " -f txt " + (Line ? "length" : "area"))).at(0);
+      const double own = Line ? whole.at(0) : Lines(RunTool("geosop -a " + a + " -f txt area")).at(0);
+      shares.push_back(size / own);
+    }
+    return shares;
   }
-  std::vector<double> GeosopParcelAreas() {
-    return Lines(RunTool("geosop -a " + (Work / "parcels.wkt").string() + " -f txt area"));
+  std::set<std::int32_t> Hit(const Ref<IGrfObject>& Obj) {
+    std::vector<Ref<IGrfObject>> lots;
+    EXPECT_TRUE(Layer->GetObjectLots(Obj, lots, "", pmNone));
+    std::set<std::int32_t> out;
+    for (const Ref<IGrfObject>& p : lots) EXPECT_TRUE(out.insert(p->Idt().Number).second) << "listed twice";
+    return out;
   }
-  Ref<IGrfObject> ParcelObject(const TParFixtureParcel& P) { return Layer->GetPlotObject(P.EntNumber); }
 
   Ref<TLayerPar> Layer;
-  std::vector<Ref<IGrfObject>> Objects;
 };
 
-TEST_F(ParLots, HitAreasAgreeWithGeosopIntersections) {
-  int overlapping = 0, whole = 0;
-  for (const Ref<IGrfObject>& obj : Objects) {
-    const std::vector<double> expected = GeosopHitAreas(obj);
-    ASSERT_EQ(expected.size(), Parcels.size());
-    for (std::size_t k = 0; k < Parcels.size(); ++k) {
-      std::int32_t street = -1;
-      const double area = LotHitArea(obj, ParcelObject(Parcels[k]), street);
-      EXPECT_NEAR(area, expected[k], 0.01) << "object " << obj->Idt().Number << ", parcel " << Parcels[k].Id;
-      EXPECT_EQ(street, 0);
-      overlapping += expected[k] > 0.01;
-    }
-  }
-  // The objects do what they are made for: many pairs overlap, and the extent covers all.
-  const std::vector<double> parcelAreas = GeosopParcelAreas();
-  for (std::size_t k = 0; k < Parcels.size(); ++k) {
-    std::int32_t street = 0;
-    whole += std::abs(LotHitArea(Objects.back(), ParcelObject(Parcels[k]), street) - parcelAreas[k]) < 0.01;
-  }
-  EXPECT_GT(overlapping, static_cast<int>(Parcels.size()));
-  EXPECT_EQ(whole, static_cast<int>(Parcels.size()));
+TEST(ParLotShare, ThresholdsAdmitTheSharesTheySay) {
+  struct Case {
+    double Share;
+    tPercentPlot Threshold;
+    bool Passes;
+  };
+  const Case cases[] = {
+      {0.0, ppAll, false},       {1e-6, ppAll, true},    {0.0099, pp1A, false},  {0.01, pp1A, true},
+      {0.0999, pp10A, false},    {0.1, pp10A, true},     {0.4999, pp50A, false}, {0.5, pp50A, true},
+      {0.9, pp90A, true},        {0.8999, pp90A, false}, {0.99, pp99A, true},    {0.9899, pp99A, false},
+      {0.9999, ppArea, false},   {1.0, ppArea, true},    {1e-6, static_cast<tPercentPlot>(40), true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LotSharePasses(c.Share, c.Threshold), c.Passes) << c.Share << " against " << int(c.Threshold);
 }
 
-TEST_F(ParLots, EachThresholdTakesTheParcelsGeosopSaysAreCoveredEnough) {
-  struct TCase {
-    int PercentPlot;
-    const char* Text;
-    std::function<bool(double)> Taken;
+TEST(ParLotShare, EachKindIsMeasuredByWhatItCovers) {
+  const Ref<IGrfObject> parcel = AreaOf(Square(0, 0, 10, 10));
+  double share = -1;
+  struct Case {
+    const char* What;
+    Ref<IGrfObject> Obj;
+    double Share;
   };
-  const std::vector<TCase> cases = {
-      {0, "každá zasažená", [](double r) { return r > 1e-9; }},
-      {1, "když zasaženo alespoň 1% plochy", [](double r) { return r >= 0.01; }},
-      {2, "když zasaženo alespoň 10% plochy", [](double r) { return r >= 0.1; }},
-      {3, "když zasaženo alespoň 50% plochy", [](double r) { return r >= 0.5; }},
-      {4, "když zasaženo alespoň 90% plochy", [](double r) { return r >= 0.9; }},
-      {5, "když zasaženo alespoň 99% plochy", [](double r) { return r >= 0.99; }},
-      {6, "když zasažena celá plocha", [](double r) { return r > 0.999999999; }},
+  const Case cases[] = {
+      {"a point inside", PointAt({5, 5}), 1.0},
+      {"a point outside", PointAt({15, 5}), 0.0},
+      {"a line half inside", LineOf({{5, -5}, {5, 5}}), 0.5},
+      {"a line outside", LineOf({{20, 0}, {20, 10}}), 0.0},
+      // The parcel's part an area covers, not the area's part on the parcel.
+      {"an area over a quarter of the parcel", AreaOf(Square(5, 5, 50, 50)), 0.25},
+      {"an area around the parcel", AreaOf(Square(-1, -1, 11, 11)), 1.0},
   };
-  std::vector<std::vector<double>> hit;
-  for (const Ref<IGrfObject>& obj : Objects) hit.push_back(GeosopHitAreas(obj));
-  const std::vector<double> parcelAreas = GeosopParcelAreas();
-  for (const TCase& c : cases) {
-    EXPECT_EQ(ParHitThresholdText(c.PercentPlot), c.Text);
-    int taken = 0;
-    for (std::size_t i = 0; i < Objects.size(); ++i) {
-      std::vector<TObjectLot> lots;
-      ASSERT_TRUE(CollectObjectLots(Layer->GetParObjFile(), Objects[i], c.PercentPlot, lots));
-      std::set<std::int32_t> got;
-      for (const TObjectLot& l : lots) got.insert(l.Lot.Number);
-      EXPECT_EQ(got.size(), lots.size()) << "a parcel once";
+  for (const Case& c : cases) {
+    EXPECT_TRUE(LotShare(c.Obj, parcel, share)) << c.What;
+    EXPECT_NEAR(share, c.Share, 1e-9) << c.What;
+  }
+  EXPECT_FALSE(LotShare(MakeRef<tObjGroup>(), parcel, share)) << "a group is not tested";
+  EXPECT_FALSE(LotShare(nullptr, parcel, share));
+}
+
+TEST_F(ParLots, HitParcelsAgreeWithGeosopAtEveryThreshold) {
+  // An area over parts of several parcels, one wholly around the first parcel, and a line across
+  // the drawing.
+  const TParFixtureParcel& first = Parcels.front();
+  double y1 = 1e12, y2 = -1e12, x1 = 1e12, x2 = -1e12;
+  for (const TMapCoordF& c : first.Rings[0])
+    y1 = std::min(y1, c.Y), y2 = std::max(y2, c.Y), x1 = std::min(x1, c.X), x2 = std::max(x2, c.X);
+  const TDynCoordFArray around = Square(y1 - 0.5, x1 - 0.5, y2 + 0.5, x2 + 0.5);
+  const TDynCoordFArray across = {{721010.3, 1041005.1}, {721070.7, 1041052.9}, {721030.2, 1041058.4}};
+  const TDynCoordFArray path = {{720995.5, 1041020.5}, {721125.5, 1041040.5}};
+  struct Object {
+    const char* What;
+    Ref<IGrfObject> Obj;
+    std::string Wkt;
+    bool Line;
+  };
+  const Object objects[] = {
+      {"an area across parcels", AreaOf(across), "POLYGON (" + Ring(across, true) + ")", false},
+      {"an area around a parcel", AreaOf(around), "POLYGON (" + Ring(around, true) + ")", false},
+      {"a line across the drawing", LineOf(path), "LINESTRING " + Ring(path, false), true},
+  };
+  const tPercentPlot thresholds[] = {ppAll, pp10A, pp50A, ppArea};
+  for (const Object& o : objects) {
+    const std::vector<double> shares = GeosopShares(o.Wkt, o.Line);
+    ASSERT_EQ(shares.size(), Parcels.size());
+    bool some = false;
+    for (tPercentPlot t : thresholds) {
+      Layer->Cfg()->SetPercentPlot(t);
+      std::set<std::int32_t> expected;
       for (std::size_t k = 0; k < Parcels.size(); ++k) {
-        const double r = hit[i][k] / parcelAreas[k];
-        // A share within rounding of a limit could go either way.
-        const bool near = std::abs(r - 0.01) < 1e-6 || std::abs(r - 0.1) < 1e-6 || std::abs(r - 0.5) < 1e-6 ||
-                          std::abs(r - 0.9) < 1e-6 || std::abs(r - 0.99) < 1e-6 || (r > 0.999999 && r < 1 - 1e-12);
-        if (near) continue;
-        // geosop's whole cover reads as 1 only within its own rounding.
-        const bool expected = c.PercentPlot == 6 ? r > 1 - 1e-7 : c.Taken(r);
-        EXPECT_EQ(got.count(Parcels[k].EntNumber) == 1, expected)
-            << c.Text << ": object " << Objects[i]->Idt().Number << ", parcel " << Parcels[k].Id << ", share " << r;
-        taken += expected;
+        // Shares within a rounding of a middle threshold are left out of the comparison (none
+        // or all of a parcel is exact on both sides).
+        const double s = shares[k];
+        if ((t == pp10A && std::fabs(s - 0.1) < 1e-6) || (t == pp50A && std::fabs(s - 0.5) < 1e-6)) continue;
+        if (LotSharePasses(s, t)) expected.insert(Parcels[k].EntNumber);
       }
+      std::set<std::int32_t> got = Hit(o.Obj);
+      EXPECT_EQ(got, expected) << o.What << " at threshold " << int(t);
+      some = some || !expected.empty();
     }
-    EXPECT_GT(taken, 0) << c.Text;
+    EXPECT_TRUE(some) << o.What << " hits no parcel: the case shows nothing";
   }
-  EXPECT_EQ(ParHitThresholdText(7), "");
+  // The parcel wholly covered is the only one left when the whole area must be hit.
+  Layer->Cfg()->SetPercentPlot(ppArea);
+  EXPECT_EQ(Hit(AreaOf(around)), std::set<std::int32_t>{first.EntNumber});
 }
 
-TEST_F(ParLots, SharesByKindOfObject) {
-  const TParFixtureParcel& p = Parcels.front();
-  const Ref<IGrfObject> parcel = ParcelObject(p);
-  ASSERT_TRUE(parcel);
-  const TMapRectF r = parcel->Rect(0);
-  // A point well inside: the parcel's own label point is not at hand, so a point that geosop's
-  // kit already keeps off the boundary is searched for.
-  const std::vector<TMapCoordF> points = RandomPoints({p}, 200, 7);
-  const std::vector<std::uint32_t> owner = GeosopOwners(Work, {p}, points);
-  TMapCoordF inside{}, outside{};
-  bool haveIn = false, haveOut = false;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (owner[i] && !haveIn) inside = points[i], haveIn = true;
-    if (!owner[i] && !haveOut) outside = points[i], haveOut = true;
+TEST_F(ParLots, TheSelectionFormGivesNumbersAndNothingWithoutTheTable) {
+  Layer->Cfg()->SetPercentPlot(ppAll);
+  const TParFixtureParcel& first = Parcels.front();
+  std::vector<tSelPlotID> ids;
+  ASSERT_TRUE(Layer->GetObjectLots(PointAt(first.Rings[0][0]), ids, "", pmNone));
+  // A point on a corner shared by parcels lies in none of them or in one: take one inside.
+  TMapCoordF inside{0, 0};
+  for (const TMapCoordF& c : first.Rings[0]) inside = {inside.Y + c.Y / first.Rings[0].size(), inside.X + c.X / first.Rings[0].size()};
+  ASSERT_TRUE(Layer->GetObjectLots(PointAt(inside), ids, "", pmNone));
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(ids[0].Number, first.EntNumber);
+  EXPECT_EQ(ids[0].PlotID, first.PlotID);
+  EXPECT_TRUE(ids[0].ISKNID.empty());
+  std::vector<Ref<IGrfObject>> lots{PointAt(inside)};
+  EXPECT_FALSE(Layer->GetObjectLots(nullptr, lots, "", pmNone));
+  EXPECT_TRUE(lots.empty()) << "the list is cleared first";
+}
+
+class ParSummary : public ParLots {
+protected:
+  void SetUp() override {
+    ParLots::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Sqlite = registertest::ConvertVfk(registertest::DataFile("register.vfk"), Work.string());
+    ASSERT_FALSE(Sqlite.empty()) << "ogr2ogr failed on the register";
+    std::string error;
+    ASSERT_TRUE(registertest::LoadRegister(Mgr, "eng", "DATA", Sqlite, error)) << error;
+    // The drawing's parcels as the register's, three of them on the register's title deeds.
+    const char* deeds[] = {"5001", "5002", "5003"};
+    for (std::size_t k = 0; k < Parcels.size() && k < 3; ++k) Parcels[k].TelId = deeds[k];
+    ASSERT_TRUE(WriteRegisterParcels(Session, "DATA", Parcels, {{600001, "Zelená Hora"}}, error)) << error;
+    Layer->Deactivate();
+    Layer->Activate();
+    ASSERT_TRUE(Layer->ExistsIsknPar());
+    Yard = std::make_unique<registertest::TSqlite>(Sqlite);
   }
-  ASSERT_TRUE(haveIn && haveOut);
-  auto point = [](const TMapCoordF& At) {
-    auto o = MakeRef<TObjPoint>();
-    o->SetOrigin(At);
-    o->SetIdt(TGrfIdt::Make(1, 20, 0, 1));
-    return Ref<IGrfObject>(o);
-  };
-  EXPECT_EQ(ParLotShare(point(inside), parcel), 1);
-  EXPECT_EQ(ParLotShare(point(outside), parcel), 0);
-  // A line from the inside point far out of the parcel's rectangle: a share between 0 and 1.
-  auto line = MakeRef<TObjLine>();
-  line->SetElementCount(1);
-  line->SetElementCoords(0, {inside, {r.P2.Y + 500, inside.X}});
-  line->SetIdt(TGrfIdt::Make(2, 20, 0, 2));
-  const double s = ParLotShare(line, parcel);
-  EXPECT_GT(s, 0);
-  EXPECT_LT(s, 0.5);
-  // An area that only touches the parcel's rectangle from outside hits nothing.
-  const Ref<IGrfObject> beside = Area(3, {Rect(r.P2.Y + 1, r.P1.X, r.P2.Y + 10, r.P2.X)});
-  std::int32_t street = 0;
-  EXPECT_EQ(ParLotShare(beside, parcel), 0);
-  EXPECT_EQ(LotHitArea(beside, parcel, street), 0);
-}
+  std::string Sqlite;
+  std::unique_ptr<registertest::TSqlite> Yard;
+};
 
-TEST_F(ParLots, TheWalkKeepsTheFirstHitAreaPlainAndEveryPairListed) {
-  // Two lawns over one parcel, the second larger, and a line across it.
-  const TParFixtureParcel& p = Parcels.front();
-  const TMapRectF r = ParcelObject(p)->Rect(0);
-  const double my = (r.P1.Y + r.P2.Y) / 2, mx = (r.P1.X + r.P2.X) / 2;
-  const Ref<IGrfObject> small = Area(1, {Rect(r.P1.Y - 1, r.P1.X - 1, my, mx)});
-  const Ref<IGrfObject> large = Area(2, {Rect(r.P1.Y - 1, r.P1.X - 1, r.P2.Y + 1, r.P2.X + 1)});
-  auto line = MakeRef<TObjLine>();
-  line->SetElementCount(1);
-  line->SetElementCoords(0, {{r.P1.Y - 5, mx}, {r.P2.Y + 5, mx}});
-  line->SetIdt(TGrfIdt::Make(2, 20, 0, 3));
-  // A register that knows only the first parcel: the others are named by area code and number.
-  TParLotsRegister reg;
-  reg.ReadParcel = [&](const tSelPlotID& Lot, tPar& Par) {
-    if (Lot.ISKNID != p.Id) return false;
-    Par.ID = p.Id;
-    Par.Katuze_Kod = p.PlotID.CadNumber;
-    Par.Tel_Id = "T1";
-    return true;
-  };
-  reg.TelNumber = [](const std::string& TelId) { return TelId == "T1" ? 417 : 0; };
-
-  TParLotsResult plain;
-  ASSERT_TRUE(WriteObjectLots(Layer->GetParObjFile(), 0, reg, line, plain));
-  EXPECT_FALSE(plain.Parcels.empty()) << "a line hits parcels";
-  EXPECT_TRUE(plain.AreaDict.empty()) << "but has no hit area";
-  ASSERT_TRUE(WriteObjectLots(Layer->GetParObjFile(), 0, reg, small, plain));
-  ASSERT_TRUE(WriteObjectLots(Layer->GetParObjFile(), 0, reg, large, plain));
-  std::int32_t street = 0;
-  ASSERT_TRUE(plain.AreaDict.count(p.Id));
-  EXPECT_NEAR(plain.AreaDict[p.Id].Vymera, LotHitArea(small, ParcelObject(p), street), 1e-9) << "the first walked wins";
-  std::set<std::string> ids;
-  for (const tPar& par : plain.Parcels) {
-    EXPECT_TRUE(ids.insert(par.ID).second) << "each parcel once: " << par.ID;
-    if (par.ID != p.Id) {
-      EXPECT_NE(par.ID.find('/'), std::string::npos) << par.ID;
-    }
-    EXPECT_EQ(par.Definicni_Bod_Par, std::to_string(par.Id_Ent));
+TEST_F(ParSummary, ParcelsCarryTheirRegisterRecordsAndOwners) {
+  TParSummaryNames names;
+  names.District = [](std::int32_t Code) { return Code == 7 ? std::string("Střed") : std::string(); };
+  const Ref<IKorviParcels> parcels = NewParSummaryParcels(Layer, names);
+  ASSERT_TRUE(parcels);
+  std::vector<Ref<IGrfObject>> lots;
+  Layer->Cfg()->SetPercentPlot(ppAll);
+  ASSERT_TRUE(parcels->GetObjectLots(AreaOf(Square(720990, 1040990, 721130, 1041070)), lots));
+  ASSERT_EQ(lots.size(), Parcels.size());
+  std::size_t withOwners = 0;
+  for (const Ref<IGrfObject>& p : lots) {
+    const auto it = std::find_if(Parcels.begin(), Parcels.end(),
+                                 [&](const TParFixtureParcel& f) { return f.EntNumber == p->Idt().Number; });
+    ASSERT_NE(it, Parcels.end());
+    std::int32_t landType = -1;
+    std::int64_t deed = -1;
+    ASSERT_TRUE(parcels->ParcelRecord(p, landType, deed)) << it->Id;
+    EXPECT_EQ(landType, it->LandType) << it->Id;
+    const std::vector<std::string> owners = parcels->Owners(deed);
+    // The register's owners of the deed: a person by surname, anything else by name.
+    std::multiset<std::string> expected;
+    if (!it->TelId.empty())
+      for (const auto& r : Yard->Query("SELECT o.prijmeni, o.nazev FROM vla v JOIN opsub o ON o.id = v.opsub_id "
+                                       "WHERE v.tel_id = '" + it->TelId + "'").Values)
+        expected.insert(r[0].empty() ? r[1] : r[0]);
+    ASSERT_EQ(owners.size(), expected.size()) << it->Id;
+    for (const std::string& e : expected)
+      EXPECT_EQ(std::count_if(owners.begin(), owners.end(), [&](const std::string& o) { return o.find(e) != std::string::npos; }),
+                static_cast<long>(expected.count(e)))
+          << it->Id << ": no owner named " << e;
+    if (!owners.empty()) ++withOwners;
   }
-
-  std::string error;
-  std::unique_ptr<tAreaParFile> file = tAreaParFile::Open("DATA", "<PAR_AREA_T>", nullptr, error);
-  ASSERT_TRUE(file) << error;
-  TParLotsResult list;
-  list.ListForm = true;
-  list.AreaParFile = file.get();
-  for (const Ref<IGrfObject>& o : {Ref<IGrfObject>(line), small, large})
-    ASSERT_TRUE(WriteObjectLots(Layer->GetParObjFile(), 0, reg, o, list));
-  EXPECT_TRUE(list.Parcels.empty());
-  std::vector<double> largeAreas;
-  for (const TParFixtureParcel& q : Parcels) largeAreas.push_back(LotHitArea(large, ParcelObject(q), street));
-  int largeRows = 0;
-  for (double a : largeAreas) largeRows += a > 0;
-  int smallRows = 0;
-  for (const TParFixtureParcel& q : Parcels) smallRows += LotHitArea(small, ParcelObject(q), street) > 0;
-  EXPECT_EQ(file->Count(), largeRows + smallRows) << "one row per lawn and parcel, none of the line";
-  EXPECT_NEAR(file->GetSurface(p.Id), LotHitArea(small, ParcelObject(p), street) + largeAreas[0], 1e-6);
+  EXPECT_EQ(withOwners, 3u);
+  // A territory's parcels are the ones it hits; one that hits none gives no list.
+  std::vector<Ref<IGrfObject>> territory;
+  ASSERT_TRUE(parcels->SelectObjectLots(AreaOf(Square(720990, 1040990, 721130, 1041070)), territory));
+  EXPECT_EQ(territory.size(), lots.size());
+  EXPECT_FALSE(parcels->SelectObjectLots(AreaOf(Square(0, 0, 10, 10)), territory));
+  EXPECT_TRUE(territory.empty());
+  EXPECT_TRUE(parcels->Owners(0).empty());
+  EXPECT_TRUE(parcels->Owners(1000).empty());
+  EXPECT_EQ(parcels->CadasterName(600001), "Zelená Hora");
+  EXPECT_EQ(parcels->CadasterName(0), "");
+  EXPECT_EQ(parcels->DistrictName(7), "Střed");
+  EXPECT_EQ(parcels->DistrictName(0), "");
 }
 
-TEST_F(ParLots, TheResultTableSumsAndCountsPerParcel) {
-  std::string error;
-  std::unique_ptr<tAreaParFile> f = tAreaParFile::Open("DATA", "<PAR_AREA_S>", nullptr, error);
-  ASSERT_TRUE(f) << error;
-  auto row = [](std::int32_t Object, const char* Id, double Area, std::int32_t Street) {
-    tAreaParRec r;
-    r.ID = Id;
-    r.Idt = TGrfIdt::Make(3, 20, 0, Object);
-    r.AreaStr = {Area, Street};
-    return r;
-  };
-  EXPECT_TRUE(f->RecordAdd(row(1, "P1", 12.5, 7)));
-  EXPECT_TRUE(f->RecordAdd(row(2, "P1", 30, 7)));
-  EXPECT_FALSE(f->RecordAdd(row(2, "P1", 1, 1))) << "one row per object and parcel";
-  EXPECT_TRUE(f->RecordAdd(row(2, "P2", 4, 0))) << "the same object on another parcel";
-  EXPECT_TRUE(f->RecordAdd(row(3, "P1", 0.5, 3)));
-  EXPECT_TRUE(f->RecordAdd(row(4, "P1", 0.5, 0)));
-  EXPECT_DOUBLE_EQ(f->GetSurface("P1"), 43.5);
-  EXPECT_DOUBLE_EQ(f->GetSurface("P2"), 4);
-  EXPECT_DOUBLE_EQ(f->GetSurface("P9"), 0);
-  EXPECT_EQ(f->GetStreet("P1"), 7);
-  EXPECT_EQ(f->GetStreet("P2"), 0) << "only rows without a street";
-  EXPECT_EQ(f->GetStreet("P9"), 0);
-  EXPECT_EQ(f->Count(), 5);
+TEST_F(ParSummary, LandTypesAreTheRegistersCodeList) {
+  const Ref<IKorviParcels> parcels = NewParSummaryParcels(Layer);
+  std::vector<TKorviLandType> types;
+  ASSERT_TRUE(parcels->LandTypes(types));
+  std::map<std::int32_t, std::pair<std::string, bool>> got;
+  for (const TKorviLandType& t : types) got[t.Kod] = {t.Nazev, t.PlatnostDo != 0};
+  std::map<std::int32_t, std::pair<std::string, bool>> expected;
+  for (const auto& r : Yard->Query("SELECT kod, nazev, platnost_do FROM drupoz").Values)
+    expected[std::atoi(r[0].c_str())] = {r[1], !r[2].empty()};
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(got, expected);
 }
 
-TEST_F(ParLots, TheCalculatedColumnsKeepTheLastHandlerGiven) {
-  std::string error;
-  const TjivStoredProcedure handler = [](const void*, int, TjivValue& Value, const std::string& Field) {
-    if (Field == "CisloParcely") Value = TjivValue(std::string("12/3"));
-  };
-  std::unique_ptr<tAreaParFile> first = tAreaParFile::Open("DATA", "<PAR_AREA_H1>", handler, error);
-  ASSERT_TRUE(first) << error;
-  // A later table opened without a handler answers through the one given before.
-  std::unique_ptr<tAreaParFile> second = tAreaParFile::Open("DATA", "<PAR_AREA_H2>", nullptr, error);
-  ASSERT_TRUE(second) << error;
-  tAreaParRec r;
-  r.ID = "P1";
-  r.Idt = TGrfIdt::Make(3, 20, 0, 1);
-  ASSERT_TRUE(second->RecordAdd(r));
-  const Ref<IjivTable> t = second->Table();
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
-  t->First();
-  ASSERT_TRUE(t->RecordRead(rec.data(), false));
-  EXPECT_EQ(t->GetValueAsString(rec.data(), "CisloParcely"), "12/3");
-  EXPECT_EQ(t->GetValueAsString(rec.data(), "ID"), "P1");
-  t->RecordNull(rec.data());
+TEST_F(ParSummary, AParcelOutsideTheRegisterHasNoRecord) {
+  const Ref<IKorviParcels> parcels = NewParSummaryParcels(Layer);
+  auto stranger = AreaOf(Square(0, 0, 1, 1));
+  stranger->SetAppData("CadNumber", "600001");
+  stranger->SetAppData("Tribe", "999");
+  std::int32_t landType = -1;
+  std::int64_t deed = -1;
+  EXPECT_FALSE(parcels->ParcelRecord(stranger, landType, deed));
+  EXPECT_EQ(landType, 0);
+  EXPECT_EQ(deed, 0);
+  stranger->SetAppData("ISKN_ID", "no-such-id");
+  EXPECT_FALSE(parcels->ParcelRecord(stranger, landType, deed));
 }
 
 }  // namespace

@@ -23,11 +23,6 @@ class TLayerPar;
 // The text of a hit threshold (the configuration's "PercentPlot", 0 to 6); empty outside.
 std::string ParHitThresholdText(int PercentPlot);
 
-// The share of the parcel an object hits: for points and texts 1 when the origin lies in the
-// parcel, for lines the part of the length inside it, for areas the part of the parcel's area
-// the object covers; groups hit nothing.
-double ParLotShare(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel);
-
 // The area in square metres of the part of the parcel that the area object covers; 0 when they
 // do not overlap, or when the outlines only touch and no area can be measured. Street gets the
 // number of the street of that part, 0 without a street network.
