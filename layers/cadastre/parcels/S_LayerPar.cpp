@@ -15,6 +15,7 @@
 #include "layers/cadastre/parcels/A_ParSelect.h"
 #include "layers/cadastre/parcels/Fr_ParIdent.h"
 #include "layers/cadastre/parcels/R_ParFixture.h"
+#include "layers/cadastre/parcels/R_ParHitAreas.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/grf/actions/A_LayerGrf.h"
 #include "layers/cadastre/register/R_IsknTables.h"
@@ -469,6 +470,11 @@ void TLayerPar::Activate() {
   FIsknParExist = jiv && jiv->TableExists(jiv->DefaultSession(), db, "PAR");
   if (TTWIdent* w = IdentWindow(); w && FetchExistsPileFile()) RegisterParIdentFrame(*w, true);
   if (ParSelectByPlotOpener()) LayerGrfProgramOpeners()["A_GrfSelectByPlot"] = ParSelectByPlotOpener();
+  // The vector layer's hit-parcel commands run here while there is a drawing to hit.
+  if (FParObjFile && FParObjFile->GetTableExists()) {
+    LayerGrfProgramOpeners()["A_Lots"] = [self = this] { FindLotsForSelectedObjects(*self); };
+    LayerGrfProgramOpeners()["A_ListLots"] = [self = this] { FindListLotsForSelectedObjects(*self); };
+  }
 }
 
 void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -479,6 +485,8 @@ void TLayerPar::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 
 void TLayerPar::Deactivate() {
   LayerGrfProgramOpeners().erase("A_GrfSelectByPlot");
+  LayerGrfProgramOpeners().erase("A_Lots");
+  LayerGrfProgramOpeners().erase("A_ListLots");
   if (TTWIdent* w = IdentWindow()) RegisterParIdentFrame(*w, false);
   if (FParLstFile) FParLstFile->Close();
   if (FParPileFile) FParPileFile->Close();

@@ -567,16 +567,36 @@ Ref<IIsknParFile> MakeTempParTable(const std::vector<std::string>& Ids) {
 
 namespace {
 
-void RunParBrowser(const Ref<IIsknParFile>& List, const std::string& Caption, bool Register) {
+void RunParBrowser(const Ref<IIsknParFile>& List, const std::string& Caption, bool Register,
+                   const TParHitLookup& Hit = nullptr) {
   auto books = std::make_shared<TIsknCodeBooks>();
   books->Open(ParCodeBooks);
   const Ref<IjivDataSource> ds = List->FetchDataSource();
-  const TjivStoredProcedure handler = IsknListHandler(books, ds.get());
+  const TjivStoredProcedure list = IsknListHandler(books, ds.get());
+  IjivDataSource* source = ds.get();
+  // The hit area of a parcel comes from the search that found it, by the parcel's id.
+  const TjivStoredProcedure handler = !Hit ? list : [list, Hit, source](const void* Rec, int Field, TjivValue& Value,
+                                                                          const std::string& Name) {
+    if (SameText(Name, "PRUNIK_VYMERA")) {
+      double area = 0;
+      std::int32_t street = 0;
+      if (Hit(source->GetValueAsString(Rec, "ID"), area, street)) Value = TjivValue(area);
+      return;
+    }
+    list(Rec, Field, Value, Name);
+  };
   ds->SetStoredProc(handler);
   TWizardFields columns = List->GetParWizardFld();
   // The parcel selection is the parcel layer's: its column stays away from these lists.
-  for (TWizardField& w : columns)
+  for (TWizardField& w : columns) {
     if (w.DataType == wtSelect) w.Visible = wvNever;
+    if (Hit && SameText(w.Name, "PRUNIK_VYMERA")) {
+      w.Visible = wvShow;
+      w.Width = 120;
+      w.Alignment = waRightJustify;
+      w.Agregation = agSum;
+    }
+  }
   TfrmBrIsknPar dlg(MainForm());
   dlg.FSeleRange = Register;
   dlg.FList = List;
@@ -589,6 +609,10 @@ void RunParBrowser(const Ref<IIsknParFile>& List, const std::string& Caption, bo
 
 void BrowserIsknPlot(const Ref<IIsknParFile>& List, const std::string& Caption) {
   if (List) RunParBrowser(List, Caption, false);
+}
+
+void BrowserIsknPlotSpecial(const Ref<IIsknParFile>& List, const std::string& Caption, const TParHitLookup& Hit) {
+  if (List) RunParBrowser(List, Caption, false, Hit);
 }
 
 void BrowserIsknPlot() {

@@ -151,6 +151,10 @@ private:
 Ref<IIsknParFile> MakeTempParTable(const std::vector<std::string>& Ids);
 // The list of register parcels: "PAR" when the table name is empty, else the given list.
 void BrowserIsknPlot(const Ref<IIsknParFile>& List, const std::string& Caption);
+// A temporary list of parcels found by a search that measured how much of each it hit: the column
+// "PRUNIK_VYMERA" shows what Hit answers for a parcel's id (false: nothing measured).
+using TParHitLookup = std::function<bool(const std::string& Id, double& Area, std::int32_t& Street)>;
+void BrowserIsknPlotSpecial(const Ref<IIsknParFile>& List, const std::string& Caption, const TParHitLookup& Hit);
 void BrowserIsknPlot();
 void BrowserIsknSub();
 void BrowserIsknTel();

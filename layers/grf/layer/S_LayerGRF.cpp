@@ -1,4 +1,6 @@
 #include "layers/grf/layer/S_LayerGRF.h"
+
+#include "layers/grf/actions/A_LayerGrf.h"
 #include "modes/O_Print.h"
 
 #include <algorithm>
@@ -224,6 +226,12 @@ public:
   Ref<IArchiveMgr> Archive() override { return TablesArchive(); }
   // The actions of the application's modules (the reminders') are the modules' own.
   void ModuleActionExecute(TDBAction Action) override {
+    // The hit-parcel searches are the parcel layer's, which sets their openers while active.
+    if (Action == dbaLots || Action == dbaListLots) {
+      const auto it = LayerGrfProgramOpeners().find(DbActionDef(Action).Name);
+      if (it != LayerGrfProgramOpeners().end() && it->second) it->second();
+      return;
+    }
     if (FLayer->ModuleAction) FLayer->ModuleAction(Action);
   }
   bool CreationAttributes(const std::string& Section, TGrfAttrs& Attrs) override {

@@ -14,7 +14,10 @@
 # vypsat zasažené parcely") listing its parcels with their owners from the register of a second
 # exchange file (title deeds, ownership, subjects, land types); the layer's settings pages of the
 # buildings' attributes and of the land types' styles, display switches and selected parcels
-# shown in the settings dialog; the program quit through its menu.
+# shown in the settings dialog; two lawns drawn, one across a parcel boundary, both selected, and
+# the parcels they hit listed with their hit areas ("Objekt" > "Hledání zasažených parcel") and
+# the lawns by hit parcels ("Objekt" > "Seznam objektů rozpadlých podle zasažených parcel"), a
+# lawn's record opened from its row there; the program quit through its menu.
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server <korvi_seed_cadastre>
@@ -361,6 +364,95 @@ cp "$last_shot" "$artifacts/$route-find-text.png"
 found=$(nothing_text "$win")
 echo "\"nothing identified\" pixels of the find: $found"
 [ "$found" -lt 5 ] || fail "the find toolbar did not find parcel 206 ($found)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+sleep 1
+
+# --- the parcels hit by two lawns ---
+# Two lawns (level 80 "Trávník") below the tree, over the parcels in view; both selected in
+# "Režimy" > "Výběr grafických objektů" (the second with Shift), then "Objekt" > "Hledání
+# zasažených parcel": the hit parcels listed with the area each lawn covers of them.
+click_at 437 133
+sleep 1
+step lawn-level
+for lawn in "250 600 420 700" "620 600 760 700"; do
+  read -r l t r b <<<"$lawn"
+  start_creation
+  for p in "$l $t" "$r $t" "$r $b" "$l $b"; do
+    # shellcheck disable=SC2086
+    click_map $p
+  done
+  xdotool key Return
+  wait_mask_past_warning '^Trávník - zakládání'
+  keys_to "$win" Return
+  wait_gone '^Trávník - zakládání'
+  sleep 1.5
+done
+xdotool mousemove 300 900
+sleep 1
+step lawns
+click_at 330 31
+sleep 0.7
+xdotool key Down Return
+sleep 1
+click_map 335 650
+sleep 1
+xdotool keydown shift
+click_map 690 650
+xdotool keyup shift
+sleep 1.5
+xdotool mousemove 300 900
+sleep 1
+step lawns-selected
+cp "$last_shot" "$artifacts/$route-lawns-selected.png"
+click_at 274 31
+sleep 1
+step object-menu
+cp "$last_shot" "$artifacts/$route-object-menu.png"
+click_at 358 338
+wait_window '^Parcely zasažené vybranými objekty' 30
+hits=$win
+xdotool windowmove "$hits" 20 150
+xdotool windowsize "$hits" 1560 500
+sleep 1.5
+step hit-parcels
+cp "$last_shot" "$artifacts/$route-hit-parcels.png"
+# The lawn across a boundary hits two parcels at least: the second row (not focused) with its hit
+# area in dark figures in the last column.
+area=$(pixel_count "$last_shot" 80x14+1275+225 'r < 100 && g < 100 && b < 100')
+echo "dark pixels of the second parcel's hit area: $area"
+[ "$area" -gt 20 ] || fail "the hit-parcel list shows no hit area of the second parcel ($area)"
+close_by_keys "$hits" '^Parcely zasažené vybranými objekty' Escape
+# "Objekt" > "Seznam objektů rozpadlých podle zasažených parcel": a row per lawn and parcel.
+click_at 274 31
+sleep 1
+click_at 358 360
+wait_window '^Vybrané objekty včetně zasažených parcel' 30
+pairs=$win
+xdotool windowmove "$pairs" 100 150
+xdotool windowsize "$pairs" 1300 500
+sleep 1.5
+step hit-pairs
+cp "$last_shot" "$artifacts/$route-hit-pairs.png"
+# Three rows at least: the lawn across the boundary in two parcels, the other in one; the third
+# row's area in dark figures (not the focused row's white).
+third=$(pixel_count "$last_shot" 140x14+115+242 'r < 100 && g < 100 && b < 100')
+echo "dark pixels of the third row's area: $third"
+[ "$third" -gt 20 ] || fail "the list of lawns by hit parcels shows no third row ($third)"
+# A double click on the third row (the second lawn) shows that lawn's record in its mask.
+xdotool mousemove 300 249 click --repeat 2 --delay 120 1
+if try_window '^Trávník - prohlížení' 30; then
+  viewer=$win
+  sleep 1.5
+  step hit-pair-record
+  cp "$last_shot" "$artifacts/$route-hit-pair-record.png"
+  keys_to "$viewer" Escape
+  sleep 1
+else
+  step hit-pair-no-record
+  fail "a double click on a row of the lawns by hit parcels shows no record"
+fi
+close_by_keys "$pairs" '^Vybrané objekty včetně zasažených parcel' Escape
 
 # --- the layer's settings pages ---
 # "Nastavení" > "Konfigurace ..." (F10): "Mapové vrstvy\Parcely" through the tree's keys (a typed
