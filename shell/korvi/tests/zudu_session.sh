@@ -11,7 +11,9 @@
 # > "Vrstvy ..." renames the action's level, which the table shows again after OK; the
 # identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
 # picks the action in the list's select mode and the map shows it marked; the list's "Smazání
-# akce" takes it, and the map is empty again.
+# akce" takes it, and the map is empty again. On the server route a second client of the same
+# server, on a screen of its own, draws the action once it is imported and drops it once it is
+# deleted, from the messages the server passes on.
 #
 #   zudu_session.sh <korvi> <korvi-server> <korvi_seed_zudu> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -77,6 +79,15 @@ step start
 before=$(line_pixels)
 echo "line pixels before: $before"
 [ "$before" -lt 100 ] || fail "the map shows grey lines before the import ($before)"
+# On the server route a second client of the same server, at the same scale, draws no action yet.
+if [ "$route" = server ]; then
+  start_second_program
+  as_second zoom_to_town_scale
+  as_second step second-start
+  before2=$(line_pixels)
+  echo "the second client's line pixels before: $before2"
+  [ "$before2" -lt 100 ] || fail "the second client shows grey lines before the import ($before2)"
+fi
 
 # "Nástroje", its submenu "ZUDU" (after "WMS ...") and the submenu's first item "Seznam akcí ...".
 open_list() {
@@ -147,6 +158,12 @@ step drawn
 drawn=$(line_pixels)
 echo "line pixels drawn: $drawn"
 [ "$drawn" -gt 2000 ] || fail "the imported action is not drawn ($drawn pixels)"
+# The second client reloads the actions when the server passes the import on: the same drawing.
+if [ "$route" = server ]; then
+  wait_second_pixels drawn 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226' '[ "$n" -gt 2000 ]'
+  echo "the second client's line pixels drawn: $n"
+  [ "$n" -gt 2000 ] || fail "the second client does not draw the imported action ($n pixels)"
+fi
 
 # "Nástroje" > "ZUDU" > "Paleta ..." (the submenu's third item): the palette editor of the actions'
 # table, its matrix of colour cells (the standard palette's pure blue and red among them); left
@@ -341,5 +358,12 @@ step gone
 left=$(line_pixels)
 echo "line pixels after the delete: $left"
 [ "$left" -lt 100 ] || fail "the deleted action is still drawn ($left pixels)"
+# The second client drops the deleted action too.
+if [ "$route" = server ]; then
+  wait_second_pixels gone 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226' '[ "$n" -lt 100 ]'
+  echo "the second client's line pixels after the delete: $n"
+  [ "$n" -lt 100 ] || fail "the second client still draws the deleted action ($n pixels)"
+fi
 quit_program
+if [ "$route" = server ]; then quit_second_program; fi
 echo "PASSED ($route)"
