@@ -12,8 +12,8 @@
 # identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
 # picks the action in the list's select mode and the map shows it marked; the list's "Smazání
 # akce" takes it, and the map is empty again. On the server route a second client of the same
-# server, on a screen of its own, draws the action once it is imported and drops it once it is
-# deleted, from the messages the server passes on.
+# server, on a screen of its own, draws the action once it is imported, shows the renamed level in
+# its display tree and drops the action once it is deleted, from the messages the server passes on.
 #
 #   zudu_session.sh <korvi> <korvi-server> <korvi_seed_zudu> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -71,6 +71,12 @@ geometry() {
 # level's thin grey, darker than the map's background (232) and lighter than anything black.
 line_pixels() {
   pixel_count "$last_shot" 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226'
+}
+
+# The end of the level's name in the second client's display tree, under "ZUDU" > "Vrstvy": the
+# dark text pixels where "objekty" of the old name stands, past the end of a shorter name.
+second_level_tail() {
+  pixel_count "$last_shot" 40x14+1490+781 'r < 100 && g < 100 && b < 100'
 }
 
 start_program
@@ -163,6 +169,19 @@ if [ "$route" = server ]; then
   wait_second_pixels drawn 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226' '[ "$n" -gt 2000 ]'
   echo "the second client's line pixels drawn: $n"
   [ "$n" -gt 2000 ] || fail "the second client does not draw the imported action ($n pixels)"
+  # Its display tree's branch "ZUDU" and in it "Vrstvy" opened: the action's level by its name, whose
+  # text "5 Stavební objekty" reaches past where a shorter name ends.
+  tree2=$(as_second xdotool search --all --onlyvisible --pid "$korvi2_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+  [ -n "$tree2" ] || fail "the second client's display tree's window is missing"
+  as_second click_rel "$tree2" 34 83
+  sleep 1
+  as_second click_rel "$tree2" 56 119
+  as_second xdotool mousemove 300 900
+  sleep 1
+  as_second step second-levels
+  old_name2=$(second_level_tail)
+  echo "the second client's text pixels of the level's old name: $old_name2"
+  [ "$old_name2" -gt 20 ] || fail "the second client's display tree does not show the action's level ($old_name2)"
 fi
 
 # "Nástroje" > "ZUDU" > "Paleta ..." (the submenu's third item): the palette editor of the actions'
@@ -281,6 +300,16 @@ again=$(level_name_pixels)
 echo "level name pixels after OK: $again"
 [ "$again" -gt 10 ] && [ "$again" -lt $((named - 40)) ] || fail "the new name was not stored ($again)"
 close_by_keys "$lvl" '^Vrstvy ZUDU$' Escape
+# The second client reads the level lists again: its display tree names the level "Zeleň", which
+# ends before the old name did.
+if [ "$route" = server ]; then
+  wait_second_pixels level-renamed 40x14+1490+781 'r < 100 && g < 100 && b < 100' '[ "$n" -lt $((old_name2 / 4)) ]'
+  echo "the second client's text pixels of the level's name after the rename: $n (before $old_name2)"
+  [ "$n" -lt $((old_name2 / 4)) ] || fail "the second client does not show the renamed level ($n, before $old_name2)"
+  # Not the branch gone: the level's row still has its number and name.
+  named2=$(pixel_count "$last_shot" 60x14+1402+780 'r < 100 && g < 100 && b < 100')
+  [ "$named2" -gt 20 ] || fail "the second client's level row is gone ($named2)"
+fi
 
 # The layer's identification switched on in the display tree (the second box of the row "ZUDU"),
 # the identification mode (Ctrl+I) and a click on the action's line through the view (north to
