@@ -35,7 +35,8 @@ TLayerDspActions::TLayerDspActions(QObject* Owner, TMapGUI* GUI, TLayerDsp* Laye
   connect(A_DspLevels, &QAction::triggered, this, [this] {
     if (!FLayer) return;
     TLayerDsp* layer = FLayer;
-    TDigLevelsDlg::ExecuteZudu(layer->DatabaseName(), layer->Levels(), [layer] { layer->ReloadInfo(); });
+    // The level lists are the actions' shared code table: the other clients read them again too.
+    TDigLevelsDlg::ExecuteZudu(layer->DatabaseName(), layer->Levels(), [layer] { layer->ActionsChanged(); });
   });
   A_DspFind = AddAction("A_DspFind", "Akce ZUDU ...", -1);
   A_DspFind->setToolTip(QString::fromUtf8("Vyhledat akci ZUDU"));

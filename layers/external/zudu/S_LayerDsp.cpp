@@ -162,8 +162,9 @@ void TLayerDsp::BuildInfo() {
   FKinds.clear();
   FLevels.clear();
   FActions.clear();
-  // The global info is read when the table opens.
-  if (ExistsObjFile()) {
+  // The global info is read when the table opens, so the table is opened here even when it is
+  // known to exist: another client's new action (its extent, levels and kinds) shows only so.
+  if (FFile && FFile->FetchDataSource()) {
     const TPileFileGlobalInfo info = FFile->GlobalInfo();
     FRect = info.Rect;
     FKinds = info.Kinds;

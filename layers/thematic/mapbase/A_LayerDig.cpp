@@ -83,7 +83,10 @@ void TLayerDigActions::A_DigInfoExecute() {
 
 void TLayerDigActions::A_DigPaletteExecute() {
   if (!FLayer || !DigActionHooks().Palette) return;
-  DigActionHooks().Palette(ltDig, FLayer->CfgDatabaseName(), "", "DigPalette");
+  // The palette is the one table every client draws the map base with: a written palette is read
+  // again by the others too.
+  if (DigActionHooks().Palette(ltDig, FLayer->CfgDatabaseName(), "", "DigPalette"))
+    TLayerDIG::PostToAll(DigInfoMessageKind);
   FLayer->LoadPalette();
   FLayer->RedrawMaps();
 }

@@ -687,6 +687,8 @@ void TLayerDIG::RedrawMaps() {
 
 void TLayerDIG::OnUpdateInfo() {
   LoadInfoTable(false);
+  // The message also comes when another client wrote the palette.
+  LoadPalette();
   if (FDigCfg) FDigCfg->Update();
   RebuildLayerDisplay();
   // Files attached, detached or levels changed (here or at another client) show in the map at once.

@@ -8,7 +8,9 @@
 # A level group is switched off in the tool window "Zobrazení a identifikace" (its lines go), a
 # level renamed in "Vrstvy ...", and the palette's colour of the lines changed in "Paleta ..."
 # (the lines are drawn in the new colour); a line identified by a click; the program quit through
-# its menu.
+# its menu. On the server route a second client of the same server, on a screen of its own, follows
+# each shared change from the messages the server passes on: it draws the attached files, its tool
+# window shows the renamed level, and it draws the lines in the palette's new colour.
 #
 #   mapbase_session.sh <korvi> <korvi-server> <korvi_seed_mapbase> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -58,6 +60,15 @@ zoom_to_town_scale
 step start
 before=$(line_pixels)
 echo "line pixels before: $before"
+# On the server route a second client of the same server, at the same scale, draws nothing yet.
+if [ "$route" = server ]; then
+  start_second_program
+  as_second zoom_to_town_scale
+  as_second step second-start
+  before2=$(line_pixels)
+  echo "the second client's line pixels before: $before2"
+  [ "$before2" -lt 100 ] || fail "the second client shows lines before the files are attached ($before2)"
+fi
 
 click_at 461 31
 sleep 1
@@ -96,6 +107,13 @@ both=$(line_pixels)
 echo "line pixels with both files: $both"
 [ "$before" -lt 100 ] || fail "the map shows lines before the files are attached ($before)"
 [ "$both" -gt $((before + 5000)) ] || fail "the attached files are not drawn ($both line pixels)"
+# The second client reloads the file list when the server passes the change on: the same files drawn.
+if [ "$route" = server ]; then
+  wait_second_pixels attached 900x650+20+160 'r == g && g == b && r > 200 && r < 228' '[ "$n" -gt $((before2 + 5000)) ]'
+  echo "the second client's line pixels with both files: $n"
+  [ "$n" -gt $((before2 + 5000)) ] || fail "the second client did not draw the attached files ($n line pixels)"
+  both2=$n
+fi
 
 # The tool window made taller, the map base's branch opened, and in it "Vrstvy".
 xdotool windowmove "$tree" 1300 420
@@ -126,6 +144,25 @@ step group-on
 again=$(line_pixels)
 echo "line pixels with the group again: $again"
 [ "$again" -eq "$both" ] || fail "the level group switched on again draws otherwise ($again, $both before)"
+# The second client's tool window laid out and opened as the first's, down to the nested group:
+# its row of the level "Hranice" stands where the first's does.
+if [ "$route" = server ]; then
+  tree2=$(as_second xdotool search --all --onlyvisible --pid "$korvi2_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+  [ -n "$tree2" ] || fail "the second client's tool window \"Zobrazení a identifikace\" is not shown"
+  as_second xdotool windowmove "$tree2" 1300 420
+  as_second xdotool windowsize "$tree2" 300 480
+  sleep 1
+  as_second click_in "$tree2" 35 62
+  sleep 1
+  as_second click_in "$tree2" 55 116
+  sleep 1
+  as_second click_in "$tree2" 75 134
+  as_second xdotool mousemove 300 900
+  sleep 1
+  as_second step second-levels-branch
+  old_name2=$(pixel_count "$last_shot" 60x12+1482+606 'r < 100 && g < 100 && b < 100')
+  echo "the second client's text pixels beyond the old name: $old_name2"
+fi
 
 # "Nástroje" > "Mapový podklad" > "Vrstvy ...": the level table.
 click_at 461 31
@@ -164,6 +201,12 @@ step levels-saved
 renamed=$(pixel_count "$last_shot" 60x12+1482+606 'r < 100 && g < 100 && b < 100')
 echo "text pixels of the new name: $renamed"
 [ "$renamed" -gt 20 ] || fail "the display tool window does not show the renamed level ($renamed)"
+# The second client reloads the levels: its tool window shows the new name too.
+if [ "$route" = server ]; then
+  wait_second_pixels level-renamed 60x12+1482+606 'r < 100 && g < 100 && b < 100' '[ "$n" -gt $((old_name2 + 20)) ]'
+  echo "the second client's text pixels of the new name: $n (before $old_name2)"
+  [ "$n" -gt $((old_name2 + 20)) ] || fail "the second client does not show the renamed level ($n, before $old_name2)"
+fi
 
 # "Nástroje" > "Mapový podklad" > "Paleta ...": the palette editor over "DigPalette".
 click_at 461 31
@@ -211,6 +254,14 @@ grey=$(line_pixels)
 echo "after the recolouring: $pink pixels of the new colour, $grey grey ones"
 [ "$pink" -gt $((both / 2)) ] || fail "the lines are not drawn in the palette's new colour ($pink pixels)"
 [ "$grey" -lt $((both / 10)) ] || fail "the lines are still drawn in the old grey ($grey pixels)"
+# The second client reads the written palette again: its lines in the new colour.
+if [ "$route" = server ]; then
+  wait_second_pixels recoloured 900x650+20+160 'r - g > 12 && b - g > 6' '[ "$n" -gt $((both2 / 2)) ]'
+  grey2=$(line_pixels)
+  echo "the second client after the recolouring: $n pixels of the new colour, $grey2 grey ones"
+  [ "$n" -gt $((both2 / 2)) ] || fail "the second client does not draw the palette's new colour ($n pixels)"
+  [ "$grey2" -lt $((both2 / 10)) ] || fail "the second client still draws the old grey ($grey2 pixels)"
+fi
 
 # The map base's identification switched on in the tool window (the second box of its row and of
 # the group "Sítě", which starts without it), the identification mode (Ctrl+I) and a click on a
@@ -239,4 +290,5 @@ keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
 quit_program
+if [ "$route" = server ]; then quit_second_program; fi
 echo "PASSED ($route)"

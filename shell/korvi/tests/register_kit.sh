@@ -20,8 +20,15 @@ server_pid=""
 step_no=0
 failed=""
 
+korvi2_pid=""
+xvfb2_pid=""
+wm2_pid=""
+
 cleanup() {
   [ -n "$korvi_pid" ] && kill -KILL "$korvi_pid" 2>/dev/null
+  [ -n "$korvi2_pid" ] && kill -KILL "$korvi2_pid" 2>/dev/null
+  [ -n "$wm2_pid" ] && kill "$wm2_pid" 2>/dev/null
+  [ -n "$xvfb2_pid" ] && kill "$xvfb2_pid" 2>/dev/null
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
@@ -204,12 +211,15 @@ else
   cp "$(dirname "$program")/korvi.asc" "$root/bin/korvi.asc"
 fi
 
+# The program started from a folder (the session's own by default, a second client's on the server
+# route) holding bin/ with the program and its connection, and its own local data folders.
 start_program() {
+  local home=${1:-$root}
   (
-    cd "$root/bin" || exit 1
-    exec env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-      XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=xcb ./korvi
-  ) >>"$root/stdout.txt" 2>>"$stderr_file" &
+    cd "$home/bin" || exit 1
+    exec env HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" \
+      XDG_STATE_HOME="$home/state" QT_QPA_PLATFORM=xcb ./korvi
+  ) >>"$home/stdout.txt" 2>>"$stderr_file" &
   korvi_pid=$!
   wait_window '^Korvi$' 120
   main=$win
@@ -312,4 +322,80 @@ zoom_to_town_scale() {
     last=$now
   done
   sleep 0.5
+}
+
+# --- a second client of the same korvi-server (server route) ---------------------------------
+# Another user's program: its own local data folders under $root/second, the same connection and
+# engine password file, on a virtual screen of its own, so that the first client's windows and
+# the pixel places of the session's steps stay as they are. Its process is korvi2_pid, its main
+# window main2, its screen display2; as_second runs a command of the session against it.
+start_second_program() {
+  local second="$root/second" first_pid=$korvi_pid first_main=$main first_top=${map_top0:-}
+  local first_display=$DISPLAY first_xvfb=$xvfb_pid first_wm=$wm_pid
+  mkdir -p "$second/bin" "$second/data" "$second/config" "$second/run" "$second/state"
+  chmod 700 "$second" "$second/run"
+  ln "$root/bin/korvi" "$second/bin/korvi" 2>/dev/null || cp "$root/bin/korvi" "$second/bin/korvi"
+  cp "$root/bin/korvi.asc" "$second/bin/korvi.asc"
+  if [ -f "$root/bin/korvi-server.heslo" ]; then
+    cp "$root/bin/korvi-server.heslo" "$second/bin/korvi-server.heslo"
+    chmod 600 "$second/bin/korvi-server.heslo"
+  fi
+  local display_file="$second/display"
+  Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$display_file" >"$second/xvfb.log" 2>&1 &
+  xvfb2_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$display_file" ] || fail "the second client's virtual screen did not start"
+  display2=":$(head -n1 "$display_file")"
+  DISPLAY=$display2 openbox >"$second/openbox.log" 2>&1 &
+  wm2_pid=$!
+  sleep 1
+  DISPLAY=$display2
+  start_program "$second"
+  korvi2_pid=$korvi_pid
+  main2=$main
+  map2_top0=$map_top0
+  DISPLAY=$first_display
+  korvi_pid=$first_pid
+  main=$first_main
+  map_top0=$first_top
+  xvfb_pid=$first_xvfb
+  wm_pid=$first_wm
+}
+# as_second <command> [<arguments>]: the command (a step, a wait, a click, a pixel count) run on the
+# second client's screen and against its process and main window; the first's come back after it.
+as_second() {
+  local first_display=$DISPLAY first_pid=$korvi_pid first_main=$main first_top=${map_top0:-} rc
+  DISPLAY=$display2
+  korvi_pid=$korvi2_pid
+  main=$main2
+  map_top0=$map2_top0
+  "$@"
+  rc=$?
+  DISPLAY=$first_display
+  korvi_pid=$first_pid
+  main=$first_main
+  map_top0=$first_top
+  return $rc
+}
+# wait_second_pixels <what> <crop WxH+X+Y> <awk condition on r, g, b> <test on $n>: the second
+# client's screen taken every half second for thirty seconds at most until the count of its crop's
+# pixels passes the test (a message from the server comes at the next poll, and the map is drawn
+# after it); the step's screenshot is kept as "second-<what>" and the last count is in $n.
+wait_second_pixels() {
+  local what=$1 crop=$2 condition=$3 test=$4
+  for _ in $(seq 60); do
+    as_second screen_shot "$root/second-now.png" 2>/dev/null
+    n=$(pixel_count "$root/second-now.png" "$crop" "$condition")
+    eval "$test" && break
+    sleep 0.5
+  done
+  as_second shot "second-$what"
+}
+# The second client quit through its menu as the first is.
+quit_second_program() {
+  as_second quit_program
+  korvi2_pid=""
 }

@@ -11,7 +11,9 @@
 # > "Vrstvy ..." renames the action's level, which the table shows again after OK; the
 # identification of one of its lines shows the action's page; "Vyhledat" > "Akce ZUDU ..."
 # picks the action in the list's select mode and the map shows it marked; the list's "Smazání
-# akce" takes it, and the map is empty again.
+# akce" takes it, and the map is empty again. On the server route a second client of the same
+# server, on a screen of its own, draws the action once it is imported, shows the renamed level in
+# its display tree and drops the action once it is deleted, from the messages the server passes on.
 #
 #   zudu_session.sh <korvi> <korvi-server> <korvi_seed_zudu> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -71,12 +73,27 @@ line_pixels() {
   pixel_count "$last_shot" 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226'
 }
 
+# The end of the level's name in the second client's display tree, under "ZUDU" > "Vrstvy": the
+# dark text pixels where "objekty" of the old name stands, past the end of a shorter name.
+second_level_tail() {
+  pixel_count "$last_shot" 40x14+1490+781 'r < 100 && g < 100 && b < 100'
+}
+
 start_program
 zoom_to_town_scale
 step start
 before=$(line_pixels)
 echo "line pixels before: $before"
 [ "$before" -lt 100 ] || fail "the map shows grey lines before the import ($before)"
+# On the server route a second client of the same server, at the same scale, draws no action yet.
+if [ "$route" = server ]; then
+  start_second_program
+  as_second zoom_to_town_scale
+  as_second step second-start
+  before2=$(line_pixels)
+  echo "the second client's line pixels before: $before2"
+  [ "$before2" -lt 100 ] || fail "the second client shows grey lines before the import ($before2)"
+fi
 
 # "Nástroje", its submenu "ZUDU" (after "WMS ...") and the submenu's first item "Seznam akcí ...".
 open_list() {
@@ -147,6 +164,25 @@ step drawn
 drawn=$(line_pixels)
 echo "line pixels drawn: $drawn"
 [ "$drawn" -gt 2000 ] || fail "the imported action is not drawn ($drawn pixels)"
+# The second client reloads the actions when the server passes the import on: the same drawing.
+if [ "$route" = server ]; then
+  wait_second_pixels drawn 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226' '[ "$n" -gt 2000 ]'
+  echo "the second client's line pixels drawn: $n"
+  [ "$n" -gt 2000 ] || fail "the second client does not draw the imported action ($n pixels)"
+  # Its display tree's branch "ZUDU" and in it "Vrstvy" opened: the action's level by its name, whose
+  # text "5 Stavební objekty" reaches past where a shorter name ends.
+  tree2=$(as_second xdotool search --all --onlyvisible --pid "$korvi2_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+  [ -n "$tree2" ] || fail "the second client's display tree's window is missing"
+  as_second click_rel "$tree2" 34 83
+  sleep 1
+  as_second click_rel "$tree2" 56 119
+  as_second xdotool mousemove 300 900
+  sleep 1
+  as_second step second-levels
+  old_name2=$(second_level_tail)
+  echo "the second client's text pixels of the level's old name: $old_name2"
+  [ "$old_name2" -gt 20 ] || fail "the second client's display tree does not show the action's level ($old_name2)"
+fi
 
 # "Nástroje" > "ZUDU" > "Paleta ..." (the submenu's third item): the palette editor of the actions'
 # table, its matrix of colour cells (the standard palette's pure blue and red among them); left
@@ -264,6 +300,16 @@ again=$(level_name_pixels)
 echo "level name pixels after OK: $again"
 [ "$again" -gt 10 ] && [ "$again" -lt $((named - 40)) ] || fail "the new name was not stored ($again)"
 close_by_keys "$lvl" '^Vrstvy ZUDU$' Escape
+# The second client reads the level lists again: its display tree names the level "Zeleň", which
+# ends before the old name did.
+if [ "$route" = server ]; then
+  wait_second_pixels level-renamed 40x14+1490+781 'r < 100 && g < 100 && b < 100' '[ "$n" -lt $((old_name2 / 4)) ]'
+  echo "the second client's text pixels of the level's name after the rename: $n (before $old_name2)"
+  [ "$n" -lt $((old_name2 / 4)) ] || fail "the second client does not show the renamed level ($n, before $old_name2)"
+  # Not the branch gone: the level's row still has its number and name.
+  named2=$(pixel_count "$last_shot" 60x14+1402+780 'r < 100 && g < 100 && b < 100')
+  [ "$named2" -gt 20 ] || fail "the second client's level row is gone ($named2)"
+fi
 
 # The layer's identification switched on in the display tree (the second box of the row "ZUDU"),
 # the identification mode (Ctrl+I) and a click on the action's line through the view (north to
@@ -341,5 +387,12 @@ step gone
 left=$(line_pixels)
 echo "line pixels after the delete: $left"
 [ "$left" -lt 100 ] || fail "the deleted action is still drawn ($left pixels)"
+# The second client drops the deleted action too.
+if [ "$route" = server ]; then
+  wait_second_pixels gone 900x650+20+160 'r > 150 && r < 226 && g > 150 && g < 226 && b > 150 && b < 226' '[ "$n" -lt 100 ]'
+  echo "the second client's line pixels after the delete: $n"
+  [ "$n" -lt 100 ] || fail "the second client still draws the deleted action ($n pixels)"
+fi
 quit_program
+if [ "$route" = server ]; then quit_second_program; fi
 echo "PASSED ($route)"

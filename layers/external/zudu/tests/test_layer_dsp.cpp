@@ -460,6 +460,38 @@ TEST_F(LayerDspDraw, DrawsTheSwitchedOnActionsOfVisibleLevelsAndTypes) {
   EXPECT_EQ(Draw(9000).Objects, all.Objects);
 }
 
+// Another client imports an action on a level that was in no action yet. This client's table
+// existed when the layer started, so it is known to exist; the message of kind 8 must still open it
+// again, because only its opening reads the extent and levels, else the new level stays unknown
+// and the action is not drawn.
+TEST_F(LayerDspDraw, AnotherClientsActionOnANewLevelIsDrawnAfterItsMessage) {
+  Ref<TLayerDsp> writer = Layer;
+  Layer = TLayerDsp::CreateWithCfg();
+  Layer->SetDatabaseName("DATA");
+  Layer->Activate();
+  Layer->ReloadInfo();
+  const auto setLevels = [this] {
+    Layer->DspCfg()->SetLevelLists({{ZuduLevelsCode, "", 10, "Sítě\\Vodovod"}, {ZuduLevelsCode, "", 12, "Zeleň"}},
+                                   {{ZuduGroupsCode, "", 1, "Sítě"}});
+  };
+  setLevels();
+  EXPECT_EQ(Draw().Objects, (std::map<std::int32_t, int>{{1, 2}, {2, 1}}));
+  ASSERT_TRUE(writer->File()->Write(Line(3, 12, 150, 35)));
+  ASSERT_TRUE(writer->File()->Flush());
+  TZuduDatRec r;
+  r.Id = 3;
+  r.Ec = "Z3";
+  r.Count = 1;
+  ASSERT_TRUE(writer->ActionDatWrite(r));
+  writer->File()->Close();
+  Asc->Receive(mtUpdateZudu);
+  const std::vector<std::uint16_t>& levels = Layer->Levels();
+  EXPECT_NE(std::find(levels.begin(), levels.end(), 12), levels.end());
+  setLevels();
+  EXPECT_EQ(Draw().Objects, (std::map<std::int32_t, int>{{1, 2}, {2, 1}, {3, 1}}));
+  writer->Deactivate();
+}
+
 TEST_F(LayerDspDraw, IdentifiesElementsWithTheirActionNumber) {
   Ref<TLayerDspCfg> cfg = Layer->DspCfg();
   auto identify = [&] {

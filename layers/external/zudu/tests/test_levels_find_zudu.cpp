@@ -219,7 +219,7 @@ TEST_F(ZuduLevelsFind, IdentificationPageOpensTheActionsDocuments) {
   }
 }
 
-TEST_F(ZuduLevelsFind, LevelCommandEditsTheLayersListsAndReloadsItWithoutAMessage) {
+TEST_F(ZuduLevelsFind, LevelCommandEditsTheLayersListsAndReloadsItHereAndAtTheOtherClients) {
   TLayerDspActions module(nullptr, nullptr, Layer.get());
   EXPECT_EQ(module.A_DspLevels->text().toStdString(), "Vrstvy ...");
   EXPECT_EQ(module.A_DspLevels->toolTip().toStdString(), "Vrstvy ZUDU");
@@ -247,6 +247,7 @@ TEST_F(ZuduLevelsFind, LevelCommandEditsTheLayersListsAndReloadsItWithoutAMessag
     if (!ok) {
       EXPECT_EQ(levels, (std::vector<std::string>{"10=Chodníky\\Obrubníky"}));
       EXPECT_EQ(Layer->Cfg()->LevelName(11, "???", false, true, "\\"), "???");
+      EXPECT_TRUE(Asc->Posted.empty());
       continue;
     }
     EXPECT_EQ(levels, (std::vector<std::string>{"10=Chodníky\\Obrubníky", "11=Chodníky\\Zeleň"}));
@@ -256,7 +257,7 @@ TEST_F(ZuduLevelsFind, LevelCommandEditsTheLayersListsAndReloadsItWithoutAMessag
     // The layer took the new level at once.
     EXPECT_EQ(Layer->Cfg()->LevelName(11, "???", false, true, "\\"), "Chodníky\\Zeleň");
   }
-  EXPECT_TRUE(Asc->Posted.empty());
+  EXPECT_EQ(Asc->Posted, (std::vector<int>{mtUpdateZudu}));
 }
 
 TEST_F(ZuduLevelsFind, SelectModeOffersNoChangeAndReturnsTheConfirmedRow) {

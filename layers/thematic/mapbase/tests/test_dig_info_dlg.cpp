@@ -213,6 +213,63 @@ TEST_F(DigInfoDialog, CommandsNeedTheirOpenerAndRight) {
   DigActionHooks() = {};
 }
 
+// The palette is shared by every client: one written from "Paleta ..." is read again here and
+// announced to the others (kind 6), a cancelled editor announces nothing, and the message of another
+// client's palette makes the layer read the table again.
+TEST_F(DigInfoDialog, PaletteWrittenIsReadAgainHereAndByTheOtherClients) {
+  TLayerDigActions actions(nullptr, nullptr, Layer.get());
+  std::vector<int> posted;
+  TLayerDIG::SetMessagePoster([&posted](std::uint8_t Kind) { posted.push_back(Kind); });
+  const auto writePalette = [this](std::uint32_t Colour) {
+    TJivError e;
+    Ref<IPileFile> f = TPileFile::Open(Session, "DATA", "DigPalette", "", true, e);
+    EXPECT_TRUE(f) << e.ToString();
+    if (!f) return TPalette{};
+    TPalette p = f->GetPalette();
+    if (p.empty()) p.resize(16);
+    p[8].Color = Colour;
+    EXPECT_TRUE(f->SetPalette(p));
+    f->Close();
+    return p;
+  };
+  struct TCase {
+    const char* What;
+    bool Written;
+    std::uint32_t Colour;
+    std::vector<int> Posted;
+  };
+  for (const TCase& c : {TCase{"written", true, 0xFF9010E0u, {6}}, TCase{"cancelled", false, 0xFF00FF00u, {}}}) {
+    SCOPED_TRACE(c.What);
+    posted.clear();
+    TPalette stored;
+    DigActionHooks().Palette = [&](TLayerType, const std::string&, const std::string&, const std::string&) {
+      // The editor writes the table only when the user keeps the changes.
+      if (c.Written) stored = writePalette(c.Colour);
+      return c.Written;
+    };
+    const TPalette before = Layer->Palette();
+    actions.A_DigPaletteExecute();
+    EXPECT_EQ(posted, c.Posted);
+    const TPalette now = Layer->Palette();
+    if (c.Written) {
+      ASSERT_GT(now.size(), 8u);
+      EXPECT_EQ(now[8].Color, c.Colour);
+    } else {
+      EXPECT_EQ(now.size(), before.size());
+      if (now.size() > 8 && before.size() > 8) {
+        EXPECT_EQ(now[8].Color, before[8].Color);
+      }
+    }
+  }
+  DigActionHooks() = {};
+  // Another client's palette: only its message tells this layer.
+  writePalette(0xFF123456u);
+  EXPECT_NE(Layer->Palette()[8].Color, 0xFF123456u);
+  Layer->OnUpdateInfo();
+  ASSERT_GT(Layer->Palette().size(), 8u);
+  EXPECT_EQ(Layer->Palette()[8].Color, 0xFF123456u);
+}
+
 // The deletion of map-base files: the chooser is offered the map-base database, the question
 // counts the chosen tables under its key, "no" keeps everything, "yes" deletes the chosen tables
 // and their rows and tells the other clients.
