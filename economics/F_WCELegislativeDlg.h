@@ -1,7 +1,7 @@
 #pragma once
 // The record of one legislative document of operating and capital events ("Legislativní dokument
-// pro provozní a kapitálové události"): its number, specification, type, date of processing and
-// firm. Number and specification are required and must be free in the table; a document without
+// pro provozní a kapitálové události"): its number, designation, type, date of processing and
+// firm. Number and designation are required and must be free in the table; a document without
 // a firm is stored only when the user confirms it. The dialog fills the record; its caller writes
 // it.
 

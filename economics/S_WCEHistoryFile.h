@@ -97,7 +97,7 @@ TWCEHistorySync& WCEHistorySync();
 // "<type>/<object>/<order>": an event named in questions and messages.
 std::string WCEHistoryKeyText(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder);
 // The lock number of an event that every client takes: the ELF hash of type, kind, level,
-// specification, number and order joined by "\".
+// designation, number and order joined by "\".
 std::uint32_t WCEHistoryLockKey(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder);
 
 class TWCEHistoryFile : public TJivFile, public virtual IWCEHistoryFile {

@@ -1,6 +1,6 @@
 #pragma once
 // The legislative documents of operating and capital events ("LEGISLAT_PKU"): contracts,
-// decisions and the like under which events are carried out, each with its specification, type,
+// decisions and the like under which events are carried out, each with its designation, type,
 // date of processing and firm. Every change is one step of the change archive; the document's
 // stored files are links of the key (0, 0, 0, Id) in "LEGISLAT_PKU_DC".
 
@@ -40,7 +40,7 @@ public:
   // Deletes the document and its files' links.
   virtual bool DeleteRec(const TWCELegislativeRec& Rec) = 0;
   virtual bool ExistId(std::int32_t Id) = 0;
-  // Specifications are found without regard to letter case.
+  // Designations are found without regard to letter case.
   virtual bool ExistSpecif(const std::string& Specif) = 0;
   // The highest number plus 1; 1 for an empty table.
   virtual std::int32_t LastNewNum() = 0;

@@ -50,7 +50,7 @@ TEST_F(WCECodeBooks, LegislativeDocumentsKeepTheirRecordsNumbersAndArchiveSteps)
   EXPECT_EQ(docs->FirstFreeNum(0), 1);
 
   for (std::int32_t id : {1, 2, 4}) ASSERT_TRUE(docs->AddRec(Document(id, "S-" + std::to_string(id), 7)));
-  // The table lets a specification repeat; the editor is the one that refuses it.
+  // The table lets a designation repeat; the editor is the one that refuses it.
   ASSERT_TRUE(docs->AddRec(Document(9, "s-1")));
   EXPECT_TRUE(docs->ExistSpecif("S-1"));
   EXPECT_TRUE(docs->ExistSpecif("s-4"));

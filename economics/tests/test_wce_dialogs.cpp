@@ -354,14 +354,14 @@ TEST_F(WCEDialogs, LegislativeChecksAskForAMissingFirm) {
     const char* Text;
   } cases[] = {
       {"no number", wcematCreate, doc(0, "A", 3), false, wlcFailed, "Není zadán identifikátor !"},
-      {"no specification", wcematCreate, doc(2, "", 3), false, wlcFailed, "Specifikace musí být zadána"},
+      {"no designation", wcematCreate, doc(2, "", 3), false, wlcFailed, "Specifikace musí být zadána"},
       {"no firm", wcematCreate, doc(2, "A", 0), false, wlcAsk, "Není vybrána firma !\rPožadujete přesto záznam uložit ?"},
       {"no firm, confirmed", wcematCreate, doc(2, "A", 0), true, wlcOk, ""},
       {"a taken number", wcematCreate, doc(1, "A", 3), false, wlcFailed,
        "Záznam se zadaným identifikátorem již existuje !"},
-      {"a taken specification", wcematCreate, doc(2, "Sod-1", 3), false, wlcFailed,
+      {"a taken designation", wcematCreate, doc(2, "Sod-1", 3), false, wlcFailed,
        "Záznam se zadanou specifikací již existuje !"},
-      {"its own specification in other case", wcematEdit, recased, false, wlcOk, ""},
+      {"its own designation in other case", wcematEdit, recased, false, wlcOk, ""},
   };
   for (const auto& c : cases) {
     TWCELegislativeCheckFailure failure;
