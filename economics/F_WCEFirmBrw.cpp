@@ -178,27 +178,19 @@ void TWCEFirmBrw::UpdateActions() {
   // The documents' count is a column computed for the display: the link table is asked.
   bool any = false;
   const auto& anyDoc = WCECodeBookHooks().AnyDocument;
-  if (selected && FDataSource && FDb && anyDoc) {
-    TBrwRecBuf buf(FDataSource);
-    if (Grid()->GetSelected(buf.Data.data())) {
-      const std::int32_t id = FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger();
-      any = anyDoc(TGrfIdt::Make(0, 0, 0, id), WCEGrfDatabase(), FDb->FetchTableName() + "_DC");
-    }
-  }
+  std::int32_t id = 0;
+  if (selected && FDb && anyDoc && WCESelectedId(*Grid(), FDataSource, id))
+    any = anyDoc(TGrfIdt::Make(0, 0, 0, id), WCEGrfDatabase(), FDb->FetchTableName() + "_DC");
   FViewDocBtn->setEnabled(any);
 }
 
 bool TWCEFirmBrw::ReadSelected(TWCEFirmRec& Rec) {
-  if (!FDataSource || !FDb) return false;
-  TBrwRecBuf buf(FDataSource);
-  if (!Grid()->GetSelected(buf.Data.data())) return false;
-  return FDb->ReadRec(FDataSource->GetTrueValue(buf.Data.data(), "Id").AsInteger(), Rec, true);
+  std::int32_t id = 0;
+  return FDb && WCESelectedId(*Grid(), FDataSource, id) && FDb->ReadRec(id, Rec, true);
 }
 
 void TWCEFirmBrw::Reread(std::int32_t Id) {
-  TBrwRecBuf buf(FDataSource);
-  FDataSource->SetValue(buf.Data.data(), "Id", TjivValue(Id));
-  Grid()->RereadFromRecord(buf.Data.data());
+  WCERereadId(*Grid(), FDataSource, Id);
   UpdateActions();
   RestartRecordCounter();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "base/T_Common.h"
+#include "dbaccess/tables/R_BrwKit.h"
 
 class QAction;
 class QToolBar;
@@ -91,5 +92,25 @@ void WCEGuarded(const char* Where, const std::function<void()>& Body);
 
 // A button at the end of a browser's toolbar; Hint is its text and tip.
 QAction* WCEBrwButton(QToolBar* Bar, const char* Name, const char* Hint, std::function<void()> Click);
+
+
+// The "Id" of a code-book browser's selected row (firms, legislative documents); false when no row
+// is selected.
+template <class TGrid>
+bool WCESelectedId(TGrid& Grid, const Ref<IjivDataSource>& Source, std::int32_t& Id) {
+  if (!Source) return false;
+  TBrwRecBuf buf(Source);
+  if (!Grid.GetSelected(buf.Data.data())) return false;
+  Id = Source->GetTrueValue(buf.Data.data(), "Id").AsInteger();
+  return true;
+}
+
+// Shows the row of Id again after its record changed.
+template <class TGrid>
+void WCERereadId(TGrid& Grid, const Ref<IjivDataSource>& Source, std::int32_t Id) {
+  TBrwRecBuf buf(Source);
+  Source->SetValue(buf.Data.data(), "Id", TjivValue(Id));
+  Grid.RereadFromRecord(buf.Data.data());
+}
 
 }  // namespace korvi
