@@ -175,10 +175,12 @@ keys_to() {
 # A move with --sync waits for the pointer's motion, and when the pointer already stands at the
 # target no motion comes: xdotool then gives up only after about fifteen seconds. The pointer is
 # moved one pixel aside first (for a screen point only when it stands there already).
+# A query that fails (the server busy) leaves the position unknown, and then the pointer is moved
+# aside anyway.
 pointer_off() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell 2>/dev/null)"
-  if [ -z "${1:-}" ] || { [ "$X" = "$1" ] && [ "$Y" = "$2" ]; }; then
+  local X="" Y="" SCREEN WINDOW
+  eval "$(xdotool getmouselocation --shell 2>/dev/null)" || true
+  if [ -z "${1:-}" ] || [ -z "$X" ] || { [ "$X" = "$1" ] && [ "$Y" = "$2" ]; }; then
     xdotool mousemove_relative -- 1 1
   fi
 }
@@ -204,7 +206,8 @@ click_at() {
 # a loaded machine Qt may centre a dialog before the frame's extents are known), so a fixed screen
 # point inside a dialog can miss.
 click_rel() {
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  local X="" Y="" WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1")" || true
+  [ -n "$X" ] || fail "the window $1 has no geometry to click in"
   click_at $((X + $2)) $((Y + $3))
 }
