@@ -34,7 +34,7 @@ struct TIsknInfoHooks {
 TIsknInfoHooks& IsknInfoHooks();
 
 // The right under which the extract is printed.
-inline constexpr const char* IsknPrintParRight = "Tools\\PAR\\PrintPar";
+inline constexpr const char* IsknPrintParRight = "Tools\\Par\\PrintPar";
 // The right under which the legal relations are shown.
 inline constexpr const char* IsknDocRight = "Tools\\Par\\Info\\Doc";
 
