@@ -289,9 +289,29 @@ bool IsknBirthNumberRight() {
   return rights && rights->HasRight(IsknBirthNumberRightKey);
 }
 
+namespace {
+
+// The readers below open PAR for one look-up: the file is closed whichever way they leave, since a
+// file let go open is released by the engine with a warning in the log and holds the table until then.
+struct TParOnce {
+  Ref<IIsknParFile> File = TIsknParFile::Open(IsknDatabase());
+  TParOnce() = default;
+  TParOnce(const TParOnce&) = delete;
+  TParOnce& operator=(const TParOnce&) = delete;
+  ~TParOnce() {
+    if (!File) return;
+    try {
+      File->Close();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
 TjivTableInfo GetIsknTableInfo() {
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  return par ? par->FetchTableInfo() : EmptyJivTableInfo;
+  const TParOnce par;
+  return par.File ? par.File->FetchTableInfo() : EmptyJivTableInfo;
 }
 
 bool IsAnonymisedRegister() { return IsAnonymisedInfo(GetIsknTableInfo()); }
@@ -303,16 +323,16 @@ bool IsknParReadById(const std::string& Id, tPar& Rec) {
 
 bool IsknParReadByIdInfo(const std::string& Id, tPar& Rec, TjivTableInfo& Info) {
   Rec = tPar();
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  if (!par || !par->GetParRec(Id, Rec, ikPAR)) return false;
-  Info = par->FetchTableInfo();
+  const TParOnce par;
+  if (!par.File || !par.File->GetParRec(Id, Rec, ikPAR)) return false;
+  Info = par.File->FetchTableInfo();
   return true;
 }
 
 bool IsknParRead(const tPlotID& PlotId, tDruhCislovaniPar Kind, bool SimplifiedEvidence, tPar& Rec) {
   Rec = tPar();
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  return par && par->GetParRec(PlotId, Rec, static_cast<std::uint8_t>(Kind), SimplifiedEvidence);
+  const TParOnce par;
+  return par.File && par.File->GetParRec(PlotId, Rec, static_cast<std::uint8_t>(Kind), SimplifiedEvidence);
 }
 
 // --- parcels and other objects ---
