@@ -26,6 +26,7 @@
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjPalette.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -1005,6 +1006,38 @@ void TLayerPar::LocalizeSelePlots() {
   if (group->ObjectCount() == 0) return MessageInfo("Grafický popis parcel nebyl nalezen !");
   QCoreApplication::processEvents();
   if (ParLocalizeHook()) ParLocalizeHook()(Ref<IGrfObject>(group));
+}
+
+void TLayerPar::SetDisplaySeleObj(const Ref<IGrfObject>& Obj) {
+  const Ref<IObjAreaDisplay> area = QueryInterface<IObjAreaDisplay>(Obj);
+  if (!area || Obj->Idt().Kind != 3 || !FParCfg) return;
+  const TPileAttr sele = FParCfg->SeleAttr();
+  TAreaDisplayRec d = area->AreaDisplay();
+  d.OutlineMode = dmStandard;
+  d.OutlineDashStyle = sele.LineStyle;
+  d.OutlineWidth = sele.LineWidth;
+  d.OutlineColor = sele.LineColor;
+  d.OutlineOpacity = sele.LineOpacity;
+  if (sele.FillingUse) {
+    d.FillingMode = dmStandard;
+    d.FillingHatchStyle = sele.FillingStyle;
+    d.FillingHatchSize = sele.FillingSize;
+    d.FillingHatchAngle = sele.FillingAngle;
+    d.FillingFgColor = sele.FillingFgColor;
+    d.FillingFgOpacity = sele.FillingFgOpacity;
+    d.FillingBgColor = sele.FillingBgColor;
+    d.FillingBgOpacity = sele.FillingBgOpacity;
+  } else {
+    d.FillingMode = dmNone;
+  }
+  area->SetAreaDisplay(d);
+}
+
+Ref<IMapObject> TLayerPar::GetDrawPalette() {
+  auto palette = MakeRef<TObjPalette>();
+  palette->SetLayerType(ltPar);
+  palette->SetPalette(DrawPalette(""));
+  return palette;
 }
 
 void TLayerPar::DrawSelePlots() {

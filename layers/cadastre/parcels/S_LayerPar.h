@@ -284,6 +284,11 @@ public:
   void LocalizeSelePlots();
   // The map windows draw again (the selection changed).
   void DrawSelePlots();
+  // An area object of a selected parcel takes the selected parcels' style of the settings as its
+  // own display (outline, and a filling only when the style fills); other kinds stay as they are.
+  void SetDisplaySeleObj(const Ref<IGrfObject>& Obj);
+  // The drawing's palette as a palette object of the layer, for a file that takes its objects.
+  Ref<IMapObject> GetDrawPalette();
 
 private:
   bool CollectObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>* Objects,
