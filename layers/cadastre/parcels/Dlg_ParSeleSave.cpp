@@ -89,6 +89,8 @@ TfrmSeleSave::TfrmSeleSave(QWidget* Owner) : TxForm(Owner) {
   connect(FBrowseBtn, &QToolButton::clicked, this, [this] { SourceFileButtonClick(); });
   connect(ok, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(cancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+  // The name is what is asked for: it takes the keys as the dialog opens.
+  FSourceFileName->setFocus();
 }
 
 bool TfrmSeleSave::LocalNameAccepted(const std::string& FileName) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/R_Common.h"
 #include "base/T_Xml.h"
@@ -507,9 +508,14 @@ bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time) {
   const Ref<IStreamAdapter> s = NewMemoryIStream();
   if (!Table->TableStreamRead("GRF-INFO", s) || s->GetSize() < 8) return false;
   s->SetPosition(0);
-  double value = 0;
+  std::uint8_t bytes[8] = {};
   std::uint32_t read = 0;
-  if (s->Read(&value, 8, &read) != 0 || read != 8) return false;
+  if (s->Read(bytes, 8, &read) != 0 || read != 8) return false;
+  // The stored date-time is little-endian whatever the machine.
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+  double value = 0;
+  std::memcpy(&value, &bits, 8);
   Time = value;
   return true;
 }
@@ -518,8 +524,12 @@ bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time) {
   if (!Table) return false;
   const Ref<IStreamAdapter> s = NewMemoryIStream();
   const double value = Time;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   std::uint32_t written = 0;
-  if (s->Write(&value, 8, &written) != 0 || written != 8) return false;
+  if (s->Write(bytes, 8, &written) != 0 || written != 8) return false;
   s->SetPosition(0);
   return Table->TableStreamWrite("GRF-INFO", s);
 }

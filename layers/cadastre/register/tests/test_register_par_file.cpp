@@ -62,6 +62,30 @@ TEST_F(RegisterParFile, ReadsParcelsAsSqliteGivesThem) {
   EXPECT_EQ(Par->RecToLogicRec(nullptr).ID, "");
 }
 
+// A row given with its length: one byte short of the record gives an empty parcel, the whole
+// record or more gives the parcel the record holds (the extra bytes unread).
+TEST_F(RegisterParFile, RowsShorterThanTheRecordGiveNoParcel) {
+  const std::size_t size = TIsknParFile::GetRecordSize("DATA");
+  ASSERT_GT(size, 0u);
+  std::vector<std::uint8_t> row(size, 0);
+  ASSERT_TRUE(Par->GetParRec("3002", row.data(), ikPAR));
+  const struct {
+    std::size_t Size;
+    bool Parcel;
+  } cases[] = {{0, false}, {1, false}, {size - 1, false}, {size, true}, {size + 1, true}, {size * 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    // Exactly the bytes said, so that a read past them is a read past the buffer.
+    std::vector<std::uint8_t> given(c.Size, 0xA5);
+    std::copy_n(row.begin(), std::min(c.Size, size), given.begin());
+    const tPar p = Par->RecToLogicRec(given.empty() ? row.data() : given.data(), c.Size);
+    EXPECT_EQ(p.ID, c.Parcel ? "3002" : "");
+    EXPECT_EQ(p.Kmenove_Cislo_Par, c.Parcel ? 12 : 0);
+  }
+  // The copies share the row's texts: the row alone gives them back.
+  Par->FetchDataSource()->RecordNull(row.data());
+}
+
 // The parcel number search answers only the exact area, stem, subdivision, part and kind of
 // numbering, and then the first record of the asked type (PKN or PZE).
 TEST_F(RegisterParFile, FindsParcelsByExactNumber) {
