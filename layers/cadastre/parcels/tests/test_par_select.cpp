@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QRadioButton>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -414,6 +417,31 @@ TEST_F(ParSelect, TheSaveTargetsAreSplitIntoDatabaseAndTable) {
   EXPECT_FALSE(SeleGrfTargetNames(SeleSaveNetwork, "", session, database, table));
   EXPECT_TRUE(TfrmSeleSave::LocalNameAccepted((Work / "vystup.nx3").string()));
   EXPECT_FALSE(TfrmSeleSave::LocalNameAccepted((Work / " vystup.nx3").string()));
+}
+
+// The save dialog closes with Ok only on a name it can write: an empty name or a local file whose
+// name is no table name keeps it open; the network choice needs the reference files' layer; a
+// change of the choice empties the name.
+TEST_F(ParSelect, TheSaveDialogTakesOnlyANameItCanWrite) {
+  TfrmSeleSave dlg(nullptr);
+  EXPECT_TRUE(dlg.LokalRad()->isChecked());
+  EXPECT_FALSE(dlg.SitRad()->isEnabled()) << "no reference files' layer here";
+  const struct {
+    const char* Name;
+    bool InWork;  // a file of the test's folder
+    bool Closes;
+  } cases[] = {{"", false, false}, {"   ", false, false}, {" vystup.nx3", true, false}, {"vystup.nx3", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dlg.setResult(mrNone);
+    const std::string name = c.InWork ? (Work / c.Name).string() : std::string(c.Name);
+    dlg.SourceFileName()->setEditText(QString::fromStdString(name));
+    dlg.OkBtnClick();
+    EXPECT_EQ(dlg.ModalResult() == mrOk, c.Closes);
+  }
+  dlg.SitRad()->setEnabled(true);
+  dlg.SitRad()->setChecked(true);
+  EXPECT_TRUE(dlg.SourceFileName()->currentText().isEmpty());
 }
 
 }  // namespace
