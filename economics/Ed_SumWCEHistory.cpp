@@ -115,12 +115,14 @@ TSumWCEHistoryDlg::TSumWCEHistoryDlg(QWidget* Owner) : TxForm(Owner) {
   FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   FGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  FGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QFont header("MS Sans Serif");
   header.setPointSize(8);
   FGrid->horizontalHeader()->setFont(header);
   FGrid->setStyleSheet(
       "QTableWidget { background: white; selection-background-color: aqua; selection-color: black; }"
-      "QHeaderView::section { background: silver; color: navy; padding-left: 3px; border: 1px solid gray; }");
+      "QHeaderView::section { background: silver; color: navy; padding-left: 3px; border: 1px solid gray; }"
+      "QTableWidget::item { padding-left: 3px; }");
   layout->addWidget(FGrid, 1);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(SQ("Celkem:"), this));
