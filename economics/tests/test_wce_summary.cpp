@@ -233,7 +233,7 @@ protected:
   }
 };
 
-TEST(WCESummaryDialog, GridTotalAndPrint) {
+TEST_F(WCESummary, DialogShowsTheGridTotalAndPrints) {
   TProbeSum empty;
   empty.LevelName = [](std::uint16_t) { return std::string(); };
   empty.Setup("", {}, 0);
