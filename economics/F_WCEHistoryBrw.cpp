@@ -588,13 +588,16 @@ bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Ca
     ~TDone() { ProgressDone(); }
   } done;
   TBrwRecBuf buf(Rows);
+  // The fields by number: a long list asks them for every row.
+  const int kind = Rows->FieldIndex("Kind"), level = Rows->FieldIndex("Level"), specif = Rows->FieldIndex("Specif"),
+            number = Rows->FieldIndex("Number");
   Rows->First();
   while (Rows->RecordRead(buf.Data.data(), false)) {
     if (ProgressInterrupted()) return false;
-    const auto v = [&](const char* Name) {
-      return static_cast<std::int32_t>(Rows->GetTrueValue(buf.Data.data(), Name).AsInteger());
+    const auto v = [&](int Field) {
+      return static_cast<std::int32_t>(Rows->GetTrueValue(buf.Data.data(), Field).AsInteger());
     };
-    const TGrfIdt idt{static_cast<TGrfKind>(v("Kind")), static_cast<std::uint16_t>(v("Level")), v("Specif"), v("Number")};
+    const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
     Proc(buf.Data.data(), idt);
     Rows->RecordNull(buf.Data.data());
     ProgressIncrement();
@@ -606,9 +609,11 @@ bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Ca
 bool WCESumByLayer(const Ref<IjivDataSource>& Rows, const std::function<bool(const TGrfIdt&)>& Exists,
                    tSumLvWCE& Sums) {
   Sums.clear();
+  if (!Rows) return false;
+  const int total = Rows->FieldIndex("TotalPrice");
   return WCEHistoryForEachRow(Rows, "Výpočet součtu celkových cen", [&](const void* Rec, const TGrfIdt& Idt) {
     if (Exists && !Exists(Idt)) return;
-    SumWCEAdd(Sums, Idt.Level, Rows->GetTrueValue(Rec, "TotalPrice").AsDouble());
+    SumWCEAdd(Sums, Idt.Level, Rows->GetTrueValue(Rec, total).AsDouble());
   });
 }
 
