@@ -24,6 +24,9 @@
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "objects/I_ObjServices.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "ui/T_HtmlReport.h"
 
 namespace korvi {
@@ -376,6 +379,85 @@ TEST_F(WCESummary, ListShowsTheFirmsNameAndWhetherTheObjectExists) {
   // A firm no longer in the table keeps its number.
   EXPECT_EQ(seen[1].Firm, "99");
   EXPECT_NE(seen[0].Exist, seen[1].Exist) << seen[0].Exist;
+}
+
+
+// The vector layer and the graphic-object cache as the list and the summary ask them: the layer
+// names an object by its table and identity, the cache gives the table's levels.
+class TLayerDouble : public virtual ILayerGRF, public virtual ILayerGrfState, public virtual TInterfacedObject {
+public:
+  std::string ObjectName(const Ref<IGrfObject>&) override { return {}; }
+  void GetDrawCfg(const std::string&, const TJivFullName&, TGrfDrawCfg&) override {}
+  Ref<ILayerGrfCfg> Cfg() override { return nullptr; }
+  Ref<IGrfAppInterface> App() override { return nullptr; }
+  std::string ActiveTableName() override { return "Zelen_2024"; }
+  Ref<ISelectFile> SelectFile() override { return nullptr; }
+  std::string ObjectName(const std::string& TableName, const TGrfIdt& Idt) override {
+    return TableName + ": strom " + std::to_string(Idt.Number);
+  }
+  TGrfSpecifMode GrfSpecifMode() override { return gsmNumber; }
+  std::string GrfSpecifAsText(std::int32_t) override { return {}; }
+};
+class TLayersDouble : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Layer) override { return Layer == ltGrf ? Ref<ILayerComm>(Grf_) : nullptr; }
+  Ref<ILayerGRF> Grf() override { return Grf_; }
+  Ref<TLayerDouble> Grf_ = MakeRef<TLayerDouble>();
+};
+class TLevelsCache : public virtual IGRFCache, public virtual TInterfacedObject {
+public:
+  Ref<IInterface> CreateDefinition(TLayerType, const TJivFullName& Table, TGrfKind Kind) override {
+    Asked.push_back(Table.TableName);
+    return Kind == 128 ? Ref<IInterface>(Levels) : nullptr;
+  }
+  Ref<TObjLevels> Levels = MakeRef<TObjLevels>();
+  std::vector<std::string> Asked;
+};
+class TMapRegistry : public TTableMgrsSlots, public virtual IMapObjServices {
+public:
+  Ref<ILayerMgr> Layers() override { return LayerMgr; }
+  Ref<IPaintMgr> Paint() override { return nullptr; }
+  Ref<IGRFCache> GRFCache() override { return Cache; }
+  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
+  Ref<TLayersDouble> LayerMgr = MakeRef<TLayersDouble>();
+  Ref<TLevelsCache> Cache = MakeRef<TLevelsCache>();
+};
+
+// A work table whose own name holds "_": the list names its objects by the whole name, and the
+// summary names the layers from that table's levels.
+TEST_F(WCESummary, ObjectNamesAndLayerNamesComeFromTheWorkFile) {
+  auto map = MakeRef<TMapRegistry>();
+  map->SetJIV(Mgr);
+  map->SetASC(Asc);
+  map->SetSysAdmin(SysAdmin);
+  map->SetArchive(Archive);
+  Registry = map;
+  SetMapInterface(map);
+  map->Cache->Levels->AddLevel(30, "Stromy");
+  WCEHistoryMapHooks().WorkFile = [](std::string& D, std::string& T, std::string& P) {
+    D = "DATA";
+    T = "Zelen_2024";
+    P.clear();
+    return true;
+  };
+  TJivError error;
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(WCEHistoryOpenOptions(), "DATA", "Zelen_2024", "", error);
+  ASSERT_TRUE(history) << JivErrorText(error);
+  const TGrfIdt tree{1, 30, 0, 15};
+  ASSERT_TRUE(history->AddRec(Event(WCETypeOperating, tree, 1, 100, 46000)));
+  history->Close();
+  std::string name;
+  TSumBrw brw;
+  brw.WhileOpen = [&](TSumBrw& B) { name = B.FirstRowValue("ObjectName"); };
+  ASSERT_TRUE(brw.RunExecute(WCETypeOperating, tree, "Zelen_2024", "", false, nullptr, nullptr, nullptr));
+  EXPECT_EQ(name, "Zelen_2024: strom 15");
+  EXPECT_EQ(SumWCELevelName(30), map->Cache->Levels->GetLevelShortName(30, "", false));
+  EXPECT_FALSE(SumWCELevelName(30).empty());
+  ASSERT_FALSE(map->Cache->Asked.empty());
+  EXPECT_EQ(map->Cache->Asked.back(), "Zelen_2024");
+  // Without a work file there is no name to give.
+  WCEHistoryMapHooks().WorkFile = nullptr;
+  EXPECT_EQ(SumWCELevelName(30), "");
 }
 
 }  // namespace wcesummarytest
