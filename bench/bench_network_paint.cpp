@@ -6,7 +6,7 @@
 // BM_StnPaint20k: the layer's Draw of the whole town into a 1920 × 1080 picture through the map
 // canvas, the laps' lines, arrows and street-name labels (crossings switched off: only laps are
 // compared), labels sized so that every one fits its lap. Its twin, `_Qt`: bare QPainter drawing
-// the same polylines in the same pen, the same arrow polygons filled, and the same texts in the
+// the same polylines in the same pen, the same arrow polygons filled and outlined, and the same texts in the
 // same font, size and turn, held in memory, into a picture of the same size. Both start from the
 // geometry: ours from the store's tile cache filled by an untimed first paint, as the program's
 // first paint of a view fills it. Aim: within 1.5x of QPainter.
@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/R_Polyline.h"
 #include "bench/BenchCacheKit.h"
 #include "bench/EngineBenchKit.h"
 #include "bench/QtBenchMain.h"
@@ -269,6 +270,14 @@ void BM_StnPaint20k_Qt(benchmark::State& State) {
     if (StnLabelTurns(turn, 0)) turn += std::numbers::pi;
     labels.push_back({proj->TransformR2WF(mid), -turn * 180 / std::numbers::pi});
   }
+  // The layer leaves out a label longer than its lap; the twin draws every label, so the town
+  // must be one where each fits, or the pair would not draw the same texts.
+  const double labelHeight = proj->MapSize(LabelPx, muPixel);
+  for (std::size_t i = 0; i < t.Lines.size(); ++i)
+    if (PolylineLength(t.Lines[i]) < StnLabelWidth(labelHeight, t.Texts[i])) {
+      State.SkipWithError("a label is longer than its lap: the layer would leave it out");
+      return;
+    }
   std::vector<QString> texts;
   for (const std::string& s : t.Texts) texts.push_back(QString::fromStdString(s));
   QFont font("Arial");
@@ -279,7 +288,8 @@ void BM_StnPaint20k_Qt(benchmark::State& State) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(colour, penPx));
     for (const QPolygonF& l : lines) p.drawPolyline(l);
-    p.setPen(Qt::NoPen);
+    // An arrow is its area filled and its outline drawn in the lap's pen, as the symbol's two
+    // elements are.
     p.setBrush(colour);
     for (const QPolygonF& a : arrows) p.drawPolygon(a);
     p.setFont(font);
