@@ -13,7 +13,8 @@
 //
 // BM_StnConnectMove20k: what the street connection mode asks on every pointer move, the nearest
 // crossing and then the nearest lap within the mode's sensitivity, at 1 : 1 000, for pointer
-// positions spread over the town. The counter p99_ms is the 99th percentile of one move's
+// positions spread over the town, and the hint's name of what was found read from the register
+// (crossings and laps both offered, as the vector layer starts the mode). The counter p99_ms is the 99th percentile of one move's
 // search; budget: under 2 ms.
 
 #include <benchmark/benchmark.h>
@@ -327,14 +328,28 @@ void BM_StnConnectMove20k(benchmark::State& State) {
     const TMapCoordF at{Y0 + next() * w, X0 + next() * h};
     const auto start = std::chrono::steady_clock::now();
     TStnLocation loc;
+    std::string name, hint;
     bool hit = t.Layer->NearCrossing(at, tolerance, loc);
-    if (!hit) {
+    if (hit) {
+      name = t.Layer->CrossingName(loc.Lap.Crossing2, cncBoth);
+      hint = "Vybrat uliční křižovatku " + name;
+    } else {
       loc = TStnLocation{};
       hit = t.Layer->NearStreetLap(at, tolerance, loc);
+      if (hit) {
+        name = t.Layer->StreetLapName(loc.Lap, true);
+        hint = "Vybrat uliční úsek " + name;
+      }
     }
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     hits += hit;
-    benchmark::DoNotOptimize(loc);
+    // Every lap and crossing of the town has a street: a hit without a name would time a read of
+    // the register that failed.
+    if (hit && name.empty()) {
+      State.SkipWithError("the register gave no name for what the search found");
+      break;
+    }
+    benchmark::DoNotOptimize(hint);
   }
   std::sort(times.begin(), times.end());
   if (!times.empty()) State.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
