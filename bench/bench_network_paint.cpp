@@ -67,7 +67,7 @@ int LapCount() {
   return n > 0 ? n : 20000;
 }
 
-// Street names must differ; short ones (four or five characters), so that a label fits the
+// Street names must differ (the street table keeps its names unique); short ones (four or five characters), so that a label fits the
 // lap of a town of 20 000 laps in the picture.
 std::string StreetName(int I) {
   static const char* const first[] = {"Li", "Du", "Po", "Ja", "Ho", "Do", "Ze", "Ma",
@@ -91,10 +91,7 @@ TGrid GridFor(int N) {
   return g;
 }
 
-TMapCoordF CrossingAt(const TGrid& G, int R, int C) {
-  (void)G;
-  return TMapCoordF{Y0 + C * Cell, X0 + R * Cell};
-}
+TMapCoordF CrossingAt(int R, int C) { return TMapCoordF{Y0 + C * Cell, X0 + R * Cell}; }
 
 std::string Wkt(const TDynCoordFArray& P) {
   char b[96];
@@ -108,7 +105,7 @@ std::string Wkt(const TDynCoordFArray& P) {
 
 // Rows are streets 1.., columns streets 1001..; each lap a little bent so that its arrow and
 // label turn with it.
-TStnFixture Town(int N, std::vector<TDynCoordFArray>& Lines, std::vector<std::string>& Texts) {
+TStnFixture GridTown(int N, std::vector<TDynCoordFArray>& Lines, std::vector<std::string>& Texts) {
   const TGrid g = GridFor(N);
   TStnFixture t;
   for (int r = 0; r < g.Rows; ++r) t.Streets.push_back({r + 1, StreetName(r)});
@@ -116,10 +113,10 @@ TStnFixture Town(int N, std::vector<TDynCoordFArray>& Lines, std::vector<std::st
   const auto number = [&](int r, int c) { return r * g.Cols + c + 1; };
   for (int r = 0; r < g.Rows; ++r)
     for (int c = 0; c < g.Cols; ++c)
-      t.Crossings.push_back({number(r, c), Wkt({CrossingAt(g, r, c)}), r + 1, 1001 + c, "", 0, ""});
+      t.Crossings.push_back({number(r, c), Wkt({CrossingAt(r, c)}), r + 1, 1001 + c, "", 0, ""});
   const auto add = [&](int r1, int c1, int r2, int c2, std::int32_t street) {
     if (static_cast<int>(t.Laps.size()) >= N || r2 >= g.Rows || c2 >= g.Cols) return;
-    const TMapCoordF a = CrossingAt(g, r1, c1), b = CrossingAt(g, r2, c2);
+    const TMapCoordF a = CrossingAt(r1, c1), b = CrossingAt(r2, c2);
     const double bend = ((r1 + c1) % 3 - 1) * 2.0;
     const TMapCoordF m{(a.Y + b.Y) / 2 + (r1 == r2 ? 0 : bend), (a.X + b.X) / 2 + (r1 == r2 ? bend : 0)};
     const TDynCoordFArray pts{a, m, b};
@@ -161,7 +158,7 @@ TTown* Build() {
       "stn", "laps=" + std::to_string(n) + ";cell=40;bent=2;names=2;pile-tile=" + std::to_string(PileTileVersion) +
                  ";engine-table-file=" + std::to_string(nxNewTableFileVersion),
       "bench_network_paint");
-  const TStnFixture town = Town(n, t->Lines, t->Texts);
+  const TStnFixture town = GridTown(n, t->Lines, t->Texts);
   const auto open = [t] {
     t->Jiv = MakeRef<TjivManager>();
     t->Session = benchkit::OpenBenchEngine(*t->Jiv, t->Cache->Folder(), 1024);
