@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/EngineBenchKit.h"
 #include "bench/SqlitePeerMode.h"
 #include "bench/QtBenchMain.h"
