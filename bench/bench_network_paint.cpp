@@ -6,16 +6,18 @@
 // BM_StnPaint20k: the layer's Draw of the whole town into a 1920 × 1080 picture through the map
 // canvas, the laps' lines, arrows and street-name labels (crossings switched off: only laps are
 // compared), labels sized so that every one fits its lap. Its twin, `_Qt`: bare QPainter drawing
-// the same polylines in the same pen, the same arrow polygons filled and outlined, and the same texts in the
-// same font, size and turn, held in memory, into a picture of the same size. Both start from the
-// geometry: ours from the store's tile cache filled by an untimed first paint, as the program's
-// first paint of a view fills it. Aim: within 1.5x of QPainter.
+// the same polylines in the same pen, the same arrow polygons filled and outlined, and the same
+// texts in the same font, size and turn, held in memory, into a picture of the same size. The
+// pictures (KORVI_BENCH_DUMP) show the same shapes in the same places; they are not equal pixel
+// for pixel (the labels' glyphs and the arrows' edges rasterise a little differently). Both start
+// from the geometry: ours from the store's tile cache filled by an untimed first paint, as the
+// program's first paint of a view fills it. Aim: within 1.5x of QPainter.
 //
 // BM_StnConnectMove20k: what the street connection mode asks on every pointer move, the nearest
 // crossing and then the nearest lap within the mode's sensitivity, at 1 : 1 000, for pointer
 // positions spread over the town, and the hint's name of what was found read from the register
-// (crossings and laps both offered, as the vector layer starts the mode). The counter p99_ms is the 99th percentile of one move's
-// search; budget: under 2 ms.
+// (crossings and laps both offered, as the vector layer starts the mode). The counter p99_ms is
+// the 99th percentile of one move's search; budget: under 2 ms.
 
 #include <benchmark/benchmark.h>
 
