@@ -6,6 +6,7 @@
 #include "dbaccess/tables/F_BrwCodeFile.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/F_BrwPECodeFile.h"
+#include "economics/F_PEDeploymentDlg.h"
 #include "economics/F_PEHistoryBrw.h"
 #include "economics/F_SettingPEHistoryDlg.h"
 #include "economics/S_PECodeFile.h"
@@ -83,6 +84,9 @@ TPEActions::TPEActions(QObject* Owner, TMapGUI* GUI) : TMapActionModule(Owner), 
                                "Dávkové nastavení majetkové evidence - změna ceny", tools, tpe_ZmenaCeny);
   A_SettingPE_TechZh = make("A_SettingPE_TechZh", "Technické zhodnocení",
                             "Dávkové nastavení majetkové evidence - technické zhodnocení", tools, tpe_TechZh);
+  A_PEDeployment = make("A_PEDeployment", "Nastavení majetkové evidence ...",
+                        "Standardní ekonomické parametry, kódy tlačítek a prefix ID požadavku", tools, 0);
+  connect(A_PEDeployment, &QAction::triggered, this, [this] { DeploymentClick(); });
   connect(A_PECodeFileTD, &QAction::triggered, this,
           [this] { CodeBookClick("KindTitleDeed", "Druh nabývacího titulu"); });
   connect(A_PECodeFileTransfer, &QAction::triggered, this, [this] { CodeBookClick("Transfer", "Druh transferu"); });
@@ -115,6 +119,8 @@ void TPEActions::Activate() {
     batch->SetCaption("Dávkové nastavení majetkové evidence");
     for (QAction* a : {A_SettingPE_Prijem, A_SettingPE_TechZh, A_SettingPE_ZmenaCeny, A_SettingPE_Vydej})
       batch->Add(mikItem, a->objectName().toStdString(), -1)->SetAction(a);
+    pe->Add(mikSeparator, "", -1);
+    pe->Add(mikItem, "A_PEDeployment", -1)->SetAction(A_PEDeployment);
   }
 }
 
@@ -138,6 +144,8 @@ void TPEActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   const bool batch = has(PERightSettingHistory) && static_cast<bool>(PEBatchHooks().PermittedObjects);
   for (QAction* a : {A_SettingPE_Prijem, A_SettingPE_Vydej, A_SettingPE_ZmenaCeny, A_SettingPE_TechZh})
     a->setVisible(batch);
+  // The values every client of the installation offers: who may run the batch sets them.
+  A_PEDeployment->setVisible(has(PERightSettingHistory));
 }
 
 void TPEActions::UpdateActions() {
@@ -150,6 +158,7 @@ void TPEActions::UpdateActions() {
   A_SettingPE_Prijem->setEnabled(A_SettingPE_Prijem->isVisible() && ready && modes && selection);
   for (QAction* a : {A_SettingPE_Vydej, A_SettingPE_ZmenaCeny, A_SettingPE_TechZh})
     a->setEnabled(a->isVisible() && A_SettingPE_Prijem->isEnabled());
+  A_PEDeployment->setEnabled(A_PEDeployment->isVisible() && !TestGlobalFlag(gfProcessRunning));
 }
 
 bool TPEActions::HasRight(const std::string& KeyPath) { return UserRight(KeyPath); }
@@ -172,12 +181,20 @@ void TPEActions::CodeBookClick(const char* Name, const char* Caption) {
 
 void TPEActions::HistoryClick() {
   if (!HasRight(PERightView)) return Warn(PENoViewHistoryText);
+  LoadPEDeployment();
   TPEHistoryBrw::Review();
 }
 
 void TPEActions::BatchClick(int PEType) {
   if (!HasRight(PERightSettingHistory)) return Warn("Nemáte právo pro dávkové nastavení majetkové evidence");
+  // Another client may have changed the values since the log-in.
+  LoadPEDeployment();
   TSettingPEHistoryDlg::Execute(static_cast<std::uint8_t>(PEType));
+}
+
+void TPEActions::DeploymentClick() {
+  if (!HasRight(PERightSettingHistory)) return Warn("Nemáte právo pro nastavení majetkové evidence");
+  TfrmPEDeployment::Execute();
 }
 
 namespace {
@@ -196,6 +213,7 @@ void ObjectHistory(int Action, const char* Right, const char* Refusal, bool Edit
   TGrfIdt idt;
   TPEWorkFile file;
   if (!h.WorkFirst || !h.WorkFirst(idt, file)) return;
+  LoadPEDeployment();
   TPEHistoryBrw::Execute(idt, file.TableName, file.Password, Edit, true);
 }
 

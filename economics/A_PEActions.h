@@ -59,6 +59,8 @@ public:
   QAction* A_SettingPE_Vydej;
   QAction* A_SettingPE_ZmenaCeny;
   QAction* A_SettingPE_TechZh;
+  // The installation's values of the outside records system.
+  QAction* A_PEDeployment;
 
   void Activate() override;
   void UpdateActions() override;
@@ -75,6 +77,7 @@ public:
   void CodeBookClick(const char* Name, const char* Caption);
   void HistoryClick();
   void BatchClick(int PEType);
+  void DeploymentClick();
 
 protected:
   virtual bool HasRight(const std::string& KeyPath);

@@ -1,6 +1,7 @@
 #pragma once
 // What the asset register's dialogs share: the modes of the record dialogs and the deployment's
-// values of the outside records system (settings, empty until a deployment gives them).
+// values of the outside records system (settings of the installation on the application server,
+// empty until an administrator sets them).
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +28,20 @@ struct TPEDeployment {
   // The title deed the batch's import puts in.
   std::string ImportTitleDeed;
 };
+// The values the dialogs use: the last ones read or stored.
 TPEDeployment& PEDeployment();
+
+// Reads the values kept for this installation on the application server into PEDeployment();
+// false, the values left as they were, without the application server. A number that is not a
+// whole number of the code's range reads as 0 (not set).
+bool LoadPEDeployment();
+// Stores the values for this installation and makes them PEDeployment()'s; false, nothing
+// changed, without the application server or when a value is longer than its field (IČ 10,
+// cost and accounting centre 15, the prefix 20 so that a number still fits the identifier, the
+// title deed 20).
+bool StorePEDeployment(const TPEDeployment& Values);
+// Why StorePEDeployment would refuse the values: the Czech text for the user, empty when they fit.
+std::string PEDeploymentProblem(const TPEDeployment& Values);
 
 // The program's choice of a user (the receiving user of an event); unset, the field has no pick.
 std::function<bool(std::uint32_t& User)>& PESelectUserHook();

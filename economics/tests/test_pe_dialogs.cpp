@@ -7,12 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
+#include "base/I_AscKeyValues.h"
 #include "economics/A_PEActions.h"
+#include "economics/F_PEDeploymentDlg.h"
 #include "economics/F_PEHistoryBrw.h"
 #include "economics/F_PEHistoryDlg.h"
 #include "economics/F_SettingPEHistoryDlg.h"
@@ -294,6 +298,134 @@ TEST_F(PEDialogs, BatchRunWritesOneRowPerObjectAndSkipsASecondReceipt) {
   db->Close();
 }
 
+TEST(PEDeploymentSetting, IsKeptForTheInstallationAndReadBackChecked) {
+  qttest::EnsureApp();
+  TSilentModeScope silent(true);
+  TPEDeployment values;
+  values.IC = "00123456";
+  values.Nks = "Zeleň města";
+  values.Ucs = "ÚČTÁRNA-ŽĎÁR 01";  // fifteen characters, more bytes
+  values.IdReqPrefix = "GZ-";
+  values.NewAsset = {101, 12};
+  values.PriceUp = {0, 14};
+  values.ImportTitleDeed = "SML-2024/17";
+  // Without the application server nothing is kept and what the dialogs use stays.
+  SetCurrentAscKeyValues(nullptr);
+  PEDeployment() = TPEDeployment{};
+  EXPECT_FALSE(StorePEDeployment(values));
+  EXPECT_FALSE(LoadPEDeployment());
+  EXPECT_TRUE(PEDeployment().IC.empty());
+
+  const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
+  SetCurrentAscKeyValues(keys);
+  ASSERT_TRUE(StorePEDeployment(values));
+  EXPECT_EQ(keys->Values().at("Zelen\\PE_Ucs"), "ÚČTÁRNA-ŽĎÁR 01");
+  EXPECT_EQ(keys->Values().at("Zelen\\PE_NewAsset_KodPohybu"), "101");
+  EXPECT_EQ(keys->Values().at("Zelen\\PE_PriceUp_KodPohybu"), "");  // 0: not set
+  PEDeployment() = TPEDeployment{};
+  ASSERT_TRUE(LoadPEDeployment());
+  EXPECT_EQ(PEDeployment().Nks, "Zeleň města");
+  EXPECT_EQ(PEDeployment().Ucs, values.Ucs);
+  EXPECT_EQ(PEDeployment().NewAsset.TypDokladu, 12u);
+  EXPECT_EQ(PEDeployment().PriceUp.KodPohybu, 0u);
+  EXPECT_EQ(PEDeployment().PriceUp.TypDokladu, 14u);
+  EXPECT_EQ(PEDeployment().ImportTitleDeed, "SML-2024/17");
+
+  // A value longer than its field is refused whole: the stored values and the keys stay.
+  const struct {
+    std::string TPEDeployment::*Field;
+    std::string Value;
+    const char* Problem;
+  } tooLong[] = {
+      {&TPEDeployment::IC, "12345678901", "IČ smí mít nejvýše 10 znaků."},
+      {&TPEDeployment::Nks, std::string(16, 'N'), "Nákladové středisko smí mít nejvýše 15 znaků."},
+      {&TPEDeployment::IdReqPrefix, std::string(21, 'P'), "Prefix ID požadavku smí mít nejvýše 20 znaků."},
+      {&TPEDeployment::ImportTitleDeed, std::string(21, 'T'), "Nabývací titul importu smí mít nejvýše 20 znaků."},
+  };
+  for (const auto& c : tooLong) {
+    TPEDeployment v = values;
+    v.*c.Field = c.Value;
+    EXPECT_EQ(PEDeploymentProblem(v), c.Problem) << c.Value;
+    EXPECT_FALSE(StorePEDeployment(v)) << c.Value;
+    EXPECT_EQ(PEDeployment().*c.Field, values.*c.Field) << c.Value;
+  }
+  EXPECT_EQ(keys->Values().at("Zelen\\PE_IC"), "00123456");
+
+  // Written some other way: a code that is no whole number of its range reads as not set; a
+  // text too long for its field leaves the values as they were.
+  for (const char* code : {"abc", "-5", "4294967296", " 77 "}) {
+    keys->SetKeyValue("Zelen\\PE_PriceDown_KodPohybu", code);
+    ASSERT_TRUE(LoadPEDeployment()) << code;
+    EXPECT_EQ(PEDeployment().PriceDown.KodPohybu, std::string(code) == " 77 " ? 77u : 0u) << code;
+  }
+  keys->SetKeyValue("Zelen\\PE_IC", "123456789012");
+  EXPECT_FALSE(LoadPEDeployment());
+  EXPECT_EQ(PEDeployment().IC, "00123456");
+  SetCurrentAscKeyValues(nullptr);
+  PEDeployment() = TPEDeployment{};
+}
+
+TEST_F(PEDialogs, DeploymentSetInItsDialogReachesTheBatchAndTheEventDialog) {
+  const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
+  SetCurrentAscKeyValues(keys);
+  // Another client's values are what the dialog starts from.
+  keys->SetKeyValue("Zelen\\PE_Ucs", "ÚS-1");
+  {
+    TfrmPEDeployment set(nullptr);
+    EXPECT_EQ(set.Edit("edUcs")->text().toStdString(), "ÚS-1");
+    set.Edit("edIc")->setText("00123456");
+    set.Edit("edNks")->setText(" NS-7 ");
+    set.Edit("edIdReqPrefix")->setText("GZ-");
+    set.Edit("edNewAssetKodPohybu")->setText("102");
+    set.Edit("edNewAssetTypDokladu")->setText("77");
+    set.Edit("edImportTitleDeed")->setText("SML-2024/17");
+    // The codes take digits only.
+    set.Edit("edPriceUpKodPohybu")->setText("");
+    QTest::keyClicks(set.Edit("edPriceUpKodPohybu"), "1a2");
+    EXPECT_EQ(set.Edit("edPriceUpKodPohybu")->text().toStdString(), "12");
+    ASSERT_TRUE(set.Store());
+  }
+  EXPECT_EQ(keys->Values().at("Zelen\\PE_Nks"), "NS-7");
+  PEDeployment() = TPEDeployment{};
+  ASSERT_TRUE(LoadPEDeployment());
+
+  PEActionHooks().SelectCount = [] { return 1; };
+  PEBatchHooks().PermittedObjects = [] { return std::vector<TGrfIdt>{{3, 80, 0, 4}}; };
+  {
+    TSettingPEHistoryDlg batch(nullptr, tpe_Prijem);
+    EXPECT_EQ(batch.findChild<QLineEdit*>("cbIc")->text().toStdString(), "00123456");
+    EXPECT_EQ(batch.findChild<QLineEdit*>("cbNks")->text().toStdString(), "NS-7");
+    EXPECT_EQ(batch.findChild<QLineEdit*>("edUcs")->text().toStdString(), "ÚS-1");
+    QToolButton* import = batch.findChild<QToolButton*>("btnBelvik");
+    ASSERT_TRUE(import);
+    EXPECT_FALSE(import->isHidden());
+    import->click();
+    EXPECT_EQ(batch.findChild<QLineEdit*>("edTitleDeed")->text().toStdString(), "SML-2024/17");
+  }
+  TPEHistoryRec r = Row(tpe_Prijem);
+  r.IdReq.clear();
+  r.Kod_pohybu = 0;
+  r.Typ_dokladu = 0;
+  TTestEventDlg event(nullptr, wcematCreate, r);
+  // Creating presses the standard economic parameters.
+  EXPECT_EQ(event.Edit("cbIc")->text().toStdString(), "00123456");
+  event.findChild<QPushButton*>("btnNovy")->click();
+  EXPECT_EQ(event.Edit("edKodPohybu")->text().toStdString(), "102");
+  EXPECT_EQ(event.Edit("edTypDokladu")->text().toStdString(), "77");
+  ASSERT_TRUE(event.Accept());
+  EXPECT_EQ(event.Row().IdReq.rfind("GZ-", 0), 0u);
+  EXPECT_EQ(event.Row().Kod_pohybu, 102u);
+  EXPECT_EQ(event.Row().Nks, "NS-7");
+
+  // An emptied import reference hides the import again.
+  keys->SetKeyValue("Zelen\\PE_ImportTitleDeed", "");
+  ASSERT_TRUE(LoadPEDeployment());
+  TSettingPEHistoryDlg batch(nullptr, tpe_Prijem);
+  EXPECT_TRUE(batch.findChild<QToolButton*>("btnBelvik")->isHidden());
+  SetCurrentAscKeyValues(nullptr);
+  PEDeployment() = TPEDeployment{};
+}
+
 class TTestPEActions : public TPEActions {
 public:
   using TPEActions::TPEActions;
@@ -317,6 +449,7 @@ TEST_F(PEDialogs, CommandsFollowRightsModesAndSelection) {
   for (QAction* a : m.A_PECodeFile) EXPECT_TRUE(a->isVisible() && a->isEnabled());
   EXPECT_TRUE(m.A_PEHistory->isVisible());
   EXPECT_FALSE(m.A_SettingPE_Prijem->isVisible());
+  EXPECT_FALSE(m.A_PEDeployment->isVisible());
   SysAdmin->RightsMgr->Granted[PERightSettingHistory] = true;
   m.RefreshRights(SysAdmin->RightsMgr);
   m.UpdateActions();
@@ -338,6 +471,8 @@ TEST_F(PEDialogs, CommandsFollowRightsModesAndSelection) {
   PEBatchHooks() = TPEBatchHooks{};
   m.RefreshRights(SysAdmin->RightsMgr);
   EXPECT_FALSE(m.A_SettingPE_Prijem->isVisible());
+  // The installation's values are set whatever the map holds.
+  EXPECT_TRUE(m.A_PEDeployment->isVisible());
   SysAdmin->RightsMgr->Granted.clear();
   m.CodeListClick(1);
   EXPECT_EQ(m.Warnings, std::vector<std::string>{"Nemáte právo prohlížet číselníky majetkové evidence"});
