@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The asset register in the running program on a virtual screen with a window manager, on the
 # embedded default or on korvi-server: a kind of title deed added to its code book from
-# "Seznamy \ Majetková evidence \ Číselníky", seen in the list; a tree selected and the batch
-# receipt opened from "Nástroje \ Majetková evidence" (no level of the greenery permits the asset
+# "Seznamy \ Majetková evidence \ Číselníky", seen in the list; the installation's values of the
+# register typed in "Nástroje \ Majetková evidence \ Nastavení majetkové evidence ..." and found
+# kept when it opens again; a tree selected and the batch receipt opened from "Nástroje \
+# Majetková evidence" with those values in its header (no level of the greenery permits the asset
 # register, so its list of objects stays empty and it cannot run); the history overview opened
 # from the lists; the program quit through its menu.
 #
@@ -66,6 +68,59 @@ row_blue=$(pixel_count "$last_shot" 300x12+104+155 'b > 150 && r < 100')
 keys_to "$book" Escape
 wait_gone '^Druh nabývacího titulu$' 20
 
+# "Nástroje": its last entry "Majetková evidence", below its batch sub-menu "Nastavení majetkové
+# evidence ...": the standard economic parameters, the preset of "Nový majetek", the request
+# prefix and the import's title deed typed, OK; opened again, they are there.
+open_deployment() {
+  click_at 461 31
+  sleep 1
+  xdotool key --clearmodifiers Up Right
+  sleep 0.5
+  xdotool key --clearmodifiers Down
+  sleep 0.5
+  step "$1"
+  xdotool key --clearmodifiers Return
+  wait_window '^Nastavení majetkové evidence$' 30
+  settings=$win
+  xdotool windowmove "$settings" 100 100
+  sleep 1
+}
+# The dark pixels of the text in an edit, the edit given by its offset in the dialog.
+edit_text() {
+  eval "$(xdotool getwindowgeometry --shell "$settings")"
+  pixel_count "$last_shot" "120x14+$((X + $1))+$((Y + $2))" 'r < 100 && g < 100 && b < 100'
+}
+open_deployment deployment-item
+step deployment
+ic_text=$(edit_text ${PE_IC_X:-160} ${PE_IC_Y:-30})
+[ "${ic_text:-0}" -lt 10 ] || fail "the register's IČ is not empty at first ($ic_text)"
+type_text "00123456"
+xdotool key --clearmodifiers Tab
+type_text "NS-7"
+xdotool key --clearmodifiers Tab
+type_text "úsek-1"
+xdotool key --clearmodifiers Tab
+type_text "102"
+xdotool key --clearmodifiers Tab
+type_text "77"
+xdotool key --clearmodifiers Tab Tab Tab Tab Tab
+type_text "GZ-"
+xdotool key --clearmodifiers Tab
+type_text "SML-2024/17"
+sleep 0.5
+step deployment-typed
+keys_to "$settings" Return
+wait_gone '^Nastavení majetkové evidence$' 20
+open_deployment deployment-again
+step deployment-kept
+ic_text=$(edit_text ${PE_IC_X:-160} ${PE_IC_Y:-30})
+deed_text=$(edit_text ${PE_DEED_X:-160} ${PE_DEED_Y:-277})
+echo "kept IČ pixels: $ic_text, title deed pixels: $deed_text"
+[ "${ic_text:-0}" -gt 40 ] || fail "the register's IČ was not kept"
+[ "${deed_text:-0}" -gt 40 ] || fail "the import's title deed was not kept"
+keys_to "$settings" Escape
+wait_gone '^Nastavení majetkové evidence$' 20
+
 # A tree made and selected: the batch receipt wants a selection.
 open_level_at_town_scale
 tree_x=700
@@ -101,6 +156,19 @@ batch=$win
 xdotool windowmove "$batch" 100 100
 sleep 1
 step batch
+# The header holds the installation's IČ; "BELVIK" shows with the import's title deed set and
+# puts it in.
+settings=$batch
+batch_ic=$(edit_text ${PE_BATCH_IC_X:-140} ${PE_BATCH_IC_Y:-30})
+echo "batch IČ pixels: $batch_ic"
+[ "${batch_ic:-0}" -gt 40 ] || fail "the batch's header lacks the register's IČ"
+eval "$(xdotool getwindowgeometry --shell "$batch")"
+click_at $((X + ${PE_BELVIK_X:-623})) $((Y + ${PE_BELVIK_Y:-92}))
+sleep 0.5
+step batch-import
+batch_deed=$(edit_text ${PE_BATCH_DEED_X:-140} ${PE_BATCH_DEED_Y:-84})
+echo "batch title deed pixels: $batch_deed"
+[ "${batch_deed:-0}" -gt 40 ] || fail "the import did not put the title deed in"
 keys_to "$batch" Escape
 wait_gone '^Dávkové nastavení majetkové evidence$' 20
 
