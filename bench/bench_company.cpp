@@ -6,10 +6,11 @@
 // order of the name with the company columns and the browser's code-book filter, its shown columns
 // exported to CSV (which reads every row of the code book); SQLite, the one statement selecting the
 // same columns of the code book in the order of the name, its rows written as the export writes
-// them (";" between the texts, CR LF). Searching: in the shown browser, 50 searches of a company by
-// its IČ through the browser's filter, each export of the rows found; SQLite, the same 50 searches
-// on its (code book, IČ) index, the rows written the same way. Both sides count the rows written;
-// a different count stops the run with an error, so that the pair does the same work. Neither side
+// them (";" between the texts, CR LF, Windows-1250). Searching: in the shown browser, 50 searches of
+// a company by its IČ through the browser's filter, each exporting the rows found; SQLite, the same
+// 50 searches on its (code book, IČ) index, the rows written the same way. Before SQLite's timing
+// its files are compared with the browser's byte for byte: a difference stops the twin with an
+// error (and names the first line that differs), so that the pair does the same work. Neither side
 // writes to its database while timed.
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "dbaccess/tables/F_Browser.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/S_CompanyFile.h"
+#include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
@@ -88,6 +91,21 @@ std::string NewFolder() {
   buf.push_back('\0');
   const char* dir = mkdtemp(buf.data());
   return dir ? std::string(dir) : std::string();
+}
+
+std::string FileBytes(const std::string& File) {
+  std::ifstream in(File, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Empty when equal, else the first line that differs on either side.
+std::string FirstDifference(const std::string& A, const std::string& B) {
+  if (A == B) return {};
+  std::size_t at = 0;
+  while (at < A.size() && at < B.size() && A[at] == B[at]) ++at;
+  const std::size_t from = A.rfind('\n', at) == std::string::npos ? 0 : A.rfind('\n', at) + 1;
+  auto line = [&](const std::string& T) { return T.substr(from, T.find('\n', from) - from); };
+  return "ours \"" + line(A) + "\", SQLite's \"" + line(B) + "\"";
 }
 
 int CsvRows(const std::string& File) {
@@ -154,15 +172,37 @@ TCompanyEngine& Engine() {
   return *gEngine;
 }
 
+// The browser shown over the code book with the columns a user sees on its first opening (no
+// stored layout: the program's configuration is not there).
+void ShowBrowser(TBrowserDlg& Dlg, TCompanyEngine& T) {
+  Dlg.Show(T.List(), CompanyWizardFields(), kBook, "", "Číselník firem");
+  Dlg.Grid()->RestoreDefaultHeaderLayout();
+}
+
+// The browser filled over the code book, exported to File.
+void BrowserFill(TCompanyEngine& T, const std::string& File) {
+  TBrowserDlg dlg;
+  ShowBrowser(dlg, T);
+  ExportBrowserToCsv(File, dlg.Grid(), false);
+}
+
+// The searches in the shown browser, each exported to File (the last search's rows stay); the
+// rows found.
+int BrowserSearches(TBrowserDlg& Dlg, const std::vector<std::string>& ICs, const std::string& File) {
+  int found = 0;
+  for (const std::string& ic : ICs) {
+    Dlg.ApplyFilter("Hledání", QuotedIdent("IC") + " = " + QuotedText(ic), "IČ");
+    ExportBrowserToCsv(File, Dlg.Grid(), false);
+    found += CsvRows(File);
+  }
+  return found;
+}
+
 void BM_CompanyBrowserFill(benchmark::State& State) {
   TCompanyEngine& t = Engine();
   if (!t.Filled) return State.SkipWithError("the company table did not fill");
   const std::string file = t.Folder + "/fill.csv";
-  for (auto _ : State) {
-    TBrowserDlg dlg;
-    dlg.Show(t.List(), CompanyWizardFields(), kBook, "", "Číselník firem");
-    ExportBrowserToCsv(file, dlg.Grid(), false);
-  }
+  for (auto _ : State) BrowserFill(t, file);
   const int rows = CsvRows(file);
   if (rows != t.Count) State.SkipWithError("the browser did not list the code book");
   State.counters["rows"] = rows;
@@ -176,16 +216,9 @@ void BM_CompanyBrowserSearch(benchmark::State& State) {
   const std::vector<std::string> ics = SearchICs(t.Count);
   const std::string file = t.Folder + "/search.csv";
   TBrowserDlg dlg;
-  dlg.Show(t.List(), CompanyWizardFields(), kBook, "", "Číselník firem");
+  ShowBrowser(dlg, t);
   int found = 0;
-  for (auto _ : State) {
-    found = 0;
-    for (const std::string& ic : ics) {
-      dlg.ApplyFilter("Hledání", QuotedIdent("IC") + " = " + QuotedText(ic), "IČ");
-      ExportBrowserToCsv(file, dlg.Grid(), false);
-      found += CsvRows(file);
-    }
-  }
+  for (auto _ : State) found = BrowserSearches(dlg, ics, file);
   if (found != kSearches) State.SkipWithError("the searches did not find each company once");
   State.counters["found"] = found;
 }
@@ -194,8 +227,11 @@ BENCHMARK(BM_CompanyBrowserSearch)->Unit(benchmark::kMillisecond);
 
 #ifdef KORVI_BENCH_SQLITE
 
-// The shown columns of the browser, in its order.
-constexpr const char* kShown = "name, ic, rc, street, descnum, orientnum, village, psc, phone1, email1";
+// The shown columns of the browser, in its order, under its captions.
+constexpr const char* kShown =
+    "name AS \"Název\", ic AS \"IČ\", rc AS \"Rodné číslo\", street AS \"Ulice\", descnum AS \"Číslo popisné\", "
+    "orientnum AS \"Číslo orientační\", village AS \"Obec\", psc AS \"PSČ\", phone1 AS \"Telefon\", "
+    "email1 AS \"E-mail\"";
 
 struct TCompanySqlite {
   std::string Folder = NewFolder();
@@ -257,16 +293,21 @@ int WriteRows(sqlite3_stmt* St, const std::string& File) {
   std::FILE* out = std::fopen(File.c_str(), "wb");
   if (!out) return -1;
   const int columns = sqlite3_column_count(St);
-  for (int c = 0; c < columns; ++c) std::fprintf(out, c ? ";%s" : "%s", sqlite3_column_name(St, c));
-  std::fputs("\r\n", out);
+  std::string line;
+  for (int c = 0; c < columns; ++c) line += (c ? ";" : "") + std::string(sqlite3_column_name(St, c));
+  line += "\r\n";
+  std::string bytes = Utf8ToCp1250(line);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
   int rows = 0;
   while (sqlite3_step(St) == SQLITE_ROW) {
+    line.clear();
     for (int c = 0; c < columns; ++c) {
-      const unsigned char* v = sqlite3_column_text(St, c);
-      if (c) std::fputc(';', out);
-      if (v) std::fputs(reinterpret_cast<const char*>(v), out);
+      if (c) line += ';';
+      if (const unsigned char* v = sqlite3_column_text(St, c)) line += reinterpret_cast<const char*>(v);
     }
-    std::fputs("\r\n", out);
+    line += "\r\n";
+    bytes = Utf8ToCp1250(line);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
     ++rows;
   }
   std::fclose(out);
@@ -280,7 +321,14 @@ void BM_CompanyBrowserFill_Sqlite(benchmark::State& State) {
   sqlite3_prepare_v2(t.Db, (std::string("SELECT ") + kShown + " FROM company WHERE book = ?1 ORDER BY name").c_str(),
                      -1, &st, nullptr);
   sqlite3_bind_text(st, 1, kBook, -1, SQLITE_STATIC);
-  const std::string file = t.Folder + "/fill.csv";
+  const std::string file = t.Folder + "/fill.csv", ours = t.Folder + "/fill_ours.csv";
+  BrowserFill(Engine(), ours);
+  WriteRows(st, file);
+  if (const std::string d = FirstDifference(FileBytes(ours), FileBytes(file)); !d.empty()) {
+    std::fprintf(stderr, "filling: %s\n", d.c_str());
+    sqlite3_finalize(st);
+    return State.SkipWithError("SQLite's texts differ from the browser's");
+  }
   int rows = 0;
   for (auto _ : State) rows = WriteRows(st, file);
   sqlite3_finalize(st);
@@ -297,15 +345,28 @@ void BM_CompanyBrowserSearch_Sqlite(benchmark::State& State) {
       t.Db, (std::string("SELECT ") + kShown + " FROM company WHERE book = ?1 AND ic = ?2 ORDER BY name").c_str(), -1,
       &st, nullptr);
   sqlite3_bind_text(st, 1, kBook, -1, SQLITE_STATIC);
-  const std::string file = t.Folder + "/search.csv";
-  int found = 0;
-  for (auto _ : State) {
-    found = 0;
+  const std::string file = t.Folder + "/search.csv", ours = t.Folder + "/search_ours.csv";
+  const auto searches = [&] {
+    int n = 0;
     for (const std::string& ic : ics) {
       sqlite3_bind_text(st, 2, ic.c_str(), -1, SQLITE_TRANSIENT);
-      found += WriteRows(st, file);
+      n += WriteRows(st, file);
     }
+    return n;
+  };
+  {
+    TBrowserDlg dlg;
+    ShowBrowser(dlg, Engine());
+    BrowserSearches(dlg, ics, ours);
   }
+  searches();
+  if (const std::string d = FirstDifference(FileBytes(ours), FileBytes(file)); !d.empty()) {
+    std::fprintf(stderr, "searching: %s\n", d.c_str());
+    sqlite3_finalize(st);
+    return State.SkipWithError("SQLite's texts differ from the browser's");
+  }
+  int found = 0;
+  for (auto _ : State) found = searches();
   sqlite3_finalize(st);
   if (found != kSearches) State.SkipWithError("the searches did not find each company once");
   State.counters["found"] = found;
