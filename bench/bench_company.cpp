@@ -274,6 +274,8 @@ struct TCompanySqlite {
     }
     sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(st);
+    // Without statistics the planner walks the name's index for the order of a search by IČ.
+    sqlite3_exec(Db, "ANALYZE", nullptr, nullptr, nullptr);
   }
   ~TCompanySqlite() {
     sqlite3_close(Db);
