@@ -409,9 +409,17 @@ TEST_F(PEDialogs, DeploymentSetInItsDialogReachesTheBatchAndTheEventDialog) {
   TTestEventDlg event(nullptr, wcematCreate, r);
   // Creating presses the standard economic parameters.
   EXPECT_EQ(event.Edit("cbIc")->text().toStdString(), "00123456");
-  event.findChild<QPushButton*>("btnNovy")->click();
-  EXPECT_EQ(event.Edit("edKodPohybu")->text().toStdString(), "102");
-  EXPECT_EQ(event.Edit("edTypDokladu")->text().toStdString(), "77");
+  // Each preset button sets its own pair; "Navýšení ceny" was given only its movement code.
+  const struct {
+    const char* Button;
+    const char* Move;
+    const char* Type;
+  } presets[] = {{"btnSnizeni", "", ""}, {"btnNavyseni", "12", ""}, {"btnNovy", "102", "77"}};
+  for (const auto& p : presets) {
+    event.findChild<QPushButton*>(p.Button)->click();
+    EXPECT_EQ(event.Edit("edKodPohybu")->text().toStdString(), p.Move) << p.Button;
+    EXPECT_EQ(event.Edit("edTypDokladu")->text().toStdString(), p.Type) << p.Button;
+  }
   ASSERT_TRUE(event.Accept());
   EXPECT_EQ(event.Row().IdReq.rfind("GZ-", 0), 0u);
   EXPECT_EQ(event.Row().Kod_pohybu, 102u);
