@@ -15,25 +15,29 @@ TPEDeployment& PEDeployment() {
 
 namespace {
 
-// The keys under the installation's name; the pairs as two keys each.
-struct TPEDeploymentKey {
-  const char* Key;
+// All values are one key of the installation, a line "name=value" each: one request reads or
+// writes them whole, so that no client reads half of another's change and a lost connection
+// costs one message, not one per value.
+constexpr const char* PEDeploymentKey = "PEDeployment";
+
+struct TPEDeploymentItem {
+  const char* Name;
   std::string TPEDeployment::*Text;
   TPECodePair TPEDeployment::*Pair;
   std::uint32_t TPECodePair::*Code;
 };
-const TPEDeploymentKey PEDeploymentKeys[] = {
-    {"PE_IC", &TPEDeployment::IC, nullptr, nullptr},
-    {"PE_Nks", &TPEDeployment::Nks, nullptr, nullptr},
-    {"PE_Ucs", &TPEDeployment::Ucs, nullptr, nullptr},
-    {"PE_IdReqPrefix", &TPEDeployment::IdReqPrefix, nullptr, nullptr},
-    {"PE_ImportTitleDeed", &TPEDeployment::ImportTitleDeed, nullptr, nullptr},
-    {"PE_NewAsset_KodPohybu", nullptr, &TPEDeployment::NewAsset, &TPECodePair::KodPohybu},
-    {"PE_NewAsset_TypDokladu", nullptr, &TPEDeployment::NewAsset, &TPECodePair::TypDokladu},
-    {"PE_PriceUp_KodPohybu", nullptr, &TPEDeployment::PriceUp, &TPECodePair::KodPohybu},
-    {"PE_PriceUp_TypDokladu", nullptr, &TPEDeployment::PriceUp, &TPECodePair::TypDokladu},
-    {"PE_PriceDown_KodPohybu", nullptr, &TPEDeployment::PriceDown, &TPECodePair::KodPohybu},
-    {"PE_PriceDown_TypDokladu", nullptr, &TPEDeployment::PriceDown, &TPECodePair::TypDokladu},
+const TPEDeploymentItem PEDeploymentItems[] = {
+    {"IC", &TPEDeployment::IC, nullptr, nullptr},
+    {"Nks", &TPEDeployment::Nks, nullptr, nullptr},
+    {"Ucs", &TPEDeployment::Ucs, nullptr, nullptr},
+    {"IdReqPrefix", &TPEDeployment::IdReqPrefix, nullptr, nullptr},
+    {"ImportTitleDeed", &TPEDeployment::ImportTitleDeed, nullptr, nullptr},
+    {"NewAsset.KodPohybu", nullptr, &TPEDeployment::NewAsset, &TPECodePair::KodPohybu},
+    {"NewAsset.TypDokladu", nullptr, &TPEDeployment::NewAsset, &TPECodePair::TypDokladu},
+    {"PriceUp.KodPohybu", nullptr, &TPEDeployment::PriceUp, &TPECodePair::KodPohybu},
+    {"PriceUp.TypDokladu", nullptr, &TPEDeployment::PriceUp, &TPECodePair::TypDokladu},
+    {"PriceDown.KodPohybu", nullptr, &TPEDeployment::PriceDown, &TPECodePair::KodPohybu},
+    {"PriceDown.TypDokladu", nullptr, &TPEDeployment::PriceDown, &TPECodePair::TypDokladu},
 };
 
 std::uint32_t PECodeFromText(const std::string& Text) {
@@ -43,21 +47,56 @@ std::uint32_t PECodeFromText(const std::string& Text) {
   return v > 0xFFFFFFFFull ? 0 : static_cast<std::uint32_t>(v);
 }
 
+// The fields hold characters of the code page: a Czech letter counts once, as the edits count it.
+std::size_t PECharacters(const std::string& Text) {
+  std::size_t n = 0;
+  for (unsigned char c : Text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
+
+std::string PEDeploymentText(const TPEDeployment& V) {
+  std::string text;
+  for (const TPEDeploymentItem& i : PEDeploymentItems) {
+    std::string value;
+    if (i.Text) {
+      value = V.*i.Text;
+    } else if (const std::uint32_t code = (V.*i.Pair).*i.Code; code != 0) {
+      value = std::to_string(code);
+    }
+    text += std::string(i.Name) + "=" + value + "\n";
+  }
+  return text;
+}
+
+TPEDeployment PEDeploymentFromText(const std::string& Text) {
+  TPEDeployment d;
+  std::size_t at = 0;
+  while (at < Text.size()) {
+    std::size_t end = Text.find('\n', at);
+    if (end == std::string::npos) end = Text.size();
+    const std::string line = Text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = Trim(line.substr(0, eq)), value = line.substr(eq + 1);
+    for (const TPEDeploymentItem& i : PEDeploymentItems) {
+      if (name != i.Name) continue;
+      if (i.Text)
+        d.*i.Text = Trim(value);
+      else
+        (d.*i.Pair).*i.Code = PECodeFromText(value);
+    }
+  }
+  return d;
+}
 
 bool LoadPEDeployment() {
   try {
     const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
     if (!keys) return false;
-    const std::string base = keys->InstallationName() + "\\";
-    TPEDeployment d;
-    for (const TPEDeploymentKey& k : PEDeploymentKeys) {
-      const std::string value = keys->GetKeyValue(base + k.Key);
-      if (k.Text)
-        d.*k.Text = Trim(value);
-      else
-        (d.*k.Pair).*k.Code = PECodeFromText(value);
-    }
+    const TPEDeployment d = PEDeploymentFromText(keys->GetKeyValue(keys->InstallationName() + "\\" + PEDeploymentKey));
     // Values stored some other way that do not fit their fields are not offered.
     if (!PEDeploymentProblem(d).empty()) return false;
     PEDeployment() = d;
@@ -66,15 +105,6 @@ bool LoadPEDeployment() {
     return false;
   }
 }
-
-namespace {
-// The fields hold characters of the code page: a Czech letter counts once, as the edits count it.
-std::size_t PECharacters(const std::string& Text) {
-  std::size_t n = 0;
-  for (unsigned char c : Text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-}  // namespace
 
 std::string PEDeploymentProblem(const TPEDeployment& V) {
   const struct {
@@ -86,9 +116,12 @@ std::string PEDeploymentProblem(const TPEDeployment& V) {
                 {V.Ucs, 15, "Účetní středisko"},
                 {V.IdReqPrefix, 20, "Prefix ID požadavku"},
                 {V.ImportTitleDeed, 20, "Nabývací titul importu"}};
-  for (const auto& f : fields)
+  for (const auto& f : fields) {
     if (PECharacters(f.Value) > f.Size)
       return std::string(f.Caption) + " smí mít nejvýše " + std::to_string(f.Size) + " znaků.";
+    if (f.Value.find_first_of("\r\n") != std::string::npos)
+      return std::string(f.Caption) + " nesmí obsahovat konec řádku.";
+  }
   return {};
 }
 
@@ -97,15 +130,11 @@ bool StorePEDeployment(const TPEDeployment& Values) {
   try {
     const Ref<IAscKeyValues> keys = CurrentAscKeyValues();
     if (!keys) return false;
-    const std::string base = keys->InstallationName() + "\\";
-    for (const TPEDeploymentKey& k : PEDeploymentKeys) {
-      if (k.Text) {
-        keys->SetKeyValue(base + k.Key, Values.*k.Text);
-      } else {
-        const std::uint32_t code = (Values.*k.Pair).*k.Code;
-        keys->SetKeyValue(base + k.Key, code ? std::to_string(code) : std::string());
-      }
-    }
+    const std::string key = keys->InstallationName() + "\\" + PEDeploymentKey;
+    const std::string text = PEDeploymentText(Values);
+    keys->SetKeyValue(key, text);
+    // A failed request says so to the user but returns nothing: what the server now holds tells.
+    if (keys->GetKeyValue(key) != text) return false;
     PEDeployment() = Values;
     return true;
   } catch (const std::exception& e) {

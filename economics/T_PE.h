@@ -38,8 +38,12 @@ bool LoadPEDeployment();
 // Stores the values for this installation and makes them PEDeployment()'s; false, nothing
 // changed, without the application server or when a value is longer than its field (IČ 10,
 // cost and accounting centre 15, the prefix 20 so that a number still fits the identifier, the
-// title deed 20).
+// title deed 20; no line ends), or when the server does not hold them afterwards.
 bool StorePEDeployment(const TPEDeployment& Values);
+// The values as the installation keeps them (a line "name=value" each) and back; unknown names
+// and lines without "=" are passed over, a missing name is empty.
+std::string PEDeploymentText(const TPEDeployment& Values);
+TPEDeployment PEDeploymentFromText(const std::string& Text);
 // Why StorePEDeployment would refuse the values: the Czech text for the user, empty when they fit.
 std::string PEDeploymentProblem(const TPEDeployment& Values);
 

@@ -298,12 +298,19 @@ TEST_F(PEDialogs, BatchRunWritesOneRowPerObjectAndSkipsASecondReceipt) {
   db->Close();
 }
 
+// An application server whose writes are lost (the request failed; the client said so).
+class TLosingKeyValues : public TMemoryAscKeyValues {
+public:
+  using TMemoryAscKeyValues::TMemoryAscKeyValues;
+  void SetKeyValue(const std::string&, const std::string&) override {}
+};
+
 TEST(PEDeploymentSetting, IsKeptForTheInstallationAndReadBackChecked) {
   qttest::EnsureApp();
   TSilentModeScope silent(true);
   TPEDeployment values;
   values.IC = "00123456";
-  values.Nks = "Zeleň města";
+  values.Nks = "Zeleň města=1";  // an "=" in a value stays in it
   values.Ucs = "ÚČTÁRNA-ŽĎÁR 01";  // fifteen characters, more bytes
   values.IdReqPrefix = "GZ-";
   values.NewAsset = {101, 12};
@@ -315,52 +322,65 @@ TEST(PEDeploymentSetting, IsKeptForTheInstallationAndReadBackChecked) {
   EXPECT_FALSE(StorePEDeployment(values));
   EXPECT_FALSE(LoadPEDeployment());
   EXPECT_TRUE(PEDeployment().IC.empty());
+  // A write the server lost is no success.
+  SetCurrentAscKeyValues(MakeRef<TLosingKeyValues>("Zelen", "srv"));
+  EXPECT_FALSE(StorePEDeployment(values));
+  EXPECT_TRUE(PEDeployment().IC.empty());
 
   const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
   SetCurrentAscKeyValues(keys);
   ASSERT_TRUE(StorePEDeployment(values));
-  EXPECT_EQ(keys->Values().at("Zelen\\PE_Ucs"), "ÚČTÁRNA-ŽĎÁR 01");
-  EXPECT_EQ(keys->Values().at("Zelen\\PE_NewAsset_KodPohybu"), "101");
-  EXPECT_EQ(keys->Values().at("Zelen\\PE_PriceUp_KodPohybu"), "");  // 0: not set
+  ASSERT_EQ(keys->Values().size(), 1u);  // one key: read and written whole
+  const std::string stored = keys->Values().at("Zelen\\PEDeployment");
+  EXPECT_NE(stored.find("NewAsset.KodPohybu=101\n"), std::string::npos);
+  EXPECT_NE(stored.find("PriceUp.KodPohybu=\n"), std::string::npos);  // 0: not set
   PEDeployment() = TPEDeployment{};
   ASSERT_TRUE(LoadPEDeployment());
-  EXPECT_EQ(PEDeployment().Nks, "Zeleň města");
+  EXPECT_EQ(PEDeployment().Nks, "Zeleň města=1");
   EXPECT_EQ(PEDeployment().Ucs, values.Ucs);
   EXPECT_EQ(PEDeployment().NewAsset.TypDokladu, 12u);
   EXPECT_EQ(PEDeployment().PriceUp.KodPohybu, 0u);
   EXPECT_EQ(PEDeployment().PriceUp.TypDokladu, 14u);
   EXPECT_EQ(PEDeployment().ImportTitleDeed, "SML-2024/17");
 
-  // A value longer than its field is refused whole: the stored values and the keys stay.
+  // A value that does not fit its field is refused whole: the values and the key stay.
   const struct {
     std::string TPEDeployment::*Field;
     std::string Value;
     const char* Problem;
-  } tooLong[] = {
+  } refused[] = {
       {&TPEDeployment::IC, "12345678901", "IČ smí mít nejvýše 10 znaků."},
       {&TPEDeployment::Nks, std::string(16, 'N'), "Nákladové středisko smí mít nejvýše 15 znaků."},
       {&TPEDeployment::IdReqPrefix, std::string(21, 'P'), "Prefix ID požadavku smí mít nejvýše 20 znaků."},
       {&TPEDeployment::ImportTitleDeed, std::string(21, 'T'), "Nabývací titul importu smí mít nejvýše 20 znaků."},
+      {&TPEDeployment::Ucs, "A\nIC=1", "Účetní středisko nesmí obsahovat konec řádku."},
   };
-  for (const auto& c : tooLong) {
+  for (const auto& c : refused) {
     TPEDeployment v = values;
     v.*c.Field = c.Value;
     EXPECT_EQ(PEDeploymentProblem(v), c.Problem) << c.Value;
     EXPECT_FALSE(StorePEDeployment(v)) << c.Value;
     EXPECT_EQ(PEDeployment().*c.Field, values.*c.Field) << c.Value;
   }
-  EXPECT_EQ(keys->Values().at("Zelen\\PE_IC"), "00123456");
+  EXPECT_EQ(keys->Values().at("Zelen\\PEDeployment"), stored);
 
-  // Written some other way: a code that is no whole number of its range reads as not set; a
-  // text too long for its field leaves the values as they were.
+  // Written some other way: a code that is no whole number of its range reads as not set, lines
+  // of no value and unknown names are passed over; a text too long for its field leaves the
+  // values as they were.
   for (const char* code : {"abc", "-5", "4294967296", " 77 "}) {
-    keys->SetKeyValue("Zelen\\PE_PriceDown_KodPohybu", code);
+    keys->SetKeyValue("Zelen\\PEDeployment", stored + "nonsense\nOther=1\nPriceDown.KodPohybu=" + code + "\n");
     ASSERT_TRUE(LoadPEDeployment()) << code;
     EXPECT_EQ(PEDeployment().PriceDown.KodPohybu, std::string(code) == " 77 " ? 77u : 0u) << code;
+    EXPECT_EQ(PEDeployment().IC, "00123456") << code;
   }
-  keys->SetKeyValue("Zelen\\PE_IC", "123456789012");
+  keys->SetKeyValue("Zelen\\PEDeployment", stored + "IC=123456789012\n");
   EXPECT_FALSE(LoadPEDeployment());
   EXPECT_EQ(PEDeployment().IC, "00123456");
+  // Nothing kept yet: every value empty.
+  keys->SetKeyValue("Zelen\\PEDeployment", "");
+  ASSERT_TRUE(LoadPEDeployment());
+  EXPECT_TRUE(PEDeployment().IC.empty());
+  EXPECT_FALSE(PEDeployment().NewAsset.IsSet());
   SetCurrentAscKeyValues(nullptr);
   PEDeployment() = TPEDeployment{};
 }
@@ -369,7 +389,9 @@ TEST_F(PEDialogs, DeploymentSetInItsDialogReachesTheBatchAndTheEventDialog) {
   const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
   SetCurrentAscKeyValues(keys);
   // Another client's values are what the dialog starts from.
-  keys->SetKeyValue("Zelen\\PE_Ucs", "ÚS-1");
+  TPEDeployment others;
+  others.Ucs = "ÚS-1";
+  keys->SetKeyValue("Zelen\\PEDeployment", PEDeploymentText(others));
   {
     TfrmPEDeployment set(nullptr);
     EXPECT_EQ(set.Edit("edUcs")->text().toStdString(), "ÚS-1");
@@ -385,9 +407,9 @@ TEST_F(PEDialogs, DeploymentSetInItsDialogReachesTheBatchAndTheEventDialog) {
     EXPECT_EQ(set.Edit("edPriceUpKodPohybu")->text().toStdString(), "12");
     ASSERT_TRUE(set.Store());
   }
-  EXPECT_EQ(keys->Values().at("Zelen\\PE_Nks"), "NS-7");
   PEDeployment() = TPEDeployment{};
   ASSERT_TRUE(LoadPEDeployment());
+  EXPECT_EQ(PEDeployment().Nks, "NS-7");  // trimmed
 
   PEActionHooks().SelectCount = [] { return 1; };
   PEBatchHooks().PermittedObjects = [] { return std::vector<TGrfIdt>{{3, 80, 0, 4}}; };
@@ -426,7 +448,9 @@ TEST_F(PEDialogs, DeploymentSetInItsDialogReachesTheBatchAndTheEventDialog) {
   EXPECT_EQ(event.Row().Nks, "NS-7");
 
   // An emptied import reference hides the import again.
-  keys->SetKeyValue("Zelen\\PE_ImportTitleDeed", "");
+  TPEDeployment emptied = PEDeployment();
+  emptied.ImportTitleDeed.clear();
+  keys->SetKeyValue("Zelen\\PEDeployment", PEDeploymentText(emptied));
   ASSERT_TRUE(LoadPEDeployment());
   TSettingPEHistoryDlg batch(nullptr, tpe_Prijem);
   EXPECT_TRUE(batch.findChild<QToolButton*>("btnBelvik")->isHidden());
