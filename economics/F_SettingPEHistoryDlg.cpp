@@ -24,6 +24,7 @@
 #include "economics/S_PECodeFile.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
+#include "ui/I_MapInterface.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -300,6 +301,7 @@ void TSettingPEHistoryDlg::Build() {
   bottom->addWidget(FBack);
   root->addLayout(bottom);
   StandardWidths();
+  LoadColumnWidths();
 }
 
 void TSettingPEHistoryDlg::LoadRows() {
@@ -400,6 +402,33 @@ void TSettingPEHistoryDlg::Widen() {
 
 void TSettingPEHistoryDlg::Narrow() {
   if (FGrid->columnWidth(0) > 15) FGrid->setColumnWidth(0, FGrid->columnWidth(0) - 5);
+}
+
+namespace {
+// The form's placement section with the grid's own part.
+constexpr const char* PEWidthsSection = "TSettingPEHistoryDlg\\SettingPEHistory";
+}  // namespace
+
+void TSettingPEHistoryDlg::LoadColumnWidths() {
+  const Ref<IMapCfgStorage> cfg = MapCfgDyn();
+  if (!cfg) return;
+  for (int c = 0; c < PEGridColumns; ++c) {
+    const int w = cfg->ReadInteger(PEWidthsSection, "ColWidths" + std::to_string(c), FGrid->columnWidth(c));
+    // A width of nothing would hide the column for good: the current one stays.
+    if (w > 0) FGrid->setColumnWidth(c, w);
+  }
+}
+
+void TSettingPEHistoryDlg::SaveColumnWidths() {
+  const Ref<IMapCfgStorage> cfg = MapCfgDyn();
+  if (!cfg) return;
+  for (int c = 0; c < PEGridColumns; ++c)
+    cfg->WriteInteger(PEWidthsSection, "ColWidths" + std::to_string(c), FGrid->columnWidth(c));
+}
+
+void TSettingPEHistoryDlg::done(int Result) {
+  SaveColumnWidths();
+  QDialog::done(Result);
 }
 
 void TSettingPEHistoryDlg::StandardWidths() {

@@ -77,6 +77,10 @@ public:
   void Widen();
   void Narrow();
   void StandardWidths();
+  // The grid's widths in the running configuration, kept from one opening to the next.
+  void LoadColumnWidths();
+  void SaveColumnWidths();
+  void done(int Result) override;
   int Count() const { return FCount; }
   int Written() const { return FZapsano; }
 

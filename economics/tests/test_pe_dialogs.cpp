@@ -22,6 +22,8 @@
 #include "economics/F_SettingPEHistoryDlg.h"
 #include "economics/S_PECodeFile.h"
 #include "base/R_GlobalFlags.h"
+#include "ui/I_MapCfg.h"
+#include "ui/I_MapInterface.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -247,6 +249,35 @@ TEST_F(PEDialogs, BatchGridKeepsItsRowsAndSums) {
   EXPECT_EQ(g->columnWidth(0), 11);
   dlg.Narrow();
   EXPECT_EQ(g->columnWidth(0), 11);
+}
+
+TEST_F(PEDialogs, BatchGridWidthsAreKeptFromOneOpeningToTheNext) {
+  const Ref<TMemCfgStorage> dyn = MakeRef<TMemCfgStorage>();
+  Registry->SetCfg(MakeRef<TCfgMgr>(dyn));
+  PEBatchHooks().PermittedObjects = [] { return std::vector<TGrfIdt>{{3, 80, 0, 4}}; };
+  const int standard[] = {170, 130, 63, 63, 63, 200, 50, 50, 70};
+  {
+    TSettingPEHistoryDlg dlg(nullptr, tpe_Prijem);
+    for (int c = 0; c < 9; ++c) EXPECT_EQ(dlg.Grid()->columnWidth(c), standard[c]) << c;
+    dlg.Grid()->setColumnWidth(0, 120);
+    dlg.Grid()->setColumnWidth(5, 260);
+    dlg.reject();
+  }
+  EXPECT_EQ(dyn->ReadInteger("TSettingPEHistoryDlg\\SettingPEHistory", "ColWidths5", 0), 260);
+  // A width of nothing stored some other way: the column keeps its standard width.
+  dyn->WriteInteger("TSettingPEHistoryDlg\\SettingPEHistory", "ColWidths8", 0);
+  {
+    TSettingPEHistoryDlg dlg(nullptr, tpe_Vydej);
+    EXPECT_EQ(dlg.Grid()->columnWidth(0), 120);
+    EXPECT_EQ(dlg.Grid()->columnWidth(5), 260);
+    EXPECT_EQ(dlg.Grid()->columnWidth(1), 130);
+    EXPECT_EQ(dlg.Grid()->columnWidth(8), 70);
+    // The standard widths button gives them back, and so they are kept.
+    dlg.StandardWidths();
+    dlg.reject();
+  }
+  TSettingPEHistoryDlg dlg(nullptr, tpe_Prijem);
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(dlg.Grid()->columnWidth(c), standard[c]) << c;
 }
 
 TEST_F(PEDialogs, BatchWithoutPermittedObjectsCannotRun) {
