@@ -14,6 +14,7 @@
 #include "economics/F_PEHistoryBrw.h"
 #include "economics/F_SettingPEHistoryDlg.h"
 #include "economics/S_PECodeFile.h"
+#include "economics/S_PEHistoryFile.h"
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/grf/browser/Br_Grf.h"
@@ -262,6 +263,12 @@ void KorviWirePE() {
     return !app || app->AcceptAction(static_cast<TDBAction>(Action), Why);
   };
   h.ModuleEnabled = PEModuleEnabled;
+  // The history's level column: the level's short name in the working file.
+  PELevelNameHook() = [](std::uint16_t Level) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<INVLevels> levels = l ? l->WorkLevelObj() : nullptr;
+    return levels ? levels->GetLevelShortName(Level, "", false) : std::string();
+  };
   TPEHistoryMapHooks& m = PEHistoryMapHooks();
   m.Localize = [](const TGrfIdt& Idt) {
     Ref<TLayerGRF> l = GrfLayer();
@@ -350,6 +357,7 @@ void KorviUnwirePE() {
   PEWorkFileHook() = nullptr;
   PEActionHooks() = TPEActionHooks{};
   PEHistoryMapHooks() = TPEHistoryMapHooks{};
+  PELevelNameHook() = nullptr;
 }
 
 }  // namespace
