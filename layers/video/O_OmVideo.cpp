@@ -1,5 +1,6 @@
 #include "layers/video/O_OmVideo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,16 +40,20 @@ void MarkBrush(const Ref<IMapCanvas>& MC, TARGB Colour) {
   brush->SetBgColor(Colour);
 }
 
-// A point Length map units from From in the direction Angle (radians from the X axis, as the
-// line's angle is measured).
-TMapCoordF Toward(const TMapCoordF& From, double Angle, double Length) {
-  return OffsetCoord(From, std::cos(Angle) * Length, std::sin(Angle) * Length);
-}
-
-// The mark: an arrow along the lap about a disc, a fixed size on the screen.
-TDynCoordFArray MarkOutline(const TMapCoordF& At, double Angle, double px) {
-  return {Toward(At, Angle, 18 * px), Toward(At, Angle + 2.5, 12 * px), Toward(At, Angle + 3.14159265, 4 * px),
-          Toward(At, Angle - 2.5, 12 * px), Toward(At, Angle, 18 * px)};
+// The mark: an arrow pointing along the lap about its origin, a fixed size on the screen. The
+// direction is taken from the lap itself around the distance (a unit vector in map coordinates).
+TDynCoordFArray MarkOutline(const TDynCoordFArray& Lap, double Distance, double px) {
+  const double length = PolylineLength(Lap);
+  const double a = std::clamp(Distance - 0.5, 0.0, length), b = std::clamp(Distance + 0.5, 0.0, length);
+  const TMapCoordF at = PolylinePointAt(Lap, Distance, 0);
+  const TMapCoordF p = PolylinePointAt(Lap, a, 0), q = PolylinePointAt(Lap, b, 0);
+  double uy = q.Y - p.Y, ux = q.X - p.X;
+  const double n = std::hypot(uy, ux);
+  if (n <= 0) uy = 1, ux = 0;
+  else uy /= n, ux /= n;
+  // Along the lap by A pixels, across it by C pixels.
+  const auto pt = [&](double A, double C) { return OffsetCoord(at, (A * uy - C * ux) * px, (A * ux + C * uy) * px); };
+  return {pt(18, 0), pt(-9, 9), pt(-3, 0), pt(-9, -9), pt(18, 0)};
 }
 
 constexpr TARGB MarkColour = 0xFFE0301E;
@@ -256,8 +261,7 @@ void TOmVideo::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
   const TDynCoordFArray lap = FPlaylists.ActiveLap();
   const double px = MarkPixelOf(MapWin);
   if (!MC || !v || lap.size() < 2 || px <= 0) return;
-  const TMapCoordF at = PolylinePointAt(lap, FMarkDistance, 0);
-  const TDynCoordFArray mark = MarkOutline(at, PolylineAngleAt(lap, FMarkDistance), px);
+  const TDynCoordFArray mark = MarkOutline(lap, FMarkDistance, px);
   MarkBrush(MC, MarkColour);
   MC->FillPolygon(mark);
   MarkPen(MC, 0xFF000000, 1.5);

@@ -9,6 +9,7 @@
 #include <QMediaPlayer>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -123,8 +124,10 @@ const TVideoViewer& ViewerCfg() {
   return layer ? layer->Cfg()->Record().VideoViewer : defaults;
 }
 
-QAction* Item(QToolBar* Bar, const char* Name, const char* Caption, const char* Hint) {
+QAction* Item(QToolBar* Bar, const char* Name, const char* Caption, const char* Hint,
+              QStyle::StandardPixmap Icon = QStyle::SP_CustomBase) {
   QAction* a = Bar->addAction(QString::fromUtf8(Caption));
+  if (Icon != QStyle::SP_CustomBase) a->setIcon(Bar->style()->standardIcon(Icon));
   a->setObjectName(Name);
   a->setToolTip(QString::fromUtf8(Hint));
   return a;
@@ -156,22 +159,24 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   tlbVideoAudioNavigation = new QToolBar(pnlMedia);
   tlbVideoAudioNavigation->setObjectName("tlbVideoAudioNavigation");
   QToolBar* t = tlbVideoAudioNavigation;
-  mniPlay_Pause = Item(t, "mniPlay_Pause", "Přehrát", "Přehrát");
-  mniStop = Item(t, "mniStop", "Stop", "Zastavit");
-  mniStepBackward = Item(t, "mniStepBackward", "<|", "Krok zpět");
-  mniStepForward = Item(t, "mniStepForward", "|>", "Krok vpřed");
-  mniFastReverse = Item(t, "mniFastReverse", "<<", "Rychle převinout zpět");
-  mniFastForward = Item(t, "mniFastForward", ">>", "Rychle převinout vpřed");
+  t->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  t->setIconSize(QSize(20, 20));
+  mniPlay_Pause = Item(t, "mniPlay_Pause", "Přehrát", "Přehrát", QStyle::SP_MediaPlay);
+  mniStop = Item(t, "mniStop", "Stop", "Zastavit", QStyle::SP_MediaStop);
+  mniStepBackward = Item(t, "mniStepBackward", "Krok zpět", "Krok zpět", QStyle::SP_ArrowLeft);
+  mniStepForward = Item(t, "mniStepForward", "Krok vpřed", "Krok vpřed", QStyle::SP_ArrowRight);
+  mniFastReverse = Item(t, "mniFastReverse", "Rychle zpět", "Rychle převinout zpět", QStyle::SP_MediaSeekBackward);
+  mniFastForward = Item(t, "mniFastForward", "Rychle vpřed", "Rychle převinout vpřed", QStyle::SP_MediaSeekForward);
   mniFastForward->setCheckable(true);
   // The player cannot play backwards.
   mniFastReverse->setEnabled(false);
-  mniPreviousVideo = Item(t, "mniPreviousVideo", "|<", "Předchozí video soubor");
-  mniNextVideo = Item(t, "mniNextVideo", ">|", "Další video soubor");
+  mniPreviousVideo = Item(t, "mniPreviousVideo", "Předchozí video", "Předchozí video soubor", QStyle::SP_MediaSkipBackward);
+  mniNextVideo = Item(t, "mniNextVideo", "Další video", "Další video soubor", QStyle::SP_MediaSkipForward);
   t->addSeparator();
-  mniContraView = Item(t, "mniContraView", "Protisměr", "Protisměrný pohled");
+  mniContraView = Item(t, "mniContraView", "Protisměr", "Protisměrný pohled", QStyle::SP_BrowserReload);
   mniContraView->setVisible(false);
   t->addSeparator();
-  mniMute = Item(t, "mniMute", "Ztlumit", "Ztlumit");
+  mniMute = Item(t, "mniMute", "Ztlumit", "Ztlumit", QStyle::SP_MediaVolume);
   mniMute->setCheckable(true);
   trbAudio = new QSlider(Qt::Horizontal, t);
   trbAudio->setObjectName("trbAudio");
@@ -188,12 +193,13 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   trvMediaCollection->setMinimumWidth(50);
   trvMediaCollection->setHeaderLabels({QString(), QString::fromUtf8("Pořízeno"), QString::fromUtf8("Pruh"),
                                        QString::fromUtf8("Název")});
-  const int widths[] = {15, 70, 34, 120};
+  const int widths[] = {40, 75, 34, 140};
   for (int c = 0; c < 4; ++c) trvMediaCollection->setColumnWidth(c, widths[c]);
   Splitter->addWidget(pnlMedia);
   Splitter->addWidget(trvMediaCollection);
-  Splitter->setStretchFactor(0, 3);
-  Splitter->setStretchFactor(1, 1);
+  Splitter->setStretchFactor(0, 1);
+  Splitter->setStretchFactor(1, 0);
+  Splitter->setSizes({420, 230});
   outer->addWidget(Splitter, 1);
 
   stbVideo = new QStatusBar(this);
@@ -251,6 +257,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   QObject::connect(mniMute, &QAction::toggled, this, [this](bool On) {
     FPlayer->SetMuted(On);
     mniMute->setText(QString::fromUtf8(On ? "Zvuk" : "Ztlumit"));
+    mniMute->setIcon(style()->standardIcon(On ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
     mniMute->setToolTip(QString::fromUtf8(On ? "Zvuk" : "Ztlumit"));
   });
   QObject::connect(trbAudio, &QSlider::valueChanged, this, [this](int V) {
@@ -473,6 +480,7 @@ void TTwVideoViewer::PlayerStateChanged() {
   const IVideoPlayer::TState s = FPlayer->State();
   const bool playing = s == IVideoPlayer::psPlaying;
   mniPlay_Pause->setText(QString::fromUtf8(playing ? "Pozastavit" : "Přehrát"));
+  mniPlay_Pause->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
   mniPlay_Pause->setToolTip(QString::fromUtf8(playing ? "Pozastavit" : "Přehrát"));
   const bool on = FOMVideo != nullptr;
   mniStop->setEnabled(on && (playing || s == IVideoPlayer::psPaused));

@@ -6,7 +6,11 @@
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
 # its question, its tables made and gone in the database's folder; "Jaro" made active, the list
 # closed, and its laps drawn (the map's pixels); a lap identified by a click in the identification
-# mode, shown on the video passport's page; the program quit through its menu.
+# mode, shown on the video passport's page; its films played from the page's "Přehrát" (films made
+# by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames a second): the viewer beside
+# the map shows what ffprobe reports, the mark moves along the lap while the film plays, the film
+# paused and the mark dragged back along the lap seeks the film (its picture changes); the viewer
+# closed ends the mode; the program quit through its menu.
 #
 #   video_layer_session.sh <korvi> <korvi-server> <korvi_seed_video> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -17,7 +21,7 @@ seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
 
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert ffmpeg ffprobe; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -54,6 +58,19 @@ lap_row() {
   pixel_text "$root/lap-row.png" -crop "1x600+$1+$2" +repage |
     awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $2 + '"$2"'; exit } }'
 }
+
+# The lap's films are references into the video folder of the local data folder: one film of 40 s
+# under every name the seed gave.
+films="$root/data/korvi/video"
+mkdir -p "$films"
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=320x240:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/film.mp4" || fail "ffmpeg made no test film"
+probe=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate:format=duration \
+  -of default=nw=1:nk=1 "$root/film.mp4" | tr '\n' ' ')
+echo "the test film: $probe"
+for n in $(seq 42); do
+  for way in tam zpet; do ln "$root/film.mp4" "$films/jaro-$n-$way.mp4"; done
+done
 
 start_program
 zoom_to_town_scale
@@ -171,8 +188,85 @@ cp "$last_shot" "$artifacts/$route-identified.png"
 found=$(nothing_text "$ident")
 echo "\"nothing identified\" pixels on the lap: $found"
 [ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
-keys_to "$main" ctrl+i
-wait_gone '^Informace k identifikaci$' 20
+
+# The page's "Přehrát" plays the lap's films: the video mode starts and the viewer shows.
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+click_at $((X + 193)) $((Y + 168))
+wait_window '^Prohlížení video souborů$' 30
+viewer=$win
+xdotool windowmove "$viewer" 930 400
+xdotool windowsize "$viewer" 660 560
+sleep 1
+step viewer-open
+cp "$last_shot" "$artifacts/$route-viewer.png"
+
+# The mark (its red arrow, unlike the laps' dark red and the identified lap's magenta) in the
+# map's band about the identified lap: "<pixels> <mean column>", "0 -1" when none.
+mark_at() {
+  pixel_text "$1" -crop "920x90+0+$((row - 45))" +repage |
+    awk -F'[(),:]' '/^[0-9]/ { if ($4 > 190 && $5 > 25 && $5 < 100 && $6 < 80) { n++; x += $1 } }
+                    END { if (n) printf "%d %d\n", n, x / n; else print "0 -1" }'
+}
+# The film plays (it starts by itself): the mark runs along the lap at 100 m a second, through
+# the view between 19 and 31 s of the film. Screenshots until it is in view.
+mark=""
+for _ in $(seq 90); do
+  sleep 0.4
+  screen_shot "$root/mark.png"
+  read -r n x < <(mark_at "$root/mark.png")
+  if [ "$n" -ge 30 ] && [ "$x" -gt 150 ] && [ "$x" -lt 770 ]; then mark=$x; break; fi
+done
+[ -n "$mark" ] || fail "the mark did not come into the map's view while the film played"
+step mark-playing
+cp "$last_shot" "$artifacts/$route-viewer-mark.png"
+sleep 1
+screen_shot "$root/mark2.png"
+read -r n2 mark2 < <(mark_at "$root/mark2.png")
+echo "the mark at column $mark, a second later at $mark2 ($n2 pixels)"
+moved=$((mark2 - mark))
+[ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
+direction=$((moved > 0 ? 1 : -1))
+
+# The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
+# along the lap: the film seeks there, its picture changes and stays.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+viewer_x=$X viewer_y=$Y
+echo "the viewer at $X,$Y, ${WIDTH}x$HEIGHT"
+pause_shot() {
+  screen_shot "$root/pause.png"
+  read -r n mark < <(mark_at "$root/pause.png")
+}
+click_at $((viewer_x + 20)) $((viewer_y + 487))
+sleep 1.5
+pause_shot
+step paused
+[ "$n" -ge 30 ] || fail "the paused mark is not in view"
+picture() { screen_crop_sum "300x220+$((viewer_x + 20))+$((viewer_y + 60))"; }
+before=$(picture)
+sleep 1
+[ "$(picture)" = "$before" ] || fail "the paused film still runs"
+# Back along the lap, or on when that would leave the view.
+target=$((mark - direction * 250))
+[ "$target" -gt 100 ] && [ "$target" -lt 800 ] || target=$((mark + direction * 250))
+xdotool mousemove --sync "$mark" "$row" sleep 0.3 mousedown 1 sleep 0.2 \
+  mousemove $(((mark + target) / 2)) "$row" sleep 0.2 mousemove "$target" "$row" sleep 0.3 mouseup 1
+xdotool mousemove 300 900
+sleep 1.5
+step mark-dragged
+cp "$last_shot" "$artifacts/$route-mark-dragged.png"
+read -r n3 mark3 < <(mark_at "$last_shot")
+echo "the mark dragged from $mark to $mark3 (aimed at $target)"
+[ "$n3" -ge 30 ] && [ $((mark3 - target)) -le 15 ] && [ $((target - mark3)) -le 15 ] ||
+  fail "the dragged mark does not stay where it was dropped ($mark3, aimed at $target)"
+[ "$(picture)" != "$before" ] || fail "dragging the mark did not seek the film"
+
+# "Zavřít" hides the viewer and ends the mode: the mark goes.
+click_at $((viewer_x + 616)) $((viewer_y + 546))
+wait_gone '^Prohlížení video souborů$' 20
+sleep 1
+step viewer-closed
+read -r n4 _ < <(mark_at "$last_shot")
+[ "$n4" -lt 10 ] || fail "the mark stays after the viewer was closed ($n4 pixels)"
 
 quit_program
 echo "PASSED ($route)"
