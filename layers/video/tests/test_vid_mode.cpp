@@ -1,0 +1,353 @@
+// The video mode on the real dispatcher over a map window of 0.1 m pixels: dragging the mark
+// along the lap, and in the calibration sub-mode picking, inserting, dragging and deleting points
+// (inserted only on the mark's stretch, dragged no further than the neighbours); the end of the
+// mode (the question before a calibration is given up, the accepted result handed back, the
+// temporary copies deleted). Also where the films of a lap's rows are played from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/R_Common.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/video/O_OmVideo.h"
+#include "layers/video/R_VidCalibration.h"
+#include "layers/video/R_VidCollection.h"
+#include "mapview/T_MapProjection.h"
+#include "mapview/T_MapWindow.h"
+#include "modes/M_OMD.h"
+
+namespace korvi {
+namespace {
+
+// A map window whose pixel is 0.1 m, the GUI with it as its only window, and the registry with
+// a real dispatcher over them (no layers).
+class TWindowDouble : public virtual IMapWindow, public virtual TInterfacedObject {
+public:
+  int FetchWinID() override { return 0; }
+  std::string GetCaption() override { return {}; }
+  Ref<IXORCanvas> GetXorCanvas() override { return nullptr; }
+  bool GetEnabled() override { return true; }
+  void SetEnabled(bool) override {}
+  // One pixel is 0.1 m.
+  Ref<IMapProjection> GetProjection() override { return Pr; }
+  Ref<TMapProjection> Pr = [] {
+    auto p = MakeRef<TMapProjection>(800, 600);
+    p->SetProjection(96, TMapCoordF{50, 0}, 377.952755905, 0);
+    return p;
+  }();
+  TWindowHint FetchWindowHint() override { return {}; }
+  void LoadConfiguration(const Ref<IMapCfgStorage>&, bool, const TMapRectF*) override {}
+  void SaveConfiguration(const Ref<IMapCfgStorage>&) override {}
+  void RefreshCfg() override {}
+  void SetFocus() override {}
+  void SetCursor(const QCursor&, bool) override {}
+  void Refresh() override {}
+  void StretchRefresh(double, double, const TMapCoordF&) override {}
+  void RedrawMap() override { ++MapRedraws; }
+  void RedrawSelect() override {}
+  void RedrawModes() override {}
+  void Close() override {}
+  void FocusWindow() override {}
+  void DrawObject(const Ref<IViewObject>&, TViewDrawMode, bool) override {}
+  void StartFlashing(const Ref<IViewObject>&, int, int) override {}
+  void StopFlashing() override {}
+  void CopyCacheToBmp(QImage&) override {}
+  QImage CreateCachedBitmap() override { return {}; }
+  QPoint ClientToScreen(const QPoint& P) override { return P; }
+  void Memory(const std::string&, int, TWindowZoom) override {}
+  int PrevCount() override { return 0; }
+  int NextCount() override { return 0; }
+  std::string ViewCaption(int) override { return {}; }
+  Ref<IGdiPicture> ViewPicture(int) override { return nullptr; }
+  int ViewIconIndex(int) override { return 0; }
+  int LastZoomIndex() override { return 0; }
+  void ViewTo(int) override {}
+  TSnapInfo QuickInfo(const TMapCoordF&, const std::vector<TLayerType>&) override { return {}; }
+  QWidget* Widget() override { return nullptr; }
+  int MapRedraws = 0;
+};
+
+class TWindowsDouble : public IMapWindows {
+public:
+  int Count() override { return Open ? 1 : 0; }
+  IMapWindow* Window(int WinID) override { return Open && WinID == 0 ? Win.get() : nullptr; }
+  void SetWindow(int, IMapWindow*) override {}
+  IMapWindow* Active() override { return Open ? Win.get() : nullptr; }
+  void SetActive(int) override {}
+  IMapWindow* NewWindow(bool) override { return nullptr; }
+  void RedrawModes() override {}
+  Ref<TWindowDouble> Win = MakeRef<TWindowDouble>();
+  bool Open = true;
+};
+
+class TGuiDouble : public virtual IViewGUI, public virtual TInterfacedObject {
+public:
+  IMapWindows* MapWindows() override { return &Windows; }
+  QMainWindow* MainWindow() override { return nullptr; }
+  TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
+  TMapToolWindow* FindToolWindow(const char*) override { return nullptr; }
+  void RefreshControls() override {}
+  void UpdateControls() override {}
+  void CreateMenuVisibilityItems(QMenu*) override {}
+  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
+  void SetToolVisibility(const Ref<IXmlDocument>&) override {}
+  int EditedDefinition() override { return 0; }
+  void StatusMessage(const std::string&) override {}
+  bool ToolHintActive() override { return false; }
+  QMenu* MainMenu(const std::string&) override { return nullptr; }
+  TWindowsDouble Windows;
+};
+
+class TModeRegistry : public layertest::TLayerTestRegistry {
+public:
+  Ref<ILayerMgr> Layers() override { return LayerMgr; }
+  Ref<IMapOMD> OMD() override { return Dispatcher; }
+  Ref<IViewGUI> ViewGUI() override { return Gui; }
+  Ref<ILayerMgr> LayerMgr;
+  Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
+  Ref<TGuiDouble> Gui = MakeRef<TGuiDouble>();
+};
+
+class TTestOmVideo : public TOmVideo {
+public:
+  using TOmVideo::TOmVideo;
+  static inline bool Answer = false;
+  static inline int Asked = 0;
+
+protected:
+  bool ConfirmAbort() override {
+    ++Asked;
+    return Answer;
+  }
+};
+
+struct TResult {
+  int Calls = 0;
+  bool Ok = false;
+  TPlaylist Playlist;
+  double Duration = 0;
+};
+
+class VidMode : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Reg = MakeRef<TModeRegistry>();
+    SetMapInterface(Reg);
+    Reg->Dispatcher->RegisterMode(omVideo, ModeClass<TTestOmVideo>("TOmVideo"));
+    TTestOmVideo::Asked = 0;
+    TTestOmVideo::Answer = false;
+  }
+  void TearDown() override {
+    TTestOmVideo::Answer = true;
+    Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+    SetMapInterface(nullptr);
+    Reg = nullptr;
+  }
+  // The mode started with a lap 100 m along Y from the origin (visible in the window) and one
+  // film of 20 s.
+  Ref<IOmVideo> Start(TVideoSubMode Sub, TCalibrationRecs Points, bool Temporary = false,
+                      const std::string& Url = "film.mp4") {
+    EXPECT_TRUE(Reg->Dispatcher->ModeActivate(omVideo));
+    Ref<IOmVideo> mode = RunningOmVideo();
+    EXPECT_TRUE(mode);
+    if (!mode) return nullptr;
+    mode->SetSubMode(Sub);
+    mode->SetCallBack([this](bool Ok, const TPlaylist& P, double D) {
+      ++Result.Calls;
+      Result.Ok = Ok;
+      Result.Playlist = P;
+      Result.Duration = D;
+    });
+    TPlaylist p;
+    p.Line = {{0, 0}, {100, 0}};
+    TVideoRec v;
+    v.URL = Url;
+    v.Temporary = Temporary;
+    v.Calibration = std::move(Points);
+    p.VideoCollection = {v};
+    mode->PlaylistAdd(p);
+    mode->SetActiveVideoDuration(20);
+    return mode;
+  }
+  // The point Metres along the lap, and a press, moves and a release through the dispatcher.
+  static TMapCoordF At(double Metres) { return {Metres, 0}; }
+  void Drag(double From, std::initializer_list<double> Through) {
+    Reg->Dispatcher->PointingDeviceMove(Window(), At(From), 0);
+    Reg->Dispatcher->PointingDeviceDown(Window(), At(From), mbLeft, 0);
+    double last = From;
+    for (double m : Through) {
+      Reg->Dispatcher->PointingDeviceMove(Window(), At(m), 0);
+      last = m;
+    }
+    Reg->Dispatcher->PointingDeviceUp(Window(), At(last), mbLeft, 0);
+  }
+
+  Ref<TModeRegistry> Reg;
+  IMapWindow* Window() { return Reg->Gui->Windows.Win.get(); }
+  TResult Result;
+};
+
+TEST_F(VidMode, TheMarkIsDraggedAlongTheLapAndNotGrabbedAwayFromIt) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(20);
+  Drag(20, {30, 45});
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 45);
+  EXPECT_EQ(mode->VideoAction(), vaNone);
+  // A press 10 m (100 pixels) from the mark grabs nothing: the mark stays.
+  Drag(55, {70});
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 45);
+  // Without an active film there is nothing to hit.
+  int index = 0;
+  auto* m = dynamic_cast<TOmVideo*>(mode.get());
+  mode->SetActiveVideoIndex(-1);
+  EXPECT_EQ(m->HitTest(Window(), At(45), index), vaNone);
+  EXPECT_EQ(index, -1);
+}
+
+TEST_F(VidMode, CalibrationPointsAreInsertedOnTheMarksStretchDraggedWithinTheirNeighboursAndDeleted) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{10, 2}, {60, 12}});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(30);
+  mode->SetActiveVideoPosition(6);
+  // A press on the lap at 40 m (the mark's stretch, between the two points) inserts a point there
+  // with the film's time; it becomes the selected one.
+  Drag(40, {});
+  TCalibrationRecs points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[1].Distance, 40);
+  EXPECT_DOUBLE_EQ(points[1].Time, 6);
+  EXPECT_EQ(mode->CurrentCalibrationIndex(), 1);
+  // After the last point while the mark stands before it: no insertion.
+  Drag(90, {});
+  EXPECT_EQ(mode->ActiveVideo().Calibration.size(), 3u);
+  // The new point dragged past its neighbour stops on the neighbour's distance.
+  Drag(40, {50, 80});
+  points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[1].Distance, 60);
+  EXPECT_DOUBLE_EQ(points[1].Time, 6);
+  // And back before the first one: stops on it.
+  Drag(60, {0});
+  EXPECT_DOUBLE_EQ(mode->ActiveVideo().Calibration[1].Distance, 10);
+  // A double click on the first point (both it and the dragged one stand at 10 m: the first
+  // found is deleted) removes it and drops the selection.
+  Reg->Dispatcher->PointingDeviceDblClick(Window(), At(10), mbLeft, 0);
+  points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0], (TCalibrationRec{10, 6}));
+  EXPECT_EQ(points[1], (TCalibrationRec{60, 12}));
+  EXPECT_EQ(mode->CurrentCalibrationIndex(), -1);
+}
+
+TEST_F(VidMode, AnUnacceptedCalibrationAsksBeforeItEndsAndAnAcceptedOneIsHandedBack) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{10, 2}});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(50);
+  mode->SetActiveVideoPosition(9);
+  Drag(50, {});
+  // Refused: the mode keeps running and reports nothing.
+  EXPECT_FALSE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 1);
+  EXPECT_TRUE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(Result.Calls, 0);
+  mode->Accept();
+  EXPECT_FALSE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 1);
+  ASSERT_EQ(Result.Calls, 1);
+  EXPECT_TRUE(Result.Ok);
+  EXPECT_DOUBLE_EQ(Result.Duration, 20);
+  ASSERT_EQ(Result.Playlist.VideoCollection.size(), 1u);
+  EXPECT_EQ(Result.Playlist.VideoCollection[0].Calibration, (TCalibrationRecs{{10, 2}, {50, 9}}));
+}
+
+TEST_F(VidMode, TheEndOfPlayingDeletesTheTemporaryCopiesOnly) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korvi-vidmode-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string copy = (dir / "video_7.mp4").string();
+  std::ofstream(copy) << "film";
+  Ref<IOmVideo> mode = Start(vsmViewer, {}, true, copy);
+  ASSERT_TRUE(mode);
+  // The viewer sub-mode ends without a question, not accepted.
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 0);
+  ASSERT_EQ(Result.Calls, 1);
+  EXPECT_FALSE(Result.Ok);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  const std::string kept = (dir / "film.mp4").string();
+  std::ofstream(kept) << "film";
+  mode = Start(vsmViewer, {}, false, kept);
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(VidCollection, AReferenceIsPlayedOnlyFromBelowTheVideoFolder) {
+  const struct {
+    const char* Reference;
+    const char* Path;
+  } cases[] = {
+      {"jaro-1-tam.mp4", "/v/video/jaro-1-tam.mp4"},
+      {"2026\\jaro.mp4", "/v/video/2026/jaro.mp4"},
+      {"/v/video/a/b.mp4", "/v/video/a/b.mp4"},
+      {"../secret.mp4", ""},
+      {"a/../../b.mp4", ""},
+      {"a//b.mp4", ""},
+      {"/etc/passwd", ""},
+      {"/v/videos/b.mp4", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VideoReferencePath(c.Reference, "/v/video"), c.Path) << c.Reference;
+  EXPECT_EQ(VideoReferencePath("a.mp4", ""), "");
+}
+
+TEST(VidCollection, FilmsOfTheTableAreCopiedUnderTheRowsNumberAndUnreachableOnesLeftOut) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korvi-vidcoll-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto stream = [](const std::string& Bytes) {
+    Ref<IStream> s = CalibrationBlob({{1, 1}});  // an in-memory stream, rewritten below
+    s->SetSize(0);
+    s->Seek(0, 0, nullptr);
+    std::uint32_t written = 0;
+    s->Write(Bytes.data(), static_cast<std::uint32_t>(Bytes.size()), &written);
+    return s;
+  };
+  tVidFileRecs rows(5);
+  rows[0].SavedVideo = svRefer;
+  rows[0].ReferVideo = "a.mp4";
+  rows[0].VideoDirect = vdBack;
+  rows[0].LaneNumber = 2;
+  rows[0].Calibration = CalibrationBlob({{0, 0}, {50, 10}});
+  rows[1].SavedVideo = svBlob;
+  rows[1].ID = 12;
+  rows[1].ReferVideo = "../../x/Jízda.AVI";
+  rows[1].VideoFile = stream("RIFF film bytes");
+  rows[2].SavedVideo = svBlob;
+  rows[2].ID = 13;
+  rows[2].ReferVideo = "script.sh";  // not a video type: never written out
+  rows[2].VideoFile = stream("#!/bin/sh");
+  rows[3].SavedVideo = svRefer;
+  rows[3].ReferVideo = "../b.mp4";
+  rows[4].SavedVideo = svBlob;
+  rows[4].ID = 14;
+  rows[4].ReferVideo = "c.mp4";  // no film in the row
+  const TVideoCollection films = BuildVideoCollection(rows, "/v/video", dir.string());
+  ASSERT_EQ(films.size(), 2u);
+  EXPECT_EQ(films[0].URL, "/v/video/a.mp4");
+  EXPECT_FALSE(films[0].Temporary);
+  EXPECT_EQ(films[0].Direct, vdBack);
+  EXPECT_EQ(films[0].LaneNumber, 2);
+  EXPECT_EQ(films[0].Calibration, (TCalibrationRecs{{0, 0}, {50, 10}}));
+  EXPECT_EQ(films[1].URL, (dir / "video_12.avi").string());
+  EXPECT_TRUE(films[1].Temporary);
+  std::ifstream in(films[1].URL, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "RIFF film bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir / "video_13.sh"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "video_14.mp4"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvi
