@@ -508,10 +508,10 @@ void TTwVideoViewer::ContraView() {
   FContraViewPaused = FPlayer->State() == IVideoPlayer::psPaused;
   const TViewerMedia m = Media();
   const double d = ContraDistance(m.LapLength, FOMVideo->MarkDistance(), ViewerCfg().ContraViewDistance);
-  const int index = FContraViewIndex;
-  SelectVideo(index);
-  // The new film's length is known once it has opened: the seek waits for it.
+  // The new film's length is known once it has opened: the seek waits for it (set first, as a
+  // film may open at once).
   FContraDistance = d;
+  SelectVideo(FContraViewIndex);
 }
 
 void TTwVideoViewer::UpdatePosition(bool WithCalibration) {

@@ -8,9 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QAction>
+
 #include "base/R_Common.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "layers/video/O_OmVideo.h"
+#include "layers/video/Tw_VideoViewer.h"
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/R_VidCollection.h"
 #include "mapview/T_MapProjection.h"
@@ -86,7 +93,8 @@ public:
   IMapWindows* MapWindows() override { return &Windows; }
   QMainWindow* MainWindow() override { return nullptr; }
   TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
-  TMapToolWindow* FindToolWindow(const char*) override { return nullptr; }
+  TMapToolWindow* FindToolWindow(const char*) override { return Tool; }
+  TMapToolWindow* Tool = nullptr;
   void RefreshControls() override {}
   void UpdateControls() override {}
   void CreateMenuVisibilityItems(QMenu*) override {}
@@ -147,7 +155,7 @@ protected:
   // The mode started with a lap 100 m along Y from the origin (visible in the window) and one
   // film of 20 s.
   Ref<IOmVideo> Start(TVideoSubMode Sub, TCalibrationRecs Points, bool Temporary = false,
-                      const std::string& Url = "film.mp4") {
+                      const std::string& Url = "film.mp4", TVideoCollection More = {}) {
     EXPECT_TRUE(Reg->Dispatcher->ModeActivate(omVideo));
     Ref<IOmVideo> mode = RunningOmVideo();
     EXPECT_TRUE(mode);
@@ -166,8 +174,10 @@ protected:
     v.Temporary = Temporary;
     v.Calibration = std::move(Points);
     p.VideoCollection = {v};
-    mode->PlaylistAdd(p);
+    p.VideoCollection.insert(p.VideoCollection.end(), More.begin(), More.end());
+    if (Started) Started();
     mode->SetActiveVideoDuration(20);
+    mode->PlaylistAdd(p);
     return mode;
   }
   // The point Metres along the lap, and a press, moves and a release through the dispatcher.
@@ -183,6 +193,7 @@ protected:
     Reg->Dispatcher->PointingDeviceUp(Window(), At(last), mbLeft, 0);
   }
 
+  std::function<void()> Started;
   Ref<TModeRegistry> Reg;
   IMapWindow* Window() { return Reg->Gui->Windows.Win.get(); }
   TResult Result;
@@ -281,6 +292,140 @@ TEST_F(VidMode, TheEndOfPlayingDeletesTheTemporaryCopiesOnly) {
   EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omVideo));
   EXPECT_TRUE(std::filesystem::exists(kept));
   std::filesystem::remove_all(dir);
+}
+
+// A player that opens any film at once: 40 s at 10 frames a second.
+class TFakePlayer : public IVideoPlayer {
+public:
+  QWidget* VideoWidget() override { return &Picture; }
+  void SetSource(const std::string& Path) override {
+    Source = Path;
+    FPosition = 0;
+    FOpened = !Path.empty();
+    if (FOpened && OnOpened) OnOpened();
+  }
+  bool Opened() override { return FOpened; }
+  void Play() override { FState = psPlaying; }
+  void Pause() override { FState = psPaused; }
+  void Stop() override { FState = psStopped; }
+  TState State() override { return FState; }
+  double Position() override { return FPosition; }
+  void SetPosition(double Seconds) override { FPosition = Seconds; }
+  double Duration() override { return 40; }
+  double FrameRate() override { return 10; }
+  QSize PictureSize() override { return {320, 240}; }
+  void SetMuted(bool) override {}
+  void SetRate(double) override {}
+  void SetVolume(int) override {}
+  std::string StatusText() override { return FState == psPlaying ? "Přehrávání" : "Pozastaveno"; }
+  std::string Source;
+  QWidget Picture;
+
+private:
+  bool FOpened = false;
+  double FPosition = 0;
+  TState FState = psReady;
+};
+
+class VidViewer : public VidMode {
+protected:
+  void SetUp() override {
+    if (!QApplication::instance()) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char name[] = "layers_video_tests";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    VidMode::SetUp();
+    SetVideoPlayerFactory([this] {
+      auto p = std::make_unique<TFakePlayer>();
+      Player = p.get();
+      return p;
+    });
+    Main = std::make_unique<QMainWindow>();
+    Viewer = new TTwVideoViewer(Main.get());
+    Viewer->Init();
+    Reg->Gui->Tool = Viewer;
+    // The GUI manager lets its windows join a mode as it starts.
+    Started = [this] { Viewer->ActivateDependentMode(); };
+  }
+  void TearDown() override {
+    VidMode::TearDown();
+    SetVideoPlayerFactory(nullptr);
+    Main.reset();
+  }
+  std::unique_ptr<QMainWindow> Main;
+  TTwVideoViewer* Viewer = nullptr;
+  TFakePlayer* Player = nullptr;
+};
+
+TEST_F(VidViewer, TheTickPutsTheMarkWhereThePositionIsAndShowsItInTheStatusLine) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(Player->Source, "film.mp4");
+  // Without a calibration the lap maps linearly onto the film: 10 s of 40 are 25 m of 100.
+  Player->SetPosition(10);
+  Viewer->tmrVideoTimer();
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  EXPECT_DOUBLE_EQ(mode->ActiveVideoDuration(), 40);
+  EXPECT_EQ(Viewer->StatusPanel(0).toStdString(), " 100/400 fr  ");
+  EXPECT_EQ(Viewer->StatusPanel(1).toStdString(), " 00:00:10:000/00:00:40:000 ms  ");
+  EXPECT_EQ(Viewer->StatusPanel(2).toStdString(), " 25,0/100,0 m  ");
+  EXPECT_EQ(Viewer->StatusPanel(3).toStdString(), " 9 km/h  ");
+  // A mark dragged to 75 m seeks the film to 30 s.
+  Drag(25, {50, 75});
+  EXPECT_DOUBLE_EQ(Player->Position(), 30);
+  EXPECT_DOUBLE_EQ(mode->ActiveVideoPosition(), 30);
+  EXPECT_FALSE(Viewer->sbtClose->isHidden());
+  EXPECT_TRUE(Viewer->sbtOK->isHidden());
+}
+
+TEST_F(VidViewer, TheCalibrationDecidesInItsSubModeWithOKAndReturnInPlaceOfClose) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{0, 0}, {50, 30}, {100, 40}});
+  ASSERT_TRUE(mode);
+  Viewer->UpdateControls();
+  EXPECT_TRUE(Viewer->sbtClose->isHidden());
+  EXPECT_FALSE(Viewer->sbtOK->isHidden());
+  EXPECT_FALSE(Viewer->sbtCancel->isHidden());
+  EXPECT_EQ(Viewer->ToolWin()->windowTitle().toStdString(), "Kalibrace video souboru");
+  Player->SetPosition(15);
+  Viewer->tmrVideoTimer();
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  // 50 m in 30 s: 6 km/h.
+  EXPECT_EQ(Viewer->StatusPanel(3).toStdString(), " 6 km/h  ");
+  mode->SetMarkDistance(75);
+  Viewer->UpdatePosition(true);
+  EXPECT_DOUBLE_EQ(Player->Position(), 35);
+  // "OK" accepts: the mode ends.
+  Viewer->sbtOK->click();
+  EXPECT_FALSE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(Result.Calls, 1);
+  EXPECT_TRUE(Result.Ok);
+}
+
+TEST_F(VidViewer, TheContraFilmStartsAtTheSamePlaceSeenFromTheOtherEnd) {
+  TVideoRec back;
+  back.URL = "zpet.mp4";
+  back.Direct = vdBack;
+  TVideoRec later = back;
+  later.URL = "pozdeji.mp4";
+  later.ProvideDate = 10;  // beyond the three days of the default
+  Ref<IOmVideo> mode = Start(vsmViewer, {}, false, "tam.mp4", {later, back});
+  ASSERT_TRUE(mode);
+  EXPECT_TRUE(Viewer->mniContraView->isVisible());
+  EXPECT_FALSE(Viewer->mniPreviousVideo->isEnabled());
+  EXPECT_TRUE(Viewer->mniNextVideo->isEnabled());
+  Player->SetPosition(10);
+  Viewer->tmrVideoTimer();
+  ASSERT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  Viewer->mniContraView->trigger();
+  // The film shot back (not the one of another week) from 100 - 25 - 15 = 60 m: 24 s.
+  EXPECT_EQ(mode->ActiveVideoIndex(), 2);
+  EXPECT_EQ(Player->Source, "zpet.mp4");
+  EXPECT_DOUBLE_EQ(Player->Position(), 24);
+  EXPECT_TRUE(Viewer->mniPreviousVideo->isEnabled());
+  EXPECT_FALSE(Viewer->mniNextVideo->isEnabled());
 }
 
 TEST(VidCollection, AReferenceIsPlayedOnlyFromBelowTheVideoFolder) {
