@@ -57,6 +57,7 @@ public:
     });
   }
   QWidget* VideoWidget() override { return FWidget; }
+  bool Available() override { return FPlayer.isAvailable(); }
   void SetSource(const std::string& Path) override {
     FOpened = false;
     FPlayer.setSource(Path.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(Path)));
@@ -324,6 +325,11 @@ void TTwVideoViewer::RefreshCfg() {
   tmrVideo->setInterval(std::max(10, layer ? static_cast<int>(layer->Cfg()->MarkRefreshRate()) : 50));
   const TVideoViewer& v = ViewerCfg();
   trvMediaCollection->setVisible(v.ShowList);
+  if (!FPlayer->Available() && !FWarned) {
+    FWarned = true;
+    WriteLog(mtInf, "Přehrávač videa: platforma nemá k přehrávání žádný modul.");
+    MessageWarning("Přehrávač videa není zřejmě instalován.<br>Vrstva videopasportu nebude pracovat správně.");
+  }
 }
 
 void TTwVideoViewer::ActivateDependentMode() {

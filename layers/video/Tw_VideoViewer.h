@@ -33,6 +33,8 @@ public:
   virtual ~IVideoPlayer() = default;
   // The widget that shows the picture (owned by the window once placed).
   virtual QWidget* VideoWidget() = 0;
+  // Whether the platform has a back end to play with.
+  virtual bool Available() = 0;
   // An empty path closes the film.
   virtual void SetSource(const std::string& Path) = 0;
   // Whether the film is open (its length and size known).
@@ -123,6 +125,7 @@ private:
   bool FVideoShifting = false;
   int FContraViewIndex = -1;
   bool FContraViewPaused = false;
+  bool FWarned = false;
   double FContraDistance = -1;  // the mark distance the contra film seeks to once it has opened
 };
 

@@ -298,6 +298,7 @@ TEST_F(VidMode, TheEndOfPlayingDeletesTheTemporaryCopiesOnly) {
 class TFakePlayer : public IVideoPlayer {
 public:
   QWidget* VideoWidget() override { return &Picture; }
+  bool Available() override { return true; }
   void SetSource(const std::string& Path) override {
     Source = Path;
     FPosition = 0;

@@ -10,7 +10,10 @@
 # by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames a second): the viewer beside
 # the map shows what ffprobe reports, the mark moves along the lap while the film plays, the film
 # paused and the mark dragged back along the lap seeks the film (its picture changes); the viewer
-# closed ends the mode; the program quit through its menu.
+# closed ends the mode; the forward film calibrated from the page's "Kalibrace": a point inserted by
+# a click on the lap, dragged along it, deleted by a double click, another inserted and the
+# calibration accepted with "OK", after which the page offers to delete it; the program quit
+# through its menu.
 #
 #   video_layer_session.sh <korvi> <korvi-server> <korvi_seed_video> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -267,6 +270,92 @@ sleep 1
 step viewer-closed
 read -r n4 _ < <(mark_at "$last_shot")
 [ "$n4" -lt 10 ] || fail "the mark stays after the viewer was closed ($n4 pixels)"
+
+# Calibration points (a red disc for the selected one, blue ones with their labels) about a column
+# of the identified lap.
+points_at() {
+  pixel_count "$last_shot" "24x24+$(($1 - 12))+$((row - 11))" '(b > 200 && r < 60 && g < 60) || (r > 240 && g < 40 && b < 40)'
+}
+# The lap identified again, its forward film (the page's second row) chosen, "Kalibrace".
+keys_to "$main" ctrl+i
+sleep 1
+click_at "$column" "$row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+ident_x=$X ident_y=$Y
+click_at $((ident_x + 322)) $((ident_y + 225))
+click_at $((ident_x + 261)) $((ident_y + 168))
+wait_window '^Kalibrace video souboru$' 30
+viewer=$win
+xdotool windowmove "$viewer" 930 400
+xdotool windowsize "$viewer" 660 560
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+viewer_x=$X viewer_y=$Y
+# Paused at once: the film stands near its start, the mark before the view.
+click_at $((viewer_x + 20)) $((viewer_y + 487))
+sleep 1
+step calibration-open
+cp "$last_shot" "$artifacts/$route-calibration.png"
+# A click on the lap inserts a point there (selected: red).
+click_at 300 "$row"
+xdotool mousemove 300 900
+sleep 1.5
+step point-inserted
+cp "$last_shot" "$artifacts/$route-point-inserted.png"
+p=$(points_at 300)
+echo "point pixels at column 300: $p"
+[ "$p" -ge 20 ] || fail "the clicked calibration point is not drawn ($p pixels)"
+# Dragged 150 pixels on: drawn there, no longer at its old place.
+xdotool mousemove --sync 300 "$row" sleep 0.3 mousedown 1 sleep 0.2 mousemove 380 "$row" sleep 0.2 \
+  mousemove 450 "$row" sleep 0.3 mouseup 1
+xdotool mousemove 300 900
+sleep 1.5
+step point-dragged
+cp "$last_shot" "$artifacts/$route-point-dragged.png"
+p_new=$(points_at 450) p_old=$(points_at 300)
+echo "point pixels after the drag: $p_new at column 450, $p_old at 300"
+[ "$p_new" -ge 20 ] && [ "$p_old" -lt 5 ] || fail "the dragged calibration point did not move ($p_new, $p_old)"
+# A double click deletes it.
+xdotool mousemove --sync 450 "$row" click --repeat 2 --delay 80 1
+xdotool mousemove 300 900
+sleep 1.5
+step point-deleted
+p=$(points_at 450)
+[ "$p" -lt 5 ] || fail "the double-clicked calibration point is still drawn ($p pixels)"
+# Another point, and "OK": the calibration is written, the mode ends.
+click_at 600 "$row"
+xdotool mousemove 300 900
+sleep 1.5
+step point-again
+[ "$(points_at 600)" -ge 20 ] || fail "the second calibration point is not drawn"
+click_at $((viewer_x + 531)) $((viewer_y + 546))
+wait_gone '^Kalibrace video souboru$' 20
+sleep 1
+step calibration-accepted
+# The page of the lap identified again: with the forward film chosen, "Zrušit kalibraci" is
+# enabled (dark text) as its film has a calibration now.
+keys_to "$main" ctrl+i
+sleep 1
+click_at "$column" "$row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+click_at $((X + 322)) $((Y + 225))
+xdotool mousemove 300 900
+sleep 1
+step calibration-stored
+cp "$last_shot" "$artifacts/$route-calibration-stored.png"
+dark=$(pixel_count "$last_shot" "90x16+$((X + 315))+$((Y + 160))" 'r < 90 && g < 90 && b < 90')
+echo "dark pixels of \"Zrušit kalibraci\": $dark"
+[ "$dark" -ge 40 ] || fail "the accepted calibration was not stored (\"Zrušit kalibraci\" stays disabled)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 quit_program
 echo "PASSED ($route)"
