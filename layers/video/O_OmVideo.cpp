@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/R_Geom.h"
+#include "base/R_GlobalFlags.h"
 #include "base/R_Polyline.h"
 #include "layers/video/S_LayerVid.h"
 #include "layers/video/Tw_VideoViewer.h"
@@ -114,8 +115,51 @@ void TOmVideo::SetMarkDistance(double Metres) {
   }
   if (Metres == FMarkDistance) return;
   FMarkDistance = Metres;
+  TLayerVid* layer = VidLayer();
+  if ((layer ? layer->Cfg()->AutoShiftView() : FAutoShiftView) && !TestGlobalFlag(gfViewChanging)) ShiftView();
   Ref<IMapOMD> omd = ViewOMD();
-  if (omd && omd->ActiveMode() == omVideo) RedrawActiveWindowModes();
+  if (omd && omd->ActiveMode() == omVideo && !TestGlobalFlag(gfViewChanging)) RedrawActiveWindowModes();
+}
+
+void TOmVideo::ShiftView() {
+  IMapWindows* windows = ViewMapWindows();
+  IMapWindow* w = windows ? windows->Active() : nullptr;
+  Ref<IMapProjection> pr = w ? w->GetProjection() : nullptr;
+  const TDynCoordFArray lap = FPlaylists.ActiveLap();
+  if (!pr || lap.size() < 2 || pr->ClientWidth() <= 0 || pr->ClientHeight() <= 0) return;
+  const double px = pr->OnePixelSize();
+  const double w95 = 0.95 * pr->ClientWidth(), h95 = 0.95 * pr->ClientHeight();
+  const QPoint c(pr->ClientWidth() / 2, pr->ClientHeight() / 2);
+  const auto inside = [&](const QPoint& P) {
+    return std::abs(P.x() - c.x()) <= w95 / 2 && std::abs(P.y() - c.y()) <= h95 / 2;
+  };
+  const double length = PolylineLength(lap);
+  TMapCoordF at = PolylinePointAt(lap, FMarkDistance, 0);
+  if (inside(pr->TransformR2W(at)) || px <= 0) return;
+  // The stretch of the lap ahead of the mark that fits into the view's inner part: its middle
+  // becomes the view's centre, so that the mark runs into the view rather than along its edge.
+  QPoint p = pr->TransformR2W(at);
+  int left = p.x(), right = p.x(), top = p.y(), bottom = p.y();
+  double minY = at.Y, maxY = at.Y, minX = at.X, maxX = at.X;
+  for (double d = FMarkDistance + 10 * px; d <= length; d += 10 * px) {
+    const TMapCoordF q = PolylinePointAt(lap, d, 0);
+    const QPoint s = pr->TransformR2W(q);
+    if (std::max(right, s.x()) - std::min(left, s.x()) > 0.95 * w95 ||
+        std::max(bottom, s.y()) - std::min(top, s.y()) > 0.95 * h95)
+      break;
+    left = std::min(left, s.x()), right = std::max(right, s.x());
+    top = std::min(top, s.y()), bottom = std::max(bottom, s.y());
+    minY = std::min(minY, q.Y), maxY = std::max(maxY, q.Y), minX = std::min(minX, q.X), maxX = std::max(maxX, q.X);
+  }
+  SetGlobalFlag(gfViewChanging);
+  try {
+    pr->SetProjection(pr->ClientDpi(), TMapCoordF{(minY + maxY) / 2, (minX + maxX) / 2}, pr->Scale(), pr->Rotation());
+  } catch (...) {
+    ClearGlobalFlag(gfViewChanging);
+    throw;
+  }
+  ClearGlobalFlag(gfViewChanging);
+  w->RedrawMap();
 }
 
 bool TOmVideo::CalibrationInUse() {

@@ -74,6 +74,8 @@ public:
   void Accept() override;
   void SignalDeactivate(bool Finished) override;
 
+  // Without the video layer (the tests) the view follows the mark when this is set.
+  void SetAutoShiftView(bool Value) { FAutoShiftView = Value; }
   // What a press at RP would do, with the calibration point it hits (-1 for none).
   TVideoAction HitTest(IMapWindow* MapWin, const TMapCoordF& RP, int& Index);
 
@@ -86,6 +88,9 @@ private:
   double Constrain(double X);
   // The viewer seeks to the mark.
   void SeekViewer();
+  // With the layer's AutoShiftView: a mark outside the inner 95 % of the active window's view
+  // re-centres it on the stretch of the lap ahead of the mark, at the same scale and rotation.
+  void ShiftView();
 
   TVideoPlaylists FPlaylists;
   int FUpdateCount = 0;
@@ -97,6 +102,7 @@ private:
   double FActiveVideoPosition = 0;
   double FMarkDistance = 0;
   TVideoModeCallBack FCallBack;
+  bool FAutoShiftView = false;
 };
 
 // The running video mode, when omVideo is the active mode.

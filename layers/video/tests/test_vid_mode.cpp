@@ -15,6 +15,7 @@
 #include <QAction>
 
 #include "base/R_Common.h"
+#include "base/R_GlobalFlags.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
 #include "layers/video/O_OmVideo.h"
 #include "layers/video/Tw_VideoViewer.h"
@@ -215,6 +216,28 @@ TEST_F(VidMode, TheMarkIsDraggedAlongTheLapAndNotGrabbedAwayFromIt) {
   mode->SetActiveVideoIndex(-1);
   EXPECT_EQ(m->HitTest(Window(), At(45), index), vaNone);
   EXPECT_EQ(index, -1);
+}
+
+TEST_F(VidMode, AMarkLeavingTheViewRecentresItOnTheLapAheadAndOneInsideDoesNot) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  dynamic_cast<TOmVideo*>(mode.get())->SetAutoShiftView(true);
+  Ref<IMapProjection> pr = Window()->GetProjection();
+  auto* win = Reg->Gui->Windows.Win.get();
+  // The view shows 80 m of the lap about 50 m; its inner 95 % reaches 12 to 88 m.
+  mode->SetMarkDistance(15);
+  EXPECT_DOUBLE_EQ(pr->Center().Y, 50);
+  EXPECT_EQ(win->MapRedraws, 0);
+  // At 5 m: the view takes the 72 m ahead of the mark (95 % of the inner part), centred about 41 m.
+  mode->SetMarkDistance(5);
+  EXPECT_NEAR(pr->Center().Y, 41, 1);
+  EXPECT_DOUBLE_EQ(pr->Center().X, 0);
+  EXPECT_EQ(win->MapRedraws, 1);
+  EXPECT_FALSE(TestGlobalFlag(gfViewChanging));
+  // Near the lap's end only the rest of it is ahead.
+  mode->SetMarkDistance(95);
+  EXPECT_NEAR(pr->Center().Y, 97.5, 0.6);
+  EXPECT_EQ(win->MapRedraws, 2);
 }
 
 TEST_F(VidMode, CalibrationPointsAreInsertedOnTheMarksStretchDraggedWithinTheirNeighboursAndDeleted) {
