@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -159,6 +160,7 @@ void TfrmVidIdent::Update(const Ref<IMapObject>& MapObject) {
   mniCalibration->setEnabled(false);
   mniShow->setEnabled(false);
   FShowRecs.clear();
+  FCalRow = -1;
   FObj = nullptr;
   Ref<IGrfObject> obj = QueryInterface<IGrfObject>(MapObject);
   TLayerVid* layer = VidLayer();
@@ -295,7 +297,11 @@ void TfrmVidIdent::VideoMode(bool Calibration) {
   Ref<IOmVideo> mode = RunningOmVideo();
   if (!mode) return;
   mode->SetSubMode(Calibration ? vsmCalibration : vsmViewer);
-  mode->SetCallBack([this](bool Ok, const TPlaylist& P, double D) { VideoModeCallBack(Ok, P, D); });
+  // The page may be gone (another identification) before the mode ends.
+  QPointer<TfrmVidIdent> self(this);
+  mode->SetCallBack([self](bool Ok, const TPlaylist& P, double D) {
+    if (self) self->VideoModeCallBack(Ok, P, D);
+  });
   if (!Calibration && focused >= 0 && focused < static_cast<int>(FRecs.size())) {
     const tVidFileRec& r = FRecs[static_cast<std::size_t>(focused)];
     for (TVideoRec& v : FShowRecs)

@@ -319,6 +319,33 @@ void TTwVideoViewer::DoOnHide() {
   if (omd->ActiveMode() == omVideo) omd->ModeDeactivate(omVideo);
 }
 
+void TTwVideoViewer::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TMapToolWindow::LoadConfiguration(Cfg, Section);
+  if (!Cfg) return;
+  const QStringList columns =
+      QString::fromStdString(Cfg->ReadString(Section, "trvMediaCollection\\Columns", "")).split(',', Qt::SkipEmptyParts);
+  for (int c = 0; c < std::min<int>(4, static_cast<int>(columns.size())); ++c) {
+    bool ok = false;
+    const int w = columns[c].toInt(&ok);
+    if (ok && w > 0 && w < 2000) trvMediaCollection->setColumnWidth(c, w);
+  }
+  const int width = Cfg->ReadInteger(Section, "trvMediaCollection\\Width", trvMediaCollection->width());
+  const QList<int> sizes = Splitter->sizes();
+  if (width > 0 && sizes.size() == 2) Splitter->setSizes({std::max(50, sizes[0] + sizes[1] - width), width});
+  chbUseCalibration->setChecked(Cfg->ReadBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked()));
+}
+
+void TTwVideoViewer::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
+  TMapToolWindow::SaveConfiguration(Cfg, Section);
+  if (!Cfg) return;
+  QStringList columns;
+  for (int c = 0; c < 4; ++c) columns << QString::number(trvMediaCollection->columnWidth(c));
+  Cfg->WriteString(Section, "trvMediaCollection\\Columns", columns.join(',').toStdString());
+  const QList<int> sizes = Splitter->sizes();
+  Cfg->WriteInteger(Section, "trvMediaCollection\\Width", sizes.size() == 2 ? sizes[1] : trvMediaCollection->width());
+  Cfg->WriteBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked());
+}
+
 void TTwVideoViewer::RefreshCfg() {
   TMapToolWindow::RefreshCfg();
   TLayerVid* layer = VidLayer();

@@ -76,6 +76,9 @@ public:
   void RefreshCfg() override;
   void ActivateDependentMode() override;
   void DeactivateDependentMode() override;
+  // The list's width and columns and the calibration box, in the window's section.
+  void LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
+  void SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) override;
 
   // The mode's playlist changed: the list again, and the film to start with.
   void UpdateMediaCollection();

@@ -452,6 +452,25 @@ TEST_F(VidViewer, TheContraFilmStartsAtTheSamePlaceSeenFromTheOtherEnd) {
   EXPECT_FALSE(Viewer->mniNextVideo->isEnabled());
 }
 
+TEST_F(VidViewer, TheListsColumnsAndTheCalibrationBoxAreKept) {
+  Viewer->trvMediaCollection->setColumnWidth(3, 222);
+  Viewer->chbUseCalibration->setChecked(false);
+  auto cfg = MakeRef<TMemCfgStorage>();
+  Viewer->SaveConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_EQ(cfg->ReadString("TTwVideoViewer", "chbUseCalibration\\Checked", ""), "False");
+  auto* other = new TTwVideoViewer(Main.get());
+  other->Init();
+  EXPECT_TRUE(other->chbUseCalibration->isChecked());
+  other->LoadConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_FALSE(other->chbUseCalibration->isChecked());
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(3), 222);
+  // A damaged layout keeps the widths there were.
+  cfg->WriteString("TTwVideoViewer", "trvMediaCollection\\Columns", "x,-5");
+  other->LoadConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(0), 40);
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(1), 75);
+}
+
 TEST(VidCollection, AReferenceIsPlayedOnlyFromBelowTheVideoFolder) {
   const struct {
     const char* Reference;
