@@ -316,6 +316,9 @@ void TOmVideo::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
     if (static_cast<int>(i) == FCurrentCalibration) continue;
     const TCalibrationRec& p = v->Calibration[i];
     const TMapCoordF c = PolylinePointAt(lap, p.Distance, 0);
+    // A white ring keeps a point visible where the mark stands on it.
+    MarkBrush(MC, 0xFFFFFFFF);
+    MC->FillCircle(c, 6.5 * px);
     MarkBrush(MC, 0xFF0000FF);
     MarkPen(MC, 0xFF0000FF, 1);
     MC->FillCircle(c, 4.5 * px);
@@ -329,10 +332,12 @@ void TOmVideo::WindowPaint(IMapWindow* MapWin, const Ref<IMapCanvas>& MC) {
     MC->DrawString(OffsetCoord(c, 6 * px, 6 * px), pr ? -static_cast<float>(pr->Rotation()) : 0.f, 1, 0, label);
   }
   if (FCurrentCalibration >= 0 && FCurrentCalibration < static_cast<int>(v->Calibration.size())) {
+    const TMapCoordF c = PolylinePointAt(lap, v->Calibration[static_cast<std::size_t>(FCurrentCalibration)].Distance, 0);
+    MarkBrush(MC, 0xFFFFFFFF);
+    MC->FillCircle(c, 6.5 * px);
     MarkBrush(MC, 0xFFFF0000);
     MarkPen(MC, 0xFFFF0000, 1);
-    MC->FillCircle(PolylinePointAt(lap, v->Calibration[static_cast<std::size_t>(FCurrentCalibration)].Distance, 0),
-                   4.5 * px);
+    MC->FillCircle(c, 4.5 * px);
   }
 }
 

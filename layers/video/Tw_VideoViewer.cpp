@@ -194,13 +194,13 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   trvMediaCollection->setMinimumWidth(50);
   trvMediaCollection->setHeaderLabels({QString(), QString::fromUtf8("Pořízeno"), QString::fromUtf8("Pruh"),
                                        QString::fromUtf8("Název")});
-  const int widths[] = {40, 75, 34, 140};
+  const int widths[] = {36, 72, 34, 130};
   for (int c = 0; c < 4; ++c) trvMediaCollection->setColumnWidth(c, widths[c]);
   Splitter->addWidget(pnlMedia);
   Splitter->addWidget(trvMediaCollection);
   Splitter->setStretchFactor(0, 1);
   Splitter->setStretchFactor(1, 0);
-  Splitter->setSizes({420, 230});
+  Splitter->setSizes({400, 290});
   outer->addWidget(Splitter, 1);
 
   stbVideo = new QStatusBar(this);

@@ -467,8 +467,8 @@ TEST_F(VidViewer, TheListsColumnsAndTheCalibrationBoxAreKept) {
   // A damaged layout keeps the widths there were.
   cfg->WriteString("TTwVideoViewer", "trvMediaCollection\\Columns", "x,-5");
   other->LoadConfiguration(cfg, "TTwVideoViewer");
-  EXPECT_EQ(other->trvMediaCollection->columnWidth(0), 40);
-  EXPECT_EQ(other->trvMediaCollection->columnWidth(1), 75);
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(0), 36);
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(1), 72);
 }
 
 TEST(VidCollection, AReferenceIsPlayedOnlyFromBelowTheVideoFolder) {

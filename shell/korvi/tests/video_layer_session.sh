@@ -197,8 +197,8 @@ eval "$(xdotool getwindowgeometry --shell "$ident")"
 click_at $((X + 193)) $((Y + 168))
 wait_window '^Prohlížení video souborů$' 30
 viewer=$win
-xdotool windowmove "$viewer" 930 400
-xdotool windowsize "$viewer" 660 560
+xdotool windowmove "$viewer" 870 400
+xdotool windowsize "$viewer" 720 560
 sleep 1
 step viewer-open
 cp "$last_shot" "$artifacts/$route-viewer.png"
@@ -264,7 +264,7 @@ echo "the mark dragged from $mark to $mark3 (aimed at $target)"
 [ "$(picture)" != "$before" ] || fail "dragging the mark did not seek the film"
 
 # "Zavřít" hides the viewer and ends the mode: the mark goes.
-click_at $((viewer_x + 616)) $((viewer_y + 546))
+click_at $((viewer_x + 676)) $((viewer_y + 546))
 wait_gone '^Prohlížení video souborů$' 20
 sleep 1
 step viewer-closed
@@ -290,8 +290,8 @@ click_at $((ident_x + 322)) $((ident_y + 225))
 click_at $((ident_x + 261)) $((ident_y + 168))
 wait_window '^Kalibrace video souboru$' 30
 viewer=$win
-xdotool windowmove "$viewer" 930 400
-xdotool windowsize "$viewer" 660 560
+xdotool windowmove "$viewer" 870 400
+xdotool windowsize "$viewer" 720 560
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$viewer")"
 viewer_x=$X viewer_y=$Y
@@ -332,7 +332,7 @@ xdotool mousemove 300 900
 sleep 1.5
 step point-again
 [ "$(points_at 600)" -ge 20 ] || fail "the second calibration point is not drawn"
-click_at $((viewer_x + 531)) $((viewer_y + 546))
+click_at $((viewer_x + 591)) $((viewer_y + 546))
 wait_gone '^Kalibrace video souboru$' 20
 sleep 1
 step calibration-accepted
