@@ -127,7 +127,8 @@ std::vector<TAreaFixtureArea> MakeAreas(int Count) {
   return r;
 }
 
-// Address points on a jittered lattice of the same extent, about 8 m apart.
+// Address points spread at random over a city of 12 by 10 km in the middle of the grid, one in
+// 240 m² on average.
 std::vector<TAddressRec> MakeAddresses(int Count, const TMapRectF& Extent) {
   std::vector<TAddressRec> r;
   r.reserve(static_cast<std::size_t>(Count));
@@ -155,7 +156,7 @@ TMapRectF AreasExtent(int Areas) {
 
 std::string CacheKey(int Areas, int Addresses) {
   return "areas=" + std::to_string(Areas) + ";vertices=" + std::to_string(Vertices) + ";addresses=" +
-         std::to_string(Addresses) + ";seed=" + std::to_string(Seed) + ";pile-tile=" +
+         std::to_string(Addresses) + ";seed=" + std::to_string(Seed) + ";city=12x10;pile-tile=" +
          std::to_string(PileTileVersion) + ";engine-table-file=" + std::to_string(nxNewTableFileVersion);
 }
 
@@ -164,6 +165,8 @@ TThematic* Build() {
   const int areas = AreaCount(), addresses = AddressCount();
   m->Areas = MakeAreas(areas);
   const TMapRectF extent = AreasExtent(areas);
+  const TMapCoordF centre = GridCentre(areas);
+  const TMapRectF city{TMapCoordF{centre.Y - 6000, centre.X - 5000}, TMapCoordF{centre.Y + 6000, centre.X + 5000}, 0};
   m->Cache = std::make_unique<benchcache::TCachedFolder>("thematic", CacheKey(areas, addresses), "bench_thematic");
   Ref<IjivSession> session;
   const auto open = [m, &session] {
@@ -181,7 +184,7 @@ TThematic* Build() {
       open();
       std::string error;
       if (!WriteAreaTables(session, "DATA", VlgMember(), m->Areas, error) ||
-          !WriteAdrTables(session, "DATA", MakeAddresses(addresses, extent), error)) {
+          !WriteAdrTables(session, "DATA", MakeAddresses(addresses, city), error)) {
         std::fprintf(stderr, "bench_thematic: %s\n", error.c_str());
         std::exit(1);
       }
@@ -200,7 +203,7 @@ TThematic* Build() {
   for (int i = 0; i < LocatePoints; ++i)
     m->Points.push_back(TMapCoordF{extent.P1.Y + rnd.Unit() * w, extent.P1.X + rnd.Unit() * h});
   for (int i = 0; i < 4096; ++i)
-    m->Pointer.push_back(TMapCoordF{extent.P1.Y + rnd.Unit() * w, extent.P1.X + rnd.Unit() * h});
+    m->Pointer.push_back(TMapCoordF{city.P1.Y + rnd.Unit() * 12000, city.P1.X + rnd.Unit() * 10000});
 
   m->Villages = TLayerArea::CreateWithCfg(VlgMember());
   m->Villages->SetDatabaseName("DATA");
