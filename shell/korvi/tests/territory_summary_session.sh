@@ -5,7 +5,8 @@
 # turned by ogr2ogr into WKT CSV, written into the application's database before the first start;
 # "Nástroje" > "Sumační sestava ...", its page "Parcely", the city district chosen in the city
 # districts' list by the button beside "Městská část", and the report "Pasport zeleně" saved as a
-# file: one summary for each parcel the district covers, none for the others. Its screenshots
+# file: one summary for each parcel the district covers, none for the others, and a tree made in
+# one of them counted under it (found by its number, "Vyhledat" > "Parcelu podle čísla ..."). Its screenshots
 # stay in territory_summary/.
 #
 #   territory_summary_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
@@ -60,10 +61,43 @@ prepare_data() {
 session_name=territory_summary
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+# shellcheck source=select_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
 
 start_program
+zoom_to_town_scale
+# Parcel 201 found by its number ("Vyhledat" > "Parcelu podle čísla ...") and brought into view,
+# and a tree made in it: its parcel's summary counts it.
+click_at 107 31
+sleep 1
+xdotool key --clearmodifiers Up
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat parcelu podle čísla$' 20
+finddlg=$win
+xdotool windowmove "$finddlg" 200 200
+sleep 1
+keys_to "$finddlg" Tab
+type_text 201
+keys_to "$finddlg" Return
+sleep 2
+close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
+click_at 645 31
+sleep 0.5
+click_at 685 272
+sleep 0.5
+click_at 173 133
+sleep 1
+tree_x=700
+tree_y=460
+make_tree "$tree_x" "$tree_y" "8"
+xdotool mousemove 300 900
+sleep 1
+step tree
+cp "$last_shot" "$artifacts/$route-tree.png"
+expect_marks "$tree_x" "$tree_y" "the tree in parcel 201"
 
-# "Nástroje" > "Sumační sestava ...".
+# "Nástroje" > "Sumační sestava ..." (the map window's tools of the active level come first).
 click_at 460 31
 sleep 1
 step tools-menu
@@ -117,6 +151,7 @@ for _ in 1 2 3; do
 done
 [ -s "$report_file" ] || fail "the report was not saved"
 close_by_keys "$report" '^Pasport zeleně$' Escape
+cp "$report_file" "$artifacts/$route-report.html"
 text=$(iconv -f CP1250 -t UTF-8 "$report_file" 2>/dev/null || cat "$report_file")
 # The district lies over the western column of parcels (201 to 204) and stops 2 m short of the
 # next one: each of the four has its summary, named by its cadastral area, and no other parcel.
@@ -124,6 +159,12 @@ text=$(iconv -f CP1250 -t UTF-8 "$report_file" 2>/dev/null || cat "$report_file"
 for parcel in 201 202 203 204; do
   [[ $text == *"Sumarizace za parcelu: Zelená Hora - $parcel<"* ]] || fail "the report lacks parcel $parcel: $text"
 done
+# The tree is counted under its parcel and under no other.
+first=${text#*"- 201<"}
+first=${first%%"- 202<"*}
+[[ $first == *"Solitérní strom"* ]] || fail "the summary of parcel 201 does not count its tree: $first"
+rest=${text#*"- 202<"}
+[[ $rest != *"Solitérní strom"* ]] || fail "the tree is counted under another parcel: $rest"
 for parcel in 205 206 207 208 209 210 211 212; do
   [[ $text != *" - $parcel<"* ]] || fail "the report names parcel $parcel outside the district: $text"
 done
