@@ -16,7 +16,9 @@
 //
 // The tables are written once into the benchmarks' kept fixtures (bench/BenchCacheKit.h) and
 // opened there by the later runs; the twins' geometry is made again from the same seed in every
-// process. KORVI_BENCH_VLG_AREAS and KORVI_BENCH_ADDRESSES set other counts (a quick look).
+// process. The fixture's writers commit record by record: its first build takes minutes (the
+// addresses most of them). KORVI_BENCH_VLG_AREAS and KORVI_BENCH_ADDRESSES set other counts (a
+// quick look).
 //
 // Aims: the paint within 1.5x of QPainter, the points' areas at most 1.0 of the plain test.
 // Measured: docs/benchmarks.md.
