@@ -139,6 +139,16 @@ int main(int argc, char** argv) {
   // The greenery summary's area cards and parcel summaries list the parcels of that layer with
   // their owners from the register.
   korvi::TSummaryDlg::Env().Parcels = korvi::ProgramParSummaryParcels;
+  // Its parcel page's territories are the city districts, cadastral areas and areas of influence
+  // of the log-in's area layers.
+  {
+    const korvi::TAreaTerritories territories = korvi::AreaTerritories(korvi::LoginAreaLayer);
+    korvi::TSummaryEnv& summary = korvi::TSummaryDlg::Env();
+    summary.HasTerritoryLayer = territories.Has;
+    summary.ChooseTerritory = territories.Choose;
+    summary.TerritoryName = territories.Name;
+    summary.TerritoryObject = territories.Object;
+  }
   // The register's lists show a parcel on the map through its area object of the parcel layer,
   // cut the owners' texts to the layer's setting, and date their working tables by the server.
   korvi::IsknBrowserHooks().LocalizePlot = [](std::uint32_t IdEnt) {
