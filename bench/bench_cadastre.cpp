@@ -11,11 +11,11 @@
 //
 // The rebuild of the parcels' working table of documents and legal relations for a register of
 // 30 000 parcels (two relations each, each with its document, 3 000 title deeds and subjects),
-// against sqlite3 making the same table with the join that the table's tests compare with, over
+// against sqlite3 filling the same table with the join that the table's tests compare with, over
 // the same rows: GDAL's SQLite output of an exchange file made from the tests' fixture, which our
 // loader also takes into the engine. SQLite gets the indices a user of it would make on the join's
-// columns; its table is dropped outside the timing before each run, ours is emptied by the
-// rebuild itself as in the program.
+// columns and the table's key; its table is made afresh outside the timing before each run, ours
+// is emptied by the rebuild itself as in the program. Both commit per 100 parcels, durably.
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +34,7 @@
 #include "bench/EngineBenchKit.h"
 #include "bench/LayerBenchKit.h"
 #include "bench/QtBenchMain.h"
+#include "bench/SqlitePeerMode.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/R_ParHitAreas.h"
 #include "layers/cadastre/register/R_IsknTables.h"
@@ -460,11 +461,11 @@ void BM_JpvRebuild(benchmark::State& st) {
   st.counters["rows"] = rows;
 }
 
-// The join of the table's tests, made into a table.
+// The join of the table's tests for the parcels of a range, written into the table.
 const char* const JpvJoin =
-    "CREATE TABLE jpv_brw AS "
+    "INSERT INTO jpv_brw "
     "WITH base AS (SELECT p.id AS par, j.id AS jpv, j.typrav_kod AS typ, j.ogc_fid AS ord "
-    "  FROM par p JOIN jpv j ON j.par_id_k = p.id),"
+    "  FROM par p JOIN jpv j ON j.par_id_k = p.id WHERE p.ogc_fid BETWEEN ?1 AND ?2),"
     " extra AS (SELECT DISTINCT b.par, j2.id AS jpv, j2.typrav_kod AS typ, 1000000 + j2.ogc_fid AS ord "
     "  FROM base b JOIN jpv jb ON jb.id = b.jpv JOIN jpv j2 ON j2.opsub_id_k = jb.opsub_id_k "
     "  WHERE ifnull(jb.opsub_id_k,'') <> '' AND ifnull(j2.par_id_k,'') = ''),"
@@ -491,6 +492,8 @@ const char* const JpvJoin =
     "LEFT JOIN typrav tr ON tr.kod = j.typrav_kod LEFT JOIN rizeni rj ON rj.id = j.rizeni_id_vzniku "
     "LEFT JOIN rizeni rl2 ON rl2.id = l.rizeni_id";
 
+// The engine syncs each of the rebuild's commits (one per 100 parcels walked): SQLite commits as
+// often, durably (WAL, synchronous=FULL).
 void BM_JpvRebuild_Sqlite(benchmark::State& st) {
   TJpvRegister& r = JpvRegister();
   if (!r.Ok) {
@@ -498,14 +501,31 @@ void BM_JpvRebuild_Sqlite(benchmark::State& st) {
     return;
   }
   TSqliteDb db(r.Sqlite);
+  sqlitepeer::SetMode(db.Db, sqlitepeer::TMode::Durable);
+  const long long last = db.Count("SELECT max(ogc_fid) FROM par");
   long long rows = 0;
   for (auto _ : st) {
     st.PauseTiming();
     db.Exec("DROP TABLE IF EXISTS jpv_brw");
+    db.Exec("CREATE TABLE jpv_brw (jpv_id TEXT, par_id_k TEXT, typrav_kod TEXT, lv INTEGER, katuze_kod INTEGER, "
+            "kmenove_cislo_par INTEGER, vymera_parcely INTEGER, subjekt_nazev TEXT, subjekt_ic INTEGER, listin_id TEXT, "
+            "dul_nazev TEXT, typlist_nazev TEXT, tpr_kod INTEGER, vlapravo INTEGER, zapis_rizenijpv TEXT, listina TEXT, "
+            "PRIMARY KEY (par_id_k, jpv_id))");
     st.ResumeTiming();
-    db.Exec("BEGIN");
-    db.Exec(JpvJoin);
-    db.Exec("COMMIT");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db.Db, JpvJoin, -1, &insert, nullptr) != SQLITE_OK) {
+      st.SkipWithError(sqlite3_errmsg(db.Db));
+      break;
+    }
+    for (long long from = 1; from <= last; from += 100) {
+      db.Exec("BEGIN");
+      sqlite3_bind_int64(insert, 1, from);
+      sqlite3_bind_int64(insert, 2, from + 99);
+      if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+      sqlite3_reset(insert);
+      db.Exec("COMMIT");
+    }
+    sqlite3_finalize(insert);
     rows = db.Count("SELECT count(*) FROM jpv_brw");
   }
   st.counters["rows"] = static_cast<double>(rows);
