@@ -14,6 +14,7 @@
 #include "layers/cadastre/parcels/R_ParSummary.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
+#include "layers/cadastre/register/Fr_Iskn.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
@@ -150,6 +151,14 @@ int main(int argc, char** argv) {
     const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
     auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
     return par && par->Cfg() ? par->Cfg()->OwnerLen() : 500;
+  };
+  // A parcel's register information opens from the register's lists in the dialog of its
+  // extract, whose web link follows the parcel layer's address template.
+  korvi::IsknBrowserHooks().ShowParInfo = [](const std::string& Id) { korvi::TfrmIskn::ExecuteId(Id, false, true); };
+  korvi::IsknInfoHooks().InfoParURL = []() -> std::string {
+    const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+    auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
+    return par && par->Cfg() ? par->Cfg()->InfoParURL() : std::string();
   };
   korvi::JpvTableTimeHook() = [](const std::string& Database, const std::string& Table) -> korvi::TDateTime {
     auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());

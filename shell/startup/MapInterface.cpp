@@ -151,6 +151,20 @@ bool TMapInterface::ActiveMapRect(TMapRectF& Rect) {
   return true;
 }
 
+namespace {
+std::function<Ref<IGrfAppCodeBooks>()>& GrfAppCodeBooksSource() {
+  static std::function<Ref<IGrfAppCodeBooks>()> source;
+  return source;
+}
+}  // namespace
+
+void SetGrfAppCodeBooksSource(std::function<Ref<IGrfAppCodeBooks>()> Source) { GrfAppCodeBooksSource() = std::move(Source); }
+
+Ref<IGrfAppCodeBooks> TMapInterface::GrfApp() {
+  const auto& source = GrfAppCodeBooksSource();
+  return source ? source() : nullptr;
+}
+
 TDbToolsMgr* TMapInterface::DbToolsManager() { return As<TDbToolsMgr>(msDbTools).get(); }
 
 Ref<TMapInterface> MapRegistry() { return MapInterfaceAs<TMapInterface>(); }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,8 +108,9 @@ public:
   // The application-server client in the tables' terms (a view of the registered client).
   Ref<IAsc> ASC() override;
   Ref<IArchiveMgr> Archive() override { return As<IArchiveMgr>(msArchive); }
-  // The vector layer's application is not plugged in yet.
-  Ref<IGrfAppCodeBooks> GrfApp() override { return nullptr; }
+  // The code books of the vector layer's application, from the source its module set; none while
+  // no source is set or the layer has no application.
+  Ref<IGrfAppCodeBooks> GrfApp() override;
   bool ActiveMapRect(TMapRectF& Rect) override;
 
 protected:
@@ -120,6 +122,10 @@ private:
 
 // The working rectangle when the application names none.
 TMapRectF DefaultWorkingRect();
+
+// Sets where GrfApp() finds the vector layer's application (the vector layer's module sets it at
+// log-in and clears it with an empty function at log-out).
+void SetGrfAppCodeBooksSource(std::function<Ref<IGrfAppCodeBooks>()> Source);
 
 // The registry of this thread, or none (every thread but the one that ran start-up).
 Ref<TMapInterface> MapRegistry();

@@ -6,6 +6,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
+#include "layers/cadastre/register/Fr_Iskn.h"
 #include "objects/I_ObjServices.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/startup/MapInterface.h"
@@ -110,7 +111,9 @@ void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Tools\\Par\\Sub", "Nástroje\\Parcely\\Seznam oprávněných subjektů", sgUsers, true},
       {"Tools\\Par\\Tel", "Nástroje\\Parcely\\Seznam listů vlastnictví", sgUsers, true},
       {"Tools\\Par\\Jpv", "Nástroje\\Parcely\\Seznam listin a právních vztahů", sgAdministrators, true},
+      {IsknPrintParRight, "Nástroje\\Parcely\\Tisk výpisu parcely", sgGuests, true},
       {"Tools\\Par\\Info\\RC", "Nástroje\\Parcely\\Informace o parcele\\RČ ve výpisu parcely", sgAdministrators, false},
+      {IsknDocRight, "Nástroje\\Parcely\\Informace o parcele\\zápisy ve výpisu parcely", sgAdministrators, false},
       {IsknActualJpvRight, "Nástroje\\Parcely\\Aktualizace seznamu listin", sgAdministrators, false},
   };
   const bool module = IsknEnabled();

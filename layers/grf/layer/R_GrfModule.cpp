@@ -232,6 +232,12 @@ void TGrfMapLogin::Init_AppHooks() {
   };
   SetDbHistoryHook();
   SetSituationHooks();
+  // The code-book pickers and the code-book manager ask which code books the application
+  // registers, and by what caption.
+  SetGrfAppCodeBooksSource([]() -> Ref<IGrfAppCodeBooks> {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    return l ? QueryInterface<IGrfAppInterfaceEx>(l->App()) : nullptr;
+  });
   // The company columns' names, the filter wizard's choice of companies and the company editor's
   // pickers, by the code books the application registers.
   InstallCompanyRegisterHooks([](const std::string& CodeBook, TAppCompanyRec& Book) {
@@ -1459,6 +1465,7 @@ void TGrfMapLogin::Done_Managers() {
   // The modes ended at the log-out's start; the next log-in wires the hooks again.
   ClearIdentHooks();
   RemoveCompanyRegisterHooks();
+  SetGrfAppCodeBooksSource(nullptr);
   GrfInfoHooks().DbHistoryDialog = nullptr;
   SituationHooks().CutOutMode = nullptr;
   if (Ref<IGrfObjectCache> cache = CacheSlot()) cache->Deactivate();

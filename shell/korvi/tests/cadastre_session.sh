@@ -3,7 +3,8 @@
 # on the embedded default or on korvi-server: the register of an exchange file, read by ogr2ogr
 # into SQLite and written into the application's database before the first start. Real key
 # presses and mouse clicks open "Nástroje" > "Parcely" > "Seznam parcel..." (the register's
-# parcels), then "Seznam listů vlastnictví ..", where "Nalezení listu vlastnictví" searches the
+# parcels), where a double click on a parcel shows its owners in "Výpis parcely z ISKN" and its
+# extract is printed into the report window, then "Seznam listů vlastnictví ..", where "Nalezení listu vlastnictví" searches the
 # title deed 102 of the area "Zelená Hora" chosen from the register's areas; its owners
 # ("Seznam vlastníků") and its parcels ("Parcely na listu vlastnictví", a list captioned with the
 # found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
@@ -74,6 +75,27 @@ xdotool windowsize "$par_list" 1200 600
 sleep 2
 step parcel-list
 cp "$last_shot" "$artifacts/$route-parcel-list.png"
+# A double click on the first parcel's row shows its register information: the owners of its
+# title deed in the frame; "Tisk výpisu parcely" prints the extract into the report window.
+xdotool mousemove 400 232 click --repeat 2 --delay 80 1
+wait_window '^Výpis parcely z ISKN$' 30
+info=$win
+xdotool windowmove "$info" 80 60
+xdotool windowsize "$info" 1000 640
+sleep 1.5
+step parcel-info
+cp "$last_shot" "$artifacts/$route-parcel-info.png"
+# "Zavřít" has the focus; "Tisk výpisu parcely" stands before it.
+keys_to "$info" shift+Tab space
+wait_window '^Výpis parcely$' 30
+extract=$win
+xdotool windowmove "$extract" 120 80
+xdotool windowsize "$extract" 1000 640
+sleep 1.5
+step parcel-extract
+cp "$last_shot" "$artifacts/$route-parcel-extract.png"
+close_by_keys "$extract" '^Výpis parcely$' Escape
+close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
 open_parcel_menu

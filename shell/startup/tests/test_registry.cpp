@@ -218,6 +218,34 @@ TEST(MapRegistry, SavedViewTemplatesAreTheTemplateStores) {
   EXPECT_TRUE(views->Names("Pohledy", tacPrivate).empty());
 }
 
+// The code books an application registers, as the vector layer's module hands them over.
+class TRegisteredBooks : public IGrfAppCodeBooks {
+public:
+  int CodeBookCount() override { return 1; }
+  TGrfAppCodeBookRec GetCodeBook(int) override { return {"CB_Taxon", "", "Taxony", 0, 0, 3, false}; }
+  int GetCodeBookIndex(const std::string& Name) override { return Name == "CB_Taxon" ? 0 : -1; }
+  std::string CodeBookDataText(const std::string&, const Ref<IStream>&) override { return {}; }
+};
+
+// The pickers ask the registry which code books exist; without the source every code book
+// was "not defined" in the running program.
+TEST(MapRegistry, TheVectorLayersCodeBooksReachTheTablesThroughTheSourceItsModuleSets) {
+  TRegistryScope scope;
+  EXPECT_FALSE(TablesGrfApp()) << "no source, no code books";
+  auto books = MakeRef<TRegisteredBooks>();
+  bool layerThere = true;
+  SetGrfAppCodeBooksSource([&]() -> Ref<IGrfAppCodeBooks> { return layerThere ? books : nullptr; });
+  Ref<IGrfAppCodeBooks> app = TablesGrfApp();
+  ASSERT_TRUE(app);
+  EXPECT_EQ(app->GetCodeBookIndex("CB_Taxon"), 0);
+  EXPECT_EQ(app->GetCodeBook(0).Caption, "Taxony");
+  layerThere = false;
+  EXPECT_FALSE(TablesGrfApp()) << "a layer without its application registers none";
+  SetGrfAppCodeBooksSource(nullptr);
+  layerThere = true;
+  EXPECT_FALSE(TablesGrfApp()) << "the log-out clears the source";
+}
+
 TEST(ConnectionFile, DialogIsAskedForExactlyWhenTheAddressIsMissingOrTheServicePortIsRemote) {
   struct TCase {
     const char* Address;

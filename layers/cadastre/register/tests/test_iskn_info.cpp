@@ -1,0 +1,179 @@
+// The cadastre information of a parcel over the register that GDAL read from an exchange fixture:
+// the owner box's columns, the extract's HTML against a golden file and xmllint, birth numbers
+// only with their right, register texts escaped, and the frame filled from a register id.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "layers/cadastre/register/Fr_Iskn.h"
+#include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/cadastre/register/tests/RegisterTestKit.h"
+#include "ui/T_HtmlReport.h"
+
+namespace korvi {
+namespace {
+
+using namespace registertest;
+
+class IsknInfo : public tablestest::TablesFixture {
+protected:
+  void SetUp() override {
+    TablesFixture::SetUp();
+    if (!ToolThere("ogr2ogr")) GTEST_SKIP() << "ogr2ogr is missing";
+    Sqlite = ConvertVfk(DataFile("relations.vfk"), Folder);
+    ASSERT_FALSE(Sqlite.empty()) << "ogr2ogr failed";
+    std::string error;
+    ASSERT_TRUE(LoadRegister(Mgr, "eng", "DATA", Sqlite, error)) << error;
+    SysAdmin->RightsMgr->AllowAll = false;
+    SysAdmin->RightsMgr->Granted[IsknDocRight] = true;
+  }
+  TIsknParInfo Info(const std::string& Id) {
+    tPar par;
+    EXPECT_TRUE(IsknParReadById(Id, par)) << Id;
+    return IsknFillParcelInfo(par, false);
+  }
+  std::string Page(const TIsknParInfo& I) {
+    THtmlReport report("Výpis parcely");
+    for (const std::string& s : IsknExtractPieces(I)) report.Add(s);
+    return report.PageText("Report.css");
+  }
+  std::string Sqlite;
+};
+
+std::size_t Letters(const std::string& Text) {
+  std::size_t n = 0;
+  for (unsigned char c : Text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Lines(const std::vector<TIsknOwnerLine>& L) {
+  std::string out;
+  for (const TIsknOwnerLine& l : L) out += l.Text + "\n";
+  return out;
+}
+
+// The owner box of a title deed with a co-owner and a firm, each with half: the co-ownership
+// first, names padded to column 58, company number with its supplement, shares ending at 86.
+TEST_F(IsknInfo, OwnerBoxColumns) {
+  const TIsknParInfo i = Info("3001");
+  ASSERT_EQ(i.ParOwners.size(), 2u);
+  const std::vector<TIsknOwnerLine> lines = IsknOwnerLines(i.ParOwners, false);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].Text, " Název a adresa" + std::string(43, ' ') + "Identifikátor" + std::string(10, ' ') + "Podíl ");
+  EXPECT_EQ(Letters(lines[1].Text), Letters(lines[0].Text) + 2);
+  std::vector<std::string> names;
+  for (const TIsknOwnerLine& l : lines)
+    if (l.Style == TIsknOwnerLine::olName) names.push_back(l.Text);
+  ASSERT_EQ(names.size(), 2u) << Lines(lines);
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(Letters(n), 86u);
+    EXPECT_EQ(n.substr(n.size() - 3), "1/2");
+  }
+  // The firm: its name and company number "IČ: " at column 59, then the supplement.
+  const std::string firm = " Zahrady Lhota s.r.o.";
+  EXPECT_EQ(names[1].substr(0, firm.size()), firm);
+  const std::size_t ic = names[1].find("IČ: 00001234-005");
+  ASSERT_NE(ic, std::string::npos);
+  EXPECT_EQ(Letters(names[1].substr(0, ic)), 58u);
+  EXPECT_EQ(lines[2].Style, TIsknOwnerLine::olType);
+  EXPECT_EQ(lines[2].Text, "Spoluvlastnictví");
+  EXPECT_EQ(i.LVPar, 101);
+  EXPECT_EQ(IsknOwnerCount(i.ParOwners.size()), "( vlastníků: 2 )");
+}
+
+// Birth numbers appear in the box and the extract only for a user with their right.
+TEST_F(IsknInfo, BirthNumbersOnlyWithTheirRight) {
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    SysAdmin->RightsMgr->Granted.erase(IsknBirthNumberRightKey);
+    if (right) SysAdmin->RightsMgr->Granted[IsknBirthNumberRightKey] = true;
+    const TIsknParInfo i = Info("3001");
+    const std::string box = Lines(IsknOwnerLines(i.ParOwners, false));
+    const std::string page = Page(i);
+    for (const std::string& text : {box, page}) {
+      EXPECT_EQ(text.find("600101") != std::string::npos, right);
+      EXPECT_EQ(text.find("------/----") != std::string::npos, !right);
+    }
+  }
+}
+
+// The extract of a parcel with owners and legal relations equals the golden page and is HTML
+// that xmllint reads without a complaint.
+TEST_F(IsknInfo, ExtractEqualsGoldenAndPassesXmllint) {
+  const std::string page = Page(Info("3002"));
+  std::ifstream in(DataFile("extract-3002.html"), std::ios::binary);
+  ASSERT_TRUE(in) << "golden file missing";
+  std::stringstream golden;
+  golden << in.rdbuf();
+  EXPECT_EQ(page, golden.str());
+  if (!ToolThere("xmllint")) GTEST_SKIP() << "xmllint is missing";
+  // The file as the report window gets it, in its own code page.
+  THtmlReport report("Výpis parcely");
+  for (const std::string& s : IsknExtractPieces(Info("3002"))) report.Add(s);
+  const std::string file = report.WriteFiles(Folder);
+  bool ok = false;
+  const std::string said = RunCommand("xmllint --html --noout '" + file + "' 2>&1", ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(said, "");
+}
+
+// A register text with mark-up characters is printed as text, not as mark-up.
+TEST_F(IsknInfo, RegisterTextsAreEscaped) {
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+  tOpSub firm;
+  ASSERT_TRUE(tVlaParData::GetOpSub(opsub, "1004", firm));
+  firm.Nazev = "Zahrady <b>Lhota</b> & syn";
+  firm.Id_Zdroj = firm.Id;
+  ASSERT_TRUE(tVlaParData::ModifyOpSub(opsub, firm));
+  opsub->Close();
+  const std::string page = Page(Info("3001"));
+  EXPECT_EQ(page.find("<b>Lhota"), std::string::npos);
+  EXPECT_NE(page.find("Zahrady&nbsp;&lt;b&gt;Lhota&lt;/b&gt;&nbsp;&amp;&nbsp;syn"), std::string::npos);
+}
+
+// The relations split by their subject matter: 3 to 18 limit the ownership, the rest are other
+// entries; without the right the page and the extract have none.
+TEST_F(IsknInfo, RelationsSplitAndFollowTheirRight) {
+  const TIsknParInfo i = Info("3002");
+  EXPECT_TRUE(i.Records);
+  for (const tZapisRec& z : i.ZapisVla) EXPECT_TRUE(z.Predmet_Kod >= 3 && z.Predmet_Kod <= 18) << z.TypRav_Kod;
+  for (const tZapisRec& z : i.ZapisJiny) EXPECT_FALSE(z.Predmet_Kod >= 3 && z.Predmet_Kod <= 18) << z.TypRav_Kod;
+  EXPECT_FALSE(i.ZapisVla.empty());
+  SysAdmin->RightsMgr->Granted.erase(IsknDocRight);
+  const TIsknParInfo none = Info("3002");
+  EXPECT_FALSE(none.Records);
+  EXPECT_TRUE(none.ZapisVla.empty() && none.ZapisJiny.empty());
+  EXPECT_EQ(Page(none).find("Zápisy"), std::string::npos);
+}
+
+// The dialog opened for a register id shows the parcel's owners and their count.
+TEST_F(IsknInfo, DialogShowsTheParcelsOwners) {
+  std::string owners, count;
+  bool seen = false;
+  QTimer timer;
+  timer.setInterval(50);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dlg = dynamic_cast<TfrmIskn*>(QApplication::activeModalWidget());
+    if (!dlg || dlg->frIskn->GetId().empty()) return;
+    timer.stop();
+    seen = true;
+    owners = dlg->frIskn->redVlast->toPlainText().toStdString();
+    count = dlg->frIskn->lblPocVlPar->text().toStdString();
+    dlg->close();
+  });
+  timer.start();
+  EXPECT_TRUE(TfrmIskn::ExecuteId("3001", false, true));
+  EXPECT_TRUE(seen);
+  EXPECT_NE(owners.find("Zahrady Lhota s.r.o."), std::string::npos);
+  EXPECT_NE(owners.find("Dvořák Petr"), std::string::npos);
+  EXPECT_EQ(count, "( vlastníků: 2 )");
+}
+
+}  // namespace
+}  // namespace korvi
