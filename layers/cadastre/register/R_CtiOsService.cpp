@@ -147,12 +147,6 @@ TCallResult Post(const tCtiOsSettings& Settings, const std::string& Request, std
   return out;
 }
 
-std::mutex HookLock;
-tCompleteOwnersHook& HookSlot() {
-  static tCompleteOwnersHook hook;
-  return hook;
-}
-
 }  // namespace
 
 // --- settings ---
@@ -327,24 +321,22 @@ bool tWSCtiOS::GetWSComm(const tLongIDs& aIDs, std::string& aWSRequest, std::str
 
 // --- completing the register ---
 
-bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
+bool CtiOsAskStored(const tLongIDs& Ids, std::vector<tOpSub>& Answers, std::string& Message) {
+  Answers.clear();
   Message.clear();
   tCtiOsAccount account;
-  if (!GetWSAccess(account)) return true;
-  tLongIDs ids;
-  std::set<std::string> seen;
-  for (const std::string& id : OwnerIds)
-    if (IsAnonymisedId(id) && seen.insert(id).second) ids.push_back(id);
-  if (ids.empty()) return true;
+  if (!GetWSAccess(account) || Ids.empty()) return true;
   const tCtiOsSettings settings = CtiOsReadSettings();
   if (settings.Address.empty()) {
     Message = "Adresa služby ČÚZK není nastavena.";
     return false;
   }
   tWSCtiOS ws(account.UserName, account.Password, settings);
-  std::vector<tOpSub> answers;
-  if (!ws.GetOSDetail(ids, answers, Message)) return false;
+  return ws.GetOSDetail(Ids, Answers, Message);
+}
 
+bool CtiOsStoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>& Partners, std::string& Message) {
+  Message.clear();
   const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
   const Ref<IjivTable> vla = OpenIsknTable(btVLA, false, false);
   const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, false);
@@ -352,23 +344,6 @@ bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
     Message = "Tabulky oprávněných subjektů nelze otevřít.";
     return false;
   }
-  // The partners of a joint property of spouses are anonymised in their own records: ask them too.
-  tLongIDs partners;
-  for (const tOpSub& a : answers) {
-    if (a.Id_Zdroj.empty()) continue;
-    tOpSub own;
-    bool ownRead = false;
-    for (const std::string* partner : {&a.Id_je_1_partner_BSM, &a.Id_je_2_partner_BSM}) {
-      if (partner->empty() || tVlaParData::ExistOpSub(opsub, *partner)) continue;
-      if (!ownRead) ownRead = tVlaParData::GetOpSub(opsub, a.Id_Zdroj, own);
-      if (!ownRead) break;
-      const std::string& anonymised = partner == &a.Id_je_1_partner_BSM ? own.Id_je_1_partner_BSM : own.Id_je_2_partner_BSM;
-      if (!anonymised.empty() && seen.insert(anonymised).second) partners.push_back(anonymised);
-    }
-  }
-  std::vector<tOpSub> partnerAnswers;
-  if (!partners.empty() && !ws.GetOSDetail(partners, partnerAnswers, Message)) return false;
-
   const Ref<IjivDatabase> db = opsub->GetDatabase();
   const bool own = db && !db->TransactionInProgress();
   if (own && !db->TransactionStart(false)) {
@@ -381,10 +356,10 @@ bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
     return false;
   };
   try {
-    for (const tOpSub& p : partnerAnswers)
+    for (const tOpSub& p : Partners)
       if (!p.Id.empty() && !p.Id_Zdroj.empty() && !tVlaParData::ModifyOpSub(opsub, p))
         return fail("Subjekt " + p.Id_Zdroj + " nelze zapsat.");
-    for (const tOpSub& a : answers) {
+    for (const tOpSub& a : Answers) {
       if (a.Id.empty() || a.Id_Zdroj.empty() || IsAnonymisedId(a.Id)) continue;
       if (!tVlaParData::ModifyOpSub(opsub, a)) return fail("Subjekt " + a.Id_Zdroj + " nelze zapsat.");
       if (!tVlaParData::ModifyVla(vla, a.Id_Zdroj, a.Id))
@@ -400,18 +375,33 @@ bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
   return true;
 }
 
-void SetCompleteOwnersHook(tCompleteOwnersHook Hook) {
-  std::lock_guard<std::mutex> guard(HookLock);
-  HookSlot() = std::move(Hook);
-}
-
-bool CallCompleteOwners(const tLongIDs& OwnerIds, std::string& Message) {
-  tCompleteOwnersHook hook;
-  {
-    std::lock_guard<std::mutex> guard(HookLock);
-    hook = HookSlot();
+bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
+  Message.clear();
+  tLongIDs ids;
+  std::set<std::string> seen;
+  for (const std::string& id : OwnerIds)
+    if (IsAnonymisedId(id) && seen.insert(id).second) ids.push_back(id);
+  std::vector<tOpSub> answers;
+  if (!CtiOsAskStored(ids, answers, Message)) return false;
+  if (answers.empty()) return true;
+  // The partners of a joint property of spouses are anonymised in their own records: ask them too.
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
+  tLongIDs partners;
+  for (const tOpSub& a : answers) {
+    if (a.Id_Zdroj.empty() || !opsub) continue;
+    tOpSub own;
+    bool ownRead = false;
+    for (const std::string* partner : {&a.Id_je_1_partner_BSM, &a.Id_je_2_partner_BSM}) {
+      if (partner->empty() || tVlaParData::ExistOpSub(opsub, *partner)) continue;
+      if (!ownRead) ownRead = tVlaParData::GetOpSub(opsub, a.Id_Zdroj, own);
+      if (!ownRead) break;
+      const std::string& anonymised = partner == &a.Id_je_1_partner_BSM ? own.Id_je_1_partner_BSM : own.Id_je_2_partner_BSM;
+      if (!anonymised.empty() && seen.insert(anonymised).second) partners.push_back(anonymised);
+    }
   }
-  return hook ? hook(OwnerIds, Message) : CompleteAnonymisedOwners(OwnerIds, Message);
+  std::vector<tOpSub> partnerAnswers;
+  if (!partners.empty() && !CtiOsAskStored(partners, partnerAnswers, Message)) return false;
+  return CtiOsStoreAnswers(answers, partnerAnswers, Message);
 }
 
 }  // namespace korvi

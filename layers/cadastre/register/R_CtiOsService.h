@@ -13,7 +13,6 @@
 // the password and are never written to the log.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,17 +78,18 @@ private:
   std::string FResponse;
 };
 
-// Completes the anonymised owners among OwnerIds from the service with the stored account and
-// settings: the subjects are written, ownership and relations re-pointed from the anonymised id to
-// the real one and company numbers made unique, all in one transaction. Without a stored account
-// nothing is asked (true, Message empty). False with the reason in Message on any failure, and
-// then nothing is written.
+// The person data of the ids with the stored account and settings. Without a stored account
+// nothing is asked: true with no answers. False with the reason in Message.
+bool CtiOsAskStored(const tLongIDs& Ids, std::vector<tOpSub>& Answers, std::string& Message);
+// Writes answers into the register in one transaction: each answer with a real id replaces its
+// subject (found by Id_Zdroj), ownership and relations are re-pointed from the anonymised id to the
+// real one and its company number made unique; an answer without an id, or with one still
+// anonymised, changes nothing. Partners: subjects only. False with the reason in Message on any
+// failure, and then nothing is written.
+bool CtiOsStoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>& Partners, std::string& Message);
+// Completes the anonymised owners among OwnerIds: asks the service (and again for the anonymised
+// partners of joint properties of spouses the register lacks) and stores the answers. Without a
+// stored account nothing is asked (true, Message empty).
 bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message);
-
-// What the information frame calls to complete owners; the program's start-up may replace it
-// (tests put a double). Empty means the service client above.
-using tCompleteOwnersHook = std::function<bool(const tLongIDs& OwnerIds, std::string& Message)>;
-void SetCompleteOwnersHook(tCompleteOwnersHook Hook);
-bool CallCompleteOwners(const tLongIDs& OwnerIds, std::string& Message);
 
 }  // namespace korvi

@@ -337,11 +337,11 @@ TEST_F(CtiOsCompletion, WritesAnswersBackInOneTransaction) {
   TTlsServer server(Certs->ServerCert, Certs->ServerKey, [](const std::string& B) { return Office(moFound, B); });
   std::string message;
   // Without a stored account nothing is asked.
-  EXPECT_TRUE(CallCompleteOwners(tLongIDs{"9ab3f0e1"}, message));
+  EXPECT_TRUE(CompleteAnonymisedOwners(tLongIDs{"9ab3f0e1"}, message));
   EXPECT_TRUE(server.Bodies().empty());
   Account(server);
   // Plain ids are not asked for; the anonymised ones once each.
-  ASSERT_TRUE(CallCompleteOwners(tLongIDs{"1001", "9ab3f0e1", "7fe2d0c4aa", "9ab3f0e1"}, message)) << message;
+  ASSERT_TRUE(CompleteAnonymisedOwners(tLongIDs{"1001", "9ab3f0e1", "7fe2d0c4aa", "9ab3f0e1"}, message)) << message;
   ASSERT_EQ(server.Bodies().size(), 1u);
   EXPECT_EQ(IdentsOf(server.Bodies()[0]), (std::vector<std::string>{"9ab3f0e1", "7fe2d0c4aa"}));
   tOpSub s;
@@ -365,24 +365,19 @@ TEST_F(CtiOsCompletion, FailedWriteTakesEverythingBack) {
   });
   Account(server);
   std::string message;
-  EXPECT_FALSE(CallCompleteOwners(tLongIDs{"9ab3f0e1", "7fe2d0c4aa"}, message));
+  EXPECT_FALSE(CompleteAnonymisedOwners(tLongIDs{"9ab3f0e1", "7fe2d0c4aa"}, message));
   EXPECT_NE(message.find("7fe2d0c4aa"), std::string::npos) << message;
   EXPECT_TRUE(tVlaParData::ExistOpSub(Opsub, "9ab3f0e1"));
   EXPECT_FALSE(tVlaParData::ExistOpSub(Opsub, "7000"));
   EXPECT_EQ(Owned("9ab3f0e1"), 1);
   EXPECT_EQ(Owned("7000"), 0);
 
-  // A failing service writes nothing either; the frame's hook can stand in for the service.
-  std::string seen;
-  SetCompleteOwnersHook([&](const tLongIDs& Ids, std::string& M) {
-    seen = Ids.at(0);
-    M = "náhrada";
-    return false;
-  });
-  EXPECT_FALSE(CallCompleteOwners(tLongIDs{"9ab3f0e1"}, message));
-  EXPECT_EQ(seen, "9ab3f0e1");
-  EXPECT_EQ(message, "náhrada");
-  SetCompleteOwnersHook(nullptr);
+  // A failing service writes nothing either.
+  TTlsServer down(Certs->ServerCert, Certs->ServerKey, [](const std::string& B) { return Office(moErrorCode, B); });
+  ASSERT_TRUE(CtiOsWriteSettings({down.Address(), 10, Certs->CaFile}));
+  EXPECT_FALSE(CompleteAnonymisedOwners(tLongIDs{"9ab3f0e1"}, message));
+  EXPECT_EQ(message, "Překročen počet dotazů");
+  EXPECT_TRUE(tVlaParData::ExistOpSub(Opsub, "9ab3f0e1"));
 }
 
 TEST(CtiOsAccount, StoredFormsAndSettings) {
