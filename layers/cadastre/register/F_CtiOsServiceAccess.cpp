@@ -104,6 +104,8 @@ void TfrmAccessWS::btnTestClick() {
   } else if (UpperCase(log).find("USERNAMETOKEN") != std::string::npos) {
     MessageError("Chybné přihlášení do WS !");
   } else {
+    // The message stands in parentheses: its own closing full stop would end the sentence early.
+    while (!log.empty() && log.back() == '.') log.pop_back();
     MessageError(Format("Chyba při komunikaci s WS (%s)!", log));
   }
 }

@@ -77,7 +77,7 @@ TEST_F(CtiOsAccessDialog, ButtonsWaitAndTestFailuresAreTold) {
   };
   const TCase cases[] = {
       {"Authentication of UsernameToken failed", "Chybné přihlášení do WS !"},
-      {"Služba ČÚZK neodpověděla do 30 s.", "Chyba při komunikaci s WS (Služba ČÚZK neodpověděla do 30 s.)!"},
+      {"Služba ČÚZK neodpověděla do 30 s.", "Chyba při komunikaci s WS (Služba ČÚZK neodpověděla do 30 s)!"},
   };
   for (const TCase& c : cases) {
     dlg.TestCall = [&](const tCtiOsAccount&, const tCtiOsSettings&, std::string& Log) {
