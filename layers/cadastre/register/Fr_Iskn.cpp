@@ -143,7 +143,7 @@ std::vector<tVlaId> SortedOwners(const std::string& TelId) {
 // logged and leaves the register as it was.
 void StoreAnswers(const std::vector<tOpSub>& Answers) {
   std::string message;
-  if (!CtiOsStoreAnswers(Answers, {}, message)) WriteLog(mtErr, "TfrIskn: " + message);
+  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, {}, message)) WriteLog(mtErr, "TfrIskn: " + message);
 }
 
 }  // namespace
