@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QShowEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -22,6 +24,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 
@@ -149,6 +152,20 @@ TWCEHistoryBrw::TWCEHistoryBrw(QWidget* Owner) : TBrowserDlg(Owner) {
   FEditBtn = add("EditBtn", "Editace záznamu");
   FDeleteBtn = add("DeleteBtn", "Vymazání záznamu");
   bar->addSeparator();
+  auto* priceMenu = new QMenu(this);
+  priceMenu->setObjectName("PriceSumMenu");
+  FPriceAllBtn = priceMenu->addAction(WQ("výpočet ceny pro všechny záznamy"));
+  FPriceAllBtn->setObjectName("PriceAllBtn");
+  FPriceExistBtn = priceMenu->addAction(WQ("výpočet ceny jen pro existující objekty"));
+  FPriceExistBtn->setObjectName("PriceExistBtn");
+  FPriceSumBtn = add("PriceSumBtn", "Výpočet celkové ceny");
+  FPriceSumBtn->setMenu(priceMenu);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(FPriceSumBtn)))
+    b->setPopupMode(QToolButton::InstantPopup);
+  connect(FPriceAllBtn, &QAction::triggered, this,
+          [this] { WCEGuarded("TWCEHistoryBrw.PriceSumClick", [this] { PriceSumClick(false); }); });
+  connect(FPriceExistBtn, &QAction::triggered, this,
+          [this] { WCEGuarded("TWCEHistoryBrw.PriceSumClick", [this] { PriceSumClick(true); }); });
   FViewBtn = add("ViewBtn", "Vyhledání objektu v mapě");
   FZaraditBtn = add("ZaraditDoSeleBtn", "Zařazení objektů s PKU do výběrového seznamu");
   connect(FShowBtn, &QAction::triggered, this, [this] { ShowClick(); });
@@ -183,11 +200,13 @@ TWCEHistoryBrw::TWCEHistoryBrw(QWidget* Owner) : TBrowserDlg(Owner) {
 }
 
 TWCEHistoryBrw::~TWCEHistoryBrw() {
+  if (FFirms) FFirms->Close();
   if (FDb) FDb->Close();
 }
 
 QAction* TWCEHistoryBrw::Button(const char* Name) const {
-  for (QAction* a : {FShowBtn, FInsertBtn, FEditBtn, FDeleteBtn, FViewBtn, FZaraditBtn})
+  for (QAction* a : {FShowBtn, FInsertBtn, FEditBtn, FDeleteBtn, FViewBtn, FZaraditBtn, FPriceSumBtn, FPriceAllBtn,
+                     FPriceExistBtn})
     if (a->objectName() == Name) return a;
   return nullptr;
 }
@@ -338,6 +357,7 @@ void TWCEHistoryBrw::UpdateActions() {
   FViewBtn->setVisible(FReview && static_cast<bool>(WCEHistoryMapHooks().Localize));
   FZaraditBtn->setVisible(static_cast<bool>(WCEHistoryMapHooks().Select));
   FShowBtn->setEnabled(selected);
+  FPriceSumBtn->setEnabled(selected);
   FViewBtn->setEnabled(selected);
   FZaraditBtn->setEnabled(selected);
   FInsertBtn->setEnabled(FEdit);
@@ -473,31 +493,128 @@ void TWCEHistoryBrw::ViewClick() {
   SetModalResult(mrCancel);
 }
 
-void TWCEHistoryBrw::ZaraditDoSeleClick() {
-  if (!WCEHistoryMapHooks().Select || !FDataSource) return;
-  // The listed rows as the list shows them: its index, range and filter.
+Ref<IjivDataSource> TWCEHistoryBrw::ListedRows() {
+  if (!FDataSource) return nullptr;
   const Ref<IjivDataSource> rows = FDataSource->Duplicate();
   rows->SetActiveIndex(FDataSource->GetActiveIndex());
   RangeApply(rows);
-  if (!FFilterJiv.empty() && FFilterResult) rows->FilterApply("WCEHistorySelect", FFilterJiv);
+  if (!FFilterJiv.empty() && FFilterResult) rows->FilterApply("WCEHistoryListed", FFilterJiv);
+  return rows;
+}
+
+void TWCEHistoryBrw::ZaraditDoSeleClick() {
+  if (!WCEHistoryMapHooks().Select) return;
+  const Ref<IjivDataSource> rows = ListedRows();
+  if (!rows) return;
   std::vector<TGrfIdt> objects;
   std::set<std::tuple<int, int, int, int>> seen;
-  TBrwRecBuf buf(rows);
-  rows->First();
-  while (rows->RecordRead(buf.Data.data(), false)) {
-    const auto v = [&](const char* Name) {
-      return static_cast<std::int32_t>(rows->GetTrueValue(buf.Data.data(), Name).AsInteger());
-    };
-    const TGrfIdt idt{static_cast<TGrfKind>(v("Kind")), static_cast<std::uint16_t>(v("Level")), v("Specif"), v("Number")};
+  const bool complete = WCEHistoryForEachRow(rows, "Zařazení objektů s PKU do výběru", [&](const void*, const TGrfIdt& idt) {
     if (seen.insert({idt.Kind, idt.Level, idt.Specif, idt.Number}).second) objects.push_back(idt);
-    rows->RecordNull(buf.Data.data());
-    if (!rows->Next()) break;
-  }
-  if (objects.empty()) return;
+  });
+  if (!complete || objects.empty()) return;
   if (!MapMsgConfirm("Výběr objektů s PKU\\Ustavení objektů jako nový výběr",
                      "Nalezeno " + std::to_string(objects.size()) + " objektů. Ustavit je jako nový výběr?", false))
     return;
   WCEHistoryMapHooks().Select(objects);
+}
+
+void TWCEHistoryBrw::ShowSummary(const std::string& stTyp, const tSumLvWCE& Sums, double Celkem) {
+  TSumWCEHistoryDlg::Execute(stTyp, Sums, Celkem);
+}
+
+void TWCEHistoryBrw::PriceSumClick(bool JenExistujici) {
+  const Ref<IjivDataSource> rows = ListedRows();
+  if (!rows) return;
+  tSumLvWCE sums;
+  std::function<bool(const TGrfIdt&)> exists;
+  if (JenExistujici) exists = [this](const TGrfIdt& Idt) { return ObjectExists(Idt); };
+  if (!WCESumByLayer(rows, exists, sums)) return;
+  // One object's history has no type choice: its summary names no type.
+  const std::string stTyp = FReview ? FTypeBox->currentText().toStdString() : std::string();
+  ShowSummary(stTyp, sums, SumWCETotal(sums));
+}
+
+bool TWCEHistoryBrw::ObjectExists(const TGrfIdt& Idt) {
+  if (FStoredValid && FStoredIdt == Idt) return FStoredExist;
+  const auto& exists = WCEHistoryMapHooks().ObjectExists;
+  FStoredIdt = Idt;
+  FStoredExist = exists && exists(Idt);
+  FStoredValid = true;
+  return FStoredExist;
+}
+
+std::string TWCEHistoryBrw::FirmName(std::int32_t Firm) {
+  if (Firm == 0) return {};
+  if (!FFirms && !FFirmsTried) {
+    // Opened once for the list's life: the names are asked for every painted row.
+    FFirmsTried = true;
+    TJivError error;
+    FFirms = TWCEFirmFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}, error);
+  }
+  return FFirms ? FFirms->GetNazev(Firm) : std::string();
+}
+
+void TWCEHistoryBrw::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
+  TBrowserDlg::StoredProcedure(Rec, FieldIndex, FieldName, Value);
+  const bool name = SameText(FieldName, "ObjectName"), exist = SameText(FieldName, "Exist"),
+             firm = SameText(FieldName, "Firm");
+  if (!(name || exist || firm) || !FDataSource) return;
+  const auto v = [&](const char* Field) { return FDataSource->GetTrueValue(Rec, Field).AsInteger(); };
+  if (firm) {
+    const std::string text = FirmName(static_cast<std::int32_t>(v("Firm")));
+    // A firm that is no longer in the table keeps its number.
+    if (!text.empty()) Value = TjivValue(text);
+    return;
+  }
+  const TGrfIdt idt{static_cast<TGrfKind>(v("Kind")), static_cast<std::uint16_t>(v("Level")),
+                    static_cast<std::int32_t>(v("Specif")), static_cast<std::int32_t>(v("Number"))};
+  if (exist) {
+    Value = TjivValue(ObjectExists(idt));
+    return;
+  }
+  // The graphic file's table is the history's name without its suffix.
+  std::string table = FDb ? FDb->FetchTableName() : std::string();
+  const std::string suffix = WCEHistorySuffix;
+  if (table.size() > suffix.size() && SameText(table.substr(table.size() - suffix.size()), suffix))
+    table.resize(table.size() - suffix.size());
+  if (const Ref<ILayerGrfState> layer = GrfLayerState()) Value = TjivValue(layer->ObjectName(table, idt));
+}
+
+bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Caption,
+                          const std::function<void(const void* Rec, const TGrfIdt& Idt)>& Proc) {
+  if (!Rows) return false;
+  ProgressStart(pmProgress, Rows->GetRecordCount(), Caption, "Chcete skutečně přerušit průběh?");
+  struct TDone {
+    ~TDone() { ProgressDone(); }
+  } done;
+  TBrwRecBuf buf(Rows);
+  // The fields by number: a long list asks them for every row.
+  const int kind = Rows->FieldIndex("Kind"), level = Rows->FieldIndex("Level"), specif = Rows->FieldIndex("Specif"),
+            number = Rows->FieldIndex("Number");
+  Rows->First();
+  while (Rows->RecordRead(buf.Data.data(), false)) {
+    if (ProgressInterrupted()) return false;
+    const auto v = [&](int Field) {
+      return static_cast<std::int32_t>(Rows->GetTrueValue(buf.Data.data(), Field).AsInteger());
+    };
+    const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
+    Proc(buf.Data.data(), idt);
+    Rows->RecordNull(buf.Data.data());
+    ProgressIncrement();
+    if (!Rows->Next()) break;
+  }
+  return !ProgressInterrupted();
+}
+
+bool WCESumByLayer(const Ref<IjivDataSource>& Rows, const std::function<bool(const TGrfIdt&)>& Exists,
+                   tSumLvWCE& Sums) {
+  Sums.clear();
+  if (!Rows) return false;
+  const int total = Rows->FieldIndex("TotalPrice");
+  return WCEHistoryForEachRow(Rows, "Výpočet součtu celkových cen", [&](const void* Rec, const TGrfIdt& Idt) {
+    if (Exists && !Exists(Idt)) return;
+    SumWCEAdd(Sums, Idt.Level, Rows->GetTrueValue(Rec, total).AsDouble());
+  });
 }
 
 }  // namespace korvi

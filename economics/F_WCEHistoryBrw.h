@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "dbaccess/tables/F_Browser.h"
+#include "economics/Ed_SumWCEHistory.h"
 #include "economics/F_WCEHistoryDlg.h"
+#include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEHistoryFile.h"
 
 class QAction;
@@ -35,6 +37,8 @@ struct TWCEHistoryMapHooks {
   std::function<int(const std::vector<TGrfIdt>& Objects)> Select;
   // The vector layer configuration's flag of the row locks.
   std::function<bool()> IgnoreOwnLock;
+  // Whether the object lies in the vector layer's work file (unset: none does).
+  std::function<bool(const TGrfIdt& Idt)> ObjectExists;
 };
 TWCEHistoryMapHooks& WCEHistoryMapHooks();
 
@@ -48,6 +52,15 @@ struct TWCEHistoryRange {
   TjivValues From, To;
 };
 TWCEHistoryRange WCEHistoryRangeOf(const std::string& Index, std::uint8_t Type, const TGrfIdt& Idt, int ChosenType);
+
+// Every row Rows gives from its first on, under the shared progress of Caption: Proc gets the
+// row's object. False when the user interrupted before the last row.
+bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Caption,
+                          const std::function<void(const void* Rec, const TGrfIdt& Idt)>& Proc);
+// The total prices of the rows summed by the objects' layer, the layers in the order first met;
+// Exists (when given) keeps only the events of objects it knows. False when interrupted.
+bool WCESumByLayer(const Ref<IjivDataSource>& Rows, const std::function<bool(const TGrfIdt&)>& Exists,
+                   tSumLvWCE& Sums);
 
 class TWCEHistoryBrw : public TBrowserDlg {
 public:
@@ -72,8 +85,12 @@ public:
   void DeleteClick();
   void ViewClick();
   void ZaraditDoSeleClick();
+  // "Výpočet celkové ceny": the listed events' total prices by layer into the summary;
+  // JenExistujici only those of objects that the work file still has.
+  void PriceSumClick(bool JenExistujici);
   void TypeChanged();
   QAction* Button(const char* Name) const;
+  QAction* PriceSumMenu() const { return FPriceSumBtn; }
   QComboBox* TypeBox() const { return FTypeBox; }
   bool EditAllowed() const { return FEdit; }
   const Ref<IWCEHistoryFile>& Db() const { return FDb; }
@@ -88,6 +105,10 @@ protected:
   virtual void Error(const std::string& Text);
   virtual bool Ask(const std::string& Text);
   virtual bool Allowed(const std::string& Right);
+  // The summary of a price sum (the dialog in the program, a double in the tests).
+  virtual void ShowSummary(const std::string& stTyp, const tSumLvWCE& Sums, double Celkem);
+  // The object's name, whether it exists and the firm's name over the stored numbers.
+  void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
 
 private:
   bool Open(const std::string& Database, const std::string& TableName, const std::string& Password);
@@ -95,6 +116,10 @@ private:
   void Reread(const TWCEHistoryRec& Rec);
   TGrfIdt LockIdt(const TWCEHistoryRec& Rec) const;
   int ChosenType() const;
+  // The listed rows as the list shows them: its index, range and filter.
+  Ref<IjivDataSource> ListedRows();
+  bool ObjectExists(const TGrfIdt& Idt);
+  std::string FirmName(std::int32_t Firm);
 
   Ref<IWCEHistoryFile> FDb;
   bool FEdit = false;
@@ -112,6 +137,15 @@ private:
   QAction* FDeleteBtn = nullptr;
   QAction* FViewBtn = nullptr;
   QAction* FZaraditBtn = nullptr;
+  QAction* FPriceSumBtn = nullptr;
+  QAction* FPriceAllBtn = nullptr;
+  QAction* FPriceExistBtn = nullptr;
+  // The last object asked whether it exists, and the answer.
+  bool FStoredValid = false;
+  TGrfIdt FStoredIdt;
+  bool FStoredExist = false;
+  Ref<IWCEFirmFile> FFirms;
+  bool FFirmsTried = false;
   QWidget* FTypePanel = nullptr;
   QComboBox* FTypeBox = nullptr;
 };

@@ -104,6 +104,11 @@ void KorviWireWCEHistory() {
     return PEHistoryMapHooks().Select ? PEHistoryMapHooks().Select(Objects, false) : 0;
   };
   m.IgnoreOwnLock = [] { return PEHistoryMapHooks().IgnoreOwnLock && PEHistoryMapHooks().IgnoreOwnLock(); };
+  m.ObjectExists = [](const TGrfIdt& Idt) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file;
+    return l && l->WorkFile(false, file) && file && file->ObjectExists(Idt);
+  };
   TWCEActionHooks& h = WCEActionHooks();
   h.ModuleEnabled = [] {
     TAsc* asc = MapAsc();

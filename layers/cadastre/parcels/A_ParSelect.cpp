@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/R_GlobalFlags.h"
+#include "layers/cadastre/parcels/Dlg_ParSeleSave.h"
 #include "layers/cadastre/parcels/Dlg_ParSelect.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "objects/I_ObjServices.h"
@@ -38,11 +39,14 @@ TParSelectActions::TParSelectActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   A_LoadSelePlot = make("A_LoadSelePlot", "Nahrání uloženého výběru parcel ...", "Nahrání uloženého výběru parcel",
                         "Výběr\\Parcely");
   A_SaveSelePlot = make("A_SaveSelePlot", "Uložit výběr parcel ...", "Uložit výběr parcel pod jménem", "Výběr\\Parcely");
+  A_SaveSelePlotGrf = make("A_SaveSelePlotGrf", "Uložit výběr parcel do grafického souboru ...",
+                           "Uložení vybraných parcel do grafického souboru", "Výběr\\Parcely");
   A_ShowSelected = make("A_ShowSelected", "Zobrazit vybrané parcely", "Zobrazit vybrané parcely", "Výběr\\Parcely");
   A_ClearSelectPar = make("A_ClearSelectPar", "Zrušit výběr parcel", "Zrušit výběr parcel", "Výběr\\Parcely");
   connect(A_ParFindNumber, &QAction::triggered, this, [] { TfrmFindParNumber::Execute(ParActionsLayer()); });
   connect(A_LoadSelePlot, &QAction::triggered, this, [] { TfrmSeleLoadPlot::Execute(ParActionsLayer()); });
   connect(A_SaveSelePlot, &QAction::triggered, this, [] { TfrmSeleLoadPlot::Save(ParActionsLayer()); });
+  connect(A_SaveSelePlotGrf, &QAction::triggered, this, [] { SaveSelePlotGrf(ParActionsLayer()); });
   connect(A_ShowSelected, &QAction::triggered, this, [] {
     if (Ref<TLayerPar> l = ParActionsLayer()) l->LocalizeSelePlots();
   });
@@ -65,6 +69,7 @@ void TParSelectActions::Activate() {
     par->SetCaption("Výběr parcel");
     par->Add(mikItem, "LoadSelePlot", -1)->SetAction(A_LoadSelePlot);
     par->Add(mikItem, "SaveSelePlot", -1)->SetAction(A_SaveSelePlot);
+    par->Add(mikItem, "SaveSelePlotGrf", -1)->SetAction(A_SaveSelePlotGrf);
     par->Add(mikSeparator, "", -1);
     par->Add(mikItem, "ShowSelected", -1)->SetAction(A_ShowSelected);
     par->Add(mikItem, "ClearSelectPar", -1)->SetAction(A_ClearSelectPar);
@@ -81,6 +86,7 @@ void TParSelectActions::UpdateActions() {
   on(A_ParFindNumber, layer && (layer->FetchExistsLstFile() || register_));
   on(A_LoadSelePlot, register_);
   on(A_SaveSelePlot, selected);
+  on(A_SaveSelePlotGrf, selected);
   on(A_ShowSelected, selected);
   on(A_ClearSelectPar, selected);
 }
@@ -95,7 +101,7 @@ void TParSelectActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   auto has = [&](const char* Key) { return !Rights || Rights->HasRight(Key); };
   const bool select = has("Tools\\Par\\Select");
   A_ParFindNumber->setVisible(has("Localization\\Par\\Number"));
-  for (QAction* a : {A_LoadSelePlot, A_SaveSelePlot, A_ShowSelected, A_ClearSelectPar}) a->setVisible(select);
+  for (QAction* a : {A_LoadSelePlot, A_SaveSelePlot, A_SaveSelePlotGrf, A_ShowSelected, A_ClearSelectPar}) a->setVisible(select);
 }
 
 void RegisterParSelectActions() {

@@ -19,6 +19,7 @@ public:
   QAction* A_ParFindNumber;
   QAction* A_LoadSelePlot;
   QAction* A_SaveSelePlot;
+  QAction* A_SaveSelePlotGrf;
   QAction* A_ShowSelected;
   QAction* A_ClearSelectPar;
 

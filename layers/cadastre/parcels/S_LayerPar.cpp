@@ -26,6 +26,7 @@
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjGroup.h"
 #include "objects/T_ObjText.h"
+#include "objects/nonvisual/T_ObjPalette.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
@@ -798,30 +799,6 @@ TjivTableInfo PlotBrwTableInfo() {
   return info;
 }
 
-bool ParseParFindText(const std::string& Text, std::string& Name, TPlotNumber& Number) {
-  Name.clear();
-  Number = TPlotNumber();
-  const std::string t = Trim(Text);
-  const std::size_t blank = t.find(' ');
-  std::string number = t;
-  if (blank != std::string::npos) {
-    Name = Trim(t.substr(0, blank));
-    number = Trim(t.substr(blank + 1));
-  }
-  std::uint32_t parts[3] = {0, 0, 0};
-  std::size_t from = 0;
-  for (int k = 0; k < 3 && from <= number.size(); ++k) {
-    const std::size_t slash = number.find('/', from);
-    const std::string piece = number.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
-    parts[k] = static_cast<std::uint32_t>(std::max(0, StrToIntDef(piece, 0)));
-    if (slash == std::string::npos) break;
-    from = slash + 1;
-  }
-  Number.Make(parts[0], static_cast<std::uint16_t>(std::min<std::uint32_t>(parts[1], 65535)),
-              static_cast<std::uint8_t>(std::min<std::uint32_t>(parts[2], 255)));
-  return !Name.empty() && Number.Tribe != 0;
-}
-
 Ref<IjivTable> TLayerPar::BrowserTable() {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv || !FetchExistsLstFile()) return nullptr;
@@ -1005,6 +982,38 @@ void TLayerPar::LocalizeSelePlots() {
   if (group->ObjectCount() == 0) return MessageInfo("Grafický popis parcel nebyl nalezen !");
   QCoreApplication::processEvents();
   if (ParLocalizeHook()) ParLocalizeHook()(Ref<IGrfObject>(group));
+}
+
+void TLayerPar::SetDisplaySeleObj(const Ref<IGrfObject>& Obj) {
+  const Ref<IObjAreaDisplay> area = QueryInterface<IObjAreaDisplay>(Obj);
+  if (!area || Obj->Idt().Kind != 3 || !FParCfg) return;
+  const TPileAttr sele = FParCfg->SeleAttr();
+  TAreaDisplayRec d = area->AreaDisplay();
+  d.OutlineMode = dmStandard;
+  d.OutlineDashStyle = sele.LineStyle;
+  d.OutlineWidth = sele.LineWidth;
+  d.OutlineColor = sele.LineColor;
+  d.OutlineOpacity = sele.LineOpacity;
+  if (sele.FillingUse) {
+    d.FillingMode = dmStandard;
+    d.FillingHatchStyle = sele.FillingStyle;
+    d.FillingHatchSize = sele.FillingSize;
+    d.FillingHatchAngle = sele.FillingAngle;
+    d.FillingFgColor = sele.FillingFgColor;
+    d.FillingFgOpacity = sele.FillingFgOpacity;
+    d.FillingBgColor = sele.FillingBgColor;
+    d.FillingBgOpacity = sele.FillingBgOpacity;
+  } else {
+    d.FillingMode = dmNone;
+  }
+  area->SetAreaDisplay(d);
+}
+
+Ref<IMapObject> TLayerPar::GetDrawPalette() {
+  auto palette = MakeRef<TObjPalette>();
+  palette->SetLayerType(ltPar);
+  palette->SetPalette(DrawPalette(""));
+  return palette;
 }
 
 void TLayerPar::DrawSelePlots() {

@@ -15,6 +15,7 @@
 
 #include "base/T_ISKN.h"
 #include "config/Fr_CfgAttrList.h"
+#include "layers/cadastre/parcels/R_ParFindText.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
 #include "layers/cadastre/parcels/S_SelectPlot.h"
 #include "layers/grf/ObjLineCfg.h"
@@ -192,9 +193,6 @@ struct TParBrwRec {
   tPlotRec PlotRec;
 };
 
-// "<area name prefix> <stem>[/<subdivision>[/<part>]]" of the find toolbar; false when the text
-// names no area or no stem.
-bool ParseParFindText(const std::string& Text, std::string& Name, TPlotNumber& Number);
 
 // The identification manager asks the layers that implement ILayerIdent; the selection by
 // parcels of the vector layer asks ILayerPar.
@@ -284,6 +282,11 @@ public:
   void LocalizeSelePlots();
   // The map windows draw again (the selection changed).
   void DrawSelePlots();
+  // An area object of a selected parcel takes the selected parcels' style of the settings as its
+  // own display (outline, and a filling only when the style fills); other kinds stay as they are.
+  void SetDisplaySeleObj(const Ref<IGrfObject>& Obj);
+  // The drawing's palette as a palette object of the layer, for a file that takes its objects.
+  Ref<IMapObject> GetDrawPalette();
 
 private:
   bool CollectObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>* Objects,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "base/R_Common.h"
 #include "base/T_Xml.h"
@@ -289,9 +290,29 @@ bool IsknBirthNumberRight() {
   return rights && rights->HasRight(IsknBirthNumberRightKey);
 }
 
+namespace {
+
+// The readers below open PAR for one look-up: the file is closed whichever way they leave, since a
+// file let go open is released by the engine with a warning in the log and holds the table until then.
+struct TParOnce {
+  Ref<IIsknParFile> File = TIsknParFile::Open(IsknDatabase());
+  TParOnce() = default;
+  TParOnce(const TParOnce&) = delete;
+  TParOnce& operator=(const TParOnce&) = delete;
+  ~TParOnce() {
+    if (!File) return;
+    try {
+      File->Close();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
 TjivTableInfo GetIsknTableInfo() {
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  return par ? par->FetchTableInfo() : EmptyJivTableInfo;
+  const TParOnce par;
+  return par.File ? par.File->FetchTableInfo() : EmptyJivTableInfo;
 }
 
 bool IsAnonymisedRegister() { return IsAnonymisedInfo(GetIsknTableInfo()); }
@@ -303,16 +324,16 @@ bool IsknParReadById(const std::string& Id, tPar& Rec) {
 
 bool IsknParReadByIdInfo(const std::string& Id, tPar& Rec, TjivTableInfo& Info) {
   Rec = tPar();
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  if (!par || !par->GetParRec(Id, Rec, ikPAR)) return false;
-  Info = par->FetchTableInfo();
+  const TParOnce par;
+  if (!par.File || !par.File->GetParRec(Id, Rec, ikPAR)) return false;
+  Info = par.File->FetchTableInfo();
   return true;
 }
 
 bool IsknParRead(const tPlotID& PlotId, tDruhCislovaniPar Kind, bool SimplifiedEvidence, tPar& Rec) {
   Rec = tPar();
-  const Ref<IIsknParFile> par = TIsknParFile::Open(IsknDatabase());
-  return par && par->GetParRec(PlotId, Rec, static_cast<std::uint8_t>(Kind), SimplifiedEvidence);
+  const TParOnce par;
+  return par.File && par.File->GetParRec(PlotId, Rec, static_cast<std::uint8_t>(Kind), SimplifiedEvidence);
 }
 
 // --- parcels and other objects ---
@@ -487,9 +508,14 @@ bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time) {
   const Ref<IStreamAdapter> s = NewMemoryIStream();
   if (!Table->TableStreamRead("GRF-INFO", s) || s->GetSize() < 8) return false;
   s->SetPosition(0);
-  double value = 0;
+  std::uint8_t bytes[8] = {};
   std::uint32_t read = 0;
-  if (s->Read(&value, 8, &read) != 0 || read != 8) return false;
+  if (s->Read(bytes, 8, &read) != 0 || read != 8) return false;
+  // The stored date-time is little-endian whatever the machine.
+  std::uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = bits << 8 | bytes[i];
+  double value = 0;
+  std::memcpy(&value, &bits, 8);
   Time = value;
   return true;
 }
@@ -498,8 +524,12 @@ bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time) {
   if (!Table) return false;
   const Ref<IStreamAdapter> s = NewMemoryIStream();
   const double value = Time;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  std::uint8_t bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   std::uint32_t written = 0;
-  if (s->Write(&value, 8, &written) != 0 || written != 8) return false;
+  if (s->Write(bytes, 8, &written) != 0 || written != 8) return false;
   s->SetPosition(0);
   return Table->TableStreamWrite("GRF-INFO", s);
 }

@@ -217,6 +217,13 @@ tPar TIsknParFile::RecToLogicRec(const void* aRec) {
   return p;
 }
 
+tPar TIsknParFile::RecToLogicRec(const void* aRec, std::size_t Size) {
+  TWork work(*this);
+  const Ref<IjivTable>& t = Table();
+  if (!aRec || !t || Size < static_cast<std::size_t>(t->GetRecordSize())) return tPar();
+  return RecToLogicRec(aRec);
+}
+
 bool TIsknParFile::GetParRec(const std::string& Id, void* aRec, tIdKind IdKind) {
   if (!aRec) return false;
   TWork work(*this);

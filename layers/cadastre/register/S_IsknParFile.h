@@ -2,6 +2,7 @@
 // The register's parcel table as an application table: opened with the register's identity and
 // version, read into parcel records, searched by id, by building and by parcel number.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
   virtual void FillKatuzeNames() = 0;
   virtual TWizardFields GetParWizardFld() = 0;
   virtual tPar RecToLogicRec(const void* aRec) = 0;
+  // A row of Size bytes, as read from a file: one shorter than the table's record cannot hold its
+  // fields and gives an empty record; bytes past the record are not read.
+  virtual tPar RecToLogicRec(const void* aRec, std::size_t Size) = 0;
   virtual bool GetParRec(const std::string& Id, tPar& aRec, tIdKind IdKind) = 0;
   virtual bool GetParRec(const std::string& Id, void* aRec, tIdKind IdKind) = 0;
   virtual bool GetParRec(const tPlotID& Id, tPar& aRec, std::uint8_t Druh_Cislovani_Par, bool ZE) = 0;
@@ -54,6 +58,7 @@ public:
   void FillKatuzeNames() override;
   TWizardFields GetParWizardFld() override;
   tPar RecToLogicRec(const void* aRec) override;
+  tPar RecToLogicRec(const void* aRec, std::size_t Size) override;
   bool GetParRec(const std::string& Id, tPar& aRec, tIdKind IdKind) override;
   bool GetParRec(const std::string& Id, void* aRec, tIdKind IdKind) override;
   bool GetParRec(const tPlotID& Id, tPar& aRec, std::uint8_t Druh_Cislovani_Par, bool ZE) override;

@@ -1,6 +1,7 @@
 // Reads back an application file written on this computer (a folder and a table name, as the
 // export into an application file writes it) with the local engine, apart from the program:
 //   objects <drawing objects>
+//   kind <kind> <records>       for each kind of record the table holds, in kind order
 //   table <name> <records>      for each other table of the folder whose name starts with the
 //                               table's name (the levels' records, the document links)
 //
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,9 @@ Ref<IjivTable> OpenTable(TjivManager& Jiv, const std::string& Folder, const std:
   return Jiv.TableOpen("count", Folder, Table, "", {}, {}, EmptyJivTableInfo, TjivTableOpenOptions{}, nullptr, nullptr);
 }
 
-// The records of a table; with KindField, only those whose "Kind" is a drawing object's (1 to 9).
-int Count(const Ref<IjivTable>& T, bool DrawingOnly) {
+// The records of a table; with DrawingOnly, only those whose "Kind" is a drawing object's (1 to 9);
+// Kinds, when given, counts the records of each kind.
+int Count(const Ref<IjivTable>& T, bool DrawingOnly, std::map<int, int>* Kinds = nullptr) {
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(T->GetRecordSize()), 0);
   int n = 0;
   T->First();
@@ -36,6 +39,7 @@ int Count(const Ref<IjivTable>& T, bool DrawingOnly) {
     } else {
       const int kind = T->GetValue(rec.data(), "Kind").AsInteger();
       if (kind >= 1 && kind <= 9) ++n;
+      if (Kinds) ++(*Kinds)[kind];
     }
     T->RecordNull(rec.data());
   }
@@ -66,7 +70,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s does not open: %s\n", table.c_str(), jiv->LastErrorStr().c_str());
     return 1;
   }
-  std::printf("objects %d\n", Count(grf, true));
+  std::map<int, int> kinds;
+  std::printf("objects %d\n", Count(grf, true, &kinds));
+  for (const auto& [kind, n] : kinds) std::printf("kind %d %d\n", kind, n);
   grf = nullptr;
   std::vector<std::string> others;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {

@@ -8,7 +8,9 @@
 # parcel identified by a click in the identification mode, shown on the parcel page; a parcel
 # found by its area and number ("Vyhledat" > "Parcelu podle čísla ...") and brought into view, a
 # tree made in it, the parcel added to the parcel selection and drawn hatched, the selection
-# stored as "park" and loaded back ("Výběr" > "Výběr parcel"), and the tree selected by the
+# stored as "park" and loaded back ("Výběr" > "Výběr parcel"), saved into a new local graphic
+# file (read back apart from the program: the parcel's area, the palette and the level table),
+# and the tree selected by the
 # selected parcels ("Výběr" > "Výběr podle vybraných parcel ..."); a greenery area drawn over
 # parcels, and the greenery summary's card of it ("Nástroje" > "Sumační sestava ...", "Vyhledat a
 # vypsat zasažené parcely") listing its parcels with their owners from the register of a second
@@ -21,7 +23,7 @@
 #
 #   parcel_layer_session.sh <korvi> <korvi-server> <korvi_seed_parcels> <exchange file>
 #                           <folder for screenshots> embedded|server <korvi_seed_cadastre>
-#                           <exchange file of the owners>
+#                           <exchange file of the owners> <korvi_grf_count>
 set -uo pipefail
 
 program=${1:?program}
@@ -32,6 +34,7 @@ artifacts=${5:?folder for screenshots}
 route=${6:-embedded}
 seed_register=${7:?register seed tool}
 owners_vfk=${8:?exchange file of the owners}
+grf_count=${9:?graphic file counter}
 
 for tool in Xvfb openbox xdotool import convert ogr2ogr; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -249,6 +252,46 @@ step loaded
 cp "$last_shot" "$artifacts/$route-loaded.png"
 close_by_keys "$info" 'Informace$' Return
 wait_gone '^Nahrání uložených výběrů  parcel$' 20
+
+# "Výběr" > "Výběr parcel" > "Uložit výběr parcel do grafického souboru ..." (the third entry):
+# the selected parcel into a new file of this computer, typed into the dialog.
+out_file="$root/vybrane-parcely.nx3"
+rm -f "$out_file"
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+xdotool key --clearmodifiers Down Down
+sleep 0.5
+step save-grf-menu
+cp "$last_shot" "$artifacts/$route-save-grf-menu.png"
+xdotool key --clearmodifiers Return
+wait_window '^Uložení selektivních parcel$' 20
+grfdlg=$win
+xdotool windowactivate --sync "$grfdlg" 2>/dev/null
+sleep 0.5
+type_text "$out_file"
+sleep 0.5
+step save-grf-dialog
+cp "$last_shot" "$artifacts/$route-save-grf-dialog.png"
+keys_to "$grfdlg" Return
+wait_gone '^Uložení selektivních parcel$' 20
+for _ in $(seq 50); do
+  [ -s "$out_file" ] && break
+  alive "saving the parcels as a graphic file"
+  sleep 0.2
+done
+sleep 1
+step saved-grf
+counted=$("$grf_count" "$root" vybrane-parcely 2>&1)
+printf '%s\n' "$counted" >"$artifacts/$route-saved-grf.txt"
+echo "$counted"
+# One area (kind 3), the drawing's palette (130) and the level table (128).
+for line in "objects 1" "kind 3 1" "kind 128 1" "kind 130 1"; do
+  grep -q "^$line\$" <<<"$counted" || fail "the saved graphic file lacks \"$line\": $counted"
+done
 
 # "Výběr" > "Výběr podle vybraných parcel ...".
 click_at 166 31

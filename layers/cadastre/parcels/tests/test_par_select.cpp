@@ -6,10 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QRadioButton>
+
 #include <algorithm>
+#include <map>
 #include <set>
 
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/Dlg_ParSeleSave.h"
 #include "layers/cadastre/parcels/Dlg_ParSelect.h"
+#include "layers/grf/S_GRFFile.h"
+#include "objects/T_ObjArea.h"
+#include "objects/nonvisual/R_NVClasses.h"
+#include "objects/nonvisual/T_ObjLevels.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/parcels/tests/ParFixtureKit.h"
 #include "base/R_Geom.h"
@@ -310,6 +321,127 @@ TEST(ParSelectText, FindTextsAreSplitIntoAreaAndNumber) {
     EXPECT_EQ(n.Sap, c.Sap) << c.Text;
     EXPECT_EQ(n.Part, c.Part) << c.Text;
   }
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+using namespace partest;
+
+// The selected parcels saved as a graphic file: the file holds the drawing's palette, the
+// parcels' level and one area per selected parcel with the selected parcels' style and the
+// parcel's own boundary; a second save of the same name replaces the file instead of adding.
+TEST_F(ParSelect, TheSelectionIsSavedAsAGraphicFile) {
+  RegisterNVObjectClasses();
+  for (const char* id : {"4001", "4006"}) ASSERT_TRUE(Sel->Insert(std::string(id)));
+  const std::string session = TablesJIV()->DefaultSession();
+  TSeleGrfResult r = SaveSelePlotsToGrf(*Layer, session, "DATA", "Vystup", pmNone);
+  ASSERT_TRUE(r.Opened) << r.OpenError;
+  EXPECT_TRUE(r.PaletteWritten);
+  EXPECT_TRUE(r.LevelsWritten);
+  EXPECT_TRUE(r.Read);
+  EXPECT_EQ(r.Saved, 2);
+  EXPECT_TRUE(r.Failed.empty());
+
+  const TPileAttr sele = Layer->Cfg()->SeleAttr();
+  const auto readBack = [&](std::map<std::int32_t, TLines>& Areas) {
+    TJivError error;
+    const Ref<IGrfFile> f = TGrfFile::FreeOpen(ltGrf, session, "DATA", "Vystup", "", 0, "", TjivTableOpenOptions{}, error);
+    ASSERT_TRUE(f) << JivErrorText(error);
+    ASSERT_TRUE(f->ObjectExists(130, 0, 0, 0)) << "no palette";
+    ASSERT_TRUE(f->ObjectExists(128, 0, 0, 0)) << "no levels";
+    std::string log;
+    const Ref<INVLevels> levels = QueryInterface<INVLevels>(f->ObjectRead(TGrfIdt::Make(128, 0, 0, 0), log));
+    ASSERT_TRUE(levels) << "no levels: " << log;
+    EXPECT_EQ(levels->LevelCount(), 1);
+    EXPECT_EQ(levels->GetLevelName(3), "Hranice parcel");
+    f->ReadObjects(pmNone, "", TGrfReadProc([&](const Ref<IGrfObject>& O) {
+      if (O->Idt().Kind < 1 || O->Idt().Kind > 9) return;
+      EXPECT_EQ(O->Idt().Kind, 3);
+      EXPECT_EQ(O->Idt().Level, 3);
+      const Ref<IObjAreaDisplay> a = QueryInterface<IObjAreaDisplay>(O);
+      ASSERT_TRUE(a);
+      const TAreaDisplayRec d = a->AreaDisplay();
+      EXPECT_EQ(d.OutlineColor, sele.LineColor);
+      EXPECT_EQ(d.OutlineDashStyle, sele.LineStyle);
+      EXPECT_EQ(d.FillingMode, sele.FillingUse ? dmStandard : dmNone);
+      EXPECT_EQ(d.FillingHatchStyle, sele.FillingStyle);
+      Areas[O->Number()] = O->BasicContour();
+    }));
+    f->Close();
+  };
+  std::map<std::int32_t, TLines> areas;
+  readBack(areas);
+  ASSERT_EQ(areas.size(), 2u);
+  // Each written boundary is its parcel's: the same rings as the parcel layer's own area object.
+  for (const char* id : {"4001", "4006"}) {
+    const Ref<IGrfObject> own = Layer->GetPlotObject(Parcel(id).EntNumber);
+    ASSERT_TRUE(own);
+    const TLines rings = own->BasicContour();
+    const bool found = std::any_of(areas.begin(), areas.end(), [&](const auto& A) {
+      if (A.second.size() != rings.size()) return false;
+      for (std::size_t i = 0; i < rings.size(); ++i)
+        if (A.second[i].size() != rings[i].size() || !(A.second[i].front() == rings[i].front())) return false;
+      return true;
+    });
+    EXPECT_TRUE(found) << "parcel " << id << " is not in the file with its boundary";
+  }
+  // The parcel layer's own objects keep their display.
+  EXPECT_EQ(Layer->GetPlotObject(Parcel("4001").EntNumber)->Idt().Kind, 3);
+
+  Sel->Clear();
+  ASSERT_TRUE(Sel->Insert(std::string("4002")));
+  r = SaveSelePlotsToGrf(*Layer, session, "DATA", "Vystup", pmNone);
+  ASSERT_TRUE(r.Opened) << r.OpenError;
+  EXPECT_EQ(r.Saved, 1);
+  areas.clear();
+  readBack(areas);
+  EXPECT_EQ(areas.size(), 1u) << "the second save added to the first file";
+}
+
+// Where the dialog's answer leads: a local file is its folder and name, a network answer the two
+// parts of "<database>-><table>"; a text naming no table leads nowhere.
+TEST_F(ParSelect, TheSaveTargetsAreSplitIntoDatabaseAndTable) {
+  std::string session, database, table;
+  ASSERT_TRUE(SeleGrfTargetNames(SeleSaveLocal, (Work / "vystup.nx3").string(), session, database, table));
+  EXPECT_EQ(database, Work.string());
+  EXPECT_EQ(table, "vystup");
+  EXPECT_FALSE(session.empty());
+  ASSERT_TRUE(SeleGrfTargetNames(SeleSaveNetwork, "REFDB->Parcely", session, database, table));
+  EXPECT_EQ(database, "REFDB");
+  EXPECT_EQ(table, "Parcely");
+  EXPECT_EQ(session, TablesJIV()->DefaultSession());
+  EXPECT_FALSE(SeleGrfTargetNames(SeleSaveNetwork, "", session, database, table));
+  EXPECT_TRUE(TfrmSeleSave::LocalNameAccepted((Work / "vystup.nx3").string()));
+  EXPECT_FALSE(TfrmSeleSave::LocalNameAccepted((Work / " vystup.nx3").string()));
+}
+
+// The save dialog closes with Ok only on a name it can write: an empty name or a local file whose
+// name is no table name keeps it open; the network choice needs the reference files' layer; a
+// change of the choice empties the name.
+TEST_F(ParSelect, TheSaveDialogTakesOnlyANameItCanWrite) {
+  TfrmSeleSave dlg(nullptr);
+  EXPECT_TRUE(dlg.LokalRad()->isChecked());
+  EXPECT_FALSE(dlg.SitRad()->isEnabled()) << "no reference files' layer here";
+  const struct {
+    const char* Name;
+    bool InWork;  // a file of the test's folder
+    bool Closes;
+  } cases[] = {{"", false, false}, {"   ", false, false}, {" vystup.nx3", true, false}, {"vystup.nx3", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dlg.setResult(mrNone);
+    const std::string name = c.InWork ? (Work / c.Name).string() : std::string(c.Name);
+    dlg.SourceFileName()->setEditText(QString::fromStdString(name));
+    dlg.OkBtnClick();
+    EXPECT_EQ(dlg.ModalResult() == mrOk, c.Closes);
+  }
+  dlg.SitRad()->setEnabled(true);
+  dlg.SitRad()->setChecked(true);
+  EXPECT_TRUE(dlg.SourceFileName()->currentText().isEmpty());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "base/tests/BaseTestKit.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/S_IsknParFile.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
@@ -58,6 +60,30 @@ TEST_F(RegisterParFile, ReadsParcelsAsSqliteGivesThem) {
   EXPECT_EQ(none.ID, "");
   EXPECT_FALSE(Par->GetParRec("3001", none, ikBUD));  // no parcel names that building
   EXPECT_EQ(Par->RecToLogicRec(nullptr).ID, "");
+}
+
+// A row given with its length: one byte short of the record gives an empty parcel, the whole
+// record or more gives the parcel the record holds (the extra bytes unread).
+TEST_F(RegisterParFile, RowsShorterThanTheRecordGiveNoParcel) {
+  const std::size_t size = TIsknParFile::GetRecordSize("DATA");
+  ASSERT_GT(size, 0u);
+  std::vector<std::uint8_t> row(size, 0);
+  ASSERT_TRUE(Par->GetParRec("3002", row.data(), ikPAR));
+  const struct {
+    std::size_t Size;
+    bool Parcel;
+  } cases[] = {{0, false}, {1, false}, {size - 1, false}, {size, true}, {size + 1, true}, {size * 2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Size);
+    // Exactly the bytes said, so that a read past them is a read past the buffer.
+    std::vector<std::uint8_t> given(c.Size, 0xA5);
+    std::copy_n(row.begin(), std::min(c.Size, size), given.begin());
+    const tPar p = Par->RecToLogicRec(given.empty() ? row.data() : given.data(), c.Size);
+    EXPECT_EQ(p.ID, c.Parcel ? "3002" : "");
+    EXPECT_EQ(p.Kmenove_Cislo_Par, c.Parcel ? 12 : 0);
+  }
+  // The copies share the row's texts: the row alone gives them back.
+  Par->FetchDataSource()->RecordNull(row.data());
 }
 
 // The parcel number search answers only the exact area, stem, subdivision, part and kind of
@@ -203,12 +229,13 @@ TEST_F(RegisterParFile, TablesWithFewerOrMoreColumns) {
     ASSERT_TRUE(t->RecordAdd(rec.data()));
     t->RecordNull(rec.data());
   }
-  int calls = 0;
+  // The handler stays the process's after this test: it holds its counter, not this frame's.
+  const auto calls = std::make_shared<int>(0);
   TJivError error;
   const Ref<IIsknParFile> file = TIsknParFile::Open(
       "DATA", error,
-      [&](const void*, int, TjivValue& Value, const std::string& Name) {
-        ++calls;
+      [calls](const void*, int, TjivValue& Value, const std::string& Name) {
+        ++*calls;
         if (Name == "VLASTNIK") Value = TjivValue(std::string("Novák Jan"));
       },
       "PAR_SHORT", TjivTableOpenOptions{ooTestType});
@@ -239,7 +266,7 @@ TEST_F(RegisterParFile, TablesWithFewerOrMoreColumns) {
   std::vector<std::uint8_t> rec(static_cast<std::size_t>(source->GetRecordSize()), 0);
   ASSERT_TRUE(file->GetParRec("9001", rec.data(), ikPAR));
   EXPECT_EQ(source->GetValue(rec.data(), "VLASTNIK").AsString(), "Novák Jan");
-  EXPECT_GT(calls, 0);
+  EXPECT_GT(*calls, 0);
   source->RecordNull(rec.data());
   // The table's own column is still stored with its value.
   const Ref<IjivTable> raw = Mgr->TableOpen("eng", "DATA", "PAR_SHORT", "");
@@ -269,6 +296,7 @@ TEST_F(RegisterParFile, ReadersOverTheParcelTable) {
   EXPECT_EQ(p.ID, Yard->Column("SELECT id FROM par WHERE kmenove_cislo_par=40 AND par_type='PZE'")[0]);
 
   EXPECT_FALSE(IsAnonymisedRegister());
+  Par->Close();
   Par = nullptr;
   {
     const Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "PAR", "");
@@ -278,6 +306,35 @@ TEST_F(RegisterParFile, ReadersOverTheParcelTable) {
   }
   EXPECT_TRUE(IsAnonymisedRegister());
   EXPECT_EQ(IsknDataDate(GetIsknTableInfo()), "31.12.2026");
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+using namespace registertest;
+
+// Every reader that opens the parcel table for one look-up closes it again, found or not: the log
+// holds no table released open, and the table can be taken exclusively right after.
+TEST_F(RegisterParFile, ReadersCloseTheParcelTable) {
+  Par->Close();
+  Par = nullptr;
+  testkit::LogCapture log;
+  tPar p;
+  TjivTableInfo info;
+  tPlotID id;
+  id.CadNumber = 600001;
+  id.PlotNumber.Make(40, 0, 0);
+  EXPECT_TRUE(IsknParReadById("3002", p));
+  EXPECT_FALSE(IsknParReadById("404", p));
+  EXPECT_TRUE(IsknParReadByIdInfo("3002", p, info));
+  EXPECT_TRUE(IsknParRead(id, dcStavebni, true, p));
+  EXPECT_FALSE(IsknParRead(id, dcStavebni, false, p));
+  EXPECT_EQ(GetIsknTableInfo().FileType, ftISKN);
+  EXPECT_FALSE(IsAnonymisedRegister());
+  EXPECT_FALSE(log.Has("Uvolnění neuzavřené tabulky")) << log.Text();
 }
 
 }  // namespace

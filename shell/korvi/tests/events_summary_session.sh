@@ -1,0 +1,376 @@
+#!/usr/bin/env bash
+# The events' summary in the running program on a virtual screen with a window manager, on the
+# embedded default or on korvi-server: a firm and its price of the trees' "Řez stromu" added from
+# "Seznamy" > "Provozní a kapitálové události", a tree made and its operating events opened
+# editable from the object tools, where two events are added (125,50 Kč and 251,00 Kč); the
+# history's "Výpočet celkové ceny" > "výpočet ceny pro všechny záznamy" opens "Sumární výsledky ()"
+# with the trees' layer and "Celkem: 376,5 Kč", whose "Tisk" shows the report; the review of all
+# events ("Přehled historie PKU ...") sums the operating events into "Sumární výsledky (Provozní
+# události)"; the program is quit through its menu.
+#
+#   events_summary_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
+set -uo pipefail
+
+program=${1:?program}
+server_program=${2:?server program}
+seed=${3:?seed tool}
+artifacts=${4:?folder for screenshots}
+route=${5:-embedded}
+
+for tool in Xvfb openbox xdotool import convert; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "SKIP: $tool is missing (tools/install-deps installs it)"
+    exit 77
+  fi
+done
+
+prepare_data() {
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the operations were not written"
+  chmod 700 "$1/data/nastaveni"
+  # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
+  # engine names the same files .nx1.
+  if [ "$route" = server ]; then
+    for f in "$1"/data/nastaveni/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
+  fi
+}
+
+session_name=wcesum
+# shellcheck source=register_kit.sh
+. "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+start_program
+step start
+# "Seznamy" and its last entry, the events' submenu.
+click_at 394 31
+sleep 1
+step lists-menu
+# The events' submenu (before "Uliční síť") and in it the first entry, "Firmy PKU ...".
+click_at 416 302
+sleep 0.7
+step events-menu
+xdotool key --clearmodifiers Down Return
+wait_window '^Seznam firem pro provozní a kapitálové události$' 30
+firms=$win
+xdotool windowmove "$firms" 100 100
+xdotool windowsize "$firms" 1000 480
+sleep 1
+step firm-list
+# Insert: the editor of a new firm with its proposed number, the name field focused.
+keys_to "$firms" Insert
+wait_window '^Záznam firmy pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 200 120
+sleep 1
+step firm-editor
+type_text "Zahradnictví Lípa s.r.o."
+step firm-typed
+# Return confirms (OK is the default button): the firm stands in the list's first row.
+keys_to "$editor" Return
+wait_gone '^Záznam firmy pro provozní a kapitálové události$' 20
+sleep 1
+step firm-added
+row_text() {
+  pixel_count "$last_shot" "$1" 'r < 150 || g < 150'
+}
+eval "$(xdotool getwindowgeometry --shell "$firms")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "firm row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added firm is not in the list ($n pixels)"
+close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
+step firms-closed
+
+# "Ceny PKU ...", the second entry of the events' submenu: the price list, empty.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Return
+wait_window '^Seznam cen pro provozní a kapitálové události$' 30
+prices=$win
+xdotool windowmove "$prices" 100 100
+xdotool windowsize "$prices" 1000 480
+sleep 1
+step price-list
+keys_to "$prices" Insert
+wait_window '^Záznam ceny pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 300 120
+sleep 1
+step price-editor
+# The firm's button "...": the choice of the active firms, the new firm in its first row; Return
+# chooses it.
+click_in "$editor" 408 85
+wait_window '^Volba firmy PKU$' 30
+choice=$win
+sleep 1
+step firm-choice
+keys_to "$choice" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+step firm-chosen
+# The level: its list opened and "30 - ..." typed ahead.
+click_in "$editor" 259 205
+sleep 0.7
+xdotool type --delay 150 "30"
+xdotool key Return
+sleep 0.7
+step level-chosen
+# The operation's tree opened by its button.
+click_in "$editor" 421 231
+sleep 1
+step operations
+# "Řez stromu", the first operation below the empty choice.
+xdotool key --delay 200 Down Return
+sleep 0.7
+step operation-chosen
+# The unit price typed over "0,00"; Return confirms the price (OK is the default button).
+click_in "$editor" 95 411
+keys_to "$editor" ctrl+a
+type_text "125,50"
+step price-typed
+keys_to "$editor" Return
+wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
+sleep 1
+step price-added
+eval "$(xdotool getwindowgeometry --shell "$prices")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "price row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added price is not in the list ($n pixels)"
+cp "$last_shot" "$artifacts/$route-price-list.png"
+close_by_keys "$prices" '^Seznam cen pro provozní a kapitálové události$' Escape
+
+# --- the operating events of a tree -------------------------------------------------------
+# A tree made on the map: its mask, creating, shows the events' buttons disabled (a new object has
+# no events yet); OK writes it.
+open_level_at_town_scale
+tree_x=700
+tree_y=560
+start_creation
+click_map "$tree_x" "$tree_y"
+xdotool key Return
+wait_mask_past_warning '^Solitérní strom - zakládání' 60
+mask=$win
+sleep 1
+step tree-mask
+keys_to "$mask" Return
+wait_gone '^Solitérní strom - zakládání'
+sleep 2
+step tree-created
+# The tree found by its number from the find toolbar: its identification page with the object's
+# tools.
+click_at 890 64
+xdotool type --delay 80 "1"
+xdotool key Return
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 10 420
+# Wide enough for every tool of the object, the events' among them.
+xdotool windowsize "$ident" 1580 300
+sleep 1.5
+step identified
+# The rest of the tools behind the toolbar's extension.
+click_at 1577 676
+sleep 1
+step ident-tools
+# "Prohlížení provozních událostí": the tree's operating events, read-only and empty yet.
+click_at 1459 704
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1
+step history-shown
+close_by_keys "$history" '^Historie provozních událostí' Escape
+xdotool windowunmap "$ident" 2>/dev/null
+click_at 300 800
+xdotool key Escape
+sleep 1
+# The tree selected by a click; the object's tools past the toolbar's extension.
+click_at "$tree_x" "$tree_y"
+sleep 1
+click_at 1592 99
+sleep 1
+step object-tools
+# "Editace provozních událostí": the same history, editable now.
+click_at 1463 143
+wait_window '^Historie provozních událostí  \(Id obj\.: ' 30
+history=$win
+xdotool windowmove "$history" 100 100
+xdotool windowsize "$history" 1000 420
+sleep 1
+step history-editable
+# "Nový záznam": the editor of a new operating event of the tree.
+click_at 596 114
+wait_window '^Provozní událost - zakládání$' 30
+editor=$win
+xdotool windowmove "$editor" 300 60
+sleep 1
+step event-editor
+# The firm's button "...": the firm chosen by Return.
+click_at 713 189
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+# "Volba operace": the firm's prices for the tree's level, the price of "Řez stromu" chosen by
+# Return.
+click_at 529 442
+wait_window '^Volba ceny provozní události$' 30
+sleep 0.5
+step price-choice
+keys_to "$win" Return
+wait_gone '^Volba ceny provozní události$' 20
+sleep 0.5
+# The date typed.
+click_at 532 483
+type_text "15.03.2027"
+step event-main
+# The page of the prices: one tree at 125,50 Kč, the suggested total.
+click_at 457 129
+sleep 1
+step event-prices
+# "Přenést" takes the suggested total; OK writes the event, which the history then lists.
+click_at 698 387
+sleep 0.5
+step event-total
+click_at 622 657
+wait_gone '^Provozní událost - zakládání$' 20
+sleep 1.5
+step event-added
+eval "$(xdotool getwindowgeometry --shell "$history")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+echo "event row pixels: $n"
+[ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
+cp "$last_shot" "$artifacts/$route-event-history.png"
+
+# A second event of the same price a day later.
+click_at 596 114
+wait_window '^Provozní událost - zakládání$' 30
+editor=$win
+xdotool windowmove "$editor" 300 60
+sleep 1
+step event2-editor
+# The firm's button "...": the firm chosen by Return.
+click_at 713 189
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+# "Volba operace": the firm's prices for the tree's level, the price of "Řez stromu" chosen by
+# Return.
+click_at 529 442
+wait_window '^Volba ceny provozní události$' 30
+sleep 0.5
+step price2-choice
+keys_to "$win" Return
+wait_gone '^Volba ceny provozní události$' 20
+sleep 0.5
+# The date typed.
+click_at 532 483
+type_text "16.03.2027"
+step event2-main
+# The page of the prices: one tree at 125,50 Kč, the suggested total.
+click_at 457 129
+sleep 1
+step event2-prices
+# "Přenést" takes the suggested total; OK writes the event, which the history then lists.
+click_at 698 387
+sleep 0.5
+step event2-total
+click_at 622 657
+wait_gone '^Provozní událost - zakládání$' 20
+sleep 1.5
+step event2-added
+eval "$(xdotool getwindowgeometry --shell "$history")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 63)))
+echo "second event row pixels: $n"
+[ "$n" -gt 30 ] || fail "the second event is not in the tree's history ($n pixels)"
+cp "$last_shot" "$artifacts/$route-events-history.png"
+
+# "Výpočet celkové ceny": its menu's first item sums every listed event by layer.
+click_at 947 114
+sleep 1
+step price-sum-menu
+xdotool key --clearmodifiers Down Return
+wait_window '^Sumární výsledky \(\)$' 30
+summary=$win
+xdotool windowmove "$summary" 300 200
+sleep 2
+step summary
+cp "$last_shot" "$artifacts/$route-summary.png"
+eval "$(xdotool getwindowgeometry --shell "$summary")"
+echo "summary at $X,$Y"
+# One row, the trees' layer, below the header (the position openbox reports lies a title bar's
+# height below the client's top), and nothing in the next.
+n=$(row_text 300x12+$((X + 6))+$((Y + 6)))
+echo "summary row pixels: $n"
+[ "$n" -gt 40 ] || fail "the summary shows no layer ($n pixels)"
+n=$(row_text 300x12+$((X + 6))+$((Y + 24)))
+echo "summary second row pixels: $n"
+[ "$n" -lt 5 ] || fail "the summary shows more than one layer ($n pixels)"
+# "Tisk": the report window, titled as the summary.
+click_in "$summary" 230 172
+report=
+for _ in $(seq 100); do
+  for w in $(xdotool search --all --onlyvisible --pid "$korvi_pid" --name '^Sumární výsledky \(\)$' 2>/dev/null); do
+    [ "$w" != "$summary" ] && report=$w
+  done
+  [ -n "$report" ] && break
+  sleep 0.2
+done
+[ -n "$report" ] || fail "the summary's report did not come"
+xdotool windowmove "$report" 200 100
+xdotool windowsize "$report" 800 500
+sleep 1.5
+step summary-report
+cp "$last_shot" "$artifacts/$route-summary-report.png"
+eval "$(xdotool getwindowgeometry --shell "$report")"
+n=$(row_text 400x200+$((X + 10))+$((Y + 40)))
+echo "report pixels: $n"
+[ "$n" -gt 200 ] || fail "the report is empty ($n pixels)"
+keys_to "$report" Escape
+sleep 1
+step report-closed
+close_by_keys "$summary" '^Sumární výsledky \(\)$' Escape
+close_by_keys "$history" '^Historie provozních událostí' Escape
+
+# The review of all events ("Přehled historie PKU ...", past the separator of the events'
+# submenu): the operating events chosen, their sum names the type.
+click_at 394 31
+sleep 0.7
+click_at 416 302
+sleep 0.7
+xdotool key --clearmodifiers Down Down Down Down Return
+wait_window '^Přehled historie provozních a kapitálových událostí$' 30
+review=$win
+xdotool windowmove "$review" 100 100
+xdotool windowsize "$review" 1000 420
+sleep 1
+step review
+eval "$(xdotool getwindowgeometry --shell "$review")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+[ "$n" -gt 60 ] || fail "the review lists no event ($n pixels)"
+# The type's list opened: "Provozní události", the entry below "Všechny události".
+click_at 250 451
+sleep 0.7
+xdotool key --clearmodifiers Down Return
+sleep 1
+step review-operating
+# The review has no buttons of editing: "Výpočet celkové ceny" stands further left.
+click_at 640 114
+sleep 1
+xdotool key --clearmodifiers Down Return
+wait_window '^Sumární výsledky \(Provozní události\)$' 30
+summary=$win
+xdotool windowmove "$summary" 300 200
+sleep 2
+step review-summary
+cp "$last_shot" "$artifacts/$route-review-summary.png"
+eval "$(xdotool getwindowgeometry --shell "$summary")"
+n=$(row_text 300x12+$((X + 6))+$((Y + 6)))
+[ "$n" -gt 40 ] || fail "the review's summary shows no layer ($n pixels)"
+close_by_keys "$summary" '^Sumární výsledky' Escape
+close_by_keys "$review" '^Přehled historie provozních a kapitálových událostí$' Escape
+
+quit_program
