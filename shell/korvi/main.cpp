@@ -15,6 +15,7 @@
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/Fr_Iskn.h"
+#include "layers/cadastre/register/R_CtiOsService.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
@@ -169,6 +170,14 @@ int main(int argc, char** argv) {
     const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
     auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
     return par && par->Cfg() ? par->Cfg()->InfoParURL() : std::string();
+  };
+  // Anonymised owners are asked of the cadastre office's service with the account stored on the
+  // server; a failure leaves them anonymised and is logged (never the request itself).
+  korvi::IsknInfoHooks().GetOSDetail = [](const korvi::tLongIDs& Ids) {
+    std::vector<korvi::tOpSub> answers;
+    std::string message;
+    if (!korvi::CtiOsAskStored(Ids, answers, message)) korvi::WriteLog(korvi::mtWrn, "CtiOS: " + message);
+    return answers;
   };
   korvi::JpvTableTimeHook() = [](const std::string& Database, const std::string& Table) -> korvi::TDateTime {
     auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());
