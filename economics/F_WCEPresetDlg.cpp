@@ -227,9 +227,11 @@ std::uint8_t TPresetWCEHistoryDlg::ChosenType() const {
 
 void TPresetWCEHistoryDlg::TypeChanged() {
   // The other type has its own operation code book: a code it also has is kept.
-  const std::int64_t code = FOperation->Code();
+  const std::int64_t code = FRec.IdPrice.Operation;
   FOperation->SetCodeBookName(FLevel ? WCEOperationCodeBook(ChosenType(), FLevel) : std::string());
-  FOperation->SetCode(FLevel && FOperation->CodeExists(code) ? code : 0);
+  const bool kept = FLevel && code != 0 && FOperation->CodeExists(code);
+  FRec.IdPrice.Operation = kept ? static_cast<std::int32_t>(code) : 0;
+  FOperation->SetCode(FRec.IdPrice.Operation);
 }
 
 void TPresetWCEHistoryDlg::Setup(const TPresetWCEHistoryRec& Rec) {
@@ -322,7 +324,6 @@ bool TPresetWCEHistoryDlg::OKBtnClick() {
   r.WCEType = ChosenType();
   r.IdPrice.Firm = FIdentFirm;
   r.IdPrice.Level = FLevel;
-  r.IdPrice.Operation = static_cast<std::int32_t>(FOperation->Code());
   r.SpecifPrice = FSpecif;
   r.SourceFinance = static_cast<std::int32_t>(FSourceFinance->Code());
   TDateTime d = 0;
