@@ -503,6 +503,7 @@ protected:
 };
 
 TEST(WCEPresetDialog, ChecksAndWhatIsKept) {
+  qttest::EnsureApp();
   struct TCase {
     std::function<void(TPresetWCEHistoryRec&)> Change;
     std::uint16_t Level;
