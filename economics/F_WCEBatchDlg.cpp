@@ -298,7 +298,7 @@ void TSettingWCEHistoryDlg::RunClick() {
   const bool determine = spread && FOnlyDetermine->isChecked();
   if (spread && !determine) {
     double requested = 0;
-    WCEPriceFromText(WS(FRequested->text()), requested);
+    WCEAmountFromText(WS(FRequested->text()), requested);
     if (Calculated() == 0) {
       Info(" Nebyla vypočítána celková cena\nnebo má nulovou hodnotu ! ");
       return;

@@ -326,8 +326,8 @@ bool TPresetWCEHistoryDlg::OKBtnClick() {
   r.IdPrice.Level = FLevel;
   r.SpecifPrice = FSpecif;
   r.SourceFinance = static_cast<std::int32_t>(FSourceFinance->Code());
-  TDateTime d = 0;
-  r.FinishDate = TryStrToDate(Trim(WS(FDate->text())), d, CzechFormatSettings()) ? std::floor(d) : 0;
+  double d = 0;
+  r.FinishDate = WCEDateFromText(WS(FDate->text()), d) ? d : 0;
   r.Performer = CutChars(WS(FPerformer->text()), 50);
   r.Pohyb = CutChars(WS(FPohyb->text()), 20);
   r.LegislativeDoc = FLegislative;

@@ -16,7 +16,10 @@
 #include "economics/F_WCEPresetDlg.h"
 #include "economics/R_WCEBatch.h"
 #include "economics/R_WCECodeBookKit.h"
+#include "economics/R_WCEEntry.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "rtl/DateTime.h"
+#include "rtl/Locale.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -179,6 +182,39 @@ TEST(WCEBatch, WhatEachObjectGets) {
   EXPECT_FALSE(WCEBatchEvent(Layer(30, 10, false), Obj(Point, 30, 1), Levels(), e, admissible));
   EXPECT_FALSE(WCEBatchEvent(Layer(99, 10), Obj(Point, 99, 1), Levels(), e, admissible));
   WCECodeBookHooks() = {};
+}
+
+TEST(WCEBatch, RequestedAmountAndPresetDate) {
+  struct TAmount {
+    const char* Text;
+    bool Ok;
+    double Value;
+  } amounts[] = {
+      {"", true, 0},          {"1 234,56", true, 1234.56}, {"12,345", true, 12.35}, {"999999999,99", true, 999999999.99},
+      {"1000000000,00", false, 0}, {"-5", false, 0},     {"1e3", false, 0},       {"12,3,4", false, 0},
+  };
+  for (const TAmount& a : amounts) {
+    double v = -1;
+    EXPECT_EQ(WCEAmountFromText(a.Text, v), a.Ok) << a.Text;
+    EXPECT_DOUBLE_EQ(v, a.Value) << a.Text;
+  }
+  struct TDate {
+    const char* Text;
+    bool Ok;
+  } dates[] = {{"15.03.2027", true}, {" 1.1.2027 ", true}, {"", false},          {"31.02.2027", false},
+               {"15.03.2027 10:00", false}, {"2027-03-15", false}, {"15.03.20270", false}};
+  for (const TDate& d : dates) {
+    double v = -1;
+    EXPECT_EQ(WCEDateFromText(d.Text, v), d.Ok) << d.Text;
+    if (d.Ok) {
+      EXPECT_EQ(v, std::floor(v)) << d.Text;
+    } else {
+      EXPECT_EQ(v, 0) << d.Text;
+    }
+  }
+  double v = 0;
+  ASSERT_TRUE(WCEDateFromText("15.03.2027", v));
+  EXPECT_EQ(DateToStr(v, CzechFormatSettings()), "15.03.2027");
 }
 
 class WCEBatchRunTest : public tablestest::TablesFixture {
