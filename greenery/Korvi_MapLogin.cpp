@@ -251,9 +251,10 @@ void RegisterWCEActions() {
       wce->Add(mikItem, "A_WCELegislative", -1)->SetAction(A.A_WCELegislative());
       wce->Add(mikSeparator, "", -1);
       wce->Add(mikItem, "A_WCEHistory", -1)->SetAction(A.A_WCEHistory());
-      // Past the placed items of other modules, so that no row of "Nástroje" above moves.
+      // Past the files' placed items and before the network's, cadastre's, video's and asset
+      // register's: no row above moves, and none below moves when counted from the menu's end.
       if (Ref<TMapMenuItem> tools = menu->GetItem("ToolsMnu")) {
-        constexpr double WCEToolsMenuPosition = 5e6;
+        constexpr double WCEToolsMenuPosition = 2.5e6;
         tools->Add(mikSeparator, "", WCEToolsMenuPosition);
         Ref<TMapMenuItem> batch = tools->Add(mikItem, "WCE", WCEToolsMenuPosition + 1);
         batch->SetCaption("Provozní a kapitálové události");

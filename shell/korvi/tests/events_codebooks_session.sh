@@ -144,6 +144,38 @@ eval "$(xdotool getwindowgeometry --shell "$prices")"
 n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
 echo "price row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added price is not in the list ($n pixels)"
+# A second price of the firm, for the lawns' "Seč trávníku" (level 80): the same steps.
+keys_to "$prices" Insert
+wait_window '^Záznam ceny pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 300 120
+sleep 1
+click_in "$editor" 408 85
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+click_in "$editor" 259 205
+sleep 0.7
+xdotool type --delay 150 "80"
+xdotool key Return
+sleep 0.7
+click_in "$editor" 421 231
+sleep 1
+xdotool key --delay 200 Down Return
+sleep 0.7
+click_in "$editor" 95 411
+keys_to "$editor" ctrl+a
+type_text "2,50"
+step lawn-price-typed
+keys_to "$editor" Return
+wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
+sleep 1
+step lawn-price-added
+eval "$(xdotool getwindowgeometry --shell "$prices")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 64)))
+echo "second price row pixels: $n"
+[ "$n" -gt 60 ] || fail "the lawns' price is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-price-list.png"
 close_by_keys "$prices" '^Seznam cen pro provozní a kapitálové události$' Escape
 
@@ -342,5 +374,37 @@ echo "event row pixels from the mask: $n"
 [ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
 close_by_keys "$history" '^Historie provozních událostí' Escape
 close_by_keys "$mask" '^Solitérní strom - editace' Escape
+
+# --- the batch setting over a tree and a lawn ------------------------------------------------
+# A lawn (level 80, an area: four corners, Enter, the mask's OK) beside the tree.
+xdotool key Escape
+click_at 437 133
+start_creation
+for p in "1000 420" "1150 420" "1150 520" "1000 520"; do
+  # shellcheck disable=SC2086
+  click_map $p
+done
+xdotool key Return
+wait_mask_past_warning '^Trávník - zakládání' 60
+keys_to "$win" Return
+wait_gone '^Trávník - zakládání'
+sleep 2
+xdotool key Escape
+sleep 1
+step lawn-created
+# The tree and the lawn selected: a click on the tree, one with Shift on the lawn.
+click_map "$tree_x" "$tree_y"
+sleep 1
+xdotool keydown shift
+click_map 1075 470
+xdotool keyup shift
+sleep 1.5
+xdotool mousemove 300 900
+sleep 1
+step two-selected
+click_at 461 31
+sleep 1
+step batch-tools-menu
+fail "probe"
 
 quit_program
