@@ -6,6 +6,7 @@
 #include "base/I_SysAdmin.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "economics/F_WCEBatchDlg.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/F_WCELegislativeBrw.h"
@@ -41,12 +42,18 @@ TWCEActions::TWCEActions(QObject* Owner) : TMapActionModule(Owner) {
   Add(2, "A_WCELegislative", "Legislativní dokumenty PKU ...", "Správa legislativních dokumentů pro PKU",
       &TWCEActions::A_WCELegislativeExecute);
   Add(3, "A_WCEHistory", "Přehled historie PKU ...", "Přehled historie PKU", &TWCEActions::A_WCEHistoryExecute);
+  Add(4, "A_SettingWCEHistory", "Dávkové nastavení historie PKU", "Dávkové nastavení historie PKU",
+      &TWCEActions::A_SettingWCEHistoryExecute);
+  FA[4]->setProperty("category", QString::fromUtf8("Nástroje"));
   HasRight = [](const std::string& Right) { return WCEHasRight(Right); };
   BrwFirm = [](bool Edit) { TWCEFirmBrw::Execute(Edit); };
   BrwPrice = [](bool Edit) { TWCEPriceBrw::Execute(Edit); };
   BrwLegislative = [](bool Edit) { TWCELegislativeBrw::Execute(Edit); };
   // The review reads the vector layer's work file: without it there is nothing to list.
   if (WCEHistoryMapHooks().WorkFile) BrwHistory = [] { TWCEHistoryBrw::Review(); };
+  // The batch reads the map's selection: without it there is nothing to set.
+  if (WCEBatchHooks().ReadObjects) BatchSetting = [] { TSettingWCEHistoryDlg::Execute(nullptr); };
+  SelectCount = [] { return WCEBatchHooks().SelectCount ? WCEBatchHooks().SelectCount() : 0; };
 }
 
 TWCEActionHooks& WCEActionHooks() {
@@ -79,7 +86,7 @@ void TWCEActions::RegisterRights(const Ref<IRightsReg>& Rights) {
   Rights->RegisterRight(WCERightDelete, c + "Mazání číselníků", sgUsers);
   Rights->RegisterRight("Brw\\WCE\\EditHistory", c + "Editace historie", sgAdministrators);
   Rights->RegisterRight("Brw\\WCE\\DeleteHistory", c + "Mazání historie", sgAdministrators);
-  Rights->RegisterRight("Tools\\WCE\\SettingHistory",
+  Rights->RegisterRight(WCERightSettingHistory,
                         "Nástroje\\Provozní a kapitálové události\\Dávkové nastavení historie", sgAdministrators);
 }
 
@@ -89,11 +96,15 @@ void TWCEActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_WCEPrice()->setVisible(view && bool(BrwPrice));
   A_WCELegislative()->setVisible(view && bool(BrwLegislative));
   A_WCEHistory()->setVisible(view && bool(BrwHistory));
+  A_SettingWCEHistory()->setVisible(Rights && Rights->HasRight(WCERightSettingHistory) && bool(BatchSetting));
 }
 
 void TWCEActions::UpdateActions() {
   const bool base = !(ProcessRunning && ProcessRunning()) && (!HasActiveFile || HasActiveFile());
-  for (QAction* a : FA) a->setEnabled(a->isVisible() && base);
+  for (int i = 0; i < 4; ++i) FA[i]->setEnabled(FA[i]->isVisible() && base);
+  A_SettingWCEHistory()->setEnabled(A_SettingWCEHistory()->isVisible() && base &&
+                                    (!AnyEventLevel || AnyEventLevel()) &&
+                                    !(BlockingModeRunning && BlockingModeRunning()) && SelectCount && SelectCount() != 0);
 }
 
 void TWCEActions::OpenList(const std::function<void(bool)>& List) {
@@ -112,6 +123,14 @@ void TWCEActions::A_WCEHistoryExecute() {
   OpenList([this](bool) {
     if (BrwHistory) BrwHistory();
   });
+}
+
+void TWCEActions::A_SettingWCEHistoryExecute() {
+  if (!HasRight || !HasRight(WCERightSettingHistory)) {
+    WarnBox("Nemáte právo pro dávkové nastavení provozní a kapitálové události");
+    return;
+  }
+  if (BatchSetting) BatchSetting();
 }
 
 namespace {

@@ -6,8 +6,8 @@
 //
 // The program's start-up places the commands in the menu (PlaceInMenu) and says whether a
 // controlled process runs and the vector layer has an active file. The object actions of the
-// vector layer (show or edit an object's operating or capital events) come through ActionExecute;
-// what is not built here (the batch setting) has no command.
+// vector layer (show or edit an object's operating or capital events) come through ActionExecute.
+// The batch setting stands under "Nástroje \ Provozní a kapitálové události".
 
 #include <QAction>
 
@@ -55,6 +55,7 @@ public:
   void A_WCEPriceExecute();
   void A_WCELegislativeExecute();
   void A_WCEHistoryExecute();
+  void A_SettingWCEHistoryExecute();
 
   // The vector layer's object actions that belong here.
   static constexpr int dbaShowWCEWorking = 47;
@@ -74,15 +75,22 @@ public:
   QAction* A_WCEPrice() const { return FA[1]; }
   QAction* A_WCELegislative() const { return FA[2]; }
   QAction* A_WCEHistory() const { return FA[3]; }
+  QAction* A_SettingWCEHistory() const { return FA[4]; }
 
   // --- what the commands ask of the session (defaults: the registry's managers) ---
   std::function<bool(const std::string& Right)> HasRight;
   std::function<bool()> ProcessRunning;
   std::function<bool()> HasActiveFile;
   std::function<void(TWCEActions&)> PlaceInMenu;
+  // Whether one of the map's editing, identification and other modes that block the batch runs.
+  std::function<bool()> BlockingModeRunning;
+  // Whether levels with events exist, and how many objects the vector layer has selected.
+  std::function<bool()> AnyEventLevel;
+  std::function<int()> SelectCount;
   // --- what the commands open (defaults: the lists of this module) ---
   std::function<void(bool Edit)> BrwFirm, BrwPrice, BrwLegislative;
   std::function<void()> BrwHistory;
+  std::function<void()> BatchSetting;
 
 protected:
   virtual void WarnBox(const std::string& Text);
@@ -90,7 +98,7 @@ protected:
 private:
   QAction* Add(int Index, const char* Name, const char* Caption, const char* Hint, void (TWCEActions::*Execute)());
   void OpenList(const std::function<void(bool)>& List);
-  QAction* FA[4] = {};
+  QAction* FA[5] = {};
 };
 
 // The fixed code books of the events ("PKUTYPLEGISLATIV", "PKUZDROJFINANCOVANI"): the items

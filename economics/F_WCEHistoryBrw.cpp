@@ -407,11 +407,12 @@ void TWCEHistoryBrw::InsertClick() {
   rec.Idt = FIdt;
   rec.Order = 0;
   if (!RunDialog(rec, wcematCreate, true)) return;
-  const Ref<IArchiveMgr> archive = TablesArchive();
-  if (archive) archive->MemoryBegin("přidání do databáze historie PKU", FDb->FetchDatabaseName());
   std::string error;
-  const bool added = FDb->AddRecUnique(rec, error);
-  if (archive) archive->MemoryEnd();
+  bool added = false;
+  {
+    const TWCEArchiveStep step("přidání do databáze historie PKU", FDb->FetchDatabaseName());
+    added = FDb->AddRecUnique(rec, error);
+  }
   if (!added) {
     if (!error.empty())
       Warn(error);
@@ -436,20 +437,17 @@ void TWCEHistoryBrw::EditClick() {
     Warn(text + locks->LastMsg());
     return;
   }
-  const Ref<IArchiveMgr> archive = TablesArchive();
-  if (archive) archive->MemoryBegin("editace v databázi historie PKU", database);
-  // The step is closed and the lock released however the editor ends.
+  // The step is closed and the lock released (in this order) however the editor ends.
   struct TRelease {
     TWCEHistoryBrw* B;
     Ref<ILockMgr> L;
-    Ref<IArchiveMgr> A;
     std::string Db, T, Text;
     TGrfIdt Idt;
     ~TRelease() {
-      if (A) A->MemoryEnd();
       if (L && !L->Release(Db, T, Idt)) B->Error(Text + L->LastMsg());
     }
-  } release{this, locks, archive, database, table, text, LockIdt(rec)};
+  } release{this, locks, database, table, text, LockIdt(rec)};
+  const TWCEArchiveStep step("editace v databázi historie PKU", database);
   if (!RunDialog(rec, wcematEdit, false)) return;
   if (!FDb->WriteRec(rec)) {
     Error("Záznam se nepodařilo zapsat!");
@@ -470,10 +468,11 @@ void TWCEHistoryBrw::DeleteClick() {
     Warn(WCERecordText + key + " " + locks->LastMsg());
     return;
   }
-  const Ref<IArchiveMgr> archive = TablesArchive();
-  if (archive) archive->MemoryBegin("vymazání z databáze historie PKU", FDb->FetchDatabaseName());
-  const bool deleted = FDb->DeleteRec(rec);
-  if (archive) archive->MemoryEnd();
+  bool deleted = false;
+  {
+    const TWCEArchiveStep step("vymazání z databáze historie PKU", FDb->FetchDatabaseName());
+    deleted = FDb->DeleteRec(rec);
+  }
   if (!deleted) {
     Error("Záznam se nepodařilo vymazat!");
     return;

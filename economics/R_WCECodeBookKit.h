@@ -25,6 +25,7 @@ namespace korvi {
 inline constexpr const char* WCERightView = "Brw\\WCE\\View";
 inline constexpr const char* WCERightEdit = "Brw\\WCE\\Edit";
 inline constexpr const char* WCERightDelete = "Brw\\WCE\\Delete";
+inline constexpr const char* WCERightSettingHistory = "Tools\\WCE\\SettingHistory";
 inline constexpr const char* WCENoViewRightText = "Nemáte právo prohlížet provozní a kapitálové události";
 
 struct TWCELevelItem {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "rtl/SysUtils.h"
 
@@ -32,6 +33,27 @@ bool WCEPriceFromText(const std::string& Text, double& Value) {
   const double v = std::strtod(t.c_str(), nullptr);
   if (!std::isfinite(v) || std::fabs(v) >= 1e12) return false;
   Value = v;
+  return true;
+}
+
+bool WCEAmountFromText(const std::string& Text, double& Value) {
+  Value = 0;
+  double v = 0;
+  if (Text.size() > 12 || !WCEPriceFromText(Text, v) || v < 0) return false;
+  Value = std::round(v * 100) / 100;
+  return true;
+}
+
+bool WCEDateFromText(const std::string& Text, double& Value) {
+  Value = 0;
+  const std::string t = Trim(Text);
+  // Day, month and year only: a time or any other character is no date of this field.
+  for (char c : t)
+    if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+  TDateTime d = 0;
+  if (t.empty() || !TryStrToDate(t, d, CzechFormatSettings())) return false;
+  if (!std::isfinite(d) || d < -693593 || d > 2958465) return false;
+  Value = std::floor(d);
   return true;
 }
 

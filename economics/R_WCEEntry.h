@@ -13,6 +13,12 @@ namespace korvi {
 bool WCEPriceFromText(const std::string& Text, double& Value);
 // A price as the editors show it: two decimals with the Czech decimal comma.
 std::string WCEPriceText(double Value);
+// The requested total of a batch run: at most twelve characters, not negative, brought to the
+// hundredth; an empty text is 0. False (and 0) for anything else.
+bool WCEAmountFromText(const std::string& Text, double& Value);
+// A date of the Czech short form ("15.03.2027") without a time, as a whole day number; false (and
+// 0) for an empty text, a time or anything that is no day between the years 1 and 9999.
+bool WCEDateFromText(const std::string& Text, double& Value);
 // A record number; false (and 0) for an empty text, a sign, anything but digits, or a number
 // past 2147483647.
 bool WCEIdFromText(const std::string& Text, std::int32_t& Id);

@@ -253,6 +253,25 @@ Ref<IWCEHistoryFile> TWCEHistoryFile::Open(TjivTableOpenOptions Options, const T
                                  TJivFullName::Make(DatabaseName, TableName, Password));
 }
 
+namespace {
+thread_local int WCEArchiveDepth = 0;
+}  // namespace
+
+TWCEArchiveStep::TWCEArchiveStep(const std::string& Caption, const std::string& DatabaseName)
+    : FArchive(TablesArchive()) {
+  if (!FArchive) return;
+  FArchive->MemoryBegin(Caption, DatabaseName);
+  ++WCEArchiveDepth;
+}
+
+TWCEArchiveStep::~TWCEArchiveStep() {
+  if (!FArchive) return;
+  --WCEArchiveDepth;
+  FArchive->MemoryEnd();
+}
+
+bool TWCEArchiveStep::Open() { return WCEArchiveDepth > 0; }
+
 bool TWCEHistoryFile::ReadRec(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder, TWCEHistoryRec& aRec,
                               bool WithBlobs) {
   aRec = TWCEHistoryRec{};
@@ -276,7 +295,7 @@ bool TWCEHistoryFile::AddRec(const TWCEHistoryRec& Rec) {
   Table()->SetActiveIndex("Id");
   TWCEHistoryHold hold(rec);
   if (!Table()->RecordAdd(&hold.B)) return false;
-  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), rec.Idt, nullptr, &hold.B);
+  if (const Ref<IArchiveMgr> archive = TWCEArchiveStep::Open() ? TablesArchive() : nullptr) archive->MemoryDb(Table(), rec.Idt, nullptr, &hold.B);
   return true;
 }
 
@@ -332,7 +351,7 @@ bool TWCEHistoryFile::WriteRec(const TWCEHistoryRec& Rec) {
   WCEStampUpdate(rec.History);
   TWCEHistoryHold hold(rec);
   if (!Table()->RecordModify(&hold.B, true)) return false;
-  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), rec.Idt, &old.B, &hold.B);
+  if (const Ref<IArchiveMgr> archive = TWCEArchiveStep::Open() ? TablesArchive() : nullptr) archive->MemoryDb(Table(), rec.Idt, &old.B, &hold.B);
   return true;
 }
 
@@ -346,7 +365,7 @@ bool TWCEHistoryFile::DeleteRec(const TWCEHistoryRec& Rec) {
   old.B.Order = Rec.Order;
   if (!Table()->RecordFind(&old.B, true, IdKeyFields)) return false;
   if (!Table()->RecordDelete()) return false;
-  if (const Ref<IArchiveMgr> archive = TablesArchive()) archive->MemoryDb(Table(), Rec.Idt, &old.B, nullptr);
+  if (const Ref<IArchiveMgr> archive = TWCEArchiveStep::Open() ? TablesArchive() : nullptr) archive->MemoryDb(Table(), Rec.Idt, &old.B, nullptr);
   return true;
 }
 
@@ -381,7 +400,7 @@ bool TWCEHistoryFile::DeleteRecs(std::uint8_t aWCEType, const TGrfIdt& aIdt) {
     if (!ok) db->TransactionRollback();
   }
   if (!ok) return false;
-  if (const Ref<IArchiveMgr> archive = TablesArchive())
+  if (const Ref<IArchiveMgr> archive = TWCEArchiveStep::Open() ? TablesArchive() : nullptr)
     for (const TWCEHistoryRec& r : old) {
       TWCEHistoryHold h(r);
       archive->MemoryDb(Table(), aIdt, &h.B, nullptr);

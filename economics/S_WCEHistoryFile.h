@@ -10,6 +10,7 @@
 
 #include "base/T_Common.h"
 #include "base/T_SharedRecords.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "economics/T_WCE.h"
 
@@ -93,6 +94,23 @@ struct TWCEHistorySync {
       UniqueNumber;
 };
 TWCEHistorySync& WCEHistorySync();
+
+// A step of the change archive around changes of the history. The history hands its changes to
+// the archive only while such a step is open: the archive cannot tell, and a change handed to it
+// outside a step would be recorded where no Undo reaches it as a whole (a batch run without
+// archiving writes no archive records at all). Steps nest; without an archive nothing is opened.
+class TWCEArchiveStep {
+public:
+  TWCEArchiveStep(const std::string& Caption, const std::string& DatabaseName);
+  ~TWCEArchiveStep();
+  TWCEArchiveStep(const TWCEArchiveStep&) = delete;
+  TWCEArchiveStep& operator=(const TWCEArchiveStep&) = delete;
+  // Whether a step is open on this thread.
+  static bool Open();
+
+private:
+  Ref<IArchiveMgr> FArchive;
+};
 
 // "<type>/<object>/<order>": an event named in questions and messages.
 std::string WCEHistoryKeyText(std::uint8_t aWCEType, const TGrfIdt& aIdt, std::int32_t aOrder);

@@ -26,6 +26,7 @@
 #include "documents/reminders/Tb_Reminder.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "economics/A_WCE.h"
+#include "economics/F_WCEBatchDlg.h"
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/S_WCEHistoryFile.h"
@@ -145,6 +146,49 @@ void KorviWireWCEHistory() {
   };
 }
 
+// The batch setting of events over the vector layer's selection: the selected objects with their
+// kinds, measures and what their records give a new event.
+void KorviWireWCEBatch() {
+  TWCEBatchHooks& b = WCEBatchHooks();
+  b.SelectCount = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    return l ? l->SelectionCount() : 0;
+  };
+  b.ActiveFile = [](std::string& Database, std::string& Table, std::string& Password) {
+    Ref<TLayerGRF> l = GrfLayer();
+    if (!l || !l->IsActiveFile() || !l->ActiveFile(true)) return false;
+    Database = l->ActiveDatabaseName();
+    Table = l->ActiveTableName();
+    Password = l->ActivePassword();
+    return true;
+  };
+  b.ReadObjects = [](std::vector<TWCEBatchObject>& Objects, bool& Interrupted) {
+    Interrupted = false;
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<ISelectFile> sel = l && l->IsActiveFile() ? l->SelectFile() : nullptr;
+    if (!sel) return false;
+    const TWCEActionHooks& h = WCEActionHooks();
+    const TReadResult read = sel->ReadObjects(pmProgress, "Doplnění historie", "", [&](const Ref<IGrfObject>& O) {
+      if (!O) return;
+      TWCEBatchObject o;
+      o.Idt = O->Idt();
+      o.Kind = static_cast<std::uint8_t>(O->Kind());
+      o.Measure = o.Kind == okLine ? O->LineLength() : (o.Kind == okArea || o.Kind == okGroup) ? O->AreaSize() : 0;
+      if (LevelInSet(WCELevels, o.Idt.Level) && h.ObjectData)
+        o.HasData = h.ObjectData(o.Idt, o.Values, o.Counts, o.Unit);
+      Objects.push_back(o);
+    });
+    Interrupted = read == lrAbort;
+    return read == lrOK;
+  };
+  b.ObjectList = [] {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IGrfFile> file = l ? l->ActiveFile(true) : nullptr;
+    Ref<IjivDataSource> source = file ? file->FetchDataSource() : nullptr;
+    if (source) TGrfBrw::Execute(source, GrfFileWizards, "GRF", "Grafický soubor", true, false);
+  };
+}
+
 // The events' commands (application module 7): the fixed code books they need, what the code
 // books' dialogs learn of the levels, their documents, and the module in the main menu.
 void RegisterWCEActions() {
@@ -189,6 +233,7 @@ void RegisterWCEActions() {
         WCERequiredCodebooks(*books, sys ? sys->ActiveUser() : 0);
       }
   KorviWireWCEHistory();
+  KorviWireWCEBatch();
   Ref<TMapInterface> reg = MapRegistry();
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui) return;
@@ -212,7 +257,21 @@ void RegisterWCEActions() {
       wce->Add(mikItem, "A_WCELegislative", -1)->SetAction(A.A_WCELegislative());
       wce->Add(mikSeparator, "", -1);
       wce->Add(mikItem, "A_WCEHistory", -1)->SetAction(A.A_WCEHistory());
+      // Past the files' placed items and before the network's, cadastre's, video's and asset
+      // register's: no row above moves, and none below moves when counted from the menu's end.
+      if (Ref<TMapMenuItem> tools = menu->GetItem("ToolsMnu")) {
+        constexpr double WCEToolsMenuPosition = 2.5e6;
+        tools->Add(mikSeparator, "", WCEToolsMenuPosition);
+        Ref<TMapMenuItem> batch = tools->Add(mikItem, "WCE", WCEToolsMenuPosition + 1);
+        batch->SetCaption("Provozní a kapitálové události");
+        batch->Add(mikItem, "A_SettingWCEHistory", -1)->SetAction(A.A_SettingWCEHistory());
+      }
     };
+    m->BlockingModeRunning = [] {
+      Ref<IMapOMD> omd = ViewOMD();
+      return omd && (omd->RunningModes() & PEBatchBlockingModes()) != 0;
+    };
+    m->AnyEventLevel = [] { return WCELevels.any(); };
     return m;
   });
 }
@@ -491,6 +550,7 @@ void TKorviMapLogin::Done_AppSpecifics() {
   WCECodeBookHooks() = {};
   WCEHistoryMapHooks() = {};
   WCEActionHooks() = {};
+  WCEBatchHooks() = {};
   if (Ref<TLayerGRF> layer = GrfLayer()) {
     layer->ReminderLinks = nullptr;
     layer->ModuleAction = nullptr;

@@ -1,6 +1,8 @@
-// The prices, amounts and record numbers of the events' editors typed as any text: a price read
-// is finite and below the bound, reads back from its shown form to the hundredth, and a number
-// read lies between 0 and 2147483647 and reads back from its digits.
+// The prices, amounts, dates and record numbers of the events' editors and the batch dialog typed
+// as any text: a price read is finite and below the bound, reads back from its shown form to the
+// hundredth; a batch amount is not negative, has at most two decimals and reads back from its
+// shown form; a date is a whole day that reads back from its shown form; a number read lies
+// between 0 and 2147483647 and reads back from its digits.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +10,8 @@
 #include <string>
 
 #include "economics/R_WCEEntry.h"
+#include "rtl/DateTime.h"
+#include "rtl/Locale.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string text(reinterpret_cast<const char*>(Data), Size);
@@ -17,6 +21,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     double again = 0;
     if (!korvi::WCEPriceFromText(korvi::WCEPriceText(price), again)) std::abort();
     if (std::fabs(again - price) > 0.0051) std::abort();
+  }
+  double amount = -1;
+  if (korvi::WCEAmountFromText(text, amount)) {
+    if (amount < 0 || amount >= 1e12 || std::round(amount * 100) / 100 != amount) std::abort();
+    double again = -1;
+    const std::string shown = korvi::WCEPriceText(amount);
+    if (shown.size() <= 12 && (!korvi::WCEAmountFromText(shown, again) || again != amount)) std::abort();
+  } else if (amount != 0) {
+    std::abort();
+  }
+  double day = -1;
+  if (korvi::WCEDateFromText(text, day)) {
+    if (day != std::floor(day)) std::abort();
+    double again = -1;
+    if (!korvi::WCEDateFromText(korvi::DateToStr(day, korvi::CzechFormatSettings()), again) || again != day)
+      std::abort();
+  } else if (day != 0) {
+    std::abort();
   }
   std::int32_t id = -1;
   if (korvi::WCEIdFromText(text, id)) {

@@ -247,8 +247,14 @@ TEST_F(WCEHistory, WriteDeleteAndDeleteAllOfAnObject) {
   EXPECT_EQ(Db->NewOrder(WCETypeOperating, Tree), 6);
   ASSERT_TRUE(Db->DeleteRec(Event(WCETypeOperating, Tree, 5, 0)));
   EXPECT_FALSE(Db->DeleteRec(Event(WCETypeOperating, Tree, 5, 0)));
-  Archive->Entries.clear();
-  ASSERT_TRUE(Db->DeleteRecs(WCETypeOperating, Tree));
+  // Outside an archive step nothing went to the archive.
+  EXPECT_TRUE(Archive->Entries.empty());
+  {
+    const TWCEArchiveStep step("vymazání", "Zelen");
+    ASSERT_TRUE(Db->DeleteRecs(WCETypeOperating, Tree));
+  }
+  EXPECT_FALSE(TWCEArchiveStep::Open());
+  EXPECT_TRUE(Archive->Outside.empty());
   EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, Tree, false).empty());
   // The capital event and the lawn's stay; each deleted event is in the archive with its old row.
   EXPECT_EQ(Db->ReadRecs(WCETypeCapital, Tree, false).size(), 1u);

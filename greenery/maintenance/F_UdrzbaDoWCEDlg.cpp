@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "economics/S_WCEHistoryFile.h"
@@ -276,14 +277,9 @@ void TUdrzbaDoWCEDlg::StartBtnClick() {
       log.push_back("Nepodařilo se otevřít databázi historie PKU");
     } else {
       Locked(true);
-      const Ref<IArchiveMgr> archive = chbArchivovat->isChecked() ? TablesArchive() : nullptr;
-      if (archive) archive->MemoryBegin("doplnění údržby do historie PKU", database);
-      struct TEnd {
-        Ref<IArchiveMgr> A;
-        ~TEnd() {
-          if (A) A->MemoryEnd();
-        }
-      } end{archive};
+      // The history records its events into the archive only inside the step.
+      std::optional<TWCEArchiveStep> step;
+      if (chbArchivovat->isChecked()) step.emplace("doplnění údržby do historie PKU", database);
       UdrzbaDoWCE(params, TSEUSources{work.get(), surfaces.get(), areas.get(), ops.get()}, reference, *history,
                   FNaplneno, log);
       log.push_back("");

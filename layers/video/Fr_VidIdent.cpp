@@ -1,16 +1,23 @@
 #include "layers/video/Fr_VidIdent.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "base/R_Files.h"
+#include "layers/video/O_OmVideo.h"
 #include "layers/video/R_VidCalibration.h"
+#include "layers/video/R_VidCollection.h"
+#include "layers/video/Tw_VideoViewer.h"
 #include "layers/video/S_LayerVid.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/Tw_Ident.h"
@@ -106,6 +113,15 @@ TfrmVidIdent::TfrmVidIdent(QWidget* Parent) : TIdentFrame(Parent) {
 
   tlbTools = new QToolBar(page);
   tlbTools->setObjectName("tlbTools");
+  mniShow = tlbTools->addAction(QString::fromUtf8("Přehrát"));
+  mniShow->setObjectName("mniShow");
+  mniShow->setToolTip(QString::fromUtf8("Promítnou průběh videa na uličním úseku"));
+  QObject::connect(mniShow, &QAction::triggered, page, [this] { VideoMode(false); });
+  tlbTools->addSeparator();
+  mniCalibration = tlbTools->addAction(QString::fromUtf8("Kalibrace"));
+  mniCalibration->setObjectName("mniCalibration");
+  mniCalibration->setToolTip(QString::fromUtf8("Kalibrace video souborů"));
+  QObject::connect(mniCalibration, &QAction::triggered, page, [this] { VideoMode(true); });
   mniEraseCal = tlbTools->addAction(QString::fromUtf8("Zrušit kalibraci"));
   mniEraseCal->setObjectName("mniEraseCal");
   mniEraseCal->setToolTip(QString::fromUtf8("Zrušit kalibraci video souboru"));
@@ -121,6 +137,9 @@ TfrmVidIdent::TfrmVidIdent(QWidget* Parent) : TIdentFrame(Parent) {
   for (int c = 0; c < 4; ++c) trvVideo->setColumnWidth(c, widths[c]);
   trvVideo->headerItem()->setTextAlignment(0, Qt::AlignCenter);
   QObject::connect(trvVideo, &QTreeWidget::currentItemChanged, page, [this] { SelectionChanged(); });
+  QObject::connect(trvVideo, &QTreeWidget::itemDoubleClicked, page, [this] {
+    if (mniShow->isEnabled()) VideoMode(false);
+  });
   box->addWidget(trvVideo, 1);
   AddPage(page);
 }
@@ -136,6 +155,13 @@ void TfrmVidIdent::Update(const Ref<IMapObject>& MapObject) {
   NoNetworkLbl->hide();
   mniEraseCal->setVisible(HasVidRight(VidEraseCalibrationRight));
   mniEraseCal->setEnabled(false);
+  const bool viewer = VideoViewerWindow() != nullptr;
+  mniCalibration->setVisible(HasVidRight(VidEditCalibrationRight) && viewer);
+  mniCalibration->setEnabled(false);
+  mniShow->setEnabled(false);
+  FShowRecs.clear();
+  FCalRow = -1;
+  FObj = nullptr;
   Ref<IGrfObject> obj = QueryInterface<IGrfObject>(MapObject);
   TLayerVid* layer = VidLayer();
   if (!obj || !layer) return;
@@ -175,6 +201,11 @@ void TfrmVidIdent::Update(const Ref<IMapObject>& MapObject) {
     }
   }
   Fill();
+  if (FRecs.empty()) return;
+  FObj = obj;
+  mniCalibration->setEnabled(true);
+  mniShow->setEnabled(viewer);
+  if (layer->Cfg()->Record().VideoAttribute.DirectShow && viewer) VideoMode(false);
 }
 
 void TfrmVidIdent::Fill() {
@@ -221,6 +252,101 @@ void TfrmVidIdent::EraseCalibration() {
   }
   rec.Calibration = nullptr;
   mniEraseCal->setEnabled(false);
+}
+
+void TfrmVidIdent::VideoMode(bool Calibration) {
+  TLayerVid* layer = VidLayer();
+  Ref<IGrfLine> line = QueryInterface<IGrfLine>(FObj);
+  if (!layer || !line || line->ElementCount() == 0) {
+    MessageError("Chyba načtení grafického objektu úseku !");
+    return;
+  }
+  const int focused = trvVideo->indexOfTopLevelItem(trvVideo->currentItem());
+  if (FCal) FShowRecs.clear();
+  bool gone = false;
+  for (const TVideoRec& v : FShowRecs)
+    if (v.Temporary && !std::filesystem::exists(v.URL)) gone = true;
+  if (FShowRecs.empty() || gone || Calibration) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FCalRow = -1;
+    if (Calibration) {
+      const int row = FRecs.size() == 1 ? 0 : focused;
+      if (row < 0 || row >= static_cast<int>(FRecs.size())) {
+        QApplication::restoreOverrideCursor();
+        MessageInfo("Video souboru nebyl vybrán.");
+        return;
+      }
+      FCalRow = row;
+      FShowRecs = BuildVideoCollection({FRecs[static_cast<std::size_t>(row)]}, VideoFolder(), GetAppTempDir());
+    } else {
+      FShowRecs = BuildVideoCollection(FRecs, VideoFolder(), GetAppTempDir());
+    }
+    FCal = Calibration;
+    QApplication::restoreOverrideCursor();
+    if (FShowRecs.empty()) {
+      MessageError("Chyba při přípravě video souborů !");
+      return;
+    }
+  }
+  Ref<IMapOMD> omd = ViewOMD();
+  if (!omd) return;
+  if (omd->ActiveMode() != omVideo) {
+    if (omd->RunningModes() != 0 && !omd->ModesDeactivate(omd->RunningModes())) return;
+    if (!omd->ModeActivate(omVideo)) return;
+  }
+  Ref<IOmVideo> mode = RunningOmVideo();
+  if (!mode) return;
+  mode->SetSubMode(Calibration ? vsmCalibration : vsmViewer);
+  // The page may be gone (another identification) before the mode ends.
+  QPointer<TfrmVidIdent> self(this);
+  mode->SetCallBack([self](bool Ok, const TPlaylist& P, double D) {
+    if (self) self->VideoModeCallBack(Ok, P, D);
+  });
+  if (!Calibration && focused >= 0 && focused < static_cast<int>(FRecs.size())) {
+    const tVidFileRec& r = FRecs[static_cast<std::size_t>(focused)];
+    for (TVideoRec& v : FShowRecs)
+      v.Active = v.Direct == r.VideoDirect && v.LaneNumber == r.LaneNumber && v.ProvideDate == r.ProvideDate;
+  }
+  TPlaylist playlist;
+  playlist.Line = line->GetElementCoords(0);
+  playlist.VideoCollection = FShowRecs;
+  mode->PlaylistAdd(playlist);
+}
+
+void TfrmVidIdent::VideoModeCallBack(bool Ok, const TPlaylist& Playlist, double ActiveVideoDuration) {
+  if (!Ok || FCalRow < 0 || FCalRow >= static_cast<int>(FRecs.size()) || Playlist.VideoCollection.empty()) return;
+  TLayerVid* layer = VidLayer();
+  if (!layer) return;
+  tVidFileRec& rec = FRecs[static_cast<std::size_t>(FCalRow)];
+  TCalibrationRecs points = Playlist.VideoCollection.front().Calibration;
+  // The lap's end meets the film's end: a last point at the lap's length and the film's length.
+  const double length = rec.LapLength;
+  if (!points.empty() && length > 0) {
+    const double last = points.back().Time;
+    if (std::fabs(last - ActiveVideoDuration) > 1e-7 * std::max(std::fabs(last), std::fabs(ActiveVideoDuration)))
+      points.push_back({length, ActiveVideoDuration});
+  }
+  if (points == ReadCalibrationBlob(rec.Calibration)) return;
+  TJivError error;
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+  Ref<IVidFile> vid = session ? TVidFile::Open(session, layer->DatabaseName(), layer->Cfg()->ActVidMgrName(), "",
+                                               error, false)
+                              : nullptr;
+  if (!vid) {
+    MessageJivOpenError("Uliční úseky s videopasportem", layer->DatabaseName(), layer->Cfg()->ActVidMgrName(),
+                        JivErrorText(error));
+    return;
+  }
+  const bool ok = vid->CalibrationWrite(rec, points);
+  vid->Close();
+  if (!ok) {
+    MessageError("Chyba při ukládání kalibrace !");
+    return;
+  }
+  rec.Calibration = CalibrationBlob(points);
+  if (!FShowRecs.empty()) FShowRecs.front().Calibration = points;
+  mniEraseCal->setEnabled(!points.empty());
 }
 
 TTWIdent* VidIdentWindow() {

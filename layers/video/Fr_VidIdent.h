@@ -9,6 +9,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "layers/video/R_VidPlaylist.h"
 #include "layers/video/T_LayerVid.h"
 #include "modes/Fr_Ident.h"
 
@@ -17,6 +18,7 @@ namespace korvi {
 class TTWIdent;
 
 inline constexpr const char* VidEraseCalibrationRight = "Tools\\Vid\\EraseCalibration";
+inline constexpr const char* VidEditCalibrationRight = "Tools\\Vid\\EditCalibration";
 
 // The image of a film's direction in the list by the lap's direction angle in degrees (0 to 359)
 // and the film's direction; -1 for an angle outside that range.
@@ -36,18 +38,29 @@ public:
   QLabel* NoNetworkLbl = nullptr;
   QToolBar* tlbTools = nullptr;
   QAction* mniEraseCal = nullptr;
+  QAction* mniShow = nullptr;
+  QAction* mniCalibration = nullptr;
   QTreeWidget* trvVideo = nullptr;
 
 protected:
   // Asks whether to delete; a test answers.
   virtual bool Confirm(const std::string& Text);
   void EraseCalibration();
+  // Plays the lap's films in the video mode, or calibrates the chosen one.
+  void VideoMode(bool Calibration);
+  // The end of the video mode: an accepted calibration is written for the film calibrated.
+  void VideoModeCallBack(bool Ok, const TPlaylist& Playlist, double ActiveVideoDuration);
 
 private:
   void Fill();
   void SelectionChanged();
 
   tVidFileRecs FRecs;
+  Ref<IGrfObject> FObj;
+  TVideoCollection FShowRecs;
+  bool FCal = false;
+  // The row calibrated (its index in FRecs), -1 when playing.
+  int FCalRow = -1;
   double FLapAngle = -1;  // degrees, -1 without the lap's line
 };
 

@@ -1,5 +1,7 @@
 #include "layers/video/S_LayerVid.h"
 
+#include "layers/video/Tw_VideoViewer.h"
+
 #include <cstdlib>
 #include <numbers>
 
@@ -212,6 +214,7 @@ void TLayerVid::Activate() {
 void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
   TLayerComm::LoadLayerConfiguration(Cfg, Section);
   RegisterVidActions(*this);
+  RegisterVideoViewer();
 }
 
 void TLayerVid::ShowVideoMgr() { TfrmBrVidMgr::Execute(this); }

@@ -15,6 +15,7 @@
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/Fr_Iskn.h"
+#include "layers/cadastre/register/R_CtiOsService.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/external/reference/S_LayerRef.h"
 #include "layers/external/sharing/S_LayerSgf.h"
@@ -139,6 +140,16 @@ int main(int argc, char** argv) {
   // The greenery summary's area cards and parcel summaries list the parcels of that layer with
   // their owners from the register.
   korvi::TSummaryDlg::Env().Parcels = korvi::ProgramParSummaryParcels;
+  // Its parcel page's territories are the city districts, cadastral areas and areas of influence
+  // of the log-in's area layers.
+  {
+    const korvi::TAreaTerritories territories = korvi::AreaTerritories(korvi::LoginAreaLayer);
+    korvi::TSummaryEnv& summary = korvi::TSummaryDlg::Env();
+    summary.HasTerritoryLayer = territories.Has;
+    summary.ChooseTerritory = territories.Choose;
+    summary.TerritoryName = territories.Name;
+    summary.TerritoryObject = territories.Object;
+  }
   // The register's lists show a parcel on the map through its area object of the parcel layer,
   // cut the owners' texts to the layer's setting, and date their working tables by the server.
   korvi::IsknBrowserHooks().LocalizePlot = [](std::uint32_t IdEnt) {
@@ -159,6 +170,14 @@ int main(int argc, char** argv) {
     const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
     auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
     return par && par->Cfg() ? par->Cfg()->InfoParURL() : std::string();
+  };
+  // Anonymised owners are asked of the cadastre office's service with the account stored on the
+  // server; a failure leaves them anonymised and is logged (never the request itself).
+  korvi::IsknInfoHooks().GetOSDetail = [](const korvi::tLongIDs& Ids) {
+    std::vector<korvi::tOpSub> answers;
+    std::string message;
+    if (!korvi::CtiOsAskStored(Ids, answers, message)) korvi::WriteLog(korvi::mtWrn, "CtiOS: " + message);
+    return answers;
   };
   korvi::JpvTableTimeHook() = [](const std::string& Database, const std::string& Table) -> korvi::TDateTime {
     auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());

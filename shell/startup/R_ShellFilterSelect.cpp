@@ -85,6 +85,11 @@ TFilterCompanyHook& ShellFilterAreaHook() {
   return hook;
 }
 
+TFilterCompanyHook& ShellFilterLgtCodeHook() {
+  static TFilterCompanyHook hook;
+  return hook;
+}
+
 void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
   if (!Users) {
     SetFilterSelectHook(nullptr);
@@ -103,6 +108,9 @@ void InstallShellFilterSelect(std::function<std::vector<TFilterUser>()> Users) {
       case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion: case wtTownship:
       case wtVillage:
         if (const TFilterCompanyHook& areas = ShellFilterAreaHook()) return areas(Owner, Wizard, Working);
+        return -1;
+      case wtLgtCodeFile:
+        if (const TFilterCompanyHook& codes = ShellFilterLgtCodeHook()) return codes(Owner, Wizard, Working);
         return -1;
       default:
         return -1;

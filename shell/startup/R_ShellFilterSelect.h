@@ -38,5 +38,8 @@ TFilterCompanyHook& ShellFilterCompanyHook();
 // The choice of wards, city districts, cadastral areas, areas of influence, regions, districts and
 // municipalities in the area layers' lists, which the area layers set; same answers.
 TFilterCompanyHook& ShellFilterAreaHook();
+// The choice of codes of the lighting code lists (the column's parameter names the list), which
+// the lighting layer sets while it is active; same answers.
+TFilterCompanyHook& ShellFilterLgtCodeHook();
 
 }  // namespace korvi

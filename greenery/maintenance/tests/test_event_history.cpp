@@ -87,7 +87,11 @@ TEST_F(EventHistory, ANewEventTakesTheServersTimeAndTheActiveUser) {
   rec.History.CreationTime = 1;
   rec.Performer = "Četa Háj";
   rec.CountUnitsMeasure = {120.5, 4, 2};
-  ASSERT_TRUE(History->AddRec(rec));
+  {
+    // Its change goes to the archive inside a step only.
+    const TWCEArchiveStep step("přidání", "Zelen");
+    ASSERT_TRUE(History->AddRec(rec));
+  }
   TWCEHistoryRec read;
   ASSERT_TRUE(History->ReadRec(WCETypeOperating, HistLawn, 1, read, true));
   EXPECT_EQ(read.History.CreationTime, 46300.75);

@@ -6,6 +6,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
+#include "layers/cadastre/register/F_CtiOsServiceAccess.h"
 #include "layers/cadastre/register/Fr_Iskn.h"
 #include "objects/I_ObjServices.h"
 #include "shell/gui/MapMenu.h"
@@ -59,6 +60,8 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   A_JpvBrw_Jed = make("A_JpvBrw_Jed", "Listiny a právní vztahy jednotek ...",
                       "Seznam listin a právních vztahů jednotek", 430);
   A_JpvBrw = make("A_JpvBrw", "Listiny a právní vztahy", "Seznam listin a právních vztahů", 454);
+  A_AccessWS = make("A_AccessWS", "Přihlášení do webové služby ČÚZK",
+                    "Zadání přístupových údajů k webové službě \"ctiOS\"", 68);
   A_JpvBrw_Bud->setData(1);
   A_JpvBrw_Jed->setData(2);
   connect(A_PlotBrw, &QAction::triggered, this, [] { BrowserIsknPlot(); });
@@ -67,6 +70,7 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   connect(A_JpvBrw_Par, &QAction::triggered, this, [] { BrowserIsknJpv(0); });
   connect(A_JpvBrw_Bud, &QAction::triggered, this, [] { BrowserIsknJpv(1); });
   connect(A_JpvBrw_Jed, &QAction::triggered, this, [] { BrowserIsknJpv(2); });
+  connect(A_AccessWS, &QAction::triggered, this, [] { TfrmAccessWS::Execute(); });
 }
 
 void TLayerPlotActions::Activate() {
@@ -85,6 +89,8 @@ void TLayerPlotActions::Activate() {
     jpv->Add(mikItem, "JpvBrwPar", -1)->SetAction(A_JpvBrw_Par);
     jpv->Add(mikItem, "JpvBrwBud", -1)->SetAction(A_JpvBrw_Bud);
     jpv->Add(mikItem, "JpvBrwJed", -1)->SetAction(A_JpvBrw_Jed);
+    par->Add(mikSeparator, "", -1);
+    par->Add(mikItem, "AccessWS", -1)->SetAction(A_AccessWS);
   }
 }
 
@@ -115,6 +121,7 @@ void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Tools\\Par\\Info\\RC", "Nástroje\\Parcely\\Informace o parcele\\RČ ve výpisu parcely", sgAdministrators, false},
       {IsknDocRight, "Nástroje\\Parcely\\Informace o parcele\\zápisy ve výpisu parcely", sgAdministrators, false},
       {IsknActualJpvRight, "Nástroje\\Parcely\\Aktualizace seznamu listin", sgAdministrators, false},
+      {"Tools\\Par\\AccessWS", "Nástroje\\Parcely\\Zadání přístupových údajů k WS ČÚZK", sgAdministrators, true},
   };
   const bool module = IsknEnabled();
   for (const TRight& r : rights)
@@ -129,6 +136,7 @@ void TLayerPlotActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_TelBrw->setVisible(has("Tools\\Par\\Tel"));
   A_JpvBrw->setVisible(has("Tools\\Par\\Jpv"));
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setVisible(A_JpvBrw->isVisible());
+  A_AccessWS->setVisible(has("Tools\\Par\\AccessWS"));
 }
 
 void RegisterPlotActions() {

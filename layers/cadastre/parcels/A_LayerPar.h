@@ -1,7 +1,8 @@
 #pragma once
 // TLayerPlotActions: the parcel layer's commands in the main menu. Under "Nástroje" it puts the
 // submenu "Parcely" with the lists of the cadastre register (parcels, entitled subjects, title
-// deeds, and documents with legal relations of parcels, buildings and units), guarded by their
+// deeds, and documents with legal relations of parcels, buildings and units) and the account of
+// the cadastre office's person-data service, guarded by their
 // rights and by application module 6 (the cadastre register). The parcel layer registers it with
 // the GUI manager of the log-in being made.
 
@@ -24,6 +25,7 @@ public:
   QAction* A_JpvBrw_Par;
   QAction* A_JpvBrw_Bud;
   QAction* A_JpvBrw_Jed;
+  QAction* A_AccessWS;
 
   void Activate() override;
   void UpdateActions() override;

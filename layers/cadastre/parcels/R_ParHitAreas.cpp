@@ -13,9 +13,11 @@
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/R_IsknTables.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "objects/I_ObjServices.h"
+#include "objects/T_ObjArea.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 #include "ui/T_AplikRes.h"
@@ -34,6 +36,20 @@ std::string ParHitThresholdText(int PercentPlot) {
   return texts[PercentPlot];
 }
 
+std::int32_t CoveredPartStreet(const TLines& Part) {
+  const Ref<ILayerMgr> layers = ObjLayerMgr();
+  const Ref<ILayerStn> streets = layers ? QueryInterface<ILayerStn>(layers->GetLayer(ltStn)) : nullptr;
+  if (!streets || Part.empty()) return 0;
+  // The part as a drawing's area of level 1, as the network's location areas are asked.
+  auto area = MakeRef<tObjArea>();
+  area->SetElements(Part);
+  area->SetIdt(TGrfIdt::Make(3, 1, 0, 0));
+  TStnLocation at;
+  if (streets->FindLocation(area, false, at)) return at.StreetNumber;
+  at = TStnLocation{};
+  return streets->NearStreetLap(area->Origin(), 15.0, at) ? at.StreetNumber : 0;
+}
+
 double LotHitArea(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel, std::int32_t& Street) {
   Street = 0;
   if (!Obj || !Parcel) return 0;
@@ -43,8 +59,7 @@ double LotHitArea(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel, std
   const TLines crossing = AreasCrossing(object, Parcel->BasicContour(), iaoIntersection);
   // Outlines that only touch share no measurable area: no row and no entry come of them.
   if (crossing.empty()) return 0;
-  // The street of the covered part needs the street network's location, which the program does
-  // not hand to the parcel layer: the street stays 0.
+  Street = CoveredPartStreet(crossing);
   return LinesAreaSize(crossing);
 }
 
@@ -373,10 +388,35 @@ void FindListLotsForSelectedObjects(TLayerPar& Layer) {
   // handler outlives the search in the table class's slot: what it reaches is let go at the end.
   auto names = std::make_shared<std::map<std::int32_t, std::string>>();
   auto reach = std::make_shared<std::pair<Ref<IjivTable>, TLayerPar*>>(nullptr, &Layer);
-  const TjivStoredProcedure handler = [names, reach](const void* Rec, int, TjivValue& Value, const std::string& Field) {
+  // The rows' streets come from the result table itself, their owners from the register's books,
+  // opened at the first owner asked for.
+  struct TBooks {
+    tAreaParFile* File = nullptr;
+    Ref<IjivTable> Vla, OpSub;
+    bool Opened = false;
+  };
+  auto books = std::make_shared<TBooks>();
+  const TjivStoredProcedure handler = [names, reach, books](const void* Rec, int, TjivValue& Value,
+                                                            const std::string& Field) {
     const Ref<IjivTable> t = reach->first;
     if (!t || !reach->second) return;
-    if (SameText(Field, "KATUZE_NAME_A")) {
+    if (SameText(Field, "Street_Name")) {
+      const std::int32_t street = books->File ? books->File->GetStreet(t->GetTrueValue(Rec, "ID").AsString()) : 0;
+      const Ref<ILayerMgr> layers = ObjLayerMgr();
+      const Ref<ILayerStn> streets = layers ? QueryInterface<ILayerStn>(layers->GetLayer(ltStn)) : nullptr;
+      Value = TjivValue(street != 0 && streets ? streets->StreetName(street) : std::string());
+    } else if (SameText(Field, "Vlastnik_A")) {
+      if (!books->Opened) {
+        books->Opened = true;
+        books->Vla = OpenIsknTable(btVLA, false, true);
+        books->OpSub = OpenIsknTable(btOPSUB, false, true);
+      }
+      const Ref<TLayerParCfg> cfg = reach->second->Cfg();
+      Value = TjivValue(books->Vla && books->OpSub
+                            ? tVlaParData::GetVlaParStr(books->Vla, books->OpSub, t->GetTrueValue(Rec, "TEL_ID").AsString(),
+                                                        IsknBirthNumberRight(), cfg ? cfg->OwnerLen() : 500)
+                            : std::string());
+    } else if (SameText(Field, "KATUZE_NAME_A")) {
       const auto code = static_cast<std::int32_t>(t->GetValue(Rec, "KATUZE_KOD").AsInt64());
       auto it = names->find(code);
       if (it == names->end()) it = names->emplace(code, reach->second->CadastralAreaName(code)).first;
@@ -391,11 +431,16 @@ void FindListLotsForSelectedObjects(TLayerPar& Layer) {
   };
   struct TLetGo {
     std::shared_ptr<std::pair<Ref<IjivTable>, TLayerPar*>> Reach;
-    ~TLetGo() { *Reach = {nullptr, nullptr}; }
-  } letGo{reach};
+    std::shared_ptr<TBooks> Books;
+    ~TLetGo() {
+      *Reach = {nullptr, nullptr};
+      *Books = TBooks{};
+    }
+  } letGo{reach, books};
   std::unique_ptr<tAreaParFile> file;
   if (!name.empty()) file = tAreaParFile::Open(database, name, handler, error);
   if (file) reach->first = file->Table();
+  books->File = file.get();
   if (!file) return MessageError("Chyba tabulky " + database + "." + name + ": " + error);
   TRegisterTables tables;
   tables.Par = TIsknParFile::Open(database);

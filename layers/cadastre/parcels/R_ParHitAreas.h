@@ -23,9 +23,12 @@ class TLayerPar;
 // The text of a hit threshold (the configuration's "PercentPlot", 0 to 6); empty outside.
 std::string ParHitThresholdText(int PercentPlot);
 
+// The number of the street in which a covered part lies: the street network's location that
+// holds it, else the lap nearest to its origin within 15 m; 0 without a street network layer.
+std::int32_t CoveredPartStreet(const TLines& Part);
 // The area in square metres of the part of the parcel that the area object covers; 0 when they
 // do not overlap, or when the outlines only touch and no area can be measured. Street gets the
-// number of the street of that part, 0 without a street network.
+// number of the street of that part (CoveredPartStreet), 0 without a street network.
 double LotHitArea(const Ref<IGrfObject>& Obj, const Ref<IGrfObject>& Parcel, std::int32_t& Street);
 
 struct TObjectLot {

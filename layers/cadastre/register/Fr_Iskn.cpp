@@ -20,6 +20,7 @@
 #include "base/R_Common.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/register/Br_Iskn.h"
+#include "layers/cadastre/register/R_CtiOsService.h"
 #include "layers/cadastre/register/R_IsknTables.h"
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
@@ -48,17 +49,6 @@ bool InfoRight(const char* Key) {
   const Ref<ISysAdminMgr> admin = TablesSysAdmin();
   const Ref<IRightsMgr> rights = admin ? admin->Rights() : nullptr;
   return rights && rights->HasRight(Key);
-}
-
-Ref<IjivDatabase> InfoDatabase() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return nullptr;
-  try {
-    const Ref<IjivSession> session = jiv->SessionOpen(jiv->DefaultSession());
-    return session ? session->DatabaseOpen(IsknDatabase()) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
 }
 
 std::string FieldText(const Ref<IjivTable>& T, const void* Rec, const char* Field) {
@@ -148,30 +138,12 @@ std::vector<tVlaId> SortedOwners(const std::string& TelId) {
   return ids;
 }
 
-// Writes the service's answers into the register in one transaction: the subject records, the
-// ownership re-pointed from the anonymised id to the real one, and the company number unique.
+// Writes the service's answers into the register in one transaction (the service client's
+// writer: subjects, ownership and relations re-pointed, company numbers unique); a failure is
+// logged and leaves the register as it was.
 void StoreAnswers(const std::vector<tOpSub>& Answers) {
-  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
-  const Ref<IjivTable> vla = OpenIsknTable(btVLA, false, false);
-  if (!opsub || !vla) return;
-  const Ref<IjivDatabase> db = InfoDatabase();
-  const bool own = db && !db->TransactionInProgress() && db->TransactionStart(false);
-  bool ok = true;
-  try {
-    for (const tOpSub& a : Answers) {
-      if (a.Id.empty() || IsAnonymisedId(a.Id)) continue;
-      ok = tVlaParData::ModifyOpSub(opsub, a) && ok;
-      ok = tVlaParData::ModifyVla(vla, a.Id_Zdroj, a.Id) && ok;
-      tVlaParData::SetUniqICO(opsub, a);
-    }
-  } catch (...) {
-    ok = false;
-  }
-  if (!own) return;
-  if (ok)
-    db->TransactionCommit();
-  else
-    db->TransactionRollback();
+  std::string message;
+  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, {}, message)) WriteLog(mtErr, "TfrIskn: " + message);
 }
 
 }  // namespace

@@ -109,6 +109,44 @@ void InstallAreaChoices(TAreaLayerOf Layers) {
   };
 }
 
+TLayerType TerritoryLayer(int Territory) {
+  switch (Territory) {
+    case 0: return ltDst;
+    case 1: return ltCad;
+    case 2: return ltSec;
+    default: return ltNone;
+  }
+}
+
+TAreaTerritories AreaTerritories(TAreaLayerOf Layers) {
+  // The layer of a territory while the log-in has it with the table its list and names come from.
+  auto layer = [Layers](int Territory) -> Ref<TLayerArea> {
+    const TLayerType kind = TerritoryLayer(Territory);
+    if (kind == ltNone || !Layers) return nullptr;
+    Ref<TLayerArea> l = Layers(kind);
+    return l && l->ExistsDataFile() ? l : nullptr;
+  };
+  TAreaTerritories t;
+  t.Has = [layer](int Territory) { return static_cast<bool>(layer(Territory)); };
+  t.Choose = [layer](int Territory, std::int32_t& Code) {
+    const Ref<TLayerArea> l = layer(Territory);
+    std::int32_t number = Code;
+    // Area 0 is "no area" everywhere (objects in it pass every area's right): never a territory.
+    if (!l || !l->Select(number) || number == 0) return false;
+    Code = number;
+    return true;
+  };
+  t.Name = [layer](int Territory, std::int32_t Code) {
+    const Ref<TLayerArea> l = layer(Territory);
+    return l && Code != 0 ? l->GetName(Code, "") : std::string();
+  };
+  t.Object = [layer](int Territory, std::int32_t Code) -> Ref<IGrfObject> {
+    const Ref<TLayerArea> l = layer(Territory);
+    return l && Code != 0 ? l->GetAreaObject(Code) : nullptr;
+  };
+  return t;
+}
+
 Ref<TLayerArea> LoginAreaLayer(TLayerType Kind) {
   const Ref<IMapViewMgrs> mgrs = ViewMgrs();
   const Ref<IViewLayerMgr> layers = mgrs ? mgrs->ViewLayers() : nullptr;

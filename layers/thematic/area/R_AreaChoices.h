@@ -12,6 +12,7 @@
 #include "base/T_Wizard.h"
 #include "dbaccess/T_JIV.h"
 #include "layers/grf/I_NetworkLayers.h"
+#include "objects/T_GrfObject.h"
 
 class QWidget;
 
@@ -49,6 +50,21 @@ int AreaFilterChoice(const TAreaLayerOf& Layers, QWidget* Owner, const TWizardFi
 // Sets the column texts' and the filter wizard's hooks over the layers; an empty Layers takes
 // them away.
 void InstallAreaChoices(TAreaLayerOf Layers);
+
+// The territories a report may be made for, in the order its page offers them: 0 the city
+// districts, 1 the cadastral areas, 2 the areas of influence; ltNone for any other place.
+TLayerType TerritoryLayer(int Territory);
+
+// A territory's layer as a report reaches it: whether the log-in has it with its list, the
+// user's choice of one area (starting at Code; false when cancelled), the area's name (empty for
+// a number no area has) and its whole area object (nil for such a number).
+struct TAreaTerritories {
+  std::function<bool(int Territory)> Has;
+  std::function<bool(int Territory, std::int32_t& Code)> Choose;
+  std::function<std::string(int Territory, std::int32_t Code)> Name;
+  std::function<Ref<IGrfObject>(int Territory, std::int32_t Code)> Object;
+};
+TAreaTerritories AreaTerritories(TAreaLayerOf Layers);
 
 // The log-in's layers through the view managers.
 Ref<TLayerArea> LoginAreaLayer(TLayerType Kind);

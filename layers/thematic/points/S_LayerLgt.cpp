@@ -15,11 +15,13 @@
 #include "dbaccess/tables/F_BrwCodeFile.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_ColumnValues.h"
+#include "dbaccess/tables/R_FilterConditions.h"
 #include "layers/thematic/points/Fr_LgtIdent.h"
 #include "layers/thematic/points/O_LgtConnect.h"
 #include "layers/thematic/points/Tb_LgtConnect.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellFilterSelect.h"
 #include "layers/thematic/points/S_LayerAdr.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -28,6 +30,7 @@
 #include "objects/I_ObjServices.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/T_PileElement.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -155,6 +158,10 @@ void TLayerLgt::Activate() {
     V = TjivValue(GetCodeText(W.Params, static_cast<std::int32_t>(V.AsInt64())));
     return true;
   });
+  // So does the filter wizard's choice of their codes.
+  ShellFilterLgtCodeHook() = [this](QWidget*, const TWizardField& W, TFilterCondition& C) {
+    return FCodeFile ? LgtCodeFilterChoice(*this, W, C) : -1;
+  };
   if (TTWIdent* w = LgtIdentWindow()) RegisterLgtIdentFrame(*w, true);
   // With the vector layer, its objects can be connected to a device: the mode and its toolbar.
   if (ObjLayerGrf()) {
@@ -171,6 +178,7 @@ void TLayerLgt::Activate() {
 
 void TLayerLgt::Deactivate() {
   SetLgtCodeColumnHook(nullptr);
+  ShellFilterLgtCodeHook() = nullptr;
   if (TTWIdent* w = LgtIdentWindow()) RegisterLgtIdentFrame(*w, false);
   if (FPileFile) FPileFile->Close();
   if (FDataFile) {
@@ -214,6 +222,29 @@ bool TLayerLgt::SelectCodeNumber(const std::string& CodeName, std::int32_t& Numb
 
 bool TLayerLgt::MutliSelectCodeNumber(const std::string& CodeName, std::vector<std::int32_t>& Numbers) {
   return TBrwCodeFile::MultiSelect(ftLgtCode, DatabaseName(), "Lighting_Code", CodeName, Numbers);
+}
+
+int LgtCodeFilterChoice(TLayerLgt& Layer, const TWizardField& Wizard, TFilterCondition& Condition) {
+  if (Wizard.DataType != wtLgtCodeFile || Wizard.Params.empty()) return -1;
+  std::vector<std::int32_t> numbers;
+  for (const std::string& part : SplitString(Condition.Value, ",")) {
+    std::int64_t n = 0;
+    if (TryStrToInt64(Trim(part), n) && n >= INT32_MIN && n <= INT32_MAX) numbers.push_back(static_cast<std::int32_t>(n));
+  }
+  if (!Layer.MutliSelectCodeNumber(Wizard.Params, numbers) || numbers.empty()) return 0;
+  std::string names, values;
+  for (std::int32_t n : numbers) {
+    if (!values.empty()) {
+      names += ", ";
+      values += ",";
+    }
+    const std::string name = Layer.GetCodeText(Wizard.Params, n);
+    names += name.empty() ? std::to_string(n) : name;
+    values += std::to_string(n);
+  }
+  Condition.Text = "= " + names;
+  Condition.Value = values;
+  return 1;
 }
 
 Ref<IGrfObject> TLayerLgt::MakePoint(const TLightingRec& R, const TGrfIdt& Idt, bool Switches) {

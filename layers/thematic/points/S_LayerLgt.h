@@ -21,6 +21,8 @@
 namespace korvi {
 
 class TLayerLgt;
+struct TFilterCondition;
+struct TWizardField;
 
 enum TLgtColorMode : std::uint8_t { lcmCommon, lcmSelf };
 
@@ -118,6 +120,13 @@ private:
   Ref<TLgtFile> FDataFile;
   Ref<ICodeFile> FCodeFile;
 };
+
+// The filter wizard's condition on a column of a lighting code list (the column's parameter names
+// the list): the codes of the condition's value ("2, 5") start marked in the list's multiple
+// choice; confirmed, Text becomes "= " and the codes' names joined by ", " and Value their numbers
+// joined by ",". 1 chosen, 0 cancelled (the condition unchanged), -1 for a column that names no
+// list.
+int LgtCodeFilterChoice(TLayerLgt& Layer, const TWizardField& Wizard, TFilterCondition& Condition);
 
 // Registers the lighting layer's class with the layer manager.
 void RegisterLgtLayer();

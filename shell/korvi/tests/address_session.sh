@@ -4,7 +4,8 @@
 # lamps between them written into the application's database before the first start; the map
 # zoomed to them, where the points, the lamps and their numbers are drawn, judged by the map's
 # pixels; a lamp's inventory number typed into the find toolbar and the lamp listed by the
-# identification with its page; the lamp list of the find menu (F6) opened; an address typed into the find toolbar
+# identification with its page; the lamp list of the find menu (F6) opened and filtered by a
+# device type chosen in the types' code list; an address typed into the find toolbar
 # ("Hlavní 12") and found, listed by the identification with its page; the address list of the
 # find menu ("Vyhledat", its key F5) opened over the addresses and its first address chosen; the
 # list opened again, an address found by its search dialog and chosen; the program quit through
@@ -176,6 +177,60 @@ step lamp-list
 rows=$(pixel_count "$last_shot" "$(xdotool getwindowgeometry --shell "$lgt_list" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print "600x160+" x+10 "+" y+80}')" 'r < 90 && g < 90 && b < 90')
 echo "lamp list: $rows dark pixels in its rows"
 [ "$rows" -gt 300 ] || fail "the lamp list shows no lamps ($rows pixels)"
+# Its filter ("Filtr" > "Vytvořit nový filtr ..."): the column "Typ zařízení" offers the device
+# types' code list ("DeviceType"), several at once; "Uliční svítidlo" marked there names the
+# condition, and OK leaves the three street lamps of the seven in the list.
+lamp_rows() {
+  pixel_count "$last_shot" "$(xdotool getwindowgeometry --shell "$lgt_list" | awk -F= '/^X=/{x=$2}/^Y=/{y=$2}END{print "600x160+" x+10 "+" y+80}')" 'r < 90 && g < 90 && b < 90'
+}
+click_rel "$lgt_list" 20 -7
+sleep 0.7
+step lamp-filter-menu
+xdotool key --clearmodifiers Up
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_window '^Vytváření nového filtru$' 20
+wizard=$win
+sleep 1
+step lamp-filter-wizard
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+echo "wizard at $X,$Y size $WIDTH x $HEIGHT"
+# The column "Typ zařízení", the last but one of the tree (its columns in name order).
+click_at $((X + 200)) $((Y + 90))
+sleep 0.3
+xdotool key End
+sleep 0.3
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 0.3
+xdotool key Down
+sleep 0.3
+step lamp-filter-column
+# Its condition "=" checked by a click on its box, which opens the device types' list.
+click_at $((X + 53)) $((Y + 140))
+wait_window '^DeviceType$' 20
+codes=$win
+sleep 1
+step lamp-filter-codes
+cp "$last_shot" "$artifacts/$route-lamp-filter-codes.png"
+keys_to "$codes" Home Down space
+sleep 0.5
+step lamp-filter-marked
+keys_to "$codes" Return
+wait_gone '^DeviceType$' 20
+sleep 1
+step lamp-filter-chosen
+cp "$last_shot" "$artifacts/$route-lamp-filter-chosen.png"
+click_at $((X + WIDTH - 131)) $((Y + 303))
+wait_gone '^Vytváření nového filtru$' 20
+sleep 1.5
+step lamp-filtered
+cp "$last_shot" "$artifacts/$route-lamp-filtered.png"
+filtered=$(lamp_rows)
+echo "lamp list: $rows dark pixels in its rows, $filtered with the street lamps alone"
+[ "$filtered" -gt 50 ] && [ $((filtered * 10)) -lt $((rows * 6)) ] ||
+  fail "the lamp list is not filtered to the street lamps ($rows pixels before, $filtered after)"
 keys_to "$lgt_list" Escape
 wait_gone '^Světelná zařízení$' 20
 

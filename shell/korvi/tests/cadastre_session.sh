@@ -8,8 +8,9 @@
 # title deed 102 of the area "Zelená Hora" chosen from the register's areas; its owners
 # ("Seznam vlastníků") and its parcels ("Parcely na listu vlastnictví", a list captioned with the
 # found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
-# asks to build the working table of legal relations, builds it and lists its rows. Each step's
-# screenshot is kept.
+# asks to build the working table of legal relations, builds it and lists its rows. Last,
+# "Přihlášení do webové služby ČÚZK" takes the office's service account, tests it against an
+# address where nothing answers and stores it. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server
@@ -180,6 +181,46 @@ sleep 2
 step relations
 cp "$last_shot" "$artifacts/$route-relations.png"
 close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
+
+# The office's service account: the last row of "Parcely" (Up from the first wraps to it). An
+# address where nothing listens makes the test fail with the connection's message; "Ok" stores
+# the account, and the dialog opened again shows the user name but not the password.
+open_parcel_menu
+xdotool key Up
+sleep 0.5
+step access-menu
+xdotool key Return
+wait_window '^Přihlášení do WS ČÚZK$' 20
+access=$win
+sleep 1
+step access-dialog
+type_text "zelen.urad"
+keys_to "$access" Tab
+type_text "tajne-heslo"
+keys_to "$access" Tab
+type_text "https://127.0.0.1:9"
+sleep 0.5
+step access-typed
+cp "$last_shot" "$artifacts/$route-access-typed.png"
+keys_to "$access" Tab Tab space
+wait_window 'Chyba' 40
+refused=$win
+sleep 1
+step access-test-refused
+cp "$last_shot" "$artifacts/$route-access-test-refused.png"
+close_by_keys "$refused" 'Chyba' Return
+keys_to "$access" Tab space
+wait_gone '^Přihlášení do WS ČÚZK$' 20
+open_parcel_menu
+xdotool key Up
+sleep 0.5
+xdotool key Return
+wait_window '^Přihlášení do WS ČÚZK$' 20
+access=$win
+sleep 1
+step access-reopened
+cp "$last_shot" "$artifacts/$route-access-reopened.png"
+close_by_keys "$access" '^Přihlášení do WS ČÚZK$' Escape
 
 quit_program
 echo "PASSED ($route)"

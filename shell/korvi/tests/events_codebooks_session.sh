@@ -12,8 +12,12 @@
 # operating events read-only; selected, the object tools' "Editace provozních událostí" opens them
 # editable, where "Nový záznam" adds an event (the firm chosen, the firm's price of "Řez stromu"
 # chosen by "Volba operace", the date typed, the suggested total taken by "Přenést") that the
-# history then lists, as the history opened from the tree's mask (editing) does; the program is
-# quit through its menu.
+# history then lists, as the history opened from the tree's mask (editing) does. A second price of
+# the firm is for the lawns' "Seč trávníku"; a lawn is made beside the tree and both are selected
+# (a click, a click with Shift); "Nástroje" > "Provozní a kapitálové události" > "Dávkové
+# nastavení historie PKU" gets a preset for the trees' and the lawns' rows (firm, price), a run in
+# "Pouze zjistit cenu" and a spreading run of 1 000,00 Kč, archived; the review of the history lists
+# the batch's two events, and Ctrl+Z takes both away again; the program is quit through its menu.
 #
 #   events_codebooks_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -144,6 +148,38 @@ eval "$(xdotool getwindowgeometry --shell "$prices")"
 n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
 echo "price row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added price is not in the list ($n pixels)"
+# A second price of the firm, for the lawns' "Seč trávníku" (level 80): the same steps.
+keys_to "$prices" Insert
+wait_window '^Záznam ceny pro provozní a kapitálové události$' 30
+editor=$win
+xdotool windowmove "$editor" 300 120
+sleep 1
+click_in "$editor" 408 85
+wait_window '^Volba firmy PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 0.5
+click_in "$editor" 259 205
+sleep 0.7
+xdotool type --delay 150 "80"
+xdotool key Return
+sleep 0.7
+click_in "$editor" 421 231
+sleep 1
+xdotool key --delay 200 Down Return
+sleep 0.7
+click_in "$editor" 95 411
+keys_to "$editor" ctrl+a
+type_text "2,50"
+step lawn-price-typed
+keys_to "$editor" Return
+wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
+sleep 1
+step lawn-price-added
+eval "$(xdotool getwindowgeometry --shell "$prices")"
+n=$(row_text 300x14+$((X + 20))+$((Y + 64)))
+echo "second price row pixels: $n"
+[ "$n" -gt 60 ] || fail "the lawns' price is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-price-list.png"
 close_by_keys "$prices" '^Seznam cen pro provozní a kapitálové události$' Escape
 
@@ -342,5 +378,150 @@ echo "event row pixels from the mask: $n"
 [ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
 close_by_keys "$history" '^Historie provozních událostí' Escape
 close_by_keys "$mask" '^Solitérní strom - editace' Escape
+
+# --- the batch setting over a tree and a lawn ------------------------------------------------
+# A lawn (level 80, an area: four corners, Enter, the mask's OK) beside the tree.
+xdotool key Escape
+click_at 437 133
+start_creation
+for p in "1000 420" "1150 420" "1150 520" "1000 520"; do
+  # shellcheck disable=SC2086
+  click_map $p
+done
+xdotool key Return
+wait_mask_past_warning '^Trávník - zakládání' 60
+keys_to "$win" Return
+wait_gone '^Trávník - zakládání'
+sleep 2
+xdotool key Escape
+sleep 1
+step lawn-created
+# The tree and the lawn selected: a click on the tree, one with Shift on the lawn.
+click_map "$tree_x" "$tree_y"
+sleep 1
+xdotool keydown shift
+click_map 1075 470
+xdotool keyup shift
+sleep 1.5
+xdotool mousemove 300 900
+sleep 1
+step two-selected
+# "Nástroje" > "Provozní a kapitálové události" > "Dávkové nastavení historie PKU".
+click_at 461 31
+sleep 1
+step batch-tools-menu
+click_at 516 416
+sleep 0.7
+xdotool key --clearmodifiers Down Return
+wait_window '^Dávkové nastavení historie PKU$' 30
+batch=$win
+xdotool windowmove "$batch" 100 100
+sleep 1
+step batch-dialog
+# The trees' row (the first) checked with Space: its preset opens.
+keys_to "$batch" space
+wait_window '^Nastavení záznamu provozní či kapitálové události$' 30
+preset=$win
+xdotool windowmove "$preset" 600 100
+sleep 1
+step preset-dialog
+# The preset of a level: the firm chosen by its "..." and Return, the firm's price of the level
+# chosen by "Volba operace" and Return, today's date kept; OK checks the row.
+fill_preset() {
+  click_at 1004 208
+  wait_window '^Volba firmy PKU$' 30
+  keys_to "$win" Return
+  wait_gone '^Volba firmy PKU$' 20
+  sleep 0.5
+  click_at 825 438
+  wait_window '^Volba ceny provozní události$' 30
+  sleep 0.5
+  step "$1-price-choice"
+  keys_to "$win" Return
+  wait_gone '^Volba ceny provozní události$' 20
+  sleep 0.5
+  step "$1-preset"
+  click_at 913 574
+  wait_gone '^Nastavení záznamu provozní či kapitálové události$' 20
+  sleep 0.5
+}
+fill_preset trees
+# The lawns' row (level 80, the ninth) checked by a click on its box: its preset, filled alike.
+click_at 134 310
+wait_window '^Nastavení záznamu provozní či kapitálové události$' 30
+xdotool windowmove "$win" 600 100
+sleep 1
+fill_preset lawns
+step presets-done
+# "Rozpočítání požadované ceny" and "Archivovat operaci naplnění historie PKU" checked; "Spustit"
+# in "Pouze zjistit cenu" determines the levels' prices (its log closed).
+run_batch() {
+  click_at 382 558
+  wait_window '^Doplnění historie PKU' 60
+  progress=$win
+  sleep 1.5
+  step "$1-log"
+  cp "$last_shot" "$artifacts/$route-batch-$1-log.png"
+  close_by_keys "$progress" '^Doplnění historie PKU' Escape
+  sleep 1
+}
+click_at 130 470
+click_at 117 531
+sleep 0.5
+run_batch determined
+step price-determined
+cp "$last_shot" "$artifacts/$route-batch-determined.png"
+# "Provést rozpočítání ceny" with 1 000,00 Kč requested: the run writes both events.
+click_at 287 494
+click_at 374 416
+keys_to "$batch" ctrl+a
+type_text "1000,00"
+step requested-typed
+run_batch spread
+step batch-done
+close_by_keys "$batch" '^Dávkové nastavení historie PKU$' Escape
+
+# "Seznamy" > "Provozní a kapitálové události" > "Přehled historie PKU ...": the tree's first
+# event and the batch's two.
+open_review() {
+  click_at 394 31
+  sleep 0.7
+  click_at 416 302
+  sleep 0.7
+  xdotool key --clearmodifiers Down Down Down Down Return
+  wait_window '^Přehled historie provozních a kapitálových událostí' 30
+  review=$win
+  xdotool windowmove "$review" 100 100
+  xdotool windowsize "$review" 1000 420
+  sleep 1.5
+  step "$1"
+  eval "$(xdotool getwindowgeometry --shell "$review")"
+}
+open_review review-after-batch
+cp "$last_shot" "$artifacts/$route-review-after-batch.png"
+for r in 0 1 2; do
+  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  echo "review row $r pixels: $n"
+  [ "$n" -gt 30 ] || fail "the review lacks row $r after the batch ($n pixels)"
+done
+close_by_keys "$review" '^Přehled historie provozních a kapitálových událostí' Escape
+# Ctrl+Z undoes the whole batch: the review lists the tree's first event alone.
+click_at 300 800
+keys_to "$main" ctrl+z
+if try_window 'potvrzení$' 5; then
+  step undo-question
+  keys_to "$win" Return
+fi
+sleep 2
+open_review review-after-undo
+cp "$last_shot" "$artifacts/$route-review-after-undo.png"
+n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+[ "$n" -gt 60 ] || fail "the tree's first event is gone after the undo ($n pixels)"
+for r in 1 2; do
+  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  echo "review row $r pixels after the undo: $n"
+  [ "$n" -lt 20 ] || fail "row $r of the batch is still listed after Ctrl+Z ($n pixels)"
+done
+close_by_keys "$review" '^Přehled historie provozních a kapitálových událostí' Escape
 
 quit_program

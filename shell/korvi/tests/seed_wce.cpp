@@ -1,6 +1,7 @@
 // Writes the operations of the trees' events into the application's code books (the settings'
 // database NASTAVENI) of a local data folder, before the program first starts on it: the price
-// list of the events can then name an operation of the level 30 "Solitérní strom".
+// list of the events can then name an operation of the level 30 "Solitérní strom" and one of the
+// level 80 "Trávník".
 //
 //   korvi_seed_wce <local data folder>
 
@@ -31,13 +32,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     const struct {
+      const char* Book;
       std::int64_t Code;
       const char* Text;
-    } operations[] = {{1, "Řez stromu"}, {2, "Zálivka"}};
+    } operations[] = {{"PRO_30", 1, "Řez stromu"}, {"PRO_30", 2, "Zálivka"}, {"PRO_80", 1, "Seč trávníku"}};
     std::int32_t order = 0;
     for (const auto& o : operations) {
       TCodeBookRec r;
-      r.CodeBookName = "PRO_30";
+      r.CodeBookName = o.Book;
       r.Code = o.Code;
       r.Text = o.Text;
       r.Order = order++;
@@ -46,5 +48,5 @@ int main(int argc, char** argv) {
     books->Close();
   }
   std::printf("%d operations written\n", written);
-  return written == 2 ? 0 : 1;
+  return written == 3 ? 0 : 1;
 }

@@ -6,7 +6,14 @@
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
 # its question, its tables made and gone in the database's folder; "Jaro" made active, the list
 # closed, and its laps drawn (the map's pixels); a lap identified by a click in the identification
-# mode, shown on the video passport's page; the program quit through its menu.
+# mode, shown on the video passport's page; its films played from the page's "Přehrát" (films made
+# by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames a second): the viewer beside
+# the map shows what ffprobe reports, the mark moves along the lap while the film plays, the film
+# paused and the mark dragged back along the lap seeks the film (its picture changes); the viewer
+# closed ends the mode; the forward film calibrated from the page's "Kalibrace": a point inserted by
+# a click on the lap, dragged along it, deleted by a double click, another inserted and the
+# calibration accepted with "OK", after which the page offers to delete it; the program quit
+# through its menu.
 #
 #   video_layer_session.sh <korvi> <korvi-server> <korvi_seed_video> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -17,7 +24,7 @@ seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
 
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert ffmpeg ffprobe; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -54,6 +61,19 @@ lap_row() {
   pixel_text "$root/lap-row.png" -crop "1x600+$1+$2" +repage |
     awk -F'[(),]' '/^[0-9]/ { r = $3; g = $4; b = $5; if (r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40) { print $2 + '"$2"'; exit } }'
 }
+
+# The lap's films are references into the video folder of the local data folder: one film of 40 s
+# under every name the seed gave.
+films="$root/data/korvi/video"
+mkdir -p "$films"
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=320x240:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/film.mp4" || fail "ffmpeg made no test film"
+probe=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate:format=duration \
+  -of default=nw=1:nk=1 "$root/film.mp4" | tr '\n' ' ')
+echo "the test film: $probe"
+for n in $(seq 42); do
+  for way in tam zpet; do ln "$root/film.mp4" "$films/jaro-$n-$way.mp4"; done
+done
 
 start_program
 zoom_to_town_scale
@@ -171,6 +191,169 @@ cp "$last_shot" "$artifacts/$route-identified.png"
 found=$(nothing_text "$ident")
 echo "\"nothing identified\" pixels on the lap: $found"
 [ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
+
+# The page's "Přehrát" plays the lap's films: the video mode starts and the viewer shows.
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+click_at $((X + 193)) $((Y + 168))
+wait_window '^Prohlížení video souborů$' 30
+viewer=$win
+xdotool windowmove "$viewer" 870 400
+xdotool windowsize "$viewer" 720 560
+sleep 1
+step viewer-open
+cp "$last_shot" "$artifacts/$route-viewer.png"
+
+# The mark (its red arrow, unlike the laps' dark red and the identified lap's magenta) in the
+# map's band about the identified lap: "<pixels> <mean column>", "0 -1" when none.
+mark_at() {
+  pixel_text "$1" -crop "920x90+0+$((row - 45))" +repage |
+    awk -F'[(),:]' '/^[0-9]/ { if ($4 > 190 && $5 > 25 && $5 < 100 && $6 < 80) { n++; x += $1 } }
+                    END { if (n) printf "%d %d\n", n, x / n; else print "0 -1" }'
+}
+# The film plays (it starts by itself): the mark runs along the lap at 100 m a second, through
+# the view between 19 and 31 s of the film. Screenshots until it is in view.
+mark=""
+for _ in $(seq 90); do
+  sleep 0.4
+  screen_shot "$root/mark.png"
+  read -r n x < <(mark_at "$root/mark.png")
+  if [ "$n" -ge 30 ] && [ "$x" -gt 150 ] && [ "$x" -lt 770 ]; then mark=$x; break; fi
+done
+[ -n "$mark" ] || fail "the mark did not come into the map's view while the film played"
+step mark-playing
+cp "$last_shot" "$artifacts/$route-viewer-mark.png"
+sleep 1
+screen_shot "$root/mark2.png"
+read -r n2 mark2 < <(mark_at "$root/mark2.png")
+echo "the mark at column $mark, a second later at $mark2 ($n2 pixels)"
+moved=$((mark2 - mark))
+[ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
+direction=$((moved > 0 ? 1 : -1))
+
+# The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
+# along the lap: the film seeks there, its picture changes and stays.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+viewer_x=$X viewer_y=$Y
+echo "the viewer at $X,$Y, ${WIDTH}x$HEIGHT"
+pause_shot() {
+  screen_shot "$root/pause.png"
+  read -r n mark < <(mark_at "$root/pause.png")
+}
+click_at $((viewer_x + 20)) $((viewer_y + 487))
+sleep 1.5
+pause_shot
+step paused
+[ "$n" -ge 30 ] || fail "the paused mark is not in view"
+picture() { screen_crop_sum "300x220+$((viewer_x + 20))+$((viewer_y + 60))"; }
+before=$(picture)
+sleep 1
+[ "$(picture)" = "$before" ] || fail "the paused film still runs"
+# Back along the lap, or on when that would leave the view.
+target=$((mark - direction * 250))
+[ "$target" -gt 100 ] && [ "$target" -lt 800 ] || target=$((mark + direction * 250))
+xdotool mousemove --sync "$mark" "$row" sleep 0.3 mousedown 1 sleep 0.2 \
+  mousemove $(((mark + target) / 2)) "$row" sleep 0.2 mousemove "$target" "$row" sleep 0.3 mouseup 1
+xdotool mousemove 300 900
+sleep 1.5
+step mark-dragged
+cp "$last_shot" "$artifacts/$route-mark-dragged.png"
+read -r n3 mark3 < <(mark_at "$last_shot")
+echo "the mark dragged from $mark to $mark3 (aimed at $target)"
+[ "$n3" -ge 30 ] && [ $((mark3 - target)) -le 15 ] && [ $((target - mark3)) -le 15 ] ||
+  fail "the dragged mark does not stay where it was dropped ($mark3, aimed at $target)"
+[ "$(picture)" != "$before" ] || fail "dragging the mark did not seek the film"
+
+# "Zavřít" hides the viewer and ends the mode: the mark goes.
+click_at $((viewer_x + 676)) $((viewer_y + 546))
+wait_gone '^Prohlížení video souborů$' 20
+sleep 1
+step viewer-closed
+read -r n4 _ < <(mark_at "$last_shot")
+[ "$n4" -lt 10 ] || fail "the mark stays after the viewer was closed ($n4 pixels)"
+
+# Calibration points (a red disc for the selected one, blue ones with their labels) about a column
+# of the identified lap.
+points_at() {
+  pixel_count "$last_shot" "24x24+$(($1 - 12))+$((row - 11))" '(b > 200 && r < 60 && g < 60) || (r > 240 && g < 40 && b < 40)'
+}
+# The lap identified again, its forward film (the page's second row) chosen, "Kalibrace".
+keys_to "$main" ctrl+i
+sleep 1
+click_at "$column" "$row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+ident_x=$X ident_y=$Y
+click_at $((ident_x + 322)) $((ident_y + 225))
+click_at $((ident_x + 261)) $((ident_y + 168))
+wait_window '^Kalibrace video souboru$' 30
+viewer=$win
+xdotool windowmove "$viewer" 870 400
+xdotool windowsize "$viewer" 720 560
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+viewer_x=$X viewer_y=$Y
+# Paused at once: the film stands near its start, the mark before the view.
+click_at $((viewer_x + 20)) $((viewer_y + 487))
+sleep 1
+step calibration-open
+cp "$last_shot" "$artifacts/$route-calibration.png"
+# A click on the lap inserts a point there (selected: red).
+click_at 300 "$row"
+xdotool mousemove 300 900
+sleep 1.5
+step point-inserted
+cp "$last_shot" "$artifacts/$route-point-inserted.png"
+p=$(points_at 300)
+echo "point pixels at column 300: $p"
+[ "$p" -ge 20 ] || fail "the clicked calibration point is not drawn ($p pixels)"
+# Dragged 150 pixels on: drawn there, no longer at its old place.
+xdotool mousemove --sync 300 "$row" sleep 0.3 mousedown 1 sleep 0.2 mousemove 380 "$row" sleep 0.2 \
+  mousemove 450 "$row" sleep 0.3 mouseup 1
+xdotool mousemove 300 900
+sleep 1.5
+step point-dragged
+cp "$last_shot" "$artifacts/$route-point-dragged.png"
+p_new=$(points_at 450) p_old=$(points_at 300)
+echo "point pixels after the drag: $p_new at column 450, $p_old at 300"
+[ "$p_new" -ge 20 ] && [ "$p_old" -lt 5 ] || fail "the dragged calibration point did not move ($p_new, $p_old)"
+# A double click deletes it.
+xdotool mousemove --sync 450 "$row" click --repeat 2 --delay 80 1
+xdotool mousemove 300 900
+sleep 1.5
+step point-deleted
+p=$(points_at 450)
+[ "$p" -lt 5 ] || fail "the double-clicked calibration point is still drawn ($p pixels)"
+# Another point, and "OK": the calibration is written, the mode ends.
+click_at 600 "$row"
+xdotool mousemove 300 900
+sleep 1.5
+step point-again
+[ "$(points_at 600)" -ge 20 ] || fail "the second calibration point is not drawn"
+click_at $((viewer_x + 591)) $((viewer_y + 546))
+wait_gone '^Kalibrace video souboru$' 20
+sleep 1
+step calibration-accepted
+# The page of the lap identified again: with the forward film chosen, "Zrušit kalibraci" is
+# enabled (dark text) as its film has a calibration now.
+keys_to "$main" ctrl+i
+sleep 1
+click_at "$column" "$row"
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 500
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$ident")"
+click_at $((X + 322)) $((Y + 225))
+xdotool mousemove 300 900
+sleep 1
+step calibration-stored
+cp "$last_shot" "$artifacts/$route-calibration-stored.png"
+dark=$(pixel_count "$last_shot" "90x16+$((X + 315))+$((Y + 160))" 'r < 90 && g < 90 && b < 90')
+echo "dark pixels of \"Zrušit kalibraci\": $dark"
+[ "$dark" -ge 40 ] || fail "the accepted calibration was not stored (\"Zrušit kalibraci\" stays disabled)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 

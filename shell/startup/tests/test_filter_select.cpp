@@ -188,5 +188,52 @@ TEST(FilterSelectAreas, TheWizardAsksTheAreaLayers) {
   InstallShellFilterSelect(nullptr);
 }
 
+// The columns of the lighting code lists go to the lighting layer's hook with the list's name;
+// while no hook serves them the wizard says the layer is not enabled, and the area layers' hook
+// never takes them.
+TEST(FilterSelectAreas, TheWizardAsksTheLightingLayerForItsCodeLists) {
+  TSilentModeScope silent(true);
+  InstallShellFilterSelect([] { return std::vector<TFilterUser>{{1, "adam"}}; });
+  TFilterField field;
+  field.Wizard.Name = "PoleType";
+  field.Wizard.DataType = wtLgtCodeFile;
+  field.Wizard.Params = "PoleType";
+  field.FieldType = jivInt32;
+  TFilterCondition equal;
+  equal.Name = "Equal";
+  equal.Text = "= %VDS%";
+  equal.Filter = "%FDS% in (%VDS%)";
+  equal.Value = "5";
+  TEntryWizard dlg;
+
+  ShellFilterLgtCodeHook() = nullptr;
+  ShellFilterAreaHook() = [](QWidget*, const TWizardField&, TFilterCondition&) { return 1; };
+  {
+    testkit::LogCapture log;
+    TFilterCondition c = equal;
+    EXPECT_FALSE(dlg.EnterValue(field, c));
+    EXPECT_TRUE(log.Has("Mapová vrstva Světelná zařízení není povolena!")) << log.Text();
+  }
+  ShellFilterAreaHook() = nullptr;
+  std::string asked;
+  ShellFilterLgtCodeHook() = [&](QWidget*, const TWizardField& Wizard, TFilterCondition& Condition) {
+    asked = Wizard.Params + " " + Condition.Value;
+    Condition.Text = "= Betonový, Ocelový";
+    Condition.Value = "1,5";
+    return 1;
+  };
+  TFilterCondition c = equal;
+  ASSERT_TRUE(dlg.EnterValue(field, c));
+  EXPECT_EQ(asked, "PoleType 5");
+  EXPECT_EQ(c.Value, "1,5");
+  EXPECT_EQ(c.Text, "= Betonový, Ocelový");
+  // Cancelled in the code list: the condition is not checked.
+  ShellFilterLgtCodeHook() = [](QWidget*, const TWizardField&, TFilterCondition&) { return 0; };
+  c = equal;
+  EXPECT_FALSE(dlg.EnterValue(field, c));
+  ShellFilterLgtCodeHook() = nullptr;
+  InstallShellFilterSelect(nullptr);
+}
+
 }  // namespace
 }  // namespace korvi

@@ -9,11 +9,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "base/tests/BaseTestKit.h"
+#include "dbaccess/tables/F_Browser.h"
 #include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/R_ColumnValues.h"
 #include "dbaccess/tables/R_FilterConditions.h"
@@ -309,6 +311,71 @@ TEST_F(AreaChoices, TheFilterConditionIsMadeOfTheChosenAreas) {
   EXPECT_EQ(AreaFilterChoice(LayerOf(), nullptr, Column(wtRegion), c), -1);
   EXPECT_EQ(AreaFilterChoice(LayerOf(), nullptr, Column(wtSector), c), -1);
   EXPECT_EQ(AreaFilterChoice(LayerOf(), nullptr, Column(wtCompany), c), -1);
+}
+
+TEST_F(AreaChoices, TerritoriesOfAReportAreChosenNamedAndDrawnFromTheirLayers) {
+  const TAreaTerritories t = AreaTerritories(LayerOf());
+  // City districts and cadastral areas are in this log-in; the areas of influence are not, nor
+  // is any place past the three.
+  const bool has[] = {true, true, false, false};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(t.Has(i), has[i]) << i;
+  EXPECT_FALSE(t.Has(-1));
+
+  struct TCase {
+    int Territory;
+    std::int32_t Code;
+    const char* Name;
+  };
+  const TCase cases[] = {
+      {0, 552, "Líšeň"}, {1, 103, "Žebětín"},
+      // No such area, area 0 ("no area") and a territory the log-in lacks: no name, no object.
+      {0, 999, ""}, {1, 0, ""}, {2, 1, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Territory) + " " + std::to_string(c.Code));
+    EXPECT_EQ(t.Name(c.Territory, c.Code), c.Name);
+    const Ref<IGrfObject> o = t.Object(c.Territory, c.Code);
+    ASSERT_EQ(static_cast<bool>(o), *c.Name != 0);
+    if (!o) continue;
+    // The whole area of the number, not any neighbour's: its box around its own centre.
+    const double cx = c.Territory == 0 ? X0 + 200 : X0 + 400;
+    EXPECT_EQ(o->Kind(), 3);
+    const TMapRectF r = o->Rect(0);
+    EXPECT_NEAR(std::min(r.P1.X, r.P2.X), cx - 50, 0.01);
+    EXPECT_NEAR(std::max(r.P1.X, r.P2.X), cx + 50, 0.01);
+  }
+
+  // The choice in the city districts' list: the row below the starting one, by keys.
+  auto choose = [](std::function<void(TBrowserDlg&)> Body) {
+    QTimer::singleShot(0, [Body] {
+      auto* dlg = dynamic_cast<TBrowserDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      Body(*dlg);
+      if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
+    });
+  };
+  std::int32_t code = 551;
+  choose([](TBrowserDlg& d) {
+    d.Grid()->setFocus();
+    QTest::keyClick(d.Grid(), Qt::Key_Down);
+    QTest::keyClick(d.Grid(), Qt::Key_Return);
+  });
+  ASSERT_TRUE(t.Choose(0, code));
+  EXPECT_EQ(code, 552);
+  // Cancelled: the territory stays.
+  choose([](TBrowserDlg& d) {
+    QTest::keyClick(d.Grid(), Qt::Key_Down);
+    QTest::keyClick(d.Grid(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(t.Choose(0, code));
+  EXPECT_EQ(code, 552);
+  // A territory the log-in lacks offers no list.
+  EXPECT_FALSE(t.Choose(2, code));
+  EXPECT_EQ(code, 552);
+  // A layer taken away after the hooks were made is asked anew.
+  Missing.insert(ltDst);
+  EXPECT_FALSE(t.Has(0));
+  EXPECT_EQ(t.Name(0, 552), "");
 }
 
 }  // namespace

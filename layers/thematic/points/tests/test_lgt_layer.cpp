@@ -5,20 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <set>
 
 #include "config/T_MapCfgStorage.h"
 #include "config/T_ldItem.h"
+#include "dbaccess/tables/F_BrwCodeFile.h"
 #include "dbaccess/tables/R_ColumnValues.h"
+#include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/thematic/points/R_AdrFixture.h"
 #include "layers/thematic/points/S_LayerLgt.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
+#include "shell/startup/R_ShellFilterSelect.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -178,6 +185,76 @@ TEST_F(LgtLayer, DisplayValuesOfTheCodeAndCadastralColumns) {
   TjivValue stored(static_cast<std::int32_t>(1));
   StoredProcedureValue(w, stored);
   EXPECT_EQ(stored.AsInteger(), 1) << "without the layer the stored number stands";
+  Layer->Activate();
+}
+
+TEST_F(LgtLayer, FilterConditionsChooseCodesOfTheColumnsList) {
+  Make({Lamp(1, LY0, LX0, "VO-001", 2)});
+  // Runs Body on the code list's multiple choice once it is shown; still open, it is cancelled.
+  auto onList = [](std::function<void(TbrwMulti&)> Body) {
+    QTimer::singleShot(0, [Body] {
+      auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      Body(*dlg);
+      if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
+    });
+  };
+  auto rowOf = [](TbrwMulti& D, const std::string& Text) {
+    QAbstractItemModel* m = D.Grid()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+      for (int c = 0; c < m->columnCount(); ++c)
+        if (m->index(r, c).data().toString().toStdString() == Text) return r;
+    return -1;
+  };
+  auto checked = [](TbrwMulti& D, int Row) {
+    const QModelIndex i = D.Grid()->model()->index(Row, D.SelectFieldColumn());
+    (void)i.data(Qt::DisplayRole);
+    return i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+  };
+  TWizardField w;
+  w.Name = "DeviceType";
+  w.DataType = wtLgtCodeFile;
+  w.Params = "DeviceType";
+
+  // The condition's code starts marked (what is no number is left out); the other is added.
+  TFilterCondition c;
+  c.Text = "= %VDS%";
+  c.Value = "3, x";
+  onList([&](TbrwMulti& d) {
+    // Only the device types: the pole types of the same table are another list.
+    EXPECT_EQ(d.Grid()->model()->rowCount(), 2);
+    EXPECT_EQ(rowOf(d, "Ocelový"), -1);
+    EXPECT_TRUE(checked(d, rowOf(d, "Uliční svítidlo")));
+    EXPECT_FALSE(checked(d, rowOf(d, "Sadové svítidlo")));
+    d.Grid()->setFocus();
+    QTest::keyClick(d.Grid(), Qt::Key_Home);
+    for (int i = 0; i < rowOf(d, "Sadové svítidlo"); ++i) QTest::keyClick(d.Grid(), Qt::Key_Down);
+    QTest::keyClick(d.Grid(), Qt::Key_Space);
+    d.OkButton()->click();
+  });
+  // Through the wizard's hook, as the filter wizard asks while the layer is active.
+  ASSERT_TRUE(ShellFilterLgtCodeHook());
+  EXPECT_EQ(ShellFilterLgtCodeHook()(nullptr, w, c), 1);
+  EXPECT_EQ(c.Value, "2,3");
+  EXPECT_EQ(c.Text, "= Sadové svítidlo, Uliční svítidlo");
+
+  // Cancelled: the condition stays as it was.
+  const TFilterCondition before = c;
+  onList([](TbrwMulti& d) { QTest::keyClick(d.Grid(), Qt::Key_Escape); });
+  EXPECT_EQ(LgtCodeFilterChoice(*Layer, w, c), 0);
+  EXPECT_EQ(c.Value, before.Value);
+  EXPECT_EQ(c.Text, before.Text);
+
+  // A column that names no list, or of another kind, is not the layer's to choose.
+  TWizardField noList = w;
+  noList.Params.clear();
+  EXPECT_EQ(LgtCodeFilterChoice(*Layer, noList, c), -1);
+  TWizardField other = w;
+  other.DataType = wtCadaster;
+  EXPECT_EQ(LgtCodeFilterChoice(*Layer, other, c), -1);
+  // Without the active layer the wizard is told the choice is not there.
+  Layer->Deactivate();
+  EXPECT_FALSE(ShellFilterLgtCodeHook());
   Layer->Activate();
 }
 

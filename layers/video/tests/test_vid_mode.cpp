@@ -1,0 +1,541 @@
+// The video mode on the real dispatcher over a map window of 0.1 m pixels: dragging the mark
+// along the lap, and in the calibration sub-mode picking, inserting, dragging and deleting points
+// (inserted only on the mark's stretch, dragged no further than the neighbours); the end of the
+// mode (the question before a calibration is given up, the accepted result handed back, the
+// temporary copies deleted). Also where the films of a lap's rows are played from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QAction>
+
+#include "base/R_Common.h"
+#include "base/R_GlobalFlags.h"
+#include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/video/O_OmVideo.h"
+#include "layers/video/Tw_VideoViewer.h"
+#include "layers/video/R_VidCalibration.h"
+#include "layers/video/R_VidCollection.h"
+#include "mapview/T_MapProjection.h"
+#include "mapview/T_MapWindow.h"
+#include "modes/M_OMD.h"
+
+namespace korvi {
+namespace {
+
+// A map window whose pixel is 0.1 m, the GUI with it as its only window, and the registry with
+// a real dispatcher over them (no layers).
+class TWindowDouble : public virtual IMapWindow, public virtual TInterfacedObject {
+public:
+  int FetchWinID() override { return 0; }
+  std::string GetCaption() override { return {}; }
+  Ref<IXORCanvas> GetXorCanvas() override { return nullptr; }
+  bool GetEnabled() override { return true; }
+  void SetEnabled(bool) override {}
+  // One pixel is 0.1 m.
+  Ref<IMapProjection> GetProjection() override { return Pr; }
+  Ref<TMapProjection> Pr = [] {
+    auto p = MakeRef<TMapProjection>(800, 600);
+    p->SetProjection(96, TMapCoordF{50, 0}, 377.952755905, 0);
+    return p;
+  }();
+  TWindowHint FetchWindowHint() override { return {}; }
+  void LoadConfiguration(const Ref<IMapCfgStorage>&, bool, const TMapRectF*) override {}
+  void SaveConfiguration(const Ref<IMapCfgStorage>&) override {}
+  void RefreshCfg() override {}
+  void SetFocus() override {}
+  void SetCursor(const QCursor&, bool) override {}
+  void Refresh() override {}
+  void StretchRefresh(double, double, const TMapCoordF&) override {}
+  void RedrawMap() override { ++MapRedraws; }
+  void RedrawSelect() override {}
+  void RedrawModes() override {}
+  void Close() override {}
+  void FocusWindow() override {}
+  void DrawObject(const Ref<IViewObject>&, TViewDrawMode, bool) override {}
+  void StartFlashing(const Ref<IViewObject>&, int, int) override {}
+  void StopFlashing() override {}
+  void CopyCacheToBmp(QImage&) override {}
+  QImage CreateCachedBitmap() override { return {}; }
+  QPoint ClientToScreen(const QPoint& P) override { return P; }
+  void Memory(const std::string&, int, TWindowZoom) override {}
+  int PrevCount() override { return 0; }
+  int NextCount() override { return 0; }
+  std::string ViewCaption(int) override { return {}; }
+  Ref<IGdiPicture> ViewPicture(int) override { return nullptr; }
+  int ViewIconIndex(int) override { return 0; }
+  int LastZoomIndex() override { return 0; }
+  void ViewTo(int) override {}
+  TSnapInfo QuickInfo(const TMapCoordF&, const std::vector<TLayerType>&) override { return {}; }
+  QWidget* Widget() override { return nullptr; }
+  int MapRedraws = 0;
+};
+
+class TWindowsDouble : public IMapWindows {
+public:
+  int Count() override { return Open ? 1 : 0; }
+  IMapWindow* Window(int WinID) override { return Open && WinID == 0 ? Win.get() : nullptr; }
+  void SetWindow(int, IMapWindow*) override {}
+  IMapWindow* Active() override { return Open ? Win.get() : nullptr; }
+  void SetActive(int) override {}
+  IMapWindow* NewWindow(bool) override { return nullptr; }
+  void RedrawModes() override {}
+  Ref<TWindowDouble> Win = MakeRef<TWindowDouble>();
+  bool Open = true;
+};
+
+class TGuiDouble : public virtual IViewGUI, public virtual TInterfacedObject {
+public:
+  IMapWindows* MapWindows() override { return &Windows; }
+  QMainWindow* MainWindow() override { return nullptr; }
+  TMapGUIToolBar* FindToolBar(const char*) override { return nullptr; }
+  TMapToolWindow* FindToolWindow(const char*) override { return Tool; }
+  TMapToolWindow* Tool = nullptr;
+  void RefreshControls() override {}
+  void UpdateControls() override {}
+  void CreateMenuVisibilityItems(QMenu*) override {}
+  Ref<IXmlDocument> GetToolVisibility() override { return nullptr; }
+  void SetToolVisibility(const Ref<IXmlDocument>&) override {}
+  int EditedDefinition() override { return 0; }
+  void StatusMessage(const std::string&) override {}
+  bool ToolHintActive() override { return false; }
+  QMenu* MainMenu(const std::string&) override { return nullptr; }
+  TWindowsDouble Windows;
+};
+
+class TModeRegistry : public layertest::TLayerTestRegistry {
+public:
+  Ref<ILayerMgr> Layers() override { return LayerMgr; }
+  Ref<IMapOMD> OMD() override { return Dispatcher; }
+  Ref<IViewGUI> ViewGUI() override { return Gui; }
+  Ref<ILayerMgr> LayerMgr;
+  Ref<TMapOMD> Dispatcher = MakeRef<TMapOMD>();
+  Ref<TGuiDouble> Gui = MakeRef<TGuiDouble>();
+};
+
+class TTestOmVideo : public TOmVideo {
+public:
+  using TOmVideo::TOmVideo;
+  static inline bool Answer = false;
+  static inline int Asked = 0;
+
+protected:
+  bool ConfirmAbort() override {
+    ++Asked;
+    return Answer;
+  }
+};
+
+struct TResult {
+  int Calls = 0;
+  bool Ok = false;
+  TPlaylist Playlist;
+  double Duration = 0;
+};
+
+class VidMode : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Reg = MakeRef<TModeRegistry>();
+    SetMapInterface(Reg);
+    Reg->Dispatcher->RegisterMode(omVideo, ModeClass<TTestOmVideo>("TOmVideo"));
+    TTestOmVideo::Asked = 0;
+    TTestOmVideo::Answer = false;
+  }
+  void TearDown() override {
+    TTestOmVideo::Answer = true;
+    Reg->Dispatcher->ModesDeactivate(~TOperatingModeTypes{0});
+    SetMapInterface(nullptr);
+    Reg = nullptr;
+  }
+  // The mode started with a lap 100 m along Y from the origin (visible in the window) and one
+  // film of 20 s.
+  Ref<IOmVideo> Start(TVideoSubMode Sub, TCalibrationRecs Points, bool Temporary = false,
+                      const std::string& Url = "film.mp4", TVideoCollection More = {}) {
+    EXPECT_TRUE(Reg->Dispatcher->ModeActivate(omVideo));
+    Ref<IOmVideo> mode = RunningOmVideo();
+    EXPECT_TRUE(mode);
+    if (!mode) return nullptr;
+    mode->SetSubMode(Sub);
+    mode->SetCallBack([this](bool Ok, const TPlaylist& P, double D) {
+      ++Result.Calls;
+      Result.Ok = Ok;
+      Result.Playlist = P;
+      Result.Duration = D;
+    });
+    TPlaylist p;
+    p.Line = {{0, 0}, {100, 0}};
+    TVideoRec v;
+    v.URL = Url;
+    v.Temporary = Temporary;
+    v.Calibration = std::move(Points);
+    p.VideoCollection = {v};
+    p.VideoCollection.insert(p.VideoCollection.end(), More.begin(), More.end());
+    if (Started) Started();
+    mode->SetActiveVideoDuration(20);
+    mode->PlaylistAdd(p);
+    return mode;
+  }
+  // The point Metres along the lap, and a press, moves and a release through the dispatcher.
+  static TMapCoordF At(double Metres) { return {Metres, 0}; }
+  void Drag(double From, std::initializer_list<double> Through) {
+    Reg->Dispatcher->PointingDeviceMove(Window(), At(From), 0);
+    Reg->Dispatcher->PointingDeviceDown(Window(), At(From), mbLeft, 0);
+    double last = From;
+    for (double m : Through) {
+      Reg->Dispatcher->PointingDeviceMove(Window(), At(m), 0);
+      last = m;
+    }
+    Reg->Dispatcher->PointingDeviceUp(Window(), At(last), mbLeft, 0);
+  }
+
+  std::function<void()> Started;
+  Ref<TModeRegistry> Reg;
+  IMapWindow* Window() { return Reg->Gui->Windows.Win.get(); }
+  TResult Result;
+};
+
+TEST_F(VidMode, TheMarkIsDraggedAlongTheLapAndNotGrabbedAwayFromIt) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(20);
+  Drag(20, {30, 45});
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 45);
+  EXPECT_EQ(mode->VideoAction(), vaNone);
+  // A press 10 m (100 pixels) from the mark grabs nothing: the mark stays.
+  Drag(55, {70});
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 45);
+  // Without an active film there is nothing to hit.
+  int index = 0;
+  auto* m = dynamic_cast<TOmVideo*>(mode.get());
+  mode->SetActiveVideoIndex(-1);
+  EXPECT_EQ(m->HitTest(Window(), At(45), index), vaNone);
+  EXPECT_EQ(index, -1);
+}
+
+TEST_F(VidMode, AMarkLeavingTheViewRecentresItOnTheLapAheadAndOneInsideDoesNot) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  dynamic_cast<TOmVideo*>(mode.get())->SetAutoShiftView(true);
+  Ref<IMapProjection> pr = Window()->GetProjection();
+  auto* win = Reg->Gui->Windows.Win.get();
+  // The view shows 80 m of the lap about 50 m; its inner 95 % reaches 12 to 88 m.
+  mode->SetMarkDistance(15);
+  EXPECT_DOUBLE_EQ(pr->Center().Y, 50);
+  EXPECT_EQ(win->MapRedraws, 0);
+  // At 5 m: the view takes the 72 m ahead of the mark (95 % of the inner part), centred about 41 m.
+  mode->SetMarkDistance(5);
+  EXPECT_NEAR(pr->Center().Y, 41, 1);
+  EXPECT_DOUBLE_EQ(pr->Center().X, 0);
+  EXPECT_EQ(win->MapRedraws, 1);
+  EXPECT_FALSE(TestGlobalFlag(gfViewChanging));
+  // Near the lap's end only the rest of it is ahead.
+  mode->SetMarkDistance(95);
+  EXPECT_NEAR(pr->Center().Y, 97.5, 0.6);
+  EXPECT_EQ(win->MapRedraws, 2);
+}
+
+TEST_F(VidMode, CalibrationPointsAreInsertedOnTheMarksStretchDraggedWithinTheirNeighboursAndDeleted) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{10, 2}, {60, 12}});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(30);
+  mode->SetActiveVideoPosition(6);
+  // A press on the lap at 40 m (the mark's stretch, between the two points) inserts a point there
+  // with the film's time; it becomes the selected one.
+  Drag(40, {});
+  TCalibrationRecs points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[1].Distance, 40);
+  EXPECT_DOUBLE_EQ(points[1].Time, 6);
+  EXPECT_EQ(mode->CurrentCalibrationIndex(), 1);
+  // After the last point while the mark stands before it: no insertion.
+  Drag(90, {});
+  EXPECT_EQ(mode->ActiveVideo().Calibration.size(), 3u);
+  // The new point dragged past its neighbour stops on the neighbour's distance.
+  Drag(40, {50, 80});
+  points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_DOUBLE_EQ(points[1].Distance, 60);
+  EXPECT_DOUBLE_EQ(points[1].Time, 6);
+  // And back before the first one: stops on it.
+  Drag(60, {0});
+  EXPECT_DOUBLE_EQ(mode->ActiveVideo().Calibration[1].Distance, 10);
+  // A double click on the first point (both it and the dragged one stand at 10 m: the first
+  // found is deleted) removes it and drops the selection.
+  Reg->Dispatcher->PointingDeviceDblClick(Window(), At(10), mbLeft, 0);
+  points = mode->ActiveVideo().Calibration;
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0], (TCalibrationRec{10, 6}));
+  EXPECT_EQ(points[1], (TCalibrationRec{60, 12}));
+  EXPECT_EQ(mode->CurrentCalibrationIndex(), -1);
+}
+
+TEST_F(VidMode, AnUnacceptedCalibrationAsksBeforeItEndsAndAnAcceptedOneIsHandedBack) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{10, 2}});
+  ASSERT_TRUE(mode);
+  mode->SetMarkDistance(50);
+  mode->SetActiveVideoPosition(9);
+  Drag(50, {});
+  // Refused: the mode keeps running and reports nothing.
+  EXPECT_FALSE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 1);
+  EXPECT_TRUE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(Result.Calls, 0);
+  mode->Accept();
+  EXPECT_FALSE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 1);
+  ASSERT_EQ(Result.Calls, 1);
+  EXPECT_TRUE(Result.Ok);
+  EXPECT_DOUBLE_EQ(Result.Duration, 20);
+  ASSERT_EQ(Result.Playlist.VideoCollection.size(), 1u);
+  EXPECT_EQ(Result.Playlist.VideoCollection[0].Calibration, (TCalibrationRecs{{10, 2}, {50, 9}}));
+}
+
+TEST_F(VidMode, TheEndOfPlayingDeletesTheTemporaryCopiesOnly) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korvi-vidmode-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string copy = (dir / "video_7.mp4").string();
+  std::ofstream(copy) << "film";
+  Ref<IOmVideo> mode = Start(vsmViewer, {}, true, copy);
+  ASSERT_TRUE(mode);
+  // The viewer sub-mode ends without a question, not accepted.
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_EQ(TTestOmVideo::Asked, 0);
+  ASSERT_EQ(Result.Calls, 1);
+  EXPECT_FALSE(Result.Ok);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  const std::string kept = (dir / "film.mp4").string();
+  std::ofstream(kept) << "film";
+  mode = Start(vsmViewer, {}, false, kept);
+  EXPECT_TRUE(Reg->Dispatcher->ModeDeactivate(omVideo));
+  EXPECT_TRUE(std::filesystem::exists(kept));
+  std::filesystem::remove_all(dir);
+}
+
+// A player that opens any film at once: 40 s at 10 frames a second.
+class TFakePlayer : public IVideoPlayer {
+public:
+  QWidget* VideoWidget() override { return &Picture; }
+  bool Available() override { return true; }
+  void SetSource(const std::string& Path) override {
+    Source = Path;
+    FPosition = 0;
+    FOpened = !Path.empty();
+    if (FOpened && OnOpened) OnOpened();
+  }
+  bool Opened() override { return FOpened; }
+  void Play() override { FState = psPlaying; }
+  void Pause() override { FState = psPaused; }
+  void Stop() override { FState = psStopped; }
+  TState State() override { return FState; }
+  double Position() override { return FPosition; }
+  void SetPosition(double Seconds) override { FPosition = Seconds; }
+  double Duration() override { return 40; }
+  double FrameRate() override { return 10; }
+  QSize PictureSize() override { return {320, 240}; }
+  void SetMuted(bool) override {}
+  void SetRate(double) override {}
+  void SetVolume(int) override {}
+  std::string StatusText() override { return FState == psPlaying ? "Přehrávání" : "Pozastaveno"; }
+  std::string Source;
+  QWidget Picture;
+
+private:
+  bool FOpened = false;
+  double FPosition = 0;
+  TState FState = psReady;
+};
+
+class VidViewer : public VidMode {
+protected:
+  void SetUp() override {
+    if (!QApplication::instance()) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char name[] = "layers_video_tests";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    VidMode::SetUp();
+    SetVideoPlayerFactory([this] {
+      auto p = std::make_unique<TFakePlayer>();
+      Player = p.get();
+      return p;
+    });
+    Main = std::make_unique<QMainWindow>();
+    Viewer = new TTwVideoViewer(Main.get());
+    Viewer->Init();
+    Reg->Gui->Tool = Viewer;
+    // The GUI manager lets its windows join a mode as it starts.
+    Started = [this] { Viewer->ActivateDependentMode(); };
+  }
+  void TearDown() override {
+    VidMode::TearDown();
+    SetVideoPlayerFactory(nullptr);
+    Main.reset();
+  }
+  std::unique_ptr<QMainWindow> Main;
+  TTwVideoViewer* Viewer = nullptr;
+  TFakePlayer* Player = nullptr;
+};
+
+TEST_F(VidViewer, TheTickPutsTheMarkWhereThePositionIsAndShowsItInTheStatusLine) {
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(Player->Source, "film.mp4");
+  // Without a calibration the lap maps linearly onto the film: 10 s of 40 are 25 m of 100.
+  Player->SetPosition(10);
+  Viewer->tmrVideoTimer();
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  EXPECT_DOUBLE_EQ(mode->ActiveVideoDuration(), 40);
+  EXPECT_EQ(Viewer->StatusPanel(0).toStdString(), " 100/400 fr  ");
+  EXPECT_EQ(Viewer->StatusPanel(1).toStdString(), " 00:00:10:000/00:00:40:000 ms  ");
+  EXPECT_EQ(Viewer->StatusPanel(2).toStdString(), " 25,0/100,0 m  ");
+  EXPECT_EQ(Viewer->StatusPanel(3).toStdString(), " 9 km/h  ");
+  // A mark dragged to 75 m seeks the film to 30 s.
+  Drag(25, {50, 75});
+  EXPECT_DOUBLE_EQ(Player->Position(), 30);
+  EXPECT_DOUBLE_EQ(mode->ActiveVideoPosition(), 30);
+  EXPECT_FALSE(Viewer->sbtClose->isHidden());
+  EXPECT_TRUE(Viewer->sbtOK->isHidden());
+}
+
+TEST_F(VidViewer, TheCalibrationDecidesInItsSubModeWithOKAndReturnInPlaceOfClose) {
+  Ref<IOmVideo> mode = Start(vsmCalibration, {{0, 0}, {50, 30}, {100, 40}});
+  ASSERT_TRUE(mode);
+  Viewer->UpdateControls();
+  EXPECT_TRUE(Viewer->sbtClose->isHidden());
+  EXPECT_FALSE(Viewer->sbtOK->isHidden());
+  EXPECT_FALSE(Viewer->sbtCancel->isHidden());
+  EXPECT_EQ(Viewer->ToolWin()->windowTitle().toStdString(), "Kalibrace video souboru");
+  Player->SetPosition(15);
+  Viewer->tmrVideoTimer();
+  EXPECT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  // 50 m in 30 s: 6 km/h.
+  EXPECT_EQ(Viewer->StatusPanel(3).toStdString(), " 6 km/h  ");
+  mode->SetMarkDistance(75);
+  Viewer->UpdatePosition(true);
+  EXPECT_DOUBLE_EQ(Player->Position(), 35);
+  // "OK" accepts: the mode ends.
+  Viewer->sbtOK->click();
+  EXPECT_FALSE(Reg->Dispatcher->GetIsRunning(omVideo));
+  EXPECT_EQ(Result.Calls, 1);
+  EXPECT_TRUE(Result.Ok);
+}
+
+TEST_F(VidViewer, TheContraFilmStartsAtTheSamePlaceSeenFromTheOtherEnd) {
+  TVideoRec back;
+  back.URL = "zpet.mp4";
+  back.Direct = vdBack;
+  TVideoRec later = back;
+  later.URL = "pozdeji.mp4";
+  later.ProvideDate = 10;  // beyond the three days of the default
+  Ref<IOmVideo> mode = Start(vsmViewer, {}, false, "tam.mp4", {later, back});
+  ASSERT_TRUE(mode);
+  EXPECT_TRUE(Viewer->mniContraView->isVisible());
+  EXPECT_FALSE(Viewer->mniPreviousVideo->isEnabled());
+  EXPECT_TRUE(Viewer->mniNextVideo->isEnabled());
+  Player->SetPosition(10);
+  Viewer->tmrVideoTimer();
+  ASSERT_DOUBLE_EQ(mode->MarkDistance(), 25);
+  Viewer->mniContraView->trigger();
+  // The film shot back (not the one of another week) from 100 - 25 - 15 = 60 m: 24 s.
+  EXPECT_EQ(mode->ActiveVideoIndex(), 2);
+  EXPECT_EQ(Player->Source, "zpet.mp4");
+  EXPECT_DOUBLE_EQ(Player->Position(), 24);
+  EXPECT_TRUE(Viewer->mniPreviousVideo->isEnabled());
+  EXPECT_FALSE(Viewer->mniNextVideo->isEnabled());
+}
+
+TEST_F(VidViewer, TheListsColumnsAndTheCalibrationBoxAreKept) {
+  Viewer->trvMediaCollection->setColumnWidth(3, 222);
+  Viewer->chbUseCalibration->setChecked(false);
+  auto cfg = MakeRef<TMemCfgStorage>();
+  Viewer->SaveConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_EQ(cfg->ReadString("TTwVideoViewer", "chbUseCalibration\\Checked", ""), "False");
+  auto* other = new TTwVideoViewer(Main.get());
+  other->Init();
+  EXPECT_TRUE(other->chbUseCalibration->isChecked());
+  other->LoadConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_FALSE(other->chbUseCalibration->isChecked());
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(3), 222);
+  // A damaged layout keeps the widths there were.
+  cfg->WriteString("TTwVideoViewer", "trvMediaCollection\\Columns", "x,-5");
+  other->LoadConfiguration(cfg, "TTwVideoViewer");
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(0), 36);
+  EXPECT_EQ(other->trvMediaCollection->columnWidth(1), 72);
+}
+
+TEST(VidCollection, AReferenceIsPlayedOnlyFromBelowTheVideoFolder) {
+  const struct {
+    const char* Reference;
+    const char* Path;
+  } cases[] = {
+      {"jaro-1-tam.mp4", "/v/video/jaro-1-tam.mp4"},
+      {"2026\\jaro.mp4", "/v/video/2026/jaro.mp4"},
+      {"/v/video/a/b.mp4", "/v/video/a/b.mp4"},
+      {"../secret.mp4", ""},
+      {"a/../../b.mp4", ""},
+      {"a//b.mp4", ""},
+      {"/etc/passwd", ""},
+      {"/v/videos/b.mp4", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VideoReferencePath(c.Reference, "/v/video"), c.Path) << c.Reference;
+  EXPECT_EQ(VideoReferencePath("a.mp4", ""), "");
+}
+
+TEST(VidCollection, FilmsOfTheTableAreCopiedUnderTheRowsNumberAndUnreachableOnesLeftOut) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("korvi-vidcoll-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto stream = [](const std::string& Bytes) {
+    Ref<IStream> s = CalibrationBlob({{1, 1}});  // an in-memory stream, rewritten below
+    s->SetSize(0);
+    s->Seek(0, 0, nullptr);
+    std::uint32_t written = 0;
+    s->Write(Bytes.data(), static_cast<std::uint32_t>(Bytes.size()), &written);
+    return s;
+  };
+  tVidFileRecs rows(5);
+  rows[0].SavedVideo = svRefer;
+  rows[0].ReferVideo = "a.mp4";
+  rows[0].VideoDirect = vdBack;
+  rows[0].LaneNumber = 2;
+  rows[0].Calibration = CalibrationBlob({{0, 0}, {50, 10}});
+  rows[1].SavedVideo = svBlob;
+  rows[1].ID = 12;
+  rows[1].ReferVideo = "../../x/Jízda.AVI";
+  rows[1].VideoFile = stream("RIFF film bytes");
+  rows[2].SavedVideo = svBlob;
+  rows[2].ID = 13;
+  rows[2].ReferVideo = "script.sh";  // not a video type: never written out
+  rows[2].VideoFile = stream("#!/bin/sh");
+  rows[3].SavedVideo = svRefer;
+  rows[3].ReferVideo = "../b.mp4";
+  rows[4].SavedVideo = svBlob;
+  rows[4].ID = 14;
+  rows[4].ReferVideo = "c.mp4";  // no film in the row
+  const TVideoCollection films = BuildVideoCollection(rows, "/v/video", dir.string());
+  ASSERT_EQ(films.size(), 2u);
+  EXPECT_EQ(films[0].URL, "/v/video/a.mp4");
+  EXPECT_FALSE(films[0].Temporary);
+  EXPECT_EQ(films[0].Direct, vdBack);
+  EXPECT_EQ(films[0].LaneNumber, 2);
+  EXPECT_EQ(films[0].Calibration, (TCalibrationRecs{{0, 0}, {50, 10}}));
+  EXPECT_EQ(films[1].URL, (dir / "video_12.avi").string());
+  EXPECT_TRUE(films[1].Temporary);
+  std::ifstream in(films[1].URL, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "RIFF film bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir / "video_13.sh"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "video_14.mp4"));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvi
