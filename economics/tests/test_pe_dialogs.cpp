@@ -3,6 +3,7 @@
 // visibility and enabled state by rights, modes and selection.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -497,6 +498,33 @@ public:
 protected:
   void Warn(const std::string& Text) override { Warnings.push_back(Text); }
 };
+
+TEST_F(PEDialogs, BatchCommandOffersTheValuesTheInstallationKeepsNow) {
+  const Ref<TMemoryAscKeyValues> keys = MakeRef<TMemoryAscKeyValues>("Zelen", "srv");
+  SetCurrentAscKeyValues(keys);
+  PEDeployment() = TPEDeployment{};  // what this client read at log-in
+  TPEDeployment other;               // what another client stored since
+  other.IC = "00987654";
+  keys->SetKeyValue("Zelen\\PEDeployment", PEDeploymentText(other));
+  PEActionHooks().SelectCount = [] { return 1; };
+  PEBatchHooks().PermittedObjects = [] { return std::vector<TGrfIdt>{{3, 80, 0, 4}}; };
+  TTestPEActions m(nullptr, nullptr);
+  std::string seen = "not opened";
+  QTimer::singleShot(0, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen = d->findChild<QLineEdit*>("cbIc")->text().toStdString();
+      d->reject();
+    }
+  });
+  m.BatchClick(tpe_Prijem);
+  EXPECT_EQ(seen, "00987654");
+  // The setting itself is the batch right's.
+  SysAdmin->RightsMgr->AllowAll = false;
+  m.DeploymentClick();
+  EXPECT_EQ(m.Warnings, std::vector<std::string>{"Nemáte právo pro nastavení majetkové evidence"});
+  SetCurrentAscKeyValues(nullptr);
+  PEDeployment() = TPEDeployment{};
+}
 
 TEST_F(PEDialogs, CommandsFollowRightsModesAndSelection) {
   PEActionHooks().IsActiveFile = [] { return true; };
