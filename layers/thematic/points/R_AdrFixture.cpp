@@ -5,7 +5,9 @@
 #include "objects/T_PileElement.h"
 #include "dbaccess/tables/S_CodeFile.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace korvi {
 
@@ -40,6 +42,35 @@ Ref<IPilePointDef> LampSymbol(std::int32_t DefNumber) {
   return def;
 }
 
+constexpr std::size_t AdrBatchRows = 5000;
+
+// One transaction on each distinct database; a failed commit rolls back what is still open.
+class TAdrBatch {
+public:
+  explicit TAdrBatch(std::vector<Ref<IjivDatabase>> Databases) {
+    for (Ref<IjivDatabase>& d : Databases)
+      if (d && std::find(FDatabases.begin(), FDatabases.end(), d) == FDatabases.end()) FDatabases.push_back(d);
+  }
+  ~TAdrBatch() {
+    for (const Ref<IjivDatabase>& d : FDatabases)
+      if (d->TransactionInProgress()) d->TransactionRollback();
+  }
+  bool Start() {
+    if (FDatabases.empty()) return false;
+    for (const Ref<IjivDatabase>& d : FDatabases)
+      if (!d->TransactionStart(false)) return false;
+    return true;
+  }
+  bool Commit() {
+    for (const Ref<IjivDatabase>& d : FDatabases)
+      if (!d->TransactionCommit()) return false;
+    return true;
+  }
+
+private:
+  std::vector<Ref<IjivDatabase>> FDatabases;
+};
+
 }  // namespace
 
 bool WriteAdrTables(const Ref<IjivSession>& Session, const std::string& DatabaseName,
@@ -60,6 +91,17 @@ bool WriteAdrTables(const Ref<IjivSession>& Session, const std::string& Database
     Error = "Address: " + e.ToString();
     return false;
   }
+  // The rows go in transactions of a few thousand: written one by one, every record was a commit
+  // of its own (its flush and the cipher of the changed blocks), and half a million addresses took
+  // longer than anyone waits. The databases are those the two tables were opened in (they may
+  // belong to two sessions).
+  Ref<IjivSession> dataSession = jiv->Session(jiv->DefaultSession());
+  TAdrBatch batch({Session->DatabaseOpen(DatabaseName), dataSession ? dataSession->DatabaseOpen(DatabaseName) : nullptr});
+  if (!batch.Start()) {
+    Error = "Address: no transaction";
+    return false;
+  }
+  std::size_t written = 0;
   for (const TAddressRec& r : Addresses) {
     const TMapCoordF at{r.Coord.Y / 1000.0, r.Coord.X / 1000.0};
     Ref<IPilePoint> p = QueryInterface<IPilePoint>(CreatePileElement(pkPoint));
@@ -86,9 +128,17 @@ bool WriteAdrTables(const Ref<IjivSession>& Session, const std::string& Database
       Error = "Address: the record of " + std::to_string(r.ID) + " was not written";
       return false;
     }
+    if (++written % AdrBatchRows == 0 && !(pile->Flush() && batch.Commit() && batch.Start())) {
+      Error = "Address: the rows up to " + std::to_string(r.ID) + " were not committed";
+      return false;
+    }
   }
   if (!pile->Flush()) {
     Error = "Address_Pile: " + pile->FetchLastErrorStr();
+    return false;
+  }
+  if (!batch.Commit()) {
+    Error = "Address: the last rows were not committed";
     return false;
   }
   pile->Close();
