@@ -4,6 +4,7 @@
 
 #include "base/R_GlobalFlags.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/A_ParConnect.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/Fr_Iskn.h"
@@ -59,6 +60,8 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   A_JpvBrw_Jed = make("A_JpvBrw_Jed", "Listiny a právní vztahy jednotek ...",
                       "Seznam listin a právních vztahů jednotek", 430);
   A_JpvBrw = make("A_JpvBrw", "Listiny a právní vztahy", "Seznam listin a právních vztahů", 454);
+  A_ConnectInfoGr = make("A_ConnectInfoGr", "Propojení hranic parcel s informačními daty ...",
+                         "K informačním datům se hledá a zaznamenává odkaz na grafický popis hranic parcel", 116);
   A_JpvBrw_Bud->setData(1);
   A_JpvBrw_Jed->setData(2);
   connect(A_PlotBrw, &QAction::triggered, this, [] { BrowserIsknPlot(); });
@@ -67,6 +70,9 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   connect(A_JpvBrw_Par, &QAction::triggered, this, [] { BrowserIsknJpv(0); });
   connect(A_JpvBrw_Bud, &QAction::triggered, this, [] { BrowserIsknJpv(1); });
   connect(A_JpvBrw_Jed, &QAction::triggered, this, [] { BrowserIsknJpv(2); });
+  connect(A_ConnectInfoGr, &QAction::triggered, this, [] {
+    if (TLayerPar* layer = PlotActionsLayer()) ConnectInfoGr(*layer);
+  });
 }
 
 void TLayerPlotActions::Activate() {
@@ -85,6 +91,9 @@ void TLayerPlotActions::Activate() {
     jpv->Add(mikItem, "JpvBrwPar", -1)->SetAction(A_JpvBrw_Par);
     jpv->Add(mikItem, "JpvBrwBud", -1)->SetAction(A_JpvBrw_Bud);
     jpv->Add(mikItem, "JpvBrwJed", -1)->SetAction(A_JpvBrw_Jed);
+    // Below the lists: the rows above keep their places.
+    par->Add(mikSeparator, "", -1);
+    par->Add(mikItem, "ConnectInfoGr", -1)->SetAction(A_ConnectInfoGr);
   }
 }
 
@@ -95,6 +104,7 @@ void TLayerPlotActions::UpdateActions() {
   there(A_SubBrw, "OPSUB");
   there(A_TelBrw, "TEL");
   there(A_JpvBrw, "JPV");
+  there(A_ConnectInfoGr, "PAR");
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setEnabled(A_JpvBrw->isEnabled());
 }
 
@@ -111,7 +121,10 @@ void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Tools\\Par\\Sub", "Nástroje\\Parcely\\Seznam oprávněných subjektů", sgUsers, true},
       {"Tools\\Par\\Tel", "Nástroje\\Parcely\\Seznam listů vlastnictví", sgUsers, true},
       {"Tools\\Par\\Jpv", "Nástroje\\Parcely\\Seznam listin a právních vztahů", sgAdministrators, true},
+      {ParAreaRight, "Nástroje\\Parcely\\Dohledání gr.popisu parcel", sgUsers, true},
       {IsknPrintParRight, "Nástroje\\Parcely\\Tisk výpisu parcely", sgGuests, true},
+      // Rewrites the register ids of the parcel list: a guest only reads.
+      {IsknAktIsknRight, "Nástroje\\Parcely\\Aktualizace propojení parcelních bodů na data ISKN", sgUsers, true},
       {"Tools\\Par\\Info\\RC", "Nástroje\\Parcely\\Informace o parcele\\RČ ve výpisu parcely", sgAdministrators, false},
       {IsknDocRight, "Nástroje\\Parcely\\Informace o parcele\\zápisy ve výpisu parcely", sgAdministrators, false},
       {IsknActualJpvRight, "Nástroje\\Parcely\\Aktualizace seznamu listin", sgAdministrators, false},
@@ -129,6 +142,7 @@ void TLayerPlotActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_TelBrw->setVisible(has("Tools\\Par\\Tel"));
   A_JpvBrw->setVisible(has("Tools\\Par\\Jpv"));
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setVisible(A_JpvBrw->isVisible());
+  A_ConnectInfoGr->setVisible(has(ParAreaRight));
 }
 
 void RegisterPlotActions() {

@@ -24,6 +24,7 @@ public:
   QAction* A_JpvBrw_Par;
   QAction* A_JpvBrw_Bud;
   QAction* A_JpvBrw_Jed;
+  QAction* A_ConnectInfoGr;
 
   void Activate() override;
   void UpdateActions() override;
@@ -33,6 +34,11 @@ public:
 private:
   TMapGUI* FGUI;
 };
+
+// Linking the parcel drawing with the register (writes every parcel's "ID_ENT").
+inline constexpr const char* ParAreaRight = "Tools\\Par\\Area";
+// Relinking the parcel list's labels to register ids.
+inline constexpr const char* IsknAktIsknRight = "Tools\\Par\\AktIskn";
 
 // The application module of the cadastre register.
 inline constexpr int IsknModule = 6;

@@ -193,6 +193,15 @@ void TIsknBrowser::UpdateActions() {
   }
 }
 
+bool IsknGrfDataValid(const Ref<IjivDataSource>& DataSource, bool SameDay) {
+  const Ref<IjivTable> table = QueryInterface<IjivTable>(DataSource);
+  if (!table) return true;
+  TDateTime stored = 0;
+  ReadGrfInfo(table, stored);
+  const TIsknBrowserHooks& hooks = IsknBrowserHooks();
+  return GrfLinksValid(stored, hooks.PlotPileTime ? hooks.PlotPileTime() : 0, SameDay);
+}
+
 // ---- register parcels ----------------------------------------------------------------------------
 
 TfrmBrIsknPar::TfrmBrIsknPar(QWidget* Owner) : TIsknBrowser(Owner) {
@@ -239,7 +248,12 @@ void TfrmBrIsknPar::UpdateActions() {
   tbxRemove->setVisible(!FSeleRange);
   tbxRemove->setEnabled(!FSeleRange && focused);
   sbtViewOne->setVisible(static_cast<bool>(IsknBrowserHooks().LocalizePlot) && !FSelectMode);
-  sbtViewOne->setEnabled(focused && StrToInt64Def(FocusedText("ID_ENT"), 0) != 0);
+  sbtViewOne->setEnabled(focused && FValidGrData && StrToInt64Def(FocusedText("ID_ENT"), 0) != 0);
+}
+
+void TfrmBrIsknPar::showEvent(QShowEvent* Event) {
+  FValidGrData = IsknGrfDataValid(FDataSource, true);
+  TIsknBrowser::showEvent(Event);
 }
 
 void TfrmBrIsknPar::InfoBtnClick() {
@@ -453,6 +467,7 @@ void TfrmBrwJpv::Run(const Ref<IJpvBrwFile>& File, const TWizardFields& Wizards,
 }
 
 void TfrmBrwJpv::showEvent(QShowEvent* Event) {
+  FValidGrData = IsknGrfDataValid(FDataSource, false);
   TIsknBrowser::showEvent(Event);
   tbxRefresh->setVisible(HasRight(IsknActualJpvRight));
   // The list is wider than the window: it starts at its first column, not at the default index's.
@@ -471,7 +486,7 @@ void TfrmBrwJpv::UpdateActions() {
     graphic = BrInt(*FDataSource, rec.data(), "ID_BLOCK") != 0 && BrInt(*FDataSource, rec.data(), "ID_ENT") != 0;
     FDataSource->RecordNull(rec.data());
   }
-  sbtViewOne->setEnabled(graphic);
+  sbtViewOne->setEnabled(graphic && FValidGrData);
 }
 
 void TfrmBrwJpv::tbxInfoParClick() {

@@ -30,7 +30,13 @@ struct TIsknBrowserHooks {
   std::function<void(const std::string& ParId)> ShowParInfo;
   // The owners' text length of the parcel layer's settings.
   std::function<std::uint16_t()> OwnerLen;
+  // The present change time of the parcel drawing (0 without one): the register's links to the
+  // drawing are trusted only while "GRF-INFO" holds it. Without the hook they are trusted.
+  std::function<TDateTime()> PlotPileTime;
 };
+// Whether the links to the drawing of a listed table can be trusted (its "GRF-INFO" against the
+// drawing's time); true for a source that is no table.
+bool IsknGrfDataValid(const Ref<IjivDataSource>& DataSource, bool SameDay);
 TIsknBrowserHooks& IsknBrowserHooks();
 
 // The rights the lists ask.
@@ -92,6 +98,9 @@ protected:
   void ApplyAreaRange(const Ref<IjivDataSource>& DataSource) override;
   void UpdateActions() override;
   bool StoresArea() override { return FSeleRange; }
+  void showEvent(QShowEvent* Event) override;
+  // The rows' links to the drawing can be trusted: "show in map" needs them.
+  bool FValidGrData = true;
 };
 
 class TfrmBrIsknOpsub : public TIsknBrowser {
@@ -143,6 +152,7 @@ protected:
 private:
   Ref<IJpvBrwFile> FFile;
   bool FActualRequest = false;
+  bool FValidGrData = true;
 };
 
 // --- openers -----------------------------------------------------------------------------------

@@ -1,0 +1,221 @@
+// The linking of the parcel drawing with the register over the exchange fixture's parcels: the
+// objects are found by their register id or by their number and numbering kind, a number already
+// linked in the run is not linked twice, the simplified evidence is never linked by number, and
+// "GRF-INFO" holds the drawing's time only after a complete run.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/A_ParConnect.h"
+#include "layers/cadastre/parcels/S_LayerPar.h"
+#include "layers/cadastre/parcels/tests/ParFixtureKit.h"
+#include "layers/cadastre/register/R_IsknRead.h"
+#include "objects/T_ObjArea.h"
+#include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
+
+namespace korvi {
+namespace {
+
+using namespace partest;
+
+constexpr TDateTime DrawingTime = 46000.25;
+
+class ParConnect : public ParFixture {
+protected:
+  void SetUp() override {
+    ParFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetSilentMode(true);
+    std::vector<TParFixtureParcel> reg = Parcels;
+    // A parcel of the simplified evidence with a number that a drawing object carries.
+    TParFixtureParcel pze = Parcels.front();
+    pze.Id = "4010";
+    pze.EntNumber = 4010;
+    pze.PlotID.PlotNumber.Make(110, 0, 0);
+    reg.push_back(pze);
+    std::string error;
+    ASSERT_TRUE(WriteRegisterParcels(Session, "DATA", reg, {TParFixtureArea{600001, "Zelená Hora"}}, error)) << error;
+    SetRegister("4010", "PAR_TYPE", TjivValue(std::string("PZE")));
+    Mgr->SessionAddAlias("applic", "eng");
+    Layer = TLayerPar::CreateWithCfg();
+    Layer->SetDatabaseName("DATA");
+    Layer->Activate();
+    ASSERT_TRUE(Layer->ExistsIsknPar());
+  }
+  void TearDown() override {
+    ClosePar();
+    if (Layer) Layer->Deactivate();
+    Layer = nullptr;
+    ParFixture::TearDown();
+  }
+  // The register's parcels; the table lives while its file is held.
+  Ref<IjivTable> Par() {
+    TJivError e;
+    ParFile = TIsknParFile::Open("DATA", e, TIsknStoredProc{}, "PAR", TjivTableOpenOptions{ooTestType});
+    EXPECT_TRUE(ParFile) << e.ToString();
+    return ParFile ? QueryInterface<IjivTable>(ParFile->FetchDataSource()) : nullptr;
+  }
+  void ClosePar() {
+    if (ParFile) ParFile->Close();
+    ParFile = nullptr;
+  }
+  void SetRegister(const char* Id, const char* Field, const TjivValue& Value) {
+    const Ref<IjivTable> t = Par();
+    ASSERT_TRUE(t);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->SetActiveIndex("ID");
+    const bool found = t->RecordFindF({TjivValue(std::string(Id))}, rec.data(), false);
+    if (!found) {
+      ClosePar();
+      FAIL() << Id;
+    }
+    t->SetValue(rec.data(), Field, Value);
+    EXPECT_TRUE(t->RecordModify(rec.data(), false));
+    t->RecordNull(rec.data());
+    ClosePar();
+  }
+  std::map<std::string, std::int64_t> Links() {
+    std::map<std::string, std::int64_t> out;
+    const Ref<IjivTable> t = Par();
+    if (!t) return out;
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->First();
+    while (t->RecordRead(rec.data(), false)) {
+      out[t->GetValueAsString(rec.data(), "ID")] = t->GetValue(rec.data(), "ID_ENT").AsInteger();
+      t->RecordNull(rec.data());
+      if (!t->Next()) break;
+    }
+    ClosePar();
+    return out;
+  }
+  TDateTime Stamp() {
+    const Ref<IjivTable> t = Par();
+    TDateTime time = 0;
+    ReadGrfInfo(t, time);
+    ClosePar();
+    return time;
+  }
+  // Rewrites the application data of a drawing object (an empty value removes nothing the link
+  // reads: it reads empty as missing); a number not in the drawing gets a copy of the first area.
+  void SetObject(std::int32_t Number, std::initializer_list<std::pair<const char*, const char*>> Data) {
+    Ref<IGrfObject> o = Layer->GetPlotObject(Number);
+    const bool copy = !o;
+    if (copy) {
+      o = Layer->GetPlotObject(Parcels.front().EntNumber);
+      ASSERT_TRUE(o);
+      o->SetIdt(TGrfIdt::Make(3, 3, 0, Number));
+    }
+    for (const auto& [name, value] : Data) o->SetAppData(name, value);
+    const Ref<IGrfFile> f = Layer->GetParObjFile();
+    ASSERT_TRUE(copy ? f->ObjectInsert(o, true) : f->ObjectReplace(o, true)) << Number;
+  }
+  // The fixture's objects turned into the cases of the link.
+  void MakeCases() {
+    SetObject(4002, {{"ISKN_ID", "9999"}});  // an id the register does not know: by number
+    SetObject(4003, {{"ISKN_ID", ""}, {"KindNumber", "1"}});  // a land parcel asked as building first
+    SetObject(4004, {{"ISKN_ID", ""}, {"KindNumber", "5"}});  // 5, then 2
+    SetObject(4005, {{"ISKN_ID", ""}, {"KindNumber", "1"}});  // a building parcel
+    SetObject(4006, {{"ISKN_ID", ""}, {"Tribe", "0"}, {"Sap", "0"}, {"Part", "0"}});  // no number
+    // The number of 4003 once more: the run linked it already.
+    SetObject(4007, {{"ISKN_ID", ""}, {"Tribe", "103"}, {"Sap", "0"}, {"Part", "0"}, {"KindNumber", "2"}});
+    // The number of the simplified evidence's parcel.
+    SetObject(4008, {{"ISKN_ID", ""}, {"Tribe", "110"}, {"Sap", "0"}, {"Part", "0"}});
+  }
+  Ref<TLayerPar> Layer;
+  Ref<IIsknParFile> ParFile;
+};
+
+TEST(ParConnectKeyTest, HoldsTheAreaSixteenDigitsOfNumberAndTheKind) {
+  tPlotID p;
+  p.CadNumber = 600001;
+  p.PlotNumber.Make(102, 2, 1);
+  EXPECT_EQ(ParConnectKey(p, 2), "600001" "00000102" "00002" "001" "2");
+  p.PlotNumber.Make(4294967295u, 65535, 255);
+  EXPECT_EQ(ParConnectKey(p, 0), "600001" "4294967295" "65535" "255" "0");
+}
+
+TEST(ParConnectValidity, TheStoredTimeAgainstTheDrawings) {
+  struct TCase {
+    TDateTime Stored, Drawing;
+    bool SameDay, Valid;
+  } const cases[] = {
+      {0, 46000.5, false, true},                   // never linked by a run
+      {46000.5, 0, false, true},                   // no drawing table
+      {46000.5, 46000.5, false, true},
+      {46000.5, 46000.75, false, false},           // the drawing changed since
+      {46000.5, 46000.75, true, true},             // the same day, for the parcel list
+      {46000.5, 46001.25, true, false},
+      {GrfInfoNotCurrent, 0, false, false},        // an interrupted run, with or without a drawing
+      {GrfInfoNotCurrent, 46000.5, true, false},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(GrfLinksValid(c.Stored, c.Drawing, c.SameDay), c.Valid) << c.Stored << " " << c.Drawing << " " << c.SameDay;
+}
+
+TEST_F(ParConnect, LinksByIdAndByNumberOnceEachAndStampsTheDrawingsTime) {
+  MakeCases();
+  TParConnect run;
+  const TParConnectResult r = run.Run(*Layer, pmNone, [] { return DrawingTime; });
+  EXPECT_EQ(r.Stage, TParConnectResult::csRead) << r.Error;
+  EXPECT_EQ(r.Read, lrOK);
+  EXPECT_EQ(r.Red, 8u);
+  EXPECT_EQ(r.Rep, 5u);
+  EXPECT_EQ(r.Failed, 0u);
+  EXPECT_TRUE(r.Stamped);
+  const std::map<std::string, std::int64_t> expected{
+      {"4001", 4001},  // by its id
+      {"4002", 4002},  // by number, kind 2
+      {"4003", 4003},  // kind 1 missed, kind 2 found; the later object 4007 of that number is not linked
+      {"4004", 4004},  // kind 5 missed, kind 2 found
+      {"4005", 4005},  // kind 1
+      {"4006", 0},     // its object has no number: the link written by the import is cleared
+      {"4010", 0},     // simplified evidence
+  };
+  EXPECT_EQ(Links(), expected);
+  EXPECT_EQ(Stamp(), DrawingTime);
+  // A second run over the same drawing gives the same links.
+  const TParConnectResult again = run.Run(*Layer, pmNone, [] { return DrawingTime; });
+  EXPECT_EQ(again.Rep, 5u);
+  EXPECT_EQ(Links(), expected);
+}
+
+TEST_F(ParConnect, AnInterruptedRunIsNotCurrentAndKeepsWhatItLinked) {
+  TParConnect run;
+  ASSERT_TRUE(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Stamped);
+  ASSERT_TRUE(GrfLinksValid(Stamp(), DrawingTime, false));
+  run.AfterObject = [](std::uint32_t Red) {
+    if (Red == 2) ProgressInterrupt();
+  };
+  const TParConnectResult r = run.Run(*Layer, pmNone, [] { return DrawingTime; });
+  EXPECT_EQ(r.Read, lrAbort);
+  EXPECT_EQ(r.Red, 2u);
+  EXPECT_EQ(r.Rep, 2u);
+  EXPECT_FALSE(r.Stamped);
+  // The time of the earlier complete run does not survive: these links are not current.
+  EXPECT_EQ(Stamp(), GrfInfoNotCurrent);
+  EXPECT_FALSE(GrfLinksValid(Stamp(), DrawingTime, true));
+  const std::map<std::string, std::int64_t> links = Links();
+  EXPECT_EQ(links.at("4001"), 4001);
+  EXPECT_EQ(links.at("4002"), 4002);
+  EXPECT_EQ(links.at("4003"), 0);
+  // A complete run afterwards makes them current again.
+  run.AfterObject = nullptr;
+  EXPECT_TRUE(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Stamped);
+  EXPECT_EQ(Stamp(), DrawingTime);
+}
+
+TEST_F(ParConnect, WithoutTheRegistersParcelsNothingIsDone) {
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "PAR"));
+  TParConnect run;
+  const TParConnectResult r = run.Run(*Layer, pmNone, [] { return DrawingTime; });
+  EXPECT_EQ(r.Stage, TParConnectResult::csOpen);
+  EXPECT_FALSE(r.Error.empty());
+  EXPECT_EQ(r.Red, 0u);
+  EXPECT_FALSE(r.Stamped);
+}
+
+}  // namespace
+}  // namespace korvi
