@@ -8,11 +8,15 @@
 # title deed 102 of the area "Zelená Hora" chosen from the register's areas; its owners
 # ("Seznam vlastníků") and its parcels ("Parcely na listu vlastnictví", a list captioned with the
 # found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
-# asks to build the working table of legal relations, builds it and lists its rows. Each step's
-# screenshot is kept.
+# asks to build the working table of legal relations, builds it and lists its rows. The parcel
+# drawing of three of the register's parcels (written beside it, one object carrying its register
+# id, one a register id the register does not know, so found by its number) is then linked with
+# the register by "Propojení hranic parcel s informačními daty ...", after which the register's
+# parcel list shows a parcel in the map ("Vyhledání zvýrazněné parcely v mapě", disabled before
+# the linking). Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
-#                       <folder for screenshots> embedded|server
+#                       <folder for screenshots> embedded|server <korvi_seed_parcels>
 set -uo pipefail
 
 program=${1:?program}
@@ -21,6 +25,7 @@ seed=${3:?seed tool}
 vfk=${4:?exchange file}
 artifacts=${5:?folder for screenshots}
 route=${6:-embedded}
+seed_parcels=${7:?parcel seed tool}
 
 for tool in Xvfb openbox xdotool import convert ogr2ogr; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -37,6 +42,18 @@ prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" ||
     fail "the register's tables were not written"
+  # The drawing of the register's parcels 12 (by its id), 12/3 (by its number: the object's id
+  # 77 is no register id) and 55/1, in GDAL's negated S-JTSK; no areas, so the register's own
+  # parcels stay as the exchange file gives them, not linked.
+  cat >"$root/drawing.csv" <<'CSV'
+WKT,ID,KATUZE_KOD,DRUH_CISLOVANI_PAR,KMENOVE_CISLO_PAR,PODDELENI_CISLA_PAR,DIL_PARCELY,DRUPOZ_KOD
+"POLYGON ((-667840 -1081410,-667840 -1081470,-667900 -1081470,-667900 -1081410,-667840 -1081410))",3001,600001,2,12,0,0,2
+"POLYGON ((-667900 -1081410,-667900 -1081470,-667960 -1081470,-667960 -1081410,-667900 -1081410))",77,600001,2,12,3,0,2
+"POLYGON ((-667840 -1081470,-667840 -1081530,-667900 -1081530,-667900 -1081470,-667840 -1081470))",3004,600001,2,55,1,0,11
+CSV
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed_parcels" "$1" "$root/drawing.csv" ||
+    fail "the parcel drawing was not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -62,6 +79,12 @@ open_parcel_menu() {
   sleep 0.7
 }
 
+# The dark pixels of the caption "Vyhledání zvýrazněné parcely v mapě" in the register parcels'
+# list's toolbar (the list moved to 100,120 and sized 1200x600): none while it is disabled.
+view_one_dark() {
+  pixel_count "$last_shot" 210x16+660+127 "r < 90 && g < 90 && b < 90"
+}
+
 start_program
 
 open_parcel_menu
@@ -75,6 +98,8 @@ xdotool windowsize "$par_list" 1200 600
 sleep 2
 step parcel-list
 cp "$last_shot" "$artifacts/$route-parcel-list.png"
+# No parcel is linked with the drawing yet: "Vyhledání zvýrazněné parcely v mapě" is greyed.
+[ "$(view_one_dark)" -eq 0 ] || fail "the list offers to show a parcel in the map before the linking"
 # A double click on the first parcel's row shows its register information: the owners of its
 # title deed in the frame; "Tisk výpisu parcely" prints the extract into the report window.
 xdotool mousemove 400 232 click --repeat 2 --delay 80 1
@@ -180,6 +205,49 @@ sleep 2
 step relations
 cp "$last_shot" "$artifacts/$route-relations.png"
 close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
+
+# The linking of the drawing with the register: the last row of "Nástroje" > "Parcely", below the
+# lists; it asks first, and tells what it found and linked.
+open_parcel_menu
+for _ in 1 2 3 4; do
+  xdotool key Down
+  sleep 0.3
+done
+step connect-menu
+cp "$last_shot" "$artifacts/$route-connect-menu.png"
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+step connect-question
+keys_to "$win" Return
+wait_window ' - Informace$' 60
+counts=$win
+sleep 0.5
+step connect-done
+cp "$last_shot" "$artifacts/$route-connect-done.png"
+close_by_keys "$counts" ' - Informace$' Return
+
+# The register's parcels again: the parcel 12/3, linked by its number, is shown in the map.
+open_parcel_menu
+xdotool key Return
+wait_window '^Seznam parcel \( ISKN \)$' 30
+par_list=$win
+xdotool windowmove "$par_list" 100 120
+xdotool windowsize "$par_list" 1200 600
+sleep 2
+click_at 400 202
+sleep 0.5
+step linked-list
+cp "$last_shot" "$artifacts/$route-linked-list.png"
+[ "$(view_one_dark)" -gt 100 ] || fail "the linked parcel cannot be shown in the map"
+click_at 766 135
+wait_gone '^Seznam parcel \( ISKN \)$' 20 || fail "showing the parcel in the map did not close the list"
+sleep 2
+step parcel-in-map
+cp "$last_shot" "$artifacts/$route-parcel-in-map.png"
+# The parcel fills the map's middle in the selected parcels' blue.
+[ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
+  fail "the parcel 12/3 is not shown in the map"
 
 quit_program
 echo "PASSED ($route)"
