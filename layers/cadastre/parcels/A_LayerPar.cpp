@@ -5,6 +5,7 @@
 #include "base/R_GlobalFlags.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/A_ParConnect.h"
+#include "layers/cadastre/parcels/Br_ParLst.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/Fr_Iskn.h"
@@ -19,6 +20,8 @@ namespace {
 // After the other layers' entries of "Nástroje" and just before the road network's (3e6), which
 // stays the menu's last row: the rows that the other commands have keep their places.
 constexpr double ParMenuPosition = 3e6 - 10;
+// Past the register's search by number in "Vyhledat" (3e6 + 100): the rows above stay.
+constexpr double ParFindMenuPosition = 3e6 + 110;
 
 TLayerPar* PlotActionsLayer() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
@@ -62,6 +65,9 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   A_JpvBrw = make("A_JpvBrw", "Listiny a právní vztahy", "Seznam listin a právních vztahů", 454);
   A_ConnectInfoGr = make("A_ConnectInfoGr", "Propojení hranic parcel s informačními daty ...",
                          "K informačním datům se hledá a zaznamenává odkaz na grafický popis hranic parcel", 116);
+  A_ParFindPlot = make("A_ParFindPlot", "Hranice parcel ...", "Vyhledat hranice parcel ze seznamu", 460);
+  A_ParFindPoint = make("A_ParFindPoint", "Definiční body ...", "", -1);
+  for (QAction* a : {A_ParFindPlot, A_ParFindPoint}) a->setProperty("Category", QString::fromUtf8("Vyhledat\\Parcely"));
   A_JpvBrw_Bud->setData(1);
   A_JpvBrw_Jed->setData(2);
   connect(A_PlotBrw, &QAction::triggered, this, [] { BrowserIsknPlot(); });
@@ -70,6 +76,12 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   connect(A_JpvBrw_Par, &QAction::triggered, this, [] { BrowserIsknJpv(0); });
   connect(A_JpvBrw_Bud, &QAction::triggered, this, [] { BrowserIsknJpv(1); });
   connect(A_JpvBrw_Jed, &QAction::triggered, this, [] { BrowserIsknJpv(2); });
+  connect(A_ParFindPlot, &QAction::triggered, this, [] {
+    if (TLayerPar* layer = PlotActionsLayer()) FindPlot(*layer);
+  });
+  connect(A_ParFindPoint, &QAction::triggered, this, [] {
+    if (TLayerPar* layer = PlotActionsLayer()) FindDefPoint(*layer);
+  });
   connect(A_ConnectInfoGr, &QAction::triggered, this, [] {
     if (TLayerPar* layer = PlotActionsLayer()) ConnectInfoGr(*layer);
   });
@@ -95,6 +107,33 @@ void TLayerPlotActions::Activate() {
     par->Add(mikSeparator, "", -1);
     par->Add(mikItem, "ConnectInfoGr", -1)->SetAction(A_ConnectInfoGr);
   }
+  if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) loc->Add(mikItem, "PAR", ParFindMenuPosition);
+  SetMenuPlot();
+}
+
+void TLayerPlotActions::SetMenuPlot() {
+  TTbMainMenu* menu = FGUI ? FGUI->MainMenuBar() : nullptr;
+  const Ref<TMapMenuItem> loc = menu ? menu->GetItem("LocalizationMnu") : nullptr;
+  const Ref<TMapMenuItem> item = loc ? loc->GetItem("PAR") : nullptr;
+  if (!item) return;
+  TLayerPar* layer = PlotActionsLayer();
+  const int wanted = layer && layer->Cfg() && layer->Cfg()->ShowLstBrw() ? 1 : 0;
+  if (wanted == FMenuPlot) return;
+  const bool built = FMenuPlot >= 0;
+  FMenuPlot = wanted;
+  item->Clear();
+  if (wanted) {
+    item->SetAction(nullptr);
+    item->SetCaption("Parcely");
+    A_ParFindPlot->setText(QString::fromUtf8("Hranice parcel ..."));
+    item->Add(mikItem, "ParFindPoint", -1)->SetAction(A_ParFindPoint);
+    item->Add(mikItem, "ParFindPlot", -1)->SetAction(A_ParFindPlot);
+  } else {
+    A_ParFindPlot->setText(QString::fromUtf8("Parcely"));
+    item->SetAction(A_ParFindPlot);
+  }
+  // At activation the GUI manager builds the menu afterwards.
+  if (built) menu->Build();
 }
 
 void TLayerPlotActions::UpdateActions() {
@@ -105,6 +144,12 @@ void TLayerPlotActions::UpdateActions() {
   there(A_TelBrw, "TEL");
   there(A_JpvBrw, "JPV");
   there(A_ConnectInfoGr, "PAR");
+  there(A_ParFindPlot, "PAR");
+  // The setting may have changed on its page since the menu was built.
+  SetMenuPlot();
+  TLayerPar* layer = PlotActionsLayer();
+  A_ParFindPoint->setEnabled(free && A_ParFindPoint->isVisible() && FMenuPlot == 1 && layer &&
+                             layer->FetchExistsDataFile());
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setEnabled(A_JpvBrw->isEnabled());
 }
 
@@ -121,6 +166,8 @@ void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {"Tools\\Par\\Sub", "Nástroje\\Parcely\\Seznam oprávněných subjektů", sgUsers, true},
       {"Tools\\Par\\Tel", "Nástroje\\Parcely\\Seznam listů vlastnictví", sgUsers, true},
       {"Tools\\Par\\Jpv", "Nástroje\\Parcely\\Seznam listin a právních vztahů", sgAdministrators, true},
+      {ParFindPlotRight, "Vyhledat\\Parcely\\Hranice parcel", sgUsers, true},
+      {ParFindPointRight, "Vyhledat\\Parcely\\Definiční body", sgUsers, false},
       {ParAreaRight, "Nástroje\\Parcely\\Dohledání gr.popisu parcel", sgUsers, true},
       {IsknPrintParRight, "Nástroje\\Parcely\\Tisk výpisu parcely", sgGuests, true},
       // Rewrites the register ids of the parcel list: a guest only reads.
@@ -143,6 +190,9 @@ void TLayerPlotActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_JpvBrw->setVisible(has("Tools\\Par\\Jpv"));
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setVisible(A_JpvBrw->isVisible());
   A_ConnectInfoGr->setVisible(has(ParAreaRight));
+  A_ParFindPlot->setVisible(has(ParFindPlotRight));
+  TLayerPar* layer = PlotActionsLayer();
+  A_ParFindPoint->setVisible(layer && layer->GetParLstFile() && (!Rights || Rights->HasRight(ParFindPointRight)));
 }
 
 void RegisterPlotActions() {

@@ -17,17 +17,17 @@ namespace korvi {
 
 namespace {
 
-std::int64_t FieldInt(IjivDataSource& Ds, const void* Rec, const char* Name) {
+std::int64_t ConnFieldInt(IjivDataSource& Ds, const void* Rec, const char* Name) {
   const TjivValue v = Ds.GetValue(Rec, Name);
   return v.IsNull() || v.IsEmpty() ? 0 : v.AsInteger();
 }
 
 // An application-data number: 0 for an empty or non-numeric text.
-std::int64_t AppNumber(const Ref<IGrfObject>& Obj, const char* Name) {
+std::int64_t ConnAppNumber(const Ref<IGrfObject>& Obj, const char* Name) {
   return StrToInt64Def(Obj->GetAppData(Name), 0);
 }
 
-TjivValue Int(std::int64_t V) { return TjivValue(V); }
+TjivValue ConnInt(std::int64_t V) { return TjivValue(V); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ std::string ParConnectKey(const tPlotID& Plot, std::uint8_t Kind) {
 }
 
 bool TParConnect::Modify(std::uint32_t Number) {
-  FDs->SetValue(FRec.data(), "ID_ENT", Int(Number));
+  FDs->SetValue(FRec.data(), "ID_ENT", ConnInt(Number));
   if (FTable && FTable->RecordModify(FRec.data(), false)) {
     ++FResult.Rep;
     return true;
@@ -63,21 +63,21 @@ void TParConnect::ConnectPlotObject(const Ref<IGrfObject>& Obj) {
     ds.SetActiveIndex("ID");
     if (ds.SeekF({TjivValue(id)}, true)) read = ds.RecordRead(FRec.data(), false);
     if (read) {
-      plot.CadNumber = static_cast<std::int32_t>(FieldInt(ds, FRec.data(), "KATUZE_KOD"));
-      plot.PlotNumber.Make(static_cast<std::uint32_t>(FieldInt(ds, FRec.data(), "KMENOVE_CISLO_PAR")),
-                           static_cast<std::uint16_t>(FieldInt(ds, FRec.data(), "PODDELENI_CISLA_PAR")),
-                           static_cast<std::uint8_t>(FieldInt(ds, FRec.data(), "DIL_PARCELY")));
+      plot.CadNumber = static_cast<std::int32_t>(ConnFieldInt(ds, FRec.data(), "KATUZE_KOD"));
+      plot.PlotNumber.Make(static_cast<std::uint32_t>(ConnFieldInt(ds, FRec.data(), "KMENOVE_CISLO_PAR")),
+                           static_cast<std::uint16_t>(ConnFieldInt(ds, FRec.data(), "PODDELENI_CISLA_PAR")),
+                           static_cast<std::uint8_t>(ConnFieldInt(ds, FRec.data(), "DIL_PARCELY")));
       byId = plot.CadNumber > 0 && plot.PlotNumber.Tribe != 0;
     }
   }
   if (!byId) {
     ds.RecordNull(FRec.data());
     ds.SetActiveIndex("PAR_PK");
-    plot.CadNumber = static_cast<std::int32_t>(AppNumber(Obj, "CadNumber"));
-    plot.PlotNumber.Make(static_cast<std::uint32_t>(AppNumber(Obj, "Tribe")),
-                         static_cast<std::uint16_t>(AppNumber(Obj, "Sap")),
-                         static_cast<std::uint8_t>(AppNumber(Obj, "Part")));
-    kind = static_cast<std::uint8_t>(AppNumber(Obj, "KindNumber") & 0xFF);
+    plot.CadNumber = static_cast<std::int32_t>(ConnAppNumber(Obj, "CadNumber"));
+    plot.PlotNumber.Make(static_cast<std::uint32_t>(ConnAppNumber(Obj, "Tribe")),
+                         static_cast<std::uint16_t>(ConnAppNumber(Obj, "Sap")),
+                         static_cast<std::uint8_t>(ConnAppNumber(Obj, "Part")));
+    kind = static_cast<std::uint8_t>(ConnAppNumber(Obj, "KindNumber") & 0xFF);
     if (kind == 0) kind = 2;
   }
   ++FResult.Red;
@@ -94,30 +94,30 @@ void TParConnect::ConnectPlotObject(const Ref<IGrfObject>& Obj) {
     if (byId) {
       // The record read by its id is the only candidate; one linked already stays as it is.
       FMadePars.insert(ParConnectKey(plot, 0));
-      if (FieldInt(ds, FRec.data(), "ID_ENT") == 0) Modify(number);
+      if (ConnFieldInt(ds, FRec.data(), "ID_ENT") == 0) Modify(number);
       settled = true;
     } else if (!FMadePars.count(ParConnectKey(plot, kind))) {
       const std::int64_t area = plot.CadNumber, stem = n.Tribe;
       bool ranged;
       if (n.Part != 0)
-        ranged = ds.RangeApplyF({Int(area), Int(stem), Int(n.Sap), Int(n.Part), Int(kind)},
-                                {Int(area), Int(stem), Int(n.Sap), Int(n.Part), Int(kind)});
+        ranged = ds.RangeApplyF({ConnInt(area), ConnInt(stem), ConnInt(n.Sap), ConnInt(n.Part), ConnInt(kind)},
+                                {ConnInt(area), ConnInt(stem), ConnInt(n.Sap), ConnInt(n.Part), ConnInt(kind)});
       else if (n.Sap != 0)
-        ranged = ds.RangeApplyF({Int(area), Int(stem), Int(n.Sap), Int(0)}, {Int(area), Int(stem), Int(n.Sap), Int(255)});
+        ranged = ds.RangeApplyF({ConnInt(area), ConnInt(stem), ConnInt(n.Sap), ConnInt(0)}, {ConnInt(area), ConnInt(stem), ConnInt(n.Sap), ConnInt(255)});
       else
-        ranged = ds.RangeApplyF({Int(area), Int(stem), Int(0), Int(0)}, {Int(area), Int(stem), Int(65535), Int(0)});
+        ranged = ds.RangeApplyF({ConnInt(area), ConnInt(stem), ConnInt(0), ConnInt(0)}, {ConnInt(area), ConnInt(stem), ConnInt(65535), ConnInt(0)});
       if (ranged) {
         // Only parcels of the land register are linked by number, never the simplified evidence.
         const bool filtered = ds.FilterApply("PKN", "PAR_TYPE='PKN'");
         if (filtered) {
           ds.First();
           while (ds.RecordRead(FRec.data(), false)) {
-            if (FieldInt(ds, FRec.data(), "ID_ENT") != 0) {
+            if (ConnFieldInt(ds, FRec.data(), "ID_ENT") != 0) {
               FMadePars.insert(ParConnectKey(plot, kind));
             } else {
-              const std::int64_t druh = FieldInt(ds, FRec.data(), "DRUH_CISLOVANI_PAR");
-              if (FieldInt(ds, FRec.data(), "PODDELENI_CISLA_PAR") == n.Sap &&
-                  FieldInt(ds, FRec.data(), "DIL_PARCELY") == n.Part && druh >= 0 && druh <= 2 && druh == kind) {
+              const std::int64_t druh = ConnFieldInt(ds, FRec.data(), "DRUH_CISLOVANI_PAR");
+              if (ConnFieldInt(ds, FRec.data(), "PODDELENI_CISLA_PAR") == n.Sap &&
+                  ConnFieldInt(ds, FRec.data(), "DIL_PARCELY") == n.Part && druh >= 0 && druh <= 2 && druh == kind) {
                 FMadePars.insert(ParConnectKey(plot, kind));
                 // A record that takes no write is not tried again for this object.
                 Modify(number);

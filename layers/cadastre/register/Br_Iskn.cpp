@@ -640,6 +640,43 @@ void BrowserIsknPlot() {
   par->Close();
 }
 
+bool SelectIsknPlot(const std::string& Caption, std::uint32_t& IdEnt, bool& Current) {
+  IdEnt = 0;
+  Current = true;
+  TJivError error;
+  const std::string database = IsknDatabase();
+  const Ref<IIsknParFile> par =
+      TIsknParFile::Open(database, error, TIsknStoredProc(), "", TjivTableOpenOptions{ooReadOnly, ooTestType});
+  if (!par) {
+    MessageJivOpenError("soubor parcel", database, "PAR", JivErrorText(error));
+    return false;
+  }
+  auto books = std::make_shared<TIsknCodeBooks>();
+  books->Open(ParCodeBooks);
+  const Ref<IjivDataSource> ds = par->FetchDataSource();
+  ds->SetStoredProc(IsknListHandler(books, ds.get()));
+  TWizardFields columns = par->GetParWizardFld();
+  for (TWizardField& w : columns)
+    if (w.DataType == wtSelect) w.Visible = wvNever;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(ds->GetRecordSize()), 0);
+  ds->RecordNull(rec.data());
+  bool chosen = false;
+  {
+    TfrmBrIsknPar dlg(MainForm());
+    dlg.FSeleRange = true;
+    dlg.FList = par;
+    chosen = dlg.Choose(ds, columns, ParSign + "_PAR", "", Caption, rec.data());
+  }
+  if (chosen) {
+    IdEnt = static_cast<std::uint32_t>(BrInt(*ds, rec.data(), "ID_ENT"));
+    Current = IsknGrfDataValid(ds, true);
+  }
+  ds->RecordNull(rec.data());
+  ds->SetStoredProc(nullptr);
+  par->Close();
+  return chosen;
+}
+
 void BrowserIsknSub() {
   const Ref<IjivTable> probe = OpenIsknTable(btOPSUB, false, true);
   if (!probe) return MessageError("Chyba otevření souboru: OPSUB !");

@@ -85,6 +85,10 @@ public:
            const std::string& ConfigName, const std::string& BrowserCaption) {
     InternalExecute(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption);
   }
+  bool Choose(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
+              const std::string& ConfigName, const std::string& BrowserCaption, void* Rec) {
+    return InternalSelect(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption, Rec);
+  }
   QAction* InfoBtn;
   QAction* sbtFind;
   QAction* sbtViewOne;
@@ -166,6 +170,9 @@ void BrowserIsknPlot(const Ref<IIsknParFile>& List, const std::string& Caption);
 using TParHitLookup = std::function<bool(const std::string& Id, double& Area, std::int32_t& Street)>;
 void BrowserIsknPlotSpecial(const Ref<IIsknParFile>& List, const std::string& Caption, const TParHitLookup& Hit);
 void BrowserIsknPlot();
+// The register's parcels in choice mode: true when the user chose one, with its "ID_ENT" and
+// whether the register's links to the drawing are current.
+bool SelectIsknPlot(const std::string& Caption, std::uint32_t& IdEnt, bool& Current);
 void BrowserIsknSub();
 void BrowserIsknTel();
 // The documents and legal relations of parcels (0), buildings (1) or units (2), rebuilt first

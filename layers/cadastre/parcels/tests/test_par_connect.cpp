@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
 #include <map>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/parcels/A_LayerPar.h"
 #include "layers/cadastre/parcels/A_ParConnect.h"
+#include "layers/cadastre/parcels/Br_ParLst.h"
+#include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/parcels/tests/ParFixtureKit.h"
 #include "layers/cadastre/register/R_IsknRead.h"
@@ -124,6 +131,51 @@ protected:
     // The number of the simplified evidence's parcel.
     SetObject(4008, {{"ISKN_ID", ""}, {"Tribe", "110"}, {"Sap", "0"}, {"Part", "0"}});
   }
+  // Runs Open, and once its modal window shows, What on it; the window is then closed.
+  void WhileShown(const std::function<void()>& Open, const std::function<void(QWidget*)>& What) {
+    bool seen = false;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      timer.stop();
+      seen = true;
+      What(w);
+      if (QWidget* still = QApplication::activeModalWidget()) still->close();
+    });
+    timer.start();
+    Open();
+    EXPECT_TRUE(seen) << "the window did not show";
+  }
+  // The labels' register ids of the parcel list.
+  std::map<std::string, std::string> LabelIds() {
+    std::map<std::string, std::string> out;
+    TJivError e;
+    const Ref<IPARFile> lst = TParFile::Open("DATA", ParLstTable, TjivTableOpenOptions{ooTestType}, e);
+    if (!lst) return out;
+    lst->First();
+    tPlotRec r;
+    while (lst->RecordRead(r)) {
+      out[r.PlotID.PlotNumber.ToString()] = r.ISKN_ID;
+      if (!lst->FetchDataSource()->Next()) break;
+    }
+    lst->Close();
+    return out;
+  }
+  void SetLabelId(const char* Number, const char* Id) {
+    TJivError e;
+    const Ref<IPARFile> lst = TParFile::Open("DATA", ParLstTable, TjivTableOpenOptions{ooTestType}, e);
+    ASSERT_TRUE(lst);
+    const auto p = std::find_if(Parcels.begin(), Parcels.end(),
+                                [&](const TParFixtureParcel& P) { return P.PlotID.PlotNumber.ToString() == Number; });
+    ASSERT_NE(p, Parcels.end());
+    tPlotRec r;
+    ASSERT_TRUE(lst->RecordRead(p->PlotID, r));
+    r.ISKN_ID = Id;
+    EXPECT_TRUE(lst->RecordWrite(r));
+    lst->Close();
+  }
   Ref<TLayerPar> Layer;
   Ref<IIsknParFile> ParFile;
 };
@@ -215,6 +267,97 @@ TEST_F(ParConnect, WithoutTheRegistersParcelsNothingIsDone) {
   EXPECT_FALSE(r.Error.empty());
   EXPECT_EQ(r.Red, 0u);
   EXPECT_FALSE(r.Stamped);
+}
+
+// "Vyhledání zvýrazněné parcely v mapě" of the register's parcels: offered on a linked row only
+// while the links carry the drawing's present time.
+TEST_F(ParConnect, TheRegisterListShowsALinkedParcelOnlyWhileTheLinksAreCurrent) {
+  TIsknBrowserHooks& hooks = IsknBrowserHooks();
+  const TIsknBrowserHooks saved = hooks;
+  std::uint32_t shown = 0;
+  hooks.LocalizePlot = [&](std::uint32_t IdEnt) { shown = IdEnt; };
+  TDateTime drawing = DrawingTime;
+  hooks.PlotPileTime = [&] { return drawing; };
+  const auto offered = [&] {
+    bool enabled = false;
+    WhileShown([] { BrowserIsknPlot(); }, [&](QWidget* W) {
+      auto* dlg = dynamic_cast<TfrmBrIsknPar*>(W);
+      ASSERT_TRUE(dlg);
+      ASSERT_TRUE(dlg->Grid()->IsSelected());
+      EXPECT_TRUE(dlg->sbtViewOne->isVisible());
+      enabled = dlg->sbtViewOne->isEnabled();
+      if (enabled) dlg->sbtViewOneClick();
+    });
+    return enabled;
+  };
+  TParConnect run;
+  ASSERT_TRUE(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Stamped);
+  EXPECT_TRUE(offered());
+  EXPECT_NE(shown, 0u);
+  // The drawing changed since the linking.
+  shown = 0;
+  drawing = DrawingTime + 2;
+  EXPECT_FALSE(offered());
+  EXPECT_EQ(shown, 0u);
+  drawing = DrawingTime;
+  run.AfterObject = [](std::uint32_t) { ProgressInterrupt(); };
+  EXPECT_EQ(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Read, lrAbort);
+  EXPECT_FALSE(offered());
+  hooks = saved;
+}
+
+// The relinking of the parcel list: every label of a land parcel gets its register id; a label
+// whose number the register has only as a building parcel keeps what it had.
+TEST_F(ParConnect, TheParcelListIsRelinkedToTheRegistersLandParcels) {
+  SetLabelId("101", "");
+  SetLabelId("102/2", "X");
+  SetLabelId("105", "");
+  const TParLstRelink r = RelinkPlotList("DATA", pmNone);
+  ASSERT_TRUE(r.Opened) << r.Error;
+  EXPECT_EQ(r.Read, Parcels.size());
+  EXPECT_EQ(r.Linked, 2u);
+  EXPECT_EQ(r.Failed, 0u);
+  const std::map<std::string, std::string> ids = LabelIds();
+  EXPECT_EQ(ids.at("101"), "4001");
+  EXPECT_EQ(ids.at("102/2"), "4002");
+  EXPECT_EQ(ids.at("103"), "4003");
+  EXPECT_EQ(ids.at("105"), "");
+  // Without the register nothing is read.
+  ClosePar();
+  ASSERT_TRUE(Mgr->TableDelete("eng", "DATA", "PAR"));
+  EXPECT_FALSE(RelinkPlotList("DATA", pmNone).Opened);
+}
+
+// The graphic parcels' list: its rows are the parcel list's with the areas' names; the relinking
+// from its toolbar needs its right, and a chosen row gives the parcel's label.
+TEST_F(ParConnect, TheGraphicParcelsListChoosesALabelAndRelinks) {
+  SetLabelId("103", "");
+  SysAdmin->RightsMgr->AllowAll = false;
+  Ref<IGrfObject> obj;
+  WhileShown([&] { EXPECT_FALSE(ParListBrowser(*Layer, obj)); }, [&](QWidget* W) {
+    auto* dlg = dynamic_cast<TfrmBrPar*>(W);
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), "Parcely");
+    EXPECT_EQ(dlg->Grid()->DataSource()->GetRecordCount(), static_cast<int>(Parcels.size()));
+    EXPECT_FALSE(dlg->sbtAktIskn->isEnabled());
+  });
+  EXPECT_FALSE(obj);
+  SysAdmin->RightsMgr->Granted[IsknAktIsknRight] = true;
+  WhileShown([&] { EXPECT_TRUE(ParListBrowser(*Layer, obj)); }, [&](QWidget* W) {
+    auto* dlg = dynamic_cast<TfrmBrPar*>(W);
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(dlg->sbtAktIskn->isEnabled());
+    dlg->sbtAktIsknClick();
+    EXPECT_TRUE(dlg->Relinked());
+    ASSERT_TRUE(dlg->Grid()->IsSelected());
+    dlg->accept();
+  });
+  ASSERT_TRUE(obj);
+  EXPECT_EQ(obj->Kind(), 4);  // the parcel number's label
+  EXPECT_FALSE(obj->GetAppData("Tribe").empty());
+  EXPECT_EQ(LabelIds().at("103"), "4003");
+  // The browse table copied the old ids: it is built anew at the next opening.
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", ParBrwTable));
 }
 
 }  // namespace
