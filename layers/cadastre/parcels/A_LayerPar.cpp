@@ -20,8 +20,10 @@ namespace {
 // After the other layers' entries of "Nástroje" and just before the road network's (3e6), which
 // stays the menu's last row: the rows that the other commands have keep their places.
 constexpr double ParMenuPosition = 3e6 - 10;
-// Past the register's search by number in "Vyhledat" (3e6 + 100): the rows above stay.
-constexpr double ParFindMenuPosition = 3e6 + 110;
+// In "Vyhledat" just above the search by number (3e6 + 100), which stays the menu's last row, and
+// below every other one: the rows other commands have keep their places. Without the register
+// the entry is disabled, so the keys that walk the menu from its end pass over it.
+constexpr double ParFindMenuPosition = 3e6 + 90;
 
 TLayerPar* PlotActionsLayer() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
