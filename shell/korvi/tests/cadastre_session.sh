@@ -13,7 +13,9 @@
 # id, one a register id the register does not know, so found by its number) is then linked with
 # the register by "Propojení hranic parcel s informačními daty ...", after which the register's
 # parcel list shows a parcel in the map ("Vyhledání zvýrazněné parcely v mapě", disabled before
-# the linking). Each step's screenshot is kept.
+# the linking). With the layer's setting "Seznam definičních bodů" turned on in the settings,
+# "Vyhledat" > "Parcely" > "Definiční body ..." lists the graphic parcels, and the one chosen is
+# shown in the map by its number's label. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server <korvi_seed_parcels>
@@ -248,6 +250,62 @@ cp "$last_shot" "$artifacts/$route-parcel-in-map.png"
 # The parcel fills the map's middle in the selected parcels' blue.
 [ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
   fail "the parcel 12/3 is not shown in the map"
+
+# The graphic parcels' list: "Vyhledat" > "Parcely" becomes a submenu with "Definiční body ..."
+# once the layer's setting "Seznam definičních bodů" is on ("Nastavení" > "Konfigurace ..." (F10),
+# "Mapové vrstvy\Parcely" through the tree's keys).
+keys_to "$main" F10
+wait_window '^Nastavení uživatele$' 30
+cfg=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$cfg")"
+echo "settings at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 100)) $((Y + 300))
+xdotool key --delay 200 Home Down Right
+sleep 0.8
+xdotool type --delay 60 "Parcely"
+sleep 1.5
+step settings-parcels
+cp "$last_shot" "$artifacts/$route-settings-parcels.png"
+# The page's check box "Seznam definičních bodů", then "OK".
+click_at 751 449
+sleep 0.5
+step settings-def-points
+click_at 1081 719
+wait_gone '^Nastavení uživatele$' 20 || fail "the settings did not close"
+sleep 1
+
+# "Vyhledat": the entry "Parcely" stands above the menu's last row and now opens its submenu.
+click_at 107 31
+sleep 1
+xdotool key Up
+sleep 0.3
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 0.7
+step find-parcels-menu
+cp "$last_shot" "$artifacts/$route-find-parcels-menu.png"
+xdotool key Return
+wait_window '^Parcely$' 30
+graphic=$win
+xdotool windowmove "$graphic" 100 120
+xdotool windowsize "$graphic" 1000 500
+sleep 2
+step graphic-parcels
+cp "$last_shot" "$artifacts/$route-graphic-parcels.png"
+# The parcel 55/1 chosen (its row, then "OK"): its number's label is brought into view.
+click_at 138 219
+sleep 0.5
+step graphic-parcel-chosen
+click_at 973 581
+wait_gone '^Parcely$' 20 || fail "the graphic parcels' list did not close"
+sleep 2
+step label-in-map
+cp "$last_shot" "$artifacts/$route-label-in-map.png"
+# The label "55/1" in the found objects' blue in the map's middle.
+[ "$(pixel_count "$last_shot" 160x60+680+545 "b > 180 && r < 60 && g < 60")" -gt 200 ] ||
+  fail "the label of 55/1 is not shown in the map"
 
 quit_program
 echo "PASSED ($route)"
