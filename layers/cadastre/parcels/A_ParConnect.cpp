@@ -180,17 +180,17 @@ TParConnectResult TParConnect::Run(TLayerPar& Layer, TProgressMode Mode, const s
     return FResult;
   }
   FResult.Stage = TParConnectResult::csClear;
+  // The old links go in one statement, not record by record.
+  SetScreenCursor(crSQLWait);
   try {
     const Ref<IjivQuery> q = jiv->ExecQuery(jiv->DefaultSession(), db, "", "UPDATE PAR SET id_ent=0", 60000);
     if (q) q->Close();
-    if (jiv->LastError().Number != jivNone) {
-      FResult.Error = jiv->LastErrorStr();
-      return FResult;
-    }
+    if (jiv->LastError().Number != jivNone) FResult.Error = jiv->LastErrorStr();
   } catch (const std::exception& e) {
     FResult.Error = e.what();
-    return FResult;
   }
+  SetScreenCursor(-1);
+  if (!FResult.Error.empty()) return FResult;
   FResult.Stage = TParConnectResult::csRead;
   FRec.assign(static_cast<std::size_t>(FDs->GetRecordSize()), 0);
   FDs->SetActiveIndex("PAR_PK");
@@ -223,16 +223,8 @@ void ConnectInfoGr(TLayerPar& Layer) {
     return;
   const std::string db = Layer.DatabaseName();
   TParConnect run;
-  TParConnectResult r;
-  SetScreenCursor(crSQLWait);
-  try {
-    const TJpvTableTime& time = JpvTableTimeHook();
-    r = run.Run(Layer, pmProgress, [&] { return time ? time(db, ParPileTable) : TDateTime(0); });
-  } catch (...) {
-    SetScreenCursor(-1);
-    throw;
-  }
-  SetScreenCursor(-1);
+  const TJpvTableTime& time = JpvTableTimeHook();
+  const TParConnectResult r = run.Run(Layer, pmProgress, [&] { return time ? time(db, ParPileTable) : TDateTime(0); });
   const TVarRecs counts{static_cast<int>(r.Red), static_cast<int>(r.Rep)};
   switch (r.Stage) {
     case TParConnectResult::csOpen:
