@@ -67,6 +67,8 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   A_JpvBrw = make("A_JpvBrw", "Listiny a právní vztahy", "Seznam listin a právních vztahů", 454);
   A_ConnectInfoGr = make("A_ConnectInfoGr", "Propojení hranic parcel s informačními daty ...",
                          "K informačním datům se hledá a zaznamenává odkaz na grafický popis hranic parcel", 116);
+  A_FindingDefPoint = make("A_FindingDefPoint", "Umístění definičního bodu parcely ...",
+                           "K ploše parcele se vyhledá umístění definičního bodu", 218);
   A_ParFindPlot = make("A_ParFindPlot", "Hranice parcel ...", "Vyhledat hranice parcel ze seznamu", 460);
   A_ParFindPoint = make("A_ParFindPoint", "Definiční body ...", "", -1);
   for (QAction* a : {A_ParFindPlot, A_ParFindPoint}) a->setProperty("Category", QString::fromUtf8("Vyhledat\\Parcely"));
@@ -83,6 +85,9 @@ TLayerPlotActions::TLayerPlotActions(QObject* Owner, TMapGUI* GUI) : TMapActionM
   });
   connect(A_ParFindPoint, &QAction::triggered, this, [] {
     if (TLayerPar* layer = PlotActionsLayer()) FindDefPoint(*layer);
+  });
+  connect(A_FindingDefPoint, &QAction::triggered, this, [] {
+    if (TLayerPar* layer = PlotActionsLayer()) FindingDefPoint(*layer);
   });
   connect(A_ConnectInfoGr, &QAction::triggered, this, [] {
     if (TLayerPar* layer = PlotActionsLayer()) ConnectInfoGr(*layer);
@@ -108,6 +113,7 @@ void TLayerPlotActions::Activate() {
     // Below the lists: the rows above keep their places.
     par->Add(mikSeparator, "", -1);
     par->Add(mikItem, "ConnectInfoGr", -1)->SetAction(A_ConnectInfoGr);
+    par->Add(mikItem, "FindingDefPoint", -1)->SetAction(A_FindingDefPoint);
   }
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) loc->Add(mikItem, "PAR", ParFindMenuPosition);
   SetMenuPlot();
@@ -146,6 +152,7 @@ void TLayerPlotActions::UpdateActions() {
   there(A_TelBrw, "TEL");
   there(A_JpvBrw, "JPV");
   there(A_ConnectInfoGr, "PAR");
+  there(A_FindingDefPoint, "PAR");
   there(A_ParFindPlot, "PAR");
   // The setting may have changed on its page since the menu was built.
   SetMenuPlot();
@@ -171,6 +178,7 @@ void TLayerPlotActions::RegisterRights(const Ref<IRightsReg>& Rights) {
       {ParFindPlotRight, "Vyhledat\\Parcely\\Hranice parcel", sgUsers, true},
       {ParFindPointRight, "Vyhledat\\Parcely\\Definiční body", sgUsers, false},
       {ParAreaRight, "Nástroje\\Parcely\\Dohledání gr.popisu parcel", sgUsers, true},
+      {ParDefPointRight, "Nástroje\\Parcely\\Umístění def.bodu parcely", sgUsers, true},
       {IsknPrintParRight, "Nástroje\\Parcely\\Tisk výpisu parcely", sgGuests, true},
       // Rewrites the register ids of the parcel list: a guest only reads.
       {IsknAktIsknRight, "Nástroje\\Parcely\\Aktualizace propojení parcelních bodů na data ISKN", sgUsers, true},
@@ -192,6 +200,7 @@ void TLayerPlotActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_JpvBrw->setVisible(has("Tools\\Par\\Jpv"));
   for (QAction* a : {A_JpvBrw_Par, A_JpvBrw_Bud, A_JpvBrw_Jed}) a->setVisible(A_JpvBrw->isVisible());
   A_ConnectInfoGr->setVisible(has(ParAreaRight));
+  A_FindingDefPoint->setVisible(has(ParDefPointRight));
   A_ParFindPlot->setVisible(has(ParFindPlotRight));
   TLayerPar* layer = PlotActionsLayer();
   A_ParFindPoint->setVisible(layer && layer->GetParLstFile() && (!Rights || Rights->HasRight(ParFindPointRight)));

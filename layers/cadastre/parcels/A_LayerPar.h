@@ -25,6 +25,7 @@ public:
   QAction* A_JpvBrw_Bud;
   QAction* A_JpvBrw_Jed;
   QAction* A_ConnectInfoGr;
+  QAction* A_FindingDefPoint;
   QAction* A_ParFindPlot;
   QAction* A_ParFindPoint;
 
@@ -43,6 +44,8 @@ private:
 
 // Linking the parcel drawing with the register (writes every parcel's "ID_ENT").
 inline constexpr const char* ParAreaRight = "Tools\\Par\\Area";
+// Computing the definition points (refills the parcel list).
+inline constexpr const char* ParDefPointRight = "Tools\\Par\\DefPoint";
 // Finding a parcel's boundary and a parcel's label from the lists.
 inline constexpr const char* ParFindPlotRight = "Localization\\Par\\Plot";
 inline constexpr const char* ParFindPointRight = "Localization\\Par\\Point";

@@ -1,5 +1,6 @@
 #include "layers/cadastre/parcels/A_ParConnect.h"
 
+#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,10 @@
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
+#include "base/R_AreaQuery.h"
+#include "objects/R_GrfAttr.h"
+#include "ui/R_Progress.h"
+#include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
@@ -253,6 +258,115 @@ void ConnectInfoGr(TLayerPar& Layer) {
                         "propojení se nepodařilo zapsat (%s), odkazy nejsou aktuální.",
                         {static_cast<int>(r.Red), static_cast<int>(r.Rep), r.Error});
   MessageInfo("Nalezen grafický popis parcel: %d<br>Zapsán odkaz na grafický popis parcel: %d", counts);
+}
+
+TParDefPointsResult FindDefPoints(TLayerPar& Layer, TProgressMode Mode) {
+  TParDefPointsResult r;
+  const std::string db = Layer.DatabaseName();
+  TJivError error;
+  const Ref<IIsknParFile> par =
+      TIsknParFile::Open(db, error, TIsknStoredProc{}, "PAR", TjivTableOpenOptions{ooCanRestructure, ooTestType});
+  if (!par) {
+    r.Error = error.Number != jivNone ? JivErrorText(error) : std::string("Tabulka PAR neexistuje.");
+    return r;
+  }
+  // The layer's own list is attached: it lets go of the table while this run holds it alone.
+  if (const Ref<IPARFile> own = Layer.GetParLstFile()) own->Close();
+  r.Stage = TParDefPointsResult::dsOpenLst;
+  const Ref<IPARFile> lst = TParFile::Open(
+      db, ParLstTable,
+      TjivTableOpenOptions{ooExclusive, ooTestType, ooTestVersion, ooTestRecordSize, ooTestFields, ooTestIndices}, error);
+  if (!lst) {
+    par->Close();
+    r.Error = JivErrorText(error);
+    return r;
+  }
+  r.Stage = TParDefPointsResult::dsClear;
+  SetScreenCursor(crHourGlass);
+  const bool cleared = lst->Clear();
+  SetScreenCursor(-1);
+  if (!cleared) {
+    r.Error = lst->FetchLastErrorStr();
+    lst->Close();
+    par->Close();
+    return r;
+  }
+  r.Stage = TParDefPointsResult::dsRead;
+  // The browse table copies the list: the next browser builds it from the new one.
+  if (const Ref<IjivManager> jiv = TablesJIV()) {
+    try {
+      if (jiv->TableExists(jiv->DefaultSession(), db, ParBrwTable)) jiv->TableDelete(jiv->DefaultSession(), db, ParBrwTable);
+    } catch (...) {
+    }
+  }
+  const Ref<IGrfFile> objects = Layer.GetParObjFile();
+  if (objects && objects->GetTableExists()) {
+    r.Read = objects->ReadObjects(
+        Mode, "Umístění definičního bodu parcel", TGrfIdt::Make(3, 3, 0, 0), TGrfIdt::Make(3, 3, 2147483647, 0), "",
+        TGrfReadProc([&](const Ref<IGrfObject>& Obj) {
+          const tPlotID plot = Layer.GetPlotId(Obj);
+          const TPlotNumber& n = plot.PlotNumber;
+          if (plot.CadNumber == 0 && n.Tribe == 0 && n.Sap == 0 && n.Part == 0) {
+            ++r.Skipped;
+            return ProgressWarning("V objektu parcely nenalezeno číslo: " + GrfIdtText(Obj->Idt()));
+          }
+          std::string id = par->GetISKNPlotID(plot, dcPozemkova);
+          if (id.empty()) id = par->GetISKNPlotID(plot, dcStavebni);
+          if (id.empty()) {
+            ++r.Skipped;
+            return ProgressWarning(FormatV("K parcele nenalezeno ID ISKN: (%d) %s", {plot.CadNumber, n.ToString()}));
+          }
+          TMapCoordF at{};
+          AreaLabelPoint(Obj->BasicContour(), 50, at);
+          if (std::fabs(at.Y) < 0.0001 && std::fabs(at.X) < 0.0001) {
+            ++r.Skipped;
+            return ProgressWarning(FormatV("K parcele nanalezeno umístění: (%d) %s", {plot.CadNumber, n.ToString()}));
+          }
+          tPlotRec label;
+          label.PlotID = plot;
+          label.ISKN_ID = id;
+          label.FontType = 0;
+          // Thousandths of a metre, halves to the even one (the default rounding of nearbyint).
+          label.Point = TMapCoordI{static_cast<std::uint32_t>(std::nearbyint(at.Y * 1000)),
+                                   static_cast<std::uint32_t>(std::nearbyint(at.X * 1000))};
+          if (lst->RecordWrite(label)) {
+            ++r.Written;
+          } else {
+            ++r.Failed;
+            ProgressError(FormatV("Chyba uložení umístění: (%d) %s", {plot.CadNumber, n.ToString()}));
+          }
+        }));
+  } else {
+    r.Error = std::string(ParObjTable) + ": " + (objects ? objects->FetchLastErrorStr() : std::string());
+  }
+  lst->Close();
+  par->Close();
+  return r;
+}
+
+void FindingDefPoint(TLayerPar& Layer) {
+  if (!MessageQuestion("Výpočet umístění definičního bodu parcely.<br>Operace může být časově náročná a doporučujeme "
+                       "ji nepřerušovat.<br>Přejete si operaci zahájit ?"))
+    return;
+  const std::string db = Layer.DatabaseName();
+  const TParDefPointsResult r = FindDefPoints(Layer, pmProgress);
+  switch (r.Stage) {
+    case TParDefPointsResult::dsOpenPar:
+      return MessageJivOpenError("soubor parcel", db, "PAR", r.Error);
+    case TParDefPointsResult::dsOpenLst:
+      return MessageJivOpenError("soubor definičních bodů", db, ParLstTable, r.Error);
+    case TParDefPointsResult::dsClear:
+      return MessageError("Chyba vyprazdňování tabulky definičních bodů.");
+    case TParDefPointsResult::dsRead:
+      break;
+  }
+  const TVarRecs counts{static_cast<int>(r.Written), static_cast<int>(r.Skipped), static_cast<int>(r.Failed)};
+  if (r.Read != lrOK || r.Failed != 0)
+    return MessageError("Umístění definičních bodů nebylo dokončeno.<br>Zapsáno definičních bodů: %d<br>Parcel bez "
+                        "umístění: %d<br>Nepodařilo se zapsat: %d",
+                        counts);
+  MessageInfo("Zapsáno definičních bodů: %d<br>Parcel bez umístění: %d", {static_cast<int>(r.Written),
+                                                                         static_cast<int>(r.Skipped)});
 }
 
 }  // namespace korvi

@@ -66,4 +66,24 @@ private:
 // the shared progress and reports the counts, an interruption or the failure.
 void ConnectInfoGr(TLayerPar& Layer);
 
+// The definition points: "Plot_Lst" emptied and refilled with one label per parcel area of
+// "Plot_Obj" that has a register id, at an inner point of the area.
+struct TParDefPointsResult {
+  enum TStage {
+    dsOpenPar,  // "PAR" did not open: nothing was done
+    dsOpenLst,  // "Plot_Lst" did not open for this run alone: nothing was done
+    dsClear,    // "Plot_Lst" could not be emptied: nothing was read
+    dsRead,
+  };
+  TStage Stage = dsOpenPar;
+  std::string Error;
+  TReadResult Read = lrError;
+  std::uint32_t Written = 0;   // labels written
+  std::uint32_t Skipped = 0;   // objects without a number, a register id or an inner point
+  std::uint32_t Failed = 0;    // labels that could not be written
+};
+TParDefPointsResult FindDefPoints(TLayerPar& Layer, TProgressMode Mode);
+// "Nástroje \ Parcely \ Umístění definičního bodu parcely ...".
+void FindingDefPoint(TLayerPar& Layer);
+
 }  // namespace korvi

@@ -360,5 +360,43 @@ TEST_F(ParConnect, TheGraphicParcelsListChoosesALabelAndRelinks) {
   EXPECT_FALSE(Mgr->TableExists("eng", "DATA", ParBrwTable));
 }
 
+// Whether a point lies inside a parcel's rings (even-odd).
+bool Inside(const TLines& Rings, const TMapCoordF& P) {
+  bool in = false;
+  for (const TDynCoordFArray& r : Rings)
+    for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+      if ((r[i].X > P.X) != (r[j].X > P.X) &&
+          P.Y < (r[j].Y - r[i].Y) * (P.X - r[i].X) / (r[j].X - r[i].X) + r[i].Y)
+        in = !in;
+  return in;
+}
+
+// The definition points: the list is emptied and refilled with a label inside every parcel area
+// that has a number and a register id (a building parcel's by its kind), the others skipped; the
+// browse table goes, and the layer reads the new list.
+TEST_F(ParConnect, TheDefinitionPointsRefillTheParcelListInsideTheAreas) {
+  ASSERT_TRUE(Layer->BrowserTable());
+  SetObject(4006, {{"CadNumber", "0"}, {"Tribe", "0"}, {"Sap", "0"}, {"Part", "0"}});  // no number
+  SetObject(4009, {{"Tribe", "999"}, {"Sap", "0"}, {"Part", "0"}});  // a number the register lacks
+  const TParDefPointsResult r = FindDefPoints(*Layer, pmNone);
+  ASSERT_EQ(r.Stage, TParDefPointsResult::dsRead) << r.Error;
+  EXPECT_EQ(r.Read, lrOK);
+  EXPECT_EQ(r.Written, 5u);
+  EXPECT_EQ(r.Skipped, 2u);
+  EXPECT_EQ(r.Failed, 0u);
+  const std::map<std::string, std::string> ids = LabelIds();
+  const std::map<std::string, std::string> expected{
+      {"101", "4001"}, {"102/2", "4002"}, {"103", "4003"}, {"104", "4004"}, {"105", "4005"}};
+  EXPECT_EQ(ids, expected);
+  for (const TParFixtureParcel& p : Parcels) {
+    if (p.Id == "4006") continue;
+    const tPlotRec label = Layer->GetData(p.PlotID);
+    ASSERT_EQ(label.ISKN_ID, p.Id);
+    const TMapCoordF at{label.Point.Y / 1000.0, label.Point.X / 1000.0};
+    EXPECT_TRUE(Inside(p.Rings, at)) << p.Id << " at " << at.Y << " " << at.X;
+  }
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", ParBrwTable));
+}
+
 }  // namespace
 }  // namespace korvi
