@@ -13,7 +13,7 @@
 # id, one a register id the register does not know, so found by its number) is then linked with
 # the register by "Propojení hranic parcel s informačními daty ...", after which the register's
 # parcel list shows a parcel in the map ("Vyhledání zvýrazněné parcely v mapě", disabled before
-# the linking). With the layer's setting "Seznam definičních bodů" turned on in the settings,
+# the linking); "Umístění definičního bodu parcely ..." refills the parcel list. With the layer's setting "Seznam definičních bodů" turned on in the settings,
 # "Vyhledat" > "Parcely" > "Definiční body ..." lists the graphic parcels, and the one chosen is
 # shown in the map by its number's label. Each step's screenshot is kept.
 #
@@ -227,6 +227,25 @@ counts=$win
 sleep 0.5
 step connect-done
 cp "$last_shot" "$artifacts/$route-connect-done.png"
+close_by_keys "$counts" ' - Informace$' Return
+
+# The definition points (the row below the linking): the parcel list refilled from the drawing,
+# one label for each of the three parcels.
+open_parcel_menu
+for _ in 1 2 3 4 5; do
+  xdotool key Down
+  sleep 0.3
+done
+step def-points-menu
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+keys_to "$win" Return
+wait_window ' - Informace$' 60
+counts=$win
+sleep 0.5
+step def-points-done
+cp "$last_shot" "$artifacts/$route-def-points-done.png"
 close_by_keys "$counts" ' - Informace$' Return
 
 # The register's parcels again: the parcel 12/3, linked by its number, is shown in the map.
