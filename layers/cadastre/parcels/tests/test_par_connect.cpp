@@ -398,5 +398,42 @@ TEST_F(ParConnect, TheDefinitionPointsRefillTheParcelListInsideTheAreas) {
   EXPECT_FALSE(Mgr->TableExists("eng", "DATA", ParBrwTable));
 }
 
+class TRightsSeen : public virtual IRightsReg, public virtual TInterfacedObject {
+public:
+  std::map<std::string, TSystemGroup> Rights;
+  void RegisterRight(const std::string& Key, const std::string&, TSystemGroup Group) override { Rights[Key] = Group; }
+};
+
+class ParActionRights : public tablestest::TablesFixture {};
+
+// The linking, the definition points and the relinking of the labels write: they default to
+// users, not guests; with the register's module off they are neither registered nor shown.
+TEST_F(ParActionRights, TheRightsThatWriteDefaultToUsersAndFollowTheRegistersModule) {
+  TLayerPlotActions actions(nullptr, nullptr);
+  auto seen = MakeRef<TRightsSeen>();
+  actions.RegisterRights(seen);
+  for (const char* key : {"Tools\\Par\\Area", "Tools\\Par\\DefPoint", "Tools\\Par\\AktIskn",
+                          "Localization\\Par\\Plot", "Localization\\Par\\Point"}) {
+    ASSERT_TRUE(seen->Rights.count(key)) << key;
+    EXPECT_EQ(seen->Rights.at(key), sgUsers) << key;
+  }
+  SysAdmin->RightsMgr->AllowAll = false;
+  SysAdmin->RightsMgr->Granted[ParAreaRight] = true;
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_TRUE(actions.A_ConnectInfoGr->isVisible());
+  EXPECT_FALSE(actions.A_FindingDefPoint->isVisible());
+  EXPECT_FALSE(actions.A_ParFindPlot->isVisible());
+
+  Asc->DisabledModules[IsknModule] = true;
+  auto without = MakeRef<TRightsSeen>();
+  actions.RegisterRights(without);
+  for (const char* key : {"Tools\\Par\\Area", "Tools\\Par\\DefPoint", "Tools\\Par\\AktIskn",
+                          "Localization\\Par\\Plot"})
+    EXPECT_FALSE(without->Rights.count(key)) << key;
+  EXPECT_TRUE(without->Rights.count("Localization\\Par\\Point"));
+  actions.RefreshRights(SysAdmin->RightsMgr);
+  EXPECT_FALSE(actions.A_ConnectInfoGr->isVisible());
+}
+
 }  // namespace
 }  // namespace korvi
