@@ -15,7 +15,8 @@
 # parcel list shows a parcel in the map ("Vyhledání zvýrazněné parcely v mapě", disabled before
 # the linking); "Umístění definičního bodu parcely ..." refills the parcel list. With the layer's setting "Seznam definičních bodů" turned on in the settings,
 # "Vyhledat" > "Parcely" > "Definiční body ..." lists the graphic parcels, and the one chosen is
-# shown in the map by its number's label. Each step's screenshot is kept.
+# shown in the map by its number's label; "Hranice parcel ..." beside it chooses a register parcel
+# whose boundary is then shown. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server <korvi_seed_parcels>
@@ -325,6 +326,37 @@ cp "$last_shot" "$artifacts/$route-label-in-map.png"
 # The label "55/1" in the found objects' blue in the map's middle.
 [ "$(pixel_count "$last_shot" 160x60+680+545 "b > 180 && r < 60 && g < 60")" -gt 200 ] ||
   fail "the label of 55/1 is not shown in the map"
+
+# "Vyhledat" > "Parcely" > "Hranice parcel ...": the register's parcels to choose from; 55/1, linked
+# with its area, chosen, and its boundary shown in the map.
+click_at 107 31
+sleep 1
+xdotool key Up
+sleep 0.3
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 0.5
+xdotool key Down
+sleep 0.5
+step find-boundary-menu
+xdotool key Return
+wait_window '^Vyhledat hranice parcel$' 30
+boundary=$win
+xdotool windowmove "$boundary" 100 120
+xdotool windowsize "$boundary" 1200 600
+sleep 2
+click_at 400 240
+sleep 0.5
+step find-boundary-list
+cp "$last_shot" "$artifacts/$route-find-boundary-list.png"
+keys_to "$boundary" Return
+wait_gone '^Vyhledat hranice parcel$' 20 || fail "the choice of a register parcel did not close"
+sleep 2
+step boundary-in-map
+cp "$last_shot" "$artifacts/$route-boundary-in-map.png"
+[ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
+  fail "the boundary of 55/1 is not shown in the map"
 
 quit_program
 echo "PASSED ($route)"
