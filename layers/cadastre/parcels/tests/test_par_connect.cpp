@@ -350,7 +350,7 @@ TEST_F(ParConnect, TheGraphicParcelsListChoosesALabelAndRelinks) {
     dlg->sbtAktIsknClick();
     EXPECT_TRUE(dlg->Relinked());
     ASSERT_TRUE(dlg->Grid()->IsSelected());
-    dlg->accept();
+    dlg->OkBtnClick();
   });
   ASSERT_TRUE(obj);
   EXPECT_EQ(obj->Kind(), 4);  // the parcel number's label
@@ -396,6 +396,36 @@ TEST_F(ParConnect, TheDefinitionPointsRefillTheParcelListInsideTheAreas) {
     EXPECT_TRUE(Inside(p.Rings, at)) << p.Id << " at " << at.Y << " " << at.X;
   }
   EXPECT_FALSE(Mgr->TableExists("eng", "DATA", ParBrwTable));
+}
+
+// "Hranice parcel ...": the chosen register parcel's area is shown while the links are current; a
+// link left by an interrupted run is not followed.
+TEST_F(ParConnect, TheBoundaryOfAChosenParcelFollowsOnlyCurrentLinks) {
+  auto& hook = ParLocalizeHook();
+  const auto saved = hook;
+  int shown = 0;
+  hook = [&](const Ref<IGrfObject>&) { ++shown; };
+  TDateTime drawing = DrawingTime;
+  IsknBrowserHooks().PlotPileTime = [&] { return drawing; };
+  const auto choose = [&] {
+    WhileShown([&] { FindPlot(*Layer); }, [&](QWidget* W) {
+      auto* dlg = dynamic_cast<TfrmBrIsknPar*>(W);
+      ASSERT_TRUE(dlg);
+      EXPECT_EQ(dlg->windowTitle().toStdString(), "Vyhledat hranice parcel");
+      ASSERT_TRUE(dlg->Grid()->IsSelected());
+      dlg->OkBtnClick();
+    });
+  };
+  TParConnect run;
+  ASSERT_TRUE(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Stamped);
+  choose();
+  EXPECT_EQ(shown, 1);
+  run.AfterObject = [](std::uint32_t) { ProgressInterrupt(); };
+  ASSERT_EQ(run.Run(*Layer, pmNone, [] { return DrawingTime; }).Read, lrAbort);
+  choose();
+  EXPECT_EQ(shown, 1);
+  hook = saved;
+  IsknBrowserHooks().PlotPileTime = nullptr;
 }
 
 class TRightsSeen : public virtual IRightsReg, public virtual TInterfacedObject {
