@@ -183,6 +183,13 @@ int main(int argc, char** argv) {
     auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());
     return asc ? asc->GetTableTime(Database, Table) : 0;
   };
+  // The register's links to the drawing are trusted while they carry the drawing's change time.
+  korvi::IsknBrowserHooks().PlotPileTime = []() -> korvi::TDateTime {
+    const korvi::Ref<korvi::ILayerMgr> layers = korvi::ObjLayerMgr();
+    auto* par = layers ? dynamic_cast<korvi::TLayerPar*>(layers->GetLayer(korvi::ltPar).get()) : nullptr;
+    auto* asc = dynamic_cast<korvi::TAsc*>(korvi::TablesASC().get());
+    return par && asc && par->FetchExistsPileFile() ? asc->GetTableTime(par->DatabaseName(), "Plot_Pile") : 0;
+  };
   korvi::StnLocalizeHook() = [](const korvi::Ref<korvi::IGrfObject>& Obj) {
     if (korvi::GrfBrwHooks().Localize) korvi::GrfBrwHooks().Localize(Obj);
   };

@@ -26,15 +26,33 @@ public:
   QAction* A_JpvBrw_Bud;
   QAction* A_JpvBrw_Jed;
   QAction* A_AccessWS;
+  QAction* A_ConnectInfoGr;
+  QAction* A_FindingDefPoint;
+  QAction* A_ParFindPlot;
+  QAction* A_ParFindPoint;
 
   void Activate() override;
   void UpdateActions() override;
   void RegisterRights(const Ref<IRightsReg>& Rights) override;
   void RefreshRights(const Ref<IRightsMgr>& Rights) override;
+  // The entry "Parcely" of "Vyhledat" follows the setting "Seznam definičních bodů": a submenu
+  // with the definition points and the boundaries, or the boundaries' command itself.
+  void SetMenuPlot();
 
 private:
   TMapGUI* FGUI;
+  int FMenuPlot = -1;  // the form the entry was built in: 1 the submenu, 0 the command
 };
+
+// Linking the parcel drawing with the register (writes every parcel's "ID_ENT").
+inline constexpr const char* ParAreaRight = "Tools\\Par\\Area";
+// Computing the definition points (refills the parcel list).
+inline constexpr const char* ParDefPointRight = "Tools\\Par\\DefPoint";
+// Finding a parcel's boundary and a parcel's label from the lists.
+inline constexpr const char* ParFindPlotRight = "Localization\\Par\\Plot";
+inline constexpr const char* ParFindPointRight = "Localization\\Par\\Point";
+// Relinking the parcel list's labels to register ids.
+inline constexpr const char* IsknAktIsknRight = "Tools\\Par\\AktIskn";
 
 // The application module of the cadastre register.
 inline constexpr int IsknModule = 6;

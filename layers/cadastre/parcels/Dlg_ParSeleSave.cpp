@@ -232,6 +232,19 @@ TSeleGrfResult SaveSelePlotsToGrf(TLayerPar& Layer, const std::string& Session, 
   return result;
 }
 
+bool SeleGrfTargetFree(const std::string& Session, const std::string& Database, const std::string& Table,
+                       const std::function<bool()>& Ask) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  bool exists = true;
+  try {
+    exists = jiv->TableExists(Session, Database, Table);
+  } catch (...) {
+    exists = true;
+  }
+  return !exists || (Ask && Ask());
+}
+
 void SaveSelePlotGrf(const Ref<TLayerPar>& Layer) {
   const Ref<tSelectPlotFile> sel = Layer ? Layer->FetchSelectPlotFile() : nullptr;
   if (!sel || sel->Count() == 0) return;
@@ -243,6 +256,11 @@ void SaveSelePlotGrf(const Ref<TLayerPar>& Layer) {
   std::string table;
   if (!SeleGrfTargetNames(conn, text, session, database, table))
     return MessageJivTableError(database, table, "Výstupní soubor nelze založit.");
+  // Another file of that name would be lost without a word.
+  if (!SeleGrfTargetFree(session, database, table, [&] {
+        return MessageQuestion("Výstupní soubor %s již existuje.<br>Přejete si jej přepsat ?", {database + "->" + table});
+      }))
+    return;
   const TSeleGrfResult r = SaveSelePlotsToGrf(*Layer, session, database, table, pmProgress);
   if (!r.Opened) return MessageJivTableError(database, table, r.OpenError);
   if (!r.PaletteWritten) MessageWarning("Chyba při zápisu palety do výstupního souboru !");

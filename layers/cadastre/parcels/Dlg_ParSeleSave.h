@@ -5,6 +5,7 @@
 // style into a new file of that name (a file of that name is replaced).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,13 @@ struct TSeleGrfResult {
 TSeleGrfResult SaveSelePlotsToGrf(TLayerPar& Layer, const std::string& Session, const std::string& Database,
                                   const std::string& Table, TProgressMode Mode);
 
-// The command: asks for the target, writes, and reports what could not be written.
+// Whether the target may be written: it does not exist, or Ask (the user) agrees to replace it.
+// A table of the name that cannot be looked up is not taken as free.
+bool SeleGrfTargetFree(const std::string& Session, const std::string& Database, const std::string& Table,
+                       const std::function<bool()>& Ask);
+
+// The command: asks for the target (and before replacing an existing one), writes, and reports
+// what could not be written.
 void SaveSelePlotGrf(const Ref<TLayerPar>& Layer);
 
 }  // namespace korvi

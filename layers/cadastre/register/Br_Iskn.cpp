@@ -193,6 +193,15 @@ void TIsknBrowser::UpdateActions() {
   }
 }
 
+bool IsknGrfDataValid(const Ref<IjivDataSource>& DataSource, bool SameDay) {
+  const Ref<IjivTable> table = QueryInterface<IjivTable>(DataSource);
+  if (!table) return true;
+  TDateTime stored = 0;
+  ReadGrfInfo(table, stored);
+  const TIsknBrowserHooks& hooks = IsknBrowserHooks();
+  return GrfLinksValid(stored, hooks.PlotPileTime ? hooks.PlotPileTime() : 0, SameDay);
+}
+
 // ---- register parcels ----------------------------------------------------------------------------
 
 TfrmBrIsknPar::TfrmBrIsknPar(QWidget* Owner) : TIsknBrowser(Owner) {
@@ -239,7 +248,12 @@ void TfrmBrIsknPar::UpdateActions() {
   tbxRemove->setVisible(!FSeleRange);
   tbxRemove->setEnabled(!FSeleRange && focused);
   sbtViewOne->setVisible(static_cast<bool>(IsknBrowserHooks().LocalizePlot) && !FSelectMode);
-  sbtViewOne->setEnabled(focused && StrToInt64Def(FocusedText("ID_ENT"), 0) != 0);
+  sbtViewOne->setEnabled(focused && FValidGrData && StrToInt64Def(FocusedText("ID_ENT"), 0) != 0);
+}
+
+void TfrmBrIsknPar::showEvent(QShowEvent* Event) {
+  FValidGrData = IsknGrfDataValid(FDataSource, true);
+  TIsknBrowser::showEvent(Event);
 }
 
 void TfrmBrIsknPar::InfoBtnClick() {
@@ -453,6 +467,7 @@ void TfrmBrwJpv::Run(const Ref<IJpvBrwFile>& File, const TWizardFields& Wizards,
 }
 
 void TfrmBrwJpv::showEvent(QShowEvent* Event) {
+  FValidGrData = IsknGrfDataValid(FDataSource, false);
   TIsknBrowser::showEvent(Event);
   tbxRefresh->setVisible(HasRight(IsknActualJpvRight));
   // The list is wider than the window: it starts at its first column, not at the default index's.
@@ -471,7 +486,7 @@ void TfrmBrwJpv::UpdateActions() {
     graphic = BrInt(*FDataSource, rec.data(), "ID_BLOCK") != 0 && BrInt(*FDataSource, rec.data(), "ID_ENT") != 0;
     FDataSource->RecordNull(rec.data());
   }
-  sbtViewOne->setEnabled(graphic);
+  sbtViewOne->setEnabled(graphic && FValidGrData);
 }
 
 void TfrmBrwJpv::tbxInfoParClick() {
@@ -623,6 +638,43 @@ void BrowserIsknPlot() {
   if (!par) return MessageJivOpenError(BlockTypeCaption(btPAR), database, "PAR", JivErrorText(error));
   RunParBrowser(par, "", true);
   par->Close();
+}
+
+bool SelectIsknPlot(const std::string& Caption, std::uint32_t& IdEnt, bool& Current) {
+  IdEnt = 0;
+  Current = true;
+  TJivError error;
+  const std::string database = IsknDatabase();
+  const Ref<IIsknParFile> par =
+      TIsknParFile::Open(database, error, TIsknStoredProc(), "", TjivTableOpenOptions{ooReadOnly, ooTestType});
+  if (!par) {
+    MessageJivOpenError("soubor parcel", database, "PAR", JivErrorText(error));
+    return false;
+  }
+  auto books = std::make_shared<TIsknCodeBooks>();
+  books->Open(ParCodeBooks);
+  const Ref<IjivDataSource> ds = par->FetchDataSource();
+  ds->SetStoredProc(IsknListHandler(books, ds.get()));
+  TWizardFields columns = par->GetParWizardFld();
+  for (TWizardField& w : columns)
+    if (w.DataType == wtSelect) w.Visible = wvNever;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(ds->GetRecordSize()), 0);
+  ds->RecordNull(rec.data());
+  bool chosen = false;
+  {
+    TfrmBrIsknPar dlg(MainForm());
+    dlg.FSeleRange = true;
+    dlg.FList = par;
+    chosen = dlg.Choose(ds, columns, ParSign + "_PAR", "", Caption, rec.data());
+  }
+  if (chosen) {
+    IdEnt = static_cast<std::uint32_t>(BrInt(*ds, rec.data(), "ID_ENT"));
+    Current = IsknGrfDataValid(ds, true);
+  }
+  ds->RecordNull(rec.data());
+  ds->SetStoredProc(nullptr);
+  par->Close();
+  return chosen;
 }
 
 void BrowserIsknSub() {

@@ -30,7 +30,13 @@ struct TIsknBrowserHooks {
   std::function<void(const std::string& ParId)> ShowParInfo;
   // The owners' text length of the parcel layer's settings.
   std::function<std::uint16_t()> OwnerLen;
+  // The present change time of the parcel drawing (0 without one): the register's links to the
+  // drawing are trusted only while "GRF-INFO" holds it. Without the hook they are trusted.
+  std::function<TDateTime()> PlotPileTime;
 };
+// Whether the links to the drawing of a listed table can be trusted (its "GRF-INFO" against the
+// drawing's time); true for a source that is no table.
+bool IsknGrfDataValid(const Ref<IjivDataSource>& DataSource, bool SameDay);
 TIsknBrowserHooks& IsknBrowserHooks();
 
 // The rights the lists ask.
@@ -79,6 +85,10 @@ public:
            const std::string& ConfigName, const std::string& BrowserCaption) {
     InternalExecute(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption);
   }
+  bool Choose(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards, const std::string& BrowserName,
+              const std::string& ConfigName, const std::string& BrowserCaption, void* Rec) {
+    return InternalSelect(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption, Rec);
+  }
   QAction* InfoBtn;
   QAction* sbtFind;
   QAction* sbtViewOne;
@@ -92,6 +102,9 @@ protected:
   void ApplyAreaRange(const Ref<IjivDataSource>& DataSource) override;
   void UpdateActions() override;
   bool StoresArea() override { return FSeleRange; }
+  void showEvent(QShowEvent* Event) override;
+  // The rows' links to the drawing can be trusted: "show in map" needs them.
+  bool FValidGrData = true;
 };
 
 class TfrmBrIsknOpsub : public TIsknBrowser {
@@ -143,6 +156,7 @@ protected:
 private:
   Ref<IJpvBrwFile> FFile;
   bool FActualRequest = false;
+  bool FValidGrData = true;
 };
 
 // --- openers -----------------------------------------------------------------------------------
@@ -156,6 +170,9 @@ void BrowserIsknPlot(const Ref<IIsknParFile>& List, const std::string& Caption);
 using TParHitLookup = std::function<bool(const std::string& Id, double& Area, std::int32_t& Street)>;
 void BrowserIsknPlotSpecial(const Ref<IIsknParFile>& List, const std::string& Caption, const TParHitLookup& Hit);
 void BrowserIsknPlot();
+// The register's parcels in choice mode: true when the user chose one, with its "ID_ENT" and
+// whether the register's links to the drawing are current.
+bool SelectIsknPlot(const std::string& Caption, std::uint32_t& IdEnt, bool& Current);
 void BrowserIsknSub();
 void BrowserIsknTel();
 // The documents and legal relations of parcels (0), buildings (1) or units (2), rebuilt first

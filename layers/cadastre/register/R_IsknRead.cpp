@@ -534,6 +534,13 @@ bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time) {
   return Table->TableStreamWrite("GRF-INFO", s);
 }
 
+bool GrfLinksValid(TDateTime Stored, TDateTime Drawing, bool SameDay) {
+  if (Stored < 0) return false;
+  if (Stored == 0 || Drawing == 0) return true;
+  if (SameDay) return std::floor(Stored) == std::floor(Drawing);
+  return Stored == Drawing;
+}
+
 std::string GetOpSubIdent(const tOpSub& OpSub, bool ShowBirthNumber) {
   if ((OpSub.CharOS_Kod == 1 || OpSub.CharOS_Kod == 2) && !OpSub.Rodne_Cislo.empty())
     return BirthNumber(OpSub.Rodne_Cislo, !ShowBirthNumber);

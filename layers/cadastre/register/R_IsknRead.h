@@ -153,6 +153,14 @@ void SortJpvByDate(std::vector<tJPV>& Jpv);
 // The change time kept in a table's stream "GRF-INFO": 8 bytes of a date-time.
 bool ReadGrfInfo(const Ref<IjivTable>& Table, TDateTime& Time);
 bool WriteGrfInfo(const Ref<IjivTable>& Table, TDateTime Time);
+// What "GRF-INFO" holds while the drawing's links are being rebuilt, and keeps after a run that
+// was interrupted or failed: no change time of the drawing is negative, so such links are never
+// taken as current.
+inline constexpr TDateTime GrfInfoNotCurrent = -1.0;
+// Whether the links of the register to the drawing can be trusted: the stored time (0: none
+// stored) against the drawing table's present change time (0: no drawing). SameDay compares the
+// days only, as the register parcels' list does.
+bool GrfLinksValid(TDateTime Stored, TDateTime Drawing, bool SameDay);
 // "RČ: 123456/7890" (or masked) for a person or a joint property with a birth number,
 // "IČ: 00001234" for any other subject with a company number, otherwise empty.
 std::string GetOpSubIdent(const tOpSub& OpSub, bool ShowBirthNumber);

@@ -8,12 +8,20 @@
 # title deed 102 of the area "Zelená Hora" chosen from the register's areas; its owners
 # ("Seznam vlastníků") and its parcels ("Parcely na listu vlastnictví", a list captioned with the
 # found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
-# asks to build the working table of legal relations, builds it and lists its rows. Last,
+# asks to build the working table of legal relations, builds it and lists its rows. The parcel
+# drawing of three of the register's parcels (written beside it, one object carrying its register
+# id, one a register id the register does not know, so found by its number) is then linked with
+# the register by "Propojení hranic parcel s informačními daty ...", after which the register's
+# parcel list shows a parcel in the map ("Vyhledání zvýrazněné parcely v mapě", disabled before
+# the linking); "Umístění definičního bodu parcely ..." refills the parcel list. With the layer's setting "Seznam definičních bodů" turned on in the settings,
+# "Vyhledat" > "Parcely" > "Definiční body ..." lists the graphic parcels, and the one chosen is
+# shown in the map by its number's label; "Hranice parcel ..." beside it chooses a register parcel
+# whose boundary is then shown. Last,
 # "Přihlášení do webové služby ČÚZK" takes the office's service account, tests it against an
 # address where nothing answers and stores it. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
-#                       <folder for screenshots> embedded|server
+#                       <folder for screenshots> embedded|server <korvi_seed_parcels>
 set -uo pipefail
 
 program=${1:?program}
@@ -22,6 +30,7 @@ seed=${3:?seed tool}
 vfk=${4:?exchange file}
 artifacts=${5:?folder for screenshots}
 route=${6:-embedded}
+seed_parcels=${7:?parcel seed tool}
 
 for tool in Xvfb openbox xdotool import convert ogr2ogr; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -38,6 +47,18 @@ prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" ||
     fail "the register's tables were not written"
+  # The drawing of the register's parcels 12 (by its id), 12/3 (by its number: the object's id
+  # 77 is no register id) and 55/1, in GDAL's negated S-JTSK; no areas, so the register's own
+  # parcels stay as the exchange file gives them, not linked.
+  cat >"$root/drawing.csv" <<'CSV'
+WKT,ID,KATUZE_KOD,DRUH_CISLOVANI_PAR,KMENOVE_CISLO_PAR,PODDELENI_CISLA_PAR,DIL_PARCELY,DRUPOZ_KOD
+"POLYGON ((-667840 -1081410,-667840 -1081470,-667900 -1081470,-667900 -1081410,-667840 -1081410))",3001,600001,2,12,0,0,2
+"POLYGON ((-667900 -1081410,-667900 -1081470,-667960 -1081470,-667960 -1081410,-667900 -1081410))",77,600001,2,12,3,0,2
+"POLYGON ((-667840 -1081470,-667840 -1081530,-667900 -1081530,-667900 -1081470,-667840 -1081470))",3004,600001,2,55,1,0,11
+CSV
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed_parcels" "$1" "$root/drawing.csv" ||
+    fail "the parcel drawing was not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -63,6 +84,12 @@ open_parcel_menu() {
   sleep 0.7
 }
 
+# The dark pixels of the caption "Vyhledání zvýrazněné parcely v mapě" in the register parcels'
+# list's toolbar (the list moved to 100,120 and sized 1200x600): none while it is disabled.
+view_one_dark() {
+  pixel_count "$last_shot" 210x16+660+127 "r < 90 && g < 90 && b < 90"
+}
+
 start_program
 
 open_parcel_menu
@@ -76,6 +103,8 @@ xdotool windowsize "$par_list" 1200 600
 sleep 2
 step parcel-list
 cp "$last_shot" "$artifacts/$route-parcel-list.png"
+# No parcel is linked with the drawing yet: "Vyhledání zvýrazněné parcely v mapě" is greyed.
+[ "$(view_one_dark)" -eq 0 ] || fail "the list offers to show a parcel in the map before the linking"
 # A double click on the first parcel's row shows its register information: the owners of its
 # title deed in the frame; "Tisk výpisu parcely" prints the extract into the report window.
 xdotool mousemove 400 232 click --repeat 2 --delay 80 1
@@ -221,6 +250,154 @@ sleep 1
 step access-reopened
 cp "$last_shot" "$artifacts/$route-access-reopened.png"
 close_by_keys "$access" '^Přihlášení do WS ČÚZK$' Escape
+# The linking of the drawing with the register: the last row of "Nástroje" > "Parcely", below the
+# lists; it asks first, and tells what it found and linked.
+open_parcel_menu
+for _ in 1 2 3 4; do
+  xdotool key Down
+  sleep 0.3
+done
+step connect-menu
+cp "$last_shot" "$artifacts/$route-connect-menu.png"
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+step connect-question
+keys_to "$win" Return
+wait_window ' - Informace$' 60
+counts=$win
+sleep 0.5
+step connect-done
+cp "$last_shot" "$artifacts/$route-connect-done.png"
+close_by_keys "$counts" ' - Informace$' Return
+
+# The definition points (the row below the linking): the parcel list refilled from the drawing,
+# one label for each of the three parcels.
+open_parcel_menu
+for _ in 1 2 3 4 5; do
+  xdotool key Down
+  sleep 0.3
+done
+step def-points-menu
+xdotool key Return
+wait_window 'Potvrzení' 20
+sleep 0.5
+keys_to "$win" Return
+wait_window ' - Informace$' 60
+counts=$win
+sleep 0.5
+step def-points-done
+cp "$last_shot" "$artifacts/$route-def-points-done.png"
+close_by_keys "$counts" ' - Informace$' Return
+
+# The register's parcels again: the parcel 12/3, linked by its number, is shown in the map.
+open_parcel_menu
+xdotool key Return
+wait_window '^Seznam parcel \( ISKN \)$' 30
+par_list=$win
+xdotool windowmove "$par_list" 100 120
+xdotool windowsize "$par_list" 1200 600
+sleep 2
+click_at 400 202
+sleep 0.5
+step linked-list
+cp "$last_shot" "$artifacts/$route-linked-list.png"
+[ "$(view_one_dark)" -gt 100 ] || fail "the linked parcel cannot be shown in the map"
+click_at 766 135
+wait_gone '^Seznam parcel \( ISKN \)$' 20 || fail "showing the parcel in the map did not close the list"
+sleep 2
+step parcel-in-map
+cp "$last_shot" "$artifacts/$route-parcel-in-map.png"
+# The parcel fills the map's middle in the selected parcels' blue.
+[ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
+  fail "the parcel 12/3 is not shown in the map"
+
+# The graphic parcels' list: "Vyhledat" > "Parcely" becomes a submenu with "Definiční body ..."
+# once the layer's setting "Seznam definičních bodů" is on ("Nastavení" > "Konfigurace ..." (F10),
+# "Mapové vrstvy\Parcely" through the tree's keys).
+keys_to "$main" F10
+wait_window '^Nastavení uživatele$' 30
+cfg=$win
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$cfg")"
+echo "settings at $X,$Y ${WIDTH}x$HEIGHT"
+click_at $((X + 100)) $((Y + 300))
+xdotool key --delay 200 Home Down Right
+sleep 0.8
+xdotool type --delay 60 "Parcely"
+sleep 1.5
+step settings-parcels
+cp "$last_shot" "$artifacts/$route-settings-parcels.png"
+# The page's check box "Seznam definičních bodů", then "OK".
+click_at 751 449
+sleep 0.5
+step settings-def-points
+click_at 1081 719
+wait_gone '^Nastavení uživatele$' 20 || fail "the settings did not close"
+sleep 1
+
+# "Vyhledat": the entry "Parcely" stands above the menu's last row and now opens its submenu.
+click_at 107 31
+sleep 1
+xdotool key Up
+sleep 0.3
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 0.7
+step find-parcels-menu
+cp "$last_shot" "$artifacts/$route-find-parcels-menu.png"
+xdotool key Return
+wait_window '^Parcely$' 30
+graphic=$win
+xdotool windowmove "$graphic" 100 120
+xdotool windowsize "$graphic" 1000 500
+sleep 2
+step graphic-parcels
+cp "$last_shot" "$artifacts/$route-graphic-parcels.png"
+# The parcel 55/1 chosen (its row, then "OK"): its number's label is brought into view.
+click_at 138 219
+sleep 0.5
+step graphic-parcel-chosen
+click_at 973 581
+wait_gone '^Parcely$' 20 || fail "the graphic parcels' list did not close"
+sleep 2
+step label-in-map
+cp "$last_shot" "$artifacts/$route-label-in-map.png"
+# The label "55/1" in the found objects' blue in the map's middle.
+[ "$(pixel_count "$last_shot" 160x60+680+545 "b > 180 && r < 60 && g < 60")" -gt 200 ] ||
+  fail "the label of 55/1 is not shown in the map"
+
+# "Vyhledat" > "Parcely" > "Hranice parcel ...": the register's parcels to choose from; 55/1, linked
+# with its area, chosen, and its boundary shown in the map.
+click_at 107 31
+sleep 1
+xdotool key Up
+sleep 0.3
+xdotool key Up
+sleep 0.3
+xdotool key Right
+sleep 0.5
+xdotool key Down
+sleep 0.5
+step find-boundary-menu
+xdotool key Return
+wait_window '^Vyhledat hranice parcel$' 30
+boundary=$win
+xdotool windowmove "$boundary" 100 120
+xdotool windowsize "$boundary" 1200 600
+sleep 2
+click_at 400 240
+sleep 0.5
+step find-boundary-list
+cp "$last_shot" "$artifacts/$route-find-boundary-list.png"
+keys_to "$boundary" Return
+wait_gone '^Vyhledat hranice parcel$' 20 || fail "the choice of a register parcel did not close"
+sleep 2
+step boundary-in-map
+cp "$last_shot" "$artifacts/$route-boundary-in-map.png"
+[ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
+  fail "the boundary of 55/1 is not shown in the map"
 
 quit_program
 echo "PASSED ($route)"
