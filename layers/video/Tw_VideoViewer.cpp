@@ -589,7 +589,15 @@ TTwVideoViewer* VideoViewerWindow() {
 
 void RegisterVideoViewer() {
   Ref<TMapInterface> reg = MapRegistry();
-  if (Ref<IMapOMD> omd = reg ? reg->OMD() : nullptr) RegisterVideoMode(*omd);
+  // The layer reads its settings again whenever the settings dialog closes: the mode registered
+  // at the first reading stays, and the dispatcher's refusal of the same class again is no fault
+  // (escaping from the dialog's event handler, it ended the program).
+  if (Ref<IMapOMD> omd = reg ? reg->OMD() : nullptr) {
+    try {
+      RegisterVideoMode(*omd);
+    } catch (const std::exception&) {
+    }
+  }
   Ref<TMapGUI> gui = reg ? reg->As<TMapGUI>(msGUI) : nullptr;
   if (!gui || gui->Active()) return;
   gui->RegisterToolWindow(TTwVideoViewer::StaticClassName,

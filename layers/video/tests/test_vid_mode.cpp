@@ -24,6 +24,7 @@
 #include "mapview/T_MapProjection.h"
 #include "mapview/T_MapWindow.h"
 #include "modes/M_OMD.h"
+#include "shell/startup/MapInterface.h"
 
 namespace korvi {
 namespace {
@@ -535,6 +536,27 @@ TEST(VidCollection, FilmsOfTheTableAreCopiedUnderTheRowsNumberAndUnreachableOnes
   EXPECT_FALSE(std::filesystem::exists(dir / "video_13.sh"));
   EXPECT_FALSE(std::filesystem::exists(dir / "video_14.mp4"));
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The layer reads its settings at every close of the settings dialog, and each reading registers
+// the viewer: the second registration must neither throw (it ended the program from the dialog's
+// handler) nor lose the mode.
+TEST(VideoViewerRegistration, ReadingTheSettingsAgainKeepsTheModeAndThrowsNothing) {
+  auto reg = MakeRef<TMapInterface>();
+  auto omd = MakeRef<TMapOMD>();
+  reg->Set(msOMD, omd);
+  SetMapInterface(reg);
+  EXPECT_NO_THROW(RegisterVideoViewer());
+  EXPECT_NO_THROW(RegisterVideoViewer());
+  // The dispatcher still holds the class: registering it by hand is refused as a repeat.
+  EXPECT_THROW(RegisterVideoMode(*omd), std::exception);
+  SetMapInterface(nullptr);
 }
 
 }  // namespace
