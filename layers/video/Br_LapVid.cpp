@@ -563,8 +563,8 @@ void TfrmBrLapVid::CheckClick() {
   else Reread(nullptr);
 }
 
-bool TfrmBrLapVid::EditRecord(tVidFileRec& Rec, TModifyMode Mode) { return TfrmVidLap::Execute(&Rec, Mode); }
-void TfrmBrLapVid::ViewRecord(tVidFileRec& Rec) { TfrmVidLap::Execute(&Rec); }
+bool TfrmBrLapVid::EditRecord(tVidFileRec& Rec, TModifyMode Mode) { return TfrmVidLap::Execute(&Rec, Mode, FLayer); }
+void TfrmBrLapVid::ViewRecord(tVidFileRec& Rec) { TfrmVidLap::Execute(&Rec, FLayer); }
 bool TfrmBrLapVid::ConfirmMissing(const Ref<IjivDataSource>& Missing) {
   TbrwDelVid dlg(this);
   return dlg.Run(Missing);

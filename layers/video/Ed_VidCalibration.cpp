@@ -69,11 +69,11 @@ TCalibrationTarget CalibrationProposedTarget(const tVidFileRec& Rec) {
 }
 
 TCalExportResult ExportCalibrationNX(const std::string& Folder, const std::string& Table, TCalibrationRecs& Recs,
-                                     std::string& OpenError) {
+                                     std::string& OpenError, const std::string& Session) {
   const Ref<IjivManager> jiv = TablesJIV();
   Ref<IjivSession> session;
   try {
-    session = jiv ? jiv->SessionOpen("local") : nullptr;
+    session = jiv ? jiv->SessionOpen(Session) : nullptr;
   } catch (...) {
     session = nullptr;
   }
@@ -163,7 +163,7 @@ void TfrmCalibration::ExportTo(const std::string& FileName) {
     return;
   }
   std::string openError;
-  switch (ExportCalibrationNX(folder, table, FCalibration, openError)) {
+  switch (ExportCalibrationNX(folder, table, FCalibration, openError, SessionName)) {
     case TCalExportResult::OpenFailed:
       ShowOpenError(folder, table, openError);
       break;

@@ -37,7 +37,7 @@ TCalibrationTarget CalibrationProposedTarget(const tVidFileRec& Rec);
 // export writes the same points.
 enum class TCalExportResult { Written, OpenFailed, WriteFailed };
 TCalExportResult ExportCalibrationNX(const std::string& Folder, const std::string& Table, TCalibrationRecs& Recs,
-                                     std::string& OpenError);
+                                     std::string& OpenError, const std::string& Session = "local");
 
 class TfrmCalibration : public TxForm {
 public:
@@ -56,6 +56,8 @@ public:
   QTreeWidget* trvCalibration;
   QPushButton* sbtExportToFile;
   QPushButton* sbtCancel;
+  // The session whose databases are folders (the tests take the engine's).
+  std::string SessionName = "local";
 
 protected:
   // The save dialog and the boxes (the tests answer them).

@@ -79,7 +79,7 @@ bool SaveStream(const Ref<IStream>& Stream, const std::string& Path) {
 }  // namespace
 
 TfrmVidLap::TfrmVidLap(tVidFileRec* aRec, bool aEdit, TModifyMode aMode, QWidget* Owner)
-    : TxForm(Owner), FRec(aRec), FEdit(aEdit), FMode(aMode) {
+    : TxForm(Owner), Layer(VidLayer()), FRec(aRec), FEdit(aEdit), FMode(aMode) {
   setObjectName("frmVidLap");
   setWindowTitle(LapQ("Záznam uličního úseku s videem"));
   setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
@@ -326,7 +326,7 @@ void TfrmVidLap::UsekClick() {
 }
 
 void TfrmVidLap::LapLenClick() {
-  TLayerVid* layer = VidLayer();
+  TLayerVid* layer = Layer;
   const Ref<IVidObjFile> file = layer ? layer->VidObjFile() : nullptr;
   const Ref<IGrfObject> obj = file ? file->ObjectReadGrf(FRec->Idt) : nullptr;
   if (obj && obj->Idt().Kind == 2) edtLapLen->setValue(obj->LineLength());
@@ -372,7 +372,7 @@ bool TfrmVidLap::FileLapCheck(bool WithLap) {
 }
 
 Ref<IVidFile> TfrmVidLap::OpenVidTable(std::string& Error) {
-  TLayerVid* layer = VidLayer();
+  TLayerVid* layer = Layer;
   const Ref<IjivManager> jiv = TablesJIV();
   TJivError error;
   Ref<IVidFile> vid;
@@ -404,7 +404,7 @@ bool TfrmVidLap::UniqueCheck() {
   std::string error;
   const Ref<IVidFile> vid = OpenVidTable(error);
   if (!vid) {
-    TLayerVid* layer = VidLayer();
+    TLayerVid* layer = Layer;
     MessageJivOpenError("Soubor správce", layer ? layer->DatabaseName() : std::string(),
                         layer ? layer->Cfg()->ActVidMgrName() : std::string(), error);
     return false;
@@ -534,13 +534,15 @@ void TfrmVidLap::ShowCalibration(const TCalibrationRecs& Recs) {
   TfrmCalibration::Execute(*FRec, recs);
 }
 
-bool TfrmVidLap::Execute(tVidFileRec* aRec, TModifyMode Mode) {
+bool TfrmVidLap::Execute(tVidFileRec* aRec, TModifyMode Mode, TLayerVid* aLayer) {
   TfrmVidLap dlg(aRec, true, Mode, MainForm());
+  if (aLayer) dlg.Layer = aLayer;
   return dlg.ShowModalEx();
 }
 
-void TfrmVidLap::Execute(tVidFileRec* aRec) {
+void TfrmVidLap::Execute(tVidFileRec* aRec, TLayerVid* aLayer) {
   TfrmVidLap dlg(aRec, false, dmEDIT, MainForm());
+  if (aLayer) dlg.Layer = aLayer;
   dlg.ShowModalEx();
 }
 

@@ -29,9 +29,9 @@ class TfrmVidLap : public TxForm {
 public:
   TfrmVidLap(tVidFileRec* aRec, bool aEdit, TModifyMode aMode, QWidget* Owner = nullptr);
   // Editing: true when closed with OK, the record then holding the edited values.
-  static bool Execute(tVidFileRec* aRec, TModifyMode Mode);
+  static bool Execute(tVidFileRec* aRec, TModifyMode Mode, class TLayerVid* aLayer = nullptr);
   // Viewing.
-  static void Execute(tVidFileRec* aRec);
+  static void Execute(tVidFileRec* aRec, class TLayerVid* aLayer = nullptr);
 
   // The controls filled from the record (the form's showing).
   void FormShow();
@@ -59,6 +59,8 @@ public:
   QRadioButton *rbtSmer, *rbtProti, *rbtBlob, *rbtBlobRef, *rbtRef;
   QSpinBox* edtLane;
   QDateEdit* dedPorizeni;
+  // The video layer whose active manager the checks and playing read (the program's by default).
+  class TLayerVid* Layer = nullptr;
   QLineEdit *CreationUserEdi, *CreationDateEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateDateEdi, *UpdateTimeEdi;
 
 protected:
