@@ -13,6 +13,7 @@
 #include "base/R_StreamBytes.h"
 #include "dbaccess/JIV_DataSet.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/video/Ed_VidExportCal.h"
 #include "layers/video/Ed_VidLap.h"
 #include "layers/video/R_VidNet.h"
 #include "layers/video/S_LayerVid.h"
@@ -132,12 +133,14 @@ TfrmBrLapVid::TfrmBrLapVid(TLayerVid* Layer, QWidget* Owner) : TBrowserDlg(Owner
   sbtAdd = tool("sbtAdd", "Přidat", "Přidat záznam");
   sbtEdit = tool("sbtEdit", "Editovat", "Editovat záznam");
   sbtDel = tool("sbtDel", "Smazat", "Smazat záznam");
+  sbtExportCal = tool("sbtExportCal", "Export kalibrace", "Dávkový export kalibrace");
   tbxCheck = tool("tbxCheck", "Test existence", "Test existence úseků");
   TBXView = tool("TBXView", "V mapě", "Vyhledání v mapě");
   connect(sbtShow, &QAction::triggered, this, [this] { ShowClick(); });
   connect(sbtAdd, &QAction::triggered, this, [this] { AddClick(); });
   connect(sbtEdit, &QAction::triggered, this, [this] { EditClick(); });
   connect(sbtDel, &QAction::triggered, this, [this] { DelClick(); });
+  connect(sbtExportCal, &QAction::triggered, this, [this] { ExportCalClick(); });
   connect(tbxCheck, &QAction::triggered, this, [this] { CheckClick(); });
   connect(TBXView, &QAction::triggered, this, [this] { ViewClick(); });
   sbtAll = new QPushButton(LvQ("Vše"), this);
@@ -196,13 +199,14 @@ void TfrmBrLapVid::UpdateActions() {
   tVidFileRec rec;
   const bool focused = FocusedRec(rec);
   const bool browse = !FSelectMode;
-  for (QAction* a : {sbtAdd, sbtEdit, sbtDel, tbxCheck, TBXView}) a->setVisible(browse);
+  for (QAction* a : {sbtAdd, sbtEdit, sbtDel, sbtExportCal, tbxCheck, TBXView}) a->setVisible(browse);
   sbtAll->setVisible(FSelectMode);
   sbtShow->setEnabled(focused);
   sbtAll->setEnabled(focused);
   sbtAdd->setEnabled(browse && HasBrwRight("Tools\\Vid\\Brw\\Add"));
   sbtEdit->setEnabled(browse && focused && HasBrwRight("Tools\\Vid\\Brw\\Edit"));
   sbtDel->setEnabled(browse && focused && HasBrwRight("Tools\\Vid\\Brw\\Del"));
+  sbtExportCal->setEnabled(browse && focused);
   tbxCheck->setEnabled(browse && focused);
   TBXView->setEnabled(browse && focused && FAllowView);
 }
@@ -562,6 +566,15 @@ void TfrmBrLapVid::CheckClick() {
   if (FocusedRec(focused)) Reread(&focused);
   else Reread(nullptr);
 }
+
+void TfrmBrLapVid::ExportCalClick() {
+  if (FSelectMode || !sbtExportCal->isEnabled() || !FDataSource) return;
+  TjivFilter filter;
+  if (FDataSource->GetFilterCount() > 0) filter = FDataSource->GetFilter(0);
+  ExportCalibrations(filter);
+}
+
+void TfrmBrLapVid::ExportCalibrations(const TjivFilter& Filter) { TfrmExportCal::Execute(Filter); }
 
 bool TfrmBrLapVid::EditRecord(tVidFileRec& Rec, TModifyMode Mode) { return TfrmVidLap::Execute(&Rec, Mode, FLayer); }
 void TfrmBrLapVid::ViewRecord(tVidFileRec& Rec) { TfrmVidLap::Execute(&Rec, FLayer); }

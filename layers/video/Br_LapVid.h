@@ -46,6 +46,8 @@ public:
   void DelClick();
   void ViewClick();
   void CheckClick();
+  // The batch export of the calibrations of the rows the list's filter admits.
+  void ExportCalClick();
   void AllClick();
 
   // The focused row without BLOBs; false without one.
@@ -53,13 +55,14 @@ public:
   const TGrfIdt& Idt() const { return FIdt; }
   void UpdateActions() override;
 
-  QAction *sbtShow, *sbtAdd, *sbtEdit, *sbtDel, *tbxCheck, *TBXView;
+  QAction *sbtShow, *sbtAdd, *sbtEdit, *sbtDel, *sbtExportCal, *tbxCheck, *TBXView;
   QPushButton* sbtAll;
 
 protected:
   // The record dialog, the list of missing laps, the boxes (the tests answer them).
   virtual bool EditRecord(tVidFileRec& Rec, TModifyMode Mode);
   virtual void ViewRecord(tVidFileRec& Rec);
+  virtual void ExportCalibrations(const TjivFilter& Filter);
   virtual bool ConfirmMissing(const Ref<IjivDataSource>& Missing);
   virtual bool Ask(const std::string& Text);
   virtual void ShowError(const std::string& Text);

@@ -88,7 +88,9 @@ TfrmVidLap::TfrmVidLap(tVidFileRec* aRec, bool aEdit, TModifyMode aMode, QWidget
 
   // "Parametry"
   auto* params = new QWidget;
-  auto* form = new QFormLayout(params);
+  auto* paramsBox = new QVBoxLayout(params);
+  auto* form = new QFormLayout;
+  paramsBox->addLayout(form);
   cmbSit = new QComboBox;
   cmbSit->setObjectName("cmbSit");
   cmbSit->addItems({LapQ("uliční síť"), LapQ("silniční síť")});
@@ -167,6 +169,8 @@ TfrmVidLap::TfrmVidLap(tVidFileRec* aRec, bool aEdit, TModifyMode aMode, QWidget
   playRow->addWidget(sbtCal);
   playRow->addWidget(sbtVideo);
   form->addRow(playRow);
+  // The space left goes below the fields, not between them.
+  paramsBox->addStretch();
   pgc->addTab(params, LapQ("Parametry"));
 
   // "Uložení"

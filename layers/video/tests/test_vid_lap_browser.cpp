@@ -10,6 +10,7 @@
 #include "layers/network/tests/StnTestKit.h"
 #include "layers/video/Br_LapVid.h"
 #include "layers/video/Ed_VidCalibration.h"
+#include "layers/video/Ed_VidExportCal.h"
 #include "layers/video/Ed_VidLap.h"
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/S_CalibrationFile.h"
@@ -444,6 +445,61 @@ TEST_F(VidLapBrowser, TheExistenceTestDeletesTheRowsOfGoneLapsOnlyWhenConfirmed)
   EXPECT_EQ(List->Listed, -1);
   EXPECT_EQ(List->Boxes, std::vector<std::string>{"Neexistující úseky videopasportu nebyly nalezeny."});
   EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(VidLapBrowser, TheBatchExportPlacesEachCalibrationAndSkipsWhatExists) {
+  // Rows: a film stored in the table (a.mp4), references DATA/b.mp4 and DATA/c.mp4, whose
+  // calibration starts at (0 m, 7 s).
+  {
+    Ref<IVidFile> vid = Vid();
+    tVidFileRecs rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    rows[1].ReferVideo = "DATA/b.mp4";
+    rows[2].ReferVideo = "DATA/c.mp4";
+    ASSERT_TRUE(vid->RecordWrite(rows[1].ID, rows[1], true));
+    ASSERT_TRUE(vid->RecordWrite(rows[2].ID, rows[2], true));
+    bool calibrated = false;
+    for (const tVidFileRec& r : Rows())
+      if (r.ReferVideo == "DATA/c.mp4") calibrated = vid->CalibrationWrite(r, {{0, 7}, {50, 12}});
+    ASSERT_TRUE(calibrated);
+    vid->Close();
+  }
+  const auto points = [&](const std::string& Table) {
+    TJivError error;
+    Ref<ICalibrationFile> cal = TCalibrationFile::Open(Mgr->SessionOpen("eng"), "DATA", Table, true, error);
+    TCalibrationRecs read;
+    if (cal) {
+      cal->RecordsRead(read);
+      cal->Close();
+    }
+    return read;
+  };
+  TCalExportOptions beside;
+  beside.Session = "eng";
+  std::vector<std::string> log;
+  Ref<IVidFile> vid = Vid();
+  EXPECT_EQ(ExportVidCalibrations(*vid, beside, log), 2);
+  EXPECT_EQ(log, std::vector<std::string>{"Kalibraci videa a nelze exportovat: neznámé umístění"});
+  EXPECT_EQ(points("b"), (TCalibrationRecs{{0, 0}, {10, 1}, {90, 9}}));
+  EXPECT_EQ(points("c"), (TCalibrationRecs{{0, 7}, {50, 12}}));
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", "a"));
+  // Again, skipping what exists: nothing; into one folder, the stored film too.
+  log.clear();
+  EXPECT_EQ(ExportVidCalibrations(*vid, beside, log), 0);
+  EXPECT_EQ(log.size(), 1u);
+  TCalExportOptions folder = beside;
+  folder.ToFolder = true;
+  folder.Folder = "DATA";
+  folder.Overwrite = true;
+  log.clear();
+  EXPECT_EQ(ExportVidCalibrations(*vid, folder, log), 3);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(points("a"), (TCalibrationRecs{{0, 0}, {10, 1}, {90, 9}}));
+  // A filter admits only the rows it passes.
+  ASSERT_TRUE(vid->FetchDataSource()->FilterApply("LapVid", "VideoDirect = 1"));
+  log.clear();
+  EXPECT_EQ(ExportVidCalibrations(*vid, folder, log), 1);
+  vid->Close();
 }
 
 }  // namespace
