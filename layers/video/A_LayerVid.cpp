@@ -46,8 +46,10 @@ void TLayerVidActions::Activate() {
   vid->Add(mikItem, "LapVidMgr", -1)->SetAction(A_LapVidMgr);
   // After the managers' list: the sessions click the menu's rows at fixed places.
   vid->Add(mikItem, "LapVidBrw", -1)->SetAction(A_LapVidBrw);
+  // In "Vyhledat" after the road network's submenu (3e6) and before the parcels' find, which the
+  // sessions reach as the menu's last entry.
   if (Ref<TMapMenuItem> find = menu->GetItem("LocalizationMnu"))
-    find->Add(mikItem, "LapVidFind", VidToolsMenuPosition)->SetAction(A_LapVidFind);
+    find->Add(mikItem, "LapVidFind", VidFindMenuPosition)->SetAction(A_LapVidFind);
 }
 
 void TLayerVidActions::UpdateActions() {

@@ -22,6 +22,7 @@ inline constexpr const char* VidRightLapVidFind = "Localization\\LapVidFind";
 // The submenu's place in "Nástroje": last, past the files' commands (2e6 and after) and the road
 // network's submenu (3e6), so that no command above it moves.
 inline constexpr double VidToolsMenuPosition = 4e6;
+inline constexpr double VidFindMenuPosition = 3e6 + 50;
 
 class TLayerVidActions : public TMapActionModule {
 public:
