@@ -627,6 +627,7 @@ void TfrmBrLapVid::Execute(TLayerVid* Layer, const Ref<IjivDataSource>& DataSour
 }
 
 bool TfrmBrLapVid::Select(TLayerVid* Layer, const Ref<IjivDataSource>& DataSource, TGrfIdts& Idts) {
+  Idts.clear();
   if (!VidStreetNetThere() && !VidRoadNetThere()) return false;
   TfrmBrLapVid dlg(Layer, MainForm());
   return dlg.RunSelect(DataSource, Idts);

@@ -19,6 +19,7 @@
 #include "ui/R_Msg.h"
 
 #include <QComboBox>
+#include <QTimer>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -500,6 +501,41 @@ TEST_F(VidLapBrowser, TheBatchExportPlacesEachCalibrationAndSkipsWhatExists) {
   log.clear();
   EXPECT_EQ(ExportVidCalibrations(*vid, folder, log), 1);
   vid->Close();
+}
+
+// Choosing: "Vše" gives the lap identity of every row, a lap's once per row; a row chosen gives
+// its own; with no network layer the list does not open.
+TEST_F(VidLapBrowser, TheChoiceGivesTheLapsOfOneOrOfAllRows) {
+  Table = Vid();
+  ASSERT_TRUE(Table);
+  const auto choose = [&](bool All, TGrfIdts& Idts) {
+    TTestBrLapVid dlg(Layer.get());
+    QTimer::singleShot(300, &dlg, [&] {
+      PVirtualNode last = nullptr;
+      for (PVirtualNode n = dlg.Grid()->GetFirst(); n; n = dlg.Grid()->GetNext(n)) last = n;
+      dlg.Grid()->SetFocusedNode(last);
+      dlg.Grid()->SetSelected(last, true);
+      dlg.UpdateActions();
+      EXPECT_TRUE(dlg.sbtAll->isVisibleTo(&dlg));
+      EXPECT_FALSE(dlg.sbtAdd->isVisible());
+      if (All)
+        dlg.AllClick();
+      else
+        dlg.OkBtnClick();
+    });
+    return dlg.RunSelect(Table->FetchDataSource(), Idts);
+  };
+  TGrfIdts idts;
+  ASSERT_TRUE(choose(true, idts));
+  std::vector<std::int32_t> numbers;
+  for (const TGrfIdt& i : idts) numbers.push_back(i.Number);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{1, 1, 2}));
+  ASSERT_TRUE(choose(false, idts));
+  EXPECT_EQ(idts.size(), 1u);
+  Reg->LayerMgr->Layers.erase(ltStn);
+  EXPECT_FALSE(TfrmBrLapVid::Select(Layer.get(), Table->FetchDataSource(), idts));
+  EXPECT_TRUE(idts.empty());
 }
 
 }  // namespace
