@@ -62,6 +62,15 @@ bool InTempDir(const std::string& Path) {
   return SameText(folder(std::filesystem::path(Path).parent_path()), folder(GetAppTempDir()));
 }
 
+// The box layout below Root that holds Widget directly.
+QBoxLayout* LayoutOf(QLayout* Root, QWidget* Widget) {
+  if (!Root) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(Root); box && box->indexOf(Widget) >= 0) return box;
+  for (int i = 0; i < Root->count(); ++i)
+    if (QBoxLayout* found = LayoutOf(Root->itemAt(i)->layout(), Widget)) return found;
+  return nullptr;
+}
+
 Ref<IjivSession> DefaultSession() {
   const Ref<IjivManager> jiv = TablesJIV();
   return jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
@@ -148,8 +157,8 @@ TfrmBrLapVid::TfrmBrLapVid(TLayerVid* Layer, QWidget* Owner) : TBrowserDlg(Owner
   sbtAll->setToolTip(LvQ("Zobrazení všech úseků seznamu"));
   sbtAll->setAutoDefault(false);
   connect(sbtAll, &QPushButton::clicked, this, [this] { AllClick(); });
-  if (auto* box = layout() ? qobject_cast<QBoxLayout*>(layout()->itemAt(layout()->count() - 1)->layout()) : nullptr)
-    box->insertWidget(box->indexOf(OkButton()), sbtAll);
+  // Into the button bar, before "OK".
+  if (QBoxLayout* box = LayoutOf(layout(), OkButton())) box->insertWidget(box->indexOf(OkButton()), sbtAll);
   // Browsing, a double click edits the row when that is allowed, else shows it.
   disconnect(Grid(), &QAbstractItemView::doubleClicked, this, nullptr);
   connect(Grid(), &QAbstractItemView::doubleClicked, this, [this] {

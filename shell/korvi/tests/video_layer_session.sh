@@ -5,16 +5,17 @@
 # the map shows no lap; the managers' list opened from "Nástroje" > "Videopasport" > "Správa
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
 # its question, its tables made and gone in the database's folder; "Jaro" made active, the list
-# closed, and its laps drawn (the map's pixels); a lap identified by a click in the identification
-# mode, shown on the video passport's page; its films played from the page's "Přehrát" (films made
-# by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames a second): the viewer beside
-# the map shows what ffprobe reports, the mark moves along the lap while the film plays, the film
-# paused and the mark dragged back along the lap seeks the film (its picture changes); the viewer
-# closed ends the mode; the active manager's lap list opened from "Nástroje" > "Videopasport" >
-# "Úseky s videopasportem" with its rows, a row's record dialog opened by a double click and both
-# closed; the forward film calibrated from the page's "Kalibrace": a point inserted by
-# a click on the lap, dragged along it, deleted by a double click, another inserted and the
-# calibration accepted with "OK", after which the page offers to delete it; the program quit
+# closed, and its laps drawn (the map's pixels); the active manager's lap list opened from
+# "Nástroje" > "Videopasport" > "Úseky s videopasportem" with its rows, a row's record dialog
+# "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
+# click in the identification mode, shown on the video passport's page; its films played from the
+# page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
+# a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
+# while the film plays, the film paused and the mark dragged back along the lap seeks the film (its
+# picture changes); the viewer closed ends the mode; the forward film calibrated from the page's
+# "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# another inserted and the calibration accepted with "OK", after which the page offers to delete
+# it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
 #
 #   video_layer_session.sh <korvi> <korvi-server> <korvi_seed_video> <folder for screenshots> embedded|server
@@ -401,6 +402,40 @@ echo "dark pixels of \"Zrušit kalibraci\": $dark"
 [ "$dark" -ge 40 ] || fail "the accepted calibration was not stored (\"Zrušit kalibraci\" stays disabled)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# "Vyhledat" > "Úseky s videopasportem": the lap list for a choice; "Vše" takes every lap of the
+# list, which the map then shows.
+map_sum() { screen_crop_sum "900x600+20+160"; }
+view_before=$(map_sum)
+click_at 107 31
+sleep 1
+step find-menu
+cp "$last_shot" "$artifacts/$route-find-menu.png"
+click_at 178 494
+wait_window '^Úseky s videopasportem$' 30
+choice=$win
+xdotool windowmove "$choice" 100 120
+xdotool windowsize "$choice" 900 420
+sleep 2
+click_at 185 180
+sleep 0.5
+step lap-choice
+cp "$last_shot" "$artifacts/$route-lap-choice.png"
+# "Vše" (beside "OK" in the button bar): the list closes and the view goes to the laps found.
+click_at 788 501
+wait_gone '^Úseky s videopasportem$' 30
+sleep 3
+xdotool mousemove 300 900
+sleep 1
+step laps-found
+cp "$last_shot" "$artifacts/$route-laps-found.png"
+[ "$(map_sum)" != "$view_before" ] || fail "the map's view did not change to the laps chosen with \"Vše\""
+# The keyboard reaches the main window only after a click once the find is done: "Systém" opened
+# by the mouse and closed again.
+click_at 45 31
+sleep 1
+keys_to "$main" Escape
+sleep 0.5
 
 quit_program
 echo "PASSED ($route)"
