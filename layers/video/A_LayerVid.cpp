@@ -8,6 +8,8 @@
 #include "layers/video/Br_VidMgr.h"
 #include "layers/video/S_LayerVid.h"
 #include "shell/gui/MapMenu.h"
+#include "shell/managers/M_Localization.h"
+#include "ui/R_Msg.h"
 #include "shell/startup/MapInterface.h"
 
 namespace korvi {
@@ -20,6 +22,18 @@ TLayerVidActions::TLayerVidActions(QObject* Owner, TMapGUI* GUI, TLayerVid* Laye
   A_LapVidMgr->setStatusTip(A_LapVidMgr->toolTip());
   A_LapVidMgr->setProperty("Category", QString::fromUtf8("Nástroje"));
   connect(A_LapVidMgr, &QAction::triggered, this, [this] { A_LapVidMgrExecute(); });
+  const auto lapAction = [this](const char* Name) {
+    QAction* a = AddAction(Name, "Úseky s videopasportem", -1);
+    a->setToolTip(QString::fromUtf8("Uliční/silniční úseky s videopasportem"));
+    a->setStatusTip(a->toolTip());
+    return a;
+  };
+  A_LapVidBrw = lapAction("A_LapVidBrw");
+  A_LapVidBrw->setProperty("Category", QString::fromUtf8("Nástroje"));
+  A_LapVidFind = lapAction("A_LapVidFind");
+  A_LapVidFind->setProperty("Category", QString::fromUtf8("Vyhledat"));
+  connect(A_LapVidBrw, &QAction::triggered, this, [this] { A_LapVidBrwExecute(); });
+  connect(A_LapVidFind, &QAction::triggered, this, [this] { A_LapVidFindExecute(); });
 }
 
 void TLayerVidActions::Activate() {
@@ -30,11 +44,21 @@ void TLayerVidActions::Activate() {
   Ref<TMapMenuItem> vid = tools->Add(mikItem, "Vid", VidToolsMenuPosition);
   vid->SetCaption("Videopasport");
   vid->Add(mikItem, "LapVidMgr", -1)->SetAction(A_LapVidMgr);
+  // After the managers' list: the sessions click the menu's rows at fixed places.
+  vid->Add(mikItem, "LapVidBrw", -1)->SetAction(A_LapVidBrw);
+  // In "Vyhledat" after the road network's submenu (3e6) and before the parcels' find, which the
+  // sessions reach as the menu's last entry.
+  if (Ref<TMapMenuItem> find = menu->GetItem("LocalizationMnu"))
+    find->Add(mikItem, "LapVidFind", VidFindMenuPosition)->SetAction(A_LapVidFind);
 }
 
 void TLayerVidActions::UpdateActions() {
   // Nothing starts while a long run (a drawing, an import) holds the program.
-  A_LapVidMgr->setEnabled(A_LapVidMgr->isVisible() && !TestGlobalFlag(gfProcessRunning));
+  const bool idle = !TestGlobalFlag(gfProcessRunning);
+  A_LapVidMgr->setEnabled(A_LapVidMgr->isVisible() && idle);
+  const bool laps = idle && FLayer && FLayer->ActiveVideoMgr() && (FLayer->StreetLayerThere() || FLayer->RoadLayerThere());
+  A_LapVidBrw->setEnabled(A_LapVidBrw->isVisible() && laps);
+  A_LapVidFind->setEnabled(A_LapVidFind->isVisible() && laps);
 }
 
 void TLayerVidActions::RegisterRights(const Ref<IRightsReg>& Rights) {
@@ -62,6 +86,27 @@ void TLayerVidActions::RegisterRights(const Ref<IRightsReg>& Rights) {
 
 void TLayerVidActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_LapVidMgr->setVisible(!Rights || Rights->HasRight(VidRightMgrView));
+  A_LapVidBrw->setVisible(!Rights || Rights->HasRight(VidRightBrwView));
+  A_LapVidFind->setVisible(!Rights || Rights->HasRight(VidRightLapVidFind));
+}
+
+void TLayerVidActions::A_LapVidBrwExecute() {
+  if (!FLayer || !A_LapVidBrw->isEnabled()) return;
+  FLayer->ShowVideoLap("", true);
+  // Rows added or deleted change the laps drawn.
+  FLayer->VideoMgrChanged();
+}
+
+void TLayerVidActions::A_LapVidFindExecute() {
+  if (!FLayer || !A_LapVidFind->isEnabled()) return;
+  Ref<IGrfObject> obj;
+  if (!FLayer->Browser(obj)) return;
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
+  if (obj && loc)
+    loc->Localize(obj);
+  else
+    MessageWarning("Grafický objekt nenalezen!");
 }
 
 void TLayerVidActions::A_LapVidMgrExecute() {

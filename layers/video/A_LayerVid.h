@@ -1,8 +1,8 @@
 #pragma once
 // TLayerVidActions: the video passport's commands in the main menu ("Nástroje\Videopasport") and
 // the rights of its lists and managers, registered with the GUI manager when the layer is
-// activated. The managers' list is its command; the lap list and the lap find come with the lap
-// browser.
+// activated: the managers' list, the active manager's lap list and, in "Vyhledat", the find of a
+// lap with video.
 
 #include <QAction>
 
@@ -22,13 +22,16 @@ inline constexpr const char* VidRightLapVidFind = "Localization\\LapVidFind";
 // The submenu's place in "Nástroje": last, past the files' commands (2e6 and after) and the road
 // network's submenu (3e6), so that no command above it moves.
 inline constexpr double VidToolsMenuPosition = 4e6;
+inline constexpr double VidFindMenuPosition = 3e6 + 50;
 
 class TLayerVidActions : public TMapActionModule {
 public:
   static constexpr const char* StaticClassName = "TLayerVidActions";
   TLayerVidActions(QObject* Owner, TMapGUI* GUI, TLayerVid* Layer);
 
+  QAction* A_LapVidBrw;
   QAction* A_LapVidMgr;
+  QAction* A_LapVidFind;
 
   void Activate() override;
   void UpdateActions() override;
@@ -38,6 +41,10 @@ public:
   // "Správa videopasportu": the managers' list; the map and the display tree follow the active
   // manager the user may have chosen there.
   void A_LapVidMgrExecute();
+  // "Úseky s videopasportem": the active manager's laps; from "Vyhledat" a chosen lap is shown
+  // on the map.
+  void A_LapVidBrwExecute();
+  void A_LapVidFindExecute();
 
 protected:
   // The managers' list (the tests answer it).

@@ -13,7 +13,11 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/video/A_LayerVid.h"
+#include "layers/video/Br_LapVid.h"
 #include "layers/video/Br_VidMgr.h"
+#include "shell/managers/M_Localization.h"
+#include "shell/startup/MapInterface.h"
+#include "ui/R_Msg.h"
 #include "layers/video/Fr_VidIdent.h"
 #include "config/Tw_LayerDisplay.h"
 #include "mapview/MapCanvasVcl.h"
@@ -209,6 +213,8 @@ void TLayerVid::Activate() {
   if (!StreetLayerThere() && !RoadLayerThere())
     WriteLog(mtWrn, "Videopasport: vrstvy uliční a silniční sítě nejsou zapnuty, úseky s videem nelze spojit se sítí.");
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, true);
+  // The managers' list looks into a manager's laps through the lap list.
+  VidMgrHooks().ShowLaps = [this](const std::string& Manager) { ShowVideoLap(Manager, false); };
 }
 
 void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -218,6 +224,67 @@ void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
 }
 
 void TLayerVid::ShowVideoMgr() { TfrmBrVidMgr::Execute(this); }
+
+namespace {
+void LocalizeVidObj(const Ref<IGrfObject>& Obj) {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
+  if (loc && Obj) loc->Localize(Obj);
+}
+}  // namespace
+
+void TLayerVid::ShowVideoLap(const std::string& MgrName, bool AllowView) {
+  const std::string name = MgrName.empty() ? FVidCfg->ActVidMgrName() : MgrName;
+  Ref<IjivManager> jiv = TablesJIV();
+  TJivError error;
+  Ref<IVidFile> vid =
+      jiv ? TVidFile::Open(jiv->SessionOpen(jiv->DefaultSession()), DatabaseName(), name, "", error, false) : nullptr;
+  if (!vid) {
+    MessageJivOpenError("Úseky s videopasportem", DatabaseName(), name, JivErrorText(error));
+    return;
+  }
+  TGrfIdt idt;
+  TfrmBrLapVid::Execute(this, vid->FetchDataSource(), AllowView, idt);
+  vid->Close();
+  if (!idt.IsNull()) LocalizeVidObj(GetVidObj(idt));
+}
+
+bool TLayerVid::Browser(Ref<IGrfObject>& GrfObj) {
+  GrfObj = nullptr;
+  TJivError error;
+  Ref<IVidFile> vid = OpenVidFile(error);
+  if (!vid) {
+    MessageJivOpenError("Úseky s videopasportem", DatabaseName(), FVidCfg->ActVidMgrName(), JivErrorText(error));
+    return false;
+  }
+  TGrfIdts idts;
+  const bool chosen = TfrmBrLapVid::Select(this, vid->FetchDataSource(), idts);
+  vid->Close();
+  if (!chosen) return false;
+  ProgressStart(pmProgress, static_cast<int>(idts.size()), "Hledání objektů videopasportu",
+                "Chcete skutečně přerušit průběh?");
+  try {
+    for (const TGrfIdt& idt : idts) {
+      if (Ref<IGrfObject> obj = GetVidObj(idt)) {
+        const Ref<IGrfLine> line = QueryInterface<IGrfLine>(obj);
+        const Ref<IGrfLine> into = QueryInterface<IGrfLine>(GrfObj);
+        if (!GrfObj)
+          GrfObj = obj;
+        else if (line && into && line->ElementCount() > 0)
+          into->ElementAdd(line->GetElement(0));
+      }
+      ProgressIncrement();
+      if (ProgressInterrupted()) break;
+    }
+  } catch (...) {
+  }
+  ProgressDone();
+  if (!GrfObj) {
+    MessageWarning("Grafický objekt videopasportu nebyl nalezen !");
+    return false;
+  }
+  return true;
+}
 
 bool TLayerVid::SelectVideoMgr(tVidMgrRec& Rec) { return TfrmBrVidMgr::Select(this, Rec); }
 
@@ -232,6 +299,7 @@ void TLayerVid::VideoMgrChanged() {
 
 void TLayerVid::Deactivate() {
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, false);
+  VidMgrHooks().ShowLaps = nullptr;
   DeactiveVideoMgr();
   if (FVidDef) FVidDef->Close();
   FVidDef = nullptr;

@@ -64,6 +64,12 @@ public:
   // The managers' list for management, and for a choice (true with the chosen manager).
   void ShowVideoMgr();
   bool SelectVideoMgr(tVidMgrRec& Rec);
+  // The lap list of a manager (the active one for an empty name) for browsing; a lap chosen
+  // with "Vyhledání v mapě" is shown on the map when AllowView.
+  void ShowVideoLap(const std::string& MgrName, bool AllowView);
+  // The lap list of the active manager for a choice: true with the chosen laps' lines as one
+  // object (one element per further lap found).
+  bool Browser(Ref<IGrfObject>& GrfObj);
   // After the active manager may have changed: the display tree's branch and the map windows.
   void VideoMgrChanged();
   // The lap object of an identity, of kind ltVid; none without a manager or such an object.

@@ -758,4 +758,22 @@ void TVidFile::StoredProcedure(const void* Rec, int FieldIndex, const std::strin
   }
 }
 
+tVidFileRec VidFileRecOf(const void* Rec) {
+  return Rec ? RecOf(*static_cast<const TVidBuf*>(Rec)) : tVidFileRec{};
+}
+
+bool VidDataSourceRead(const Ref<IjivDataSource>& Source, tVidFileRec& aRec) {
+  if (!Source) return false;
+  TVidHold h;
+  try {
+    if (!Source->RecordRead(&h.B, false)) return false;
+  } catch (...) {
+    return false;
+  }
+  aRec = RecOf(h.B);
+  aRec.VideoFile = nullptr;
+  aRec.Calibration = nullptr;
+  return true;
+}
+
 }  // namespace korvi

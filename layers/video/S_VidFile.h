@@ -128,4 +128,9 @@ private:
   bool FConverted = false;
 };
 
+// A row of the table's record buffer as a list holds it (read without BLOBs).
+tVidFileRec VidFileRecOf(const void* Rec);
+// The current row of a data source over a video table, without BLOBs; false when none is read.
+bool VidDataSourceRead(const Ref<IjivDataSource>& Source, tVidFileRec& aRec);
+
 }  // namespace korvi

@@ -5,14 +5,17 @@
 # the map shows no lap; the managers' list opened from "Nástroje" > "Videopasport" > "Správa
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
 # its question, its tables made and gone in the database's folder; "Jaro" made active, the list
-# closed, and its laps drawn (the map's pixels); a lap identified by a click in the identification
-# mode, shown on the video passport's page; its films played from the page's "Přehrát" (films made
-# by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames a second): the viewer beside
-# the map shows what ffprobe reports, the mark moves along the lap while the film plays, the film
-# paused and the mark dragged back along the lap seeks the film (its picture changes); the viewer
-# closed ends the mode; the forward film calibrated from the page's "Kalibrace": a point inserted by
-# a click on the lap, dragged along it, deleted by a double click, another inserted and the
-# calibration accepted with "OK", after which the page offers to delete it; the program quit
+# closed, and its laps drawn (the map's pixels); the active manager's lap list opened from
+# "Nástroje" > "Videopasport" > "Úseky s videopasportem" with its rows, a row's record dialog
+# "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
+# click in the identification mode, shown on the video passport's page; its films played from the
+# page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
+# a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
+# while the film plays, the film paused and the mark dragged back along the lap seeks the film (its
+# picture changes); the viewer closed ends the mode; the forward film calibrated from the page's
+# "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# another inserted and the calibration accepted with "OK", after which the page offers to delete
+# it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
 #
 #   video_layer_session.sh <korvi> <korvi-server> <korvi_seed_video> <folder for screenshots> embedded|server
@@ -148,10 +151,11 @@ step manager-deleted
 [ "$(table_files Podzim)" -eq 0 ] || fail "the deleted manager's video table is still in the database"
 [ "$(table_files Podzim_OBJ)" -eq 0 ] || fail "the deleted manager's graphic file is still in the database"
 
-# "Jaro" (the first row) made the active manager with "Aktivní": its row gets the marker.
+# "Jaro" (the first row) made the active manager with "Aktivní" (after "Obsah", which opens a
+# manager's lap list): its row gets the marker.
 click_at 185 180
 sleep 0.5
-click_at 602 134
+click_at 653 134
 sleep 1.5
 step manager-active
 cp "$last_shot" "$artifacts/$route-active.png"
@@ -165,6 +169,48 @@ cp "$last_shot" "$artifacts/$route-laps.png"
 laps=$(lap_pixels)
 echo "lap pixels with \"Jaro\" active: $laps"
 [ "$laps" -gt 1000 ] || fail "the active manager's laps are not drawn ($laps coloured pixels)"
+
+# "Nástroje" > "Videopasport" > "Úseky s videopasportem" (the submenu's second row): the active
+# manager's rows in the lap list; a double click on the first row opens its record dialog.
+click_at 461 31
+sleep 1
+xdotool key Up Up
+sleep 0.7
+xdotool key Right
+sleep 0.7
+xdotool key Down
+sleep 0.5
+step lap-list-menu
+xdotool key Return
+wait_window '^Úseky s videopasportem$' 30
+laplist=$win
+xdotool windowmove "$laplist" 100 120
+xdotool windowsize "$laplist" 900 420
+sleep 2
+step lap-list
+cp "$last_shot" "$artifacts/$route-lap-list.png"
+# The rows' dark text in the list's first rows.
+rows_text=$(pixel_count "$last_shot" 600x60+110+170 'r < 90 && g < 90 && b < 90')
+echo "dark pixels of the lap list's first rows: $rows_text"
+[ "$rows_text" -ge 100 ] || fail "the lap list shows no rows ($rows_text dark pixels)"
+xdotool mousemove --sync 185 180 click --repeat 2 --delay 80 1
+wait_window '^Záznam uličního úseku s videem$' 30
+record=$win
+sleep 1.5
+step lap-record
+cp "$last_shot" "$artifacts/$route-lap-record.png"
+eval "$(xdotool getwindowgeometry --shell "$record")"
+echo "the record dialog at $X,$Y, ${WIDTH}x$HEIGHT"
+[ "$WIDTH" -ge 366 ] && [ "$HEIGHT" -ge 440 ] || fail "the record dialog is smaller than its minimum (${WIDTH}x$HEIGHT)"
+keys_to "$record" Escape
+wait_gone '^Záznam uličního úseku s videem$' 20
+sleep 0.5
+keys_to "$laplist" Escape
+wait_gone '^Úseky s videopasportem$' 20
+sleep 1.5
+xdotool mousemove 300 900
+sleep 1
+step lap-list-closed
 
 # The identification window's page shows "Nic neidentifikováno" (dark text in the middle of its
 # right part) when the click found nothing.
@@ -356,6 +402,40 @@ echo "dark pixels of \"Zrušit kalibraci\": $dark"
 [ "$dark" -ge 40 ] || fail "the accepted calibration was not stored (\"Zrušit kalibraci\" stays disabled)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# "Vyhledat" > "Úseky s videopasportem": the lap list for a choice; "Vše" takes every lap of the
+# list, which the map then shows.
+map_sum() { screen_crop_sum "900x600+20+160"; }
+view_before=$(map_sum)
+click_at 107 31
+sleep 1
+step find-menu
+cp "$last_shot" "$artifacts/$route-find-menu.png"
+click_at 178 494
+wait_window '^Úseky s videopasportem$' 30
+choice=$win
+xdotool windowmove "$choice" 100 120
+xdotool windowsize "$choice" 900 420
+sleep 2
+click_at 185 180
+sleep 0.5
+step lap-choice
+cp "$last_shot" "$artifacts/$route-lap-choice.png"
+# "Vše" (beside "OK" in the button bar): the list closes and the view goes to the laps found.
+click_at 788 501
+wait_gone '^Úseky s videopasportem$' 30
+sleep 3
+xdotool mousemove 300 900
+sleep 1
+step laps-found
+cp "$last_shot" "$artifacts/$route-laps-found.png"
+[ "$(map_sum)" != "$view_before" ] || fail "the map's view did not change to the laps chosen with \"Vše\""
+# The keyboard reaches the main window only after a click once the find is done: "Systém" opened
+# by the mouse and closed again.
+click_at 45 31
+sleep 1
+keys_to "$main" Escape
+sleep 0.5
 
 quit_program
 echo "PASSED ($route)"
