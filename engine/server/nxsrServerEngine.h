@@ -1057,15 +1057,19 @@ protected:
 
 private:
   // A row change asks for its table's link several times (content lock, lock, read, write): the
-  // last table asked for, its key stamp when its key was made, and the answer, valid while
-  // stTableLinks is as it was then. The stamp stands for the name and folder the key is made of
-  // (a folder keeps its path; a rename renews the stamp) without comparing them.
+  // last tables asked for, their key stamps when their keys were made, and the answers, valid
+  // while stTableLinks is as it was then. The stamp stands for the name and folder the key is
+  // made of (a folder keeps its path; a rename renews the stamp) without comparing them. Two are
+  // kept: a statement that writes one table row by row while it looks each row's value up in
+  // another asks for the two in turn.
   struct TLastLink {
     const TnxServerRootTable* Table = nullptr;
     std::uint64_t Stamp = 0;
     std::uint64_t Version = 0;
     TnxServerTransactionLevelTableLink* Link = nullptr;
-  } stLastLink;
+  } stLastLinks[2];
+  // The entry the next miss takes: the one not asked for last.
+  std::uint8_t stLastLinkVictim = 0;
   std::uint64_t stLinksVersion = 1;
 
   // A request refused as a deadlock (a second upgrade, or a wait that would close a circle):

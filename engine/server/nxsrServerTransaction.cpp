@@ -357,12 +357,19 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
 }
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
-  TLastLink& last = stLastLink;
   const std::uint64_t stamp = aTable->KeyStamp();
-  if (last.Table == aTable && last.Version == stLinksVersion && last.Stamp == stamp) return last.Link;
+  for (std::uint8_t i = 0; i < 2; ++i) {
+    const TLastLink& l = stLastLinks[i];
+    if (l.Table == aTable && l.Version == stLinksVersion && l.Stamp == stamp) {
+      stLastLinkVictim = static_cast<std::uint8_t>(1 - i);
+      return l.Link;
+    }
+  }
   // A transaction's first lock finds no link: no key needs making for that.
   if (stTableLinks.empty()) return nullptr;
   auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
+  TLastLink& last = stLastLinks[stLastLinkVictim];
+  stLastLinkVictim = static_cast<std::uint8_t>(1 - stLastLinkVictim);
   last.Table = aTable;
   last.Stamp = stamp;
   last.Version = stLinksVersion;

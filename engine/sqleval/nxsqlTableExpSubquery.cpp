@@ -140,6 +140,15 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
       if (j != i) probe->FChecks.push_back(term->CondFactor(j));
     if (indexed) {
       probe->FIndex = refs[0];
+      TnxIndexDups dups = idAll;
+      std::string constraint;
+      std::vector<TnxSqlIndexSegmentInfo> segments;
+      std::int32_t fields = 0;
+      bool filtered = true;
+      probe->FTable->GetIndexProperties(probe->FIndex, dups, constraint, segments, fields, filtered);
+      // Duplicate Nulls do not matter: a Null is no key the probe looks up.
+      probe->FUniqueKey = (dups == idNone || dups == idNull) && !filtered && fields == 1 && segments.size() == 1 &&
+                          segments[0].FieldNo == field->Index();
       break;
     }
   }
@@ -223,8 +232,8 @@ bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
     // A new row for the values cached per row, as the row builder counts it.
     ++Context->RecordsRead;
     if ((++FSteps & 1023) == 0) nxCheckThreadTimeout();
-    if (!Satisfies(Context)) continue;
-    if (!aRow()) break;
+    if (Satisfies(Context) && !aRow()) break;
+    if (FUniqueKey) break;
   }
   return true;
 }

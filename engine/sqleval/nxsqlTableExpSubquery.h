@@ -74,6 +74,9 @@ private:
   const TnxSqlFieldProxy::TRecordPlace* FKeyArgPlace = nullptr;
   TnxFieldType FKeyArgType = nxtBoolean;
   std::string FIndex;
+  // FIndex is unique over the key column alone: a key's range holds one record at most, so the
+  // look-up ends with it instead of stepping on to find the range's end.
+  bool FUniqueKey = false;
   std::vector<TnxSqlCondFactor*> FChecks;
   TnxSqlFieldProxy* FValue = nullptr;
   std::int64_t FSteps = 0;

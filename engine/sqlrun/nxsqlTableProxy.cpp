@@ -1119,7 +1119,7 @@ bool TnxSqlTableProxy::LayOutIntKey(std::int32_t aCount) {
       switch (t) {
         case nxtByte: case nxtInt8: size = 1; break;
         case nxtWord16: case nxtInt16: size = 2; break;
-        case nxtInt32: size = 4; break;
+        case nxtWord32: case nxtInt32: size = 4; break;
         case nxtInt64: size = 8; break;
         default: return false;
       }
@@ -1149,6 +1149,7 @@ void TnxSqlTableProxy::PutIntKey(std::uint8_t* aRecord, const std::int64_t* aVal
       case nxtInt8: put(std::int8_t()); break;
       case nxtWord16: put(std::uint16_t()); break;
       case nxtInt16: put(std::int16_t()); break;
+      case nxtWord32: put(std::uint32_t()); break;
       case nxtInt32: put(std::int32_t()); break;
       default: put(std::int64_t()); break;
     }

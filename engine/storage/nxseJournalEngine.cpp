@@ -697,6 +697,14 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
   rec[12] = static_cast<std::uint8_t>(name.size());
   std::memcpy(rec + 13, name.data(), name.size());
   std::uint32_t length = nxJournalRecordSize;
+  // A before image is the block as the file holds it: when the file still has the committed
+  // bytes they are taken from there as they stand, so that a coded block is neither decoded (its
+  // cache copy may have gone to the transaction's copy) nor coded again for the journal.
+  if (!noData && aBeforeImage && aBlock->ReadCommittedAsStored(rec + nxJournalRecordSize, aBlockSize)) {
+    jePendingSize = start + nxJournalRecordSize + aBlockSize;
+    takeBack.Done = true;
+    return;
+  }
   if (!noData) {
     PnxBlock bytes;
     TnxReleaseMethod rel;

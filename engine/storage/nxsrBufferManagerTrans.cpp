@@ -92,6 +92,26 @@ PnxBlock TnxReadOnlyBlock::CommittedBytes() {
   return p;
 }
 
+bool TnxReadOnlyBlock::ReadCommittedAsStored(void* aOut, std::uint32_t aBytes) {
+  TnxBaseFile* f = robFile;
+  // Only the image whose bytes went to the file and were not taken back since; a block 0 is
+  // coded with the table's checksum, which the file's copy may not carry yet.
+  if (!f || robBlockNum == 0 || robNew || robUnwritten || robPastEnd || f->fiFailed ||
+      (f->fiAttributes & (nxfaTemporary | nxfaMemTable)) != 0 || aBytes != f->BlockSizeBytes() || !f->FileIsOpen())
+    return false;
+  // Bytes still in the cache of a file that is not coded are copied faster than read.
+  if (boCacheBlock && !f->EncryptionEngine()) return false;
+  std::int32_t depth = boBufferManager->UnlockAll();
+  try {
+    f->ReadFileExactAt(std::int64_t(robBlockNum) << f->BlockShift(), aBytes, aOut);
+  } catch (...) {
+    boBufferManager->RelockAll(depth);
+    throw;
+  }
+  boBufferManager->RelockAll(depth);
+  return true;
+}
+
 PnxBlock TnxReadOnlyBlock::Block(TnxBaseTransaction* aTrans, bool aMarkDirty, TnxReleaseMethod& aReleaseMethod) {
   PnxBlock result = Bytes(aTrans, aMarkDirty);
   robRefCount.fetch_add(1);

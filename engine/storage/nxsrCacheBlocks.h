@@ -218,6 +218,12 @@ public:
   PnxBlock Bytes(TnxBaseTransaction* aTrans, bool aMarkDirty);
   // The committed bytes, loaded when needed (no hold).
   PnxBlock CommittedBytes();
+  // The committed bytes as the file holds them (coded, for a coded file), read into aOut
+  // (aBytes, the block's whole size) when the file is known to hold them and that is the
+  // cheaper way: a coded file, or bytes the cache no longer has. False, and aOut untouched,
+  // otherwise (the bytes only in the cache, a new block, a memory table). Under the cache lock,
+  // which it lets go while it reads.
+  bool ReadCommittedAsStored(void* aOut, std::uint32_t aBytes);
   void MakeDirty(TnxBaseTransaction* aTrans);
   bool Commit(bool aForce, bool aIsWTCommit);
   void Rollback();

@@ -260,7 +260,8 @@ TEST_F(CompiledSubqueries, OuterIntegerColumnsOfEveryWidthFindTheKeysTheirValues
   for (const auto& c : outerTypes) outerCols.push_back({c.first, c.second});
   MakeTable("Outer", outerCols);
   // Per row the same number in every column that holds it, else Null.
-  const std::vector<std::int64_t> numbers = {0, 7, -1, 200, -300, 40000, 70000, -70000, 5000000000LL, 1, 127, 255};
+  const std::vector<std::int64_t> numbers = {0, 7, -1, 200, -300, 40000, 70000, -70000, 5000000000LL, 1, 127, 255,
+                                             4000000000LL};
   auto fits = [](TnxFieldType t, std::int64_t v) {
     switch (t) {
       case nxtInt8: return v >= -128 && v <= 127;
@@ -279,16 +280,21 @@ TEST_F(CompiledSubqueries, OuterIntegerColumnsOfEveryWidthFindTheKeysTheirValues
       row.push_back(i % 5 == 4 || !fits(c.second, numbers[i]) ? TVariant::Null() : TVariant(static_cast<long long>(numbers[i])));
     outer.push_back(row);
   }
-  outer.push_back({13, TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null(),
+  outer.push_back({14, TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null(), TVariant::Null(),
                    TVariant::Null(), TVariant::Null()});
   Fill("Outer", outer);
-  // Inner keys, unique per table, a label each; one row with a Null key.
-  const std::vector<std::pair<const char*, TnxFieldType>> innerTypes = {{"InnerI16", nxtInt16}, {"InnerW16", nxtWord16},
-                                                                        {"InnerI32", nxtInt32}, {"InnerI64", nxtInt64}};
+  // Inner keys, unique per table, a label each; one row with a Null key. Each table twice: its
+  // index once allowing duplicates, once unique (a look-up that knows a key has one record at
+  // most ends with it).
+  const std::vector<std::pair<const char*, TnxFieldType>> innerTypes = {
+      {"InnerI16", nxtInt16}, {"InnerW16", nxtWord16}, {"InnerI32", nxtInt32}, {"InnerW32", nxtWord32},
+      {"InnerI64", nxtInt64}, {"UniqueI16", nxtInt16}, {"UniqueW16", nxtWord16}, {"UniqueI32", nxtInt32},
+      {"UniqueW32", nxtWord32}, {"UniqueI64", nxtInt64}};
   for (const auto& t : innerTypes) {
-    MakeTable(t.first, {{"K", t.second}, {"Label", nxtNullString, 12}}, {{0}});
+    MakeTable(t.first, {{"K", t.second}, {"Label", nxtNullString, 12}}, {{0}}, std::string(t.first).starts_with("Unique"));
     std::vector<std::vector<TVariant>> rows = {{TVariant::Null(), "null"}};
-    for (std::int64_t v : {0LL, 7LL, -1LL, 200LL, -300LL, 40000LL, 70000LL, -70000LL, 5000000000LL, 127LL, 255LL})
+    for (std::int64_t v : {0LL, 7LL, -1LL, 200LL, -300LL, 40000LL, 70000LL, -70000LL, 5000000000LL, 127LL, 255LL,
+                           4000000000LL})
       if (fits(t.second, v)) rows.push_back({TVariant(static_cast<long long>(v)), "k" + std::to_string(v)});
     Fill(t.first, rows);
   }

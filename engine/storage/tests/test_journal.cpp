@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -583,6 +584,56 @@ TEST(Journal, TheJournalOfAnEncryptedTableHoldsNoPlainBytes) {
   TTestTable t(db, "e.nx1");
   ASSERT_EQ(t.Open(o), 0u);
   EXPECT_EQ(t.ReadText(nullptr, "Plain"), std::string(3000, 'P') + "readable words in the clear");
+}
+
+// A before image is taken from the table file as it stands only where the file holds the
+// committed bytes: there it decodes to the cached bytes; a block queued and not yet written, a new
+// block and block 0 (coded with the table's checksum) are refused and taken from the cache.
+TEST(Journal, BeforeImagesComeFromTheFileOnlyWhereItHoldsTheCommittedBytes) {
+  TTempFolder dir;
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "r.nx1");
+  t.Create(o);
+  auto tr = db.Begin();
+  t.WriteText(tr.get(), "Plain", std::string(3000, 'P') + "readable words in the clear");
+  tr->Commit();
+  TnxBaseFile* f = t.File.get();
+  const std::uint32_t size = f->BlockSizeBytes();
+  ASSERT_GE(f->PhysicalBlockCount(), 2);
+  TnxBufferManagerLock g(&db.BufMgr);
+  TnxReadOnlyBlock* b = db.BufMgr.FindImage(f, 1);
+  if (!b) b = db.BufMgr.CreateImage(f, 1, false);
+  ASSERT_NE(b, nullptr);
+  const PnxBlock cached = b->CommittedBytes();
+  const std::vector<std::uint8_t> plain(cached, cached + size);
+  std::vector<std::uint8_t> stored(size, 0xAB);
+  ASSERT_TRUE(b->ReadCommittedAsStored(stored.data(), size));
+  EXPECT_NE(stored, plain);  // coded
+  std::vector<std::uint8_t> cookie;
+  f->EncryptionEngine()->DecodeBlockEx(stored.data(), size, 1, cookie);
+  // The block's bytes; the cipher's tail (its vector and check) is the coded form's own.
+  const std::uint32_t usable = f->UsableBlockBytes();
+  ASSERT_GT(usable, 0u);
+  ASSERT_LT(usable, size);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + usable, stored.begin()));
+  // A wrong size is no block of the file.
+  EXPECT_FALSE(b->ReadCommittedAsStored(stored.data(), size / 2));
+  const std::vector<std::uint8_t> untouched(size, 0xCD);
+  std::vector<std::uint8_t> out = untouched;
+  b->SetUnwritten(true);
+  EXPECT_FALSE(b->ReadCommittedAsStored(out.data(), size));
+  b->SetUnwritten(false);
+  EXPECT_EQ(out, untouched);
+  TnxReadOnlyBlock* zero = db.BufMgr.FindImage(f, 0);
+  if (!zero) zero = db.BufMgr.CreateImage(f, 0, false);
+  EXPECT_FALSE(zero->ReadCommittedAsStored(out.data(), size));
+  const auto past = static_cast<TnxBlockNumber>(f->PhysicalBlockCount() + 5);
+  TnxReadOnlyBlock* fresh = db.BufMgr.CreateImage(f, past, true);
+  EXPECT_FALSE(fresh->ReadCommittedAsStored(out.data(), size));
+  db.BufMgr.DestroyImage(fresh);
+  EXPECT_EQ(out, untouched);
 }
 
 TEST(Journal, ACommitJournalWritesTheNewImagesAgain) {
