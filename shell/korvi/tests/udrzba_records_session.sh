@@ -511,6 +511,10 @@ transfer() {
   keys_to "$runlog" Escape
   sleep 1
   step "$1-done"
+  # The dialog stays for another run: "Návrat".
+  click_rel "$wce" 349 242
+  wait_gone '^Naplnění historie PKU z provedené údržby$' 10
+  sleep 0.5
 }
 transfer transfer-1
 first_count=$count
@@ -518,13 +522,18 @@ transfer transfer-2
 [ "$count" != "$first_count" ] || fail "the second transfer reports the count of the first (the events written again)"
 
 # The objects the maintenance touches: "Vyhledání objektů zasažených údržbou ..." for all areas,
-# "Vyhledat", its log closed; the map then shows the tree selected (pink) where it stood.
-pink_at_tree() {
-  pixel_text "$last_shot" -crop 40x40+680+540 +repage 2>/dev/null |
-    awk -F'[(),]' '/^[0-9]/ { if ($3 > 220 && $4 > 100 && $4 < 210 && $5 > 150 && $5 < 230) n++ } END { print n + 0 }'
+# "Vyhledat", its log closed; the map then shows the tree selected (the selection's red ring, the
+# view brought to it) and the status bar names it.
+red_near_tree() {
+  pixel_text "$last_shot" -crop 300x300+550+420 +repage 2>/dev/null |
+    awk -F'[(),]' '/^[0-9]/ { if ($3 > 200 && $4 < 80 && $5 < 80) n++ } END { print n + 0 }'
 }
+status_text() { pixel_text "$last_shot" -crop 260x14+4+980 +repage 2>/dev/null | md5sum; }
+xdotool mousemove 300 800
+sleep 1
 step before-hit
-before=$(pink_at_tree)
+before=$(red_near_tree)
+status_before=$(status_text)
 tools_udrzba 1 hit-menu
 wait_window '^Vyhledání zasažených objektů údržbou$' 30
 hit=$win
@@ -539,5 +548,29 @@ wait_gone '^Vyhledání zasažených objektů údržbou$' 10
 xdotool mousemove 300 800
 sleep 2
 step hit-shown
-after=$(pink_at_tree)
-[ "$after" -gt $((before + 10)) ] || fail "the map does not show the tree hit selected ($before pink pixels before, $after after)"
+after=$(red_near_tree)
+[ "$after" -gt $((before + 10)) ] || fail "the map does not show the tree hit selected ($before red pixels before, $after after)"
+[ "$(status_text)" != "$status_before" ] || fail "the status bar does not name the object hit"
+expect_main_title "the search of the objects hit"
+
+# The prices brought up to date, in the maintenance file: Udrzba made active again (the mark left of
+# its name), "Aktualizace cen údržby ...", the fifth enabled item there.
+keys_to "$main" Escape
+click_at 1309 734
+sleep 2
+if try_window 'Potvrzení$' 3; then
+  keys_to "$win" Return
+  sleep 2
+fi
+step udrzba-active-again
+tools_udrzba 4 prices-menu
+wait_window '^Aktualizace cen oblastí údržby$' 30
+prices=$win
+sleep 1
+xdotool getwindowgeometry "$prices"
+step prices-dialog
+keys_to "$prices" Escape
+wait_gone '^Aktualizace cen oblastí údržby$' 10
+
+quit_program
+echo "PASSED ($route)"
