@@ -3,10 +3,15 @@
 # key presses and mouse clicks on a virtual screen with a window manager. The maintenance graphic
 # file "Udrzba" is made and made active, an area is created with a seeded firm and given an
 # operation priced from the firm's price list with a term (as in udrzba_session.sh). "Nástroje" >
-# "Oblasti údržby" > "Sestava evidence údržby ..." then compiles the records of all areas, saves the
+# "Oblasti údržby" with its term of January carried out; a surface of the area is drawn and a tree
+# placed in it in the register's file. "Nástroje" > "Oblasti údržby" > "Sestava evidence údržby ..."
+# then compiles the records of all areas (the browser's one record checked by its pixels), saves the
 # table under a name, compiles again and saves over the same name (the question answered), lists
-# the saved tables and browses the compiled records, whose screenshot is kept with its known
-# pixels checked. Each step's screenshot is kept.
+# the saved tables ("Načíst") and browses the one listed. "Nastavení historie PKU dle údržby ..."
+# transfers the performed maintenance twice (the second run's count differs from the first's: no
+# event written again); "Vyhledání objektů zasažených údržbou ..." selects the tree (the map shows
+# it selected, the status bar names it); "Aktualizace cen údržby ..." runs in the maintenance
+# file. After each run the main window's title is as before. Each step's screenshot is kept.
 #
 # Usage: udrzba_records_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
 # Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
@@ -567,10 +572,19 @@ tools_udrzba 4 prices-menu
 wait_window '^Aktualizace cen oblastí údržby$' 30
 prices=$win
 sleep 1
-xdotool getwindowgeometry "$prices"
 step prices-dialog
-keys_to "$prices" Escape
+# "Spustit" with all records: the run's log ("Upraveno cenových záznamů: 0", the seeded price
+# being the operation's already), and once it is closed the dialog closes too.
+click_rel "$prices" 192 157
+wait_log '^Aktualizace cen operací údržby' "$prices"
+sleep 1
+step prices-log
+keys_to "$win" Escape
+wait_gone '^Aktualizace cen operací údržby' 10
 wait_gone '^Aktualizace cen oblastí údržby$' 10
+sleep 1
+step prices-done
+expect_main_title "the price update"
 
 quit_program
 echo "PASSED ($route)"
