@@ -9,7 +9,8 @@
 # table under a name, compiles again and saves over the same name (the question answered), lists
 # the saved tables ("Načíst") and browses the one listed. "Nastavení historie PKU dle údržby ..."
 # transfers the performed maintenance twice (the second run's count differs from the first's: no
-# event written again); "Vyhledání objektů zasažených údržbou ..." selects the tree (the map shows
+# event written again); "Vyhledání objektů zasažených údržbou ..." in January's decades selects
+# the tree (the map shows
 # it selected, the status bar names it); "Aktualizace cen údržby ..." runs in the maintenance
 # file. After each run the main window's title is as before. Each step's screenshot is kept.
 #
@@ -526,8 +527,8 @@ first_count=$count
 transfer transfer-2
 [ "$count" != "$first_count" ] || fail "the second transfer reports the count of the first (the events written again)"
 
-# The objects the maintenance touches: "Vyhledání objektů zasažených údržbou ..." for all areas,
-# "Vyhledat", its log closed; the map then shows the tree selected (the selection's red ring, the
+# The objects the maintenance touches: "Vyhledání objektů zasažených údržbou ..." for all areas
+# in a decade range, "Vyhledat", its log closed; the map then shows the tree selected (the selection's red ring, the
 # view brought to it) and the status bar names it.
 red_near_tree() {
   pixel_text "$last_shot" -crop 300x300+550+420 +repage 2>/dev/null |
@@ -544,6 +545,27 @@ wait_window '^Vyhledání zasažených objektů údržbou$' 30
 hit=$win
 sleep 1
 step hit-dialog
+# The decade range: "Filtrovat termíny", then "..." opens the terms dialog, where January's first
+# to third decades are clicked (the area's term lies in its first) and "OK" takes them.
+click_rel "$hit" 30 165
+sleep 0.5
+click_rel "$hit" 318 165
+wait_window '^Definování termínu$' 30
+range=$win
+sleep 1
+click_rel "$range" 64 29
+sleep 0.5
+click_rel "$range" 35 56
+sleep 0.5
+click_rel "$range" 64 123
+sleep 0.5
+click_rel "$range" 95 150
+sleep 0.5
+step hit-range
+click_rel "$range" 985 189
+wait_gone '^Definování termínu$' 10
+sleep 1
+step hit-range-set
 click_rel "$hit" 244 204
 wait_log '^Vyhledávání zasažených' "$hit"
 sleep 1
