@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string_view>
@@ -255,8 +256,11 @@ double DotTextToFloat(const std::string& Text) {
   }
   if (!digit) return 0;
   char* end = nullptr;
+  errno = 0;
   const double v = std::strtod(t.c_str(), &end);
-  return end == t.c_str() + t.size() ? v : 0;
+  // A number past the range of a double ("1e400") is no measure: it would be stored as infinite.
+  if (end != t.c_str() + t.size() || (errno == ERANGE && std::isinf(v))) return 0;
+  return v;
 }
 
 TSpTaxonResolver::TSpTaxonResolver(TOpener Opener) : FOpener(std::move(Opener)) {
@@ -315,7 +319,9 @@ TSpTaxonShares TSpTaxonResolver::ParseTaxonShares(const std::string& Text) {
     if (pct >= 0) {
       // The two characters before the mark, as many as there are.
       const qsizetype from = std::max<qsizetype>(pct - 2, 0);
-      share = static_cast<std::uint8_t>(WholeTextToInt(SpTaxS(p.mid(from, pct - from))));
+      // A minus before the digits ("-5%") is no share; taken as it stands it would wrap to 251 %.
+      const std::int32_t percent = WholeTextToInt(SpTaxS(p.mid(from, pct - from)));
+      share = static_cast<std::uint8_t>(percent > 0 ? percent : 0);
       name = TrimRight(p.left(std::max<qsizetype>(p.size() - 3, 0)));
     }
     r.Items[static_cast<std::size_t>(i)].Cislo = TaxonNumber(SpTaxS(name.trimmed()));

@@ -28,7 +28,8 @@ struct TSpTaxonShares {
 // compared exactly, letter case included.
 bool KnownTaxon(std::string& Text, std::int32_t& Number);
 
-// A decimal number with "." as its separator; 0 for an empty or invalid text.
+// A decimal number with "." as its separator; 0 for an empty or invalid text or one past the
+// range of a double.
 double DotTextToFloat(const std::string& Text);
 // A whole decimal number; 0 for an empty or invalid text.
 std::int32_t WholeTextToInt(const std::string& Text);

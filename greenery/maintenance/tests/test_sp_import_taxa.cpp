@@ -52,6 +52,9 @@ TEST(SpImportTaxa, NumbersUseOnlyTheDotAndWholeNumbersNoFraction) {
   EXPECT_DOUBLE_EQ(DotTextToFloat(""), 0);
   EXPECT_DOUBLE_EQ(DotTextToFloat("inf"), 0);
   EXPECT_DOUBLE_EQ(DotTextToFloat("1e2"), 100);
+  // Past a double's range: no infinite measure.
+  EXPECT_DOUBLE_EQ(DotTextToFloat("1e400"), 0);
+  EXPECT_DOUBLE_EQ(DotTextToFloat("-1e400"), 0);
   EXPECT_EQ(WholeTextToInt("20"), 20);
   EXPECT_EQ(WholeTextToInt(" 5"), 5);
   EXPECT_EQ(WholeTextToInt("20.5"), 0);
@@ -151,6 +154,7 @@ TEST_F(SpImportCatalogue, SharesOfGroups) {
       {"Tilia 30%, Betula 20%; Nic 10%, Acer 40%", {{319, 30}, {43, 20}, {0, 10}, {500, 40}}},
       {"Nic 10%; Tilia 30%, Betula 20%; Acer", {{0, 10}, {500, 0}, {319, 30}, {43, 20}}},
       {"Tilia, Betula,", {{319, 0}, {43, 0}, {0, 0}}},
+      {"Tilia -5%, Betula 95%", {{319, 0}, {43, 95}}},  // a minus is no share, not 251 %
       {"", {}},
   };
   for (const TCase& c : cases) {
