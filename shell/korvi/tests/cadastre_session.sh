@@ -10,7 +10,12 @@
 # found number) are shown. "Listiny a právní vztahy" > "Listiny a právní vztahy parcel ..." then
 # asks to build the working table of legal relations, builds it and lists its rows. Last,
 # "Přihlášení do webové služby ČÚZK" takes the office's service account, tests it against an
-# address where nothing answers and stores it. Each step's screenshot is kept.
+# address where nothing answers, then against a loopback stand-in of the office (HTTPS with a
+# certificate of an authority made here, trusted only through the dialog's authorities' file)
+# and stores it. The register is delivered anonymised ("&HOSOBDATA;0", one owner of the first
+# parcel's title deed known only by the office's anonymised id): before the account the frame
+# shows that owner anonymised; with it, the owner is completed from the office and written back,
+# so that the frame opened again shows the name without asking. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server
@@ -23,7 +28,7 @@ vfk=${4:?exchange file}
 artifacts=${5:?folder for screenshots}
 route=${6:-embedded}
 
-for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+for tool in Xvfb openbox xdotool import convert ogr2ogr openssl python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -31,12 +36,19 @@ for tool in Xvfb openbox xdotool import convert ogr2ogr; do
 done
 
 # GDAL keeps its working database beside the exchange file: it reads a copy.
+# The copy is the register as delivered without person data: its header says so, and title deed
+# 101 gets a quarter owned by the subject "9ab3f0e1", whom only the office can name (the file's
+# lines end in CR LF, kept).
 prepare_data() {
-  cp "$vfk" "$root/register.vfk" || fail "the exchange file was not copied"
+  LC_ALL=C awk -v row='&DVLA;"2006";0;"01.01.2010 00:00:00";"";0;"";"";"9ab3f0e1";"10";"5001";"1";"4";"";"";"";"";"";""\r' \
+    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print row }' "$vfk" >"$root/register.vfk" ||
+    fail "the exchange file was not copied"
+  grep -q '^&HOSOBDATA;0' "$root/register.vfk" && grep -q '"9ab3f0e1";"10";"5001"' "$root/register.vfk" ||
+    fail "the exchange file was not made anonymised"
   ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the register"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" ||
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" "$root/register.vfk" ||
     fail "the register's tables were not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
@@ -49,6 +61,37 @@ prepare_data() {
 session_name=cadastre
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
+
+# The office's stand-in: an authority of this session signs its certificate for 127.0.0.1; the
+# program trusts it only through the file named in the account dialog. It records each request's
+# user name, password type, whether the password matched and the ids asked.
+office_pid=""
+trap '[ -n "$office_pid" ] && kill "$office_pid" 2>/dev/null; cleanup' EXIT
+start_office() {
+  local d="$root/office"
+  mkdir -p "$d"
+  printf 'subjectAltName=IP:127.0.0.1\n' >"$d/srv.ext"
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=KorviSessionCA -keyout "$d/ca.key" -out "$d/ca.crt" &&
+      openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$d/srv.key" -out "$d/srv.csr" &&
+      openssl x509 -req -in "$d/srv.csr" -CA "$d/ca.crt" -CAkey "$d/ca.key" -CAcreateserial -days 2 \
+        -extfile "$d/srv.ext" -out "$d/srv.crt"
+  } >"$d/openssl.txt" 2>&1 || fail "openssl did not make the office's certificates"
+  python3 "$(cd "$(dirname "$0")" && pwd)/ctios_office.py" "$d/srv.crt" "$d/srv.key" "$d/port" "$d/requests.txt" \
+    zelen.urad tajne-heslo >"$d/out.txt" 2>&1 &
+  office_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$d/port" ] && break
+    sleep 0.1
+  done
+  [ -s "$d/port" ] || { cat "$d/out.txt"; fail "the office's stand-in did not start"; }
+  office_address="https://127.0.0.1:$(cat "$d/port")"
+  office_ca="$d/ca.crt"
+  office_log="$d/requests.txt"
+  touch "$office_log"
+}
+# The requests the office got asking for the anonymised owner.
+owner_requests() { grep -c 'ids=9ab3f0e1$' "$office_log"; }
 
 # "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
 # asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
@@ -63,6 +106,7 @@ open_parcel_menu() {
   sleep 0.7
 }
 
+start_office
 start_program
 
 open_parcel_menu
@@ -183,8 +227,10 @@ cp "$last_shot" "$artifacts/$route-relations.png"
 close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
 
 # The office's service account: the last row of "Parcely" (Up from the first wraps to it). An
-# address where nothing listens makes the test fail with the connection's message; "Ok" stores
-# the account, and the dialog opened again shows the user name but not the password.
+# address where nothing listens makes the test fail with the connection's message; the office's
+# stand-in, its certificate trusted through the authorities' file, passes it; "Ok" stores the
+# account, and the dialog opened again shows the user name but not the password.
+[ "$(owner_requests)" = 0 ] || fail "the office was asked before an account was stored"
 open_parcel_menu
 xdotool key Up
 sleep 0.5
@@ -199,16 +245,31 @@ keys_to "$access" Tab
 type_text "tajne-heslo"
 keys_to "$access" Tab
 type_text "https://127.0.0.1:9"
+# Past the time-out: the authorities' file.
+keys_to "$access" Tab Tab
+type_text "$office_ca"
 sleep 0.5
 step access-typed
 cp "$last_shot" "$artifacts/$route-access-typed.png"
-keys_to "$access" Tab Tab space
+keys_to "$access" Tab space
 wait_window 'Chyba' 40
 refused=$win
 sleep 1
 step access-test-refused
 cp "$last_shot" "$artifacts/$route-access-test-refused.png"
 close_by_keys "$refused" 'Chyba' Return
+# Back over the authorities' file and the time-out to the address, typed anew.
+keys_to "$access" shift+Tab shift+Tab shift+Tab ctrl+a
+type_text "$office_address"
+keys_to "$access" Tab Tab Tab space
+wait_window 'Informace' 40
+passed=$win
+sleep 1
+step access-test-passed
+cp "$last_shot" "$artifacts/$route-access-test-passed.png"
+close_by_keys "$passed" 'Informace' Return
+grep -q '^user=zelen.urad type=text password=ok ids=$' "$office_log" ||
+  fail "the account's test did not reach the office with its password as text: $(cat "$office_log")"
 keys_to "$access" Tab space
 wait_gone '^Přihlášení do WS ČÚZK$' 20
 open_parcel_menu
@@ -221,6 +282,38 @@ sleep 1
 step access-reopened
 cp "$last_shot" "$artifacts/$route-access-reopened.png"
 close_by_keys "$access" '^Přihlášení do WS ČÚZK$' Escape
+
+# With the account, the first parcel's frame asks the office for its anonymised owner once and
+# shows the name it gives; the answer is written into the register, so the frame opened again
+# shows the owner without asking.
+open_parcel_menu
+xdotool key Return
+wait_window '^Seznam parcel \( ISKN \)$' 30
+par_list=$win
+xdotool windowmove "$par_list" 100 120
+xdotool windowsize "$par_list" 1200 600
+sleep 2
+xdotool mousemove 400 232 click --repeat 2 --delay 80 1
+wait_window '^Výpis parcely z ISKN$' 30
+info=$win
+xdotool windowmove "$info" 80 60
+xdotool windowsize "$info" 1000 640
+sleep 1.5
+step owner-completed
+cp "$last_shot" "$artifacts/$route-owner-completed.png"
+[ "$(owner_requests)" = 1 ] || fail "the office was not asked once for the anonymised owner: $(cat "$office_log")"
+close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
+xdotool mousemove 400 232 click --repeat 2 --delay 80 1
+wait_window '^Výpis parcely z ISKN$' 30
+info=$win
+xdotool windowmove "$info" 80 60
+xdotool windowsize "$info" 1000 640
+sleep 1.5
+step owner-kept
+cp "$last_shot" "$artifacts/$route-owner-kept.png"
+[ "$(owner_requests)" = 1 ] || fail "the completed owner was asked again: $(cat "$office_log")"
+close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
+close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
 quit_program
 echo "PASSED ($route)"
