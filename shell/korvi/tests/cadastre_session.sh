@@ -93,6 +93,17 @@ start_office() {
 # The requests the office got asking for the anonymised owner.
 owner_requests() { grep -c 'ids=9ab3f0e1$' "$office_log"; }
 
+# The pixels in which two screenshots differ inside a region (WxH+X+Y).
+pixels_apart() {
+  convert "$1" -crop "$3" +repage "$root/apart-a.png" && convert "$2" -crop "$3" +repage "$root/apart-b.png" ||
+    fail "the screenshots could not be cut to $3"
+  compare -metric AE "$root/apart-a.png" "$root/apart-b.png" null: 2>&1 | cut -d' ' -f1
+}
+# In the frame as the session places it, the owners' table: the two named owners' lines, and the
+# lines of the title deed's third owner under them.
+named_owners=700x140+110+400
+third_owner=700x50+110+540
+
 # "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
 # asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
 open_parcel_menu() {
@@ -302,6 +313,11 @@ sleep 1.5
 step owner-completed
 cp "$last_shot" "$artifacts/$route-owner-completed.png"
 [ "$(owner_requests)" = 1 ] || fail "the office was not asked once for the anonymised owner: $(cat "$office_log")"
+# Only the anonymised owner's lines changed: its name and address written where the marker stood.
+[ "$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$named_owners")" = 0 ] ||
+  fail "the named owners' lines changed with the completion"
+apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$third_owner")
+[ "$apart" -gt 500 ] 2>/dev/null || fail "the anonymised owner's lines did not change ($apart pixels)"
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
@@ -312,6 +328,8 @@ sleep 1.5
 step owner-kept
 cp "$last_shot" "$artifacts/$route-owner-kept.png"
 [ "$(owner_requests)" = 1 ] || fail "the completed owner was asked again: $(cat "$office_log")"
+[ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$third_owner")" = 0 ] ||
+  fail "the owner read back from the register is not the one the office gave"
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
