@@ -238,8 +238,9 @@ cp "$last_shot" "$artifacts/$route-relations.png"
 close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
 
 # The office's service account: the last row of "Parcely" (Up from the first wraps to it). An
-# address where nothing listens makes the test fail with the connection's message; the office's
-# stand-in, its certificate trusted through the authorities' file, passes it; "Ok" stores the
+# address where nothing listens makes the test fail with the connection's message, the office's
+# stand-in (its certificate trusted through the authorities' file) refuses a wrong password and
+# passes the right one; "Ok" stores the
 # account, and the dialog opened again shows the user name but not the password.
 [ "$(owner_requests)" = 0 ] || fail "the office was asked before an account was stored"
 open_parcel_menu
@@ -269,10 +270,24 @@ sleep 1
 step access-test-refused
 cp "$last_shot" "$artifacts/$route-access-test-refused.png"
 close_by_keys "$refused" 'Chyba' Return
-# Back over the authorities' file and the time-out to the address, typed anew.
+# Back over the authorities' file and the time-out to the address, typed anew, and to the
+# password: a wrong one is refused by the office as a failed log-in.
 keys_to "$access" shift+Tab shift+Tab shift+Tab ctrl+a
 type_text "$office_address"
-keys_to "$access" Tab Tab Tab space
+keys_to "$access" shift+Tab ctrl+a
+type_text "spatne-heslo"
+keys_to "$access" Tab Tab Tab Tab space
+wait_window 'Chyba' 40
+refused=$win
+sleep 1
+step access-test-wrong-password
+cp "$last_shot" "$artifacts/$route-access-test-wrong-password.png"
+close_by_keys "$refused" 'Chyba' Return
+grep -q '^user=zelen.urad type=text password=wrong ids=$' "$office_log" ||
+  fail "the test with a wrong password did not reach the office: $(cat "$office_log")"
+keys_to "$access" shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
+type_text "tajne-heslo"
+keys_to "$access" Tab Tab Tab Tab space
 wait_window 'Informace' 40
 passed=$win
 sleep 1
@@ -330,6 +345,16 @@ cp "$last_shot" "$artifacts/$route-owner-kept.png"
 [ "$(owner_requests)" = 1 ] || fail "the completed owner was asked again: $(cat "$office_log")"
 [ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$third_owner")" = 0 ] ||
   fail "the owner read back from the register is not the one the office gave"
+# The extract prints the owner as the register now names it.
+keys_to "$info" shift+Tab space
+wait_window '^Výpis parcely$' 30
+extract=$win
+xdotool windowmove "$extract" 120 80
+xdotool windowsize "$extract" 1000 640
+sleep 1.5
+step owner-extract
+cp "$last_shot" "$artifacts/$route-owner-extract.png"
+close_by_keys "$extract" '^Výpis parcely$' Escape
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
