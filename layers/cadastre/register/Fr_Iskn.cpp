@@ -138,12 +138,12 @@ std::vector<tVlaId> SortedOwners(const std::string& TelId) {
   return ids;
 }
 
-// Writes the service's answers into the register in one transaction (the service client's
-// writer: subjects, ownership and relations re-pointed, company numbers unique); a failure is
-// logged and leaves the register as it was.
-void StoreAnswers(const std::vector<tOpSub>& Answers) {
+// Writes the service's answers, and those for the partners of joint properties, into the register
+// in one transaction (the service client's writer: subjects, ownership and relations re-pointed,
+// company numbers unique); a failure is logged and leaves the register as it was.
+void StoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>& Partners) {
   std::string message;
-  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, {}, message)) WriteLog(mtErr, "TfrIskn: " + message);
+  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, Partners, message)) WriteLog(mtErr, "TfrIskn: " + message);
 }
 
 }  // namespace
@@ -165,7 +165,13 @@ std::vector<TIsknOwner> IsknReadOwners(const std::vector<tVlaId>& Ids, bool Priv
       if (IsAnonymisedId(v.OpSub) && std::find(ask.begin(), ask.end(), v.OpSub) == ask.end()) ask.push_back(v.OpSub);
     if (!ask.empty()) {
       answers = IsknInfoHooks().GetOSDetail(ask);
-      StoreAnswers(answers);
+      // A joint property's answer names its partners by ids the register does not hold yet: their
+      // anonymised records are asked in a second request, or the partners would not show.
+      std::vector<tOpSub> partners;
+      if (!answers.empty())
+        if (const tLongIDs more = CtiOsPartnersToAsk(answers, ask); !more.empty())
+          partners = IsknInfoHooks().GetOSDetail(more);
+      StoreAnswers(answers, partners);
     }
   }
   const Ref<IjivTable> typrav = OpenIsknTable(btTYPRAV, false, false);
