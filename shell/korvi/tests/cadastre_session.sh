@@ -12,10 +12,11 @@
 # "Přihlášení do webové služby ČÚZK" takes the office's service account, tests it against an
 # address where nothing answers, then against a loopback stand-in of the office (HTTPS with a
 # certificate of an authority made here, trusted only through the dialog's authorities' file)
-# and stores it. The register is delivered anonymised ("&HOSOBDATA;0", one owner of the first
-# parcel's title deed known only by the office's anonymised id): before the account the frame
-# shows that owner anonymised; with it, the owner is completed from the office and written back,
-# so that the frame opened again shows the name without asking. Each step's screenshot is kept.
+# and stores it. The register is delivered anonymised ("&HOSOBDATA;0"; a person and a joint
+# property of spouses among the owners of the first parcel's title deed known only by the office's
+# anonymised ids): before the account the frame shows them anonymised; with it, they are completed
+# from the office (the spouses in a second request) and written back, so that the frame opened
+# again shows the names without asking, as the extract prints them. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server
@@ -37,14 +38,22 @@ done
 
 # GDAL keeps its working database beside the exchange file: it reads a copy.
 # The copy is the register as delivered without person data: its header says so, and title deed
-# 101 gets a quarter owned by the subject "9ab3f0e1", whom only the office can name (the file's
-# lines end in CR LF, kept).
+# 101 gets a quarter owned by the subject "9ab3f0e1" and a quarter owned by the joint property of
+# spouses "c4e7a2b9" (its partners "c4e7a2b1" and "c4e7a2b2"), whom only the office can name (the
+# file's lines end in CR LF, kept).
 prepare_data() {
-  LC_ALL=C awk -v row='&DVLA;"2006";0;"01.01.2010 00:00:00";"";0;"";"";"9ab3f0e1";"10";"5001";"1";"4";"";"";"";"";"";""\r' \
-    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print row }' "$vfk" >"$root/register.vfk" ||
-    fail "the exchange file was not copied"
-  grep -q '^&HOSOBDATA;0' "$root/register.vfk" && grep -q '"9ab3f0e1";"10";"5001"' "$root/register.vfk" ||
-    fail "the exchange file was not made anonymised"
+  local vla='&DVLA;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"10";"5001";"1";"4";"";"";"";"";"";""\r\n'
+  local opsub='&DOPSUB;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"%s";"";"OFO";%s;;;"";"";"";"";"";"";"";"";"";;"";"";"";"";"";"CZ";;"";\r\n'
+  local owners subjects
+  # shellcheck disable=SC2059
+  owners=$(printf "$vla" 2006 9ab3f0e1 2007 c4e7a2b9)
+  # shellcheck disable=SC2059
+  subjects=$(printf "$opsub" c4e7a2b9 c4e7a2b1 c4e7a2b2 1 c4e7a2b1 "" "" 2 c4e7a2b2 "" "" 2)
+  LC_ALL=C awk -v owners="$owners" -v subjects="$subjects" \
+    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print owners } /^&DOPSUB;"9ab3f0e1";/ { print subjects }' \
+    "$vfk" >"$root/register.vfk" || fail "the exchange file was not copied"
+  grep -q '^&HOSOBDATA;0' "$root/register.vfk" && grep -q '"c4e7a2b9";"10";"5001"' "$root/register.vfk" &&
+    grep -q '^&DOPSUB;"c4e7a2b2";' "$root/register.vfk" || fail "the exchange file was not made anonymised"
   ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the register"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
@@ -90,8 +99,10 @@ start_office() {
   office_log="$d/requests.txt"
   touch "$office_log"
 }
-# The requests the office got asking for the anonymised owner.
-owner_requests() { grep -c 'ids=9ab3f0e1$' "$office_log"; }
+# The requests the office got asking for the anonymised owners, and for the joint property's
+# partners.
+owner_requests() { grep -c 'ids=9ab3f0e1,c4e7a2b9$' "$office_log"; }
+partner_requests() { grep -c 'ids=c4e7a2b1,c4e7a2b2$' "$office_log"; }
 
 # The pixels in which two screenshots differ inside a region (WxH+X+Y).
 pixels_apart() {
@@ -103,6 +114,7 @@ pixels_apart() {
 # lines of the title deed's third owner under them.
 named_owners=700x140+110+400
 third_owner=700x50+110+540
+joint_owner=700x80+110+590
 
 # "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
 # asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
@@ -137,7 +149,7 @@ xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
 info=$win
 xdotool windowmove "$info" 80 60
-xdotool windowsize "$info" 1000 640
+xdotool windowsize "$info" 1000 780
 sleep 1.5
 step parcel-info
 cp "$last_shot" "$artifacts/$route-parcel-info.png"
@@ -323,28 +335,34 @@ xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
 info=$win
 xdotool windowmove "$info" 80 60
-xdotool windowsize "$info" 1000 640
+xdotool windowsize "$info" 1000 780
 sleep 1.5
 step owner-completed
 cp "$last_shot" "$artifacts/$route-owner-completed.png"
-[ "$(owner_requests)" = 1 ] || fail "the office was not asked once for the anonymised owner: $(cat "$office_log")"
+[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] ||
+  fail "the office was not asked once for the anonymised owners and once for the partners: $(cat "$office_log")"
 # Only the anonymised owner's lines changed: its name and address written where the marker stood.
 [ "$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$named_owners")" = 0 ] ||
   fail "the named owners' lines changed with the completion"
 apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$third_owner")
 [ "$apart" -gt 500 ] 2>/dev/null || fail "the anonymised owner's lines did not change ($apart pixels)"
+apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$joint_owner")
+[ "$apart" -gt 500 ] 2>/dev/null || fail "the joint property's lines did not change ($apart pixels)"
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
 info=$win
 xdotool windowmove "$info" 80 60
-xdotool windowsize "$info" 1000 640
+xdotool windowsize "$info" 1000 780
 sleep 1.5
 step owner-kept
 cp "$last_shot" "$artifacts/$route-owner-kept.png"
-[ "$(owner_requests)" = 1 ] || fail "the completed owner was asked again: $(cat "$office_log")"
-[ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$third_owner")" = 0 ] ||
-  fail "the owner read back from the register is not the one the office gave"
+[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] ||
+  fail "the completed owners were asked again: $(cat "$office_log")"
+for region in "$third_owner" "$joint_owner"; do
+  [ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$region")" = 0 ] ||
+    fail "the owners read back from the register are not the ones the office gave ($region)"
+done
 # The extract prints the owner as the register now names it.
 keys_to "$info" shift+Tab space
 wait_window '^Výpis parcely$' 30

@@ -30,6 +30,22 @@ PERSONS = {
         ("cisloDomovni", "8"), ("nazevUlice", "Jabloňová"), ("obec", "Zelená Hora"),
         ("psc", "25601"),
     ]),
+    # A joint property of spouses: the office names its partners by their real ids.
+    "c4e7a2b9": ("7200", [
+        ("stavDat", "0"), ("opsubType", "OFO"), ("charOsType", "1"),
+        ("nazev", "Horák Tomáš a Horáková Jana"), ("partnerBsm1", "7201"),
+        ("partnerBsm2", "7202"),
+    ]),
+    "c4e7a2b1": ("7201", [
+        ("stavDat", "0"), ("opsubType", "OFO"), ("charOsType", "2"),
+        ("jmeno", "Tomáš"), ("prijmeni", "Horák"), ("cisloDomovni", "3"),
+        ("nazevUlice", "Polní"), ("obec", "Zelená Hora"), ("psc", "25601"),
+    ]),
+    "c4e7a2b2": ("7202", [
+        ("stavDat", "0"), ("opsubType", "OFO"), ("charOsType", "2"),
+        ("jmeno", "Jana"), ("prijmeni", "Horáková"), ("cisloDomovni", "3"),
+        ("nazevUlice", "Polní"), ("obec", "Zelená Hora"), ("psc", "25601"),
+    ]),
 }
 
 ENVELOPE = (
