@@ -146,6 +146,32 @@ void StoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>&
   if (!Answers.empty() && !CtiOsStoreAnswers(Answers, Partners, message)) WriteLog(mtErr, "TfrIskn: " + message);
 }
 
+// The office's answers for the anonymised ones among Ids, asked in one request and written back.
+// A joint property's answer names its partners by ids the register does not hold yet: their
+// anonymised records are asked in a second request, or the partners would not show.
+std::vector<tOpSub> CompleteFromService(const std::vector<std::string>& Ids) {
+  std::vector<tOpSub> answers;
+  if (!IsknInfoHooks().GetOSDetail) return answers;
+  tLongIDs ask;
+  for (const std::string& id : Ids)
+    if (IsAnonymisedId(id) && std::find(ask.begin(), ask.end(), id) == ask.end()) ask.push_back(id);
+  if (ask.empty()) return answers;
+  answers = IsknInfoHooks().GetOSDetail(ask);
+  std::vector<tOpSub> partners;
+  if (!answers.empty())
+    if (const tLongIDs more = CtiOsPartnersToAsk(answers, ask); !more.empty())
+      partners = IsknInfoHooks().GetOSDetail(more);
+  StoreAnswers(answers, partners);
+  return answers;
+}
+
+// The answer given for the anonymised Id, when the office named the subject.
+const tOpSub* AnswerFor(const std::vector<tOpSub>& Answers, const std::string& Id) {
+  for (const tOpSub& a : Answers)
+    if (a.Id_Zdroj == Id && !a.Id.empty()) return &a;
+  return nullptr;
+}
+
 }  // namespace
 
 TIsknInfoHooks& IsknInfoHooks() {
@@ -159,20 +185,10 @@ std::vector<TIsknOwner> IsknReadOwners(const std::vector<tVlaId>& Ids, bool Priv
   if (!opsub || Ids.empty()) return out;
   // The anonymised owners asked from the office's service in one request.
   std::vector<tOpSub> answers;
-  if (PrivateData && IsknInfoHooks().GetOSDetail) {
-    tLongIDs ask;
-    for (const tVlaId& v : Ids)
-      if (IsAnonymisedId(v.OpSub) && std::find(ask.begin(), ask.end(), v.OpSub) == ask.end()) ask.push_back(v.OpSub);
-    if (!ask.empty()) {
-      answers = IsknInfoHooks().GetOSDetail(ask);
-      // A joint property's answer names its partners by ids the register does not hold yet: their
-      // anonymised records are asked in a second request, or the partners would not show.
-      std::vector<tOpSub> partners;
-      if (!answers.empty())
-        if (const tLongIDs more = CtiOsPartnersToAsk(answers, ask); !more.empty())
-          partners = IsknInfoHooks().GetOSDetail(more);
-      StoreAnswers(answers, partners);
-    }
+  if (PrivateData) {
+    std::vector<std::string> owners;
+    for (const tVlaId& v : Ids) owners.push_back(v.OpSub);
+    answers = CompleteFromService(owners);
   }
   const Ref<IjivTable> typrav = OpenIsknTable(btTYPRAV, false, false);
   std::string lastType;
@@ -185,15 +201,12 @@ std::vector<TIsknOwner> IsknReadOwners(const std::vector<tVlaId>& Ids, bool Priv
     lastType = Trim(v.TyPrav);
     o.Anonym = PrivateData && IsAnonymisedId(v.OpSub);
     bool found = false;
-    if (o.Anonym) {
-      for (const tOpSub& a : answers)
-        if (a.Id_Zdroj == v.OpSub && !a.Id.empty()) {
-          o.Sub = a;
-          o.Anonym = false;
-          found = true;
-          break;
-        }
-    }
+    if (o.Anonym)
+      if (const tOpSub* a = AnswerFor(answers, v.OpSub)) {
+        o.Sub = *a;
+        o.Anonym = false;
+        found = true;
+      }
     if (!found) found = tVlaParData::GetOpSub(opsub, v.OpSub, o.Sub);
     if (!found) continue;
     if (o.Sub.CharOS_Kod == 1)
@@ -364,13 +377,22 @@ TIsknParInfo IsknFillParcelInfo(const tPar& P, bool PrivateData) {
     const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
     const Ref<IjivTable> typrav = OpenIsknTable(btTYPRAV, false, false);
     const bool rc = IsknBirthNumberRight();
+    // The anonymised beneficiaries asked from the office as the owners are.
+    std::vector<tOpSub> answers;
+    if (PrivateData) {
+      std::vector<std::string> beneficiaries;
+      for (const tJPV& j : jpv) beneficiaries.push_back(j.OpSub_ID_Pro);
+      answers = CompleteFromService(beneficiaries);
+    }
     for (const tJPV& j : jpv) {
       tZapisRec z;
       z.TypRav_Kod = j.TypRav_Kod;
       z.Datum_Vzniku = j.Datum_Vzniku;
       z.Popis = j.Popis_Pravniho_Vztahu.substr(0, 200);
       tOpSub s;
-      if (!j.OpSub_ID_Pro.empty() && opsub && tVlaParData::GetOpSub(opsub, j.OpSub_ID_Pro, s)) {
+      const tOpSub* named = PrivateData ? AnswerFor(answers, j.OpSub_ID_Pro) : nullptr;
+      if (named) s = *named;
+      if (named || (!j.OpSub_ID_Pro.empty() && opsub && tVlaParData::GetOpSub(opsub, j.OpSub_ID_Pro, s))) {
         z.Opravneni.Adresa = Trim(tVlaParData::SestavitAdresuOpSub(s));
         z.Opravneni.Subjekt = Trim(tVlaParData::SestavitJmenoOpSub(s, false, false, false, true, false, true, PrivateData));
         z.Opravneni.ID = GetOpSubIdent(s, rc);

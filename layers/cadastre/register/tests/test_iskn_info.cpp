@@ -1,7 +1,8 @@
 // The cadastre information of a parcel over the register that GDAL read from an exchange fixture:
 // the owner box's columns, the extract's HTML against a golden file and xmllint, birth numbers
 // only with their right, register texts escaped, the frame filled from a register id, and an
-// anonymised joint owner completed from the office's answers with its partners.
+// anonymised joint owner and an anonymised beneficiary of a legal relation completed from the
+// office's answers.
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,64 @@ TEST_F(IsknInfo, AnonymisedJointOwnerCompletedWithItsPartners) {
   const auto kept = std::find_if(again.begin(), again.end(), [](const TIsknOwner& o) { return o.Sub.Id == "8000"; });
   ASSERT_NE(kept, again.end());
   EXPECT_EQ(kept->Partners.size(), 2u);
+}
+
+// The beneficiary of a legal relation delivered anonymised is named from the office's answer on
+// the page of the relations, and the relation re-pointed to the real id, so that the page shown
+// again reads it from the register without asking.
+TEST_F(IsknInfo, AnonymisedBeneficiaryOfARelationCompleted) {
+  {
+    const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+    const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+    ASSERT_TRUE(opsub && jpv);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(opsub->GetRecordSize()), 0);
+    opsub->RecordNull(rec.data());
+    opsub->SetValue(rec.data(), "ID", TjivValue(std::string("b7e1anon")));
+    opsub->SetValue(rec.data(), "OPSUB_TYPE", TjivValue(std::string("OPO")));
+    ASSERT_TRUE(opsub->RecordAdd(rec.data()));
+    opsub->RecordNull(rec.data());
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+    jpv->RecordNull(r.data());
+    jpv->SetValue(r.data(), "ID", TjivValue(std::string("4901")));
+    jpv->SetValue(r.data(), "PAR_ID_K", TjivValue(std::string("3001")));
+    jpv->SetValue(r.data(), "TYPRAV_KOD", TjivValue(std::string("Z1")));
+    jpv->SetValue(r.data(), "POPIS_PRAVNIHO_VZTAHU", TjivValue(std::string("předkupní právo")));
+    jpv->SetValue(r.data(), "OPSUB_ID_PRO", TjivValue(std::string("b7e1anon")));
+    ASSERT_TRUE(jpv->RecordAdd(r.data()));
+    jpv->RecordNull(r.data());
+  }
+  std::vector<tLongIDs> asked;
+  IsknInfoHooks().GetOSDetail = [&](const tLongIDs& Ids) {
+    asked.push_back(Ids);
+    std::vector<tOpSub> out;
+    for (const std::string& id : Ids) {
+      tOpSub s;
+      s.Id_Zdroj = id;
+      s.Id = "8100";
+      s.OpSub_Type = "OPO";
+      s.CharOS_Kod = 7;
+      s.Nazev = "Zahradnictví Lípa s.r.o.";
+      s.Obec = "Zelená Hora";
+      out.push_back(s);
+    }
+    return out;
+  };
+  struct TUnhook {
+    ~TUnhook() { IsknInfoHooks().GetOSDetail = nullptr; }
+  } unhook;
+  const auto beneficiary = [](const TIsknParInfo& I) {
+    for (const tZapisRecs* list : {&I.ZapisVla, &I.ZapisJiny})
+      for (const tZapisRec& z : *list)
+        if (z.Popis == "předkupní právo") return z.Opravneni.Subjekt;
+    return std::string("(no relation)");
+  };
+  tPar par;
+  ASSERT_TRUE(IsknParReadById("3001", par));
+  EXPECT_EQ(beneficiary(IsknFillParcelInfo(par, true)), "Zahradnictví Lípa s.r.o.");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], tLongIDs{"b7e1anon"});
+  EXPECT_EQ(beneficiary(IsknFillParcelInfo(par, true)), "Zahradnictví Lípa s.r.o.");
+  EXPECT_EQ(asked.size(), 1u) << "the re-pointed relation was asked again";
 }
 
 }  // namespace
