@@ -16,7 +16,8 @@
 # property of spouses among the owners of the first parcel's title deed known only by the office's
 # anonymised ids): before the account the frame shows them anonymised; with it, they are completed
 # from the office (the spouses in a second request) and written back, so that the frame opened
-# again shows the names without asking, as the extract prints them. Each step's screenshot is kept.
+# again shows the names without asking, as the extract prints them; so is the beneficiary of the
+# parcel's servitude on the page of its legal relations. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server
@@ -39,8 +40,8 @@ done
 # GDAL keeps its working database beside the exchange file: it reads a copy.
 # The copy is the register as delivered without person data: its header says so, and title deed
 # 101 gets a quarter owned by the subject "9ab3f0e1" and a quarter owned by the joint property of
-# spouses "c4e7a2b9" (its partners "c4e7a2b1" and "c4e7a2b2"), whom only the office can name (the
-# file's lines end in CR LF, kept).
+# spouses "c4e7a2b9" (its partners "c4e7a2b1" and "c4e7a2b2"), and the parcel a servitude for
+# "d2b9f0c3", whom only the office can name (the file's lines end in CR LF, kept).
 prepare_data() {
   local vla='&DVLA;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"10";"5001";"1";"4";"";"";"";"";"";""\r\n'
   local opsub='&DOPSUB;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"%s";"";"OFO";%s;;;"";"";"";"";"";"";"";"";"";;"";"";"";"";"";"CZ";;"";\r\n'
@@ -49,11 +50,18 @@ prepare_data() {
   owners=$(printf "$vla" 2006 9ab3f0e1 2007 c4e7a2b9)
   # shellcheck disable=SC2059
   subjects=$(printf "$opsub" c4e7a2b9 c4e7a2b1 c4e7a2b2 1 c4e7a2b1 "" "" 2 c4e7a2b2 "" "" 2)
-  LC_ALL=C awk -v owners="$owners" -v subjects="$subjects" \
-    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print owners } /^&DOPSUB;"9ab3f0e1";/ { print subjects }' \
+  # shellcheck disable=SC2059
+  subjects=$subjects$'\n'$(printf "$opsub" d2b9f0c3 "" "" 7)
+  # A servitude ("služebnost" in the file's code page) for the anonymised "d2b9f0c3" on the parcel.
+  local relation
+  relation=$(printf '&DJPV;"4902";0;"01.01.2020 00:00:00";"";0;"";"";"";"";"";"3004";"";"";"V2";"slu\x9eebnost vodovodu";"";"d2b9f0c3";"";"";"";"";"";"";"";"";"";"";"";""\r')
+  LC_ALL=C awk -v owners="$owners" -v subjects="$subjects" -v relation="$relation" \
+    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print owners }
+     /^&DOPSUB;"9ab3f0e1";/ { print subjects } /^&DJPV;"4007";/ { print relation }' \
     "$vfk" >"$root/register.vfk" || fail "the exchange file was not copied"
   grep -q '^&HOSOBDATA;0' "$root/register.vfk" && grep -q '"c4e7a2b9";"10";"5001"' "$root/register.vfk" &&
-    grep -q '^&DOPSUB;"c4e7a2b2";' "$root/register.vfk" || fail "the exchange file was not made anonymised"
+    grep -q '^&DOPSUB;"c4e7a2b2";' "$root/register.vfk" && LC_ALL=C grep -q '^&DJPV;"4902";.*"d2b9f0c3"' "$root/register.vfk" &&
+    grep -q '^&DOPSUB;"d2b9f0c3";' "$root/register.vfk" || fail "the exchange file was not made anonymised"
   ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the register"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
@@ -103,6 +111,8 @@ start_office() {
 # partners.
 owner_requests() { grep -c 'ids=9ab3f0e1,c4e7a2b9$' "$office_log"; }
 partner_requests() { grep -c 'ids=c4e7a2b1,c4e7a2b2$' "$office_log"; }
+# And for the beneficiary of the parcel's servitude.
+beneficiary_requests() { grep -c 'ids=d2b9f0c3$' "$office_log"; }
 
 # The pixels in which two screenshots differ inside a region (WxH+X+Y).
 pixels_apart() {
@@ -348,6 +358,12 @@ apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$third_ow
 [ "$apart" -gt 500 ] 2>/dev/null || fail "the anonymised owner's lines did not change ($apart pixels)"
 apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$joint_owner")
 [ "$apart" -gt 500 ] 2>/dev/null || fail "the joint property's lines did not change ($apart pixels)"
+# The page of the parcel's legal relations: the servitude's beneficiary named by the office.
+[ "$(beneficiary_requests)" = 1 ] || fail "the office was not asked once for the beneficiary: $(cat "$office_log")"
+click_at 194 189
+sleep 1
+step relations-completed
+cp "$last_shot" "$artifacts/$route-relations-completed.png"
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
 xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
@@ -357,7 +373,7 @@ xdotool windowsize "$info" 1000 780
 sleep 1.5
 step owner-kept
 cp "$last_shot" "$artifacts/$route-owner-kept.png"
-[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] ||
+[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] && [ "$(beneficiary_requests)" = 1 ] ||
   fail "the completed owners were asked again: $(cat "$office_log")"
 for region in "$third_owner" "$joint_owner"; do
   [ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$region")" = 0 ] ||

@@ -36,6 +36,11 @@ PERSONS = {
         ("nazev", "Horák Tomáš a Horáková Jana"), ("partnerBsm1", "7201"),
         ("partnerBsm2", "7202"),
     ]),
+    "d2b9f0c3": ("7300", [
+        ("stavDat", "0"), ("opsubType", "OPO"), ("charOsType", "7"),
+        ("nazev", "Vodárny Zelená Hora a.s."), ("ico", "4455"), ("nazevUlice", "Nádražní"),
+        ("cisloDomovni", "12"), ("obec", "Zelená Hora"), ("psc", "25601"),
+    ]),
     "c4e7a2b1": ("7201", [
         ("stavDat", "0"), ("opsubType", "OFO"), ("charOsType", "2"),
         ("jmeno", "Tomáš"), ("prijmeni", "Horák"), ("cisloDomovni", "3"),
