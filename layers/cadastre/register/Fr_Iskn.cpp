@@ -485,6 +485,9 @@ QTableWidget* RelGrid(QWidget* Parent, const char* Name, int Tag) {
   g->verticalHeader()->setVisible(false);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->horizontalHeader()->setStretchLastSection(true);
+  // A caption longer than the default width ("Typ právního vztahu") would show cut at both ends.
+  for (int c = 0; c < g->columnCount(); ++c)
+    g->setColumnWidth(c, std::max(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)));
   return g;
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <fstream>
@@ -176,6 +178,15 @@ TEST_F(IsknInfo, DialogShowsTheParcelsOwners) {
   EXPECT_NE(owners.find("Zahrady Lhota s.r.o."), std::string::npos);
   EXPECT_NE(owners.find("Dvořák Petr"), std::string::npos);
   EXPECT_EQ(count, "( vlastníků: 2 )");
+}
+
+// The relations' grids are as wide as their captions: none shows cut.
+TEST_F(IsknInfo, RelationGridsShowTheirCaptionsWhole) {
+  TfrIskn frame;
+  for (QTableWidget* grid : {frame.grdJPV, frame.grdList})
+    for (int c = 0; c + 1 < grid->columnCount(); ++c)
+      EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
+          << grid->objectName().toStdString() << " " << grid->horizontalHeaderItem(c)->text().toStdString();
 }
 
 // A joint property of spouses delivered anonymised: the office names it and its partners by real
