@@ -33,10 +33,14 @@ TfrmAccessWS::TfrmAccessWS(QWidget* Owner) : TxForm(Owner) {
   numTimeout = new QSpinBox;
   numTimeout->setObjectName("numTimeout");
   numTimeout->setRange(1, 600);
+  edtCaFile = new QLineEdit;
+  edtCaFile->setObjectName("edtCaFile");
+  edtCaFile->setPlaceholderText(AccessQ("(autority systému)"));
   form->addRow(AccessQ("Jméno : "), edtName);
   form->addRow(AccessQ("Heslo : "), edtPass);
   form->addRow(AccessQ("Adresa služby : "), edtAddress);
   form->addRow(AccessQ("Časový limit [s] : "), numTimeout);
+  form->addRow(AccessQ("Certifikační autority : "), edtCaFile);
   layout->addWidget(pnlAccess);
   auto* row = new QHBoxLayout;
   btnTest = new QPushButton(AccessQ("Test ..."));
@@ -74,6 +78,7 @@ void TfrmAccessWS::FormShow() {
   const tCtiOsSettings settings = CtiOsReadSettings();
   edtAddress->setText(AccessQ(settings.Address));
   numTimeout->setValue(settings.TimeoutSec);
+  edtCaFile->setText(AccessQ(settings.CaFile));
   edtName->setFocus();
   edtNameChange();
 }
@@ -84,9 +89,10 @@ tCtiOsAccount TfrmAccessWS::EnteredAccount() const {
 }
 
 tCtiOsSettings TfrmAccessWS::EnteredSettings() const {
-  tCtiOsSettings s = CtiOsReadSettings();
+  tCtiOsSettings s;
   s.Address = Text(edtAddress);
   s.TimeoutSec = numTimeout->value();
+  s.CaFile = Text(edtCaFile);
   return s;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // "Přihlášení do WS ČÚZK": the account of the cadastre office's person-data service, with the
-// service's address and time-out, entered and tested by an administrator. The stored password is
+// service's address, time-out and the file of the authorities its certificate is trusted through
+// (a deployment behind its own authority; empty trusts the system's), entered and tested by an
+// administrator. The stored password is
 // never shown: its edit stays empty, and an empty edit keeps the stored one.
 
 #include <QGroupBox>
@@ -36,6 +38,7 @@ public:
   QLineEdit* edtPass;
   QLineEdit* edtAddress;
   QSpinBox* numTimeout;
+  QLineEdit* edtCaFile;
   QPushButton* OkBtn;
   QPushButton* CancelBtn;
   QPushButton* btnTest;

@@ -138,12 +138,38 @@ std::vector<tVlaId> SortedOwners(const std::string& TelId) {
   return ids;
 }
 
-// Writes the service's answers into the register in one transaction (the service client's
-// writer: subjects, ownership and relations re-pointed, company numbers unique); a failure is
-// logged and leaves the register as it was.
-void StoreAnswers(const std::vector<tOpSub>& Answers) {
+// Writes the service's answers, and those for the partners of joint properties, into the register
+// in one transaction (the service client's writer: subjects, ownership and relations re-pointed,
+// company numbers unique); a failure is logged and leaves the register as it was.
+void StoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>& Partners) {
   std::string message;
-  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, {}, message)) WriteLog(mtErr, "TfrIskn: " + message);
+  if (!Answers.empty() && !CtiOsStoreAnswers(Answers, Partners, message)) WriteLog(mtErr, "TfrIskn: " + message);
+}
+
+// The office's answers for the anonymised ones among Ids, asked in one request and written back.
+// A joint property's answer names its partners by ids the register does not hold yet: their
+// anonymised records are asked in a second request, or the partners would not show.
+std::vector<tOpSub> CompleteFromService(const std::vector<std::string>& Ids) {
+  std::vector<tOpSub> answers;
+  if (!IsknInfoHooks().GetOSDetail) return answers;
+  tLongIDs ask;
+  for (const std::string& id : Ids)
+    if (IsAnonymisedId(id) && std::find(ask.begin(), ask.end(), id) == ask.end()) ask.push_back(id);
+  if (ask.empty()) return answers;
+  answers = IsknInfoHooks().GetOSDetail(ask);
+  std::vector<tOpSub> partners;
+  if (!answers.empty())
+    if (const tLongIDs more = CtiOsPartnersToAsk(answers, ask); !more.empty())
+      partners = IsknInfoHooks().GetOSDetail(more);
+  StoreAnswers(answers, partners);
+  return answers;
+}
+
+// The answer given for the anonymised Id, when the office named the subject.
+const tOpSub* AnswerFor(const std::vector<tOpSub>& Answers, const std::string& Id) {
+  for (const tOpSub& a : Answers)
+    if (a.Id_Zdroj == Id && !a.Id.empty()) return &a;
+  return nullptr;
 }
 
 }  // namespace
@@ -159,14 +185,10 @@ std::vector<TIsknOwner> IsknReadOwners(const std::vector<tVlaId>& Ids, bool Priv
   if (!opsub || Ids.empty()) return out;
   // The anonymised owners asked from the office's service in one request.
   std::vector<tOpSub> answers;
-  if (PrivateData && IsknInfoHooks().GetOSDetail) {
-    tLongIDs ask;
-    for (const tVlaId& v : Ids)
-      if (IsAnonymisedId(v.OpSub) && std::find(ask.begin(), ask.end(), v.OpSub) == ask.end()) ask.push_back(v.OpSub);
-    if (!ask.empty()) {
-      answers = IsknInfoHooks().GetOSDetail(ask);
-      StoreAnswers(answers);
-    }
+  if (PrivateData) {
+    std::vector<std::string> owners;
+    for (const tVlaId& v : Ids) owners.push_back(v.OpSub);
+    answers = CompleteFromService(owners);
   }
   const Ref<IjivTable> typrav = OpenIsknTable(btTYPRAV, false, false);
   std::string lastType;
@@ -179,15 +201,12 @@ std::vector<TIsknOwner> IsknReadOwners(const std::vector<tVlaId>& Ids, bool Priv
     lastType = Trim(v.TyPrav);
     o.Anonym = PrivateData && IsAnonymisedId(v.OpSub);
     bool found = false;
-    if (o.Anonym) {
-      for (const tOpSub& a : answers)
-        if (a.Id_Zdroj == v.OpSub && !a.Id.empty()) {
-          o.Sub = a;
-          o.Anonym = false;
-          found = true;
-          break;
-        }
-    }
+    if (o.Anonym)
+      if (const tOpSub* a = AnswerFor(answers, v.OpSub)) {
+        o.Sub = *a;
+        o.Anonym = false;
+        found = true;
+      }
     if (!found) found = tVlaParData::GetOpSub(opsub, v.OpSub, o.Sub);
     if (!found) continue;
     if (o.Sub.CharOS_Kod == 1)
@@ -358,13 +377,22 @@ TIsknParInfo IsknFillParcelInfo(const tPar& P, bool PrivateData) {
     const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
     const Ref<IjivTable> typrav = OpenIsknTable(btTYPRAV, false, false);
     const bool rc = IsknBirthNumberRight();
+    // The anonymised beneficiaries asked from the office as the owners are.
+    std::vector<tOpSub> answers;
+    if (PrivateData) {
+      std::vector<std::string> beneficiaries;
+      for (const tJPV& j : jpv) beneficiaries.push_back(j.OpSub_ID_Pro);
+      answers = CompleteFromService(beneficiaries);
+    }
     for (const tJPV& j : jpv) {
       tZapisRec z;
       z.TypRav_Kod = j.TypRav_Kod;
       z.Datum_Vzniku = j.Datum_Vzniku;
       z.Popis = j.Popis_Pravniho_Vztahu.substr(0, 200);
       tOpSub s;
-      if (!j.OpSub_ID_Pro.empty() && opsub && tVlaParData::GetOpSub(opsub, j.OpSub_ID_Pro, s)) {
+      const tOpSub* named = PrivateData ? AnswerFor(answers, j.OpSub_ID_Pro) : nullptr;
+      if (named) s = *named;
+      if (named || (!j.OpSub_ID_Pro.empty() && opsub && tVlaParData::GetOpSub(opsub, j.OpSub_ID_Pro, s))) {
         z.Opravneni.Adresa = Trim(tVlaParData::SestavitAdresuOpSub(s));
         z.Opravneni.Subjekt = Trim(tVlaParData::SestavitJmenoOpSub(s, false, false, false, true, false, true, PrivateData));
         z.Opravneni.ID = GetOpSubIdent(s, rc);
@@ -457,6 +485,9 @@ QTableWidget* RelGrid(QWidget* Parent, const char* Name, int Tag) {
   g->verticalHeader()->setVisible(false);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->horizontalHeader()->setStretchLastSection(true);
+  // A caption longer than the default width ("Typ právního vztahu") would show cut at both ends.
+  for (int c = 0; c < g->columnCount(); ++c)
+    g->setColumnWidth(c, std::max(g->columnWidth(c), g->horizontalHeader()->sectionSizeHint(c)));
   return g;
 }
 

@@ -375,20 +375,14 @@ bool CtiOsStoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOp
   return true;
 }
 
-bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
-  Message.clear();
-  tLongIDs ids;
-  std::set<std::string> seen;
-  for (const std::string& id : OwnerIds)
-    if (IsAnonymisedId(id) && seen.insert(id).second) ids.push_back(id);
-  std::vector<tOpSub> answers;
-  if (!CtiOsAskStored(ids, answers, Message)) return false;
-  if (answers.empty()) return true;
-  // The partners of a joint property of spouses are anonymised in their own records: ask them too.
-  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
+tLongIDs CtiOsPartnersToAsk(const std::vector<tOpSub>& Answers, const tLongIDs& Asked) {
   tLongIDs partners;
-  for (const tOpSub& a : answers) {
-    if (a.Id_Zdroj.empty() || !opsub) continue;
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
+  if (!opsub) return partners;
+  std::set<std::string> seen(Asked.begin(), Asked.end());
+  // The partners of a joint property of spouses are anonymised in their own records: ask them too.
+  for (const tOpSub& a : Answers) {
+    if (a.Id_Zdroj.empty()) continue;
     tOpSub own;
     bool ownRead = false;
     for (const std::string* partner : {&a.Id_je_1_partner_BSM, &a.Id_je_2_partner_BSM}) {
@@ -399,6 +393,19 @@ bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
       if (!anonymised.empty() && seen.insert(anonymised).second) partners.push_back(anonymised);
     }
   }
+  return partners;
+}
+
+bool CompleteAnonymisedOwners(const tLongIDs& OwnerIds, std::string& Message) {
+  Message.clear();
+  tLongIDs ids;
+  std::set<std::string> seen;
+  for (const std::string& id : OwnerIds)
+    if (IsAnonymisedId(id) && seen.insert(id).second) ids.push_back(id);
+  std::vector<tOpSub> answers;
+  if (!CtiOsAskStored(ids, answers, Message)) return false;
+  if (answers.empty()) return true;
+  const tLongIDs partners = CtiOsPartnersToAsk(answers, ids);
   std::vector<tOpSub> partnerAnswers;
   if (!partners.empty() && !CtiOsAskStored(partners, partnerAnswers, Message)) return false;
   return CtiOsStoreAnswers(answers, partnerAnswers, Message);

@@ -87,6 +87,10 @@ bool CtiOsAskStored(const tLongIDs& Ids, std::vector<tOpSub>& Answers, std::stri
 // anonymised, changes nothing. Partners: subjects only. False with the reason in Message on any
 // failure, and then nothing is written.
 bool CtiOsStoreAnswers(const std::vector<tOpSub>& Answers, const std::vector<tOpSub>& Partners, std::string& Message);
+// The partners to ask after Answers: an answer for a joint property of spouses names its
+// partners by their real ids; for each the register lacks, the anonymised partner id of the
+// answer's own (source) record, once, and none of Asked.
+tLongIDs CtiOsPartnersToAsk(const std::vector<tOpSub>& Answers, const tLongIDs& Asked);
 // Completes the anonymised owners among OwnerIds: asks the service (and again for the anonymised
 // partners of joint properties of spouses the register lacks) and stores the answers. Without a
 // stored account nothing is asked (true, Message empty).

@@ -18,7 +18,14 @@
 # shown in the map by its number's label; "Hranice parcel ..." beside it chooses a register parcel
 # whose boundary is then shown. Last,
 # "Přihlášení do webové služby ČÚZK" takes the office's service account, tests it against an
-# address where nothing answers and stores it. Each step's screenshot is kept.
+# address where nothing answers, then against a loopback stand-in of the office (HTTPS with a
+# certificate of an authority made here, trusted only through the dialog's authorities' file)
+# and stores it. The register is delivered anonymised ("&HOSOBDATA;0"; a person and a joint
+# property of spouses among the owners of the first parcel's title deed known only by the office's
+# anonymised ids): before the account the frame shows them anonymised; with it, they are completed
+# from the office (the spouses in a second request) and written back, so that the frame opened
+# again shows the names without asking, as the extract prints them; so is the beneficiary of the
+# parcel's servitude on the page of its legal relations. Each step's screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server <korvi_seed_parcels>
@@ -32,7 +39,7 @@ artifacts=${5:?folder for screenshots}
 route=${6:-embedded}
 seed_parcels=${7:?parcel seed tool}
 
-for tool in Xvfb openbox xdotool import convert ogr2ogr; do
+for tool in Xvfb openbox xdotool import convert ogr2ogr openssl python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -40,12 +47,34 @@ for tool in Xvfb openbox xdotool import convert ogr2ogr; do
 done
 
 # GDAL keeps its working database beside the exchange file: it reads a copy.
+# The copy is the register as delivered without person data: its header says so, and title deed
+# 101 gets a quarter owned by the subject "9ab3f0e1" and a quarter owned by the joint property of
+# spouses "c4e7a2b9" (its partners "c4e7a2b1" and "c4e7a2b2"), and the parcel a servitude for
+# "d2b9f0c3", whom only the office can name (the file's lines end in CR LF, kept).
 prepare_data() {
-  cp "$vfk" "$root/register.vfk" || fail "the exchange file was not copied"
+  local vla='&DVLA;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"10";"5001";"1";"4";"";"";"";"";"";""\r\n'
+  local opsub='&DOPSUB;"%s";0;"01.01.2010 00:00:00";"";0;"";"";"%s";"%s";"";"OFO";%s;;;"";"";"";"";"";"";"";"";"";;"";"";"";"";"";"CZ";;"";\r\n'
+  local owners subjects
+  # shellcheck disable=SC2059
+  owners=$(printf "$vla" 2006 9ab3f0e1 2007 c4e7a2b9)
+  # shellcheck disable=SC2059
+  subjects=$(printf "$opsub" c4e7a2b9 c4e7a2b1 c4e7a2b2 1 c4e7a2b1 "" "" 2 c4e7a2b2 "" "" 2)
+  # shellcheck disable=SC2059
+  subjects=$subjects$'\n'$(printf "$opsub" d2b9f0c3 "" "" 7)
+  # A servitude ("služebnost" in the file's code page) for the anonymised "d2b9f0c3" on the parcel.
+  local relation
+  relation=$(printf '&DJPV;"4902";0;"01.01.2020 00:00:00";"";0;"";"";"";"";"";"3004";"";"";"V2";"slu\x9eebnost vodovodu";"";"d2b9f0c3";"";"";"";"";"";"";"";"";"";"";"";""\r')
+  LC_ALL=C awk -v owners="$owners" -v subjects="$subjects" -v relation="$relation" \
+    '/^&HOSOBDATA;1/ { sub(/;1/, ";0") } { print } /^&DVLA;"2005";/ { print owners }
+     /^&DOPSUB;"9ab3f0e1";/ { print subjects } /^&DJPV;"4007";/ { print relation }' \
+    "$vfk" >"$root/register.vfk" || fail "the exchange file was not copied"
+  grep -q '^&HOSOBDATA;0' "$root/register.vfk" && grep -q '"c4e7a2b9";"10";"5001"' "$root/register.vfk" &&
+    grep -q '^&DOPSUB;"c4e7a2b2";' "$root/register.vfk" && LC_ALL=C grep -q '^&DJPV;"4902";.*"d2b9f0c3"' "$root/register.vfk" &&
+    grep -q '^&DOPSUB;"d2b9f0c3";' "$root/register.vfk" || fail "the exchange file was not made anonymised"
   ogr2ogr -f SQLite "$root/register.sqlite" "$root/register.vfk" >>"$root/ogr.txt" 2>&1 ||
     fail "ogr2ogr did not read the register"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" ||
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed" "$1" "$root/register.sqlite" "$root/register.vfk" ||
     fail "the register's tables were not written"
   # The drawing of the register's parcels 12 (by its id), 12/3 (by its number: the object's id
   # 77 is no register id) and 55/1, in GDAL's negated S-JTSK; no areas, so the register's own
@@ -71,6 +100,53 @@ session_name=cadastre
 # shellcheck source=register_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/register_kit.sh"
 
+# The office's stand-in: an authority of this session signs its certificate for 127.0.0.1; the
+# program trusts it only through the file named in the account dialog. It records each request's
+# user name, password type, whether the password matched and the ids asked.
+office_pid=""
+trap '[ -n "$office_pid" ] && kill "$office_pid" 2>/dev/null; cleanup' EXIT
+start_office() {
+  local d="$root/office"
+  mkdir -p "$d"
+  printf 'subjectAltName=IP:127.0.0.1\n' >"$d/srv.ext"
+  {
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=KorviSessionCA -keyout "$d/ca.key" -out "$d/ca.crt" &&
+      openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout "$d/srv.key" -out "$d/srv.csr" &&
+      openssl x509 -req -in "$d/srv.csr" -CA "$d/ca.crt" -CAkey "$d/ca.key" -CAcreateserial -days 2 \
+        -extfile "$d/srv.ext" -out "$d/srv.crt"
+  } >"$d/openssl.txt" 2>&1 || fail "openssl did not make the office's certificates"
+  python3 "$(cd "$(dirname "$0")" && pwd)/ctios_office.py" "$d/srv.crt" "$d/srv.key" "$d/port" "$d/requests.txt" \
+    zelen.urad tajne-heslo >"$d/out.txt" 2>&1 &
+  office_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$d/port" ] && break
+    sleep 0.1
+  done
+  [ -s "$d/port" ] || { cat "$d/out.txt"; fail "the office's stand-in did not start"; }
+  office_address="https://127.0.0.1:$(cat "$d/port")"
+  office_ca="$d/ca.crt"
+  office_log="$d/requests.txt"
+  touch "$office_log"
+}
+# The requests the office got asking for the anonymised owners, and for the joint property's
+# partners.
+owner_requests() { grep -c 'ids=9ab3f0e1,c4e7a2b9$' "$office_log"; }
+partner_requests() { grep -c 'ids=c4e7a2b1,c4e7a2b2$' "$office_log"; }
+# And for the beneficiary of the parcel's servitude.
+beneficiary_requests() { grep -c 'ids=d2b9f0c3$' "$office_log"; }
+
+# The pixels in which two screenshots differ inside a region (WxH+X+Y).
+pixels_apart() {
+  convert "$1" -crop "$3" +repage "$root/apart-a.png" && convert "$2" -crop "$3" +repage "$root/apart-b.png" ||
+    fail "the screenshots could not be cut to $3"
+  compare -metric AE "$root/apart-a.png" "$root/apart-b.png" null: 2>&1 | cut -d' ' -f1
+}
+# In the frame as the session places it, the owners' table: the two named owners' lines, and the
+# lines of the title deed's third owner under them.
+named_owners=700x140+110+400
+third_owner=700x50+110+540
+joint_owner=700x80+110+590
+
 # "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
 # asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
 open_parcel_menu() {
@@ -90,6 +166,7 @@ view_one_dark() {
   pixel_count "$last_shot" 210x16+660+127 "r < 90 && g < 90 && b < 90"
 }
 
+start_office
 start_program
 
 open_parcel_menu
@@ -111,7 +188,7 @@ xdotool mousemove 400 232 click --repeat 2 --delay 80 1
 wait_window '^Výpis parcely z ISKN$' 30
 info=$win
 xdotool windowmove "$info" 80 60
-xdotool windowsize "$info" 1000 640
+xdotool windowsize "$info" 1000 780
 sleep 1.5
 step parcel-info
 cp "$last_shot" "$artifacts/$route-parcel-info.png"
@@ -212,8 +289,11 @@ cp "$last_shot" "$artifacts/$route-relations.png"
 close_by_keys "$relations" '^Listiny a jiné právní vztahy - PARCELY$' Escape
 
 # The office's service account: the last row of "Parcely" (Up from the first wraps to it). An
-# address where nothing listens makes the test fail with the connection's message; "Ok" stores
-# the account, and the dialog opened again shows the user name but not the password.
+# address where nothing listens makes the test fail with the connection's message, the office's
+# stand-in (its certificate trusted through the authorities' file) refuses a wrong password and
+# passes the right one; "Ok" stores the
+# account, and the dialog opened again shows the user name but not the password.
+[ "$(owner_requests)" = 0 ] || fail "the office was asked before an account was stored"
 open_parcel_menu
 xdotool key Up
 sleep 0.5
@@ -228,16 +308,45 @@ keys_to "$access" Tab
 type_text "tajne-heslo"
 keys_to "$access" Tab
 type_text "https://127.0.0.1:9"
+# Past the time-out: the authorities' file.
+keys_to "$access" Tab Tab
+type_text "$office_ca"
 sleep 0.5
 step access-typed
 cp "$last_shot" "$artifacts/$route-access-typed.png"
-keys_to "$access" Tab Tab space
+keys_to "$access" Tab space
 wait_window 'Chyba' 40
 refused=$win
 sleep 1
 step access-test-refused
 cp "$last_shot" "$artifacts/$route-access-test-refused.png"
 close_by_keys "$refused" 'Chyba' Return
+# Back over the authorities' file and the time-out to the address, typed anew, and to the
+# password: a wrong one is refused by the office as a failed log-in.
+keys_to "$access" shift+Tab shift+Tab shift+Tab ctrl+a
+type_text "$office_address"
+keys_to "$access" shift+Tab ctrl+a
+type_text "spatne-heslo"
+keys_to "$access" Tab Tab Tab Tab space
+wait_window 'Chyba' 40
+refused=$win
+sleep 1
+step access-test-wrong-password
+cp "$last_shot" "$artifacts/$route-access-test-wrong-password.png"
+close_by_keys "$refused" 'Chyba' Return
+grep -q '^user=zelen.urad type=text password=wrong ids=$' "$office_log" ||
+  fail "the test with a wrong password did not reach the office: $(cat "$office_log")"
+keys_to "$access" shift+Tab shift+Tab shift+Tab shift+Tab ctrl+a
+type_text "tajne-heslo"
+keys_to "$access" Tab Tab Tab Tab space
+wait_window 'Informace' 40
+passed=$win
+sleep 1
+step access-test-passed
+cp "$last_shot" "$artifacts/$route-access-test-passed.png"
+close_by_keys "$passed" 'Informace' Return
+grep -q '^user=zelen.urad type=text password=ok ids=$' "$office_log" ||
+  fail "the account's test did not reach the office with its password as text: $(cat "$office_log")"
 keys_to "$access" Tab space
 wait_gone '^Přihlášení do WS ČÚZK$' 20
 open_parcel_menu
@@ -398,6 +507,67 @@ step boundary-in-map
 cp "$last_shot" "$artifacts/$route-boundary-in-map.png"
 [ "$(pixel_count "$last_shot" 200x200+400+200 "b > r + 40 && b > g + 30")" -gt 30000 ] ||
   fail "the boundary of 55/1 is not shown in the map"
+
+# With the account, the first parcel's frame asks the office for its anonymised owner once and
+# shows the name it gives; the answer is written into the register, so the frame opened again
+# shows the owner without asking.
+open_parcel_menu
+xdotool key Return
+wait_window '^Seznam parcel \( ISKN \)$' 30
+par_list=$win
+xdotool windowmove "$par_list" 100 120
+xdotool windowsize "$par_list" 1200 600
+sleep 2
+xdotool mousemove 400 232 click --repeat 2 --delay 80 1
+wait_window '^Výpis parcely z ISKN$' 30
+info=$win
+xdotool windowmove "$info" 80 60
+xdotool windowsize "$info" 1000 780
+sleep 1.5
+step owner-completed
+cp "$last_shot" "$artifacts/$route-owner-completed.png"
+[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] ||
+  fail "the office was not asked once for the anonymised owners and once for the partners: $(cat "$office_log")"
+# Only the anonymised owner's lines changed: its name and address written where the marker stood.
+[ "$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$named_owners")" = 0 ] ||
+  fail "the named owners' lines changed with the completion"
+apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$third_owner")
+[ "$apart" -gt 500 ] 2>/dev/null || fail "the anonymised owner's lines did not change ($apart pixels)"
+apart=$(pixels_apart "$artifacts/$route-parcel-info.png" "$last_shot" "$joint_owner")
+[ "$apart" -gt 500 ] 2>/dev/null || fail "the joint property's lines did not change ($apart pixels)"
+# The page of the parcel's legal relations: the servitude's beneficiary named by the office.
+[ "$(beneficiary_requests)" = 1 ] || fail "the office was not asked once for the beneficiary: $(cat "$office_log")"
+click_at 194 189
+sleep 1
+step relations-completed
+cp "$last_shot" "$artifacts/$route-relations-completed.png"
+close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
+xdotool mousemove 400 232 click --repeat 2 --delay 80 1
+wait_window '^Výpis parcely z ISKN$' 30
+info=$win
+xdotool windowmove "$info" 80 60
+xdotool windowsize "$info" 1000 780
+sleep 1.5
+step owner-kept
+cp "$last_shot" "$artifacts/$route-owner-kept.png"
+[ "$(owner_requests)" = 1 ] && [ "$(partner_requests)" = 1 ] && [ "$(beneficiary_requests)" = 1 ] ||
+  fail "the completed owners were asked again: $(cat "$office_log")"
+for region in "$third_owner" "$joint_owner"; do
+  [ "$(pixels_apart "$artifacts/$route-owner-completed.png" "$last_shot" "$region")" = 0 ] ||
+    fail "the owners read back from the register are not the ones the office gave ($region)"
+done
+# The extract prints the owner as the register now names it.
+keys_to "$info" shift+Tab space
+wait_window '^Výpis parcely$' 30
+extract=$win
+xdotool windowmove "$extract" 120 80
+xdotool windowsize "$extract" 1000 640
+sleep 1.5
+step owner-extract
+cp "$last_shot" "$artifacts/$route-owner-extract.png"
+close_by_keys "$extract" '^Výpis parcely$' Escape
+close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
+close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
 quit_program
 echo "PASSED ($route)"

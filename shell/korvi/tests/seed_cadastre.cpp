@@ -2,15 +2,19 @@
 // folder, before the program first starts on it, from the SQLite file that GDAL's ogr2ogr writes
 // of an exchange file ("ogr2ogr -f SQLite register.sqlite file.vfk"): every block the file holds
 // becomes the register table of its name with the program's own definitions, columns matched by
-// name (the file's names are lower case); the program's own columns stay empty.
+// name (the file's names are lower case); the program's own columns stay empty. Given the exchange
+// file too, its header's date and person-data mark ("&HOSOBDATA;0" for a register delivered with
+// its subjects anonymised) go into the parcel table's comment as "dd.mm.yyyy|OSOBDATA=n", which the
+// register's readers take the delivery's date and anonymisation from (ogr2ogr keeps no header).
 //
-//   korvi_seed_cadastre <local data folder> <SQLite file of the exchange file>
+//   korvi_seed_cadastre <local data folder> <SQLite file of the exchange file> [<exchange file>]
 
 #include <QApplication>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,11 +62,33 @@ bool TableThere(sqlite3* Db, const std::string& Name) {
   return there;
 }
 
-int Load(const Ref<IjivManager>& Mgr, const std::string& Session, sqlite3* Db, tBlockType Kind, std::string& Error) {
+// The header value of Key ("&HKey;value", quotes taken off); the header ends at the first block.
+std::string HeaderValue(const std::string& File, const std::string& Key) {
+  std::ifstream in(File, std::ios::binary);
+  const std::string prefix = "&H" + Key + ";";
+  for (std::string line; std::getline(in, line) && line.rfind("&B", 0) != 0;) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::string v = Trim(line.substr(prefix.size()));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  return "";
+}
+
+// "dd.mm.yyyy|OSOBDATA=n" of the exchange file's header; empty when it has no person-data mark.
+std::string ParComment(const std::string& File) {
+  const std::string mark = HeaderValue(File, "OSOBDATA");
+  if (mark.empty()) return "";
+  return HeaderValue(File, "VYTVORENO").substr(0, 10) + "|OSOBDATA=" + mark;
+}
+
+int Load(const Ref<IjivManager>& Mgr, const std::string& Session, sqlite3* Db, tBlockType Kind,
+         const std::string& ParNote, std::string& Error) {
   const std::string name = BlockTypeName(Kind);
   if (!TableThere(Db, LowerCase(name))) return 0;
-  if (!Mgr->TableCreate(Session, "DATA", name, "", GetIsknFields(Kind), GetIsknIndices(Kind), IsknTableInfo(Kind == btPAR),
-                        true, "")) {
+  TjivTableInfo info = IsknTableInfo(Kind == btPAR);
+  if (Kind == btPAR) info.Comment = ParNote;
+  if (!Mgr->TableCreate(Session, "DATA", name, "", GetIsknFields(Kind), GetIsknIndices(Kind), info, true, "")) {
     Error = "cannot create " + name;
     return -1;
   }
@@ -104,8 +130,9 @@ int Load(const Ref<IjivManager>& Mgr, const std::string& Session, sqlite3* Db, t
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <local data folder> <SQLite file of the exchange file>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <local data folder> <SQLite file of the exchange file> [<exchange file>]\n",
+                 argv[0]);
     return 2;
   }
   QApplication app(argc, argv);
@@ -117,11 +144,12 @@ int main(int argc, char** argv) {
     sqlite3_close(file);
     return 1;
   }
+  const std::string parNote = argc == 4 ? ParComment(argv[3]) : std::string();
   int result = 0;
   std::string error;
   for (int k = 1; k < BlockTypeCount && result == 0; ++k) {
     const tBlockType kind = static_cast<tBlockType>(k);
-    const int rows = Load(db.Jiv, "seed", file, kind, error);
+    const int rows = Load(db.Jiv, "seed", file, kind, parNote, error);
     if (rows < 0) {
       std::fprintf(stderr, "%s: %s\n", BlockTypeName(kind).c_str(), error.c_str());
       result = 1;

@@ -1,6 +1,7 @@
-// The dialog of the service's account: it shows the stored user name and address but never the
-// stored password, an empty password keeps the stored one, its buttons wait for a complete entry,
-// and the test tells a refused login from another failure.
+// The dialog of the service's account: it shows the stored user name, address and authorities'
+// file (tested and stored as edited) but never the stored password, an empty password keeps the
+// stored one, its buttons wait for a complete entry, and the test tells a refused login from
+// another failure.
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,21 @@ protected:
 
 TEST_F(CtiOsAccessDialog, KeepsTheStoredPasswordUnshown) {
   ASSERT_TRUE(SetWSAccess({"novák", "staré heslo"}));
-  ASSERT_TRUE(CtiOsWriteSettings({"https://katastr.example", 20, ""}));
+  ASSERT_TRUE(CtiOsWriteSettings({"https://katastr.example", 20, "/etc/korvi/urad-ca.pem"}));
   TfrmAccessWS dlg;
   dlg.FormShow();
   EXPECT_EQ(dlg.edtName->text().toStdString(), "novák");
   EXPECT_TRUE(dlg.edtPass->text().isEmpty());
   EXPECT_EQ(dlg.edtAddress->text().toStdString(), "https://katastr.example");
   EXPECT_EQ(dlg.numTimeout->value(), 20);
+  EXPECT_EQ(dlg.edtCaFile->text().toStdString(), "/etc/korvi/urad-ca.pem");
   EXPECT_TRUE(dlg.OkBtn->isEnabled());
   // The test goes with the stored password while the edit is empty.
   tCtiOsAccount tested;
   dlg.TestCall = [&](const tCtiOsAccount& A, const tCtiOsSettings& S, std::string&) {
     tested = A;
     EXPECT_EQ(S.Address, "https://katastr.example");
+    EXPECT_EQ(S.CaFile, "/etc/korvi/urad-ca.pem");
     return true;
   };
   {
@@ -49,12 +52,15 @@ TEST_F(CtiOsAccessDialog, KeepsTheStoredPasswordUnshown) {
   }
   EXPECT_EQ(tested.Password, "staré heslo");
   dlg.numTimeout->setValue(45);
+  // Emptied, the system's authorities are trusted again.
+  dlg.edtCaFile->clear();
   dlg.OkBtnClick();
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   tCtiOsAccount a;
   ASSERT_TRUE(GetWSAccess(a));
   EXPECT_EQ(a.Password, "staré heslo");
   EXPECT_EQ(CtiOsReadSettings().TimeoutSec, 45);
+  EXPECT_EQ(CtiOsReadSettings().CaFile, "");
 }
 
 TEST_F(CtiOsAccessDialog, ButtonsWaitAndTestFailuresAreTold) {

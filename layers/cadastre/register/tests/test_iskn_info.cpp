@@ -1,10 +1,14 @@
 // The cadastre information of a parcel over the register that GDAL read from an exchange fixture:
 // the owner box's columns, the extract's HTML against a golden file and xmllint, birth numbers
-// only with their right, register texts escaped, and the frame filled from a register id.
+// only with their right, register texts escaped, the frame filled from a register id, and an
+// anonymised joint owner and an anonymised beneficiary of a legal relation completed from the
+// office's answers.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <fstream>
@@ -12,6 +16,7 @@
 
 #include "layers/cadastre/register/Fr_Iskn.h"
 #include "layers/cadastre/register/R_IsknRead.h"
+#include "layers/cadastre/register/R_IsknTables.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "ui/T_HtmlReport.h"
 
@@ -173,6 +178,155 @@ TEST_F(IsknInfo, DialogShowsTheParcelsOwners) {
   EXPECT_NE(owners.find("Zahrady Lhota s.r.o."), std::string::npos);
   EXPECT_NE(owners.find("Dvořák Petr"), std::string::npos);
   EXPECT_EQ(count, "( vlastníků: 2 )");
+}
+
+// The relations' grids are as wide as their captions: none shows cut.
+TEST_F(IsknInfo, RelationGridsShowTheirCaptionsWhole) {
+  TfrIskn frame;
+  for (QTableWidget* grid : {frame.grdJPV, frame.grdList})
+    for (int c = 0; c + 1 < grid->columnCount(); ++c)
+      EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->sectionSizeHint(c))
+          << grid->objectName().toStdString() << " " << grid->horizontalHeaderItem(c)->text().toStdString();
+}
+
+// A joint property of spouses delivered anonymised: the office names it and its partners by real
+// ids, which the register does not hold, so the frame asks the partners' anonymised records in a
+// second request; both answers are written back and the partners show under the owner.
+TEST_F(IsknInfo, AnonymisedJointOwnerCompletedWithItsPartners) {
+  {
+    const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+    const Ref<IjivTable> vla = OpenIsknTable(btVLA, false, true);
+    ASSERT_TRUE(opsub && vla);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(opsub->GetRecordSize()), 0);
+    for (const auto& [id, charos, p1, p2] : {std::tuple<const char*, int, const char*, const char*>{"a5jm", 1, "a5p1", "a5p2"},
+                                             {"a5p1", 2, "", ""},
+                                             {"a5p2", 2, "", ""}}) {
+      opsub->RecordNull(rec.data());
+      opsub->SetValue(rec.data(), "ID", TjivValue(std::string(id)));
+      opsub->SetValue(rec.data(), "OPSUB_TYPE", TjivValue(std::string("OFO")));
+      opsub->SetValue(rec.data(), "CHAROS_KOD", TjivValue(static_cast<std::int64_t>(charos)));
+      opsub->SetValue(rec.data(), "ID_JE_1_PARTNER_BSM", TjivValue(std::string(p1)));
+      opsub->SetValue(rec.data(), "ID_JE_2_PARTNER_BSM", TjivValue(std::string(p2)));
+      ASSERT_TRUE(opsub->RecordAdd(rec.data()));
+    }
+    opsub->RecordNull(rec.data());
+    std::vector<std::uint8_t> v(static_cast<std::size_t>(vla->GetRecordSize()), 0);
+    vla->RecordNull(v.data());
+    vla->SetValue(v.data(), "ID", TjivValue(std::string("2901")));
+    vla->SetValue(v.data(), "OPSUB_ID", TjivValue(std::string("a5jm")));
+    vla->SetValue(v.data(), "TYPRAV_KOD", TjivValue(std::string("10")));
+    vla->SetValue(v.data(), "TEL_ID", TjivValue(std::string("5003")));
+    ASSERT_TRUE(vla->RecordAdd(v.data()));
+    vla->RecordNull(v.data());
+  }
+  std::vector<tLongIDs> asked;
+  IsknInfoHooks().GetOSDetail = [&](const tLongIDs& Ids) {
+    asked.push_back(Ids);
+    std::vector<tOpSub> out;
+    for (const std::string& id : Ids) {
+      tOpSub s;
+      s.Id_Zdroj = id;
+      s.OpSub_Type = "OFO";
+      if (id == "a5jm") {
+        s.Id = "8000";
+        s.CharOS_Kod = 1;
+        s.Id_je_1_partner_BSM = "8001";
+        s.Id_je_2_partner_BSM = "8002";
+        s.Nazev = "SJM Malý Karel a Malá Eva";
+      } else {
+        s.Id = id == "a5p1" ? "8001" : "8002";
+        s.CharOS_Kod = 2;
+        s.Jmeno = id == "a5p1" ? "Karel" : "Eva";
+        s.Prijmeni = id == "a5p1" ? "Malý" : "Malá";
+        s.Obec = "Zelená Hora";
+      }
+      out.push_back(s);
+    }
+    return out;
+  };
+  struct TUnhook {
+    ~TUnhook() { IsknInfoHooks().GetOSDetail = nullptr; }
+  } unhook;
+
+  const std::vector<TIsknOwner> owners = IsknReadOwners(tVlaParData::GetVlaIds("5003"), true);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], tLongIDs{"a5jm"});
+  EXPECT_EQ(asked[1], (tLongIDs{"a5p1", "a5p2"}));
+  const auto joint = std::find_if(owners.begin(), owners.end(), [](const TIsknOwner& o) { return o.Sub.Id == "8000"; });
+  ASSERT_NE(joint, owners.end());
+  EXPECT_FALSE(joint->Anonym);
+  ASSERT_EQ(joint->Partners.size(), 2u);
+  EXPECT_EQ(joint->Partners[0].Prijmeni, "Malý");
+  EXPECT_EQ(joint->Partners[1].Prijmeni, "Malá");
+
+  // Written back: the frame opened again reads the owner and partners from the register, asking
+  // nothing.
+  const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, false);
+  for (const char* gone : {"a5jm", "a5p1", "a5p2"}) EXPECT_FALSE(tVlaParData::ExistOpSub(opsub, gone)) << gone;
+  for (const char* real : {"8000", "8001", "8002"}) EXPECT_TRUE(tVlaParData::ExistOpSub(opsub, real)) << real;
+  const std::vector<TIsknOwner> again = IsknReadOwners(tVlaParData::GetVlaIds("5003"), true);
+  EXPECT_EQ(asked.size(), 2u);
+  const auto kept = std::find_if(again.begin(), again.end(), [](const TIsknOwner& o) { return o.Sub.Id == "8000"; });
+  ASSERT_NE(kept, again.end());
+  EXPECT_EQ(kept->Partners.size(), 2u);
+}
+
+// The beneficiary of a legal relation delivered anonymised is named from the office's answer on
+// the page of the relations, and the relation re-pointed to the real id, so that the page shown
+// again reads it from the register without asking.
+TEST_F(IsknInfo, AnonymisedBeneficiaryOfARelationCompleted) {
+  {
+    const Ref<IjivTable> opsub = OpenIsknTable(btOPSUB, false, true);
+    const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+    ASSERT_TRUE(opsub && jpv);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(opsub->GetRecordSize()), 0);
+    opsub->RecordNull(rec.data());
+    opsub->SetValue(rec.data(), "ID", TjivValue(std::string("b7e1anon")));
+    opsub->SetValue(rec.data(), "OPSUB_TYPE", TjivValue(std::string("OPO")));
+    ASSERT_TRUE(opsub->RecordAdd(rec.data()));
+    opsub->RecordNull(rec.data());
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+    jpv->RecordNull(r.data());
+    jpv->SetValue(r.data(), "ID", TjivValue(std::string("4901")));
+    jpv->SetValue(r.data(), "PAR_ID_K", TjivValue(std::string("3001")));
+    jpv->SetValue(r.data(), "TYPRAV_KOD", TjivValue(std::string("Z1")));
+    jpv->SetValue(r.data(), "POPIS_PRAVNIHO_VZTAHU", TjivValue(std::string("předkupní právo")));
+    jpv->SetValue(r.data(), "OPSUB_ID_PRO", TjivValue(std::string("b7e1anon")));
+    ASSERT_TRUE(jpv->RecordAdd(r.data()));
+    jpv->RecordNull(r.data());
+  }
+  std::vector<tLongIDs> asked;
+  IsknInfoHooks().GetOSDetail = [&](const tLongIDs& Ids) {
+    asked.push_back(Ids);
+    std::vector<tOpSub> out;
+    for (const std::string& id : Ids) {
+      tOpSub s;
+      s.Id_Zdroj = id;
+      s.Id = "8100";
+      s.OpSub_Type = "OPO";
+      s.CharOS_Kod = 7;
+      s.Nazev = "Zahradnictví Lípa s.r.o.";
+      s.Obec = "Zelená Hora";
+      out.push_back(s);
+    }
+    return out;
+  };
+  struct TUnhook {
+    ~TUnhook() { IsknInfoHooks().GetOSDetail = nullptr; }
+  } unhook;
+  const auto beneficiary = [](const TIsknParInfo& I) {
+    for (const tZapisRecs* list : {&I.ZapisVla, &I.ZapisJiny})
+      for (const tZapisRec& z : *list)
+        if (z.Popis == "předkupní právo") return z.Opravneni.Subjekt;
+    return std::string("(no relation)");
+  };
+  tPar par;
+  ASSERT_TRUE(IsknParReadById("3001", par));
+  EXPECT_EQ(beneficiary(IsknFillParcelInfo(par, true)), "Zahradnictví Lípa s.r.o.");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], tLongIDs{"b7e1anon"});
+  EXPECT_EQ(beneficiary(IsknFillParcelInfo(par, true)), "Zahradnictví Lípa s.r.o.");
+  EXPECT_EQ(asked.size(), 1u) << "the re-pointed relation was asked again";
 }
 
 }  // namespace
