@@ -587,21 +587,31 @@ bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Ca
   struct TDone {
     ~TDone() { ProgressDone(); }
   } done;
-  TBrwRecBuf buf(Rows);
+  // The rows come in batches: a record read and a step apiece were most of a long history's
+  // time in the engine's calls alone. The texts a batch leaves in its buffers go back at the end
+  // (a read releases what a buffer held before).
+  constexpr int kBatch = 500;
+  const std::size_t size = static_cast<std::size_t>(Rows->GetRecordSize());
+  std::vector<std::uint8_t> recs(size * kBatch, 0);
+  struct TRelease {
+    const Ref<IjivDataSource>& Rows;
+    std::vector<std::uint8_t>& Recs;
+    ~TRelease() { Rows->RecordsNullDynFields(Recs.data(), kBatch); }
+  } release{Rows, recs};
   // The fields by number: a long list asks them for every row.
   const int kind = Rows->FieldIndex("Kind"), level = Rows->FieldIndex("Level"), specif = Rows->FieldIndex("Specif"),
             number = Rows->FieldIndex("Number");
   Rows->First();
-  while (Rows->RecordRead(buf.Data.data(), false)) {
-    if (ProgressInterrupted()) return false;
-    const auto v = [&](int Field) {
-      return static_cast<std::int32_t>(Rows->GetTrueValue(buf.Data.data(), Field).AsInteger());
-    };
-    const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
-    Proc(buf.Data.data(), idt);
-    Rows->RecordNull(buf.Data.data());
-    ProgressIncrement();
-    if (!Rows->Next()) break;
+  int count = 0;
+  while (Rows->RecordsRead(recs.data(), kBatch, count, false, rdForward) && count > 0) {
+    for (int i = 0; i < count; ++i) {
+      if (ProgressInterrupted()) return false;
+      const void* rec = recs.data() + static_cast<std::size_t>(i) * size;
+      const auto v = [&](int Field) { return static_cast<std::int32_t>(Rows->GetTrueValue(rec, Field).AsInteger()); };
+      const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
+      Proc(rec, idt);
+      ProgressIncrement();
+    }
   }
   return !ProgressInterrupted();
 }
