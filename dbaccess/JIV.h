@@ -379,6 +379,11 @@ protected:
 TjivValue JivBufferGetValue(const void* Rec, const TjivFieldInfo& F);
 void JivBufferSetValue(void* Rec, const TjivFieldInfo& F, const TjivValue& Value);
 void JivBufferNullField(void* Rec, const TjivFieldInfo& F);
+// A number field's value as JivBufferGetValue(...).AsInt64() and .AsDouble() give it, without a
+// value made and taken apart for each: a summary reads a few numbers of every record of a long
+// list. Fields of other types go the general way.
+std::int64_t JivBufferGetInt64(const void* Rec, const TjivFieldInfo& F);
+double JivBufferGetDouble(const void* Rec, const TjivFieldInfo& F);
 
 // Fills a record buffer from a record XML document with any field list.
 void JivRecordFromXml(const TjivFields& Fields, void* Rec, const Ref<IXmlDocument>& Xml);

@@ -447,6 +447,40 @@ TjivValue JivBufferGetValue(const void* Rec, const TjivFieldInfo& F) {
   }
 }
 
+std::int64_t JivBufferGetInt64(const void* Rec, const TjivFieldInfo& F) {
+  if (Rec && F.Def.Mode == fmData) {
+    const auto* p = static_cast<const std::uint8_t*>(Rec) + F.LogOffset;
+    switch (F.Def.DataType) {
+      case jivAutoInc:
+      case jivWord32: return ReadLE<std::uint32_t>(p);
+      case jivByte: return p[0];
+      case jivWord16: return ReadLE<std::uint16_t>(p);
+      case jivInt8: return static_cast<signed char>(p[0]);
+      case jivInt16: return ReadLE<std::int16_t>(p);
+      case jivInt32: return ReadLE<std::int32_t>(p);
+      case jivInt64: return ReadLE<std::int64_t>(p);
+      default: break;
+    }
+  }
+  return JivBufferGetValue(Rec, F).AsInt64();
+}
+
+double JivBufferGetDouble(const void* Rec, const TjivFieldInfo& F) {
+  if (Rec && F.Def.Mode == fmData) {
+    const auto* p = static_cast<const std::uint8_t*>(Rec) + F.LogOffset;
+    switch (F.Def.DataType) {
+      case jivSingle:
+      case jivDouble:
+      case jivExtended: return ReadFloatField(p, F.Def.DataType);
+      case jivAutoInc: case jivWord32: case jivByte: case jivWord16: case jivInt8:
+      case jivInt16: case jivInt32:
+        return static_cast<double>(JivBufferGetInt64(Rec, F));
+      default: break;
+    }
+  }
+  return JivBufferGetValue(Rec, F).AsDouble();
+}
+
 TjivValue TjivDataSource::GetTrueValue(const void* Rec, int Field) {
   if (Field < 0 || Field >= GetFieldCount())
     throw Exception(Format("TjivTable.GetValue: Index out of bounds (%d)", Field));

@@ -1,6 +1,7 @@
 // The engine back end's record conversion: the caller's record buffers against the engine's
 // records, field by field, and the batch read stream read into record buffers.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -27,7 +28,7 @@ struct TVizerFieldPlan {
     std::int32_t LogOffset;
     std::int32_t LogSize;
     std::uint16_t DataSize;  // the field's declared size (texts: characters)
-    // 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
+    // 1, 2, 4 or 8: a number of that width in both records, copied as it stands; 0: the general way.
     std::uint8_t Copy;
     // A text the engine keeps ended by a zero byte (the SQL's VARCHAR) instead of after a length
     // byte (the layer's own text fields).
@@ -118,7 +119,10 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.ZeroTerminated = fd->FieldType() == nxtNullString;
     // A Boolean is made 0 or 1 on the way in: the general way.
     const bool plain = CopiedAsItStands(s.Type) && s.Type != jivBoolean;
-    s.Copy = plain && s.LogSize == s.Length && (s.Length == 4 || s.Length == 8) ? static_cast<std::uint8_t>(s.Length) : 0;
+    // Bytes and words too: a history of events has as many of them as of whole numbers, and the
+    // general way's library calls for one byte cost more than the byte's copy.
+    const bool width = s.Length == 1 || s.Length == 2 || s.Length == 4 || s.Length == 8;
+    s.Copy = plain && s.LogSize == s.Length && width ? static_cast<std::uint8_t>(s.Length) : 0;
     steps.push_back(s);
   }
   return steps;
@@ -137,7 +141,9 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
       const std::size_t n = static_cast<std::size_t>(std::min(F.LogSize, F.Length));
       // The usual widths as fixed copies: a library call per field was a visible part of a
       // batch read.
-      if (F.LogSize == 4 && n == 4) {
+      if (F.LogSize == 1 && n == 1) {
+        Out[0] = isNull ? 0 : v[0];
+      } else if (F.LogSize == 4 && n == 4) {
         std::uint32_t w = 0;
         if (!isNull) std::memcpy(&w, v, 4);
         std::memcpy(Out, &w, 4);
@@ -240,18 +246,26 @@ void ReadOne(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint8_t* Out,
       break;
     }
     case jivAnsiString: {
-      std::string text;
+      std::string_view stored;
       if (!isNull && F.ZeroTerminated) {
         const char* c = reinterpret_cast<const char*>(v);
         std::size_t len = ::strnlen(c, static_cast<std::size_t>(std::max(0, F.Length)));
         if (F.DataSize > 0) len = std::min<std::size_t>(len, F.DataSize);
-        text = Cp1250ToUtf8(std::string_view(c, len));
+        stored = std::string_view(c, len);
       } else if (!isNull) {
         std::size_t len = std::min<std::size_t>(v[0], static_cast<std::size_t>(std::max(0, F.Length - 1)));
         if (F.DataSize > 0) len = std::min<std::size_t>(len, F.DataSize);
-        text = Cp1250ToUtf8(std::string_view(reinterpret_cast<const char*>(v + 1), len));
+        stored = std::string_view(reinterpret_cast<const char*>(v + 1), len);
       }
-      Hold.SetText(Out, text);
+      // ASCII is the same in both code pages: such a text (most, and every empty one) goes into
+      // the slot as it stands, without a converted copy made for every record.
+      const bool ascii = std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      if (ascii) {
+        Hold.SetText(Out, stored);
+      } else {
+        Text = Cp1250ToUtf8(stored);
+        Hold.SetText(Out, Text);
+      }
       break;
     }
     case jivBlob: case jivPicture: {
@@ -423,14 +437,28 @@ inline void ReadField(const TFieldStep& F, const std::uint8_t* PhyRec, std::uint
     return;
   }
   const bool isNull = (PhyRec[F.NullByte] & F.NullMask) != 0;
-  if (F.Copy == 4) {
-    std::uint32_t w = 0;
-    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 4);
-    std::memcpy(Out, &w, 4);
-  } else {
-    std::uint64_t w = 0;
-    if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 8);
-    std::memcpy(Out, &w, 8);
+  switch (F.Copy) {
+    case 1:
+      Out[0] = isNull ? 0 : PhyRec[F.Offset];
+      break;
+    case 2: {
+      std::uint16_t w = 0;
+      if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 2);
+      std::memcpy(Out, &w, 2);
+      break;
+    }
+    case 4: {
+      std::uint32_t w = 0;
+      if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 4);
+      std::memcpy(Out, &w, 4);
+      break;
+    }
+    default: {
+      std::uint64_t w = 0;
+      if (!isNull) std::memcpy(&w, PhyRec + F.Offset, 8);
+      std::memcpy(Out, &w, 8);
+      break;
+    }
   }
 }
 
@@ -441,8 +469,12 @@ inline void WriteField(const TFieldStep& F, const std::uint8_t* In, std::uint8_t
     return;
   }
   PhyRec[F.NullByte] = static_cast<std::uint8_t>(PhyRec[F.NullByte] & ~F.NullMask);
-  if (F.Copy == 4) std::memcpy(PhyRec + F.Offset, In, 4);
-  else std::memcpy(PhyRec + F.Offset, In, 8);
+  switch (F.Copy) {
+    case 1: PhyRec[F.Offset] = In[0]; break;
+    case 2: std::memcpy(PhyRec + F.Offset, In, 2); break;
+    case 4: std::memcpy(PhyRec + F.Offset, In, 4); break;
+    default: std::memcpy(PhyRec + F.Offset, In, 8); break;
+  }
 }
 
 }  // namespace

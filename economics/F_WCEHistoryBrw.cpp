@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 
+#include "dbaccess/JIV.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -579,6 +580,31 @@ void TWCEHistoryBrw::StoredProcedure(const void* Rec, int FieldIndex, const std:
   if (const Ref<ILayerGrfState> layer = GrfLayerState()) Value = TjivValue(layer->ObjectName(table, idt));
 }
 
+namespace {
+
+// A number field of the history read from a record buffer as GetTrueValue reads it, resolved
+// once: a value made and taken apart for every field of every row was a tenth of a summary.
+class TWCEHistoryField {
+public:
+  TWCEHistoryField(const Ref<IjivDataSource>& Rows, const char* Name) : FRows(Rows.get()), FIndex(Rows->FieldIndex(Name)) {
+    const TjivFieldsInfo& infos = Rows->GetFieldsInfo();
+    if (FIndex >= 0 && FIndex < static_cast<int>(infos.size()) && !infos[FIndex].Ignore) FInfo = &infos[FIndex];
+  }
+  std::int64_t Integer(const void* Rec) const {
+    return FInfo ? JivBufferGetInt64(Rec, *FInfo) : FRows->GetTrueValue(Rec, FIndex).AsInt64();
+  }
+  double Number(const void* Rec) const {
+    return FInfo ? JivBufferGetDouble(Rec, *FInfo) : FRows->GetTrueValue(Rec, FIndex).AsDouble();
+  }
+
+private:
+  IjivDataSource* FRows;
+  int FIndex;
+  const TjivFieldInfo* FInfo = nullptr;
+};
+
+}  // namespace
+
 bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Caption,
                           const std::function<void(const void* Rec, const TGrfIdt& Idt)>& Proc) {
   if (!Rows) return false;
@@ -586,21 +612,30 @@ bool WCEHistoryForEachRow(const Ref<IjivDataSource>& Rows, const std::string& Ca
   struct TDone {
     ~TDone() { ProgressDone(); }
   } done;
-  TBrwRecBuf buf(Rows);
-  // The fields by number: a long list asks them for every row.
-  const int kind = Rows->FieldIndex("Kind"), level = Rows->FieldIndex("Level"), specif = Rows->FieldIndex("Specif"),
-            number = Rows->FieldIndex("Number");
+  // The rows come in batches: a record read and a step apiece were most of a long history's
+  // time in the engine's calls alone. The texts a batch leaves in its buffers go back at the end
+  // (a read releases what a buffer held before).
+  constexpr int kBatch = 500;
+  const std::size_t size = static_cast<std::size_t>(Rows->GetRecordSize());
+  std::vector<std::uint8_t> recs(size * kBatch, 0);
+  struct TRelease {
+    const Ref<IjivDataSource>& Rows;
+    std::vector<std::uint8_t>& Recs;
+    ~TRelease() { Rows->RecordsNullDynFields(Recs.data(), kBatch); }
+  } release{Rows, recs};
+  // The fields resolved once: a long list asks them for every row.
+  const TWCEHistoryField kind(Rows, "Kind"), level(Rows, "Level"), specif(Rows, "Specif"), number(Rows, "Number");
   Rows->First();
-  while (Rows->RecordRead(buf.Data.data(), false)) {
-    if (ProgressInterrupted()) return false;
-    const auto v = [&](int Field) {
-      return static_cast<std::int32_t>(Rows->GetTrueValue(buf.Data.data(), Field).AsInteger());
-    };
-    const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
-    Proc(buf.Data.data(), idt);
-    Rows->RecordNull(buf.Data.data());
-    ProgressIncrement();
-    if (!Rows->Next()) break;
+  int count = 0;
+  while (Rows->RecordsRead(recs.data(), kBatch, count, false, rdForward) && count > 0) {
+    for (int i = 0; i < count; ++i) {
+      if (ProgressInterrupted()) return false;
+      const void* rec = recs.data() + static_cast<std::size_t>(i) * size;
+      const auto v = [&](const TWCEHistoryField& Field) { return static_cast<std::int32_t>(Field.Integer(rec)); };
+      const TGrfIdt idt{static_cast<TGrfKind>(v(kind)), static_cast<std::uint16_t>(v(level)), v(specif), v(number)};
+      Proc(rec, idt);
+      ProgressIncrement();
+    }
   }
   return !ProgressInterrupted();
 }
@@ -609,10 +644,10 @@ bool WCESumByLayer(const Ref<IjivDataSource>& Rows, const std::function<bool(con
                    tSumLvWCE& Sums) {
   Sums.clear();
   if (!Rows) return false;
-  const int total = Rows->FieldIndex("TotalPrice");
+  const TWCEHistoryField total(Rows, "TotalPrice");
   return WCEHistoryForEachRow(Rows, "Výpočet součtu celkových cen", [&](const void* Rec, const TGrfIdt& Idt) {
     if (Exists && !Exists(Idt)) return;
-    SumWCEAdd(Sums, Idt.Level, Rows->GetTrueValue(Rec, total).AsDouble());
+    SumWCEAdd(Sums, Idt.Level, total.Number(Rec));
   });
 }
 

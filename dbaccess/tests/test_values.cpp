@@ -478,3 +478,59 @@ TEST(JivDataSourceClose, DuplicateOfAnExclusiveReadOnlyTable) {
   shared->Close();
   s->Close();
 }
+
+namespace {
+
+// The number readers give what the general value gives, at each type's edges, for every type a
+// number can be read from (a text of digits too).
+TEST(JivBufferNumbers, ReadAsTheGeneralValueGivesThem) {
+  const TjivFields fields = MakeJivFields({
+      TjivField::Make("Auto", "", jivAutoInc, 0, fmData, ""), TjivField::Make("Byte", "", jivByte, 0, fmData, ""),
+      TjivField::Make("Word16", "", jivWord16, 0, fmData, ""), TjivField::Make("Word32", "", jivWord32, 0, fmData, ""),
+      TjivField::Make("Int8", "", jivInt8, 0, fmData, ""), TjivField::Make("Int16", "", jivInt16, 0, fmData, ""),
+      TjivField::Make("Int32", "", jivInt32, 0, fmData, ""), TjivField::Make("Int64", "", jivInt64, 0, fmData, ""),
+      TjivField::Make("Bool", "", jivBoolean, 0, fmData, ""), TjivField::Make("Single", "", jivSingle, 0, fmData, ""),
+      TjivField::Make("Double", "", jivDouble, 0, fmData, ""),
+      TjivField::Make("Extended", "", jivExtended, 0, fmData, ""),
+      TjivField::Make("Date", "", jivDate, 0, fmData, ""), TjivField::Make("Text", "", jivUniString, 20, fmData, ""),
+  });
+  const TjivFieldsInfo infos = JivResolveFields(fields);
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(JivFieldsDataSize(fields)), 0);
+  struct TRow {
+    const char* Field;
+    std::vector<TjivValue> Values;
+  };
+  const std::vector<TRow> rows = {
+      {"Auto", {TjivValue(0), TjivValue(static_cast<std::int64_t>(4294967295LL))}},
+      {"Byte", {TjivValue(0), TjivValue(255)}},
+      {"Word16", {TjivValue(0), TjivValue(65535)}},
+      {"Word32", {TjivValue(0), TjivValue(static_cast<std::int64_t>(4294967295LL))}},
+      {"Int8", {TjivValue(-128), TjivValue(127)}},
+      {"Int16", {TjivValue(-32768), TjivValue(32767)}},
+      {"Int32", {TjivValue(-2147483647 - 1), TjivValue(2147483647)}},
+      {"Int64", {TjivValue(static_cast<std::int64_t>(-9000000000000000000LL)), TjivValue(static_cast<std::int64_t>(1LL << 53))}},
+      {"Bool", {TjivValue(true), TjivValue(false)}},
+      {"Single", {TjivValue(1.5), TjivValue(-2.25)}},
+      {"Double", {TjivValue(0.1), TjivValue(-1e300)}},
+      {"Extended", {TjivValue(-1234.0625), TjivValue(3.0)}},
+      {"Date", {TjivValue::FromDate(45000.5)}},
+      {"Text", {TjivValue(std::string("42"))}},
+  };
+  for (const TRow& row : rows) {
+    const auto it = std::find_if(infos.begin(), infos.end(), [&](const TjivFieldInfo& f) { return f.Def.Name == row.Field; });
+    ASSERT_NE(it, infos.end()) << row.Field;
+    for (const TjivValue& v : row.Values) {
+      SCOPED_TRACE(std::string(row.Field) + " " + VarToStr(v));
+      JivBufferSetValue(rec.data(), *it, v);
+      const TjivValue general = JivBufferGetValue(rec.data(), *it);
+      EXPECT_EQ(JivBufferGetDouble(rec.data(), *it), general.AsDouble());
+      if (it->Def.DataType == jivSingle || it->Def.DataType == jivDouble || it->Def.DataType == jivExtended ||
+          it->Def.DataType == jivDate)
+        continue;  // whole numbers of fractions round, as the general value rounds them
+      EXPECT_EQ(JivBufferGetInt64(rec.data(), *it), general.AsInt64());
+    }
+  }
+  for (const TjivFieldInfo& f : infos) JivBufferNullField(rec.data(), f);
+}
+
+}  // namespace

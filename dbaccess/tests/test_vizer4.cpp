@@ -405,6 +405,76 @@ TEST_P(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
 }
 
+// Bytes, words, logical values and ANSI texts (ASCII, with diacritics, cut, empty, null) read
+// alike one by one and in batches, and a batch read into buffers that held other records leaves
+// none of their values behind.
+TEST_P(Vizer4, SmallNumbersAndAnsiTextsReadAlikeOneByOneAndInBatches) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Byte", "", jivByte, 0, fmData, ""),
+                                      TjivField::Make("Word16", "", jivWord16, 0, fmData, ""),
+                                      TjivField::Make("Int16", "", jivInt16, 0, fmData, ""),
+                                      TjivField::Make("Bool", "", jivBoolean, 0, fmData, ""),
+                                      TjivField::Make("AnsiStr", "", jivAnsiString, 12, fmData, "")});
+  Ref<IjivTable> t = Open("Male", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  struct TCase {
+    int Byte, Word16, Int16;
+    bool Bool;
+    const char* Text;  // nullptr: nothing set
+    const char* Read;
+  };
+  const TCase cases[] = {{255, 65535, -32768, true, "Řeřicha", "Řeřicha"},
+                         {0, 0, 0, false, nullptr, ""},
+                         {7, 300, -2, true, "Lipa malolista", "Lipa malolis"},
+                         {1, 1, 1, false, "", ""},
+                         {200, 40000, 12345, true, "javor", "javor"},
+                         {0, 0, 0, false, "Šípek ÁÉÍ", "Šípek ÁÉÍ"}};
+  const int n = static_cast<int>(std::size(cases));
+  for (int i = 0; i < n; ++i) {
+    TRec r(t);
+    r.Set("Id", i);
+    const TCase& c = cases[i];
+    if (c.Text) {
+      r.Set("Byte", c.Byte);
+      r.Set("Word16", c.Word16);
+      r.Set("Int16", c.Int16);
+      r.Set("Bool", c.Bool);
+      r.Set("AnsiStr", std::string(c.Text));
+    }
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  auto check = [&](TRec& r, int Rec, int Case) {
+    const TCase& c = cases[Case];
+    SCOPED_TRACE(Case);
+    EXPECT_EQ(r.Get("Id", Rec).AsInteger(), Case);
+    EXPECT_EQ(r.Get("Byte", Rec).AsInteger(), c.Byte);
+    EXPECT_EQ(r.Get("Word16", Rec).AsInteger(), c.Word16);
+    EXPECT_EQ(r.Get("Int16", Rec).AsInteger(), c.Int16);
+    EXPECT_EQ(r.Get("Bool", Rec).AsBoolean(), c.Bool);
+    EXPECT_EQ(r.Get("AnsiStr", Rec).AsString(), c.Read);
+  };
+  TRec one(t);
+  t->First();
+  for (int i = 0; i < n; ++i) {
+    ASSERT_TRUE(t->RecordRead(one.data(), false)) << t->LastErrorStr();
+    check(one, 0, i);
+    t->Next();
+  }
+  // The whole table, then again from its second record into the same buffers: each buffer now
+  // holds the record after the one it held.
+  TRec recs(t, n);
+  int got = 0;
+  t->First();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), n, got, false, rdForward)) << t->LastErrorStr();
+  ASSERT_EQ(got, n);
+  for (int i = 0; i < n; ++i) check(recs, i, i);
+  t->First();
+  t->Next();
+  ASSERT_TRUE(t->RecordsRead(recs.data(), n, got, false, rdForward)) << t->LastErrorStr();
+  ASSERT_EQ(got, n - 1);
+  for (int i = 0; i + 1 < n; ++i) check(recs, i, i + 1);
+}
+
 // A batch with a key taken is refused whole on every route: none of its records stay, no
 // transaction is left open, and inside the caller's transaction only that batch is undone.
 TEST_P(Vizer4, ARefusedBatchLeavesNoneOfItsRecords) {

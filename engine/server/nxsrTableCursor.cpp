@@ -2,6 +2,7 @@
 // switches, key ranges, reads forward and backward under filters, key seeks, bookmarks, record
 // numbers, other cursors' positions, iterations and record counts.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -1562,8 +1563,20 @@ TnxErrorCode TnxServerTableCursor::stcCountByMoving(bool aWithFilters, std::uint
   TnxErrorCode r = 0;
   try {
     stcIndexPath->SetToBof();
-    while (true) {
-      r = stcMove(true, nxltNoLock, nullptr);
+    // Where no record is looked at (no record filter, no extender told of each read) the index's
+    // keys alone are counted: a step reading every record in range, ahead or not, made a count of
+    // a range cost more than reading the range itself. Without a key filter either, the index
+    // counts its leaves' entries at once (a step per key held its leaf again for each). The
+    // caller holds the content lock.
+    const bool keysOnly = stcIndexEngine && !sbcIsWriteOnly && !FilterOn() && !ExtendersWant(eaRecordGet);
+    std::int64_t counted = 0;
+    if (keysOnly && !KeyFilterOn() &&
+        stcIndexEngine->CountRange(Trans(), stcRangeStart.Info(), stcRangeEnd.Info(), counted)) {
+      aCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counted, 0, UINT32_MAX));
+      r = DBIERR_EOF;
+    }
+    while (r == 0) {
+      r = keysOnly ? stcStep(true, nullptr, false) : stcMove(true, nxltNoLock, nullptr);
       if (r != 0) break;
       ++aCount;
       if ((aCount & 1023) == 0) nxCheckThreadTimeout();

@@ -2524,6 +2524,100 @@ TEST_F(TableCursor, RangesSwitchesAndEdges) {
   EXPECT_EQ(Cursor->RangeSet(1, 0, false, five.data(), true, 1, 0, false, five.data(), true), DBIERR_NOASSOCINDEX);
 }
 
+// A count of a range is what a walk over it reads: without filters, with a key filter, with a
+// record filter, and with a transaction's own changes not yet committed; the count leaves the
+// cursor where it stood. The range spans many leaves of an index with duplicates and nulls.
+TEST_F(TableCursor, ARangesCountIsWhatItsWalkReads) {
+  std::vector<TModelRow> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({i, i % 7 == 0 ? std::optional<std::int32_t>() : std::optional<std::int32_t>(i % 20), {}, "n"});
+  ASSERT_EQ(InsertBatch(rows), 0u) << LastMessage();
+  struct TCase {
+    std::int32_t From;
+    bool FromIn;
+    std::int32_t To;
+    bool ToIn;
+  };
+  const TCase cases[] = {{3, true, 3, true},  {3, false, 3, true}, {0, true, 19, true},
+                         {5, true, 12, false}, {12, true, 5, true}, {-5, true, 30, true}};
+  enum TFilter { fNone, fKey, fRecord };
+  for (const bool inTrans : {false, true}) {
+    if (inTrans) {
+      ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+      for (std::int32_t id = 100; id < 400; ++id) {
+        ASSERT_EQ(SeekId(id), 0u);
+        ASSERT_EQ(Cursor->RecordDelete(nullptr), 0u) << LastMessage();
+      }
+      for (std::int32_t id = 5000; id < 5200; ++id) {
+        auto r = Record({id, 3, {}, "t"});
+        ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      }
+    }
+    for (const TCase& c : cases) {
+      const std::string at = std::string(inTrans ? "in a transaction " : "") + std::to_string(c.From) +
+                             (c.FromIn ? "<=" : "<") + "grp" + (c.ToIn ? "<=" : "<") + std::to_string(c.To);
+      ASSERT_EQ(Cursor->SwitchToIndex("ByGrp", 0, false), 0u);
+      auto from = Record({0, c.From, {}, ""}), to = Record({0, c.To, {}, ""});
+      ASSERT_EQ(Cursor->RangeSet(1, 0, false, from.data(), c.FromIn, 1, 0, false, to.data(), c.ToIn), 0u) << at;
+      const std::size_t inRange = ReadAll(Cursor).size();
+      for (const TFilter f : {fNone, fKey, fRecord}) {
+        TnxFilterID id = 0;
+        if (f == fKey) {
+          InxFieldsSource* keys = Cursor->sbcGetKeyFieldsSource();
+          ASSERT_EQ(Cursor->KeyFilterAddCallback(nullptr,
+                                                 [keys](void*, const std::uint8_t* aKey) {
+                                                   TVariant g = keys->fsdGetFieldByIndexAsVariant(aKey, 0);
+                                                   return !g.IsNull() && g.AsInteger() % 2 == 0;
+                                                 },
+                                                 id),
+                    0u);
+          ASSERT_EQ(Cursor->KeyFilterActivate(id), 0u);
+        } else if (f == fRecord) {
+          ASSERT_EQ(Cursor->FilterAddCallback(nullptr,
+                                              [this](void*, const std::uint8_t* aRec) { return Row(aRec).Id % 3 != 0; },
+                                              id),
+                    0u);
+          ASSERT_EQ(Cursor->FilterActivate(id), 0u);
+        }
+        const std::vector<TModelRow> walked = ReadAll(Cursor);
+        const std::string what = at + (f == fNone ? "" : f == fKey ? " key filter" : " record filter");
+        if (f == fNone) {
+          ASSERT_EQ(walked.size(), inRange) << what;
+        }
+        // Counted while the cursor stands on the walk's first record: it goes on with the second.
+        Cursor->SetToBegin();
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+        const bool onFirst = !walked.empty();
+        if (onFirst) {
+          ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u) << what;
+        }
+        std::uint32_t count = 0;
+        ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u) << what;
+        EXPECT_EQ(count, walked.size()) << what;
+        ASSERT_EQ(Cursor->GetRecordCountEx(rcoRangedKeyCount, count, false), 0u) << what;
+        EXPECT_EQ(count, inRange) << what;
+        const TnxErrorCode next = Cursor->RecordGetNext(nxltNoLock, buf.data());
+        if (walked.size() > 1) {
+          ASSERT_EQ(next, 0u) << what;
+          EXPECT_EQ(Row(buf.data()), walked[1]) << what;
+        } else if (onFirst) {
+          EXPECT_EQ(next, DBIERR_EOF) << what;
+        }
+        if (f == fKey) {
+          ASSERT_EQ(Cursor->KeyFilterRemove(id), 0u);
+        }
+        if (f == fRecord) {
+          ASSERT_EQ(Cursor->FilterRemove(id), 0u);
+        }
+      }
+      ASSERT_EQ(Cursor->RangeReset(), 0u);
+    }
+    if (inTrans) {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+    }
+  }
+}
+
 TEST_F(TableCursor, RecordLocksBetweenSessions) {
   auto r1 = Record({1, 1, {}, "a"});
   ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r1.data()), 0u);
