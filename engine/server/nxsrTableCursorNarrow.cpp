@@ -186,9 +186,12 @@ TnxServerTableCursor::TnxNarrowResult TnxServerTableCursor::stcNarrowBegin(bool 
   stcNarrowOn = false;
   // A range or a key filter of the caller's own is walked as it stands.
   if (!stcIndexEngine || !FilterOn() || KeyFilterOn() || stcRangeStart.riValid || stcRangeEnd.riValid) return nrNone;
-  std::vector<TnxBaseFilterEngine*> engines;
+  // Asked at every filtered move: the lists keep their room between moves.
+  thread_local std::vector<TnxBaseFilterEngine*> engines;
+  thread_local std::vector<std::pair<const void*, std::uint32_t>> filters;
+  engines.clear();
+  filters.clear();
   ActiveEngines(sbcFilter.get(), engines);
-  std::vector<std::pair<const void*, std::uint32_t>> filters;
   for (TnxBaseFilterEngine* e : engines) filters.emplace_back(e, e->FilterID());
   TnxBaseKeyEngine* keys = KeyEngine();
   auto* database = dynamic_cast<TnxServerDatabase*>(Database());
