@@ -416,11 +416,13 @@ private:
   TnxNarrowResult stcNarrowBegin(bool aUnderLock);
   void stcNarrowDone() { stcNarrowOn = false; }
   // Whether the narrowing of the current filters reads another index's records, which only the
-  // ordinary move does under its content lock (a read-ahead move never narrows so).
+  // ordinary move does under its content lock (a read-ahead move never narrows so). When not,
+  // the bounds drawn from the equalities alone are left set for the read-ahead move.
   bool stcNarrowWantsLock();
   TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
   // stcMove forward, without a lock, outside a transaction, in an index without a key filter or
-  // in record order: served from the read-ahead while it holds.
+  // in record order: served from the read-ahead while it holds, within the bounds
+  // stcNarrowWantsLock left.
   TnxErrorCode stcMoveAhead(std::uint8_t* aData);
   bool stcAheadUsable() const;
   // The next record after the cursor's position: served from the read-ahead, or one ordinary

@@ -1191,7 +1191,6 @@ TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {
   TnxErrorCode r = 0;
   if (filterOn) sbcFilterBeginTimeout(&r);
   try {
-    stcNarrowBegin(false);
     // The clock is read once every few records left behind by the filter, not for each.
     std::uint32_t passed = 0;
     const std::uint8_t* rec = nullptr;

@@ -165,21 +165,24 @@ std::int32_t CoveredFields(TnxBaseKeyEngine* aKeys, const std::vector<bool>& aSe
 }  // namespace
 
 bool TnxServerTableCursor::stcNarrowWantsLock() {
-  if (!stcIndexEngine || !FilterOn() || KeyFilterOn() || stcRangeStart.riValid || stcRangeEnd.riValid ||
-      ActiveTrans() || Root()->srtWritesThrough())
-    return false;
+  stcNarrowOn = false;
+  if (!stcIndexEngine || !FilterOn()) return false;
   try {
-    // Brings the plan up to the current filters and index.
+    // Brings the plan up to the current filters and index, and sets the bounds drawn from the
+    // equalities alone for a read-ahead move.
     stcNarrowBegin(false);
   } catch (...) {
     stcNarrowDone();
     return false;
   }
-  stcNarrowDone();
   const TnxNarrowPlan* plan = stcNarrow.get();
   // Bounds given up on are tried again once the content changed (the generation read here is a
   // hint only: the ordinary move reads it again under its lock).
-  return plan && plan->Other && (!plan->GaveUp || plan->Generation != Root()->srtContentGeneration());
+  const bool want = plan && plan->Other && !KeyFilterOn() && !stcRangeStart.riValid && !stcRangeEnd.riValid &&
+                    !ActiveTrans() && !Root()->srtWritesThrough() &&
+                    (!plan->GaveUp || plan->Generation != Root()->srtContentGeneration());
+  if (want) stcNarrowDone();
+  return want;
 }
 
 TnxServerTableCursor::TnxNarrowResult TnxServerTableCursor::stcNarrowBegin(bool aUnderLock) {
