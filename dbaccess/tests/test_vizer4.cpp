@@ -1667,6 +1667,99 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   EXPECT_EQ(ids().size(), 6u);
 }
 
+// A filter's equality on the field leading an index keeps the walk of the active index to the
+// keys a passing record can have: the records found stay those a walk of every record finds, in
+// the same order both ways, after other tables of the same file and the table itself changed
+// them, and inside a transaction that has not committed its changes.
+TEST_P(Vizer4, EqualityFiltersSeeEveryChangeOfTheirRecords) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Druh", "", jivUniString, 20, fmData, ""),
+                                      TjivField::Make("Kniha", "", jivAnsiString, 8, fmData, "")});
+  const TjivIndices ix = MakeJivIndices({TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                         TjivIndex::Make("ByDruh", "Kniha;Druh", "", false, false, false, true)});
+  Ref<IjivTable> t = Open("E", f, ix);
+  Ref<IjivTable> other = Open("E", f, ix);
+  ASSERT_TRUE(t && other) << Mgr->LastErrorStr();
+  const auto put = [&](const Ref<IjivTable>& Table, int Id, const std::string& Druh, const std::string& Kniha) {
+    TRec r(Table);
+    r.Set("Id", Id);
+    r.Set("Druh", Druh);
+    r.Set("Kniha", Kniha);
+    return Table->RecordAdd(r.data());
+  };
+  for (int i = 10; i < 60; ++i) ASSERT_TRUE(put(other, i, i % 5 == 0 ? "Lípa" : "Dub " + std::to_string(i), "A"));
+  ASSERT_TRUE(put(other, 60, "Lípa", "B"));
+  ASSERT_TRUE(put(other, 61, "lípa", "A"));
+  // Both ways: the Ids by Next from the first and by Prior from the last.
+  const auto both = [&](const Ref<IjivTable>& Table) {
+    std::vector<int> forward, backward;
+    TRec r(Table);
+    Table->First();
+    while (Table->RecordRead(r.data(), false)) {
+      forward.push_back(r.Get("Id").AsInteger());
+      if (!Table->Next()) break;
+    }
+    Table->Last();
+    while (Table->RecordRead(r.data(), false)) {
+      backward.insert(backward.begin(), r.Get("Id").AsInteger());
+      if (!Table->Prior()) break;
+    }
+    EXPECT_EQ(forward, backward);
+    return forward;
+  };
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = 'A' AND Druh = 'Lípa'")) << t->LastErrorStr();
+  EXPECT_EQ(both(t), (std::vector<int>{10, 15, 20, 25, 30, 35, 40, 45, 50, 55}));
+  // Written through another table: below, inside and above the Ids found before; one leaves.
+  ASSERT_TRUE(put(other, 1, "Lípa", "A"));
+  ASSERT_TRUE(put(other, 99, "Lípa", "A"));
+  TRec r(other);
+  r.Set("Id", 20);
+  ASSERT_TRUE(other->RecordFind(r.data(), false, 1));
+  r.Set("Druh", "Buk");
+  ASSERT_TRUE(other->RecordModify(r.data(), false)) << other->LastErrorStr();
+  EXPECT_EQ(both(t), (std::vector<int>{1, 10, 15, 25, 30, 35, 40, 45, 50, 55, 99}));
+  // A search for a key short of every passing record, then steps from it.
+  ASSERT_TRUE(t->SeekF({TjivValue(2)}, false));
+  TRec cur(t);
+  ASSERT_TRUE(t->RecordRead(cur.data(), false));
+  EXPECT_EQ(cur.Get("Id").AsInteger(), 10);
+  ASSERT_TRUE(t->Prior());
+  ASSERT_TRUE(t->RecordRead(cur.data(), false));
+  EXPECT_EQ(cur.Get("Id").AsInteger(), 1);
+  // The table's own uncommitted change inside a transaction, then gone with its rollback.
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  ASSERT_TRUE(put(t, 120, "Lípa", "A")) << t->LastErrorStr();
+  EXPECT_EQ(both(t), (std::vector<int>{1, 10, 15, 25, 30, 35, 40, 45, 50, 55, 99, 120}));
+  Db()->TransactionRollback();
+  EXPECT_EQ(both(t), (std::vector<int>{1, 10, 15, 25, 30, 35, 40, 45, 50, 55, 99}));
+  // The descending index in the active order, against the same conditions with an OR that
+  // narrows nothing; the index tells no case, the filter does.
+  const auto unnarrowed = [&](const std::string& Cond) {
+    EXPECT_TRUE(t->FilterApply("f", "(" + Cond + ") OR Id IS NULL"));
+    const std::vector<int> ids = both(t);
+    EXPECT_TRUE(t->FilterApply("f", Cond)) << Cond << ": " << t->LastErrorStr();
+    return ids;
+  };
+  t->SetActiveIndex("ByDruh");
+  for (const char* c : {"Kniha = 'A' AND Druh = 'Lípa'", "Druh = 'lípa'", "Kniha = 'B' OR Druh = 'lípa'", "Kniha = 'A'",
+                        "Kniha = 'A' AND Druh = 'LÍPA'"}) {
+    const std::vector<int> want = unnarrowed(c);
+    EXPECT_EQ(both(t), want) << c;
+  }
+  EXPECT_EQ(unnarrowed("Kniha = 'A' AND Druh = 'Lípa'").size(), 11u);
+  EXPECT_EQ(unnarrowed("Kniha = 'A' AND Druh = 'lípa'"), std::vector<int>{61});
+  t->SetActiveIndex("PK");
+  ASSERT_TRUE(t->FilterApply("f", "Druh LIKE 'LÍPA' IGNORE CASE AND Kniha = 'B'"));
+  EXPECT_EQ(both(t), (std::vector<int>{60}));
+  // No record has the value, or the value cannot be stored in the field.
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = 'C' AND Druh = 'Lípa'"));
+  EXPECT_EQ(both(t), std::vector<int>{});
+  ASSERT_TRUE(put(other, 62, "Lípa", "?"));
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = '\u6728' AND Druh = 'Lípa'"));
+  EXPECT_EQ(both(t), std::vector<int>{});
+  EXPECT_EQ(t->GetRecordCount(), 0);
+}
+
 // A condition converted after another that differs from it in its whole numbers alone (a map
 // read's rectangle) takes the first's expression with its own numbers put in: it must be the
 // expression a fresh conversion gives, whatever the fields' types, the numbers' signs and sizes,

@@ -195,7 +195,8 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
     return r;
   };
   int orderNo = 0;
-  std::string where;  // the filter in force, in SQL for SQLite
+  std::string where;   // the filter in force, in SQL for SQLite
+  std::string where2;  // a second filter beside it
   std::string range;  // the range in force
   std::optional<TDiffRow> current;  // the row the table stands on, as SQLite knows it
   auto order = [&] { return kOrders[orderNo]; };
@@ -208,7 +209,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
   };
   auto visible = [&](const std::string& extra) {
     std::string w;
-    for (const std::string& part : {where, range, extra})
+    for (const std::string& part : {where, where2, range, extra})
       if (!part.empty()) w += (w.empty() ? "" : " AND ") + ("(" + part + ")");
     return w;
   };
@@ -382,24 +383,52 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
       }
       current.reset();
     } else if (op < 91) {  // filters
-      const int kind = rnd(0, 3);
-      std::string def;
+      const int kind = rnd(0, 12);
+      std::string def, sql;
+      const int v = rnd(-100, 100);
+      const int g = rnd(0, 20);
+      const int id = rnd(0, 610);
+      const std::string n = randomName();
+      std::string upper = n;
+      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+      switch (kind) {
+        case 1: def = Format("Val > %d AND Grp <> %d", v, g); break;
+        case 2: def = Format("Day IS NULL OR Day >= DATE '2020-%.2d-01'", rnd(1, 12)); break;
+        case 3: def = Format("NOT (Grp < %d OR Val <= %d)", g, v); break;
+        // Equalities on indexed fields, which the walk may be narrowed by: the leading field of
+        // an index, one of two, a field that leads no index, beside conditions they do not
+        // decide, within OR, with NULL, and texts whose case the index may not tell apart.
+        case 4: def = Format("Grp = %d", g); break;
+        case 5: def = Format("Name = '%s' AND Val > %d", n, v); break;
+        case 6: def = Format("Id = %d", id); break;
+        case 7: def = Format("Grp = %d AND Id = %d", g, id); break;
+        case 8: def = Format("Grp = %d OR Name = '%s'", g, n); break;
+        case 9: def = Format("Day IS NULL AND Grp = %d", g); break;
+        case 10: def = Format("Name = '%s'", upper); break;
+        case 11:
+          def = Format("Name LIKE '%s' IGNORE CASE AND Grp >= %d", upper, g);
+          sql = Format("lower(Name) = '%s' AND Grp >= %d", n, g);
+          break;
+        case 12: def = Format("Val = %d AND Grp = %d", v / 8, g); break;
+        default: break;
+      }
+      if (kind == 2) {
+        // SQLite's days count from 1.1.2020; the condition's date is the first of a month.
+        const int month = std::stoi(def.substr(def.find("2020-") + 5, 2));
+        sql = Format("Day IS NULL OR Day >= %d", static_cast<int>(EncodeDate(2020, month, 1) - EncodeDate(2020, 1, 1)));
+      } else if (sql.empty()) {
+        sql = def;
+      }
       if (kind == 0) {
         t->FilterRemove("*");
         where.clear();
+        where2.clear();
+      } else if (kind >= 4 && rnd(0, 2) == 0) {
+        // A second filter joined to the first: both must pass.
+        ASSERT_TRUE(t->FilterApply("g", def)) << def << ": " << t->LastErrorStr();
+        where2 = sql;
       } else {
-        const int v = rnd(-100, 100);
-        const int g = rnd(0, 20);
-        if (kind == 1) def = Format("Val > %d AND Grp <> %d", v, g);
-        else if (kind == 2) def = Format("Day IS NULL OR Day >= DATE '2020-%.2d-01'", rnd(1, 12));
-        else def = Format("NOT (Grp < %d OR Val <= %d)", g, v);
         ASSERT_TRUE(t->FilterApply("f", def)) << def << ": " << t->LastErrorStr();
-        // SQLite's days count from 1.1.2020; the condition's date is the first of a month.
-        std::string sql = def;
-        if (kind == 2) {
-          const int month = std::stoi(def.substr(def.find("2020-") + 5, 2));
-          sql = Format("Day IS NULL OR Day >= %d", static_cast<int>(EncodeDate(2020, month, 1) - EncodeDate(2020, 1, 1)));
-        }
         where = sql;
       }
       current.reset();
@@ -417,6 +446,7 @@ void Vizer4Differential::Run(std::uint32_t Seed, int Steps) {
   t->FilterRemove("*");
   range.clear();
   where.clear();
+  where2.clear();
   ASSERT_NO_FATAL_FAILURE(checkAll(Steps));
   EXPECT_EQ(t->GetRecordCount(), lite.Count());
 }

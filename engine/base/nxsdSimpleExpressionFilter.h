@@ -112,6 +112,8 @@ public:
   // fields and their places are kept, the constants read anew, and the engine is as a new one
   // (inactive, with a new number). False, the engine unchanged, for any other filter.
   bool Rebind(TnxBaseFilterDescriptor* aDescriptor);
+  // The checked expression the engine evaluates (a cursor reads the equalities it must meet).
+  const TnxCANExpr& Expression() const { return sfeExpression; }
 
 private:
   struct TValue;

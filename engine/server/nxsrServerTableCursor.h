@@ -104,6 +104,32 @@ struct TnxCursorReadAhead {
   std::int64_t RunFrom = 0;
 };
 
+// What a cursor's filter lets it narrow its walk to (TnxServerTableCursor::stcNarrowBegin): worked
+// out again when the filters or the active index change; the bounds drawn from another index's
+// records also when the table's content changed.
+struct TnxNarrowPlan {
+  // The filters and the index it was worked out for.
+  std::vector<std::pair<const void*, std::uint32_t>> Filters;
+  const void* Index = nullptr;
+  // The database's structure generation: an index added or dropped makes the plan anew.
+  std::int32_t Structure = 0;
+  // The equalities on the active index's first ActiveFields fields: ActiveKey.
+  std::int32_t ActiveFields = 0;
+  std::vector<std::uint8_t> ActiveKey;
+  // The equalities on the first OtherFields fields of another index: OtherKey there.
+  TnxBaseIndexEngine* Other = nullptr;
+  std::int32_t OtherFields = 0;
+  std::vector<std::uint8_t> OtherKey;
+  // The lowest and highest key of the active index among the records of the other index's
+  // range that pass the filter, at the content generation Generation; none (Empty) or too many
+  // to be worth it (GaveUp).
+  bool Walked = false;
+  std::uint32_t Generation = 0;
+  bool Empty = false;
+  bool GaveUp = false;
+  std::vector<std::uint8_t> Low, High;
+};
+
 class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
   KORVI_NX_CLASS(TnxServerTableCursor, TnxServerBaseCursor)
 public:
@@ -378,9 +404,25 @@ private:
   // aFillAhead: a forward step that starts a range reads the read-ahead's entries in its search
   // (stcAheadFound), for stcAheadFill to take.
   TnxErrorCode stcStep(bool aForward, std::uint8_t* aData, bool aFillAhead = false);
+  // The bounds a step goes by: the range, or inside a narrowed move the narrowing's.
+  const TnxCursorRange& stcStepStart() const { return stcNarrowOn ? stcNarrowStart : stcRangeStart; }
+  const TnxCursorRange& stcStepEnd() const { return stcNarrowOn ? stcNarrowEnd : stcRangeEnd; }
+  // The narrowing of a filtered move (nxsrTableCursorNarrow.cpp): the filter's equalities on the
+  // leading fields of an index bound the active index's walk to the keys any record passing the
+  // filter can have. Without aUnderLock only a narrowing drawn from the equalities alone is
+  // taken; under the content lock also one drawn from another index's records. Sets the step's
+  // bounds (stcNarrowOn) and answers whether the move may use them; nrEmpty: no record passes.
+  enum TnxNarrowResult { nrNone, nrNarrowed, nrEmpty };
+  TnxNarrowResult stcNarrowBegin(bool aUnderLock);
+  void stcNarrowDone() { stcNarrowOn = false; }
+  // Whether the narrowing of the current filters reads another index's records, which only the
+  // ordinary move does under its content lock (a read-ahead move never narrows so). When not,
+  // the bounds drawn from the equalities alone are left set for the read-ahead move.
+  bool stcNarrowWantsLock();
   TnxErrorCode stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData);
   // stcMove forward, without a lock, outside a transaction, in an index without a key filter or
-  // in record order: served from the read-ahead while it holds.
+  // in record order: served from the read-ahead while it holds, within the bounds
+  // stcNarrowWantsLock left.
   TnxErrorCode stcMoveAhead(std::uint8_t* aData);
   bool stcAheadUsable() const;
   // The next record after the cursor's position: served from the read-ahead, or one ordinary
@@ -493,6 +535,10 @@ private:
   // Which content locks of this thread entered the table's read portal (a stack: they nest).
   std::vector<bool> stcPortalStack;
   std::unique_ptr<TnxCursorReadAhead> stcAhead;
+  std::unique_ptr<TnxNarrowPlan> stcNarrow;
+  TnxCursorRange stcNarrowStart;
+  TnxCursorRange stcNarrowEnd;
+  bool stcNarrowOn = false;
 };
 
 }  // namespace korvi

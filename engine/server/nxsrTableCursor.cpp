@@ -751,26 +751,38 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
   TnxBaseIndexPath* p = stcIndexPath.get();
   if (stcIndexEngine) {
     TnxBaseKeyEngine* k = KeyEngine();
+    const TnxCursorRange& rangeStart = stcStepStart();
+    const TnxCursorRange& rangeEnd = stcStepEnd();
+    if (stcNarrowOn && p->KeyValid) {
+      // A position short of the narrowed bounds has no record the filter passes between it and
+      // them: the step starts at the bound, as from the end.
+      if (aForward && !p->IsBof() && !p->IsEof() &&
+          k->CompareKey(rangeStart.riKey, p->Key, rangeStart.riFieldCount, rangeStart.riPartitial) > 0)
+        p->SetToBof();
+      else if (!aForward && !p->IsBof() && !p->IsEof() &&
+               k->CompareKey(rangeEnd.riKey, p->Key, rangeEnd.riFieldCount, rangeEnd.riPartitial) < 0)
+        p->SetToEof();
+    }
     if (aForward) {
       // The search for the range's start leaves the path on the range's first key: that key is
       // the step's, without fetching its leaf again for a step from the crack before it (a fifth
       // of a look-up of one row). A key filter is asked again by the step, as it always was.
       bool onFirst = false;
-      if (p->IsBof() && stcRangeStart.riValid) {
+      if (p->IsBof() && rangeStart.riValid) {
         TnxBaseFilterEngine* filter = ActiveKeyFilter();
-        const TnxSearchKeyAction action = stcRangeStart.riExclusive ? skaGreater : skaGreaterEqual;
+        const TnxSearchKeyAction action = rangeStart.riExclusive ? skaGreater : skaGreaterEqual;
         // The record the search lands on is the reader's first; the entries after it are read ahead.
         const std::int32_t want = aFillAhead && !filter ? stcAheadWant(1) : 0;
         bool found;
         if (want > 0) {
           std::int32_t following = 0;
-          found = stcIndexEngine->FindKeyAndFollowing(Trans(), stcRangeStart.riKey, stcRangeStart.riFieldCount,
-                                                      stcRangeStart.riPartitial, p, action,
+          found = stcIndexEngine->FindKeyAndFollowing(Trans(), rangeStart.riKey, rangeStart.riFieldCount,
+                                                      rangeStart.riPartitial, p, action,
                                                       stcAhead->PathPtrs.data(), want, following);
           stcAheadFound = following;
         } else {
-          found = stcIndexEngine->FindKey(Trans(), stcRangeStart.riKey, stcRangeStart.riFieldCount,
-                                          stcRangeStart.riPartitial, 0, p, action, filter);
+          found = stcIndexEngine->FindKey(Trans(), rangeStart.riKey, rangeStart.riFieldCount,
+                                          rangeStart.riPartitial, 0, p, action, filter);
         }
         if (!found || p->IsEof()) {
           p->SetToEof();
@@ -786,9 +798,9 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
         p->SetToEof();
         return DBIERR_EOF;
       }
-      if (stcRangeEnd.riValid) {
-        int c = k->CompareKey(stcRangeEnd.riKey, p->Key, stcRangeEnd.riFieldCount, stcRangeEnd.riPartitial);
-        if (c < 0 || (c == 0 && stcRangeEnd.riExclusive)) {
+      if (rangeEnd.riValid) {
+        int c = k->CompareKey(rangeEnd.riKey, p->Key, rangeEnd.riFieldCount, rangeEnd.riPartitial);
+        if (c < 0 || (c == 0 && rangeEnd.riExclusive)) {
           p->SetToEof();
           return DBIERR_EOF;
         }
@@ -796,11 +808,11 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
     } else {
       // As forward: the search for the range's end leaves the path on the range's last key.
       bool onLast = false;
-      if (p->IsEof() && stcRangeEnd.riValid) {
+      if (p->IsEof() && rangeEnd.riValid) {
         TnxBaseFilterEngine* filter = ActiveKeyFilter();
-        bool found = stcIndexEngine->FindKey(Trans(), stcRangeEnd.riKey, stcRangeEnd.riFieldCount,
-                                             stcRangeEnd.riPartitial, 0, p,
-                                             stcRangeEnd.riExclusive ? skaSmaller : skaSmallerEqual, filter);
+        bool found = stcIndexEngine->FindKey(Trans(), rangeEnd.riKey, rangeEnd.riFieldCount,
+                                             rangeEnd.riPartitial, 0, p,
+                                             rangeEnd.riExclusive ? skaSmaller : skaSmallerEqual, filter);
         if (!found || p->IsBof()) {
           p->SetToBof();
           return DBIERR_BOF;
@@ -812,9 +824,9 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
         p->SetToBof();
         return DBIERR_BOF;
       }
-      if (stcRangeStart.riValid) {
-        int c = k->CompareKey(stcRangeStart.riKey, p->Key, stcRangeStart.riFieldCount, stcRangeStart.riPartitial);
-        if (c > 0 || (c == 0 && stcRangeStart.riExclusive)) {
+      if (rangeStart.riValid) {
+        int c = k->CompareKey(rangeStart.riKey, p->Key, rangeStart.riFieldCount, rangeStart.riPartitial);
+        if (c > 0 || (c == 0 && rangeStart.riExclusive)) {
           p->SetToBof();
           return DBIERR_BOF;
         }
@@ -860,9 +872,22 @@ TnxErrorCode TnxServerTableCursor::stcStep(bool aForward, std::uint8_t* aData, b
 TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType, std::uint8_t* aData) {
   if (sbcIsWriteOnly) return aForward ? DBIERR_EOF : DBIERR_BOF;
   if (aForward ? stcIndexPath->IsEof() : stcIndexPath->IsBof()) return aForward ? DBIERR_EOF : DBIERR_BOF;
-  if (aForward && aLockType == nxltNoLock && stcAheadUsable()) return stcMoveAhead(aData);
+  if (aForward && aLockType == nxltNoLock && stcAheadUsable() && !stcNarrowWantsLock()) return stcMoveAhead(aData);
   TnxErrorCode r = sbcBeginContentLock(false, false);
   if (r != 0) return r;
+  try {
+    if (stcNarrowBegin(true) == nrEmpty) {
+      stcNarrowDone();
+      if (aForward) stcIndexPath->SetToEof();
+      else stcIndexPath->SetToBof();
+      sbcEndContentLock();
+      return aForward ? DBIERR_EOF : DBIERR_BOF;
+    }
+  } catch (const std::exception& e) {
+    stcNarrowDone();
+    sbcEndContentLock();
+    return asoConvertException(e);
+  }
   bool filterOn = FilterOn();
   bool anyFilter = filterOn || KeyFilterOn();
   std::uint8_t* buf = aData;
@@ -891,6 +916,7 @@ TnxErrorCode TnxServerTableCursor::stcMove(bool aForward, TnxLockType aLockType,
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
+  stcNarrowDone();
   if (anyFilter) sbcFilterEndTimeout();
   sbcEndContentLock();
   return r;
@@ -1009,12 +1035,12 @@ void TnxServerTableCursor::stcAheadFill() {
     // for nothing (a sixth of an equality's time). The keys ascend, so the end is the first key
     // past it; the last key tells at once whether the run crosses it at all.
     std::int32_t inside = n;
-    if (stcRangeEnd.riValid) {
+    if (stcStepEnd().riValid) {
       TnxBaseKeyEngine* k = KeyEngine();
       auto pastEnd = [&](std::int32_t i) {
-        const int c = k->CompareKey(stcRangeEnd.riKey, a.Paths[i]->Key, stcRangeEnd.riFieldCount,
-                                    stcRangeEnd.riPartitial);
-        return c < 0 || (c == 0 && stcRangeEnd.riExclusive);
+        const int c = k->CompareKey(stcStepEnd().riKey, a.Paths[i]->Key, stcStepEnd().riFieldCount,
+                                    stcStepEnd().riPartitial);
+        return c < 0 || (c == 0 && stcStepEnd().riExclusive);
       };
       if (pastEnd(n - 1)) {
         std::int32_t lo = 0, hi = n - 1;
@@ -1052,9 +1078,9 @@ TnxErrorCode TnxServerTableCursor::stcAheadStep(const std::uint8_t*& aRecord, bo
     if (aGoingOn || (a.Index == stcIndexEngine && a.Generation == Root()->srtContentGeneration() &&
                      stcIndexPath->SamePosition(a.Next == 0 ? *a.Anchor : *a.Paths[a.Next - 1]))) {
       TnxBaseIndexPath& e = *a.Paths[a.Next];
-      if (stcRangeEnd.riValid) {
-        int c = KeyEngine()->CompareKey(stcRangeEnd.riKey, e.Key, stcRangeEnd.riFieldCount, stcRangeEnd.riPartitial);
-        if (c < 0 || (c == 0 && stcRangeEnd.riExclusive)) {
+      if (stcStepEnd().riValid) {
+        int c = KeyEngine()->CompareKey(stcStepEnd().riKey, e.Key, stcStepEnd().riFieldCount, stcStepEnd().riPartitial);
+        if (c < 0 || (c == 0 && stcStepEnd().riExclusive)) {
           stcIndexPath->SetToEof();
           return DBIERR_EOF;
         }
@@ -1184,6 +1210,7 @@ TnxErrorCode TnxServerTableCursor::stcMoveAhead(std::uint8_t* aData) {
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
+  stcNarrowDone();
   if (filterOn) sbcFilterEndTimeout();
   return r;
 }
