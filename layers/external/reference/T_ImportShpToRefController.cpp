@@ -1,6 +1,7 @@
 #include "layers/external/reference/T_ImportShpToRefController.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "base/R_Conv.h"
 #include "base/T_Xml.h"
@@ -330,6 +331,10 @@ void TImportShpToRefController::Import() {
   const Ref<IAsc> asc = TablesASC();
   FDestTime = asc ? asc->ServerTime() : Now();
 
+  for (std::size_t i = 0; i < FGrfAttrObjects.size(); ++i)
+    FRunAttrs[i] = FGrfAttrObjects[i] ? FGrfAttrObjects[i]->GetAttributes() : TGrfAttrs{};
+  FNextNumber.fill(0);
+
   const TReadResult r = FSourceFile->ReadElements(
       [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
       pmProgress, "Průběh operace");
@@ -383,7 +388,7 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
   obj->SetTable(TJivFullName::Make(FDestDatabaseName, FDestTableName, FDestPassword));
   obj->SetLevel(FGrfLevel.Number);
   obj->SetSpecif(0);
-  obj->SetNumber(FDestFile->FreeIdtNumber(TGrfIdt::Make(obj->Kind(), FGrfLevel.Number, 0, 0)));
+  obj->SetNumber(NextNumber(obj->Kind()));
   obj->SetTableExtDbCount(0);
   obj->SetCreationTime(FDestTime);
   obj->SetUpdateTime(FDestTime);
@@ -391,19 +396,36 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
   obj->SetUpdateUser(FDestUser);
   const TGrfKind kind = obj->Kind();
   const int index = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-  if (const Ref<IGrfObject>& t = FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(t->GetAttributes());
+  if (FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(FRunAttrs[static_cast<std::size_t>(index)]);
   if (FCopyObjDef)
     if (const Ref<IObjDefsUser> defs = QueryInterface<IObjDefsUser>(obj))
       defs->ChangeDefs(nullptr, Abort, [this](TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, void*,
                                               bool& A) { CopyObjectDef(DefKind, Link, DefNumber, A); });
   obj->SetTableExtDbCount(0);
   ChunkBegin();
+  // A number counted on that another client took meanwhile is found anew, as the run's first;
+  // a free one is inserted without asking the file a second time.
+  const bool numberFree = !FDestFile->ObjectExists(obj->Idt());
+  if (!numberFree) {
+    FNextNumber[kind] = 0;
+    obj->SetNumber(NextNumber(kind));
+  }
   if (FImportDb) CopyDbRecord(obj);
-  if (FDestFile->ObjectWrite(obj, true))
+  if (numberFree ? FDestFile->ObjectInsert(obj, true) : FDestFile->ObjectWrite(obj, true))
     ++FDestCount;
   else
     ProgressError(WriteText(GrfIdtText(obj->Idt()), FDestFile->FetchDatabaseName(), FDestFile->FetchTableName()));
   if (++FInChunk >= FChunkSize) ChunkEnd();
+}
+
+std::int32_t TImportShpToRefController::NextNumber(TGrfKind Kind) {
+  std::int32_t& next = FNextNumber[Kind];
+  if (next <= 0) next = FDestFile->FreeIdtNumber(TGrfIdt::Make(Kind, FGrfLevel.Number, 0, 0));
+  if (next <= 0) return next;
+  const std::int32_t n = next;
+  // Past the last number the file is asked again.
+  next = n < std::numeric_limits<std::int32_t>::max() ? n + 1 : 0;
+  return n;
 }
 
 bool TImportShpToRefController::ChunkBegin() {

@@ -118,6 +118,16 @@ private:
   std::uint32_t FDestUser = 0;
   int FDestCount = 0;
   int FRecord = 0;
+  // The templates' display attributes as the run copies them into each object: asked of the
+  // templates once per run, since nothing changes them while it reads (asking each object's
+  // template anew turned every attribute into text and back, a tenth of the run).
+  std::array<TGrfAttrs, 3> FRunAttrs;
+  // The number the next object of each kind on the run's level takes: the file's free number
+  // found once, then counted on (finding it for each object searched the index's range again).
+  // Each object's write still asks whether its number is taken (another client writing the
+  // file), and a taken one is looked up anew.
+  std::array<std::int32_t, 256> FNextNumber{};
+  std::int32_t NextNumber(TGrfKind Kind);
   // The run's writes go in transactions of FChunkSize objects (with their rows) when the run
   // found no transaction of the caller's open: one per object would wait for the disk at every
   // shape, and every commit enciphers again the index and heap blocks the next one changes too
