@@ -272,6 +272,9 @@ void TImportShpToRefController::Import() {
       if (C.FDestDbFile) C.FDestDbFile->Close();
       C.FDestDbFile = nullptr;
       C.FSourceRows.clear();
+      // The next run's destination may be another table at the same address.
+      C.FDbPlan = TDbPlan{};
+      C.FDbRec.clear();
     }
   } release{*this};
 
@@ -475,6 +478,26 @@ void TImportShpToRefController::CopyObjectDef(TGrfKind DefKind, std::string& Lin
     ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, FDestTableName));
 }
 
+void TImportShpToRefController::MakeDbPlan(IjivDataSource& Ds) {
+  FDbPlan = TDbPlan{};
+  FDbPlan.Source = &Ds;
+  for (std::size_t i = 0; i < FSourceFields.size(); ++i) {
+    const std::string name = StrToAsciiName(FSourceFields[i]);
+    // The identity fields are the object's, set for each row.
+    if (SameText(name, "Kind") || SameText(name, "Level") || SameText(name, "Specif") || SameText(name, "Number") ||
+        SameText(name, "Gid"))
+      continue;
+    const int to = Ds.FieldIndex(name);
+    if (to >= 0) FDbPlan.Fields.emplace_back(i, to);
+  }
+  FDbPlan.Kind = Ds.FieldIndex("Kind");
+  FDbPlan.Level = Ds.FieldIndex("Level");
+  FDbPlan.Specif = Ds.FieldIndex("Specif");
+  FDbPlan.Number = Ds.FieldIndex("Number");
+  FDbPlan.Gid = Ds.FieldIndex("Gid");
+  FDbRec.assign(static_cast<std::size_t>(std::max(Ds.GetRecordSize(), 0)), 0);
+}
+
 void TImportShpToRefController::CopyDbRecord(const Ref<IGrfObject>& Obj) {
   if (FSourceRow >= FSourceRows.size() || !FDestDbFile) return;
   const std::vector<TjivValue>& src = FSourceRows[FSourceRow];
@@ -483,27 +506,25 @@ void TImportShpToRefController::CopyDbRecord(const Ref<IGrfObject>& Obj) {
     NextSourceRow();
     return;
   }
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(ds->GetRecordSize(), 0)), 0);
-  ds->RecordNull(rec.data());
-  for (std::size_t i = 0; i < FSourceFields.size() && i < src.size(); ++i) {
-    const std::string name = StrToAsciiName(FSourceFields[i]);
-    // The identity fields are the object's, set below.
-    if (SameText(name, "Kind") || SameText(name, "Level") || SameText(name, "Specif") || SameText(name, "Number") ||
-        SameText(name, "Gid"))
-      continue;
-    if (ds->FieldIndex(name) >= 0) ds->SetValue(rec.data(), name, src[i]);
-  }
+  if (FDbPlan.Source != ds.get()) MakeDbPlan(*ds);
+  void* rec = FDbRec.data();
+  ds->RecordNull(rec);
+  for (const auto& [from, to] : FDbPlan.Fields)
+    if (from < src.size()) ds->SetValue(rec, to, src[from]);
   const TGrfIdt idt = Obj->Idt();
-  ds->SetValue(rec.data(), "Kind", TjivValue(TVariant(int(idt.Kind))));
-  ds->SetValue(rec.data(), "Level", TjivValue(TVariant(int(idt.Level))));
-  ds->SetValue(rec.data(), "Specif", TjivValue(TVariant(idt.Specif)));
-  ds->SetValue(rec.data(), "Number", TjivValue(TVariant(idt.Number)));
-  ds->SetValue(rec.data(), "Gid", TjivValue(TVariant(std::to_string(Obj->Gid()))));
-  if (FDestDbFile->RecordWrite(rec.data()))
+  const auto set = [&](int Field, const TjivValue& V) {
+    if (Field >= 0) ds->SetValue(rec, Field, V);
+  };
+  set(FDbPlan.Kind, TjivValue(TVariant(int(idt.Kind))));
+  set(FDbPlan.Level, TjivValue(TVariant(int(idt.Level))));
+  set(FDbPlan.Specif, TjivValue(TVariant(idt.Specif)));
+  set(FDbPlan.Number, TjivValue(TVariant(idt.Number)));
+  set(FDbPlan.Gid, TjivValue(TVariant(std::to_string(Obj->Gid()))));
+  if (FDestDbFile->RecordWrite(rec))
     Obj->TableExtDbAdd(DestDbTableName());
   else
     ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, DestDbTableName()));
-  ds->RecordNull(rec.data());
+  ds->RecordNull(rec);
   NextSourceRow();
 }
 
