@@ -18,9 +18,11 @@
 //
 // KORVI_BENCH_DUMP=<folder> writes both redraw pictures after the runs, to see what each side drew.
 //
-// Measured 2.1.2027 (release, cores 13,14, load 9-11.6): the redraw 428 ms against 224 ms, 1.91;
-// the import 3.14 s against 1.01 s, 3.12 (5.49 before its transactions of 10 000 objects and the
-// access layer's seek that answers a missing key without throwing). docs/benchmarks.md has more.
+// Measured 2.1.2027 (release, cores 7,8, load 5-20): the redraw 425 ms against 226 ms, 1.88;
+// the import 2.74 s against 987 ms, 2.77 (3.12 before the run asked its templates for their
+// attributes once and counted its numbers on; 5.49 before its transactions of 10 000 objects and
+// the access layer's seek that answers a missing key without throwing). docs/benchmarks.md has
+// more.
 
 #include <benchmark/benchmark.h>
 

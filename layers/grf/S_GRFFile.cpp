@@ -21,6 +21,7 @@
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjText.h"
+#include "rtl/CastByClass.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Locale.h"
 #include "objects/I_ObjServices.h"
@@ -366,7 +367,9 @@ void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf) {
   }
 }
 
-TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
+namespace {
+
+TGrfFileRec GrfBufHeader(const TGrfFileRecBuf& Buf) {
   TGrfFileRec r;
   r.Idt = Buf.Idt();
   r.Rect = Buf.Rect();
@@ -378,6 +381,13 @@ TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
   r.Version = TVersion(Buf.Version);
   r.Store1 = Buf.Store1;
   r.Store2 = Buf.Store2;
+  return r;
+}
+
+}  // namespace
+
+TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
+  TGrfFileRec r = GrfBufHeader(Buf);
   if (Ref<IStream> s = Buf.Data.Stream()) {
     std::vector<std::uint8_t> buffer;
     std::int64_t start = 0;
@@ -385,6 +395,15 @@ TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
     r.Data = BytesToIStream(bytes.Data(), bytes.Size());
     r.Data->SetPosition(0);
   }
+  return r;
+}
+
+TGrfFileRec GrfBufToRecShared(const TGrfFileRecBuf& Buf) {
+  const Ref<IStream> s = Buf.Data.Stream();
+  IStreamAdapter* adapter = CastByClass<IStreamAdapter>(s.get());
+  if (!adapter) return GrfBufToRec(Buf);
+  TGrfFileRec r = GrfBufHeader(Buf);
+  r.Data = Ref<IStreamAdapter>(adapter);
   return r;
 }
 

@@ -84,6 +84,10 @@ struct TGrfRecHolder {
 // The row of the object model and the record buffer, both ways (the buffer's stream is shared).
 void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf);
 TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf);
+// The same record over the buffer's own data stream, not a copy of it: for a reader that loads an
+// object from it at once (LoadFromData reads the bytes and keeps nothing) while the buffer holds
+// the row; a copy per object drawn was an allocation and a copy of its every byte.
+TGrfFileRec GrfBufToRecShared(const TGrfFileRecBuf& Buf);
 
 enum TGrfReadingOrder : std::uint8_t { roLevel, roKind };
 

@@ -202,7 +202,7 @@ void TLayerRef::LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfO
   Obj = Executive.GetObj(rec.Kind);
   if (!Obj) return;
   std::string why;
-  if (!Obj->LoadFromData(GrfBufToRec(rec), why)) {
+  if (!Obj->LoadFromData(GrfBufToRecShared(rec), why)) {
     // The reused object still holds the previous record: it must not be drawn in its place.
     LayerDrawingReportAdd(table + ": " + GrfIdtText(rec.Idt()) + " " + why);
     Obj = nullptr;

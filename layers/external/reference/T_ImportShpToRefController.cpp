@@ -1,6 +1,7 @@
 #include "layers/external/reference/T_ImportShpToRefController.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "base/R_Conv.h"
 #include "base/T_Xml.h"
@@ -271,6 +272,9 @@ void TImportShpToRefController::Import() {
       if (C.FDestDbFile) C.FDestDbFile->Close();
       C.FDestDbFile = nullptr;
       C.FSourceRows.clear();
+      // The next run's destination may be another table at the same address.
+      C.FDbPlan = TDbPlan{};
+      C.FDbRec.clear();
     }
   } release{*this};
 
@@ -330,6 +334,10 @@ void TImportShpToRefController::Import() {
   const Ref<IAsc> asc = TablesASC();
   FDestTime = asc ? asc->ServerTime() : Now();
 
+  for (std::size_t i = 0; i < FGrfAttrObjects.size(); ++i)
+    FRunAttrs[i] = FGrfAttrObjects[i] ? FGrfAttrObjects[i]->GetAttributes() : TGrfAttrs{};
+  FNextNumber.fill(0);
+
   const TReadResult r = FSourceFile->ReadElements(
       [this](const Ref<IShpElement>& E, void*, bool& Abort, std::string&) { ImportElement(E, Abort); }, nullptr,
       pmProgress, "Průběh operace");
@@ -383,7 +391,7 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
   obj->SetTable(TJivFullName::Make(FDestDatabaseName, FDestTableName, FDestPassword));
   obj->SetLevel(FGrfLevel.Number);
   obj->SetSpecif(0);
-  obj->SetNumber(FDestFile->FreeIdtNumber(TGrfIdt::Make(obj->Kind(), FGrfLevel.Number, 0, 0)));
+  obj->SetNumber(NextNumber(obj->Kind()));
   obj->SetTableExtDbCount(0);
   obj->SetCreationTime(FDestTime);
   obj->SetUpdateTime(FDestTime);
@@ -391,19 +399,36 @@ void TImportShpToRefController::ImportElement(const Ref<IShpElement>& Element, b
   obj->SetUpdateUser(FDestUser);
   const TGrfKind kind = obj->Kind();
   const int index = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-  if (const Ref<IGrfObject>& t = FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(t->GetAttributes());
+  if (FGrfAttrObjects[static_cast<std::size_t>(index)]) obj->SetAttributes(FRunAttrs[static_cast<std::size_t>(index)]);
   if (FCopyObjDef)
     if (const Ref<IObjDefsUser> defs = QueryInterface<IObjDefsUser>(obj))
       defs->ChangeDefs(nullptr, Abort, [this](TGrfKind DefKind, std::string& Link, std::int32_t& DefNumber, void*,
                                               bool& A) { CopyObjectDef(DefKind, Link, DefNumber, A); });
   obj->SetTableExtDbCount(0);
   ChunkBegin();
+  // A number counted on that another client took meanwhile is found anew, as the run's first;
+  // a free one is inserted without asking the file a second time.
+  const bool numberFree = !FDestFile->ObjectExists(obj->Idt());
+  if (!numberFree) {
+    FNextNumber[kind] = 0;
+    obj->SetNumber(NextNumber(kind));
+  }
   if (FImportDb) CopyDbRecord(obj);
-  if (FDestFile->ObjectWrite(obj, true))
+  if (numberFree ? FDestFile->ObjectInsert(obj, true) : FDestFile->ObjectWrite(obj, true))
     ++FDestCount;
   else
     ProgressError(WriteText(GrfIdtText(obj->Idt()), FDestFile->FetchDatabaseName(), FDestFile->FetchTableName()));
   if (++FInChunk >= FChunkSize) ChunkEnd();
+}
+
+std::int32_t TImportShpToRefController::NextNumber(TGrfKind Kind) {
+  std::int32_t& next = FNextNumber[Kind];
+  if (next <= 0) next = FDestFile->FreeIdtNumber(TGrfIdt::Make(Kind, FGrfLevel.Number, 0, 0));
+  if (next <= 0) return next;
+  const std::int32_t n = next;
+  // Past the last number the file is asked again.
+  next = n < std::numeric_limits<std::int32_t>::max() ? n + 1 : 0;
+  return n;
 }
 
 bool TImportShpToRefController::ChunkBegin() {
@@ -453,6 +478,26 @@ void TImportShpToRefController::CopyObjectDef(TGrfKind DefKind, std::string& Lin
     ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, FDestTableName));
 }
 
+void TImportShpToRefController::MakeDbPlan(IjivDataSource& Ds) {
+  FDbPlan = TDbPlan{};
+  FDbPlan.Source = &Ds;
+  for (std::size_t i = 0; i < FSourceFields.size(); ++i) {
+    const std::string name = StrToAsciiName(FSourceFields[i]);
+    // The identity fields are the object's, set for each row.
+    if (SameText(name, "Kind") || SameText(name, "Level") || SameText(name, "Specif") || SameText(name, "Number") ||
+        SameText(name, "Gid"))
+      continue;
+    const int to = Ds.FieldIndex(name);
+    if (to >= 0) FDbPlan.Fields.emplace_back(i, to);
+  }
+  FDbPlan.Kind = Ds.FieldIndex("Kind");
+  FDbPlan.Level = Ds.FieldIndex("Level");
+  FDbPlan.Specif = Ds.FieldIndex("Specif");
+  FDbPlan.Number = Ds.FieldIndex("Number");
+  FDbPlan.Gid = Ds.FieldIndex("Gid");
+  FDbRec.assign(static_cast<std::size_t>(std::max(Ds.GetRecordSize(), 0)), 0);
+}
+
 void TImportShpToRefController::CopyDbRecord(const Ref<IGrfObject>& Obj) {
   if (FSourceRow >= FSourceRows.size() || !FDestDbFile) return;
   const std::vector<TjivValue>& src = FSourceRows[FSourceRow];
@@ -461,27 +506,25 @@ void TImportShpToRefController::CopyDbRecord(const Ref<IGrfObject>& Obj) {
     NextSourceRow();
     return;
   }
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(std::max(ds->GetRecordSize(), 0)), 0);
-  ds->RecordNull(rec.data());
-  for (std::size_t i = 0; i < FSourceFields.size() && i < src.size(); ++i) {
-    const std::string name = StrToAsciiName(FSourceFields[i]);
-    // The identity fields are the object's, set below.
-    if (SameText(name, "Kind") || SameText(name, "Level") || SameText(name, "Specif") || SameText(name, "Number") ||
-        SameText(name, "Gid"))
-      continue;
-    if (ds->FieldIndex(name) >= 0) ds->SetValue(rec.data(), name, src[i]);
-  }
+  if (FDbPlan.Source != ds.get()) MakeDbPlan(*ds);
+  void* rec = FDbRec.data();
+  ds->RecordNull(rec);
+  for (const auto& [from, to] : FDbPlan.Fields)
+    if (from < src.size()) ds->SetValue(rec, to, src[from]);
   const TGrfIdt idt = Obj->Idt();
-  ds->SetValue(rec.data(), "Kind", TjivValue(TVariant(int(idt.Kind))));
-  ds->SetValue(rec.data(), "Level", TjivValue(TVariant(int(idt.Level))));
-  ds->SetValue(rec.data(), "Specif", TjivValue(TVariant(idt.Specif)));
-  ds->SetValue(rec.data(), "Number", TjivValue(TVariant(idt.Number)));
-  ds->SetValue(rec.data(), "Gid", TjivValue(TVariant(std::to_string(Obj->Gid()))));
-  if (FDestDbFile->RecordWrite(rec.data()))
+  const auto set = [&](int Field, const TjivValue& V) {
+    if (Field >= 0) ds->SetValue(rec, Field, V);
+  };
+  set(FDbPlan.Kind, TjivValue(TVariant(int(idt.Kind))));
+  set(FDbPlan.Level, TjivValue(TVariant(int(idt.Level))));
+  set(FDbPlan.Specif, TjivValue(TVariant(idt.Specif)));
+  set(FDbPlan.Number, TjivValue(TVariant(idt.Number)));
+  set(FDbPlan.Gid, TjivValue(TVariant(std::to_string(Obj->Gid()))));
+  if (FDestDbFile->RecordWrite(rec))
     Obj->TableExtDbAdd(DestDbTableName());
   else
     ProgressError(WriteText(GrfIdtText(idt), FDestDatabaseName, DestDbTableName()));
-  ds->RecordNull(rec.data());
+  ds->RecordNull(rec);
   NextSourceRow();
 }
 

@@ -118,6 +118,26 @@ private:
   std::uint32_t FDestUser = 0;
   int FDestCount = 0;
   int FRecord = 0;
+  // The templates' display attributes as the run copies them into each object: asked of the
+  // templates once per run, since nothing changes them while it reads (asking each object's
+  // template anew turned every attribute into text and back, a tenth of the run).
+  std::array<TGrfAttrs, 3> FRunAttrs;
+  // The number the next object of each kind on the run's level takes: the file's free number
+  // found once, then counted on (finding it for each object searched the index's range again).
+  // Each object's write still asks whether its number is taken (another client writing the
+  // file), and a taken one is looked up anew.
+  std::array<std::int32_t, 256> FNextNumber{};
+  std::int32_t NextNumber(TGrfKind Kind);
+  // Where each source field goes in the destination's rows and where the object's identity
+  // goes, found once for the destination's data source rather than by name for every row; the
+  // row's buffer is kept between rows.
+  struct TDbPlan {
+    const IjivDataSource* Source = nullptr;
+    std::vector<std::pair<std::size_t, int>> Fields;  // source field, destination field
+    int Kind = -1, Level = -1, Specif = -1, Number = -1, Gid = -1;
+  } FDbPlan;
+  std::vector<std::uint8_t> FDbRec;
+  void MakeDbPlan(IjivDataSource& Ds);
   // The run's writes go in transactions of FChunkSize objects (with their rows) when the run
   // found no transaction of the caller's open: one per object would wait for the disk at every
   // shape, and every commit enciphers again the index and heap blocks the next one changes too

@@ -499,4 +499,48 @@ TEST_F(ImportShpToRef, TheImportedObjectsDrawAtOnceAfterTheRun) {
   }
 }
 
+
+// The templates' display attributes reach every object of their kind, as the templates were when
+// the run started: a template changed for the next run gives that run's objects its new values.
+TEST_F(ImportShpToRef, EveryObjectTakesItsKindsTemplateAttributesOfItsRun) {
+  const std::string areas = MakeShp(
+      "plochy",
+      {"{\"type\":\"Polygon\",\"coordinates\":[[[-743000,-1043000],[-743010,-1043000],[-743010,-1043010],[-743000,-1043000]]]}",
+       "{\"type\":\"Polygon\",\"coordinates\":[[[-743100,-1043100],[-743110,-1043100],[-743110,-1043110],[-743100,-1043100]]]}"},
+      {"Jedna", "Dvě"});
+  const std::string lines = MakeShp("cary",
+                                    {"{\"type\":\"LineString\",\"coordinates\":[[-743000,-1043000],[-743020,-1043020]]}",
+                                     "{\"type\":\"LineString\",\"coordinates\":[[-743200,-1043200],[-743220,-1043220]]}"},
+                                    {"Tři", "Čtyři"});
+  const auto attr = [](const Ref<IGrfObject>& O, TGrfAttrKind K) { return AttrToInt(O->GetAttributeByKind(K), -1); };
+  Ref<TImportShpToRefController> c = NewController(areas, "Podklad");
+  c->GetGrfAttrObjects(2)->SetAttributeByKind(akLineColor, TVariant(static_cast<std::uint16_t>(7)));
+  c->GetGrfAttrObjects(2)->SetAttributeByKind(akFillingFgColor, TVariant(static_cast<std::uint16_t>(9)));
+  c->GetGrfAttrObjects(1)->SetAttributeByKind(akLineColor, TVariant(static_cast<std::uint16_t>(4)));
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->DestCount(), 2);
+  // The same controller's next run, into the same file, with the line template changed.
+  c->GetGrfAttrObjects(1)->SetAttributeByKind(akLineColor, TVariant(static_cast<std::uint16_t>(12)));
+  c->SetSourceFileName(lines);
+  c->PerformProcessing(pmNone);
+  ASSERT_EQ(c->DestCount(), 2);
+  const std::vector<Ref<IGrfObject>> objs = Objects("Podklad");
+  ASSERT_EQ(objs.size(), 4u);
+  for (const Ref<IGrfObject>& o : objs) {
+    SCOPED_TRACE(GrfIdtText(o->Idt()));
+    if (o->Kind() == 3) {
+      EXPECT_EQ(attr(o, akLineColor), 7);
+      EXPECT_EQ(attr(o, akFillingFgColor), 9);
+    } else {
+      EXPECT_EQ(o->Kind(), 2);
+      EXPECT_EQ(attr(o, akLineColor), 12);
+    }
+  }
+  // Each kind numbered from the file's first free number on.
+  EXPECT_EQ(objs[0]->Number(), 1);
+  EXPECT_EQ(objs[1]->Number(), 2);
+  EXPECT_EQ(objs[2]->Number(), 1);
+  EXPECT_EQ(objs[3]->Number(), 2);
+}
+
 }  // namespace korvi::refshptest
