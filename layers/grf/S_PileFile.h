@@ -137,7 +137,7 @@ public:
   std::size_t ReadCacheBytes() const { return FReadCacheBytes; }
   // The read cache's bound, in estimated bytes (the stored bytes and a share per element): room
   // for the whole extent of the largest area layer (the municipalities' borders and areas at full
-  // detail take some 60 MB), which the overview paints at every redraw.
+  // detail: their coordinates alone are 50 MB), which the overview paints at every redraw.
   static constexpr std::size_t ReadCacheLimit = std::size_t(128) << 20;
   // Another bound for this store, for the cases a view larger than the cache is wanted.
   void SetReadCacheLimit(std::size_t Bytes) { FReadCacheLimit = Bytes; }
