@@ -332,7 +332,10 @@ TReadResult TPileFile::Read(TProgressMode Progress, const std::string& ProgressC
 
 TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X) {
   const std::uint64_t key = TileKey(Level, Y, X);
-  if (auto it = FReadCache.find(key); it != FReadCache.end()) return it->second;
+  if (auto it = FReadCache.find(key); it != FReadCache.end()) {
+    it->second.Pass = FReadPass;
+    return it->second.Tile;
+  }
   TPileRecBuf rec(Level, Y, X);
   Table()->ActivatePrimaryIndex();
   const bool found = Table()->RecordFind(&rec.R, true, 3);
@@ -392,17 +395,35 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
       tile->Bytes = bytes;
     }
   }
-  while (FReadCacheBytes + bytes > ReadCacheLimit && !FReadCacheOrder.empty()) {
+  // The oldest go first, but not those this read has used: they come round again at the next
+  // repaint of the same view, while a tile pushed out for the one just read would be read again
+  // just before it is wanted. With only those left the new tile is handed out uncached.
+  // Once found so, the cache stays full of this read's tiles until the read ends: no look again.
+  std::size_t looked = 0;
+  while (FReadCacheBytes + bytes > FReadCacheLimit && FReadCacheFullPass != FReadPass) {
+    if (looked >= FReadCacheOrder.size()) {
+      FReadCacheFullPass = FReadPass;
+      break;
+    }
     const std::uint64_t old = FReadCacheOrder.front();
     FReadCacheOrder.pop_front();
-    if (auto it = FReadCache.find(old); it != FReadCache.end()) {
-      FReadCacheBytes -= it->second ? it->second->Bytes : 64;
-      FReadCache.erase(it);
+    const auto it = FReadCache.find(old);
+    // The key of a dropped tile.
+    if (it == FReadCache.end()) continue;
+    if (it->second.Pass == FReadPass) {
+      // Behind the older ones now: each is passed over once while older ones are left.
+      FReadCacheOrder.push_back(old);
+      ++looked;
+      continue;
     }
+    FReadCacheBytes -= it->second.Tile ? it->second.Tile->Bytes : 64;
+    FReadCache.erase(it);
   }
-  FReadCache[key] = tile;
+  const std::size_t size = tile ? tile->Bytes : 64;
+  if (FReadCacheBytes + size > FReadCacheLimit) return tile;
+  FReadCache[key] = TReadCacheEntry{tile, FReadPass};
   FReadCacheOrder.push_back(key);
-  FReadCacheBytes += tile ? tile->Bytes : 64;
+  FReadCacheBytes += size;
   return tile;
 }
 
@@ -419,6 +440,7 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
     if (!Table()) return lrError;
     FlushOpen();
     NoticeTableChanges();
+    ++FReadPass;
     if (!RectIntersect(MapRect, FGlobalInfo.Rect)) return lrOK;
     const int c = ChoosePileLevel(FGlobalInfo.ReducedLevels, PixelSize);
     const std::int64_t t = FGlobalInfo.ReducedLevels[static_cast<std::size_t>(c)].TileSize;
@@ -764,11 +786,12 @@ void TPileFile::DropReadCache() {
   FReadCache.clear();
   FReadCacheOrder.clear();
   FReadCacheBytes = 0;
+  FReadCacheFullPass = 0;
 }
 
 void TPileFile::DropReadCacheTile(std::uint8_t Level, std::uint32_t Y, std::uint32_t X) {
   if (auto it = FReadCache.find(TileKey(Level, Y, X)); it != FReadCache.end()) {
-    FReadCacheBytes -= it->second ? it->second->Bytes : 64;
+    FReadCacheBytes -= it->second.Tile ? it->second.Tile->Bytes : 64;
     FReadCache.erase(it);
   }
 }

@@ -7,7 +7,10 @@
 // Writes are kept in a write cache of tiles and written back when a tile has not been looked up
 // for 1000 lookups, or by Flush; every read flushes first, so it sees what was written. ReadRect
 // keeps the tiles it read, decoded, in a bounded read cache (the oldest go first), so that a
-// repaint of the same area neither reads a record nor decodes an element again. Any write, a
+// repaint of the same area neither reads a record nor decodes an element again. A view of more
+// than the cache holds keeps the tiles this read has used and leaves the rest uncached, so that
+// each repaint of it still finds what the last one kept rather than evicting its own tiles one
+// ahead of their use. Any write, a
 // flush that stores tiles, a clear and the table's close drop it; a store opened again (as the
 // map base does on another client's change) starts empty. A change by anyone else (another
 // program on the server, another cursor of this one) is told by the engine's count of the
@@ -130,8 +133,14 @@ public:
   std::int64_t TableReads() const { return FTableReads; }
   // Tiles in the read cache, with or without a record.
   std::size_t ReadCachedTiles() const { return FReadCache.size(); }
-  // The read cache's bound, in estimated bytes (the stored bytes and a share per element).
-  static constexpr std::size_t ReadCacheLimit = std::size_t(32) << 20;
+  // Their estimated bytes.
+  std::size_t ReadCacheBytes() const { return FReadCacheBytes; }
+  // The read cache's bound, in estimated bytes (the stored bytes and a share per element): room
+  // for the whole extent of the largest area layer (the municipalities' borders and areas at full
+  // detail: their coordinates alone are 50 MB), which the overview paints at every redraw.
+  static constexpr std::size_t ReadCacheLimit = std::size_t(128) << 20;
+  // Another bound for this store, for the cases a view larger than the cache is wanted.
+  void SetReadCacheLimit(std::size_t Bytes) { FReadCacheLimit = Bytes; }
   // Tiles in the write cache.
   std::size_t CachedTiles() const { return FCache.size(); }
 
@@ -201,9 +210,18 @@ private:
   std::vector<TCachedTile> FCache;
   std::unordered_map<std::uint64_t, std::size_t> FCacheIndex;
   std::int64_t FCacheCount = 0;
-  std::unordered_map<std::uint64_t, TDecodedTileRef> FReadCache;
+  struct TReadCacheEntry {
+    TDecodedTileRef Tile;
+    // The read that last used the tile.
+    std::uint64_t Pass = 0;
+  };
+  std::unordered_map<std::uint64_t, TReadCacheEntry> FReadCache;
   std::deque<std::uint64_t> FReadCacheOrder;
   std::size_t FReadCacheBytes = 0;
+  std::size_t FReadCacheLimit = ReadCacheLimit;
+  std::uint64_t FReadPass = 0;
+  // The read that found the cache holding only tiles it had used itself.
+  std::uint64_t FReadCacheFullPass = 0;
   std::int64_t FTableReads = 0;
   // The table's commit count when it was last taken; unknown until it could be.
   bool FChangeCountKnown = false;

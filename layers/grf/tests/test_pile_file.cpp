@@ -443,6 +443,42 @@ TEST_F(PileFile, ReadRectHandsOutTheCallersLevelAndKindOrderAndRemembersMissingT
   EXPECT_EQ(ReadRectSeen(f, {1, 3}, {pkLine}, TMapRectF{P(50, 45), P(60, 60), 0}, false).size(), 4u);
 }
 
+// A view larger than the read cache: each repaint still finds the tiles the cache kept at the
+// last one (the oldest first, they would be pushed out one ahead of their use), and hands out
+// the same elements as a store that holds it all.
+TEST_F(PileFile, ReadRectOfAViewLargerThanTheCacheKeepsPartOfItAcrossRepaints) {
+  Ref<IPileFile> f = OpenStore();
+  ASSERT_TRUE(f->Clear({TPileReducedLevel{100, 0, 0.0}}));
+  int n = 0;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 12; ++c) ASSERT_TRUE(f->Write(Line(++n, {P(100 * r + 10, 100 * c + 10), P(100 * r + 20, 100 * c + 30)})));
+  ASSERT_TRUE(f->Flush());
+  const TMapRectF view{P(0, 0), P(1199, 1199), 0};
+  const std::vector<TSeen> all = ReadRectSeen(f, {1}, {pkLine}, view);
+  ASSERT_EQ(all.size(), 144u);
+  const std::size_t whole = Impl(f).ReadCacheBytes();
+
+  Ref<IPileFile> g = OpenStore();
+  Impl(g).SetReadCacheLimit(whole / 2);
+  std::int64_t reads = Impl(g).TableReads();
+  std::vector<std::int64_t> perPaint;
+  for (int paint = 0; paint < 4; ++paint) {
+    SCOPED_TRACE(paint);
+    const std::vector<TSeen> seen = ReadRectSeen(g, {1}, {pkLine}, view);
+    ASSERT_EQ(seen.size(), all.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].Number, all[i].Number) << i;
+    EXPECT_LE(Impl(g).ReadCacheBytes(), whole / 2);
+    perPaint.push_back(Impl(g).TableReads() - reads);
+    reads = Impl(g).TableReads();
+  }
+  EXPECT_EQ(perPaint[0], 144);
+  for (std::size_t i = 1; i < perPaint.size(); ++i) {
+    EXPECT_GT(perPaint[i], 0) << "half the room cannot hold the view";
+    EXPECT_LT(perPaint[i], 100) << "the tiles kept at the last paint are found again";
+    EXPECT_EQ(perPaint[i], perPaint[1]);
+  }
+}
+
 // The read cache holds decoded tiles: a view of more tiles than a small ring would hold is read
 // from the table once; points and texts, which callers adjust before drawing, come fresh at
 // every read; a level or kind asked for twice is handed out twice, as the tile reader does; and
