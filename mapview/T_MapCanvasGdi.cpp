@@ -345,12 +345,20 @@ bool TMapCanvasGdi::SizeKeyChanged(double (&Key)[3]) {
 void TMapCanvasGdi::UpdatePen() {
   const TMCPenData& d = FPen.Data();
   const bool rescaled = SizeKeyChanged(FPenSizeKey);
-  if (FPenValid && !rescaled && d.DashStyle == FPenData.DashStyle && d.Color == FPenData.Color &&
-      SameMapSize(d.Width, FPenData.Width) && d.StartCap == FPenData.StartCap &&
-      d.StartCapZoom == FPenData.StartCapZoom && d.StartCapShift == FPenData.StartCapShift &&
-      d.EndCap == FPenData.EndCap && d.EndCapZoom == FPenData.EndCapZoom &&
-      d.EndCapShift == FPenData.EndCapShift && d.DashCap == FPenData.DashCap)
+  const bool sameShape = FPenValid && !rescaled && d.DashStyle == FPenData.DashStyle &&
+                         SameMapSize(d.Width, FPenData.Width) && d.StartCap == FPenData.StartCap &&
+                         d.StartCapZoom == FPenData.StartCapZoom && d.StartCapShift == FPenData.StartCapShift &&
+                         d.EndCap == FPenData.EndCap && d.EndCapZoom == FPenData.EndCapZoom &&
+                         d.EndCapShift == FPenData.EndCapShift && d.DashCap == FPenData.DashCap;
+  if (sameShape) {
+    // A layer that draws its levels in turn changes the colour alone, once per level of every
+    // tile: the rest of the pen and its end paths stay as they are.
+    if (d.Color != FPenData.Color) {
+      FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
+      FPenData.Color = d.Color;
+    }
     return;
+  }
   if (!FPenValid || d.Color != FPenData.Color) FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
   if (!FPenValid || rescaled || !SameMapSize(d.Width, FPenData.Width))
     FGPPen.setWidthF(SizeToPixels(d.Width));
@@ -386,10 +394,12 @@ const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {
 }
 
 const QPolygon& TMapCanvasGdi::ProjectI(const TDynCoordIArray& Line) {
+  // The thousandths in metres, then the projection's batch: the same numbers as point by point,
+  // without a call through the interface for every vertex.
+  FLF.resize(Line.size());
+  for (std::size_t i = 0; i < Line.size(); ++i) FLF[i] = TMapCoordF{Line[i].Y / 1000.0, Line[i].X / 1000.0};
   FLC.resize(static_cast<int>(Line.size()));
-  for (std::size_t i = 0; i < Line.size(); ++i)
-    FLC[static_cast<int>(i)] =
-        FPr->TransformR2W(TMapCoordF{Line[i].Y / 1000.0, Line[i].X / 1000.0});
+  FPr->TransformR2W(FLF.data(), FLF.size(), FLC.data());
   return FLC;
 }
 
@@ -402,13 +412,15 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
   const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
   const bool triangle = FPenData.DashCap == dcTriangle;
   if (pattern.Flag == 1 && !hasCaps && !triangle && Color == FGPPen.color()) {
-    // The plain pen as it is: most lines of a map.
-    Painter.setBrush(Qt::NoBrush);
+    // The plain pen as it is: most lines of a map. An open line fills nothing, so the brush is
+    // left as it is (setting it costs a brush made and compared for every line).
     Painter.setPen(FGPPen);
-    if (Closed)
+    if (Closed) {
+      Painter.setBrush(Qt::NoBrush);
       Painter.drawPolygon(Points);
-    else
+    } else {
       Painter.drawPolyline(Points);
+    }
     return;
   }
   QPen pen = FGPPen;

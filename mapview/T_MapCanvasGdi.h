@@ -160,6 +160,8 @@ protected:
   double FMarkZoom = 1.0;
   QImage* FAssocBmp = nullptr;
   QPolygon FLC;
+  // The vertices of the last ProjectI in metres, kept for the next call.
+  TDynCoordFArray FLF;
   // The centres of the last DrawPoints, kept for the next call.
   std::vector<QPoint> FPointBuf;
   std::vector<QPointF> FPointFBuf;
