@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "greenery/maintenance/R_UdrzbaEnv.h"
@@ -71,6 +72,43 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
         failed = true;
       } else {
         Log.push_back("Počet ploch: " + std::to_string(mo.size()));
+        // The objects of a kind and level meeting a surface, in the order the file gives them: an
+        // area's operations of one level share them, so each surface is read and each object
+        // tested against it once per area, not once per operation.
+        struct THit {
+          Ref<IGrfObject> Obj;
+          TIdtKey Key;
+        };
+        std::vector<TLines> contours;
+        contours.reserve(mo.size());
+        for (const Ref<IGrfObject>& surface : mo) contours.push_back(surface->BasicContour());
+        std::map<std::tuple<std::size_t, std::uint8_t, std::uint16_t>, std::vector<THit>> met;
+        const auto hits = [&](std::size_t Surface, std::uint8_t Kind, std::uint16_t Level,
+                              TReadResult& Result) -> const std::vector<THit>& {
+          const auto key = std::make_tuple(Surface, Kind, Level);
+          if (auto it = met.find(key); it != met.end()) {
+            Result = lrOK;
+            return it->second;
+          }
+          std::vector<THit> found;
+          const TLines& contour = contours[Surface];
+          const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
+            if (!obj || obj->Kind() != Kind || obj->Level() != Level) return;
+            const double share = obj->InArea(contour);
+            if (!(share > 0) && !std::isnan(share)) return;
+            found.push_back({obj, KeyOf(obj->Idt())});
+          };
+          const TMapRectF rect = mo[Surface]->Rect(0);
+          Result = selected ? (P.ReadSelected ? P.ReadSelected(Kind, Level, rect, test) : lrOK)
+                            : S.Work->ReadObjectsRect(pmNone, "", TGrfKinds{Kind}, {Level}, roLevel, rect, "",
+                                                      TMapSpread{}, test);
+          // A failed read is not kept: the area ends there.
+          if (Result != lrOK) {
+            static const std::vector<THit> none;
+            return none;
+          }
+          return met.emplace(key, std::move(found)).first->second;
+        };
         if (!mo.empty()) {
           for (const TUdrzbaOpRec& op : S.Ops->Operations(area.Id, true)) {
             const std::uint16_t level = op.IdPrice.Level;
@@ -87,36 +125,9 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
             TSEUOperationSums sums;
             std::set<TIdtKey> counted;
             if (kind != 0) {
-              for (const Ref<IGrfObject>& surface : mo) {
-                const TLines contour = surface->BasicContour();
-                const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
-                  if (!obj || obj->Kind() != kind || obj->Level() != level) return;
-                  // The same object under two surfaces of one area is one object of the area.
-                  if (counted.count(KeyOf(obj->Idt()))) return;
-                  const double share = obj->InArea(contour);
-                  if (!(share > 0) && !std::isnan(share)) return;
-                  tWCE_ValuesCodebook values{};
-                  TWCE_CountUnitsMeasure slopes{};
-                  bool read = false;
-                  if (wantData && LevelInSet(P.WCEDataLevels, level) && P.ObjectData)
-                    read = P.ObjectData(obj, values, slopes);
-                  if (!read) slopes = {};
-                  if (linked && read) {
-                    const auto& matches = UdrzbaEnv().CodeValueMatches;
-                    if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) return;
-                  }
-                  counted.insert(KeyOf(obj->Idt()));
-                  const double measure = SEUObjectMeasure(obj);
-                  ++sums.Pocet;
-                  sums.Mira += measure;
-                  for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
-                  W.Object(op, obj, measure, slopes);
-                };
-                const TMapRectF rect = surface->Rect(0);
-                const TReadResult r =
-                    selected ? (P.ReadSelected ? P.ReadSelected(kind, level, rect, test) : lrOK)
-                             : S.Work->ReadObjectsRect(pmNone, "", TGrfKinds{kind}, {level}, roLevel, rect, "",
-                                                       TMapSpread{}, test);
+              for (std::size_t surface = 0; surface < mo.size(); ++surface) {
+                TReadResult r = lrOK;
+                const std::vector<THit>& inside = hits(surface, kind, level, r);
                 // Stopped by the user while reading: reported as such, not as a failed read.
                 if (ProgressInterrupted()) {
                   Log.push_back("Přerušeno uživatelem");
@@ -125,6 +136,27 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
                 if (r != lrOK) {
                   failed = true;
                   break;
+                }
+                for (const THit& hit : inside) {
+                  // The same object under two surfaces of one area is one object of the area.
+                  if (counted.count(hit.Key)) continue;
+                  const Ref<IGrfObject>& obj = hit.Obj;
+                  tWCE_ValuesCodebook values{};
+                  TWCE_CountUnitsMeasure slopes{};
+                  bool read = false;
+                  if (wantData && LevelInSet(P.WCEDataLevels, level) && P.ObjectData)
+                    read = P.ObjectData(obj, values, slopes);
+                  if (!read) slopes = {};
+                  if (linked && read) {
+                    const auto& matches = UdrzbaEnv().CodeValueMatches;
+                    if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) continue;
+                  }
+                  counted.insert(hit.Key);
+                  const double measure = SEUObjectMeasure(obj);
+                  ++sums.Pocet;
+                  sums.Mira += measure;
+                  for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
+                  W.Object(op, obj, measure, slopes);
                 }
               }
             }
@@ -165,7 +197,36 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
       Target.AddRec(row);
     }
   } walk(P, Target);
-  return UdrzbaTraverse(P, S, walk, Log);
+  // The rows go into the table in one transaction of the compile's own (unless the caller holds
+  // one open), not each committed on its own; whatever ends the walk, the rows written so far are
+  // committed, so that an interrupted compile still shows what it reached.
+  const Ref<IjivDataSource> source = Target.FetchDataSource();
+  const Ref<IjivDatabase> db = source ? source->GetDatabase() : nullptr;
+  struct TRows {
+    Ref<IjivDatabase> Db;
+    bool Commit() {
+      if (!Db) return true;
+      const Ref<IjivDatabase> db = std::move(Db);
+      if (db->TransactionCommit()) return true;
+      try {
+        db->TransactionRollback();
+      } catch (...) {
+      }
+      return false;
+    }
+    ~TRows() {
+      try {
+        Commit();
+      } catch (...) {
+      }
+    }
+  } rows{db && !db->TransactionInProgress() && db->TransactionStart(false) ? db : nullptr};
+  const TSEUCompileEnd end = UdrzbaTraverse(P, S, walk, Log);
+  if (!rows.Commit()) {
+    Log.push_back("Přerušeno .... ");
+    return seFailed;
+  }
+  return end;
 }
 
 }  // namespace korvi
