@@ -128,16 +128,8 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
               for (std::size_t surface = 0; surface < mo.size(); ++surface) {
                 TReadResult r = lrOK;
                 const std::vector<THit>& inside = hits(surface, kind, level, r);
-                // Stopped by the user while reading: reported as such, not as a failed read.
-                if (ProgressInterrupted()) {
-                  Log.push_back("Přerušeno uživatelem");
-                  return seInterrupted;
-                }
-                if (r != lrOK) {
-                  failed = true;
-                  break;
-                }
                 for (const THit& hit : inside) {
+                  if (ProgressInterrupted()) break;
                   // The same object under two surfaces of one area is one object of the area.
                   if (counted.count(hit.Key)) continue;
                   const Ref<IGrfObject>& obj = hit.Obj;
@@ -157,6 +149,15 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
                   sums.Mira += measure;
                   for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
                   W.Object(op, obj, measure, slopes);
+                }
+                // Stopped by the user while reading: reported as such, not as a failed read.
+                if (ProgressInterrupted()) {
+                  Log.push_back("Přerušeno uživatelem");
+                  return seInterrupted;
+                }
+                if (r != lrOK) {
+                  failed = true;
+                  break;
                 }
               }
             }
