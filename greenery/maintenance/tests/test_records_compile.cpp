@@ -353,6 +353,43 @@ TEST_F(CompileSmall, AnObjectUnderTwoSurfacesOfAnAreaCountsOnce) {
   EXPECT_NE(std::find(Log.begin(), Log.end(), "Počet ploch: 2"), Log.end());
 }
 
+// Operations of one level in one area each count the area's objects, once each, whichever
+// operation met them first.
+TEST_F(CompileSmall, OperationsOfOneLevelEachCountTheAreasObjects) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 41, 0}});
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{41, 41, 0}});
+  AddOp(1, 30, {false, {40, 0, 0}}, 2, {{41, 41, 0}});
+  AddOp(1, 80, {false, {3, 0, 0}}, 1, {{41, 41, 0}});
+  const std::vector<TSEURec> rows = CompileRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].CountUnitsMeasure, (TWCE_CountUnitsMeasure{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(rows[0].TotalPrice, 100);
+  EXPECT_DOUBLE_EQ(rows[1].CountUnitsMeasure[0], 100);
+  EXPECT_DOUBLE_EQ(rows[1].TotalPrice, 200);
+  EXPECT_EQ(rows[2].CountUnitsMeasure, (TWCE_CountUnitsMeasure{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(rows[2].TotalPrice, 80);
+  EXPECT_DOUBLE_EQ(rows[3].CountUnitsMeasure[0], 100);
+  EXPECT_DOUBLE_EQ(rows[3].TotalPrice, 300);
+}
+
+// The compile writes its rows in a transaction of its own, but one the caller holds open is
+// joined as it is: the caller's rollback takes the rows back.
+TEST_F(CompileSmall, ACallersTransactionIsLeftToTheCaller) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 41, 0}});
+  ASSERT_EQ(CompileRows().size(), 1u);
+  const Ref<IjivDatabase> db = Target->FetchDataSource()->GetDatabase();
+  ASSERT_TRUE(db);
+  EXPECT_FALSE(db->TransactionInProgress());
+  Target->ClearDb();
+  ASSERT_TRUE(db->TransactionStart(false));
+  std::vector<std::string> log;
+  EXPECT_EQ(SEUCompile(Params, TSEUSources{Work.get(), Surfaces.get(), Areas.get(), Ops.get()}, *Target, log), seDone);
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(Target->Rows().size(), 1u);
+  db->TransactionRollback();
+  EXPECT_TRUE(Target->Rows().empty());
+}
+
 TEST_F(CompileSmall, TermConditionsAndMissingDataDecideWhichOperationsGiveRows) {
   AddOp(1, 30, {false, {100, 0, 0}}, 4, {{31, 42, 0}, {51, 52, 1}, {0, 72, 1}});
   AddOp(1, 80, {false, {2, 0, 0}}, 3, {{81, 83, 0}});

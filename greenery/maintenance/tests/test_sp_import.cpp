@@ -477,6 +477,27 @@ TEST_F(SpImport, AnObjectTakesTheAreaHoldingMostOfIt) {
   EXPECT_EQ(Objects(80)[0]->GetStyle(0), "80\\0\\0\\7");
 }
 
+// The run writes in transactions of its own, but one the caller holds open is joined as it is:
+// the caller's rollback takes the objects and their records back.
+TEST_F(SpImport, ACallersTransactionIsLeftToTheCaller) {
+  const std::string trees = Make("STROMY", Point(R"("GID":1,"ČÍSLO V MA":"A")", -740010, -1040010) + "," +
+                                               Point(R"("GID":2,"ČÍSLO V MA":"B")", -740020, -1040020));
+  const Ref<IjivDatabase> db = File->FetchDataSource()->GetDatabase();
+  ASSERT_TRUE(db);
+  Import({trees});
+  EXPECT_FALSE(db->TransactionInProgress());
+  ASSERT_EQ(Objects(30).size(), 2u);
+  ASSERT_TRUE(db->TransactionStart(false));
+  Import({trees});
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(Objekty, 2);
+  ASSERT_EQ(Objects(30).size(), 4u);
+  db->TransactionRollback();
+  const auto kept = Objects(30);
+  ASSERT_EQ(kept.size(), 2u);
+  for (const Ref<IGrfObject>& o : kept) EXPECT_TRUE(Rec(o)) << o->Number();
+}
+
 TEST_F(SpImport, WithoutAWorkFileNothingIsImported) {
   const std::string trees = Make("STROMY", Point(R"("GID":1)", -740010, -1040010));
   TSpImportSite s = Site();
