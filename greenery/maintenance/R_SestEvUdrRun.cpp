@@ -53,6 +53,21 @@ bool SEUComposeRow(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16
 TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, TUdrzbaWalk& W,
                               std::vector<std::string>& Log) {
   const bool selected = (P.Volby.Stavy & SEUJenVybrane) != 0;
+  // With every area taken, the surfaces of all of them come in one read of their level, kept by
+  // area; otherwise (or when that read fails) each area's surfaces are read in turn.
+  constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+  std::map<std::int32_t, std::vector<Ref<IGrfObject>>> surfaces;
+  bool allRead = false;
+  if (P.VsechnyOblasti) {
+    allRead = S.Surfaces->ReadObjects(pmNone, "",
+                                      TGrfIdt::Make(3, UdrzbaSurfaceLevel, std::numeric_limits<std::int32_t>::min(), 0),
+                                      TGrfIdt::Make(3, UdrzbaSurfaceLevel, Most, Most), "",
+                                      TGrfReadProc([&](const Ref<IGrfObject>& o) {
+                                        if (o && o->Kind() == 3 && o->Level() == UdrzbaSurfaceLevel && o->Number() >= 0)
+                                          surfaces[o->Specif()].push_back(o);
+                                      })) == lrOK;
+    if (!allRead) surfaces.clear();
+  }
   for (const TUdrzbaRec& area : S.Areas->Areas(false)) {
     const bool takes = P.VsechnyOblasti || P.Oblasti.count(area.Id) != 0;
     bool failed = false;
@@ -62,12 +77,16 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
       Log.push_back(HyphenLine);
       // The area's surfaces: its objects of kind 3 on level 210 numbered by the area.
       std::vector<Ref<IGrfObject>> mo;
-      const TReadResult read = S.Surfaces->ReadObjects(
-          pmNone, "", TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, 0),
-          TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, std::numeric_limits<std::int32_t>::max()), "",
-          TGrfReadProc([&](const Ref<IGrfObject>& o) {
-            if (o && o->Specif() == area.Id) mo.push_back(o);
-          }));
+      TReadResult read = lrOK;
+      if (allRead) {
+        if (auto it = surfaces.find(area.Id); it != surfaces.end()) mo = std::move(it->second);
+      } else {
+        read = S.Surfaces->ReadObjects(pmNone, "", TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, 0),
+                                       TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, Most), "",
+                                       TGrfReadProc([&](const Ref<IGrfObject>& o) {
+                                         if (o && o->Specif() == area.Id) mo.push_back(o);
+                                       }));
+      }
       if (read != lrOK) {
         failed = true;
       } else {

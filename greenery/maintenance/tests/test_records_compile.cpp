@@ -236,6 +236,20 @@ TEST_F(Compile, RowsEqualTheSameSpatialJoinInSpatiaLite) {
   Params.VsechnyOblasti = false;
   Params.Oblasti = {1, 2, 4, 5};
   const std::vector<TSEURec> rows = CompileRows();
+  // Every area taken (their surfaces read at once, not area by area) gives the chosen areas'
+  // rows alike, and area 3's besides.
+  Params.VsechnyOblasti = true;
+  std::vector<TSEURec> every = CompileRows();
+  Params.VsechnyOblasti = false;
+  EXPECT_TRUE(std::any_of(every.begin(), every.end(), [](const TSEURec& r) { return r.IdUdrzba == 3; }));
+  std::erase_if(every, [](const TSEURec& r) { return r.IdUdrzba == 3; });
+  ASSERT_EQ(every.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(every[i].IdUdrzba, rows[i].IdUdrzba) << i;
+    EXPECT_EQ(every[i].Level, rows[i].Level) << i;
+    EXPECT_EQ(every[i].CountUnitsMeasure, rows[i].CountUnitsMeasure) << i;
+    EXPECT_EQ(every[i].TotalPrice, rows[i].TotalPrice) << i;
+  }
 
   // The same join in SpatiaLite: an object counts in an area when it shares area, length or a
   // point with one of its surfaces, once however many surfaces hold it.
