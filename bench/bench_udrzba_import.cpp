@@ -12,7 +12,8 @@
 // recoded from the code page, every feature written with its geometry and columns into a
 // GeoPackage (its tables and spatial indices created), the close. Both read the same shapes and
 // write one row per shape; ours also makes the object's style, label and comment, which the peer
-// has no notion of.
+// has no notion of. Both commit durably in few transactions: ours every 5 000 shapes and at each
+// file's end (three commits here), the peer one per layer (its default group of features).
 //
 // KORVI_BENCH_SPIMPORT_SHAPES sets the number of shapes (10 000 by default), for a quick run in
 // the development tree.
