@@ -4,12 +4,15 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <typeinfo>
 
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_SestEvUdr.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
+#include "base/T_SweepLine.h"
 #include "layers/grf/S_GRFFile.h"
+#include "objects/T_ObjPoint.h"
 #include "ui/R_Progress.h"
 
 namespace korvi {
@@ -101,6 +104,18 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
         std::vector<TLines> contours;
         contours.reserve(mo.size());
         for (const Ref<IGrfObject>& surface : mo) contours.push_back(surface->BasicContour());
+        // A point's test against a surface is the surface's sweep asked for the point: made once per
+        // surface for all its points instead of once per point.
+        std::vector<Ref<TSweepLine>> sweeps(mo.size());
+        const auto pointInside = [&](std::size_t Surface, const TMapCoordF& Point) {
+          Ref<TSweepLine>& s = sweeps[Surface];
+          if (!s) {
+            s = MakeRef<TSweepLine>();
+            s->AddContour(contours[Surface], true);
+            s->MakeSweep();
+          }
+          return s->PointInArea(Point);
+        };
         std::map<std::tuple<std::size_t, std::uint8_t, std::uint16_t>, std::vector<THit>> met;
         const auto hits = [&](std::size_t Surface, std::uint8_t Kind, std::uint16_t Level,
                               TReadResult& Result) -> const std::vector<THit>& {
@@ -113,7 +128,12 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
           const TLines& contour = contours[Surface];
           const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
             if (!obj || obj->Kind() != Kind || obj->Level() != Level) return;
-            const double share = obj->InArea(contour);
+            // The plain point's own test (TObjPoint::InArea) on the prepared sweep; any other
+            // object tests itself.
+            const IGrfObject& o = *obj;
+            const double share = typeid(o) == typeid(TObjPoint)
+                                     ? (pointInside(Surface, obj->Origin()) ? 1.0 : 0.0)
+                                     : obj->InArea(contour);
             if (!(share > 0) && !std::isnan(share)) return;
             found.push_back({obj, KeyOf(obj->Idt())});
           };
