@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <tuple>
+#include <typeinfo>
 
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_SestEvUdr.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
+#include "base/T_SweepLine.h"
 #include "layers/grf/S_GRFFile.h"
+#include "objects/T_ObjPoint.h"
 #include "ui/R_Progress.h"
 
 namespace korvi {
@@ -52,6 +56,21 @@ bool SEUComposeRow(const TUdrzbaOpRec& Op, const TTerminyArr& Terms, std::uint16
 TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, TUdrzbaWalk& W,
                               std::vector<std::string>& Log) {
   const bool selected = (P.Volby.Stavy & SEUJenVybrane) != 0;
+  // With every area taken, the surfaces of all of them come in one read of their level, kept by
+  // area; otherwise (or when that read fails) each area's surfaces are read in turn.
+  constexpr std::int32_t Most = std::numeric_limits<std::int32_t>::max();
+  std::map<std::int32_t, std::vector<Ref<IGrfObject>>> surfaces;
+  bool allRead = false;
+  if (P.VsechnyOblasti) {
+    allRead = S.Surfaces->ReadObjects(pmNone, "",
+                                      TGrfIdt::Make(3, UdrzbaSurfaceLevel, std::numeric_limits<std::int32_t>::min(), 0),
+                                      TGrfIdt::Make(3, UdrzbaSurfaceLevel, Most, Most), "",
+                                      TGrfReadProc([&](const Ref<IGrfObject>& o) {
+                                        if (o && o->Kind() == 3 && o->Level() == UdrzbaSurfaceLevel && o->Number() >= 0)
+                                          surfaces[o->Specif()].push_back(o);
+                                      })) == lrOK;
+    if (!allRead) surfaces.clear();
+  }
   for (const TUdrzbaRec& area : S.Areas->Areas(false)) {
     const bool takes = P.VsechnyOblasti || P.Oblasti.count(area.Id) != 0;
     bool failed = false;
@@ -61,16 +80,74 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
       Log.push_back(HyphenLine);
       // The area's surfaces: its objects of kind 3 on level 210 numbered by the area.
       std::vector<Ref<IGrfObject>> mo;
-      const TReadResult read = S.Surfaces->ReadObjects(
-          pmNone, "", TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, 0),
-          TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, std::numeric_limits<std::int32_t>::max()), "",
-          TGrfReadProc([&](const Ref<IGrfObject>& o) {
-            if (o && o->Specif() == area.Id) mo.push_back(o);
-          }));
+      TReadResult read = lrOK;
+      if (allRead) {
+        if (auto it = surfaces.find(area.Id); it != surfaces.end()) mo = std::move(it->second);
+      } else {
+        read = S.Surfaces->ReadObjects(pmNone, "", TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, 0),
+                                       TGrfIdt::Make(3, UdrzbaSurfaceLevel, area.Id, Most), "",
+                                       TGrfReadProc([&](const Ref<IGrfObject>& o) {
+                                         if (o && o->Specif() == area.Id) mo.push_back(o);
+                                       }));
+      }
       if (read != lrOK) {
         failed = true;
       } else {
         Log.push_back("Počet ploch: " + std::to_string(mo.size()));
+        // The objects of a kind and level meeting a surface, in the order the file gives them: an
+        // area's operations of one level share them, so each surface is read and each object
+        // tested against it once per area, not once per operation.
+        struct THit {
+          Ref<IGrfObject> Obj;
+          TIdtKey Key;
+        };
+        std::vector<TLines> contours;
+        contours.reserve(mo.size());
+        for (const Ref<IGrfObject>& surface : mo) contours.push_back(surface->BasicContour());
+        // A point's test against a surface is the surface's sweep asked for the point: made once per
+        // surface for all its points instead of once per point.
+        std::vector<Ref<TSweepLine>> sweeps(mo.size());
+        const auto pointInside = [&](std::size_t Surface, const TMapCoordF& Point) {
+          Ref<TSweepLine>& s = sweeps[Surface];
+          if (!s) {
+            s = MakeRef<TSweepLine>();
+            s->AddContour(contours[Surface], true);
+            s->MakeSweep();
+          }
+          return s->PointInArea(Point);
+        };
+        std::map<std::tuple<std::size_t, std::uint8_t, std::uint16_t>, std::vector<THit>> met;
+        const auto hits = [&](std::size_t Surface, std::uint8_t Kind, std::uint16_t Level,
+                              TReadResult& Result) -> const std::vector<THit>& {
+          const auto key = std::make_tuple(Surface, Kind, Level);
+          if (auto it = met.find(key); it != met.end()) {
+            Result = lrOK;
+            return it->second;
+          }
+          std::vector<THit> found;
+          const TLines& contour = contours[Surface];
+          const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
+            if (!obj || obj->Kind() != Kind || obj->Level() != Level) return;
+            // The plain point's own test (TObjPoint::InArea) on the prepared sweep; any other
+            // object tests itself.
+            const IGrfObject& o = *obj;
+            const double share = typeid(o) == typeid(TObjPoint)
+                                     ? (pointInside(Surface, obj->Origin()) ? 1.0 : 0.0)
+                                     : obj->InArea(contour);
+            if (!(share > 0) && !std::isnan(share)) return;
+            found.push_back({obj, KeyOf(obj->Idt())});
+          };
+          const TMapRectF rect = mo[Surface]->Rect(0);
+          Result = selected ? (P.ReadSelected ? P.ReadSelected(Kind, Level, rect, test) : lrOK)
+                            : S.Work->ReadObjectsRect(pmNone, "", TGrfKinds{Kind}, {Level}, roLevel, rect, "",
+                                                      TMapSpread{}, test);
+          // A failed read is not kept: the area ends there.
+          if (Result != lrOK) {
+            static const std::vector<THit> none;
+            return none;
+          }
+          return met.emplace(key, std::move(found)).first->second;
+        };
         if (!mo.empty()) {
           for (const TUdrzbaOpRec& op : S.Ops->Operations(area.Id, true)) {
             const std::uint16_t level = op.IdPrice.Level;
@@ -87,14 +164,14 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
             TSEUOperationSums sums;
             std::set<TIdtKey> counted;
             if (kind != 0) {
-              for (const Ref<IGrfObject>& surface : mo) {
-                const TLines contour = surface->BasicContour();
-                const TGrfReadProc test = [&](const Ref<IGrfObject>& obj) {
-                  if (!obj || obj->Kind() != kind || obj->Level() != level) return;
+              for (std::size_t surface = 0; surface < mo.size(); ++surface) {
+                TReadResult r = lrOK;
+                const std::vector<THit>& inside = hits(surface, kind, level, r);
+                for (const THit& hit : inside) {
+                  if (ProgressInterrupted()) break;
                   // The same object under two surfaces of one area is one object of the area.
-                  if (counted.count(KeyOf(obj->Idt()))) return;
-                  const double share = obj->InArea(contour);
-                  if (!(share > 0) && !std::isnan(share)) return;
+                  if (counted.count(hit.Key)) continue;
+                  const Ref<IGrfObject>& obj = hit.Obj;
                   tWCE_ValuesCodebook values{};
                   TWCE_CountUnitsMeasure slopes{};
                   bool read = false;
@@ -103,20 +180,15 @@ TSEUCompileEnd UdrzbaTraverse(const TSEUCompileParams& P, const TSEUSources& S, 
                   if (!read) slopes = {};
                   if (linked && read) {
                     const auto& matches = UdrzbaEnv().CodeValueMatches;
-                    if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) return;
+                    if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, values)) continue;
                   }
-                  counted.insert(KeyOf(obj->Idt()));
+                  counted.insert(hit.Key);
                   const double measure = SEUObjectMeasure(obj);
                   ++sums.Pocet;
                   sums.Mira += measure;
                   for (int i = 0; i < 3; ++i) sums.Svazitost[i] += slopes[i];
                   W.Object(op, obj, measure, slopes);
-                };
-                const TMapRectF rect = surface->Rect(0);
-                const TReadResult r =
-                    selected ? (P.ReadSelected ? P.ReadSelected(kind, level, rect, test) : lrOK)
-                             : S.Work->ReadObjectsRect(pmNone, "", TGrfKinds{kind}, {level}, roLevel, rect, "",
-                                                       TMapSpread{}, test);
+                }
                 // Stopped by the user while reading: reported as such, not as a failed read.
                 if (ProgressInterrupted()) {
                   Log.push_back("Přerušeno uživatelem");
@@ -165,7 +237,36 @@ TSEUCompileEnd SEUCompile(const TSEUCompileParams& P, const TSEUSources& S, ISEU
       Target.AddRec(row);
     }
   } walk(P, Target);
-  return UdrzbaTraverse(P, S, walk, Log);
+  // The rows go into the table in one transaction of the compile's own (unless the caller holds
+  // one open), not each committed on its own; whatever ends the walk, the rows written so far are
+  // committed, so that an interrupted compile still shows what it reached.
+  const Ref<IjivDataSource> source = Target.FetchDataSource();
+  const Ref<IjivDatabase> db = source ? source->GetDatabase() : nullptr;
+  struct TRows {
+    Ref<IjivDatabase> Db;
+    bool Commit() {
+      if (!Db) return true;
+      const Ref<IjivDatabase> db = std::move(Db);
+      if (db->TransactionCommit()) return true;
+      try {
+        db->TransactionRollback();
+      } catch (...) {
+      }
+      return false;
+    }
+    ~TRows() {
+      try {
+        Commit();
+      } catch (...) {
+      }
+    }
+  } rows{db && !db->TransactionInProgress() && db->TransactionStart(false) ? db : nullptr};
+  const TSEUCompileEnd end = UdrzbaTraverse(P, S, walk, Log);
+  if (!rows.Commit()) {
+    Log.push_back("Přerušeno .... ");
+    return seFailed;
+  }
+  return end;
 }
 
 }  // namespace korvi

@@ -135,6 +135,56 @@ void TSpImportRun::Warn(const std::string& Text) {
 
 std::string TSpImportRun::Recode(const std::string& Value) { return Value; }
 
+namespace {
+// Shapes per transaction: a long import keeps its journal short, and a short one commits once.
+constexpr int SpImportChunkShapes = 5000;
+}  // namespace
+
+void TSpImportRun::ChunkJoin(const Ref<IjivFile>& File) {
+  const Ref<IjivDataSource> source = File ? File->FetchDataSource() : nullptr;
+  const Ref<IjivDatabase> db = source ? source->GetDatabase() : nullptr;
+  if (!db) return;
+  for (const Ref<IjivDatabase>& d : FChunkDbs)
+    if (d.get() == db.get()) return;
+  // A transaction of the caller's is joined as it is: the caller commits it.
+  if (db->TransactionInProgress() || !db->TransactionStart(false)) return;
+  if (FChunkDbs.empty()) {
+    FChunkObjekty = FPocetObjektu;
+    FChunkSvaz = FPocetSvaz;
+  }
+  FChunkDbs.push_back(db);
+}
+
+void TSpImportRun::ChunkShape() {
+  if (++FInChunk < SpImportChunkShapes) return;
+  ChunkEnd();
+  ChunkJoin(FDestGrf);
+  for (const Ref<IKorviGrfDbFile>& f : {FDestDbFile, FdestSvzDbFile, FdestSkpKerDbFile, FdestZivePlotyDbFile,
+                                        FDestIntPlochyDbFile, FDestOblDbFile})
+    if (f) ChunkJoin(f);
+}
+
+void TSpImportRun::ChunkEnd() {
+  FInChunk = 0;
+  std::vector<Ref<IjivDatabase>> dbs;
+  dbs.swap(FChunkDbs);
+  bool lost = false;
+  for (const Ref<IjivDatabase>& db : dbs) {
+    if (!lost && db->TransactionCommit()) continue;
+    if (!lost) Err("Zápis objektů se nepodařilo dokončit: " + db->LastErrorStr());
+    lost = true;
+    try {
+      db->TransactionRollback();
+    } catch (...) {
+    }
+  }
+  // What was rolled back is not counted as written.
+  if (lost) {
+    FPocetObjektu = FChunkObjekty;
+    FPocetSvaz = FChunkSvaz;
+  }
+}
+
 void TSpImportRun::ImportFiles(const std::vector<std::string>& Files, int Total, TSpTextEncoding Encoding,
                                TCoordType Coord) {
   FEncoding = Encoding;
@@ -157,6 +207,11 @@ void TSpImportRun::ImportFiles(const std::vector<std::string>& Files, int Total,
         }
       }
     } catch (...) {
+      // What was written stays, as it does when the run ends otherwise.
+      try {
+        ChunkEnd();
+      } catch (...) {
+      }
       if (FSite.ArchiveEnd) FSite.ArchiveEnd();
       FTaxa.Release();
       ProgressDone();
@@ -176,6 +231,7 @@ void TSpImportRun::ImportFiles(const std::vector<std::string>& Files, int Total,
 Ref<IKorviGrfDbFile> TSpImportRun::LevelDb(std::uint16_t Level, Ref<IKorviGrfDbFile>& Slot) {
   if (!Slot) {
     Slot = FSite.LevelDb ? FSite.LevelDb(Level) : nullptr;
+    if (Slot) ChunkJoin(Slot);
     if (!Slot)
       Err("Cílový databázový soubor vrstvy " + std::to_string(Level) + " nebyl otevřen" +
           (FSite.LastError ? FSite.LastError() : ""));
@@ -223,6 +279,11 @@ void TSpImportRun::ImportFile(const std::string& FileName) {
     TSpImportRun* R;
     Ref<IShpFile> Shp;
     ~TEnd() {
+      // The file's writes are committed before its tables are closed.
+      try {
+        R->ChunkEnd();
+      } catch (...) {
+      }
       R->Msg("Zpracováno SHP objektů: " + std::to_string(R->FPocet));
       Shp->Close();
       R->FShpDbTable = nullptr;
@@ -246,6 +307,8 @@ void TSpImportRun::ImportFile(const std::string& FileName) {
   }
   if (ProgressInterrupted()) return;
   Msg("Zpracování objektů");
+  ChunkJoin(FDestGrf);
+  ChunkJoin(FDestDbFile);
   int index = 0;
   const TReadResult r = shp->ReadElements(
       [this, &index](const Ref<IShpElement>& Element, void*, bool& Abort, std::string&) {
@@ -258,6 +321,7 @@ void TSpImportRun::ImportFile(const std::string& FileName) {
         Abort = ProgressInterrupted();
         if (Abort) return;
         ImportShape(obj, index);
+        ChunkShape();
       },
       const_cast<char*>(FileName.c_str()), pmProgress, "Průběh operace");
   if (r == lrError) Err("Chyba čtení souboru: " + FileName);

@@ -86,6 +86,11 @@ private:
   void StyleAndLabel(const Ref<IGrfObject>& Obj, std::uint16_t Level, const std::uint8_t* Rec);
   std::string Field(const std::string& Name, bool& Found);
   std::string Recode(const std::string& Value);
+  // The writes go in transactions of some shapes each (the work file's database, and a level
+  // table's when it is another): each shape committed on its own made the run wait on the disk.
+  void ChunkJoin(const Ref<IjivFile>& File);
+  void ChunkShape();
+  void ChunkEnd();
   void Msg(const std::string& Text);
   void Err(const std::string& Text);
   void Warn(const std::string& Text);
@@ -101,6 +106,9 @@ private:
       FDestOblDbFile;
   std::string FFileName;
   std::vector<std::string> FFieldNames;
+  std::vector<Ref<IjivDatabase>> FChunkDbs;
+  int FInChunk = 0;
+  std::int32_t FChunkObjekty = 0, FChunkSvaz = 0;
 };
 
 }  // namespace korvi

@@ -274,6 +274,7 @@ TSpTaxonResolver::TSpTaxonResolver(TOpener Opener) : FOpener(std::move(Opener)) 
 void TSpTaxonResolver::Release() {
   if (FDbTaxon) FDbTaxon->Close();
   FDbTaxon = nullptr;
+  FNumbers.clear();
 }
 
 std::int32_t TSpTaxonResolver::TaxonNumber(const std::string& Text) {
@@ -285,15 +286,18 @@ std::int32_t TSpTaxonResolver::TaxonNumber(const std::string& Text) {
   std::string t = SpTaxS(q);
   std::int32_t n = 0;
   if (KnownTaxon(t, n)) return n;
+  if (auto it = FNumbers.find(t); it != FNumbers.end()) return it->second;
   n = FDbTaxon->VratCisloDleNazvu(t, false);
-  if (n != 0) return n;
+  if (n != 0) return FNumbers[t] = n;
   std::int32_t cislo = 0;
   std::string msg;
   if (!FDbTaxon->UniqueNum(cislo, msg)) return 0;
   TTaxonRec rec;
   rec.Cislo = cislo;
   rec.NzvLatinsky = t;
-  return FDbTaxon->AddRec(rec, false) ? cislo : 0;
+  // A text the catalogue could not take is asked about again next time.
+  if (!FDbTaxon->AddRec(rec, false)) return 0;
+  return FNumbers[t] = cislo;
 }
 
 TSpTaxonShares TSpTaxonResolver::ParseTaxonShares(const std::string& Text) {

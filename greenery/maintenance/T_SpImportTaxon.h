@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "greenery/Korvi_TaxonFile.h"
@@ -53,6 +54,9 @@ public:
 private:
   TOpener FOpener;
   Ref<ITaxonFile> FDbTaxon;
+  // The catalogue's answers while it is held open: a customer's table names the same few taxa
+  // over and over, each answer a look-up by name in the catalogue.
+  std::map<std::string, std::int32_t> FNumbers;
 };
 
 // A count in a text: "12 ks" gives 12; otherwise the pieces cut at "/" are searched for the first

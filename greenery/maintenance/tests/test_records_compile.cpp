@@ -236,6 +236,20 @@ TEST_F(Compile, RowsEqualTheSameSpatialJoinInSpatiaLite) {
   Params.VsechnyOblasti = false;
   Params.Oblasti = {1, 2, 4, 5};
   const std::vector<TSEURec> rows = CompileRows();
+  // Every area taken (their surfaces read at once, not area by area) gives the chosen areas'
+  // rows alike, and area 3's besides.
+  Params.VsechnyOblasti = true;
+  std::vector<TSEURec> every = CompileRows();
+  Params.VsechnyOblasti = false;
+  EXPECT_TRUE(std::any_of(every.begin(), every.end(), [](const TSEURec& r) { return r.IdUdrzba == 3; }));
+  std::erase_if(every, [](const TSEURec& r) { return r.IdUdrzba == 3; });
+  ASSERT_EQ(every.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(every[i].IdUdrzba, rows[i].IdUdrzba) << i;
+    EXPECT_EQ(every[i].Level, rows[i].Level) << i;
+    EXPECT_EQ(every[i].CountUnitsMeasure, rows[i].CountUnitsMeasure) << i;
+    EXPECT_EQ(every[i].TotalPrice, rows[i].TotalPrice) << i;
+  }
 
   // The same join in SpatiaLite: an object counts in an area when it shares area, length or a
   // point with one of its surfaces, once however many surfaces hold it.
@@ -351,6 +365,43 @@ TEST_F(CompileSmall, AnObjectUnderTwoSurfacesOfAnAreaCountsOnce) {
   EXPECT_EQ(rows[1].IdUdrzba, 1);
   EXPECT_NE(std::find(Log.begin(), Log.end(), "Vyhovujících pasportních objektů: 0"), Log.end());
   EXPECT_NE(std::find(Log.begin(), Log.end(), "Počet ploch: 2"), Log.end());
+}
+
+// Operations of one level in one area each count the area's objects, once each, whichever
+// operation met them first.
+TEST_F(CompileSmall, OperationsOfOneLevelEachCountTheAreasObjects) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 41, 0}});
+  AddOp(1, 80, {false, {2, 0, 0}}, 1, {{41, 41, 0}});
+  AddOp(1, 30, {false, {40, 0, 0}}, 2, {{41, 41, 0}});
+  AddOp(1, 80, {false, {3, 0, 0}}, 1, {{41, 41, 0}});
+  const std::vector<TSEURec> rows = CompileRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].CountUnitsMeasure, (TWCE_CountUnitsMeasure{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(rows[0].TotalPrice, 100);
+  EXPECT_DOUBLE_EQ(rows[1].CountUnitsMeasure[0], 100);
+  EXPECT_DOUBLE_EQ(rows[1].TotalPrice, 200);
+  EXPECT_EQ(rows[2].CountUnitsMeasure, (TWCE_CountUnitsMeasure{1, 0, 0}));
+  EXPECT_DOUBLE_EQ(rows[2].TotalPrice, 80);
+  EXPECT_DOUBLE_EQ(rows[3].CountUnitsMeasure[0], 100);
+  EXPECT_DOUBLE_EQ(rows[3].TotalPrice, 300);
+}
+
+// The compile writes its rows in a transaction of its own, but one the caller holds open is
+// joined as it is: the caller's rollback takes the rows back.
+TEST_F(CompileSmall, ACallersTransactionIsLeftToTheCaller) {
+  AddOp(1, 30, {false, {100, 0, 0}}, 1, {{41, 41, 0}});
+  ASSERT_EQ(CompileRows().size(), 1u);
+  const Ref<IjivDatabase> db = Target->FetchDataSource()->GetDatabase();
+  ASSERT_TRUE(db);
+  EXPECT_FALSE(db->TransactionInProgress());
+  Target->ClearDb();
+  ASSERT_TRUE(db->TransactionStart(false));
+  std::vector<std::string> log;
+  EXPECT_EQ(SEUCompile(Params, TSEUSources{Work.get(), Surfaces.get(), Areas.get(), Ops.get()}, *Target, log), seDone);
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(Target->Rows().size(), 1u);
+  db->TransactionRollback();
+  EXPECT_TRUE(Target->Rows().empty());
 }
 
 TEST_F(CompileSmall, TermConditionsAndMissingDataDecideWhichOperationsGiveRows) {

@@ -296,6 +296,73 @@ TEST_F(SpImport, AreasInLatin2AndTheirTexts) {
   EXPECT_NE(Rec(areas[2])->Text("Nazev"), "Park Žižkov (12/3)");
 }
 
+// A customer's tables in each code page they come in, written by ogr2ogr (with its ".cpg") and by
+// shapelib's tools (no ".cpg", the language byte of ANSI), read back as ogrinfo reads them: the
+// texts as the dialog's choice or the table says, the fields found by their Windows-1250 names.
+TEST_F(SpImport, TextsOfEachCodePageReadAsOgrinfoReadsThem) {
+  if (std::system("command -v dbfcreate >/dev/null 2>&1") != 0) GTEST_SKIP() << "shapelib's tools are not installed";
+  // The number kept short of its record field's width.
+  const std::string taxon = "Quercus žlutá ŘŠŮ", number = "Ř č.1 ů";
+  const struct {
+    const char* What;
+    const char* Encoding;  // ogr2ogr's; none: shapelib's tools with Windows-1250 bytes
+    TSpTextEncoding Choice;
+    const char* OgrConfig;  // what ogrinfo is told of a table that does not say its code page
+    bool NamesMatch;        // the Czech field names found (written in Windows-1250)
+  } cases[] = {
+      {"ogr2ogr Windows-1250", "CP1250", steWin1250, "", true},
+      {"ogr2ogr code page 852, Ignorovat", "CP852", steIgnore, "", false},
+      {"ogr2ogr code page 852, no choice", "CP852", steNone, "", false},
+      // The name's letters lie alike in both code pages.
+      {"ogr2ogr ISO 8859-2", "ISO-8859-2", steLatin2, "", true},
+      {"ogr2ogr UTF-8", "UTF-8", steUtf8, "", false},
+      {"shapelib Windows-1250", nullptr, steWin1250, "--config SHAPE_ENCODING CP1250", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string sub = "c" + std::to_string(++n);
+    fs::create_directories(Dir / sub);
+    std::string shp;
+    if (c.Encoding) {
+      shp = Make(sub + "/STROMY",
+                 Point(R"("GID":5,"TAXON":")" + taxon + R"(","ČÍSLO V MA":")" + number + "\"", -740010, -1040010),
+                 c.Encoding);
+    } else {
+      const auto cp1250 = [](const std::string& T) { return "\"$(printf '%s' '" + T + "' | iconv -t CP1250)\""; };
+      const std::string cmd = "cd '" + (Dir / sub).string() + "' && shpcreate STROMY point && shpadd STROMY -740010 " +
+                              "-1040010 && dbfcreate STROMY -n GID 10 0 -s TAXON 40 -s " + cp1250("ČÍSLO V MA") +
+                              " 40 && dbfadd STROMY 5 " + cp1250(taxon) + " " + cp1250(number) + " >/dev/null 2>&1";
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      shp = (Dir / sub / "STROMY.shp").string();
+    }
+    std::istringstream in(korvi::Run(std::string("ogrinfo -al -q ") + c.OgrConfig + " '" + shp + "'"));
+    std::map<std::string, std::string> ogr;
+    const std::regex field(R"(^  (.+) \((\w+)\) = (.*)$)");
+    for (std::string line; std::getline(in, line);)
+      if (std::smatch m; std::regex_match(line, m, field)) ogr[m[1]] = m[3];
+    ASSERT_EQ(ogr["TAXON"], taxon);
+    // Twelve bytes in UTF-8: the writer cuts the name to the ten a field name has.
+    std::string value;
+    for (const auto& [name, v] : ogr)
+      if (name.rfind("ČÍSLO", 0) == 0) value = v;
+    ASSERT_EQ(value, number);
+    Import({shp}, c.Choice);
+    const auto trees = Objects(30);
+    ASSERT_EQ(trees.size(), static_cast<std::size_t>(n));
+    auto r = Rec(trees.back());
+    ASSERT_TRUE(r);
+    // TAXON is found whatever the code page: an unknown taxon becomes an entry under its name.
+    TTaxonRec added;
+    ASSERT_TRUE(Taxa->ReadRec(r->Int("Taxon"), added, false));
+    EXPECT_EQ(added.NzvLatinsky, ogr["TAXON"]);
+    // The listing of the row holds every value as read, under whatever name the field has.
+    EXPECT_NE(r->Text("Comment").find(": " + value), std::string::npos) << r->Text("Comment");
+    EXPECT_EQ(r->Text("InvCislo"), c.NamesMatch ? value : "");
+    EXPECT_EQ(trees.back()->Gid(), 5);
+  }
+}
+
 TEST_F(SpImport, StandsHedgesBedsAndSlopesDeriveTheirObjects) {
   const std::string stands =
       Make("SKUPINY STROMŮ A POROSTY",
@@ -408,6 +475,27 @@ TEST_F(SpImport, AnObjectTakesTheAreaHoldingMostOfIt) {
   EXPECT_EQ(lawn->Int("Spravce"), 201);
   // The style was made before the area's values were known.
   EXPECT_EQ(Objects(80)[0]->GetStyle(0), "80\\0\\0\\7");
+}
+
+// The run writes in transactions of its own, but one the caller holds open is joined as it is:
+// the caller's rollback takes the objects and their records back.
+TEST_F(SpImport, ACallersTransactionIsLeftToTheCaller) {
+  const std::string trees = Make("STROMY", Point(R"("GID":1,"ČÍSLO V MA":"A")", -740010, -1040010) + "," +
+                                               Point(R"("GID":2,"ČÍSLO V MA":"B")", -740020, -1040020));
+  const Ref<IjivDatabase> db = File->FetchDataSource()->GetDatabase();
+  ASSERT_TRUE(db);
+  Import({trees});
+  EXPECT_FALSE(db->TransactionInProgress());
+  ASSERT_EQ(Objects(30).size(), 2u);
+  ASSERT_TRUE(db->TransactionStart(false));
+  Import({trees});
+  EXPECT_TRUE(db->TransactionInProgress());
+  EXPECT_EQ(Objekty, 2);
+  ASSERT_EQ(Objects(30).size(), 4u);
+  db->TransactionRollback();
+  const auto kept = Objects(30);
+  ASSERT_EQ(kept.size(), 2u);
+  for (const Ref<IGrfObject>& o : kept) EXPECT_TRUE(Rec(o)) << o->Number();
 }
 
 TEST_F(SpImport, WithoutAWorkFileNothingIsImported) {

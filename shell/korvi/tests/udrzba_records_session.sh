@@ -12,10 +12,14 @@
 # event written again); "Vyhledání objektů zasažených údržbou ..." in January's decades selects
 # the tree (the map shows
 # it selected, the status bar names it); "Aktualizace cen údržby ..." runs in the maintenance
-# file. After each run the main window's title is as before. Each step's screenshot is kept.
+# file. Last, KORVI active again, "Nástroje" > "Aktivní soubor" > "Importovat" > "Speciální import
+# objektů z formátu "shapefile"" imports a customer's folder written by ogr2ogr (two trees with
+# Windows-1250 texts and Czech field names) through its dialog; its saved log names the files,
+# the number not read and the objects written. After each run the main window's title is as
+# before. Each step's screenshot is kept.
 #
 # Usage: udrzba_records_session.sh <program korvi> <program korvi-server> <program seeding a firm> <folder for the screenshots> embedded|server
-# Exit 77 (skipped) when the virtual screen, the window manager or xdotool is missing.
+# Exit 77 (skipped) when the virtual screen, the window manager, xdotool or GDAL's tools are missing.
 set -uo pipefail
 
 program=${1:?program}
@@ -24,7 +28,7 @@ seed=${3:?seed program}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
 
-for tool in Xvfb openbox xdotool import convert; do
+for tool in Xvfb openbox xdotool import convert ogr2ogr pdftotext; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "SKIP: $tool is missing (tools/install-deps installs it)"
     exit 77
@@ -34,8 +38,9 @@ done
 # The firm the area is given, with its price of mowing the solitary trees' surroundings (level 30,
 # operation 1): the firm register's and the price list's editors come with the asset events.
 # The application record with the asset economics' module on (module 7, "WCE"): without it the
-# operation dialog offers no level, and an operation cannot be confirmed.
-app_modules="Archive,DbHistory,Documents,Locks,REM,ReportGrf,FastReport,AutoCreate,ImportDgn,ExportShp,ExportDGN,Themes,LabelThemes,SQLQuery,Codebook,Pelmo,Template,WCE"
+# operation dialog offers no level, and an operation cannot be confirmed. The shapefile import's
+# module (16, "ImportShp") brings the special import.
+app_modules="Archive,DbHistory,Documents,Locks,REM,ReportGrf,FastReport,AutoCreate,ImportDgn,ImportShp,ExportShp,ExportDGN,Themes,LabelThemes,SQLQuery,Codebook,Pelmo,Template,WCE"
 app_record="[application]
 modules=$app_modules
 layers=GRF,MSH,RAS
@@ -607,6 +612,102 @@ wait_gone '^Aktualizace cen oblastí údržby$' 10
 sleep 1
 step prices-done
 expect_main_title "the price update"
+
+# --- the special import of a customer's folder -------------------------------------------------
+# Two trees of the passport in STROMY.shp, written by ogr2ogr with Windows-1250 texts and Czech
+# field names (the second's diameter "12,5" is no number), and beside them a file of no level.
+src="$root/pasport"
+mkdir -p "$src"
+printf '%s' '{"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"GID":101,"TAXON":"Tilia","PRŮMĚR":"20","VÝŠKA":"9.5","ČÍSLO V MA":"Lípa č.1"},"geometry":{"type":"Point","coordinates":[-668060,-1081480]}},
+{"type":"Feature","properties":{"GID":102,"TAXON":"Quercus žlutá","PRŮMĚR":"12,5","ČÍSLO V MA":"Dub č.2"},"geometry":{"type":"Point","coordinates":[-668080,-1081480]}}]}' \
+  >"$root/stromy.geojson"
+ogr2ogr -f "ESRI Shapefile" "$src/STROMY.shp" "$root/stromy.geojson" -lco ENCODING=CP1250 >/dev/null 2>&1 ||
+  fail "ogr2ogr does not write the trees"
+ogr2ogr -f "ESRI Shapefile" "$src/OSTATNÍ.shp" "$root/stromy.geojson" -lco ENCODING=CP1250 >/dev/null 2>&1 ||
+  fail "ogr2ogr does not write the other file"
+# The register's file KORVI active again (the mark left of its name).
+keys_to "$main" Escape
+click_at 1309 716
+sleep 2
+if try_window 'Potvrzení$' 3; then
+  keys_to "$win" Return
+  sleep 2
+fi
+step korvi-active-again
+# "Nástroje" > "Aktivní soubor" (its second item) > "Importovat" (the third), whose last item is
+# the special import (Up from the first wraps to it).
+click_at 460 31
+sleep 0.5
+xdotool key --delay 150 Down Down Right Down Down Right
+sleep 0.5
+xdotool key Up
+sleep 0.5
+step import-item
+xdotool key Return
+wait_window '^Speciální import objektů z SHP \(Lomnov\)$' 30
+imp=$win
+xdotool windowmove "$imp" 300 150
+sleep 1
+step import-dialog
+# The folder through the folder dialog (its path typed there), every file found marked,
+# Windows-1250 chosen by its letter.
+click_rel "$imp" 453 36
+wait_window '^Zdrojový adresář$' 30
+folder=$win
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 30 "$src"
+sleep 0.5
+keys_to "$folder" Return
+wait_gone '^Zdrojový adresář$'
+sleep 1
+click_rel "$imp" 424 116
+sleep 0.5
+click_rel "$imp" 261 272
+sleep 0.7
+xdotool key Escape
+sleep 0.3
+xdotool type --delay 100 "W"
+sleep 0.5
+step import-filled
+click_rel "$imp" 341 349
+wait_window 'Potvrzení$' 30
+keys_to "$win" Return
+wait_window '^Import objektů$' 60
+progress=$win
+sleep 3
+step import-done
+# The log saved as a PDF ("Uložit jako"), so that its lines can be read.
+click_rel "$progress" 205 263
+wait_window '^Uložit$' 20
+save_win=$win
+xdotool type --delay 30 "$root/import-log.pdf"
+sleep 0.5
+for _ in 1 2 3; do
+  keys_to "$save_win" Return
+  for _ in $(seq 50); do
+    [ -s "$root/import-log.pdf" ] && break 2
+    alive "saving the import's log"
+    sleep 0.2
+  done
+done
+sleep 1
+[ -s "$root/import-log.pdf" ] || fail "the import's log was not saved"
+pdftotext -layout "$root/import-log.pdf" "$artifacts/$route-import-log.txt" || fail "the import's log is no PDF"
+log_text=$(tr -s ' \n' ' ' <"$artifacts/$route-import-log.txt")
+for line in "Zpracování souboru: $src/STROMY.shp" "Soubor neobsahuje data podporované vrstvy: $src/OSTATNÍ.shp" \
+  "Zpracováno SHP objektů: 2" "hodnota \"12,5\" pole PRŮMĚR není číslo, zapsána 0" "Zpracování ukončeno" \
+  "Zapsáno objektů: 2"; do
+  grep -qF -- "$line" <<<"$log_text" || fail "the import's log lacks \"$line\""
+done
+close_by_keys "$progress" '^Import objektů$' Escape
+sleep 0.5
+click_rel "$imp" 429 349
+wait_gone '^Speciální import objektů z SHP \(Lomnov\)$'
+sleep 1
+step import-closed
+expect_main_title "the special import"
 
 quit_program
 echo "PASSED ($route)"
