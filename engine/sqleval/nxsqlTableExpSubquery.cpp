@@ -96,7 +96,8 @@ std::string TableBaseName(const std::string& aName) {
 
 // Whether anything in the statement of aQuery could write to aTable while it runs (see
 // TnxSqlSubqueryProbe::FMayKeep): aFrom is the query's own FROM item, the only reference to the
-// table allowed. Errs towards yes.
+// table allowed; every table of the statement lies in the statement's own database, whose
+// triggers (any of them) would count as writing. Errs towards yes.
 bool StatementMayWriteTo(TnxSqlSELECT* aQuery, TnxSqlTableRef* aFrom, TnxSqlTableProxy* aTable) {
   if (aTable->IsMetaTable() || !aFrom || aFrom->FTableNameStr.empty()) return true;
   TnxSqlNode* root = aQuery;
@@ -110,7 +111,8 @@ bool StatementMayWriteTo(TnxSqlSELECT* aQuery, TnxSqlTableRef* aFrom, TnxSqlTabl
   const auto visit = [&](TnxSqlNode* n) {
     if (writes) return;
     if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
-      if (ref->IsFunctionItem()) writes = true;
+      // A table of another database: its triggers are not the ones looked for below.
+      if (ref->IsFunctionItem() || !ref->FDatabaseNameStr.empty()) writes = true;
       else if (ref != aFrom && nxSqlSameText(TableBaseName(ref->FTableNameStr), name)) writes = true;
       else if (TnxSqlTableProxy* t = ref->ResultTable(); t && t->Database() && t->Database()->TriggerTableMayExist())
         writes = true;
