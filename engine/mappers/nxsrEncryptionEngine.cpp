@@ -292,11 +292,14 @@ private:
 };
 
 // A second thread for the coding of a commit's runs of blocks. Every block is coded with a
-// vector and a cipher of its own, so the two halves of a run are independent; the second half is
-// coded there while the caller codes the first. A commit's flush codes its changed blocks under
-// the cache's lock, eight at a time, and the coding is most of its processor time: two cores end
-// it in a little over half the time. One helper serves the process: a caller that finds it busy
-// (another commit's flush) codes its run alone, as on a machine the process has one core of.
+// vector and a cipher of its own, so the groups of a run are independent: the caller and the
+// helper take them in turn from the run until none is left. A commit's flush codes its changed
+// blocks under the cache's lock, eight at a time, and the coding is most of its processor time:
+// two cores end it in a little over half the time. One helper serves the process: a caller that
+// finds it busy (another commit's flush) codes its run alone, as on a machine the process has one
+// core of; and a run the helper has not taken up when the caller is through with the groups
+// (its thread not yet awake, or its core given to another process) is taken back, so that the
+// caller never waits for a thread that is not running.
 class TCodingHelper {
 public:
   static TCodingHelper& Get() {
@@ -305,7 +308,7 @@ public:
     return *h;
   }
 
-  // Hands aWork(aData) to the helper; false, with nothing handed over, when it is busy or the
+  // Offers aWork(aData) to the helper; false, with nothing offered, when it is busy or the
   // process may run on one core only. After true the caller must call End.
   bool Begin(void (*aWork)(void*), void* aData) {
     if (!FClaim.try_lock()) return false;
@@ -321,13 +324,17 @@ public:
     return true;
   }
 
-  // Waits until the helper's part is done and gives the helper back; its failure, if any, is
-  // rethrown (aRethrow) or dropped (while the caller's own failure unwinds).
+  // Takes the offer back where the helper has not taken it up, else waits until the helper is
+  // done with it, and gives the helper back; the helper's failure, if any, is rethrown
+  // (aRethrow) or dropped (while the caller's own failure unwinds).
   void End(bool aRethrow) {
-    // The helper's half is as long as the caller's: it ends within moments, and a sleep would add
-    // a wake-up (tens of µs on a virtual machine's idle core) to every run.
-    Await(sDone, std::chrono::microseconds(2000));
-    FState.store(sIdle, std::memory_order_relaxed);
+    std::uint32_t posted = sPosted;
+    if (!FState.compare_exchange_strong(posted, sIdle, std::memory_order_acq_rel)) {
+      // The helper runs: its share is a group or two, and a sleep would add a wake-up (tens of
+      // µs on a virtual machine's idle core) to every run.
+      Await(sDone, std::chrono::microseconds(2000));
+      FState.store(sIdle, std::memory_order_relaxed);
+    }
     std::exception_ptr failure = std::move(FFailure);
     FFailure = nullptr;
     FClaim.unlock();
@@ -335,7 +342,7 @@ public:
   }
 
 private:
-  enum : std::uint32_t { sIdle, sPosted, sDone };
+  enum : std::uint32_t { sIdle, sPosted, sRunning, sDone };
 
   // Under FClaim: the thread runs in this process (a child after fork has none of its
   // parent's threads), and the process may use more than one core.
@@ -376,6 +383,8 @@ private:
       // A flush hands over its runs one after another, each some 100 µs apart (the caller's half
       // and the write of a batch): the helper watches for the next one a while before it sleeps.
       Await(sPosted, std::chrono::microseconds(300));
+      std::uint32_t posted = sPosted;
+      if (!FState.compare_exchange_strong(posted, sRunning, std::memory_order_acq_rel)) continue;  // taken back
       try {
         FWork(FData);
       } catch (...) {
@@ -395,10 +404,12 @@ private:
   bool FCanRun = false;
 };
 
-// Runs of at least this many blocks are split between the caller and the helper: each half then
-// still goes through the cipher four blocks side by side, and the hand-over (a wake-up of the
-// helper's thread, some microseconds) is small against half the run (some 80 µs for 8 KiB blocks).
-constexpr std::uint32_t kSplitRun = 8;
+// Runs of at least this many blocks are shared with the helper, in groups of at most kShareGroup
+// blocks: each group still goes through the cipher four blocks side by side, and the hand-over (a
+// wake-up of the helper's thread, some microseconds) is small against a group (some 90 µs for
+// four 8 KiB blocks).
+constexpr std::uint32_t kShareRun = 8;
+constexpr std::uint32_t kShareGroup = 4;
 
 void CheckBlockLength(std::uint32_t aBlockLen) {
   if (aBlockLen < nxBlowfishRC4BlockSpace || (aBlockLen - nxBlowfishRC4BlockSpace) % 8 != 0)
@@ -461,28 +472,31 @@ void TnxBlowfishRC4EncryptionEngine::CodeRun(std::uint32_t aCount, TEngineOf aEn
       for (std::uint32_t k = 0; k < m; ++k) c[k]->Final(out[k] + n + 8);
     }
   };
-  if (aCount >= kSplitRun) {
-    const std::uint32_t half = aCount / 2;
-    struct TSecond {
+  if (aCount >= kShareRun) {
+    struct TShared {
       const decltype(code)* Code;
-      std::uint32_t First, End;
-      static void Run(void* aSelf) {
-        auto* s = static_cast<TSecond*>(aSelf);
-        (*s->Code)(s->First, s->End);
+      std::uint32_t Count, Size;
+      std::atomic<std::uint32_t> Next{0};
+      // Takes groups until none is left.
+      void Take() {
+        for (std::uint32_t g; (g = Next.fetch_add(Size, std::memory_order_relaxed)) < Count;)
+          (*Code)(g, std::min(g + Size, Count));
       }
-    } second{&code, half, aCount};
+      static void Run(void* aSelf) { static_cast<TShared*>(aSelf)->Take(); }
+    } shared{&code, aCount, nxEvenPartSize(aCount, kShareGroup)};
     TCodingHelper& helper = TCodingHelper::Get();
-    if (helper.Begin(&TSecond::Run, &second)) {
-      // The helper reads the caller's arrays: it is waited for also when the caller's half fails.
-      struct TWait {
+    if (helper.Begin(&TShared::Run, &shared)) {
+      // The helper reads the caller's arrays: it is taken back or waited for also when the
+      // caller's groups fail.
+      struct TEnd {
         TCodingHelper& H;
-        bool Waited = false;
-        ~TWait() {
-          if (!Waited) H.End(false);
+        bool Ended = false;
+        ~TEnd() {
+          if (!Ended) H.End(false);
         }
-      } wait{helper};
-      code(0, half);
-      wait.Waited = true;
+      } end{helper};
+      shared.Take();
+      end.Ended = true;
       helper.End(true);
       return;
     }
