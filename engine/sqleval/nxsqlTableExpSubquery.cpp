@@ -246,7 +246,7 @@ bool TnxSqlSubqueryProbe::KeptValue(TnxSqlContext* Context, TVariant& aValue, st
   aKeep = false;
   if (!FMayKeep || Context->fIteratorData) return false;
   const std::uint8_t* rec = *FKeyArgPlace->Record;
-  // A Null outer value or one the column cannot hold: the look-up answers at once.
+  // A Null outer value: the look-up answers at once.
   if (!rec || (rec[FKeyArgPlace->NullByte] & FKeyArgPlace->NullMask) != 0) return false;
   aKey = nxSqlRecordInt(FKeyArgType, rec + FKeyArgPlace->Offset);
   if (FKeptContext != Context->ContextID || FKeptGeneration != Context->Generation) {
@@ -257,15 +257,17 @@ bool TnxSqlSubqueryProbe::KeptValue(TnxSqlContext* Context, TVariant& aValue, st
   const auto it = FKept.find(aKey);
   if (it != FKept.end()) {
     // Counted as the look-up would count the record it reads.
-    if (!it->second.IsNull()) ++Context->RecordsRead;
-    aValue = it->second;
+    if (it->second.Found) ++Context->RecordsRead;
+    aValue = it->second.Value;
     return true;
   }
   aKeep = FKept.size() < kKeptValues;
   return false;
 }
 
-void TnxSqlSubqueryProbe::KeepValue(std::int64_t aKey, const TVariant& aValue) { FKept.emplace(aKey, aValue); }
+void TnxSqlSubqueryProbe::KeepValue(std::int64_t aKey, const TVariant& aValue, bool aFound) {
+  FKept.emplace(aKey, TKept{aValue, aFound});
+}
 
 bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
   std::int64_t key = 0;
@@ -923,7 +925,7 @@ TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
     if (done) {
       if (n > 1) nxSqlRaiseScalarRows(Query(), first, second);
       if (n == 0) first = TVariant::Null();
-      if (keep) p->KeepValue(key, first);
+      if (keep) p->KeepValue(key, first, n == 1);
       return first;
     }
   }

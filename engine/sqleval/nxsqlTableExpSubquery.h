@@ -48,8 +48,9 @@ public:
   // FMayKeep): true with aValue, or false with aKey set to the outer value when it may be kept
   // (aKeep) once found.
   bool KeptValue(TnxSqlContext* Context, TVariant& aValue, std::int64_t& aKey, bool& aKeep);
-  // Keeps aValue as the query's value for the outer value aKey for the rest of the run.
-  void KeepValue(std::int64_t aKey, const TVariant& aValue);
+  // Keeps aValue as the query's value for the outer value aKey for the rest of the run; aFound:
+  // a record gave it (else it is the Null of no row).
+  void KeepValue(std::int64_t aKey, const TVariant& aValue, bool aFound);
   // That column (nil for a probe of EXISTS and the like).
   TnxSqlFieldProxy* ValueField() const { return FValue; }
 
@@ -117,7 +118,11 @@ private:
   // a code book of a few hundred codes reads the code book a few hundred times).
   bool FMayKeep = false;
   std::int32_t FKeptContext = -1, FKeptGeneration = -1;
-  std::unordered_map<std::int64_t, TVariant> FKept;
+  struct TKept {
+    TVariant Value;
+    bool Found = false;
+  };
+  std::unordered_map<std::int64_t, TKept> FKept;
 };
 
 // x [NOT] IN (query) and x op ANY/ALL (query) over a query that reads nothing of the outer row, with
