@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cassert>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -299,7 +299,7 @@ private:
 // finds it busy (another commit's flush) codes its run alone, as on a machine the process has one
 // core of; and a run the helper has not taken up when the caller is through with the groups
 // (its thread not yet awake, or its core given to another process) is taken back, so that the
-// caller never waits for a thread that is not running.
+// caller waits for the helper only while the helper codes a group it has taken.
 class TCodingHelper {
 public:
   static TCodingHelper& Get() {
