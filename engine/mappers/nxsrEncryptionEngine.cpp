@@ -1,10 +1,18 @@
 #include "engine/mappers/nxsrEncryptionEngine.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <chrono>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllUtils.h"
@@ -283,6 +291,126 @@ private:
   std::uint32_t FCount = 0;
 };
 
+// A second thread for the coding of a commit's runs of blocks. Every block is coded with a
+// vector and a cipher of its own, so the groups of a run are independent: the caller and the
+// helper take them in turn from the run until none is left. A commit's flush codes its changed
+// blocks under the cache's lock, eight at a time, and the coding is most of its processor time:
+// two cores end it in a little over half the time. One helper serves the process: a caller that
+// finds it busy (another commit's flush) codes its run alone, as on a machine the process has one
+// core of; and a run the helper has not taken up when the caller is through with the groups
+// (its thread not yet awake, or its core given to another process) is taken back, so that the
+// caller waits for the helper only while the helper codes a group it has taken.
+class TCodingHelper {
+public:
+  static TCodingHelper& Get() {
+    // Never destroyed: the thread may still wait for work while the process ends.
+    static auto* h = new TCodingHelper;
+    return *h;
+  }
+
+  // Offers aWork(aData) to the helper; false, with nothing offered, when it is busy or the
+  // process may run on one core only. After true the caller must call End.
+  bool Begin(void (*aWork)(void*), void* aData) {
+    if (!FClaim.try_lock()) return false;
+    if (!Ready()) {
+      FClaim.unlock();
+      return false;
+    }
+    FWork = aWork;
+    FData = aData;
+    FFailure = nullptr;
+    FState.store(sPosted, std::memory_order_release);
+    FState.notify_all();
+    return true;
+  }
+
+  // Takes the offer back where the helper has not taken it up, else waits until the helper is
+  // done with it, and gives the helper back; the helper's failure, if any, is rethrown
+  // (aRethrow) or dropped (while the caller's own failure unwinds).
+  void End(bool aRethrow) {
+    std::uint32_t posted = sPosted;
+    if (!FState.compare_exchange_strong(posted, sIdle, std::memory_order_acq_rel)) {
+      // The helper runs: its share is a group or two, and a sleep would add a wake-up (tens of
+      // µs on a virtual machine's idle core) to every run.
+      Await(sDone, std::chrono::microseconds(2000));
+      FState.store(sIdle, std::memory_order_relaxed);
+    }
+    std::exception_ptr failure = std::move(FFailure);
+    FFailure = nullptr;
+    FClaim.unlock();
+    if (failure && aRethrow) std::rethrow_exception(failure);
+  }
+
+private:
+  enum : std::uint32_t { sIdle, sPosted, sRunning, sDone };
+
+  // Under FClaim: the thread runs in this process (a child after fork has none of its
+  // parent's threads), and the process may use more than one core.
+  bool Ready() {
+    const pid_t pid = ::getpid();
+    if (FPid == pid) return FCanRun;
+    FPid = pid;
+    FState.store(sIdle, std::memory_order_relaxed);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    FCanRun = ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+    if (FCanRun) {
+      try {
+        std::thread(&TCodingHelper::Loop, this).detach();
+      } catch (const std::system_error&) {
+        FCanRun = false;  // no thread to be had: every run is coded by its caller
+      }
+    }
+    return FCanRun;
+  }
+
+  // Until FState is aState: watched for up to aSpin, then slept on.
+  void Await(std::uint32_t aState, std::chrono::microseconds aSpin) {
+    const auto until = std::chrono::steady_clock::now() + aSpin;
+    for (std::uint32_t k = 1;; ++k) {
+      if (FState.load(std::memory_order_acquire) == aState) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if ((k & 63) == 0 && std::chrono::steady_clock::now() >= until) break;
+    }
+    std::uint32_t s;
+    while ((s = FState.load(std::memory_order_acquire)) != aState) FState.wait(s, std::memory_order_acquire);
+  }
+
+  void Loop() {
+    for (;;) {
+      // A flush hands over its runs one after another, each some 100 µs apart (the caller's half
+      // and the write of a batch): the helper watches for the next one a while before it sleeps.
+      Await(sPosted, std::chrono::microseconds(300));
+      std::uint32_t posted = sPosted;
+      if (!FState.compare_exchange_strong(posted, sRunning, std::memory_order_acq_rel)) continue;  // taken back
+      try {
+        FWork(FData);
+      } catch (...) {
+        FFailure = std::current_exception();
+      }
+      FState.store(sDone, std::memory_order_release);
+      FState.notify_all();
+    }
+  }
+
+  std::mutex FClaim;
+  std::atomic<std::uint32_t> FState{sIdle};
+  void (*FWork)(void*) = nullptr;
+  void* FData = nullptr;
+  std::exception_ptr FFailure;
+  pid_t FPid = 0;
+  bool FCanRun = false;
+};
+
+// Runs of at least this many blocks are shared with the helper, in groups of at most kShareGroup
+// blocks: each group still goes through the cipher four blocks side by side, and the hand-over (a
+// wake-up of the helper's thread, some microseconds) is small against a group (some 90 µs for
+// four 8 KiB blocks).
+constexpr std::uint32_t kShareRun = 8;
+constexpr std::uint32_t kShareGroup = 4;
+
 void CheckBlockLength(std::uint32_t aBlockLen) {
   if (aBlockLen < nxBlowfishRC4BlockSpace || (aBlockLen - nxBlowfishRC4BlockSpace) % 8 != 0)
     throw EnxBlowfishRC4EncryptionEngineException(DBIERR_INVALIDPARAM,
@@ -325,23 +453,55 @@ void TnxBlowfishRC4EncryptionEngine::CodeRun(std::uint32_t aCount, TEngineOf aEn
                                              void* const* aBlocksOut, std::uint32_t aBlockLen) {
   CheckBlockLength(aBlockLen);
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
-  // As many as the cipher codes side by side, the blocks split evenly between the groups.
-  constexpr std::uint32_t kGroup = TCipherLeases::kMax;
-  const std::uint32_t size = nxEvenPartSize(aCount, kGroup);
-  for (std::uint32_t i = 0; i < aCount; i += size) {
-    const std::uint32_t m = std::min<std::uint32_t>(size, aCount - i);
-    TCipherLeases leases;
-    std::uint8_t* out[kGroup];  // m <= kGroup
-    for (std::uint32_t k = 0; k < m; ++k) {
-      out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
-      if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);
-      leases.Add(aEngineOf(i + k)->beeGetCipher());
+  // Blocks [aFirst, aEnd): as many as the cipher codes side by side, split evenly between the groups.
+  const auto code = [&](std::uint32_t aFirst, std::uint32_t aEnd) {
+    constexpr std::uint32_t kGroup = TCipherLeases::kMax;
+    const std::uint32_t size = nxEvenPartSize(aEnd - aFirst, kGroup);
+    for (std::uint32_t i = aFirst; i < aEnd; i += size) {
+      const std::uint32_t m = std::min<std::uint32_t>(size, aEnd - i);
+      TCipherLeases leases;
+      std::uint8_t* out[kGroup];  // m <= kGroup
+      for (std::uint32_t k = 0; k < m; ++k) {
+        out[k] = static_cast<std::uint8_t*>(aBlocksOut[i + k]);
+        if (out[k] != aBlocksIn[i + k]) std::memmove(out[k], aBlocksIn[i + k], n);
+        leases.Add(aEngineOf(i + k)->beeGetCipher());
+      }
+      TnxBlowFishRC4* const* c = leases.Ciphers();
+      for (std::uint32_t k = 0; k < m; ++k) c[k]->RandomIVBlock(out[k] + n);
+      TnxBlowFishRC4::EncodeSideBySide(c, out, m, n);
+      for (std::uint32_t k = 0; k < m; ++k) c[k]->Final(out[k] + n + 8);
     }
-    TnxBlowFishRC4* const* c = leases.Ciphers();
-    for (std::uint32_t k = 0; k < m; ++k) c[k]->RandomIVBlock(out[k] + n);
-    TnxBlowFishRC4::EncodeSideBySide(c, out, m, n);
-    for (std::uint32_t k = 0; k < m; ++k) c[k]->Final(out[k] + n + 8);
+  };
+  if (aCount >= kShareRun) {
+    struct TShared {
+      const decltype(code)* Code;
+      std::uint32_t Count, Size;
+      std::atomic<std::uint32_t> Next{0};
+      // Takes groups until none is left.
+      void Take() {
+        for (std::uint32_t g; (g = Next.fetch_add(Size, std::memory_order_relaxed)) < Count;)
+          (*Code)(g, std::min(g + Size, Count));
+      }
+      static void Run(void* aSelf) { static_cast<TShared*>(aSelf)->Take(); }
+    } shared{&code, aCount, nxEvenPartSize(aCount, kShareGroup)};
+    TCodingHelper& helper = TCodingHelper::Get();
+    if (helper.Begin(&TShared::Run, &shared)) {
+      // The helper reads the caller's arrays: it is taken back or waited for also when the
+      // caller's groups fail.
+      struct TEnd {
+        TCodingHelper& H;
+        bool Ended = false;
+        ~TEnd() {
+          if (!Ended) H.End(false);
+        }
+      } end{helper};
+      shared.Take();
+      end.Ended = true;
+      helper.End(true);
+      return;
+    }
   }
+  code(0, aCount);
 }
 
 void TnxBlowfishRC4EncryptionEngine::CodeBlocksEx(std::uint32_t aCount, const void* const* aBlocksIn,

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "engine/sqleval/nxsqlRecordInts.h"
+#include "engine/sqlrun/nxsqlFieldRef.h"
+#include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/storage/nxsrTypes.h"
 #include "rtl/Format.h"
 
@@ -81,6 +83,58 @@ bool OnlyReads(TnxSqlNode* aQuery) {
   return dynamic_cast<TnxSqlTableExp*>(n) != nullptr;
 }
 
+// The base of a table's name: without a folder and an extension, so that one file named in two
+// ways counts as one table.
+std::string TableBaseName(const std::string& aName) {
+  std::string n = aName;
+  const std::size_t slash = n.find_last_of("/\\");
+  if (slash != std::string::npos) n.erase(0, slash + 1);
+  const std::size_t dot = n.rfind('.');
+  if (dot != std::string::npos && dot > 0) n.erase(dot);
+  return n;
+}
+
+// Whether anything in the statement of aQuery could write to aTable while it runs (see
+// TnxSqlSubqueryProbe::FMayKeep): aFrom is the query's own FROM item, the only reference to the
+// table allowed; every table of the statement lies in the statement's own database, whose
+// triggers (any of them) would count as writing. Errs towards yes.
+bool StatementMayWriteTo(TnxSqlSELECT* aQuery, TnxSqlTableRef* aFrom, TnxSqlTableProxy* aTable) {
+  if (aTable->IsMetaTable() || !aFrom || aFrom->FTableNameStr.empty()) return true;
+  TnxSqlNode* root = aQuery;
+  while (root->Parent() && !dynamic_cast<TnxSqlStatementBlock*>(root->Parent())) root = root->Parent();
+  // A statement of a routine's or a trigger's body may run again and again within one run of the
+  // body, with its other statements between: only a script's own statements are taken.
+  if (auto* block = dynamic_cast<TnxSqlStatementBlock*>(root->Parent()); block && (block->IsPsmBlock() || block->Parent()))
+    return true;
+  const std::string name = TableBaseName(aFrom->FTableNameStr);
+  bool writes = false;
+  const auto visit = [&](TnxSqlNode* n) {
+    if (writes) return;
+    if (auto* ref = dynamic_cast<TnxSqlTableRef*>(n)) {
+      // A table of another database: its triggers are not the ones looked for below.
+      if (ref->IsFunctionItem() || !ref->FDatabaseNameStr.empty()) writes = true;
+      else if (ref != aFrom && nxSqlSameText(TableBaseName(ref->FTableNameStr), name)) writes = true;
+      else if (TnxSqlTableProxy* t = ref->ResultTable(); t && t->Database() && t->Database()->TriggerTableMayExist())
+        writes = true;
+    } else if (auto* s = dynamic_cast<TnxSqlSELECT*>(n)) {
+      if (!s->FTargetTableStr.empty()) writes = true;
+    } else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(n)) {
+      if (TnxSqlAbstractFunc* fn = f->FunctionRef())
+        writes = dynamic_cast<TnxSqlBuiltinFunc*>(fn) == nullptr;
+      else
+        writes = !(f->IsLocal() || f->TypeKnown() || !f->TableNameStr().empty());
+    }
+  };
+  visit(root);
+  root->Traverse([&](TnxSqlNode* n, void*) { visit(n); }, nullptr, true);
+  if (!writes && aTable->Database() && aTable->Database()->TriggerTableMayExist()) writes = true;
+  return writes;
+}
+
+// The outer values a probe keeps values for, at most (a run of more distinct ones looks the rest
+// up each time).
+constexpr std::size_t kKeptValues = std::size_t(1) << 16;
+
 // The memory the held records of one probe may take.
 constexpr std::size_t kHoldLimit = std::size_t(64) << 20;
 
@@ -153,6 +207,7 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
     }
   }
   if (!probe->FKeyField) return nullptr;
+  const bool keyAlone = probe->FChecks.empty();
   if (auto* e = dynamic_cast<TnxSqlSimpleExpression*>(probe->FKeyArg)) {
     TnxSqlFieldProxy* f = nullptr;
     if (e->IsField(Context, f) && f && !f->IsBlob() && f->OwnerTable() && f->OwnerTable() != probe->FTable &&
@@ -164,6 +219,7 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
       }
     }
   }
+  probe->FMayKeep = aValue && keyAlone && probe->FKeyArgPlace && !StatementMayWriteTo(aQuery, from->Item(0), probe->FTable);
   probe->FMayHold = OnlyReads(aQuery) && probe->FKeyField->Place();
   for (std::int32_t f = 0; probe->FMayHold && f < probe->FTable->FieldCount(); ++f)
     probe->FMayHold = !probe->FTable->FieldNC(f)->IsBlob();
@@ -184,6 +240,33 @@ TnxSqlSubqueryProbe* TnxSqlSubqueryProbe::Current(std::unique_ptr<TnxSqlSubquery
     aStamp = stamp;
   }
   return aSlot.get();
+}
+
+bool TnxSqlSubqueryProbe::KeptValue(TnxSqlContext* Context, TVariant& aValue, std::int64_t& aKey, bool& aKeep) {
+  aKeep = false;
+  if (!FMayKeep || Context->fIteratorData) return false;
+  const std::uint8_t* rec = *FKeyArgPlace->Record;
+  // A Null outer value: the look-up answers at once.
+  if (!rec || (rec[FKeyArgPlace->NullByte] & FKeyArgPlace->NullMask) != 0) return false;
+  aKey = nxSqlRecordInt(FKeyArgType, rec + FKeyArgPlace->Offset);
+  if (FKeptContext != Context->ContextID || FKeptGeneration != Context->Generation) {
+    FKeptContext = Context->ContextID;
+    FKeptGeneration = Context->Generation;
+    FKept.clear();
+  }
+  const auto it = FKept.find(aKey);
+  if (it != FKept.end()) {
+    // Counted as the look-up would count the record it reads.
+    if (it->second.Found) ++Context->RecordsRead;
+    aValue = it->second.Value;
+    return true;
+  }
+  aKeep = FKept.size() < kKeptValues;
+  return false;
+}
+
+void TnxSqlSubqueryProbe::KeepValue(std::int64_t aKey, const TVariant& aValue, bool aFound) {
+  FKept.emplace(aKey, TKept{aValue, aFound});
 }
 
 bool TnxSqlSubqueryProbe::RowsTo(TnxSqlContext* Context, TRowSink aRow) {
@@ -831,6 +914,9 @@ TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
   if (!TypeKnown) CheckType(Context);
   if (TnxSqlSubqueryProbe* p = TnxSqlSubqueryProbe::Current(FProbe, FProbeStamp, Query(), Context, true)) {
     TVariant first, second;
+    std::int64_t key = 0;
+    bool keep = false;
+    if (p->KeptValue(Context, first, key, keep)) return first;
     std::int32_t n = 0;
     const bool done = p->Rows(Context, [&] {
       (n == 0 ? first : second) = p->Value();
@@ -838,7 +924,9 @@ TVariant TnxSqlFacSubQuery::OperandValue(TnxSqlContext* Context) {
     });
     if (done) {
       if (n > 1) nxSqlRaiseScalarRows(Query(), first, second);
-      return n == 0 ? TVariant::Null() : first;
+      if (n == 0) first = TVariant::Null();
+      if (keep) p->KeepValue(key, first, n == 1);
+      return first;
     }
   }
   return Query()->GetScalarValue(Context);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/sqleval/nxsqlTableExp.h"
@@ -43,6 +44,13 @@ public:
   }
   // The value of the query's single column on the row the table is positioned on.
   TVariant Value() const { return FValue->GetValue(); }
+  // The query's value for the outer row now as a value probe found it before in this run (see
+  // FMayKeep): true with aValue, or false with aKey set to the outer value when it may be kept
+  // (aKeep) once found.
+  bool KeptValue(TnxSqlContext* Context, TVariant& aValue, std::int64_t& aKey, bool& aKeep);
+  // Keeps aValue as the query's value for the outer value aKey for the rest of the run; aFound:
+  // a record gave it (else it is the Null of no row).
+  void KeepValue(std::int64_t aKey, const TVariant& aValue, bool aFound);
   // That column (nil for a probe of EXISTS and the like).
   TnxSqlFieldProxy* ValueField() const { return FValue; }
 
@@ -102,6 +110,19 @@ private:
   };
   std::vector<TSlot> FSlots;
   std::uint64_t FSlotMask = 0;
+  // A value query whose WHERE is the key's equality alone gives the same value for every outer row
+  // of one outer value while its table stays as it is. Its table is known to stay so for a run
+  // when nothing in the statement can write to it: no other reference to it (a change's target,
+  // a join, SELECT INTO), no stored routine or table function, no trigger in its database. Then
+  // each outer value is looked up once a run and its value kept (an UPDATE of 100 000 rows from
+  // a code book of a few hundred codes reads the code book a few hundred times).
+  bool FMayKeep = false;
+  std::int32_t FKeptContext = -1, FKeptGeneration = -1;
+  struct TKept {
+    TVariant Value;
+    bool Found = false;
+  };
+  std::unordered_map<std::int64_t, TKept> FKept;
 };
 
 // x [NOT] IN (query) and x op ANY/ALL (query) over a query that reads nothing of the outer row, with

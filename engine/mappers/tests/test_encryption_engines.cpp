@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -229,7 +230,7 @@ TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
   ASSERT_NE(bf, nullptr);
   std::mt19937 rng(28);
   for (std::uint32_t size : {4096u, 16384u})
-    for (std::uint32_t count : {1u, 3u, 4u, 5u, 9u})
+    for (std::uint32_t count : {1u, 3u, 4u, 5u, 8u, 9u, 17u})
       for (bool inPlace : {false, true}) {
         SCOPED_TRACE(std::to_string(count) + " blocks of " + std::to_string(size) + (inPlace ? ", in place" : ""));
         std::vector<std::vector<std::uint8_t>> plain, out;
@@ -493,6 +494,45 @@ TEST(EncryptionEngine, ThreadsShareOneEngineThroughTheCipherCache) {
   auto* bf = dynamic_cast<TnxBlowfishRC4EncryptionEngine*>(e.get());
   EXPECT_GE(bf->CachedCiphers(), 1);
   EXPECT_LE(bf->CachedCiphers(), 4);
+}
+
+// Long runs are coded half by the caller and half by a helper thread that serves the process:
+// threads coding runs at once (one of them gets the helper, the others code alone) all get every
+// block right, each under its own vector.
+TEST(EncryptionEngine, ThreadsCodingLongRunsAtOnceGetEveryBlockRight) {
+  THeader h;
+  TEngine e;
+  ASSERT_EQ(Create("Qeld", {"p"}, h, e), 0u);
+  constexpr std::uint32_t kSize = 8192, kCount = 12;
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        std::vector<std::vector<std::uint8_t>> plain, out(kCount, std::vector<std::uint8_t>(kSize));
+        std::vector<const void*> in;
+        std::vector<void*> dst;
+        std::vector<std::uint32_t> numbers;
+        std::vector<std::vector<std::uint8_t>> cookies(kCount);
+        std::vector<std::vector<std::uint8_t>*> cookieRefs;
+        for (std::uint32_t k = 0; k < kCount; ++k) {
+          plain.push_back(SampleBlock(kSize, static_cast<unsigned>(t * 1000 + i * 20 + k)));
+          in.push_back(plain[k].data());
+          dst.push_back(out[k].data());
+          numbers.push_back(k + 1);
+          cookieRefs.push_back(&cookies[k]);
+        }
+        std::vector<std::uint8_t> checksum;
+        e->CodeBlocksEx(kCount, in.data(), dst.data(), kSize, numbers.data(), cookieRefs.data(), checksum);
+        for (std::uint32_t k = 0; k < kCount; ++k) {
+          if (k > 0 && std::memcmp(out[k - 1].data() + kSize - 16, out[k].data() + kSize - 16, 8) == 0) ++failures;
+          e->DecodeBlock(out[k].data(), kSize, 0);
+          if (std::memcmp(out[k].data(), plain[k].data(), kSize - 16) != 0) ++failures;
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 namespace {

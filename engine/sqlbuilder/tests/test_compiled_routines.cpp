@@ -536,6 +536,25 @@ TEST_F(CompiledRoutines, AnUpdateWhoseFunctionChangesRowsKeepsTheKeyIndexInStep)
   EXPECT_EQ(TreeRows().size(), 5u);
 }
 
+// A value read by key from a table that a stored function of the same SET writes: each row reads
+// the value as the calls of the rows before it left it, also where its key was read before.
+TEST_F(CompiledRoutines, KeyedValuesSeeWhatAFunctionOfEarlierRowsWrote) {
+  MakeTable("Plots", {{"Id", nxtInt32}, {"Tree", nxtInt32}, {"Kind", nxtInt32}}, {{0}}, true);
+  Fill("Plots", {{1, 1, 0}, {2, 2, 0}, {3, 1, 0}, {4, 1, 0}, {5, 2, 0}});
+  ASSERT_EQ(Exec("CREATE FUNCTION bump(i INT) RETURNS INT MODIFIES SQL DATA BEGIN "
+                 "UPDATE Trees SET Kind = Kind + 1 WHERE Id = i; RETURN 0; END"),
+            "");
+  ASSERT_EQ(Exec("UPDATE Plots SET Kind = (SELECT t.Kind FROM Trees AS t WHERE t.Id = Plots.Tree) + bump(Plots.Tree)"),
+            "");
+  auto t = Open("Plots");
+  std::vector<std::string> rows = TableRows(t.get());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|1|10", "2|2|20", "3|1|11", "4|1|12", "5|2|21"}));
+  rows = TreeRows();
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|13|buk", "2|22|dub", "3|10|lípa"}));
+}
+
 TEST_F(CompiledRoutines, StatementsWithoutRoutinesLeaveTheDatabaseWithoutRoutineTables) {
   // Unknown names are looked for as stored functions, rows are changed with their triggers in
   // mind: neither makes the routine tables of a database that never stored a routine.

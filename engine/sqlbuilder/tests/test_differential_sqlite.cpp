@@ -133,6 +133,69 @@ TEST_F(DifferentialSqlite, DataChangesAgreeAfterEveryStatement) {
   std::printf("scripts compared: %d (of them transactions: %d)\n", compared, transactions);
 }
 
+// A query used as a value, tied to the changed row by a key: from another table (whose values a
+// run may look up once per key), from the changed table itself (whose rows change under it as the
+// statement goes on), with keys repeated, missing and Null, in UPDATE, DELETE and a query, and the
+// same statement again after its source changed. Both engines agree after every statement.
+TEST_F(DifferentialSqlite, KeyedValueQueriesAgreeWhileTheirTablesChange) {
+  std::string fill = "INSERT INTO T VALUES ";
+  for (int i = 1; i <= 40; ++i)
+    fill += (i > 1 ? ", (" : "(") + std::to_string(i) + ", " + (i % 9 == 0 ? std::string("NULL") : std::to_string(i % 7)) +
+            ", " + std::to_string(i) + ")";
+  const std::string fillS = "INSERT INTO S VALUES (0, 5, 100), (1, 6, 101), (2, 0, NULL), (3, 1, 103), (5, 2, 105)";
+  for (const std::string& text : {fill, fillS}) {
+    ASSERT_FALSE(Ours(text).Failed) << text;
+    ASSERT_FALSE(LiteRun(text).Failed) << text;
+  }
+  {
+    // One prepared statement run twice, its source changed between the runs.
+    TnxAbstractStatement* st = nullptr;
+    ASSERT_EQ(Engine.ServerStatementAlloc(Db, st, 10000), 0u) << LastMessage();
+    auto* again = static_cast<TnxSqlStatement*>(st);
+    const std::string text = "UPDATE T SET V = (SELECT S.V FROM S WHERE S.Id = T.K)";
+    TnxMemoryStream prepared;
+    EXPECT_EQ(again->Prepare(stQuery, Utf8ToUtf16(text), &prepared), 0u);
+    for (int run = 0; run < 2 && !HasFailure(); ++run) {
+      TnxAbstractCursor* c = nullptr;
+      TnxMemoryStream reply;
+      EXPECT_EQ(again->Exec(c, omNotOpen, &reply), 0u);
+      if (c) TnxAbstractServerObject::Free(c);
+      EXPECT_FALSE(LiteRun(text).Failed);
+      EXPECT_EQ(OurRows("T"), LiteRows("T")) << "run " << run;
+      const std::string change = "UPDATE S SET V = V + 10";
+      EXPECT_FALSE(Ours(change).Failed);
+      EXPECT_FALSE(LiteRun(change).Failed);
+    }
+    TnxAbstractServerObject::Free(again);
+    if (HasFailure()) return;
+  }
+  const char* statements[] = {
+      "UPDATE T SET V = (SELECT S.V FROM S WHERE S.Id = T.K)",
+      "UPDATE T SET V = (SELECT S.V FROM S WHERE S.Id = T.K) + T.Id WHERE T.Id > 10",
+      "UPDATE S SET V = 7 WHERE Id = 1",
+      // The same statement after its source changed: the new values.
+      "UPDATE T SET V = (SELECT S.V FROM S WHERE S.Id = T.K)",
+      "UPDATE T SET V = (SELECT S.K FROM S WHERE S.Id = T.V)",
+      // The changed table as its own source: each row reads the rows before it as changed.
+      "UPDATE T SET V = COALESCE((SELECT b.V FROM T AS b WHERE b.Id = T.K), 0) + 1",
+      "UPDATE T SET K = (SELECT b.K FROM T AS b WHERE b.Id = T.K + 1) WHERE T.K IS NOT NULL",
+      "UPDATE S SET V = COALESCE((SELECT b.V FROM S AS b WHERE b.Id = S.K), 50) + S.Id",
+      "UPDATE S SET V = (SELECT T.V FROM T WHERE T.Id = S.K) WHERE S.Id < 3",
+      "DELETE FROM T WHERE V = (SELECT S.V FROM S WHERE S.Id = T.K)",
+      "DELETE FROM T WHERE (SELECT S.V FROM S WHERE S.Id = T.K) IS NULL",
+  };
+  for (const char* text : statements) {
+    SCOPED_TRACE(text);
+    TOutcome ours = Ours(text), lite = LiteRun(text);
+    ASSERT_FALSE(ours.Failed);
+    ASSERT_FALSE(lite.Failed);
+    EXPECT_EQ(ours.Affected, lite.Affected);
+    EXPECT_EQ(OurRows("T"), LiteRows("T"));
+    EXPECT_EQ(OurRows("S"), LiteRows("S"));
+    if (HasFailure()) return;
+  }
+}
+
 #else
 
 TEST(DifferentialSqlite, NeedsSQLite) { GTEST_SKIP() << "SQLite's development files are not installed"; }

@@ -131,6 +131,24 @@ TEST_F(TriggerDifferential, TablesAndTriggerLogsAgreeAfterEveryStatement) {
   std::printf("statements compared: %d (failed in both: %d)\n", compared, failures);
 }
 
+// A value read by key from a table that a trigger of the changed table writes: each row reads the
+// value as the triggers of the rows before it left it, whether or not its key was read before.
+TEST_F(TriggerDifferential, KeyedValuesSeeWhatTheTriggersOfEarlierRowsWrote) {
+  MakeTable("C", {{"Id", nxtInt32}, {"K", nxtInt32}, {"V", nxtInt32}}, {{0}}, true);
+  ASSERT_FALSE(LiteRun("CREATE TABLE C (Id INTEGER NOT NULL UNIQUE, K INTEGER, V INTEGER)").Failed);
+  for (const char* text : {"INSERT INTO C VALUES (1, 0, 10), (2, 0, 20), (3, 0, 30)",
+                           "CREATE TRIGGER tCount AFTER UPDATE OF V ON T BEGIN UPDATE C SET V = V + 1 WHERE Id = NEW.K; END",
+                           "INSERT INTO T VALUES (1, 1, 0), (2, 2, 0), (3, 1, 0), (4, 1, 0), (5, 3, 0), (6, 2, 0), (7, 1, 0)"}) {
+    ASSERT_FALSE(Ours(text).Failed) << text;
+    ASSERT_FALSE(LiteRun(text).Failed) << text;
+  }
+  const std::string text = "UPDATE T SET V = (SELECT C.V FROM C WHERE C.Id = T.K)";
+  ASSERT_FALSE(Ours(text).Failed);
+  ASSERT_FALSE(LiteRun(text).Failed);
+  EXPECT_EQ(OurRows("T"), LiteRows("T"));
+  EXPECT_EQ(OurRows("C"), LiteRows("C"));
+}
+
 #else
 
 TEST(TriggerDifferential, NeedsSQLite) { GTEST_SKIP() << "SQLite's development files are not installed"; }
