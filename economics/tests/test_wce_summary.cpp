@@ -1,7 +1,7 @@
 // The events' summary: sums by layer over the listed rows against SQLite's GROUP BY on the same
 // events, the report's page checked by xmllint's HTML parser, the dialog's captions and total,
 // the browser's two price sums (filtered list, existing objects, the type in the caption) and the
-// list's names of objects, firms and existence.
+// list's names of objects, firms, legislative documents and existence.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "economics/S_WCELegislativeFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -347,7 +349,7 @@ TEST_F(WCESummary, BrowserSumsTheListedEventsIntoTheSummary) {
   EXPECT_DOUBLE_EQ(one.Totals[0], 125.5);
 }
 
-TEST_F(WCESummary, ListShowsTheFirmsNameAndWhetherTheObjectExists) {
+TEST_F(WCESummary, ListShowsTheFirmsAndDocumentsNamesAndWhetherTheObjectExists) {
   TJivError error;
   const Ref<IWCEFirmFile> firms = TWCEFirmFile::Open(WCEHistoryOpenOptions(), error);
   ASSERT_TRUE(firms) << JivErrorText(error);
@@ -358,27 +360,54 @@ TEST_F(WCESummary, ListShowsTheFirmsNameAndWhetherTheObjectExists) {
   firm.Nazev = "Lípa s.r.o.";
   ASSERT_TRUE(firms->AddRec(firm));
   firms->Close();
-  const TGrfIdt tree{1, 30, 0, 15}, gone{1, 30, 0, 16};
-  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 1, 100, 46000, 7)));
-  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, gone, 1, 40, 46000, 99)));
-  WCEHistoryMapHooks().ObjectExists = [&](const TGrfIdt& I) { return I == tree; };
-  struct TSeen {
-    std::string Firm, Exist;
-  } seen[2];
-  int i = 0;
-  for (const TGrfIdt& idt : {tree, gone}) {
+  const Ref<IWCELegislativeFile> docs = TWCELegislativeFile::Open(WCEHistoryOpenOptions(), error);
+  ASSERT_TRUE(docs) << JivErrorText(error);
+  TWCELegislativeRec doc;
+  doc.Id = 12;
+  doc.Specif = "SOD 4/2026 údržba";
+  doc.Firm = 7;
+  ASSERT_TRUE(docs->AddRec(doc));
+  docs->Close();
+  // One object per case: the list of one object's history shows its row first.
+  struct TCase {
+    TGrfIdt Idt;
+    std::int32_t Firm, Doc;
+    bool Exists;
+    std::string FirmText, DocText;
+  };
+  const TCase cases[] = {
+      {{1, 30, 0, 15}, 7, 12, true, "Lípa s.r.o.", "SOD 4/2026 údržba"},
+      // Neither the firm nor the document is in its table any more: both keep their numbers.
+      {{1, 30, 0, 16}, 99, 41, false, "99", "41"},
+      // No document at all is an empty cell, not "0".
+      {{1, 30, 0, 17}, 7, 0, true, "Lípa s.r.o.", ""},
+  };
+  std::vector<TGrfIdt> existing;
+  for (const TCase& c : cases) {
+    TWCEHistoryRec r = Event(WCETypeOperating, c.Idt, 1, 100, 46000, c.Firm);
+    r.LegislativeDoc = c.Doc;
+    ASSERT_TRUE(Db->AddRec(r));
+    if (c.Exists) existing.push_back(c.Idt);
+  }
+  WCEHistoryMapHooks().ObjectExists = [&](const TGrfIdt& I) {
+    return std::find(existing.begin(), existing.end(), I) != existing.end();
+  };
+  std::string exist[3];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    std::string firmText, docText;
     TSumBrw brw;
     brw.WhileOpen = [&](TSumBrw& B) {
-      seen[i].Firm = B.FirstRowValue("Firm");
-      seen[i].Exist = B.FirstRowValue("Exist");
+      firmText = B.FirstRowValue("Firm");
+      docText = B.FirstRowValue("LegislativeDoc");
+      exist[i] = B.FirstRowValue("Exist");
     };
-    ASSERT_TRUE(brw.RunExecute(WCETypeOperating, idt, "Zelen", "", false, nullptr, nullptr, nullptr));
-    ++i;
+    ASSERT_TRUE(brw.RunExecute(WCETypeOperating, c.Idt, "Zelen", "", false, nullptr, nullptr, nullptr));
+    EXPECT_EQ(firmText, c.FirmText) << "case " << i;
+    EXPECT_EQ(docText, c.DocText) << "case " << i;
   }
-  EXPECT_EQ(seen[0].Firm, "Lípa s.r.o.");
-  // A firm no longer in the table keeps its number.
-  EXPECT_EQ(seen[1].Firm, "99");
-  EXPECT_NE(seen[0].Exist, seen[1].Exist) << seen[0].Exist;
+  EXPECT_NE(exist[0], exist[1]) << exist[0];
+  EXPECT_EQ(exist[0], exist[2]);
 }
 
 
