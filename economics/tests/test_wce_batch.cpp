@@ -1,5 +1,6 @@
-// The batch setting of events: the spreading factor, what each object gets, a spreading run's
-// sums against the requested amount, the archive step of a run, and the dialogs' checks.
+// The batch setting of events: the spreading factor, what each object gets (its counts measured
+// from real geometry against GEOS), a spreading run's sums against the requested amount, the
+// archive step of a run, and the dialogs' checks.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -18,6 +19,11 @@
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/R_WCEEntry.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/tests/ObjTestKit.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "ui/R_Msg.h"
@@ -182,6 +188,64 @@ TEST(WCEBatch, WhatEachObjectGets) {
   EXPECT_FALSE(WCEBatchEvent(Layer(30, 10, false), Obj(Point, 30, 1), Levels(), e, admissible));
   EXPECT_FALSE(WCEBatchEvent(Layer(99, 10), Obj(Point, 99, 1), Levels(), e, admissible));
   WCECodeBookHooks() = {};
+}
+
+// Real objects measured as the run measures them: a line's metres and an area's or a group's
+// square metres are GEOS's length and area within a millimetre (a square millimetre), and the
+// totals are those counts at the unit price.
+TEST(WCEBatch, CountsFromGeometryAgreeWithGeos) {
+  using objtestkit::Geosop;
+  const TDynCoordFArray zig{TMapCoordF{1000.0004, 1990.3}, TMapCoordF{1012.5, 2003.3337}, TMapCoordF{1003.1, 2011.1},
+                            TMapCoordF{1017.7713, 2025.05}};
+  const TLines lawn{{TMapCoordF{1000, 2000}, TMapCoordF{1013.3, 2001.7}, TMapCoordF{1007.1, 2019.9},
+                     TMapCoordF{998.2, 2011.4}},
+                    {TMapCoordF{1003, 2005}, TMapCoordF{1006, 2005}, TMapCoordF{1006, 2008.5}, TMapCoordF{1003, 2008.5}}};
+  const TLines bed{{TMapCoordF{1030, 2030}, TMapCoordF{1041.25, 2030}, TMapCoordF{1041.25, 2037.7}}};
+  const std::string len = Geosop("-a \"" + objtestkit::LineWkt(zig) + "\" -p 10 -f txt length");
+  if (len.empty()) GTEST_SKIP() << "geosop is missing";
+  const double lawnArea = std::stod(Geosop("-a \"" + objtestkit::PolygonWkt(lawn) + "\" -p 10 -f txt area"));
+  const double bedArea = std::stod(Geosop("-a \"" + objtestkit::PolygonWkt(bed) + "\" -p 10 -f txt area"));
+
+  Ref<TObjLine> hedge(new TObjLine());
+  hedge->SetElements(TLines{zig});
+  Ref<tObjArea> area(new tObjArea());
+  area->SetElements(lawn);
+  Ref<tObjGroup> group(new tObjGroup());
+  for (const TLines* rings : {&lawn, &bed}) {
+    Ref<tObjArea> member(new tObjArea());
+    member->SetElements(*rings);
+    group->ObjectAdd(Ref<IGrfObjectCore>(member));
+  }
+  Ref<TObjPoint> tree(new TObjPoint());
+  tree->SetOrigin(TMapCoordF{1005, 2005});
+  struct TCase {
+    const char* Name;
+    Ref<IGrfObject> O;
+    std::uint8_t Unit;
+    double Count;
+    double Tolerance;
+  } cases[] = {
+      {"line", Ref<IGrfObject>(hedge), twceUM_Meter, std::stod(len), 0.001},
+      {"area with a hole", Ref<IGrfObject>(area), twceUM_SquareMeter, lawnArea, 1e-6},
+      {"group of two areas", Ref<IGrfObject>(group), twceUM_SquareMeter, lawnArea + bedArea, 1e-6},
+      {"point", Ref<IGrfObject>(tree), twceUM_Item, 1, 0},
+  };
+  const TWCEBatchLayer layer = Layer(30, 2.5);
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.O->SetLevel(30);
+    c.O->SetNumber(7);
+    const TWCEBatchObject o = WCEBatchObjectOf(*c.O);
+    EXPECT_EQ(o.Idt.Level, 30);
+    EXPECT_EQ(o.Idt.Number, 7);
+    TWCEHistoryRec e;
+    bool admissible = false;
+    ASSERT_TRUE(WCEBatchEvent(layer, o, Levels(), e, admissible));
+    EXPECT_TRUE(admissible);
+    EXPECT_EQ(e.UnitMeasure, c.Unit);
+    EXPECT_NEAR(e.CountUnitsMeasure[0], c.Count, c.Tolerance);
+    EXPECT_NEAR(e.TotalPrice, 2.5 * c.Count, 2.5 * c.Tolerance + 1e-9);
+  }
 }
 
 TEST(WCEBatch, RequestedAmountAndPresetDate) {
