@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 
+#include "archive/M_Archive.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/A_WCE.h"
 #include "economics/F_WCEBatchDlg.h"
@@ -439,6 +440,44 @@ TEST_F(WCEBatchRunTest, OneArchiveStepForTheRunAndNoRecordsWithoutIt) {
   ASSERT_EQ(Archive->Entries.size(), 3u);
   for (const auto& e : Archive->Entries) EXPECT_TRUE(e.HasNew && !e.HasOld);
   EXPECT_TRUE(Archive->Outside.empty());
+}
+
+// On the program's change archive: an archived run is one step that one undo takes away whole,
+// leaving the events written before it, and that redo brings back.
+TEST_F(WCEBatchRunTest, AnArchivedRunIsUndoneWhole) {
+  const Ref<TArchiveMgr> archive = MakeRef<TArchiveMgr>();
+  Registry->SetArchive(archive);
+  archive->Activate();
+  struct TRestore {
+    Ref<TTableMgrsSlots>& Registry;
+    Ref<tablestest::TTestArchive>& Double;
+    ~TRestore() { Registry->SetArchive(Double); }
+  } restore{Registry, Archive};
+  const TWCEBatchObject tree = Obj(Point, 30, 1), lawn = Obj(Area, 80, 2, 5);
+  TWCEHistoryRec before;
+  before.Idt = tree.Idt;
+  before.Order = 1;
+  before.TotalPrice = 99;
+  ASSERT_TRUE(Db->AddRec(before));
+  TWCEBatchLayers layers = {Layer(30, 10), Layer(80, 2)};
+  const std::vector<TWCEBatchObject> objects = {tree, lawn, Obj(Point, 30, 3)};
+  {
+    const TWCEArchiveStep step("dávkové doplnění historie PKU", "DATA");
+    ASSERT_EQ(Run(layers, wbmSpread, 0.5, objects), wbeCompleted);
+  }
+  ASSERT_EQ(Written, 3);
+  EXPECT_EQ(Db->ReadRecs(WCETypeOperating, tree.Idt, false).size(), 2u);
+  ASSERT_TRUE(archive->CanUndo());
+  ASSERT_TRUE(archive->Undo()) << archive->LastError();
+  const std::vector<TWCEHistoryRec> left = Db->ReadRecs(WCETypeOperating, tree.Idt, false);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].TotalPrice, 99);
+  EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, lawn.Idt, false).empty());
+  EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, objects[2].Idt, false).empty());
+  ASSERT_TRUE(archive->CanRedo());
+  ASSERT_TRUE(archive->Redo()) << archive->LastError();
+  EXPECT_EQ(Sums(objects), (std::map<std::uint16_t, double>{{30, 99 + 10}, {80, 5}}));
+  archive->Deactivate();
 }
 
 TEST_F(WCEBatchRunTest, AHookMayChangeOrLeaveOutAnEvent) {
