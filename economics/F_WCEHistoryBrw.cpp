@@ -217,6 +217,9 @@ bool TWCEHistoryBrw::Allowed(const std::string& Right) { return HasRight(Right);
 void TWCEHistoryBrw::Warn(const std::string& Text) { MessageWarning(Text); }
 void TWCEHistoryBrw::Error(const std::string& Text) { MessageError(Text); }
 bool TWCEHistoryBrw::Ask(const std::string& Text) { return MessageQuestion(Text); }
+bool TWCEHistoryBrw::ConfirmSelection(const std::string& Text) {
+  return MapMsgConfirm("Výběr objektů s PKU\\Ustavení objektů jako nový výběr", Text, false);
+}
 bool TWCEHistoryBrw::RunDialog(TWCEHistoryRec& Rec, TWCEMaskActionType Action, bool WithValues) {
   if (!WithValues) return TWCEHistoryDlg::Execute(Rec, Action, nullptr, nullptr, nullptr);
   return TWCEHistoryDlg::Execute(Rec, Action, FHasValues ? &FValuesCodebook : nullptr,
@@ -513,8 +516,7 @@ void TWCEHistoryBrw::ZaraditDoSeleClick() {
     if (seen.insert({idt.Kind, idt.Level, idt.Specif, idt.Number}).second) objects.push_back(idt);
   });
   if (!complete || objects.empty()) return;
-  if (!MapMsgConfirm("Výběr objektů s PKU\\Ustavení objektů jako nový výběr",
-                     "Nalezeno " + std::to_string(objects.size()) + " objektů. Ustavit je jako nový výběr?", false))
+  if (!ConfirmSelection("Nalezeno " + std::to_string(objects.size()) + " objektů. Ustavit je jako nový výběr?"))
     return;
   WCEHistoryMapHooks().Select(objects);
 }

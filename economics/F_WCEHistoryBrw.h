@@ -105,6 +105,9 @@ protected:
   virtual void Warn(const std::string& Text);
   virtual void Error(const std::string& Text);
   virtual bool Ask(const std::string& Text);
+  // The question whether the found objects become the selection (a map message the user may
+  // silence).
+  virtual bool ConfirmSelection(const std::string& Text);
   virtual bool Allowed(const std::string& Right);
   // The summary of a price sum (the dialog in the program, a double in the tests).
   virtual void ShowSummary(const std::string& stTyp, const tSumLvWCE& Sums, double Celkem);

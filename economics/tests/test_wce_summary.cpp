@@ -1,7 +1,8 @@
 // The events' summary: sums by layer over the listed rows against SQLite's GROUP BY on the same
 // events, the report's page checked by xmllint's HTML parser, the dialog's captions and total,
 // the browser's two price sums (filtered list, existing objects, the type in the caption) and the
-// list's names of objects, firms, legislative documents and existence.
+// list's names of objects, firms, legislative documents and existence, and the listed objects
+// made the selection.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -271,6 +272,8 @@ public:
   std::vector<std::string> Types;
   std::vector<tSumLvWCE> Sums;
   std::vector<double> Totals;
+  std::vector<std::string> Questions;
+  bool Answer = true;
   void SetFilter(const std::string& Jiv) {
     FFilterJiv = Jiv;
     FFilterResult = true;
@@ -290,6 +293,10 @@ protected:
     Totals.push_back(Celkem);
   }
   bool Allowed(const std::string&) override { return true; }
+  bool ConfirmSelection(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
   void showEvent(QShowEvent* Event) override {
     TWCEHistoryBrw::showEvent(Event);
     QTimer::singleShot(0, this, [this] {
@@ -347,6 +354,71 @@ TEST_F(WCESummary, BrowserSumsTheListedEventsIntoTheSummary) {
   EXPECT_EQ(one.Types[0], "");
   ASSERT_EQ(one.Sums[0].size(), 1u);
   EXPECT_DOUBLE_EQ(one.Totals[0], 125.5);
+}
+
+// "Zařazení objektů s PKU do výběrového seznamu" over the listed rows: the type chosen and the
+// filter decide which objects, each object once however many events it has; a "no" or an empty
+// list selects nothing, and an empty list asks nothing.
+TEST_F(WCESummary, TheListedObjectsBecomeTheSelection) {
+  const TGrfIdt tree{1, 30, 0, 15}, lawn{3, 80, 0, 4}, shrub{1, 50, 0, 9};
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 1, 100, 46000)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 2, 25.5, 46001)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, lawn, 1, 7, 46002)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeCapital, tree, 1, 5000, 46003)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeCapital, shrub, 1, 800, 46004)));
+  std::vector<std::vector<TGrfIdt>> selected;
+  WCEHistoryMapHooks().Select = [&](const std::vector<TGrfIdt>& Objects) {
+    selected.push_back(Objects);
+    return static_cast<int>(Objects.size());
+  };
+  struct TCase {
+    const char* What;
+    int Type;  // the review's choice
+    const char* Filter;
+    bool Answer;
+    std::vector<TGrfIdt> Objects;  // by number; empty: nothing selected
+    bool Asked;
+  };
+  const TCase cases[] = {
+      {"all events", 0, "", true, {lawn, shrub, tree}, true},
+      {"operating events", 1, "", true, {lawn, tree}, true},
+      {"capital events", 2, "", true, {shrub, tree}, true},
+      {"operating events of the lawns", 1, "Level = 80", true, {lawn}, true},
+      {"capital events of the lawns: none", 2, "Level = 80", true, {}, false},
+      {"all events, the user says no", 0, "", false, {}, true},
+  };
+  TSumBrw review;
+  std::vector<std::size_t> questions;
+  review.WhileOpen = [&](TSumBrw& B) {
+    for (const TCase& c : cases) {
+      B.TypeBox()->setCurrentIndex(c.Type);
+      B.SetFilter(c.Filter);
+      B.Answer = c.Answer;
+      const std::size_t before = selected.size();
+      B.ZaraditDoSeleClick();
+      if (selected.size() == before) selected.push_back({});
+      questions.push_back(B.Questions.size());
+    }
+  };
+  ASSERT_TRUE(review.RunReview());
+  ASSERT_EQ(selected.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.What);
+    std::vector<TGrfIdt> got = selected[i];
+    std::sort(got.begin(), got.end(), [](const TGrfIdt& A, const TGrfIdt& B) { return A.Number < B.Number; });
+    EXPECT_EQ(got, c.Objects);
+    EXPECT_EQ(questions[i] - (i ? questions[i - 1] : 0), c.Asked ? 1u : 0u);
+  }
+  ASSERT_FALSE(review.Questions.empty());
+  EXPECT_EQ(review.Questions[0], "Nalezeno 3 objektů. Ustavit je jako nový výběr?");
+  // One object's history without events of the type: nothing asked, nothing selected.
+  TSumBrw one;
+  one.WhileOpen = [](TSumBrw& B) { B.ZaraditDoSeleClick(); };
+  selected.clear();
+  ASSERT_TRUE(one.RunExecute(WCETypeCapital, lawn, "Zelen", "", false, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(one.Questions.empty());
+  EXPECT_TRUE(selected.empty());
 }
 
 TEST_F(WCESummary, ListShowsTheFirmsAndDocumentsNamesAndWhetherTheObjectExists) {
