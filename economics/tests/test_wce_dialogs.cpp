@@ -374,6 +374,65 @@ TEST_F(WCEDialogs, LegislativeChecksAskForAMissingFirm) {
   }
 }
 
+class TLegislativeDlgProbe : public TWCELegislativeDlg {
+public:
+  using TWCELegislativeDlg::TWCELegislativeDlg;
+  std::vector<std::string> Warnings, Questions;
+  bool Answer = false;
+
+protected:
+  void Warning(const std::string& Text) override { Warnings.push_back(Text); }
+  bool Question(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
+  bool FirmName(std::int32_t, std::string& Name) override {
+    Name = "Lípa";
+    return true;
+  }
+};
+
+// The confirmation run of the document editor: a refusal is warned and its field focused, the
+// question of a missing firm answered no keeps the dialog, yes takes the document with its stamps;
+// an edited document keeps its creation.
+TEST_F(WCEDialogs, TheDocumentEditorsConfirmationWarnsAsksAndStamps) {
+  TLegislativeDlgProbe dlg;
+  dlg.Setup(TWCELegislativeRec{}, wcematCreate, WCELegislativeTableName);
+  dlg.IdEdit()->setText("");
+  dlg.SpecifEdit()->setText("SOD 7/2027");
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Warnings, std::vector<std::string>{"Není zadán identifikátor !"});
+  EXPECT_EQ(dlg.focusWidget(), dlg.IdEdit());
+  dlg.IdEdit()->setText("5");
+  dlg.Answer = false;
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 1u);
+  EXPECT_EQ(dlg.Warnings.size(), 1u);
+  ASSERT_NE(dlg.focusWidget(), nullptr);
+  EXPECT_EQ(dlg.focusWidget()->objectName().toStdString(), "edtFirm");
+  EXPECT_EQ(dlg.Record().Id, 0);
+  dlg.Answer = true;
+  ASSERT_TRUE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 2u);
+  TWCELegislativeRec r = dlg.Record();
+  EXPECT_EQ(r.Id, 5);
+  EXPECT_EQ(r.Specif, "SOD 7/2027");
+  EXPECT_NE(r.History.UpdateTime, 0);
+  EXPECT_EQ(r.History.CreationTime, r.History.UpdateTime);
+  EXPECT_EQ(r.History.UpdateUser, SysAdmin->ActiveUser());
+  r.Firm = 3;
+  r.History.CreationTime = 45000;
+  r.History.CreationUser = 9;
+  ASSERT_TRUE(Docs->AddRec(r));
+  TLegislativeDlgProbe edit;
+  edit.Setup(r, wcematEdit, WCELegislativeTableName);
+  ASSERT_TRUE(edit.OKBtnClick());
+  EXPECT_TRUE(edit.Questions.empty());
+  EXPECT_EQ(edit.Record().History.CreationTime, 45000);
+  EXPECT_EQ(edit.Record().History.CreationUser, 9u);
+  EXPECT_NE(edit.Record().History.UpdateTime, 0);
+}
+
 TEST_F(WCEDialogs, AFirmInUseIsCountedAndNamed) {
   ASSERT_TRUE(Firms->AddRec(Firm(3, "Lípa", "12345678")));
   EXPECT_FALSE(WCEFirmUse(3).Any());

@@ -552,6 +552,39 @@ TEST_F(WCEEditor, PointCountsAreWholeAndALinkedPriceMustMatchTheObject) {
   EXPECT_NE(out.History.CreationTime, 0);
 }
 
+// The confirmation run of the event editor: a field that is no number is refused on its own page
+// and focused; a total of 0 asks and, answered yes, the event is taken as entered and stamped.
+TEST_F(WCEEditor, ConfirmationRefusesOnTheFieldsPageAndAYesTakesAZeroTotal) {
+  TTestEditor dlg;
+  TWCEHistoryRec rec = Event(WCETypeOperating, Tree, 0, 0);
+  rec.IdPrice = {};
+  dlg.Setup(rec, wcematCreate, nullptr, nullptr, nullptr);
+  dlg.SetFirm(7);
+  TWCE_SpecifPriceRec price;
+  price.Price = {25, 0, 0};
+  ASSERT_TRUE(dlg.ChoosePrice({7, 30, 5, false, "", 0}, price));
+  dlg.DateEdit()->setText("15.03.2027");
+  dlg.Pages()->setCurrentIndex(0);
+  dlg.CountEdit(0)->setText("dva");
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Warnings, std::vector<std::string>{"Hodnota není číslo: dva"});
+  EXPECT_EQ(dlg.Pages()->currentIndex(), 1);
+  EXPECT_EQ(dlg.focusWidget(), dlg.CountEdit(0));
+  EXPECT_EQ(dlg.Record().History.CreationTime, 0);
+  dlg.CountEdit(0)->setText("1");
+  dlg.TotalEdit()->setText("0");
+  dlg.Pages()->setCurrentIndex(0);
+  dlg.Answer = true;
+  ASSERT_TRUE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 1u);
+  const TWCEHistoryRec& out = dlg.Record();
+  EXPECT_EQ(out.TotalPrice, 0);
+  EXPECT_EQ(out.IdPrice.Operation, 5);
+  EXPECT_NE(out.History.UpdateTime, 0);
+  EXPECT_EQ(out.History.CreationTime, out.History.UpdateTime);
+  EXPECT_EQ(out.History.CreationUser, SysAdmin->ActiveUser());
+}
+
 TEST_F(WCEEditor, PasteIntoAnotherLevelTakesAllButThePrice) {
   TTestEditor first;
   TWCEHistoryRec rec = Event(WCETypeOperating, Tree, 0, 0);
