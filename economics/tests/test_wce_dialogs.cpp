@@ -587,6 +587,42 @@ TEST_F(WCEDialogs, TheCommandsFollowTheRights) {
   EXPECT_FALSE(m.A_WCEFirm()->isEnabled());
 }
 
+// The batch setting is offered with its right and enabled only on an active file with objects
+// selected, event levels at all, no controlled process and none of the blocking modes running.
+TEST_F(WCEDialogs, TheBatchSettingWaitsForASelectionAndNoBlockingMode) {
+  TActionsProbe m;
+  m.BatchSetting = [] {};
+  Ref<tablestest::TTestRights> rights = SysAdmin->RightsMgr;
+  rights->AllowAll = false;
+  m.RefreshRights(rights);
+  EXPECT_FALSE(m.A_SettingWCEHistory()->isVisible());
+  rights->Granted["Tools\\WCE\\SettingHistory"] = true;
+  m.RefreshRights(rights);
+  ASSERT_TRUE(m.A_SettingWCEHistory()->isVisible());
+  struct TCase {
+    const char* What;
+    bool Process, ActiveFile, EventLevel, Blocking;
+    int Selected;
+    bool Enabled;
+  } cases[] = {
+      {"ready", false, true, true, false, 2, true},
+      {"nothing selected", false, true, true, false, 0, false},
+      {"an editing or identification mode runs", false, true, true, true, 2, false},
+      {"no level carries events", false, true, false, false, 2, false},
+      {"no active file", false, false, true, false, 2, false},
+      {"a controlled process runs", true, true, true, false, 2, false},
+  };
+  for (const TCase& c : cases) {
+    m.ProcessRunning = [&] { return c.Process; };
+    m.HasActiveFile = [&] { return c.ActiveFile; };
+    m.AnyEventLevel = [&] { return c.EventLevel; };
+    m.BlockingModeRunning = [&] { return c.Blocking; };
+    m.SelectCount = [&] { return c.Selected; };
+    m.UpdateActions();
+    EXPECT_EQ(m.A_SettingWCEHistory()->isEnabled(), c.Enabled) << c.What;
+  }
+}
+
 TEST(WCEPriceKey, TheLockNumberHashesEveryPartOfTheKey) {
   const TWCE_IdPriceRec id{3, 30, 5, false, "TYPSTROMU", 2};
   EXPECT_EQ(WCEPriceKeyHash(0, id), StrElfHash("0\\3\\30\\5\\0\\TYPSTROMU\\2"));
