@@ -732,12 +732,11 @@ bool TWCEHistoryDlg::OKBtnClick() {
                          "Hodnota není číslo: "))
     return false;
   const auto refuse = [&](const std::string& Text, QWidget* Focus) { return WCEConfirmRefuse(site, Text, Focus); };
-  TDateTime day = 0, time = 0, maintainable = 0;
-  const std::string dateText = Trim(WS(FDate->text())), timeText = Trim(WS(FTime->text()));
-  if (!dateText.empty() && !TryStrToDate(dateText, day, CzechFormatSettings()))
-    return refuse("Chybné datum: " + dateText, FDate);
-  if (!timeText.empty() && !TryStrToTime(timeText, time, CzechFormatSettings()))
-    return refuse("Chybný čas: " + timeText, FTime);
+  TDateTime moment = 0, maintainable = 0;
+  bool badTime = false;
+  if (!WCEMomentFromTexts(WS(FDate->text()), WS(FTime->text()), moment, badTime))
+    return badTime ? refuse("Chybný čas: " + Trim(WS(FTime->text())), FTime)
+                   : refuse("Chybné datum: " + Trim(WS(FDate->text())), FDate);
   const std::string maintText = Trim(WS(FMaintainable->text()));
   if (FWCEType == WCETypeCapital && !maintText.empty() && !TryStrToDate(maintText, maintainable, CzechFormatSettings()))
     return refuse("Chybné datum: " + maintText, FMaintainable);
@@ -757,7 +756,7 @@ bool TWCEHistoryDlg::OKBtnClick() {
   e.TotalPrice = Number(FTotal);
   e.SourceFinance = static_cast<std::int32_t>(FSourceFinance->Code());
   e.UnitMeasure = static_cast<std::uint8_t>(std::max(0, FUnit->currentIndex()));
-  e.FinishDate = day == 0 ? 0 : std::floor(day) + (time - std::floor(time));
+  e.FinishDate = moment;
   e.Performer = WS(FPerformer->text());
   e.Pohyb = WS(FPohyb->text());
   if (FWCEType == WCETypeCapital) {

@@ -280,6 +280,27 @@ TEST(WCEBatch, RequestedAmountAndPresetDate) {
   double v = 0;
   ASSERT_TRUE(WCEDateFromText("15.03.2027", v));
   EXPECT_EQ(DateToStr(v, CzechFormatSettings()), "15.03.2027");
+  // The event editor's moment: its date and its time of day.
+  const double day = v;
+  struct TMoment {
+    const char *Date, *Time;
+    bool Ok, BadTime;
+    double Value;
+  } moments[] = {
+      {"15.03.2027", "12:00:00", true, false, day + 0.5}, {"15.03.2027", "", true, false, day},
+      {" 15.03.2027 ", " 6:00 ", true, false, day + 0.25},
+      // No date is no moment, whatever the time.
+      {"", "12:00:00", true, false, 0},
+      {"31.02.2027", "12:00:00", false, false, 0},     {"15.03.2027", "25:00:00", false, true, 0},
+      {"15.03.2027", "poledne", false, true, 0},
+  };
+  for (const TMoment& m : moments) {
+    double value = -1;
+    bool badTime = !m.BadTime;
+    EXPECT_EQ(WCEMomentFromTexts(m.Date, m.Time, value, badTime), m.Ok) << m.Date << " " << m.Time;
+    EXPECT_EQ(badTime, m.BadTime) << m.Date << " " << m.Time;
+    EXPECT_DOUBLE_EQ(value, m.Value) << m.Date << " " << m.Time;
+  }
 }
 
 class WCEBatchRunTest : public tablestest::TablesFixture {
