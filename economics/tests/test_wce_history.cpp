@@ -1,8 +1,9 @@
 // The events' history of the map objects: the table's writes (a fresh order taken meanwhile by
 // another client retried, an object's events deleted together), the editor's totals, units and
 // checks as tables of cases, the ranges of the browsers' indices, the browser adding, editing and
-// deleting one object's events each in an archive step, the review's type filter, and the object
-// actions that do nothing while the module is off.
+// deleting one object's events each in an archive step (an event another user holds left alone, a
+// table the server refuses only shown), the review's type filter, and the object actions that do
+// nothing while the module is off.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -19,12 +20,16 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/A_WCE.h"
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/F_WCEHistoryDlg.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "ui/I_CodeBookMgr.h"
+#include "ui/I_MapCfg.h"
+#include "ui/I_MapInterface.h"
 
 namespace korvi {
 // Named, so that the unity batch keeps these apart from the neighbours' doubles.
@@ -363,6 +368,89 @@ TEST_F(WCEHistory, WithoutTheEditRightTheHistoryOnlyShows) {
   EXPECT_TRUE(ran);
   EXPECT_TRUE(brw.Dialogs.empty());
   EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, Tree, false).empty());
+}
+
+class THistoryLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
+};
+
+// The server's synchronisation: the history table shared, and its access refused.
+class THistorySyncAsc : public tablestest::TTestAsc, public virtual IAscSyncNumbers {
+public:
+  bool SyncTableExists(const std::string&, const std::string&, bool& Exists, std::string&) override {
+    Exists = true;
+    return true;
+  }
+  bool SyncTableAccess(const std::string&, const std::string&, bool, std::string& ErrorText) override {
+    ErrorText = AccessError;
+    return AccessError.empty();
+  }
+  bool SyncUniqueNumber(const std::string&, const std::string&, std::int32_t Min, int, std::int32_t& Number,
+                        std::string&) override {
+    Number = Min;
+    return true;
+  }
+  TSyncKeyMode SyncKeyMode() override { return smOnline; }
+  std::string AccessError;
+};
+
+// An event another user edits is neither edited nor deleted, each refusal naming the event and
+// the lock; a history table the synchronisation server refuses opens read-only after its message.
+TEST_F(WCEHistory, AnEventHeldElsewhereStaysAndARefusedTableOnlyShows) {
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, 1, 10)));
+  const Ref<THistoryLockTools> tools = MakeRef<THistoryLockTools>();
+  Registry->SetCfg(MakeRef<TCfgMgr>(MakeRef<TMemCfgStorage>()));
+  Registry->SetDbTools(tools);
+  tools->Locks->Activate();
+  const TGrfIdt key{0, 0, 0, static_cast<std::int32_t>(WCEHistoryLockKey(WCETypeOperating, Tree, 1))};
+  const std::string table = std::string("Zelen") + WCEHistorySuffix;
+  TTestHistoryBrw brw;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    SysAdmin->User = 2;
+    ASSERT_TRUE(tools->Locks->Acquire("DATA", table, key, "editace", false));
+    SysAdmin->User = 1;
+    GoToRow(B, 0);
+    B.EditClick();
+    B.DeleteClick();
+    SysAdmin->User = 2;
+    ASSERT_TRUE(tools->Locks->Release("DATA", table, key));
+    SysAdmin->User = 1;
+    B.NextTotal = 33;
+    B.EditClick();
+  };
+  ASSERT_TRUE(brw.RunExecute(WCETypeOperating, Tree, "Zelen", "", true, nullptr, nullptr, nullptr));
+  const std::string named = "Záznam historie PKU " + WCEHistoryKeyText(WCETypeOperating, Tree, 1) + " ";
+  ASSERT_EQ(brw.Warnings.size(), 2u);
+  for (const std::string& w : brw.Warnings) {
+    EXPECT_EQ(w.rfind(named, 0), 0u) << w;
+    EXPECT_GT(w.size(), named.size()) << w;  // and the lock manager's message
+  }
+  // Only the edit after the release reached the editor, and wrote.
+  EXPECT_EQ(brw.Dialogs, std::vector<TWCEMaskActionType>{wcematEdit});
+  TWCEHistoryRec read;
+  ASSERT_TRUE(Db->ReadRec(WCETypeOperating, Tree, 1, read, false));
+  EXPECT_EQ(read.TotalPrice, 33);
+  EXPECT_TRUE(brw.Errors.empty());
+  tools->Locks->Deactivate();
+  Registry->SetDbTools(nullptr);
+
+  const Ref<THistorySyncAsc> sync = MakeRef<THistorySyncAsc>();
+  sync->AccessError = "Tabulku právě upravuje jiný klient";
+  Registry->SetASC(sync);
+  TTestHistoryBrw refused;
+  bool ran = false;
+  refused.WhileOpen = [&](TTestHistoryBrw& B) {
+    ran = true;
+    EXPECT_FALSE(B.EditAllowed());
+    for (const char* n : {"InsertBtn", "EditBtn", "DeleteBtn"}) EXPECT_FALSE(B.Button(n)->isVisible()) << n;
+  };
+  ASSERT_TRUE(refused.RunExecute(WCETypeOperating, Tree, "Zelen", "", true, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(refused.Warnings, std::vector<std::string>{"Tabulku právě upravuje jiný klient"});
+  Registry->SetASC(Asc);
 }
 
 TEST_F(WCEHistory, ReviewFiltersByType) {
