@@ -2,8 +2,8 @@
 // another client retried, an object's events deleted together), the editor's totals, units and
 // checks as tables of cases, the ranges of the browsers' indices, the browser adding, editing and
 // deleting one object's events each in an archive step (an event another user holds left alone, a
-// table the server refuses only shown), the review's type filter, and the object actions that do
-// nothing while the module is off.
+// table the server refuses only shown), the review's type filter and its finding on the map, and
+// the object actions that do nothing while the module is off.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -477,6 +477,34 @@ TEST_F(WCEHistory, ReviewFiltersByType) {
   EXPECT_EQ(seen.Operating, 2);
   EXPECT_EQ(seen.Capital, 1);
   EXPECT_EQ(seen.AllAgain, 3);
+}
+
+// "Vyhledání objektu v mapě" of the review: an object the work file has is handed to the map and
+// the list closes; one it lacks is named in the error and the list stays.
+TEST_F(WCEHistory, TheReviewFindsTheEventsObjectOnTheMap) {
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Lawn, 1, 20, 46100)));
+  std::vector<TGrfIdt> shown;
+  bool present = false;
+  WCEHistoryMapHooks().Localize = [&](const TGrfIdt& I) {
+    shown.push_back(I);
+    return present;
+  };
+  TTestHistoryBrw brw;
+  bool stayed = false, closed = false;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    EXPECT_TRUE(B.Button("ViewBtn")->isVisible());
+    GoToRow(B, 0);
+    B.ViewClick();
+    stayed = B.isVisible();
+    present = true;
+    B.ViewClick();
+    closed = !B.isVisible() && B.ModalResult() == mrCancel;
+  };
+  ASSERT_TRUE(brw.RunReview());
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(brw.Errors, std::vector<std::string>{"Objekt " + GrfIdtText(Lawn) + " nenalezen"});
+  EXPECT_EQ(shown, (std::vector<TGrfIdt>{Lawn, Lawn}));
 }
 
 TEST_F(WCEHistory, ObjectActionsNeedTheModuleAndAnEventLevel) {
