@@ -235,11 +235,11 @@ std::vector<TCodeBookRec> WCEFixedBookList(const TFixedBook& Book, const TCodeBo
 bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser) {
   const Ref<IArchiveMgr> archive = TablesArchive();
   bool open = false;
-  bool read = true;
+  bool ok = true;
   for (const TFixedBook& book : FixedBooks) {
     TCodeBookRecs stored;
     if (!Books.Read(book.Name, stored)) {
-      read = false;
+      ok = false;
       continue;
     }
     std::vector<bool> added;
@@ -271,11 +271,11 @@ bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser) {
         archive->MemoryBegin("Výchozí položky číselníků", Books.FetchDatabaseName());
         open = true;
       }
-      Books.Write(r);
+      if (!Books.Write(r)) ok = false;
     }
   }
   if (open) archive->MemoryEnd();
-  return read;
+  return ok;
 }
 
 }  // namespace korvi

@@ -106,7 +106,7 @@ private:
 // place. A book that lacked an item has its top-level list numbered again from 0 in the order
 // shown (fixed items placed after their lower codes), and stamps never set are filled; a complete
 // book is not touched. The writes are one step of the change archive. False when the code books
-// cannot be read.
+// cannot be read or an item not written.
 bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser);
 
 }  // namespace korvi
