@@ -375,9 +375,9 @@ TjivFields WithoutFields(const TjivFields& Fields, std::initializer_list<const c
   return r;
 }
 
-// A price table from before prices by slope class, and a history from before the capital events'
-// transfers: opening restructures both to this version, the values of the fields both versions
-// have stay and the new fields are empty.
+// Tables of older versions, here a price table without the slope classes' prices and a history
+// without the capital events' transfers: opening restructures both to this version, the values of
+// the fields both versions have stay and the fields new to them are empty.
 TEST_F(WCECodeBooks, OlderPriceAndHistoryTablesAreRestructuredKeepingTheirValues) {
   TjivTableInfo info = TWCEPriceFile::TableInfo();
   info.Version = TVersion(0x0100);
