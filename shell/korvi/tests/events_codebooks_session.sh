@@ -53,7 +53,7 @@ wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
 sleep 1
 step lawn-price-added
 eval "$(xdotool getwindowgeometry --shell "$prices")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 64)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 52)))
 echo "second price row pixels: $n"
 [ "$n" -gt 60 ] || fail "the lawns' price is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-price-list.png"
@@ -90,7 +90,7 @@ wait_gone '^Legislativní dokument pro provozní a kapitálové události$' 20
 sleep 1
 step document-added
 eval "$(xdotool getwindowgeometry --shell "$docs")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "document row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added document is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-document-list.png"
@@ -122,7 +122,7 @@ wait_gone 'Varování' 20
 sleep 0.5
 step firm-kept
 eval "$(xdotool getwindowgeometry --shell "$firms")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 [ "$n" -gt 60 ] || fail "the firm in use is gone from the list ($n pixels)"
 close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
 
@@ -232,7 +232,7 @@ wait_gone '^Provozní událost - zakládání$' 20
 sleep 1.5
 step event-added
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "event row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
 cp "$last_shot" "$artifacts/$route-event-history.png"
@@ -283,7 +283,7 @@ xdotool windowsize "$history" 1000 420
 sleep 1.5
 step mask-history
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "event row pixels from the mask: $n"
 [ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
 close_by_keys "$history" '^Historie provozních událostí' Escape
@@ -410,7 +410,7 @@ open_review() {
 open_review review-after-batch
 cp "$last_shot" "$artifacts/$route-review-after-batch.png"
 for r in 0 1 2; do
-  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  n=$(row_text 900x10+$((X + 20))+$((Y + 35 + r * 19)))
   echo "review row $r pixels: $n"
   [ "$n" -gt 30 ] || fail "the review lacks row $r after the batch ($n pixels)"
 done
@@ -425,10 +425,10 @@ fi
 sleep 2
 open_review review-after-undo
 cp "$last_shot" "$artifacts/$route-review-after-undo.png"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 [ "$n" -gt 60 ] || fail "the tree's first event is gone after the undo ($n pixels)"
 for r in 1 2; do
-  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  n=$(row_text 900x10+$((X + 20))+$((Y + 35 + r * 19)))
   echo "review row $r pixels after the undo: $n"
   [ "$n" -lt 20 ] || fail "row $r of the batch is still listed after Ctrl+Z ($n pixels)"
 done
