@@ -1,5 +1,6 @@
 #include "economics/A_WCE.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -187,40 +188,94 @@ void TWCEActions::ActionExecute(int Action) {
   }
 }
 
+namespace {
+
+// The fixed book's items put into the list the users see: a missing item is inserted right after
+// the present fixed item of the nearest lower code (at the front without one), so fixed items keep
+// their code order where the users have not moved them; the users' arrangement stays as it is.
+// The top level only: the items under another item have their own order.
+std::vector<TCodeBookRec> WCEFixedBookList(const TFixedBook& Book, const TCodeBookRecs& Stored,
+                                           std::vector<bool>& Added) {
+  std::vector<TCodeBookRec> list;
+  for (const TCodeBookRec& r : Stored)
+    if (r.ParentCode == 0) list.push_back(r);
+  std::stable_sort(list.begin(), list.end(), [](const TCodeBookRec& A, const TCodeBookRec& B) {
+    return A.Order != B.Order ? A.Order < B.Order : A.Code < B.Code;
+  });
+  Added.assign(list.size(), false);
+  for (std::size_t i = 0; i < Book.Items.size(); ++i) {
+    const auto& [code, text] = Book.Items[i];
+    // A code is the book's key at every level: an item of that code under another item is the
+    // users' and is never replaced.
+    bool present = false;
+    for (const TCodeBookRec& r : Stored) present = present || r.Code == code;
+    if (present) continue;
+    std::size_t at = 0;
+    for (std::size_t j = i; j-- > 0 && at == 0;)
+      for (std::size_t k = 0; k < list.size(); ++k)
+        if (list[k].Code == Book.Items[j].first) {
+          at = k + 1;
+          break;
+        }
+    TCodeBookRec r;
+    r.CodeBookName = Book.Name;
+    r.CodeBookCaption = Book.Caption;
+    r.Code = code;
+    r.ParentCode = 0;
+    r.Active = true;
+    r.Text = text;
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), r);
+    Added.insert(Added.begin() + static_cast<std::ptrdiff_t>(at), true);
+  }
+  return list;
+}
+
+}  // namespace
+
 bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser) {
   const Ref<IArchiveMgr> archive = TablesArchive();
   bool open = false;
-  bool read = true;
+  bool ok = true;
   for (const TFixedBook& book : FixedBooks) {
     TCodeBookRecs stored;
     if (!Books.Read(book.Name, stored)) {
-      read = false;
+      ok = false;
       continue;
     }
-    // Matched by code: a missing item is added, one the users made or changed is theirs.
-    for (const auto& [code, text] : book.Items) {
-      bool found = false;
-      for (const TCodeBookRec& r : stored) found = found || (r.Code == code && r.ParentCode == 0);
-      if (found) continue;
+    std::vector<bool> added;
+    std::vector<TCodeBookRec> list = WCEFixedBookList(book, stored, added);
+    // A complete book is left alone, whatever its order.
+    if (std::find(added.begin(), added.end(), true) == added.end()) continue;
+    const TDateTime now = Now();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      TCodeBookRec& r = list[i];
+      bool changed = added[i];
+      const auto order = static_cast<std::int32_t>(i);
+      if (r.Order != order) {
+        r.Order = order;
+        changed = true;
+      }
+      // Only stamps never set are filled; a stamp the users' edit left stays.
+      if (r.History.UpdateTime == 0) {
+        r.History.UpdateTime = now;
+        r.History.UpdateUser = ActiveUser;
+        changed = true;
+      }
+      if (r.History.CreationTime == 0) {
+        r.History.CreationTime = r.History.UpdateTime;
+        r.History.CreationUser = r.History.UpdateUser;
+        changed = true;
+      }
+      if (!changed) continue;
       if (archive && !open) {
         archive->MemoryBegin("Výchozí položky číselníků", Books.FetchDatabaseName());
         open = true;
       }
-      TCodeBookRec r;
-      r.CodeBookName = book.Name;
-      r.CodeBookCaption = book.Caption;
-      r.Code = code;
-      r.ParentCode = 0;
-      r.Active = true;
-      r.Text = text;
-      r.Order = static_cast<std::int32_t>(stored.size());
-      r.History.UpdateTime = r.History.CreationTime = Now();
-      r.History.UpdateUser = r.History.CreationUser = ActiveUser;
-      if (Books.Write(r)) stored.push_back(r);
+      if (!Books.Write(r)) ok = false;
     }
   }
   if (open) archive->MemoryEnd();
-  return read;
+  return ok;
 }
 
 }  // namespace korvi

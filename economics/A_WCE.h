@@ -102,8 +102,11 @@ private:
 };
 
 // The fixed code books of the events ("PKUTYPLEGISLATIV", "PKUZDROJFINANCOVANI"): the items
-// missing by their code are added; items the users made or changed stay as they are. The writes
-// are one step of the change archive. False when the code books cannot be read.
+// missing by their code are added; items the users made or changed keep their texts and their
+// place. A book that lacked an item has its top-level list numbered again from 0 in the order
+// shown (fixed items placed after their lower codes), and stamps never set are filled; a complete
+// book is not touched. The writes are one step of the change archive. False when the code books
+// cannot be read or an item not written.
 bool WCERequiredCodebooks(ICodeBookTableMgr& Books, std::uint32_t ActiveUser);
 
 }  // namespace korvi

@@ -23,6 +23,7 @@
 #include "appserver/admin/Ed_UserName.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
+#include "economics/R_WCEConfirm.h"
 #include "economics/R_WCEEntry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
@@ -479,19 +480,15 @@ TWCEFirmRec TWCEFirmDlg::FromControls() const {
 bool TWCEFirmDlg::OKBtnClick() {
   if (FAction == wcematShow) return true;
   TWCEFirmRec e = FromControls();
-  TWCEFirmCheckFailure failure;
-  if (!WCEFirmCheck(FAction, e, WS(Field("edtPersonName")->text()), D, Db().get(), failure)) {
-    Warning(failure.Text);
-    FPages->setCurrentIndex(0);
-    if (QWidget* w = findChild<QWidget*>(WQ(failure.Field))) w->setFocus();
+  const auto check = [&](bool, TWCEConfirmFailure& F) {
+    TWCEFirmCheckFailure failure;
+    if (WCEFirmCheck(FAction, e, WS(Field("edtPersonName")->text()), D, Db().get(), failure)) return wcrOk;
+    F = {failure.Text, failure.Field};
+    return wcrRefused;
+  };
+  if (!WCEConfirmChecks(TWCEConfirmSite{this, FPages, [this](const std::string& T) { Warning(T); }, nullptr}, check))
     return false;
-  }
-  e.History.UpdateUser = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  e.History.UpdateTime = Now();
-  if (e.History.CreationTime == 0) {
-    e.History.CreationUser = e.History.UpdateUser;
-    e.History.CreationTime = e.History.UpdateTime;
-  }
+  WCEConfirmStamp(e.History);
   D = e;
   return true;
 }

@@ -202,6 +202,7 @@ TWCEHistoryBrw::TWCEHistoryBrw(QWidget* Owner) : TBrowserDlg(Owner) {
 
 TWCEHistoryBrw::~TWCEHistoryBrw() {
   if (FFirms) FFirms->Close();
+  if (FDocs) FDocs->Close();
   if (FDb) FDb->Close();
 }
 
@@ -216,6 +217,9 @@ bool TWCEHistoryBrw::Allowed(const std::string& Right) { return HasRight(Right);
 void TWCEHistoryBrw::Warn(const std::string& Text) { MessageWarning(Text); }
 void TWCEHistoryBrw::Error(const std::string& Text) { MessageError(Text); }
 bool TWCEHistoryBrw::Ask(const std::string& Text) { return MessageQuestion(Text); }
+bool TWCEHistoryBrw::ConfirmSelection(const std::string& Text) {
+  return MapMsgConfirm("Výběr objektů s PKU\\Ustavení objektů jako nový výběr", Text, false);
+}
 bool TWCEHistoryBrw::RunDialog(TWCEHistoryRec& Rec, TWCEMaskActionType Action, bool WithValues) {
   if (!WithValues) return TWCEHistoryDlg::Execute(Rec, Action, nullptr, nullptr, nullptr);
   return TWCEHistoryDlg::Execute(Rec, Action, FHasValues ? &FValuesCodebook : nullptr,
@@ -512,8 +516,7 @@ void TWCEHistoryBrw::ZaraditDoSeleClick() {
     if (seen.insert({idt.Kind, idt.Level, idt.Specif, idt.Number}).second) objects.push_back(idt);
   });
   if (!complete || objects.empty()) return;
-  if (!MapMsgConfirm("Výběr objektů s PKU\\Ustavení objektů jako nový výběr",
-                     "Nalezeno " + std::to_string(objects.size()) + " objektů. Ustavit je jako nový výběr?", false))
+  if (!ConfirmSelection("Nalezeno " + std::to_string(objects.size()) + " objektů. Ustavit je jako nový výběr?"))
     return;
   WCEHistoryMapHooks().Select(objects);
 }
@@ -554,16 +557,38 @@ std::string TWCEHistoryBrw::FirmName(std::int32_t Firm) {
   return FFirms ? FFirms->GetNazev(Firm) : std::string();
 }
 
+std::string TWCEHistoryBrw::LegislativeSpecif(std::int32_t Id) {
+  if (Id == 0) return {};
+  if (!FDocs && !FDocsTried) {
+    // Opened once for the list's life, as the firms are.
+    FDocsTried = true;
+    TJivError error;
+    FDocs = TWCELegislativeFile::Open(TjivTableOpenOptions{ooTestVersion, ooTestRecordSize}, error);
+  }
+  TWCELegislativeRec rec;
+  return FDocs && FDocs->ReadRec(Id, rec, false) ? rec.Specif : std::string();
+}
+
 void TWCEHistoryBrw::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
   TBrowserDlg::StoredProcedure(Rec, FieldIndex, FieldName, Value);
   const bool name = SameText(FieldName, "ObjectName"), exist = SameText(FieldName, "Exist"),
-             firm = SameText(FieldName, "Firm");
-  if (!(name || exist || firm) || !FDataSource) return;
+             firm = SameText(FieldName, "Firm"), doc = SameText(FieldName, "LegislativeDoc");
+  if (!(name || exist || firm || doc) || !FDataSource) return;
   const auto v = [&](const char* Field) { return FDataSource->GetTrueValue(Rec, Field).AsInteger(); };
   if (firm) {
     const std::string text = FirmName(static_cast<std::int32_t>(v("Firm")));
     // A firm that is no longer in the table keeps its number.
     if (!text.empty()) Value = TjivValue(text);
+    return;
+  }
+  if (doc) {
+    const std::int32_t id = static_cast<std::int32_t>(v("LegislativeDoc"));
+    const std::string text = LegislativeSpecif(id);
+    // No document shows nothing; one no longer in the table keeps its number, as firms do.
+    if (id == 0)
+      Value = TjivValue(std::string());
+    else if (!text.empty())
+      Value = TjivValue(text);
     return;
   }
   const TGrfIdt idt{static_cast<TGrfKind>(v("Kind")), static_cast<std::uint16_t>(v("Level")),

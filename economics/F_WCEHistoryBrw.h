@@ -15,6 +15,7 @@
 #include "economics/F_WCEHistoryDlg.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "economics/S_WCELegislativeFile.h"
 
 class QAction;
 class QComboBox;
@@ -104,10 +105,14 @@ protected:
   virtual void Warn(const std::string& Text);
   virtual void Error(const std::string& Text);
   virtual bool Ask(const std::string& Text);
+  // The question whether the found objects become the selection (a map message the user may
+  // silence).
+  virtual bool ConfirmSelection(const std::string& Text);
   virtual bool Allowed(const std::string& Right);
   // The summary of a price sum (the dialog in the program, a double in the tests).
   virtual void ShowSummary(const std::string& stTyp, const tSumLvWCE& Sums, double Celkem);
-  // The object's name, whether it exists and the firm's name over the stored numbers.
+  // The object's name, whether it exists, the firm's name and the legislative document's
+  // specification over the stored numbers.
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
 
 private:
@@ -120,6 +125,7 @@ private:
   Ref<IjivDataSource> ListedRows();
   bool ObjectExists(const TGrfIdt& Idt);
   std::string FirmName(std::int32_t Firm);
+  std::string LegislativeSpecif(std::int32_t Id);
 
   Ref<IWCEHistoryFile> FDb;
   bool FEdit = false;
@@ -146,6 +152,8 @@ private:
   bool FStoredExist = false;
   Ref<IWCEFirmFile> FFirms;
   bool FFirmsTried = false;
+  Ref<IWCELegislativeFile> FDocs;
+  bool FDocsTried = false;
   QWidget* FTypePanel = nullptr;
   QComboBox* FTypeBox = nullptr;
 };

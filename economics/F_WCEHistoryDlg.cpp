@@ -21,6 +21,7 @@
 #include "economics/F_WCEFirmBrw.h"
 #include "economics/F_WCELegislativeBrw.h"
 #include "economics/F_WCEPriceBrw.h"
+#include "economics/R_WCEConfirm.h"
 #include "economics/R_WCEEntry.h"
 #include "objects/R_GrfAttr.h"
 #include "rtl/DateTime.h"
@@ -725,31 +726,20 @@ void TWCEHistoryDlg::PasteClick() {
 
 bool TWCEHistoryDlg::OKBtnClick() {
   if (FAction == wcematShow) return true;
-  const auto PageOf = [this](QWidget* W) {
-    for (int i = 0; i < FPages->count(); ++i)
-      if (FPages->widget(i)->isAncestorOf(W)) return FPages->widget(i);
-    return FPages->widget(0);
-  };
-  const auto refuse = [&](const std::string& Text, QWidget* Page, QWidget* Focus) {
-    Warning(Text);
-    FPages->setCurrentWidget(Page);
-    Focus->setFocus();
+  const TWCEConfirmSite site{this, FPages, [this](const std::string& T) { Warning(T); },
+                                                [this](const std::string& T) { return Question(T); }};
+  if (!WCEConfirmNumbers(site, {FCount[0], FCount[1], FCount[2], FTotal, FTransferEU, FTransferOther},
+                         "Hodnota není číslo: "))
     return false;
-  };
-  for (QLineEdit* e : {FCount[0], FCount[1], FCount[2], FTotal, FTransferEU, FTransferOther}) {
-    double v = 0;
-    if (!WCEPriceFromText(WS(e->text()), v))
-      return refuse("Hodnota není číslo: " + WS(e->text()), PageOf(e), e);
-  }
-  TDateTime day = 0, time = 0, maintainable = 0;
-  const std::string dateText = Trim(WS(FDate->text())), timeText = Trim(WS(FTime->text()));
-  if (!dateText.empty() && !TryStrToDate(dateText, day, CzechFormatSettings()))
-    return refuse("Chybné datum: " + dateText, FPages->widget(0), FDate);
-  if (!timeText.empty() && !TryStrToTime(timeText, time, CzechFormatSettings()))
-    return refuse("Chybný čas: " + timeText, FPages->widget(0), FTime);
+  const auto refuse = [&](const std::string& Text, QWidget* Focus) { return WCEConfirmRefuse(site, Text, Focus); };
+  TDateTime moment = 0, maintainable = 0;
+  bool badTime = false;
+  if (!WCEMomentFromTexts(WS(FDate->text()), WS(FTime->text()), moment, badTime))
+    return badTime ? refuse("Chybný čas: " + Trim(WS(FTime->text())), FTime)
+                   : refuse("Chybné datum: " + Trim(WS(FDate->text())), FDate);
   const std::string maintText = Trim(WS(FMaintainable->text()));
   if (FWCEType == WCETypeCapital && !maintText.empty() && !TryStrToDate(maintText, maintainable, CzechFormatSettings()))
-    return refuse("Chybné datum: " + maintText, FTransferPage, FMaintainable);
+    return refuse("Chybné datum: " + maintText, FMaintainable);
   TWCEHistoryRec e = D;
   e.WCEType = FWCEType;
   e.IdPrice.Firm = FIdentFirm;
@@ -766,7 +756,7 @@ bool TWCEHistoryDlg::OKBtnClick() {
   e.TotalPrice = Number(FTotal);
   e.SourceFinance = static_cast<std::int32_t>(FSourceFinance->Code());
   e.UnitMeasure = static_cast<std::uint8_t>(std::max(0, FUnit->currentIndex()));
-  e.FinishDate = day == 0 ? 0 : std::floor(day) + (time - std::floor(time));
+  e.FinishDate = moment;
   e.Performer = WS(FPerformer->text());
   e.Pohyb = WS(FPohyb->text());
   if (FWCEType == WCETypeCapital) {
@@ -775,27 +765,16 @@ bool TWCEHistoryDlg::OKBtnClick() {
     e.DateMaintainable = maintainable;
   }
   e.LegislativeDoc = FLegislative;
-  TWCEHistoryCheckFailure failure;
-  if (!WCEHistoryCheck(e, ChosenLevel(), failure)) {
-    if (failure.AskZeroTotal) {
-      if (!Question(failure.Text)) {
-        FPages->setCurrentIndex(1);
-        FTotal->setFocus();
-        return false;
-      }
-    } else {
-      Warning(failure.Text);
-      FPages->setCurrentIndex(0);
-      if (QWidget* w = findChild<QWidget*>(WQ(failure.Field))) w->setFocus();
-      return false;
-    }
-  }
-  e.History.UpdateUser = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  e.History.UpdateTime = Now();
-  if (e.History.CreationTime == 0) {
-    e.History.CreationUser = e.History.UpdateUser;
-    e.History.CreationTime = e.History.UpdateTime;
-  }
+  const auto check = [&](bool Confirmed, TWCEConfirmFailure& F) {
+    TWCEHistoryCheckFailure failure;
+    if (WCEHistoryCheck(e, ChosenLevel(), failure)) return wcrOk;
+    F = {failure.Text, failure.Field};
+    // A total of 0 is the last check: once the user wants it saved, the event passes.
+    if (failure.AskZeroTotal) return Confirmed ? wcrOk : wcrAsk;
+    return wcrRefused;
+  };
+  if (!WCEConfirmChecks(site, check)) return false;
+  WCEConfirmStamp(e.History);
   e.Comment = WS(FComment->toPlainText());
   D = e;
   return true;

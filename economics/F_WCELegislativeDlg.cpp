@@ -17,6 +17,7 @@
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
+#include "economics/R_WCEConfirm.h"
 #include "economics/R_WCEEntry.h"
 #include "economics/F_WCEFirmBrw.h"
 #include "rtl/DateTime.h"
@@ -312,26 +313,17 @@ TWCELegislativeRec TWCELegislativeDlg::FromControls() const {
 bool TWCELegislativeDlg::OKBtnClick() {
   if (FAction == wcematShow) return true;
   TWCELegislativeRec e = FromControls();
-  TWCELegislativeCheckFailure failure;
-  bool confirmed = false;
-  for (;;) {
-    const TWCELegislativeCheck r = WCELegislativeCheck(FAction, e, D, Db().get(), confirmed, failure);
-    if (r == wlcOk) break;
-    if (r == wlcAsk && Question(failure.Text)) {
-      confirmed = true;
-      continue;
-    }
-    if (r == wlcFailed) Warning(failure.Text);
-    FPages->setCurrentIndex(0);
-    if (QWidget* w = findChild<QWidget*>(WQ(failure.Field))) w->setFocus();
+  const auto check = [&](bool Confirmed, TWCEConfirmFailure& F) {
+    TWCELegislativeCheckFailure failure;
+    const TWCELegislativeCheck r = WCELegislativeCheck(FAction, e, D, Db().get(), Confirmed, failure);
+    F = {failure.Text, failure.Field};
+    return r == wlcOk ? wcrOk : r == wlcAsk ? wcrAsk : wcrRefused;
+  };
+  if (!WCEConfirmChecks(TWCEConfirmSite{this, FPages, [this](const std::string& T) { Warning(T); },
+                                         [this](const std::string& T) { return Question(T); }},
+                        check))
     return false;
-  }
-  e.History.UpdateUser = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  e.History.UpdateTime = Now();
-  if (e.History.CreationTime == 0) {
-    e.History.CreationUser = e.History.UpdateUser;
-    e.History.CreationTime = e.History.UpdateTime;
-  }
+  WCEConfirmStamp(e.History);
   D = e;
   return true;
 }

@@ -18,6 +18,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_BrwKit.h"
 #include "economics/F_WCEFirmBrw.h"
+#include "economics/R_WCEConfirm.h"
 #include "economics/R_WCEEntry.h"
 #include "rtl/DateTime.h"
 #include "rtl/Format.h"
@@ -378,29 +379,17 @@ TWCEPriceRec TWCEPriceDlg::FromControls() const {
 
 bool TWCEPriceDlg::OKBtnClick() {
   if (FAction == wcematShow) return true;
-  for (QLineEdit* p : FPrice) {
-    double v = 0;
-    if (!WCEPriceFromText(WS(p->text()), v)) {
-      Warning("Cena není číslo: " + WS(p->text()));
-      FPages->setCurrentIndex(0);
-      p->setFocus();
-      return false;
-    }
-  }
+  const TWCEConfirmSite site{this, FPages, [this](const std::string& T) { Warning(T); }, nullptr};
+  if (!WCEConfirmNumbers(site, {FPrice[0], FPrice[1], FPrice[2]}, "Cena není číslo: ")) return false;
   TWCEPriceRec e = FromControls();
-  TWCEPriceCheckFailure failure;
-  if (!WCEPriceCheck(FAction, e, D, Db().get(), failure)) {
-    Warning(failure.Text);
-    FPages->setCurrentIndex(0);
-    if (QWidget* w = findChild<QWidget*>(WQ(failure.Field))) w->setFocus();
-    return false;
-  }
-  e.History.UpdateUser = TablesSysAdmin() ? TablesSysAdmin()->ActiveUser() : 0;
-  e.History.UpdateTime = Now();
-  if (e.History.CreationTime == 0) {
-    e.History.CreationUser = e.History.UpdateUser;
-    e.History.CreationTime = e.History.UpdateTime;
-  }
+  const auto check = [&](bool, TWCEConfirmFailure& F) {
+    TWCEPriceCheckFailure failure;
+    if (WCEPriceCheck(FAction, e, D, Db().get(), failure)) return wcrOk;
+    F = {failure.Text, failure.Field};
+    return wcrRefused;
+  };
+  if (!WCEConfirmChecks(site, check)) return false;
+  WCEConfirmStamp(e.History);
   D = e;
   return true;
 }

@@ -6,6 +6,7 @@
 #include "dbaccess/R_JIV.h"
 #include "economics/R_WCECodeBookKit.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/T_GrfObject.h"
 
 namespace korvi {
 
@@ -46,6 +47,17 @@ TWCEBatchLayer* WCEBatchLayerOf(TWCEBatchLayers& Layers, std::uint16_t Level) {
   for (TWCEBatchLayer& l : Layers)
     if (l.Checked && l.Level == Level) return &l;
   return nullptr;
+}
+
+TWCEBatchObject WCEBatchObjectOf(IGrfObject& O) {
+  TWCEBatchObject r;
+  r.Idt = O.Idt();
+  r.Kind = static_cast<std::uint8_t>(O.Kind());
+  if (r.Kind == KindLine)
+    r.Measure = O.LineLength();
+  else if (r.Kind == KindArea || r.Kind == KindGroup)
+    r.Measure = O.AreaSize();
+  return r;
 }
 
 bool WCEBatchEvent(const TWCEBatchLayer& Layer, const TWCEBatchObject& O, const TWCEBatchLevels& Levels,

@@ -57,6 +57,13 @@ struct TWCEBatchObject {
   std::uint8_t Unit = twceUM_All;
 };
 
+class IGrfObject;
+
+// A selected graphic object as the run measures it: a line by its length, an area or a group by its
+// area (the group's members' areas summed), every other kind by nothing (it counts as one piece).
+// The record's part (HasData and after) is the caller's.
+TWCEBatchObject WCEBatchObjectOf(IGrfObject& O);
+
 // May look at or change each new event before it is written; false leaves the object out.
 using TModifySettingWCEHistoryFunc = std::function<bool(const TWCEBatchObject& Obj, TWCEHistoryRec& Data)>;
 

@@ -57,6 +57,20 @@ bool WCEDateFromText(const std::string& Text, double& Value) {
   return true;
 }
 
+bool WCEMomentFromTexts(const std::string& DateText, const std::string& TimeText, double& Value, bool& BadTime) {
+  Value = 0;
+  BadTime = false;
+  TDateTime day = 0, time = 0;
+  const std::string date = Trim(DateText), clock = Trim(TimeText);
+  if (!date.empty() && !TryStrToDate(date, day, CzechFormatSettings())) return false;
+  if (!clock.empty() && !TryStrToTime(clock, time, CzechFormatSettings())) {
+    BadTime = true;
+    return false;
+  }
+  Value = day == 0 ? 0 : std::floor(day) + (time - std::floor(time));
+  return true;
+}
+
 std::string WCEPriceText(double Value) { return FormatFloat("0.00", Value, CzechFormatSettings()); }
 
 bool WCEIdFromText(const std::string& Text, std::int32_t& Id) {

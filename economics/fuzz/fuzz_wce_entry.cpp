@@ -1,8 +1,10 @@
 // The prices, amounts, dates and record numbers of the events' editors and the batch dialog typed
 // as any text: a price read is finite and below the bound, reads back from its shown form to the
 // hundredth; a batch amount is not negative, has at most two decimals and reads back from its
-// shown form; a date is a whole day that reads back from its shown form; a number read lies
-// between 0 and 2147483647 and reads back from its digits.
+// shown form; a date is a whole day that reads back from its shown form; an event's moment (the
+// text up to a line break its date, the rest its time) is finite, its time of day below a whole day,
+// and its day reads back; a number read lies between 0 and 2147483647 and reads back from its
+// digits.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +41,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
       std::abort();
   } else if (day != 0) {
     std::abort();
+  }
+  {
+    const std::size_t cut = text.find('\n');
+    const std::string date = text.substr(0, cut), clock = cut == std::string::npos ? "" : text.substr(cut + 1);
+    double moment = -1;
+    bool badTime = false;
+    if (korvi::WCEMomentFromTexts(date, clock, moment, badTime)) {
+      if (!std::isfinite(moment) || badTime) std::abort();
+      const double whole = std::floor(moment);
+      if (moment - whole < 0 || moment - whole >= 1) std::abort();
+      if (moment != 0) {
+        double again = -1;
+        bool againBad = true;
+        if (!korvi::WCEMomentFromTexts(korvi::DateToStr(whole, korvi::CzechFormatSettings()), "", again, againBad) ||
+            again != whole)
+          std::abort();
+      }
+    } else if (moment != 0) {
+      std::abort();
+    }
   }
   std::int32_t id = -1;
   if (korvi::WCEIdFromText(text, id)) {

@@ -1,5 +1,6 @@
-// The batch setting of events: the spreading factor, what each object gets, a spreading run's
-// sums against the requested amount, the archive step of a run, and the dialogs' checks.
+// The batch setting of events: the spreading factor, what each object gets (its counts measured
+// from real geometry against GEOS), a spreading run's sums against the requested amount, the
+// archive step of a run, and the dialogs' checks.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <map>
 
+#include "archive/M_Archive.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/A_WCE.h"
 #include "economics/F_WCEBatchDlg.h"
@@ -18,6 +20,11 @@
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/R_WCEEntry.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "objects/T_ObjArea.h"
+#include "objects/T_ObjGroup.h"
+#include "objects/T_ObjLine.h"
+#include "objects/T_ObjPoint.h"
+#include "objects/tests/ObjTestKit.h"
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "ui/R_Msg.h"
@@ -184,6 +191,64 @@ TEST(WCEBatch, WhatEachObjectGets) {
   WCECodeBookHooks() = {};
 }
 
+// Real objects measured as the run measures them: a line's metres and an area's or a group's
+// square metres are GEOS's length and area within a millimetre (a square millimetre), and the
+// totals are those counts at the unit price.
+TEST(WCEBatch, CountsFromGeometryAgreeWithGeos) {
+  using objtestkit::Geosop;
+  const TDynCoordFArray zig{TMapCoordF{1000.0004, 1990.3}, TMapCoordF{1012.5, 2003.3337}, TMapCoordF{1003.1, 2011.1},
+                            TMapCoordF{1017.7713, 2025.05}};
+  const TLines lawn{{TMapCoordF{1000, 2000}, TMapCoordF{1013.3, 2001.7}, TMapCoordF{1007.1, 2019.9},
+                     TMapCoordF{998.2, 2011.4}},
+                    {TMapCoordF{1003, 2005}, TMapCoordF{1006, 2005}, TMapCoordF{1006, 2008.5}, TMapCoordF{1003, 2008.5}}};
+  const TLines bed{{TMapCoordF{1030, 2030}, TMapCoordF{1041.25, 2030}, TMapCoordF{1041.25, 2037.7}}};
+  const std::string len = Geosop("-a \"" + objtestkit::LineWkt(zig) + "\" -p 10 -f txt length");
+  if (len.empty()) GTEST_SKIP() << "geosop is missing";
+  const double lawnArea = std::stod(Geosop("-a \"" + objtestkit::PolygonWkt(lawn) + "\" -p 10 -f txt area"));
+  const double bedArea = std::stod(Geosop("-a \"" + objtestkit::PolygonWkt(bed) + "\" -p 10 -f txt area"));
+
+  Ref<TObjLine> hedge(new TObjLine());
+  hedge->SetElements(TLines{zig});
+  Ref<tObjArea> area(new tObjArea());
+  area->SetElements(lawn);
+  Ref<tObjGroup> group(new tObjGroup());
+  for (const TLines* rings : {&lawn, &bed}) {
+    Ref<tObjArea> member(new tObjArea());
+    member->SetElements(*rings);
+    group->ObjectAdd(Ref<IGrfObjectCore>(member));
+  }
+  Ref<TObjPoint> tree(new TObjPoint());
+  tree->SetOrigin(TMapCoordF{1005, 2005});
+  struct TCase {
+    const char* Name;
+    Ref<IGrfObject> O;
+    std::uint8_t Unit;
+    double Count;
+    double Tolerance;
+  } cases[] = {
+      {"line", Ref<IGrfObject>(hedge), twceUM_Meter, std::stod(len), 0.001},
+      {"area with a hole", Ref<IGrfObject>(area), twceUM_SquareMeter, lawnArea, 1e-6},
+      {"group of two areas", Ref<IGrfObject>(group), twceUM_SquareMeter, lawnArea + bedArea, 1e-6},
+      {"point", Ref<IGrfObject>(tree), twceUM_Item, 1, 0},
+  };
+  const TWCEBatchLayer layer = Layer(30, 2.5);
+  for (TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.O->SetLevel(30);
+    c.O->SetNumber(7);
+    const TWCEBatchObject o = WCEBatchObjectOf(*c.O);
+    EXPECT_EQ(o.Idt.Level, 30);
+    EXPECT_EQ(o.Idt.Number, 7);
+    TWCEHistoryRec e;
+    bool admissible = false;
+    ASSERT_TRUE(WCEBatchEvent(layer, o, Levels(), e, admissible));
+    EXPECT_TRUE(admissible);
+    EXPECT_EQ(e.UnitMeasure, c.Unit);
+    EXPECT_NEAR(e.CountUnitsMeasure[0], c.Count, c.Tolerance);
+    EXPECT_NEAR(e.TotalPrice, 2.5 * c.Count, 2.5 * c.Tolerance + 1e-9);
+  }
+}
+
 TEST(WCEBatch, RequestedAmountAndPresetDate) {
   struct TAmount {
     const char* Text;
@@ -215,6 +280,27 @@ TEST(WCEBatch, RequestedAmountAndPresetDate) {
   double v = 0;
   ASSERT_TRUE(WCEDateFromText("15.03.2027", v));
   EXPECT_EQ(DateToStr(v, CzechFormatSettings()), "15.03.2027");
+  // The event editor's moment: its date and its time of day.
+  const double day = v;
+  struct TMoment {
+    const char *Date, *Time;
+    bool Ok, BadTime;
+    double Value;
+  } moments[] = {
+      {"15.03.2027", "12:00:00", true, false, day + 0.5}, {"15.03.2027", "", true, false, day},
+      {" 15.03.2027 ", " 6:00 ", true, false, day + 0.25},
+      // No date is no moment, whatever the time.
+      {"", "12:00:00", true, false, 0},
+      {"31.02.2027", "12:00:00", false, false, 0},     {"15.03.2027", "25:00:00", false, true, 0},
+      {"15.03.2027", "poledne", false, true, 0},
+  };
+  for (const TMoment& m : moments) {
+    double value = -1;
+    bool badTime = !m.BadTime;
+    EXPECT_EQ(WCEMomentFromTexts(m.Date, m.Time, value, badTime), m.Ok) << m.Date << " " << m.Time;
+    EXPECT_EQ(badTime, m.BadTime) << m.Date << " " << m.Time;
+    EXPECT_DOUBLE_EQ(value, m.Value) << m.Date << " " << m.Time;
+  }
 }
 
 class WCEBatchRunTest : public tablestest::TablesFixture {
@@ -375,6 +461,44 @@ TEST_F(WCEBatchRunTest, OneArchiveStepForTheRunAndNoRecordsWithoutIt) {
   ASSERT_EQ(Archive->Entries.size(), 3u);
   for (const auto& e : Archive->Entries) EXPECT_TRUE(e.HasNew && !e.HasOld);
   EXPECT_TRUE(Archive->Outside.empty());
+}
+
+// On the program's change archive: an archived run is one step that one undo takes away whole,
+// leaving the events written before it, and that redo brings back.
+TEST_F(WCEBatchRunTest, AnArchivedRunIsUndoneWhole) {
+  const Ref<TArchiveMgr> archive = MakeRef<TArchiveMgr>();
+  Registry->SetArchive(archive);
+  archive->Activate();
+  struct TRestore {
+    Ref<TTableMgrsSlots>& Registry;
+    Ref<tablestest::TTestArchive>& Double;
+    ~TRestore() { Registry->SetArchive(Double); }
+  } restore{Registry, Archive};
+  const TWCEBatchObject tree = Obj(Point, 30, 1), lawn = Obj(Area, 80, 2, 5);
+  TWCEHistoryRec before;
+  before.Idt = tree.Idt;
+  before.Order = 1;
+  before.TotalPrice = 99;
+  ASSERT_TRUE(Db->AddRec(before));
+  TWCEBatchLayers layers = {Layer(30, 10), Layer(80, 2)};
+  const std::vector<TWCEBatchObject> objects = {tree, lawn, Obj(Point, 30, 3)};
+  {
+    const TWCEArchiveStep step("dávkové doplnění historie PKU", "DATA");
+    ASSERT_EQ(Run(layers, wbmSpread, 0.5, objects), wbeCompleted);
+  }
+  ASSERT_EQ(Written, 3);
+  EXPECT_EQ(Db->ReadRecs(WCETypeOperating, tree.Idt, false).size(), 2u);
+  ASSERT_TRUE(archive->CanUndo());
+  ASSERT_TRUE(archive->Undo()) << archive->LastError();
+  const std::vector<TWCEHistoryRec> left = Db->ReadRecs(WCETypeOperating, tree.Idt, false);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].TotalPrice, 99);
+  EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, lawn.Idt, false).empty());
+  EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, objects[2].Idt, false).empty());
+  ASSERT_TRUE(archive->CanRedo());
+  ASSERT_TRUE(archive->Redo()) << archive->LastError();
+  EXPECT_EQ(Sums(objects), (std::map<std::uint16_t, double>{{30, 99 + 10}, {80, 5}}));
+  archive->Deactivate();
 }
 
 TEST_F(WCEBatchRunTest, AHookMayChangeOrLeaveOutAnEvent) {

@@ -1,8 +1,10 @@
 // The lists of the events' firms, prices and legislative documents driven offscreen on the engine:
 // a firm added, one held by another user neither edited nor deleted, a firm in use kept, the
-// choice offering active firms only, a price moved to another key in one archive step, and a
-// legislative document added and deleted.
+// choice offering active firms only, the price choice's limits by type, firm and level, a price
+// moved to another key in one archive step, and a legislative document added and deleted.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <QTest>
 #include <QTimer>
@@ -207,6 +209,64 @@ TEST_F(WCEBrowsers, TheChoiceOffersActiveFirmsOnlyAndAListWithoutTheEditRightIsR
         list.InsertBtnClick();
         EXPECT_EQ(list.Opened, 0);
       });
+}
+
+// The price choice offers the prices of the event type, of the firm when one is given and of its
+// level when that is given too; the choice of several prices keys each price by its whole key
+// text, so two prices that differ only in the linked code book's name are two lines.
+TEST_F(WCEBrowsers, ThePriceChoiceOffersTheTypesFirmsAndLevelsPrices) {
+  TJivError error;
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(BrwCreate, error);
+  ASSERT_TRUE(prices);
+  struct TStored {
+    std::uint8_t Type;
+    TWCE_IdPriceRec Id;
+  };
+  const TStored stored[] = {
+      {WCETypeOperating, {5, 30, 1, false, "", 0}},
+      {WCETypeOperating, {5, 30, 2, true, "TYPSTROMU", 3}},
+      {WCETypeOperating, {5, 30, 2, true, "FYZIO", 3}},
+      {WCETypeOperating, {5, 80, 1, false, "", 0}},
+      {WCETypeOperating, {6, 30, 1, false, "", 0}},
+      {WCETypeCapital, {5, 30, 7, false, "", 0}},
+  };
+  for (const TStored& p : stored) {
+    TWCEPriceRec r;
+    r.WCEType = p.Type;
+    r.IdPrice = p.Id;
+    r.SpecifPrice.Price[0] = 10;
+    ASSERT_TRUE(prices->AddRec(r));
+  }
+  struct TCase {
+    std::uint8_t Type;
+    std::int32_t Firm;
+    std::uint16_t Level;
+    unsigned Offered;
+  } cases[] = {
+      {WCETypeOperating, 0, 0, 5}, {WCETypeOperating, 5, 0, 4}, {WCETypeOperating, 5, 30, 3},
+      {WCETypeOperating, 5, 80, 1}, {WCETypeOperating, 6, 80, 0}, {WCETypeOperating, 7, 0, 0},
+      {WCETypeCapital, 5, 30, 1},   {WCETypeCapital, 6, 0, 0},
+      // Without a firm the level alone limits nothing: every price of the type.
+      {WCETypeOperating, 0, 80, 5},
+  };
+  for (const TCase& c : cases) {
+    TPriceProbe choice;
+    unsigned offered = 99;
+    TWCE_IdPriceRec id;
+    TWCE_SpecifPriceRec specif;
+    Run(choice, [&] { choice.RunVyber(c.Type, c.Firm, c.Level, id, specif); },
+        [&] { offered = choice.Grid()->RootNodeCount(); });
+    EXPECT_EQ(offered, c.Offered) << int{c.Type} << " " << c.Firm << " " << c.Level;
+  }
+  const std::vector<TWCEPriceBrw::TMultiVyberItem> items = TWCEPriceBrw::MultiVyberItems(*prices, WCETypeOperating);
+  std::set<std::string> keys;
+  for (const auto& i : items) keys.insert(i.Key);
+  EXPECT_EQ(items.size(), 5u);
+  EXPECT_EQ(keys.size(), 5u);
+  EXPECT_TRUE(keys.count(WCEPriceKeyText(WCETypeOperating, {5, 30, 2, true, "TYPSTROMU", 3})));
+  EXPECT_TRUE(keys.count(WCEPriceKeyText(WCETypeOperating, {5, 30, 2, true, "FYZIO", 3})));
+  EXPECT_EQ(TWCEPriceBrw::MultiVyberItems(*prices, WCETypeCapital).size(), 1u);
+  prices->Close();
 }
 
 TEST_F(WCEBrowsers, APriceMovedToAnotherKeyIsOneArchiveStep) {

@@ -1,6 +1,7 @@
 // The code books of operating and capital events on the engine: the legislative documents'
 // table, the firms' upgrade from older tables (against SQLite running the same statements), a
-// price whose key changes, the uses of a firm, and numbers that stay unique with two clients.
+// price whose key changes, the uses of a firm, numbers that stay unique with two clients, and
+// older price and history tables restructured with their values kept.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -359,6 +360,95 @@ TEST_F(WCECodeBooks, OlderFirmTablesAreUpgradedAsSqliteRunsTheSameStatements) {
   ASSERT_TRUE(firms->ReadRec(1, r, false));
   EXPECT_EQ(r.Type, TCompanyType::ctOSVC);
   firms->Close();
+}
+
+// --- older price and history tables ---
+
+// The fields of a table as an older version stored them: the named ones left out.
+TjivFields WithoutFields(const TjivFields& Fields, std::initializer_list<const char*> Names) {
+  TjivFields r;
+  for (const TjivField& f : Fields) {
+    bool drop = false;
+    for (const char* n : Names) drop = drop || f.Name == n;
+    if (!drop) r.push_back(f);
+  }
+  return r;
+}
+
+// Tables of older versions, here a price table without the slope classes' prices and a history
+// without the capital events' transfers: opening restructures both to this version, the values of
+// the fields both versions have stay and the fields new to them are empty.
+TEST_F(WCECodeBooks, OlderPriceAndHistoryTablesAreRestructuredKeepingTheirValues) {
+  TjivTableInfo info = TWCEPriceFile::TableInfo();
+  info.Version = TVersion(0x0100);
+  info.RecordSize = 0;
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", WCEPriceTableName, "",
+                               WithoutFields(WCEPriceFields, {"PriceBySlope", "PriceUM2", "PriceUM3"}),
+                               WCEPriceIndices, info, true, ""))
+      << Mgr->LastErrorStr();
+  const auto exec = [&](const std::string& Sql) {
+    EXPECT_TRUE(Mgr->ExecQuery("eng", "DATA", "", Sql, 10000) || Mgr->LastError().Number == jivNone)
+        << Sql << ": " << Mgr->LastErrorStr();
+  };
+  exec(std::string("INSERT INTO \"") + WCEPriceTableName +
+       "\" (\"Type\", Firm, \"Level\", Operation, Linkage, NameCodebook, \"Value\", PriceUM1, \"Comment\") VALUES "
+       "(0, 4, 30, 5, False, '', 0, 12.5, 'Řez'), (1, 4, 30, 7, True, 'TYPSTROMU', 2, 1500, 'Výsadba')");
+  info = TWCEHistoryFile::TableInfo();
+  info.Version = TVersion(0x0104);
+  info.RecordSize = 0;
+  ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", std::string("Zelen") + WCEHistorySuffix, "",
+                               WithoutFields(WCEHistoryFields, {"TransferEU", "TransferOther", "DateMaintainable"}),
+                               WCEHistoryIndices, info, true, ""))
+      << Mgr->LastErrorStr();
+  exec(std::string("INSERT INTO \"Zelen") + WCEHistorySuffix +
+       "\" (FinishDate, \"Type\", Kind, \"Level\", Specif, \"Number\", \"Order\", Firm, PLevel, Operation, PriceUM1, "
+       "CountUM1, UnitMeasure, TotalPrice, SourceFinance, LegislativeDoc, Performer) VALUES "
+       "(TIMESTAMP '2025-12-10 12:00:00', 0, 1, 30, 0, 15, 1, 4, 30, 5, 12.5, 2, 3, 25, 1, 11, 'Novák'), "
+       "(TIMESTAMP '2025-12-11 00:00:00', 1, 1, 30, 0, 15, 1, 4, 30, 7, 1500, 1, 3, 1500, 2, 0, 'Dvořák')");
+
+  TJivError error;
+  const Ref<IWCEPriceFile> prices = TWCEPriceFile::Open(Create, error);
+  ASSERT_TRUE(prices) << JivErrorText(error);
+  EXPECT_EQ(prices->FetchTableInfo().Version, TVersion(0x0101));
+  TWCEPriceRec p;
+  ASSERT_TRUE(prices->ReadRec(WCETypeOperating, {4, 30, 5, false, "", 0}, p, true));
+  EXPECT_EQ(p.SpecifPrice.Price[0], 12.5);
+  EXPECT_FALSE(p.SpecifPrice.PriceBySlope);
+  EXPECT_EQ(p.SpecifPrice.Price[1], 0);
+  EXPECT_EQ(p.Comment, "Řez");
+  ASSERT_TRUE(prices->ReadRec(WCETypeCapital, {4, 30, 7, true, "TYPSTROMU", 2}, p, true));
+  EXPECT_EQ(p.SpecifPrice.Price[0], 1500);
+  EXPECT_EQ(p.Comment, "Výsadba");
+  prices->Close();
+
+  const Ref<IWCEHistoryFile> history = TWCEHistoryFile::Open(Create, "DATA", "Zelen", "", error);
+  ASSERT_TRUE(history) << JivErrorText(error);
+  EXPECT_EQ(history->FetchTableInfo().Version, TVersion(0x0105));
+  const TGrfIdt tree = TGrfIdt::Make(1, 30, 0, 15);
+  struct TExpected {
+    std::uint8_t Type;
+    TDateTime When;
+    std::int32_t Operation, SourceFinance, Doc;
+    double Total;
+    const char* Performer;
+  };
+  for (const TExpected& x : {TExpected{WCETypeOperating, 46001.5, 5, 1, 11, 25, "Novák"},
+                             TExpected{WCETypeCapital, 46002, 7, 2, 0, 1500, "Dvořák"}}) {
+    TWCEHistoryRec r;
+    ASSERT_TRUE(history->ReadRec(x.Type, tree, 1, r, true)) << int{x.Type};
+    EXPECT_EQ(r.FinishDate, x.When);
+    EXPECT_EQ(r.IdPrice.Firm, 4);
+    EXPECT_EQ(r.IdPrice.Operation, x.Operation);
+    EXPECT_EQ(r.SourceFinance, x.SourceFinance);
+    EXPECT_EQ(r.LegislativeDoc, x.Doc);
+    EXPECT_EQ(r.TotalPrice, x.Total);
+    EXPECT_EQ(r.Performer, x.Performer);
+    EXPECT_EQ(r.UnitMeasure, twceUM_Item);
+    EXPECT_EQ(r.TransferEU, 0);
+    EXPECT_EQ(r.DateMaintainable, 0);
+  }
+  EXPECT_EQ(history->NewOrder(WCETypeOperating, tree), 2);
+  history->Close();
 }
 
 }  // namespace

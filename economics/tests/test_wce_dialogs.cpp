@@ -4,6 +4,8 @@
 // the users' items, and the commands' rights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -372,6 +374,65 @@ TEST_F(WCEDialogs, LegislativeChecksAskForAMissingFirm) {
   }
 }
 
+class TLegislativeDlgProbe : public TWCELegislativeDlg {
+public:
+  using TWCELegislativeDlg::TWCELegislativeDlg;
+  std::vector<std::string> Warnings, Questions;
+  bool Answer = false;
+
+protected:
+  void Warning(const std::string& Text) override { Warnings.push_back(Text); }
+  bool Question(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
+  bool FirmName(std::int32_t, std::string& Name) override {
+    Name = "Lípa";
+    return true;
+  }
+};
+
+// The confirmation run of the document editor: a refusal is warned and its field focused, the
+// question of a missing firm answered no keeps the dialog, yes takes the document with its stamps;
+// an edited document keeps its creation.
+TEST_F(WCEDialogs, TheDocumentEditorsConfirmationWarnsAsksAndStamps) {
+  TLegislativeDlgProbe dlg;
+  dlg.Setup(TWCELegislativeRec{}, wcematCreate, WCELegislativeTableName);
+  dlg.IdEdit()->setText("");
+  dlg.SpecifEdit()->setText("SOD 7/2027");
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Warnings, std::vector<std::string>{"Není zadán identifikátor !"});
+  EXPECT_EQ(dlg.focusWidget(), dlg.IdEdit());
+  dlg.IdEdit()->setText("5");
+  dlg.Answer = false;
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 1u);
+  EXPECT_EQ(dlg.Warnings.size(), 1u);
+  ASSERT_NE(dlg.focusWidget(), nullptr);
+  EXPECT_EQ(dlg.focusWidget()->objectName().toStdString(), "edtFirm");
+  EXPECT_EQ(dlg.Record().Id, 0);
+  dlg.Answer = true;
+  ASSERT_TRUE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 2u);
+  TWCELegislativeRec r = dlg.Record();
+  EXPECT_EQ(r.Id, 5);
+  EXPECT_EQ(r.Specif, "SOD 7/2027");
+  EXPECT_NE(r.History.UpdateTime, 0);
+  EXPECT_EQ(r.History.CreationTime, r.History.UpdateTime);
+  EXPECT_EQ(r.History.UpdateUser, SysAdmin->ActiveUser());
+  r.Firm = 3;
+  r.History.CreationTime = 45000;
+  r.History.CreationUser = 9;
+  ASSERT_TRUE(Docs->AddRec(r));
+  TLegislativeDlgProbe edit;
+  edit.Setup(r, wcematEdit, WCELegislativeTableName);
+  ASSERT_TRUE(edit.OKBtnClick());
+  EXPECT_TRUE(edit.Questions.empty());
+  EXPECT_EQ(edit.Record().History.CreationTime, 45000);
+  EXPECT_EQ(edit.Record().History.CreationUser, 9u);
+  EXPECT_NE(edit.Record().History.UpdateTime, 0);
+}
+
 TEST_F(WCEDialogs, AFirmInUseIsCountedAndNamed) {
   ASSERT_TRUE(Firms->AddRec(Firm(3, "Lípa", "12345678")));
   EXPECT_FALSE(WCEFirmUse(3).Any());
@@ -397,31 +458,98 @@ TEST_F(WCEDialogs, AFirmInUseIsCountedAndNamed) {
             "Firmu PKU 3 nelze vymazat, je použita: ceny 2, legislativní dokumenty 1, události 4.");
 }
 
+// The fixed books after a start, on the engine's code-book table: each case is what the users
+// left in "PKUZDROJFINANCOVANI" (code, parent, text, order) and what the list then holds in the
+// order shown (code, text, order).
 TEST_F(WCEDialogs, TheFixedCodeBooksAreCompletedByCodeAndTheUsersItemsStay) {
-  TCodeBookRec changed;
-  changed.CodeBookName = "PKUZDROJFINANCOVANI";
-  changed.Code = 1;
-  changed.Text = "Dotace města";
-  ASSERT_TRUE(Books->Write(changed));
-  TCodeBookRec own = changed;
-  own.Code = 3;
-  own.Text = "Evropské fondy";
-  ASSERT_TRUE(Books->Write(own));
-  ASSERT_TRUE(WCERequiredCodebooks(*Books, 2));
+  struct TItem {
+    std::int64_t Code, Parent;
+    std::string Text;
+    std::int32_t Order;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TItem> Stored;
+    std::vector<TItem> Shown;  // top level, by Order
+    bool Writes;
+  };
+  const std::string n0 = "Neurčeno", n1 = "Běžné prostředky", n2 = "Kapitálové prostředky";
+  const TCase cases[] = {
+      {"empty book", {}, {{0, 0, n0, 0}, {1, 0, n1, 1}, {2, 0, n2, 2}}, true},
+      {"a changed text and an own item stay, numbered again",
+       {{1, 0, "Dotace města", 0}, {3, 0, "Evropské fondy", 0}},
+       {{0, 0, n0, 0}, {1, 0, "Dotace města", 1}, {2, 0, n2, 2}, {3, 0, "Evropské fondy", 3}},
+       true},
+      {"the users' arrangement kept, the missing item after its lower code",
+       {{2, 0, n2, 0}, {0, 0, n0, 5}, {3, 0, "Granty", 9}},
+       {{2, 0, n2, 0}, {0, 0, n0, 1}, {1, 0, n1, 2}, {3, 0, "Granty", 3}},
+       true},
+      // The code is the book's key at every level: the fixed item is present, nothing replaces it.
+      {"a fixed code under another item is the users'",
+       {{0, 0, n0, 0}, {2, 0, n2, 1}, {1, 2, "Z rozpočtu kraje", 0}},
+       {{0, 0, n0, 0}, {2, 0, n2, 1}},
+       false},
+      {"a complete book with gaps is not touched",
+       {{0, 0, n0, 0}, {1, 0, n1, 4}, {2, 0, n2, 9}},
+       {{0, 0, n0, 0}, {1, 0, n1, 4}, {2, 0, n2, 9}},
+       false},
+  };
+  const TDateTime edited = 46000.5;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TCodeBookRecs old;
+    ASSERT_TRUE(Books->Read("PKUZDROJFINANCOVANI", old));
+    for (const TCodeBookRec& r : old) ASSERT_TRUE(Books->Delete(r.CodeBookName, r.Code));
+    for (const TItem& i : c.Stored) {
+      TCodeBookRec r;
+      r.CodeBookName = "PKUZDROJFINANCOVANI";
+      r.Code = i.Code;
+      r.ParentCode = i.Parent;
+      r.Text = i.Text;
+      r.Order = i.Order;
+      // The users' own items carry the stamps of their edit; the others none.
+      if (i.Code == 3) r.History.UpdateTime = r.History.CreationTime = edited;
+      ASSERT_TRUE(Books->Write(r));
+    }
+    Archive->Steps.clear();
+    ASSERT_TRUE(WCERequiredCodebooks(*Books, 2));
+    EXPECT_EQ(Archive->Steps.size(), c.Writes ? 1u : 0u);
+    TCodeBookRecs items;
+    ASSERT_TRUE(Books->Read("PKUZDROJFINANCOVANI", items));
+    std::vector<TCodeBookRec> top;
+    for (const TCodeBookRec& r : items)
+      if (r.ParentCode == 0) top.push_back(r);
+    std::sort(top.begin(), top.end(), [](const TCodeBookRec& A, const TCodeBookRec& B) { return A.Order < B.Order; });
+    ASSERT_EQ(top.size(), c.Shown.size());
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      EXPECT_EQ(top[i].Code, c.Shown[i].Code) << i;
+      EXPECT_EQ(top[i].Text, c.Shown[i].Text) << i;
+      EXPECT_EQ(top[i].Order, c.Shown[i].Order) << i;
+      if (top[i].Code == 3) {
+        EXPECT_EQ(top[i].History.UpdateTime, edited);
+      } else if (c.Writes) {
+        EXPECT_NE(top[i].History.UpdateTime, 0);
+        EXPECT_EQ(top[i].History.CreationUser, 2u);
+      }
+    }
+    // The items under another item stay as they were.
+    for (const TItem& s : c.Stored) {
+      if (s.Parent == 0) continue;
+      TCodeBookRec r;
+      ASSERT_TRUE(Books->Read("PKUZDROJFINANCOVANI", s.Code, r));
+      EXPECT_EQ(r.ParentCode, s.Parent);
+      EXPECT_EQ(r.Text, s.Text);
+    }
+    // Complete now: the next start writes nothing.
+    Archive->Steps.clear();
+    ASSERT_TRUE(WCERequiredCodebooks(*Books, 2));
+    EXPECT_TRUE(Archive->Steps.empty());
+  }
   TCodeBookRecs items;
-  ASSERT_TRUE(Books->Read("PKUZDROJFINANCOVANI", items));
-  std::map<std::int64_t, std::string> texts;
-  for (const TCodeBookRec& r : items) texts[r.Code] = r.Text;
-  EXPECT_EQ(texts, (std::map<std::int64_t, std::string>{
-                       {0, "Neurčeno"}, {1, "Dotace města"}, {2, "Kapitálové prostředky"}, {3, "Evropské fondy"}}));
   ASSERT_TRUE(Books->Read("PKUTYPLEGISLATIV", items));
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Text, "Neurčeno");
   EXPECT_EQ(items[0].History.CreationUser, 2u);
-  EXPECT_EQ(Archive->Steps, (std::vector<std::string>{"Výchozí položky číselníků"}));
-  // Complete: the next start writes nothing.
-  ASSERT_TRUE(WCERequiredCodebooks(*Books, 2));
-  EXPECT_EQ(Archive->Steps.size(), 1u);
 }
 
 class TActionsProbe : public TWCEActions {
@@ -457,6 +585,42 @@ TEST_F(WCEDialogs, TheCommandsFollowTheRights) {
   m.ProcessRunning = [] { return true; };
   m.UpdateActions();
   EXPECT_FALSE(m.A_WCEFirm()->isEnabled());
+}
+
+// The batch setting is offered with its right and enabled only on an active file with objects
+// selected, event levels at all, no controlled process and none of the blocking modes running.
+TEST_F(WCEDialogs, TheBatchSettingWaitsForASelectionAndNoBlockingMode) {
+  TActionsProbe m;
+  m.BatchSetting = [] {};
+  Ref<tablestest::TTestRights> rights = SysAdmin->RightsMgr;
+  rights->AllowAll = false;
+  m.RefreshRights(rights);
+  EXPECT_FALSE(m.A_SettingWCEHistory()->isVisible());
+  rights->Granted["Tools\\WCE\\SettingHistory"] = true;
+  m.RefreshRights(rights);
+  ASSERT_TRUE(m.A_SettingWCEHistory()->isVisible());
+  struct TCase {
+    const char* What;
+    bool Process, ActiveFile, EventLevel, Blocking;
+    int Selected;
+    bool Enabled;
+  } cases[] = {
+      {"ready", false, true, true, false, 2, true},
+      {"nothing selected", false, true, true, false, 0, false},
+      {"an editing or identification mode runs", false, true, true, true, 2, false},
+      {"no level carries events", false, true, false, false, 2, false},
+      {"no active file", false, false, true, false, 2, false},
+      {"a controlled process runs", true, true, true, false, 2, false},
+  };
+  for (const TCase& c : cases) {
+    m.ProcessRunning = [&] { return c.Process; };
+    m.HasActiveFile = [&] { return c.ActiveFile; };
+    m.AnyEventLevel = [&] { return c.EventLevel; };
+    m.BlockingModeRunning = [&] { return c.Blocking; };
+    m.SelectCount = [&] { return c.Selected; };
+    m.UpdateActions();
+    EXPECT_EQ(m.A_SettingWCEHistory()->isEnabled(), c.Enabled) << c.What;
+  }
 }
 
 TEST(WCEPriceKey, TheLockNumberHashesEveryPartOfTheKey) {

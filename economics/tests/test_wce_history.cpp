@@ -1,8 +1,9 @@
 // The events' history of the map objects: the table's writes (a fresh order taken meanwhile by
 // another client retried, an object's events deleted together), the editor's totals, units and
 // checks as tables of cases, the ranges of the browsers' indices, the browser adding, editing and
-// deleting one object's events each in an archive step, the review's type filter, and the object
-// actions that do nothing while the module is off.
+// deleting one object's events each in an archive step (an event another user holds left alone, a
+// table the server refuses only shown), the review's type filter and its finding on the map, and
+// the object actions that do nothing while the module is off.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -19,12 +20,16 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "dbaccess/tables/M_CodeBook.h"
+#include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/A_WCE.h"
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/F_WCEHistoryDlg.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "layers/grf/I_GrfLayerState.h"
 #include "ui/I_CodeBookMgr.h"
+#include "ui/I_MapCfg.h"
+#include "ui/I_MapInterface.h"
 
 namespace korvi {
 // Named, so that the unity batch keeps these apart from the neighbours' doubles.
@@ -365,6 +370,89 @@ TEST_F(WCEHistory, WithoutTheEditRightTheHistoryOnlyShows) {
   EXPECT_TRUE(Db->ReadRecs(WCETypeOperating, Tree, false).empty());
 }
 
+class THistoryLockTools : public virtual IDbToolsMgr, public virtual IDbToolsLocks, public virtual TInterfacedObject {
+public:
+  Ref<ICodeBookMgr> CodeBookMgr() override { return nullptr; }
+  Ref<ILockMgr> LockMgr() override { return Locks; }
+  Ref<TLockMgr> Locks = MakeRef<TLockMgr>();
+};
+
+// The server's synchronisation: the history table shared, and its access refused.
+class THistorySyncAsc : public tablestest::TTestAsc, public virtual IAscSyncNumbers {
+public:
+  bool SyncTableExists(const std::string&, const std::string&, bool& Exists, std::string&) override {
+    Exists = true;
+    return true;
+  }
+  bool SyncTableAccess(const std::string&, const std::string&, bool, std::string& ErrorText) override {
+    ErrorText = AccessError;
+    return AccessError.empty();
+  }
+  bool SyncUniqueNumber(const std::string&, const std::string&, std::int32_t Min, int, std::int32_t& Number,
+                        std::string&) override {
+    Number = Min;
+    return true;
+  }
+  TSyncKeyMode SyncKeyMode() override { return smOnline; }
+  std::string AccessError;
+};
+
+// An event another user edits is neither edited nor deleted, each refusal naming the event and
+// the lock; a history table the synchronisation server refuses opens read-only after its message.
+TEST_F(WCEHistory, AnEventHeldElsewhereStaysAndARefusedTableOnlyShows) {
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, 1, 10)));
+  const Ref<THistoryLockTools> tools = MakeRef<THistoryLockTools>();
+  Registry->SetCfg(MakeRef<TCfgMgr>(MakeRef<TMemCfgStorage>()));
+  Registry->SetDbTools(tools);
+  tools->Locks->Activate();
+  const TGrfIdt key{0, 0, 0, static_cast<std::int32_t>(WCEHistoryLockKey(WCETypeOperating, Tree, 1))};
+  const std::string table = std::string("Zelen") + WCEHistorySuffix;
+  TTestHistoryBrw brw;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    SysAdmin->User = 2;
+    ASSERT_TRUE(tools->Locks->Acquire("DATA", table, key, "editace", false));
+    SysAdmin->User = 1;
+    GoToRow(B, 0);
+    B.EditClick();
+    B.DeleteClick();
+    SysAdmin->User = 2;
+    ASSERT_TRUE(tools->Locks->Release("DATA", table, key));
+    SysAdmin->User = 1;
+    B.NextTotal = 33;
+    B.EditClick();
+  };
+  ASSERT_TRUE(brw.RunExecute(WCETypeOperating, Tree, "Zelen", "", true, nullptr, nullptr, nullptr));
+  const std::string named = "Záznam historie PKU " + WCEHistoryKeyText(WCETypeOperating, Tree, 1) + " ";
+  ASSERT_EQ(brw.Warnings.size(), 2u);
+  for (const std::string& w : brw.Warnings) {
+    EXPECT_EQ(w.rfind(named, 0), 0u) << w;
+    EXPECT_GT(w.size(), named.size()) << w;  // and the lock manager's message
+  }
+  // Only the edit after the release reached the editor, and wrote.
+  EXPECT_EQ(brw.Dialogs, std::vector<TWCEMaskActionType>{wcematEdit});
+  TWCEHistoryRec read;
+  ASSERT_TRUE(Db->ReadRec(WCETypeOperating, Tree, 1, read, false));
+  EXPECT_EQ(read.TotalPrice, 33);
+  EXPECT_TRUE(brw.Errors.empty());
+  tools->Locks->Deactivate();
+  Registry->SetDbTools(nullptr);
+
+  const Ref<THistorySyncAsc> sync = MakeRef<THistorySyncAsc>();
+  sync->AccessError = "Tabulku právě upravuje jiný klient";
+  Registry->SetASC(sync);
+  TTestHistoryBrw refused;
+  bool ran = false;
+  refused.WhileOpen = [&](TTestHistoryBrw& B) {
+    ran = true;
+    EXPECT_FALSE(B.EditAllowed());
+    for (const char* n : {"InsertBtn", "EditBtn", "DeleteBtn"}) EXPECT_FALSE(B.Button(n)->isVisible()) << n;
+  };
+  ASSERT_TRUE(refused.RunExecute(WCETypeOperating, Tree, "Zelen", "", true, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(refused.Warnings, std::vector<std::string>{"Tabulku právě upravuje jiný klient"});
+  Registry->SetASC(Asc);
+}
+
 TEST_F(WCEHistory, ReviewFiltersByType) {
   ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, 1, 10, 46000)));
   ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Lawn, 1, 20, 46100)));
@@ -389,6 +477,34 @@ TEST_F(WCEHistory, ReviewFiltersByType) {
   EXPECT_EQ(seen.Operating, 2);
   EXPECT_EQ(seen.Capital, 1);
   EXPECT_EQ(seen.AllAgain, 3);
+}
+
+// "Vyhledání objektu v mapě" of the review: an object the work file has is handed to the map and
+// the list closes; one it lacks is named in the error and the list stays.
+TEST_F(WCEHistory, TheReviewFindsTheEventsObjectOnTheMap) {
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Lawn, 1, 20, 46100)));
+  std::vector<TGrfIdt> shown;
+  bool present = false;
+  WCEHistoryMapHooks().Localize = [&](const TGrfIdt& I) {
+    shown.push_back(I);
+    return present;
+  };
+  TTestHistoryBrw brw;
+  bool stayed = false, closed = false;
+  brw.WhileOpen = [&](TTestHistoryBrw& B) {
+    EXPECT_TRUE(B.Button("ViewBtn")->isVisible());
+    GoToRow(B, 0);
+    B.ViewClick();
+    stayed = B.isVisible();
+    present = true;
+    B.ViewClick();
+    closed = !B.isVisible() && B.ModalResult() == mrCancel;
+  };
+  ASSERT_TRUE(brw.RunReview());
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(brw.Errors, std::vector<std::string>{"Objekt " + GrfIdtText(Lawn) + " nenalezen"});
+  EXPECT_EQ(shown, (std::vector<TGrfIdt>{Lawn, Lawn}));
 }
 
 TEST_F(WCEHistory, ObjectActionsNeedTheModuleAndAnEventLevel) {
@@ -550,6 +666,39 @@ TEST_F(WCEEditor, PointCountsAreWholeAndALinkedPriceMustMatchTheObject) {
   EXPECT_EQ(out.UnitMeasure, twceUM_Item);
   EXPECT_DOUBLE_EQ(std::floor(out.FinishDate), EncodeDate(2027, 3, 15));
   EXPECT_NE(out.History.CreationTime, 0);
+}
+
+// The confirmation run of the event editor: a field that is no number is refused on its own page
+// and focused; a total of 0 asks and, answered yes, the event is taken as entered and stamped.
+TEST_F(WCEEditor, ConfirmationRefusesOnTheFieldsPageAndAYesTakesAZeroTotal) {
+  TTestEditor dlg;
+  TWCEHistoryRec rec = Event(WCETypeOperating, Tree, 0, 0);
+  rec.IdPrice = {};
+  dlg.Setup(rec, wcematCreate, nullptr, nullptr, nullptr);
+  dlg.SetFirm(7);
+  TWCE_SpecifPriceRec price;
+  price.Price = {25, 0, 0};
+  ASSERT_TRUE(dlg.ChoosePrice({7, 30, 5, false, "", 0}, price));
+  dlg.DateEdit()->setText("15.03.2027");
+  dlg.Pages()->setCurrentIndex(0);
+  dlg.CountEdit(0)->setText("dva");
+  EXPECT_FALSE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Warnings, std::vector<std::string>{"Hodnota není číslo: dva"});
+  EXPECT_EQ(dlg.Pages()->currentIndex(), 1);
+  EXPECT_EQ(dlg.focusWidget(), dlg.CountEdit(0));
+  EXPECT_EQ(dlg.Record().History.CreationTime, 0);
+  dlg.CountEdit(0)->setText("1");
+  dlg.TotalEdit()->setText("0");
+  dlg.Pages()->setCurrentIndex(0);
+  dlg.Answer = true;
+  ASSERT_TRUE(dlg.OKBtnClick());
+  EXPECT_EQ(dlg.Questions.size(), 1u);
+  const TWCEHistoryRec& out = dlg.Record();
+  EXPECT_EQ(out.TotalPrice, 0);
+  EXPECT_EQ(out.IdPrice.Operation, 5);
+  EXPECT_NE(out.History.UpdateTime, 0);
+  EXPECT_EQ(out.History.CreationTime, out.History.UpdateTime);
+  EXPECT_EQ(out.History.CreationUser, SysAdmin->ActiveUser());
 }
 
 TEST_F(WCEEditor, PasteIntoAnotherLevelTakesAllButThePrice) {

@@ -1,7 +1,8 @@
 // The events' summary: sums by layer over the listed rows against SQLite's GROUP BY on the same
 // events, the report's page checked by xmllint's HTML parser, the dialog's captions and total,
 // the browser's two price sums (filtered list, existing objects, the type in the caption) and the
-// list's names of objects, firms and existence.
+// list's names of objects, firms, legislative documents and existence, and the listed objects
+// made the selection.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@
 #include "economics/F_WCEHistoryBrw.h"
 #include "economics/S_WCEFirmFile.h"
 #include "economics/S_WCEHistoryFile.h"
+#include "economics/S_WCELegislativeFile.h"
 #include "layers/grf/I_GrfLayerState.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
@@ -269,6 +272,8 @@ public:
   std::vector<std::string> Types;
   std::vector<tSumLvWCE> Sums;
   std::vector<double> Totals;
+  std::vector<std::string> Questions;
+  bool Answer = true;
   void SetFilter(const std::string& Jiv) {
     FFilterJiv = Jiv;
     FFilterResult = true;
@@ -288,6 +293,10 @@ protected:
     Totals.push_back(Celkem);
   }
   bool Allowed(const std::string&) override { return true; }
+  bool ConfirmSelection(const std::string& Text) override {
+    Questions.push_back(Text);
+    return Answer;
+  }
   void showEvent(QShowEvent* Event) override {
     TWCEHistoryBrw::showEvent(Event);
     QTimer::singleShot(0, this, [this] {
@@ -347,7 +356,72 @@ TEST_F(WCESummary, BrowserSumsTheListedEventsIntoTheSummary) {
   EXPECT_DOUBLE_EQ(one.Totals[0], 125.5);
 }
 
-TEST_F(WCESummary, ListShowsTheFirmsNameAndWhetherTheObjectExists) {
+// "Zařazení objektů s PKU do výběrového seznamu" over the listed rows: the type chosen and the
+// filter decide which objects, each object once however many events it has; a "no" or an empty
+// list selects nothing, and an empty list asks nothing.
+TEST_F(WCESummary, TheListedObjectsBecomeTheSelection) {
+  const TGrfIdt tree{1, 30, 0, 15}, lawn{3, 80, 0, 4}, shrub{1, 50, 0, 9};
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 1, 100, 46000)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 2, 25.5, 46001)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, lawn, 1, 7, 46002)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeCapital, tree, 1, 5000, 46003)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeCapital, shrub, 1, 800, 46004)));
+  std::vector<std::vector<TGrfIdt>> selected;
+  WCEHistoryMapHooks().Select = [&](const std::vector<TGrfIdt>& Objects) {
+    selected.push_back(Objects);
+    return static_cast<int>(Objects.size());
+  };
+  struct TCase {
+    const char* What;
+    int Type;  // the review's choice
+    const char* Filter;
+    bool Answer;
+    std::vector<TGrfIdt> Objects;  // by number; empty: nothing selected
+    bool Asked;
+  };
+  const TCase cases[] = {
+      {"all events", 0, "", true, {lawn, shrub, tree}, true},
+      {"operating events", 1, "", true, {lawn, tree}, true},
+      {"capital events", 2, "", true, {shrub, tree}, true},
+      {"operating events of the lawns", 1, "Level = 80", true, {lawn}, true},
+      {"capital events of the lawns: none", 2, "Level = 80", true, {}, false},
+      {"all events, the user says no", 0, "", false, {}, true},
+  };
+  TSumBrw review;
+  std::vector<std::size_t> questions;
+  review.WhileOpen = [&](TSumBrw& B) {
+    for (const TCase& c : cases) {
+      B.TypeBox()->setCurrentIndex(c.Type);
+      B.SetFilter(c.Filter);
+      B.Answer = c.Answer;
+      const std::size_t before = selected.size();
+      B.ZaraditDoSeleClick();
+      if (selected.size() == before) selected.push_back({});
+      questions.push_back(B.Questions.size());
+    }
+  };
+  ASSERT_TRUE(review.RunReview());
+  ASSERT_EQ(selected.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.What);
+    std::vector<TGrfIdt> got = selected[i];
+    std::sort(got.begin(), got.end(), [](const TGrfIdt& A, const TGrfIdt& B) { return A.Number < B.Number; });
+    EXPECT_EQ(got, c.Objects);
+    EXPECT_EQ(questions[i] - (i ? questions[i - 1] : 0), c.Asked ? 1u : 0u);
+  }
+  ASSERT_FALSE(review.Questions.empty());
+  EXPECT_EQ(review.Questions[0], "Nalezeno 3 objektů. Ustavit je jako nový výběr?");
+  // One object's history without events of the type: nothing asked, nothing selected.
+  TSumBrw one;
+  one.WhileOpen = [](TSumBrw& B) { B.ZaraditDoSeleClick(); };
+  selected.clear();
+  ASSERT_TRUE(one.RunExecute(WCETypeCapital, lawn, "Zelen", "", false, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(one.Questions.empty());
+  EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(WCESummary, ListShowsTheFirmsAndDocumentsNamesAndWhetherTheObjectExists) {
   TJivError error;
   const Ref<IWCEFirmFile> firms = TWCEFirmFile::Open(WCEHistoryOpenOptions(), error);
   ASSERT_TRUE(firms) << JivErrorText(error);
@@ -358,27 +432,54 @@ TEST_F(WCESummary, ListShowsTheFirmsNameAndWhetherTheObjectExists) {
   firm.Nazev = "Lípa s.r.o.";
   ASSERT_TRUE(firms->AddRec(firm));
   firms->Close();
-  const TGrfIdt tree{1, 30, 0, 15}, gone{1, 30, 0, 16};
-  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, tree, 1, 100, 46000, 7)));
-  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, gone, 1, 40, 46000, 99)));
-  WCEHistoryMapHooks().ObjectExists = [&](const TGrfIdt& I) { return I == tree; };
-  struct TSeen {
-    std::string Firm, Exist;
-  } seen[2];
-  int i = 0;
-  for (const TGrfIdt& idt : {tree, gone}) {
+  const Ref<IWCELegislativeFile> docs = TWCELegislativeFile::Open(WCEHistoryOpenOptions(), error);
+  ASSERT_TRUE(docs) << JivErrorText(error);
+  TWCELegislativeRec doc;
+  doc.Id = 12;
+  doc.Specif = "SOD 4/2026 údržba";
+  doc.Firm = 7;
+  ASSERT_TRUE(docs->AddRec(doc));
+  docs->Close();
+  // One object per case: the list of one object's history shows its row first.
+  struct TCase {
+    TGrfIdt Idt;
+    std::int32_t Firm, Doc;
+    bool Exists;
+    std::string FirmText, DocText;
+  };
+  const TCase cases[] = {
+      {{1, 30, 0, 15}, 7, 12, true, "Lípa s.r.o.", "SOD 4/2026 údržba"},
+      // Neither the firm nor the document is in its table any more: both keep their numbers.
+      {{1, 30, 0, 16}, 99, 41, false, "99", "41"},
+      // No document at all is an empty cell, not "0".
+      {{1, 30, 0, 17}, 7, 0, true, "Lípa s.r.o.", ""},
+  };
+  std::vector<TGrfIdt> existing;
+  for (const TCase& c : cases) {
+    TWCEHistoryRec r = Event(WCETypeOperating, c.Idt, 1, 100, 46000, c.Firm);
+    r.LegislativeDoc = c.Doc;
+    ASSERT_TRUE(Db->AddRec(r));
+    if (c.Exists) existing.push_back(c.Idt);
+  }
+  WCEHistoryMapHooks().ObjectExists = [&](const TGrfIdt& I) {
+    return std::find(existing.begin(), existing.end(), I) != existing.end();
+  };
+  std::string exist[3];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    std::string firmText, docText;
     TSumBrw brw;
     brw.WhileOpen = [&](TSumBrw& B) {
-      seen[i].Firm = B.FirstRowValue("Firm");
-      seen[i].Exist = B.FirstRowValue("Exist");
+      firmText = B.FirstRowValue("Firm");
+      docText = B.FirstRowValue("LegislativeDoc");
+      exist[i] = B.FirstRowValue("Exist");
     };
-    ASSERT_TRUE(brw.RunExecute(WCETypeOperating, idt, "Zelen", "", false, nullptr, nullptr, nullptr));
-    ++i;
+    ASSERT_TRUE(brw.RunExecute(WCETypeOperating, c.Idt, "Zelen", "", false, nullptr, nullptr, nullptr));
+    EXPECT_EQ(firmText, c.FirmText) << "case " << i;
+    EXPECT_EQ(docText, c.DocText) << "case " << i;
   }
-  EXPECT_EQ(seen[0].Firm, "Lípa s.r.o.");
-  // A firm no longer in the table keeps its number.
-  EXPECT_EQ(seen[1].Firm, "99");
-  EXPECT_NE(seen[0].Exist, seen[1].Exist) << seen[0].Exist;
+  EXPECT_NE(exist[0], exist[1]) << exist[0];
+  EXPECT_EQ(exist[0], exist[2]);
 }
 
 

@@ -12,9 +12,10 @@
 # operating events read-only; selected, the object tools' "Editace provozních událostí" opens them
 # editable, where "Nový záznam" adds an event (the firm chosen, the firm's price of "Řez stromu"
 # chosen by "Volba operace", the date typed, the suggested total taken by "Přenést") that the
-# history then lists, as the history opened from the tree's mask (editing) does. A second price of
-# the firm is for the lawns' "Seč trávníku"; a lawn is made beside the tree and both are selected
-# (a click, a click with Shift); "Nástroje" > "Provozní a kapitálové události" > "Dávkové
+# history then lists, as the history opened from the tree's mask (editing) does; the firm's
+# contract is chosen for the event, and the column "Legislativní dokument" shown from the header's
+# menu names it. A second price of the firm is for the lawns' "Seč trávníku"; a lawn is made
+# beside the tree and both are selected (a click, a click with Shift); "Nástroje" > "Provozní a kapitálové události" > "Dávkové
 # nastavení historie PKU" gets a preset for the trees' and the lawns' rows (firm, price), a run in
 # "Pouze zjistit cenu" and a spreading run of 1 000,00 Kč, archived; the review of the history lists
 # the batch's two events, and Ctrl+Z takes both away again; the program is quit through its menu.
@@ -52,7 +53,7 @@ wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
 sleep 1
 step lawn-price-added
 eval "$(xdotool getwindowgeometry --shell "$prices")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 64)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 52)))
 echo "second price row pixels: $n"
 [ "$n" -gt 60 ] || fail "the lawns' price is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-price-list.png"
@@ -89,7 +90,7 @@ wait_gone '^Legislativní dokument pro provozní a kapitálové události$' 20
 sleep 1
 step document-added
 eval "$(xdotool getwindowgeometry --shell "$docs")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "document row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added document is not in the list ($n pixels)"
 cp "$last_shot" "$artifacts/$route-document-list.png"
@@ -121,7 +122,7 @@ wait_gone 'Varování' 20
 sleep 0.5
 step firm-kept
 eval "$(xdotool getwindowgeometry --shell "$firms")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 [ "$n" -gt 60 ] || fail "the firm in use is gone from the list ($n pixels)"
 close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
 
@@ -215,19 +216,53 @@ step event-main
 click_at 457 129
 sleep 1
 step event-prices
-# "Přenést" takes the suggested total; OK writes the event, which the history then lists.
+# "Přenést" takes the suggested total; the document's "..." chooses the firm's contract by Return,
+# its specification shown; OK writes the event, which the history then lists.
 click_at 698 387
 sleep 0.5
 step event-total
+click_at 713 470
+wait_window '^Volba legislativního dokumentu PKU$' 30
+keys_to "$win" Return
+wait_gone '^Volba legislativního dokumentu PKU$' 20
+sleep 0.5
+step event-document
 click_at 622 657
 wait_gone '^Provozní událost - zakládání$' 20
 sleep 1.5
 step event-added
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "event row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
 cp "$last_shot" "$artifacts/$route-event-history.png"
+# The hidden column "Legislativní dokument" put before the first one from its header's menu
+# ("Vložit položku", the twelfth hidden field): the event's row names the contract there.
+# Empty, the first column would leave the start of the row blank.
+xdotool mousemove $((X + 80)) $((Y + 29)) click 3
+sleep 1
+xdotool key --delay 150 Down Right
+sleep 0.5
+xdotool key --delay 100 Down Down Down Down Down Down Down Down Down Down Down
+sleep 0.3
+step event-document-menu
+xdotool key Return
+sleep 1
+# The grid's own header menu opens beside the list's with the same click: Escape closes it.
+xdotool key Escape
+sleep 1
+alive "the header's menus"
+xdotool search --onlyvisible --name '^Historie provozních událostí' >/dev/null || fail "Escape closed the history"
+step event-document-column
+# The row is the selected one: the new column's text, right-aligned in its cell, is white on the
+# selection's blue.
+echo "history at $X,$Y"
+n=$(pixel_count "$last_shot" 60x8+$((X + 92))+$((Y + 36)) 'r > 200 && g > 200 && b > 200')
+blue=$(pixel_count "$last_shot" 60x8+$((X + 92))+$((Y + 36)) 'b > 150 && r < 120')
+echo "document column pixels: $n of text, $blue of the selection"
+[ "$blue" -gt 100 ] || fail "the event's row is not the selected first row ($blue pixels)"
+[ "$n" -gt 20 ] || fail "the event's row names no document in its first column ($n pixels)"
+cp "$last_shot" "$artifacts/$route-event-document.png"
 close_by_keys "$history" '^Historie provozních událostí' Escape
 
 # The tree's mask opened for editing from the object tools ("Editace databáze"): its button of
@@ -248,7 +283,7 @@ xdotool windowsize "$history" 1000 420
 sleep 1.5
 step mask-history
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "event row pixels from the mask: $n"
 [ "$n" -gt 60 ] || fail "the mask's history does not list the tree's event ($n pixels)"
 close_by_keys "$history" '^Historie provozních událostí' Escape
@@ -375,7 +410,7 @@ open_review() {
 open_review review-after-batch
 cp "$last_shot" "$artifacts/$route-review-after-batch.png"
 for r in 0 1 2; do
-  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  n=$(row_text 900x10+$((X + 20))+$((Y + 35 + r * 19)))
   echo "review row $r pixels: $n"
   [ "$n" -gt 30 ] || fail "the review lacks row $r after the batch ($n pixels)"
 done
@@ -390,10 +425,10 @@ fi
 sleep 2
 open_review review-after-undo
 cp "$last_shot" "$artifacts/$route-review-after-undo.png"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 [ "$n" -gt 60 ] || fail "the tree's first event is gone after the undo ($n pixels)"
 for r in 1 2; do
-  n=$(row_text 300x14+$((X + 20))+$((Y + 38 + r * 19)))
+  n=$(row_text 900x10+$((X + 20))+$((Y + 35 + r * 19)))
   echo "review row $r pixels after the undo: $n"
   [ "$n" -lt 20 ] || fail "row $r of the batch is still listed after Ctrl+Z ($n pixels)"
 done

@@ -63,11 +63,20 @@ keys_to "$editor" Return
 wait_gone '^Záznam firmy pro provozní a kapitálové události$' 20
 sleep 1
 step firm-added
+# The text pixels of a strip of a list (WxH+X+Y): dark ones on the list's white, or light ones
+# where the strip lies in the selected row, whose blue would otherwise count as text.
 row_text() {
-  pixel_count "$last_shot" "$1" 'r < 150 || g < 150'
+  local size=${1%%+*}
+  local w=${size%x*} h=${size#*x} blue
+  blue=$(pixel_count "$last_shot" "$1" 'b > 150 && r < 120')
+  if [ "$blue" -gt $((w * h / 3)) ]; then
+    pixel_count "$last_shot" "$1" 'r > 200 && g > 200 && b > 200'
+  else
+    pixel_count "$last_shot" "$1" 'r < 150 && g < 150 && b < 150'
+  fi
 }
 eval "$(xdotool getwindowgeometry --shell "$firms")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "firm row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added firm is not in the list ($n pixels)"
 close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' Escape
@@ -127,6 +136,6 @@ wait_gone '^Záznam ceny pro provozní a kapitálové události$' 20
 sleep 1
 step price-added
 eval "$(xdotool getwindowgeometry --shell "$prices")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "price row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added price is not in the list ($n pixels)"

@@ -114,7 +114,7 @@ wait_gone '^Provozní událost - zakládání$' 20
 sleep 1.5
 step event-added
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 echo "event row pixels: $n"
 [ "$n" -gt 60 ] || fail "the added event is not in the tree's history ($n pixels)"
 cp "$last_shot" "$artifacts/$route-event-history.png"
@@ -158,7 +158,7 @@ wait_gone '^Provozní událost - zakládání$' 20
 sleep 1.5
 step event2-added
 eval "$(xdotool getwindowgeometry --shell "$history")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 63)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 52)))
 echo "second event row pixels: $n"
 [ "$n" -gt 30 ] || fail "the second event is not in the tree's history ($n pixels)"
 cp "$last_shot" "$artifacts/$route-events-history.png"
@@ -224,7 +224,7 @@ xdotool windowsize "$review" 1000 420
 sleep 1
 step review
 eval "$(xdotool getwindowgeometry --shell "$review")"
-n=$(row_text 300x14+$((X + 20))+$((Y + 46)))
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
 [ "$n" -gt 60 ] || fail "the review lists no event ($n pixels)"
 # The type's list opened: "Provozní události", the entry below "Všechny události".
 click_at 250 451
