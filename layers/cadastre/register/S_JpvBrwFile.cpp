@@ -537,6 +537,9 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TIsknFieldSlots& outSlots = src.Reader.Slots(FTable);
   TBuf rec(walked, &src.Reader.Slots(walked));
+  // The parcels walked are those of the parcel file when it is the register's own table: each is
+  // taken as read instead of being looked up again by its id.
+  const bool parcelsWalked = kind == joPAR && SameText(FDatabase, IsknDatabase());
   try {
     walked->ActivatePrimaryIndex();
     walked->First();
@@ -546,7 +549,11 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       tPar par;
       std::string telId;
       bool found = false;
-      if (kind == joPAR) {
+      if (kind == joPAR && parcelsWalked) {
+        par = ParOfRecord(walked, rec.Data(), rec.Slots());
+        found = true;
+        telId = par.Tel_Id;
+      } else if (kind == joPAR) {
         found = src.ParFile->GetParRec(id, par, ikPAR);
         telId = par.Tel_Id;
       } else {
