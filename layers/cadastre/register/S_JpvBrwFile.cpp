@@ -240,6 +240,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
   if (!TelId.empty() && !S.Reader.TelNumber(S.Tel, TelId, lv)) lv = 0;
   for (const tJPV& j : jpv) {
     TRow r;
+    r.reserve(48);  // every column a row can have
     r.emplace_back("JPV_ID", Text(j.Id));
     r.emplace_back("OPSUB_ID_K", Text(j.OpSub_ID_K));
     r.emplace_back("DATUM_VZNIKU", j.Datum_Vzniku == 0 ? TjivValue::Null() : TjivValue::FromDate(j.Datum_Vzniku));
@@ -564,9 +565,9 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       if (found) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
+          // The next Fill gives back what this row holds, the end of the walk the last one's.
           Fill(FTable, outSlots, out.data(), object, row);
           const bool added = FTable->RecordAdd(out.data());
-          FTable->RecordNull(out.data());
           if (!added) {
             std::string jpvId;
             for (const auto& [name, value] : row)
@@ -591,6 +592,7 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
     result = lrError;
     failed = true;
   }
+  FTable->RecordNull(out.data());
   if (transactions && db->TransactionInProgress()) db->TransactionCommit();
   ProgressDone();
   // Only a walk to the end is current; a time that cannot be stored is a failed rebuild.
