@@ -535,8 +535,25 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   if (transactions) db->TransactionStart(false);
   TReadResult result = lrOK;
   bool failed = false;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TIsknFieldSlots& outSlots = src.Reader.Slots(FTable);
+  // The rows of each hundred records walked go in as one batch, before their transaction commits:
+  // added one by one, each row made a transaction of its own for its text column and a call of
+  // the cursor. A record buffer holds handles, so the batch's buffer may move as it grows.
+  const std::size_t recSize = static_cast<std::size_t>(FTable->GetRecordSize());
+  std::vector<std::uint8_t> batch;
+  std::vector<std::string> batchErrors;  // what each row of the batch reports when it cannot be added
+  const auto addBatch = [&] {
+    const int n = static_cast<int>(batchErrors.size());
+    // A batch that does not go in whole (it goes in a transaction of its own) goes again row by
+    // row: each row that cannot be added is reported as it is, and the others are written.
+    if (n > 0 && !FTable->RecordsAdd(batch.data(), n))
+      for (int i = 0; i < n; ++i)
+        if (!FTable->RecordAdd(batch.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
+    // A row whose filling failed is the last slot, not added, and given back as well.
+    for (std::size_t at = 0; at + recSize <= batch.size(); at += recSize) FTable->RecordNull(batch.data() + at);
+    batch.clear();
+    batchErrors.clear();
+  };
   TBuf rec(walked, &src.Reader.Slots(walked));
   // The parcels walked are those of the parcel file when it is the register's own table: each is
   // taken as read instead of being looked up again by its id.
@@ -560,20 +577,21 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       } else {
         found = src.ParFile->GetParRec(kind == joBUD ? id : rec.Str("BUD_ID"), par, ikBUD);
         telId = rec.Str("TEL_ID");
-        if (!found) ProgressError("Nebyla nalezena parcela dle ID BUD/ID_JED: " + id);
+        if (!found) {
+          addBatch();  // the log keeps the order of the walk
+          ProgressError("Nebyla nalezena parcela dle ID BUD/ID_JED: " + id);
+        }
       }
       if (found) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
-          // The next Fill gives back what this row holds, the end of the walk the last one's.
-          Fill(FTable, outSlots, out.data(), object, row);
-          const bool added = FTable->RecordAdd(out.data());
-          if (!added) {
-            std::string jpvId;
+          batch.resize(batch.size() + recSize, 0);
+          Fill(FTable, outSlots, batch.data() + batch.size() - recSize, object, row);
+          std::string jpvId;
+          if (kind == joPAR)
             for (const auto& [name, value] : row)
               if (std::string(name) == "JPV_ID") jpvId = value.AsString();
-            ProgressError(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
-          }
+          batchErrors.push_back(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
         }
       }
       ProgressIncrement(1);
@@ -581,9 +599,12 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
         result = lrAbort;
         break;
       }
-      if (transactions && ++count % 100 == 0) {
-        db->TransactionCommit();
-        db->TransactionStart(false);
+      if (++count % 100 == 0) {
+        addBatch();
+        if (transactions) {
+          db->TransactionCommit();
+          db->TransactionStart(false);
+        }
       }
       if (!walked->Next()) break;
     }
@@ -592,7 +613,14 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
     result = lrError;
     failed = true;
   }
-  FTable->RecordNull(out.data());
+  // The rows built before the end, an interruption or a failure are written, as they were one by one.
+  try {
+    addBatch();
+  } catch (const std::exception& e) {
+    if (!failed) LogText = e.what();
+    result = lrError;
+    failed = true;
+  }
   if (transactions && db->TransactionInProgress()) db->TransactionCommit();
   ProgressDone();
   // Only a walk to the end is current; a time that cannot be stored is a failed rebuild.
