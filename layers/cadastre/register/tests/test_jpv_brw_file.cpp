@@ -182,7 +182,9 @@ TEST_F(JpvBrwFile, ManyParcelsGiveEachOfTheirRowsOnce) {
   const Ref<IJpvBrwFile> file = OpenTable();
   ASSERT_TRUE(file);
   std::string log;
+  const std::size_t live = JivRefLiveCount();
   ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  EXPECT_EQ(JivRefLiveCount(), live) << "the texts of every row built are given back";
   std::vector<std::string> own, added;
   for (const std::string& r : Rows(file)) {
     const std::string parcel = r.substr(r.find('|') + 1, r.find('|', r.find('|') + 1) - r.find('|') - 1);
