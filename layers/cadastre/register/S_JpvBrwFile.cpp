@@ -225,7 +225,27 @@ struct TSources {
   }
 };
 
+// A row's columns by name; the names are this file's literals.
 using TRow = std::vector<std::pair<const char*, TjivValue>>;
+
+// The output table's field of each column a row names, found by the name's address: a literal's
+// address stands for its one name for the whole run, so a row's forty-odd names need no hashing
+// of their texts.
+class TOutColumns {
+public:
+  explicit TOutColumns(TIsknFieldSlots& Slots) : FSlots(Slots) {}
+  int operator()(const char* Name) {
+    const auto at = FByAddress.find(Name);
+    if (at != FByAddress.end()) return at->second;
+    const int f = FSlots.Field(Name);
+    FByAddress.emplace(Name, f);
+    return f;
+  }
+
+private:
+  TIsknFieldSlots& FSlots;
+  std::unordered_map<const char*, int> FByAddress;
+};
 
 // The rows of one property: one per legal relation, one relation per type.
 std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& Id, const tPar& Par,
@@ -368,11 +388,11 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
   return r;
 }
 
-void Fill(const Ref<IjivTable>& T, TIsknFieldSlots& Slots, void* Rec, const TRow& Object, const TRow& Row) {
+void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TRow& Row) {
   T->RecordNull(Rec);
   for (const TRow* part : {&Object, &Row})
     for (const auto& [name, value] : *part) {
-      const int f = Slots.Field(name);
+      const int f = Columns(name);
       if (f >= 0) T->SetValue(Rec, f, value);
     }
 }
@@ -535,7 +555,7 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   if (transactions) db->TransactionStart(false);
   TReadResult result = lrOK;
   bool failed = false;
-  TIsknFieldSlots& outSlots = src.Reader.Slots(FTable);
+  TOutColumns outColumns(src.Reader.Slots(FTable));
   // The rows of each hundred records walked go in as one batch, before their transaction commits:
   // added one by one, each row made a transaction of its own for its text column and a call of
   // the cursor. A record buffer holds handles, so the batch's buffer may move as it grows.
@@ -586,7 +606,7 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
           batch.resize(batch.size() + recSize, 0);
-          Fill(FTable, outSlots, batch.data() + batch.size() - recSize, object, row);
+          Fill(FTable, outColumns, batch.data() + batch.size() - recSize, object, row);
           std::string jpvId;
           if (kind == joPAR)
             for (const auto& [name, value] : row)
@@ -668,9 +688,9 @@ bool TJpvBrwFile::RefreshJPVObj(tJpvObject Kind, const std::string& JpvId, const
   }
   const TRow object = obj ? ObjectPart(Kind, *obj) : TRow();
   std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
-  TIsknFieldSlots& outSlots = src.Reader.Slots(FTable);
+  TOutColumns outColumns(src.Reader.Slots(FTable));
   for (const TRow& row : PropertyRows(src, Kind, Id, par, telId)) {
-    Fill(FTable, outSlots, out.data(), object, row);
+    Fill(FTable, outColumns, out.data(), object, row);
     bool written = false;
     try {
       FTable->ActivatePrimaryIndex();
