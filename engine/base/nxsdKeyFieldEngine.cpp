@@ -139,6 +139,28 @@ int Collate(const TnxCompositeKeyFieldEngine& e, const std::u16string& a, const 
   return e.Collator()->Compare(a.data(), static_cast<std::int32_t>(a.size()), b.data(), static_cast<std::int32_t>(b.size()));
 }
 
+// Widens 8-bit text of ASCII bytes alone, in a code page that keeps ASCII, unit by unit into Out
+// (room for 256): such a text is its own UTF-16. False for any other text, left to the decoder.
+bool WidenAscii(const std::uint8_t* p, std::int32_t n, std::uint32_t aCodePage, char16_t* aOut) {
+  if (n < 0 || n > 256 || !nxCodePageKeepsAscii(aCodePage)) return false;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (p[i] >= 0x80) return false;
+    aOut[i] = p[i];
+  }
+  return true;
+}
+
+// Collates two 8-bit texts of the compare code page. The ids and codes that most keys hold are
+// ASCII: they go to the collator as they stand, where each compare made two wide strings through
+// the code page's decoder before. The collator sees the same UTF-16 either way.
+int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
+                std::int32_t lb) {
+  const std::uint32_t cp = e.CompareCodepage() ? e.CompareCodepage() : nxDefaultCodePage;
+  char16_t wa[256], wb[256];
+  if (WidenAscii(a, la, cp, wa) && WidenAscii(b, lb, cp, wb)) return e.Collator()->Compare(wa, la, wb, lb);
+  return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
+}
+
 std::int32_t ShortLen(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* p) {
   return std::min<std::int32_t>(p[0], std::max(0, e.KeyLength() - 1));
 }
@@ -231,7 +253,7 @@ int PCmpShortBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, c
 int CmpShortLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
   const std::int32_t la = ShortLen(e, a), lb = ShortLen(e, b);
   if (SameBytes(a + 1, la, b + 1, lb)) return 0;
-  return Collate(e, AnsiToWide(a + 1, la, e.CompareCodepage()), AnsiToWide(b + 1, lb, e.CompareCodepage()));
+  return CollateAnsi(e, a + 1, la, b + 1, lb);
 }
 int PCmpAnsiLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
                    std::int32_t lb, std::int32_t n) {
@@ -245,7 +267,7 @@ int PCmpAnsiLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, s
     if (static_cast<std::int32_t>(y.size()) > n) y.resize(static_cast<std::size_t>(std::max(0, n)));
     return Collate(e, x, y);
   }
-  return Collate(e, AnsiToWide(a, std::min(la, n), e.CompareCodepage()), AnsiToWide(b, std::min(lb, n), e.CompareCodepage()));
+  return CollateAnsi(e, a, std::min(la, n), b, std::min(lb, n));
 }
 int PCmpShortLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
   return PCmpAnsiLocale(e, a + 1, ShortLen(e, a), b + 1, ShortLen(e, b), n);
@@ -261,7 +283,7 @@ int PCmpNullBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
 int CmpNullLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
   const std::int32_t la = NullLen(e, a), lb = NullLen(e, b);
   if (SameBytes(a, la, b, lb)) return 0;
-  return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
+  return CollateAnsi(e, a, la, b, lb);
 }
 int PCmpNullLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
   return PCmpAnsiLocale(e, a, NullLen(e, a), b, NullLen(e, b), n);

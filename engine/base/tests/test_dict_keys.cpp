@@ -123,6 +123,21 @@ TEST(DictKeyFieldEngines, CzechCollationForTextKeys) {
   ExpectAscending(nxtWideString, 20, 0, {TVariant("a"), TVariant("A"), TVariant("\xC3\xA1"), TVariant("b")}, nullptr, 1029);
 }
 
+// Ids and codes of ASCII alone go to the collator without the code page's decoder, other texts
+// through it: both orders hold side by side, also where one text of a pair is ASCII and the other
+// is not.
+TEST(DictKeyFieldEngines, AsciiAndAccentedTextsCollateAlike) {
+  const std::vector<TVariant> ids = {TVariant("1"), TVariant("10"), TVariant("100"), TVariant("2"),
+                                     TVariant("20"), TVariant("9")};
+  const std::vector<TVariant> mixed = {TVariant("a"), TVariant("A"), TVariant("\xC3\xA1"), TVariant("b"),
+                                       TVariant("\xC4\x8D" "aj"), TVariant("hrad"), TVariant("chata"),
+                                       TVariant("ivan")};
+  for (TnxFieldType type : {nxtShortString, nxtNullString}) {
+    ExpectAscending(type, 20, 0, ids, nullptr, 1029);
+    ExpectAscending(type, 20, 0, mixed, nullptr, 1029);
+  }
+}
+
 // A key whose leading texts are the same in most keys (the name of a database and a table
 // before the object's number): equal texts compare equal in separate keys, and texts that differ
 // in case, a letter of their own (z with caron after z, ch after h), a trailing blank or a partial length

@@ -37,16 +37,17 @@ Ref<IjivTable> Use(tBlockType Kind, const Ref<IjivTable>& Table) {
   return Table ? Table : OpenIsknTable(Kind, false, true);
 }
 
-TjivValue Value(const Ref<IjivDataSource>& S, const void* Rec, const char* Name) {
-  if (S->FieldIndex(Name) < 0) return TjivValue::Null();
-  return S->GetValue(Rec, Name);
+// Slots, when given, are the source's own.
+TjivValue Value(const Ref<IjivDataSource>& S, const void* Rec, const char* Name, TIsknFieldSlots* Slots = nullptr) {
+  const int f = Slots ? Slots->Field(Name) : S->FieldIndex(Name);
+  return f < 0 ? TjivValue::Null() : S->GetValue(Rec, f);
 }
-std::string Str(const Ref<IjivDataSource>& S, const void* Rec, const char* Name) {
-  const TjivValue v = Value(S, Rec, Name);
+std::string Str(const Ref<IjivDataSource>& S, const void* Rec, const char* Name, TIsknFieldSlots* Slots = nullptr) {
+  const TjivValue v = Value(S, Rec, Name, Slots);
   return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
 }
-std::int64_t Int(const Ref<IjivDataSource>& S, const void* Rec, const char* Name) {
-  const TjivValue v = Value(S, Rec, Name);
+std::int64_t Int(const Ref<IjivDataSource>& S, const void* Rec, const char* Name, TIsknFieldSlots* Slots = nullptr) {
+  const TjivValue v = Value(S, Rec, Name, Slots);
   if (v.IsNull() || v.IsEmpty()) return 0;
   try {
     return v.AsInt64();
@@ -54,8 +55,8 @@ std::int64_t Int(const Ref<IjivDataSource>& S, const void* Rec, const char* Name
     return 0;
   }
 }
-TDateTime Date(const Ref<IjivDataSource>& S, const void* Rec, const char* Name) {
-  const TjivValue v = Value(S, Rec, Name);
+TDateTime Date(const Ref<IjivDataSource>& S, const void* Rec, const char* Name, TIsknFieldSlots* Slots = nullptr) {
+  const TjivValue v = Value(S, Rec, Name, Slots);
   if (v.IsNull() || v.IsEmpty()) return 0;
   try {
     return v.AsDateTime();
@@ -65,8 +66,9 @@ TDateTime Date(const Ref<IjivDataSource>& S, const void* Rec, const char* Name) 
 }
 
 // The value of Text for a key field of the source: numbers as numbers, the rest as text.
-TjivValue KeyValue(const Ref<IjivDataSource>& S, const std::string& Field, const std::string& Text) {
-  const int f = S->FieldIndex(Field);
+TjivValue KeyValue(const Ref<IjivDataSource>& S, const std::string& Field, const std::string& Text,
+                   TIsknFieldSlots* Slots = nullptr) {
+  const int f = Slots ? Slots->Field(Field) : S->FieldIndex(Field);
   if (f < 0) return TjivValue(Text);
   switch (S->GetField(f).DataType) {
     case jivByte: case jivWord16: case jivWord32: case jivInt8: case jivInt16: case jivInt32: case jivInt64:
@@ -79,20 +81,22 @@ TjivValue KeyValue(const Ref<IjivDataSource>& S, const std::string& Field, const
 }
 
 // Finds the first record whose key of Index (one field) is Key.
-bool FindBy(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key, void* Rec) {
-  const int i = S->IndexIndex(Index);
+bool FindBy(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key, void* Rec,
+            TIsknFieldSlots* Slots = nullptr) {
+  const int i = Slots ? Slots->Index(Index) : S->IndexIndex(Index);
   if (i < 0) return false;
   S->SetActiveIndex(S->GetIndex(i).Name);
-  return S->RecordFindF({KeyValue(S, S->GetIndexField(i, 0), Key)}, Rec, true);
+  return S->RecordFindF({KeyValue(S, S->GetIndexField(i, 0), Key, Slots)}, Rec, true);
 }
 
 // Every record of the range Key of Index, in index order; false when there is no such index.
 template <class F>
-bool WalkRange(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key, F&& Each) {
-  const int i = S->IndexIndex(Index);
+bool WalkRange(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key, F&& Each,
+               TIsknFieldSlots* Slots = nullptr) {
+  const int i = Slots ? Slots->Index(Index) : S->IndexIndex(Index);
   if (i < 0) return false;
   S->SetActiveIndex(S->GetIndex(i).Name);
-  const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key)};
+  const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, Slots)};
   const bool ok = S->RangeApplyF(key, key);
   if (ok) {
     TRec rec(S);
@@ -136,41 +140,41 @@ std::string BirthNumber(const std::string& Rc, bool Masked) {
   return "RČ: " + Rc.substr(0, 6) + "/" + (Rc.size() > 6 ? Rc.substr(6, 4) : std::string());
 }
 
-tOpSub OpSubOfRecord(const Ref<IjivDataSource>& S, const void* R) {
+tOpSub OpSubOfRecord(const Ref<IjivDataSource>& S, const void* R, TIsknFieldSlots* Slots = nullptr) {
   tOpSub o;
-  o.Id = Str(S, R, "ID");
-  o.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT"));
-  o.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU");
-  o.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU");
-  o.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU"));
-  o.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU");
-  o.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU");
-  o.Id_je_1_partner_BSM = Str(S, R, "ID_JE_1_PARTNER_BSM");
-  o.Id_je_2_partner_BSM = Str(S, R, "ID_JE_2_PARTNER_BSM");
-  o.Id_Zdroj = Str(S, R, "ID_ZDROJ");
-  o.OpSub_Type = Str(S, R, "OPSUB_TYPE");
-  o.CharOS_Kod = static_cast<std::uint8_t>(Int(S, R, "CHAROS_KOD"));
-  o.ICO = static_cast<std::uint32_t>(Int(S, R, "ICO"));
-  o.Doplnek_ICO = static_cast<std::uint16_t>(Int(S, R, "DOPLNEK_ICO"));
-  o.Nazev = Str(S, R, "NAZEV");
-  o.Nazev_U = Str(S, R, "NAZEV_U");
-  o.Rodne_Cislo = Str(S, R, "RODNE_CISLO");
-  o.Titul_pred_jmenem = Str(S, R, "TITUL_PRED_JMENEM");
-  o.Jmeno = Str(S, R, "JMENO");
-  o.Jmeno_U = Str(S, R, "JMENO_U");
-  o.Prijmeni = Str(S, R, "PRIJMENI");
-  o.Prijmeni_U = Str(S, R, "PRIJMENI_U");
-  o.Titul_za_jmenem = Str(S, R, "TITUL_ZA_JMENEM");
-  o.Cislo_domovni = static_cast<std::uint16_t>(Int(S, R, "CISLO_DOMOVNI"));
-  o.Cislo_orientacni = Str(S, R, "CISLO_ORIENTACNI");
-  o.Nazev_ulice = Str(S, R, "NAZEV_ULICE");
-  o.Cast_Obce = Str(S, R, "CAST_OBCE");
-  o.Obec = Str(S, R, "OBEC");
-  o.Okres = Str(S, R, "OKRES");
-  o.Stat = Str(S, R, "STAT");
-  o.PSC = static_cast<std::uint32_t>(Int(S, R, "PSC"));
-  o.Mestska_Cast = Str(S, R, "MESTSKA_CAST");
-  o.CP_CE = static_cast<std::uint8_t>(Int(S, R, "CP_CE"));
+  o.Id = Str(S, R, "ID", Slots);
+  o.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT", Slots));
+  o.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU", Slots);
+  o.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU", Slots);
+  o.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU", Slots));
+  o.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU", Slots);
+  o.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU", Slots);
+  o.Id_je_1_partner_BSM = Str(S, R, "ID_JE_1_PARTNER_BSM", Slots);
+  o.Id_je_2_partner_BSM = Str(S, R, "ID_JE_2_PARTNER_BSM", Slots);
+  o.Id_Zdroj = Str(S, R, "ID_ZDROJ", Slots);
+  o.OpSub_Type = Str(S, R, "OPSUB_TYPE", Slots);
+  o.CharOS_Kod = static_cast<std::uint8_t>(Int(S, R, "CHAROS_KOD", Slots));
+  o.ICO = static_cast<std::uint32_t>(Int(S, R, "ICO", Slots));
+  o.Doplnek_ICO = static_cast<std::uint16_t>(Int(S, R, "DOPLNEK_ICO", Slots));
+  o.Nazev = Str(S, R, "NAZEV", Slots);
+  o.Nazev_U = Str(S, R, "NAZEV_U", Slots);
+  o.Rodne_Cislo = Str(S, R, "RODNE_CISLO", Slots);
+  o.Titul_pred_jmenem = Str(S, R, "TITUL_PRED_JMENEM", Slots);
+  o.Jmeno = Str(S, R, "JMENO", Slots);
+  o.Jmeno_U = Str(S, R, "JMENO_U", Slots);
+  o.Prijmeni = Str(S, R, "PRIJMENI", Slots);
+  o.Prijmeni_U = Str(S, R, "PRIJMENI_U", Slots);
+  o.Titul_za_jmenem = Str(S, R, "TITUL_ZA_JMENEM", Slots);
+  o.Cislo_domovni = static_cast<std::uint16_t>(Int(S, R, "CISLO_DOMOVNI", Slots));
+  o.Cislo_orientacni = Str(S, R, "CISLO_ORIENTACNI", Slots);
+  o.Nazev_ulice = Str(S, R, "NAZEV_ULICE", Slots);
+  o.Cast_Obce = Str(S, R, "CAST_OBCE", Slots);
+  o.Obec = Str(S, R, "OBEC", Slots);
+  o.Okres = Str(S, R, "OKRES", Slots);
+  o.Stat = Str(S, R, "STAT", Slots);
+  o.PSC = static_cast<std::uint32_t>(Int(S, R, "PSC", Slots));
+  o.Mestska_Cast = Str(S, R, "MESTSKA_CAST", Slots);
+  o.CP_CE = static_cast<std::uint8_t>(Int(S, R, "CP_CE", Slots));
   return o;
 }
 
@@ -220,26 +224,26 @@ void OpSubToRecord(const Ref<IjivDataSource>& S, void* R, const tOpSub& o) {
   number("CP_CE", o.CP_CE);
 }
 
-tJPV JpvOfRecord(const Ref<IjivDataSource>& S, const void* R) {
+tJPV JpvOfRecord(const Ref<IjivDataSource>& S, const void* R, TIsknFieldSlots* Slots = nullptr) {
   tJPV j;
-  j.Id = Str(S, R, "ID");
-  j.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT"));
-  j.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU");
-  j.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU");
-  j.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU"));
-  j.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU");
-  j.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU");
-  j.Par_ID_Pro = Str(S, R, "PAR_ID_PRO");
-  j.Bud_ID_Pro = Str(S, R, "BUD_ID_PRO");
-  j.Jed_ID_Pro = Str(S, R, "JED_ID_PRO");
-  j.Par_ID_K = Str(S, R, "PAR_ID_K");
-  j.Bud_ID_K = Str(S, R, "BUD_ID_K");
-  j.Jed_ID_K = Str(S, R, "JED_ID_K");
-  j.TypRav_Kod = Str(S, R, "TYPRAV_KOD");
-  j.Popis_Pravniho_Vztahu = Str(S, R, "POPIS_PRAVNIHO_VZTAHU");
-  j.Tel_ID = Str(S, R, "TEL_ID");
-  j.OpSub_ID_Pro = Str(S, R, "OPSUB_ID_PRO");
-  j.OpSub_ID_K = Str(S, R, "OPSUB_ID_K");
+  j.Id = Str(S, R, "ID", Slots);
+  j.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT", Slots));
+  j.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU", Slots);
+  j.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU", Slots);
+  j.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU", Slots));
+  j.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU", Slots);
+  j.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU", Slots);
+  j.Par_ID_Pro = Str(S, R, "PAR_ID_PRO", Slots);
+  j.Bud_ID_Pro = Str(S, R, "BUD_ID_PRO", Slots);
+  j.Jed_ID_Pro = Str(S, R, "JED_ID_PRO", Slots);
+  j.Par_ID_K = Str(S, R, "PAR_ID_K", Slots);
+  j.Bud_ID_K = Str(S, R, "BUD_ID_K", Slots);
+  j.Jed_ID_K = Str(S, R, "JED_ID_K", Slots);
+  j.TypRav_Kod = Str(S, R, "TYPRAV_KOD", Slots);
+  j.Popis_Pravniho_Vztahu = Str(S, R, "POPIS_PRAVNIHO_VZTAHU", Slots);
+  j.Tel_ID = Str(S, R, "TEL_ID", Slots);
+  j.OpSub_ID_Pro = Str(S, R, "OPSUB_ID_PRO", Slots);
+  j.OpSub_ID_K = Str(S, R, "OPSUB_ID_K", Slots);
   return j;
 }
 
@@ -924,6 +928,154 @@ void tIsknCodebook::GetTypParcely(std::uint8_t Code, std::string& Text) {
 void tIsknCodebook::GetTypParcelyLst(std::map<std::uint8_t, std::string>& List) {
   List.clear();
   for (std::uint8_t code : {1, 3, 4}) GetTypParcely(code, List[code]);
+}
+
+int TIsknFieldSlots::Field(std::string_view Name) {
+  const auto at = FFields.find(Name);
+  if (at != FFields.end()) return at->second;
+  const int f = FSource->FieldIndex(std::string(Name));
+  FFields.emplace(std::string(Name), f);
+  return f;
+}
+
+int TIsknFieldSlots::Index(std::string_view Name) {
+  const auto at = FIndices.find(Name);
+  if (at != FIndices.end()) return at->second;
+  const int i = FSource->IndexIndex(std::string(Name));
+  FIndices.emplace(std::string(Name), i);
+  return i;
+}
+
+namespace {
+
+// A register of a large town has many subjects: what a run keeps of them stays bounded, the
+// rows past the bound are read again.
+template <class M>
+void Bound(M& Memo) {
+  if (Memo.size() >= 50000) Memo.clear();
+}
+
+}  // namespace
+
+TIsknFieldSlots& TIsknRunReader::Slots(const Ref<IjivDataSource>& Source) {
+  std::unique_ptr<TIsknFieldSlots>& cols = FSlots[Source.get()];
+  if (!cols) cols = std::make_unique<TIsknFieldSlots>(Source);
+  return *cols;
+}
+
+std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind) {
+  static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
+  if (!Jpv) return GetJpvRecs(Jpv, Id, ObjectKind);
+  std::vector<tJPV> out;
+  if (ObjectKind < 0 || ObjectKind > 2) return out;
+  TIsknFieldSlots& cols = Slots(Jpv);
+  const Ref<IjivDataSource>& jpv = cols.Source();
+  WalkRange(
+      jpv, indices[ObjectKind], Id,
+      [&](const void* R) {
+        try {
+          out.push_back(JpvOfRecord(jpv, R, &cols));
+        } catch (...) {
+          // A record that cannot be converted is dropped; the others are kept.
+        }
+      },
+      &cols);
+  return out;
+}
+
+void TIsknRunReader::AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>& Out) {
+  if (!Jpv) {
+    korvi::AddJpvOfOpSub(Jpv, Out);
+    return;
+  }
+  TIsknFieldSlots& cols = Slots(Jpv);
+  const Ref<IjivDataSource>& jpv = cols.Source();
+  const std::size_t present = Out.size();
+  for (std::size_t i = 0; i < present; ++i) {
+    const std::string subject = Out[i].OpSub_ID_K;
+    if (subject.empty()) continue;
+    auto at = FFreeJpv.find(subject);
+    if (at == FFreeJpv.end()) {
+      std::vector<tJPV> free;
+      WalkRange(
+          jpv, "OPSUB_ID", subject,
+          [&](const void* R) {
+            try {
+              if (Str(jpv, R, "PAR_ID_K", &cols).empty()) free.push_back(JpvOfRecord(jpv, R, &cols));
+            } catch (...) {
+              // A record that cannot be converted is dropped; the others are kept.
+            }
+          },
+          &cols);
+      Bound(FFreeJpv);
+      at = FFreeJpv.emplace(subject, std::move(free)).first;
+    }
+    Out.insert(Out.end(), at->second.begin(), at->second.end());
+  }
+}
+
+bool TIsknRunReader::OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec) {
+  if (!OpSub) return tVlaParData::GetOpSub(OpSub, Id, Rec);
+  auto at = FOpSub.find(Id);
+  if (at == FOpSub.end()) {
+    TIsknFieldSlots& cols = Slots(OpSub);
+    const Ref<IjivDataSource>& opsub = cols.Source();
+    std::pair<bool, tOpSub> read{false, tOpSub()};
+    TRec rec(opsub);
+    if (FindBy(opsub, "ID", Id, rec.Data(), &cols)) read = {true, OpSubOfRecord(opsub, rec.Data(), &cols)};
+    Bound(FOpSub);
+    at = FOpSub.emplace(Id, std::move(read)).first;
+  }
+  Rec = at->second.first ? at->second.second : tOpSub();
+  return at->second.first;
+}
+
+bool TIsknRunReader::TelNumber(const Ref<IjivTable>& Tel, const std::string& TelId, std::int32_t& Number) {
+  if (!Tel) return GetTelNumber(Tel, TelId, Number);
+  auto at = FTel.find(TelId);
+  if (at == FTel.end()) {
+    TIsknFieldSlots& cols = Slots(Tel);
+    const Ref<IjivDataSource>& tel = cols.Source();
+    std::pair<bool, std::int32_t> read{false, 0};
+    TRec rec(tel);
+    if (FindBy(tel, "ID", TelId, rec.Data(), &cols) && cols.Field("CISLO_TEL") >= 0)
+      read = {true, static_cast<std::int32_t>(Int(tel, rec.Data(), "CISLO_TEL", &cols))};
+    Bound(FTel);
+    at = FTel.emplace(TelId, read).first;
+  }
+  Number = at->second.second;
+  return at->second.first;
+}
+
+bool TIsknRunReader::TypJpv(const Ref<IjivTable>& TypRav, const std::string& Code, std::string& Name,
+                            std::int32_t& TprKod) {
+  auto at = FTypJpv.find(Code);
+  if (at == FTypJpv.end()) {
+    TTypJpv read;
+    read.Found = tIsknCodebook::GetTypJpv(TypRav, Code, read.Name, read.Tpr);
+    Bound(FTypJpv);
+    at = FTypJpv.emplace(Code, std::move(read)).first;
+  }
+  if (!at->second.Found) return false;
+  Name = at->second.Name;
+  TprKod = at->second.Tpr;
+  return true;
+}
+
+std::string TIsknRunReader::CodebookText(tBlockType Kind, const Ref<IjivTable>& Table, const std::string& Default,
+                                         const std::string& Code) {
+  std::string key = std::to_string(static_cast<int>(Kind));
+  key += '\0';
+  key += Code;
+  key += '\0';
+  key += Default;
+  auto at = FTexts.find(key);
+  if (at == FTexts.end()) {
+    std::string text = tIsknCodebook::GetText(Kind, Table, Default, Code);
+    Bound(FTexts);
+    at = FTexts.emplace(std::move(key), std::move(text)).first;
+  }
+  return at->second;
 }
 
 }  // namespace korvi

@@ -1,15 +1,19 @@
 #pragma once
 // Reading the cadastre register: owners of title deeds with their shares and joint ownership,
 // subjects with names, birth numbers, company numbers and addresses, parcels of a title deed or
-// of a subject, procedures, and the code books' texts. Everything here is stateless; a reader
-// that takes a table uses the caller's table and otherwise opens (and releases) its own.
+// of a subject, procedures, and the code books' texts. Everything here is stateless but
+// TIsknRunReader; a reader that takes a table uses the caller's table and otherwise opens (and
+// releases) its own.
 //
 // Every reader reads all the rows it is asked for, record by record: there is no cut at a batch
 // size, and a range shorter than its count gives what was read.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/T_ISKN.h"
@@ -226,5 +230,57 @@ public:
 
 // The given table when it is the kind's table, otherwise the kind's table newly opened.
 Ref<IjivTable> CodebookTable(tBlockType Kind, const Ref<IjivTable>& Table);
+
+// The numbers of a source's fields and indices, each looked up by its name once: a table's
+// lookup by name compares every field's name, and a run over the register names the same few
+// fields for each of its records. Valid while the source's fields and indices stay as they are.
+class TIsknFieldSlots {
+public:
+  explicit TIsknFieldSlots(const Ref<IjivDataSource>& Source) : FSource(Source) {}
+  const Ref<IjivDataSource>& Source() const { return FSource; }
+  int Field(std::string_view Name);
+  int Index(std::string_view Name);
+
+private:
+  struct THash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view S) const { return std::hash<std::string_view>()(S); }
+  };
+  using TMemo = std::unordered_map<std::string, int, THash, std::equal_to<>>;
+  Ref<IjivDataSource> FSource;
+  TMemo FFields, FIndices;
+};
+
+// The readers above for one long run over the register (the rebuild of the working table of
+// legal relations): every table's fields found once, and the rows that many records point to
+// (subjects, title deeds, procedures, code books, a subject's relations without a parcel) read
+// once each. Its answers are those of the stateless readers as long as the register's tables
+// do not change, which the run does not do; it lives for one run.
+class TIsknRunReader {
+public:
+  TIsknFieldSlots& Slots(const Ref<IjivDataSource>& Source);
+  std::vector<tJPV> JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind);
+  void AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>& Out);
+  bool OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec);
+  bool TelNumber(const Ref<IjivTable>& Tel, const std::string& TelId, std::int32_t& Number);
+  bool TypJpv(const Ref<IjivTable>& TypRav, const std::string& Code, std::string& Name, std::int32_t& TprKod);
+  std::string CodebookText(tBlockType Kind, const Ref<IjivTable>& Table, const std::string& Default,
+                           const std::string& Code);
+
+private:
+  template <class V>
+  using TById = std::unordered_map<std::string, V>;
+  struct TTypJpv {
+    bool Found = false;
+    std::string Name;
+    std::int32_t Tpr = 0;
+  };
+  std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknFieldSlots>> FSlots;
+  TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
+  TById<std::pair<bool, tOpSub>> FOpSub;
+  TById<std::pair<bool, std::int32_t>> FTel;
+  TById<TTypJpv> FTypJpv;
+  TById<std::string> FTexts;  // by kind, code and default
+};
 
 }  // namespace korvi

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/R_IsknTables.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
@@ -164,14 +165,12 @@ TWizardFields TIsknParFile::GetParWizardFld() {
   return out;
 }
 
-tPar TIsknParFile::RecToLogicRec(const void* aRec) {
+tPar ParOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknFieldSlots* Slots) {
   tPar p;
-  if (!aRec) return p;
-  TWork work(*this);
-  const Ref<IjivTable>& t = Table();
-  if (!t) return p;
+  if (!aRec || !Source) return p;
+  const Ref<IjivDataSource>& t = Source;
   const auto value = [&](const char* Name) {
-    const int f = t->FieldIndex(Name);
+    const int f = Slots ? Slots->Field(Name) : t->FieldIndex(Name);
     return f < 0 ? TjivValue::Null() : t->GetValue(aRec, f);
   };
   const auto text = [&](const char* Name) { return TextOf(value(Name)); };
@@ -215,6 +214,14 @@ tPar TIsknParFile::RecToLogicRec(const void* aRec) {
   p.Id_Block = static_cast<std::uint32_t>(integer("ID_BLOCK"));
   p.Id_Ent = static_cast<std::uint32_t>(integer("ID_ENT"));
   return p;
+}
+
+tPar TIsknParFile::RecToLogicRec(const void* aRec) {
+  if (!aRec) return tPar();
+  TWork work(*this);
+  const Ref<IjivTable>& t = Table();
+  if (!t) return tPar();
+  return ParOfRecord(t, aRec);
 }
 
 tPar TIsknParFile::RecToLogicRec(const void* aRec, std::size_t Size) {

@@ -18,6 +18,12 @@ using TIsknStoredProc =
 
 enum tIdKind : std::uint8_t { ikPAR, ikBUD };
 
+class TIsknFieldSlots;
+
+// A parcel record of a parcel table as the logical record; with the source's slots, its fields
+// are found by name once.
+tPar ParOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknFieldSlots* Slots = nullptr);
+
 class IIsknParFile : public virtual IjivFile {
 public:
   virtual TjivTableStateOptions TableStateOptions() = 0;

@@ -1,6 +1,7 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -31,17 +32,22 @@ TjivTableInfo JpvTableInfo() {
   return info;
 }
 
-// A register record read into a buffer of its table.
+// A register record read into a buffer of its table; with the table's slots, its fields are
+// found by name once.
 class TBuf {
 public:
-  explicit TBuf(const Ref<IjivDataSource>& S) : FS(S), FData(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
+  explicit TBuf(const Ref<IjivDataSource>& S, TIsknFieldSlots* Slots = nullptr)
+      : FS(S), FSlots(Slots), FData(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
   ~TBuf() { FS->RecordNull(FData.data()); }
   TBuf(const TBuf&) = delete;
   TBuf& operator=(const TBuf&) = delete;
   void* Data() { return FData.data(); }
+  // Gives back what the last read left in the buffer, before it takes the next record.
+  void Reset() { FS->RecordNull(FData.data()); }
+  TIsknFieldSlots* Slots() const { return FSlots; }
   TjivValue Get(const char* Name) const {
-    if (FS->FieldIndex(Name) < 0) return TjivValue::Null();
-    return FS->GetValue(FData.data(), Name);
+    const int f = FSlots ? FSlots->Field(Name) : FS->FieldIndex(Name);
+    return f < 0 ? TjivValue::Null() : FS->GetValue(FData.data(), f);
   }
   std::string Str(const char* Name) const {
     const TjivValue v = Get(Name);
@@ -68,6 +74,7 @@ public:
 
 private:
   Ref<IjivDataSource> FS;
+  TIsknFieldSlots* FSlots;
   std::vector<std::uint8_t> FData;
 };
 
@@ -76,10 +83,11 @@ private:
 bool Find(const Ref<IjivTable>& T, const std::string& Index, const TjivValue& Key, TBuf& Rec) {
   if (!T) return false;
   try {
+    Rec.Reset();
     if (Index.empty()) {
       T->ActivatePrimaryIndex();
     } else {
-      if (T->IndexIndex(Index) < 0) return false;
+      if ((Rec.Slots() ? Rec.Slots()->Index(Index) : T->IndexIndex(Index)) < 0) return false;
       T->SetActiveIndex(Index);
     }
     return T->RecordFindF({Key}, Rec.Data(), true);
@@ -91,12 +99,19 @@ bool Find(const Ref<IjivTable>& T, const std::string& Index, const TjivValue& Ke
 TjivValue Text(const std::string& S) { return TjivValue(S); }
 TjivValue Number(std::int64_t V) { return TjivValue(V); }
 
+// What the rows take of a procedure record.
+struct TRizeni {
+  bool Found = false;
+  std::string TypRiz;
+  std::int64_t Poradi = 0;
+  TDateTime Rok = 0, Datum = 0;
+};
+
 // "type-number/yyyy-xyz" of a procedure record.
-std::string ZapisRizeni(const TBuf& Riz, const std::string& Id) {
+std::string ZapisRizeni(const TRizeni& Riz, const std::string& Id) {
   const std::string tail = Id.size() > 3 ? Id.substr(Id.size() - 3) : Id;
-  const TDateTime year = Riz.Date("ROK");
-  return Trim(Riz.Str("TYPRIZ_KOD")) + "-" + std::to_string(Riz.Int("PORADOVE_CISLO")) + "/" +
-         (year == 0 ? std::string() : FormatDateTime("yyyy", year)) + "-" + tail;
+  return Trim(Riz.TypRiz) + "-" + std::to_string(Riz.Poradi) + "/" +
+         (Riz.Rok == 0 ? std::string() : FormatDateTime("yyyy", Riz.Rok)) + "-" + tail;
 }
 
 // The register tables a rebuild reads.
@@ -153,23 +168,99 @@ struct TSources {
     Katuze = OpenIsknTable(btKATUZE, false, true);
     return true;
   }
+
+  // The reads of one run: each table's record buffer, taken again for every record, and the code
+  // books' and procedures' rows that many relations share, read once (the run writes none of
+  // these tables).
+  TIsknRunReader Reader;
+  std::unique_ptr<TBuf> RlRec, LduRec, DulRec, ListinRec, TypLisRec, RizeniRec;
+  std::unordered_map<std::string, std::string> DulNames;
+  std::unordered_map<std::int64_t, std::string> TypLisNames;
+  std::unordered_map<std::string, TRizeni> Procedures;
+
+  TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T) {
+    if (!Rec) Rec = std::make_unique<TBuf>(T, &Reader.Slots(T));
+    return *Rec;
+  }
+
+  // The value kept for Key, read the first time; a bounded number of them is kept.
+  template <class M, class K, class F>
+  typename M::mapped_type Memo(M& Kept, const K& Key, F&& Read) {
+    auto at = Kept.find(Key);
+    if (at != Kept.end()) return at->second;
+    if (Kept.size() >= 50000) Kept.clear();
+    return Kept.emplace(Key, Read()).first->second;
+  }
+
+  std::string DulName(const std::string& Code) {
+    if (!Dul) return {};
+    return Memo(DulNames, Code, [&] {
+      TBuf& d = Buffer(DulRec, Dul);
+      return Find(Dul, "", TjivValue(Code), d) ? d.Str("NAZEV") : std::string();
+    });
+  }
+
+  std::string TypLisName(std::int64_t Code) {
+    if (!TypLis) return {};
+    return Memo(TypLisNames, Code, [&] {
+      TBuf& t = Buffer(TypLisRec, TypLis);
+      return Find(TypLis, "", TjivValue(Code), t) ? t.Str("NAZEV") : std::string();
+    });
+  }
+
+  TRizeni Procedure(const std::string& Id) {
+    if (!Rizeni) return {};
+    return Memo(Procedures, Id, [&] {
+      TRizeni r;
+      TBuf& z = Buffer(RizeniRec, Rizeni);
+      if (Find(Rizeni, "", TjivValue(Id), z)) {
+        r.Found = true;
+        r.TypRiz = z.Str("TYPRIZ_KOD");
+        r.Poradi = z.Int("PORADOVE_CISLO");
+        r.Rok = z.Date("ROK");
+        r.Datum = z.Date("DATUM");
+      }
+      return r;
+    });
+  }
 };
 
+// A row's columns by name; the names are this file's literals.
 using TRow = std::vector<std::pair<const char*, TjivValue>>;
+
+// The output table's field of each column a row names, found by the name's address: a literal's
+// address stands for its one name for the whole run, so a row's forty-odd names need no hashing
+// of their texts.
+class TOutColumns {
+public:
+  explicit TOutColumns(TIsknFieldSlots& Slots) : FSlots(Slots) {}
+  int operator()(const char* Name) {
+    const auto at = FByAddress.find(Name);
+    if (at != FByAddress.end()) return at->second;
+    const int f = FSlots.Field(Name);
+    FByAddress.emplace(Name, f);
+    return f;
+  }
+
+private:
+  TIsknFieldSlots& FSlots;
+  std::unordered_map<const char*, int> FByAddress;
+};
 
 // The rows of one property: one per legal relation, one relation per type.
 std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& Id, const tPar& Par,
                                const std::string& TelId) {
   std::vector<TRow> rows;
-  std::vector<tJPV> jpv = GetJpvRecs(S.Jpv, Id, static_cast<int>(Kind));
+  std::vector<tJPV> jpv = S.Reader.JpvRecs(S.Jpv, Id, static_cast<int>(Kind));
   if (jpv.empty()) return rows;
   UniqueJpvTypes(jpv);
-  AddJpvOfOpSub(S.Jpv, jpv);
+  S.Reader.AddJpvOfOpSub(S.Jpv, jpv);
   UniqueJpvTypes(jpv);
   std::int32_t lv = 0;
-  if (!TelId.empty() && !GetTelNumber(S.Tel, TelId, lv)) lv = 0;
+  if (!TelId.empty() && !S.Reader.TelNumber(S.Tel, TelId, lv)) lv = 0;
   for (const tJPV& j : jpv) {
     TRow r;
+    r.reserve(48);  // every column a row can have
     r.emplace_back("JPV_ID", Text(j.Id));
     r.emplace_back("OPSUB_ID_K", Text(j.OpSub_ID_K));
     r.emplace_back("DATUM_VZNIKU", j.Datum_Vzniku == 0 ? TjivValue::Null() : TjivValue::FromDate(j.Datum_Vzniku));
@@ -183,7 +274,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     // book gives it otherwise, so that the list sorts and filters by it.
     r.emplace_back("KATUZE_NAME", Text(!Trim(Par.Katuze_Nazev).empty() || !S.Katuze
                                            ? Par.Katuze_Nazev
-                                           : tIsknCodebook::GetText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod))));
+                                           : S.Reader.CodebookText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod))));
     r.emplace_back("DRUH_CISLOVANI_PAR", Number(Par.Druh_Cislovani_Par));
     r.emplace_back("KMENOVE_CISLO_PAR", Number(Par.Kmenove_Cislo_Par));
     r.emplace_back("PODDELENI_CISLA_PAR", Number(Par.Poddeleni_Cisla_Par));
@@ -195,13 +286,13 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     r.emplace_back("LV", Number(lv));
     std::string typName;
     std::int32_t tpr = 0;
-    if (S.TypRav && tIsknCodebook::GetTypJpv(S.TypRav, j.TypRav_Kod, typName, tpr)) {
+    if (S.TypRav && S.Reader.TypJpv(S.TypRav, j.TypRav_Kod, typName, tpr)) {
       r.emplace_back("TPR_KOD", Number(tpr));
       r.emplace_back("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
     }
     // The beneficiary: the relation's "for" subject.
     tOpSub sub;
-    if (!j.OpSub_ID_Pro.empty() && tVlaParData::GetOpSub(S.OpSub, j.OpSub_ID_Pro, sub)) {
+    if (!j.OpSub_ID_Pro.empty() && S.Reader.OpSub(S.OpSub, j.OpSub_ID_Pro, sub)) {
       r.emplace_back("SUBJEKT_ADRESA", Text(Trim(tVlaParData::SestavitAdresuOpSub(sub))));
       r.emplace_back("SUBJEKT_NAZEV", Text(Trim(tVlaParData::SestavitJmenoOpSub(sub, false, false, true, false, false,
                                                                                  false, S.Anonymised))));
@@ -212,7 +303,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     // The document: the relation's first link.
     std::string listinId;
     if (S.Rl) {
-      TBuf rl(S.Rl);
+      TBuf& rl = S.Buffer(S.RlRec, S.Rl);
       if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
     }
     std::string dulNazev, typListNazev;
@@ -220,17 +311,16 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     if (!listinId.empty()) {
       r.emplace_back("LISTIN_ID", Text(listinId));
       if (S.Ldu) {
-        TBuf ldu(S.Ldu);
+        TBuf& ldu = S.Buffer(S.LduRec, S.Ldu);
         if (Find(S.Ldu, "LISTIN_ID", Text(listinId), ldu)) {
           const std::string dul = ldu.Str("DUL_KOD");
           r.emplace_back("DUL_KOD", Text(dul));
-          TBuf d(S.Dul);
-          if (S.Dul && Find(S.Dul, "", Text(dul), d)) dulNazev = d.Str("NAZEV");
+          dulNazev = S.DulName(dul);
         }
       }
       if (!dulNazev.empty()) r.emplace_back("DUL_NAZEV", Text(dulNazev));
       if (S.Listin) {
-        TBuf l(S.Listin);
+        TBuf& l = S.Buffer(S.ListinRec, S.Listin);
         if (Find(S.Listin, "", Text(listinId), l)) {
           const std::int64_t typ = l.Int("TYPLIST_KOD");
           listinDate = l.Date("DATUM_VYHOTOVENI");
@@ -238,31 +328,28 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
           r.emplace_back("TYPLIST_KOD", Number(typ));
           r.emplace_back("LISTIN_RIZENI_ID", Text(rizId));
           if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
-          if (S.TypLis) {
-            TBuf t(S.TypLis);
-            if (Find(S.TypLis, "", Number(typ), t)) typListNazev = t.Str("NAZEV");
-          }
+          typListNazev = S.TypLisName(typ);
           if (!typListNazev.empty()) r.emplace_back("TYPLIST_NAZEV", Text(typListNazev));
-          if (S.Rizeni && !rizId.empty()) {
-            TBuf z(S.Rizeni);
-            if (Find(S.Rizeni, "", Text(rizId), z)) {
-              rizeniLstDate = z.Date("DATUM");
+          if (!rizId.empty()) {
+            const TRizeni z = S.Procedure(rizId);
+            if (z.Found) {
+              rizeniLstDate = z.Datum;
               if (rizeniLstDate != 0) r.emplace_back("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
-              r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.Str("TYPRIZ_KOD")));
-              r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Int("PORADOVE_CISLO")));
-              if (z.Date("ROK") != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Date("ROK")));
+              r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.TypRiz));
+              r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
+              if (z.Rok != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
               r.emplace_back("ZAPIS_RIZENILST", Text(ZapisRizeni(z, rizId)));
             }
           }
         }
       }
     }
-    if (S.Rizeni && !j.Rizeni_ID_Vzniku.empty()) {
-      TBuf z(S.Rizeni);
-      if (Find(S.Rizeni, "", Text(j.Rizeni_ID_Vzniku), z)) {
-        r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.Str("TYPRIZ_KOD")));
-        r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Int("PORADOVE_CISLO")));
-        if (z.Date("ROK") != 0) r.emplace_back("RIZENIJPV_ROK", TjivValue::FromDate(z.Date("ROK")));
+    if (!j.Rizeni_ID_Vzniku.empty()) {
+      const TRizeni z = S.Procedure(j.Rizeni_ID_Vzniku);
+      if (z.Found) {
+        r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.TypRiz));
+        r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Poradi));
+        if (z.Rok != 0) r.emplace_back("RIZENIJPV_ROK", TjivValue::FromDate(z.Rok));
         r.emplace_back("ZAPIS_RIZENIJPV", Text(ZapisRizeni(z, j.Rizeni_ID_Vzniku)));
       }
     }
@@ -301,11 +388,13 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
   return r;
 }
 
-void Fill(const Ref<IjivTable>& T, void* Rec, const TRow& Object, const TRow& Row) {
+void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TRow& Row) {
   T->RecordNull(Rec);
   for (const TRow* part : {&Object, &Row})
-    for (const auto& [name, value] : *part)
-      if (T->FieldIndex(name) >= 0) T->SetValue(Rec, name, value);
+    for (const auto& [name, value] : *part) {
+      const int f = Columns(name);
+      if (f >= 0) T->SetValue(Rec, f, value);
+    }
 }
 
 std::string PlotText(const tPar& P) {
@@ -466,8 +555,29 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   if (transactions) db->TransactionStart(false);
   TReadResult result = lrOK;
   bool failed = false;
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
-  TBuf rec(walked);
+  TOutColumns outColumns(src.Reader.Slots(FTable));
+  // The rows of each hundred records walked go in as one batch, before their transaction commits:
+  // added one by one, each row made a transaction of its own for its text column and a call of
+  // the cursor. A record buffer holds handles, so the batch's buffer may move as it grows.
+  const std::size_t recSize = static_cast<std::size_t>(FTable->GetRecordSize());
+  std::vector<std::uint8_t> batch;
+  std::vector<std::string> batchErrors;  // what each row of the batch reports when it cannot be added
+  const auto addBatch = [&] {
+    const int n = static_cast<int>(batchErrors.size());
+    // A batch that does not go in whole (it goes in a transaction of its own) goes again row by
+    // row: each row that cannot be added is reported as it is, and the others are written.
+    if (n > 0 && !FTable->RecordsAdd(batch.data(), n))
+      for (int i = 0; i < n; ++i)
+        if (!FTable->RecordAdd(batch.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
+    // A row whose filling failed is the last slot, not added, and given back as well.
+    for (std::size_t at = 0; at + recSize <= batch.size(); at += recSize) FTable->RecordNull(batch.data() + at);
+    batch.clear();
+    batchErrors.clear();
+  };
+  TBuf rec(walked, &src.Reader.Slots(walked));
+  // The parcels walked are those of the parcel file when it is the register's own table: each is
+  // taken as read instead of being looked up again by its id.
+  const bool parcelsWalked = kind == joPAR && SameText(FDatabase, IsknDatabase());
   try {
     walked->ActivatePrimaryIndex();
     walked->First();
@@ -477,26 +587,31 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       tPar par;
       std::string telId;
       bool found = false;
-      if (kind == joPAR) {
+      if (kind == joPAR && parcelsWalked) {
+        par = ParOfRecord(walked, rec.Data(), rec.Slots());
+        found = true;
+        telId = par.Tel_Id;
+      } else if (kind == joPAR) {
         found = src.ParFile->GetParRec(id, par, ikPAR);
         telId = par.Tel_Id;
       } else {
         found = src.ParFile->GetParRec(kind == joBUD ? id : rec.Str("BUD_ID"), par, ikBUD);
         telId = rec.Str("TEL_ID");
-        if (!found) ProgressError("Nebyla nalezena parcela dle ID BUD/ID_JED: " + id);
+        if (!found) {
+          addBatch();  // the log keeps the order of the walk
+          ProgressError("Nebyla nalezena parcela dle ID BUD/ID_JED: " + id);
+        }
       }
       if (found) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
-          Fill(FTable, out.data(), object, row);
-          const bool added = FTable->RecordAdd(out.data());
-          FTable->RecordNull(out.data());
-          if (!added) {
-            std::string jpvId;
+          batch.resize(batch.size() + recSize, 0);
+          Fill(FTable, outColumns, batch.data() + batch.size() - recSize, object, row);
+          std::string jpvId;
+          if (kind == joPAR)
             for (const auto& [name, value] : row)
               if (std::string(name) == "JPV_ID") jpvId = value.AsString();
-            ProgressError(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
-          }
+          batchErrors.push_back(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
         }
       }
       ProgressIncrement(1);
@@ -504,14 +619,25 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
         result = lrAbort;
         break;
       }
-      if (transactions && ++count % 100 == 0) {
-        db->TransactionCommit();
-        db->TransactionStart(false);
+      if (++count % 100 == 0) {
+        addBatch();
+        if (transactions) {
+          db->TransactionCommit();
+          db->TransactionStart(false);
+        }
       }
       if (!walked->Next()) break;
     }
   } catch (const std::exception& e) {
     LogText = e.what();
+    result = lrError;
+    failed = true;
+  }
+  // The rows built before the end, an interruption or a failure are written, as they were one by one.
+  try {
+    addBatch();
+  } catch (const std::exception& e) {
+    if (!failed) LogText = e.what();
     result = lrError;
     failed = true;
   }
@@ -562,8 +688,9 @@ bool TJpvBrwFile::RefreshJPVObj(tJpvObject Kind, const std::string& JpvId, const
   }
   const TRow object = obj ? ObjectPart(Kind, *obj) : TRow();
   std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
+  TOutColumns outColumns(src.Reader.Slots(FTable));
   for (const TRow& row : PropertyRows(src, Kind, Id, par, telId)) {
-    Fill(FTable, out.data(), object, row);
+    Fill(FTable, outColumns, out.data(), object, row);
     bool written = false;
     try {
       FTable->ActivatePrimaryIndex();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "layers/cadastre/register/R_IsknTables.h"
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "rtl/DateTime.h"
@@ -148,6 +149,55 @@ TEST_F(JpvBrwFile, RebuildEqualsTheSqliteJoin) {
   EXPECT_NE(row("4006").find("|19|0|"), std::string::npos) << row("4006");
   EXPECT_NE(row("4008").find("|2|0|"), std::string::npos) << row("4008");
   EXPECT_TRUE(row("4003").empty()) << "a second relation of one type is not listed";
+}
+
+// The rows of many parcels go in batches across the walk's commits: each parcel's rows are
+// written once, the last batch's too, beside the fixture's own.
+TEST_F(JpvBrwFile, ManyParcelsGiveEachOfTheirRowsOnce) {
+  constexpr int extra = 250;
+  {
+    const Ref<IjivTable> par = OpenIsknTable(btPAR, false, true);
+    const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+    ASSERT_TRUE(par && jpv);
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(par->GetRecordSize()), 0);
+    std::vector<std::uint8_t> j(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+    for (int i = 0; i < extra; ++i) {
+      par->RecordNull(p.data());
+      par->SetValue(p.data(), "ID", TjivValue("9" + std::to_string(100000 + i)));
+      par->SetValue(p.data(), "KATUZE_KOD", TjivValue(std::int64_t{600001}));
+      par->SetValue(p.data(), "KMENOVE_CISLO_PAR", TjivValue(std::int64_t{5000 + i}));
+      par->SetValue(p.data(), "DRUH_CISLOVANI_PAR", TjivValue(std::int64_t{2}));
+      ASSERT_TRUE(par->RecordAdd(p.data())) << i;
+      for (const char* type : {"V2", "Z1"}) {
+        jpv->RecordNull(j.data());
+        jpv->SetValue(j.data(), "ID", TjivValue("8" + std::to_string(100000 + i) + type));
+        jpv->SetValue(j.data(), "PAR_ID_K", TjivValue("9" + std::to_string(100000 + i)));
+        jpv->SetValue(j.data(), "TYPRAV_KOD", TjivValue(std::string(type)));
+        ASSERT_TRUE(jpv->RecordAdd(j.data())) << i << type;
+      }
+    }
+    par->RecordNull(p.data());
+    jpv->RecordNull(j.data());
+  }
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  const std::size_t live = JivRefLiveCount();
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  EXPECT_EQ(JivRefLiveCount(), live) << "the texts of every row built are given back";
+  std::vector<std::string> own, added;
+  for (const std::string& r : Rows(file)) {
+    const std::string parcel = r.substr(r.find('|') + 1, r.find('|', r.find('|') + 1) - r.find('|') - 1);
+    (parcel.size() == 7 && parcel[0] == '9' ? added : own).push_back(r.substr(0, r.find('|')) + "|" + parcel);
+  }
+  EXPECT_EQ(own.size(), YardRows().size());
+  std::vector<std::string> expected;
+  for (int i = 0; i < extra; ++i)
+    for (const char* type : {"V2", "Z1"})
+      expected.push_back("8" + std::to_string(100000 + i) + type + "|9" + std::to_string(100000 + i));
+  std::sort(expected.begin(), expected.end());
+  std::sort(added.begin(), added.end());
+  EXPECT_EQ(added, expected);
 }
 
 // Refreshing one parcel twice replaces its rows by key: the table holds them once.
