@@ -30,6 +30,8 @@ protected:
     TAppServerSettings s;
     s.AppName = "KORVI";
     s.AppTitle = "Zeleň";
+    s.Record.GrfDatabase = "DATA";
+    s.Record.SharedApps = {{"ZELEN", "ZELDATA", "Zeleň města"}};
     InstallAppServerLibrary(Folder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
   }
   void TearDown() override {
@@ -304,10 +306,20 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
   TDateTime t = A->Asc->ServerTime();
   EXPECT_NEAR(t, Now(), 2.0 / 86400);
-  EXPECT_EQ(A->Asc->AppList(), "KORVI");
+  // The server's own application first, then the others its settings name.
+  EXPECT_EQ(A->Asc->AppList(), "KORVI,ZELEN");
+  EXPECT_EQ(A->Asc->AppIdentList(), "KORVI,ZELEN");
   EXPECT_EQ(A->Asc->AppNameOf("korvi"), "KORVI");
   EXPECT_EQ(A->Asc->AppTitleOf("KORVI"), "Zeleň");
+  EXPECT_EQ(A->Asc->AppNameOf("zelen"), "ZELEN");
+  EXPECT_EQ(A->Asc->AppTitleOf("ZELEN"), "Zeleň města");
   EXPECT_EQ(A->Asc->AppNameOf("JINA"), "");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("data"), "KORVI");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("ZELDATA"), "ZELEN");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("JINDE"), "");
+  EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 5), "ZELDATA");
+  EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 4), "");
+  EXPECT_EQ(A->Asc->AppDbProxy("JINA", 5), "");
   EXPECT_FALSE(A->Asc->PluginExists("{00000000-0000-0000-0000-000000000000}"));
   std::vector<std::uint8_t> reply;
   std::string msg;
