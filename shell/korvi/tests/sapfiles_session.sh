@@ -51,7 +51,7 @@ prepare_data() {
     # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
     # engine names the same files .nx1.
     for f in "$1"/data/zeldata/*.nx3; do mv "$f" "${f%.nx3}.nx1" || fail "the seeded table $f was not renamed"; done
-    mkdir -p "$1/data/nastaveni" && chmod 700 "$1/data/nastaveni"
+    mkdir -p "$1/data/data" "$1/data/nastaveni" && chmod 700 "$1/data/data" "$1/data/nastaveni"
   else
     printf '%s' "$app_record" >"$1/korvi-app.ini" && chmod 600 "$1/korvi-app.ini"
   fi
