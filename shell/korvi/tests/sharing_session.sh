@@ -5,7 +5,10 @@
 # from "Nástroje" by clicks, a sharing added there with its definition dialog, the table chosen
 # in the table choice with its password typed, both dialogs confirmed; the sharing's row switched
 # on in "Zobrazení a identifikace" and the map's pixels checked: the grid is drawn under the
-# greenery only once shared; the program quit through its menu.
+# greenery only once shared; the program quit through its menu. On the server route a second
+# client of the same server, started before the sharing is defined, reloads the sharings when the
+# server passes the change on (message kind 7): the new sharing's row in its own tool window
+# switched on draws the same grid on its map.
 #
 #   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -48,6 +51,14 @@ zoom_to_town_scale
 step start
 before=$(dark_pixels)
 echo "dark pixels before: $before"
+if [ "$route" = server ]; then
+  start_second_program
+  as_second zoom_to_town_scale
+  as_second step second-start
+  before2=$(dark_pixels)
+  echo "the second client's dark pixels before: $before2"
+  [ "$before2" -lt 200 ] || fail "the second client shows dark lines before the file is shared ($before2)"
+fi
 
 # "Nástroje" and its last command "Správa sdílených souborů ...", below "Referenční soubory ...".
 click_at 461 31
@@ -139,6 +150,26 @@ echo "dark pixels after: $after"
 [ "$before" -lt 200 ] || fail "the map shows dark lines before the file is shared ($before)"
 [ "$after" -gt $((before + 1000)) ] || fail "the shared drawing is not drawn ($after dark pixels)"
 
+# The second client has had no hand in it: the sharing it now lists came from the server's message.
+if [ "$route" = server ]; then
+  tree2=$(as_second xdotool search --all --onlyvisible --pid "$korvi2_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+  [ -n "$tree2" ] || fail "the second client's tool window \"Zobrazení a identifikace\" is not shown"
+  as_second step second-reloaded
+  as_second click_rel "$tree2" ${SGF_TREE_BOX_X:-57} ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second click_rel "$tree2" ${SGF_TREE_ARROW_X:-36} ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second step second-branch
+  as_second click_rel "$tree2" ${SGF_SHARE_BOX_X:-77} ${SGF_SHARE_BOX_Y:-137}
+  sleep 1
+  as_second click_rel "$tree2" $((${SGF_TREE_BOX_X:-57} + 17)) ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second click_rel "$tree2" $((${SGF_SHARE_BOX_X:-77} + 17)) ${SGF_SHARE_BOX_Y:-137}
+  wait_second_pixels drawn 900x650+20+160 'r < 190 && g < 190 && b < 190' '[ "$n" -gt $((before2 + 1000)) ]'
+  echo "the second client's dark pixels after: $n"
+  [ "$n" -gt $((before2 + 1000)) ] || fail "the second client did not draw the new sharing ($n dark pixels)"
+fi
+
 # The identification mode (Ctrl+I) and a click on the grid's line through the view's middle (the
 # town's view stands on a crossing of the grid): the shared object is identified and highlighted.
 keys_to "$main" ctrl+i
@@ -156,5 +187,6 @@ echo "highlight pixels: $lit"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
+[ "$route" != server ] || quit_second_program
 quit_program
 echo "PASSED ($route)"
