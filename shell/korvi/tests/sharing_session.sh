@@ -8,7 +8,9 @@
 # greenery only once shared; the program quit through its menu. On the server route a second
 # client of the same server, started before the sharing is defined, reloads the sharings when the
 # server passes the change on (message kind 7): the new sharing's row in its own tool window
-# switched on draws the same grid on its map.
+# switched on draws the same grid on its map. Then the sharing is exported to a ".sgf" file
+# (passwords left out), imported back from it under another name, and the imported one exported
+# again gives the same file byte for byte.
 #
 #   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -186,6 +188,68 @@ echo "highlight pixels: $lit"
 [ "$lit" -gt 100 ] || fail "the identified shared line is not highlighted ($lit pixels)"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
+
+# The sharing exported to a ".sgf" file and imported back under another name from it, through the
+# list's "Export ..." and "Import ..." and the file dialogs; the imported sharing exported again
+# gives the same file.
+click_at 461 31
+sleep 1
+click_at 516 ${SGF_MENU_Y:-326}
+wait_window '^Správa sdílených souborů$' 30
+list=$win
+xdotool windowmove "$list" 200 200
+sleep 1
+# export_row <row's y in the list> <file> <sharing>: the row selected, "Export ...", the file
+# named in the save dialog, the passwords left out, the plan of the sharing confirmed.
+export_row() {
+  click_rel "$list" 100 "$1"
+  sleep 0.5
+  click_rel "$list" ${SGF_ADD_X:-468} ${SGF_EXPORT_Y:-108}
+  wait_window '^(Uložit|Save|Uložit jako|Save As)' 20
+  sleep 1
+  type_text "$2"
+  keys_to "$win" Return
+  wait_window 'Potvrzení$' 20
+  step "export-passwords-$(basename "$2" .sgf)"
+  keys_to "$win" Tab space
+  wait_window "^Export sdílení $3\$" 20
+  step "export-plan-$(basename "$2" .sgf)"
+  keys_to "$win" Return
+  wait_gone '^Export sdílení ' 20
+  sleep 0.5
+  [ -s "$2" ] || fail "the export wrote no file $2"
+}
+export_row ${SGF_ROW1_Y:-15} "$root/stromy.sgf" "Sdílené stromy"
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_IMPORT_Y:-82}
+wait_window '^(Otevřít|Open)' 20
+sleep 1
+type_text "$root/stromy.sgf"
+keys_to "$win" Return
+wait_window '^Import sdílení$' 20
+name_dlg=$win
+keys_to "$name_dlg" ctrl+a
+type_text "Dovezené stromy"
+step import-name
+keys_to "$name_dlg" Return
+# The plan comes under the same title as the name's dialog: the window after it is another one.
+for _ in $(seq 50); do
+  wait_window '^Import sdílení$' 20
+  [ "$win" != "$name_dlg" ] && break
+  sleep 0.2
+done
+[ "$win" != "$name_dlg" ] || fail "the import's name was not taken"
+step import-plan
+keys_to "$win" Return
+wait_gone '^Import sdílení$' 20
+sleep 1
+step imported
+# The list keeps its names in order: the imported sharing is the first row now.
+export_row ${SGF_ROW1_Y:-15} "$root/dovezene.sgf" "Dovezené stromy"
+cmp "$root/stromy.sgf" "$root/dovezene.sgf" || fail "the imported sharing exports otherwise than the one it came from"
+click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
+wait_gone '^Správa sdílených souborů$' 20
+sleep 1
+step round-trip-written
 
 [ "$route" != server ] || quit_second_program
 quit_program
