@@ -454,8 +454,21 @@ TEST_F(InstalledShareLib, AFileTheListDoesNotNameOrNamesOtherwiseIsNeverRun) {
     EXPECT_NE(why.find(c.Why), std::string::npos) << c.What << ": " << why;
     EXPECT_EQ(StubCalls(), "(not loaded)") << c.What;
   }
-  // Named rightly, but the file changed since: refused as well.
+  // Named rightly and lying in the working folder, but in no folder of the search: the bare name
+  // is never handed to the loader.
   List(good);
+  {
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(Dir / "libs");
+    ShareDllSearchPath() = "";
+    Cache.ClearCache();
+    std::string why;
+    EXPECT_FALSE(Find("ZELEN", why));
+    EXPECT_EQ(StubCalls(), "(not loaded)");
+    std::filesystem::current_path(kept);
+    ShareDllSearchPath() = (Dir / "libs").string();
+  }
+  // Named rightly, but the file changed since: refused as well.
   std::ofstream(Dir / "libs" / "ZelenShare.dll", std::ios::app) << "x";
   Cache.ClearCache();
   std::string why;
