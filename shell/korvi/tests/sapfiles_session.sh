@@ -7,9 +7,10 @@
 # with its line in the installation's list. Then by clicks: the table of attached shared
 # applications opened from "Nástroje", "Připojit" offers the other application, its drawing is
 # chosen with its password; "Testovat" asks the library for its version, shown in a message box;
-# the table closed, the map at a town's scale shows the drawing; "Vyhledat \ Sdílené aplikace"
-# offers the file with what the library answers (its searches, and of the drawing's two levels
-# only the odd one the library allows); the program quit through its menu.
+# the table closed, the map at a town's scale shows the drawing, a line of it is identified on the
+# page of shared application files (its name in the status line is the library's); "Vyhledat \
+# Sdílené aplikace" offers the file with what the library answers (its searches, and of the
+# drawing's two levels only the odd one the library allows); the program quit through its menu.
 #
 #   sapfiles_session.sh <korvi> <korvi-server> <korvi_seed_reference> <korvi_seed_app_record>
 #                       <sharing library> <folder for screenshots> embedded|server
@@ -135,6 +136,24 @@ after=$(dark_pixels)
 echo "dark pixels after: $after"
 [ "$before" -lt 200 ] || fail "the map shows dark lines before the file is attached ($before)"
 [ "$after" -gt $((before + 500)) ] || fail "the attached file is not drawn ($after dark pixels)"
+
+# The identification mode (Ctrl+I) and a click on the grid's line through the view's middle: the
+# object of the other application's file is identified on its page, with the application's title.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+step identified
+lit=$(pixel_count "$last_shot" 40x150+686+140 'r > 200 && b > 200 && g < 90')
+echo "highlight pixels: $lit"
+[ "$lit" -gt 100 ] || fail "the identified line of the other application's file is not highlighted ($lit pixels)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+sleep 0.5
 
 # "Vyhledat" and its submenu "Sdílené aplikace" after "Akce ZUDU ...": the attached file, and in
 # its submenu the library's answers.
