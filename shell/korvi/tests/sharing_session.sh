@@ -10,7 +10,9 @@
 # server passes the change on (message kind 7): the new sharing's row in its own tool window
 # switched on draws the same grid on its map. Then the sharing is exported to a ".sgf" file
 # (passwords left out), imported back from it under another name, and the imported one exported
-# again gives the same file byte for byte.
+# again gives the same file byte for byte; the first sharing is replaced from its export with the
+# passwords and an attribute entry added (the object's own record of the shared file), and a
+# click on its object then opens that record through the mask viewer from the page's "Databáze".
 #
 #   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -199,8 +201,9 @@ wait_window '^Správa sdílených souborů$' 30
 list=$win
 xdotool windowmove "$list" 200 200
 sleep 1
-# export_row <row's y in the list> <file> <sharing>: the row selected, "Export ...", the file
-# named in the save dialog, the passwords left out, the plan of the sharing confirmed.
+# export_row <row's y in the list> <file> <sharing> [with-passwords]: the row selected, "Export
+# ...", the file named in the save dialog, the passwords left out (or given with the fourth
+# argument), the plan of the sharing confirmed.
 export_row() {
   click_rel "$list" 100 "$1"
   sleep 0.5
@@ -211,7 +214,11 @@ export_row() {
   keys_to "$win" Return
   wait_window 'Potvrzení$' 20
   step "export-passwords-$(basename "$2" .sgf)"
-  keys_to "$win" Tab space
+  if [ -n "${4:-}" ]; then
+    keys_to "$win" Return
+  else
+    keys_to "$win" Tab space
+  fi
   wait_window "^Export sdílení $3\$" 20
   step "export-plan-$(basename "$2" .sgf)"
   keys_to "$win" Return
@@ -246,10 +253,64 @@ step imported
 # The list keeps its names in order: the imported sharing is the first row now.
 export_row ${SGF_ROW1_Y:-15} "$root/dovezene.sgf" "Dovezené stromy"
 cmp "$root/stromy.sgf" "$root/dovezene.sgf" || fail "the imported sharing exports otherwise than the one it came from"
+# The first sharing replaced from a file that gives it an attribute entry: the object's own record
+# of the shared file ("*"), shown through the default mask. The file is exported with the
+# passwords this time, as a sharing without its file's password could not read the file.
+export_row ${SGF_ROW2_Y:-29} "$root/heslem.sgf" "Sdílené stromy" with-passwords
+grep -q 'BPassword' "$root/heslem.sgf" || fail "the export asked for passwords wrote none"
+if grep -q 'BPassword' "$root/stromy.sgf"; then fail "the export without passwords wrote one"; fi
+awk '{ if (prev ~ /^\[Dat\]\r?$/ && $0 ~ /^Count=0\r?$/) printf "Count=1\r\nTableName0=*\r\n"; else print; prev = $0 }' \
+  "$root/heslem.sgf" >"$root/stromy-dat.sgf"
+grep -q 'TableName0=\*' "$root/stromy-dat.sgf" || fail "the attribute entry was not written into the file"
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_IMPORT_Y:-82}
+wait_window '^(Otevřít|Open)' 20
+sleep 1
+type_text "$root/stromy-dat.sgf"
+keys_to "$win" Return
+wait_window '^Import sdílení$' 20
+name_dlg=$win
+keys_to "$name_dlg" ctrl+a
+type_text "Sdílené stromy"
+keys_to "$name_dlg" Return
+for _ in $(seq 50); do
+  wait_window '^Import sdílení$' 20
+  [ "$win" != "$name_dlg" ] && break
+  sleep 0.2
+done
+[ "$win" != "$name_dlg" ] || fail "the import's name was not taken"
+step replace-plan
+keys_to "$win" Return
+wait_window 'Potvrzení$' 20
+step replace-question
+keys_to "$win" Return
+wait_gone 'Potvrzení$' 20
+sleep 1
+step replaced
 click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
 wait_gone '^Správa sdílených souborů$' 20
 sleep 1
 step round-trip-written
+
+# The replaced sharing keeps its switches: a click on the grid's line identifies its object, and
+# the page's "Databáze" opens the object's record through the mask viewer.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+step identified-again
+click_at ${SGF_DB_X:-493} ${SGF_DB_Y:-351}
+wait_window 'Prohlížení databáze objektu' 20
+viewer=$win
+sleep 1
+step mask-viewer
+keys_to "$viewer" Escape
+wait_gone 'Prohlížení databáze objektu' 20
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
 
 [ "$route" != server ] || quit_second_program
 quit_program
