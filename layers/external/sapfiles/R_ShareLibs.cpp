@@ -1,7 +1,11 @@
 #include "layers/external/sapfiles/R_ShareLibs.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <exception>
 #include <filesystem>
@@ -45,23 +49,27 @@ std::string ExText(const std::exception& e) { return e.what(); }
 
 // ---- libraries installed as files ---------------------------------------------------------------
 
-// The SHA-256 of a file in lower-case hex; empty when it cannot be read.
-std::string FileSha256(const std::string& File) {
-  std::ifstream in(File, std::ios::binary);
-  if (!in) return std::string();
+// The SHA-256 of what an open file holds, in lower-case hex; empty when it cannot be read.
+std::string FdSha256(int Fd) {
   EVP_MD_CTX* ctx = EVP_MD_CTX_new();
   if (!ctx) return std::string();
   std::string hex;
   if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1) {
     char buffer[65536];
     bool ok = true;
-    while (ok && in) {
-      in.read(buffer, sizeof buffer);
-      if (in.gcount() > 0) ok = EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(in.gcount())) == 1;
+    for (;;) {
+      const ssize_t n = ::read(Fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = ok && n == 0;
+        break;
+      }
+      ok = EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n)) == 1;
+      if (!ok) break;
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (ok && in.eof() && EVP_DigestFinal_ex(ctx, digest, &n) == 1) {
+    if (ok && EVP_DigestFinal_ex(ctx, digest, &n) == 1) {
       static const char* const digits = "0123456789abcdef";
       for (unsigned int i = 0; i < n; ++i) {
         hex += digits[digest[i] >> 4];
@@ -351,13 +359,18 @@ std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& Fil
     }
     // An installed file runs only as the installation wrote it down: another file under its
     // name (a changed or swapped one) is refused.
+    // The file that was checked is the one loaded: read and loaded through the same open file,
+    // so a file put in its place after the check is not run.
     const std::string path = folder + FileName;
-    if (FileSha256(path) != digest) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || FdSha256(fd) != digest) {
+      if (fd >= 0) ::close(fd);
       Refused = "Knihovna sdílení " + path + " se neshoduje se záznamem instalace, nezavádí se";
       WriteLog(mtErr, Refused);
       return nullptr;
     }
-    void* raw = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* raw = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd);
     if (!raw) {
       const char* why = ::dlerror();
       Refused = "Knihovnu sdílení " + path + " nelze zavést: " + (why ? why : "");
