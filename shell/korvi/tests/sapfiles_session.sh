@@ -10,7 +10,8 @@
 # the table closed, the map at a town's scale shows the drawing, a line of it is identified on the
 # page of shared application files (its name in the status line is the library's); "Vyhledat \
 # Sdílené aplikace" offers the file with what the library answers (its searches, and of the
-# drawing's two levels only the odd one the library allows); the program quit through its menu.
+# drawing's two levels only the odd one the library allows), whose command shows the line the
+# library chooses; the program quit through its menu.
 #
 #   sapfiles_session.sh <korvi> <korvi-server> <korvi_seed_reference> <korvi_seed_app_record>
 #                       <sharing library> <folder for screenshots> embedded|server
@@ -168,10 +169,15 @@ sleep 0.3
 xdotool mousemove $((${SAP_FILE_ITEM_X:-420} + 10)) ${SAP_FILE_ITEM_Y:-449}
 sleep 1.5
 step file-submenu
-keys_to "$main" Escape
-keys_to "$main" Escape
-keys_to "$main" Escape
-sleep 0.5
+# The level's command asks the library to choose an object of the level: the view goes to the
+# line it names (the whole north-south line of the grid), drawn in the found objects' blue.
+lit_before=$(pixel_count "$last_shot" 900x650+20+160 'b > 200 && r < 60 && g < 60')
+click_at ${SAP_LEVEL_ITEM_X:-551} ${SAP_LEVEL_ITEM_Y:-521}
+sleep 2
+step library-choice
+lit=$(pixel_count "$last_shot" 900x650+20+160 'b > 200 && r < 60 && g < 60')
+echo "blue pixels of the library's choice: $lit (before $lit_before)"
+[ "$lit" -gt $((lit_before + 100)) ] || fail "the object the library chose is not shown ($lit pixels)"
 
 quit_program
 echo "PASSED ($route)"

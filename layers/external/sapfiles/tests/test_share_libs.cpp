@@ -403,10 +403,10 @@ TEST_F(InstalledShareLib, AFileTheListNamesIsLoadedAndAnswersThroughEveryEntry) 
   EXPECT_FALSE(allow);
   TGrfIdt idt = TGrfIdt::Make(2, 7, 1, 1);
   ASSERT_TRUE(Cache.DbSelect("ZELEN", "Stromy", "heslo", 7, idt));
-  EXPECT_EQ(idt, TGrfIdt::Make(2, 7, 5, 99));
+  EXPECT_EQ(idt, TGrfIdt::Make(2, 7, 0, 625));
   idt.Null();
   ASSERT_TRUE(Cache.GrfSelect("ZELEN", "Stromy", "heslo", idt));
-  EXPECT_EQ(idt, TGrfIdt::Make(2, 1, 5, 99));
+  EXPECT_EQ(idt, TGrfIdt::Make(2, 1, 0, 625));
   Cache.DbShow("ZELEN", "Stromy", "heslo", TGrfIdt::Make(2, 1, 5, 1234567));
   EXPECT_EQ(Cache.AllowLocalize("ZELEN", "Stromy", "heslo"), "Strom podle čísla;Keř podle čísla");
   Ref<IMapObject> obj = CreateMapObjectByKind(2);

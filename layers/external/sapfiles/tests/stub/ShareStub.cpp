@@ -3,8 +3,9 @@
 // libraries and notes every call, which ShareStubCalls hands back (the tests read it).
 //
 // Its answers: interface 1.0; ShareInit refuses an application identifier starting with "NE";
-// odd levels and the file as a whole (level 0) are offered; a choice is the object 99 of
-// specification 5 on the level asked; two searches; names "Zeleň <number>".
+// odd levels and the file as a whole (level 0) are offered; a choice is the line 625 of
+// specification 0 on the level asked (a line of the sessions' drawing); two searches; names
+// "Zeleň <number>".
 
 #include <cstdint>
 #include <string>
@@ -85,14 +86,14 @@ __attribute__((visibility("default"))) void ShareDbShow(const char16_t* Table, c
 __attribute__((visibility("default"))) std::int32_t ShareDbSelect(const char16_t*, const char16_t*,
                                                                   std::uint16_t Level, std::uint8_t* Idt) {
   Note(u"DbSelect " + Number(Level));
-  PutIdt(Idt, 2, Level, 5, 99);
+  PutIdt(Idt, 2, Level, 0, 625);
   return 1;
 }
 
 __attribute__((visibility("default"))) std::int32_t ShareGrfSelect(const char16_t*, const char16_t*,
                                                                    std::uint8_t* Idt) {
   Note(u"GrfSelect");
-  PutIdt(Idt, 2, 1, 5, 99);
+  PutIdt(Idt, 2, 1, 0, 625);
   return 1;
 }
 
