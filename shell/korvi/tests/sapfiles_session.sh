@@ -8,7 +8,8 @@
 # applications opened from "Nástroje", "Připojit" offers the other application, its drawing is
 # chosen with its password; "Testovat" asks the library for its version, shown in a message box;
 # the table closed, the map at a town's scale shows the drawing, a line of it is identified on the
-# page of shared application files (its name in the status line is the library's); "Vyhledat \
+# page of shared application files (its name in the status line is the library's) and its
+# "Databáze" hands the object to the library; "Vyhledat \
 # Sdílené aplikace" offers the file with what the library answers (its searches, and of the
 # drawing's two levels only the odd one the library allows), whose command shows the line the
 # library chooses; the program quit through its menu.
@@ -76,6 +77,8 @@ dark_pixels() {
   pixel_count "$last_shot" 900x650+20+160 'r < 190 && g < 190 && b < 190'
 }
 
+# The test library notes what it is asked in this file.
+export KORVI_SHARE_STUB_LOG="$root/library-calls.txt"
 start_program
 zoom_to_town_scale
 step start
@@ -152,6 +155,14 @@ step identified
 lit=$(pixel_count "$last_shot" 40x150+686+140 'r > 200 && b > 200 && g < 90')
 echo "highlight pixels: $lit"
 [ "$lit" -gt 100 ] || fail "the identified line of the other application's file is not highlighted ($lit pixels)"
+# The page's "Databáze": the owner's library is asked to show the object's record, with the file,
+# its password and the object's number.
+click_at ${SAP_DB_X:-493} ${SAP_DB_Y:-351}
+sleep 1
+grep -qx 'DbShow Podklad heslo7 625' "$KORVI_SHARE_STUB_LOG" ||
+  { cat "$KORVI_SHARE_STUB_LOG"; fail "the library was not asked to show the identified object's record"; }
+echo "the library was asked:"
+cat "$KORVI_SHARE_STUB_LOG"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 sleep 0.5

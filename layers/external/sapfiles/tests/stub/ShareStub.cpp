@@ -1,6 +1,7 @@
 // A sharing library of another application ("Zeleň města") as a file of its own, built by the
 // tests and installed by them beside a program: it speaks the C interface of the sharing
-// libraries and notes every call, which ShareStubCalls hands back (the tests read it).
+// libraries and notes every call, which ShareStubCalls hands back (the tests read it) and, when
+// KORVI_SHARE_STUB_LOG names a file, appends to that file as a line in UTF-8 (a session reads it).
 //
 // Its answers: interface 1.0; ShareInit refuses an application identifier starting with "NE";
 // odd levels and the file as a whole (level 0) are offered; a choice is the line 625 of
@@ -8,6 +9,8 @@
 // "Zeleň <number>".
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -15,9 +18,32 @@ namespace {
 std::u16string gCalls;
 int gInits = 0;
 
+std::string Utf8(const std::u16string& Text) {
+  std::string out;
+  for (char16_t c : Text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 void Note(const std::u16string& Text) {
   if (!gCalls.empty()) gCalls += u';';
   gCalls += Text;
+  if (const char* log = std::getenv("KORVI_SHARE_STUB_LOG"); log && *log) {
+    if (std::FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%s\n", Utf8(Text).c_str());
+      std::fclose(f);
+    }
+  }
 }
 
 std::u16string Of(const char16_t* Text) { return Text ? std::u16string(Text) : std::u16string(); }
