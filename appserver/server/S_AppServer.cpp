@@ -352,8 +352,9 @@ bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTab
 }
 
 const TAppRecordSettings::TSharedApp* TAppServer::SharedApp(const std::string& aIdent) const {
+  if (aIdent.empty() || SameText(aIdent, FSettings.AppName)) return nullptr;
   for (const auto& a : FSettings.Record.SharedApps)
-    if (!aIdent.empty() && SameText(a.Ident, aIdent)) return &a;
+    if (SameText(a.Ident, aIdent)) return &a;
   return nullptr;
 }
 
@@ -821,7 +822,9 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
     case AppList:
     case AppIdentList: {
       std::string list = FSettings.AppName;
-      for (const auto& a : FSettings.Record.SharedApps) list += "," + a.Ident;
+      // A line naming the server's own application names nothing besides it.
+      for (const auto& a : FSettings.Record.SharedApps)
+        if (!SameText(a.Ident, FSettings.AppName)) list += "," + a.Ident;
       w.Ansi(list);
       return 0;
     }
@@ -844,7 +847,7 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
         answer = FSettings.AppName;
       } else if (!db.empty()) {
         for (const auto& a : FSettings.Record.SharedApps)
-          if (SameText(db, a.GrfDatabase)) {
+          if (SameText(db, a.GrfDatabase) && !SameText(a.Ident, FSettings.AppName)) {
             answer = a.Ident;
             break;
           }

@@ -31,7 +31,8 @@ protected:
     s.AppName = "KORVI";
     s.AppTitle = "Zeleň";
     s.Record.GrfDatabase = "DATA";
-    s.Record.SharedApps = {{"ZELEN", "ZELDATA", "Zeleň města"}};
+    // A line naming the server's own application is no other application.
+    s.Record.SharedApps = {{"ZELEN", "ZELDATA", "Zeleň města"}, {"korvi", "CIZI", "Cizí"}};
     InstallAppServerLibrary(Folder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
   }
   void TearDown() override {
@@ -317,6 +318,8 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   EXPECT_EQ(A->Asc->AppIdentOfDatabase("data"), "KORVI");
   EXPECT_EQ(A->Asc->AppIdentOfDatabase("ZELDATA"), "ZELEN");
   EXPECT_EQ(A->Asc->AppIdentOfDatabase("JINDE"), "");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("CIZI"), "");
+  EXPECT_EQ(A->Asc->AppDbProxy("KORVI", 5), "DATA");
   EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 5), "ZELDATA");
   EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 4), "");
   EXPECT_EQ(A->Asc->AppDbProxy("JINA", 5), "");
