@@ -184,6 +184,31 @@ bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppR
     aRecord.Variables[name] = aValue;
     return true;
   }
+  if (aKey.rfind("shared-application.", 0) == 0) {
+    // The identifier becomes a library's file name on the clients: a plain name only.
+    const std::string ident = aKey.substr(19);
+    bool plain = !ident.empty() && ident.size() <= 32;
+    for (unsigned char c : ident)
+      if (!std::isalnum(c) && c != '_') plain = false;
+    if (!plain) {
+      aError = "neplatný identifikátor sdílené aplikace " + ident;
+      return false;
+    }
+    const std::size_t semi = aValue.find(';');
+    const std::string db = Trim(aValue.substr(0, semi));
+    const std::string title = semi == std::string::npos ? ident : Trim(aValue.substr(semi + 1));
+    if (!DatabaseName(db)) {
+      aError = "neplatné jméno databáze sdílené aplikace " + db;
+      return false;
+    }
+    for (auto& a : aRecord.SharedApps)
+      if (SameText(a.Ident, ident)) {
+        a = {ident, db, title};
+        return true;
+      }
+    aRecord.SharedApps.push_back({ident, db, title});
+    return true;
+  }
   aError = "neznámé nastavení " + aKey;
   return false;
 }
@@ -211,6 +236,10 @@ std::string AppRecordSectionText(const TAppRecordSettings& aRecord) {
       "working-area=" + aRecord.WorkingArea + "\n";
   if (!aRecord.Variables.empty()) text += "# Application variables the application's modules read.\n";
   for (const auto& [name, value] : aRecord.Variables) text += "variable." + name + "=" + value + "\n";
+  if (!aRecord.SharedApps.empty())
+    text += "# Other applications of this server whose graphic files may be shown: database;title.\n";
+  for (const auto& a : aRecord.SharedApps)
+    text += "shared-application." + a.Ident + "=" + a.GrfDatabase + ";" + a.Title + "\n";
   return text;
 }
 

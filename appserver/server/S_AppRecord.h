@@ -11,6 +11,8 @@
 //   cfg-database=NASTAVENI             the configuration database
 //   database.Codebook=NASTAVENI        the database of a module that keeps tables of its own
 //   working-area=Y1;X1;Y2;X2           the map's working area in metres (empty: the country)
+//   shared-application.ZELEN=ZELEN;Zeleň   another application on the same server whose graphic
+//                                      files this one may show: its database and its title
 
 #include <array>
 #include <map>
@@ -31,6 +33,15 @@ struct TAppRecordSettings {
   std::string WorkingArea;
   // Application variables the modules read ("ImportBodPole"), by name.
   std::map<std::string, std::string> Variables;
+  // The other applications of the same server, as the server's administrator names them: what
+  // the lookups of applications answer besides the server's own. They are the server's own
+  // settings, never a part of the record the clients are handed.
+  struct TSharedApp {
+    std::string Ident;
+    std::string GrfDatabase;
+    std::string Title;
+  };
+  std::vector<TSharedApp> SharedApps;
 };
 
 // What a new installation serves: every module whose commands the program carries (the change

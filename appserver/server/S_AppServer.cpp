@@ -351,6 +351,13 @@ bool TAppServer::TableFile(const std::string& aDatabase, const std::string& aTab
   return false;
 }
 
+const TAppRecordSettings::TSharedApp* TAppServer::SharedApp(const std::string& aIdent) const {
+  if (aIdent.empty() || SameText(aIdent, FSettings.AppName)) return nullptr;
+  for (const auto& a : FSettings.Record.SharedApps)
+    if (SameText(a.Ident, aIdent)) return &a;
+  return nullptr;
+}
+
 TnxErrorCode TAppServer::Serve(std::uint32_t aSessionID, std::uint32_t aMsg, const std::vector<std::uint8_t>& aBody,
                                std::vector<std::uint8_t>& aReply) {
   aReply.clear();
@@ -813,26 +820,52 @@ TnxErrorCode TAppServer::Dispatch(TSessionState& S, std::uint32_t aMsg, TAscRead
       return 0;
     }
     case AppList:
-    case AppIdentList:
-      w.Ansi(FSettings.AppName);
+    case AppIdentList: {
+      std::string list = FSettings.AppName;
+      // A line naming the server's own application names nothing besides it.
+      for (const auto& a : FSettings.Record.SharedApps)
+        if (!SameText(a.Ident, FSettings.AppName)) list += "," + a.Ident;
+      w.Ansi(list);
       return 0;
+    }
     case AppNameOf:
     case AppTitleOf: {
       std::string ident = r.Ansi();
-      bool ours = SameText(ident, FSettings.AppName);
-      w.Ansi(!ours ? std::string() : aMsg == AppNameOf ? FSettings.AppName : FSettings.AppTitle);
+      std::string answer;
+      if (SameText(ident, FSettings.AppName)) {
+        answer = aMsg == AppNameOf ? FSettings.AppName : FSettings.AppTitle;
+      } else if (const TAppRecordSettings::TSharedApp* a = SharedApp(ident)) {
+        answer = aMsg == AppNameOf ? a->Ident : a->Title;
+      }
+      w.Ansi(answer);
       return 0;
     }
     case AppIdentOfDatabase: {
       std::string db = r.Ansi();
-      w.Ansi(!db.empty() && SameText(db, FApp.GrfProxy()) ? FSettings.AppName : std::string());
+      std::string answer;
+      if (!db.empty() && SameText(db, FApp.GrfProxy())) {
+        answer = FSettings.AppName;
+      } else if (!db.empty()) {
+        for (const auto& a : FSettings.Record.SharedApps)
+          if (SameText(db, a.GrfDatabase) && !SameText(a.Ident, FSettings.AppName)) {
+            answer = a.Ident;
+            break;
+          }
+      }
+      w.Ansi(answer);
       return 0;
     }
     case AppDbProxy: {
       std::string app = r.Ansi();
       std::uint8_t layer = r.U8();
-      // Only the vector layer's database is kept in the record.
-      w.Ansi(SameText(app, FSettings.AppName) && layer == 5 ? FApp.GrfProxy() : std::string());
+      // Only the vector layer's database is kept, for the own application and the shared ones.
+      std::string answer;
+      if (layer == 5 && SameText(app, FSettings.AppName)) {
+        answer = FApp.GrfProxy();
+      } else if (const TAppRecordSettings::TSharedApp* a = layer == 5 ? SharedApp(app) : nullptr) {
+        answer = a->GrfDatabase;
+      }
+      w.Ansi(answer);
       return 0;
     }
     case PluginExists: {

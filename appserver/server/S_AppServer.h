@@ -122,6 +122,8 @@ private:
   // The log-in request: the session's state read and written under FLock, the back-off and the
   // password check outside it.
   TnxErrorCode ServeLogin(std::uint32_t aSessionID, TAscReader& r, TAscWriter& w);
+  // Another application of the server's settings by its identifier (letter case ignored).
+  const TAppRecordSettings::TSharedApp* SharedApp(const std::string& aIdent) const;
   void Post(TSessionState& aFrom, TCID aRecipient, std::uint8_t aKind, const std::string& aText);
   void BroadcastClientsChanged(std::uint32_t aExceptSession);
   // Hands the session a key of its log-in, or drops it with every engine session opened with it.

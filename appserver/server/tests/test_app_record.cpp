@@ -65,6 +65,13 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
       {"variable.", "x", false, "variable."},
       {"variable.WorkingRect", "1;2;3;4", false, "working-area"},
       {"archive", "on", false, "archive"},
+      {"shared-application.ZELEN", "ZELDATA;Zeleň města", true, ""},
+      {"shared-application.ZELEN", "ZELDATA", true, ""},
+      // The identifier names a library file on the clients, the database a folder.
+      {"shared-application.../x", "ZELDATA", false, "../x"},
+      {"shared-application.", "ZELDATA", false, "sdílené aplikace"},
+      {"shared-application.ZELEN", "../jinam;Zeleň", false, "../jinam"},
+      {"shared-application.ZELEN", ";Zeleň", false, "databáze"},
   };
   for (const Case& c : cases) {
     TAppRecordSettings r;
@@ -83,6 +90,25 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
   EXPECT_EQ(r.Modules.count(), 2u);
   ASSERT_TRUE(ReadAppRecordLine("layers", "grf,par", r, why));
   EXPECT_EQ(r.Layers, "GRF,PAR");
+  // An application named twice keeps its last line; the title defaults to the identifier; the
+  // section written back reads the same.
+  ASSERT_TRUE(ReadAppRecordLine("shared-application.ZELEN", "Z1;Stará", r, why));
+  ASSERT_TRUE(ReadAppRecordLine("shared-application.zelen", "Z2;Zeleň města", r, why));
+  ASSERT_TRUE(ReadAppRecordLine("shared-application.VODA", "VODA", r, why));
+  ASSERT_EQ(r.SharedApps.size(), 2u);
+  EXPECT_EQ(r.SharedApps[0].GrfDatabase, "Z2");
+  EXPECT_EQ(r.SharedApps[0].Title, "Zeleň města");
+  EXPECT_EQ(r.SharedApps[1].Title, "VODA");
+  TAppRecordSettings back;
+  std::istringstream in(AppRecordSectionText(r));
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+    const std::size_t eq = line.find('=');
+    ASSERT_TRUE(ReadAppRecordLine(line.substr(0, eq), line.substr(eq + 1), back, why)) << line << ": " << why;
+  }
+  ASSERT_EQ(back.SharedApps.size(), 2u);
+  EXPECT_EQ(back.SharedApps[0].Ident, "zelen");
+  EXPECT_EQ(back.SharedApps[0].Title, "Zeleň města");
 }
 
 TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThemBack) {

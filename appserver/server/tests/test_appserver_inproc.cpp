@@ -30,6 +30,9 @@ protected:
     TAppServerSettings s;
     s.AppName = "KORVI";
     s.AppTitle = "Zeleň";
+    s.Record.GrfDatabase = "DATA";
+    // A line naming the server's own application is no other application.
+    s.Record.SharedApps = {{"ZELEN", "ZELDATA", "Zeleň města"}, {"korvi", "CIZI", "Cizí"}};
     InstallAppServerLibrary(Folder, s, [] { return std::make_unique<TMemoryAccountStore>(); });
   }
   void TearDown() override {
@@ -304,10 +307,22 @@ TEST_F(InProcess, TheOtherRequestsAnswer) {
   ASSERT_NE(Login(*A, OsUserOfUid(::geteuid()), ""), 0u);
   TDateTime t = A->Asc->ServerTime();
   EXPECT_NEAR(t, Now(), 2.0 / 86400);
-  EXPECT_EQ(A->Asc->AppList(), "KORVI");
+  // The server's own application first, then the others its settings name.
+  EXPECT_EQ(A->Asc->AppList(), "KORVI,ZELEN");
+  EXPECT_EQ(A->Asc->AppIdentList(), "KORVI,ZELEN");
   EXPECT_EQ(A->Asc->AppNameOf("korvi"), "KORVI");
   EXPECT_EQ(A->Asc->AppTitleOf("KORVI"), "Zeleň");
+  EXPECT_EQ(A->Asc->AppNameOf("zelen"), "ZELEN");
+  EXPECT_EQ(A->Asc->AppTitleOf("ZELEN"), "Zeleň města");
   EXPECT_EQ(A->Asc->AppNameOf("JINA"), "");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("data"), "KORVI");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("ZELDATA"), "ZELEN");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("JINDE"), "");
+  EXPECT_EQ(A->Asc->AppIdentOfDatabase("CIZI"), "");
+  EXPECT_EQ(A->Asc->AppDbProxy("KORVI", 5), "DATA");
+  EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 5), "ZELDATA");
+  EXPECT_EQ(A->Asc->AppDbProxy("ZELEN", 4), "");
+  EXPECT_EQ(A->Asc->AppDbProxy("JINA", 5), "");
   EXPECT_FALSE(A->Asc->PluginExists("{00000000-0000-0000-0000-000000000000}"));
   std::vector<std::uint8_t> reply;
   std::string msg;

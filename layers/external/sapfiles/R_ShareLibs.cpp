@@ -1,9 +1,18 @@
 #include "layers/external/sapfiles/R_ShareLibs.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 
 #include "base/R_Files.h"
 #include "base/R_Log.h"
@@ -11,6 +20,7 @@
 #include "mapview/I_MapViewMgrs.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_MapObject.h"
+#include "rtl/CodePage.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "shell/startup/MapInterface.h"
@@ -36,6 +46,128 @@ std::string WithSlash(std::string Folder) {
 }
 
 std::string ExText(const std::exception& e) { return e.what(); }
+
+// ---- libraries installed as files ---------------------------------------------------------------
+
+// The SHA-256 of what an open file holds, in lower-case hex; empty when it cannot be read.
+std::string FdSha256(int Fd) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  if (!ctx) return std::string();
+  std::string hex;
+  if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1) {
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+      const ssize_t n = ::read(Fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = ok && n == 0;
+        break;
+      }
+      ok = EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n)) == 1;
+      if (!ok) break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (ok && EVP_DigestFinal_ex(ctx, digest, &n) == 1) {
+      static const char* const digits = "0123456789abcdef";
+      for (unsigned int i = 0; i < n; ++i) {
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+      }
+    }
+  }
+  EVP_MD_CTX_free(ctx);
+  return hex;
+}
+
+std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
+
+// A text the library wrote into the caller's buffer: read up to its NUL, never past the buffer.
+std::string FromBuffer(const std::vector<char16_t>& Buffer) {
+  std::size_t n = 0;
+  while (n < Buffer.size() && Buffer[n] != 0) ++n;
+  return Utf16ToUtf8(std::u16string_view(Buffer.data(), n));
+}
+
+constexpr int ShareTextSize = 4096;
+
+// The entry points of a library file (the C interface of docs/sharing-libraries.md) bound to the
+// members of a library record; each member keeps the loaded file, so the file stays loaded while
+// anything can still call into it.
+std::shared_ptr<TShareLibrary> BindLibraryFile(void* Raw) {
+  std::shared_ptr<void> handle(Raw, [](void* h) { ::dlclose(h); });
+  const auto sym = [&](const char* Name) { return ::dlsym(handle.get(), Name); };
+  auto lib = std::make_shared<TShareLibrary>();
+  using FVersion = std::uint16_t (*)();
+  using FInit = std::int32_t (*)(const char16_t*, const char16_t*, std::uint16_t, const char16_t*, std::uint32_t);
+  using FDone = void (*)();
+  using FText = void (*)(char16_t*, std::int32_t);
+  using FAllow = std::int32_t (*)(const char16_t*, const char16_t*, std::uint16_t);
+  using FShow = void (*)(const char16_t*, const char16_t*, const std::uint8_t*);
+  using FDbSelect = std::int32_t (*)(const char16_t*, const char16_t*, std::uint16_t, std::uint8_t*);
+  using FGrfSelect = std::int32_t (*)(const char16_t*, const char16_t*, std::uint8_t*);
+  using FLocalizeList = void (*)(char16_t*, std::int32_t, const char16_t*, const char16_t*);
+  using FName = void (*)(char16_t*, std::int32_t, const std::uint8_t*);
+  if (auto f = reinterpret_cast<FVersion>(sym("ShareVersion")))
+    lib->ShareVersion = [f, handle] { return f(); };
+  if (auto f = reinterpret_cast<FInit>(sym("ShareInit")))
+    lib->ShareInit = [f, handle](const std::string& App, const std::string& Address, std::uint16_t Port,
+                                 const std::string& Caller, std::uint32_t User) {
+      return f(Wide(App).c_str(), Wide(Address).c_str(), Port, Wide(Caller).c_str(), User) != 0;
+    };
+  if (auto f = reinterpret_cast<FDone>(sym("ShareDone"))) lib->ShareDone = [f, handle] { f(); };
+  if (auto f = reinterpret_cast<FText>(sym("ShareAppVersion")))
+    lib->ShareAppVersion = [f, handle](std::string& Version) {
+      std::vector<char16_t> buffer(ShareTextSize, 0);
+      f(buffer.data(), ShareTextSize);
+      Version = FromBuffer(buffer);
+    };
+  if (auto f = reinterpret_cast<FAllow>(sym("ShareAllowLevel")))
+    lib->ShareAllowLevel = [f, handle](const std::string& Table, const std::string& Password, std::uint16_t Level) {
+      return f(Wide(Table).c_str(), Wide(Password).c_str(), Level) != 0;
+    };
+  if (auto f = reinterpret_cast<FShow>(sym("ShareDbShow")))
+    lib->ShareDbShow = [f, handle](const std::string& Table, const std::string& Password, const TGrfIdt& Idt) {
+      std::uint8_t idt[TGrfIdt::StoredSize];
+      Idt.WriteTo(idt);
+      f(Wide(Table).c_str(), Wide(Password).c_str(), idt);
+    };
+  if (auto f = reinterpret_cast<FDbSelect>(sym("ShareDbSelect")))
+    lib->ShareDbSelect = [f, handle](const std::string& Table, const std::string& Password, std::uint16_t Level,
+                                     TGrfIdt& Idt) {
+      std::uint8_t idt[TGrfIdt::StoredSize];
+      Idt.WriteTo(idt);
+      const bool chosen = f(Wide(Table).c_str(), Wide(Password).c_str(), Level, idt) != 0;
+      if (chosen) Idt = TGrfIdt::ReadFrom(idt);
+      return chosen;
+    };
+  if (auto f = reinterpret_cast<FGrfSelect>(sym("ShareGrfSelect")))
+    lib->ShareGrfSelect = [f, handle](const std::string& Table, const std::string& Password, TGrfIdt& Idt) {
+      std::uint8_t idt[TGrfIdt::StoredSize];
+      Idt.WriteTo(idt);
+      const bool chosen = f(Wide(Table).c_str(), Wide(Password).c_str(), idt) != 0;
+      if (chosen) Idt = TGrfIdt::ReadFrom(idt);
+      return chosen;
+    };
+  if (auto f = reinterpret_cast<FLocalizeList>(sym("ShareAllowLocalize")))
+    lib->ShareAllowLocalize = [f, handle](std::string& List, const std::string& Table, const std::string& Password) {
+      std::vector<char16_t> buffer(ShareTextSize, 0);
+      f(buffer.data(), ShareTextSize, Wide(Table).c_str(), Wide(Password).c_str());
+      List = FromBuffer(buffer);
+    };
+  if (auto f = reinterpret_cast<FName>(sym("ShareObjectName")))
+    lib->ShareObjectName = [f, handle](std::string& Name, const Ref<IMapObject>& Obj) {
+      std::vector<char16_t> buffer(ShareTextSize, 0);
+      const std::u16string ours = Wide(Name);
+      std::copy_n(ours.begin(), std::min<std::size_t>(ours.size(), ShareTextSize - 1), buffer.begin());
+      std::uint8_t idt[TGrfIdt::StoredSize];
+      (Obj ? Obj->Idt() : TGrfIdt{}).WriteTo(idt);
+      f(buffer.data(), ShareTextSize, idt);
+      Name = FromBuffer(buffer);
+    };
+  return lib;
+}
 
 // A name that stays inside the folder it is looked for in.
 bool SafeAppName(const std::string& Name) {
@@ -87,6 +219,37 @@ TShareServer DefaultShareServer() {
 }
 
 std::string& ShareDllSearchPath() { return ActiveShareDllPath(); }
+
+std::string& InstalledShareDllsFile() {
+  static std::string file;
+  return file;
+}
+
+bool InstalledShareDllDigest(const std::string& FileName, std::string& Digest) {
+  Digest.clear();
+  const std::string list = InstalledShareDllsFile().empty() ? WithSlash(GetAppPath()) + "share-dlls.lst"
+                                                            : InstalledShareDllsFile();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(list), ec)) return false;
+  // The list says what may run; a list others could write says nothing.
+  if (WritableByOthers(list) || WritableByOthers(std::filesystem::path(list).parent_path().string())) {
+    WriteLog(mtErr, "Seznam knihoven sdílení " + list + " je zapisovatelný i jinými uživateli než vlastníkem, nepoužije se");
+    return false;
+  }
+  std::ifstream in(list);
+  for (std::string line; std::getline(in, line);) {
+    line = Trim(line);
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string name, hex, rest;
+    words >> name >> hex >> rest;
+    if (!rest.empty() || hex.size() != 64 || !AnsiSameText(name, FileName)) continue;
+    for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    Digest = hex;
+    return true;
+  }
+  return false;
+}
 
 TSharingCache::TSharingCache() : FServer(DefaultShareServer()) {}
 TSharingCache::~TSharingCache() = default;
@@ -153,8 +316,14 @@ bool TSharingCache::ExistsShareDll(const std::string& AppIdent, std::string& Err
   }
   const std::string file = name + LibSuffix;
   std::error_code ec;
-  for (const std::string& folder : SearchFolders())
+  for (const std::string& folder : SearchFolders()) {
+    // The bare name stands for the built-in libraries, never for a file of the working folder.
+    if (folder.empty()) {
+      if (ShareLibraryRegistered(file)) return true;
+      continue;
+    }
     if (std::filesystem::exists(std::filesystem::path(folder + file), ec)) return true;
+  }
   ErrorMsg = "Dynamická knihovna " + file + " nenalezena";
   return false;
 }
@@ -162,12 +331,18 @@ bool TSharingCache::ExistsShareDll(const std::string& AppIdent, std::string& Err
 std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& FileName, std::string& Refused) const {
   Refused.clear();
   auto it = Registry().find(AnsiUpperCase(FileName));
+  const bool builtIn = it != Registry().end() && it->second;
+  std::string digest;
+  const bool installed = !builtIn && InstalledShareDllDigest(FileName, digest);
   std::error_code ec;
   for (const std::string& folder : SearchFolders()) {
-    if (!folder.empty() && !std::filesystem::exists(std::filesystem::path(folder + FileName), ec)) continue;
-    if (it == Registry().end() || !it->second) {
-      // A file nobody built into the program: never run, only noted.
-      if (!folder.empty()) WriteLog(mtErr, "Knihovna sdílení " + folder + FileName + " není známa, nezavádí se");
+    // A library file is never looked for under its bare name (that would let the loader's own
+    // search path choose it); the bare name takes the libraries built into the program alone.
+    if (folder.empty() && !builtIn) continue;
+    if (!folder.empty() && !std::filesystem::is_regular_file(std::filesystem::path(folder + FileName), ec)) continue;
+    if (!builtIn && !installed) {
+      // A file nobody built into the program nor installed: never run, only noted.
+      WriteLog(mtErr, "Knihovna sdílení " + folder + FileName + " není známa, nezavádí se");
       continue;
     }
     // A library that someone else may have put there stops the search: the folders after it
@@ -178,7 +353,31 @@ std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& Fil
       WriteLog(mtErr, Refused);
       return nullptr;
     }
-    if (std::shared_ptr<TShareLibrary> lib = it->second()) return lib;
+    if (builtIn) {
+      if (std::shared_ptr<TShareLibrary> lib = it->second()) return lib;
+      continue;
+    }
+    // An installed file runs only as the installation wrote it down: another file under its
+    // name (a changed or swapped one) is refused.
+    // The file that was checked is the one loaded: read and loaded through the same open file,
+    // so a file put in its place after the check is not run.
+    const std::string path = folder + FileName;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || FdSha256(fd) != digest) {
+      if (fd >= 0) ::close(fd);
+      Refused = "Knihovna sdílení " + path + " se neshoduje se záznamem instalace, nezavádí se";
+      WriteLog(mtErr, Refused);
+      return nullptr;
+    }
+    void* raw = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ::close(fd);
+    if (!raw) {
+      const char* why = ::dlerror();
+      Refused = "Knihovnu sdílení " + path + " nelze zavést: " + (why ? why : "");
+      WriteLog(mtErr, Refused);
+      return nullptr;
+    }
+    return BindLibraryFile(raw);
   }
   return nullptr;
 }

@@ -5,10 +5,12 @@
 // offered, its attribute form of an object, its own choice of an object, its search lists and
 // its names of objects.
 //
-// A library here is never foreign code loaded from disk: it is one of the libraries built into
-// the program and entered in the registry below under its file name. A library "loads" from a
-// search folder only when its file lies there and the registry knows that file name; a file the
-// registry does not know is never run. The bare name (the empty folder) takes the registry alone.
+// A library is one of two kinds, both known before anything runs: one built into the program and
+// entered in the registry below under its file name, or a file the installation wrote down in its
+// list of installed libraries ("share-dlls.lst" beside the program: lines "<file name> <SHA-256>")
+// with the C interface of docs/sharing-libraries.md. Either "loads" from a search folder only
+// when its file lies there; a file neither knows is never run, and an installed file runs only
+// with the digest the list gives. The bare name (the empty folder) takes the built-in ones alone.
 //
 // An application name that could lead out of a search folder (a separator or "..") is refused,
 // and so is a library file that it or its folder lets others than its owner write.
@@ -75,6 +77,12 @@ TShareServer DefaultShareServer();
 // The folders the libraries are looked for in, ";"-separated ("share-dll-path" of the
 // connection file, as the log-in took it); relative folders lie below the executable's folder.
 std::string& ShareDllSearchPath();
+
+// The list of installed library files; empty, "share-dlls.lst" in the program's folder. The
+// digest a line gives for the file name (letter case ignored), lower-case hex; false without one,
+// or when the list or its folder may be written by others than its owner.
+std::string& InstalledShareDllsFile();
+bool InstalledShareDllDigest(const std::string& FileName, std::string& Digest);
 
 struct TSharingCacheRec {
   std::string AppIdent;

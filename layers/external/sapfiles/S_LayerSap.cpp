@@ -5,12 +5,16 @@
 #include "modes/Tw_Ident.h"
 #include "mapview/I_MapViewMgrs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include <QTimer>
 
 #include "appserver/client/M_Asc.h"
 #include "base/R_Geom.h"
+#include "base/R_Log.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "mapview/MapCanvasVcl.h"
@@ -21,7 +25,9 @@
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "shell/layers/MapLayerMgr.h"
+#include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
+#include "shell/startup/R_ShellPaths.h"
 
 namespace korvi {
 
@@ -38,6 +44,35 @@ TMapSpread SapFileSpread(IGrfFileCfg& File, IMapProjection* Projection) {
 TTWIdent* SapIdentWindow() {
   Ref<IViewGUI> gui = ViewGUIMgr();
   return gui ? dynamic_cast<TTWIdent*>(gui->FindToolWindow(TTWIdent::StaticClassName)) : nullptr;
+}
+
+// On the embedded default this program names the local databases itself (a server elsewhere names
+// its own): the databases of the other applications the application server knows get theirs
+// beside the application's own, so that their files can be chosen and read.
+void NameSharedAppDatabases() {
+  TAsc* asc = MapAsc();
+  if (!asc || !IsDllAddress(asc->ServerAddress())) return;
+  Ref<IjivManager> jiv = TablesJIV();
+  Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+  if (!session) return;
+  const std::string list = asc->AppIdentList();
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t end = std::min(list.find(',', at), list.size());
+    const std::string ident = Trim(list.substr(at, end - at));
+    at = end + 1;
+    if (ident.empty() || AnsiSameText(ident, asc->AppName())) continue;
+    const std::string db = asc->AppDbProxy(ident, 5);
+    // A name that would lead out of the data folder is no database of ours.
+    if (db.empty() || db.find_first_of("/\\") != std::string::npos || db.find("..") != std::string::npos ||
+        session->DatabaseExists(db))
+      continue;
+    const std::string folder = EmbeddedDataFolder() + "/" + AnsiLowerCase(db);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    if (!session->DatabaseCreate(db, {TVariant(folder)}))
+      WriteLog(mtWrn, "Místní databáze " + db + " aplikace " + ident + " není k dispozici (" + folder + ").");
+  }
 }
 
 }  // namespace
@@ -71,6 +106,7 @@ Ref<TLayerSap> TLayerSap::CreateWithCfg() {
 }
 
 void TLayerSap::Activate() {
+  NameSharedAppDatabases();
   FTimer = std::make_unique<QTimer>();
   FTimer->setInterval(10000);
   QObject::connect(FTimer.get(), &QTimer::timeout, [this] { FSharingCache.ReleaseIdleShareDlls(); });

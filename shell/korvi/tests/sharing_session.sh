@@ -5,7 +5,14 @@
 # from "Nástroje" by clicks, a sharing added there with its definition dialog, the table chosen
 # in the table choice with its password typed, both dialogs confirmed; the sharing's row switched
 # on in "Zobrazení a identifikace" and the map's pixels checked: the grid is drawn under the
-# greenery only once shared; the program quit through its menu.
+# greenery only once shared; the program quit through its menu. On the server route a second
+# client of the same server, started before the sharing is defined, reloads the sharings when the
+# server passes the change on (message kind 7): the new sharing's row in its own tool window
+# switched on draws the same grid on its map. Then the sharing is exported to a ".sgf" file
+# (passwords left out), imported back from it under another name, and the imported one exported
+# again gives the same file byte for byte; the first sharing is replaced from its export with the
+# passwords and an attribute entry added (the object's own record of the shared file), and a
+# click on its object then opens that record through the mask viewer from the page's "Databáze".
 #
 #   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -48,6 +55,14 @@ zoom_to_town_scale
 step start
 before=$(dark_pixels)
 echo "dark pixels before: $before"
+if [ "$route" = server ]; then
+  start_second_program
+  as_second zoom_to_town_scale
+  as_second step second-start
+  before2=$(dark_pixels)
+  echo "the second client's dark pixels before: $before2"
+  [ "$before2" -lt 200 ] || fail "the second client shows dark lines before the file is shared ($before2)"
+fi
 
 # "Nástroje" and its last command "Správa sdílených souborů ...", below "Referenční soubory ...".
 click_at 461 31
@@ -139,6 +154,26 @@ echo "dark pixels after: $after"
 [ "$before" -lt 200 ] || fail "the map shows dark lines before the file is shared ($before)"
 [ "$after" -gt $((before + 1000)) ] || fail "the shared drawing is not drawn ($after dark pixels)"
 
+# The second client has had no hand in it: the sharing it now lists came from the server's message.
+if [ "$route" = server ]; then
+  tree2=$(as_second xdotool search --all --onlyvisible --pid "$korvi2_pid" --name '^Zobrazení a identifikace$' | tail -n1)
+  [ -n "$tree2" ] || fail "the second client's tool window \"Zobrazení a identifikace\" is not shown"
+  as_second step second-reloaded
+  as_second click_rel "$tree2" ${SGF_TREE_BOX_X:-57} ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second click_rel "$tree2" ${SGF_TREE_ARROW_X:-36} ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second step second-branch
+  as_second click_rel "$tree2" ${SGF_SHARE_BOX_X:-77} ${SGF_SHARE_BOX_Y:-137}
+  sleep 1
+  as_second click_rel "$tree2" $((${SGF_TREE_BOX_X:-57} + 17)) ${SGF_TREE_BOX_Y:-119}
+  sleep 1
+  as_second click_rel "$tree2" $((${SGF_SHARE_BOX_X:-77} + 17)) ${SGF_SHARE_BOX_Y:-137}
+  wait_second_pixels drawn 900x650+20+160 'r < 190 && g < 190 && b < 190' '[ "$n" -gt $((before2 + 1000)) ]'
+  echo "the second client's dark pixels after: $n"
+  [ "$n" -gt $((before2 + 1000)) ] || fail "the second client did not draw the new sharing ($n dark pixels)"
+fi
+
 # The identification mode (Ctrl+I) and a click on the grid's line through the view's middle (the
 # town's view stands on a crossing of the grid): the shared object is identified and highlighted.
 keys_to "$main" ctrl+i
@@ -156,5 +191,127 @@ echo "highlight pixels: $lit"
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
+# The sharing exported to a ".sgf" file and imported back under another name from it, through the
+# list's "Export ..." and "Import ..." and the file dialogs; the imported sharing exported again
+# gives the same file.
+click_at 461 31
+sleep 1
+click_at 516 ${SGF_MENU_Y:-326}
+wait_window '^Správa sdílených souborů$' 30
+list=$win
+xdotool windowmove "$list" 200 200
+sleep 1
+# export_row <row's y in the list> <file> <sharing> [with-passwords]: the row selected, "Export
+# ...", the file named in the save dialog, the passwords left out (or given with the fourth
+# argument), the plan of the sharing confirmed.
+export_row() {
+  click_rel "$list" 100 "$1"
+  sleep 0.5
+  click_rel "$list" ${SGF_ADD_X:-468} ${SGF_EXPORT_Y:-108}
+  wait_window '^(Uložit|Save|Uložit jako|Save As)' 20
+  sleep 1
+  type_text "$2"
+  keys_to "$win" Return
+  wait_window 'Potvrzení$' 20
+  step "export-passwords-$(basename "$2" .sgf)"
+  if [ -n "${4:-}" ]; then
+    keys_to "$win" Return
+  else
+    keys_to "$win" Tab space
+  fi
+  wait_window "^Export sdílení $3\$" 20
+  step "export-plan-$(basename "$2" .sgf)"
+  keys_to "$win" Return
+  wait_gone '^Export sdílení ' 20
+  sleep 0.5
+  [ -s "$2" ] || fail "the export wrote no file $2"
+}
+export_row ${SGF_ROW1_Y:-15} "$root/stromy.sgf" "Sdílené stromy"
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_IMPORT_Y:-82}
+wait_window '^(Otevřít|Open)' 20
+sleep 1
+type_text "$root/stromy.sgf"
+keys_to "$win" Return
+wait_window '^Import sdílení$' 20
+name_dlg=$win
+keys_to "$name_dlg" ctrl+a
+type_text "Dovezené stromy"
+step import-name
+keys_to "$name_dlg" Return
+# The plan comes under the same title as the name's dialog: the window after it is another one.
+for _ in $(seq 50); do
+  wait_window '^Import sdílení$' 20
+  [ "$win" != "$name_dlg" ] && break
+  sleep 0.2
+done
+[ "$win" != "$name_dlg" ] || fail "the import's name was not taken"
+step import-plan
+keys_to "$win" Return
+wait_gone '^Import sdílení$' 20
+sleep 1
+step imported
+# The list keeps its names in order: the imported sharing is the first row now.
+export_row ${SGF_ROW1_Y:-15} "$root/dovezene.sgf" "Dovezené stromy"
+cmp "$root/stromy.sgf" "$root/dovezene.sgf" || fail "the imported sharing exports otherwise than the one it came from"
+# The first sharing replaced from a file that gives it an attribute entry: the object's own record
+# of the shared file ("*"), shown through the default mask. The file is exported with the
+# passwords this time, as a sharing without its file's password could not read the file.
+export_row ${SGF_ROW2_Y:-29} "$root/heslem.sgf" "Sdílené stromy" with-passwords
+grep -q 'BPassword' "$root/heslem.sgf" || fail "the export asked for passwords wrote none"
+if grep -q 'BPassword' "$root/stromy.sgf"; then fail "the export without passwords wrote one"; fi
+awk '{ if (prev ~ /^\[Dat\]\r?$/ && $0 ~ /^Count=0\r?$/) printf "Count=1\r\nTableName0=*\r\n"; else print; prev = $0 }' \
+  "$root/heslem.sgf" >"$root/stromy-dat.sgf"
+grep -q 'TableName0=\*' "$root/stromy-dat.sgf" || fail "the attribute entry was not written into the file"
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_IMPORT_Y:-82}
+wait_window '^(Otevřít|Open)' 20
+sleep 1
+type_text "$root/stromy-dat.sgf"
+keys_to "$win" Return
+wait_window '^Import sdílení$' 20
+name_dlg=$win
+keys_to "$name_dlg" ctrl+a
+type_text "Sdílené stromy"
+keys_to "$name_dlg" Return
+for _ in $(seq 50); do
+  wait_window '^Import sdílení$' 20
+  [ "$win" != "$name_dlg" ] && break
+  sleep 0.2
+done
+[ "$win" != "$name_dlg" ] || fail "the import's name was not taken"
+step replace-plan
+keys_to "$win" Return
+wait_window 'Potvrzení$' 20
+step replace-question
+keys_to "$win" Return
+wait_gone 'Potvrzení$' 20
+sleep 1
+step replaced
+click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
+wait_gone '^Správa sdílených souborů$' 20
+sleep 1
+step round-trip-written
+
+# The replaced sharing keeps its switches: a click on the grid's line identifies its object, and
+# the page's "Databáze" opens the object's record through the mask viewer.
+keys_to "$main" ctrl+i
+sleep 1
+click_at 706 300
+wait_window '^Informace k identifikaci$' 20
+ident=$win
+xdotool windowmove "$ident" 300 300
+xdotool windowsize "$ident" 900 400
+sleep 1
+step identified-again
+click_at ${SGF_DB_X:-493} ${SGF_DB_Y:-351}
+wait_window 'Prohlížení databáze objektu' 20
+viewer=$win
+sleep 1
+step mask-viewer
+keys_to "$viewer" Escape
+wait_gone 'Prohlížení databáze objektu' 20
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+
+[ "$route" != server ] || quit_second_program
 quit_program
 echo "PASSED ($route)"

@@ -1,11 +1,17 @@
 // The cache of sharing libraries: finding, checking, initialising, locking and releasing them.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <openssl/sha.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "layers/external/sapfiles/R_ShareLibs.h"
+#include "objects/R_ObjFactory.h"
+#include "rtl/CodePage.h"
 
 namespace korvi {
 namespace {
@@ -322,6 +328,165 @@ TEST_F(ShareLibs, NamesLeavingTheFolderAndFilesOthersMayWriteAreRefused) {
     EXPECT_EQ(why, std::string("Neplatné jméno aplikace pro knihovnu sdílení: ") + name);
   }
   fs::remove_all(dir);
+}
+
+// The library built as a file of its own, installed in a folder of ours with the list that names it.
+class InstalledShareLib : public ShareLibs {
+protected:
+  void SetUp() override {
+    ShareLibs::SetUp();
+    // A folder of its own per test: a file once loaded may stay mapped under its path (the C++
+    // run time marks such libraries as never unloaded), so a new test's copy gets a new path.
+    static int serial = 0;
+    Dir = std::filesystem::temp_directory_path() /
+          ("korvi-sharefile-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "libs");
+    std::filesystem::permissions(Dir, std::filesystem::perms::owner_all);
+    std::filesystem::permissions(Dir / "libs", std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(KORVI_SHARE_STUB, Dir / "libs" / "ZelenShare.dll");
+    KeptList = InstalledShareDllsFile();
+    InstalledShareDllsFile() = (Dir / "share-dlls.lst").string();
+    ShareDllSearchPath() = (Dir / "libs").string();
+    Apps["ZELEN"] = "Zelen";
+    Apps["NEZELEN"] = "Zelen";
+  }
+  void TearDown() override {
+    Cache.ClearCache();
+    InstalledShareDllsFile() = KeptList;
+    std::filesystem::remove_all(Dir);
+    ShareLibs::TearDown();
+  }
+  static std::string Sha256Of(const std::filesystem::path& File) {
+    std::ifstream in(File, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    unsigned char d[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), d);
+    std::string hex;
+    char two[3];
+    for (unsigned char c : d) {
+      std::snprintf(two, sizeof two, "%02X", c);
+      hex += two;
+    }
+    return hex;
+  }
+  void List(const std::string& Text) {
+    std::ofstream(Dir / "share-dlls.lst") << Text;
+    std::filesystem::permissions(Dir / "share-dlls.lst", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
+  std::string ListLine() { return "# installed by the tests\nzelenshare.dll " + Sha256Of(Dir / "libs" / "ZelenShare.dll") + "\n"; }
+  // What the loaded file was asked (the same file opened again is the same library).
+  std::string StubCalls() {
+    void* h = ::dlopen((Dir / "libs" / "ZelenShare.dll").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!h) return "(not loaded)";
+    auto f = reinterpret_cast<void (*)(char16_t*, std::int32_t)>(::dlsym(h, "ShareStubCalls"));
+    std::u16string out(4096, u'\0');
+    if (f) f(out.data(), static_cast<std::int32_t>(out.size()));
+    ::dlclose(h);
+    return Utf16ToUtf8(std::u16string_view(out.c_str()));
+  }
+  std::filesystem::path Dir;
+  std::string KeptList;
+};
+
+TEST_F(InstalledShareLib, AFileTheListNamesIsLoadedAndAnswersThroughEveryEntry) {
+  List(ListLine());
+  std::string why;
+  ASSERT_TRUE(Find("ZELEN", why)) << why;
+  EXPECT_EQ(Cache.AppVersion("ZELEN"), "Zeleň města 3.2 (zkušební knihovna sdílení)");
+  bool allow = false;
+  ASSERT_TRUE(Cache.AllowLevel("ZELEN", "Stromy", "heslo", 3, allow, why)) << why;
+  EXPECT_TRUE(allow);
+  ASSERT_TRUE(Cache.AllowLevel("ZELEN", "Stromy", "heslo", 4, allow, why)) << why;
+  EXPECT_FALSE(allow);
+  TGrfIdt idt = TGrfIdt::Make(2, 7, 1, 1);
+  ASSERT_TRUE(Cache.DbSelect("ZELEN", "Stromy", "heslo", 7, idt));
+  EXPECT_EQ(idt, TGrfIdt::Make(2, 7, 0, 625));
+  idt.Null();
+  ASSERT_TRUE(Cache.GrfSelect("ZELEN", "Stromy", "heslo", idt));
+  EXPECT_EQ(idt, TGrfIdt::Make(2, 1, 0, 625));
+  Cache.DbShow("ZELEN", "Stromy", "heslo", TGrfIdt::Make(2, 1, 5, 1234567));
+  EXPECT_EQ(Cache.AllowLocalize("ZELEN", "Stromy", "heslo"), "Strom podle čísla;Keř podle čísla");
+  Ref<IMapObject> obj = CreateMapObjectByKind(2);
+  ASSERT_TRUE(obj);
+  obj->SetIdt(TGrfIdt::Make(2, 1, 5, 42));
+  std::string name = "Linie";
+  Cache.ObjectName("ZELEN", name, obj);
+  EXPECT_EQ(name, "Zeleň 42");
+  // The entry point this interface does not carry over C is one the file does not export.
+  EXPECT_EQ(Cache.Localize("ZELEN", "Stromy", "heslo", 0), nullptr);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("ShareLocalize"), std::string::npos);
+  const std::string calls = StubCalls();
+  EXPECT_NE(calls.find("Init ZELEN srv 2121 Korvi 7"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("AllowLevel Stromy 3;AllowLevel Stromy 4;DbSelect 7;GrfSelect;DbShow Stromy heslo 1234567"),
+            std::string::npos)
+      << calls;
+  // Released a minute after its last use, with ShareDone called before the file is closed.
+  Clock += 2.0 / 1440;
+  Cache.ReleaseIdleShareDlls();
+  EXPECT_TRUE(Cache.Entries().empty());
+}
+
+TEST_F(InstalledShareLib, AFileTheListDoesNotNameOrNamesOtherwiseIsNeverRun) {
+  struct Case {
+    const char* What;
+    std::string ListText;
+    bool ListShared;  // the list others may write
+    const char* Why;
+  };
+  const std::string good = ListLine();
+  const std::string wrong = "ZelenShare.dll " + std::string(64, 'a') + "\n";
+  for (const Case& c : {Case{"no list", "", false, "nenalezena"},
+                        Case{"another file named", "JinaShare.dll " + std::string(64, 'b') + "\n", false, "nenalezena"},
+                        Case{"another digest", wrong, false, "neshoduje se záznamem instalace"},
+                        Case{"a list others may write", good, true, "nenalezena"}}) {
+    std::filesystem::remove(Dir / "share-dlls.lst");
+    if (!c.ListText.empty()) List(c.ListText);
+    if (c.ListShared)
+      std::filesystem::permissions(Dir / "share-dlls.lst", std::filesystem::perms::others_write,
+                                   std::filesystem::perm_options::add);
+    Cache.ClearCache();
+    std::string why;
+    EXPECT_FALSE(Find("ZELEN", why)) << c.What;
+    EXPECT_NE(why.find(c.Why), std::string::npos) << c.What << ": " << why;
+    EXPECT_EQ(StubCalls(), "(not loaded)") << c.What;
+  }
+  // Named rightly and lying in the working folder, but in no folder of the search: the bare name
+  // is never handed to the loader.
+  List(good);
+  {
+    const std::filesystem::path kept = std::filesystem::current_path();
+    std::filesystem::current_path(Dir / "libs");
+    ShareDllSearchPath() = "";
+    Cache.ClearCache();
+    std::string why;
+    EXPECT_FALSE(Find("ZELEN", why));
+    EXPECT_EQ(StubCalls(), "(not loaded)");
+    std::filesystem::current_path(kept);
+    ShareDllSearchPath() = (Dir / "libs").string();
+  }
+  // Named rightly, but the file changed since: refused as well.
+  std::ofstream(Dir / "libs" / "ZelenShare.dll", std::ios::app) << "x";
+  Cache.ClearCache();
+  std::string why;
+  EXPECT_FALSE(Find("ZELEN", why));
+  EXPECT_NE(why.find("neshoduje"), std::string::npos) << why;
+}
+
+TEST_F(InstalledShareLib, ARefusedInitialisationIsTheLibrarysAnswer) {
+  List(ListLine());
+  std::string why;
+  std::shared_ptr<TShareLibrary> h;
+  EXPECT_FALSE(Cache.FindShareDll("NEZELEN", h, why));
+  EXPECT_EQ(why, "Odmítnuto sdílení NEZELEN");
+  // The refusal is remembered: asked again, the library is not asked again.
+  EXPECT_FALSE(Cache.FindShareDll("NEZELEN", h, why));
+  EXPECT_EQ(why, "Odmítnuto sdílení NEZELEN");
+  const std::string calls = StubCalls();
+  EXPECT_EQ(calls.find("Init NEZELEN"), calls.rfind("Init NEZELEN")) << calls;
 }
 
 }  // namespace
