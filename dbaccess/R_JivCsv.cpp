@@ -100,13 +100,13 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
     const Ref<IjivDataSource>& S;
     std::vector<std::uint8_t>& R;
     int& Held;
-    int Size;
+    // Only the references and streams need giving back: the next batch writes every field.
     void operator()() {
-      for (int i = 0; i < Held; ++i) S->RecordNull(R.data() + static_cast<std::size_t>(i) * Size);
+      S->RecordsNullDynFields(R.data(), Held);
       Held = 0;
     }
     ~TRelease() { (*this)(); }
-  } release{Source, recs, held, size};
+  } release{Source, recs, held};
   Source->First();
   for (bool more = true; more;) {
     int read = 0;
@@ -130,7 +130,8 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
 // A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
 // (they would end the record's line early), and the whole in double quotes when it holds ";".
 std::string CsvText(std::string Text, bool IsText) {
-  if (Text.find_first_of(IsText ? "\";\r\n" : "\";") == std::string::npos) return Text;
+  const auto plain = [IsText](char c) { return c != '"' && c != ';' && !(IsText && (c == '\r' || c == '\n')); };
+  if (std::all_of(Text.begin(), Text.end(), plain)) return Text;
   std::string out;
   out.reserve(Text.size() + 8);
   for (const char c : Text) {
@@ -212,7 +213,15 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   std::vector<std::string> header;
   for (const auto& c : columns) header.push_back(c.Caption);
   out.Line(header);
-  WriteRecords(out, source, Browser->WithBlobs(), [&](const void* rec) {
+  // The streams of long texts and data are read only for a column that shows one, or for a
+  // calculated column whose handler may look at them: reading every hidden note of every record
+  // cost more than the columns written.
+  bool withBlobs = false;
+  for (const auto& c : columns) {
+    const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
+    withBlobs = withBlobs || JivIsBlobType(f.DataType) || f.Mode != fmData;
+  }
+  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, [&](const void* rec) {
     for (const auto& c : columns) {
       const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
       if (c.Kind == wtUnchanged) {
