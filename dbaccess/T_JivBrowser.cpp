@@ -365,7 +365,7 @@ PVirtualNode TjivBrowser::ReadNode(PVirtualNode Where, TVTNodeAttachMode Mode) {
 void TjivBrowser::ReadRecordWindow() {
   if (!FDataSource) return;
   BeginUpdate();
-  Clear();
+  ClearRows();
   PVirtualNode n = ReadNode(nullptr, amAddChildLast);
   if (!n) {
     EndUpdate();
