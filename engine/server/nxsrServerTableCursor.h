@@ -217,6 +217,8 @@ public:
   TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                    std::int32_t& aGot) override;
+  // A step reads or copies the stored record whole: so long as it is as long as the descriptor's.
+  bool sbcReadsWholeRecords() override;
   void sbcReadAheadLimit(std::int32_t aRows) override;
   TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
