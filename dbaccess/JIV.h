@@ -385,6 +385,10 @@ void JivBufferNullField(void* Rec, const TjivFieldInfo& F);
 std::int64_t JivBufferGetInt64(const void* Rec, const TjivFieldInfo& F);
 double JivBufferGetDouble(const void* Rec, const TjivFieldInfo& F);
 
+// The text GetValueAsString gives for a value of a field of the type, for a caller that already
+// holds the value: a second GetValue would ask the data source's calculated-field handler again.
+std::string JivValueAsString(const TjivValue& V, TjivFieldType Type);
+
 // Fills a record buffer from a record XML document with any field list.
 void JivRecordFromXml(const TjivFields& Fields, void* Rec, const Ref<IXmlDocument>& Xml);
 void JivRecordFromXml(const TjivFieldsInfo& Fields, void* Rec, const Ref<IXmlDocument>& Xml);

@@ -513,9 +513,11 @@ TjivValue TjivDataSource::GetValue(const void* Rec, const std::string& FieldName
 std::string TjivDataSource::GetValueAsString(const void* Rec, int Field) {
   if (Field < 0 || Field >= GetFieldCount())
     throw Exception(Format("TjivTable.GetValueAsString: Index out of bounds (%d)", Field));
-  const TjivValue v = GetValue(Rec, Field);
+  return JivValueAsString(GetValue(Rec, Field), FFields[Field].Def.DataType);
+}
+
+std::string JivValueAsString(const TjivValue& v, TjivFieldType t) {
   if (v.IsNull() || v.IsEmpty()) return {};
-  const TjivFieldType t = FFields[Field].Def.DataType;
   try {
     switch (t) {
       case jivBoolean: return v.AsBoolean() ? "ano" : "ne";

@@ -24,24 +24,48 @@ struct TCsvColumn {
   std::string Caption;
 };
 
-// Writes the lines of an export in the ANSI code page, and ends the progress and closes the
-// file however the export ends.
+// Writes the lines of an export in the ANSI code page, gathered into blocks: a system call per
+// line made the writing of a long list cost more than reading it. What is gathered reaches the
+// file when the export ends, however it ends; a failed write of the last block is raised from
+// Finish (the destructor of an export already failing keeps that export's error).
 class TCsvWriter {
 public:
   explicit TCsvWriter(const std::string& FileName) : FFile(FileName, fmCreate) {}
-  void Line(const std::vector<std::string>& Values) {
-    std::string line;
-    for (std::size_t i = 0; i < Values.size(); ++i) {
-      if (i > 0) line += ';';
-      line += Values[i];
+  ~TCsvWriter() {
+    try {
+      Flush();
+    } catch (...) {
     }
-    line += "\r\n";
-    const std::string bytes = Utf8ToCp1250(line);
-    FFile.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   }
+  // The line being made: values appended with Value, ended with EndLine.
+  void Value(std::string_view Text) {
+    if (FLineStart != FPending.size()) FPending += ';';
+    FPending += Text;
+  }
+  void EndLine() {
+    FPending += "\r\n";
+    FLineStart = FPending.size();
+    if (FPending.size() >= kBlock) Flush();
+  }
+  void Line(const std::vector<std::string>& Values) {
+    for (const std::string& v : Values) Value(v);
+    EndLine();
+  }
+  void Finish() { Flush(); }
 
 private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  // Whole lines only: the code page's conversion never sees a character cut in two.
+  void Flush() {
+    if (FPending.empty()) return;
+    const std::string bytes = Utf8ToCp1250(FPending);
+    FPending.clear();
+    FLineStart = 0;
+    FFile.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  }
   TFileStream FFile;
+  std::string FPending;
+  std::size_t FLineStart = 0;
 };
 
 class TProgressScope {
@@ -62,54 +86,74 @@ Ref<ICodeBookMgr> CodeBooks() {
   return tools ? tools->CodeBookMgr() : nullptr;
 }
 
-// Reads every record of a data source and writes a line of each (from the first record on).
+// Reads every record of a data source and writes a line of each (from the first record on), the
+// records read in batches: one step and one read of the cursor per record cost as much as the
+// rest of the export.
 template <class TLineOf>
 void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, TLineOf LineOf) {
   const int size = Source->GetRecordSize();
   if (size <= 0) return;
-  std::vector<std::uint8_t> rec(static_cast<std::size_t>(size), 0);
+  constexpr int kBatch = 128;
+  std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+  int held = 0;  // records of the batch whose references and streams are still to be released
   struct TRelease {
     const Ref<IjivDataSource>& S;
     std::vector<std::uint8_t>& R;
-    ~TRelease() { S->RecordNull(R.data()); }
-  } release{Source, rec};
+    int& Held;
+    // Only the references and streams need giving back: the next batch writes every field.
+    void operator()() {
+      S->RecordsNullDynFields(R.data(), Held);
+      Held = 0;
+    }
+    ~TRelease() { (*this)(); }
+  } release{Source, recs, held};
   Source->First();
-  for (;;) {
-    bool read = false;
+  for (bool more = true; more;) {
+    int read = 0;
     try {
-      read = Source->RecordRead(rec.data(), WithBlobs);
+      more = Source->RecordsRead(recs.data(), kBatch, read, WithBlobs, rdForward);
     } catch (const EjivException&) {
-      read = false;  // a record that cannot be read is the end of the data
+      more = false;  // a record that cannot be read is the end of the data
     }
-    if (!read) break;
-    Out.Line(LineOf(rec.data()));
-    try {
-      Source->Next();
-    } catch (const EjivException&) {
+    held = std::clamp(read, 0, kBatch);
+    if (held == 0) break;
+    for (int i = 0; i < held; ++i) {
+      LineOf(recs.data() + static_cast<std::size_t>(i) * size);
+      Out.EndLine();
+      ProgressIncrement();
+      if (ProgressInterrupted()) return;
     }
-    ProgressIncrement();
-    if (ProgressInterrupted()) break;
+    release();
   }
+}
+
+// A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
+// (they would end the record's line early), and the whole in double quotes when it holds ";".
+std::string CsvText(std::string Text, bool IsText) {
+  const auto plain = [IsText](char c) { return c != '"' && c != ';' && !(IsText && (c == '\r' || c == '\n')); };
+  if (std::all_of(Text.begin(), Text.end(), plain)) return Text;
+  std::string out;
+  out.reserve(Text.size() + 8);
+  for (const char c : Text) {
+    if (c == '"') out += "''";
+    else if (IsText && c == '\r') continue;
+    else if (IsText && c == '\n') out += "¶";
+    else out += c;
+  }
+  if (out.find(';') != std::string::npos) out = "\"" + out + "\"";
+  return out;
 }
 
 }  // namespace
 
-std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, const TjivField& Field) {
-  const TjivValue v = Source->GetValue(Rec, Field.Name);
-  std::string text;
+std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, int FieldIndex, const TjivField& Field) {
+  // The value is asked once: the calculated-field handler behind GetValue may be costly.
+  const TjivValue v = Source->GetValue(Rec, FieldIndex);
   const TVarType vt = v.VarType();
-  if (!v.IsStream() && (vt == varDouble || vt == varSingle || vt == varCurrency))
-    text = FloatToStr(v.AsDouble(), CzechFormatSettings());
-  else
-    text = Source->GetValueAsString(Rec, Field.Name);
-  text = StringReplaceAll(text, "\"", "''");
-  // Line breaks would end the record's line early.
-  if (IsTextField(Field.DataType)) {
-    text = StringReplaceAll(text, "\r", "");
-    text = StringReplaceAll(text, "\n", "¶");
-  }
-  if (text.find(';') != std::string::npos) text = "\"" + text + "\"";
-  return text;
+  std::string text = !v.IsStream() && (vt == varDouble || vt == varSingle || vt == varCurrency)
+                         ? FloatToStr(v.AsDouble(), CzechFormatSettings())
+                         : JivValueAsString(v, Field.DataType);
+  return CsvText(std::move(text), IsTextField(Field.DataType));
 }
 
 void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSource>& Source) {
@@ -121,10 +165,10 @@ void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSourc
   for (const auto& f : fields) header.push_back(f.Name);
   out.Line(header);
   WriteRecords(out, Source, true, [&](const void* rec) {
-    std::vector<std::string> values;
-    for (const auto& f : fields) values.push_back(CsvFieldValue(Source, rec, f));
-    return values;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      out.Value(CsvFieldValue(Source, rec, static_cast<int>(i), fields[i]));
   });
+  out.Finish();
 }
 
 void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool ExpandCodeSets) {
@@ -169,12 +213,19 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   std::vector<std::string> header;
   for (const auto& c : columns) header.push_back(c.Caption);
   out.Line(header);
-  WriteRecords(out, source, Browser->WithBlobs(), [&](const void* rec) {
-    std::vector<std::string> values;
+  // The streams of long texts and data are read only for a column that shows one, or for a
+  // calculated column whose handler may look at them: reading every hidden note of every record
+  // cost more than the columns written.
+  bool withBlobs = false;
+  for (const auto& c : columns) {
+    const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
+    withBlobs = withBlobs || JivIsBlobType(f.DataType) || f.Mode != fmData;
+  }
+  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, [&](const void* rec) {
     for (const auto& c : columns) {
       const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
       if (c.Kind == wtUnchanged) {
-        values.push_back(CsvFieldValue(source, rec, f));
+        out.Value(CsvFieldValue(source, rec, c.Field, f));
         continue;
       }
       TCodeArray codes;
@@ -187,10 +238,10 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
       } catch (...) {
         codes.clear();
       }
-      values.push_back(BoolToText(std::find(codes.begin(), codes.end(), c.Code) != codes.end()));
+      out.Value(BoolToText(std::find(codes.begin(), codes.end(), c.Code) != codes.end()));
     }
-    return values;
   });
+  out.Finish();
 }
 
 }  // namespace korvi

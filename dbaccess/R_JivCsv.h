@@ -14,8 +14,8 @@ namespace korvi {
 
 class TjivBrowser;
 
-// The CSV form of one field of a record.
-std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, const TjivField& Field);
+// The CSV form of one field of a record (FieldIndex: the field's index in the data source).
+std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, int FieldIndex, const TjivField& Field);
 
 // Every field of every record. Raises when the file cannot be written.
 void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSource>& Source);

@@ -365,7 +365,7 @@ PVirtualNode TjivBrowser::ReadNode(PVirtualNode Where, TVTNodeAttachMode Mode) {
 void TjivBrowser::ReadRecordWindow() {
   if (!FDataSource) return;
   BeginUpdate();
-  Clear();
+  ClearRows();
   PVirtualNode n = ReadNode(nullptr, amAddChildLast);
   if (!n) {
     EndUpdate();
@@ -960,7 +960,9 @@ void TjivBrowser::SaveHeaderLayout(IMapCfgStorage& Ini, const std::string& Secti
   if (FDataSource) Ini.WriteString(Section, Name() + "\\ActiveIndex", FDataSource->GetActiveIndex());
 }
 
-int TjivBrowser::TitleWidth(const std::string& Caption) const {
+int TjivBrowser::TitleWidth(const std::string& Caption) const { return TitleWidth(Caption, header()->sizeHint().height()); }
+
+int TjivBrowser::TitleWidth(const std::string& Caption, int HeaderHeight) const {
   QHeaderView* h = header();
   // What the style needs for the title in the titles' own font, bold as a sorting column's is
   // (the widest of them), with its sort mark, and a margin more.
@@ -973,13 +975,16 @@ int TjivBrowser::TitleWidth(const std::string& Caption) const {
   option.orientation = Qt::Horizontal;
   const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
   const int styled = h->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), h).width();
-  const int measured = option.fontMetrics.horizontalAdvance(option.text) + 3 * margin + h->sizeHint().height();
+  const int measured = option.fontMetrics.horizontalAdvance(option.text) + 3 * margin + HeaderHeight;
   return std::max(styled, measured) + margin;
 }
 
 void TjivBrowser::RestoreDefaultHeaderLayout() {
   if (FWizards.empty()) return;
   BeginUpdate();
+  // The header's height is measured once: each column's new width and visibility below made the
+  // header measure every caption again for the next column's title.
+  const int headerHeight = header()->sizeHint().height();
   for (int i = 0; i < Header().ColumnCount(); ++i) {
     TcrTreeViewColumn* c = Header().Column(i);
     const TWizardField* w = WizardOf(i);
@@ -1010,7 +1015,7 @@ void TjivBrowser::RestoreDefaultHeaderLayout() {
     }
     // A column is never narrower than its title, with room for the sort mark: the stored widths
     // of narrow columns (a check mark, a number) would cut their Czech titles.
-    width = std::max(width, TitleWidth(c->Text()));
+    width = std::max(width, TitleWidth(c->Text(), headerHeight));
     c->SetWidth(width);
     c->SetPosition(i);
   }

@@ -60,6 +60,8 @@ class TjivBrowser : public TcrCustomTreeView {
 public:
   // The width that shows a column title whole, with room for the sort mark.
   int TitleWidth(const std::string& Caption) const;
+  // The same with the header's height already known (HeaderHeight: header()->sizeHint().height()).
+  int TitleWidth(const std::string& Caption, int HeaderHeight) const;
   explicit TjivBrowser(QWidget* parent = nullptr);
   ~TjivBrowser() override;
 

@@ -937,18 +937,31 @@ std::string TCompanyFile::GetICFromName(const std::string& CodeBook, const std::
 
 // --- hooks ---
 
-void TCompanyFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
+namespace {
+// The place of a field in the company record, which the record buffer's layout fixes.
+int CompanyFieldIndex(const char* Name) {
+  for (std::size_t i = 0; i < CompanyFields.size(); ++i)
+    if (SameText(CompanyFields[i].Name, Name)) return static_cast<int>(i);
+  return -1;
+}
+}  // namespace
+
+void TCompanyFile::StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) {
+  // Asked for every value of every record a list shows: the fields are told by their place, not
+  // by their names compared each time.
+  static const int rcField = CompanyFieldIndex("RC"), typeField = CompanyFieldIndex("Type"),
+                   creationField = CompanyFieldIndex("CreationUser"), updateField = CompanyFieldIndex("UpdateUser");
   const auto* r = static_cast<const TCompanyBuf*>(Rec);
   try {
-    if (SameText(FieldName, "RC")) {
+    if (FieldIndex == rcField) {
       // The birth number reads as its date part, a backslash and its tail, as the editor shows it.
       const std::string rc = r->RC.Text();
       if (!rc.empty()) Value = TjivValue(rc.substr(0, 6) + "\\" + (rc.size() > 6 ? rc.substr(6, 4) : std::string()));
-    } else if (SameText(FieldName, "Type")) {
+    } else if (FieldIndex == typeField) {
       Value = TjivValue(std::string(r->Type < 4 ? CompanyTypeTexts[r->Type] : "???"));
-    } else if (SameText(FieldName, "CreationUser") || SameText(FieldName, "UpdateUser")) {
+    } else if (FieldIndex == creationField || FieldIndex == updateField) {
       if (const Ref<ISysAdminMgr> sys = TablesSysAdmin())
-        Value = TjivValue(sys->GetUserName(SameText(FieldName, "CreationUser") ? r->CreationUser : r->UpdateUser));
+        Value = TjivValue(sys->GetUserName(FieldIndex == creationField ? r->CreationUser : r->UpdateUser));
     }
   } catch (const std::exception& e) {
     Value = TjivValue(std::string("Error!"));

@@ -614,6 +614,22 @@ void TcrCustomTreeView::Clear() {
   FSyncing = false;
 }
 
+void TcrCustomTreeView::ClearRows() {
+  if (FRoot->Children.empty()) return;
+  if (IsEditing()) CancelEditNode();
+  for (PVirtualNode n = GetFirst(); n; n = GetNext(n)) DoFreeNode(n);
+  FSyncing = true;
+  FModel->BeginRemove(FRoot.get(), 0, static_cast<int>(FRoot->Children.size()) - 1);
+  FRoot->Children.clear();
+  FRoot->States &= ~(vsHasChildren | vsExpanded);
+  FFocusedNode = nullptr;
+  FLastSearchNode = nullptr;
+  FPressNode = nullptr;
+  FModel->EndRemove();
+  FSyncing = false;
+  SyncViewFromNodes();
+}
+
 std::uint32_t TcrCustomTreeView::TotalCount() const {
   std::uint32_t n = 0;
   for (PVirtualNode p = GetFirst(); p; p = GetNext(p)) ++n;

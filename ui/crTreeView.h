@@ -375,6 +375,9 @@ public:
   void DeleteNode(PVirtualNode Node);
   void DeleteChildren(PVirtualNode Node);
   void Clear();
+  // Clear for a flat list read anew: the rows go in one removal, the model is not reset, so the
+  // header keeps its measured sections (a reset made it measure every caption again).
+  void ClearRows();
   std::uint32_t RootNodeCount() const { return FRoot->ChildCount(); }
   std::uint32_t TotalCount() const;
   template <class T>

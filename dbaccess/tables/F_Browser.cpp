@@ -1249,14 +1249,19 @@ void TBrowserDlg::UpdateSelectionStatus() { FPanels[1]->clear(); }
 void TBrowserDlg::UpdateSetupStatus() { FPanels[2]->clear(); }
 
 void TBrowserDlg::UpdateFilterStatus() {
+  // Every search comes here: a style sheet set again, even the same one, polishes the panel anew
+  // and a text set again lays it out anew, so only a change is passed on.
+  const auto show = [this](const char* Style, const std::string& Text) {
+    const QString style = QString::fromLatin1(Style), text = BrowserQ(Text);
+    if (FPanels[3]->styleSheet() != style) FPanels[3]->setStyleSheet(style);
+    if (FPanels[3]->text() != text) FPanels[3]->setText(text);
+  };
   if (FFilterJiv.empty()) {
-    FPanels[3]->clear();
+    if (!FPanels[3]->text().isEmpty()) FPanels[3]->clear();
   } else if (FFilterResult) {
-    FPanels[3]->setStyleSheet("color: blue");
-    FPanels[3]->setText(BrowserQ(" Filtr: " + FFilterName + " (" + FFilterDescription + ")  "));
+    show("color: blue", " Filtr: " + FFilterName + " (" + FFilterDescription + ")  ");
   } else {
-    FPanels[3]->setStyleSheet("color: red");
-    FPanels[3]->setText(BrowserQ(" Chyba ve fitru: " + FFilterName + " (" + FFilterDescription + ")  "));
+    show("color: red", " Chyba ve fitru: " + FFilterName + " (" + FFilterDescription + ")  ");
   }
 }
 

@@ -1760,6 +1760,60 @@ TEST_P(Vizer4, EqualityFiltersSeeEveryChangeOfTheirRecords) {
   EXPECT_EQ(t->GetRecordCount(), 0);
 }
 
+// A count asked again of a filtered list that nothing changed is answered as before; every change
+// of the question or of the content is counted anew: another table's writes, the table's own
+// uncommitted ones, another filter, a range, another index.
+TEST_P(Vizer4, ARepeatedCountOfAFilteredListFollowsEveryChange) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Kniha", "", jivAnsiString, 8, fmData, "")});
+  const TjivIndices ix = MakeJivIndices({TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                         TjivIndex::Make("ByKniha", "Kniha;Id", "", false, false, false, false)});
+  Ref<IjivTable> t = Open("C", f, ix);
+  Ref<IjivTable> other = Open("C", f, ix);
+  ASSERT_TRUE(t && other) << Mgr->LastErrorStr();
+  const auto put = [&](const Ref<IjivTable>& Table, int Id, const std::string& Kniha) {
+    TRec r(Table);
+    r.Set("Id", Id);
+    r.Set("Kniha", Kniha);
+    return Table->RecordAdd(r.data());
+  };
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(put(other, i, i % 4 == 0 ? "B" : "A"));
+  t->SetActiveIndex("ByKniha");
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = 'A'")) << t->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  ASSERT_TRUE(put(other, 41, "A"));
+  EXPECT_EQ(t->GetRecordCount(), 31);
+  TRec r(other);
+  r.Set("Id", 5);
+  ASSERT_TRUE(other->RecordFind(r.data(), false, 1));
+  r.Set("Kniha", "B");
+  ASSERT_TRUE(other->RecordModify(r.data(), false)) << other->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  ASSERT_TRUE(put(t, 42, "A")) << t->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 31);
+  ASSERT_TRUE(put(t, 43, "A")) << t->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 32);
+  Db()->TransactionRollback();
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = 'B'")) << t->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 11);
+  ASSERT_TRUE(t->FilterApply("f", "Kniha = 'A'")) << t->LastErrorStr();
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  t->SetActiveIndex("PK");
+  ASSERT_TRUE(t->RangeApplyF({TjivValue(1)}, {TjivValue(10)}));
+  EXPECT_EQ(t->GetRecordCount(), 7);  // 1-10 without 4, 8 and 5
+  ASSERT_TRUE(t->RangeApplyF({TjivValue(1)}, {TjivValue(20)}));
+  EXPECT_EQ(t->GetRecordCount(), 14);
+  t->RangeClear();
+  EXPECT_EQ(t->GetRecordCount(), 30);
+  ASSERT_TRUE(other->RecordFind(r.data(), false, 1));
+  ASSERT_TRUE(other->RecordDelete());
+  ASSERT_TRUE(put(other, 5, "A"));
+  EXPECT_EQ(t->GetRecordCount(), 31);
+}
+
 // A condition converted after another that differs from it in its whole numbers alone (a map
 // read's rectangle) takes the first's expression with its own numbers put in: it must be the
 // expression a fresh conversion gives, whatever the fields' types, the numbers' signs and sizes,

@@ -718,6 +718,9 @@ public:
   virtual TnxErrorCode sbcRecordGet(TnxLockType aLockType, std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) = 0;
   virtual TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) = 0;
+  // Whether every successful sbcRecordGetNext and sbcRecordGetPrior writes the whole record of
+  // the fields descriptor's length into its buffer (a batch then need not zero it first).
+  virtual bool sbcReadsWholeRecords() { return false; }
   // A run of what consecutive sbcRecordGetNext calls without a lock would read, when the cursor
   // can hand one out without stepping (records it read ahead): at most aMax records into aDest,
   // aStride bytes apart; aGot is how many. aGot 0 is no answer: the caller steps on its own.

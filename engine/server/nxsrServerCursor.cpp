@@ -562,6 +562,9 @@ TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRe
     std::int32_t count = 0;
     // Plain records forward come in runs where the cursor has them at hand.
     const bool runs = aForward && !withBookmarks && blobFields.empty();
+    // An entry the step fills whole (or that is cut off when the step fails) is not zeroed first:
+    // that was a pass over every record of a filtered batch, which takes no runs.
+    const bool filledWhole = !withBookmarks && sbcReadsWholeRecords();
     while (status == 0 && aStream.Size() < static_cast<std::int64_t>(aCutoffSize) && count < maxRecords) {
       if (runs) {
         const std::int32_t got = sbcBatchRun(aStream, entrySize, aCutoffSize, maxRecords - count, status);
@@ -569,7 +572,13 @@ TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRe
         if (got > 0 || status != 0) continue;
       }
       const std::int64_t lenPos = aStream.Size();
-      aStream.SetSize(lenPos + 4 + entrySize);
+      const std::int64_t entryEnd = lenPos + 4 + entrySize;
+      if (filledWhole && entryEnd <= INT32_MAX) {
+        if (entryEnd > aStream.Capacity()) aStream.SetCapacity(static_cast<std::int32_t>(entryEnd));
+        aStream.TakeWritten(entryEnd);
+      } else {
+        aStream.SetSize(entryEnd);
+      }
       PutInt32(aStream, lenPos, entrySize);
       const std::int64_t recPos = lenPos + 4;
       status = aForward ? sbcRecordGetNext(nxltNoLock, aStream.Memory() + recPos)

@@ -130,6 +130,18 @@ struct TnxNarrowPlan {
   std::vector<std::uint8_t> Low, High;
 };
 
+// The last count of a filtered or ranged walk (TnxServerTableCursor::stcCountMemoized): what it
+// was counted under, so that the same question on unchanged content is answered without the walk.
+struct TnxCountMemo {
+  bool WithFilters = false;
+  std::vector<std::pair<const void*, std::uint32_t>> Filters;
+  const void* Index = nullptr;
+  std::int32_t Structure = 0;
+  std::uint32_t Generation = 0;
+  std::vector<std::uint8_t> Range;  // the range's bounds as bytes
+  std::uint32_t Count = 0;
+};
+
 class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
   KORVI_NX_CLASS(TnxServerTableCursor, TnxServerBaseCursor)
 public:
@@ -205,6 +217,8 @@ public:
   TnxErrorCode sbcRecordGetNext(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                    std::int32_t& aGot) override;
+  // A step reads or copies the stored record whole: so long as it is as long as the descriptor's.
+  bool sbcReadsWholeRecords() override;
   void sbcReadAheadLimit(std::int32_t aRows) override;
   TnxErrorCode sbcRecordGetPrior(TnxLockType aLockType, std::uint8_t* aData) override;
   TnxErrorCode sbcRecordGetForKey(std::int32_t aFieldCount, std::int32_t aPartialLen, bool aDirectKey,
@@ -450,6 +464,9 @@ private:
   TnxErrorCode stcStepAndReadAhead(const std::uint8_t*& aRecord, bool aRecordOrder);
   // Counting by moving, with the filters kept or set aside.
   TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
+  // stcCountByMoving, or the count it gave last under the same filters, index and range on the
+  // same content (nxsrTableCursorCount.cpp). The caller holds the content lock.
+  TnxErrorCode stcCountMemoized(bool aWithFilters, std::uint32_t& aCount);
   // The structure generation after an index change.
   void stcStructureChanged();
   TnxErrorCode stcWriteDictionary();
@@ -539,6 +556,7 @@ private:
   TnxCursorRange stcNarrowStart;
   TnxCursorRange stcNarrowEnd;
   bool stcNarrowOn = false;
+  std::unique_ptr<TnxCountMemo> stcCountMemo;
 };
 
 }  // namespace korvi

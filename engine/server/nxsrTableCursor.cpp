@@ -1631,7 +1631,7 @@ TnxErrorCode TnxServerTableCursor::sbcGetRecordCount(TnxRecordCountOption aOptio
     bool filters = FilterOn() || KeyFilterOn();
     bool filteredOption = aOption == rcoServerFilteredKeyCount || aOption == rcoClientFilteredKeyCount;
     if (aOption == rcoTotalRecordCount || !stcIndexEngine) {
-      if (filteredOption && filters) r = stcCountByMoving(true, aRecCount);
+      if (filteredOption && filters) r = stcCountMemoized(true, aRecCount);
       else stcTable->RecordEngine()->GetRecordCount(Trans(), aRecCount);
     } else {
       bool ranged = stcRangeStart.riValid || stcRangeEnd.riValid;
@@ -1641,7 +1641,7 @@ TnxErrorCode TnxServerTableCursor::sbcGetRecordCount(TnxRecordCountOption aOptio
       } else if (aEstimate && !useFilters) {
         stcIndexEngine->EstimateRecordCount(Trans(), stcRangeStart.Info(), stcRangeEnd.Info(), aRecCount, false);
       } else {
-        r = stcCountByMoving(useFilters, aRecCount);
+        r = stcCountMemoized(useFilters, aRecCount);
       }
     }
   } catch (const std::exception& e) {

@@ -8,8 +8,14 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/server/nxsrServerTableCursor.h"
 #include "engine/storage/nxsrIndexEngineBase.h"
+#include "engine/storage/nxsrRecordEngineBase.h"
 
 namespace korvi {
+
+bool TnxServerTableCursor::sbcReadsWholeRecords() {
+  return stcTable && stcTable->RecordEngine() &&
+         static_cast<std::int64_t>(stcTable->RecordEngine()->RecordLength()) == FieldsDescriptor()->RecordLength();
+}
 
 TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                                        std::int32_t& aGot) {
