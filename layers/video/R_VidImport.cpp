@@ -9,7 +9,6 @@
 #include "base/R_Log.h"
 #include "base/R_StreamBytes.h"
 #include "dbaccess/JIV_DataSet.h"
-#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_NetworkLayers.h"
 #include "layers/network/R_RoadLap.h"
@@ -77,28 +76,6 @@ std::string UpperAscii(std::string S) {
 }
 
 }  // namespace
-
-std::string VidLocalSessionName() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  auto local = [&](const std::string& Name) {
-    if (Name.empty() || !jiv->SessionExists(Name)) return false;
-    const Ref<IjivSession> s = jiv->SessionOpen(Name);
-    return s && s->GetSessionType() == stVizer4 && s->GetConnectionType() == ctLocalServer;
-  };
-  if (local(jiv->DefaultSession())) return jiv->DefaultSession();
-  for (int i = 0; i < jiv->SessionCount(); ++i)
-    if (local(jiv->GetSessionConfig(i).Name)) return jiv->GetSessionConfig(i).Name;
-  // A server elsewhere and no local engine yet: one of our own for the files on this computer.
-  RegisterJivVizer4();
-  TjivSessionConfig cfg;
-  cfg.Name = "local";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  cfg.AutoStart = true;
-  if (!jiv->SessionExists(cfg.Name) && !jiv->SessionAdd(cfg)) return {};
-  return cfg.Name;
-}
 
 int TVidBatchFill::ParseName(const std::string& Name, tVidFileRec& Rec) {
   TVidNameParts parts;

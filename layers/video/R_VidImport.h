@@ -39,7 +39,7 @@ public:
   // The network the films are tied to (ltStn or ltRdn).
   TLayerType Net = ltStn;
   // The session whose databases are folders, for the calibration files beside the films; empty:
-  // VidLocalSessionName().
+  // VidLocalSessionName() (S_VidObjFile.h).
   std::string CalSession;
 
   // The file in work (for the status bar), the counters after each change, and the throttled
@@ -76,11 +76,6 @@ private:
   void ReadCalibration(tVidFileRec& Rec, const std::string& File);
   std::vector<std::string> FExts;
 };
-
-// The session of the local engine, in which a table chosen by its folder is opened: the default
-// session when it is a local one, else another local session, else one added as "local". Empty
-// without a database manager.
-std::string VidLocalSessionName();
 
 // The whole fill of a manager of the video database (the database's default session): the
 // tables opened, emptied when asked, the walk in one transaction, the row count. A failure before

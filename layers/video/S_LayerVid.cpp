@@ -16,6 +16,7 @@
 #include "layers/video/Br_LapVid.h"
 #include "layers/video/Br_VidMgr.h"
 #include "layers/video/Ed_VidImport.h"
+#include "layers/video/Ed_VidImportMgr.h"
 #include "shell/managers/M_Localization.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
@@ -217,6 +218,7 @@ void TLayerVid::Activate() {
   // The managers' list looks into a manager's laps through the lap list.
   VidMgrHooks().ShowLaps = [this](const std::string& Manager) { ShowVideoLap(Manager, false); };
   VidMgrHooks().Fill = [](tVidMgrRec& Rec) { return TfrmImportVid::Execute(Rec); };
+  VidMgrHooks().Import = [](const std::string& Manager) { return TfrmImportVidMgr::Execute(Manager); };
 }
 
 void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
