@@ -21,6 +21,13 @@
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
 namespace korvi::stntest {
 namespace {
 
@@ -180,6 +187,27 @@ public:
   }
   std::vector<TStreetLap> Laps{{12, 34}, {56, 78}};
   bool NoLine = false;
+};
+
+class TTestImportVid : public TfrmImportVid {
+public:
+  using TfrmImportVid::TfrmImportVid;
+  std::vector<std::string> Boxes;
+  std::vector<std::pair<std::string, std::size_t>> Reports;
+  bool AskAnswer = true;
+  std::string ParamFile;
+
+protected:
+  void ShowInfo(const std::string& Text) override { Boxes.push_back(Text); }
+  void ShowError(const std::string& Text) override { Boxes.push_back(Text); }
+  bool Ask(const std::string& Text) override {
+    Boxes.push_back(Text);
+    return AskAnswer;
+  }
+  void ShowReport(const std::string& Title, const std::vector<TVidRejected>& Rejected) override {
+    Reports.emplace_back(Title, Rejected.size());
+  }
+  std::string ChooseParamFile(bool) override { return ParamFile; }
 };
 
 // A film's name: source, laps, year, month and the rest (day, lane).
@@ -504,6 +532,68 @@ TEST_F(VidImport, AFailedRunLeavesTheManagerAsItWas) {
   EXPECT_TRUE(Run());
   EXPECT_EQ(Count, 1);
   EXPECT_EQ(Rows()[0].StreetLap.Crossing1, 56);
+}
+
+TEST_F(VidImport, TheDialogChecksItsEntriesFillsAndDeletesFilmsWithoutLap) {
+  Put(Film("AB", 12, 34) + ".mp4");
+  const std::string orphan = Put(Film("AB", 12, 99) + ".mp4");
+  tVidMgrRec rec;
+  rec.VidMgrName = "Jaro";
+  TTestImportVid dlg(rec, "DATA");
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Naplnění správce videopasportu:    Jaro");
+  ASSERT_EQ(dlg.cmbLevel->count(), 1);
+  EXPECT_EQ(dlg.cmbLevel->itemText(0).toStdString(), "uliční síť");
+  EXPECT_EQ(dlg.lblNumCal->text().toStdString(), "0");
+  dlg.chbKal->setChecked(false);
+  EXPECT_EQ(dlg.lblNumCal->text().toStdString(), "--");
+
+  dlg.dreVideo->setText(QString::fromStdString(Folder + "/nic"));
+  dlg.StartClick();
+  dlg.dreVideo->setText(QString::fromStdString(Films));
+  dlg.edtExt->setText("mp4; ");
+  dlg.TestClick();
+  EXPECT_EQ(dlg.Boxes, (std::vector<std::string>{"Neplatná cesta k video souborům.", "Neplatná přípona video souborů."}));
+  dlg.Boxes.clear();
+
+  // The parameter file keeps what the controls say and brings it back.
+  dlg.edtExt->setText("mp4");
+  dlg.rbtBlobRef->setChecked(true);
+  EXPECT_FALSE(dlg.rbtUnc->isEnabled());
+  dlg.ParamFile = Folder + "/parametry.ini";
+  dlg.SaveClick();
+  dlg.rbtRef->setChecked(true);
+  EXPECT_TRUE(dlg.rbtUnc->isEnabled());
+  dlg.edtExt->setText("avi");
+  dlg.LoadClick();
+  EXPECT_EQ(dlg.edtExt->text().toStdString(), "mp4");
+  EXPECT_TRUE(dlg.rbtBlobRef->isChecked());
+  EXPECT_EQ(dlg.dreVideo->text().toStdString(), Films);
+  dlg.ParamFile = Folder + "/neni/zadny.ini";
+  dlg.LoadClick();
+  EXPECT_EQ(dlg.Boxes, std::vector<std::string>{"Chyba otevření INI souboru !"});
+  dlg.Boxes.clear();
+
+  dlg.StartClick();
+  EXPECT_TRUE(dlg.Result());
+  EXPECT_EQ(dlg.Rec().RecordCount, 1);
+  EXPECT_EQ(dlg.lblOK->text().toStdString(), "2");
+  EXPECT_EQ(dlg.lblErr->text().toStdString(), "1");
+  EXPECT_EQ(dlg.Reports, (std::vector<std::pair<std::string, std::size_t>>{{"Chyby ve video souborech", 1}}));
+  EXPECT_FALSE(dlg.Running());
+  EXPECT_TRUE(dlg.sbtStart->isEnabled());
+  EXPECT_FALSE(dlg.sbtPrerus->isEnabled());
+
+  // The deletion asks, then removes only the films whose lap does not exist.
+  dlg.AskAnswer = false;
+  dlg.DelVidClick();
+  EXPECT_TRUE(fs::exists(orphan));
+  dlg.AskAnswer = true;
+  dlg.DelVidClick();
+  EXPECT_FALSE(fs::exists(orphan));
+  EXPECT_TRUE(fs::exists(fs::path(Films) / (Film("AB", 12, 34) + ".mp4")));
+  dlg.Boxes.clear();
+  dlg.DelVidClick();
+  EXPECT_EQ(dlg.Boxes, std::vector<std::string>{"Video soubory bez vazby na úseky nebyly nalezeny."});
 }
 
 }  // namespace
