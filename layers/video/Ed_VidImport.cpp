@@ -191,6 +191,7 @@ TfrmImportVid::TfrmImportVid(const tVidMgrRec& Rec, const std::string& Database,
   LoadSettings();
   SetRunning(false);
   ShowCounts();
+  dreVideo->setFocus();
 }
 
 TfrmImportVid::~TfrmImportVid() = default;

@@ -4,7 +4,10 @@
 # before the first start ("Jaro" with a grid of laps about the view, "Leto" empty), none active, so
 # the map shows no lap; the managers' list opened from "Nástroje" > "Videopasport" > "Správa
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
-# its question, its tables made and gone in the database's folder; "Jaro" made active, the list
+# its question, its tables made and gone in the database's folder (before that it is filled with
+# "Naplnit" from a folder of films made by ffmpeg, named by lap, date and lane, for a street of the
+# seed's network: the film without its lap reported, the manager's lap list showing the rows);
+# "Jaro" made active, the list
 # closed, and its laps drawn (the map's pixels); the active manager's lap list opened from
 # "Nástroje" > "Videopasport" > "Úseky s videopasportem" with its rows, a row's record dialog
 # "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
@@ -117,6 +120,10 @@ eval "$(xdotool getwindowgeometry --shell "$list")"
 echo "the managers' list at $X,$Y, ${WIDTH}x$HEIGHT"
 
 # The list stands where it was moved: its toolbar's row at 134, its first row at 180 of the screen.
+# The toolbar's buttons from "Založit": "Obsah", "Naplnit", "Aktivní" (their columns), and in the
+# fill dialog (moved to 200,150) "Start" and "Konec" from its corner.
+show_x=600 fill_x=650 act_x=760
+start_dx=49 start_dy=394 konec_dx=467 konec_dy=394
 # The toolbar's "Založit" (after the browser's own menus and export): the manager dialog, the name
 # and the description typed, OK.
 click_at 442 134
@@ -138,6 +145,66 @@ cp "$last_shot" "$artifacts/$route-created.png"
 [ "$(table_files Podzim)" -ge 1 ] || fail "the new manager's video table is not in the database"
 [ "$(table_files Podzim_OBJ)" -ge 1 ] || fail "the new manager's graphic file is not in the database"
 
+# The batch fill of "Podzim" from the toolbar's "Naplnit": four films made by ffmpeg in the folder
+# "filmy" of the data (named by lap, date and lane: lap 9001-9002 forward from two sources, lap
+# 9003-9002 read reversed with day and lane, and a lap the street network lacks), the folder and
+# the extension typed, "Start"; the film without its lap comes in the report, the calibration
+# table the seed put beside the first film is read.
+fill_films="$data_home/filmy"
+mkdir -p "$fill_films"
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/short.mp4" || fail "ffmpeg made no film for the fill"
+for name in AB0000900100009002201505 XY0000900100009002201505 AB0000900300009002201505163 AB0000900100009099201505; do
+  cp "$root/short.mp4" "$fill_films/$name.mp4"
+done
+click_at "$fill_x" 134
+wait_window '^Naplnění správce videopasportu:' 30
+fill=$win
+xdotool windowmove "$fill" 200 150
+sleep 1.5
+step fill-dialog
+cp "$last_shot" "$artifacts/$route-fill-dialog.png"
+keys_to "$fill" ctrl+a
+type_text "$fill_films"
+keys_to "$fill" Tab Tab ctrl+a
+type_text "mp4"
+sleep 0.5
+step fill-typed
+eval "$(xdotool getwindowgeometry --shell "$fill")"
+fill_x0=$X fill_y0=$Y
+echo "the fill dialog at $X,$Y, ${WIDTH}x$HEIGHT"
+click_at $((fill_x0 + start_dx)) $((fill_y0 + start_dy))
+wait_window '^Chyby ve video souborech$' 60
+report=$win
+sleep 1.5
+step fill-report
+cp "$last_shot" "$artifacts/$route-fill-report.png"
+keys_to "$report" Escape
+wait_gone '^Chyby ve video souborech$' 20
+sleep 1
+step fill-done
+cp "$last_shot" "$artifacts/$route-fill-done.png"
+click_at $((fill_x0 + konec_dx)) $((fill_y0 + konec_dy))
+wait_gone '^Naplnění správce videopasportu:' 20
+sleep 1.5
+step fill-closed
+cp "$last_shot" "$artifacts/$route-fill-list.png"
+# "Obsah": the filled manager's lap list with its three rows.
+click_at "$show_x" 134
+wait_window '^Úseky s videopasportem$' 30
+filled=$win
+xdotool windowmove "$filled" 100 120
+xdotool windowsize "$filled" 900 420
+sleep 2
+step filled-laps
+cp "$last_shot" "$artifacts/$route-filled-laps.png"
+filled_text=$(pixel_count "$last_shot" 600x60+110+170 'r < 90 && g < 90 && b < 90')
+echo "dark pixels of the filled manager's first rows: $filled_text"
+[ "$filled_text" -ge 100 ] || fail "the filled manager shows no rows ($filled_text dark pixels)"
+keys_to "$filled" Escape
+wait_gone '^Úseky s videopasportem$' 20
+sleep 1
+
 # The new manager is the focused row: "Zrušit" asks "Zrušit správce: Podzim ?", Return confirms.
 click_at 550 134
 wait_window 'Potvrzení' 20
@@ -155,7 +222,7 @@ step manager-deleted
 # manager's lap list): its row gets the marker.
 click_at 185 180
 sleep 0.5
-click_at 653 134
+click_at "$act_x" 134
 sleep 1.5
 step manager-active
 cp "$last_shot" "$artifacts/$route-active.png"
