@@ -43,6 +43,12 @@ std::string VidLocalSessionName() {
   return cfg.Name;
 }
 
+std::string VidFolderSession(const std::string& Name) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (jiv && !Name.empty() && jiv->SessionExists(Name)) return Name;
+  return VidLocalSessionName();
+}
+
 Ref<IVidObjFile> TVidObjFile::Open(const std::string& Database, const std::string& Table, bool CanCreate,
                                    TJivError& Error, bool LocalSession) {
   Error = TJivError(jivNotImplemented);

@@ -22,6 +22,9 @@ constexpr const char* VideoDirectData = "VIDEODIRECT";
 // session when it is a local one, else another local session, else one added as "local". Empty
 // without a database manager.
 std::string VidLocalSessionName();
+// The session Name when the database manager has it, else VidLocalSessionName(): the program
+// carries no session "local" of its own unless something added one.
+std::string VidFolderSession(const std::string& Name);
 
 class TVidObjFile {
 public:

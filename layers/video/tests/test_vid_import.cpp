@@ -12,6 +12,7 @@
 #include "base/R_StreamBytes.h"
 #include "layers/grf/I_NetworkLayers.h"
 #include "layers/network/tests/StnTestKit.h"
+#include "layers/video/Ed_VidCalibration.h"
 #include "layers/video/Ed_VidImport.h"
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/R_VidImport.h"
@@ -499,6 +500,24 @@ TEST_F(VidImport, CalibrationFilesBesideTheFilmsAreRead) {
   Fill.Params.Cal = false;
   ASSERT_TRUE(Run());
   EXPECT_EQ(Fill.NumCal, 0);
+}
+
+TEST_F(VidImport, TablesOfAFolderAreOpenedWithoutASessionCalledLocal) {
+  // The program has no session "local": the local engine of the default session serves.
+  EXPECT_FALSE(Mgr->SessionExists("local"));
+  EXPECT_EQ(VidLocalSessionName(), "eng");
+  EXPECT_EQ(VidFolderSession("local"), "eng");
+  EXPECT_EQ(VidFolderSession("eng"), "eng");
+  TCalibrationRecs points{{0, 0}, {20, 2}};
+  std::string error;
+  EXPECT_EQ(ExportCalibrationNX(Films, "L12", points, error, "local"), TCalExportResult::Written) << error;
+  TJivError e;
+  Ref<ICalibrationFile> cal = TCalibrationFile::Open(Mgr->SessionOpen("eng"), Films, "L12", true, e);
+  ASSERT_TRUE(cal);
+  TCalibrationRecs read;
+  EXPECT_TRUE(cal->RecordsRead(read));
+  cal->Close();
+  EXPECT_EQ(read, points);
 }
 
 TEST_F(VidImport, AFailedRunLeavesTheManagerAsItWas) {
