@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QShortcut>
 #include <QVideoWidget>
 
 #include <algorithm>
@@ -187,6 +188,11 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   trbAudio->setMaximumWidth(80);
   trbAudio->setToolTip(QString::fromUtf8("Hlasitost 50 %"));
   t->addWidget(trbAudio);
+  t->addSeparator();
+  sbtFullScreen = Item(t, "sbtFullScreen", "Celá obrazovka", "Přepnout do režimu celé obrazovky",
+                       QStyle::SP_TitleBarMaxButton);
+  sbtFullScreen->setCheckable(true);
+  sbtFullScreen->setEnabled(false);
   media->addWidget(t);
 
   trvMediaCollection = new QTreeWidget(Splitter);
@@ -255,6 +261,20 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
     if (FOMVideo) SelectVideo(FOMVideo->ActiveVideoIndex() + 1);
   });
   QObject::connect(mniContraView, &QAction::triggered, this, [this] { ContraView(); });
+  QObject::connect(sbtFullScreen, &QAction::triggered, this, [this](bool On) { FullScreen(On); });
+  // Leaving the full screen (Esc) releases the button.
+  if (auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget())) {
+    // Qt's video widget leaves the full screen only on the Back key: Esc does it here, and only
+    // while the picture is over the screen (otherwise Esc is the map's).
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), video);
+    esc->setContext(Qt::WidgetShortcut);
+    esc->setEnabled(false);
+    QObject::connect(esc, &QShortcut::activated, video, [video] { video->setFullScreen(false); });
+    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc](bool On) {
+      esc->setEnabled(On);
+      if (!On) sbtFullScreen->setChecked(false);
+    });
+  }
   QObject::connect(mniMute, &QAction::toggled, this, [this](bool On) {
     FPlayer->SetMuted(On);
     mniMute->setText(QString::fromUtf8(On ? "Zvuk" : "Ztlumit"));
@@ -520,12 +540,30 @@ void TTwVideoViewer::PlayerStateChanged() {
   mniStepBackward->setEnabled(on && s == IVideoPlayer::psPaused);
   mniStepForward->setEnabled(on && (s == IVideoPlayer::psPaused || s == IVideoPlayer::psStopped));
   mniFastForward->setEnabled(on && FPlayer->Opened());
+  sbtFullScreen->setEnabled(on && FPlayer->Opened() && (playing || s == IVideoPlayer::psPaused));
   if (!playing && mniFastForward->isChecked()) {
     mniFastForward->setChecked(false);
     FPlayer->SetRate(1.0);
   }
   stbPanels[4]->setText(" " + ViewerQ(FPlayer->StatusText()));
 }
+
+void TTwVideoViewer::FullScreen(bool On) {
+  auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget());
+  if (!video) {
+    sbtFullScreen->setChecked(false);
+    if (On) ShowInfo("Funkce není podporována.");
+    return;
+  }
+  video->setFullScreen(On);
+  // The picture over the screen takes the keys, so that Esc leaves it.
+  if (On) {
+    video->activateWindow();
+    video->setFocus();
+  }
+}
+
+void TTwVideoViewer::ShowInfo(const std::string& Text) { MessageInfo(Text); }
 
 void TTwVideoViewer::Step(int Sign) {
   const double step = ViewerStepSeconds(Media(), ViewerCfg().Step);

@@ -99,6 +99,8 @@ public:
   QAction *mniPlay_Pause = nullptr, *mniStop = nullptr, *mniStepBackward = nullptr, *mniStepForward = nullptr;
   QAction *mniFastReverse = nullptr, *mniFastForward = nullptr, *mniPreviousVideo = nullptr, *mniNextVideo = nullptr;
   QAction *mniContraView = nullptr, *mniMute = nullptr;
+  // The picture over the whole screen; the user leaves it with Esc.
+  QAction* sbtFullScreen = nullptr;
   QSlider* trbAudio = nullptr;
   QStatusBar* stbVideo = nullptr;
   QLabel* stbPanels[5] = {};
@@ -108,6 +110,8 @@ public:
 protected:
   void DoOnCreate() override;
   void DoOnHide() override;
+  // The boxes (the tests answer them).
+  virtual void ShowInfo(const std::string& Text);
 
 private:
   void FillMediaCollection();
@@ -117,6 +121,7 @@ private:
   void PlayerStateChanged();
   void Step(int Sign);
   void ContraView();
+  void FullScreen(bool On);
   TViewerMedia Media();
   TCalibrationRecs ActivePoints();
 

@@ -406,6 +406,28 @@ TEST_F(VidViewer, TheTickPutsTheMarkWhereThePositionIsAndShowsItInTheStatusLine)
   EXPECT_TRUE(Viewer->sbtOK->isHidden());
 }
 
+class TInfoViewer : public TTwVideoViewer {
+public:
+  using TTwVideoViewer::TTwVideoViewer;
+  std::vector<std::string> Boxes;
+
+protected:
+  void ShowInfo(const std::string& Text) override { Boxes.push_back(Text); }
+};
+
+TEST_F(VidViewer, AFullScreenThePlayerCannotGiveIsRefusedAndReleased) {
+  auto* viewer = new TInfoViewer(Main.get());
+  viewer->Init();
+  EXPECT_FALSE(viewer->sbtFullScreen->isEnabled());
+  EXPECT_EQ(viewer->sbtFullScreen->toolTip().toStdString(), "Přepnout do režimu celé obrazovky");
+  // The fake player's picture is no video widget: nothing to show over the screen.
+  viewer->sbtFullScreen->setEnabled(true);
+  viewer->sbtFullScreen->trigger();
+  EXPECT_EQ(viewer->Boxes, std::vector<std::string>{"Funkce není podporována."});
+  EXPECT_FALSE(viewer->sbtFullScreen->isChecked());
+  EXPECT_FALSE(Player->Picture.isFullScreen());
+}
+
 TEST_F(VidViewer, TheCalibrationDecidesInItsSubModeWithOKAndReturnInPlaceOfClose) {
   Ref<IOmVideo> mode = Start(vsmCalibration, {{0, 0}, {50, 30}, {100, 40}});
   ASSERT_TRUE(mode);

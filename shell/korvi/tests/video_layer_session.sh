@@ -14,7 +14,7 @@
 # click in the identification mode, shown on the video passport's page; its films played from the
 # page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
 # a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
-# while the film plays, the film paused and the mark dragged back along the lap seeks the film (its
+# while the film plays, the film shown over the whole screen and back with Esc, the film paused and the mark dragged back along the lap seeks the film (its
 # picture changes); the viewer closed ends the mode; the forward film calibrated from the page's
 # "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
@@ -342,6 +342,23 @@ echo "the mark at column $mark, a second later at $mark2 ($n2 pixels)"
 moved=$((mark2 - mark))
 [ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
 direction=$((moved > 0 ? 1 : -1))
+
+# The toolbar's last button shows the playing film over the whole screen (the test picture's
+# colours fill the map's part of it); Esc brings it back into the viewer.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+click_at $((X + 404)) $((Y + 487))
+sleep 2
+step full-screen
+cp "$last_shot" "$artifacts/$route-full-screen.png"
+full=$(lap_pixels)
+echo "coloured pixels of the map's part with the film over the screen: $full"
+[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
+xdotool key Escape
+sleep 2
+step full-screen-left
+windowed=$(lap_pixels)
+echo "coloured pixels of the map's part after Esc: $windowed"
+[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
 
 # The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
 # along the lap: the film seeks there, its picture changes and stays.
