@@ -16,6 +16,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QActionGroup>
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVideoWidget>
 
@@ -150,10 +154,21 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   pnlMedia->setMinimumWidth(50);
   auto* media = new QVBoxLayout(pnlMedia);
   media->setContentsMargins(0, 0, 0, 0);
+  // The picture in a scroll box: a panorama wider than the window scrolls across; any other film
+  // fills it.
+  sbxScroller = new QScrollArea(pnlMedia);
+  sbxScroller->setObjectName("sbxScroller");
+  sbxScroller->setFrameShape(QFrame::NoFrame);
+  sbxScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sbxScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  sbxScroller->setWidgetResizable(true);
+  sbxScroller->setMinimumSize(160, 120);
+  sbxScroller->setAlignment(Qt::AlignCenter);
+  sbxScroller->viewport()->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
-  picture->setParent(pnlMedia);
   picture->setMinimumSize(160, 120);
-  media->addWidget(picture, 1);
+  sbxScroller->setWidget(picture);
+  media->addWidget(sbxScroller, 1);
   trbVideo = new QSlider(Qt::Horizontal, pnlMedia);
   trbVideo->setObjectName("trbVideo");
   trbVideo->setRange(0, 100);
@@ -174,6 +189,23 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   mniFastReverse->setEnabled(false);
   mniPreviousVideo = Item(t, "mniPreviousVideo", "Předchozí video", "Předchozí video soubor", QStyle::SP_MediaSkipBackward);
   mniNextVideo = Item(t, "mniNextVideo", "Další video", "Další video soubor", QStyle::SP_MediaSkipForward);
+  t->addSeparator();
+  mniThirdPanoramic = Item(t, "mniThirdPanoramic", "1/3", "Jeden pohled");
+  mniTwoThirdsPanoramic = Item(t, "mniTwoThirdsPanoramic", "2/3", "Dva pohledy");
+  mniFullPanoramic = Item(t, "mniFullPanoramic", "3/3", "Panorama");
+  auto* views = new QActionGroup(this);
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic}) {
+    a->setCheckable(true);
+    views->addAction(a);
+  }
+  mniFullPanoramic->setChecked(true);
+  mniLeftShot = Item(t, "mniLeftShot", "L", "Levý záběr");
+  mniStraightShot = Item(t, "mniStraightShot", "S", "Přímý záběr");
+  mniRightShot = Item(t, "mniRightShot", "P", "Pravý záběr");
+  for (QAction* a : {mniLeftShot, mniStraightShot, mniRightShot}) a->setCheckable(true);
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic, mniLeftShot, mniStraightShot,
+                     mniRightShot})
+    a->setVisible(false);
   t->addSeparator();
   mniContraView = Item(t, "mniContraView", "Protisměr", "Protisměrný pohled", QStyle::SP_BrowserReload);
   mniContraView->setVisible(false);
@@ -262,6 +294,13 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   });
   QObject::connect(mniContraView, &QAction::triggered, this, [this] { ContraView(); });
   QObject::connect(sbtFullScreen, &QAction::triggered, this, [this](bool On) { FullScreen(On); });
+  QObject::connect(mniThirdPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtThird); });
+  QObject::connect(mniTwoThirdsPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtTwoThirds); });
+  QObject::connect(mniFullPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtFull); });
+  QObject::connect(mniLeftShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstLeft); });
+  QObject::connect(mniStraightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstStraight); });
+  QObject::connect(mniRightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstRight); });
+  QObject::connect(sbxScroller->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { MarkShot(); });
   // Leaving the full screen (Esc) releases the button.
   if (auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget())) {
     // Qt's video widget leaves the full screen only on the Back key: Esc does it here, and only
@@ -270,9 +309,16 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
     esc->setContext(Qt::WidgetShortcut);
     esc->setEnabled(false);
     QObject::connect(esc, &QShortcut::activated, video, [video] { video->setFullScreen(false); });
-    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc](bool On) {
+    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc, video](bool On) {
       esc->setEnabled(On);
-      if (!On) sbtFullScreen->setChecked(false);
+      if (On) return;
+      sbtFullScreen->setChecked(false);
+      // Back from the screen into the scroll box, sized as its film wants.
+      if (sbxScroller->widget() != video) {
+        sbxScroller->setWidget(video);
+        video->show();
+      }
+      ArrangePanorama();
     });
   }
   QObject::connect(mniMute, &QAction::toggled, this, [this](bool On) {
@@ -308,7 +354,11 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   });
 }
 
-TTwVideoViewer::~TTwVideoViewer() = default;
+TTwVideoViewer::~TTwVideoViewer() {
+  // A picture still over the screen comes back, so that it goes with the window.
+  if (sbxScroller && FPlayer && sbxScroller->widget() != FPlayer->VideoWidget())
+    sbxScroller->setWidget(FPlayer->VideoWidget());
+}
 
 void TTwVideoViewer::DoOnCreate() {
   FPlayer->OnOpened = [this] { PlayerOpened(); };
@@ -353,6 +403,11 @@ void TTwVideoViewer::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   const QList<int> sizes = Splitter->sizes();
   if (width > 0 && sizes.size() == 2) Splitter->setSizes({std::max(50, sizes[0] + sizes[1] - width), width});
   chbUseCalibration->setChecked(Cfg->ReadBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked()));
+  const int view = Cfg->ReadInteger(Section, "PanoramicViewType", FPanoramicViewType);
+  const int shot = Cfg->ReadInteger(Section, "PanoramicShotType", FPanoramicShotType);
+  if (shot >= pstLeft && shot <= pstRight) FPanoramicShotType = static_cast<TPanoramicShotType>(shot);
+  if (view >= pvtThird && view <= pvtFull) SetPanoramicViewType(static_cast<TPanoramicViewType>(view));
+  UpdateShotButtons();
 }
 
 void TTwVideoViewer::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -364,6 +419,8 @@ void TTwVideoViewer::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   const QList<int> sizes = Splitter->sizes();
   Cfg->WriteInteger(Section, "trvMediaCollection\\Width", sizes.size() == 2 ? sizes[1] : trvMediaCollection->width());
   Cfg->WriteBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked());
+  Cfg->WriteInteger(Section, "PanoramicViewType", FPanoramicViewType);
+  Cfg->WriteInteger(Section, "PanoramicShotType", FPanoramicShotType);
 }
 
 void TTwVideoViewer::RefreshCfg() {
@@ -519,6 +576,13 @@ void TTwVideoViewer::PlayerOpened() {
         FindContraVideo(playlist.VideoCollection, FOMVideo->ActiveVideoIndex(), ViewerCfg().ContraViewDateInterval);
   }
   mniContraView->setVisible(FContraViewIndex != -1);
+  const QSize size = FPlayer->PictureSize();
+  FPanoramicVideo = IsPanoramaPicture(size.width(), size.height());
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic, mniLeftShot, mniStraightShot,
+                     mniRightShot})
+    a->setVisible(FPanoramicVideo);
+  UpdateShotButtons();
+  ArrangePanorama();
   if (FContraDistance >= 0 && FOMVideo) {
     FPlayer->SetPosition(std::clamp(ViewerSeekSeconds(m, ActivePoints(), CalibrationInUse(), FContraDistance), 0.0,
                                     std::max(0.0, m.Duration)));
@@ -555,6 +619,13 @@ void TTwVideoViewer::FullScreen(bool On) {
     if (On) ShowInfo("Funkce není podporována.");
     return;
   }
+  // The scroll box sizes the picture it holds: the picture leaves it for the time of the full
+  // screen and comes back when the full screen ends.
+  if (On && sbxScroller->widget() == video) {
+    sbxScroller->takeWidget();
+    video->setMinimumSize(0, 0);
+    video->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   video->setFullScreen(On);
   // The picture over the screen takes the keys, so that Esc leaves it.
   if (On) {
@@ -564,6 +635,63 @@ void TTwVideoViewer::FullScreen(bool On) {
 }
 
 void TTwVideoViewer::ShowInfo(const std::string& Text) { MessageInfo(Text); }
+
+void TTwVideoViewer::SetPanoramicViewType(TPanoramicViewType Value) {
+  FPanoramicViewType = Value;
+  (Value == pvtThird ? mniThirdPanoramic : Value == pvtTwoThirds ? mniTwoThirdsPanoramic : mniFullPanoramic)
+      ->setChecked(true);
+  UpdateShotButtons();
+  ArrangePanorama();
+}
+
+void TTwVideoViewer::SetPanoramicShotType(TPanoramicShotType Value) {
+  FPanoramicShotType = Value;
+  QWidget* picture = FPlayer->VideoWidget();
+  sbxScroller->horizontalScrollBar()->setValue(PanoramaShotPosition(Value, picture->width()));
+  MarkShot();
+}
+
+void TTwVideoViewer::UpdateShotButtons() {
+  const TPanoramaShots on = PanoramaShotsEnabled(FPanoramicViewType);
+  mniLeftShot->setEnabled(on.Left);
+  mniStraightShot->setEnabled(on.Straight);
+  mniRightShot->setEnabled(on.Right);
+}
+
+void TTwVideoViewer::MarkShot() {
+  if (!FPanoramicVideo) return;
+  const int shot = PanoramaMarkedShot(sbxScroller->horizontalScrollBar()->value(), FPlayer->VideoWidget()->width(),
+                                      FPanoramicViewType);
+  mniLeftShot->setChecked(shot == pstLeft);
+  mniStraightShot->setChecked(shot == pstStraight);
+  mniRightShot->setChecked(shot == pstRight);
+}
+
+void TTwVideoViewer::ArrangePanorama() {
+  QWidget* picture = FPlayer->VideoWidget();
+  if (!FPanoramicVideo) {
+    picture->setMinimumSize(160, 120);
+    picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    sbxScroller->setWidgetResizable(true);
+    return;
+  }
+  // The thirds the view shows fill the window's width; the picture keeps its proportions.
+  const QSize source = FPlayer->PictureSize();
+  const QSize port = sbxScroller->viewport()->size();
+  const int width = std::max(160, port.width() * 3 / PanoramaThirds(FPanoramicViewType));
+  const int height = std::max(40, static_cast<int>(std::lround(double(width) * source.height() / source.width())));
+  sbxScroller->setWidgetResizable(false);
+  picture->setMinimumSize(0, 0);
+  picture->setFixedSize(width, height);
+  sbxScroller->horizontalScrollBar()->setValue(PanoramaShotPosition(FPanoramicShotType, width));
+  MarkShot();
+}
+
+bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (sbxScroller && Watched == sbxScroller->viewport() && Event->type() == QEvent::Resize && FPanoramicVideo)
+    ArrangePanorama();
+  return TMapToolWindow::eventFilter(Watched, Event);
+}
 
 void TTwVideoViewer::Step(int Sign) {
   const double step = ViewerStepSeconds(Media(), ViewerCfg().Step);

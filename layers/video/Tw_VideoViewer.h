@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSplitter;
 class QStatusBar;
@@ -101,6 +102,17 @@ public:
   QAction *mniContraView = nullptr, *mniMute = nullptr;
   // The picture over the whole screen; the user leaves it with Esc.
   QAction* sbtFullScreen = nullptr;
+  // A panorama's view (one, two or three thirds in the window's width) and its shot (which
+  // third stands at the left edge); shown only while a panorama is open.
+  QAction *mniThirdPanoramic = nullptr, *mniTwoThirdsPanoramic = nullptr, *mniFullPanoramic = nullptr;
+  QAction *mniLeftShot = nullptr, *mniStraightShot = nullptr, *mniRightShot = nullptr;
+  QScrollArea* sbxScroller = nullptr;
+  bool PanoramicVideo() const { return FPanoramicVideo; }
+  TPanoramicViewType PanoramicViewType() const { return FPanoramicViewType; }
+  void SetPanoramicViewType(TPanoramicViewType Value);
+  void SetPanoramicShotType(TPanoramicShotType Value);
+  // The picture's size and scroll position for the panorama's view (nothing for another film).
+  void ArrangePanorama();
   QSlider* trbAudio = nullptr;
   QStatusBar* stbVideo = nullptr;
   QLabel* stbPanels[5] = {};
@@ -122,6 +134,9 @@ private:
   void Step(int Sign);
   void ContraView();
   void FullScreen(bool On);
+  void UpdateShotButtons();
+  void MarkShot();
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   TViewerMedia Media();
   TCalibrationRecs ActivePoints();
 
@@ -135,6 +150,9 @@ private:
   bool FContraViewPaused = false;
   bool FWarned = false;
   double FContraDistance = -1;  // the mark distance the contra film seeks to once it has opened
+  bool FPanoramicVideo = false;
+  TPanoramicViewType FPanoramicViewType = pvtFull;
+  TPanoramicShotType FPanoramicShotType = pstLeft;
 };
 
 TTwVideoViewer* VideoViewerWindow();
