@@ -71,6 +71,9 @@ TfrmImportVidMgr::TfrmImportVidMgr(const std::string& Database, const std::strin
   all->addLayout(buttons);
   resize(460, 200);
   rbtLst->setChecked(true);
+  // Return imports from the field in focus.
+  sbtImport->setDefault(true);
+  cmbLst->setFocus();
 
   connect(rbtDir, &QRadioButton::toggled, this, [this] { UpdateSource(); });
   connect(rbtLst, &QRadioButton::toggled, this, [this] { UpdateSource(); });

@@ -6,7 +6,8 @@
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
 # its question, its tables made and gone in the database's folder (before that it is filled with
 # "Naplnit" from a folder of films made by ffmpeg, named by lap, date and lane, for a street of the
-# seed's network: the film without its lap reported, the manager's lap list showing the rows);
+# seed's network: the film without its lap reported, the manager's lap list showing the rows; then
+# imported into "Jaro" once that is active);
 # "Jaro" made active, the list
 # closed, and its laps drawn (the map's pixels); the active manager's lap list opened from
 # "Nástroje" > "Videopasport" > "Úseky s videopasportem" with its rows, a row's record dialog
@@ -122,7 +123,7 @@ echo "the managers' list at $X,$Y, ${WIDTH}x$HEIGHT"
 # The list stands where it was moved: its toolbar's row at 134, its first row at 180 of the screen.
 # The toolbar's buttons from "Založit": "Obsah", "Naplnit", "Aktivní" (their columns), and in the
 # fill dialog (moved to 200,150) "Start" and "Konec" from its corner.
-show_x=600 fill_x=650 act_x=760
+show_x=600 fill_x=650 import_x=708 act_x=760
 start_dx=49 start_dy=394 konec_dx=467 konec_dy=394
 # The toolbar's "Založit" (after the browser's own menus and export): the manager dialog, the name
 # and the description typed, OK.
@@ -205,7 +206,41 @@ keys_to "$filled" Escape
 wait_gone '^Úseky s videopasportem$' 20
 sleep 1
 
-# The new manager is the focused row: "Zrušit" asks "Zrušit správce: Podzim ?", Return confirms.
+# "Jaro" (the first row) made the active manager with "Aktivní" (after "Obsah", which opens a
+# manager's lap list): its row gets the marker.
+click_at 185 180
+sleep 0.5
+click_at "$act_x" 134
+sleep 1.5
+step manager-active
+cp "$last_shot" "$artifacts/$route-active.png"
+# "Import" (for the active manager only): "Podzim" named in the list's field, Return imports its
+# three rows into "Jaro"; its lap objects, numbered from 1 as "Jaro"'s are, get numbers of their
+# own. "Jaro"'s table changes.
+jaro_before=$(cat "$data_home"/data/data/Jaro.nx* | md5sum)
+click_at "$import_x" 134
+wait_window '^Import do správce videopasportu : Jaro$' 30
+merge=$win
+sleep 1
+step import-dialog
+cp "$last_shot" "$artifacts/$route-import-dialog.png"
+type_text "Podzim"
+keys_to "$merge" Return
+sleep 3
+step imported
+keys_to "$merge" Escape
+wait_gone '^Import do správce videopasportu' 20
+sleep 1.5
+step import-closed
+cp "$last_shot" "$artifacts/$route-imported.png"
+jaro_after=$(cat "$data_home"/data/data/Jaro.nx* | md5sum)
+echo "the digest of Jaro's table: $jaro_before before the import, $jaro_after after it"
+[ "$jaro_after" != "$jaro_before" ] || fail "the import wrote nothing into \"Jaro\""
+
+# The new manager (the third row) focused, "Zrušit" asks "Zrušit správce: Podzim ?", Return
+# confirms.
+click_at 185 219
+sleep 0.5
 click_at 550 134
 wait_window 'Potvrzení' 20
 question=$win
@@ -218,14 +253,6 @@ step manager-deleted
 [ "$(table_files Podzim)" -eq 0 ] || fail "the deleted manager's video table is still in the database"
 [ "$(table_files Podzim_OBJ)" -eq 0 ] || fail "the deleted manager's graphic file is still in the database"
 
-# "Jaro" (the first row) made the active manager with "Aktivní" (after "Obsah", which opens a
-# manager's lap list): its row gets the marker.
-click_at 185 180
-sleep 0.5
-click_at "$act_x" 134
-sleep 1.5
-step manager-active
-cp "$last_shot" "$artifacts/$route-active.png"
 keys_to "$list" Escape
 wait_gone '^Správa videopasportu$' 20
 sleep 3
