@@ -318,9 +318,14 @@ TEST_F(VidImport, TheLapIsFoundAsReadOrReversedAndTheDateAfterIt) {
       EXPECT_EQ(rec.StreetNumber, 10);
     }
   }
-  // Without the network's layer no lap exists.
-  Reg->LayerMgr->Layers.erase(ltStn);
+  // Without the network's layer no lap exists: the road network here, then the street network.
   tVidFileRec rec;
+  Fill.Net = ltRdn;
+  EXPECT_EQ(Fill.ParseName(Film("AB", 12, 34), rec), 3);
+  EXPECT_EQ(rec.LayerType, ltRdn);
+  EXPECT_EQ(rec.RoadLap.Junction1, 12);
+  Fill.Net = ltStn;
+  Reg->LayerMgr->Layers.erase(ltStn);
   EXPECT_EQ(Fill.ParseName(Film("AB", 12, 34), rec), 3);
 }
 

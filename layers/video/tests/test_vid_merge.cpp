@@ -218,9 +218,29 @@ TEST_F(VidMerge, TheDialogRefusesItselfAndTakesAFolderOfTheSameName) {
     EXPECT_TRUE(dlg.Boxes.empty()) << dlg.Boxes[0];
     EXPECT_TRUE(dlg.Imported());
   }
+  // A table in a folder without its graphic file beside it takes the database's of its name.
+  const std::string bare = Folder + "/bez_objektu";
+  fs::create_directories(bare);
+  Ref<IVidFile> lone = TVidFile::Open(Mgr->SessionOpen("eng"), bare, "Leto", "", error, true);
+  ASSERT_TRUE(lone) << JivErrorText(error);
+  lone->Close();
+  AddRow(bare, "Leto", {56, 78}, 1, vdForward, 46200, "bez");
+  {
+    TTestImportVidMgr dlg("DATA", "Jaro", tv, to);
+    dlg.rbtDir->setChecked(true);
+    dlg.fneImport->setText(QString::fromStdString(bare + "/Leto.nx3"));
+    dlg.ImportClick();
+    EXPECT_TRUE(dlg.Boxes.empty());
+    EXPECT_TRUE(dlg.Imported());
+  }
   tv->Close();
   to->Close();
-  const tVidFileRecs rows = Rows("Jaro");
+  const tVidFileRecs all = Rows("Jaro");
+  EXPECT_NE(std::find_if(all.begin(), all.end(), [](const tVidFileRec& R) { return R.ReferVideo == "bez.mp4"; }),
+            all.end());
+  tVidFileRecs rows;
+  for (const tVidFileRec& r : all)
+    if (r.ReferVideo != "bez.mp4") rows.push_back(r);
   ASSERT_EQ(rows.size(), 5u);
   const auto it = std::find_if(rows.begin(), rows.end(), [](const tVidFileRec& R) { return R.ReferVideo == "odjinud.mp4"; });
   ASSERT_NE(it, rows.end());
