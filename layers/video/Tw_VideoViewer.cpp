@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 #include <QActionGroup>
 #include <QEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVideoWidget>
@@ -154,21 +153,20 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   pnlMedia->setMinimumWidth(50);
   auto* media = new QVBoxLayout(pnlMedia);
   media->setContentsMargins(0, 0, 0, 0);
-  // The picture in a scroll box: a panorama wider than the window scrolls across; any other film
-  // fills it.
-  sbxScroller = new QScrollArea(pnlMedia);
+  // The picture in a box of its own: any other film fills it, a panorama wider than the window is
+  // moved across it by the scroll bar below. The picture stays the box's child (placed by hand),
+  // so that the full screen gives it back where it was.
+  sbxScroller = new QWidget(pnlMedia);
   sbxScroller->setObjectName("sbxScroller");
-  sbxScroller->setFrameShape(QFrame::NoFrame);
-  sbxScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  sbxScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  sbxScroller->setWidgetResizable(true);
   sbxScroller->setMinimumSize(160, 120);
-  sbxScroller->setAlignment(Qt::AlignCenter);
-  sbxScroller->viewport()->installEventFilter(this);
+  sbxScroller->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
-  picture->setMinimumSize(160, 120);
-  sbxScroller->setWidget(picture);
+  picture->setParent(sbxScroller);
   media->addWidget(sbxScroller, 1);
+  sbxBar = new QScrollBar(Qt::Horizontal, pnlMedia);
+  sbxBar->setObjectName("sbxBar");
+  sbxBar->setVisible(false);
+  media->addWidget(sbxBar);
   trbVideo = new QSlider(Qt::Horizontal, pnlMedia);
   trbVideo->setObjectName("trbVideo");
   trbVideo->setRange(0, 100);
@@ -300,7 +298,10 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   QObject::connect(mniLeftShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstLeft); });
   QObject::connect(mniStraightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstStraight); });
   QObject::connect(mniRightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstRight); });
-  QObject::connect(sbxScroller->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { MarkShot(); });
+  QObject::connect(sbxBar, &QScrollBar::valueChanged, this, [this] {
+    PlacePicture();
+    MarkShot();
+  });
   // Leaving the full screen (Esc) releases the button.
   if (auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget())) {
     // Qt's video widget leaves the full screen only on the Back key: Esc does it here, and only
@@ -309,15 +310,11 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
     esc->setContext(Qt::WidgetShortcut);
     esc->setEnabled(false);
     QObject::connect(esc, &QShortcut::activated, video, [video] { video->setFullScreen(false); });
-    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc, video](bool On) {
+    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc](bool On) {
       esc->setEnabled(On);
       if (On) return;
       sbtFullScreen->setChecked(false);
-      // Back from the screen into the scroll box, sized as its film wants.
-      if (sbxScroller->widget() != video) {
-        sbxScroller->setWidget(video);
-        video->show();
-      }
+      PlacePicture();
       ArrangePanorama();
     });
   }
@@ -354,11 +351,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   });
 }
 
-TTwVideoViewer::~TTwVideoViewer() {
-  // A picture still over the screen comes back, so that it goes with the window.
-  if (sbxScroller && FPlayer && sbxScroller->widget() != FPlayer->VideoWidget())
-    sbxScroller->setWidget(FPlayer->VideoWidget());
-}
+TTwVideoViewer::~TTwVideoViewer() = default;
 
 void TTwVideoViewer::DoOnCreate() {
   FPlayer->OnOpened = [this] { PlayerOpened(); };
@@ -619,13 +612,6 @@ void TTwVideoViewer::FullScreen(bool On) {
     if (On) ShowInfo("Funkce není podporována.");
     return;
   }
-  // The scroll box sizes the picture it holds: the picture leaves it for the time of the full
-  // screen and comes back when the full screen ends.
-  if (On && sbxScroller->widget() == video) {
-    sbxScroller->takeWidget();
-    video->setMinimumSize(0, 0);
-    video->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  }
   video->setFullScreen(On);
   // The picture over the screen takes the keys, so that Esc leaves it.
   if (On) {
@@ -647,7 +633,7 @@ void TTwVideoViewer::SetPanoramicViewType(TPanoramicViewType Value) {
 void TTwVideoViewer::SetPanoramicShotType(TPanoramicShotType Value) {
   FPanoramicShotType = Value;
   QWidget* picture = FPlayer->VideoWidget();
-  sbxScroller->horizontalScrollBar()->setValue(PanoramaShotPosition(Value, picture->width()));
+  sbxBar->setValue(PanoramaShotPosition(Value, picture->width()));
   MarkShot();
 }
 
@@ -660,7 +646,7 @@ void TTwVideoViewer::UpdateShotButtons() {
 
 void TTwVideoViewer::MarkShot() {
   if (!FPanoramicVideo) return;
-  const int shot = PanoramaMarkedShot(sbxScroller->horizontalScrollBar()->value(), FPlayer->VideoWidget()->width(),
+  const int shot = PanoramaMarkedShot(sbxBar->value(), FPlayer->VideoWidget()->width(),
                                       FPanoramicViewType);
   mniLeftShot->setChecked(shot == pstLeft);
   mniStraightShot->setChecked(shot == pstStraight);
@@ -668,28 +654,39 @@ void TTwVideoViewer::MarkShot() {
 }
 
 void TTwVideoViewer::ArrangePanorama() {
-  QWidget* picture = FPlayer->VideoWidget();
+  sbxBar->setVisible(FPanoramicVideo);
   if (!FPanoramicVideo) {
-    picture->setMinimumSize(160, 120);
-    picture->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    sbxScroller->setWidgetResizable(true);
+    FPictureSize = sbxScroller->size();
+    PlacePicture();
     return;
   }
-  // The thirds the view shows fill the window's width; the picture keeps its proportions.
+  // The thirds the view shows fill the box's width; the picture keeps its proportions.
   const QSize source = FPlayer->PictureSize();
-  const QSize port = sbxScroller->viewport()->size();
-  const int width = std::max(160, port.width() * 3 / PanoramaThirds(FPanoramicViewType));
+  const QSize box = sbxScroller->size();
+  const int width = std::max(160, box.width() * 3 / PanoramaThirds(FPanoramicViewType));
   const int height = std::max(40, static_cast<int>(std::lround(double(width) * source.height() / source.width())));
-  sbxScroller->setWidgetResizable(false);
-  picture->setMinimumSize(0, 0);
-  picture->setFixedSize(width, height);
-  sbxScroller->horizontalScrollBar()->setValue(PanoramaShotPosition(FPanoramicShotType, width));
+  FPictureSize = QSize(width, height);
+  sbxBar->setRange(0, std::max(0, width - box.width()));
+  sbxBar->setPageStep(std::max(1, box.width()));
+  sbxBar->setValue(PanoramaShotPosition(FPanoramicShotType, width));
+  PlacePicture();
   MarkShot();
 }
 
+void TTwVideoViewer::PlacePicture() {
+  QWidget* picture = FPlayer->VideoWidget();
+  if (picture->isFullScreen()) return;
+  const QSize box = sbxScroller->size();
+  if (!FPanoramicVideo) {
+    picture->setGeometry(0, 0, box.width(), box.height());
+    return;
+  }
+  picture->setGeometry(-sbxBar->value(), std::max(0, (box.height() - FPictureSize.height()) / 2), FPictureSize.width(),
+                       FPictureSize.height());
+}
+
 bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
-  if (sbxScroller && Watched == sbxScroller->viewport() && Event->type() == QEvent::Resize && FPanoramicVideo)
-    ArrangePanorama();
+  if (sbxScroller && Watched == sbxScroller && Event->type() == QEvent::Resize) ArrangePanorama();
   return TMapToolWindow::eventFilter(Watched, Event);
 }
 

@@ -18,7 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
+class QScrollBar;
 class QSlider;
 class QSplitter;
 class QStatusBar;
@@ -106,7 +106,8 @@ public:
   // third stands at the left edge); shown only while a panorama is open.
   QAction *mniThirdPanoramic = nullptr, *mniTwoThirdsPanoramic = nullptr, *mniFullPanoramic = nullptr;
   QAction *mniLeftShot = nullptr, *mniStraightShot = nullptr, *mniRightShot = nullptr;
-  QScrollArea* sbxScroller = nullptr;
+  QWidget* sbxScroller = nullptr;
+  QScrollBar* sbxBar = nullptr;
   bool PanoramicVideo() const { return FPanoramicVideo; }
   TPanoramicViewType PanoramicViewType() const { return FPanoramicViewType; }
   void SetPanoramicViewType(TPanoramicViewType Value);
@@ -135,6 +136,7 @@ private:
   void ContraView();
   void FullScreen(bool On);
   void UpdateShotButtons();
+  void PlacePicture();
   void MarkShot();
   bool eventFilter(QObject* Watched, QEvent* Event) override;
   TViewerMedia Media();
@@ -153,6 +155,7 @@ private:
   bool FPanoramicVideo = false;
   TPanoramicViewType FPanoramicViewType = pvtFull;
   TPanoramicShotType FPanoramicShotType = pstLeft;
+  QSize FPictureSize;  // the panorama's picture as placed in its box
 };
 
 TTwVideoViewer* VideoViewerWindow();

@@ -465,7 +465,7 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   ASSERT_TRUE(Viewer->PanoramicVideo());
   EXPECT_TRUE(Viewer->mniThirdPanoramic->isVisible());
   EXPECT_TRUE(Viewer->mniFullPanoramic->isChecked());
-  const int port = Viewer->sbxScroller->viewport()->width();
+  const int port = Viewer->sbxScroller->width();
   ASSERT_GT(port, 100);
   EXPECT_EQ(Player->Picture.width(), port);
   EXPECT_FALSE(Viewer->mniLeftShot->isEnabled());
@@ -474,10 +474,10 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   EXPECT_EQ(Player->Picture.height(), port * 3 / 5);
   EXPECT_TRUE(Viewer->mniStraightShot->isEnabled());
   Viewer->SetPanoramicShotType(pstRight);
-  EXPECT_EQ(Viewer->sbxScroller->horizontalScrollBar()->value(), 2 * (port * 3 / 3));
+  EXPECT_EQ(Viewer->sbxBar->value(), 2 * (port * 3 / 3));
   EXPECT_TRUE(Viewer->mniRightShot->isChecked());
   // Scrolled by hand between the shots, none is marked.
-  Viewer->sbxScroller->horizontalScrollBar()->setValue(port / 2);
+  Viewer->sbxBar->setValue(port / 2);
   EXPECT_FALSE(Viewer->mniLeftShot->isChecked() || Viewer->mniStraightShot->isChecked() ||
                Viewer->mniRightShot->isChecked());
   // Two views: the straight shot is not offered.
@@ -491,7 +491,7 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   QApplication::processEvents();
   EXPECT_FALSE(Viewer->PanoramicVideo());
   EXPECT_FALSE(Viewer->mniThirdPanoramic->isVisible());
-  EXPECT_TRUE(Viewer->sbxScroller->widgetResizable());
+  EXPECT_TRUE(Viewer->sbxBar->isHidden());
   EXPECT_EQ(Player->Picture.width(), port);
 }
 

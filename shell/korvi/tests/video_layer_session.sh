@@ -16,7 +16,8 @@
 # page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
 # a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
 # while the film plays, the film shown over the whole screen and back with Esc, the film paused and the mark dragged back along the lap seeks the film (its
-# picture changes); the viewer closed ends the mode; the forward film calibrated from the page's
+# picture changes); the viewer closed ends the mode; the forward film (a panorama, its views shown
+# one at a time and scrolled to the right shot) calibrated from the page's
 # "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
@@ -78,8 +79,12 @@ ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=320x240:rate=10 -
 probe=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate:format=duration \
   -of default=nw=1:nk=1 "$root/film.mp4" | tr '\n' ' ')
 echo "the test film: $probe"
+# The forward films are panoramas (three views side by side, 5:1), of the same length and rate.
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=1600x320:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/panorama.mp4" || fail "ffmpeg made no panorama"
 for n in $(seq 42); do
-  for way in tam zpet; do ln "$root/film.mp4" "$films/jaro-$n-$way.mp4"; done
+  ln "$root/film.mp4" "$films/jaro-$n-zpet.mp4"
+  ln "$root/panorama.mp4" "$films/jaro-$n-tam.mp4"
 done
 
 start_program
@@ -457,6 +462,36 @@ click_at $((viewer_x + 20)) $((viewer_y + 487))
 sleep 1
 step calibration-open
 cp "$last_shot" "$artifacts/$route-calibration.png"
+# The forward film is a panorama: the whole of it stands as a band across the picture; "1/3"
+# (the toolbar's first panorama item) shows one view across the window, three times as large, and
+# "P" scrolls to the right shot; "3/3" brings the whole panorama back.
+panorama_colour() {
+  pixel_count "$last_shot" "400x360+$((viewer_x + 5))+$((viewer_y + 25))" \
+    '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)'
+}
+sleep 1
+step panorama-full
+whole=$(panorama_colour)
+click_at $((viewer_x + 252)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1.5
+step panorama-third
+cp "$last_shot" "$artifacts/$route-panorama-third.png"
+third=$(panorama_colour)
+third_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
+click_at $((viewer_x + 386)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1.5
+step panorama-right
+cp "$last_shot" "$artifacts/$route-panorama-right.png"
+right_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
+echo "coloured pixels of the panorama: $whole whole, $third with one view"
+[ "$third" -gt $((whole * 2)) ] || fail "one view of the panorama is not shown larger ($whole, then $third)"
+[ "$right_sum" != "$third_sum" ] || fail "the right shot did not scroll the panorama"
+click_at $((viewer_x + 315)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1
+step panorama-whole-again
 # A click on the lap inserts a point there (selected: red).
 click_at 300 "$row"
 xdotool mousemove 300 900
