@@ -193,6 +193,7 @@ public:
 class TTestImportVid : public TfrmImportVid {
 public:
   using TfrmImportVid::TfrmImportVid;
+  using TfrmImportVid::done;
   std::vector<std::string> Boxes;
   std::vector<std::pair<std::string, std::size_t>> Reports;
   bool AskAnswer = true;
@@ -505,6 +506,40 @@ TEST_F(VidImport, CalibrationFilesBesideTheFilmsAreRead) {
   Fill.Params.Cal = false;
   ASSERT_TRUE(Run());
   EXPECT_EQ(Fill.NumCal, 0);
+}
+
+TEST_F(VidImport, TheDialogsInterruptionIsAskedAtTheNextFilmAndKeepsWhatWasWritten) {
+  Put(Film("AB", 12, 34) + ".mp4");
+  Put(Film("AB", 34, 12) + ".mp4");
+  Put(Film("AB", 56, 78) + ".mp4");
+  tVidMgrRec rec;
+  rec.VidMgrName = "Jaro";
+  TTestImportVid dlg(rec, "DATA");
+  dlg.dreVideo->setText(QString::fromStdString(Films));
+  dlg.edtExt->setText("mp4");
+  const auto status = dlg.Fill().OnFile;
+  dlg.Fill().OnFile = [&](const std::string& File) {
+    status(File);
+    // While the run goes, the dialog does not close and "Přerušit" is the way out.
+    EXPECT_TRUE(dlg.Running());
+    EXPECT_TRUE(dlg.sbtPrerus->isEnabled());
+    EXPECT_FALSE(dlg.sbtStart->isEnabled());
+    dlg.done(QDialog::Rejected);
+    EXPECT_EQ(dlg.ModalResult(), 0);
+    dlg.PrerusClick();
+  };
+  dlg.StartClick();
+  EXPECT_EQ(dlg.Boxes, std::vector<std::string>{"Přerušit zpracování video souborů ?"});
+  EXPECT_EQ(dlg.lblOK->text().toStdString(), "1");
+  EXPECT_TRUE(dlg.Result());
+  EXPECT_EQ(dlg.Rec().RecordCount, 1);
+  EXPECT_FALSE(dlg.Running());
+  // Answered no, the run goes on to the end.
+  dlg.Boxes.clear();
+  dlg.AskAnswer = false;
+  dlg.StartClick();
+  EXPECT_EQ(dlg.lblOK->text().toStdString(), "3");
+  EXPECT_EQ(dlg.Rec().RecordCount, 3);
 }
 
 TEST_F(VidImport, TablesOfAFolderAreOpenedWithoutASessionCalledLocal) {
