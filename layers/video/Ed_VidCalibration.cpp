@@ -1,4 +1,5 @@
 #include "layers/video/Ed_VidCalibration.h"
+#include "layers/video/S_VidObjFile.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -73,7 +74,7 @@ TCalExportResult ExportCalibrationNX(const std::string& Folder, const std::strin
   const Ref<IjivManager> jiv = TablesJIV();
   Ref<IjivSession> session;
   try {
-    session = jiv ? jiv->SessionOpen(Session) : nullptr;
+    session = jiv ? jiv->SessionOpen(VidFolderSession(Session)) : nullptr;
   } catch (...) {
     session = nullptr;
   }

@@ -15,6 +15,7 @@
 #include "layers/video/Ed_VidCalibration.h"
 #include "layers/video/R_VidCalibration.h"
 #include "layers/video/S_LayerVid.h"
+#include "layers/video/S_VidObjFile.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
@@ -60,7 +61,7 @@ int ExportVidCalibrations(IVidFile& Vid, const TCalExportOptions& Options, std::
         } else {
           bool exists = false;
           try {
-            exists = jiv && jiv->TableExists(Options.Session, folder, table);
+            exists = jiv && jiv->TableExists(VidFolderSession(Options.Session), folder, table);
           } catch (...) {
             exists = false;
           }

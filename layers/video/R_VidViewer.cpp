@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
@@ -81,5 +82,38 @@ int FindContraVideo(const TVideoCollection& Videos, int Active, int Days) {
 }
 
 double ContraDistance(double LapLength, double MarkDistance, double Back) { return LapLength - MarkDistance - Back; }
+
+bool IsPanoramaPicture(int Width, int Height) {
+  if (Width <= 0 || Height <= 0) return false;
+  const int ratio = Width / Height;
+  return ratio >= 4 && ratio <= 6;
+}
+
+int PanoramaThirds(TPanoramicViewType View) { return View == pvtThird ? 1 : View == pvtTwoThirds ? 2 : 3; }
+
+TPanoramaShots PanoramaShotsEnabled(TPanoramicViewType View) {
+  switch (View) {
+    case pvtThird: return {true, true, true};
+    case pvtTwoThirds: return {true, false, true};
+    default: return {};
+  }
+}
+
+int PanoramaShotPosition(TPanoramicShotType Shot, int Width) {
+  const int third = Width / 3;
+  return Shot == pstLeft ? 0 : Shot == pstStraight ? third : 2 * third;
+}
+
+int PanoramaMarkedShot(int Position, int Width, TPanoramicViewType View) {
+  if (Position < 4) return pstLeft;
+  const int e = Width / 3;
+  if (std::abs(Position - e) <= 3) {
+    if (View == pvtThird) return pstStraight;
+    if (View == pvtTwoThirds) return pstRight;
+    return -1;
+  }
+  if (std::abs(Position - 2 * e) <= 3) return pstRight;
+  return -1;
+}
 
 }  // namespace korvi

@@ -68,4 +68,24 @@ int FindContraVideo(const TVideoCollection& Videos, int Active, int Days);
 // metres.
 double ContraDistance(double LapLength, double MarkDistance, double Back);
 
+// Panoramas: three camera views side by side. The viewer shows one, two or all three thirds of
+// the picture in its width and scrolls across it.
+enum TPanoramicViewType : std::uint8_t { pvtThird = 0, pvtTwoThirds = 1, pvtFull = 2 };
+enum TPanoramicShotType : std::uint8_t { pstLeft = 0, pstStraight = 1, pstRight = 2 };
+// A picture 4 to 6.99 times as wide as high (the ratio cut to a whole number is 4, 5 or 6).
+bool IsPanoramaPicture(int Width, int Height);
+// The thirds the view type shows (1, 2, 3).
+int PanoramaThirds(TPanoramicViewType View);
+// The shot items the view type offers: all three with one third, left and right with two, none
+// with the whole panorama.
+struct TPanoramaShots {
+  bool Left = false, Straight = false, Right = false;
+  friend bool operator==(const TPanoramaShots&, const TPanoramaShots&) = default;
+};
+TPanoramaShots PanoramaShotsEnabled(TPanoramicViewType View);
+// The scroll position (the left edge, pixels) that shows a shot of a picture Width wide.
+int PanoramaShotPosition(TPanoramicShotType Shot, int Width);
+// The shot a scroll position shows (within 3 pixels of its place); -1 for none.
+int PanoramaMarkedShot(int Position, int Width, TPanoramicViewType View);
+
 }  // namespace korvi

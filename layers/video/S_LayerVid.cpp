@@ -15,6 +15,8 @@
 #include "layers/video/A_LayerVid.h"
 #include "layers/video/Br_LapVid.h"
 #include "layers/video/Br_VidMgr.h"
+#include "layers/video/Ed_VidImport.h"
+#include "layers/video/Ed_VidImportMgr.h"
 #include "shell/managers/M_Localization.h"
 #include "shell/startup/MapInterface.h"
 #include "ui/R_Msg.h"
@@ -215,6 +217,8 @@ void TLayerVid::Activate() {
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, true);
   // The managers' list looks into a manager's laps through the lap list.
   VidMgrHooks().ShowLaps = [this](const std::string& Manager) { ShowVideoLap(Manager, false); };
+  VidMgrHooks().Fill = [](tVidMgrRec& Rec) { return TfrmImportVid::Execute(Rec); };
+  VidMgrHooks().Import = [](const std::string& Manager) { return TfrmImportVidMgr::Execute(Manager); };
 }
 
 void TLayerVid::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -300,6 +304,8 @@ void TLayerVid::VideoMgrChanged() {
 void TLayerVid::Deactivate() {
   if (TTWIdent* w = VidIdentWindow()) RegisterVidIdentFrame(*w, false);
   VidMgrHooks().ShowLaps = nullptr;
+  VidMgrHooks().Fill = nullptr;
+  VidMgrHooks().Import = nullptr;
   DeactiveVideoMgr();
   if (FVidDef) FVidDef->Close();
   FVidDef = nullptr;

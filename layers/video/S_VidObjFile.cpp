@@ -1,5 +1,6 @@
 #include "layers/video/S_VidObjFile.h"
 
+#include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
@@ -20,6 +21,34 @@ void InsertMissing(IGrfFile& File, TGrfKind Kind, const Ref<IMapObject>& Obj) {
 
 }  // namespace
 
+std::string VidLocalSessionName() {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return {};
+  auto local = [&](const std::string& Name) {
+    if (Name.empty() || !jiv->SessionExists(Name)) return false;
+    const Ref<IjivSession> s = jiv->SessionOpen(Name);
+    return s && s->GetSessionType() == stVizer4 && s->GetConnectionType() == ctLocalServer;
+  };
+  if (local(jiv->DefaultSession())) return jiv->DefaultSession();
+  for (int i = 0; i < jiv->SessionCount(); ++i)
+    if (local(jiv->GetSessionConfig(i).Name)) return jiv->GetSessionConfig(i).Name;
+  // A server elsewhere and no local engine yet: one of our own for the files on this computer.
+  RegisterJivVizer4();
+  TjivSessionConfig cfg;
+  cfg.Name = "local";
+  cfg.DBType = stVizer4;
+  cfg.ConnType = ctLocalServer;
+  cfg.AutoStart = true;
+  if (!jiv->SessionExists(cfg.Name) && !jiv->SessionAdd(cfg)) return {};
+  return cfg.Name;
+}
+
+std::string VidFolderSession(const std::string& Name) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (jiv && !Name.empty() && jiv->SessionExists(Name)) return Name;
+  return VidLocalSessionName();
+}
+
 Ref<IVidObjFile> TVidObjFile::Open(const std::string& Database, const std::string& Table, bool CanCreate,
                                    TJivError& Error, bool LocalSession) {
   Error = TJivError(jivNotImplemented);
@@ -29,7 +58,7 @@ Ref<IVidObjFile> TVidObjFile::Open(const std::string& Database, const std::strin
   TjivTableOpenOptions options{ooCanRestructure, ooTestType,   ooTestVersion,
                                ooTestRecordSize, ooTestFields, ooTestIndices};
   if (CanCreate) options.Include(ooCanCreate);
-  const std::string session = LocalSession ? std::string("local") : jiv->DefaultSession();
+  const std::string session = LocalSession ? VidLocalSessionName() : jiv->DefaultSession();
   Ref<IGrfFile> file =
       TGrfFile::FreeOpen(ltGrf, session, Database, Table, "", asc->AppOwner(), asc->AppName(), options, Error);
   if (!file || !(Error == jivNone)) return nullptr;

@@ -16,6 +16,10 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QActionGroup>
+#include <QEvent>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVideoWidget>
 
 #include <algorithm>
@@ -149,10 +153,20 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   pnlMedia->setMinimumWidth(50);
   auto* media = new QVBoxLayout(pnlMedia);
   media->setContentsMargins(0, 0, 0, 0);
+  // The picture in a box of its own: any other film fills it, a panorama wider than the window is
+  // moved across it by the scroll bar below. The picture stays the box's child (placed by hand),
+  // so that the full screen gives it back where it was.
+  sbxScroller = new QWidget(pnlMedia);
+  sbxScroller->setObjectName("sbxScroller");
+  sbxScroller->setMinimumSize(160, 120);
+  sbxScroller->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
-  picture->setParent(pnlMedia);
-  picture->setMinimumSize(160, 120);
-  media->addWidget(picture, 1);
+  picture->setParent(sbxScroller);
+  media->addWidget(sbxScroller, 1);
+  sbxBar = new QScrollBar(Qt::Horizontal, pnlMedia);
+  sbxBar->setObjectName("sbxBar");
+  sbxBar->setVisible(false);
+  media->addWidget(sbxBar);
   trbVideo = new QSlider(Qt::Horizontal, pnlMedia);
   trbVideo->setObjectName("trbVideo");
   trbVideo->setRange(0, 100);
@@ -174,6 +188,23 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   mniPreviousVideo = Item(t, "mniPreviousVideo", "Předchozí video", "Předchozí video soubor", QStyle::SP_MediaSkipBackward);
   mniNextVideo = Item(t, "mniNextVideo", "Další video", "Další video soubor", QStyle::SP_MediaSkipForward);
   t->addSeparator();
+  mniThirdPanoramic = Item(t, "mniThirdPanoramic", "1/3", "Jeden pohled");
+  mniTwoThirdsPanoramic = Item(t, "mniTwoThirdsPanoramic", "2/3", "Dva pohledy");
+  mniFullPanoramic = Item(t, "mniFullPanoramic", "3/3", "Panorama");
+  auto* views = new QActionGroup(this);
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic}) {
+    a->setCheckable(true);
+    views->addAction(a);
+  }
+  mniFullPanoramic->setChecked(true);
+  mniLeftShot = Item(t, "mniLeftShot", "L", "Levý záběr");
+  mniStraightShot = Item(t, "mniStraightShot", "S", "Přímý záběr");
+  mniRightShot = Item(t, "mniRightShot", "P", "Pravý záběr");
+  for (QAction* a : {mniLeftShot, mniStraightShot, mniRightShot}) a->setCheckable(true);
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic, mniLeftShot, mniStraightShot,
+                     mniRightShot})
+    a->setVisible(false);
+  t->addSeparator();
   mniContraView = Item(t, "mniContraView", "Protisměr", "Protisměrný pohled", QStyle::SP_BrowserReload);
   mniContraView->setVisible(false);
   t->addSeparator();
@@ -187,6 +218,11 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   trbAudio->setMaximumWidth(80);
   trbAudio->setToolTip(QString::fromUtf8("Hlasitost 50 %"));
   t->addWidget(trbAudio);
+  t->addSeparator();
+  sbtFullScreen = Item(t, "sbtFullScreen", "Celá obrazovka", "Přepnout do režimu celé obrazovky",
+                       QStyle::SP_TitleBarMaxButton);
+  sbtFullScreen->setCheckable(true);
+  sbtFullScreen->setEnabled(false);
   media->addWidget(t);
 
   trvMediaCollection = new QTreeWidget(Splitter);
@@ -255,6 +291,33 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
     if (FOMVideo) SelectVideo(FOMVideo->ActiveVideoIndex() + 1);
   });
   QObject::connect(mniContraView, &QAction::triggered, this, [this] { ContraView(); });
+  QObject::connect(sbtFullScreen, &QAction::triggered, this, [this](bool On) { FullScreen(On); });
+  QObject::connect(mniThirdPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtThird); });
+  QObject::connect(mniTwoThirdsPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtTwoThirds); });
+  QObject::connect(mniFullPanoramic, &QAction::triggered, this, [this] { SetPanoramicViewType(pvtFull); });
+  QObject::connect(mniLeftShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstLeft); });
+  QObject::connect(mniStraightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstStraight); });
+  QObject::connect(mniRightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstRight); });
+  QObject::connect(sbxBar, &QScrollBar::valueChanged, this, [this] {
+    PlacePicture();
+    MarkShot();
+  });
+  // Leaving the full screen (Esc) releases the button.
+  if (auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget())) {
+    // Qt's video widget leaves the full screen only on the Back key: Esc does it here, and only
+    // while the picture is over the screen (otherwise Esc is the map's).
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), video);
+    esc->setContext(Qt::WidgetShortcut);
+    esc->setEnabled(false);
+    QObject::connect(esc, &QShortcut::activated, video, [video] { video->setFullScreen(false); });
+    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc](bool On) {
+      esc->setEnabled(On);
+      if (On) return;
+      sbtFullScreen->setChecked(false);
+      PlacePicture();
+      ArrangePanorama();
+    });
+  }
   QObject::connect(mniMute, &QAction::toggled, this, [this](bool On) {
     FPlayer->SetMuted(On);
     mniMute->setText(QString::fromUtf8(On ? "Zvuk" : "Ztlumit"));
@@ -333,6 +396,11 @@ void TTwVideoViewer::LoadConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   const QList<int> sizes = Splitter->sizes();
   if (width > 0 && sizes.size() == 2) Splitter->setSizes({std::max(50, sizes[0] + sizes[1] - width), width});
   chbUseCalibration->setChecked(Cfg->ReadBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked()));
+  const int view = Cfg->ReadInteger(Section, "PanoramicViewType", FPanoramicViewType);
+  const int shot = Cfg->ReadInteger(Section, "PanoramicShotType", FPanoramicShotType);
+  if (shot >= pstLeft && shot <= pstRight) FPanoramicShotType = static_cast<TPanoramicShotType>(shot);
+  if (view >= pvtThird && view <= pvtFull) SetPanoramicViewType(static_cast<TPanoramicViewType>(view));
+  UpdateShotButtons();
 }
 
 void TTwVideoViewer::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -344,6 +412,8 @@ void TTwVideoViewer::SaveConfiguration(const Ref<IMapCfgStorage>& Cfg, const std
   const QList<int> sizes = Splitter->sizes();
   Cfg->WriteInteger(Section, "trvMediaCollection\\Width", sizes.size() == 2 ? sizes[1] : trvMediaCollection->width());
   Cfg->WriteBool(Section, "chbUseCalibration\\Checked", chbUseCalibration->isChecked());
+  Cfg->WriteInteger(Section, "PanoramicViewType", FPanoramicViewType);
+  Cfg->WriteInteger(Section, "PanoramicShotType", FPanoramicShotType);
 }
 
 void TTwVideoViewer::RefreshCfg() {
@@ -499,6 +569,13 @@ void TTwVideoViewer::PlayerOpened() {
         FindContraVideo(playlist.VideoCollection, FOMVideo->ActiveVideoIndex(), ViewerCfg().ContraViewDateInterval);
   }
   mniContraView->setVisible(FContraViewIndex != -1);
+  const QSize size = FPlayer->PictureSize();
+  FPanoramicVideo = IsPanoramaPicture(size.width(), size.height());
+  for (QAction* a : {mniThirdPanoramic, mniTwoThirdsPanoramic, mniFullPanoramic, mniLeftShot, mniStraightShot,
+                     mniRightShot})
+    a->setVisible(FPanoramicVideo);
+  UpdateShotButtons();
+  ArrangePanorama();
   if (FContraDistance >= 0 && FOMVideo) {
     FPlayer->SetPosition(std::clamp(ViewerSeekSeconds(m, ActivePoints(), CalibrationInUse(), FContraDistance), 0.0,
                                     std::max(0.0, m.Duration)));
@@ -520,11 +597,97 @@ void TTwVideoViewer::PlayerStateChanged() {
   mniStepBackward->setEnabled(on && s == IVideoPlayer::psPaused);
   mniStepForward->setEnabled(on && (s == IVideoPlayer::psPaused || s == IVideoPlayer::psStopped));
   mniFastForward->setEnabled(on && FPlayer->Opened());
+  sbtFullScreen->setEnabled(on && FPlayer->Opened() && (playing || s == IVideoPlayer::psPaused));
   if (!playing && mniFastForward->isChecked()) {
     mniFastForward->setChecked(false);
     FPlayer->SetRate(1.0);
   }
   stbPanels[4]->setText(" " + ViewerQ(FPlayer->StatusText()));
+}
+
+void TTwVideoViewer::FullScreen(bool On) {
+  auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget());
+  if (!video) {
+    sbtFullScreen->setChecked(false);
+    if (On) ShowInfo("Funkce není podporována.");
+    return;
+  }
+  video->setFullScreen(On);
+  // The picture over the screen takes the keys, so that Esc leaves it.
+  if (On) {
+    video->activateWindow();
+    video->setFocus();
+  }
+}
+
+void TTwVideoViewer::ShowInfo(const std::string& Text) { MessageInfo(Text); }
+
+void TTwVideoViewer::SetPanoramicViewType(TPanoramicViewType Value) {
+  FPanoramicViewType = Value;
+  (Value == pvtThird ? mniThirdPanoramic : Value == pvtTwoThirds ? mniTwoThirdsPanoramic : mniFullPanoramic)
+      ->setChecked(true);
+  UpdateShotButtons();
+  ArrangePanorama();
+}
+
+void TTwVideoViewer::SetPanoramicShotType(TPanoramicShotType Value) {
+  FPanoramicShotType = Value;
+  QWidget* picture = FPlayer->VideoWidget();
+  sbxBar->setValue(PanoramaShotPosition(Value, picture->width()));
+  MarkShot();
+}
+
+void TTwVideoViewer::UpdateShotButtons() {
+  const TPanoramaShots on = PanoramaShotsEnabled(FPanoramicViewType);
+  mniLeftShot->setEnabled(on.Left);
+  mniStraightShot->setEnabled(on.Straight);
+  mniRightShot->setEnabled(on.Right);
+}
+
+void TTwVideoViewer::MarkShot() {
+  if (!FPanoramicVideo) return;
+  const int shot = PanoramaMarkedShot(sbxBar->value(), FPlayer->VideoWidget()->width(),
+                                      FPanoramicViewType);
+  mniLeftShot->setChecked(shot == pstLeft);
+  mniStraightShot->setChecked(shot == pstStraight);
+  mniRightShot->setChecked(shot == pstRight);
+}
+
+void TTwVideoViewer::ArrangePanorama() {
+  sbxBar->setVisible(FPanoramicVideo);
+  if (!FPanoramicVideo) {
+    FPictureSize = sbxScroller->size();
+    PlacePicture();
+    return;
+  }
+  // The thirds the view shows fill the box's width; the picture keeps its proportions.
+  const QSize source = FPlayer->PictureSize();
+  const QSize box = sbxScroller->size();
+  const int width = std::max(160, box.width() * 3 / PanoramaThirds(FPanoramicViewType));
+  const int height = std::max(40, static_cast<int>(std::lround(double(width) * source.height() / source.width())));
+  FPictureSize = QSize(width, height);
+  sbxBar->setRange(0, std::max(0, width - box.width()));
+  sbxBar->setPageStep(std::max(1, box.width()));
+  sbxBar->setValue(PanoramaShotPosition(FPanoramicShotType, width));
+  PlacePicture();
+  MarkShot();
+}
+
+void TTwVideoViewer::PlacePicture() {
+  QWidget* picture = FPlayer->VideoWidget();
+  if (picture->isFullScreen()) return;
+  const QSize box = sbxScroller->size();
+  if (!FPanoramicVideo) {
+    picture->setGeometry(0, 0, box.width(), box.height());
+    return;
+  }
+  picture->setGeometry(-sbxBar->value(), std::max(0, (box.height() - FPictureSize.height()) / 2), FPictureSize.width(),
+                       FPictureSize.height());
+}
+
+bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
+  if (sbxScroller && Watched == sbxScroller && Event->type() == QEvent::Resize) ArrangePanorama();
+  return TMapToolWindow::eventFilter(Watched, Event);
 }
 
 void TTwVideoViewer::Step(int Sign) {

@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScrollBar;
 class QSlider;
 class QSplitter;
 class QStatusBar;
@@ -99,6 +100,20 @@ public:
   QAction *mniPlay_Pause = nullptr, *mniStop = nullptr, *mniStepBackward = nullptr, *mniStepForward = nullptr;
   QAction *mniFastReverse = nullptr, *mniFastForward = nullptr, *mniPreviousVideo = nullptr, *mniNextVideo = nullptr;
   QAction *mniContraView = nullptr, *mniMute = nullptr;
+  // The picture over the whole screen; the user leaves it with Esc.
+  QAction* sbtFullScreen = nullptr;
+  // A panorama's view (one, two or three thirds in the window's width) and its shot (which
+  // third stands at the left edge); shown only while a panorama is open.
+  QAction *mniThirdPanoramic = nullptr, *mniTwoThirdsPanoramic = nullptr, *mniFullPanoramic = nullptr;
+  QAction *mniLeftShot = nullptr, *mniStraightShot = nullptr, *mniRightShot = nullptr;
+  QWidget* sbxScroller = nullptr;
+  QScrollBar* sbxBar = nullptr;
+  bool PanoramicVideo() const { return FPanoramicVideo; }
+  TPanoramicViewType PanoramicViewType() const { return FPanoramicViewType; }
+  void SetPanoramicViewType(TPanoramicViewType Value);
+  void SetPanoramicShotType(TPanoramicShotType Value);
+  // The picture's size and scroll position for the panorama's view (nothing for another film).
+  void ArrangePanorama();
   QSlider* trbAudio = nullptr;
   QStatusBar* stbVideo = nullptr;
   QLabel* stbPanels[5] = {};
@@ -108,6 +123,8 @@ public:
 protected:
   void DoOnCreate() override;
   void DoOnHide() override;
+  // The boxes (the tests answer them).
+  virtual void ShowInfo(const std::string& Text);
 
 private:
   void FillMediaCollection();
@@ -117,6 +134,11 @@ private:
   void PlayerStateChanged();
   void Step(int Sign);
   void ContraView();
+  void FullScreen(bool On);
+  void UpdateShotButtons();
+  void PlacePicture();
+  void MarkShot();
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
   TViewerMedia Media();
   TCalibrationRecs ActivePoints();
 
@@ -130,6 +152,10 @@ private:
   bool FContraViewPaused = false;
   bool FWarned = false;
   double FContraDistance = -1;  // the mark distance the contra film seeks to once it has opened
+  bool FPanoramicVideo = false;
+  TPanoramicViewType FPanoramicViewType = pvtFull;
+  TPanoramicShotType FPanoramicShotType = pstLeft;
+  QSize FPictureSize;  // the panorama's picture as placed in its box
 };
 
 TTwVideoViewer* VideoViewerWindow();

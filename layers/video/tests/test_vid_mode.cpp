@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QAction>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "base/R_Common.h"
 #include "base/R_GlobalFlags.h"
@@ -338,7 +340,8 @@ public:
   void SetPosition(double Seconds) override { FPosition = Seconds; }
   double Duration() override { return 40; }
   double FrameRate() override { return 10; }
-  QSize PictureSize() override { return {320, 240}; }
+  QSize PictureSize() override { return Size; }
+  QSize Size{320, 240};
   void SetMuted(bool) override {}
   void SetRate(double) override {}
   void SetVolume(int) override {}
@@ -404,6 +407,92 @@ TEST_F(VidViewer, TheTickPutsTheMarkWhereThePositionIsAndShowsItInTheStatusLine)
   EXPECT_DOUBLE_EQ(mode->ActiveVideoPosition(), 30);
   EXPECT_FALSE(Viewer->sbtClose->isHidden());
   EXPECT_TRUE(Viewer->sbtOK->isHidden());
+}
+
+class TInfoViewer : public TTwVideoViewer {
+public:
+  using TTwVideoViewer::TTwVideoViewer;
+  std::vector<std::string> Boxes;
+
+protected:
+  void ShowInfo(const std::string& Text) override { Boxes.push_back(Text); }
+};
+
+TEST_F(VidViewer, AFullScreenThePlayerCannotGiveIsRefusedAndReleased) {
+  auto* viewer = new TInfoViewer(Main.get());
+  viewer->Init();
+  EXPECT_FALSE(viewer->sbtFullScreen->isEnabled());
+  EXPECT_EQ(viewer->sbtFullScreen->toolTip().toStdString(), "Přepnout do režimu celé obrazovky");
+  // The fake player's picture is no video widget: nothing to show over the screen.
+  viewer->sbtFullScreen->setEnabled(true);
+  viewer->sbtFullScreen->trigger();
+  EXPECT_EQ(viewer->Boxes, std::vector<std::string>{"Funkce není podporována."});
+  EXPECT_FALSE(viewer->sbtFullScreen->isChecked());
+  EXPECT_FALSE(Player->Picture.isFullScreen());
+}
+
+TEST(VidPanorama, APanoramaIsFourToSixTimesAsWideAsHighAndItsShotsFollowTheView) {
+  const struct {
+    int W, H;
+    bool Panorama;
+  } pictures[] = {{1280, 320, true},  {1600, 320, true},  {1920, 320, true}, {2239, 320, true},
+                  {1277, 320, false}, {2240, 320, false}, {320, 240, false}, {0, 0, false}};
+  for (const auto& p : pictures) EXPECT_EQ(IsPanoramaPicture(p.W, p.H), p.Panorama) << p.W << "x" << p.H;
+  EXPECT_EQ(PanoramaShotsEnabled(pvtThird), (TPanoramaShots{true, true, true}));
+  EXPECT_EQ(PanoramaShotsEnabled(pvtTwoThirds), (TPanoramaShots{true, false, true}));
+  EXPECT_EQ(PanoramaShotsEnabled(pvtFull), (TPanoramaShots{}));
+  EXPECT_EQ(PanoramaShotPosition(pstLeft, 1500), 0);
+  EXPECT_EQ(PanoramaShotPosition(pstStraight, 1500), 500);
+  EXPECT_EQ(PanoramaShotPosition(pstRight, 1501), 1000);
+  const struct {
+    int Position;
+    TPanoramicViewType View;
+    int Shot;
+  } marks[] = {{0, pvtThird, pstLeft},      {3, pvtFull, pstLeft},         {497, pvtThird, pstStraight},
+               {503, pvtTwoThirds, pstRight}, {500, pvtFull, -1},          {1002, pvtThird, pstRight},
+               {504, pvtThird, -1},          {750, pvtTwoThirds, -1}};
+  for (const auto& m : marks) EXPECT_EQ(PanoramaMarkedShot(m.Position, 1500, m.View), m.Shot) << m.Position;
+}
+
+TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
+  Main->resize(1000, 700);
+  Main->show();
+  Viewer->ToolWin()->show();
+  Player->Size = {1600, 320};
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
+  QApplication::processEvents();
+  ASSERT_TRUE(Viewer->PanoramicVideo());
+  EXPECT_TRUE(Viewer->mniThirdPanoramic->isVisible());
+  EXPECT_TRUE(Viewer->mniFullPanoramic->isChecked());
+  const int port = Viewer->sbxScroller->width();
+  ASSERT_GT(port, 100);
+  EXPECT_EQ(Player->Picture.width(), port);
+  EXPECT_FALSE(Viewer->mniLeftShot->isEnabled());
+  Viewer->SetPanoramicViewType(pvtThird);
+  EXPECT_EQ(Player->Picture.width(), port * 3);
+  EXPECT_EQ(Player->Picture.height(), port * 3 / 5);
+  EXPECT_TRUE(Viewer->mniStraightShot->isEnabled());
+  Viewer->SetPanoramicShotType(pstRight);
+  EXPECT_EQ(Viewer->sbxBar->value(), 2 * (port * 3 / 3));
+  EXPECT_TRUE(Viewer->mniRightShot->isChecked());
+  // Scrolled by hand between the shots, none is marked.
+  Viewer->sbxBar->setValue(port / 2);
+  EXPECT_FALSE(Viewer->mniLeftShot->isChecked() || Viewer->mniStraightShot->isChecked() ||
+               Viewer->mniRightShot->isChecked());
+  // Two views: the straight shot is not offered.
+  Viewer->SetPanoramicViewType(pvtTwoThirds);
+  EXPECT_EQ(Player->Picture.width(), port * 3 / 2);
+  EXPECT_FALSE(Viewer->mniStraightShot->isEnabled());
+
+  // A film of 7:1 is no panorama: the picture fills the window again, the items go.
+  Player->Size = {2240, 320};
+  Player->SetSource("jiny.mp4");
+  QApplication::processEvents();
+  EXPECT_FALSE(Viewer->PanoramicVideo());
+  EXPECT_FALSE(Viewer->mniThirdPanoramic->isVisible());
+  EXPECT_TRUE(Viewer->sbxBar->isHidden());
+  EXPECT_EQ(Player->Picture.width(), port);
 }
 
 TEST_F(VidViewer, TheCalibrationDecidesInItsSubModeWithOKAndReturnInPlaceOfClose) {

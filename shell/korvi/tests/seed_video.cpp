@@ -2,15 +2,21 @@
 // folder, before the program first starts on it: the definition file "VIDEO_DEF" with its
 // palette, the manager "Jaro" whose graphic file holds a grid of street laps 200 m apart over
 // 4 by 4 km about the view of a town's scale (the laps along Y with films both ways, those along X
-// forward), with a film row of each lap and direction, and the empty manager "Leto".
+// forward), with a film row of each lap and direction, and the empty manager "Leto". For the
+// batch fill: a street of three laps (crossings 9001 to 9004) 30 km north of the view, where it
+// draws nothing the session looks at, and beside the folder "filmy" of the local data folder the
+// calibration table of the film "AB0000900100009002201505".
 //
 //   korvi_seed_video <local data folder>
 
 #include <QApplication>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "layers/network/street/R_StnFixture.h"
+#include "layers/video/S_CalibrationFile.h"
 #include "layers/video/S_VidFile.h"
 #include "layers/video/S_VidObjFile.h"
 #include "objects/T_ObjLine.h"
@@ -139,6 +145,31 @@ int main(int argc, char** argv) {
       }
     obj->Close();
     vid->Close();
+
+    TStnFixture net;
+    net.Streets.push_back({9001, "Podzimní"});
+    auto at = [](int I) {
+      return std::to_string(int(Y0 + 200 * I)) + " " + std::to_string(int(X0 + 30000));
+    };
+    for (int i = 0; i < 4; ++i) net.Crossings.push_back({9001 + i, "POINT(" + at(i) + ")", 9001, 0, "", 0, ""});
+    for (int i = 0; i < 3; ++i)
+      net.Laps.push_back({9001, {9001 + i, 9002 + i}, "LINESTRING(" + at(i) + ", " + at(i + 1) + ")", 4, 0, ""});
+    std::string netError;
+    if (!net.Write("seed", "DATA", netError)) {
+      std::fprintf(stderr, "street network: %s\n", netError.c_str());
+      result = 1;
+      return;
+    }
+    const std::string films = std::string(argv[1]) + "/filmy";
+    std::filesystem::create_directories(films);
+    Ref<ICalibrationFile> cal =
+        TCalibrationFile::Open(db.Session, films, "AB0000900100009002201505", false, error);
+    if (!cal || !cal->RecordsAdd({{0, 0}, {100, 10}, {200, 20}})) {
+      std::fprintf(stderr, "calibration: %s\n", JivErrorText(error).c_str());
+      result = 1;
+      return;
+    }
+    cal->Close();
   }();
   SetMapInterface(nullptr);
   db.Session = nullptr;

@@ -4,16 +4,21 @@
 # before the first start ("Jaro" with a grid of laps about the view, "Leto" empty), none active, so
 # the map shows no lap; the managers' list opened from "Nástroje" > "Videopasport" > "Správa
 # videopasportu"; a manager "Podzim" created through its dialog (the name typed) and deleted after
-# its question, its tables made and gone in the database's folder; "Jaro" made active, the list
+# its question, its tables made and gone in the database's folder (before that it is filled with
+# "Naplnit" from a folder of films made by ffmpeg, named by lap, date and lane, for a street of the
+# seed's network: the film without its lap reported, the manager's lap list showing the rows; then
+# imported into "Jaro" once that is active);
+# "Jaro" made active, the list
 # closed, and its laps drawn (the map's pixels); the active manager's lap list opened from
 # "Nástroje" > "Videopasport" > "Úseky s videopasportem" with its rows, a row's record dialog
 # "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
 # click in the identification mode, shown on the video passport's page; its films played from the
 # page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
 # a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
-# while the film plays, the film paused and the mark dragged back along the lap seeks the film (its
-# picture changes); the viewer closed ends the mode; the forward film calibrated from the page's
-# "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# while the film plays, the film shown over the whole screen and back with Esc, the film paused
+# and the mark dragged back along the lap seeks the film (its picture changes); the viewer closed
+# ends the mode; the forward film (a panorama of 1600x320, its views shown one at a time and
+# scrolled to the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
@@ -74,8 +79,12 @@ ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=320x240:rate=10 -
 probe=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate:format=duration \
   -of default=nw=1:nk=1 "$root/film.mp4" | tr '\n' ' ')
 echo "the test film: $probe"
+# The forward films are panoramas (three views side by side, 5:1), of the same length and rate.
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=40:size=1600x320:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/panorama.mp4" || fail "ffmpeg made no panorama"
 for n in $(seq 42); do
-  for way in tam zpet; do ln "$root/film.mp4" "$films/jaro-$n-$way.mp4"; done
+  ln "$root/film.mp4" "$films/jaro-$n-zpet.mp4"
+  ln "$root/panorama.mp4" "$films/jaro-$n-tam.mp4"
 done
 
 start_program
@@ -117,6 +126,10 @@ eval "$(xdotool getwindowgeometry --shell "$list")"
 echo "the managers' list at $X,$Y, ${WIDTH}x$HEIGHT"
 
 # The list stands where it was moved: its toolbar's row at 134, its first row at 180 of the screen.
+# The toolbar's buttons from "Založit": "Obsah", "Naplnit", "Aktivní" (their columns), and in the
+# fill dialog (moved to 200,150) "Start" and "Konec" from its corner.
+show_x=600 fill_x=650 import_x=708 act_x=760
+start_dx=49 start_dy=394 konec_dx=467 konec_dy=394
 # The toolbar's "Založit" (after the browser's own menus and export): the manager dialog, the name
 # and the description typed, OK.
 click_at 442 134
@@ -138,7 +151,101 @@ cp "$last_shot" "$artifacts/$route-created.png"
 [ "$(table_files Podzim)" -ge 1 ] || fail "the new manager's video table is not in the database"
 [ "$(table_files Podzim_OBJ)" -ge 1 ] || fail "the new manager's graphic file is not in the database"
 
-# The new manager is the focused row: "Zrušit" asks "Zrušit správce: Podzim ?", Return confirms.
+# The batch fill of "Podzim" from the toolbar's "Naplnit": four films made by ffmpeg in the folder
+# "filmy" of the data (named by lap, date and lane: lap 9001-9002 forward from two sources, lap
+# 9003-9002 read reversed with day and lane, and a lap the street network lacks), the folder and
+# the extension typed, "Start"; the film without its lap comes in the report, the calibration
+# table the seed put beside the first film is read.
+fill_films="$data_home/filmy"
+mkdir -p "$fill_films"
+ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -pix_fmt yuv420p -c:v libx264 \
+  "$root/short.mp4" || fail "ffmpeg made no film for the fill"
+for name in AB0000900100009002201505 XY0000900100009002201505 AB0000900300009002201505163 AB0000900100009099201505; do
+  cp "$root/short.mp4" "$fill_films/$name.mp4"
+done
+click_at "$fill_x" 134
+wait_window '^Naplnění správce videopasportu:' 30
+fill=$win
+xdotool windowmove "$fill" 200 150
+sleep 1.5
+step fill-dialog
+cp "$last_shot" "$artifacts/$route-fill-dialog.png"
+keys_to "$fill" ctrl+a
+type_text "$fill_films"
+keys_to "$fill" Tab Tab ctrl+a
+type_text "mp4"
+sleep 0.5
+step fill-typed
+eval "$(xdotool getwindowgeometry --shell "$fill")"
+fill_x0=$X fill_y0=$Y
+echo "the fill dialog at $X,$Y, ${WIDTH}x$HEIGHT"
+click_at $((fill_x0 + start_dx)) $((fill_y0 + start_dy))
+wait_window '^Chyby ve video souborech$' 60
+report=$win
+sleep 1.5
+step fill-report
+cp "$last_shot" "$artifacts/$route-fill-report.png"
+keys_to "$report" Escape
+wait_gone '^Chyby ve video souborech$' 20
+sleep 1
+step fill-done
+cp "$last_shot" "$artifacts/$route-fill-done.png"
+click_at $((fill_x0 + konec_dx)) $((fill_y0 + konec_dy))
+wait_gone '^Naplnění správce videopasportu:' 20
+sleep 1.5
+step fill-closed
+cp "$last_shot" "$artifacts/$route-fill-list.png"
+# "Obsah": the filled manager's lap list with its three rows.
+click_at "$show_x" 134
+wait_window '^Úseky s videopasportem$' 30
+filled=$win
+xdotool windowmove "$filled" 100 120
+xdotool windowsize "$filled" 900 420
+sleep 2
+step filled-laps
+cp "$last_shot" "$artifacts/$route-filled-laps.png"
+filled_text=$(pixel_count "$last_shot" 600x60+110+170 'r < 90 && g < 90 && b < 90')
+echo "dark pixels of the filled manager's first rows: $filled_text"
+[ "$filled_text" -ge 100 ] || fail "the filled manager shows no rows ($filled_text dark pixels)"
+keys_to "$filled" Escape
+wait_gone '^Úseky s videopasportem$' 20
+sleep 1
+
+# "Jaro" (the first row) made the active manager with "Aktivní" (after "Obsah", which opens a
+# manager's lap list): its row gets the marker.
+click_at 185 180
+sleep 0.5
+click_at "$act_x" 134
+sleep 1.5
+step manager-active
+cp "$last_shot" "$artifacts/$route-active.png"
+# "Import" (for the active manager only): "Podzim" named in the list's field, Return imports its
+# three rows into "Jaro"; its lap objects, numbered from 1 as "Jaro"'s are, get numbers of their
+# own. "Jaro"'s table changes.
+jaro_before=$(cat "$data_home"/data/data/Jaro.nx* | md5sum)
+click_at "$import_x" 134
+wait_window '^Import do správce videopasportu : Jaro$' 30
+merge=$win
+sleep 1
+step import-dialog
+cp "$last_shot" "$artifacts/$route-import-dialog.png"
+type_text "Podzim"
+keys_to "$merge" Return
+sleep 3
+step imported
+keys_to "$merge" Escape
+wait_gone '^Import do správce videopasportu' 20
+sleep 1.5
+step import-closed
+cp "$last_shot" "$artifacts/$route-imported.png"
+jaro_after=$(cat "$data_home"/data/data/Jaro.nx* | md5sum)
+echo "the digest of Jaro's table: $jaro_before before the import, $jaro_after after it"
+[ "$jaro_after" != "$jaro_before" ] || fail "the import wrote nothing into \"Jaro\""
+
+# The new manager (the third row) focused, "Zrušit" asks "Zrušit správce: Podzim ?", Return
+# confirms.
+click_at 185 219
+sleep 0.5
 click_at 550 134
 wait_window 'Potvrzení' 20
 question=$win
@@ -151,14 +258,6 @@ step manager-deleted
 [ "$(table_files Podzim)" -eq 0 ] || fail "the deleted manager's video table is still in the database"
 [ "$(table_files Podzim_OBJ)" -eq 0 ] || fail "the deleted manager's graphic file is still in the database"
 
-# "Jaro" (the first row) made the active manager with "Aktivní" (after "Obsah", which opens a
-# manager's lap list): its row gets the marker.
-click_at 185 180
-sleep 0.5
-click_at 653 134
-sleep 1.5
-step manager-active
-cp "$last_shot" "$artifacts/$route-active.png"
 keys_to "$list" Escape
 wait_gone '^Správa videopasportu$' 20
 sleep 3
@@ -276,6 +375,23 @@ moved=$((mark2 - mark))
 [ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
 direction=$((moved > 0 ? 1 : -1))
 
+# The toolbar's last button shows the playing film over the whole screen (the test picture's
+# colours fill the map's part of it); Esc brings it back into the viewer.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+click_at $((X + 404)) $((Y + 487))
+sleep 2
+step full-screen
+cp "$last_shot" "$artifacts/$route-full-screen.png"
+full=$(lap_pixels)
+echo "coloured pixels of the map's part with the film over the screen: $full"
+[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
+xdotool key Escape
+sleep 2
+step full-screen-left
+windowed=$(lap_pixels)
+echo "coloured pixels of the map's part after Esc: $windowed"
+[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
+
 # The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
 # along the lap: the film seeks there, its picture changes and stays.
 eval "$(xdotool getwindowgeometry --shell "$viewer")"
@@ -346,6 +462,36 @@ click_at $((viewer_x + 20)) $((viewer_y + 487))
 sleep 1
 step calibration-open
 cp "$last_shot" "$artifacts/$route-calibration.png"
+# The forward film is a panorama: the whole of it stands as a band across the picture; "1/3"
+# (the toolbar's first panorama item) shows one view across the window, three times as large, and
+# "P" scrolls to the right shot; "3/3" brings the whole panorama back.
+panorama_colour() {
+  pixel_count "$last_shot" "400x360+$((viewer_x + 5))+$((viewer_y + 25))" \
+    '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)'
+}
+sleep 1
+step panorama-full
+whole=$(panorama_colour)
+click_at $((viewer_x + 252)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1.5
+step panorama-third
+cp "$last_shot" "$artifacts/$route-panorama-third.png"
+third=$(panorama_colour)
+third_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
+click_at $((viewer_x + 386)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1.5
+step panorama-right
+cp "$last_shot" "$artifacts/$route-panorama-right.png"
+right_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
+echo "coloured pixels of the panorama: $whole whole, $third with one view"
+[ "$third" -gt $((whole * 2)) ] || fail "one view of the panorama is not shown larger ($whole, then $third)"
+[ "$right_sum" != "$third_sum" ] || fail "the right shot did not scroll the panorama"
+click_at $((viewer_x + 315)) $((viewer_y + 487))
+xdotool mousemove 300 900
+sleep 1
+step panorama-whole-again
 # A click on the lap inserts a point there (selected: red).
 click_at 300 "$row"
 xdotool mousemove 300 900
