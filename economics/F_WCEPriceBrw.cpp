@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -334,32 +338,94 @@ bool TWCEPriceBrw::MultiVyber(std::uint8_t WCEType, std::set<std::string>& Sele)
   }
   const std::vector<TMultiVyberItem> items = MultiVyberItems(*prices, WCEType);
   prices->Close();
-  QDialog d(MainForm());
-  d.setObjectName("WCEPriceMultiVyber");
-  d.setWindowTitle(QString::fromStdString(WCEType == WCETypeCapital ? "Výběr cen kapitálových událostí"
-                                                                     : "Výběr cen provozních událostí"));
-  auto* v = new QVBoxLayout(&d);
-  auto* list = new QListWidget(&d);
-  list->setObjectName("Ceny");
-  for (const TMultiVyberItem& i : items) {
-    auto* item = new QListWidgetItem(QString::fromStdString(i.Text), list);
+  TWCEPriceChecklist d(MainForm(), WCEType, items, Sele);
+  if (d.exec() != QDialog::Accepted) return false;
+  Sele = d.Chosen();
+  return true;
+}
+
+TWCEPriceChecklist::TWCEPriceChecklist(QWidget* Owner, std::uint8_t WCEType,
+                                       const std::vector<TWCEPriceBrw::TMultiVyberItem>& Items,
+                                       const std::set<std::string>& Sele)
+    : QDialog(Owner) {
+  setObjectName("WCEPriceMultiVyber");
+  setWindowTitle(QString::fromStdString(WCEType == WCETypeCapital ? "Výběr cen kapitálových událostí"
+                                                                   : "Výběr cen provozních událostí"));
+  auto* v = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto* filter = new QLineEdit(this);
+  filter->setObjectName("Filtr");
+  filter->setPlaceholderText(QString::fromStdString("Filtr"));
+  filter->setClearButtonEnabled(true);
+  bar->addWidget(filter, 1);
+  auto* setAll = new QPushButton(QString::fromStdString("Vybrat vše"), this);
+  setAll->setObjectName("SetAllBtn");
+  setAll->setToolTip(QString::fromStdString("Nastavení platnosti všech záznamů pro filtr"));
+  bar->addWidget(setAll);
+  auto* clearAll = new QPushButton(QString::fromStdString("Zrušit vše"), this);
+  clearAll->setObjectName("ClearAllBtn");
+  clearAll->setToolTip(QString::fromStdString("Zrušení platnosti všech záznamů pro filtr"));
+  bar->addWidget(clearAll);
+  FCount = new QLabel(QString::fromStdString("0"), this);
+  FCount->setObjectName("Pocet");
+  FCount->setToolTip(QString::fromStdString("Počet záznamů vybraných pro filtr"));
+  FCount->setMinimumWidth(FCount->fontMetrics().horizontalAdvance(QString::fromStdString("00000")));
+  FCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  bar->addWidget(FCount);
+  v->addLayout(bar);
+  FList = new QListWidget(this);
+  FList->setObjectName("Ceny");
+  for (const TWCEPriceBrw::TMultiVyberItem& i : Items) {
+    auto* item = new QListWidgetItem(QString::fromStdString(i.Text), FList);
     item->setData(Qt::UserRole, QString::fromStdString(i.Key));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(Sele.count(i.Key) ? Qt::Checked : Qt::Unchecked);
   }
-  list->setMinimumWidth(std::max(360, list->sizeHintForColumn(0) + 40));
-  v->addWidget(list);
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-  QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-  QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  FList->setMinimumWidth(std::max(420, FList->sizeHintForColumn(0) + 40));
+  v->addWidget(FList);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   v->addWidget(box);
-  if (d.exec() != QDialog::Accepted) return false;
-  Sele.clear();
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->checkState() == Qt::Checked)
-      Sele.insert(list->item(i)->data(Qt::UserRole).toString().toStdString());
-  return true;
+  connect(filter, &QLineEdit::textChanged, this, [this](const QString& Text) { SetFilter(Text); });
+  connect(setAll, &QPushButton::clicked, this, [this] { SetAllForFilter(); });
+  connect(clearAll, &QPushButton::clicked, this, [this] { ClearAll(); });
+  connect(FList, &QListWidget::itemChanged, this, [this] { UpdateCount(); });
+  UpdateCount();
 }
+
+std::set<std::string> TWCEPriceChecklist::Chosen() const {
+  std::set<std::string> out;
+  for (int i = 0; i < FList->count(); ++i)
+    if (FList->item(i)->checkState() == Qt::Checked)
+      out.insert(FList->item(i)->data(Qt::UserRole).toString().toStdString());
+  return out;
+}
+
+void TWCEPriceChecklist::SetFilter(const QString& Text) {
+  const QString t = Text.trimmed();
+  for (int i = 0; i < FList->count(); ++i)
+    FList->item(i)->setHidden(!t.isEmpty() && !FList->item(i)->text().contains(t, Qt::CaseInsensitive));
+}
+
+void TWCEPriceChecklist::SetAllForFilter() {
+  for (int i = 0; i < FList->count(); ++i)
+    if (!FList->item(i)->isHidden()) FList->item(i)->setCheckState(Qt::Checked);
+  UpdateCount();
+}
+
+void TWCEPriceChecklist::ClearAll() {
+  for (int i = 0; i < FList->count(); ++i) FList->item(i)->setCheckState(Qt::Unchecked);
+  UpdateCount();
+}
+
+int TWCEPriceChecklist::Count() const {
+  int n = 0;
+  for (int i = 0; i < FList->count(); ++i) n += FList->item(i)->checkState() == Qt::Checked;
+  return n;
+}
+
+void TWCEPriceChecklist::UpdateCount() { FCount->setText(QString::number(Count())); }
 
 bool TWCEPriceBrw::Find(std::uint8_t WCEType, const TWCE_IdPriceRec& IdPrice, TWCEPriceRec& Rec, bool WithBlobs) {
   TJivError error;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+
 #include "dbaccess/tables/F_Browser.h"
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/S_WCEPriceFile.h"
@@ -81,6 +86,29 @@ private:
   std::uint8_t FWCEType = WCETypeOperating;
   std::int32_t FFirm = 0;
   std::uint16_t FLevel = 0;
+};
+
+// The several prices' choice: a check box a price, a text filter over the rows, the commands that
+// tick every row the filter shows and untick every row, and the count of the rows ticked.
+class TWCEPriceChecklist : public QDialog {
+public:
+  TWCEPriceChecklist(QWidget* Owner, std::uint8_t WCEType, const std::vector<TWCEPriceBrw::TMultiVyberItem>& Items,
+                     const std::set<std::string>& Sele);
+  // The key texts of the rows ticked.
+  std::set<std::string> Chosen() const;
+  // Shows only the rows whose text holds Text (letter case aside); an empty text shows all.
+  void SetFilter(const QString& Text);
+  // Ticks every row the filter shows ("Nastavení platnosti všech záznamů pro filtr").
+  void SetAllForFilter();
+  // Unticks every row, shown or not ("Zrušení platnosti všech záznamů pro filtr").
+  void ClearAll();
+  // The number of rows ticked, as the counter shows it.
+  int Count() const;
+
+private:
+  void UpdateCount();
+  QListWidget* FList = nullptr;
+  QLabel* FCount = nullptr;
 };
 
 }  // namespace korvi

@@ -4,6 +4,8 @@
 // moved to another key in one archive step, and a legislative document added and deleted.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <set>
 
 #include <QTest>
@@ -267,6 +269,52 @@ TEST_F(WCEBrowsers, ThePriceChoiceOffersTheTypesFirmsAndLevelsPrices) {
   EXPECT_TRUE(keys.count(WCEPriceKeyText(WCETypeOperating, {5, 30, 2, true, "FYZIO", 3})));
   EXPECT_EQ(TWCEPriceBrw::MultiVyberItems(*prices, WCETypeCapital).size(), 1u);
   prices->Close();
+}
+
+// The several prices' choice: the filter narrows the rows the "all" command ticks, the other
+// command unticks every row, hidden or not, and prices chosen before stay ticked.
+TEST(WCEPriceChecklist, TheCommandsOverTheFilterAndTheCount) {
+  const std::vector<TWCEPriceBrw::TMultiVyberItem> items = {
+      {"k1", "Zahradnictví Novák  |  30 strom  |  operace 2"},
+      {"k2", "Zahradnictví Novák  |  40 keř  |  operace 2"},
+      {"k3", "Lesy města  |  30 strom  |  operace 7"},
+      {"k4", "Lesy města  |  80 trávník  |  operace 1"},
+  };
+  struct TCase {
+    const char* Before;  // keys ticked when the choice opens, comma-separated
+    const char* Filter;
+    bool All, Clear;
+    const char* After;
+    int Count;
+  } cases[] = {
+      {"", "", false, false, "", 0},
+      {"k2", "", false, false, "k2", 1},
+      {"", "strom", true, false, "k1,k3", 2},
+      {"", "NOVÁK", true, false, "k1,k2", 2},
+      {"k4", "operace 2", true, false, "k1,k2,k4", 3},
+      {"", "nic takového", true, false, "", 0},  // an empty result leaves the choice as it was
+      {"k1,k3", "keř", false, true, "", 0},      // unticking takes the hidden rows too
+      {"", "", true, false, "k1,k2,k3,k4", 4},
+  };
+  const auto keys = [](const char* List) {
+    std::set<std::string> out;
+    std::string s = List;
+    for (std::size_t from = 0; !s.empty() && from <= s.size();) {
+      const std::size_t at = std::min(s.find(',', from), s.size());
+      out.insert(s.substr(from, at - from));
+      from = at + 1;
+    }
+    return out;
+  };
+  for (const TCase& c : cases) {
+    TWCEPriceChecklist d(nullptr, WCETypeOperating, items, keys(c.Before));
+    d.SetFilter(QString::fromStdString(c.Filter));
+    if (c.All) d.SetAllForFilter();
+    if (c.Clear) d.ClearAll();
+    EXPECT_EQ(d.Chosen(), keys(c.After)) << c.Before << " / " << c.Filter;
+    EXPECT_EQ(d.Count(), c.Count) << c.Before << " / " << c.Filter;
+    EXPECT_EQ(d.findChild<QLabel*>("Pocet")->text().toInt(), c.Count);
+  }
 }
 
 TEST_F(WCEBrowsers, APriceMovedToAnotherKeyIsOneArchiveStep) {

@@ -1,4 +1,5 @@
 #include "layers/external/sapfiles/Dlg_SapFiles.h"
+#include "layers/external/sapfiles/R_ShareTexts.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -75,17 +76,6 @@ QIcon SapLockIcon() {
 
 TAsc* SapAsc() { return MapAsc(); }
 
-std::vector<std::string> SplitText(const std::string& Text, char Separator) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at <= Text.size()) {
-    const std::size_t end = std::min(Text.find(Separator, at), Text.size());
-    const std::string part = Trim(Text.substr(at, end - at));
-    if (!part.empty()) out.push_back(part);
-    at = end + 1;
-  }
-  return out;
-}
 
 // The generated items follow the configured control size (in percent of the usual font).
 void SetMenuFont(QMenu* Menu) {
@@ -430,7 +420,7 @@ void TSapFilesDlg::InsertExecute() {
                           : asc                        ? asc->AppName()
                                                        : std::string();
   std::vector<std::string> idents;
-  for (const std::string& i : SplitText(list, ','))
+  for (const std::string& i : ShareSplitText(list, ','))
     if (!AnsiSameText(i, own)) idents.push_back(i);
   // An empty choice would only puzzle: the user learns why there is nothing to attach.
   if (idents.empty()) {
@@ -623,7 +613,7 @@ void TLayerSapActions::BuildFileMenu(QMenu* Menu, int FileIndex) {
   grf->setEnabled(allow);
   connect(grf, &QAction::triggered, this, [this, FileIndex] { GrfSelectExecute(FileIndex); });
   Menu->addSeparator();
-  const std::vector<std::string> entries = SplitText(sharing.AllowLocalize(app, table, password), ';');
+  const std::vector<std::string> entries = ShareSplitText(sharing.AllowLocalize(app, table, password), ';');
   for (std::size_t p = 0; p < entries.size(); ++p) {
     const int tag = SapEntryTag(FileIndex, static_cast<int>(p));
     QAction* a = Menu->addAction(SapQS(entries[p]));

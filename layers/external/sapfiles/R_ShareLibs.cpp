@@ -1,4 +1,5 @@
 #include "layers/external/sapfiles/R_ShareLibs.h"
+#include "layers/external/sapfiles/R_ShareTexts.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -84,11 +85,7 @@ std::string FdSha256(int Fd) {
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
 
 // A text the library wrote into the caller's buffer: read up to its NUL, never past the buffer.
-std::string FromBuffer(const std::vector<char16_t>& Buffer) {
-  std::size_t n = 0;
-  while (n < Buffer.size() && Buffer[n] != 0) ++n;
-  return Utf16ToUtf8(std::u16string_view(Buffer.data(), n));
-}
+std::string FromBuffer(const std::vector<char16_t>& Buffer) { return ShareTextFromBuffer(Buffer.data(), Buffer.size()); }
 
 constexpr int ShareTextSize = 4096;
 
