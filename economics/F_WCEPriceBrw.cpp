@@ -361,10 +361,13 @@ TWCEPriceChecklist::TWCEPriceChecklist(QWidget* Owner, std::uint8_t WCEType,
   auto* setAll = new QPushButton(QString::fromStdString("Vybrat vše"), this);
   setAll->setObjectName("SetAllBtn");
   setAll->setToolTip(QString::fromStdString("Nastavení platnosti všech záznamů pro filtr"));
+  // Enter in the filter confirms the choice: it is OK's, not the first command's.
+  setAll->setAutoDefault(false);
   bar->addWidget(setAll);
   auto* clearAll = new QPushButton(QString::fromStdString("Zrušit vše"), this);
   clearAll->setObjectName("ClearAllBtn");
   clearAll->setToolTip(QString::fromStdString("Zrušení platnosti všech záznamů pro filtr"));
+  clearAll->setAutoDefault(false);
   bar->addWidget(clearAll);
   FCount = new QLabel(QString::fromStdString("0"), this);
   FCount->setObjectName("Pocet");
@@ -384,9 +387,11 @@ TWCEPriceChecklist::TWCEPriceChecklist(QWidget* Owner, std::uint8_t WCEType,
   FList->setMinimumWidth(std::max(420, FList->sizeHintForColumn(0) + 40));
   v->addWidget(FList);
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  box->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
   v->addWidget(box);
+  filter->setFocus();
   connect(filter, &QLineEdit::textChanged, this, [this](const QString& Text) { SetFilter(Text); });
   connect(setAll, &QPushButton::clicked, this, [this] { SetAllForFilter(); });
   connect(clearAll, &QPushButton::clicked, this, [this] { ClearAll(); });

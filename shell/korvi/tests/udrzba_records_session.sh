@@ -600,7 +600,25 @@ wait_window '^Aktualizace cen oblastí údržby$' 30
 prices=$win
 sleep 1
 step prices-dialog
-# "Spustit" with all records: the run's log ("Upraveno cenových záznamů: 0", the seeded price
+# Not all records but the prices chosen from "Číselník cen": "Všechny záznamy" unticked, the
+# choice opened, "Nastavení platnosti všech záznamů pro filtr" (the button after the filter) ticks
+# the seeded price, and Enter in the filter confirms. Only with a price chosen is "Spustit" enabled.
+click_rel "$prices" 29 28
+sleep 1
+click_rel "$prices" 164 53
+wait_window '^Výběr cen provozních událostí$' 20
+chooser=$win
+sleep 1
+keys_to "$chooser" Tab
+keys_to "$chooser" space
+sleep 1
+step prices-chosen-all
+keys_to "$chooser" shift+Tab
+keys_to "$chooser" Return
+wait_gone '^Výběr cen provozních událostí$' 10
+sleep 1
+step prices-dialog-chosen
+# "Spustit" with the chosen prices: the run's log ("Upraveno cenových záznamů: 0", the seeded price
 # being the operation's already), and once it is closed the dialog closes too.
 click_rel "$prices" 192 157
 wait_log '^Aktualizace cen operací údržby' "$prices"
