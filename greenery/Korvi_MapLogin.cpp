@@ -28,6 +28,7 @@
 #include "economics/A_WCE.h"
 #include "economics/F_WCEBatchDlg.h"
 #include "economics/F_WCEHistoryBrw.h"
+#include "economics/R_WCEBatch.h"
 #include "economics/R_WCECodeBookKit.h"
 #include "economics/S_WCEHistoryFile.h"
 #include "greenery/maintenance/R_UdrzbaEnv.h"
@@ -170,10 +171,7 @@ void KorviWireWCEBatch() {
     const TWCEActionHooks& h = WCEActionHooks();
     const TReadResult read = sel->ReadObjects(pmProgress, "Doplnění historie", "", [&](const Ref<IGrfObject>& O) {
       if (!O) return;
-      TWCEBatchObject o;
-      o.Idt = O->Idt();
-      o.Kind = static_cast<std::uint8_t>(O->Kind());
-      o.Measure = o.Kind == okLine ? O->LineLength() : (o.Kind == okArea || o.Kind == okGroup) ? O->AreaSize() : 0;
+      TWCEBatchObject o = WCEBatchObjectOf(*O);
       if (LevelInSet(WCELevels, o.Idt.Level) && h.ObjectData)
         o.HasData = h.ObjectData(o.Idt, o.Values, o.Counts, o.Unit);
       Objects.push_back(o);
