@@ -236,8 +236,11 @@ bool TjivDataSource::RecordsReadAll(void* Recs, int RecCount, bool WithBlobs,
 }
 
 int TjivDataSource::FieldIndex(const std::string& FieldName) {
+  // Names of other lengths never match without regard to case of plain letters; a list that
+  // asks every value by its field's name pays a comparison of sizes for most fields.
   for (std::size_t i = 0; i < FFields.size(); ++i)
-    if (SameText(FFields[i].Def.Name, FieldName)) return static_cast<int>(i);
+    if (FFields[i].Def.Name.size() == FieldName.size() && SameText(FFields[i].Def.Name, FieldName))
+      return static_cast<int>(i);
   for (std::size_t i = 0; i < FFields.size(); ++i)
     if (AnsiSameText(FFields[i].Def.Name, FieldName)) return static_cast<int>(i);
   return -1;
