@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/R_Log.h"
@@ -418,7 +419,7 @@ enum class TLapField {
 };
 
 TLapField LapFieldOf(const std::string& Name) {
-  static const std::pair<const char*, TLapField> Fields[] = {
+  static constexpr std::pair<std::string_view, TLapField> Fields[] = {
       {"StreetNumber", TLapField::StreetNumber},
       {"Tail1", TLapField::Tail1},
       {"Tail2", TLapField::Tail2},
@@ -445,7 +446,7 @@ TLapField LapFieldOf(const std::string& Name) {
   };
   // Names of different lengths never match, so most candidates cost one comparison of sizes.
   for (const auto& [name, field] : Fields)
-    if (std::char_traits<char>::length(name) == Name.size() && SameText(Name, name)) return field;
+    if (name.size() == Name.size() && SameText(Name, name)) return field;
   return TLapField::None;
 }
 
