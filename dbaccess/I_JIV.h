@@ -259,6 +259,9 @@ public:
   virtual TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) = 0;
   virtual std::string GetValueAsString(const void* Rec, int Field) = 0;
   virtual std::string GetValueAsString(const void* Rec, const std::string& FieldName) = 0;
+  // The text GetValueAsString gives for Value, read from the field Field: a caller that has the
+  // value already has a computed field's text without the field computed again.
+  virtual std::string ValueAsString(const TjivValue& Value, int Field) = 0;
   virtual TjivValue GetXMLValue(const void* Rec, int Field) = 0;
   virtual TjivValue GetXMLValue(const void* Rec, const std::string& FieldName) = 0;
   virtual void SetValue(void* Rec, int Field, const TjivValue& Value) = 0;

@@ -516,7 +516,12 @@ TjivValue TjivDataSource::GetValue(const void* Rec, const std::string& FieldName
 std::string TjivDataSource::GetValueAsString(const void* Rec, int Field) {
   if (Field < 0 || Field >= GetFieldCount())
     throw Exception(Format("TjivTable.GetValueAsString: Index out of bounds (%d)", Field));
-  const TjivValue v = GetValue(Rec, Field);
+  return ValueAsString(GetValue(Rec, Field), Field);
+}
+
+std::string TjivDataSource::ValueAsString(const TjivValue& v, int Field) {
+  if (Field < 0 || Field >= GetFieldCount())
+    throw Exception(Format("TjivTable.ValueAsString: Index out of bounds (%d)", Field));
   if (v.IsNull() || v.IsEmpty()) return {};
   const TjivFieldType t = FFields[Field].Def.DataType;
   try {

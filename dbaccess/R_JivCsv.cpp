@@ -95,13 +95,17 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
 }  // namespace
 
 std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, const TjivField& Field) {
-  const TjivValue v = Source->GetValue(Rec, Field.Name);
+  const int index = Source->FieldIndex(Field.Name);
+  if (index < 0) return Source->GetValueAsString(Rec, Field.Name);  // refused as the source refuses it
+  // The value is asked for once: a computed field (a name read by its key) is not computed again
+  // for its text.
+  const TjivValue v = Source->GetValue(Rec, index);
   std::string text;
   const TVarType vt = v.VarType();
   if (!v.IsStream() && (vt == varDouble || vt == varSingle || vt == varCurrency))
     text = FloatToStr(v.AsDouble(), CzechFormatSettings());
   else
-    text = Source->GetValueAsString(Rec, Field.Name);
+    text = Source->ValueAsString(v, index);
   text = StringReplaceAll(text, "\"", "''");
   // Line breaks would end the record's line early.
   if (IsTextField(Field.DataType)) {
