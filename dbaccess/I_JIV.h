@@ -228,6 +228,12 @@ public:
   virtual bool RangeApplyF(const TjivValues& Values1, const TjivValues& Values2) = 0;
   virtual void RangeClear() = 0;
   virtual bool FilterApply(const std::string& Name, const std::string& Definition) = 0;
+  // The filter of JivBoundsCondition(Bounds) under Name. A back end that can test the fields of
+  // its records directly does so instead of parsing the condition: a reader that applies new
+  // numbers at every call (a map's rectangle) pays no translation for them.
+  virtual bool FilterApplyBounds(const std::string& Name, const TjivFieldBoundsList& Bounds) {
+    return FilterApply(Name, JivBoundsCondition(Bounds));
+  }
   virtual bool FilterRemove(const std::string& Name) = 0;
 
   // Record buffers and values.
@@ -253,6 +259,9 @@ public:
   virtual TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) = 0;
   virtual std::string GetValueAsString(const void* Rec, int Field) = 0;
   virtual std::string GetValueAsString(const void* Rec, const std::string& FieldName) = 0;
+  // The text GetValueAsString gives for Value, read from the field Field: a caller that has the
+  // value already has a computed field's text without the field computed again.
+  virtual std::string ValueAsString(const TjivValue& Value, int Field) = 0;
   virtual TjivValue GetXMLValue(const void* Rec, int Field) = 0;
   virtual TjivValue GetXMLValue(const void* Rec, const std::string& FieldName) = 0;
   virtual void SetValue(void* Rec, int Field, const TjivValue& Value) = 0;

@@ -312,6 +312,7 @@ public:
   TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) override;
   std::string GetValueAsString(const void* Rec, int Field) override;
   std::string GetValueAsString(const void* Rec, const std::string& FieldName) override;
+  std::string ValueAsString(const TjivValue& Value, int Field) override;
   TjivValue GetXMLValue(const void* Rec, int Field) override;
   TjivValue GetXMLValue(const void* Rec, const std::string& FieldName) override;
   void SetValue(void* Rec, int Field, const TjivValue& Value) override;

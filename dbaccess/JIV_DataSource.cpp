@@ -236,8 +236,11 @@ bool TjivDataSource::RecordsReadAll(void* Recs, int RecCount, bool WithBlobs,
 }
 
 int TjivDataSource::FieldIndex(const std::string& FieldName) {
+  // Names of other lengths never match without regard to case of plain letters; a list that
+  // asks every value by its field's name pays a comparison of sizes for most fields.
   for (std::size_t i = 0; i < FFields.size(); ++i)
-    if (SameText(FFields[i].Def.Name, FieldName)) return static_cast<int>(i);
+    if (FFields[i].Def.Name.size() == FieldName.size() && SameText(FFields[i].Def.Name, FieldName))
+      return static_cast<int>(i);
   for (std::size_t i = 0; i < FFields.size(); ++i)
     if (AnsiSameText(FFields[i].Def.Name, FieldName)) return static_cast<int>(i);
   return -1;
@@ -514,6 +517,12 @@ std::string TjivDataSource::GetValueAsString(const void* Rec, int Field) {
   if (Field < 0 || Field >= GetFieldCount())
     throw Exception(Format("TjivTable.GetValueAsString: Index out of bounds (%d)", Field));
   return JivValueAsString(GetValue(Rec, Field), FFields[Field].Def.DataType);
+}
+
+std::string TjivDataSource::ValueAsString(const TjivValue& v, int Field) {
+  if (Field < 0 || Field >= GetFieldCount())
+    throw Exception(Format("TjivTable.ValueAsString: Index out of bounds (%d)", Field));
+  return JivValueAsString(v, FFields[Field].Def.DataType);
 }
 
 std::string JivValueAsString(const TjivValue& v, TjivFieldType t) {

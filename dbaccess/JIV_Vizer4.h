@@ -18,6 +18,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbaccess/JIV.h"
@@ -36,6 +37,13 @@ class TnxAbstractStatement;
 class TnxAbstractTaskInfo;
 class TnxMemoryStream;
 struct TVizerFieldPlan;
+class TnxFieldsDescriptor;
+
+// The numbers of fields a table's bounds name, found in the layout Layout.
+struct TVizerBoundFields {
+  const TnxFieldsDescriptor* Layout = nullptr;
+  std::vector<std::pair<std::string, std::int32_t>> Numbers;
+};
 class TnxClientTransport;
 // An engine result code: 0 for success.
 using TnxErrorCode = std::uint32_t;
@@ -332,6 +340,7 @@ public:
   bool RangeApplyF(const TjivValues& Values1, const TjivValues& Values2) override;
   void RangeClear() override;
   bool FilterApply(const std::string& Name, const std::string& Definition) override;
+  bool FilterApplyBounds(const std::string& Name, const TjivFieldBoundsList& Bounds) override;
   bool FilterRemove(const std::string& Name) override;
 
   TjivTableInfo GetTableInfo() override;
@@ -396,6 +405,11 @@ private:
   const TVizerFieldPlan* FieldPlan();
 
   TnxAbstractCursor* FCursor = nullptr;
+  // The cursor last asked whether it is of this process, the answer and the bounded fields'
+  // numbers found in its layout (FilterApplyBounds).
+  TnxAbstractCursor* FBoundsCursor = nullptr;
+  bool FBoundsLocal = false;
+  TVizerBoundFields FBoundFields;
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::shared_ptr<const TVizerFieldPlan> FPlan;

@@ -33,6 +33,15 @@ void VizerForgetConditionForms();
 // Adds and activates a filter on the cursor: the SQL runtime's filter when it compiles
 // conditions, else the expression filter above. The filter's id.
 TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Condition);
+// Adds and activates a filter that tests the bounded whole-number fields straight in the
+// cursor's records, as the condition JivBoundsCondition(Bounds) would; for a cursor of this
+// process only (a remote server takes conditions, not routines of this process). False, with
+// nothing added, where it cannot: a field that is no whole number, a layout the cursor does not
+// read from.
+// Fields keeps the field numbers found by name, so that a table that applies bounds at every
+// read looks its fields up once.
+bool VizerFilterAddBounds(TnxAbstractCursor* Cursor, const TjivFieldBoundsList& Bounds, TVizerBoundFields& Fields,
+                          TnxFilterID& Id);
 
 // --- record conversion and batch streams ---
 

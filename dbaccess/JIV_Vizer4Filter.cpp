@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbaccess/JIV_Vizer4Engine.h"
+#include "engine/base/nxsdFilterEngine.h"
 #include "engine/base/nxsdSimpleExpressionFilter.h"
 #include "engine/base/nxsdSqlFilter.h"
 #include "rtl/CodePage.h"
@@ -774,6 +776,103 @@ TnxFilterID VizerFilterAdd(TnxAbstractCursor* Cursor, const std::string& Conditi
     VizerCheckResult(r);
   }
   return id;
+}
+
+namespace {
+
+// One bounded field where the records hold it.
+struct TBoundPlace {
+  std::int32_t Offset = 0, NullByte = 0;
+  std::uint8_t NullMask = 0;
+  TnxFieldType Type = nxtInt32;
+  std::int64_t Min = 0, Max = 0;
+};
+
+template <class T>
+std::int64_t ReadWhole(const std::uint8_t* P) {
+  T v;
+  std::memcpy(&v, P, sizeof v);
+  return static_cast<std::int64_t>(v);
+}
+
+bool IsWholeType(TnxFieldType T) {
+  switch (T) {
+    case nxtByte: case nxtWord16: case nxtWord32: case nxtInt8: case nxtInt16: case nxtInt32: case nxtInt64:
+    case nxtAutoInc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int64_t WholeAt(const TBoundPlace& B, const std::uint8_t* Record) {
+  const std::uint8_t* p = Record + B.Offset;
+  switch (B.Type) {
+    case nxtByte: return ReadWhole<std::uint8_t>(p);
+    case nxtWord16: return ReadWhole<std::uint16_t>(p);
+    case nxtWord32: case nxtAutoInc: return ReadWhole<std::uint32_t>(p);
+    case nxtInt8: return ReadWhole<std::int8_t>(p);
+    case nxtInt16: return ReadWhole<std::int16_t>(p);
+    case nxtInt32: return ReadWhole<std::int32_t>(p);
+    default: return ReadWhole<std::int64_t>(p);
+  }
+}
+
+// The layout's number of a field, the name matched regardless of case; a name of plain
+// letters, as fields have, is folded here without a copy of the text.
+std::int32_t FieldNumber(TnxFieldsDescriptor& Layout, const std::string& Name) {
+  char lower[64];
+  if (Name.size() >= sizeof lower) return Layout.GetFieldFromName(Name);
+  for (std::size_t i = 0; i < Name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(Name[i]);
+    if (c >= 0x80) return Layout.GetFieldFromName(Name);
+    lower[i] = static_cast<char>(std::tolower(c));
+  }
+  return Layout.GetFieldFromNameFast(std::string(lower, Name.size()));
+}
+
+}  // namespace
+
+bool VizerFilterAddBounds(TnxAbstractCursor* Cursor, const TjivFieldBoundsList& Bounds, TVizerBoundFields& Fields,
+                          TnxFilterID& Id) {
+  Id = 0;
+  if (!Cursor || Bounds.empty()) return false;
+  TnxFieldsDescriptor* layout = Cursor->FilterRecordLayout();
+  if (!layout || layout != Cursor->FieldsDescriptor()) return false;
+  if (Fields.Layout != layout) {
+    Fields.Layout = layout;
+    Fields.Numbers.clear();
+  }
+  // The places are plain numbers, not the layout: a copy of the filter on a duplicate of the
+  // cursor reads the duplicate's records of the same table just as well.
+  std::vector<TBoundPlace> places;
+  for (const TjivFieldBounds& b : Bounds) {
+    const auto known = std::find_if(Fields.Numbers.begin(), Fields.Numbers.end(),
+                                    [&](const auto& N) { return N.first == b.Field; });
+    const std::int32_t f = known != Fields.Numbers.end() ? known->second : FieldNumber(*layout, b.Field);
+    if (known == Fields.Numbers.end() && f >= 0) Fields.Numbers.emplace_back(b.Field, f);
+    if (f < 0) Refuse("neznámé pole " + b.Field);
+    const TnxFieldDescriptor& d = *layout->FieldDescriptor(f);
+    if (!IsWholeType(d.FieldType())) return false;
+    places.push_back(TBoundPlace{d.Offset(), layout->NullFlagByte(f), TnxFieldsDescriptor::NullFlagMask(f),
+                                 d.FieldType(), b.Min, b.Max});
+  }
+  // A null field fails, as a comparison with a null is never true.
+  TnxCallbackFilterDescriptor filter(nullptr, [places = std::move(places)](void*, const std::uint8_t* Record) {
+    for (const TBoundPlace& b : places) {
+      if ((Record[b.NullByte] & b.NullMask) != 0) return false;
+      const std::int64_t v = WholeAt(b, Record);
+      if (v < b.Min || v > b.Max) return false;
+    }
+    return true;
+  });
+  VizerCheckResult(Cursor->FilterAddCustom(&filter, Id));
+  const TnxErrorCode r = Cursor->FilterActivate(Id);
+  if (r != 0) {
+    Cursor->FilterRemove(Id);
+    VizerCheckResult(r);
+  }
+  return true;
 }
 
 }  // namespace korvi

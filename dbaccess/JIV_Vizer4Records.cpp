@@ -809,6 +809,34 @@ bool TjivVizerTable::FilterApply(const std::string& Name, const std::string& Def
   return OperationResult();
 }
 
+bool TjivVizerTable::FilterApplyBounds(const std::string& Name, const TjivFieldBoundsList& Bounds) {
+  FLastError = EmptyJivError;
+  const std::string condition = JivBoundsCondition(Bounds);
+  try {
+    NeedCursor();
+    if (const TjivFilterInfo* old = FindFilterInfo(Name)) {
+      const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
+      if (r != 0) VizerRaiseError(jivError, r);
+      FilterInfoRemove(Name);
+    }
+    // Whether the cursor is of a remote server is asked once per cursor.
+    if (FBoundsCursor != FCursor) {
+      FBoundsLocal = !dynamic_cast<TnxRemoteCursor*>(FCursor);
+      FBoundsCursor = FCursor;
+      FBoundFields = TVizerBoundFields{};
+    }
+    TnxFilterID id = 0;
+    if (!FBoundsLocal || !VizerFilterAddBounds(FCursor, Bounds, FBoundFields, id)) return FilterApply(Name, condition);
+    // Kept with the condition it stands for, so that the filters a caller lists read the same.
+    FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), condition});
+    FStatusPos.Adjusted = false;
+    FStatusPos.Direction = rdForward;
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  return OperationResult();
+}
+
 bool TjivVizerTable::FilterRemove(const std::string& Name) {
   FLastError = EmptyJivError;
   try {

@@ -1,6 +1,7 @@
 #include "dbaccess/T_JIV.h"
 
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 
@@ -50,6 +51,25 @@ const char* JivFieldTypeEnumName(TjivFieldType DataType) {
 }
 
 std::string JivFieldTypeName(const TjivField& Field) { return JivFieldTypeEnumName(Field.DataType); }
+
+std::string JivBoundsCondition(const TjivFieldBoundsList& Bounds) {
+  std::string r;
+  r.reserve(Bounds.size() * 48);
+  const auto side = [&](const std::string& Field, const char* Op, std::int64_t Value) {
+    if (!r.empty()) r += " and ";
+    r += '(';
+    r += Field;
+    r += Op;
+    char digits[24];
+    r.append(digits, std::to_chars(digits, digits + sizeof digits, Value).ptr);
+    r += ')';
+  };
+  for (const TjivFieldBounds& b : Bounds) {
+    if (b.Min != std::numeric_limits<std::int64_t>::min()) side(b.Field, ">=", b.Min);
+    if (b.Max != std::numeric_limits<std::int64_t>::max()) side(b.Field, "<=", b.Max);
+  }
+  return r;
+}
 
 bool JivIsTextType(TjivFieldType t) {
   return t == jivUniString || t == jivUniText || t == jivAnsiString || t == jivAnsiText;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -215,6 +216,19 @@ struct TjivFilter {
   friend bool operator==(const TjivFilter&, const TjivFilter&) = default;
 };
 using TjivFilters = std::vector<TjivFilter>;
+
+// One whole-number field held within Min..Max, both included; a bound at the type's end tests
+// nothing on that side.
+struct TjivFieldBounds {
+  std::string Field;
+  std::int64_t Min = std::numeric_limits<std::int64_t>::min();
+  std::int64_t Max = std::numeric_limits<std::int64_t>::max();
+  friend bool operator==(const TjivFieldBounds&, const TjivFieldBounds&) = default;
+};
+using TjivFieldBoundsList = std::vector<TjivFieldBounds>;
+// The condition of the filter language that says the same: "(F>=Min) and (F<=Max)" for each
+// field in turn, the sides that test nothing left out ("" when none is left).
+std::string JivBoundsCondition(const TjivFieldBoundsList& Bounds);
 
 // --- table kinds and identity ---
 

@@ -1667,6 +1667,92 @@ TEST_P(Vizer4, FiltersFollowSqlRulesForNulls) {
   EXPECT_EQ(ids().size(), 6u);
 }
 
+// Bounds pass the records their condition passes, on every route (the embedded engine tests them
+// in the records, a server takes the condition): each side of a bound counts, both ends are
+// included, unsigned fields compare with negative bounds as numbers. They are
+// listed by their condition, replaced and removed by name like any filter, and narrow with the
+// other filters of the table.
+TEST_P(Vizer4, BoundsFiltersPassWhatTheirConditionPasses) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Vrstva", "", jivWord16, 0, fmData, ""),
+                                      TjivField::Make("Mez", "", jivWord32, 0, fmData, ""),
+                                      TjivField::Make("Dalka", "", jivInt64, 0, fmData, ""),
+                                      TjivField::Make("Vaha", "", jivDouble, 0, fmData, "")});
+  Ref<IjivTable> t = Open("B", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  struct TRow {
+    int Id, Vrstva;
+    std::int64_t Mez, Dalka;
+  };
+  const TRow rows[] = {{1, 30, 4000000000LL, -5},   {2, 50, 0, 7},    {3, 30, 4000000001LL, 0},
+                       {4, 65535, 200, 1LL << 41},          {5, 0, 199, 1LL << 40}, {6, 30, 201, -(1LL << 40)}};
+  for (const auto& r : rows) {
+    TRec rec(t);
+    rec.Set("Id", r.Id);
+    rec.Set("Vrstva", r.Vrstva);
+    rec.Set("Mez", TjivValue(r.Mez));
+    rec.Set("Dalka", TjivValue(r.Dalka));
+    rec.Set("Vaha", 0.5 * r.Id);
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  constexpr std::int64_t Low = std::numeric_limits<std::int64_t>::min(), High = std::numeric_limits<std::int64_t>::max();
+  struct TCase {
+    TjivFieldBoundsList Bounds;
+    std::vector<int> Ids;
+  } cases[] = {
+      {{{"Vrstva", 30, 30}}, {1, 3, 6}},
+      {{{"Vrstva", 30, 30}, {"Mez", 200}}, {1, 3, 6}},
+      {{{"Mez", Low, 200}}, {2, 4, 5}},
+      {{{"Mez", -10, 199}}, {2, 5}},                         // unsigned against a negative bound
+      {{{"Mez", 4000000000LL, 4000000000LL}}, {1}},       // above the signed 32-bit range
+      {{{"Vrstva", 65535}}, {4}},
+      {{{"Dalka", -5, 1LL << 40}}, {1, 2, 3, 5}},
+      {{{"Dalka", Low, -(1LL << 40)}}, {6}},
+      {{{"Dalka", 1, 0}}, {}},                               // no number lies between
+      {{{"vrstva", 0, 29}}, {5}},                            // names regardless of case
+      {{{"Vaha", 1, 2}}, {2, 3, 4}},                         // no whole number: as the condition
+      {{{"Id", 2, High}, {"Vrstva", Low, 50}, {"Mez", 0, 300}}, {2, 5, 6}},
+      {{{"Dalka", 1LL << 40}}, {4, 5}},
+  };
+  for (const auto& c : cases) {
+    const std::string condition = JivBoundsCondition(c.Bounds);
+    ASSERT_TRUE(t->FilterApplyBounds("b", c.Bounds)) << condition << ": " << t->LastErrorStr();
+    EXPECT_EQ(Ids(t), c.Ids) << condition;
+    EXPECT_EQ(t->GetRecordCount(), static_cast<int>(c.Ids.size())) << condition;
+    ASSERT_EQ(t->GetFilterCount(), 1) << condition;
+    EXPECT_EQ(t->GetFilter(0).Definition, condition);
+    ASSERT_TRUE(t->FilterApply("b", condition)) << condition << ": " << t->LastErrorStr();
+    EXPECT_EQ(Ids(t), c.Ids) << "as the condition " << condition;
+  }
+  // With a condition of another name the two narrow together; each goes by its own name.
+  ASSERT_TRUE(t->FilterApplyBounds("b", {{"Vrstva", 30, 30}}));
+  ASSERT_TRUE(t->FilterApply("c", "Id > 1"));
+  EXPECT_EQ(Ids(t), (std::vector<int>{3, 6}));
+  ASSERT_TRUE(t->FilterRemove("b"));
+  EXPECT_EQ(Ids(t), (std::vector<int>{2, 3, 4, 5, 6}));
+  ASSERT_TRUE(t->FilterApplyBounds("b", {{"Mez", 200, 201}}));
+  EXPECT_EQ(Ids(t), (std::vector<int>{4, 6}));
+  ASSERT_TRUE(t->FilterRemove("*"));
+  EXPECT_EQ(Ids(t).size(), 6u);
+  // A field the table does not have is refused, never taken for no filter.
+  EXPECT_FALSE(t->FilterApplyBounds("x", {{"Nic", 1, 2}}));
+  EXPECT_EQ(t->LastError().Number, jivError);
+  EXPECT_EQ(t->GetFilterCount(), 0);
+  EXPECT_EQ(Ids(t).size(), 6u);
+}
+
+TEST(JivBoundsCondition, WritesTheSidesThatTestSomething) {
+  constexpr std::int64_t Low = std::numeric_limits<std::int64_t>::min(), High = std::numeric_limits<std::int64_t>::max();
+  const std::pair<TjivFieldBoundsList, std::string> cases[] = {
+      {{{"RectX2", 5}}, "(RectX2>=5)"},
+      {{{"RectX1", Low, -7}}, "(RectX1<=-7)"},
+      {{{"Level", 30, 30}, {"Year", Low, High}, {"Id", -1, 9}}, "(Level>=30) and (Level<=30) and (Id>=-1) and (Id<=9)"},
+      {{{"A", Low, High}}, ""},
+      {{{"Big", High - 1, Low + 1}}, "(Big>=9223372036854775806) and (Big<=-9223372036854775807)"},
+  };
+  for (const auto& [bounds, text] : cases) EXPECT_EQ(JivBoundsCondition(bounds), text);
+}
+
 // A filter's equality on the field leading an index keeps the walk of the active index to the
 // keys a passing record can have: the records found stay those a walk of every record finds, in
 // the same order both ways, after other tables of the same file and the table itself changed

@@ -388,8 +388,15 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::
   if (!Table()->RangeApply(&from.B, &to.B, 2, 2)) return result;
   struct TClear {
     IjivTable& T;
-    ~TClear() { T.RangeClear(); }
+    bool Filtered = false;
+    ~TClear() {
+      T.RangeClear();
+      if (Filtered) T.FilterRemove("LevelOperations");
+    }
   } clear{*Table()};
+  // The other levels' operations are passed over in the table, before their blobs are read.
+  if (!Table()->FilterApplyBounds("LevelOperations", {{"Level", Level, Level}})) return result;
+  clear.Filtered = true;
   // An area has a few operations: they come with their blobs in batches of one engine call each,
   // where a read and a step per record cost two calls.
   constexpr int Batch = 16;

@@ -1889,7 +1889,9 @@ TReadResult TGrfFile::ReadObjectsSQL(TProgressMode Progress, const std::string& 
 // record buffers are made once.
 struct TGrfFile::TBandState {
   bool Used = false;
+  // The rectangle filter on the table: a condition, or bounds alone (Filter empty).
   std::string Filter;
+  TjivFieldBoundsList Bounds;
   std::unique_ptr<TGrfBatch> Batch;
 };
 
@@ -1986,14 +1988,27 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
       return t->RangeApply(&l.R, &h.R, 4, 4);
     };
     if (!apply(ranges.front())) return lrError;
-    // Nearly every row of a band of Y that fails, fails on X, so X is tested first.
-    std::string f = "(RectX2>=" + std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ") and (RectY2>=" +
-                    std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ")";
-    if (!Filter.empty()) f += " and (" + Filter + ")";
-    if (f != State.Filter) {
-      State.Filter.clear();
-      if (!t->FilterApply("Rect", f)) return lrError;
-      State.Filter = std::move(f);
+    // Nearly every row of a band of Y that fails, fails on X, so X is tested first. Alone, the
+    // rectangle goes to the table as bounds, which the engine tests in the records without a
+    // condition to translate at every read; with the caller's filter it is one condition, as a
+    // file that keeps a single filter needs.
+    TjivFieldBoundsList bounds{{"RectX2", x1}, {"RectX1", std::numeric_limits<std::int64_t>::min(), x2},
+                               {"RectY2", y1}, {"RectY1", std::numeric_limits<std::int64_t>::min(), y2}};
+    if (Filter.empty()) {
+      if (!State.Filter.empty() || bounds != State.Bounds) {
+        State.Filter.clear();
+        State.Bounds.clear();
+        if (!t->FilterApplyBounds("Rect", bounds)) return lrError;
+        State.Bounds = std::move(bounds);
+      }
+    } else {
+      std::string f = JivBoundsCondition(bounds) + " and (" + Filter + ")";
+      if (f != State.Filter) {
+        State.Filter.clear();
+        State.Bounds.clear();
+        if (!t->FilterApply("Rect", f)) return lrError;
+        State.Filter = std::move(f);
+      }
     }
     // The nested progress counts the records of every range.
     int total = 0;

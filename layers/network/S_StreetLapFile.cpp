@@ -3,6 +3,9 @@
 #include "layers/network/R_StnTableOpen.h"
 
 #include <limits>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -404,54 +407,128 @@ void TStreetLapFile::Close() {
   FDocFile = nullptr;
 }
 
+namespace {
+
+// The lap's computed fields, told apart by name once per call instead of by a chain of
+// comparisons that costs most for the fields at its end.
+enum class TLapField {
+  None, StreetNumber, Tail1, Tail2, CommunicationClass, StreetLapName, Category, StreetLapState, FunctionalClass,
+  TrafficDirection, ProviderLeftSidewalk, ProviderDrive, ProviderRightSidewalk, OwnerLeftSidewalk, OwnerDrive,
+  OwnerRightSidewalk, CommunicationType, StreetNetType, BuildingType, Cadaster, District, CreationUser, UpdateUser,
+  Documents
+};
+
+TLapField LapFieldOf(const std::string& Name) {
+  static constexpr std::pair<std::string_view, TLapField> Fields[] = {
+      {"StreetNumber", TLapField::StreetNumber},
+      {"Tail1", TLapField::Tail1},
+      {"Tail2", TLapField::Tail2},
+      {"CommunicationClass", TLapField::CommunicationClass},
+      {"StreetLapName", TLapField::StreetLapName},
+      {"Category", TLapField::Category},
+      {"StreetLapState", TLapField::StreetLapState},
+      {"FunctionalClass", TLapField::FunctionalClass},
+      {"TrafficDirection", TLapField::TrafficDirection},
+      {"ProviderLeftSidewalk", TLapField::ProviderLeftSidewalk},
+      {"ProviderDrive", TLapField::ProviderDrive},
+      {"ProviderRightSidewalk", TLapField::ProviderRightSidewalk},
+      {"OwnerLeftSidewalk", TLapField::OwnerLeftSidewalk},
+      {"OwnerDrive", TLapField::OwnerDrive},
+      {"OwnerRightSidewalk", TLapField::OwnerRightSidewalk},
+      {"CommunicationType", TLapField::CommunicationType},
+      {"StreetNetType", TLapField::StreetNetType},
+      {"BuildingType", TLapField::BuildingType},
+      {"Cadaster", TLapField::Cadaster},
+      {"District", TLapField::District},
+      {"CreationUser", TLapField::CreationUser},
+      {"UpdateUser", TLapField::UpdateUser},
+      {"Documents", TLapField::Documents},
+  };
+  // Names of different lengths never match, so most candidates cost one comparison of sizes.
+  for (const auto& [name, field] : Fields)
+    if (name.size() == Name.size() && SameText(Name, name)) return field;
+  return TLapField::None;
+}
+
+}  // namespace
+
 void TStreetLapFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
   const auto* r = static_cast<const TStreetLapBuf*>(Rec);
-  const TStreetLap lap{r->Crossing1, r->Crossing2};
   const auto layer = [] { return StnLayerTexts(); };
-  if (SameText(FieldName, "StreetNumber")) {
-    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetName(r->StreetNumber, ""));
-  } else if (SameText(FieldName, "Tail1") || SameText(FieldName, "Tail2")) {
-    if (const Ref<ILayerStnTexts> stn = layer())
-      Value = TjivValue(stn->TailName(r->StreetNumber, SameText(FieldName, "Tail1") ? r->Crossing1 : r->Crossing2));
-  } else if (SameText(FieldName, "CommunicationClass")) {
-    Value = TjivValue(CodeName(CommunicationClassNames, r->CommunicationClass));
-  } else if (SameText(FieldName, "StreetLapName")) {
-    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetLapName(lap, true));
-  } else if (SameText(FieldName, "Category")) {
-    Value = TjivValue(StreetLapCategory(r->CommunicationClass));
-  } else if (SameText(FieldName, "StreetLapState")) {
-    Value = TjivValue(StreetLapStateName(r->StreetLapState));
-  } else if (SameText(FieldName, "FunctionalClass")) {
-    Value = TjivValue(CodeName(FunctionalClassNames, r->FunctionalClass));
-  } else if (SameText(FieldName, "TrafficDirection")) {
-    Value = TjivValue(CodeName(TrafficDirectionNames, r->TrafficDirection));
-  } else if (SameText(FieldName, "ProviderLeftSidewalk") || SameText(FieldName, "ProviderDrive") ||
-             SameText(FieldName, "ProviderRightSidewalk") || SameText(FieldName, "OwnerLeftSidewalk") ||
-             SameText(FieldName, "OwnerDrive") || SameText(FieldName, "OwnerRightSidewalk")) {
-    static const char* const Names[6] = {"ProviderLeftSidewalk", "ProviderDrive", "ProviderRightSidewalk",
-                                         "OwnerLeftSidewalk",    "OwnerDrive",    "OwnerRightSidewalk"};
-    const std::int32_t codes[6] = {r->Provider[0], r->Provider[1], r->Provider[2],
-                                   r->Owner[0],    r->Owner[1],    r->Owner[2]};
-    for (int i = 0; i < 6; ++i)
-      if (SameText(FieldName, Names[i]))
-        if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->Provider(codes[i], ""));
-  } else if (SameText(FieldName, "CommunicationType")) {
-    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->CommunicationType(r->CommunicationType, ""));
-  } else if (SameText(FieldName, "StreetNetType")) {
-    if (const Ref<ILayerStnTexts> stn = layer())
-      Value = TjivValue(StreetNetTypeNames(r->StreetNetType, stn->StreetNetTypeList()));
-  } else if (SameText(FieldName, "BuildingType")) {
-    if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->BuildingType(r->BuildingType, ""));
-  } else if (SameText(FieldName, "Cadaster") || SameText(FieldName, "District")) {
-    const bool dst = SameText(FieldName, "District");
-    std::string name;
-    if (StnAreaName(dst, dst ? r->District : r->Cadaster, name)) Value = TjivValue(name);
-  } else if (SameText(FieldName, "CreationUser") || SameText(FieldName, "UpdateUser")) {
-    if (const Ref<ISysAdminMgr> sys = TablesSysAdmin())
-      Value = TjivValue(sys->GetUserName(SameText(FieldName, "CreationUser") ? r->CreationUser : r->UpdateUser));
-  } else if (SameText(FieldName, "Documents")) {
-    const TGrfIdt idt = TGrfIdt::Make(r->Kind, r->Level, r->Specif, r->Number);
-    Value = TjivValue(std::int32_t(FDocFile ? FDocFile->CountDocs(idt, AllDocumentTypes, "*") : 0));
+  switch (const TLapField field = LapFieldOf(FieldName)) {
+    case TLapField::StreetNumber:
+      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetName(r->StreetNumber, ""));
+      break;
+    case TLapField::Tail1:
+    case TLapField::Tail2:
+      if (const Ref<ILayerStnTexts> stn = layer())
+        Value = TjivValue(stn->TailName(r->StreetNumber, field == TLapField::Tail1 ? r->Crossing1 : r->Crossing2));
+      break;
+    case TLapField::CommunicationClass:
+      Value = TjivValue(CodeName(CommunicationClassNames, r->CommunicationClass));
+      break;
+    case TLapField::StreetLapName:
+      // The name of the lap whose record is in hand, from its own street and crossings: the layer
+      // would read the same record again by its key to learn them.
+      if (const Ref<ILayerStnTexts> stn = layer())
+        Value = TjivValue(r->StreetNumber == 0 ? std::string()
+                                               : stn->StreetName(r->StreetNumber, "") + " (" +
+                                                     stn->TailName(r->StreetNumber, r->Crossing1) + " - " +
+                                                     stn->TailName(r->StreetNumber, r->Crossing2) + ")");
+      break;
+    case TLapField::Category:
+      Value = TjivValue(StreetLapCategory(r->CommunicationClass));
+      break;
+    case TLapField::StreetLapState:
+      Value = TjivValue(StreetLapStateName(r->StreetLapState));
+      break;
+    case TLapField::FunctionalClass:
+      Value = TjivValue(CodeName(FunctionalClassNames, r->FunctionalClass));
+      break;
+    case TLapField::TrafficDirection:
+      Value = TjivValue(CodeName(TrafficDirectionNames, r->TrafficDirection));
+      break;
+    case TLapField::ProviderLeftSidewalk:
+    case TLapField::ProviderDrive:
+    case TLapField::ProviderRightSidewalk:
+    case TLapField::OwnerLeftSidewalk:
+    case TLapField::OwnerDrive:
+    case TLapField::OwnerRightSidewalk: {
+      const std::int32_t codes[6] = {r->Provider[0], r->Provider[1], r->Provider[2],
+                                     r->Owner[0],    r->Owner[1],    r->Owner[2]};
+      const int i = static_cast<int>(field) - static_cast<int>(TLapField::ProviderLeftSidewalk);
+      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->Provider(codes[i], ""));
+      break;
+    }
+    case TLapField::CommunicationType:
+      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->CommunicationType(r->CommunicationType, ""));
+      break;
+    case TLapField::StreetNetType:
+      if (const Ref<ILayerStnTexts> stn = layer())
+        Value = TjivValue(StreetNetTypeNames(r->StreetNetType, stn->StreetNetTypeList()));
+      break;
+    case TLapField::BuildingType:
+      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->BuildingType(r->BuildingType, ""));
+      break;
+    case TLapField::Cadaster:
+    case TLapField::District: {
+      const bool dst = field == TLapField::District;
+      std::string name;
+      if (StnAreaName(dst, dst ? r->District : r->Cadaster, name)) Value = TjivValue(name);
+      break;
+    }
+    case TLapField::CreationUser:
+    case TLapField::UpdateUser:
+      if (const Ref<ISysAdminMgr> sys = TablesSysAdmin())
+        Value = TjivValue(sys->GetUserName(field == TLapField::CreationUser ? r->CreationUser : r->UpdateUser));
+      break;
+    case TLapField::Documents: {
+      const TGrfIdt idt = TGrfIdt::Make(r->Kind, r->Level, r->Specif, r->Number);
+      Value = TjivValue(std::int32_t(FDocFile ? FDocFile->CountDocs(idt, AllDocumentTypes, "*") : 0));
+      break;
+    }
+    case TLapField::None:
+      break;
   }
 }
 

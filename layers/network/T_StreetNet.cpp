@@ -1,6 +1,7 @@
 #include "layers/network/T_StreetNet.h"
 
 #include <climits>
+#include <typeinfo>
 
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/R_ColumnValues.h"
@@ -71,7 +72,21 @@ std::string StreetNetTypeNames(std::uint64_t StreetNetType, const std::vector<st
 
 Ref<ILayerStnTexts> StnLayerTexts() {
   const Ref<ILayerMgr> layers = ObjLayerMgr();
-  return layers ? QueryInterface<ILayerStnTexts>(layers->GetLayer(ltStn)) : nullptr;
+  const auto layer = layers ? layers->GetLayer(ltStn) : nullptr;
+  if (!layer) return nullptr;
+  // A list asks for the texts at every computed value of every row, and the cast across the
+  // layer's interfaces costs more than most of the texts. An object of one class at one address
+  // has its texts at one place, so the last answer holds while both are the same; nothing is
+  // kept alive by it.
+  thread_local struct {
+    const void* Layer = nullptr;
+    const std::type_info* Type = nullptr;
+    ILayerStnTexts* Texts = nullptr;
+  } last;
+  const std::type_info& type = typeid(*layer);
+  if (last.Layer != layer.get() || !last.Type || *last.Type != type)
+    last = {layer.get(), &type, dynamic_cast<ILayerStnTexts*>(layer.get())};
+  return Ref<ILayerStnTexts>(last.Texts);
 }
 
 bool StnAreaName(bool Dst, std::int32_t Number, std::string& Name) {
