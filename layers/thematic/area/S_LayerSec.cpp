@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
+#include "archive/M_Archive.h"
 #include "base/R_AreaQuery.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Polyline.h"
@@ -189,8 +191,8 @@ private:
 };
 
 // Runs Writes over the area's tables in one transaction of their database, inside an archive
-// step: committed when Writes says so (it has said why it did not), else rolled back whole and
-// the tables' caches read afresh.
+// step when it has a caption: committed when Writes says so (it has said why it did not), else
+// rolled back whole and the tables' caches read afresh.
 bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std::function<bool()>& Writes) {
   Ref<IjivManager> jiv = TablesJIV();
   Ref<IPileFile> pile = L.PileFile();
@@ -201,7 +203,8 @@ bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std:
     MessageError("Chyba při zápisu grafického objektu");
     return false;
   }
-  TSecArchiveStep step(Caption, L.DatabaseName());
+  std::optional<TSecArchiveStep> step;
+  if (!Caption.empty()) step.emplace(Caption, L.DatabaseName());
   bool ok = false;
   try {
     ok = Writes();
@@ -215,7 +218,7 @@ bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std:
   }
   if (ok) return true;
   if (db->TransactionInProgress()) db->TransactionRollback();
-  step.Withdraw();
+  if (step) step->Withdraw();
   if (pile) pile->Close();
   if (Ref<IGrfFile> obj = L.ObjFile()) obj->Close();
   if (Ref<ICodeFile> codes = Codes(L)) codes->ClearCache();
@@ -676,6 +679,77 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector) {
   RegisterRightsAnew();
   RedrawMaps();
   return true;
+}
+
+bool SecBringInLine(TLayerArea& Layer, const std::vector<std::int32_t>& Sectors) {
+  Ref<ICodeFile> codes = Codes(Layer);
+  Ref<IGrfFile> objects = Layer.ObjFile();
+  Ref<IPileFile> pile = Layer.PileFile();
+  if (Sectors.empty() || !codes || !objects || !Layer.ExistsObjFile() || !pile || !Layer.ExistsPileFile())
+    return false;
+  // The code list remembers names it has looked up, which the undo has not told it of.
+  codes->ClearCache();
+  const bool written = WriteInOneTransaction(Layer, "", [&] {
+    bool all = true;
+    for (const std::int32_t number : Sectors) {
+      Ref<IGrfObject> obj = objects->ObjectReadGrf(SecIdt(number));
+      // The drawing of the shape before the undo may stand anywhere the area ever stood: the
+      // whole extent of the drawing is looked through (an areas' layer holds few of them).
+      const TMapRectF extent = pile->GlobalInfo().Rect;
+      const TMapRectF everywhere = obj ? MapRectUnion(extent, ContoursRect(Contours(obj))) : extent;
+      DeleteDrawing(Layer, number, everywhere);
+      if (!obj) {
+        if (codes->Exists(SecCode, number) && !codes->Delete(SecCode, number)) {
+          MessageError("Oblast č. " + std::to_string(number) + " se nepodařilo vymazat z číselníku!");
+          all = false;
+        }
+        continue;
+      }
+      obj->SetLayerType(ltSec);
+      std::string name = obj->GetLabelText(0);
+      TCodeFileRec code;
+      const bool listed = codes->Read(SecCode, number, code);
+      if (name.empty()) name = listed ? code.Name : std::string();
+      if (!listed || code.Name != name) {
+        const bool ok = listed ? codes->Replace(SecCode, SecCaption, number, name)
+                               : codes->Add(SecCode, SecCaption, number, name);
+        if (!ok) {
+          MessageError("Oblast č. " + std::to_string(number) + " - " + name + " nelze zapsat do číselníku!");
+          all = false;
+        }
+      }
+      if (obj->GetLabelText(0).empty()) obj->SetLabelText(0, name);
+      all = WriteDrawing(Layer, obj) && all;
+    }
+    return all;
+  });
+  codes->ClearCache();
+  RegisterRightsAnew();
+  RedrawMaps();
+  return written;
+}
+
+int SecListenToReplays(TLayerArea& Layer) {
+  TLayerArea* layer = &Layer;
+  return AddArchiveReplayListener([layer](const std::vector<TArchiveReplayedRow>& Rows) {
+    Ref<IGrfFile> objects = layer->ObjFile();
+    if (!objects) return;
+    const TJivFullName name = objects->FetchFullName();
+    // The archive names the database the table's own way, which an alias of the layer's name
+    // need not match.
+    std::string database = name.DatabaseName;
+    if (Ref<IjivDataSource> ds = objects->FetchDataSource())
+      if (Ref<IjivDatabase> db = ds->GetDatabase()) database = db->GetName();
+    std::vector<std::int32_t> sectors;
+    for (const TArchiveReplayedRow& r : Rows) {
+      if (!AnsiSameText(r.TableName, name.TableName) ||
+          !(AnsiSameText(r.Database, database) || AnsiSameText(r.Database, name.DatabaseName)))
+        continue;
+      if (r.Idt.Kind != 3 || r.Idt.Level != SecLevel || r.Idt.Number < 1) continue;
+      if (std::find(sectors.begin(), sectors.end(), r.Idt.Number) == sectors.end()) sectors.push_back(r.Idt.Number);
+    }
+    if (!sectors.empty()) SecBringInLine(*layer, sectors);
+  });
 }
 
 void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights) {
