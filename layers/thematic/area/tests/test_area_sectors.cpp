@@ -374,13 +374,13 @@ TEST_F(SectorUndo, UndoAndRedoOfEachChangeTakeTheCodeObjectAndDrawingBackAndFort
     ASSERT_TRUE(Real->Redo()) << Real->LastError();
     EXPECT_EQ(State(), after);
   }
-  // Nothing of the layer's own was left to a step: each change is one step, its undo and redo
-  // written beside it.
+  // The layer's bringing in line records no step: the last change is still the one to undo.
   EXPECT_EQ(Real->UndoCaption(), "vymazání oblasti");
 }
 
-// Another layer's objects undone leave the areas alone; a layer deactivated listens no more.
-TEST_F(SectorUndo, OnlyTheLayersOwnObjectsAreBroughtInLine) {
+// Only the areas whose objects an undo changed are brought in line; a deactivated layer listens no
+// more, and bringing its area in line afterwards mends what it missed.
+TEST_F(SectorUndo, OnlyTheAreasAnUndoChangedAreBroughtInLine) {
   const std::string before = State();
   // A code of area 1 changed behind the layer's back: only an undo of area 1's object would put
   // it right.
@@ -402,7 +402,6 @@ TEST_F(SectorUndo, OnlyTheLayersOwnObjectsAreBroughtInLine) {
   Layer->Activate();
   EXPECT_EQ(Codes()->Name("Sector", 2, "-"), "Jihozápad") << "the deactivated layer was told";
   EXPECT_EQ(Layer->GetAreaObject(2)->GetLabelText(0), "Jih");
-  // The listing of a whole area again mends it by hand.
   ASSERT_TRUE(SecBringInLine(*Layer, {2}));
   EXPECT_EQ(State(), before);
 }
