@@ -309,7 +309,8 @@ protected:
       if (Ref<IGrfObject> o = Layer->GetAreaObject(n))
         r += ", object " + o->GetLabelText(0) + " " + std::to_string(std::lround(o->AreaSize()));
       std::vector<std::string> texts;
-      for (const auto& [kind, count] : Drawing(n, &texts)) r += ", kind " + std::to_string(kind) + " x" + std::to_string(count);
+      for (const auto& [kind, count] : Drawing(n, &texts))
+        r += ", kind " + std::to_string(kind) + " x" + std::to_string(count);
       for (const std::string& t : texts) r += ", text " + t;
       r += "\n";
     }
