@@ -108,14 +108,17 @@ void SetLabelPoint(const Ref<IGrfObject>& Obj) {
   Obj->SetLabelPosition(0, p);
 }
 
-void DeleteDrawing(TLayerArea& L, std::int32_t Sector, const TMapRectF& Rect) {
+// False when the drawing could not be deleted (said).
+bool DeleteDrawing(TLayerArea& L, std::int32_t Sector, const TMapRectF& Rect) {
   Ref<IPileFile> pile = L.PileFile();
-  if (!pile) return;
+  if (!pile) return false;
   const TReadResult r = pile->Delete(pmNone, "Mazání objektů kresby sektoru", Rect,
                                      [Sector](const Ref<IPileElement>& E, bool& Delete) {
                                        Delete = E->Number() == Sector;
                                      });
-  if (r == lrError) MessageWarning("Chyba při mazání objektů kresby");
+  if (r != lrError) return true;
+  MessageWarning("Chyba při mazání objektů kresby");
+  return false;
 }
 
 // The drawing of the area: one area element with every contour, a closed line per contour and
@@ -594,13 +597,16 @@ void SecEditationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj, co
   Release(Layer, number);
   if (!Ok) return;
   SetLabelPoint(Obj);
-  {
-    TSecArchiveStep step("editace oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectReplace(Obj, true)) MessageError("Chyba při zápisu grafického objektu");
-  }
-  DeleteDrawing(Layer, number, MapRectUnion(OldRect, ContoursRect(Contours(Obj))));
-  WriteDrawing(Layer, Obj);
-  RedrawMaps();
+  // The object and its drawing change together or not at all: a shape that cannot be stored
+  // leaves no drawing of it.
+  const bool written = WriteInOneTransaction(Layer, "editace oblasti", [&] {
+    if (!Layer.ObjFile()->ObjectReplace(Obj, true)) {
+      MessageError("Chyba při zápisu grafického objektu");
+      return false;
+    }
+    return DeleteDrawing(Layer, number, MapRectUnion(OldRect, ContoursRect(Contours(Obj)))) && WriteDrawing(Layer, Obj);
+  });
+  if (written) RedrawMaps();
 }
 
 bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
@@ -618,32 +624,43 @@ bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
     return false;
   }
   std::string name = codes->Name(SecCode, Sector, "");
+  // The code, the object and the drawing's text take the name in one transaction. A name the list
+  // refuses (another area's) asks again with what was entered.
   for (;;) {
     if (!SecPrompts().NewName(Sector, name)) return false;
-    if (codes->Replace(SecCode, SecCaption, Sector, name)) break;
-  }
-  std::string why;
-  Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector), why);
-  if (!obj) {
-    MessageError(why.empty() ? std::string("Grafický objekt sektoru nenalezen") : why);
-    return false;
-  }
-  obj->SetAppData("Name", name);
-  obj->SetLabelText(0, name);
-  {
-    TSecArchiveStep step("přejmenování oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectReplace(obj, true)) MessageWarning("Chyba při zápisu grafického objektu");
-  }
-  if (Ref<IPileFile> pile = Layer.PileFile()) {
-    const TReadResult r = pile->Modify(pmNone, "Úprava objektů kresby sektoru", ContoursRect(Contours(obj)),
-                                       [&](const Ref<IPileElement>& E, bool& Changed) {
-                                         if (E->Kind() != pkText || E->Number() != Sector) return;
-                                         if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
-                                           t->SetText(name);
-                                           Changed = true;
-                                         }
-                                       });
-    if (r == lrError) MessageWarning("Chyba při úpravě objektů kresby");
+    bool refused = false;
+    const bool written = WriteInOneTransaction(Layer, "přejmenování oblasti", [&] {
+      if (!codes->Replace(SecCode, SecCaption, Sector, name)) {
+        refused = true;
+        return false;
+      }
+      std::string why;
+      Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector), why);
+      if (!obj) {
+        MessageError(why.empty() ? std::string("Grafický objekt sektoru nenalezen") : why);
+        return false;
+      }
+      obj->SetAppData("Name", name);
+      obj->SetLabelText(0, name);
+      if (!Layer.ObjFile()->ObjectReplace(obj, true)) {
+        MessageWarning("Chyba při zápisu grafického objektu");
+        return false;
+      }
+      Ref<IPileFile> pile = Layer.PileFile();
+      const TReadResult r = pile->Modify(pmNone, "Úprava objektů kresby sektoru", ContoursRect(Contours(obj)),
+                                         [&](const Ref<IPileElement>& E, bool& Changed) {
+                                           if (E->Kind() != pkText || E->Number() != Sector) return;
+                                           if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
+                                             t->SetText(name);
+                                             Changed = true;
+                                           }
+                                         });
+      if (r != lrError) return true;
+      MessageWarning("Chyba při úpravě objektů kresby");
+      return false;
+    });
+    if (written) break;
+    if (!refused) return false;
   }
   // The caption of the area's right is its name.
   RegisterRightsAnew();
@@ -662,21 +679,29 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector) {
     MessageWarning("Oblast č. " + std::to_string(Sector) + " neexistuje!");
     return false;
   }
-  if (!codes->Delete(SecCode, Sector)) {
-    MessageError("Oblast č. " + std::to_string(Sector) + " se nepodařilo vymazat z číselníku!");
-    return false;
-  }
-  Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector));
-  if (!obj) {
-    MessageError("Grafický objekt sektoru nenalezen");
-    return false;
-  }
-  {
-    TSecArchiveStep step("vymazání oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) MessageWarning("Chyba při mazání grafického objektu");
-  }
-  DeleteDrawing(Layer, Sector, ContoursRect(Contours(obj)));
+  // The code, the object and the drawing go in one transaction. A code without its object goes
+  // alone, said: nothing else is left of that area.
+  bool objectFound = true;
+  const bool written = WriteInOneTransaction(Layer, "vymazání oblasti", [&] {
+    if (!codes->Delete(SecCode, Sector)) {
+      MessageError("Oblast č. " + std::to_string(Sector) + " se nepodařilo vymazat z číselníku!");
+      return false;
+    }
+    Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector));
+    if (!obj) {
+      MessageError("Grafický objekt sektoru nenalezen");
+      objectFound = false;
+      return true;
+    }
+    if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) {
+      MessageWarning("Chyba při mazání grafického objektu");
+      return false;
+    }
+    return DeleteDrawing(Layer, Sector, ContoursRect(Contours(obj)));
+  });
+  if (!written) return false;
   RegisterRightsAnew();
+  if (!objectFound) return false;
   RedrawMaps();
   return true;
 }
@@ -697,7 +722,7 @@ bool SecBringInLine(TLayerArea& Layer, const std::vector<std::int32_t>& Sectors)
       // whole extent of the drawing is looked through (an areas' layer holds few of them).
       const TMapRectF extent = pile->GlobalInfo().Rect;
       const TMapRectF everywhere = obj ? MapRectUnion(extent, ContoursRect(Contours(obj))) : extent;
-      DeleteDrawing(Layer, number, everywhere);
+      if (!DeleteDrawing(Layer, number, everywhere)) return false;
       if (!obj) {
         if (codes->Exists(SecCode, number) && !codes->Delete(SecCode, number)) {
           MessageError("Oblast č. " + std::to_string(number) + " se nepodařilo vymazat z číselníku!");

@@ -6,9 +6,9 @@
 // An area is its code in the list "Sector", one area object {3, 30, 0, number} in "Sector_Obj" and
 // its drawing in "Sector_Pile" (one area element with all contours, a closed line per contour and
 // the name as a text). Creation writes the three once the drawing is accepted, in one transaction:
-// a failure leaves no code without its object and no object without its drawing. Deletion removes
-// the code, the object and the drawing in this order. The object's changes are steps of the
-// change archive; its undo and redo bring the code and the drawing after the object.
+// a failure leaves no code without its object and no object without its drawing. Reshaping,
+// renaming and deletion change them in one transaction as well. The object's changes are steps of
+// the change archive; its undo and redo bring the code and the drawing after the object.
 
 #include <cstdint>
 #include <functional>

@@ -224,6 +224,24 @@ TEST_F(SectorCommands, AnEditedShapeReplacesTheOldDrawingWherever) {
   EXPECT_EQ(Drawing(1), kinds);
 }
 
+// A new shape that cannot be stored (beyond the coordinates an object can hold): the object, its
+// drawing and the code stay as they were, and the map draws no shape the object does not have.
+TEST_F(SectorCommands, AReshapeThatCannotBeStoredLeavesTheAreaWhole) {
+  const std::map<int, int> before = Drawing(1);
+  ASSERT_TRUE(SecEditation(*Layer, 1));
+  ASSERT_TRUE(Finish);
+  Ref<IGrfArea> area = QueryInterface<IGrfArea>(Edited);
+  area->SetElementCount(1);
+  area->SetElementCoords(0, SectorSquare(5e6, X0, 20)[0]);
+  testkit::LogCapture log;
+  Finish(true, Edited);
+  EXPECT_TRUE(log.Has("Chyba při zápisu grafického objektu")) << log.Text();
+  EXPECT_NEAR(Layer->GetAreaObject(1)->AreaSize(), 200 * 200, 1);
+  EXPECT_EQ(Drawing(1), before);
+  EXPECT_EQ(Layer->LocateSector(TMapCoordF{Y0, X0}), 1);
+  EXPECT_EQ(Codes()->Name("Sector", 1, "-"), "Sever");
+}
+
 TEST_F(SectorCommands, RenameAndDeleteReachCodeObjectAndDrawing) {
   SecPrompts().NewName = [](std::int32_t, std::string& Name) {
     EXPECT_EQ(Name, "Jih");
