@@ -47,6 +47,31 @@ TArchiveRecordRule RuleOf(IjivTable& T) {
   return it == r.Rules.end() ? TArchiveRecordRule{} : it->second;
 }
 
+struct TReplayListeners {
+  std::mutex Lock;
+  int NextKey = 1;
+  std::map<int, TArchiveReplayListener> Listeners;
+};
+TReplayListeners& ReplayListeners() {
+  static TReplayListeners r;
+  return r;
+}
+
+// The listeners are called on a copy of the list: one may remove itself or another on the way.
+void TellReplayed(const std::vector<TArchiveReplayedRow>& Rows) {
+  std::vector<TArchiveReplayListener> listeners;
+  {
+    TReplayListeners& r = ReplayListeners();
+    std::lock_guard<std::mutex> g(r.Lock);
+    for (const auto& [key, listener] : r.Listeners) listeners.push_back(listener);
+  }
+  for (const TArchiveReplayListener& listener : listeners) try {
+      listener(Rows);
+    } catch (const std::exception& e) {
+      WriteLog(mtErr, Format("Archiv změn: %s", std::string(e.what())));
+    }
+}
+
 TArchiveState Reversed(TArchiveState State) {
   switch (State) {
     case asCreate: return asDelete;
@@ -64,6 +89,21 @@ void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule) {
     r.Rules[FileType] = std::move(Rule);
   else
     r.Rules.erase(FileType);
+}
+
+int AddArchiveReplayListener(TArchiveReplayListener Listener) {
+  if (!Listener) return 0;
+  TReplayListeners& r = ReplayListeners();
+  std::lock_guard<std::mutex> g(r.Lock);
+  const int key = r.NextKey++;
+  r.Listeners.emplace(key, std::move(Listener));
+  return key;
+}
+
+void RemoveArchiveReplayListener(int Key) {
+  TReplayListeners& r = ReplayListeners();
+  std::lock_guard<std::mutex> g(r.Lock);
+  r.Listeners.erase(Key);
 }
 
 TArchiveMgr::TArchiveMgr() = default;
@@ -830,8 +870,14 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
       return false;
     };
     std::vector<std::string> kept;  // databases where the step stays replayed
+    std::vector<TArchiveReplayedRow> keptRows;
     for (std::size_t i = 0; i < committed; ++i)
-      if (!putBack(parts[i], dbs[i])) kept.push_back(parts[i].Database);
+      if (!putBack(parts[i], dbs[i])) {
+        kept.push_back(parts[i].Database);
+        for (const TArchivedRec& r : parts[i].Rows)
+          keptRows.push_back(TArchiveReplayedRow{parts[i].Database, r.TableName, r.Idt});
+      }
+    if (!keptRows.empty()) TellReplayed(keptRows);
     if (kept.empty())
       return Refuse(Format("Akci \"%s\" nelze vrátit: transakci databáze %s nelze potvrdit (%s).", step.Caption, failed,
                            why));
@@ -851,6 +897,10 @@ bool TArchiveMgr::Replay(std::deque<TStep>& From, std::deque<TStep>& To, TStepKi
   reversal.Caption = step.Caption;
   reversal.Actions.insert(reversal.Actions.begin(), step.Reversed.begin(), step.Reversed.end());
   if (!reversal.Actions.empty()) To.push_back(std::move(reversal));
+  std::vector<TArchiveReplayedRow> replayed;
+  for (const TPart& p : parts)
+    for (const TArchivedRec& r : p.Rows) replayed.push_back(TArchiveReplayedRow{p.Database, r.TableName, r.Idt});
+  TellReplayed(replayed);
   return true;
 }
 

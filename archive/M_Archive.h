@@ -83,6 +83,21 @@ struct TArchiveRecordRule {
 // Sets the rule of a file type; an empty rule removes it. The library of the table sets it.
 void SetArchiveRecordRule(TjivFileType FileType, TArchiveRecordRule Rule);
 
+// A row an undo or a redo wrote back or removed.
+struct TArchiveReplayedRow {
+  std::string Database;
+  std::string TableName;
+  TGrfIdt Idt;
+};
+// Told after an undo or a redo is committed, with every row it changed.
+// What a library keeps derived from a table's rows outside the archive (an area layer's code list
+// and drawing beside its objects) is put in line with the rows there. A listener records no step
+// of its own: a step made by it would empty the list of steps to redo.
+using TArchiveReplayListener = std::function<void(const std::vector<TArchiveReplayedRow>& Rows)>;
+// Adds a listener; its key removes it.
+int AddArchiveReplayListener(TArchiveReplayListener Listener);
+void RemoveArchiveReplayListener(int Key);
+
 class TArchiveMgr : public virtual IArchiveMgr, public virtual ICfgParticipant, public virtual TInterfacedObject {
 public:
   TArchiveMgr();

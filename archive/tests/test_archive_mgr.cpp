@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "archive/R_ArchiveXml.h"
@@ -446,6 +447,54 @@ TEST(ArchivedRecordXml, OnlyARecordOfLeafFieldsIsAccepted) {
       EXPECT_FALSE(doc);
     }
   }
+}
+
+// Those who keep data derived from the rows learn of each committed undo and redo, with the rows
+// it changed and when the rows stand as the replay left them; a refused undo tells nobody.
+TEST_F(ArchiveMgr, ListenersLearnTheRowsOfEveryCommittedUndoAndRedoOnly) {
+  PutTree(1, "Dub", 10);
+  Mgr_->MemoryBegin("výsadba", "DATA");
+  PutTree(1, "Dub letní", 12);
+  PutObject(7, "kruh");
+  Mgr_->MemoryEnd();
+
+  std::vector<std::vector<std::string>> told;  // per call: "table:number" of each row
+  std::vector<std::vector<std::string>> stateSeen;
+  const int key = AddArchiveReplayListener([&](const std::vector<TArchiveReplayedRow>& Replayed) {
+    std::vector<std::string> rows;
+    for (const TArchiveReplayedRow& r : Replayed)
+      rows.push_back(r.Database + "." + r.TableName + ":" + std::to_string(r.Idt.Number));
+    std::sort(rows.begin(), rows.end());
+    told.push_back(rows);
+    stateSeen.push_back(Rows(Objects));
+  });
+  const int other = AddArchiveReplayListener([](const std::vector<TArchiveReplayedRow>&) {
+    throw Exception("posluchač selhal");
+  });
+  ASSERT_NE(key, other);
+
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  const std::vector<std::string> rows{"DATA.Objekty:7", "DATA.Stromy:0"};
+  ASSERT_EQ(told.size(), 1u) << "a listener that throws stops no other";
+  EXPECT_EQ(told[0], rows);
+  EXPECT_TRUE(stateSeen[0].empty()) << "told once the object's creation was taken back";
+  ASSERT_TRUE(Mgr_->Redo()) << Mgr_->LastError();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], rows);
+  EXPECT_EQ(stateSeen[1].size(), 1u);
+
+  // Refused: the tree changed after the step.
+  PutTree(1, "Dub zimní", 12);
+  EXPECT_FALSE(Mgr_->Undo());
+  EXPECT_EQ(told.size(), 2u);
+
+  RemoveArchiveReplayListener(key);
+  RemoveArchiveReplayListener(other);
+  Mgr_->MemoryBegin("úprava", "DATA");
+  PutObject(7, "čtverec");
+  Mgr_->MemoryEnd();
+  ASSERT_TRUE(Mgr_->Undo()) << Mgr_->LastError();
+  EXPECT_EQ(told.size(), 2u) << "a removed listener is not told";
 }
 
 }  // namespace

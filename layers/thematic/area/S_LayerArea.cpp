@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "archive/M_Archive.h"
 #include "base/R_AreaQuery.h"
 #include "base/R_Conv.h"
 #include "base/R_Geom.h"
@@ -678,6 +679,7 @@ void TLayerAreaCfg::WDASaveValue(TWdaActionType Action, IldItem* Item, int WinID
 TLayerArea::TLayerArea(const TAreaMember& Member) : TLayerComm(Member.Kind), FMember(Member) {}
 
 TLayerArea::~TLayerArea() {
+  if (FReplayListener) RemoveArchiveReplayListener(FReplayListener);
   if (FAreaCfg) FAreaCfg->Detach();
 }
 
@@ -708,6 +710,7 @@ void TLayerArea::Activate() {
   FObjFile = TGrfFile::PublicAttach(FMember.Kind, db, FMember.ObjTable(), "");
   FDataFile = TAreaDataFile::Attach(FMember, db);
   if (FMember.Kind == ltDst) FWardFile = TCodeFile::Attach(ftWard, db, "District_Wrd", false);
+  if (FMember.Kind == ltSec && !FReplayListener) FReplayListener = SecListenToReplays(*this);
   if (TTWIdent* w = IdentWindow()) RegisterAreaIdentFrame(*w, FMember.Kind, true);
 }
 
@@ -717,6 +720,8 @@ void TLayerArea::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const st
 }
 
 void TLayerArea::Deactivate() {
+  if (FReplayListener) RemoveArchiveReplayListener(FReplayListener);
+  FReplayListener = 0;
   if (TTWIdent* w = IdentWindow(); w && FMember.Style != asOutline) RegisterAreaIdentFrame(*w, FMember.Kind, false);
   if (FPileFile) FPileFile->Close();
   if (FObjFile) FObjFile->Close();

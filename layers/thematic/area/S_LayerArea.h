@@ -264,6 +264,8 @@ private:
   Ref<IGrfFile> FObjFile;
   Ref<TAreaDataFile> FDataFile;
   Ref<ICodeFile> FWardFile;
+  // The key of the change archive's listener that brings the areas of influence after an undo.
+  int FReplayListener = 0;
 };
 
 // Registers the members' classes with the layer manager.

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
+#include "archive/M_Archive.h"
 #include "base/R_AreaQuery.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Polyline.h"
@@ -106,14 +108,17 @@ void SetLabelPoint(const Ref<IGrfObject>& Obj) {
   Obj->SetLabelPosition(0, p);
 }
 
-void DeleteDrawing(TLayerArea& L, std::int32_t Sector, const TMapRectF& Rect) {
+// False when the drawing could not be deleted (said).
+bool DeleteDrawing(TLayerArea& L, std::int32_t Sector, const TMapRectF& Rect) {
   Ref<IPileFile> pile = L.PileFile();
-  if (!pile) return;
+  if (!pile) return false;
   const TReadResult r = pile->Delete(pmNone, "Mazání objektů kresby sektoru", Rect,
                                      [Sector](const Ref<IPileElement>& E, bool& Delete) {
                                        Delete = E->Number() == Sector;
                                      });
-  if (r == lrError) MessageWarning("Chyba při mazání objektů kresby");
+  if (r != lrError) return true;
+  MessageWarning("Chyba při mazání objektů kresby");
+  return false;
 }
 
 // The drawing of the area: one area element with every contour, a closed line per contour and
@@ -189,8 +194,8 @@ private:
 };
 
 // Runs Writes over the area's tables in one transaction of their database, inside an archive
-// step: committed when Writes says so (it has said why it did not), else rolled back whole and
-// the tables' caches read afresh.
+// step when it has a caption: committed when Writes says so (it has said why it did not), else
+// rolled back whole and the tables' caches read afresh.
 bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std::function<bool()>& Writes) {
   Ref<IjivManager> jiv = TablesJIV();
   Ref<IPileFile> pile = L.PileFile();
@@ -201,7 +206,8 @@ bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std:
     MessageError("Chyba při zápisu grafického objektu");
     return false;
   }
-  TSecArchiveStep step(Caption, L.DatabaseName());
+  std::optional<TSecArchiveStep> step;
+  if (!Caption.empty()) step.emplace(Caption, L.DatabaseName());
   bool ok = false;
   try {
     ok = Writes();
@@ -215,7 +221,7 @@ bool WriteInOneTransaction(TLayerArea& L, const std::string& Caption, const std:
   }
   if (ok) return true;
   if (db->TransactionInProgress()) db->TransactionRollback();
-  step.Withdraw();
+  if (step) step->Withdraw();
   if (pile) pile->Close();
   if (Ref<IGrfFile> obj = L.ObjFile()) obj->Close();
   if (Ref<ICodeFile> codes = Codes(L)) codes->ClearCache();
@@ -591,13 +597,16 @@ void SecEditationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj, co
   Release(Layer, number);
   if (!Ok) return;
   SetLabelPoint(Obj);
-  {
-    TSecArchiveStep step("editace oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectReplace(Obj, true)) MessageError("Chyba při zápisu grafického objektu");
-  }
-  DeleteDrawing(Layer, number, MapRectUnion(OldRect, ContoursRect(Contours(Obj))));
-  WriteDrawing(Layer, Obj);
-  RedrawMaps();
+  // The object and its drawing change together or not at all: a shape that cannot be stored
+  // leaves no drawing of it.
+  const bool written = WriteInOneTransaction(Layer, "editace oblasti", [&] {
+    if (!Layer.ObjFile()->ObjectReplace(Obj, true)) {
+      MessageError("Chyba při zápisu grafického objektu");
+      return false;
+    }
+    return DeleteDrawing(Layer, number, MapRectUnion(OldRect, ContoursRect(Contours(Obj)))) && WriteDrawing(Layer, Obj);
+  });
+  if (written) RedrawMaps();
 }
 
 bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
@@ -615,32 +624,43 @@ bool SecRename(TLayerArea& Layer, std::int32_t Sector) {
     return false;
   }
   std::string name = codes->Name(SecCode, Sector, "");
+  // The code, the object and the drawing's text take the name in one transaction. A name the list
+  // refuses (another area's) asks again with what was entered.
   for (;;) {
     if (!SecPrompts().NewName(Sector, name)) return false;
-    if (codes->Replace(SecCode, SecCaption, Sector, name)) break;
-  }
-  std::string why;
-  Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector), why);
-  if (!obj) {
-    MessageError(why.empty() ? std::string("Grafický objekt sektoru nenalezen") : why);
-    return false;
-  }
-  obj->SetAppData("Name", name);
-  obj->SetLabelText(0, name);
-  {
-    TSecArchiveStep step("přejmenování oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectReplace(obj, true)) MessageWarning("Chyba při zápisu grafického objektu");
-  }
-  if (Ref<IPileFile> pile = Layer.PileFile()) {
-    const TReadResult r = pile->Modify(pmNone, "Úprava objektů kresby sektoru", ContoursRect(Contours(obj)),
-                                       [&](const Ref<IPileElement>& E, bool& Changed) {
-                                         if (E->Kind() != pkText || E->Number() != Sector) return;
-                                         if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
-                                           t->SetText(name);
-                                           Changed = true;
-                                         }
-                                       });
-    if (r == lrError) MessageWarning("Chyba při úpravě objektů kresby");
+    bool refused = false;
+    const bool written = WriteInOneTransaction(Layer, "přejmenování oblasti", [&] {
+      if (!codes->Replace(SecCode, SecCaption, Sector, name)) {
+        refused = true;
+        return false;
+      }
+      std::string why;
+      Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector), why);
+      if (!obj) {
+        MessageError(why.empty() ? std::string("Grafický objekt sektoru nenalezen") : why);
+        return false;
+      }
+      obj->SetAppData("Name", name);
+      obj->SetLabelText(0, name);
+      if (!Layer.ObjFile()->ObjectReplace(obj, true)) {
+        MessageWarning("Chyba při zápisu grafického objektu");
+        return false;
+      }
+      Ref<IPileFile> pile = Layer.PileFile();
+      const TReadResult r = pile->Modify(pmNone, "Úprava objektů kresby sektoru", ContoursRect(Contours(obj)),
+                                         [&](const Ref<IPileElement>& E, bool& Changed) {
+                                           if (E->Kind() != pkText || E->Number() != Sector) return;
+                                           if (Ref<IPileText> t = QueryInterface<IPileText>(E)) {
+                                             t->SetText(name);
+                                             Changed = true;
+                                           }
+                                         });
+      if (r != lrError) return true;
+      MessageWarning("Chyba při úpravě objektů kresby");
+      return false;
+    });
+    if (written) break;
+    if (!refused) return false;
   }
   // The caption of the area's right is its name.
   RegisterRightsAnew();
@@ -659,23 +679,102 @@ bool SecDelete(TLayerArea& Layer, std::int32_t Sector) {
     MessageWarning("Oblast č. " + std::to_string(Sector) + " neexistuje!");
     return false;
   }
-  if (!codes->Delete(SecCode, Sector)) {
-    MessageError("Oblast č. " + std::to_string(Sector) + " se nepodařilo vymazat z číselníku!");
-    return false;
-  }
-  Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector));
-  if (!obj) {
-    MessageError("Grafický objekt sektoru nenalezen");
-    return false;
-  }
-  {
-    TSecArchiveStep step("vymazání oblasti", Layer.DatabaseName());
-    if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) MessageWarning("Chyba při mazání grafického objektu");
-  }
-  DeleteDrawing(Layer, Sector, ContoursRect(Contours(obj)));
+  // The code, the object and the drawing go in one transaction. A code without its object goes
+  // alone, said: nothing else is left of that area.
+  bool objectFound = true;
+  const bool written = WriteInOneTransaction(Layer, "vymazání oblasti", [&] {
+    if (!codes->Delete(SecCode, Sector)) {
+      MessageError("Oblast č. " + std::to_string(Sector) + " se nepodařilo vymazat z číselníku!");
+      return false;
+    }
+    Ref<IGrfObject> obj = Layer.ObjFile()->ObjectReadGrf(SecIdt(Sector));
+    if (!obj) {
+      MessageError("Grafický objekt sektoru nenalezen");
+      objectFound = false;
+      return true;
+    }
+    if (!Layer.ObjFile()->ObjectDelete(SecIdt(Sector))) {
+      MessageWarning("Chyba při mazání grafického objektu");
+      return false;
+    }
+    return DeleteDrawing(Layer, Sector, ContoursRect(Contours(obj)));
+  });
+  if (!written) return false;
   RegisterRightsAnew();
+  if (!objectFound) return false;
   RedrawMaps();
   return true;
+}
+
+bool SecBringInLine(TLayerArea& Layer, const std::vector<std::int32_t>& Sectors) {
+  Ref<ICodeFile> codes = Codes(Layer);
+  Ref<IGrfFile> objects = Layer.ObjFile();
+  Ref<IPileFile> pile = Layer.PileFile();
+  if (Sectors.empty() || !codes || !objects || !Layer.ExistsObjFile() || !pile || !Layer.ExistsPileFile())
+    return false;
+  // The code list remembers names it has looked up, which the undo has not told it of.
+  codes->ClearCache();
+  const bool written = WriteInOneTransaction(Layer, "", [&] {
+    bool all = true;
+    for (const std::int32_t number : Sectors) {
+      Ref<IGrfObject> obj = objects->ObjectReadGrf(SecIdt(number));
+      // The drawing of the shape before the undo may stand anywhere the area ever stood: the
+      // whole extent of the drawing is looked through (an areas' layer holds few of them).
+      const TMapRectF extent = pile->GlobalInfo().Rect;
+      const TMapRectF everywhere = obj ? MapRectUnion(extent, ContoursRect(Contours(obj))) : extent;
+      if (!DeleteDrawing(Layer, number, everywhere)) return false;
+      if (!obj) {
+        if (codes->Exists(SecCode, number) && !codes->Delete(SecCode, number)) {
+          MessageError("Oblast č. " + std::to_string(number) + " se nepodařilo vymazat z číselníku!");
+          all = false;
+        }
+        continue;
+      }
+      obj->SetLayerType(ltSec);
+      std::string name = obj->GetLabelText(0);
+      TCodeFileRec code;
+      const bool listed = codes->Read(SecCode, number, code);
+      if (name.empty()) name = listed ? code.Name : std::string();
+      if (!listed || code.Name != name) {
+        const bool ok = listed ? codes->Replace(SecCode, SecCaption, number, name)
+                               : codes->Add(SecCode, SecCaption, number, name);
+        if (!ok) {
+          MessageError("Oblast č. " + std::to_string(number) + " - " + name + " nelze zapsat do číselníku!");
+          all = false;
+        }
+      }
+      if (obj->GetLabelText(0).empty()) obj->SetLabelText(0, name);
+      all = WriteDrawing(Layer, obj) && all;
+    }
+    return all;
+  });
+  codes->ClearCache();
+  RegisterRightsAnew();
+  RedrawMaps();
+  return written;
+}
+
+int SecListenToReplays(TLayerArea& Layer) {
+  TLayerArea* layer = &Layer;
+  return AddArchiveReplayListener([layer](const std::vector<TArchiveReplayedRow>& Rows) {
+    Ref<IGrfFile> objects = layer->ObjFile();
+    if (!objects) return;
+    const TJivFullName name = objects->FetchFullName();
+    // The archive names the database the table's own way, which an alias of the layer's name
+    // need not match.
+    std::string database = name.DatabaseName;
+    if (Ref<IjivDataSource> ds = objects->FetchDataSource())
+      if (Ref<IjivDatabase> db = ds->GetDatabase()) database = db->GetName();
+    std::vector<std::int32_t> sectors;
+    for (const TArchiveReplayedRow& r : Rows) {
+      if (!AnsiSameText(r.TableName, name.TableName) ||
+          !(AnsiSameText(r.Database, database) || AnsiSameText(r.Database, name.DatabaseName)))
+        continue;
+      if (r.Idt.Kind != 3 || r.Idt.Level != SecLevel || r.Idt.Number < 1) continue;
+      if (std::find(sectors.begin(), sectors.end(), r.Idt.Number) == sectors.end()) sectors.push_back(r.Idt.Number);
+    }
+    if (!sectors.empty()) SecBringInLine(*layer, sectors);
+  });
 }
 
 void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights) {

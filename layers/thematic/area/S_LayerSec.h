@@ -6,13 +6,14 @@
 // An area is its code in the list "Sector", one area object {3, 30, 0, number} in "Sector_Obj" and
 // its drawing in "Sector_Pile" (one area element with all contours, a closed line per contour and
 // the name as a text). Creation writes the three once the drawing is accepted, in one transaction:
-// a failure leaves no code without its object and no object without its drawing. Deletion removes
-// the code, the object and the drawing in this order. The object's changes are steps of the
-// change archive.
+// a failure leaves no code without its object and no object without its drawing. Reshaping,
+// renaming and deletion change them in one transaction as well. The object's changes are steps of
+// the change archive; its undo and redo bring the code and the drawing after the object.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "objects/T_GrfObject.h"
 
@@ -63,6 +64,16 @@ bool SecEditation(TLayerArea& Layer, std::int32_t Sector);
 void SecEditationDone(TLayerArea& Layer, bool Ok, const Ref<IGrfObject>& Obj, const TMapRectF& OldRect);
 bool SecRename(TLayerArea& Layer, std::int32_t Sector);
 bool SecDelete(TLayerArea& Layer, std::int32_t Sector);
+// Puts the codes and the drawings of the areas in line with their objects as they stand: an area
+// with an object has its code, named as the object, and its drawing made from it; an area
+// without one has neither. The change archive's undo and redo write back the objects alone (the
+// drawing is derived from them, and the code's name is the object's), so the layer calls this
+// after each of them for the areas whose objects they changed. Written in one transaction; false
+// when it failed (and said so).
+bool SecBringInLine(TLayerArea& Layer, const std::vector<std::int32_t>& Sectors);
+// Starts the layer's listening to the change archive's undo and redo; the key that ends it
+// (RemoveArchiveReplayListener).
+int SecListenToReplays(TLayerArea& Layer);
 // "Sec\0" for the outside and "Sec\<number>" per area, while the rights per area are enabled.
 void SecRegisterRights(TLayerArea& Layer, IRightsReg& Rights);
 // The area browser (editing when the user holds the edit right).

@@ -10,7 +10,8 @@
 # by a click, each with its page and its highlight; an area of influence drawn as its border,
 # identified with its page and listed by "Nástroje" > "Oblasti vlivu" > "Seznam oblastí...", and
 # renamed there with typed keys; a new area made by "Nová oblast" (its number and name typed) and
-# drawn in the map, then renamed from its identification page; two trees made, one inside the new
+# drawn in the map, taken back by Ctrl+Z (gone from the map and the list) and brought back by
+# Ctrl+Y, then renamed from its identification page; two trees made, one inside the new
 # area, and "Výběr" > "Grafický výběr ..." by the source "Oblast" finding nothing in the first area
 # and the one tree in the second; no change of the areas' objects logged as outside an archive
 # step; the overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen
@@ -306,6 +307,43 @@ step sector-created
 new_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 50')
 echo "new area of influence border pixels: $new_border"
 [ "$new_border" -gt 1000 ] || fail "the new area of influence is not drawn ($new_border pixels)"
+
+# Ctrl+Z takes the creation back whole: the border goes from the map and "Seznam oblastí..."
+# lists area 1 alone (no letters in the second row's name); Ctrl+Y brings the area back, drawn and
+# listed as "Jih".
+sector_list() {
+  click_at 461 31
+  sleep 1
+  click_at 516 348
+  sleep 1
+  click_at 742 348
+  wait_window '^Oblasti vlivu$' 20
+  brw=$win
+  xdotool windowmove "$brw" 300 250
+  sleep 1
+  step "$1"
+  second_row=$(pixel_count "$last_shot" 150x20+395+348 'r < 100 && g < 100 && b < 100')
+  keys_to "$brw" Escape
+  wait_gone '^Oblasti vlivu$' 20
+}
+keys_to "$main" ctrl+z
+sleep 2
+step sector-undone
+undone_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 50')
+echo "border pixels of the new area once undone: $undone_border"
+[ "$undone_border" -lt 50 ] || fail "the undone area of influence is still drawn ($undone_border pixels)"
+sector_list sector-list-undone
+echo "second row letters once undone: $second_row"
+[ "$second_row" -eq 0 ] || fail "the list still shows the undone area ($second_row pixels)"
+keys_to "$main" ctrl+y
+sleep 2
+step sector-redone
+redone_border=$(pixel_count "$last_shot" 280x170+570+610 'b > 200 && r < 50 && g < 50')
+echo "border pixels of the new area once redone: $redone_border"
+[ "$redone_border" -gt 1000 ] || fail "the redone area of influence is not drawn ($redone_border pixels)"
+sector_list sector-list-redone
+echo "second row letters once redone: $second_row"
+[ "$second_row" -gt 15 ] || fail "the list does not show the redone area ($second_row pixels)"
 
 # The new area identified by a click inside it: its page's "Přejmenovat" asks for the new name
 # over the page, the focus in the name; the page then shows the name typed.

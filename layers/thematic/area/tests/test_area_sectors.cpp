@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "archive/M_Archive.h"
 #include "base/tests/BaseTestKit.h"
 #include "config/T_MapCfgStorage.h"
 #include "layers/thematic/area/S_LayerSec.h"
@@ -221,6 +224,24 @@ TEST_F(SectorCommands, AnEditedShapeReplacesTheOldDrawingWherever) {
   EXPECT_EQ(Drawing(1), kinds);
 }
 
+// A new shape that cannot be stored (beyond the coordinates an object can hold): the object, its
+// drawing and the code stay as they were, and the map draws no shape the object does not have.
+TEST_F(SectorCommands, AReshapeThatCannotBeStoredLeavesTheAreaWhole) {
+  const std::map<int, int> before = Drawing(1);
+  ASSERT_TRUE(SecEditation(*Layer, 1));
+  ASSERT_TRUE(Finish);
+  Ref<IGrfArea> area = QueryInterface<IGrfArea>(Edited);
+  area->SetElementCount(1);
+  area->SetElementCoords(0, SectorSquare(5e6, X0, 20)[0]);
+  testkit::LogCapture log;
+  Finish(true, Edited);
+  EXPECT_TRUE(log.Has("Chyba při zápisu grafického objektu")) << log.Text();
+  EXPECT_NEAR(Layer->GetAreaObject(1)->AreaSize(), 200 * 200, 1);
+  EXPECT_EQ(Drawing(1), before);
+  EXPECT_EQ(Layer->LocateSector(TMapCoordF{Y0, X0}), 1);
+  EXPECT_EQ(Codes()->Name("Sector", 1, "-"), "Sever");
+}
+
 TEST_F(SectorCommands, RenameAndDeleteReachCodeObjectAndDrawing) {
   SecPrompts().NewName = [](std::int32_t, std::string& Name) {
     EXPECT_EQ(Name, "Jih");
@@ -280,6 +301,128 @@ TEST_F(SectorCommands, RefusalsSayWhyAndChangeNothing) {
     EXPECT_EQ(Codes()->Count("Sector"), 2);
     EXPECT_EQ(Drawing(1).size(), 3u);
   }
+}
+
+// The commands with the real change archive: undo and redo of each change bring the code list and
+// the drawing after the object, so that all three stand as before the change and after it.
+class SectorUndo : public SectorCommands {
+protected:
+  void SetUp() override {
+    SectorCommands::SetUp();
+    Real = MakeRef<TArchiveMgr>();
+    Registry->SetArchive(Real);
+    Real->Activate();
+  }
+  void TearDown() override {
+    Registry->SetArchive(Archive);
+    Real = nullptr;
+    SectorCommands::TearDown();
+  }
+  // What the three tables hold of areas 1 to 3, and which area the places where they ever stood
+  // find.
+  std::string State() {
+    std::string r;
+    for (std::int32_t n = 1; n <= 3; ++n) {
+      r += std::to_string(n) + ": code " + Codes()->Name("Sector", n, "-");
+      if (Ref<IGrfObject> o = Layer->GetAreaObject(n))
+        r += ", object " + o->GetLabelText(0) + " " + std::to_string(std::lround(o->AreaSize()));
+      std::vector<std::string> texts;
+      for (const auto& [kind, count] : Drawing(n, &texts))
+        r += ", kind " + std::to_string(kind) + " x" + std::to_string(count);
+      for (const std::string& t : texts) r += ", text " + t;
+      r += "\n";
+    }
+    TCodeFileRecs all;
+    Codes()->ReadAll("Sector", all);
+    r += "listed " + std::to_string(all.size());
+    for (const TMapCoordF& p : {TMapCoordF{Y0, X0}, TMapCoordF{Y0, X0 + 700}, TMapCoordF{Y0 + 1050, X0},
+                                TMapCoordF{Y0 - 1450, X0 + 50}})
+      r += " " + std::to_string(Layer->LocateSector(p));
+    return r;
+  }
+  Ref<TArchiveMgr> Real;
+};
+
+TEST_F(SectorUndo, UndoAndRedoOfEachChangeTakeTheCodeObjectAndDrawingBackAndForthTogether) {
+  SecPrompts().NewArea = [](std::int32_t&, std::string& Name) {
+    Name = "Západ";
+    return true;
+  };
+  SecPrompts().NewName = [](std::int32_t, std::string& Name) {
+    Name = "Jihozápad";
+    return true;
+  };
+  struct TCase {
+    const char* What;
+    std::function<void()> Change;
+  };
+  const TCase cases[] = {
+      {"creation", [&] {
+         ASSERT_TRUE(SecCreation(*Layer));
+         ASSERT_TRUE(Finish);
+         QueryInterface<IGrfArea>(Edited)->ElementAdd(SectorSquare(Y0 + 1050, X0, 20)[0]);
+         Finish(true, Edited);
+       }},
+      {"rename", [&] { ASSERT_TRUE(SecRename(*Layer, 2)); }},
+      {"reshape", [&] {
+         ASSERT_TRUE(SecEditation(*Layer, 1));
+         ASSERT_TRUE(Finish);
+         Ref<IGrfArea> area = QueryInterface<IGrfArea>(Edited);
+         area->SetElementCount(1);
+         area->SetElementCoords(0, SectorSquare(Y0 - 1450, X0 + 50, 20)[0]);
+         Finish(true, Edited);
+       }},
+      {"deletion", [&] { ASSERT_TRUE(SecDelete(*Layer, 2)); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string before = State();
+    c.Change();
+    const std::string after = State();
+    ASSERT_NE(after, before);
+    RightsPasses();
+    const int passes = Passes;
+    ASSERT_TRUE(Real->Undo()) << Real->LastError();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Passes, passes + 1) << "the rights follow the areas back";
+    ASSERT_TRUE(Real->Redo()) << Real->LastError();
+    EXPECT_EQ(State(), after);
+    // Taken back once more and forth again, as a user may.
+    ASSERT_TRUE(Real->Undo()) << Real->LastError();
+    EXPECT_EQ(State(), before);
+    ASSERT_TRUE(Real->Redo()) << Real->LastError();
+    EXPECT_EQ(State(), after);
+  }
+  // The layer's bringing in line records no step: the last change is still the one to undo.
+  EXPECT_EQ(Real->UndoCaption(), "vymazání oblasti");
+}
+
+// Only the areas whose objects an undo changed are brought in line; a deactivated layer listens no
+// more, and bringing its area in line afterwards mends what it missed.
+TEST_F(SectorUndo, OnlyTheAreasAnUndoChangedAreBroughtInLine) {
+  const std::string before = State();
+  // A code of area 1 changed behind the layer's back: only an undo of area 1's object would put
+  // it right.
+  ASSERT_TRUE(Codes()->Replace("Sector", "Oblasti vlivu", 1, "Jinak"));
+  SecPrompts().NewName = [](std::int32_t, std::string& Name) {
+    Name = "Jihozápad";
+    return true;
+  };
+  ASSERT_TRUE(SecRename(*Layer, 2));
+  ASSERT_TRUE(Real->Undo()) << Real->LastError();
+  EXPECT_EQ(Codes()->Name("Sector", 1, "-"), "Jinak");
+  EXPECT_EQ(Codes()->Name("Sector", 2, "-"), "Jih");
+  ASSERT_TRUE(Codes()->Replace("Sector", "Oblasti vlivu", 1, "Sever"));
+  EXPECT_EQ(State(), before);
+
+  ASSERT_TRUE(Real->Redo()) << Real->LastError();
+  Layer->Deactivate();
+  ASSERT_TRUE(Real->Undo()) << Real->LastError();
+  Layer->Activate();
+  EXPECT_EQ(Codes()->Name("Sector", 2, "-"), "Jihozápad") << "the deactivated layer was told";
+  EXPECT_EQ(Layer->GetAreaObject(2)->GetLabelText(0), "Jih");
+  ASSERT_TRUE(SecBringInLine(*Layer, {2}));
+  EXPECT_EQ(State(), before);
 }
 
 struct TRightsList : public virtual IRightsReg, public virtual TInterfacedObject {
