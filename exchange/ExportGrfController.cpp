@@ -6,6 +6,7 @@
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_LocalEngineSession.h"
 #include "documents/S_DocumentLink.h"
 #include "layers/grf/R_GrfDefinitions.h"
 #include "objects/I_ObjServices.h"
@@ -32,36 +33,13 @@ const TGrfIdt PaletteIdt = TGrfIdt::Make(130, 0, 0, 0);
 const TGrfIdt LinkTableIdt = TGrfIdt::Make(133, 0, 0, 0);
 const TGrfIdt StyleThemesIdt = TGrfIdt::Make(140, 0, 0, 0);
 
-bool IsLocalEngine(const Ref<IjivManager>& Jiv, const std::string& Name) {
-  if (Name.empty() || !Jiv->SessionExists(Name)) return false;
-  const Ref<IjivSession> s = Jiv->SessionOpen(Name);
-  return s && s->GetSessionType() == stVizer4 && s->GetConnectionType() == ctLocalServer;
-}
-
 bool SameTable(const TJivFullName& A, const TJivFullName& B) {
   return AnsiSameText(A.DatabaseName, B.DatabaseName) && AnsiSameText(A.TableName, B.TableName);
 }
 
 }  // namespace
 
-std::string GrfLocalSessionName() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  if (IsLocalEngine(jiv, jiv->DefaultSession())) return jiv->DefaultSession();
-  for (int i = 0; i < jiv->SessionCount(); ++i) {
-    const std::string name = jiv->GetSessionConfig(i).Name;
-    if (IsLocalEngine(jiv, name)) return name;
-  }
-  // A server elsewhere and no local engine yet: one of our own for the files on this computer.
-  RegisterJivVizer4();
-  TjivSessionConfig cfg;
-  cfg.Name = "local";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  cfg.AutoStart = true;
-  if (!jiv->SessionExists(cfg.Name) && !jiv->SessionAdd(cfg)) return {};
-  return cfg.Name;
-}
+std::string GrfLocalSessionName() { return LocalEngineSessionName(); }
 
 TExportGrfController::TExportGrfController(const std::string& aDatabaseName, const std::string& aTableName,
                                            const std::string& aPassword)

@@ -24,6 +24,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/F_OpenTableDlg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_LocalEngineSession.h"
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/Br_DocumentSite.h"
 #include "documents/browsers/R_DocBrowse.h"
@@ -55,26 +56,7 @@ bool SameStore(const TJivFullName& A, const TJivFullName& B) {
 
 // The session of store files on this computer: the default one when it is the embedded engine,
 // else an embedded engine of its own.
-std::string LocalStoreSession() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  auto local = [&](const std::string& Name) {
-    if (Name.empty() || !jiv->SessionExists(Name)) return false;
-    const Ref<IjivSession> s = jiv->SessionOpen(Name);
-    return s && s->GetSessionType() == stVizer4 && s->GetConnectionType() == ctLocalServer;
-  };
-  if (local(jiv->DefaultSession())) return jiv->DefaultSession();
-  for (int i = 0; i < jiv->SessionCount(); ++i)
-    if (local(jiv->GetSessionConfig(i).Name)) return jiv->GetSessionConfig(i).Name;
-  RegisterJivVizer4();
-  TjivSessionConfig cfg;
-  cfg.Name = "local";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  cfg.AutoStart = true;
-  if (!jiv->SessionExists(cfg.Name) && !jiv->SessionAdd(cfg)) return {};
-  return cfg.Name;
-}
+std::string LocalStoreSession() { return LocalEngineSessionName(); }
 
 // A store file as the local session names it: its folder and its name without the extension.
 TJivFullName StoreOfFile(const std::string& File) {

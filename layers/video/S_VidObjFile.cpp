@@ -2,6 +2,7 @@
 
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/R_LocalEngineSession.h"
 #include "objects/nonvisual/T_ObjLevels.h"
 #include "objects/nonvisual/T_ObjLinkTable.h"
 #include "objects/nonvisual/T_ObjPalette.h"
@@ -21,27 +22,7 @@ void InsertMissing(IGrfFile& File, TGrfKind Kind, const Ref<IMapObject>& Obj) {
 
 }  // namespace
 
-std::string VidLocalSessionName() {
-  const Ref<IjivManager> jiv = TablesJIV();
-  if (!jiv) return {};
-  auto local = [&](const std::string& Name) {
-    if (Name.empty() || !jiv->SessionExists(Name)) return false;
-    const Ref<IjivSession> s = jiv->SessionOpen(Name);
-    return s && s->GetSessionType() == stVizer4 && s->GetConnectionType() == ctLocalServer;
-  };
-  if (local(jiv->DefaultSession())) return jiv->DefaultSession();
-  for (int i = 0; i < jiv->SessionCount(); ++i)
-    if (local(jiv->GetSessionConfig(i).Name)) return jiv->GetSessionConfig(i).Name;
-  // A server elsewhere and no local engine yet: one of our own for the files on this computer.
-  RegisterJivVizer4();
-  TjivSessionConfig cfg;
-  cfg.Name = "local";
-  cfg.DBType = stVizer4;
-  cfg.ConnType = ctLocalServer;
-  cfg.AutoStart = true;
-  if (!jiv->SessionExists(cfg.Name) && !jiv->SessionAdd(cfg)) return {};
-  return cfg.Name;
-}
+std::string VidLocalSessionName() { return LocalEngineSessionName(); }
 
 std::string VidFolderSession(const std::string& Name) {
   const Ref<IjivManager> jiv = TablesJIV();
