@@ -1989,6 +1989,15 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     // Nearly every row of a band of Y that fails, fails on X, so X is tested first.
     std::string f = "(RectX2>=" + std::to_string(x1) + ") and (RectX1<=" + std::to_string(x2) + ") and (RectY2>=" +
                     std::to_string(y1) + ") and (RectY1<=" + std::to_string(y2) + ")";
+    // When the pair's summed rectangle lies within R (a whole file in view), every row the
+    // summary counts meets R; it counts the rows whose four bounds are not 0. The ranges read
+    // no row of RectY1 0 when none starts at band or RectY1 0, so a row of RectX1 above 0 is
+    // counted and passes at one comparison; the others still take the whole test. One
+    // thousandth of margin covers a summary rounded otherwise than the rows' bounds.
+    const bool pairInside = RoundThousandths(PairRect.P1.X) - 1 >= x1 && RoundThousandths(PairRect.P2.X) + 1 <= x2 &&
+                            RoundThousandths(PairRect.P1.Y) - 1 >= y1 && RoundThousandths(PairRect.P2.Y) + 1 <= y2;
+    if (pairInside && std::all_of(ranges.begin(), ranges.end(), [](const TGrfKeyRange& K) { return K.A1 > 0; }))
+      f = "((RectX1>0) or (" + f + "))";
     if (!Filter.empty()) f += " and (" + Filter + ")";
     if (f != State.Filter) {
       State.Filter.clear();
