@@ -18,7 +18,8 @@
 //
 // KORVI_BENCH_DUMP=<folder> writes both redraw pictures after the runs, to see what each side drew.
 //
-// Measured 2.1.2027 (release, cores 7,8, load 5-20): the redraw 425 ms against 226 ms, 1.88;
+// Measured 2.1.2027 (release, cores 3,4, load 3-4): the redraw 350 ms against 199 ms, 1.76 (1.83
+// before the rectangle filter's one comparison for a pair wholly in view; cores 7,8: 1.88 earlier);
 // the import 2.74 s against 987 ms, 2.77 (3.12 before the run asked its templates for their
 // attributes once and counted its numbers on; 5.49 before its transactions of 10 000 objects and
 // the access layer's seek that answers a missing key without throwing). docs/benchmarks.md has

@@ -73,6 +73,22 @@ Ref<IGrfObject> TRefExecutive::GetObj(std::uint8_t Kind) {
   return FObj[Kind];
 }
 
+void TRefExecutive::SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale) {
+  FCfg = Value;
+  FTable = FCfg ? FCfg->Table() : TJivFullName{};
+  FFileLabels = FCfg && FCfg->GetLabelDraw(WinID) && RefInScaleRange(FCfg->LabelScaleRange(), Scale);
+  FLabelLevel = -1;
+}
+
+bool TRefExecutive::LabelDraw(std::int32_t Level, int WinID) {
+  if (!FFileLabels) return false;
+  if (Level != FLabelLevel) {
+    FLevelLabels = FCfg->GetLevelCfg(Level, WinID, lcLabelDraw);
+    FLabelLevel = Level;
+  }
+  return FLevelLabels;
+}
+
 TLayerRef::TLayerRef() : TLayerComm(ltRef) {}
 
 Ref<TLayerRef> TLayerRef::CreateWithCfg() {
@@ -153,7 +169,7 @@ TReadResult TLayerRef::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   std::string expiryOfPass;
   for (int index : order) {
     Ref<IGrfFileCfg> fc = FRefCfg->GetFileCfg(index);
-    ex.SetCfg(fc);
+    ex.SetCfg(fc, static_cast<std::uint8_t>(WinID), scale);
     if (!fc || !FRefCfg->GetFileUse(index) || !(ident ? fc->GetIdent(WinID) : fc->GetDraw(WinID))) continue;
     if (!RefInScaleRange(fc->ScaleRange(), scale)) continue;
     ex.SetDrawCfg(FRefCfg->GetDrawCfg("", fc->Table()));
@@ -197,24 +213,19 @@ TReadResult TLayerRef::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 void TLayerRef::LoadData(TRefExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data) {
   Obj = nullptr;
   const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
-  Ref<IGrfFileCfg> fc = Executive.Cfg();
-  const std::string table = fc ? fc->TableName() : std::string();
   Obj = Executive.GetObj(rec.Kind);
   if (!Obj) return;
   std::string why;
   if (!Obj->LoadFromData(GrfBufToRecShared(rec), why)) {
     // The reused object still holds the previous record: it must not be drawn in its place.
-    LayerDrawingReportAdd(table + ": " + GrfIdtText(rec.Idt()) + " " + why);
+    const Ref<IGrfFileCfg> fc = Executive.Cfg();
+    LayerDrawingReportAdd((fc ? fc->TableName() : std::string()) + ": " + GrfIdtText(rec.Idt()) + " " + why);
     Obj = nullptr;
     return;
   }
   Obj->SetLayerType(ltRef);
-  if (fc) Obj->SetTable(fc->Table());
-  const int win = TargetId.WinID;
-  Ref<IMapCanvas> canvas = Executive.MapCanvas();
-  Ref<IMapProjection> pr = canvas ? canvas->Projection() : nullptr;
-  Obj->SetLabelDraw(fc && fc->GetLabelDraw(win) && fc->GetLevelCfg(Obj->Level(), win, lcLabelDraw) &&
-                    (!pr || RefInScaleRange(fc->LabelScaleRange(), pr->Scale())));
+  if (Executive.Cfg()) Obj->SetTable(Executive.Table());
+  Obj->SetLabelDraw(Executive.LabelDraw(Obj->Level(), TargetId.WinID));
 }
 
 bool TLayerRef::IsIdent(int WinID, const TSnapInfo& Info) {

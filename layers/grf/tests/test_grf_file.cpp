@@ -529,6 +529,42 @@ TEST_F(GrfFile, AnOldFileIsConvertedOnceAndKeepsItsRowsSummaryAndAnswers) {
   EXPECT_EQ(rows(f), before);
 }
 
+// A view holding the whole summed extent of a pair hands out every row of it, and still no row
+// the summary leaves out (a bound of 0: here lines starting at the grid's origin in X) unless it
+// meets the view, in both layouts and with the expiry filter joined.
+TEST_F(GrfFile, AViewHoldingAWholePairStillTestsTheRowsTheSummaryLeavesOut) {
+  for (const bool old : {false, true}) {
+    const std::string name = old ? "CelyStary" : "Cely";
+    Ref<IGrfFile> f = old ? OpenOldFile(name) : OpenFile(name);
+    ASSERT_TRUE(f);
+    const auto line = [](std::int32_t Number, TMapCoordF A, TMapCoordF B) {
+      auto l = MakeRef<TObjLine>();
+      l->SetElementCount(1);
+      l->SetElementCoords(0, {A, B});
+      l->SetIdt(TGrfIdt::Make(2, 5, 0, Number));
+      return l;
+    };
+    ASSERT_TRUE(f->ObjectInsert(line(1, {GY0 + 100, GX0 + 100}, {GY0 + 120, GX0 + 130}), true));
+    ASSERT_TRUE(f->ObjectInsert(line(2, {GY0 + 105, GX0 + 200}, {GY0 + 110, GX0 + 210}), true));
+    // Same band of Y; its X from (rounded) 0 to 3 m.
+    ASSERT_TRUE(f->ObjectInsert(line(3, {GY0 + 101, 0.0002}, {GY0 + 102, 3}), true));
+    // Meets the view only through its east end.
+    ASSERT_TRUE(f->ObjectInsert(line(4, {GY0 + 103, 0.0002}, {GY0 + 104, GX0 + 50}), true));
+    f->CalcSystemInfo();
+    const TMapRectF pair = f->SystemInfo()->GetObjRect(2, 5);
+    ASSERT_GT(pair.P1.X, GX0 + 99) << name;  // the summary leaves lines 3 and 4 out
+    const TMapRectF view{TMapCoordF{GY0 + 50, GX0 + 40}, TMapCoordF{GY0 + 300, GX0 + 400}, 0};
+    for (const std::string& filter : {std::string(), std::string("Version >= 0")}) {
+      std::vector<std::int32_t> got;
+      EXPECT_EQ(f->ReadRecordsRect(pmNone, "", {2}, {5}, roLevel, view, filter, TMapSpread{}, rdForward,
+                                   [&](void* p) { got.push_back(static_cast<const TGrfFileRecBuf*>(p)->Number); }),
+                lrOK);
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, (std::vector<std::int32_t>{1, 2, 4})) << name << " " << filter;
+    }
+  }
+}
+
 // An object moved by a replace is found at its new place and no longer at its old one, in both
 // layouts, also across bands and after the file is opened again.
 TEST_F(GrfFile, AMovedObjectIsFoundAtItsNewPlaceAndNotAtItsOld) {
