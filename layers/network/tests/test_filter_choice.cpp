@@ -7,6 +7,7 @@
 #include "base/T_Wizard.h"
 #include "base/tests/BaseTestKit.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
+#include "dbaccess/tests/QtTestEnv.h"
 #include "layers/network/R_StnFilterChoice.h"
 #include "ui/R_Msg.h"
 
@@ -60,6 +61,7 @@ struct TChoiceScope {
 };
 
 TEST(StnFilterChoice, StreetAndCrossingColumnsTakeTheBrowsersChoice) {
+  qttest::EnsureApp();
   TSilentModeScope silent(true);
   TChoiceScope choice;
   TEntryWizard dlg;
@@ -103,6 +105,7 @@ TEST(StnFilterChoice, StreetAndCrossingColumnsTakeTheBrowsersChoice) {
 }
 
 TEST(StnFilterChoice, TheProgramsHookAndTypingServeWhatTheRegisterDoesNot) {
+  qttest::EnsureApp();
   TSilentModeScope silent(true);
   TEntryWizard dlg;
   int general = 0;
