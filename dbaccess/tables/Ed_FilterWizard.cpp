@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,12 @@ const char* const FilterRoot = "Filter";
 TFilterSelectHook& FilterSelectHookSlot() {
   static TFilterSelectHook hook;
   return hook;
+}
+
+TFilterSelectHook& FilterSelectTypeHookSlot(TWizardDataType Type) {
+  static std::array<TFilterSelectHook, WizardDataTypeCount> hooks;
+  static TFilterSelectHook none;
+  return Type < hooks.size() ? hooks[Type] : none;
 }
 
 // The whole number that begins a caption (the part before its first blank); 0 when none.
@@ -96,6 +103,10 @@ void WizardWriteChecked(const Ref<IXmlNode>& FieldNode, const TFilterConditions&
 }  // namespace
 
 void SetFilterSelectHook(TFilterSelectHook Hook) { FilterSelectHookSlot() = std::move(Hook); }
+
+void SetFilterSelectTypeHook(TWizardDataType Type, TFilterSelectHook Hook) {
+  if (Type < WizardDataTypeCount) FilterSelectTypeHookSlot(Type) = std::move(Hook);
+}
 
 TFilterWizardDlg::TFilterWizardDlg(QWidget* Owner) : TTemplateDlg(Owner) {
   setWindowTitle(WizardQ("Vytváření nového filtru"));
@@ -512,6 +523,10 @@ bool TFilterWizardDlg::EnterValue(const TFilterField& Field, TFilterCondition& C
 
   // Selections of other parts of the program come through the hook the program installs.
   auto select = [&]() -> bool {
+    if (const TFilterSelectHook& own = FilterSelectTypeHookSlot(wt)) {
+      const int r = own(this, Field.Wizard, ft, C);
+      if (r >= 0) return r == 1;
+    }
     if (const TFilterSelectHook& hook = FilterSelectHookSlot()) {
       const int r = hook(this, Field.Wizard, ft, C);
       if (r >= 0) return r == 1;
@@ -543,6 +558,11 @@ bool TFilterWizardDlg::EnterValue(const TFilterField& Field, TFilterCondition& C
     case wtStreetName: return text(0);
     case wtCrossing1: case wtCrossing2: case wtJunction1: case wtJunction2: {
       const std::string head = C.Text.substr(0, std::min<std::size_t>(2, C.Text.size()));
+      if (const TFilterSelectHook& own = FilterSelectTypeHookSlot(wt)) {
+        const int r = own(this, Field.Wizard, ft, C);
+        if (r == 1) C.Text = head + C.Text;
+        if (r >= 0) return r == 1;
+      }
       if (!integer(-2147483647 - 1, 2147483647)) return false;
       C.Text = head + C.Value;
       return true;

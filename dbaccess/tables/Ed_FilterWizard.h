@@ -25,6 +25,10 @@ namespace korvi {
 using TFilterSelectHook =
     std::function<int(QWidget* Owner, const TWizardField& Wizard, TjivFieldType FieldType, TFilterCondition& Working)>;
 void SetFilterSelectHook(TFilterSelectHook Hook);
+// The selection a register serves for the columns of one of its own types (the street register
+// for streets and crossings), asked before the program's hook; an empty hook withdraws it. The
+// crossing columns, otherwise typed as numbers, take the chosen number and its description.
+void SetFilterSelectTypeHook(TWizardDataType Type, TFilterSelectHook Hook);
 
 class TFilterWizardDlg : public TTemplateDlg {
   Q_OBJECT

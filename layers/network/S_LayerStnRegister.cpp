@@ -2,6 +2,7 @@
 
 #include "layers/network/A_LayerStn.h"
 #include "layers/network/Fr_StnIdent.h"
+#include "layers/network/R_StnFilterChoice.h"
 #include "layers/network/S_LayerStnCfg.h"
 #include "shell/layers/MapLayerMgr.h"
 
@@ -10,6 +11,22 @@ namespace korvi {
 void TLayerStnRegister::Activate() {
   InstallStnColumnTexts();
   RegisterStnIdentFrame(true);
+  // The wizard asks the register of the moment, never this layer, which may be gone by then.
+  auto layer = [] { return StnRegister(); };
+  InstallStnFilterChoice(TStnFilterChoosers{
+      .Street = [layer](std::int32_t& Number) { const auto l = layer(); return l && l->SelectStreet(Number); },
+      .Crossing = [layer](std::int32_t& Number) { const auto l = layer(); return l && l->SelectCrossing(Number); },
+      .StreetName =
+          [](std::int32_t Number) {
+            const Ref<ILayerStnTexts> texts = StnLayerTexts();
+            return texts ? texts->StreetName(Number, "") : std::string();
+          },
+      .CrossingName =
+          [](std::int32_t Number) {
+            const Ref<ILayerStnTexts> texts = StnLayerTexts();
+            return texts ? texts->CrossingName(Number, cncBoth) : std::string();
+          },
+  });
 }
 
 void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, const std::string& Section) {
@@ -19,6 +36,7 @@ void TLayerStnRegister::LoadLayerConfiguration(const Ref<IMapCfgStorage>& Cfg, c
 
 void TLayerStnRegister::Deactivate() {
   RegisterStnIdentFrame(false);
+  RemoveStnFilterChoice();
   RemoveStnColumnTexts();
   Close();
 }

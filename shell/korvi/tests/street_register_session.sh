@@ -6,7 +6,8 @@
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
 # ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
-# the list; the network's document store opened from the same menu; the street network's settings
+# the list and filtered by a main street chosen in the street list from the filter wizard; the
+# network's document store opened from the same menu; the street network's settings
 # page opened from the display tool window; the selection
 # of objects by the ticked streets opened from "Výběr"; the program quit through its menu.
 #
@@ -177,6 +178,55 @@ sleep 1
 step crossing-edited
 name_after=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
 [ "$name_before" != "$name_after" ] || fail "the edited crossing's name is not shown in the list"
+# Its filter ("Filtr" > "Vytvořit nový filtr ..."): the column "Hlavní ulice" (the seventh of
+# the tree, its columns in name order), its condition "=" checked by a click on its box, which opens the street list for choosing; "Lesní"
+# (the second street by name) chosen by Enter names the condition, and OK leaves the list with
+# the crossings whose main street is Lesní.
+crossing_rows() {
+  pixel_count "$last_shot" 600x100+$((cx + 10))+$((cy + 40)) 'r < 90 && g < 90 && b < 90'
+}
+rows_before=$(crossing_rows)
+click_rel "$crossings" 20 -7
+sleep 0.7
+step crossing-filter-menu
+xdotool key --clearmodifiers Up
+sleep 0.3
+xdotool key --clearmodifiers Return
+wait_window '^Vytváření nového filtru$' 20
+wizard=$win
+sleep 1
+step crossing-filter-wizard
+eval "$(xdotool getwindowgeometry --shell "$wizard")"
+echo "wizard at $X,$Y size $WIDTH x $HEIGHT"
+click_at $((X + 200)) $((Y + 90))
+sleep 0.3
+xdotool key --clearmodifiers Home Down Down Down Down Down Down
+sleep 0.3
+xdotool key --clearmodifiers Right
+sleep 0.3
+xdotool key --clearmodifiers Down
+sleep 0.3
+step crossing-filter-column
+click_at $((X + 53)) $((Y + 99))
+wait_window '^Vyhledat vybrané ulice$' 20
+chooser=$win
+sleep 1
+step crossing-filter-streets
+cp "$last_shot" "$artifacts/$route-filter-streets.png"
+keys_to "$chooser" Home Down Return
+wait_gone '^Vyhledat vybrané ulice$' 20
+sleep 1
+step crossing-filter-chosen
+cp "$last_shot" "$artifacts/$route-filter-chosen.png"
+click_at $((X + WIDTH - 131)) $((Y + 303))
+wait_gone '^Vytváření nového filtru$' 20
+sleep 1.5
+step crossing-filtered
+cp "$last_shot" "$artifacts/$route-crossing-filtered.png"
+rows_after=$(crossing_rows)
+echo "crossing list: $rows_before dark pixels in its rows, $rows_after with Lesní's crossings"
+[ "$rows_after" -gt 30 ] && [ "$rows_after" -lt "$rows_before" ] ||
+  fail "the crossing list is not filtered by the chosen street ($rows_before pixels before, $rows_after after)"
 close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
 # "Seznamy" > "Uliční síť" > "Dokumentace ..." (its fourth entry): the network's document store,
 # editable with module 28.
