@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "dbaccess/R_JIV.h"
+#include "dbaccess/tests/QtTestEnv.h"
 #include "dbaccess/tables/S_LockFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "economics/F_WCEFirmBrw.h"
@@ -306,6 +307,7 @@ TEST(WCEPriceChecklist, TheCommandsOverTheFilterAndTheCount) {
     }
     return out;
   };
+  qttest::EnsureApp();
   for (const TCase& c : cases) {
     TWCEPriceChecklist d(nullptr, WCETypeOperating, items, keys(c.Before));
     d.SetFilter(QString::fromStdString(c.Filter));
