@@ -40,6 +40,7 @@
 
 #include "bench/EngineBenchKit.h"
 #include "bench/SqlitePeerMode.h"
+#include "bench/StnBenchKit.h"
 #include "bench/QtBenchMain.h"
 #include "dbaccess/JIV.h"
 #include "dbaccess/R_JivCsv.h"
@@ -62,21 +63,7 @@ int LapCount() {
   return n > 0 ? n : 10000;
 }
 
-class TBenchLayers : public virtual ILayerMgr, public virtual TInterfacedObject {
-public:
-  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltStn ? Stn : nullptr; }
-  Ref<ILayerGRF> Grf() override { return nullptr; }
-  Ref<ILayerComm> Stn;
-};
-
-class TBenchRegistry : public TTableMgrsSlots, public virtual IMapObjServices {
-public:
-  Ref<ILayerMgr> Layers() override { return LayerMgr; }
-  Ref<IPaintMgr> Paint() override { return nullptr; }
-  Ref<IGRFCache> GRFCache() override { return nullptr; }
-  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
-  Ref<TBenchLayers> LayerMgr = MakeRef<TBenchLayers>();
-};
+using stnbench::TBenchRegistry;
 
 struct TRegister {
   std::string Folder;
