@@ -1,6 +1,7 @@
 #include "layers/video/R_VidImportName.h"
 
 #include <cctype>
+#include <limits>
 
 #include "rtl/CodePage.h"
 #include "rtl/DateTime.h"
@@ -24,7 +25,8 @@ std::string VidRejectText(int Code) {
 
 namespace {
 
-// A decimal integer as the whole of the text, with an optional sign; no blanks.
+// A decimal integer as the whole of the text, with an optional sign; no blanks. A number beyond
+// 64 bits is no number either.
 bool WholeNumber(std::string_view Text, std::int64_t& Value) {
   std::size_t i = 0;
   bool negative = false;
@@ -33,7 +35,9 @@ bool WholeNumber(std::string_view Text, std::int64_t& Value) {
   std::int64_t v = 0;
   for (; i < Text.size(); ++i) {
     if (Text[i] < '0' || Text[i] > '9') return false;
-    v = v * 10 + (Text[i] - '0');
+    const int digit = Text[i] - '0';
+    if (v > (std::numeric_limits<std::int64_t>::max() - digit) / 10) return false;
+    v = v * 10 + digit;
   }
   Value = negative ? -v : v;
   return true;

@@ -124,6 +124,9 @@ TEST(VidImportParams, TheFileKeepsOtherSectionsAndReadsBackInAnotherReader) {
   EXPECT_TRUE(d.BlobRef);
   EXPECT_FALSE(d.Ref);
   EXPECT_EQ(d.TypeNet, 0);
+  // A number beyond 64 bits is no number: the value is left as it was (it wrapped before).
+  EXPECT_EQ(ReadVidImportParams("[IMPORTVIDEO]\r\nTYPENET=55555555555555555551\r\nBLOB=99999999999999999999\r\n").TypeNet, 0);
+  EXPECT_EQ(ReadVidImportParams("[IMPORTVIDEO]\r\nTYPENET=-2147483648\r\n").TypeNet, INT32_MIN);
   // A folder with a line break stays one value.
   p.Path = "/a\nEXT=exe";
   EXPECT_EQ(ReadVidImportParams(WriteVidImportParams("", p)).Ext, "mpg;avi");
