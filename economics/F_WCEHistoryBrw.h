@@ -112,7 +112,7 @@ protected:
   // The summary of a price sum (the dialog in the program, a double in the tests).
   virtual void ShowSummary(const std::string& stTyp, const tSumLvWCE& Sums, double Celkem);
   // The object's name, whether it exists, the firm's name and the legislative document's
-  // specification over the stored numbers.
+  // "Specif" text over the stored numbers.
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The texts a sharing library hands back through the caller's buffer, and the lists they carry
 // (the searches a file offers, separated by ";"): read here alone, so that what another
-// application's library writes is taken apart by one piece of code the fuzz targets reach.
+// application's library writes is taken apart by one unit that the fuzz targets reach.
 
 #include <cstddef>
 #include <string>

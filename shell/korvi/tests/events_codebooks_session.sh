@@ -217,7 +217,7 @@ click_at 457 129
 sleep 1
 step event-prices
 # "Přenést" takes the suggested total; the document's "..." chooses the firm's contract by Return,
-# its specification shown; OK writes the event, which the history then lists.
+# its "Specif" text shown; OK writes the event, which the history then lists.
 click_at 698 387
 sleep 0.5
 step event-total

@@ -5,7 +5,7 @@
 //
 // Its answers: interface 1.0; ShareInit refuses an application identifier starting with "NE";
 // odd levels and the file as a whole (level 0) are offered; a choice is the line 625 of
-// specification 0 on the level asked (a line of the sessions' drawing); two searches; names
+// subkind (Specif) 0 on the level asked (a line of the sessions' drawing); two searches; names
 // "Zeleň <number>".
 
 #include <cstdint>
