@@ -7,6 +7,7 @@
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "ui/I_MapInterface.h"
 
 namespace korvi::benchkit {
 
@@ -42,6 +43,17 @@ inline Ref<IjivSession> OpenBenchEngine(TjivManager& Mgr, const std::string& Fol
   Mgr.SetDefaultSession("eng");
   Ref<IjivSession> s = Mgr.SessionOpen("eng");
   s->DatabaseCreate("DATA", {TVariant(Folder)});
+  return s;
+}
+
+// OpenBenchEngine behind a registry of the bench's own, which the program's managers then find:
+// the registry holds the manager and the application server above.
+inline Ref<IjivSession> OpenBenchRegistry(const Ref<TTableMgrsSlots>& Registry, const Ref<TjivManager>& Mgr,
+                                          const std::string& Folder, int MaxRamMb) {
+  Ref<IjivSession> s = OpenBenchEngine(*Mgr, Folder, MaxRamMb);
+  Registry->SetJIV(Mgr);
+  Registry->SetASC(MakeRef<TBenchAsc>());
+  SetMapInterface(Registry);
   return s;
 }
 

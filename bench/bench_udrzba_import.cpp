@@ -161,10 +161,7 @@ struct TOurSide {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     fs::create_directories(Folder);
-    benchkit::OpenBenchEngine(*Mgr, Folder, 256);
-    Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<benchkit::TBenchAsc>());
-    SetMapInterface(Registry);
+    benchkit::OpenBenchRegistry(Registry, Mgr, Folder, 256);
     Env->Layer = Layer;
     Layer->WorkDb = "DATA";
     App = MakeRef<TKorviGrfAppInterface>(Env);

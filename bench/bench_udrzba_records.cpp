@@ -119,10 +119,7 @@ struct TOurSide {
     SetSilentMode(true);
     RegisterNVObjectClasses();
     fs::create_directories(Folder);
-    benchkit::OpenBenchEngine(*Mgr, Folder, 256);
-    Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<benchkit::TBenchAsc>());
-    SetMapInterface(Registry);
+    benchkit::OpenBenchRegistry(Registry, Mgr, Folder, 256);
     TUdrzbaEnv& env = UdrzbaEnv();
     env.UseUdrzba = [] { return true; };
     env.UdrzbaName = [] { return std::string("Udrzba"); };
