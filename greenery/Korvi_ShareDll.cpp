@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/R_Files.h"
+#include "base/R_Log.h"
+#include "base/R_SharedObject.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {
@@ -85,19 +87,16 @@ bool TKorviShareDlls::FindShareDll(const std::string& RegName, std::unique_ptr<T
     Error = "Knihovna sdílení " + LibraryFileName(RegName) + " nenalezena ve složce knihoven sdílení";
     return false;
   }
-  // A library that someone else may have put or changed there is not loaded.
-  const std::string folder = full.substr(0, full.rfind('/') + 1);
-  if (WritableByOthers(full) || WritableByOthers(folder)) {
-    Error = "Knihovna sdílení " + full + " nebo její složka je zapisovatelná i jinými uživateli než vlastníkem, nezavádí se";
+  // The same rule as for every library of another application: only what the installation wrote
+  // down with its digest runs, from a file and folder only their owner may write.
+  std::string digest;
+  if (!InstalledSharedObjectDigest(LibraryFileName(RegName), digest)) {
+    Error = "Knihovna sdílení " + full + " není zapsána v seznamu instalovaných knihoven sdílení (share-dlls.lst), nezavádí se";
+    WriteLog(mtErr, Error);
     return false;
   }
-  ::dlerror();
-  void* handle = ::dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = ::dlerror();
-    Error = "Knihovnu sdílení " + full + " nelze načíst: " + (why ? why : "neznámá chyba");
-    return false;
-  }
+  void* handle = LoadVerifiedSharedObject(full, digest, Error);
+  if (!handle) return false;
   Library = std::make_unique<TKorviShareDll>(handle, full);
   return true;
 }

@@ -2,7 +2,8 @@
 // The sharing libraries of other applications on the same server, as far as the greenery
 // commands call them: a plug-in shared object loaded only from the configured share folder
 // ("share-dll-path" of the connection file), under a file name made from the application's
-// registration name, never from a path found in data.
+// registration name, never from a path found in data, and only when the installation's list
+// "share-dlls.lst" names it with its digest (base/R_SharedObject.h).
 //
 // The plug-in's entry is a C function; nothing may be thrown across it. It answers an error code
 // (0 for success) and, for a failure, a text that the caller shows and logs:
@@ -60,8 +61,9 @@ public:
   // The full name of the application's library in the first configured folder that holds it as
   // a regular file; empty when none does (or the name is refused).
   std::string Locate(const std::string& RegName) const;
-  // Finds and loads the library; false with a Czech error text. A library whose file or folder
-  // others than its owner may write is refused.
+  // Finds and loads the library; false with a Czech error text. Only a library the installation's
+  // list names with its digest is loaded (base/R_SharedObject.h); one whose file or folder others
+  // than its owner may write is refused.
   bool FindShareDll(const std::string& RegName, std::unique_ptr<TKorviShareDll>& Library, std::string& Error) const;
 };
 

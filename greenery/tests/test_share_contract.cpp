@@ -3,9 +3,14 @@
 // text turned into an error box and a log line, and the menu item shown only with the library.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 
+#include "base/R_SharedObject.h"
 #include "base/tests/BaseTestKit.h"
 #include "cmake/ProgramPaths.h"
 #include "dbaccess/tests/QtTestEnv.h"
@@ -18,12 +23,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The installation's list of the test, beside the share folders: one line per library file name,
+// the one listed last counting.
+void ListPlugin(const fs::path& File) {
+  const fs::path list = File.parent_path().parent_path() / "share-dlls.lst";
+  InstalledSharedObjectsList() = list.string();
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(list);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(File.filename().string() + " ", 0) != 0) lines.push_back(line);
+  }
+  const int fd = ::open(File.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  lines.push_back(File.filename().string() + " " + FdSha256(fd));
+  ::close(fd);
+  std::ofstream out(list, std::ios::trunc);
+  for (const std::string& l : lines) out << l << "\n";
+  out.close();
+  fs::permissions(list, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 // A share folder holding the test plug-in (or the one without the entry) under the library name
-// of a registration name.
-void PutPlugin(const fs::path& Folder, const std::string& RegName, bool WithEntry = true) {
+// of a registration name, listed as installed unless asked otherwise.
+void PutPlugin(const fs::path& Folder, const std::string& RegName, bool WithEntry = true, bool Listed = true) {
   fs::create_directories(Folder);
-  fs::copy_file(WithEntry ? KORVI_TEST_SHARE_PLUGIN : KORVI_TEST_SHARE_PLUGIN_NOENTRY,
-                Folder / TKorviShareDlls::LibraryFileName(RegName), fs::copy_options::overwrite_existing);
+  const fs::path file = Folder / TKorviShareDlls::LibraryFileName(RegName);
+  fs::copy_file(WithEntry ? KORVI_TEST_SHARE_PLUGIN : KORVI_TEST_SHARE_PLUGIN_NOENTRY, file,
+                fs::copy_options::overwrite_existing);
+  if (Listed) ListPlugin(file);
 }
 
 TEST(KorviShareDll, OnlyAPlainNameInTheConfiguredFoldersIsFound) {
@@ -126,11 +154,25 @@ TEST(KorviShareDll, TheEntryAnswersACodeAndAText) {
   EXPECT_FALSE(dlls.FindShareDll("../share/BELVIK", lib, error));
   EXPECT_EQ(error, "Neplatné jméno aplikace pro knihovnu sdílení: ../share/BELVIK");
   // A file of the library's name that is no library is refused with the loader's reason.
-  { std::ofstream(root / "share" / "libbrokenshare.so") << "no library"; }
+  const fs::path broken = root / "share" / "libbrokenshare.so";
+  { std::ofstream(broken) << "no library"; }
+  ListPlugin(broken);
   EXPECT_FALSE(dlls.FindShareDll("BROKEN", lib, error));
-  EXPECT_EQ(error.rfind("Knihovnu sdílení " + (root / "share" / "libbrokenshare.so").string() + " nelze načíst: ", 0),
-            0u)
-      << error;
+  EXPECT_EQ(error.rfind("Knihovnu sdílení " + broken.string() + " nelze zavést: ", 0), 0u) << error;
+
+  // Only what the installation listed runs: a library it does not name, or one changed after it
+  // was listed, is not loaded.
+  PutPlugin(root / "share", "UNLISTED", true, false);
+  EXPECT_FALSE(dlls.FindShareDll("UNLISTED", lib, error));
+  EXPECT_FALSE(lib);
+  EXPECT_EQ(error, "Knihovna sdílení " + (root / "share" / "libunlistedshare.so").string() +
+                       " není zapsána v seznamu instalovaných knihoven sdílení (share-dlls.lst), nezavádí se");
+  PutPlugin(root / "share", "SWAPPED");
+  fs::copy_file(KORVI_TEST_SHARE_PLUGIN_NOENTRY, root / "share" / "libswappedshare.so", fs::copy_options::overwrite_existing);
+  EXPECT_FALSE(dlls.FindShareDll("SWAPPED", lib, error));
+  EXPECT_FALSE(lib);
+  EXPECT_EQ(error, "Knihovna sdílení " + (root / "share" / "libswappedshare.so").string() +
+                       " se neshoduje se záznamem instalace, nezavádí se");
 
   // A library that others than its owner may write, or that lies in such a folder, is not loaded.
   const fs::path belvik = root / "share" / "libbelvikshare.so";
@@ -193,7 +235,7 @@ public:
     SharedLayer = true;
     A.Errors.clear();
     PutPlugin(Root / "ShareDll", "BELVIK2");
-    PutPlugin(Root / "NoEntry", "BELVIK2", false);
+    PutPlugin(Root / "NoEntry", "BELVIK2", false, false);
     A.HasRight = [this](const std::string& R) { return Rights->HasRight(R); };
     A.ModuleEnabled = [](int) { return false; };
     A.AppVariable = [](const std::string&) { return std::string(); };
@@ -270,8 +312,12 @@ TEST_F(KorviContractsCall, EveryFailureIsAnErrorBoxAndAFailedCallALogLine) {
       {"a path for a name", [](KorviContractsCall& T) { T.RegName = "../NoEntry/BELVIK2"; }, "ok",
        "Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2",
        "Belvik_ContractExecute: Neplatné jméno aplikace pro knihovnu sdílení: ../NoEntry/BELVIK2"},
-      {"missing entry", [](KorviContractsCall& T) { T.Module->ShareDlls.Folders = "NoEntry"; }, "ok",
-       "Nenalezena funkce ShareContractExecute", ""},
+      {"missing entry",
+       [](KorviContractsCall& T) {
+         T.Module->ShareDlls.Folders = "NoEntry";
+         ListPlugin(T.Root / "NoEntry" / "libbelvik2share.so");
+       },
+       "ok", "Nenalezena funkce ShareContractExecute", ""},
       {"an error code", nullptr, "fail", "Volání aplikace Belvik se nezdařilo (kód 3):\rSmlouva nenalezena",
        "Belvik_ContractExecute: Smlouva nenalezena (kód 3)"},
       {"an exception inside", nullptr, "throw", "Volání aplikace Belvik se nezdařilo (kód -1):\rchyba v knihovně",

@@ -3,7 +3,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "base/R_Files.h"
+#include "base/R_SharedObject.h"
 #include "base/R_Log.h"
 #include "appserver/client/M_Asc.h"
 #include "mapview/I_MapViewMgrs.h"
@@ -49,38 +49,6 @@ std::string WithSlash(std::string Folder) {
 std::string ExText(const std::exception& e) { return e.what(); }
 
 // ---- libraries installed as files ---------------------------------------------------------------
-
-// The SHA-256 of what an open file holds, in lower-case hex; empty when it cannot be read.
-std::string FdSha256(int Fd) {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  if (!ctx) return std::string();
-  std::string hex;
-  if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1) {
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-      const ssize_t n = ::read(Fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = ok && n == 0;
-        break;
-      }
-      ok = EVP_DigestUpdate(ctx, buffer, static_cast<std::size_t>(n)) == 1;
-      if (!ok) break;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (ok && EVP_DigestFinal_ex(ctx, digest, &n) == 1) {
-      static const char* const digits = "0123456789abcdef";
-      for (unsigned int i = 0; i < n; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 15];
-      }
-    }
-  }
-  EVP_MD_CTX_free(ctx);
-  return hex;
-}
 
 std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
 
@@ -217,35 +185,10 @@ TShareServer DefaultShareServer() {
 
 std::string& ShareDllSearchPath() { return ActiveShareDllPath(); }
 
-std::string& InstalledShareDllsFile() {
-  static std::string file;
-  return file;
-}
+std::string& InstalledShareDllsFile() { return InstalledSharedObjectsList(); }
 
 bool InstalledShareDllDigest(const std::string& FileName, std::string& Digest) {
-  Digest.clear();
-  const std::string list = InstalledShareDllsFile().empty() ? WithSlash(GetAppPath()) + "share-dlls.lst"
-                                                            : InstalledShareDllsFile();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(list), ec)) return false;
-  // The list says what may run; a list others could write says nothing.
-  if (WritableByOthers(list) || WritableByOthers(std::filesystem::path(list).parent_path().string())) {
-    WriteLog(mtErr, "Seznam knihoven sdílení " + list + " je zapisovatelný i jinými uživateli než vlastníkem, nepoužije se");
-    return false;
-  }
-  std::ifstream in(list);
-  for (std::string line; std::getline(in, line);) {
-    line = Trim(line);
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream words(line);
-    std::string name, hex, rest;
-    words >> name >> hex >> rest;
-    if (!rest.empty() || hex.size() != 64 || !AnsiSameText(name, FileName)) continue;
-    for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    Digest = hex;
-    return true;
-  }
-  return false;
+  return InstalledSharedObjectDigest(FileName, Digest);
 }
 
 TSharingCache::TSharingCache() : FServer(DefaultShareServer()) {}
@@ -356,24 +299,8 @@ std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& Fil
     }
     // An installed file runs only as the installation wrote it down: another file under its
     // name (a changed or swapped one) is refused.
-    // The file that was checked is the one loaded: read and loaded through the same open file,
-    // so a file put in its place after the check is not run.
-    const std::string path = folder + FileName;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || FdSha256(fd) != digest) {
-      if (fd >= 0) ::close(fd);
-      Refused = "Knihovna sdílení " + path + " se neshoduje se záznamem instalace, nezavádí se";
-      WriteLog(mtErr, Refused);
-      return nullptr;
-    }
-    void* raw = ::dlopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);
-    if (!raw) {
-      const char* why = ::dlerror();
-      Refused = "Knihovnu sdílení " + path + " nelze zavést: " + (why ? why : "");
-      WriteLog(mtErr, Refused);
-      return nullptr;
-    }
+    void* raw = LoadVerifiedSharedObject(folder + FileName, digest, Refused);
+    if (!raw) return nullptr;
     return BindLibraryFile(raw);
   }
   return nullptr;
