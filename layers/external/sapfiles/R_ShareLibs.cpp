@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <exception>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,6 +57,9 @@ std::u16string Wide(const std::string& Text) { return Utf8ToUtf16(Text); }
 std::string FromBuffer(const std::vector<char16_t>& Buffer) { return ShareTextFromBuffer(Buffer.data(), Buffer.size()); }
 
 constexpr int ShareTextSize = 4096;
+// The buffer a search's row is first asked into, and the largest row taken at a second asking.
+constexpr std::size_t ShareRowSize = 64 * 1024;
+constexpr std::int32_t ShareRowLimit = 64 * 1024 * 1024;
 
 // The entry points of a library file (the C interface of docs/sharing-libraries.md) bound to the
 // members of a library record; each member keeps the loaded file, so the file stays loaded while
@@ -74,6 +78,7 @@ std::shared_ptr<TShareLibrary> BindLibraryFile(void* Raw) {
   using FGrfSelect = std::int32_t (*)(const char16_t*, const char16_t*, std::uint8_t*);
   using FLocalizeList = void (*)(char16_t*, std::int32_t, const char16_t*, const char16_t*);
   using FName = void (*)(char16_t*, std::int32_t, const std::uint8_t*);
+  using FLocalize = std::int32_t (*)(std::uint8_t*, std::int32_t, const char16_t*, const char16_t*, std::int32_t);
   if (auto f = reinterpret_cast<FVersion>(sym("ShareVersion")))
     lib->ShareVersion = [f, handle] { return f(); };
   if (auto f = reinterpret_cast<FInit>(sym("ShareInit")))
@@ -130,6 +135,23 @@ std::shared_ptr<TShareLibrary> BindLibraryFile(void* Raw) {
       (Obj ? Obj->Idt() : TGrfIdt{}).WriteTo(idt);
       f(buffer.data(), ShareTextSize, idt);
       Name = FromBuffer(buffer);
+    };
+  if (auto f = reinterpret_cast<FLocalize>(sym("ShareLocalize")))
+    lib->ShareLocalize = [f, handle](Ref<IMapObject>& Found, const std::string& Table, const std::string& Password,
+                                     int Index) {
+      Found = nullptr;
+      const std::u16string table = Wide(Table), password = Wide(Password);
+      std::vector<std::uint8_t> row(ShareRowSize);
+      std::int32_t n = f(row.data(), static_cast<std::int32_t>(row.size()), table.c_str(), password.c_str(), Index);
+      // A row larger than the buffer: the library said how large, and answers again into that much.
+      if (n > static_cast<std::int32_t>(row.size()) && n <= ShareRowLimit) {
+        row.assign(static_cast<std::size_t>(n), 0);
+        n = f(row.data(), static_cast<std::int32_t>(row.size()), table.c_str(), password.c_str(), Index);
+      }
+      if (n == 0) return;
+      if (n < 0 || n > static_cast<std::int32_t>(row.size()))
+        throw std::runtime_error("knihovna vrátila záznam objektu neplatné délky " + std::to_string(n));
+      Found = ObjectOfSharedRow(row.data(), static_cast<std::size_t>(n));
     };
   return lib;
 }
@@ -579,6 +601,19 @@ void TSharingCache::ObjectName(const std::string& AppIdent, std::string& Name, c
     Name = name;
   } catch (const std::exception&) {
   }
+}
+
+Ref<IMapObject> ObjectOfSharedRow(const std::uint8_t* Row, std::size_t Size) {
+  TGrfFileRec rec;
+  if (!Row || !GrfFileRecFromBytes(Row, Size, rec))
+    throw std::runtime_error("záznam objektu je kratší než jeho hlavička (" + std::to_string(Size) + " B)");
+  // A search finds something to show on the map: the drawable kinds alone.
+  const TGrfKind kind = rec.Idt.Kind;
+  Ref<IMapObject> obj = kind >= 1 && kind <= 9 ? CreateMapObjectByKind(kind) : nullptr;
+  if (!obj) throw std::runtime_error("záznam objektu nezobrazitelného druhu " + std::to_string(kind));
+  std::string why;
+  if (!obj->LoadFromData(rec, why)) throw std::runtime_error("záznam objektu nelze přečíst: " + why);
+  return obj;
 }
 
 }  // namespace korvi

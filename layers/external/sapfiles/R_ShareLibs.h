@@ -54,6 +54,11 @@ struct TShareLibrary {
 
 using TShareLibraryFactory = std::function<std::shared_ptr<TShareLibrary>()>;
 
+// The object a library file's search answered as its stored row (docs/sharing-libraries.md): a new
+// object of the row's kind read from it. Throws std::runtime_error with a Czech reason when the row
+// is shorter than its header, names no drawable kind or does not read as that kind.
+Ref<IMapObject> ObjectOfSharedRow(const std::uint8_t* Row, std::size_t Size);
+
 // The libraries built into the program, by file name (letter case ignored). Registering a name
 // again replaces its factory; an empty factory removes the name.
 void RegisterShareLibrary(const std::string& FileName, TShareLibraryFactory Factory);

@@ -12,7 +12,8 @@
 # "Databáze" hands the object to the library; "Vyhledat \
 # Sdílené aplikace" offers the file with what the library answers (its searches, and of the
 # drawing's two levels only the odd one the library allows), whose command shows the line the
-# library chooses; the program quit through its menu.
+# library chooses, and its first search the line whose stored row the library answers; the program
+# quit through its menu.
 #
 #   sapfiles_session.sh <korvi> <korvi-server> <korvi_seed_reference> <korvi_seed_app_record>
 #                       <sharing library> <folder for screenshots> embedded|server
@@ -47,7 +48,8 @@ prepare_data() {
   local scratch="$root/seed-zelen"
   mkdir -p "$scratch/data/data" && chmod 700 "$scratch" "$scratch/data" "$scratch/data/data"
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
-    XDG_STATE_HOME="$root/state" "$seed" "$scratch" Podklad heslo7 || fail "the other application's drawing was not written"
+    XDG_STATE_HOME="$root/state" KORVI_SEED_SHARE_ROW="$root/share-row.bin" "$seed" "$scratch" Podklad heslo7 ||
+    fail "the other application's drawing was not written"
   mkdir -p "$1/data/zeldata" && chmod 700 "$1/data/zeldata"
   mv "$scratch"/data/data/* "$1/data/zeldata/" || fail "the drawing was not moved"
   if [ "$route" = server ]; then
@@ -79,6 +81,7 @@ dark_pixels() {
 
 # The test library notes what it is asked in this file.
 export KORVI_SHARE_STUB_LOG="$root/library-calls.txt"
+export KORVI_SHARE_STUB_ROW="$root/share-row.bin"
 start_program
 zoom_to_town_scale
 step start
@@ -189,6 +192,28 @@ step library-choice
 lit=$(pixel_count "$last_shot" 900x650+20+160 'b > 200 && r < 60 && g < 60')
 echo "blue pixels of the library's choice: $lit (before $lit_before)"
 [ "$lit" -gt $((lit_before + 100)) ] || fail "the object the library chose is not shown ($lit pixels)"
+
+# The file's first search ("Strom podle čísla"): the library answers the stored row of the grid's
+# west-east line through the first view's middle, and the view goes to that line, drawn across the
+# map in the found objects' blue where the north-south line's view had none.
+click_at 107 31
+sleep 1
+click_at 154 ${SAP_SEARCH_Y:-449}
+sleep 1
+xdotool mousemove ${SAP_FILE_ITEM_X:-420} ${SAP_FILE_ITEM_Y:-449}
+sleep 0.3
+xdotool mousemove $((${SAP_FILE_ITEM_X:-420} + 10)) ${SAP_FILE_ITEM_Y:-449}
+sleep 1.5
+step search-entries
+west=$(pixel_count "$last_shot" 400x200+100+455 'b > 200 && r < 60 && g < 60')
+click_at ${SAP_SEARCH_ITEM_X:-571} ${SAP_SEARCH_ITEM_Y:-474}
+sleep 2
+step library-search
+grep -qx 'Localize Podklad 0 65536' "$KORVI_SHARE_STUB_LOG" ||
+  { cat "$KORVI_SHARE_STUB_LOG"; fail "the library was not asked for the file's first search"; }
+found=$(pixel_count "$last_shot" 400x200+100+455 'b > 200 && r < 60 && g < 60')
+echo "blue pixels west of the middle after the search: $found (before $west)"
+[ "$found" -gt $((west + 300)) ] || fail "the object the library's search found is not shown ($found pixels)"
 
 quit_program
 echo "PASSED ($route)"

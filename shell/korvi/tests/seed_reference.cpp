@@ -8,14 +8,18 @@
 // argument it also writes a design file there (our DGN writer): lines of one of the grid's
 // directions 25 m off its lines, on DGN level 5 named "Souběžky", with the program's colours,
 // each linked to its row of "SOUBEZKY.DBF" by the catalogue "MSCATLOG.DBF" beside the file.
+// With KORVI_SEED_SHARE_ROW naming a file, the stored row of the grid's west-east line through the
+// first view's middle goes there (what a sharing library's search answers in a session).
 //
 //   korvi_seed_reference <local data folder> <table> <password> [<design file>]
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "exchange/DgnDbLink.h"
 #include "exchange/dgn/DgnWrite.h"
@@ -32,6 +36,19 @@ namespace {
 constexpr korvi::TMapCoordF StubVertex{668015, 1081500};
 }  // namespace
 
+// The object's stored row (header and data) into a file.
+bool WriteRow(const korvi::Ref<korvi::IMapObject>& Obj, const char* File) {
+  korvi::TGrfFileRec rec;
+  std::vector<std::uint8_t> bytes;
+  if (!Obj->SaveToData(rec)) return false;
+  korvi::GrfFileRecToBytes(rec, bytes);
+  std::FILE* f = std::fopen(File, "wb");
+  const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f) std::fclose(f);
+  if (!ok) std::fprintf(stderr, "the row was not written to %s\n", File);
+  return ok;
+}
+
 int main(int argc, char** argv) {
   using namespace korvi;
   if (argc != 4 && argc != 5) {
@@ -45,6 +62,7 @@ int main(int argc, char** argv) {
   TSeedDatabase db = OpenSeedDatabase(folder);
   if (!db) return 1;
   int written = 0;
+  const char* shareRow = std::getenv("KORVI_SEED_SHARE_ROW");
   {
     TJivError e;
     // Written with no application's mark, as reference files come from outside.
@@ -80,6 +98,9 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "no line: %s\n", f->FetchLastErrorStr().c_str());
           return 1;
         }
+        // The west-east line through the first view's middle as its stored row, for a sharing
+        // library that answers a search with it.
+        if (dir == 1 && i == 115 && shareRow && *shareRow && !WriteRow(l, shareRow)) return 1;
       }
     }
     // The short line, in the grid's north-south level.

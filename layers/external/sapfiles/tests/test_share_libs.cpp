@@ -11,6 +11,7 @@
 
 #include "layers/external/sapfiles/R_ShareLibs.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/T_ObjLine.h"
 #include "rtl/CodePage.h"
 
 namespace korvi {
@@ -376,6 +377,20 @@ protected:
     std::ofstream(Dir / "share-dlls.lst") << Text;
     std::filesystem::permissions(Dir / "share-dlls.lst", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   }
+  // The row a test object is stored as, and the file the stub answers its searches from.
+  static std::vector<std::uint8_t> RowOf(const Ref<IMapObject>& Obj) {
+    TGrfFileRec rec;
+    EXPECT_TRUE(Obj->SaveToData(rec));
+    std::vector<std::uint8_t> bytes;
+    GrfFileRecToBytes(rec, bytes);
+    return bytes;
+  }
+  void WriteStubRow(const std::vector<std::uint8_t>& Row) {
+    const std::filesystem::path file = Dir / "row.bin";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(Row.data()),
+                                                                   static_cast<std::streamsize>(Row.size()));
+    ::setenv("KORVI_SHARE_STUB_ROW", file.c_str(), 1);
+  }
   std::string ListLine() { return "# installed by the tests\nzelenshare.dll " + Sha256Of(Dir / "libs" / "ZelenShare.dll") + "\n"; }
   // What the loaded file was asked (the same file opened again is the same library).
   std::string StubCalls() {
@@ -415,11 +430,57 @@ TEST_F(InstalledShareLib, AFileTheListNamesIsLoadedAndAnswersThroughEveryEntry) 
   std::string name = "Linie";
   Cache.ObjectName("ZELEN", name, obj);
   EXPECT_EQ(name, "Zeleň 42");
-  // The entry point this interface does not carry over C is one the file does not export.
-  EXPECT_EQ(Cache.Localize("ZELEN", "Stromy", "heslo", 0), nullptr);
-  ASSERT_EQ(Errors.size(), 1u);
-  EXPECT_NE(Errors[0].find("ShareLocalize"), std::string::npos);
+  // A search answers the found object's stored row: read into an object of ours, equal to what
+  // was written, a row longer than the first buffer asked for again at its length; nothing found
+  // is no object and no error.
+  EXPECT_EQ(Cache.Localize("ZELEN", "Stromy", "heslo", 1), nullptr);
+  EXPECT_TRUE(Errors.empty());
+  for (int vertices : {2, 9000}) {
+    SCOPED_TRACE(vertices);
+    auto line = MakeRef<TObjLine>();
+    line->SetElementCount(1);
+    std::vector<TMapCoordF> coords;
+    for (int i = 0; i < vertices; ++i) coords.push_back(TMapCoordF{668000.0 + i, 1081500.0 + (i % 7)});
+    line->SetElementCoords(0, coords);
+    line->SetIdt(TGrfIdt::Make(2, 1, 0, 625));
+    const std::vector<std::uint8_t> written = RowOf(line);
+    WriteStubRow(written);
+    Ref<IMapObject> found = Cache.Localize("ZELEN", "Stromy", "heslo", 1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Idt(), TGrfIdt::Make(2, 1, 0, 625));
+    EXPECT_EQ(RowOf(found), written);
+    EXPECT_EQ(vertices > 2, written.size() > 64 * 1024);
+  }
+  // What is no drawable object's row is refused with the reason, and nothing is shown.
+  struct TBad {
+    const char* What;
+    std::vector<std::uint8_t> Row;
+    const char* Why;
+  };
+  std::vector<std::uint8_t> palette(GrfFileRecHeaderSize + 4, 0);
+  palette[0] = 130;
+  auto short_line = MakeRef<TObjLine>();
+  short_line->SetElementCount(1);
+  short_line->SetElementCoords(0, {TMapCoordF{668000, 1081500}, TMapCoordF{668010, 1081500}});
+  std::vector<std::uint8_t> torn = RowOf(short_line);
+  ASSERT_GT(torn.size(), GrfFileRecHeaderSize + 3);
+  torn.resize(GrfFileRecHeaderSize + 3);
+  for (const TBad& b : {TBad{"shorter than its header", std::vector<std::uint8_t>(10, 2), "kratší než jeho hlavička"},
+                        TBad{"a kind not drawn", palette, "nezobrazitelného druhu 130"},
+                        TBad{"a torn line", torn, "nelze přečíst"}}) {
+    SCOPED_TRACE(b.What);
+    Errors.clear();
+    WriteStubRow(b.Row);
+    EXPECT_EQ(Cache.Localize("ZELEN", "Stromy", "heslo", 0), nullptr);
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("ZELEN: chyba metody Localize: "), std::string::npos) << Errors[0];
+    EXPECT_NE(Errors[0].find(b.Why), std::string::npos) << Errors[0];
+  }
+  ::unsetenv("KORVI_SHARE_STUB_ROW");
   const std::string calls = StubCalls();
+  EXPECT_NE(calls.find("Localize Stromy 1 65536;Localize Stromy 1 65536;Localize Stromy 1 65536;Localize Stromy 1 "),
+            std::string::npos)
+      << calls;
   EXPECT_NE(calls.find("Init ZELEN srv 2121 Korvi 7"), std::string::npos) << calls;
   EXPECT_NE(calls.find("AllowLevel Stromy 3;AllowLevel Stromy 4;DbSelect 7;GrfSelect;DbShow Stromy heslo 1234567"),
             std::string::npos)

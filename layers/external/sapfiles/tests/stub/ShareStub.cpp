@@ -5,12 +5,13 @@
 //
 // Its answers: interface 1.0; ShareInit refuses an application identifier starting with "NE";
 // odd levels and the file as a whole (level 0) are offered; a choice is the line 625 of
-// subkind (Specif) 0 on the level asked (a line of the sessions' drawing); two searches; names
-// "Zeleň <number>".
+// subkind (Specif) 0 on the level asked (a line of the sessions' drawing); two searches, which
+// answer the row KORVI_SHARE_STUB_ROW names; names "Zeleň <number>".
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -131,6 +132,26 @@ __attribute__((visibility("default"))) void ShareAllowLocalize(char16_t* List, s
 __attribute__((visibility("default"))) void ShareObjectName(char16_t* Name, std::int32_t Size,
                                                             const std::uint8_t* Idt) {
   Put(u"Zeleň " + Number(IdtNumber(Idt)), Name, Size);
+}
+
+// A search answers the row that the file KORVI_SHARE_STUB_ROW names holds (the tests and sessions
+// write it with the program's own row writer), nothing without one; a buffer too small for it gets
+// the row's size alone, as the interface asks.
+__attribute__((visibility("default"))) std::int32_t ShareLocalize(std::uint8_t* Row, std::int32_t Size,
+                                                                  const char16_t* Table, const char16_t*,
+                                                                  std::int32_t Index) {
+  Note(u"Localize " + Of(Table) + u" " + Number(Index) + u" " + Number(Size));
+  const char* file = std::getenv("KORVI_SHARE_STUB_ROW");
+  if (!file || !*file) return 0;
+  std::FILE* f = std::fopen(file, "rb");
+  if (!f) return 0;
+  std::string bytes;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  if (Row && length <= Size) std::memcpy(Row, bytes.data(), bytes.size());
+  return length;
 }
 
 // Not of the interface: what the library was asked, ";" between the calls.
