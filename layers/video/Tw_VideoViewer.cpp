@@ -298,7 +298,8 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   QObject::connect(mniLeftShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstLeft); });
   QObject::connect(mniStraightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstStraight); });
   QObject::connect(mniRightShot, &QAction::triggered, this, [this] { SetPanoramicShotType(pstRight); });
-  QObject::connect(sbxBar, &QScrollBar::valueChanged, this, [this] {
+  QObject::connect(sbxBar, &QScrollBar::valueChanged, this, [this](int Value) {
+    if (!FArranging && sbxBar->maximum() > 0) FScrollerFraction = double(Value) / sbxBar->maximum();
     PlacePicture();
     MarkShot();
   });
@@ -666,9 +667,14 @@ void TTwVideoViewer::ArrangePanorama() {
   const int width = std::max(160, box.width() * 3 / PanoramaThirds(FPanoramicViewType));
   const int height = std::max(40, static_cast<int>(std::lround(double(width) * source.height() / source.width())));
   FPictureSize = QSize(width, height);
-  sbxBar->setRange(0, std::max(0, width - box.width()));
+  // The range changes under the bar, which may move it: the share it was scrolled to is what
+  // places it again.
+  FArranging = true;
+  const int range = std::max(0, width - box.width());
+  sbxBar->setRange(0, range);
   sbxBar->setPageStep(std::max(1, box.width()));
-  sbxBar->setValue(PanoramaShotPosition(FPanoramicShotType, width));
+  sbxBar->setValue(static_cast<int>(std::lround(range * FScrollerFraction)));
+  FArranging = false;
   PlacePicture();
   MarkShot();
 }

@@ -156,6 +156,10 @@ private:
   TPanoramicViewType FPanoramicViewType = pvtFull;
   TPanoramicShotType FPanoramicShotType = pstLeft;
   QSize FPictureSize;  // the panorama's picture as placed in its box
+  // Where the panorama is scrolled, as a share of the scroll range, kept while the picture is
+  // placed anew (a resize, another view), so that the same part of the panorama stays in view.
+  double FScrollerFraction = 0;
+  bool FArranging = false;
 };
 
 TTwVideoViewer* VideoViewerWindow();

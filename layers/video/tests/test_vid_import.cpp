@@ -4,6 +4,7 @@
 // transaction, and the parameter file that another INI reader reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include "base/R_StreamBytes.h"
 #include "layers/grf/I_NetworkLayers.h"
+#include "layers/network/road/R_RdnFixture.h"
+#include "layers/network/road/S_LayerRdn.h"
 #include "layers/network/tests/StnTestKit.h"
 #include "layers/video/Ed_VidCalibration.h"
 #include "layers/video/Ed_VidImport.h"
@@ -331,6 +334,60 @@ TEST_F(VidImport, TheLapIsFoundAsReadOrReversedAndTheDateAfterIt) {
   Fill.Net = ltStn;
   Reg->LayerMgr->Layers.erase(ltStn);
   EXPECT_EQ(Fill.ParseName(Film("AB", 12, 34), rec), 3);
+}
+
+// The road network's laps as the fill meets them: road "35" from junction 1 over 2 to 3.
+TEST_F(VidImport, OnTheRoadNetworkTheFilmsAreFiledUnderTheRoadLapsAndTheirRoad) {
+  const auto pt = [](double Dy, double Dx) {
+    return std::to_string(700000 + Dy) + " " + std::to_string(1000000 + Dx);
+  };
+  TRdnFixture net;
+  net.Junctions = {{1, "POINT(" + pt(0, 0) + ")", jcUnicity, "35", ""},
+                   {2, "POINT(" + pt(1000, 0) + ")", jcLevelCrossing, "35", ""},
+                   {3, "POINT(" + pt(2000, 0) + ")", jcUnicity, "35", ""}};
+  net.Laps = {{"35", {1, 2}, "LINESTRING(" + pt(0, 0) + ", " + pt(1000, 0) + ")", rcMotorWay1, 1},
+              {"35", {2, 3}, "LINESTRING(" + pt(1000, 0) + ", " + pt(2000, 0) + ")", rcMotorWay1, 2}};
+  std::string error;
+  ASSERT_TRUE(net.Write("eng", "DATA", error)) << error;
+  Ref<TLayerRdn> road = MakeRef<TLayerRdn>();
+  road->SetDatabaseName("DATA");
+  road->SetPileSession("eng");
+  road->Activate();
+  Reg->LayerMgr->Layers[ltRdn] = road;
+  Fill.Net = ltRdn;
+  Put(Film("AB", 1, 2) + ".mp4");
+  // Read against the lap's direction: the lap 2-3 filmed backwards.
+  Put(Film("AB", 3, 2) + ".mp4");
+  // Junctions the network joins by no lap.
+  Put(Film("AB", 1, 3) + ".mp4");
+  ASSERT_TRUE(Run(&error)) << error;
+  EXPECT_EQ(Count, 2);
+  EXPECT_EQ(Codes(), std::vector<int>{3});
+  tVidFileRecs rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  std::sort(rows.begin(), rows.end(), [](const tVidFileRec& A, const tVidFileRec& B) {
+    return A.RoadLap.Junction1 < B.RoadLap.Junction1;
+  });
+  struct TWant {
+    TRoadLap Lap;
+    tVideoDirect Dir;
+  };
+  const TWant want[] = {{{1, 2}, vdForward}, {{2, 3}, vdBack}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i].LayerType, ltRdn);
+    EXPECT_EQ(rows[i].RoadLap.Junction1, want[i].Lap.Junction1);
+    EXPECT_EQ(rows[i].RoadLap.Junction2, want[i].Lap.Junction2);
+    EXPECT_EQ(rows[i].VideoDirect, want[i].Dir);
+    EXPECT_EQ(rows[i].RoadNumber, "35");
+  }
+  // One line per lap, its road lap kept as negative stores (a street lap's are positive).
+  std::vector<std::pair<std::int32_t, std::int32_t>> stores;
+  for (const Ref<IGrfObject>& o : Objects()) stores.emplace_back(o->Store1(), o->Store2());
+  std::sort(stores.begin(), stores.end());
+  EXPECT_EQ(stores, (std::vector<std::pair<std::int32_t, std::int32_t>>{{-2, -3}, {-1, -2}}));
+  Reg->LayerMgr->Layers.erase(ltRdn);
+  road->Deactivate();
 }
 
 TEST_F(VidImport, EachStorageFormKeepsTheFilmAsItSays) {

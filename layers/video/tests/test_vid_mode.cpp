@@ -480,10 +480,28 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   Viewer->sbxBar->setValue(port / 2);
   EXPECT_FALSE(Viewer->mniLeftShot->isChecked() || Viewer->mniStraightShot->isChecked() ||
                Viewer->mniRightShot->isChecked());
-  // Two views: the straight shot is not offered.
+  // Two views: the straight shot is not offered; the panorama stays scrolled to the same share of
+  // its range (a quarter), and so it does when the window is resized.
+  const int range3 = Viewer->sbxBar->maximum();
+  const double share = double(port / 2) / range3;
   Viewer->SetPanoramicViewType(pvtTwoThirds);
   EXPECT_EQ(Player->Picture.width(), port * 3 / 2);
   EXPECT_FALSE(Viewer->mniStraightShot->isEnabled());
+  EXPECT_NEAR(Viewer->sbxBar->value(), share * Viewer->sbxBar->maximum(), 1.0);
+  Viewer->SetPanoramicViewType(pvtThird);
+  EXPECT_NEAR(Viewer->sbxBar->value(), port / 2, 1.0);
+  const QSize kept = Viewer->ToolWin()->size();
+  Viewer->ToolWin()->resize(kept.width() + 300, kept.height() + 100);
+  QApplication::processEvents();
+  ASSERT_NE(Viewer->sbxBar->maximum(), range3);
+  EXPECT_NEAR(Viewer->sbxBar->value(), share * Viewer->sbxBar->maximum(), 1.0);
+  // A shot chosen places the panorama at its third, and a resize keeps it there.
+  Viewer->SetPanoramicShotType(pstStraight);
+  Viewer->ToolWin()->resize(kept);
+  QApplication::processEvents();
+  EXPECT_EQ(Viewer->sbxBar->value(), Viewer->sbxBar->maximum() / 2);
+  EXPECT_TRUE(Viewer->mniStraightShot->isChecked());
+  Viewer->SetPanoramicViewType(pvtTwoThirds);
 
   // A film of 7:1 is no panorama: the picture fills the window again, the items go.
   Player->Size = {2240, 320};
