@@ -6,7 +6,8 @@
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
 # ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
-# the list and filtered by a main street chosen in the street list from the filter wizard; the
+# the list and filtered by a main street chosen in the street list from the filter wizard, its
+# shown crossings selected by "Vybrat vše", the selection inverted over the whole list; the
 # network's document store opened from the same menu; the street network's settings
 # page opened from the display tool window; the selection
 # of objects by the ticked streets opened from "Výběr"; the program quit through its menu.
@@ -227,6 +228,50 @@ rows_after=$(crossing_rows)
 echo "crossing list: $rows_before dark pixels in its rows, $rows_after with Lesní's crossings"
 [ "$rows_after" -gt 30 ] && [ "$rows_after" -lt "$rows_before" ] ||
   fail "the crossing list is not filtered by the chosen street ($rows_before pixels before, $rows_after after)"
+# The bulk commands of the list's menu (right button): under the filter "Vybrat vše" ticks the two
+# crossings it shows; with the filter switched off ("Filtr" > "Vypnout filtr ...") "Jen vybrané"
+# lists those two alone; "Invertovat výběr" over the whole list then leaves the three others.
+# A row's main street cell holds its text (or the focused row's blue); one past the list, nothing.
+crossing_row() {
+  pixel_count "$last_shot" 80x14+$((cx + 555))+$((cy + 46 + 19 * ($1 - 1))) 'r < 150 || g < 150'
+}
+listed_rows() {
+  local want=$1 what=$2 r
+  for r in $(seq 1 "$want"); do
+    [ "$(crossing_row "$r")" -gt 20 ] || fail "$what: row $r of $want is empty"
+  done
+  [ "$(crossing_row $((want + 1)))" -lt 5 ] || fail "$what: more than $want rows are listed"
+}
+xdotool mousemove --window "$crossings" 400 300 click 3
+sleep 0.7
+step crossing-bulk-menu
+xdotool key --clearmodifiers Down Return
+sleep 1
+step crossing-all-filtered
+click_rel "$crossings" 20 -7
+sleep 0.7
+xdotool key --clearmodifiers Up Up Return
+sleep 1.5
+step crossing-filter-off
+listed_rows 5 "the whole crossing list"
+click_rel "$crossings" 362 -3
+sleep 1.5
+step crossing-only-selected
+listed_rows 2 "the crossings selected under the filter"
+click_rel "$crossings" 362 -3
+sleep 1.5
+step crossing-whole-again
+listed_rows 5 "the whole crossing list again"
+xdotool mousemove --window "$crossings" 400 300 click 3
+sleep 0.7
+xdotool key --clearmodifiers Down Down Return
+sleep 1.5
+step crossing-inverted
+click_rel "$crossings" 362 -3
+sleep 1.5
+step crossing-inverted-only
+cp "$last_shot" "$artifacts/$route-crossing-inverted.png"
+listed_rows 3 "the crossings of the inverted selection"
 close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
 # "Seznamy" > "Uliční síť" > "Dokumentace ..." (its fourth entry): the network's document store,
 # editable with module 28.
