@@ -5,7 +5,8 @@
 # opens the street list, where a street is ticked by its box and the rest by "Vybrat vše" of the
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
 # screenshot is kept) and its crossings shown in their order along the street with a name typed
-# ahead; the crossing list opened from the same menu, a crossing edited and its new name seen in
+# ahead; the laps of a city district selected in the lap list; the crossing list opened from the
+# same menu, a crossing edited and its new name seen in
 # the list and filtered by a main street chosen in the street list from the filter wizard, its
 # shown crossings selected by "Vybrat vše", the selection inverted over the whole list; the
 # network's document store opened from the same menu; the street network's settings
@@ -13,6 +14,7 @@
 # of objects by the ticked streets opened from "Výběr"; the program quit through its menu.
 #
 #   street_register_session.sh <korvi> <korvi-server> <korvi_seed_streets> <folder for screenshots> embedded|server
+#                              <korvi_seed_areas>
 set -uo pipefail
 
 program=${1:?program}
@@ -20,6 +22,7 @@ server_program=${2:?server program}
 seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
+seed_areas=${6:?areas seed tool}
 
 for tool in Xvfb openbox xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -31,6 +34,17 @@ done
 prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" "$seed" "$1" || fail "the street network was not written"
+  # The town's two city districts, numbered as the laps' and crossings' District (1 "Sever", 2
+  # "Jih"), in the form ogr2ogr writes them.
+  mkdir -p "$root/csv"
+  cat >"$root/csv/District.csv" <<'CSV'
+WKT,number,name,ward,wardname
+"POLYGON ((1081170 667420,1081500 667420,1081500 667780,1081170 667780,1081170 667420))",1,Sever,4,Obvod Lhota
+"POLYGON ((1081500 667420,1081830 667420,1081830 667780,1081500 667780,1081500 667420))",2,Jih,4,Obvod Lhota
+CSV
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" QT_QPA_PLATFORM=offscreen "$seed_areas" "$1" "$root/csv" >>"$root/seed.txt" ||
+    fail "the city districts were not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -142,6 +156,41 @@ echo "selected third line pixels: $n"
 [ "$n" -gt 500 ] || fail "typing \"l\" did not select the crossing of Lesní ($n)"
 close_by_keys "$along" '^Křižovatky ulice : Polní$' Escape
 close_by_keys "$streets" '^Seznam ulic$' Escape
+# "Seznamy" > "Uliční síť" > "Úseky ...": the list's menu offers "Vybrat podle městské části"
+# (after the three selection commands), which lists the city districts; "Jih" chosen selects the
+# laps of district 2 (12-13 and 13-14), which "Jen vybrané" lists alone.
+click_at 394 31
+sleep 0.7
+click_at 416 324
+sleep 0.7
+xdotool key --clearmodifiers Down Down Return
+wait_window '^Seznam úseků uliční sítě$' 30
+lapall=$win
+xdotool windowmove "$lapall" 100 100
+xdotool windowsize "$lapall" 900 500
+sleep 1
+xdotool mousemove --window "$lapall" 400 300 click 3
+sleep 0.7
+step lap-bulk-menu
+# "Vyprázdnit výběr" is disabled with nothing selected, so the keys pass over it.
+xdotool key --clearmodifiers Down Down Down Return
+wait_window '^Městské části' 30
+districts=$win
+sleep 1
+step district-list
+# The districts by name: "Jih" first.
+keys_to "$districts" Home Return
+wait_gone '^Městské části' 20
+sleep 1.5
+step district-selected
+eval "$(xdotool getwindowgeometry --shell "$lapall")"
+click_rel "$lapall" 362 -7
+sleep 1.5
+step district-only-selected
+cp "$last_shot" "$artifacts/$route-district-laps.png"
+[ "$(lap_row 1)" -gt 30 ] && [ "$(lap_row 2)" -gt 30 ] || fail "the laps of the chosen district are not listed"
+[ "$(lap_row 3)" -lt 5 ] || fail "more laps than the district's are selected ($(lap_row 3))"
+close_by_keys "$lapall" '^Seznam úseků uliční sítě$' Escape
 # "Seznamy" > "Uliční síť" > "Křižovatky ...": the first crossing, focused, opens in the
 # editor by "Editace databáze" (module 28 is on and the administrator has the right).
 click_at 394 31
@@ -290,8 +339,8 @@ sleep 1.5
 step documents-store
 cp "$last_shot" "$artifacts/$route-documents-store.png"
 close_by_keys "$store" '^Editace úložiště dokumentace' Escape
-# The street network's row of the display tool window (the fifth, under the raster images, WMS,
-# the map base and the construction actions): its pop-up menu, "Vlastnosti Uliční síť", the
+# The street network's row of the display tool window (the sixth, under the raster images, WMS,
+# the map base, the construction actions and the city districts): its pop-up menu, "Vlastnosti Uliční síť", the
 # user's settings at the layer's page; "Automatické připojení" ticked and confirmed with "OK",
 # then the page opened again shows it kept.
 open_stn_settings() {
@@ -299,10 +348,10 @@ open_stn_settings() {
   tool=$win
   eval "$(xdotool getwindowgeometry --shell "$tool")"
   pointer_off
-  xdotool mousemove --sync $((X + 140)) $((Y + 102)) click 3
+  xdotool mousemove --sync $((X + 140)) $((Y + 120)) click 3
   sleep 1
   step "stn-popup-$1"
-  click_rel "$tool" 195 224
+  click_rel "$tool" 195 242
   wait_window '^Nastavení uživatele$' 30
   settings=$win
   sleep 1
