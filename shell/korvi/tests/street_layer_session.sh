@@ -6,8 +6,8 @@
 # lap identified by a click in the identification mode (a click between the streets finds
 # nothing), its record dialog opened from the identification page and a road number edited and
 # kept; a street found by its name typed into the find toolbar; a tree created in a block landing
-# on the lap whose location area holds it, then redirected to another lap by pointing; the
-# program quit through its menu.
+# on the lap whose location area holds it, then redirected to another lap by pointing; a street
+# found from "Vyhledat"; the tree selected by its street; the program quit through its menu.
 #
 #   street_layer_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -314,6 +314,94 @@ step connect-enter
 if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -i -E 'chybný údaj|nelze připojit|nelze zapsat'; then
   fail "the connection was refused or not written"
 fi
+
+# "Vyhledat" > "Uliční síť" > "Ulice ...": the street list for choosing (by name), "Dubová II"
+# (its second row) chosen by Enter; the map goes to the street's first lap at a large scale: the
+# map and the scale box of the toolbar change, and nothing is reported missing.
+xdotool mousemove 300 900
+sleep 0.5
+step before-find-menu
+map_before=$(screen_crop_sum 900x650+20+160)
+# The status bar's first field while the tree is the object worked on: "Vybráno: Solitérní strom ...".
+status_tree=$(screen_crop_sum 240x14+4+980)
+scale_before=$(screen_crop_sum 70x16+180+57)
+click_at 107 31
+sleep 1
+click_at 154 ${STN_FIND_Y:-405}
+sleep 1
+xdotool mousemove ${STN_FIND_STREET_X:-420} ${STN_FIND_Y:-405}
+sleep 0.3
+xdotool mousemove $((${STN_FIND_STREET_X:-420} + 10)) ${STN_FIND_Y:-405}
+sleep 1
+step find-menu-stn
+click_at $((${STN_FIND_STREET_X:-420} + 10)) ${STN_FIND_Y:-405}
+wait_window '^Vyhledat vybrané ulice$' 30
+chooser=$win
+sleep 1
+keys_to "$chooser" Home Down
+sleep 0.7
+step find-street-chosen
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+row2=$(pixel_count "$last_shot" 150x10+$((X + 310))+$((Y + 60)) 'b > 150 && r < 100')
+echo "chooser at $X,$Y; blue of its second row: $row2"
+[ "$row2" -gt 300 ] || fail "the second street (Dubová II) is not the one chosen ($row2)"
+keys_to "$chooser" Return
+wait_gone '^Vyhledat vybrané ulice$' 20
+xdotool mousemove 300 900
+sleep 2
+step find-street-shown
+cp "$last_shot" "$artifacts/$route-find-street.png"
+map_after=$(screen_crop_sum 900x650+20+160)
+scale_after=$(screen_crop_sum 70x16+180+57)
+[ "$map_after" != "$map_before" ] || fail "the map did not move to the street found from \"Vyhledat\""
+[ "$scale_after" != "$scale_before" ] || fail "the map was not zoomed to the street's lap"
+if iconv -f CP1250 -t UTF-8 "$root/bin/korvi.log" 2>/dev/null | grep -E 'nebyl nalezen'; then
+  fail "the found street's lap has no object"
+fi
+
+# "Výběr" > "Výběr podle uliční sítě" > "Příslušnost k ulicím ...": the streets ticked in the list
+# choose the objects connected to their laps. "Dubová II" alone selects nothing (the warning comes,
+# the list stays); "Javorová II", the street of the lap the tree is connected to now, selects the
+# tree: the list closes without a warning and the status bar names the tree as it did when the
+# tree was clicked.
+click_at 166 31
+sleep 1
+xdotool key --clearmodifiers Up
+sleep 0.5
+xdotool key --clearmodifiers Right
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_window '^Vyhledat vybrané ulice$' 30
+bystreet=$win
+xdotool windowmove "$bystreet" 100 100
+xdotool windowsize "$bystreet" 900 560
+sleep 1
+# The streets by name: Dubová, Dubová II, Dubová III, Hlavní to Hlavní IV, Jasanová to Jasanová
+# III, Javorová, Javorová II (the twelfth).
+# A row's box: 11 right of the list's edge, rows 19 apart from 42 below its top.
+tick_street() { click_rel "$bystreet" 11 $((42 + 19 * ($1 - 1))); sleep 0.7; }
+tick_street 2
+step by-street-dubova
+click_rel "$bystreet" 772 449
+wait_window ' - varování$' 30
+step by-street-dubova-none
+keys_to "$win" Return
+wait_gone ' - varování$' 20
+try_window '^Vyhledat vybrané ulice$' 5 || fail "the selection by streets closed although nothing was found"
+tick_street 2
+tick_street 12
+step by-street-javorova
+cp "$last_shot" "$artifacts/$route-by-street.png"
+click_rel "$bystreet" 772 449
+# One object found (the tree), offered as the new selection: "Ano".
+wait_window ' - potvrzení$' 30
+step by-street-found
+keys_to "$win" Return
+wait_gone '^Vyhledat vybrané ulice$' 30
+sleep 1.5
+step by-street-selected
+status_after=$(screen_crop_sum 240x14+4+980)
+[ "$status_after" = "$status_tree" ] || fail "the status bar does not name the tree selected by its street"
 
 quit_program
 echo "PASSED ($route)"
