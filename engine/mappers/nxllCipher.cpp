@@ -540,8 +540,30 @@ struct TRC4Run {
     K[J] = a;
     return K[(a + b) & 0xFF];
   }
-  // Four bytes, the first in bits 0 to 7.
+  // One step at a place of the permutation the caller knows (aAt, I + 1 to I + 4 without a wrap):
+  // no masking and no address of its own for the first index.
+  [[gnu::always_inline]] inline std::uint32_t ByteAt(std::uint32_t* aAt) {
+    const std::uint32_t a = *aAt;
+    J = (J + a) & 0xFF;
+    const std::uint32_t b = K[J];
+    *aAt = b;
+    K[J] = a;
+    return K[(a + b) & 0xFF];
+  }
+  // Four bytes, the first in bits 0 to 7. The first index of the four steps runs on from I; it
+  // wraps within them only from I = 252 on (one word in 64), else its four places are fixed
+  // offsets from I's, which saves the masking and the address of each step (a fifth of the
+  // generator's instructions).
   [[gnu::always_inline]] inline std::uint32_t Word() {
+    if (I <= 251) [[likely]] {
+      std::uint32_t* const at = K + I;
+      const std::uint32_t b0 = ByteAt(at + 1);
+      const std::uint32_t b1 = ByteAt(at + 2);
+      const std::uint32_t b2 = ByteAt(at + 3);
+      const std::uint32_t b3 = ByteAt(at + 4);
+      I += 4;
+      return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+    }
     const std::uint32_t b0 = Byte();
     const std::uint32_t b1 = Byte();
     const std::uint32_t b2 = Byte();

@@ -8,8 +8,10 @@
 // published ones; TnxStandardBlowfish keeps the published form for checking exactly those.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,17 +44,29 @@ extern const TnxBlowfishS nxBlowfishInitS;
 // Fills the buffer with random bytes from the operating system.
 void nxGetRandomBytes(void* aBuffer, std::size_t aCount);
 
-// Little-endian words in byte buffers.
+// Little-endian words in byte buffers. On a little-endian machine one unaligned move each: put
+// byte by byte, the compiler merged the two words of a coded block into one 64-bit store built
+// from its eight bytes by shifts, some 35 instructions a block in the cipher's lanes.
 inline std::uint32_t nxGetLE32(const void* p) {
-  const auto* b = static_cast<const std::uint8_t*>(p);
-  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+  }
 }
 inline void nxPutLE32(void* p, std::uint32_t v) {
-  auto* b = static_cast<std::uint8_t*>(p);
-  b[0] = std::uint8_t(v);
-  b[1] = std::uint8_t(v >> 8);
-  b[2] = std::uint8_t(v >> 16);
-  b[3] = std::uint8_t(v >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    auto* b = static_cast<std::uint8_t*>(p);
+    b[0] = std::uint8_t(v);
+    b[1] = std::uint8_t(v >> 8);
+    b[2] = std::uint8_t(v >> 16);
+    b[3] = std::uint8_t(v >> 24);
+  }
 }
 
 class TnxBaseCipher;

@@ -404,12 +404,21 @@ private:
   bool FCanRun = false;
 };
 
-// Runs of at least this many blocks are shared with the helper, in groups of at most kShareGroup
-// blocks: each group still goes through the cipher four blocks side by side, and the hand-over (a
-// wake-up of the helper's thread, some microseconds) is small against a group (some 90 µs for
-// four 8 KiB blocks).
+// Runs of at least this many blocks are shared with the helper, in parts of kSharePart blocks
+// or a few more (each part goes through the cipher side by side): the helper's thread often
+// wakes only when the caller is through with a part or two (an idle core of a virtual machine
+// takes its time), so parts of four leave it some of the run where halves left it none. The
+// hand-over (a wake-up of the helper's thread) is small against a part (some 90 µs for four 8 KiB
+// blocks).
 constexpr std::uint32_t kShareRun = 8;
-constexpr std::uint32_t kShareGroup = 4;
+constexpr std::uint32_t kSharePart = 4;
+
+// The first block of part aPart of aParts of a run of aCount blocks: parts differ by one block at
+// most (sized by the ceiling, the last part of a bulk insert's run of 17 in fours was one block
+// alone, which the cipher codes at a fraction of the speed of a group).
+constexpr std::uint32_t PartStart(std::uint32_t aCount, std::uint32_t aParts, std::uint32_t aPart) {
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(aCount) * aPart / aParts);
+}
 
 void CheckBlockLength(std::uint32_t aBlockLen) {
   if (aBlockLen < nxBlowfishRC4BlockSpace || (aBlockLen - nxBlowfishRC4BlockSpace) % 8 != 0)
@@ -456,9 +465,10 @@ void TnxBlowfishRC4EncryptionEngine::CodeRun(std::uint32_t aCount, TEngineOf aEn
   // Blocks [aFirst, aEnd): as many as the cipher codes side by side, split evenly between the groups.
   const auto code = [&](std::uint32_t aFirst, std::uint32_t aEnd) {
     constexpr std::uint32_t kGroup = TCipherLeases::kMax;
-    const std::uint32_t size = nxEvenPartSize(aEnd - aFirst, kGroup);
-    for (std::uint32_t i = aFirst; i < aEnd; i += size) {
-      const std::uint32_t m = std::min<std::uint32_t>(size, aEnd - i);
+    const std::uint32_t groups = (aEnd - aFirst + kGroup - 1) / kGroup;
+    for (std::uint32_t g = 0; g < groups; ++g) {
+      const std::uint32_t i = aFirst + PartStart(aEnd - aFirst, groups, g);
+      const std::uint32_t m = aFirst + PartStart(aEnd - aFirst, groups, g + 1) - i;
       TCipherLeases leases;
       std::uint8_t* out[kGroup];  // m <= kGroup
       for (std::uint32_t k = 0; k < m; ++k) {
@@ -475,15 +485,15 @@ void TnxBlowfishRC4EncryptionEngine::CodeRun(std::uint32_t aCount, TEngineOf aEn
   if (aCount >= kShareRun) {
     struct TShared {
       const decltype(code)* Code;
-      std::uint32_t Count, Size;
+      std::uint32_t Count, Parts;
       std::atomic<std::uint32_t> Next{0};
-      // Takes groups until none is left.
+      // Takes parts until none is left.
       void Take() {
-        for (std::uint32_t g; (g = Next.fetch_add(Size, std::memory_order_relaxed)) < Count;)
-          (*Code)(g, std::min(g + Size, Count));
+        for (std::uint32_t g; (g = Next.fetch_add(1, std::memory_order_relaxed)) < Parts;)
+          (*Code)(PartStart(Count, Parts, g), PartStart(Count, Parts, g + 1));
       }
       static void Run(void* aSelf) { static_cast<TShared*>(aSelf)->Take(); }
-    } shared{&code, aCount, nxEvenPartSize(aCount, kShareGroup)};
+    } shared{&code, aCount, aCount / kSharePart};
     TCodingHelper& helper = TCodingHelper::Get();
     if (helper.Begin(&TShared::Run, &shared)) {
       // The helper reads the caller's arrays: it is taken back or waited for also when the

@@ -86,11 +86,14 @@ public:
   }
 
   // Hot blocks first, then the rest of the newest chunk, then given-back regions and blocks made
-  // present again; a new chunk only when nothing is free.
-  PnxBlock Alloc(int aClass) {
+  // present again; a new chunk only when nothing is free. aZero: the block is memory the system
+  // has just handed out (a fresh mapping's or pages given back and made present again), which it
+  // cleared; a hot block holds what its last holder wrote.
+  PnxBlock Alloc(int aClass, bool& aZero) {
     const std::uint32_t bytes = 4096u << aClass;
     std::lock_guard<std::mutex> g(FLock);
     TClass& c = FClasses[aClass];
+    aZero = false;
     if (!c.Hot.empty()) {
       PnxBlock p = c.Hot.back();
       c.Hot.pop_back();
@@ -99,6 +102,7 @@ public:
       c.ReleaseAt = std::min(c.ReleaseAt, hot - std::min(hot, Keep(aClass)) + kReleaseBatch);
       return p;
     }
+    aZero = true;
     if (c.Next == c.End) {
       if (!c.Cold.empty()) return FromColdRegion(c, bytes);
       if (!c.Scattered.empty()) return FromScattered(c, bytes);
@@ -330,14 +334,18 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
     throw EnxServerException(DBIERR_NOMEMORY);
   }
   void* p = nullptr;
+  // Memory the system has just cleared is not cleared again: a growing cache's every new block
+  // came from fresh pages, and the clearing wrote each block a second time.
+  bool zeroed = false;
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0) {
-    p = BlockMemoryPool().Alloc(c);
+    p = BlockMemoryPool().Alloc(c, zeroed);
   } else if (aBytes >= kBlockMemoryMapBytes) {
     // Scratch blocks of megabytes are mapped with their pages present: filled page by page,
     // each page's first touch cost a fault of its own.
     p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) p = nullptr;
+    zeroed = p != nullptr;
   } else if (posix_memalign(&p, 4096, aBytes) != 0) {
     p = nullptr;
   }
@@ -345,7 +353,7 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
     gBlockMemoryInUse.fetch_sub(aBytes);
     throw EnxServerException(DBIERR_NOMEMORY);
   }
-  if (aZero) std::memset(p, 0, aBytes);
+  if (aZero && !zeroed) std::memset(p, 0, aBytes);
   return static_cast<PnxBlock>(p);
 }
 

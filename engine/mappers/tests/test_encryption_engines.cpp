@@ -221,7 +221,7 @@ TEST(EncryptionEngine, BlocksGetNewVectorsAndDamageIsDetected) {
 // A run of blocks coded in one call: every block carries a vector of its own, and with that
 // vector it is byte for byte what the one-block cipher makes of the same contents, its
 // authentication value included; the engine's own decoding takes it back. Counts around the
-// four lanes, in place and into separate buffers.
+// four lanes and the parts a run is shared in, in place and into separate buffers.
 TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
   THeader h;
   TEngine e;
@@ -230,7 +230,7 @@ TEST(EncryptionEngine, RunsOfBlocksCodeAsEachBlockAlone) {
   ASSERT_NE(bf, nullptr);
   std::mt19937 rng(28);
   for (std::uint32_t size : {4096u, 16384u})
-    for (std::uint32_t count : {1u, 3u, 4u, 5u, 8u, 9u, 17u})
+    for (std::uint32_t count : {1u, 3u, 4u, 5u, 8u, 9u, 16u, 17u, 33u})
       for (bool inPlace : {false, true}) {
         SCOPED_TRACE(std::to_string(count) + " blocks of " + std::to_string(size) + (inPlace ? ", in place" : ""));
         std::vector<std::vector<std::uint8_t>> plain, out;

@@ -1041,6 +1041,44 @@ TEST(BlockMemory, ReusedBlocksAreNeverSharedAndKeepTheirContents) {
   }
 }
 
+// A block asked zeroed is zero in every byte, whether it is fresh memory of the system (cleared
+// there and not again), a hot block its last holder wrote all over, or a block of a region or run
+// given back and made present again.
+TEST(BlockMemory, BlocksAskedZeroedAreZeroWhereverTheyComeFrom) {
+  for (std::uint32_t bytes : {4096u, 8192u, 65536u}) {
+    SCOPED_TRACE(bytes);
+    const std::size_t count = (160u << 20) / bytes;
+    const std::vector<std::uint8_t> zeros(bytes, 0);
+    auto isZero = [&](PnxBlock b) { return std::memcmp(b, zeros.data(), bytes) == 0; };
+    std::vector<PnxBlock> live;
+    for (std::size_t i = 0; i < count; ++i) {
+      live.push_back(nxAllocBlockMemory(bytes, true));
+      ASSERT_TRUE(isZero(live.back())) << "fresh block " << i;
+      std::memset(live.back(), 0xA5, bytes);
+    }
+    // Whole regions, scattered blocks and hot ones, as in the test above.
+    std::mt19937 rng(bytes + 1);
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    std::shuffle(order.begin() + static_cast<std::ptrdiff_t>(count / 2), order.end(), rng);
+    const std::size_t freed = count * 3 / 4;
+    for (std::size_t k = 0; k < freed; ++k) {
+      nxFreeBlockMemory(live[order[k]], bytes);
+      live[order[k]] = nullptr;
+    }
+    for (std::size_t k = 0; k < freed + count / 8; ++k) {
+      PnxBlock b = nxAllocBlockMemory(bytes, true);
+      ASSERT_TRUE(isZero(b)) << "block " << k << " asked again";
+      std::memset(b, 0x5A, bytes);
+      if (k < freed)
+        live[order[k]] = b;
+      else
+        live.push_back(b);
+    }
+    for (PnxBlock b : live) nxFreeBlockMemory(b, bytes);
+  }
+}
+
 namespace {
 
 bool PagePresent(const void* aAt) {
