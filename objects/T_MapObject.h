@@ -258,7 +258,9 @@ private:
   int FCount = 0;
 };
 
-// The fewest bytes of one object's stream form (header and end tag).
-inline constexpr std::size_t MapObjectStreamMinSize = 11 + 24 + 2 + 8 + 4 + 4 + 1;
+// The fewest bytes of one object's stream form: identity, history, version and end tag, as a
+// non-visual object writes it (a graphic object adds its expiry and two stores). A bound taken
+// from the graphic objects' header refused a list that held a short non-visual object.
+inline constexpr std::size_t MapObjectStreamMinSize = 11 + 24 + 2 + 1;
 
 }  // namespace korvi

@@ -194,6 +194,19 @@ TEST(NVObjectStream, RoundTripThroughAStreamAndTheObjectList) {
   Ref<IObjIdtLock> lock = QueryInterface<IObjIdtLock>(back->GetObject(0));
   ASSERT_TRUE(lock);
   EXPECT_EQ(lock->GetLastUsedNumber(3, 65535, 100000), 2000000000);
+
+  // A list of short non-visual objects (an empty lock is its head and the end mark, 38 bytes, less
+  // than a graphic object's head) reads back whole.
+  Ref<TMapObjects> shorts(new TMapObjects());
+  for (int i = 0; i < 3; ++i) shorts->Add(Ref<IMapObject>(new TObjIdtLock()));
+  std::vector<std::uint8_t> bytes;
+  TGrfWriter w(bytes);
+  ASSERT_TRUE(shorts->SaveToStreamData(w));
+  ASSERT_EQ(bytes.size(), 4u + 3 * 38);
+  Ref<TMapObjects> shortsBack(new TMapObjects());
+  TGrfReader r(bytes.data(), bytes.size());
+  ASSERT_TRUE(shortsBack->LoadFromStreamData(r, log)) << log;
+  EXPECT_EQ(shortsBack->Count(), 3);
 }
 
 TEST(NVObjectXml, ElementCarriesTheHeadButNeitherLevelNorPassword) {

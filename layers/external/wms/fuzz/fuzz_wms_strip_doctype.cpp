@@ -12,9 +12,11 @@
 
 namespace {
 
-void WmsFuzzCheckLayer(const korvi::TWmsLayerDesc& L, const std::string& ParentTag) {
-  if (L.Tag != (ParentTag.empty() ? L.Name : ParentTag + "\\" + L.Name)) std::abort();
-  for (const korvi::TWmsLayerDesc& c : L.Children) WmsFuzzCheckLayer(c, L.Tag);
+// A layer's tag is its parent's tag, "\\" and its name; the root's is its name (a parent whose tag
+// is empty still gives its children the separator).
+void WmsFuzzCheckLayer(const korvi::TWmsLayerDesc& L, const std::string* ParentTag) {
+  if (L.Tag != (ParentTag ? *ParentTag + "\\" + L.Name : L.Name)) std::abort();
+  for (const korvi::TWmsLayerDesc& c : L.Children) WmsFuzzCheckLayer(c, &L.Tag);
 }
 
 }  // namespace
@@ -56,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (const std::string& f : d.MapFormats)
     if (!korvi::IsOfferedMapFormat(f)) std::abort();
   if (d.MaxWidth < 0 || d.MaxHeight < 0) std::abort();
-  if (d.HasLayers) WmsFuzzCheckLayer(d.Root, "");
+  if (d.HasLayers) WmsFuzzCheckLayer(d.Root, nullptr);
   return 0;
 }
