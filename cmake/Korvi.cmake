@@ -102,6 +102,17 @@ endforeach()
 # time) takes neither: it only fills what the others leave of the processors, and holding two "cpu"
 # slots while it crawled would keep the light tests waiting.
 function(korvi_apply_test_costs)
+  _korvi_apply_test_costs_now()
+  # Once more when the directory's CMakeLists.txt ends: a test added below the call (a session
+  # appended at the file's end) would otherwise keep the COST of its row and run outside the "gui"
+  # slots, beside the five sessions those slots allow.
+  get_property(deferred DIRECTORY PROPERTY KORVI_TEST_COSTS_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY KORVI_TEST_COSTS_DEFERRED ON)
+    cmake_language(DEFER CALL _korvi_apply_test_costs_now)
+  endif()
+endfunction()
+function(_korvi_apply_test_costs_now)
   get_property(tests DIRECTORY PROPERTY TESTS)
   foreach(t IN LISTS tests)
     get_test_property("${t}" LABELS labels)
