@@ -1,6 +1,10 @@
 #include "mapview/T_MapCanvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/R_Curves.h"
+#include "base/R_Geom.h"
 
 namespace korvi {
 
@@ -147,34 +151,115 @@ void TMapCanvas::FillCircle(const TMapCoordF& Origin, double Radius) {
   FillEllipse(Origin, Radius, Radius, 0, 0, 0, 0);
 }
 
+void TMapCanvas::ArcPointsInto(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                               double StartAngle, double EndAngle, int Density, TDynCoordFArray& Out) {
+  const double px = FPr->OnePixelSize();
+  const TArcShape* shape = nullptr;
+  for (const TArcShape& a : FArcShapes)
+    if (a.AxisB == AxisB && a.AxisA == AxisA && a.Rotation == Rotation && a.StartAngle == StartAngle &&
+        a.EndAngle == EndAngle && a.PixelSize == px && a.Density == Density) {
+      shape = &a;
+      break;
+    }
+  if (!shape) {
+    // The steps of ArcCoords, each point's terms kept apart.
+    double s = NormalizeAngle(StartAngle), e = NormalizeAngle(EndAngle);
+    if (std::fabs(s) < 0.0001 && std::fabs(e) < 0.0001) {
+      s = 0;
+      e = TwoPi;
+    }
+    if (s >= e) e += TwoPi;
+    int count = Density == 0 ? ArcSegmentCountForPixel(AxisB, AxisA, px) : Density;
+    count = std::clamp(count, 6, 3600);
+    int n = static_cast<int>(std::nearbyint(count * (e - s) / TwoPi));
+    if (n < 3) n = 2;
+    const double sr = std::sin(Rotation), cr = std::cos(Rotation);
+    constexpr std::size_t Kept = 8;
+    TArcShape* slot;
+    if (FArcShapes.size() < Kept) {
+      slot = &FArcShapes.emplace_back();
+    } else {
+      slot = &FArcShapes[FArcNext];
+      FArcNext = (FArcNext + 1) % Kept;
+    }
+    TArcShape& a = *slot;
+    a = TArcShape{AxisB, AxisA, Rotation, StartAngle, EndAngle, px, Density, {}};
+    a.Terms.resize(static_cast<std::size_t>(n) * 4);
+    for (int i = 0; i < n; ++i) {
+      const double t = s + (e - s) * i / (n - 1);
+      const double ct = std::cos(t), st = std::sin(t);
+      double* k = &a.Terms[static_cast<std::size_t>(i) * 4];
+      k[0] = sr * AxisA * ct;
+      k[1] = cr * AxisB * st;
+      k[2] = cr * AxisA * ct;
+      k[3] = sr * AxisB * st;
+    }
+    shape = &a;
+  }
+  const std::size_t n = shape->Terms.size() / 4;
+  Out.resize(n);
+  const double* k = shape->Terms.data();
+  for (std::size_t i = 0; i < n; ++i, k += 4) Out[i] = TMapCoordF{Origin.Y + k[0] + k[1], Origin.X + k[2] - k[3]};
+}
+
+void TMapCanvas::EllipsePointsInto(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                                   double StartAngle, double EndAngle, int Density, TDynCoordFArray& Out) {
+  ArcPointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, Out);
+  if (Out.size() >= 3 && Out.front() != Out.back()) Out.push_back(Out.front());
+}
+
 TDynCoordFArray TMapCanvas::ArcPoints(const TMapCoordF& Origin, double AxisB, double AxisA,
                                       double Rotation, double StartAngle, double EndAngle,
                                       int Density) {
-  return ArcCoords(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, FPr->OnePixelSize(),
-                   Density);
+  TDynCoordFArray r;
+  ArcPointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, r);
+  return r;
 }
 
 TDynCoordFArray TMapCanvas::EllipsePoints(const TMapCoordF& Origin, double AxisB, double AxisA,
                                           double Rotation, double StartAngle, double EndAngle,
                                           int Density) {
-  TDynCoordFArray r = ArcPoints(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density);
-  if (r.size() >= 3 && r.front() != r.back()) r.push_back(r.front());
+  TDynCoordFArray r;
+  EllipsePointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, r);
   return r;
 }
 
+namespace {
+// The canvas's own buffer of arc points, or a list of its own while the buffer is in use.
+struct TArcBuffer {
+  TDynCoordFArray Own;
+  TDynCoordFArray& Line;
+  bool* Busy;
+  TArcBuffer(TDynCoordFArray& Kept, bool& KeptBusy) : Line(KeptBusy ? Own : Kept), Busy(KeptBusy ? nullptr : &KeptBusy) {
+    if (Busy) *Busy = true;
+  }
+  ~TArcBuffer() {
+    if (Busy) *Busy = false;
+  }
+  TArcBuffer(const TArcBuffer&) = delete;
+  TArcBuffer& operator=(const TArcBuffer&) = delete;
+};
+}  // namespace
+
 void TMapCanvas::DrawArc(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
                          double StartAngle, double EndAngle, int Density) {
-  DrawLine(ArcPoints(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density));
+  TArcBuffer b(FArcLine, FArcBusy);
+  ArcPointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, b.Line);
+  DrawLine(b.Line);
 }
 
 void TMapCanvas::DrawEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
                              double StartAngle, double EndAngle, int Density) {
-  DrawPolygon(EllipsePoints(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density));
+  TArcBuffer b(FArcLine, FArcBusy);
+  EllipsePointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, b.Line);
+  DrawPolygon(b.Line);
 }
 
 void TMapCanvas::FillEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
                              double StartAngle, double EndAngle, int Density) {
-  FillPolygon(EllipsePoints(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density));
+  TArcBuffer b(FArcLine, FArcBusy);
+  EllipsePointsInto(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density, b.Line);
+  FillPolygon(b.Line);
 }
 
 void TMapCanvas::DrawPoints(const TDynCoordFArray& Points, TARGB Color, TPointType PointType,

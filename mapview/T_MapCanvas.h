@@ -423,10 +423,32 @@ protected:
   TMCFont FFont;
 
 private:
+  // An arc's points less its centre: the two terms of each coordinate as the point of the
+  // ellipse adds them to the centre, so that adding a centre gives the very numbers of ArcCoords.
+  // The trees of one definition at one scale share their crowns' shape and differ in the centre.
+  struct TArcShape {
+    double AxisB, AxisA, Rotation, StartAngle, EndAngle, PixelSize;
+    int Density;
+    std::vector<double> Terms;  // Y1, Y2, X1, X2 for every point
+  };
+  // The points of the arc into Out, from a kept shape where one matches.
+  void ArcPointsInto(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation, double StartAngle,
+                     double EndAngle, int Density, TDynCoordFArray& Out);
+  // Out closed as EllipsePoints closes it.
+  void EllipsePointsInto(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation, double StartAngle,
+                         double EndAngle, int Density, TDynCoordFArray& Out);
+
   // The one ring of FillPolygon as an area, kept from call to call; a filling that fills
   // another polygon on the way (FFillBusy) gets a list of its own.
   TLines FFillRing;
   bool FFillBusy = false;
+  // A few shapes, replaced in turn: a map has a handful of crown sizes at a scale.
+  std::vector<TArcShape> FArcShapes;
+  std::size_t FArcNext = 0;
+  // The points of the arc being drawn; an arc drawn while they are in use (the vertices of an
+  // outline drawn as circles) gets points of its own.
+  TDynCoordFArray FArcLine;
+  bool FArcBusy = false;
 };
 
 }  // namespace korvi

@@ -390,6 +390,8 @@ const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {
   // The buffer keeps its largest size; only the used part is handed on.
   FLC.resize(static_cast<int>(Line.size()));
   FPr->TransformR2W(Line.data(), Line.size(), FLC.data());
+  FLCFrom = Line.data();
+  FLCCount = Line.size();
   return FLC;
 }
 
@@ -400,6 +402,7 @@ const QPolygon& TMapCanvasGdi::ProjectI(const TDynCoordIArray& Line) {
   for (std::size_t i = 0; i < Line.size(); ++i) FLF[i] = TMapCoordF{Line[i].Y / 1000.0, Line[i].X / 1000.0};
   FLC.resize(static_cast<int>(Line.size()));
   FPr->TransformR2W(FLF.data(), FLF.size(), FLC.data());
+  FLCFrom = nullptr;
   return FLC;
 }
 
@@ -462,14 +465,18 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
       if (FEndCapPath.isEmpty()) endMark(Points.last(), Points[Points.size() - 2]);
     }
   } else {
-    TDynCoordFArray line;
-    line.reserve(static_cast<std::size_t>(Points.size()) + 1);
+    TDynCoordFArray& line = FDashLine;
+    line.clear();
     for (const QPoint& p : Points) line.push_back(TMapCoordF{static_cast<double>(p.x()), static_cast<double>(p.y())});
     if (Closed) line.push_back(line.front());
+    // The dashes of a line are stroked together as one path: one pass of the painter's stroker
+    // and rasterizer for the line instead of one per dash (a fence has dozens of them). Dashes
+    // with triangle ends get their marks one by one.
+    FDashPath.clear();
     SplitDashes(TLines{line}, FPenData.DashStyle,
                 [&](const TDynCoordFArray& dash) {
-                  QPolygonF q;
-                  q.reserve(static_cast<int>(dash.size()));
+                  QPolygonF& q = FDashPoints;
+                  q.clear();
                   for (const auto& p : dash) {
                     QPointF pt(p.Y, p.X);
                     if (q.isEmpty() || q.last() != pt) q << pt;
@@ -485,13 +492,16 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
                     }
                     return;
                   }
-                  Painter.drawPolyline(q);
-                  if (triangle) {
-                    endMark(q.first(), q[1]);
-                    endMark(q.last(), q[q.size() - 2]);
+                  if (!triangle) {
+                    FDashPath.addPolygon(q);
+                    return;
                   }
+                  Painter.drawPolyline(q);
+                  endMark(q.first(), q[1]);
+                  endMark(q.last(), q[q.size() - 2]);
                 },
                 unit);
+    if (!FDashPath.isEmpty()) Painter.drawPath(FDashPath);
   }
   if (hasCaps) {
     QPen capPen = pen;

@@ -160,6 +160,11 @@ protected:
   double FMarkZoom = 1.0;
   QImage* FAssocBmp = nullptr;
   QPolygon FLC;
+  // The line whose points the last Project left in FLC, while it lives; null after another
+  // projection into FLC. Only a caller that keeps the line alive from the projection on may
+  // compare it (a freed line's place may come back as another line's).
+  const TMapCoordF* FLCFrom = nullptr;
+  std::size_t FLCCount = 0;
   // The vertices of the last ProjectI in metres, kept for the next call.
   TDynCoordFArray FLF;
   // The centres of the last DrawPoints, kept for the next call.
@@ -177,6 +182,11 @@ protected:
   double FFontSizeKey[3] = {0, 0, 0};
   bool SizeKeyChanged(double (&Key)[3]);
   QPainterPath FStartCapPath, FEndCapPath;
+  // A dashed line's points as floats, one dash's points and the dashes of the line as one path,
+  // kept from line to line.
+  TDynCoordFArray FDashLine;
+  QPolygonF FDashPoints;
+  QPainterPath FDashPath;
   QFont FGpFont;
   // FGpFont is the font of the canvas's own painter (only the letters set fonts on it).
   bool FPainterFontSet = false;

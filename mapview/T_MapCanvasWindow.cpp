@@ -371,6 +371,8 @@ void TMapCanvasWindow::DrawPolygon(const TDynCoordFArray& Line) {
 }
 
 void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
+  // Only a projection made for these rings may be taken over below.
+  FLCFrom = nullptr;
   TMapCanvasGdi::FillPolygons(Lines);
   if (JoinedPoints(Lines) < 3) return;
   if (IdentActive()) {
@@ -381,7 +383,8 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
       for (const auto& ring : Lines) {
         if (Lines.size() > 1 && ring.size() <= 2) continue;
         FRingStarts.push_back(FRingPoints.size());
-        FRingPoints += Project(ring);
+        // The map's filling of one ring left its window points behind: not projected twice.
+        FRingPoints += FLCFrom == ring.data() && FLCCount == ring.size() ? FLC : Project(ring);
       }
       FRaster->Fill(FRingPoints, FRingStarts, FInfoColor);
     } else {

@@ -115,7 +115,11 @@ void TObjPoint::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode)
       }
       TGrfDrawCfg dc;
       DefDrawCfg(Cfg, disp.OwnAttribs, dc, table, !styleName.empty());
-      Ref<IObjPointDef> copy = def->DuplicateDef();
+      // The objects are placed and zoomed in place, so each point draws copies. Only a point
+      // with parameters needs a copy of the whole definition (its parameters bind attributes of
+      // its objects); the rest copy the objects alone, not the definition's parameter lines.
+      Ref<IObjPointDef> copy = FParams.empty() ? def : def->DuplicateDef();
+      const bool own = !FParams.empty();
       for (const auto& line : FParams) {
         const std::size_t eq = line.find('=');
         const std::string name = line.substr(0, eq);
@@ -125,6 +129,7 @@ void TObjPoint::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode)
       for (int i = 0; i < copy->ObjectCount(); ++i) {
         Ref<IGrfObject> o = copy->GetObjects(i);
         if (!o) continue;
+        if (!own) o = o->DuplicateGrf();
         o->SetLayerType(FLayerType);
         o->Transformation(t);
         o->ZoomDisplayAttribs(zoom);

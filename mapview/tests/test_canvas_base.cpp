@@ -131,6 +131,80 @@ TEST(MapCanvasBase, CircleIsTheFullArc) {
   EXPECT_EQ(c->Polygons[0].front(), c->Polygons[0].back());
 }
 
+// Crowns of many trees share a shape and differ in their centre: the canvas keeps the shape's
+// points, and what it hands on must be the very numbers of the ellipse's own formula at every
+// centre, for every shape and pixel size, also once more shapes came than it keeps.
+TEST(MapCanvasBase, KeptArcShapesGiveTheFormulasNumbers) {
+  struct TShape {
+    double B, A, Rotation, Start, End;
+    int Density;
+  };
+  const TShape shapes[] = {
+      {5, 5, 0, 0, 0, 0},           {2.5, 4.25, 0.3, 0, 0, 0},     {7, 3, 1.1, 0.5, 2.5, 0},
+      {1, 1, 0, 3, 1, 0},           {12.5, 0.75, -2.2, 0, 0, 24},   {3, 3, 0, -1, 1, 0},
+      {0.4, 0.9, 0.7, 1, 1.00001, 0}, {60, 45, 0.01, 0, 6.2, 0},    {2, 2.5, 4, 0, 0, 3600},
+      {9, 1, 0, 0.2, 0.1, 7},
+  };
+  const TMapCoordF centres[] = {{0, 0}, {-742345.125, -1043210.3}, {1e-7, 3.3}, {123.456789, -0.001}};
+  auto c = MakeRef<TLogCanvas>();
+  for (double scale : {1000.0, 250.0, 5000.0}) {
+    c->Projection()->SetProjection(96, {0, 0}, scale, 0);
+    const double px = c->Projection()->OnePixelSize();
+    // Twice round, so that the second round meets both kept and replaced shapes.
+    for (int round = 0; round < 2; ++round)
+      for (const TShape& s : shapes)
+        for (const TMapCoordF& o : centres) {
+          const TDynCoordFArray want = ArcCoords(o, s.B, s.A, s.Rotation, s.Start, s.End, px, s.Density);
+          c->Lines.clear();
+          c->Polygons.clear();
+          c->Fills.clear();
+          c->DrawArc(o, s.B, s.A, s.Rotation, s.Start, s.End, s.Density);
+          c->DrawEllipse(o, s.B, s.A, s.Rotation, s.Start, s.End, s.Density);
+          c->FillEllipse(o, s.B, s.A, s.Rotation, s.Start, s.End, s.Density);
+          ASSERT_EQ(c->Lines.size(), 1u);
+          ASSERT_EQ(c->Lines[0].size(), want.size());
+          for (std::size_t i = 0; i < want.size(); ++i) {
+            ASSERT_EQ(c->Lines[0][i].Y, want[i].Y) << "scale " << scale << " shape " << (&s - shapes) << " point " << i;
+            ASSERT_EQ(c->Lines[0][i].X, want[i].X) << "scale " << scale << " shape " << (&s - shapes) << " point " << i;
+          }
+          TDynCoordFArray closed = want;
+          if (closed.size() >= 3 && closed.front() != closed.back()) closed.push_back(closed.front());
+          ASSERT_EQ(c->Polygons.size(), 1u);
+          EXPECT_EQ(c->Polygons[0], closed);
+          EXPECT_EQ(c->ArcPoints(o, s.B, s.A, s.Rotation, s.Start, s.End, s.Density), want);
+          EXPECT_EQ(c->EllipsePoints(o, s.B, s.A, s.Rotation, s.Start, s.End, s.Density), closed);
+          if (closed.size() > 2) {
+            ASSERT_EQ(c->Fills.size(), 1u);
+            EXPECT_EQ(c->Fills[0][0], closed);
+          }
+        }
+  }
+}
+
+// An arc drawn while the canvas draws another (a vertex of an outline drawn as a circle) gets
+// points of its own: the outer arc's points stay as they were.
+TEST(MapCanvasBase, ArcInsideAnArcKeepsTheOuterPoints) {
+  class TNested : public TLogCanvas {
+  public:
+    using TLogCanvas::DrawLine;
+    void DrawLine(const TDynCoordFArray& Line) override {
+      const TDynCoordFArray before = Line;
+      if (Depth++ == 0) DrawCircle(Line.front(), 0.5);
+      --Depth;
+      Intact = Intact && before == Line;
+      TLogCanvas::DrawLine(Line);
+    }
+    int Depth = 0;
+    bool Intact = true;
+  };
+  auto c = MakeRef<TNested>();
+  c->DrawArc({10, 20}, 5, 3, 0.2, 0, 0, 0);
+  ASSERT_EQ(c->Lines.size(), 2u);
+  EXPECT_TRUE(c->Intact);
+  EXPECT_EQ(c->Lines[1], ArcCoords({10, 20}, 5, 3, 0.2, 0, 0, c->Projection()->OnePixelSize(), 0));
+  EXPECT_EQ(c->Lines[0], ArcCoords(c->Lines[1].front(), 0.5, 0.5, 0, 0, 0, c->Projection()->OnePixelSize(), 0));
+}
+
 TEST(MapCanvasBase, PictureCorners) {
   auto c = MakeRef<TLogCanvas>();
   c->DrawPicture(nullptr, {100, 200}, 10, 4, 0, 0, 0xFFFFFFFF, 0, 0, 1, 255);

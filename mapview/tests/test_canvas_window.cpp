@@ -126,6 +126,47 @@ TEST(MapCanvasWindow, EveryObjectsPixelNamesItsEntry) {
   EXPECT_EQ(f.EntryAt(20, 20), -1);
 }
 
+// Rings filled one after another through the canvas's kept ring (the same place in memory and
+// the same count of points each time), solid, hatched and as an area of two rings: each marks its
+// own pixels in the identification bitmap, none the last one's.
+TEST(MapCanvasWindow, RingsFilledInTurnMarkTheirOwnPixels) {
+  TWindowFixture f;
+  auto square = [&](int X, int Y, int R) {
+    return TDynCoordFArray{At(f.Map, X - R, Y - R), At(f.Map, X + R, Y - R), At(f.Map, X + R, Y + R),
+                           At(f.Map, X - R, Y + R)};
+  };
+  struct TFill {
+    int X, Y;
+    TMCHatchStyle Hatch;
+    bool Hole;
+  };
+  const TFill fills[] = {{30, 30, hsSolid, false}, {90, 30, hsSolid, false}, {150, 30, hsSimpleCross, false},
+                         {30, 110, hsSolid, false}, {90, 110, hsSolid, true}, {150, 110, hsSolid, false}};
+  int n = 0;
+  for (const TFill& d : fills) {
+    f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(500 + n++), At(f.Map, d.X, d.Y));
+    f.Canvas->GetBrush()->Assign(d.Hatch, TMapSize{4, muPixel}, TMapSize{4, muPixel}, TMapSize{0, muPixel},
+                                 TMapSize{0, muPixel}, 0, 0xFF204080u, 0x00000000u);
+    if (d.Hole)
+      f.Canvas->FillPolygons(TLines{square(d.X, d.Y, 20), square(d.X, d.Y, 6)});
+    else
+      f.Canvas->FillPolygon(square(d.X, d.Y, 20));
+    f.Canvas->ObjectEnd();
+  }
+  f.Done();
+  ASSERT_EQ(f.Table.size(), std::size(fills));
+  for (std::size_t i = 0; i < std::size(fills); ++i) {
+    const TFill& d = fills[i];
+    for (const auto& at : {std::pair{d.X - 15, d.Y - 15}, std::pair{d.X + 15, d.Y + 12}}) {
+      const int e = f.EntryAt(at.first, at.second);
+      ASSERT_GE(e, 0) << i;
+      EXPECT_EQ(f.Table[static_cast<std::size_t>(e)].Idt.Number, 500 + static_cast<int>(i));
+    }
+    EXPECT_EQ(f.EntryAt(d.X, d.Y), d.Hole ? -1 : f.EntryAt(d.X - 15, d.Y - 15)) << i;
+    EXPECT_EQ(f.EntryAt(d.X + 25, d.Y), -1) << i;
+  }
+}
+
 // The identification letters come from the glyphs shaped for the map where that gives the same
 // pixels; they must mark exactly the pixels of the painter's text without smoothing, the map
 // keeps the painter's own text pixels: small and large letters, turned, stretched and skewed

@@ -292,6 +292,25 @@ TEST(ObjPointDraw, SymbolsFromTheirDefinitions) {
   // The cached definition keeps its own objects untouched.
   EXPECT_NEAR(def->FObjects[0]->Rect(0).P1.Y, 999999, 1e-9);
 
+  // Points without parameters draw copies of the objects alone: each symbol at its own place,
+  // no parameter applied, the definition's objects untouched however many points drew them.
+  Ref<TObjPoint> plain = NewPoint();
+  plain->SetDefNumber(7);
+  plain->SetYZoom(5);
+  plain->SetXZoom(5);
+  TDrawnPoint two;
+  for (const auto& at : {std::pair{60, 140}, std::pair{140, 60}}) {
+    plain->SetOrigin(At(at.first, at.second));
+    plain->DrawBody(two.Canvas.get(), cfg, dmNormal);
+  }
+  EXPECT_EQ(two.Img.pixel(60, 140), fill);
+  EXPECT_EQ(two.Img.pixel(140, 60), fill);
+  EXPECT_EQ(two.Img.pixel(100, 100), 0u);
+  EXPECT_EQ(CountColour(two.Img, fill), 2 * CountColour(a.Img, fill));
+  EXPECT_EQ(log->size(), 1u);
+  EXPECT_NEAR(def->FObjects[0]->Rect(0).P1.Y, 999999, 1e-9);
+  EXPECT_NEAR(def->FObjects[0]->Rect(0).P2.Y, 1000001, 1e-9);
+
   // PointZoom 2 doubles the symbol; in points it keeps its screen size at any scale.
   cfg.Obj.PointZoom = 2;
   TDrawnPoint b;
