@@ -61,6 +61,7 @@ struct TIdleJournal {
   ino_t Inode = 0;
   const TnxBufferManager* Owner = nullptr;
   std::vector<std::uint8_t> Buffer;  // the journal's record buffer, kept for the next commit
+  std::int64_t Size = -1;            // the file's size where known
 };
 
 constexpr std::size_t nxIdleJournalsPerFolder = 4;
@@ -68,6 +69,12 @@ constexpr std::size_t nxIdleJournalsPerFolder = 4;
 constexpr std::int64_t nxIdleJournalMaxBytes = 16ll << 20;
 // The record buffer an idle journal keeps (a larger one is given back).
 constexpr std::size_t nxIdleBufferMaxBytes = 4u << 20;
+// An appended journal that grows is written with this many zero bytes behind its segment. A sync
+// that also moves the file's end forces the file system's own journal besides the data (on ext4
+// twice the time of a sync within the file); with the zeros, one sync in this many bytes of
+// segments does. Recovery reads the zeros as no segment, as it reads whatever an earlier epoch
+// left there.
+constexpr std::int64_t nxJournalZeroAheadBytes = 1ll << 20;
 
 std::mutex& PoolLock() {
   static auto* m = new std::mutex;
@@ -525,6 +532,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
     if (jePending.empty()) jePending = std::move(idle.Buffer);
     jeDevice = idle.Device;
     jeInode = idle.Inode;
+    jeFileBytes = idle.Size;
     jeCreated = true;
     jeNewFile = false;
     jePosition = nxJournalCheckedHeaderSize;
@@ -571,6 +579,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
   jePosition = 0;
   WriteJournalHeader(false);
   jePosition = nxJournalCheckedHeaderSize;
+  jeFileBytes = jePosition;
   if (jeAppending) {
     StartEpoch();
     PendingSpace(nxJournalSegmentHeaderSize);
@@ -753,6 +762,7 @@ void Tnx1xJournalEngine::WritePending() {
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
+  if (jeFileBytes >= 0) jeFileBytes = std::max(jeFileBytes, jePosition);
 }
 
 void Tnx1xJournalEngine::FinalizeJournal() {
@@ -834,6 +844,13 @@ void Tnx1xJournalEngine::FinalizeSegment() {
   jeGatheredImages = true;
   if (jeOrdinal == 1) WriteJournalHeader(true);
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
+  const std::int64_t end = jePosition + static_cast<std::int64_t>(jePendingSize);
+  if (jeFileBytes < 0) jeFileBytes = jeJournalFile->FileSize();
+  if (end > jeFileBytes) {
+    static const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(nxJournalZeroAheadBytes), 0);
+    jeJournalFile->WriteFileExactAt(end, static_cast<std::uint32_t>(zeros.size()), zeros.data());
+    jeFileBytes = end + nxJournalZeroAheadBytes;
+  }
   jeJournalFile->FlushFile(true);
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
@@ -890,6 +907,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Device = jeDevice;
     idle.Inode = jeInode;
     idle.Owner = bjeOwner;
+    idle.Size = jeFileBytes;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
     PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
     return;
@@ -930,6 +948,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Device = jeDevice;
     idle.Inode = jeInode;
     idle.Owner = bjeOwner;
+    idle.Size = jeFileBytes;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
     PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
     return;

@@ -887,3 +887,44 @@ TEST(Journal, AGroupCommitOverSeveralEncipheredTablesKeepsEachFilesBlocks) {
     }
   }
 }
+
+// A group journal that grows is written with zeros ahead of its segments, so that most of its
+// syncs do not move the file's end. Recovery reads the zeros as the end of the segments: a power
+// cut that lost every write of the table file since it was made leaves the journal to bring back
+// each group that returned, and none of the zeros counts as damage.
+TEST(Journal, AGrowingGroupJournalsZerosAheadEndItsSegmentsAtRecovery) {
+  TJournalTestEndLater later;
+  TTempFolder dir;
+  std::map<std::string, std::string> crashed;
+  std::string made;
+  std::vector<std::uintmax_t> sizes;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "p.nx1");
+    t.Create();
+    made = ReadRawJournal(dir.Path + "/p.nx1");
+    for (int i = 0; i < 6; ++i) {
+      JournalTestGroupCommit(db, t, "S" + std::to_string(i), std::string(std::size_t(2000 * (i + 1)), char('a' + i)));
+      const std::vector<std::string> complete = CompleteJournals(dir.Path);
+      ASSERT_EQ(complete.size(), 1u);
+      sizes.push_back(std::filesystem::file_size(complete[0]));
+    }
+    crashed = JournalTestTakeAsCrashed(dir.Path);
+  }
+  // The first group moved the file's end well past its segment; the later ones wrote inside it.
+  EXPECT_GT(sizes[0], std::uintmax_t(1) << 20);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes[0]), 6);
+  crashed["p.nx1"] = made;
+  JournalTestPutBack(dir.Path, crashed);
+  TTestDatabase rec(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+  TTestTable t(rec, "p.nx1");
+  ASSERT_EQ(t.Open(), 0);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(t.ReadText(nullptr, "S" + std::to_string(i)), std::string(std::size_t(2000 * (i + 1)), char('a' + i)))
+        << "group " << i;
+  t.Close();
+  TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
