@@ -91,7 +91,17 @@ std::map<std::string, std::vector<TIdleJournal>>& Pool() {
 }
 
 std::string PoolKey(const std::string& aJournalName, std::uint32_t aType) {
-  return fs::path(aJournalName).parent_path().string() + "|" + std::to_string(aType);
+  // A journal's name as the engine makes it, "<folder>/<number>.n$2", is cut at its last
+  // separator: parsing it as a path took a fifth of a lone commit's instructions (twice a
+  // commit). Any other form (no folder, doubled separators) is still parsed as a path.
+  const std::string::size_type slash = aJournalName.rfind('/');
+  std::string key = slash != std::string::npos && slash > 0 && slash + 1 < aJournalName.size() &&
+                            aJournalName[slash - 1] != '/'
+                        ? aJournalName.substr(0, slash)
+                        : fs::path(aJournalName).parent_path().string();
+  key += '|';
+  key += std::to_string(aType);
+  return key;
 }
 
 // An idle journal that is no longer the file of its name (deleted or replaced while it waited)
