@@ -400,7 +400,19 @@ void TnxJournalHash::Add(const void* aData, std::size_t aBytes) {
     Stripe(FBuffer);
     FBuffered = 0;
   }
-  for (; aBytes >= 32; p += 32, aBytes -= 32) Stripe(p);
+  // The lanes in locals: stored in the object, each stripe would write them back and read them
+  // again, as the bytes read might be the object's own.
+  std::uint64_t l0 = FLane[0], l1 = FLane[1], l2 = FLane[2], l3 = FLane[3];
+  for (; aBytes >= 32; p += 32, aBytes -= 32) {
+    l0 = Round(l0, Word64(p));
+    l1 = Round(l1, Word64(p + 8));
+    l2 = Round(l2, Word64(p + 16));
+    l3 = Round(l3, Word64(p + 24));
+  }
+  FLane[0] = l0;
+  FLane[1] = l1;
+  FLane[2] = l2;
+  FLane[3] = l3;
   std::memcpy(FBuffer, p, aBytes);
   FBuffered = aBytes;
 }

@@ -928,3 +928,29 @@ TEST(Journal, AGrowingGroupJournalsZerosAheadEndItsSegmentsAtRecovery) {
   TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
   EXPECT_TRUE(rep.Ok()) << rep.Text();
 }
+
+// The records' hash is part of the journals on disk: journals written before a change of the
+// hash's code must still match theirs at recovery. The digests of the bytes 0, 1, 2, ... (mod
+// 251) as the hash has given them since it was made, for lengths around its 32-byte stripes and
+// in pieces of any size.
+TEST(Journal, TheRecordsHashGivesTheDigestsOfJournalsOnDisk) {
+  std::vector<std::uint8_t> data(9000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251);
+  const std::vector<std::pair<std::size_t, std::uint64_t>> cases = {
+      {0, 0xef46db3751d8e999ull},   {1, 0xe934a84adb052768ull},   {31, 0xc346d2b59b4d8ee1ull},
+      {32, 0xcbf59c5116ff32b4ull},  {33, 0x0c535d1acafb8eadull},  {268, 0x103838a61fa14d07ull},
+      {9000, 0x54ea429f60396fe8ull},
+  };
+  for (const auto& [size, digest] : cases) {
+    TnxJournalHash whole;
+    whole.Add(data.data(), size);
+    EXPECT_EQ(whole.Digest(), digest) << size;
+    TnxJournalHash cut;
+    for (std::size_t pos = 0; pos < size;) {
+      const std::size_t n = std::min<std::size_t>(size - pos, 45);
+      cut.Add(data.data() + pos, n);
+      pos += n;
+    }
+    EXPECT_EQ(cut.Digest(), digest) << size;
+  }
+}
