@@ -14,6 +14,11 @@
 // (the group's journal; the table file is synced when the journal ends, every 4 MiB of it),
 // PostgreSQL 1 (its WAL); with many clients both share their syncs between the sessions that
 // commit meanwhile. Neither side returns a commit before the syncs that cover it have ended.
+// Where the sides differ, ours does the more: its journal is made in the timed round (the first
+// group creates it, and a growing journal writes 1 MiB of zeros ahead of its segments, so that
+// most syncs stay inside the file), where PostgreSQL's WAL segment was made and zero-filled by
+// initdb before it; and ours syncs its table file at every end of its journal (about every 190
+// one-client commits), where PostgreSQL's first checkpoint comes minutes after the round.
 //
 // One benchmark iteration is a round in which every client runs its share of KORVI_BENCH_COMMITS
 // transactions (1 000 by default, at least 20 per client); the time is the round's wall clock. The

@@ -61,6 +61,7 @@ struct TIdleJournal {
   ino_t Inode = 0;
   const TnxBufferManager* Owner = nullptr;
   std::vector<std::uint8_t> Buffer;  // the journal's record buffer, kept for the next commit
+  std::int64_t Size = -1;            // the file's size where known
 };
 
 constexpr std::size_t nxIdleJournalsPerFolder = 4;
@@ -68,6 +69,12 @@ constexpr std::size_t nxIdleJournalsPerFolder = 4;
 constexpr std::int64_t nxIdleJournalMaxBytes = 16ll << 20;
 // The record buffer an idle journal keeps (a larger one is given back).
 constexpr std::size_t nxIdleBufferMaxBytes = 4u << 20;
+// An appended journal that grows is written with this many zero bytes behind its segment. A sync
+// that also moves the file's end forces the file system's own journal besides the data (on ext4
+// twice the time of a sync within the file); with the zeros, one sync in this many bytes of
+// segments does. Recovery reads the zeros as no segment, as it reads whatever an earlier epoch
+// left there.
+constexpr std::int64_t nxJournalZeroAheadBytes = 1ll << 20;
 
 std::mutex& PoolLock() {
   static auto* m = new std::mutex;
@@ -84,7 +91,17 @@ std::map<std::string, std::vector<TIdleJournal>>& Pool() {
 }
 
 std::string PoolKey(const std::string& aJournalName, std::uint32_t aType) {
-  return fs::path(aJournalName).parent_path().string() + "|" + std::to_string(aType);
+  // A journal's name as the engine makes it, "<folder>/<number>.n$2", is cut at its last
+  // separator: parsing it as a path took a fifth of a lone commit's instructions (twice a
+  // commit). Any other form (no folder, doubled separators) is still parsed as a path.
+  const std::string::size_type slash = aJournalName.rfind('/');
+  std::string key = slash != std::string::npos && slash > 0 && slash + 1 < aJournalName.size() &&
+                            aJournalName[slash - 1] != '/'
+                        ? aJournalName.substr(0, slash)
+                        : fs::path(aJournalName).parent_path().string();
+  key += '|';
+  key += std::to_string(aType);
+  return key;
 }
 
 // An idle journal that is no longer the file of its name (deleted or replaced while it waited)
@@ -383,7 +400,19 @@ void TnxJournalHash::Add(const void* aData, std::size_t aBytes) {
     Stripe(FBuffer);
     FBuffered = 0;
   }
-  for (; aBytes >= 32; p += 32, aBytes -= 32) Stripe(p);
+  // The lanes in locals: stored in the object, each stripe would write them back and read them
+  // again, as the bytes read might be the object's own.
+  std::uint64_t l0 = FLane[0], l1 = FLane[1], l2 = FLane[2], l3 = FLane[3];
+  for (; aBytes >= 32; p += 32, aBytes -= 32) {
+    l0 = Round(l0, Word64(p));
+    l1 = Round(l1, Word64(p + 8));
+    l2 = Round(l2, Word64(p + 16));
+    l3 = Round(l3, Word64(p + 24));
+  }
+  FLane[0] = l0;
+  FLane[1] = l1;
+  FLane[2] = l2;
+  FLane[3] = l3;
   std::memcpy(FBuffer, p, aBytes);
   FBuffered = aBytes;
 }
@@ -525,6 +554,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
     if (jePending.empty()) jePending = std::move(idle.Buffer);
     jeDevice = idle.Device;
     jeInode = idle.Inode;
+    jeFileBytes = idle.Size;
     jeCreated = true;
     jeNewFile = false;
     jePosition = nxJournalCheckedHeaderSize;
@@ -571,6 +601,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
   jePosition = 0;
   WriteJournalHeader(false);
   jePosition = nxJournalCheckedHeaderSize;
+  jeFileBytes = jePosition;
   if (jeAppending) {
     StartEpoch();
     PendingSpace(nxJournalSegmentHeaderSize);
@@ -753,6 +784,7 @@ void Tnx1xJournalEngine::WritePending() {
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
+  if (jeFileBytes >= 0) jeFileBytes = std::max(jeFileBytes, jePosition);
 }
 
 void Tnx1xJournalEngine::FinalizeJournal() {
@@ -834,6 +866,13 @@ void Tnx1xJournalEngine::FinalizeSegment() {
   jeGatheredImages = true;
   if (jeOrdinal == 1) WriteJournalHeader(true);
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
+  const std::int64_t end = jePosition + static_cast<std::int64_t>(jePendingSize);
+  if (jeFileBytes < 0) jeFileBytes = jeJournalFile->FileSize();
+  if (end > jeFileBytes) {
+    static const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(nxJournalZeroAheadBytes), 0);
+    jeJournalFile->WriteFileExactAt(end, static_cast<std::uint32_t>(zeros.size()), zeros.data());
+    jeFileBytes = end + nxJournalZeroAheadBytes;
+  }
   jeJournalFile->FlushFile(true);
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
@@ -890,6 +929,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Device = jeDevice;
     idle.Inode = jeInode;
     idle.Owner = bjeOwner;
+    idle.Size = jeFileBytes;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
     PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
     return;
@@ -930,6 +970,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Device = jeDevice;
     idle.Inode = jeInode;
     idle.Owner = bjeOwner;
+    idle.Size = jeFileBytes;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
     PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
     return;

@@ -179,6 +179,7 @@ protected:
   dev_t jeDevice = 0;             // the file's identity, checked when it is taken idle again
   ino_t jeInode = 0;
   std::int64_t jePosition = 0;         // bytes in the file
+  std::int64_t jeFileBytes = -1;       // the file's size where known (written records and zeros)
   std::vector<std::uint8_t> jePending;  // the record buffer
   std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
   TnxJournalHash jeHash;                // of the records written so far

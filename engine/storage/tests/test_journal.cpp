@@ -887,3 +887,70 @@ TEST(Journal, AGroupCommitOverSeveralEncipheredTablesKeepsEachFilesBlocks) {
     }
   }
 }
+
+// A group journal that grows is written with zeros ahead of its segments, so that most of its
+// syncs do not move the file's end. Recovery reads the zeros as the end of the segments: a power
+// cut that lost every write of the table file since it was made leaves the journal to bring back
+// each group that returned, and none of the zeros counts as damage.
+TEST(Journal, AGrowingGroupJournalsZerosAheadEndItsSegmentsAtRecovery) {
+  TJournalTestEndLater later;
+  TTempFolder dir;
+  std::map<std::string, std::string> crashed;
+  std::string made;
+  std::vector<std::uintmax_t> sizes;
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "p.nx1");
+    t.Create();
+    made = ReadRawJournal(dir.Path + "/p.nx1");
+    for (int i = 0; i < 6; ++i) {
+      JournalTestGroupCommit(db, t, "S" + std::to_string(i), std::string(std::size_t(2000 * (i + 1)), char('a' + i)));
+      const std::vector<std::string> complete = CompleteJournals(dir.Path);
+      ASSERT_EQ(complete.size(), 1u);
+      sizes.push_back(std::filesystem::file_size(complete[0]));
+    }
+    crashed = JournalTestTakeAsCrashed(dir.Path);
+  }
+  // The first group moved the file's end well past its segment; the later ones wrote inside it.
+  EXPECT_GT(sizes[0], std::uintmax_t(1) << 20);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), sizes[0]), 6);
+  crashed["p.nx1"] = made;
+  JournalTestPutBack(dir.Path, crashed);
+  TTestDatabase rec(dir.Path);
+  EXPECT_EQ(nxLastJournalRecovery().Applied.size(), 1u);
+  EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+  TTestTable t(rec, "p.nx1");
+  ASSERT_EQ(t.Open(), 0);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(t.ReadText(nullptr, "S" + std::to_string(i)), std::string(std::size_t(2000 * (i + 1)), char('a' + i)))
+        << "group " << i;
+  t.Close();
+  TStructureReport rep = CheckTableStructure(dir.Path + "/p.nx1");
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
+}
+
+// The records' hash is part of the journals on disk: journals written before a change of the
+// hash's code must still match theirs at recovery. The digests of the bytes 0, 1, 2, ... (mod
+// 251) as the hash has given them since it was made, for lengths around its 32-byte stripes and
+// in pieces of any size.
+TEST(Journal, TheRecordsHashGivesTheDigestsOfJournalsOnDisk) {
+  std::vector<std::uint8_t> data(9000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i % 251);
+  const std::vector<std::pair<std::size_t, std::uint64_t>> cases = {
+      {0, 0xef46db3751d8e999ull},   {1, 0xe934a84adb052768ull},   {31, 0xc346d2b59b4d8ee1ull},
+      {32, 0xcbf59c5116ff32b4ull},  {33, 0x0c535d1acafb8eadull},  {268, 0x103838a61fa14d07ull},
+      {9000, 0x54ea429f60396fe8ull},
+  };
+  for (const auto& [size, digest] : cases) {
+    TnxJournalHash whole;
+    whole.Add(data.data(), size);
+    EXPECT_EQ(whole.Digest(), digest) << size;
+    TnxJournalHash cut;
+    for (std::size_t pos = 0; pos < size;) {
+      const std::size_t n = std::min<std::size_t>(size - pos, 45);
+      cut.Add(data.data() + pos, n);
+      pos += n;
+    }
+    EXPECT_EQ(cut.Digest(), digest) << size;
+  }
+}
