@@ -356,12 +356,16 @@ std::vector<const std::uint8_t*> TjivVizerTable::PhysicalRecords(const std::vect
   const std::size_t recLen = FRecBuf.size();
   Keys.assign(recLen * Recs.size(), 0);
   std::vector<const std::uint8_t*> keyOf(Recs.size());
+  std::vector<const void*> of(Recs.size());
   for (std::size_t i = 0; i < Recs.size(); ++i) {
     std::uint8_t* k = Keys.data() + i * recLen;
     fields->InitRecord(k);
-    VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
     keyOf[i] = k;
+    of[i] = Recs[i];
   }
+  // The fields are resolved and the reference table taken once for the whole request.
+  VizerLogicalToPhysicalEach(fields, FFields, of.data(), of.size(), Keys.data(), static_cast<std::int64_t>(recLen),
+                             FieldPlan());
   return keyOf;
 }
 
