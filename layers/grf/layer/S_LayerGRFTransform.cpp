@@ -425,6 +425,8 @@ void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCa
         pending.push_back({nullptr, std::move(refusal)});
         return;
       }
+      // The application may hand back another object to write, or none.
+      if (!obj) return;
       pending.push_back({obj, std::string()});
       toWrite.push_back(obj);
       if (toWrite.size() >= kWriteBatch) flush();
