@@ -625,6 +625,25 @@ void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsIn
   }
 }
 
+void VizerLogicalToPhysicalEach(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* const* Recs,
+                                std::size_t Count, std::uint8_t* PhyRecs, std::int64_t PhyStride,
+                                const TVizerFieldPlan* Plan) {
+  try {
+    std::vector<TFieldStep> own;
+    const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
+    TjivRefHold hold;
+    for (std::size_t i = 0; i < Count; ++i, PhyRecs += PhyStride) {
+      const auto* in = static_cast<const std::uint8_t*>(Recs[i]);
+      for (const TFieldStep& f : steps) WriteField(f, in + f.LogOffset, PhyRecs, nullptr, hold);
+    }
+  } catch (const EjivException&) {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string detail = e.what();
+    VizerRaiseError(jivTblMapping, 0, &detail);
+  }
+}
+
 TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                            const std::uint8_t* Data, std::int64_t Size, bool WithBlobs,
                            void* Recs, int RecordSize, int MaxRecords, const TVizerFieldPlan* Plan) {

@@ -81,6 +81,12 @@ void VizerLogicalToPhysicalBatch(TnxFieldsDescriptor* Fields, const TjivFieldsIn
                                  int Count, int RecordSize, std::uint8_t* PhyRecs, std::int64_t PhyStride,
                                  TVizerBlobStreams* const* Blobs, const TVizerFieldPlan* Plan = nullptr);
 
+// As VizerLogicalToPhysicalBatch without BLOBs for records that lie apart: Recs[i] to the engine
+// record PhyStride * i bytes from PhyRecs (made ready by the caller with InitRecord).
+void VizerLogicalToPhysicalEach(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos, const void* const* Recs,
+                                std::size_t Count, std::uint8_t* PhyRecs, std::int64_t PhyStride,
+                                const TVizerFieldPlan* Plan = nullptr);
+
 // Reads a batch read stream into consecutive record buffers: every count, length and BLOB
 // position is checked against the stream and the record length first; a damaged stream raises
 // EjivException jivError and writes no buffer. Returns the status and the number of records.

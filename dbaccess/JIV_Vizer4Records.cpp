@@ -356,12 +356,16 @@ std::vector<const std::uint8_t*> TjivVizerTable::PhysicalRecords(const std::vect
   const std::size_t recLen = FRecBuf.size();
   Keys.assign(recLen * Recs.size(), 0);
   std::vector<const std::uint8_t*> keyOf(Recs.size());
+  std::vector<const void*> of(Recs.size());
   for (std::size_t i = 0; i < Recs.size(); ++i) {
     std::uint8_t* k = Keys.data() + i * recLen;
     fields->InitRecord(k);
-    VizerLogicalToPhysical(fields, FFields, Recs[i], k, nullptr, FieldPlan());
     keyOf[i] = k;
+    of[i] = Recs[i];
   }
+  // The fields are resolved and the reference table taken once for the whole request.
+  VizerLogicalToPhysicalEach(fields, FFields, of.data(), of.size(), Keys.data(), static_cast<std::int64_t>(recLen),
+                             FieldPlan());
   return keyOf;
 }
 
@@ -514,9 +518,11 @@ bool TjivVizerTable::RecordsModifyForKeys(const std::vector<const void*>& Recs, 
     const auto len = static_cast<std::size_t>(fields->RecordLength());
     const bool withBlobs = WithBlobs && FHasBlobs;
     constexpr std::int64_t kCarried = 8 * TjivVizerRecordKit::kBlobBlock;
-    // Each record converted twice, over zeros and over ones: the bits equal in both are those the
+    // A record converted twice, over zeros and over ones: the bits equal in both are those the
     // change sets, which the server lays over the record it finds (RecordModify converts over the
-    // record found, so the other bits stay as stored).
+    // record found, so the other bits stay as stored). A conversion writes each field's whole room
+    // and its null flag whatever the value (and no BLOB's reference), so these bits are the same
+    // for every record of the request: the first record gives them to all.
     std::vector<std::uint8_t> recs(2 * len * Recs.size() + 4), ones(len + 4);
     std::vector<std::vector<std::uint8_t>> contents;
     std::vector<TnxRemoteCursor::TKeyChange> changes;
@@ -527,17 +533,21 @@ bool TjivVizerTable::RecordsModifyForKeys(const std::vector<const void*>& Recs, 
       std::uint8_t* written = rec + len;
       TVizerBlobStreams blobs;
       VizerLogicalToPhysical(fields, FFields, Recs[i], rec, withBlobs ? &blobs : nullptr, plan);
-      std::fill(ones.begin(), ones.end(), std::uint8_t{0xFF});
-      VizerLogicalToPhysical(fields, FFields, Recs[i], ones.data(), nullptr, plan);
-      std::size_t b = 0;
-      for (; b + 8 <= len; b += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, rec + b, 8);
-        std::memcpy(&y, ones.data() + b, 8);
-        const std::uint64_t m = ~(x ^ y);
-        std::memcpy(written + b, &m, 8);
+      if (i == 0) {
+        std::fill(ones.begin(), ones.end(), std::uint8_t{0xFF});
+        VizerLogicalToPhysical(fields, FFields, Recs[i], ones.data(), nullptr, plan);
+        std::size_t b = 0;
+        for (; b + 8 <= len; b += 8) {
+          std::uint64_t x, y;
+          std::memcpy(&x, rec + b, 8);
+          std::memcpy(&y, ones.data() + b, 8);
+          const std::uint64_t m = ~(x ^ y);
+          std::memcpy(written + b, &m, 8);
+        }
+        for (; b < len; ++b) written[b] = static_cast<std::uint8_t>(~(rec[b] ^ ones[b]));
+      } else {
+        std::memcpy(written, recs.data() + len, len);
       }
-      for (; b < len; ++b) written[b] = static_cast<std::uint8_t>(~(rec[b] ^ ones[b]));
       TnxRemoteCursor::TKeyChange change{rec, written, {}};
       bool apart = false;
       std::int64_t total = 0;

@@ -367,6 +367,21 @@ void TjivRefHold::Clear(void* Slot) {
   if (dropped) FDropped.push_back(std::move(dropped));
 }
 
+void TjivRefHold::Assign(void* Dest, const void* Src) {
+  const TjivRef h = JivSlotRef(Src);
+  const TjivRef old = JivSlotRef(Dest);
+  if (h == old) return;
+  TRefTable& t = Refs();
+  TRefEntry* e = h != 0 ? Lookup(t, h) : nullptr;
+  if (e) ++e->Count;
+  else if (h != 0) WriteLogFmt(mtErr, "JivRefAddRef: neplatný odkaz %u", h);
+  JivSlotSetRef(Dest, e ? h : 0);
+  if (old == 0) return;
+  Ref<IStream> dropped;
+  ReleaseLocked(t, old, dropped);
+  if (dropped) FDropped.push_back(std::move(dropped));
+}
+
 std::string_view TjivRefHold::Text(const void* Slot) {
   const TjivRef h = JivSlotRef(Slot);
   if (h == 0) return {};

@@ -132,6 +132,8 @@ public:
   void SetStream(void* Slot, const Ref<IStream>& Stream);
   // As JivSlotClear.
   void Clear(void* Slot);
+  // As JivSlotAssign: Dest takes its own count of what Src refers to.
+  void Assign(void* Dest, const void* Src);
   // The slot's text without a copy: valid until the next write through the hold or its end.
   std::string_view Text(const void* Slot);
   Ref<IStream> Stream(const void* Slot);

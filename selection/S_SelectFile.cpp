@@ -704,7 +704,7 @@ TReadResult TSelectFile::ReadRecords(TProgressMode Progress, const std::string& 
     std::size_t next = 0;
     std::function<void(const std::vector<TGrfIdt>&)> prepare;
     if (many) prepare = [&](const std::vector<TGrfIdt>& Idts) {
-      held.clear();
+      GrfRecHoldersClear(held);
       found.clear();
       next = 0;
       std::vector<void*> recs;
@@ -795,7 +795,9 @@ TRecReadProc TSelectFile::ObjectAdapter(const TGrfReadProc& ReadProc) {
     if (!DrawableKind(r.Kind)) return;
     std::string err;
     const Ref<IGrfObject> o = GrfObjectOf(CreateMapObjectByKind(r.Kind));
-    if (o && o->LoadFromData(GrfBufToRec(r), err)) {
+    // The object reads the row's bytes and keeps none of them: they are read where the row holds
+    // them, not from a copy.
+    if (o && o->LoadFromData(GrfBufToRecShared(r), err)) {
       o->SetLayerType(ltGrf);
       o->SetTable(table);
       if (ReadProc) ReadProc(o);

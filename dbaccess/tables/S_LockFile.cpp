@@ -42,6 +42,42 @@ struct TLockBuf {
   }
 };
 
+// The lock records of a batch, whose texts all go back under one hold of the reference table: a
+// release of each text took the table's lock twice per record.
+struct TLockBufs {
+  std::vector<TLockRec> R;
+  explicit TLockBufs(std::size_t Count) : R(Count) {}
+  TLockBufs(const TLockBufs&) = delete;
+  TLockBufs& operator=(const TLockBufs&) = delete;
+  ~TLockBufs() {
+    TjivRefHold hold;
+    for (TLockRec& r : R) {
+      hold.Clear(&r.TableName);
+      hold.Clear(&r.Description);
+    }
+  }
+  std::size_t size() const { return R.size(); }
+  TLockRec& operator[](std::size_t I) { return R[I]; }
+};
+
+// Every record of Recs keyed by its Idt with the same table name and description, the texts
+// made once and shared (each record holds its own count of them).
+void SetLockKeys(TLockBufs& Recs, const std::string& TableName, const std::vector<TGrfIdt>& Idts,
+                 const std::string& Description) {
+  TjivRefHold hold;
+  for (std::size_t i = 0; i < Recs.size(); ++i) {
+    TLockRec& r = Recs[i];
+    if (i == 0) {
+      hold.SetText(&r.TableName, TableName);
+      hold.SetText(&r.Description, Description);
+    } else {
+      hold.Assign(&r.TableName, &Recs[0].TableName);
+      hold.Assign(&r.Description, &Recs[0].Description);
+    }
+    r.SetIdt(Idts[i]);
+  }
+}
+
 void CopyLockRec(const TLockRec& Src, TLockRec& Dest) {
   Dest.TableName.SetText(Src.TableName.Text());
   Dest.Kind = Src.Kind;
@@ -414,17 +450,16 @@ std::vector<ILockFile::TDeleteResult> TLockFile::DeleteOwnValid(const std::strin
     // A deletion the archive records needs the lock as it was: those of a stored table go one by one.
     if (Table() && many && Table()->GetStateOptions().Contains(soInMemory)) {
       Table()->ActivatePrimaryIndex();
-      std::vector<TLockBuf> recs(Idts.size());
+      TLockBufs recs(Idts.size());
       std::vector<const void*> of(Idts.size());
       // Valid at Now means an expiry whose whole milliseconds come after Now's: greater than Now's
       // milliseconds and a half is that, whatever rounding the stored time had.
       const TDateTime after = (static_cast<double>(LockMs(Now)) + 0.5) / 86400000.0;
+      SetLockKeys(recs, TableName, Idts, std::string());
       for (std::size_t i = 0; i < Idts.size(); ++i) {
-        recs[i].R.TableName.SetText(TableName);
-        recs[i].R.SetIdt(Idts[i]);
-        recs[i].R.LockUser = User;
-        recs[i].R.ExpireTime = after;
-        of[i] = &recs[i].R;
+        recs[i].LockUser = User;
+        recs[i].ExpireTime = after;
+        of[i] = &recs[i];
       }
       std::vector<IjivVizerTable::TDeleteResult> results;
       many->RecordsDeleteIf(of, LockKeyFields, {{"LockUser", false}, {"ExpireTime", true}}, results);
@@ -646,15 +681,19 @@ void TLockMgr::AcquireMany(const std::string& DatabaseName, const std::string& T
   Msgs.assign(n, std::string());
   const Ref<ILockFile> temp = TempLocks(DatabaseName);
   std::vector<bool> added(n, false);
-  // One time and one user for the batch: its locks are taken at one moment.
-  std::vector<TLockBuf> recs(temp ? n : 0);
+  // One time and one user for the batch: its locks are taken at one moment (as NewTempLock
+  // makes each).
+  TLockBufs recs(temp ? n : 0);
   if (temp && n) {
     const std::uint32_t user = ActiveUser();
     const TDateTime now = ServerTime();
+    SetLockKeys(recs, TableName, Idts, Description);
     std::vector<const TLockRec*> of(n);
     for (std::size_t i = 0; i < n; ++i) {
-      NewTempLock(recs[i], TableName, Idts[i], user, now, Description);
-      of[i] = &recs[i].R;
+      recs[i].LockUser = user;
+      recs[i].LockTime = now;
+      recs[i].ExpireTime = now + 0.5;
+      of[i] = &recs[i];
     }
     added = temp->AddEachIfNone(of);
     added.resize(n, false);
@@ -667,11 +706,11 @@ void TLockMgr::AcquireMany(const std::string& DatabaseName, const std::string& T
       permOf[i] = permIdts.size();
       permIdts.push_back(Idts[i]);
     }
-  std::vector<TLockBuf> perms(permIdts.size());
+  TLockBufs perms(permIdts.size());
   std::vector<bool> permFound(permIdts.size(), false);
   if (!permIdts.empty() && IsPermanentDb(DatabaseName)) {
     std::vector<TLockRec*> of(perms.size());
-    for (std::size_t k = 0; k < perms.size(); ++k) of[k] = &perms[k].R;
+    for (std::size_t k = 0; k < perms.size(); ++k) of[k] = &perms[k];
     FPermanent->ReadMany(TableName, permIdts, of, permFound);
     permFound.resize(permIdts.size(), false);
   }
@@ -679,7 +718,7 @@ void TLockMgr::AcquireMany(const std::string& DatabaseName, const std::string& T
   for (std::size_t i = 0; i < n; ++i) {
     if (added[i]) {
       const std::size_t k = permOf[i];
-      Acquired[i] = !RefusedByPermanent(temp, TableName, Idts[i], permFound[k], perms[k].R, recs[i].R.LockTime);
+      Acquired[i] = !RefusedByPermanent(temp, TableName, Idts[i], permFound[k], perms[k], recs[i].LockTime);
       if (Acquired[i]) FLastMsg = "zamknuto Ok";
     } else {
       Acquired[i] = AcquireStored(DatabaseName, TableName, Idts[i], Description);

@@ -259,6 +259,45 @@ TEST(JivRecordBuffers, AHoldSetsAndReadsManySlotsAsSingleCallsWould) {
   EXPECT_EQ(JivRefLiveCount(), base);
 }
 
+// Records of a batch share one text through the hold: each holds its own count, a text set over
+// one of them leaves the others theirs, what a slot held before the share is given back, and once
+// every slot is cleared no count is left over.
+TEST(JivRecordBuffers, AHoldSharesATextAmongSlotsWithACountEach) {
+  const std::size_t base = JivRefLiveCount();
+  constexpr int kSlots = 50;
+  std::vector<std::uint8_t> room(4 * kSlots, 0);
+  auto slot = [&](int i) { return room.data() + 4 * i; };
+  std::uint8_t empty[4] = {}, streamSlot[4] = {};
+  JivSlotSetText(slot(3), "Jilm");  // its own text before the share
+  JivSlotSetStream(streamSlot, Ref<IStream>(NewMemoryIStream()));
+  {
+    TjivRefHold hold;
+    hold.SetText(slot(0), "Zelen");
+    for (int i = 1; i < kSlots; ++i) hold.Assign(slot(i), slot(0));
+    hold.Assign(slot(0), slot(0));  // onto itself: nothing changes
+    hold.Assign(streamSlot, slot(0));  // the stream's last count goes
+    EXPECT_EQ(hold.Text(streamSlot), "Zelen");
+    hold.SetText(slot(5), "Buk");  // shared: a new entry, the others keep theirs
+    EXPECT_EQ(hold.Text(slot(4)), "Zelen");
+    hold.Assign(slot(6), empty);
+    EXPECT_EQ(JivSlotRef(slot(6)), 0u);
+  }
+  EXPECT_EQ(JivSlotRef(slot(7)), JivSlotRef(slot(0)));
+  EXPECT_EQ(JivSlotText(slot(kSlots - 1)), "Zelen");
+  EXPECT_EQ(JivSlotText(slot(3)), "Zelen");
+  EXPECT_EQ(JivSlotText(slot(5)), "Buk");
+  // "Zelen" and "Buk": "Jilm" and the stream went with their last counts.
+  EXPECT_EQ(JivRefLiveCount(), base + 2);
+  for (int i = 0; i < kSlots; ++i) {
+    if (i == 10) {
+      EXPECT_EQ(JivSlotText(slot(kSlots - 1)), "Zelen");  // still held by the rest
+    }
+    JivSlotClear(slot(i));
+  }
+  JivSlotClear(streamSlot);
+  EXPECT_EQ(JivRefLiveCount(), base);
+}
+
 TEST(JivValues, StreamsAndVariants) {
   const TjivValue n = TjivValue::Null();
   EXPECT_TRUE(n.IsNull());

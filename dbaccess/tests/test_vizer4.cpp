@@ -2430,6 +2430,85 @@ TEST_P(Vizer4, ChangesOfManyRecordsFoundByTheirKeysLeaveWhatEachSearchAndChangeL
   EXPECT_EQ(stored(many, 5), "z5|<no stream>");
 }
 
+// Changes of many records in one request, some carrying nulls where others carry values (and the
+// first record of the request of either kind): each record is stored as its own change stores it,
+// nulls over values and values over nulls, texts of every length over longer and shorter ones.
+TEST_P(Vizer4, ChangesOfManyRecordsStoreNullsAndValuesAsEachChange) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Cas", "", jivDateTime, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivAnsiString, 20, fmData, ""),
+                                      TjivField::Make("Nazev", "", jivUniString, 20, fmData, ""),
+                                      TjivField::Make("Pocet", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Mira", "", jivDouble, 0, fmData, "")});
+  const TjivIndices pk = {TjivIndex::Make("PK", "Id", "", true, true, false, false)};
+  const auto fill = [](TRec& R, int I, int Id, bool Values, const std::string& Text) {
+    R.Set("Id", Id, I);
+    R.Set("Den", Values ? TjivValue::FromDate(46000 + Id) : TjivValue::Null(), I);
+    R.Set("Cas", Values ? TjivValue::FromDate(46000.25 + Id) : TjivValue::Null(), I);
+    R.Set("Jmeno", Values ? TjivValue(Text) : TjivValue::Null(), I);
+    R.Set("Nazev", Values ? TjivValue(Text + " ř") : TjivValue::Null(), I);
+    R.Set("Pocet", Values ? TjivValue(Id * 7) : TjivValue::Null(), I);
+    R.Set("Mira", Values ? TjivValue(Id * 0.5) : TjivValue::Null(), I);
+  };
+  // The stored records: odd ones with values and long texts, even ones null.
+  Ref<IjivTable> each = Open("NA", f, pk), many = Open("NB", f, pk);
+  ASSERT_TRUE(each && many);
+  for (const Ref<IjivTable>& t : {each, many}) {
+    TRec r(t);
+    for (int id = 1; id <= 6; ++id) {
+      fill(r, 0, id, id % 2 == 1, "dlouhý text záznamu");
+      ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+    }
+    t->ActivatePrimaryIndex();
+  }
+  struct TChange {
+    int Id;
+    bool Values;
+    const char* Text;
+  };
+  // The first change carries nulls only, the next values, then each kind over each kind.
+  const TChange changes[] = {{1, false, ""}, {2, true, "lípa"}, {3, true, "x"},
+                             {4, false, ""}, {5, false, ""},    {6, true, "jasan ztepilý"}};
+  for (const TChange& c : changes) {
+    TRec r(each);
+    r.Set("Id", c.Id);
+    ASSERT_TRUE(each->RecordFind(r.data(), false, 1));
+    fill(r, 0, c.Id, c.Values, c.Text);
+    ASSERT_TRUE(each->RecordModify(r.data(), true)) << each->LastErrorStr();
+  }
+  auto* batch = dynamic_cast<IjivVizerTable*>(many.get());
+  ASSERT_TRUE(batch);
+  TRec recs(many, static_cast<int>(std::size(changes)));
+  std::vector<const void*> ptrs;
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    fill(recs, static_cast<int>(i), changes[i].Id, changes[i].Values, changes[i].Text);
+    ptrs.push_back(recs.At(static_cast<int>(i)));
+  }
+  std::vector<TJivError> errors;
+  if (!batch->RecordsModifyForKeys(ptrs, true, 1, errors)) {
+    // The embedded engine has no such request.
+    EXPECT_EQ(many->LastError().Number, jivNotImplemented);
+    return;
+  }
+  ASSERT_EQ(errors.size(), std::size(changes));
+  for (const TJivError& e : errors) EXPECT_EQ(e.Number, jivNone);
+  const auto stored = [](const Ref<IjivTable>& t, int id) {
+    TRec back(t);
+    if (!t->RecordFindF({TjivValue(id)}, back.data(), true)) return std::string("-");
+    std::string out;
+    for (const char* n : {"Den", "Cas", "Jmeno", "Nazev", "Pocet", "Mira"}) {
+      const TjivValue v = back.Get(n);
+      out += std::string(n) + "=" + (v.IsNull() ? std::string("null") : v.AsString()) + " ";
+    }
+    return out;
+  };
+  for (int id = 1; id <= 6; ++id) EXPECT_EQ(stored(many, id), stored(each, id)) << id;
+  // The values under the nulls are gone (a null reads as the type's empty value).
+  EXPECT_EQ(stored(many, 1), "Den=30.12.1899 Cas=30.12.1899 Jmeno= Nazev= Pocet=0 Mira=0 ");
+  EXPECT_NE(stored(many, 6).find("Nazev=jasan ztepilý ř"), std::string::npos) << stored(many, 6);
+}
+
 // The table's change count, by which a reader keeps what it read: it stays over reads of every
 // kind and moves with every change of the table, the table's own, another cursor's of this
 // program (embedded) and another client's (over a connection).

@@ -398,6 +398,15 @@ TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf) {
   return r;
 }
 
+void GrfRecHoldersClear(std::vector<std::unique_ptr<TGrfRecHolder>>& Holders) {
+  {
+    TjivRefHold hold;
+    for (const std::unique_ptr<TGrfRecHolder>& h : Holders)
+      if (h) hold.Clear(&h->R.Data);
+  }
+  Holders.clear();
+}
+
 TGrfFileRec GrfBufToRecShared(const TGrfFileRecBuf& Buf) {
   const Ref<IStream> s = Buf.Data.Stream();
   IStreamAdapter* adapter = CastByClass<IStreamAdapter>(s.get());
@@ -1393,7 +1402,7 @@ void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Upd
     // record cannot be built is refused as ObjectReplace refuses it, each in its place.
     std::size_t end = at;
     bool unbuilt = false;
-    recs.clear();
+    GrfRecHoldersClear(recs);
     for (; end < Objs.size() && Objs[end] && !Objs[end]->Idt().IsNull(); ++end) {
       Stamp(Objs[end], Updated, false);
       auto& rec = recs.emplace_back(std::make_unique<TGrfRecHolder>());
@@ -1407,7 +1416,7 @@ void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Upd
     std::vector<signed char> answer(end - at, -1);
     // A record the search for the archive did not find is refused as its own search refused it.
     std::string whyUnfound = JivErrorText(TJivError(jivTblNoRecord));
-    olds.clear();
+    GrfRecHoldersClear(olds);
     if (recorded && !recs.empty()) {
       oldRecs.clear();
       for (std::size_t i = 0; i < recs.size(); ++i) {
@@ -1467,6 +1476,8 @@ void TGrfFile::ObjectsReplace(const std::vector<Ref<IMapObject>>& Objs, bool Upd
       ++at;
     }
   }
+  GrfRecHoldersClear(recs);
+  GrfRecHoldersClear(olds);
 }
 
 bool TGrfFile::ObjectWrite(const Ref<IMapObject>& Obj, bool Updated) {

@@ -81,6 +81,10 @@ struct TGrfRecHolder {
   TGrfRecHolder& operator=(const TGrfRecHolder&) = delete;
 };
 
+// The holders' streams given back under one hold of the reference table, then the holders: a
+// release of each took the table's lock once per record of a batch.
+void GrfRecHoldersClear(std::vector<std::unique_ptr<TGrfRecHolder>>& Holders);
+
 // The row of the object model and the record buffer, both ways (the buffer's stream is shared).
 void GrfRecToBuf(const TGrfFileRec& Rec, TGrfFileRecBuf& Buf);
 TGrfFileRec GrfBufToRec(const TGrfFileRecBuf& Buf);

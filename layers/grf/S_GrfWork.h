@@ -73,6 +73,8 @@ public:
   void WorkUpdate();
   void WorkRefresh();
   bool IsWorkFile();
+  // Each object Proc gets is made for that call and held by no reader afterwards: the caller
+  // may keep it (the transformation's locking run does, with no copy).
   TReadResult WorkObjects(TProgressMode Progress, const std::string& ProgressCaption, const TGrfReadProc& Proc,
                           bool AllIfNothing);
   int WorkOutOfBounds(const TMapRectF& BoundRect);

@@ -442,10 +442,24 @@ void AcquiresOfManyAnswerAsEachAcquire(Ref<TLockMgr>& Lock, tablestest::TTestAsc
     // however many keys.
     std::vector<TGrfIdt> many;
     for (int n = 300; n < 812; ++n) many.push_back(idt(n));
+    const std::size_t live = JivRefLiveCount();
     before = Stats->MessagesSent.load();
-    Lock->AcquireMany("DATA", "Stromy", many, "", false, acquired, msgs);
+    Lock->AcquireMany("DATA", "Stromy", many, "hromadný přesun", false, acquired, msgs);
     EXPECT_LE(Stats->MessagesSent.load() - before, 6);
     EXPECT_EQ(acquired, std::vector<bool>(many.size(), true));
+    for (const TGrfIdt& i : {many.front(), many[many.size() / 2], many.back()}) {
+      TLockRec r{};
+      EXPECT_EQ(Lock->Info("DATA", "Stromy", i, r), ltTemporary) << i.Number;
+      EXPECT_EQ(r.TableName.Text(), "Stromy");
+      EXPECT_EQ(r.Description.Text(), "hromadný přesun");
+      r.TableName.Clear();
+      r.Description.Clear();
+    }
+    // The batches' records share their texts: every count goes back with them.
+    std::vector<bool> released;
+    Lock->ReleaseMany("DATA", "Stromy", many, released, msgs);
+    EXPECT_EQ(released, std::vector<bool>(many.size(), true));
+    EXPECT_EQ(JivRefLiveCount(), live);
     clear();
   }
 }

@@ -266,8 +266,8 @@ TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Desc
   // table still refuses a second lock of the same object.
   grfsteps::TStepTransaction step(locks ? FWork->WorkDatabase() : nullptr);
   // The objects are locked in batches, a request for many locks: each object the application
-  // accepts waits as a copy (the reader reuses its objects) until its batch is locked; the lines
-  // of the refused ones come in the objects' order, as when each was locked on its own.
+  // accepts waits until its batch is locked; the lines of the refused ones come in the objects'
+  // order, as when each was locked on its own.
   struct TPending {
     Ref<IGrfObject> Obj;  // none: the application refused it with Refusal
     std::string Refusal;
@@ -327,9 +327,10 @@ TReadResult TLayerGRF::LockTranObjects(TDBAction Action, const std::string& Desc
         pending.push_back({nullptr, std::move(refusal)});
         return;
       }
-      Ref<IGrfObject> kept = Obj->DuplicateGrf();
+      // The work's readers make every object afresh for its call and keep none of them (see
+      // WorkObjects): the run keeps the object itself, no copy of it.
+      Ref<IGrfObject> kept = Obj;
       kept->SetLayerType(ltGrf);
-      kept->SetTable(Obj->Table());
       pending.push_back({std::move(kept), std::string()});
       if (++toLock >= kLockBatch) flush();
     }, false);
@@ -415,16 +416,19 @@ void TLayerGRF::WriteTranObjects(TDBAction Action, const std::string& ProgressCa
       if (failed) return;
       Ref<IGrfObject> obj = GrfObjectOf(M);
       if (!obj) return;
-      Ref<IGrfObject> obj2 = obj->DuplicateGrf();
-      obj2->Transformation(TranOf(obj2));
+      // The list holds the locking run's own copies, kept for this command alone and dropped
+      // after it (the mode let go of them before it called back): each is transformed where it
+      // is, not through one more copy.
+      obj->Transformation(TranOf(obj));
       std::string refusal;
-      if (FAppInterface && !FAppInterface->DbAdmin(Action, obj2, refusal)) {
+      if (FAppInterface && !FAppInterface->DbAdmin(Action, obj, refusal)) {
         pending.push_back({nullptr, std::move(refusal)});
         return;
       }
-      if (!obj2) return;
-      pending.push_back({obj2, std::string()});
-      toWrite.push_back(obj2);
+      // The application may hand back another object to write, or none.
+      if (!obj) return;
+      pending.push_back({obj, std::string()});
+      toWrite.push_back(obj);
       if (toWrite.size() >= kWriteBatch) flush();
     });
     if (r == lrOK) flush();
