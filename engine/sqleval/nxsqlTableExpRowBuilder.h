@@ -12,7 +12,10 @@
 // the equality and the inner table has an index on its side, by walking both indices side by side
 // (the merge join). A level none of these serve, tied to the outer levels by equalities all the same
 // (dates, which no hash takes; texts with the hash join switched off), gets indices over those
-// columns made for the run (automatic join indices, below). Filters of one source (the WHERE's
+// columns made for the run (automatic join indices, below). A level tied to the outer levels only
+// by an OR whose every term has such an equality (t.a = o.x OR t.b = o.x) reads the rows of a hash
+// table per term, each candidate once, or, where one indexed column is every term's, that index at
+// each term's value. Filters of one source (the WHERE's
 // conditions on a join's kept side) are tested where that source is read, before the join grows.
 // Left, right and full outer joins of two sources complete their rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
