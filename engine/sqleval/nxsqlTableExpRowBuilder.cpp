@@ -202,15 +202,20 @@ std::string TnxSqlRowBuilder::DescribeLevel(const TLevel& L) const {
       break;
     case laMerge: what = "merge through index " + L.IndexName + " on " + names({L.KeyField}); break;
     case laSorted: what = "sorted on " + names({L.KeyField}); break;
+    case laHashAny:
+      what = "hash on ";
+      for (std::size_t k = 0; k < L.AnyKeys.size(); ++k) what += (k ? " or " : "") + names({L.AnyKeys[k].Part.Field});
+      break;
   }
   if (L.MergeOuter) what += " through index " + L.MergeOuterIndex;
   if (L.KeysCounted) what += ", its entries counted";
-  if ((L.Access == laHash || L.Access == laSorted) && !L.BuildKey.empty()) {
+  const bool keyed = L.Access == laHash || L.Access == laSorted || L.Access == laHashAny;
+  if (keyed && !L.BuildKey.empty()) {
     fields.clear();
     for (const auto& p : L.BuildKey) fields.push_back(p.first);
     what += " of index " + L.BuildIndex + " on " + names(fields);
   }
-  if ((L.Access == laHash || L.Access == laSorted) && L.BuildField)
+  if (keyed && L.BuildField)
     what += " of index range " + L.BuildIndex + " on " + names({L.BuildField});
   // A table made for the rows of a FROM item (a join, a derived table) has a name of the moment.
   auto momentary = [](const std::string& n) { return n.find_first_not_of(" ") == std::string::npos || n.find("UnnamedTable") != std::string::npos; };
@@ -518,7 +523,20 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     keepBuildFilters();
     return;
   }
-  if (UseIndex && !ChooseInList(Context, aLevel)) ChooseInterval(Context, aLevel);
+  // An index on the column of every term of an OR reads it at each term's value (ChooseInList).
+  if (UseIndex && ChooseInList(Context, aLevel)) return;
+  // No single equality serves, but an OR whose every term has one does: without it every outer
+  // row would test every row of this level.
+  if (hashWanted && L.Access == laScan && KeyableRows(L.Table) && ChooseAnyHash(Context, aLevel)) {
+    L.Access = laHashAny;
+    L.KeyField = L.AnyKeys[0].Part.Field;
+    L.KeyArg = L.AnyKeys[0].Part.Arg;
+    L.Refetch = HasBlobs(L.Table);
+    keepBuildFilters();
+    if (GetLogging()) Log(Format("Hash per term of an OR for table %s", DisplayName(L.Table)));
+    return;
+  }
+  if (UseIndex) ChooseInterval(Context, aLevel);
 }
 
 namespace {
@@ -1146,6 +1164,14 @@ std::uint64_t TnxSqlRowBuilder::LevelRowsEstimate(TnxSqlContext* Context, std::s
       if (L.KeyArg && outerLevelOf(L.KeyArg, partner)) distinct = std::min<std::uint64_t>(partner, records);
     }
     rows = perKey(distinct);
+  } else if (L.Access == laHashAny) {
+    // The rows of every term's key together (a row two terms find counts twice: an estimate).
+    rows = 0;
+    for (const TLevel::TAnyKey& k : L.AnyKeys) {
+      std::uint64_t partner = 0;
+      rows += outerLevelOf(k.Part.Arg, partner) ? perKey(std::min<std::uint64_t>(partner, records)) : perKey(1);
+    }
+    rows = std::min(rows, records);
   }
   // Each filter of the level's own columns that its access does not apply keeps about half the
   // rows (nothing tells more without statistics).
@@ -1678,32 +1704,38 @@ bool TnxSqlRowBuilder::SideHash(TnxSqlContext* Context, const TLevel& L, bool aO
     return true;
   }
   for (std::size_t i = 0; i < L.HashParts.size(); ++i) {
-    const TLevel::THashPart& p = L.HashParts[i];
-    const auto* place = aOuter ? p.ArgPlace : p.FieldPlace;
     std::uint32_t h;
-    if (place) {
-      if (!PlacedJoinInt(place, aOuter ? p.ArgType : p.FieldType, key.Int)) return false;
-      h = HashOfJoinInt(key.Int);
-    } else {
-      if (!(aOuter ? ArgKey(Context, p.Arg, !p.Text, key) : RowKey(Context, p.Field, !p.Text, key))) return false;
-      h = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
-    }
+    if (!PartHash(Context, L.HashParts[i], aOuter, h)) return false;
     aHash = i == 0 ? h : HashOfJoinParts(aHash, h);
   }
   return true;
 }
 
+bool TnxSqlRowBuilder::PartHash(TnxSqlContext* Context, const TLevel::THashPart& p, bool aOuter, std::uint32_t& aHash) {
+  TJoinKey key;
+  if (const auto* place = aOuter ? p.ArgPlace : p.FieldPlace) {
+    if (!PlacedJoinInt(place, aOuter ? p.ArgType : p.FieldType, key.Int)) return false;
+    aHash = HashOfJoinInt(key.Int);
+    return true;
+  }
+  if (!(aOuter ? ArgKey(Context, p.Arg, !p.Text, key) : RowKey(Context, p.Field, !p.Text, key))) return false;
+  aHash = p.Text ? nxSqlHashVariant(key.Text, p.Locale) : HashOfJoinInt(key.Int);
+  return true;
+}
+
 void TnxSqlRowBuilder::PlaceHashParts(TnxSqlContext* Context, TLevel& L) {
-  for (TLevel::THashPart& p : L.HashParts) {
+  auto place = [&](TLevel::THashPart& p) {
     p.FieldPlace = p.ArgPlace = nullptr;
-    if (p.Text) continue;
+    if (p.Text) return;
     if ((p.FieldPlace = JoinIntPlace(Context, p.Field))) p.FieldType = p.Field->GetType();
     // The value a bare column of another table: the outer row's record holds it.
     auto* e = dynamic_cast<TnxSqlSimpleExpression*>(p.Arg);
     TnxSqlFieldProxy* f = nullptr;
-    if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() == L.Table) continue;
+    if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() == L.Table) return;
     if ((p.ArgPlace = JoinIntPlace(Context, f))) p.ArgType = f->GetType();
-  }
+  };
+  for (TLevel::THashPart& p : L.HashParts) place(p);
+  for (TLevel::TAnyKey& k : L.AnyKeys) place(k.Part);
 }
 
 void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
@@ -1713,6 +1745,13 @@ void TnxSqlRowBuilder::ClearKeyedRows(TLevel& L) {
   L.HashHeads = {};
   L.HashNext = {};
   L.SortedKeys = {};
+  for (TLevel::TAnyKey& k : L.AnyKeys) {
+    k.Hashes = {};
+    k.Keyed = {};
+    k.Heads = {};
+    k.Next = {};
+  }
+  L.AnyRows = {};
   L.KeyedCharge.Release();
 }
 
@@ -1859,6 +1898,126 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
   std::string columns;
   for (const TLevel::THashPart& p : L.HashParts) columns += (columns.empty() ? "" : ", ") + p.Field->Name();
   if (GetLogging()) Log(Format("Hash join on table %s: %d rows hashed on (%s)", DisplayName(L.Table), static_cast<std::int32_t>(n),
+             columns));
+  return true;
+}
+
+namespace {
+// The OR of a factor that is a parenthesised condition of several terms, not negated; else nil.
+TnxSqlCondExp* OrOfFactor(TnxSqlCondFactor* aFactor) {
+  auto* s = dynamic_cast<TnxSqlCPSimple*>(aFactor->CondPrimary());
+  if (aFactor->FUnaryNot || !s || !s->IsBareValue() || !s->SimpleExp1()) return nullptr;
+  auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
+  TnxSqlCondExp* inner = fc && !fc->FUnaryMinus ? fc->CondExp() : nullptr;
+  return inner && inner->CondTermCount() > 1 ? inner : nullptr;
+}
+
+// More terms than this are rarely keys: their hash tables would cost more than a scan saves.
+constexpr std::size_t kMostAnyKeys = 16;
+}  // namespace
+
+bool TnxSqlRowBuilder::AnyKeysOf(TnxSqlContext* Context, std::size_t aLevel, TnxSqlCondExp* aOr,
+                                 std::vector<TLevel::TAnyKey>& aKeys) {
+  TLevel& L = FLevels[aLevel];
+  for (std::int32_t t = 0; t < aOr->CondTermCount(); ++t) {
+    TnxSqlCondTerm* term = aOr->CondTerm(t);
+    std::vector<TnxSqlCondFactor*> conjuncts;
+    for (std::int32_t f = 0; f < term->CondFactorCount(); ++f) nxSqlConjunctsOf(term->CondFactor(f), conjuncts);
+    bool found = false;
+    for (TnxSqlCondFactor* c : conjuncts) {
+      TnxSqlFieldProxy* field = nullptr;
+      TnxSqlRelOp op = roNone;
+      TnxSqlNode* arg = nullptr;
+      bool isNullTest = false;
+      if (c->FUnaryNot || !c->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
+      if (op != roEQ || isNullTest || !field || field->OwnerTable() != L.Table || field->IsBlob()) continue;
+      auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+      if (!e || !e->IsDeterministic(Context, true)) continue;
+      bool inner = false;
+      for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
+      if (inner) continue;
+      // As the hash join: integers, or texts of comparable collations (no equality with a
+      // tolerance).
+      const TnxFieldType ft = field->GetType(), at = e->GetType(Context);
+      const bool ints = nxIsIntegerFieldType(ft) && nxIsIntegerFieldType(at);
+      const bool texts = nxSqlIsTextType(ft) && nxSqlIsTextType(at);
+      if (!ints && !texts) continue;
+      TnxLocaleDescriptor* use = nullptr;
+      if (texts && !nxSqlComparableLocale(field->GetLocaleDesc(), e->GetLocaleDesc(Context), use)) continue;
+      TLevel::TAnyKey k;
+      k.Part = {field, e, texts, use};
+      aKeys.push_back(std::move(k));
+      found = true;
+      break;
+    }
+    // A term that is itself an OR of keyed terms: their keys together find its rows.
+    for (std::size_t c = 0; c < conjuncts.size() && !found; ++c) {
+      TnxSqlCondExp* nested = OrOfFactor(conjuncts[c]);
+      const std::size_t mark = aKeys.size();
+      if (nested && AnyKeysOf(Context, aLevel, nested, aKeys)) found = true;
+      else aKeys.resize(mark);
+    }
+    if (!found || aKeys.size() > kMostAnyKeys) return false;
+  }
+  return true;
+}
+
+bool TnxSqlRowBuilder::ChooseAnyHash(TnxSqlContext* Context, std::size_t aLevel) {
+  TLevel& L = FLevels[aLevel];
+  std::vector<TnxSqlCondExp*> ors;
+  for (TnxSqlCondFactor* f : L.Filters)
+    if (TnxSqlCondExp* e = OrOfFactor(f)) ors.push_back(e);
+  if (L.WholeCondition && FCondition && FCondition->CondTermCount() > 1) ors.push_back(FCondition);
+  for (TnxSqlCondExp* e : ors) {
+    std::vector<TLevel::TAnyKey> keys;
+    if (!AnyKeysOf(Context, aLevel, e, keys) || keys.empty()) continue;
+    L.AnyKeys = std::move(keys);
+    return true;
+  }
+  L.AnyKeys.clear();
+  return false;
+}
+
+bool TnxSqlRowBuilder::BuildAnyHash(TnxSqlContext* Context, TLevel& L) {
+  const std::size_t terms = L.AnyKeys.size();
+  // Per row: the record number, and per term the hash, its null mark, the chain link and about
+  // two bucket heads.
+  if (!ReadKeyedRows(Context, L, static_cast<std::int64_t>(8 + terms * (4 + 1 + 4 + 8)), [&](std::size_t) {
+        bool any = false;
+        for (TLevel::TAnyKey& k : L.AnyKeys) {
+          std::uint32_t h = 0;
+          const bool keyed = PartHash(Context, k.Part, false, h);
+          k.Hashes.push_back(keyed ? h : 0);
+          k.Keyed.push_back(keyed ? 1 : 0);
+          any = any || keyed;
+        }
+        // A row null in every term's column meets no term: it is not kept.
+        if (!any)
+          for (TLevel::TAnyKey& k : L.AnyKeys) {
+            k.Hashes.pop_back();
+            k.Keyed.pop_back();
+          }
+        return any;
+      }))
+    return false;
+  const std::size_t n = L.KeyedIDs.size();
+  std::size_t buckets = 16;
+  while (buckets < n) buckets <<= 1;
+  std::string columns;
+  for (TLevel::TAnyKey& k : L.AnyKeys) {
+    k.Mask = static_cast<std::uint32_t>(buckets - 1);
+    k.Heads.assign(buckets, kNoKeyedRow);
+    k.Next.assign(n, kNoKeyedRow);
+    // Linked from the last row to the first, so that each chain lists its rows in table order.
+    for (std::size_t i = n; i-- > 0;) {
+      if (!k.Keyed[i]) continue;
+      std::uint32_t& head = k.Heads[k.Hashes[i] & k.Mask];
+      k.Next[i] = head;
+      head = static_cast<std::uint32_t>(i);
+    }
+    columns += (columns.empty() ? "(" : ") or (") + k.Part.Field->Name();
+  }
+  if (GetLogging()) Log(Format("Hash join on table %s: %d rows hashed on %s)", DisplayName(L.Table), static_cast<std::int32_t>(n),
              columns));
   return true;
 }
@@ -2026,7 +2185,7 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     L.KeyPartTypes[p] = f->GetType();
   }
   LayOutWalk(L);
-  const bool keyed = L.Access == laHash || L.Access == laSorted;
+  const bool keyed = L.Access == laHash || L.Access == laSorted || L.Access == laHashAny;
   for (TnxSqlCondFactor* f : L.Filters) {
     // Every keyed row passed these when it was keyed; every row of a key range equals its integers.
     if (keyed && std::find(L.BuildFilters.begin(), L.BuildFilters.end(), f) != L.BuildFilters.end()) continue;
@@ -2744,6 +2903,32 @@ bool TnxSqlRowBuilder::RunLevel(std::size_t aLevel) {
       }
       break;
     }
+    case laHashAny: {
+      // The rows of each term's bucket; a row that meets several terms (or is in several buckets
+      // by a hash alike) is taken once, the rows in table order as one bucket gives them.
+      std::vector<std::uint32_t>& rows = L.AnyRows;
+      rows.clear();
+      bool several = false;
+      for (const TLevel::TAnyKey& k : L.AnyKeys) {
+        std::uint32_t h = 0;
+        if (!PartHash(FContext, k.Part, true, h)) continue;
+        const std::size_t before = rows.size();
+        for (std::uint32_t i = k.Heads[h & k.Mask]; i != kNoKeyedRow; i = k.Next[i])
+          if (k.Hashes[i] == h) rows.push_back(i);
+        several = several || (before > 0 && rows.size() > before);
+      }
+      if (several) {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+      }
+      TLentKeyedRow lent(L);
+      for (std::size_t r = 0; r < rows.size() && go; ++r) {
+        if (L.Refetch) Refetch(L, rows[r]);
+        else lent.Point(rows[r]);
+        go = onRow();
+      }
+      break;
+    }
     case laSorted: {
       TJoinKey key;
       if (!ArgKey(FContext, L.KeyArg, true, key)) break;
@@ -2837,10 +3022,12 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       L.Table->SetIndex(L.IndexName);
     if (L.MergeOuter) L.Table->SetIndex(L.MergeOuterIndex);
     bool built = true;
-    if (L.Access == laHash) PlaceHashParts(Context, L);
-    if (L.Access == laHash || L.Access == laSorted) {
+    if (L.Access == laHash || L.Access == laHashAny) PlaceHashParts(Context, L);
+    if (L.Access == laHash || L.Access == laSorted || L.Access == laHashAny) {
       try {
-        built = L.Access == laHash ? BuildHash(Context, L) : BuildSorted(Context, L);
+        built = L.Access == laHash      ? BuildHash(Context, L)
+                : L.Access == laHashAny ? BuildAnyHash(Context, L)
+                                        : BuildSorted(Context, L);
       } catch (const std::bad_alloc&) {
         // Memory the estimate allowed but the process could not give: the join reads by scans.
         ClearKeyedRows(L);
@@ -2848,7 +3035,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
       }
     }
     if (!built) {
-      if (GetLogging()) Log(Format("%s join declined for table %s: not enough memory", L.Access == laHash ? "Hash" : "Sorted",
+      if (GetLogging()) Log(Format("%s join declined for table %s: not enough memory", L.Access == laSorted ? "Sorted" : "Hash",
                  DisplayName(L.Table)));
       L.Access = laScan;
       LevelAccess[i] = laScan;
@@ -2856,7 +3043,7 @@ void TnxSqlRowBuilder::Prepare(TnxSqlContext* Context, bool UseIndex, TnxSqlOute
   }
   bool anyHash = false, anyIndex = false, anyMerge = false;
   for (const TLevel& L : FLevels) {
-    anyHash = anyHash || L.Access == laHash;
+    anyHash = anyHash || L.Access == laHash || L.Access == laHashAny;
     anyIndex = anyIndex || L.Access == laIndexRange || L.Access == laIndexInterval || L.Access == laIndexList || L.Access == laSorted;
     anyMerge = anyMerge || L.Access == laMerge;
   }

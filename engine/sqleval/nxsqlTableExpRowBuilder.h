@@ -12,7 +12,10 @@
 // the equality and the inner table has an index on its side, by walking both indices side by side
 // (the merge join). A level none of these serve, tied to the outer levels by equalities all the same
 // (dates, which no hash takes; texts with the hash join switched off), gets indices over those
-// columns made for the run (automatic join indices, below). Filters of one source (the WHERE's
+// columns made for the run (automatic join indices, below). A level tied to the outer levels only
+// by an OR whose every term has such an equality (t.a = o.x OR t.b = o.x) reads the rows of a hash
+// table per term, each candidate once, or, where one indexed column is every term's, that index at
+// each term's value. Filters of one source (the WHERE's
 // conditions on a join's kept side) are tested where that source is read, before the join grows.
 // Left, right and full outer joins of two sources complete their rows with nulls. Every plan gives the same rows: index ranges and hash buckets only narrow the
 // candidates, and the condition decides every row.
@@ -70,7 +73,12 @@ private:
 // laSorted: with the hash join switched off, the rows of a table without a usable index sorted once
 // by an integer key and found by a binary search per outer row (an automatic join index).
 // laIndexList: an index on a column read at each value of an IN list of known values.
-enum TnxSqlLevelAccess : std::uint8_t { laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted, laIndexList };
+// laHashAny: an OR whose every term binds a column of the level by an equality to a value known
+// before it (t.a = o.x OR t.b = o.x): a hash table of the level's rows per term, each on its
+// term's column; an outer row's candidates are the rows of every term's bucket, each once.
+enum TnxSqlLevelAccess : std::uint8_t {
+  laScan, laIndexRange, laHash, laMerge, laIndexInterval, laSorted, laIndexList, laHashAny
+};
 
 // One value of an integer expression laid out flat, as the expression's own integer loop reads
 // it: a column of a level's record (its place and type, negated where the factor is), or an
@@ -344,6 +352,19 @@ private:
       TnxFieldType ArgType = nxtBoolean;
     };
     std::vector<THashPart> HashParts;
+    // laHashAny: per term of the OR its equality's column and value, and a hash table of the
+    // keyed rows on that column (rows whose column is null are in none of its chains). The
+    // keyed rows are shared by the terms.
+    struct TAnyKey {
+      THashPart Part;
+      std::vector<std::uint32_t> Hashes;
+      std::vector<std::uint8_t> Keyed;
+      std::vector<std::uint32_t> Heads, Next;
+      std::uint32_t Mask = 0;
+    };
+    std::vector<TAnyKey> AnyKeys;
+    // laHashAny: the candidates of one outer row, kept between rows so that none allocates them.
+    std::vector<std::uint32_t> AnyRows;
     // laHash and laSorted: the filters that read this level's table alone, decided once while its
     // keyed rows are read (a row they refuse is never keyed) rather than for every partner.
     std::vector<TnxSqlCondFactor*> BuildFilters;
@@ -518,6 +539,16 @@ private:
   // The record places of a hash level's integer parts (THashPart::FieldPlace, ArgPlace).
   void PlaceHashParts(TnxSqlContext* Context, TLevel& L);
   bool BuildHash(TnxSqlContext* Context, TLevel& L);
+  // laHashAny: the equalities of an OR, one per term, each binding a column of level aLevel to a
+  // value known before the level is read and hashable as the hash join takes it; false (aKeys
+  // incomplete) when a term has none.
+  bool AnyKeysOf(TnxSqlContext* Context, std::size_t aLevel, TnxSqlCondExp* aOr, std::vector<TLevel::TAnyKey>& aKeys);
+  // Whether level aLevel can be read through a hash per term of an OR among its filters (or of
+  // its whole condition): sets AnyKeys.
+  bool ChooseAnyHash(TnxSqlContext* Context, std::size_t aLevel);
+  bool BuildAnyHash(TnxSqlContext* Context, TLevel& L);
+  // The hash of one key part of the current row, or (aOuter) of the outer rows; false for a null.
+  bool PartHash(TnxSqlContext* Context, const TLevel::THashPart& p, bool aOuter, std::uint32_t& aHash);
   bool BuildSorted(TnxSqlContext* Context, TLevel& L);
   // The join key of a row: an integer (IntKey) or a text's value (TextKey).
   struct TJoinKey {

@@ -6,6 +6,7 @@
 // that read through an index must read fewer records than the scans they replace.
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
@@ -709,6 +710,172 @@ TEST_F(PlanDifferential, ASubQueryOfTheQueryTwoLevelsUpRunsOncePerItsRow) {
     EXPECT_EQ(RunOurs(Tables(text, "_ix"), Context.get()).Rows, want);
     EXPECT_EQ(RunOurs(Tables(text, "_ix"), Switched.get()).Rows, want);
   }
+}
+
+
+// Laps between two crossings and the crossings, as the street register keeps them: laps(id, c1,
+// c2, k, street) with Null crossings, laps whose two crossings are one (a row that meets both
+// terms of an OR) and crossing numbers that no crossing has; crossings(id, num, main, second) with
+// numbers held twice and Null. laps_ix has an index on (c1, c2), crossings_ix one on num. The same
+// rows on SQLite.
+class OrKeyJoins : public PlanDifferential {
+protected:
+  void MakeLaps(unsigned aSeed, int aLaps, int aCrossings) {
+    std::mt19937 rng(aSeed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    static const char* const streets[] = {"Lesní", "Hlavní", "Polní", "Krátká", "K lesu"};
+    std::vector<std::vector<TVariant>> laps, crossings;
+    for (int i = 1; i <= aLaps; ++i) {
+      const int c1 = pick(aCrossings + 20);
+      const int c2 = pick(15) == 0 ? c1 : c1 + 1 + pick(3);
+      laps.push_back({i, pick(20) == 0 ? TVariant::Null() : TVariant(c1), pick(20) == 0 ? TVariant::Null() : TVariant(c2),
+                      pick(10) == 0 ? TVariant::Null() : TVariant(pick(10)),
+                      pick(12) == 0 ? TVariant::Null() : TVariant(streets[pick(5)])});
+    }
+    for (int i = 1; i <= aCrossings; ++i) {
+      const TVariant num = pick(30) == 0 ? TVariant::Null() : TVariant(i % 17 == 0 ? i - 1 : i);
+      crossings.push_back({i, num, TVariant(streets[pick(5)]), pick(6) == 0 ? TVariant::Null() : TVariant(streets[pick(5)])});
+    }
+    for (const std::string sfx : {"", "_ix"}) {
+      ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE laps" + sfx + " (id INTEGER, c1 INTEGER, c2 INTEGER, k INTEGER, street VARCHAR(12));"
+                                    "CREATE TABLE crossings" + sfx + " (id INTEGER, num INTEGER, main VARCHAR(12), other VARCHAR(12))"),
+                "");
+      Fill("laps" + sfx, laps);
+      Fill("crossings" + sfx, crossings);
+    }
+    ASSERT_EQ(StatementExec(Stmt, "CREATE INDEX ix_laps_key ON laps_ix (c1, c2); CREATE INDEX ix_crossings_num ON crossings_ix (num)"), "");
+    Lite.Exec("CREATE TABLE laps (id INTEGER, c1 INTEGER, c2 INTEGER, k INTEGER, street TEXT)");
+    Lite.Exec("CREATE TABLE crossings (id INTEGER, num INTEGER, main TEXT, other TEXT)");
+    Lite.Exec("CREATE INDEX lite_c1 ON laps (c1); CREATE INDEX lite_c2 ON laps (c2); CREATE INDEX lite_num ON crossings (num)");
+    auto lit = [](const TVariant& v) {
+      if (v.IsNull()) return std::string("NULL");
+      if (v.IsOrdinal()) return std::to_string(v.AsInt64());
+      return "'" + v.AsString() + "'";
+    };
+    for (const auto& [name, rows] : {std::pair<std::string, const std::vector<std::vector<TVariant>>*>{"laps", &laps},
+                                     {"crossings", &crossings}}) {
+      Lite.Exec("BEGIN");
+      for (const auto& r : *rows) {
+        std::string values;
+        for (const TVariant& v : r) values += (values.empty() ? "" : ",") + lit(v);
+        Lite.Exec("INSERT INTO " + name + " VALUES (" + values + ")");
+      }
+      Lite.Exec("COMMIT");
+    }
+  }
+  static std::string Named(std::string aText, const std::string& aSuffix) {
+    for (const auto& [key, name] : {std::pair<std::string, std::string>{"{L}", "laps"}, {"{C}", "crossings"}})
+      for (std::size_t p; (p = aText.find(key)) != std::string::npos;) aText.replace(p, key.size(), name + aSuffix);
+    return aText;
+  }
+};
+
+// A join whose condition is an OR of equalities between the two sides finds each outer row's
+// partners through a hash per term instead of testing every pair: the same rows as SQLite (a pair
+// that meets two terms once, an outer join's unmatched rows once, Null keys matching nothing), with
+// and without the indices and with the hash join switched off, reading far fewer records than the
+// pairs. A term without an equality to the other side leaves the join to test every pair.
+TEST_F(OrKeyJoins, AnOrOfKeyEqualitiesFindsThePartnersByKey) {
+  constexpr int kLaps = 900, kCrossings = 360;
+  MakeLaps(41u, kLaps, kCrossings);
+  // Keyed: the plan reads the inner side by a key per term (a hash per term, or the index of a
+  // column every term binds at each term's value).
+  struct TCase {
+    const char* Text;
+    bool Keyed;
+  } cases[] = {
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR c.num = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON (c.num = l.c1) OR (c.num = l.c2)", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON (l.c1 = c.num OR l.c2 = c.num) AND l.k > 5", true},
+      {"SELECT c.id, l.id FROM {C} c LEFT JOIN {L} l ON (c.num = l.c1) OR (c.num = l.c2)", true},
+      {"SELECT l.id, c.id FROM {L} l LEFT JOIN {C} c ON c.num = l.c1 OR c.num = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c RIGHT JOIN {L} l ON c.num = l.c1 OR c.num = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c LEFT JOIN {L} l ON (c.num = l.c1 OR c.num = l.c2) AND l.k = 3", true},
+      {"SELECT c.id FROM {C} c LEFT JOIN {L} l ON c.num = l.c1 OR c.num = l.c2 WHERE l.id IS NULL", true},
+      // The register's form: the crossings of the laps, grouped.
+      {"SELECT c.id, c.main FROM {C} c LEFT JOIN {L} l ON (c.num=l.c1)or(c.num=l.c2) WHERE (not(l.c1 is null))"
+       "and(c.main=l.street) GROUP BY c.id, c.main",
+       true},
+      {"SELECT COUNT(*), COUNT(l.id) FROM {C} c LEFT JOIN {L} l ON c.num = l.c1 OR c.num = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR c.num = l.c2 OR c.num = l.k", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON (c.num = l.c1 AND l.k < 4) OR c.num + 1 = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR (c.num = l.c2 OR c.num - 1 = l.c2)", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR l.k = 3 WHERE c.id < 40", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.main = l.street OR c.other = l.street WHERE c.id < 30", true},
+      {"SELECT c.id, l.id FROM {C} c, {L} l WHERE c.num = l.c1 OR c.num = l.c2", true},
+      {"SELECT c.id, l.id FROM {C} c, {L} l WHERE (c.num = l.c1 OR c.num = l.c2) AND c.id < 300 AND l.k <> 2", true},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR l.k > c.id WHERE c.id < 10", false},
+      {"SELECT c.id, l.id FROM {C} c JOIN {L} l ON c.num = l.c1 OR NOT (c.num <> l.c2) WHERE c.id < 10", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::vector<std::string> want = Lite.Rows(Named(c.Text, ""));
+    std::sort(want.begin(), want.end());
+    EXPECT_FALSE(want.empty());
+    const TRun indexed = RunOurs(Named(c.Text, "_ix"), Context.get());
+    const TRun bare = RunOurs(Named(c.Text, ""), Context.get());
+    const TRun indexedNoHash = RunOurs(Named(c.Text, "_ix"), NoHash.get());
+    const TRun pairs = RunOurs(Named(c.Text, ""), NoHash.get());
+    EXPECT_EQ(indexed.Rows, want) << indexed.Plan;
+    EXPECT_EQ(bare.Rows, want) << bare.Plan;
+    EXPECT_EQ(indexedNoHash.Rows, want) << indexedNoHash.Plan;
+    EXPECT_EQ(pairs.Rows, want) << pairs.Plan;
+    auto keyed = [](const TRun& r) {
+      return (r.Plan.find("hash on (") != std::string::npos && r.Plan.find(") or (") != std::string::npos) ||
+             r.Plan.find("at each value of a list on (num)") != std::string::npos;
+    };
+    EXPECT_EQ(keyed(indexed), c.Keyed) << indexed.Plan;
+    EXPECT_EQ(keyed(bare), c.Keyed) << bare.Plan;
+    if (!c.Keyed) continue;
+    // Each side read once or twice, and each candidate pair once: about the rows, not the pairs.
+    const auto bound = static_cast<std::int64_t>(4 * (kLaps + kCrossings) + 3 * want.size());
+    EXPECT_LT(indexed.Read, bound) << indexed.Plan;
+    EXPECT_LT(bare.Read, bound) << bare.Plan;
+    EXPECT_LT(bare.Read, pairs.Read) << pairs.Plan;
+  }
+  // A full join (which SQLite's build here may lack) keeps either side's rows without partner
+  // once: the same rows by the hash per term as by testing every pair.
+  for (const char* text : {"SELECT c.id, l.id FROM {C} c FULL JOIN {L} l ON c.num = l.c1 OR c.num = l.c2",
+                           "SELECT c.id, l.id FROM {C} c FULL JOIN {L} l ON (c.num = l.c1 OR c.num = l.c2) AND l.k < 5"}) {
+    SCOPED_TRACE(text);
+    const TRun keyed = RunOurs(Named(text, ""), Context.get());
+    const TRun pairs = RunOurs(Named(text, ""), NoHash.get());
+    EXPECT_EQ(keyed.Rows, pairs.Rows);
+    EXPECT_GT(keyed.Rows.size(), static_cast<std::size_t>(kLaps));
+    EXPECT_NE(keyed.Plan.find("hash on (c1) or (c2)"), std::string::npos) << keyed.Plan;
+  }
+}
+
+// The crossings of many laps, as the register asks them (a lap's crossings numbered along its
+// street, every crossing shared by two laps): each crossing's partners are looked up, so the
+// records read grow with the rows, not with their pairs. KORVI_TEST_OR_JOIN_LAPS sets another
+// count of laps.
+TEST_F(OrKeyJoins, TheCrossingsOfManyLapsReadEachRowAFewTimes) {
+  const char* v = std::getenv("KORVI_TEST_OR_JOIN_LAPS");
+  const int laps = v && std::atoi(v) > 0 ? std::atoi(v) : 5000;
+  std::vector<std::vector<TVariant>> lapRows, crossingRows;
+  for (int i = 0; i < laps; ++i) {
+    const int street = i / 20, at = i % 20;
+    lapRows.push_back({i + 1, street * 21 + at, street * 21 + at + 1, at % 10, TVariant("Lesní")});
+  }
+  const int crossings = (laps / 20 + 1) * 21;
+  for (int i = 0; i < crossings; ++i) crossingRows.push_back({i + 1, i, TVariant("Lesní"), TVariant::Null()});
+  ASSERT_EQ(StatementExec(Stmt, "CREATE TABLE laps (id INTEGER, c1 INTEGER, c2 INTEGER, k INTEGER, street VARCHAR(12));"
+                                "CREATE TABLE crossings (id INTEGER, num INTEGER, main VARCHAR(12), other VARCHAR(12));"
+                                "CREATE UNIQUE INDEX ix_laps_key ON laps (c1, c2)"),
+            "");
+  Fill("laps", lapRows);
+  Fill("crossings", crossingRows);
+  const std::string text =
+      "SELECT c.num, COUNT(*) FROM crossings c LEFT JOIN laps l ON (c.num=l.c1)or(c.num=l.c2) WHERE (not(l.c1 is null))"
+      "and(c.main=l.street) GROUP BY c.num";
+  const TRun got = RunOurs(text, Context.get());
+  // Every lap's two crossings: a crossing inside a street has two laps, its ends one.
+  ASSERT_EQ(got.Rows.size(), static_cast<std::size_t>(laps / 20 * 21 + (laps % 20 ? laps % 20 + 1 : 0)));
+  std::int64_t pairs = 0;
+  for (const std::string& r : got.Rows) pairs += std::atoll(r.substr(r.find('|') + 1).c_str());
+  EXPECT_EQ(pairs, 2 * static_cast<std::int64_t>(laps));
+  EXPECT_LT(got.Read, 6 * static_cast<std::int64_t>(laps + crossings)) << got.Plan;
 }
 
 }  // namespace
