@@ -228,11 +228,18 @@ void TStnBrowser::InvertAllClick() {
   if (count > 0) {
     const std::size_t size = std::size_t(cursor->GetRecordSize());
     std::vector<std::uint8_t> block(size * InvertBlock, 0);
+    // A block of records is inverted in one transaction of the selection's database: one at a
+    // time, each change was a commit of its own (the block's coding and sync each time, most of
+    // an inversion of many laps). An interruption still keeps the blocks done.
+    const Ref<IjivDataSource> selection = FSelection->FetchDataSource();
+    const Ref<IjivDatabase> db = selection ? selection->GetDatabase() : nullptr;
+    bool own = false;
     ProgressStart(pmProgress, count, FInvertCaption, "Chcete skutečně přerušit průběh?");
     try {
       cursor->First();
       int read = 0;
       while (cursor->RecordsRead(block.data(), InvertBlock, read, true, rdForward) && read > 0) {
+        own = db && !db->TransactionInProgress() && db->TransactionStart(false);
         for (int i = 0; i < read; ++i) {
           const std::uint8_t* rec = block.data() + size * std::size_t(i);
           if (FSelection->RecordExists(rec))
@@ -240,10 +247,19 @@ void TStnBrowser::InvertAllClick() {
           else
             FSelection->RecordWrite(rec);
         }
+        if (own) {
+          own = false;
+          if (!db->TransactionCommit()) {
+            db->TransactionRollback();
+            MessageError("Výběr nelze zapsat, inverze výběru byla přerušena");
+            break;
+          }
+        }
         ProgressIncrement(read);
         if (ProgressInterrupted()) break;
       }
     } catch (...) {
+      if (own) db->TransactionRollback();
       ProgressDone();
       throw;
     }
