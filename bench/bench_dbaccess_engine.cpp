@@ -166,9 +166,10 @@ void BM_RecordsAdd(benchmark::State& state) {
 // aim: 1.0
 BENCHMARK(BM_RecordsAdd)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The argument is our memory limit; SQLite runs alike under both, so that each has its twin.
-void BM_RecordsAdd_Sqlite(benchmark::State& state) {
-  TSqliteSide side(static_cast<int>(state.range(0)), sqlitepeer::TMode::Durable);
+// SQLite's side of the add in a mode of its own; the argument is our memory limit, under which
+// SQLite runs alike, so that each of ours has its twin.
+void SqliteAdd(benchmark::State& state, sqlitepeer::TMode Mode) {
+  TSqliteSide side(static_cast<int>(state.range(0)), Mode);
   for (auto _ : state) {
     state.PauseTiming();
     side.Empty();
@@ -177,21 +178,14 @@ void BM_RecordsAdd_Sqlite(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRows);
 }
+
+void BM_RecordsAdd_Sqlite(benchmark::State& state) { SqliteAdd(state, sqlitepeer::TMode::Durable); }
 BENCHMARK(BM_RecordsAdd_Sqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A second reading without a twin: SQLite's batches not synced (synchronous=OFF, its journal in
 // memory), which a store that may lose its last batches or tear at a cut would choose; the pair
 // compared ours with it until a trace of ours showed a sync of the journal every commit.
-void BM_RecordsAddUnsynced_Sqlite(benchmark::State& state) {
-  TSqliteSide side(static_cast<int>(state.range(0)), sqlitepeer::TMode::Unsynced);
-  for (auto _ : state) {
-    state.PauseTiming();
-    side.Empty();
-    state.ResumeTiming();
-    side.Fill();
-  }
-  state.SetItemsProcessed(state.iterations() * kRows);
-}
+void BM_RecordsAddUnsynced_Sqlite(benchmark::State& state) { SqliteAdd(state, sqlitepeer::TMode::Unsynced); }
 BENCHMARK(BM_RecordsAddUnsynced_Sqlite)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RecordsRead(benchmark::State& state) {
