@@ -348,30 +348,6 @@ sleep 1
 step viewer-open
 cp "$last_shot" "$artifacts/$route-viewer.png"
 
-# The toolbar's last button shows the playing film over the whole screen (the test picture's
-# colours fill the map's part of it); Esc brings it back into the viewer. Done before the mark is
-# followed: the mark crosses the view within seconds, and the pause below must catch it there. The
-# button waits for the film to play, so it is pressed until the picture covers the screen (over the
-# screen, the picture takes the clicks).
-eval "$(xdotool getwindowgeometry --shell "$viewer")"
-full=0
-for _ in $(seq 10); do
-  click_at $((X + 404)) $((Y + 487))
-  sleep 2
-  step full-screen
-  full=$(lap_pixels)
-  [ "$full" -gt 150000 ] && break
-done
-cp "$last_shot" "$artifacts/$route-full-screen.png"
-echo "coloured pixels of the map's part with the film over the screen: $full"
-[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
-xdotool key Escape
-sleep 2
-step full-screen-left
-windowed=$(lap_pixels)
-echo "coloured pixels of the map's part after Esc: $windowed"
-[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
-
 # The mark (its red arrow, unlike the laps' dark red and the identified lap's magenta) in the
 # map's band about the identified lap: "<pixels> <mean column>", "0 -1" when none.
 mark_at() {
@@ -398,6 +374,23 @@ echo "the mark at column $mark, a second later at $mark2 ($n2 pixels)"
 moved=$((mark2 - mark))
 [ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
 direction=$((moved > 0 ? 1 : -1))
+
+# The toolbar's last button shows the playing film over the whole screen (the test picture's
+# colours fill the map's part of it); Esc brings it back into the viewer.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+click_at $((X + 404)) $((Y + 487))
+sleep 2
+step full-screen
+cp "$last_shot" "$artifacts/$route-full-screen.png"
+full=$(lap_pixels)
+echo "coloured pixels of the map's part with the film over the screen: $full"
+[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
+xdotool key Escape
+sleep 2
+step full-screen-left
+windowed=$(lap_pixels)
+echo "coloured pixels of the map's part after Esc: $windowed"
+[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
 
 # The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
 # along the lap: the film seeks there, its picture changes and stays.
