@@ -207,12 +207,6 @@ TShareServer DefaultShareServer() {
 
 std::string& ShareDllSearchPath() { return ActiveShareDllPath(); }
 
-std::string& InstalledShareDllsFile() { return InstalledSharedObjectsList(); }
-
-bool InstalledShareDllDigest(const std::string& FileName, std::string& Digest) {
-  return InstalledSharedObjectDigest(FileName, Digest);
-}
-
 TSharingCache::TSharingCache() : FServer(DefaultShareServer()) {}
 TSharingCache::~TSharingCache() = default;
 
@@ -295,7 +289,7 @@ std::shared_ptr<TShareLibrary> TSharingCache::LoadLibrary(const std::string& Fil
   auto it = Registry().find(AnsiUpperCase(FileName));
   const bool builtIn = it != Registry().end() && it->second;
   std::string digest;
-  const bool installed = !builtIn && InstalledShareDllDigest(FileName, digest);
+  const bool installed = !builtIn && InstalledSharedObjectDigest(FileName, digest);
   std::error_code ec;
   for (const std::string& folder : SearchFolders()) {
     // A library file is never looked for under its bare name (that would let the loader's own

@@ -83,11 +83,7 @@ TShareServer DefaultShareServer();
 // connection file, as the log-in took it); relative folders lie below the executable's folder.
 std::string& ShareDllSearchPath();
 
-// The list of installed library files; empty, "share-dlls.lst" in the program's folder. The
-// digest a line gives for the file name (letter case ignored), lower-case hex; false without one,
-// or when the list or its folder may be written by others than its owner.
-std::string& InstalledShareDllsFile();
-bool InstalledShareDllDigest(const std::string& FileName, std::string& Digest);
+// The list of installed library files and their digests: base/R_SharedObject.h.
 
 struct TSharingCacheRec {
   std::string AppIdent;

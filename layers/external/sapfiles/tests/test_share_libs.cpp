@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "base/R_SharedObject.h"
 #include "layers/external/sapfiles/R_ShareLibs.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjLine.h"
@@ -346,15 +347,15 @@ protected:
     std::filesystem::permissions(Dir, std::filesystem::perms::owner_all);
     std::filesystem::permissions(Dir / "libs", std::filesystem::perms::owner_all);
     std::filesystem::copy_file(KORVI_SHARE_STUB, Dir / "libs" / "ZelenShare.dll");
-    KeptList = InstalledShareDllsFile();
-    InstalledShareDllsFile() = (Dir / "share-dlls.lst").string();
+    KeptList = InstalledSharedObjectsList();
+    InstalledSharedObjectsList() = (Dir / "share-dlls.lst").string();
     ShareDllSearchPath() = (Dir / "libs").string();
     Apps["ZELEN"] = "Zelen";
     Apps["NEZELEN"] = "Zelen";
   }
   void TearDown() override {
     Cache.ClearCache();
-    InstalledShareDllsFile() = KeptList;
+    InstalledSharedObjectsList() = KeptList;
     std::filesystem::remove_all(Dir);
     ShareLibs::TearDown();
   }
