@@ -4,6 +4,8 @@
 // 1920 x 1080 view at 1:5 000 (96 dpi), written into a graphic file as the vector layer and the
 // reference layer read it, and painted with bare QPainter as their twins paint it.
 
+#include <benchmark/benchmark.h>
+
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
@@ -12,6 +14,7 @@
 #include <QPen>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -291,5 +294,40 @@ private:
   QPoint FBaseline;
   QPen FOutline, FTreeMark;
 };
+
+// The peer of a layer's redraw of the scene: bare QPainter drawing the same shapes in the layers'
+// order of kinds within a level (areas, lines, texts, points), the texts made once outside the
+// timing; the image's ink is the case's counter, the picture dumped under DumpName.
+inline int SceneKindRank(int Kind) { return Kind == 3 ? 0 : Kind == 2 ? 1 : Kind == 4 ? 2 : 3; }
+
+inline void PaintSceneQt(benchmark::State& State, const char* DumpName) {
+  std::vector<const TShape*> order;
+  for (const TShape& s : Scene()) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), [](const TShape* A, const TShape* B) {
+    if (A->Level != B->Level) return A->Level < B->Level;
+    return SceneKindRank(A->Kind) < SceneKindRank(B->Kind);
+  });
+  std::vector<QString> texts(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) texts[i] = QString::fromStdString(order[i]->Text);
+  const TScenePainter painter;
+  QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+  QPolygon poly;
+  for (auto _ : State) {
+    img.fill(0xFFFFFFFFu);
+    QPainter p(&img);
+    p.setFont(painter.Font());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const TShape& s = *order[i];
+      poly.resize(static_cast<int>(s.Points.size()));
+      for (std::size_t j = 0; j < s.Points.size(); ++j)
+        poly[static_cast<int>(j)] = TScenePainter::Px(s.Points[j].Y, s.Points[j].X);
+      painter.Paint(p, s.Kind, s.Color, poly, texts[i]);
+    }
+    p.end();
+    benchmark::ClobberMemory();
+  }
+  State.counters["ink"] = Ink(img);
+  Dump(img, DumpName);
+}
 
 }  // namespace korvi::grfscene

@@ -140,38 +140,8 @@ void BM_RefRedraw100k(benchmark::State& State) {
 // aim: 1.5
 BENCHMARK(BM_RefRedraw100k)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
-// The layer's order of kinds within a level: areas, lines, texts, points.
-int KindRank(int Kind) { return Kind == 3 ? 0 : Kind == 2 ? 1 : Kind == 4 ? 2 : 3; }
-
-void BM_RefRedraw100k_Qt(benchmark::State& State) {
-  std::vector<const TShape*> order;
-  for (const TShape& s : Scene()) order.push_back(&s);
-  std::stable_sort(order.begin(), order.end(), [](const TShape* A, const TShape* B) {
-    if (A->Level != B->Level) return A->Level < B->Level;
-    return KindRank(A->Kind) < KindRank(B->Kind);
-  });
-  std::vector<QString> texts(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) texts[i] = QString::fromStdString(order[i]->Text);
-  const TScenePainter painter;
-  QImage img(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-  QPolygon poly;
-  for (auto _ : State) {
-    img.fill(0xFFFFFFFFu);
-    QPainter p(&img);
-    p.setFont(painter.Font());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const TShape& s = *order[i];
-      poly.resize(static_cast<int>(s.Points.size()));
-      for (std::size_t j = 0; j < s.Points.size(); ++j)
-        poly[static_cast<int>(j)] = TScenePainter::Px(s.Points[j].Y, s.Points[j].X);
-      painter.Paint(p, s.Kind, s.Color, poly, texts[i]);
-    }
-    p.end();
-    benchmark::ClobberMemory();
-  }
-  State.counters["ink"] = Ink(img);
-  Dump(img, "reference_qt");
-}
+// The same shapes painted by bare QPainter in the layer's order of kinds (GrfSceneKit.h).
+void BM_RefRedraw100k_Qt(benchmark::State& State) { PaintSceneQt(State, "reference_qt"); }
 BENCHMARK(BM_RefRedraw100k_Qt)->Unit(benchmark::kMillisecond)->MinWarmUpTime(1)->MinTime(3);
 
 // --- the shapefile import ------------------------------------------------------------------------
