@@ -9,21 +9,11 @@
 #include <vector>
 
 #include "dbaccess/tables/F_BrwMulti.h"
+#include "economics/R_CompanyClip.h"
 #include "economics/S_CompanyFile.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 
 namespace korvi {
-
-// The clipboard format of company records.
-inline constexpr const char* CompanyClipFormat = "QELD companies";
-
-// The clipboard form of one company: the table's version (minor, major), the count (1, 32-bit
-// little-endian) and the record in the record-stream form of the data source.
-std::vector<std::uint8_t> CompanyClipBytes(const Ref<IjivDataSource>& Source, const TCompanyRec& Rec);
-// What the form holds: 0 and the record; 1 an older, 2 a newer version; -1 not the form (too
-// short, no record, or a record that does not read within the bytes).
-int CompanyFromClipBytes(const Ref<IjivDataSource>& Source, const std::vector<std::uint8_t>& Bytes,
-                         TCompanyRec& Rec, std::uint32_t& Count);
 
 class TBrwCompanyFile : public TbrwMulti {
 public:
