@@ -150,9 +150,10 @@ TSharingDlg::TSharingDlg(QWidget* Owner, const std::string& Title, const Ref<TMa
   trvDat = List(dat, "trvDat",
                 {QString::fromUtf8("Databáze"), QString::fromUtf8("Tabulka nebo SQL"), QString::fromUtf8("Vrstva"),
                  QString::fromUtf8("Maska")});
-  trvDat->setColumnWidth(0, 220);
-  trvDat->setColumnWidth(1, 180);
-  trvDat->setColumnWidth(2, 120);
+  // Wide enough for "Databáze vybraného grafického souboru (<database>)".
+  trvDat->setColumnWidth(0, 300);
+  trvDat->setColumnWidth(1, 150);
+  trvDat->setColumnWidth(2, 110);
   trvDat->setEditTriggers(QAbstractItemView::NoEditTriggers);
   datLay->addWidget(trvDat, 1);
   auto* datBtns = new QHBoxLayout;
