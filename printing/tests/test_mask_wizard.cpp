@@ -243,7 +243,7 @@ TEST_F(MaskWizardStore, AMaskDesignedOverATableIsSavedUnderItsNameAndReopened) {
   EXPECT_EQ(Stored("stromy"), saved);
 }
 
-TEST_F(MaskWizardStore, WithoutANameOrAWritableStoreNothingIsSavedAndTheDesignerStays) {
+TEST_F(MaskWizardStore, WithoutANameOrAWritableStoreOrOverAnotherMaskNothingIsSavedAndTheDesignerStays) {
   for (const bool refuse : {false, true}) {
     Store->RefuseWrites = refuse;
     std::string name = refuse ? "pasport" : "";
@@ -258,6 +258,20 @@ TEST_F(MaskWizardStore, WithoutANameOrAWritableStoreNothingIsSavedAndTheDesigner
     EXPECT_TRUE(Store->Data.empty());
     EXPECT_EQ(name, refuse ? "pasport" : "");
   }
+  // Another mask's name is taken only when the user agrees to replace that mask (here: not).
+  Store->RefuseWrites = false;
+  Store->Data[{tmDbMask, "SGF", tacCommon, "jiny"}] = "jina maska";
+  std::string name = "pasport";
+  bool stayed = false;
+  EXPECT_FALSE(Design(name, "Trees", [&](TfrmMaskWizard& d) {
+    d.NameEdit()->setText(QStringLiteral("jiny"));
+    QTest::mouseClick(d.OkButton(), Qt::LeftButton);
+    stayed = d.isVisible();
+  }));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(name, "pasport");
+  EXPECT_EQ(Store->Data.size(), 1u);
+  EXPECT_EQ((Store->Data[{tmDbMask, "SGF", tacCommon, "jiny"}]), "jina maska");
 }
 
 TEST_F(MaskWizardStore, AQueryGivesItsColumnsAndOnlyOneSelectIsRun) {
