@@ -18,9 +18,15 @@
 
 #include <algorithm>
 
+#include "dbaccess/R_JIV.h"
+#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/S_Template.h"
 #include "printing/C_MaskWizard.h"
 #include "printing/M_Print.h"
+#include "printing/R_MaskCodeList.h"
 #include "printing/R_ReportOutput.h"
+#include "rtl/Format.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -29,6 +35,20 @@ namespace {
 
 const char* const KindCaptions[MaskControlKindCount] = {"Popisek", "Text", "Číslo", "Datum",
                                                         "Zaškrtávací pole", "Seznam", "Poznámka"};
+
+constexpr int MaskQueryTimeOutMs = 60000;
+
+bool IsMaskSourceQuery(const std::string& Text) {
+  const std::string u = UpperCase(Text);
+  return u.find("SELECT") != std::string::npos && u.find("FROM") != std::string::npos;
+}
+
+// The object whose record a query reads is known only when the mask shows it; the designer needs
+// the query's columns alone, which the placeholders' values do not change.
+std::string WithoutObjectPlaceholders(std::string Sql) {
+  for (const char* name : {"%KIND%", "%LEVEL%", "%SPECIF%", "%NUMBER%"}) Sql = StringReplaceAll(Sql, name, "0", true);
+  return Sql;
+}
 
 }  // namespace
 
@@ -135,6 +155,12 @@ TfrmMaskWizard::TfrmMaskWizard(const TDbMask& Mask, const Ref<IjivDataSource>& D
   auto* props = new QFormLayout;
   FKind = new QComboBox(this);
   for (const char* k : KindCaptions) FKind->addItem(QText(k));
+  FName = new QLineEdit(this);
+  FName->setObjectName(QStringLiteral("edtMaskName"));
+  props->addRow(QStringLiteral("Název masky:"), FName);
+  FProps = props;
+  // Only a mask kept as a template has a name of its own.
+  props->setRowVisible(FName, false);
   props->addRow(QStringLiteral("Druh:"), FKind);
   FField = new QComboBox(this);
   if (DataSource)
@@ -178,9 +204,7 @@ TfrmMaskWizard::TfrmMaskWizard(const TDbMask& Mask, const Ref<IjivDataSource>& D
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   FOk = new QPushButton(QStringLiteral("OK"), this);
-  connect(FOk, &QPushButton::clicked, this, [this] {
-    if (Accept()) accept();
-  });
+  connect(FOk, &QPushButton::clicked, this, [this] { OkClick(); });
   auto* cancel = new QPushButton(QStringLiteral("Zrušit"), this);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   buttons->addWidget(FOk);
@@ -198,6 +222,96 @@ bool TfrmMaskWizard::Execute(TDbMask& Mask, const Ref<IjivDataSource>& DataSourc
   if (dlg.exec() != QDialog::Accepted) return false;
   Mask = dlg.Mask();
   return true;
+}
+
+bool TfrmMaskWizard::Execute(const std::string& Group, std::string& MaskName, const std::string& Password,
+                             const std::string& TableNameOrSql, const std::string& DatabaseName,
+                             const std::string& SessionName, QWidget* Parent) {
+  Ref<ITableMgrs> mgrs = TableMgrs();
+  Ref<ITemplateMgr> store = mgrs ? mgrs->Template() : nullptr;
+  if (!store) {
+    MessageError("Databázové masky nelze otevřít ani uložit: úložiště šablon není k dispozici.");
+    return false;
+  }
+  Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv) return false;
+  const std::string source = Trim(TableNameOrSql);
+  Ref<IjivDataSource> data;
+  if (IsMaskSourceQuery(source)) {
+    const std::string query = WithoutObjectPlaceholders(source);
+    std::string error;
+    // The text may come from another application's definition: it runs only as one SELECT.
+    if (!IsMaskCodeListSql(query, error)) {
+      MessageError("<B>Nepovolený příkaz v SQL dotazu!</B><BR>Dotaz: <I>%s</I><BR>%s", {query, error});
+      return false;
+    }
+    data = jiv->ExecQuery(SessionName, DatabaseName, Password, query, MaskQueryTimeOutMs);
+  } else {
+    data = jiv->TableOpen(SessionName, DatabaseName, source, Password);
+  }
+  if (!data) {
+    MessageError("<B>Nepodařilo se otevřít data masky ...</B><BR>Databáze: <I>%s</I><BR>Soubor: <I>%s</I><BR>Popis "
+                 "chyby: <I>%s</I>",
+                 {DatabaseName, source, jiv->LastErrorStr()});
+    return false;
+  }
+  TDbMask mask;
+  mask.Title = MaskName;
+  std::string xml, error;
+  if (!MaskName.empty() && store->Exists(tmDbMask, Group, tacCommon, MaskName) &&
+      store->Read(tmDbMask, Group, tacCommon, MaskName, xml) && !DbMaskFromXml(xml, mask, error)) {
+    // A damaged template is designed anew; it is replaced only when the new mask is saved.
+    MessageWarning("Masku %s nelze přečíst: %s", {MaskName, error});
+    mask = TDbMask{};
+    mask.Title = MaskName;
+  }
+  bool saved = false;
+  {
+    TfrmMaskWizard dlg(mask, data, Parent);
+    dlg.SaveInto(store, Group, MaskName);
+    if (dlg.exec() == QDialog::Accepted) {
+      MaskName = dlg.SavedName();
+      saved = true;
+    }
+  }
+  CloseAndNil(data);
+  return saved;
+}
+
+void TfrmMaskWizard::SaveInto(const Ref<ITemplateMgr>& Store, const std::string& Group, const std::string& MaskName) {
+  FStore = Store;
+  FGroup = Group;
+  FStartName = MaskName;
+  FName->setText(QText(MaskName));
+  FProps->setRowVisible(FName, true);
+}
+
+void TfrmMaskWizard::OkClick() {
+  if (!FStore) {
+    if (Accept()) accept();
+    return;
+  }
+  const std::string name = Trim(FName->text().toStdString());
+  if (name.empty()) {
+    MessageWarning("Maska musí být pojmenována!");
+    FName->setFocus();
+    return;
+  }
+  if (name != FStartName && FStore->Exists(tmDbMask, FGroup, tacCommon, name) &&
+      !MessageQuestion("Maska %s již existuje. Nahradit?", {name})) {
+    FName->setFocus();
+    return;
+  }
+  if (!Accept()) return;
+  TDbMask kept = FMask;
+  kept.Title = name;
+  if (!FStore->Write(tmDbMask, FGroup, tacCommon, name, DbMaskToXml(kept), false)) {
+    MessageError("Chyba při zápisu šablony %s", {name});
+    return;
+  }
+  FMask = kept;
+  FSavedName = name;
+  accept();
 }
 
 void TfrmMaskWizard::SetPlacing(int Kind) {

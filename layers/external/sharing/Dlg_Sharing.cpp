@@ -28,12 +28,14 @@
 #include "dbaccess/tables/F_OpenTableDlg.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_Template.h"
+#include "layers/external/sharing/R_SgfMaskDesign.h"
 #include "layers/external/sharing/S_LayerSgf.h"
 #include "layers/external/sharing/S_LayerSgfCfg.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/S_GRFFile.h"
 #include "objects/I_ObjServices.h"
 #include "objects/nonvisual/T_ObjLevels.h"
+#include "printing/F_MaskWizard.h"
 #include "rtl/SysUtils.h"
 #include "shell/gui/MapMenu.h"
 #include "shell/startup/MapInterface.h"
@@ -148,9 +150,10 @@ TSharingDlg::TSharingDlg(QWidget* Owner, const std::string& Title, const Ref<TMa
   trvDat = List(dat, "trvDat",
                 {QString::fromUtf8("Databáze"), QString::fromUtf8("Tabulka nebo SQL"), QString::fromUtf8("Vrstva"),
                  QString::fromUtf8("Maska")});
-  trvDat->setColumnWidth(0, 220);
-  trvDat->setColumnWidth(1, 180);
-  trvDat->setColumnWidth(2, 120);
+  // Wide enough for "Databáze vybraného grafického souboru (<database>)".
+  trvDat->setColumnWidth(0, 300);
+  trvDat->setColumnWidth(1, 150);
+  trvDat->setColumnWidth(2, 110);
   trvDat->setEditTriggers(QAbstractItemView::NoEditTriggers);
   datLay->addWidget(trvDat, 1);
   auto* datBtns = new QHBoxLayout;
@@ -542,15 +545,35 @@ void TSharingDlg::DatMaskClick() {
     MessageWarning("Nastavení masek nelze provést bez aktivního aplikačníhoí modulu šablon");
     return;
   }
-  // The mask designer is not part of this program yet: a mask is named here and designed in the
-  // template manager.
   TSgfDatEntry& d = FDat[static_cast<std::size_t>(rows.front())];
+  const TGrfRow* grf = FocusedGrf();
+  const TSgfMaskSource source = SgfMaskSourceOf(d, grf ? &grf->Table : nullptr);
   std::string name = d.MaskName;
-  TInputEditDlg dlg(this);
-  dlg.AddString("Maska", 200, name, 0, '\0', "", ipFocused);
-  if (!dlg.Execute("Maska")) return;
-  d.MaskName = Trim(name);
+  bool saved = false;
+  {
+    // The mask is designed over the sharing's own code book, as its records are shown.
+    TSgfCodeBookScope books(FSupport[sgsCodeBook].Table);
+    saved = DesignMask(SgfMaskGroup, name, source.Password, source.TableName, source.DatabaseName,
+                       DefaultSessionName());
+  }
+  if (saved) {
+    d.MaskName = name;
+  } else {
+    // A name no template answers to would show the default mask under a name that is none.
+    Ref<ITemplateMgr> templates = SgfTemplates();
+    if (!templates || !templates->Exists(tmDbMask, SgfMaskGroup, tacCommon, name)) d.MaskName.clear();
+  }
   RefreshDat();
+  // The row stays the chosen one, its new mask in view.
+  for (int i = 0; i < trvDat->topLevelItemCount(); ++i)
+    if (RowOf(trvDat->topLevelItem(i)) == rows.front()) trvDat->setCurrentItem(trvDat->topLevelItem(i));
+  UpdateButtons();
+}
+
+bool TSharingDlg::DesignMask(const std::string& Group, std::string& MaskName, const std::string& Password,
+                             const std::string& TableNameOrSql, const std::string& DatabaseName,
+                             const std::string& SessionName) {
+  return TfrmMaskWizard::Execute(Group, MaskName, Password, TableNameOrSql, DatabaseName, SessionName, this);
 }
 
 void TSharingDlg::SetSupport(int Kind, const TSgfTable& Table) {

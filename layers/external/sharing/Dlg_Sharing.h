@@ -128,6 +128,10 @@ protected:
   virtual bool ChooseTables(const std::string& Database, TjivFileTypes Types, bool Several,
                             std::vector<TJivFullName>& Tables);
   virtual bool EditSql(std::string& Sql);
+  // The database-mask designer: true when it saved the mask (MaskName then its name).
+  virtual bool DesignMask(const std::string& Group, std::string& MaskName, const std::string& Password,
+                          const std::string& TableNameOrSql, const std::string& DatabaseName,
+                          const std::string& SessionName);
 
 private:
   void OpenGrfRow(TGrfRow& Row);

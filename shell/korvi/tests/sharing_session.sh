@@ -11,8 +11,10 @@
 # switched on draws the same grid on its map. Then the sharing is exported to a ".sgf" file
 # (passwords left out), imported back from it under another name, and the imported one exported
 # again gives the same file byte for byte; the first sharing is replaced from its export with the
-# passwords and an attribute entry added (the object's own record of the shared file), and a
-# click on its object then opens that record through the mask viewer from the page's "Databáze".
+# passwords and an attribute entry added (the object's own record of the shared file), the entry
+# given a mask in the mask designer from the sharing's "Databázové soubory \ Maska ...", and a
+# click on its object then opens that record through the mask viewer from the page's "Databáze",
+# under the designed mask.
 #
 #   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -286,6 +288,65 @@ keys_to "$win" Return
 wait_gone 'Potvrzení$' 20
 sleep 1
 step replaced
+# The replaced sharing's attribute entry (the file's own table, "*") given a mask of its own in the
+# mask designer: the sharing edited, its file chosen on the first page, the entry chosen on
+# "Databázové soubory" and "Maska ...": the designer over the file's table, a number box placed
+# with the mouse and given the object's number, a label beside it, the mask named and saved.
+click_rel "$list" 100 ${SGF_ROW2_Y:-29}
+sleep 0.5
+click_rel "$list" ${SGF_ADD_X:-468} ${SGF_EDIT_Y:-2}
+wait_window '^Nastavení sdílení$' 30
+def=$win
+xdotool windowmove "$def" 250 150
+sleep 1
+click_rel "$def" 100 ${SGF_ROW_Y:-77}
+sleep 0.5
+click_rel "$def" ${SGF_DAT_TAB_X:-196} ${SGF_DAT_TAB_Y:-32}
+sleep 1
+click_rel "$def" 100 ${SGF_ROW_Y:-77}
+sleep 0.5
+step attribute-entry
+click_rel "$def" ${SGF_MASK_X:-230} ${SGF_PW_Y:-360}
+wait_window '^Návrh masky' 30
+designer=$win
+xdotool windowmove "$designer" 150 150
+sleep 1
+step designer
+# "Číslo" places a number box: a click in the mask makes one of the usual size. (The kinds'
+# buttons stand at the top of the place the window's geometry gives.)
+click_rel "$designer" ${MASK_NUMBER_X:-221} ${MASK_KINDS_Y:-1}
+sleep 0.5
+click_rel "$designer" ${MASK_CANVAS_X:-200} ${MASK_CANVAS_Y:-70}
+sleep 0.5
+# Its field: the object's number, chosen in "Pole:" by its name.
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_FIELD_Y:-94}
+sleep 1
+type_text Number
+xdotool key Return
+sleep 0.5
+step number-placed
+# "Popisek" and a click left of it: a label, its text typed into "Text:".
+click_rel "$designer" ${MASK_LABEL_X:-49} ${MASK_KINDS_Y:-1}
+sleep 0.5
+click_rel "$designer" ${MASK_LABEL_AT_X:-40} ${MASK_CANVAS_Y:-70}
+sleep 1
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_TEXT_Y:-123}
+keys_to "$designer" ctrl+a
+type_text "Objekt č."
+sleep 0.5
+# The mask's name in "Název masky:".
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_NAME_Y:-38}
+keys_to "$designer" ctrl+a
+type_text pasport
+sleep 0.5
+step mask-designed
+click_rel "$designer" ${MASK_OK_X:-642} ${MASK_OK_Y:-397}
+wait_gone '^Návrh masky' 20
+sleep 1
+step mask-saved
+click_rel "$def" ${SGF_DEF_OK_X:-581} ${SGF_DEF_OK_Y:-398}
+wait_gone '^Nastavení sdílení$' 20
+sleep 1
 click_rel "$list" ${SGF_OK_X:-468} ${SGF_OK_Y:-291}
 wait_gone '^Správa sdílených souborů$' 20
 sleep 1
@@ -307,6 +368,11 @@ wait_window 'Prohlížení databáze objektu' 20
 viewer=$win
 sleep 1
 step mask-viewer
+# The viewer takes the size of the mask it shows: the designed one (400 x 300), not the default
+# mask of the file's seventeen fields.
+eval "$(xdotool getwindowgeometry --shell "$viewer")"
+echo "the mask viewer's size: ${WIDTH}x${HEIGHT}"
+[ "$HEIGHT" -lt 450 ] || fail "the mask viewer does not show the designed mask (${WIDTH}x${HEIGHT})"
 keys_to "$viewer" Escape
 wait_gone 'Prohlížení databáze objektu' 20
 keys_to "$main" ctrl+i

@@ -2,7 +2,9 @@
 // definition, passwords and open results of its files, the attribute rows' texts) and the list of
 // sharings (one editor at a time, adding, deleting with the masks, ".sgf" export and import with
 // what they write shown first, and the confirmation that writes the table and tells the clients);
-// the identification page's choice of the attribute table; the action module's right.
+// the identification page's choice of the attribute table; the action module's right; the mask
+// designer of an attribute row over the source its objects are shown from, with the sharing's code
+// book current meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include <fstream>
 #include <map>
 
+#include "dbaccess/tables/M_CodeBook.h"
 #include "layers/external/sharing/Dlg_Sharing.h"
+#include "layers/external/sharing/R_SgfMaskDesign.h"
 #include "layers/external/sharing/Fr_SgfIdent.h"
 #include "layers/external/sharing/S_LayerSgfCfg.h"
 #include "layers/external/sharing/tests/SgfTestKit.h"
@@ -64,8 +68,21 @@ public:
   std::string Password;
   std::vector<TJivFullName> Choice;
   int Asked = 0;
+  // What the mask designer was opened for, and the code book current while it was open.
+  struct TDesign {
+    std::string Group, Name, Password, Table, Database, Session;
+    Ref<ICodeBookMgr> Books;
+  };
+  std::vector<TDesign> Designs;
+  std::function<bool(std::string&)> Designer;
 
 protected:
+  bool DesignMask(const std::string& Group, std::string& MaskName, const std::string& Password,
+                  const std::string& TableNameOrSql, const std::string& DatabaseName,
+                  const std::string& SessionName) override {
+    Designs.push_back({Group, MaskName, Password, TableNameOrSql, DatabaseName, SessionName, CurrentCodeBookMgr()});
+    return Designer && Designer(MaskName);
+  }
   bool Ask(const std::string&) override { return ++Asked, Answer; }
   bool AskPassword(const std::string&, const std::string&, int, std::string& P) override {
     P = Password;
@@ -206,6 +223,105 @@ TEST_F(SharingDlgTest, ConfirmationRewritesTheWholeDefinitionAndCancelLeavesIt) 
   EXPECT_EQ(again.DatLevelText(again.DatRows()[0]), "2. Vrstva 2");
   EXPECT_EQ(again.DatDatabaseText({"", "*", 0, ""}), "Databáze vybraného grafického souboru (DATA)");
   EXPECT_EQ(again.DatLevelText({"", "*", 0, ""}), "0. nevybrána");
+}
+
+TEST(SgfMaskSource, TheFocusedFileFillsInWhatTheEntryLeavesToIt) {
+  const TSgfTable file{"PODKLADY", "Podklad", "heslo7"};
+  struct Case {
+    TSgfDatEntry Row;
+    const TSgfTable* Grf;
+    TSgfMaskSource Expected;
+  };
+  const std::vector<Case> cases = {
+      {{"", "*", 0, ""}, &file, {"PODKLADY", "Podklad", "heslo7"}},
+      // Only the first star of a plain text is the file's table; the password is the file's.
+      {{"ATRIBUTY", "*_Atr*", 0, ""}, &file, {"ATRIBUTY", "Podklad_Atr*", "heslo7"}},
+      // A query's "%*%" everywhere, quoted; its own stars stay.
+      {{"", "SELECT * FROM %*% WHERE Number = %NUMBER% OR Number IN (SELECT Number FROM %*%)", 0, ""},
+       &file,
+       {"PODKLADY", "SELECT * FROM \"Podklad\" WHERE Number = %NUMBER% OR Number IN (SELECT Number FROM \"Podklad\")",
+        "heslo7"}},
+      {{"ATRIBUTY", "Atributy", 0, ""}, nullptr, {"ATRIBUTY", "Atributy", ""}},
+      {{"", "*", 0, ""}, nullptr, {"", "*", ""}},
+  };
+  for (const Case& c : cases) {
+    const TSgfMaskSource got = SgfMaskSourceOf(c.Row, c.Grf);
+    EXPECT_EQ(got.DatabaseName, c.Expected.DatabaseName) << c.Row.TableName;
+    EXPECT_EQ(got.TableName, c.Expected.TableName) << c.Row.TableName;
+    EXPECT_EQ(got.Password, c.Expected.Password) << c.Row.TableName;
+  }
+}
+
+TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBookAndItsNameKeptOnlyWhenItExists) {
+  FileWithLines("Stromy", {{sgftest::GY0, sgftest::GX0}});
+  TJivError error;
+  // The code book of the log-in, and the sharing's own.
+  Ref<ICodeBookTableMgr> own = TCodeBookMgr::Open("DATA", "CodeBook", "", true, error);
+  ASSERT_TRUE(own) << error.ToString();
+  Ref<ICodeBookTableMgr> shared = TCodeBookMgr::Open("DATA", "SdilenyCiselnik", "", true, error);
+  ASSERT_TRUE(shared) << error.ToString();
+  shared->Close();
+  SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(own));
+
+  Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
+  TTestSharingDlg dlg(nullptr, "Aleje", cfg, {"Aleje"});
+  dlg.AddGrfTables({TJivFullName::Make("DATA", "Stromy", "")});
+  dlg.SetGrfPassword({0}, "heslo7");
+  dlg.AddDatTables({TJivFullName::Make("", "*", "")});
+  dlg.DatRows()[0].DatabaseName.clear();
+  dlg.DatRows()[0].MaskName = "pasport";
+  dlg.SetSupport(sgsCodeBook, {"DATA", "SdilenyCiselnik", ""});
+  dlg.RefreshDat();
+  dlg.GrfTree->setCurrentItem(dlg.GrfTree->topLevelItem(0));
+  dlg.trvDat->setCurrentItem(dlg.trvDat->topLevelItem(0));
+  ASSERT_TRUE(dlg.btnDatMask->isEnabled());
+
+  struct Step {
+    const char* What;
+    std::function<bool(std::string&)> Designer;
+    bool Template;  // a template of the row's name exists
+    std::string Kept;
+  };
+  const std::vector<Step> steps = {
+      {"saved under another name", [](std::string& N) { return N = "stromy", true; }, false, "stromy"},
+      {"nothing saved, its template exists", nullptr, true, "stromy"},
+      {"nothing saved, no template of the name", nullptr, false, ""},
+  };
+  for (const Step& step : steps) {
+    Masks->Masks.clear();
+    if (step.Template) Masks->Masks[dlg.DatRows()[0].MaskName] = "<db-mask-file/>";
+    dlg.Designer = step.Designer;
+    const std::string before = dlg.DatRows()[0].MaskName;
+    dlg.Designs.clear();
+    dlg.DatMaskClick();
+    ASSERT_EQ(dlg.Designs.size(), 1u) << step.What;
+    const TTestSharingDlg::TDesign& d = dlg.Designs[0];
+    EXPECT_EQ(d.Group, "SGF");
+    EXPECT_EQ(d.Name, before) << step.What;
+    EXPECT_EQ(d.Database, "DATA");
+    EXPECT_EQ(d.Table, "Stromy");
+    EXPECT_EQ(d.Password, "heslo7");
+    EXPECT_EQ(d.Session, "eng");
+    ASSERT_TRUE(d.Books) << step.What;
+    EXPECT_NE(d.Books.get(), static_cast<ICodeBookMgr*>(own.get())) << "the sharing's code book is the current one";
+    EXPECT_EQ(CurrentCodeBookMgr().get(), static_cast<ICodeBookMgr*>(own.get())) << "and the log-in's is back";
+    EXPECT_EQ(dlg.DatRows()[0].MaskName, step.Kept) << step.What;
+  }
+
+  // A code book that does not open leaves the log-in's current; without the templates' module the
+  // designer is not opened.
+  dlg.SetSupport(sgsCodeBook, {"DATA", "Chybi", ""});
+  dlg.Designs.clear();
+  dlg.DatMaskClick();
+  ASSERT_EQ(dlg.Designs.size(), 1u);
+  EXPECT_EQ(dlg.Designs[0].Books.get(), static_cast<ICodeBookMgr*>(own.get()));
+  Asc->DisabledModules[AppModuleTemplate] = true;
+  dlg.Designs.clear();
+  dlg.DatMaskClick();
+  EXPECT_TRUE(dlg.Designs.empty());
+  Asc->DisabledModules.erase(AppModuleTemplate);
+  SetCurrentCodeBookMgr(nullptr);
+  own->Close();
 }
 
 TEST_F(SharingDlgTest, TheTableDialogAddsDeletesWithMasksAndWritesOnConfirmation) {

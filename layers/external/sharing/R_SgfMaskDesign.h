@@ -1,0 +1,44 @@
+#pragma once
+// What the database-mask designer of a sharing's attribute-table entry works on. An entry names a
+// table, a table pattern ("*" standing for the graphic file's table) or a query ("%*%" standing
+// for it), in its own database or, without one, in the graphic file's; the designer needs the
+// source one of the sharing's objects would be shown from, so the focused graphic file fills in
+// what the entry leaves to it. While the designer is open the sharing's code book is the current
+// one, as it is while the sharing's records are shown.
+
+#include <string>
+
+#include "layers/external/sharing/R_SgfDefinition.h"
+#include "ui/I_CodeBookMgr.h"
+
+namespace korvi {
+
+class ICodeBookTableMgr;
+
+struct TSgfMaskSource {
+  std::string DatabaseName, TableName, Password;
+};
+
+// The database (the entry's, else the file's), the table text (with a file: the first "*" of a
+// plain text, or every "%*%" of a query, the file's quoted table name) and the file's password.
+// Grf may be null (no file focused). A query keeps its object placeholders ("%NUMBER%" ...); the
+// designer runs it only as one SELECT.
+TSgfMaskSource SgfMaskSourceOf(const TSgfDatEntry& Row, const TSgfTable* Grf);
+
+// The sharing's code book made the current one for its lifetime, when it names a database and a
+// table that opens; the code book before comes back at its end.
+class TSgfCodeBookScope {
+public:
+  explicit TSgfCodeBookScope(const TSgfTable& CodeBook);
+  ~TSgfCodeBookScope();
+  TSgfCodeBookScope(const TSgfCodeBookScope&) = delete;
+  TSgfCodeBookScope& operator=(const TSgfCodeBookScope&) = delete;
+  bool Swapped() const { return FSwapped; }
+
+private:
+  Ref<ICodeBookTableMgr> FOpened;
+  Ref<ICodeBookMgr> FPrevious;
+  bool FSwapped = false;
+};
+
+}  // namespace korvi
