@@ -13,6 +13,7 @@
 #include "base/I_SysAdmin.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/external/sharing/R_SgfDefinition.h"
+#include "layers/external/sharing/R_SgfQuery.h"
 #include "layers/external/sharing/S_LayerSgfCfg.h"
 #include "layers/grf/S_GRFCache.h"
 #include "modes/Tw_Ident.h"
@@ -86,7 +87,7 @@ TSgfDbEntry SgfFindDbEntry(TMapCfgStorage* Cfg, std::uint16_t Level, const std::
     e.DatabaseName = Cfg->ReadString("Dat", "DatabaseName" + n, "");
     e.TableName = Cfg->ReadString("Dat", "TableName" + n, "");
     if (e.DatabaseName.empty()) e.DatabaseName = ObjectDatabase;
-    e.TableName = IsSgfSqlTable(e.TableName) ? StringReplaceAll(e.TableName, "%*%", ObjectTable)
+    e.TableName = IsSgfSqlTable(e.TableName) ? SgfSqlWithTable(e.TableName, ObjectTable)
                                              : StringReplaceAll(e.TableName, "*", ObjectTable);
     return e;
   }

@@ -1,5 +1,7 @@
 #include "layers/external/sharing/R_SgfMaskDesign.h"
 
+#include "layers/external/sharing/R_SgfQuery.h"
+
 #include "base/R_Log.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/R_JIV.h"
@@ -13,11 +15,8 @@ TSgfMaskSource SgfMaskSourceOf(const TSgfDatEntry& Row, const TSgfTable* Grf) {
   if (!Grf) return source;
   source.Password = Grf->Password;
   if (IsSgfSqlTable(Row.TableName)) {
-    // The file's table as the sharing's query names it.
-    const std::string quoted = SqlQuotedName(Grf->TableName);
-    std::string& q = source.TableName;
-    for (std::size_t at = q.find("%*%"); at != std::string::npos; at = q.find("%*%", at + quoted.size()))
-      q.replace(at, 3, quoted);
+    // The file's table as the sharing's query names it, as the viewer will run it.
+    source.TableName = SgfSqlWithTable(Row.TableName, Grf->TableName);
   } else if (const std::size_t star = source.TableName.find('*'); star != std::string::npos) {
     source.TableName.replace(star, 1, Grf->TableName);
   }

@@ -9,6 +9,10 @@
 
 namespace korvi {
 
+// The text with every "%*%" standing for the graphic file's table: as a quoted name where it
+// stands alone, with its quotes doubled inside a quoted name ("%*%_Dat") or a text literal, so
+// the table's name can never end either early.
+std::string SgfSqlWithTable(const std::string& QueryText, const std::string& GrfTable);
 // The statement to run for the entry's query text and the graphic file's table; false, with
 // Error, when it is no single SELECT.
 bool SgfDatQuery(const std::string& QueryText, const std::string& GrfTable, std::string& Statement,

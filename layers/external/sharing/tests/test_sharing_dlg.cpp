@@ -479,6 +479,8 @@ TEST_F(SharingDlgTest, TheObjectsAttributeTableIsTheFirstEntryOfItsLevelOrOfLeve
       {{{"DB2", "Pro5", 5, "B"}}, 7, {"", "", ""}},  // none serves the level
       // In a query only "%*%" is the table; the column list's "*" stays.
       {{{"", "select * from \"%*%_Dat\" where 1=1", 0, "Q"}}, 1, {"Q", "DATA", "select * from \"Stromy_Dat\" where 1=1"}},
+      // Standing alone, the table goes in as a quoted name, as the designer puts it in.
+      {{{"", "select * from %*% where 1=1", 0, "Q"}}, 1, {"Q", "DATA", "select * from \"Stromy\" where 1=1"}},
   };
   for (const Case& c : cases) {
     entries(c.Dat);
