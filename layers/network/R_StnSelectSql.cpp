@@ -71,8 +71,7 @@ std::string LapsByAreaSql(const std::string& Select, const std::string& Laps, bo
 }
 
 std::string LapsByStreetsSql(const std::string& Select, const std::string& Laps, const std::string& Streets) {
-  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Streets) +
-         " as street ON (Streetlap.StreetNumber=street.StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
+  return LapHead(Select, Laps) + " WHERE (Streetlap.StreetNumber IN (SELECT StreetNumber FROM " + SqlName(Streets) + "))AND" +
          LapNotSelected;
 }
 
@@ -81,10 +80,9 @@ std::string LapsOfStreetSql(const std::string& Select, const std::string& Laps, 
 }
 
 std::string LapsByCrossingsSql(const std::string& Select, const std::string& Laps, const std::string& Crossings) {
-  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Crossings) +
-         " as crossing ON (Streetlap.Crossing1=crossing.CrossingNumber)or(Streetlap.Crossing2=crossing.CrossingNumber)"
-         " WHERE (not(crossing.CrossingNumber is null))AND" +
-         LapNotSelected + " GROUP BY " + StnStoredFieldList(StreetLapFields, "Streetlap");
+  const std::string selected = " IN (SELECT CrossingNumber FROM " + SqlName(Crossings) + "))";
+  return LapHead(Select, Laps) + " WHERE ((Streetlap.Crossing1" + selected + "OR(Streetlap.Crossing2" + selected + ")AND" +
+         LapNotSelected;
 }
 
 std::string LapsOfCrossingSql(const std::string& Select, const std::string& Laps, std::int32_t CrossingNumber) {
@@ -102,18 +100,14 @@ std::string StreetCheckOffSql(const std::string& Select, std::int32_t StreetNumb
 }
 
 std::string StreetsByLapsSql(const std::string& Select, const std::string& Streets, const std::string& Laps) {
-  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Laps) +
-         " as Streetlap ON (street.StreetNumber=Streetlap.StreetNumber) WHERE (not(Streetlap.StreetNumber is "
-         "null))AND" +
-         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber IN (SELECT StreetNumber FROM " + SqlName(Laps) + "))AND" +
+         StreetNotSelected;
 }
 
 std::string StreetsByCrossingsSql(const std::string& Select, const std::string& Streets,
                                   const std::string& Crossings) {
-  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Crossings) +
-         " as crossing ON (street.StreetNumber=crossing.MainStreetNumber) WHERE (not(crossing.CrossingNumber is "
-         "null))AND" +
-         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber IN (SELECT MainStreetNumber FROM " + SqlName(Crossings) +
+         "))AND" + StreetNotSelected;
 }
 
 std::string StreetOfNumberSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber) {
@@ -135,14 +129,14 @@ std::string CrossingsByAreaSql(const std::string& Select, const std::string& Cro
          ")AND" + CrossingNotSelected;
 }
 
-// A crossing whose main and second street are both selected matches twice: the grouping adds it
-// once (the selection's indices are unique, so a second copy would fail the whole statement).
+// A crossing whose main and second street are both selected is added once: the selected ones are
+// asked for as a set, not joined (the selection's indices are unique, so a second copy would fail
+// the whole statement).
 std::string CrossingsByStreetsSql(const std::string& Select, const std::string& Crossings,
                                   const std::string& Streets) {
-  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Streets) +
-         " as street ON (crossing.MainStreetNumber=street.StreetNumber)OR(crossing.SecondStreetNumber=street."
-         "StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
-         CrossingNotSelected + " GROUP BY " + StnStoredFieldList(CrossingFields, "crossing");
+  const std::string selected = " IN (SELECT StreetNumber FROM " + SqlName(Streets) + "))";
+  return CrossingHead(Select, Crossings) + " WHERE ((crossing.MainStreetNumber" + selected + "OR(crossing.SecondStreetNumber" +
+         selected + ")AND" + CrossingNotSelected;
 }
 
 std::string CrossingsOfStreetSql(const std::string& Select, const std::string& Crossings, std::int32_t StreetNumber) {
@@ -151,11 +145,12 @@ std::string CrossingsOfStreetSql(const std::string& Select, const std::string& C
 }
 
 std::string CrossingsByLapsSql(const std::string& Select, const std::string& Crossings, const std::string& Laps) {
-  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Laps) +
-         " as Streetlap ON (crossing.CrossingNumber=Streetlap.Crossing1)or(crossing.CrossingNumber=Streetlap."
-         "Crossing2) WHERE (not(Streetlap.Crossing1 is null))AND" +
-         CrossingNotSelected + "and(crossing.MainStreetNumber=Streetlap.StreetNumber) GROUP BY " +
-         StnStoredFieldList(CrossingFields, "crossing");
+  const auto endOf = [&](const char* End) {
+    return std::string("(EXISTS (SELECT * FROM ") + SqlName(Laps) + " as Streetlap WHERE (Streetlap." + End +
+           "=crossing.CrossingNumber)and(Streetlap.StreetNumber=crossing.MainStreetNumber)))";
+  };
+  return CrossingHead(Select, Crossings) + " WHERE (" + endOf("Crossing1") + "or" + endOf("Crossing2") + ")AND" +
+         CrossingNotSelected;
 }
 
 std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
