@@ -141,6 +141,7 @@ TRegister& Register() {
 // printed per side at the end of its benchmark: which statement forms cost is read from there.
 struct TStepTimes {
   std::vector<double> Seconds;
+  std::vector<int> Rows;  // the rows the statement changed in the last run (ours)
   int Runs = 0;
 };
 
@@ -157,8 +158,8 @@ void TimeStep(TStepTimes* Steps, std::size_t Step, const std::function<void()>& 
 void PrintSteps(const char* Side, const TStepTimes& Steps, const std::vector<std::string>& Sql) {
   if (Steps.Runs == 0) return;
   for (std::size_t i = 0; i < Steps.Seconds.size(); ++i)
-    std::fprintf(stderr, "%s step %2zu: %10.3f ms  %.90s\n", Side, i, 1000.0 * Steps.Seconds[i] / Steps.Runs,
-                 i < Sql.size() ? Sql[i].c_str() : "(inversion)");
+    std::fprintf(stderr, "%s step %2zu: %10.3f ms %6d rows  %.90s\n", Side, i, 1000.0 * Steps.Seconds[i] / Steps.Runs,
+                 i < Steps.Rows.size() ? Steps.Rows[i] : -1, i < Sql.size() ? Sql[i].c_str() : "(inversion)");
 }
 
 // The statements of one run before the inversion, in order.
@@ -186,6 +187,10 @@ bool OursRun(TRegister& T, TStreetLapDlg& Dlg, std::string& Error, TStepTimes* S
     TimeStep(Steps, i, [&] {
       const Ref<IjivQuery> q = T.Jiv->ExecQuery("eng", "DATA", "", all[i], 600000);
       ok = q && T.Jiv->LastError().Number == EmptyJivError.Number;
+      if (ok && Steps) {
+        if (Steps->Rows.size() <= i) Steps->Rows.resize(i + 1, -1);
+        Steps->Rows[i] = q->GetRowsAffected();
+      }
     });
     if (!ok) {
       Error = all[i] + ": " + T.Jiv->LastErrorStr();
