@@ -24,9 +24,11 @@
 #include <sqlite3.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +137,31 @@ TRegister& Register() {
   return *t;
 }
 
+// With KORVI_BENCH_STN_BULK_STEPS set, each statement's wall time is added up over the runs and
+// printed per side at the end of its benchmark: which statement forms cost is read from there.
+struct TStepTimes {
+  std::vector<double> Seconds;
+  std::vector<int> Rows;  // the rows the statement changed in the last run (ours)
+  int Runs = 0;
+};
+
+bool StepsWanted() { return std::getenv("KORVI_BENCH_STN_BULK_STEPS") != nullptr; }
+
+void TimeStep(TStepTimes* Steps, std::size_t Step, const std::function<void()>& Work) {
+  if (!Steps) return Work();
+  const auto start = std::chrono::steady_clock::now();
+  Work();
+  if (Steps->Seconds.size() <= Step) Steps->Seconds.resize(Step + 1, 0.0);
+  Steps->Seconds[Step] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void PrintSteps(const char* Side, const TStepTimes& Steps, const std::vector<std::string>& Sql) {
+  if (Steps.Runs == 0) return;
+  for (std::size_t i = 0; i < Steps.Seconds.size(); ++i)
+    std::fprintf(stderr, "%s step %2zu: %10.3f ms %6d rows  %.90s\n", Side, i, 1000.0 * Steps.Seconds[i] / Steps.Runs,
+                 i < Steps.Rows.size() ? Steps.Rows[i] : -1, i < Sql.size() ? Sql[i].c_str() : "(inversion)");
+}
+
 // The statements of one run before the inversion, in order.
 std::vector<std::string> BulkSql(const TRegister& T) {
   return {StnDeleteSelectedSql(T.LapS, ""),
@@ -153,15 +180,25 @@ std::vector<std::string> BulkSql(const TRegister& T) {
           StnInsertAllSql(T.LapS, T.LapT, "Cadaster=2")};
 }
 
-bool OursRun(TRegister& T, TStreetLapDlg& Dlg, std::string& Error) {
-  for (const std::string& sql : BulkSql(T)) {
-    const Ref<IjivQuery> q = T.Jiv->ExecQuery("eng", "DATA", "", sql, 600000);
-    if (!q || T.Jiv->LastError().Number != EmptyJivError.Number) {
-      Error = sql + ": " + T.Jiv->LastErrorStr();
+bool OursRun(TRegister& T, TStreetLapDlg& Dlg, std::string& Error, TStepTimes* Steps = nullptr) {
+  const std::vector<std::string> all = BulkSql(T);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    bool ok = true;
+    TimeStep(Steps, i, [&] {
+      const Ref<IjivQuery> q = T.Jiv->ExecQuery("eng", "DATA", "", all[i], 600000);
+      ok = q && T.Jiv->LastError().Number == EmptyJivError.Number;
+      if (ok && Steps) {
+        if (Steps->Rows.size() <= i) Steps->Rows.resize(i + 1, -1);
+        Steps->Rows[i] = q->GetRowsAffected();
+      }
+    });
+    if (!ok) {
+      Error = all[i] + ": " + T.Jiv->LastErrorStr();
       return false;
     }
   }
-  Dlg.InvertAllClick();
+  TimeStep(Steps, all.size(), [&] { Dlg.InvertAllClick(); });
+  if (Steps) ++Steps->Runs;
   return true;
 }
 
@@ -174,12 +211,15 @@ void BM_StnBulkSelect50k(benchmark::State& State) {
   }
   dlg.Show(t.Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns, "Streetlap", "", "Seznam úseků");
   std::string error;
+  TStepTimes steps;
+  TStepTimes* timed = StepsWanted() ? &steps : nullptr;
   for (auto _ : State) {
-    if (!OursRun(t, dlg, error)) {
+    if (!OursRun(t, dlg, error, timed)) {
       State.SkipWithError(error.c_str());
       break;
     }
   }
+  PrintSteps("ours", steps, BulkSql(t));
   State.counters["laps"] = t.Layer->SelectStreetLapFile(false)->FetchDataSource()->GetRecordCount();
 }
 
@@ -289,9 +329,11 @@ std::string TwinInvertSql(const TRegister& T) {
          "DROP TABLE inverted;";
 }
 
-void TwinRun(sqlite3* Db, const TRegister& T, const std::string& Invert) {
-  for (const std::string& sql : BulkSql(T)) Exec(Db, sql);
-  Exec(Db, Invert);
+void TwinRun(sqlite3* Db, const TRegister& T, const std::string& Invert, TStepTimes* Steps = nullptr) {
+  const std::vector<std::string> all = BulkSql(T);
+  for (std::size_t i = 0; i < all.size(); ++i) TimeStep(Steps, i, [&] { Exec(Db, all[i]); });
+  TimeStep(Steps, all.size(), [&] { Exec(Db, Invert); });
+  if (Steps) ++Steps->Runs;
 }
 
 struct TSelections {
@@ -365,7 +407,10 @@ void BM_StnBulkSelect50k_Sqlite(benchmark::State& State) {
     sqlite3_close(db);
     return;
   }
-  for (auto _ : State) TwinRun(db, t, invert);
+  TStepTimes steps;
+  TStepTimes* timed = StepsWanted() ? &steps : nullptr;
+  for (auto _ : State) TwinRun(db, t, invert, timed);
+  PrintSteps("sqlite", steps, BulkSql(t));
   State.counters["laps"] = static_cast<double>(twin.Laps.size());
   sqlite3_close(db);
 }

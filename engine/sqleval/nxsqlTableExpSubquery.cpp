@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/sqleval/nxsqlRecordInts.h"
+#include "engine/sqleval/nxsqlTableExpRowBuilder.h"
 #include "engine/sqlrun/nxsqlFieldRef.h"
 #include "engine/sqlrun/nxsqlFunctions.h"
 #include "engine/storage/nxsrTypes.h"
@@ -169,13 +170,17 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
     if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() != probe->FTable || f->IsBlob()) return nullptr;
     probe->FValue = f;
   }
+  // A parenthesised conjunction counts as its factors, as the row builder takes it: written
+  // "(t.k = outer.x)AND(...)", the key's equality would else be one opaque factor.
+  std::vector<TnxSqlCondFactor*> factors;
   TnxSqlCondTerm* term = where->CondTerm(0);
-  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) {
+  for (std::int32_t i = 0; i < term->CondFactorCount(); ++i) nxSqlConjunctsOf(term->CondFactor(i), factors);
+  for (std::size_t i = 0; i < factors.size(); ++i) {
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
-    if (!term->CondFactor(i)->IsRelationTo(Context, probe->FTable, field, op, arg, isNullTest)) continue;
+    if (!factors[i]->IsRelationTo(Context, probe->FTable, field, op, arg, isNullTest)) continue;
     if (op != roEQ || isNullTest || !field || field->OwnerTable() != probe->FTable) continue;
     auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
     // Integers only: their keys are equal exactly when the values are, where texts compare under a
@@ -190,8 +195,8 @@ std::unique_ptr<TnxSqlSubqueryProbe> TnxSqlSubqueryProbe::For(TnxSqlSELECT* aQue
     probe->FKeyField = field;
     probe->FKeyArg = e;
     probe->FChecks.clear();
-    for (std::int32_t j = 0; j < term->CondFactorCount(); ++j)
-      if (j != i) probe->FChecks.push_back(term->CondFactor(j));
+    for (std::size_t j = 0; j < factors.size(); ++j)
+      if (j != i) probe->FChecks.push_back(factors[j]);
     if (indexed) {
       probe->FIndex = refs[0];
       TnxIndexDups dups = idAll;

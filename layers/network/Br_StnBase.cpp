@@ -20,6 +20,12 @@ namespace korvi {
 namespace {
 constexpr int SqlTimeOutMs = 60000;
 constexpr int InvertBlock = 200;
+// The records an inversion changes in one transaction of the selection's database. Each commit
+// codes every block the transaction changed, and the blocks of a selection's data and keys are
+// changed again by each next run of records: commits of 200 records coded them some 250 times
+// over an inversion of 50 000 laps, most of its time. A bound still keeps what one transaction
+// holds in the cache small.
+constexpr int InvertCommit = 10000;
 int OpenStnBrowsers = 0;
 QString BaseQ(const std::string& S) { return QString::fromStdString(S); }
 
@@ -234,12 +240,24 @@ void TStnBrowser::InvertAllClick() {
     const Ref<IjivDataSource> selection = FSelection->FetchDataSource();
     const Ref<IjivDatabase> db = selection ? selection->GetDatabase() : nullptr;
     bool own = false;
+    int pending = 0;
+    // The open transaction's records committed; false (rolled back, reported) when that fails.
+    const auto commit = [&]() -> bool {
+      if (!own) return true;
+      own = false;
+      pending = 0;
+      if (db->TransactionCommit()) return true;
+      db->TransactionRollback();
+      MessageError("Výběr nelze zapsat, inverze výběru byla přerušena");
+      return false;
+    };
     ProgressStart(pmProgress, count, FInvertCaption, "Chcete skutečně přerušit průběh?");
     try {
       cursor->First();
       int read = 0;
+      bool written = true;
       while (cursor->RecordsRead(block.data(), InvertBlock, read, true, rdForward) && read > 0) {
-        own = db && !db->TransactionInProgress() && db->TransactionStart(false);
+        if (!own) own = db && !db->TransactionInProgress() && db->TransactionStart(false);
         for (int i = 0; i < read; ++i) {
           const std::uint8_t* rec = block.data() + size * std::size_t(i);
           if (FSelection->RecordExists(rec))
@@ -247,17 +265,13 @@ void TStnBrowser::InvertAllClick() {
           else
             FSelection->RecordWrite(rec);
         }
-        if (own) {
-          own = false;
-          if (!db->TransactionCommit()) {
-            db->TransactionRollback();
-            MessageError("Výběr nelze zapsat, inverze výběru byla přerušena");
-            break;
-          }
-        }
+        pending += read;
+        if (pending >= InvertCommit && !(written = commit())) break;
         ProgressIncrement(read);
+        // An interruption keeps the records inverted so far.
         if (ProgressInterrupted()) break;
       }
+      if (written) commit();
     } catch (...) {
       if (own) db->TransactionRollback();
       ProgressDone();

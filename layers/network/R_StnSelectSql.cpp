@@ -15,25 +15,31 @@ std::string WithFilter(std::string Sql, const std::string& Filter) {
   return Sql;
 }
 
-// "INSERT INTO sel SELECT a.* FROM table as a LEFT JOIN sel as sel ON (key match)": the head of
-// every addition that keeps the selected records out.
+// "INSERT INTO sel SELECT a.* FROM table as a": the head of every addition, whose condition ends
+// with the test that keeps the selected records out. The test asks the selection for the record's
+// key (a look-up per record) instead of joining the selection: a join is made whole, every
+// record of the table with the selection's columns beside it, before the condition reads it.
 std::string LapHead(const std::string& Select, const std::string& Laps) {
-  return "INSERT INTO " + SqlName(Select) + " SELECT Streetlap.* FROM " + SqlName(Laps) + " as Streetlap LEFT JOIN " + SqlName(Select) +
-         " as sel ON (Streetlap.Crossing1=sel.Crossing1)and (Streetlap.Crossing2=sel.Crossing2)";
+  return "INSERT INTO " + SqlName(Select) + " SELECT Streetlap.* FROM " + SqlName(Laps) + " as Streetlap";
 }
-const char* const LapNotSelected = "(sel.Crossing1 is null)";
+std::string LapNotSelected(const std::string& Select) {
+  return "(NOT EXISTS (SELECT * FROM " + SqlName(Select) +
+         " as sel WHERE (sel.Crossing1=Streetlap.Crossing1)and(sel.Crossing2=Streetlap.Crossing2)))";
+}
 
 std::string StreetHead(const std::string& Select, const std::string& Streets) {
-  return "INSERT INTO " + SqlName(Select) + " SELECT street.* FROM " + SqlName(Streets) + " as street LEFT JOIN " + SqlName(Select) +
-         " as sel ON (street.StreetNumber=sel.StreetNumber)";
+  return "INSERT INTO " + SqlName(Select) + " SELECT street.* FROM " + SqlName(Streets) + " as street";
 }
-const char* const StreetNotSelected = "(sel.StreetNumber is null)";
+std::string StreetNotSelected(const std::string& Select) {
+  return "(NOT EXISTS (SELECT * FROM " + SqlName(Select) + " as sel WHERE (sel.StreetNumber=street.StreetNumber)))";
+}
 
 std::string CrossingHead(const std::string& Select, const std::string& Crossings) {
-  return "INSERT INTO " + SqlName(Select) + " SELECT crossing.* FROM " + SqlName(Crossings) + " as crossing LEFT JOIN " +
-         SqlName(Select) + " as sel ON (crossing.CrossingNumber=sel.CrossingNumber)";
+  return "INSERT INTO " + SqlName(Select) + " SELECT crossing.* FROM " + SqlName(Crossings) + " as crossing";
 }
-const char* const CrossingNotSelected = "(sel.CrossingNumber is null)";
+std::string CrossingNotSelected(const std::string& Select) {
+  return "(NOT EXISTS (SELECT * FROM " + SqlName(Select) + " as sel WHERE (sel.CrossingNumber=crossing.CrossingNumber)))";
+}
 
 }  // namespace
 
@@ -67,29 +73,27 @@ std::string LapCheckOffSql(const std::string& Select, std::int32_t Crossing1, st
 
 std::string LapsByAreaSql(const std::string& Select, const std::string& Laps, bool Dst, std::int32_t Number) {
   return LapHead(Select, Laps) + " WHERE (Streetlap." + (Dst ? "District" : "Cadaster") + "=" + SqlNum(Number) + ")AND" +
-         LapNotSelected;
+         LapNotSelected(Select);
 }
 
 std::string LapsByStreetsSql(const std::string& Select, const std::string& Laps, const std::string& Streets) {
-  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Streets) +
-         " as street ON (Streetlap.StreetNumber=street.StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
-         LapNotSelected;
+  return LapHead(Select, Laps) + " WHERE (Streetlap.StreetNumber IN (SELECT StreetNumber FROM " + SqlName(Streets) + "))AND" +
+         LapNotSelected(Select);
 }
 
 std::string LapsOfStreetSql(const std::string& Select, const std::string& Laps, std::int32_t StreetNumber) {
-  return LapHead(Select, Laps) + " WHERE (Streetlap.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + LapNotSelected;
+  return LapHead(Select, Laps) + " WHERE (Streetlap.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + LapNotSelected(Select);
 }
 
 std::string LapsByCrossingsSql(const std::string& Select, const std::string& Laps, const std::string& Crossings) {
-  return LapHead(Select, Laps) + " LEFT JOIN " + SqlName(Crossings) +
-         " as crossing ON (Streetlap.Crossing1=crossing.CrossingNumber)or(Streetlap.Crossing2=crossing.CrossingNumber)"
-         " WHERE (not(crossing.CrossingNumber is null))AND" +
-         LapNotSelected + " GROUP BY " + StnStoredFieldList(StreetLapFields, "Streetlap");
+  const std::string selected = " IN (SELECT CrossingNumber FROM " + SqlName(Crossings) + "))";
+  return LapHead(Select, Laps) + " WHERE ((Streetlap.Crossing1" + selected + "OR(Streetlap.Crossing2" + selected + ")AND" +
+         LapNotSelected(Select);
 }
 
 std::string LapsOfCrossingSql(const std::string& Select, const std::string& Laps, std::int32_t CrossingNumber) {
   return LapHead(Select, Laps) + " WHERE ((Streetlap.Crossing1=" + SqlNum(CrossingNumber) +
-         ")OR(Streetlap.Crossing2=" + SqlNum(CrossingNumber) + "))AND" + LapNotSelected;
+         ")OR(Streetlap.Crossing2=" + SqlNum(CrossingNumber) + "))AND" + LapNotSelected(Select);
 }
 
 std::string StreetCheckOnSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber) {
@@ -102,22 +106,18 @@ std::string StreetCheckOffSql(const std::string& Select, std::int32_t StreetNumb
 }
 
 std::string StreetsByLapsSql(const std::string& Select, const std::string& Streets, const std::string& Laps) {
-  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Laps) +
-         " as Streetlap ON (street.StreetNumber=Streetlap.StreetNumber) WHERE (not(Streetlap.StreetNumber is "
-         "null))AND" +
-         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber IN (SELECT StreetNumber FROM " + SqlName(Laps) + "))AND" +
+         StreetNotSelected(Select);
 }
 
 std::string StreetsByCrossingsSql(const std::string& Select, const std::string& Streets,
                                   const std::string& Crossings) {
-  return StreetHead(Select, Streets) + " LEFT JOIN " + SqlName(Crossings) +
-         " as crossing ON (street.StreetNumber=crossing.MainStreetNumber) WHERE (not(crossing.CrossingNumber is "
-         "null))AND" +
-         StreetNotSelected + " GROUP BY " + StnStoredFieldList(StreetFields, "street");
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber IN (SELECT MainStreetNumber FROM " + SqlName(Crossings) +
+         "))AND" + StreetNotSelected(Select);
 }
 
 std::string StreetOfNumberSql(const std::string& Select, const std::string& Streets, std::int32_t StreetNumber) {
-  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + StreetNotSelected;
+  return StreetHead(Select, Streets) + " WHERE (street.StreetNumber=" + SqlNum(StreetNumber) + ")AND" + StreetNotSelected(Select);
 }
 
 std::string CrossingCheckOnSql(const std::string& Select, const std::string& Crossings, std::int32_t CrossingNumber) {
@@ -132,36 +132,37 @@ std::string CrossingCheckOffSql(const std::string& Select, std::int32_t Crossing
 std::string CrossingsByAreaSql(const std::string& Select, const std::string& Crossings, bool Dst,
                                std::int32_t Number) {
   return CrossingHead(Select, Crossings) + " WHERE (crossing." + (Dst ? "District" : "Cadaster") + "=" + SqlNum(Number) +
-         ")AND" + CrossingNotSelected;
+         ")AND" + CrossingNotSelected(Select);
 }
 
-// A crossing whose main and second street are both selected matches twice: the grouping adds it
-// once (the selection's indices are unique, so a second copy would fail the whole statement).
+// A crossing whose main and second street are both selected is added once: the selected ones are
+// asked for as a set, not joined (the selection's indices are unique, so a second copy would fail
+// the whole statement).
 std::string CrossingsByStreetsSql(const std::string& Select, const std::string& Crossings,
                                   const std::string& Streets) {
-  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Streets) +
-         " as street ON (crossing.MainStreetNumber=street.StreetNumber)OR(crossing.SecondStreetNumber=street."
-         "StreetNumber) WHERE (not(street.StreetNumber is null))AND" +
-         CrossingNotSelected + " GROUP BY " + StnStoredFieldList(CrossingFields, "crossing");
+  const std::string selected = " IN (SELECT StreetNumber FROM " + SqlName(Streets) + "))";
+  return CrossingHead(Select, Crossings) + " WHERE ((crossing.MainStreetNumber" + selected + "OR(crossing.SecondStreetNumber" +
+         selected + ")AND" + CrossingNotSelected(Select);
 }
 
 std::string CrossingsOfStreetSql(const std::string& Select, const std::string& Crossings, std::int32_t StreetNumber) {
   return CrossingHead(Select, Crossings) + " WHERE ((crossing.MainStreetNumber=" + SqlNum(StreetNumber) +
-         ")OR(crossing.SecondStreetNumber=" + SqlNum(StreetNumber) + "))AND" + CrossingNotSelected;
+         ")OR(crossing.SecondStreetNumber=" + SqlNum(StreetNumber) + "))AND" + CrossingNotSelected(Select);
 }
 
 std::string CrossingsByLapsSql(const std::string& Select, const std::string& Crossings, const std::string& Laps) {
-  return CrossingHead(Select, Crossings) + " LEFT JOIN " + SqlName(Laps) +
-         " as Streetlap ON (crossing.CrossingNumber=Streetlap.Crossing1)or(crossing.CrossingNumber=Streetlap."
-         "Crossing2) WHERE (not(Streetlap.Crossing1 is null))AND" +
-         CrossingNotSelected + "and(crossing.MainStreetNumber=Streetlap.StreetNumber) GROUP BY " +
-         StnStoredFieldList(CrossingFields, "crossing");
+  const auto endOf = [&](const char* End) {
+    return std::string("(EXISTS (SELECT * FROM ") + SqlName(Laps) + " as Streetlap WHERE (Streetlap." + End +
+           "=crossing.CrossingNumber)and(Streetlap.StreetNumber=crossing.MainStreetNumber)))";
+  };
+  return CrossingHead(Select, Crossings) + " WHERE (" + endOf("Crossing1") + "or" + endOf("Crossing2") + ")AND" +
+         CrossingNotSelected(Select);
 }
 
 std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
                               std::int32_t Crossing2) {
   return CrossingHead(Select, Crossings) + " WHERE ((crossing.CrossingNumber=" + SqlNum(Crossing1) +
-         ")or(crossing.CrossingNumber=" + SqlNum(Crossing2) + "))AND" + CrossingNotSelected;
+         ")or(crossing.CrossingNumber=" + SqlNum(Crossing2) + "))AND" + CrossingNotSelected(Select);
 }
 
 bool StnObjectColumns(const TWizardFields& Wizards, TStnObjectSelect Kind, std::string& Column1,

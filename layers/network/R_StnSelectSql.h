@@ -1,9 +1,11 @@
 #pragma once
 // The statements that edit the users' selections of streets, street laps and crossings. A
 // selection is a table of the same structure as the register's table it selects from; a record is
-// selected when a record of its key is there. Every statement that adds from a join keeps the
-// already selected records out (the LEFT JOIN with the selection and its null key), and one whose
-// join can match a record twice groups over the stored fields so that each record comes once.
+// selected when a record of its key is there. Every statement that adds keeps the already selected
+// records out (NOT EXISTS a record of the key in the selection). One that adds
+// by another selection asks for its keys as a set (IN, EXISTS) instead of joining it, so that a
+// record two of them match (a lap whose both crossings are selected) comes once without grouping
+// over every stored field.
 // Table names go in double quotes; numbers are the only other values that enter the texts. A
 // filter is the browser's condition as the filter precompilation rebuilt it, never typed text.
 

@@ -300,3 +300,39 @@ TEST_F(SubqueryDifferential, SelectsWithSubqueriesAgreeWithSQLite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The correlated forms that look the inner rows up by the outer row's key, written with each
+// comparison in parentheses as the program's own statements write them: the parenthesised
+// conjunctions count as their factors, an OR around them does not. (A NOT around a conjunction
+// with a Null operand differs from SQLite by the dialect's left-reading AND.)
+TEST_F(SubqueryDifferential, ParenthesisedCorrelationsAgreeWithSQLite) {
+  const char* const wheres[] = {
+      " EXISTS (SELECT * FROM {B} b WHERE (b.K=a.K)and(b.W>3))",
+      " EXISTS (SELECT * FROM {B} b WHERE ((b.K=a.K)AND(b.S=a.S)))",
+      " EXISTS (SELECT * FROM {B} b WHERE ((b.W<8)AND((b.K=a.K)AND(b.W>1))))",
+      " NOT EXISTS (SELECT * FROM {B} b WHERE (b.K=a.K)AND(b.W IS NULL))",
+      " (a.Id>2)AND(EXISTS (SELECT * FROM {B} b WHERE (b.Id=a.K)and(b.K=a.V)))or(EXISTS (SELECT * FROM {B} b WHERE (b.W=a.K)and(b.K=a.V)))",
+      " EXISTS (SELECT * FROM {B} b WHERE (b.K=a.K)OR(b.W=1))",
+      " EXISTS (SELECT * FROM {B} b WHERE ((b.K=a.K)AND(b.W>3))OR(b.W=0))",
+  };
+  TnxSqlContext noHash(Proxy, 45000.5, nullptr);
+  noHash.DefineLocals({});
+  noHash.SetValue("$SQL$NO_HASH_JOIN", TVariant(1), nullptr);
+  int withRows = 0;
+  for (unsigned seed : {11u, 23u, 47u}) {
+    MakeData(seed);
+    for (const char* w : wheres) {
+      const std::string text = std::string("SELECT a.Id FROM {A} a WHERE") + w;
+      std::vector<std::string> want = Lite.Rows(Tables(text, "", seed));
+      std::sort(want.begin(), want.end());
+      withRows += want.empty() ? 0 : 1;
+      for (const auto& [variant, context] : {std::pair{"", Context.get()}, std::pair{"N", Context.get()}, std::pair{"", &noHash}})
+        EXPECT_EQ(RunOurs(Tables(text, variant, seed), context), want) << Tables(text, variant, seed);
+    }
+  }
+  EXPECT_GT(withRows, 12);
+}
+
+}  // namespace

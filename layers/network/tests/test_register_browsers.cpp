@@ -180,6 +180,10 @@ TEST_F(RegisterBrowsers, CheckBoxesAndBulkCommandsEditTheUsersSelection) {
   // Inverted without a filter: every other lap.
   Lap->ApplyFilter("", "", "");
   Lap->InvertAllClick();
+  // Its last records are committed with it, not left in an open transaction.
+  const Ref<IjivDataSource> selection = Layer->SelectStreetLapFile(false)->FetchDataSource();
+  ASSERT_TRUE(selection && selection->GetDatabase());
+  EXPECT_FALSE(selection->GetDatabase()->TransactionInProgress());
   std::set<std::string> others{Lk(10, 11), Lk(11, 12), Lk(10, 12), Lk(12, 13), Lk(13, 14)};
   others.erase(last);
   EXPECT_EQ(SelectedLaps(), others);
