@@ -410,6 +410,20 @@ private:
   TnxAbstractCursor* FBoundsCursor = nullptr;
   bool FBoundsLocal = false;
   TVizerBoundFields FBoundFields;
+  // The last bounds filter made in the engine (FilterApplyBounds): while on, it is the filter of
+  // that name; once its caller removes it, it stays in the cursor switched off, so that the same
+  // bounds set again (a reader that filters each of many short ranges alike) switch it on instead
+  // of building a filter anew. Another filter's bounds, any other filter of the name, a removal
+  // of every filter and the cursor's end let it go.
+  struct {
+    TnxAbstractCursor* Cursor = nullptr;
+    std::string Name;
+    TjivFieldBoundsList Bounds;
+    std::uint32_t Id = 0;
+    bool On = false;
+  } FKeptBounds;
+  // Lets the kept bounds filter go, from the cursor too when Engine is set and it is the cursor's.
+  void DropKeptBounds(bool Engine);
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::shared_ptr<const TVizerFieldPlan> FPlan;

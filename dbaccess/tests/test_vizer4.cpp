@@ -1741,6 +1741,92 @@ TEST_P(Vizer4, BoundsFiltersPassWhatTheirConditionPasses) {
   EXPECT_EQ(Ids(t).size(), 6u);
 }
 
+// A reader that sets the same bounds for each of many short ranges and removes them after each
+// read gets the records of the bounds each time, and none of a filter it removed: set again
+// alike, while on or after its removal, with other bounds, as a condition of the same name, with
+// every filter removed, on a duplicate of the table, and after the table was closed and opened.
+TEST_P(Vizer4, BoundsFiltersSetAgainAlikePassTheSameRecords) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Oblast", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Vrstva", "", jivWord16, 0, fmData, "")});
+  Ref<IjivTable> t = Open("K", f, {TjivIndex::Make("PK", "Oblast;Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  // Areas 1 to 3, five records each, of the levels 30, 50, 30, 50, 30.
+  for (int a = 1; a <= 3; ++a)
+    for (int i = 1; i <= 5; ++i) {
+      TRec rec(t);
+      rec.Set("Id", 10 * a + i);
+      rec.Set("Oblast", a);
+      rec.Set("Vrstva", i % 2 ? 30 : 50);
+      ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+    }
+  const TjivFieldBoundsList trees{{"Vrstva", 30, 30}}, lawns{{"Vrstva", 50, 50}};
+  const auto areaIds = [&](int Area) {
+    TRec from(t), to(t);
+    from.Set("Oblast", Area);
+    to.Set("Oblast", Area);
+    EXPECT_TRUE(t->RangeApply(from.data(), to.data(), 1, 1)) << t->LastErrorStr();
+    std::vector<int> ids = Ids(t);
+    t->RangeClear();
+    return ids;
+  };
+  t->SetActiveIndex("PK");
+  for (int round = 0; round < 2; ++round)
+    for (int a = 1; a <= 3; ++a) {
+      ASSERT_TRUE(t->FilterApplyBounds("lv", trees)) << t->LastErrorStr();
+      EXPECT_EQ(areaIds(a), (std::vector<int>{10 * a + 1, 10 * a + 3, 10 * a + 5})) << a;
+      ASSERT_EQ(t->GetFilterCount(), 1);
+      EXPECT_EQ(t->GetFilter(0).Definition, JivBoundsCondition(trees));
+      ASSERT_TRUE(t->FilterRemove("lv"));
+      EXPECT_EQ(t->GetFilterCount(), 0);
+      EXPECT_EQ(areaIds(a).size(), 5u) << a;
+    }
+  // Set twice while on; then other bounds of the name; then a condition of the name.
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(2), (std::vector<int>{21, 23, 25}));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", lawns));
+  EXPECT_EQ(areaIds(2), (std::vector<int>{22, 24}));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{11, 13, 15}));
+  ASSERT_TRUE(t->FilterApply("lv", "Id > 13"));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{14, 15}));
+  ASSERT_EQ(t->GetFilterCount(), 1);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{11, 13, 15}));
+  // A filter removed, then bounds under another name: only these narrow.
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterApplyBounds("jiny", lawns));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{32, 34}));
+  ASSERT_TRUE(t->FilterRemove("jiny"));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{31, 33, 35}));
+  // Every filter removed takes the one kept off too.
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterRemove("*"));
+  EXPECT_EQ(Ids(t).size(), 15u);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{31, 33, 35}));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  // A duplicate reads every record; the same bounds on it narrow it alone.
+  const Ref<IjivDataSource> dup = t->Duplicate();
+  ASSERT_TRUE(dup);
+  EXPECT_EQ(dup->GetRecordCount(), 15);
+  ASSERT_TRUE(dup->FilterApplyBounds("lv", lawns));
+  EXPECT_EQ(dup->GetRecordCount(), 6);
+  EXPECT_EQ(Ids(t).size(), 15u);
+  // Closed and opened again, the table reads every record and takes the bounds anew.
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  t->Close();
+  t = Open("K", f, {TjivIndex::Make("PK", "Oblast;Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Ids(t).size(), 15u);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(Ids(t).size(), 9u);
+}
+
 TEST(JivBoundsCondition, WritesTheSidesThatTestSomething) {
   constexpr std::int64_t Low = std::numeric_limits<std::int64_t>::min(), High = std::numeric_limits<std::int64_t>::max();
   const std::pair<TjivFieldBoundsList, std::string> cases[] = {
