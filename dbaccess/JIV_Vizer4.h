@@ -334,6 +334,8 @@ public:
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
                    TjivTableReadingDirection Direction) override;
+  bool RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
+                         const std::vector<int>& Fields) override;
   bool GetBookmark(TBytes& Bookmark) override;
   bool SetToBookmark(const TBytes& Bookmark) override;
   bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) override;
@@ -403,6 +405,9 @@ private:
   // The conversion of the fields, worked out at its first use after the dictionary or the field
   // list changed (both drop it).
   const TVizerFieldPlan* FieldPlan();
+  // A batch read by Plan (FieldPlan() when null).
+  bool ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
+                   const TVizerFieldPlan* Plan);
 
   TnxAbstractCursor* FCursor = nullptr;
   // The cursor last asked whether it is of this process, the answer and the bounded fields'
@@ -427,6 +432,11 @@ private:
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::shared_ptr<const TVizerFieldPlan> FPlan;
+  // The plan of the fields a reader of some of them asked last (RecordsReadFields), of FSubsetOf.
+  std::shared_ptr<const TVizerFieldPlan> FSubsetPlan;
+  // Held, so that a plan made anew is never taken for the old one at its address.
+  std::shared_ptr<const TVizerFieldPlan> FSubsetOf;
+  std::vector<int> FSubsetFields;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

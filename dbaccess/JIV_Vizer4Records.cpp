@@ -665,6 +665,32 @@ bool TjivVizerTable::RecordReadBlobs(void* Rec, const std::vector<std::string>& 
 
 bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
                                  TjivTableReadingDirection Direction) {
+  return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+}
+
+bool TjivVizerTable::RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                       TjivTableReadingDirection Direction, const std::vector<int>& Fields) {
+  if (Fields.empty()) return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+  const TVizerFieldPlan* whole = nullptr;
+  try {
+    NeedCursor();
+    whole = FieldPlan();
+  } catch (...) {
+    RecRead = 0;
+    return Caught(std::current_exception());
+  }
+  // The plan of the fields asked is kept while they and the whole plan stay.
+  if (!whole) return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+  if (!FSubsetPlan || FSubsetOf != FPlan || FSubsetFields != Fields) {
+    FSubsetPlan = VizerFieldPlanOf(*whole, Fields);
+    FSubsetOf = FPlan;
+    FSubsetFields = Fields;
+  }
+  return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, FSubsetPlan.get());
+}
+
+bool TjivVizerTable::ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                 TjivTableReadingDirection Direction, const TVizerFieldPlan* Plan) {
   RecRead = 0;
   FLastError = EmptyJivError;
   if (FReadRecsStop) return false;
@@ -677,9 +703,10 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
       else FCursor->RecordGetNext(nxltNoLock, nullptr);
       FStatusPos.Adjusted = false;
     }
+    if (!Plan) Plan = FieldPlan();
     TVizerBatch batch =
         TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
-                                      Remote(), Recs, GetRecordSize(), BatchStream(), FieldPlan());
+                                      Remote(), Recs, GetRecordSize(), BatchStream(), Plan);
     RecRead = batch.Count;
     // A batch that reached the engine's size limit (large BLOBs, the smaller limit of a remote
     // reply) holds fewer records: the next ones follow until the caller's count is read.
@@ -688,7 +715,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
                                             RecCount - RecRead, Remote(),
                                             static_cast<std::uint8_t*>(Recs) +
                                                 static_cast<std::size_t>(RecRead) * GetRecordSize(),
-                                            GetRecordSize(), BatchStream(), FieldPlan());
+                                            GetRecordSize(), BatchStream(), Plan);
       RecRead += batch.Count;
     }
     batch.Count = RecRead;

@@ -13,6 +13,9 @@
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
+#include "dbaccess/R_JivCsv.h"
+#include "dbaccess/T_JivBrowser.h"
+#include "rtl/CodePage.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -1825,6 +1828,145 @@ TEST_P(Vizer4, BoundsFiltersSetAgainAlikePassTheSameRecords) {
   EXPECT_EQ(Ids(t).size(), 15u);
   ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
   EXPECT_EQ(Ids(t).size(), 9u);
+}
+
+// A read of some fields gives those fields as a whole read gives them and leaves the others
+// empty, also in records that held texts and streams of an earlier read, over batches of every
+// size, with the field lists changing and with long texts; on every route.
+TEST_P(Vizer4, ReadsOfSomeFieldsGiveThemAndEmptyTheRest) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Obec", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Cena", "", jivDouble, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  Ref<IjivTable> t = Open("S", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  constexpr int Count = 300;
+  for (int i = 1; i <= Count; ++i) {
+    TRec rec(t);
+    rec.Set("Id", i);
+    rec.Set("Jmeno", "Jméno " + std::to_string(i));
+    rec.Set("Obec", i % 2 ? "Třebíč" : "Brno");
+    rec.Set("Cena", 0.5 * i);
+    rec.Set("Den", TjivValue::FromDate(45000 + i));
+    rec.Set("Pozn", "poznámka " + std::to_string(i));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  t->SetActiveIndex("PK");
+  constexpr int Batch = 64;
+  // Every record as a whole read gives it, and as the read of Fields gives it, in batches of Size.
+  const auto values = [&](const Ref<IjivTable>& T, TRec& Recs, int I) {
+    std::vector<std::string> v;
+    for (int k = 0; k < 6; ++k) v.push_back(T->GetValueAsString(Recs.At(I), k));
+    return v;
+  };
+  std::vector<std::vector<std::string>> whole;
+  {
+    TRec recs(t, Batch);
+    t->First();
+    int got = 0;
+    while (t->RecordsRead(recs.data(), Batch, got, true, rdForward) && got > 0) {
+      for (int i = 0; i < got; ++i) whole.push_back(values(t, recs, i));
+      t->RecordsNullDynFields(recs.data(), got);
+    }
+  }
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(Count));
+  const std::vector<std::vector<int>> lists = {{0, 2}, {1}, {3, 5, 0}, {4}, {0, 1, 2, 3, 4, 5}, {0, 2}};
+  for (const std::vector<int>& fields : lists)
+    for (bool blobs : {false, true})
+      for (int size : {1, 7, Batch}) {
+        SCOPED_TRACE(testing::Message() << "fields " << fields.size() << " first " << fields[0] << " blobs " << blobs
+                                        << " size " << size);
+        TRec recs(t, Batch);
+        // The buffers hold whole records of an earlier read first.
+        t->First();
+        int got = 0;
+        ASSERT_TRUE(t->RecordsRead(recs.data(), Batch, got, true, rdForward));
+        t->First();
+        int at = 0;
+        while (t->RecordsReadFields(recs.data(), size, got, blobs, rdForward, fields) && got > 0) {
+          for (int i = 0; i < got; ++i, ++at) {
+            const std::vector<std::string> v = values(t, recs, i);
+            for (int k = 0; k < 6; ++k) {
+              const bool asked = std::find(fields.begin(), fields.end(), k) != fields.end();
+              const std::string want = !asked || (k == 5 && !blobs) ? std::string() : whole[at][k];
+              // An empty number reads as 0 and an empty date as the day zero, as after RecordNull.
+              if (!asked && (k == 0 || k == 3)) {
+                EXPECT_EQ(t->GetTrueValue(recs.At(i), k).AsDouble(), 0) << at << " " << k;
+              } else if (!asked && k == 4) {
+                EXPECT_EQ(t->GetTrueValue(recs.At(i), k).AsDouble(), 0) << at << " " << k;
+              } else {
+                EXPECT_EQ(v[k], want) << at << " " << k;
+              }
+            }
+          }
+          t->RecordsNullDynFields(recs.data(), got);
+          if (got < size) break;
+        }
+        EXPECT_EQ(at, Count);
+      }
+  // A whole read after reads of some fields gives whole records again.
+  TRec recs(t, Batch);
+  t->First();
+  int got = 0;
+  ASSERT_TRUE(t->RecordsRead(recs.data(), Batch, got, true, rdForward));
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(values(t, recs, 0), whole[0]);
+}
+
+// The export of a list reads the fields of its columns only where the handler of calculated
+// values needs no other field: a handler that builds a column from a field not shown gets it, a
+// handler that says it needs none meets that field empty, and either way the columns shown hold
+// their values.
+TEST_P(Vizer4, ListExportsReadWhatTheirHandlerNeeds) {
+  qttest::EnsureApp();
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "Jméno"),
+                                      TjivField::Make("Prijmeni", "", jivUniString, 30, fmData, "Příjmení"),
+                                      TjivField::Make("Cele", "", jivUniString, 60, fmCalculated, "Celé")});
+  Ref<IjivTable> t = Open("E", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  for (const auto& [id, first, last] : {std::tuple{1, "Jan", "Novák"}, std::tuple{2, "Eva", "Malá"}}) {
+    TRec rec(t);
+    rec.Set("Id", id);
+    rec.Set("Jmeno", std::string(first));
+    rec.Set("Prijmeni", std::string(last));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  t->SetActiveIndex("PK");
+  IjivTable* source = t.get();
+  std::vector<std::string> seen;  // the surnames the handler met
+  t->SetStoredProc([&](const void* Rec, int Field, TjivValue& Value, const std::string&) {
+    if (Field != 3) return;
+    const std::string last = source->GetTrueValue(Rec, 2).AsString();
+    seen.push_back(last);
+    Value = TjivValue(source->GetTrueValue(Rec, 1).AsString() + " " + last);
+  });
+  TWizardFields w(4);
+  for (int i = 0; i < 4; ++i) w[static_cast<std::size_t>(i)].Name = t->GetField(i).Name;
+  TjivBrowser browser;
+  browser.Activate(Ref<IjivDataSource>(t), w, true);
+  browser.Header().Column(2)->SetOptions(browser.Header().Column(2)->Options() & ~coVisible);
+  const std::string file = (fs::temp_directory_path() / ("korvi_vizer_export_" + std::to_string(::getpid()) + ".csv")).string();
+  const auto csv = [&] {
+    ExportBrowserToCsv(file, &browser, false);
+    std::ifstream in(file, std::ios::binary);
+    return Cp1250ToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  };
+  EXPECT_EQ(csv(), "Číslo;Jméno;Celé\r\n1;Jan;Jan Novák\r\n2;Eva;Eva Malá\r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Novák", "Malá"}));
+  // Declared to need no other field, the handler meets the surname empty: it is not read.
+  ASSERT_FALSE(t->StoredProcOwnFields());
+  t->SetStoredProcOwnFields(true);
+  seen.clear();
+  EXPECT_EQ(csv(), "Číslo;Jméno;Celé\r\n1;Jan;Jan \r\n2;Eva;Eva \r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+  // A new handler is taken to need every field again.
+  t->SetStoredProc(nullptr);
+  EXPECT_FALSE(t->StoredProcOwnFields());
+  browser.Deactivate();
+  fs::remove(file);
 }
 
 TEST(JivBoundsCondition, WritesTheSidesThatTestSomething) {
