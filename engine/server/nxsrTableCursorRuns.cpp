@@ -63,6 +63,11 @@ TnxErrorCode TnxServerTableCursor::sbcRecordGetNextRun(std::uint8_t* aDest, std:
   return 0;
 }
 
+bool TnxServerTableCursor::stcFilteredRunUsable() {
+  return !sbcIsWriteOnly && stcAhead && stcIndexEngine && FilterOn() && stcAheadUsable() && !stcRefIntEngine &&
+         !ExtendersWant(eaRecordGet) && !stcIndexPath->IsEof();
+}
+
 TnxErrorCode TnxServerTableCursor::stcFilteredRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax,
                                                   std::int32_t& aGot) {
   // The records read ahead are asked the filter here, those passing go out together: a filtered
@@ -70,6 +75,8 @@ TnxErrorCode TnxServerTableCursor::stcFilteredRun(std::uint8_t* aDest, std::size
   // The run ends at the last record it hands over; the records after it that failed are asked
   // again by the step that follows. Whatever the run cannot settle (a narrowing drawn from
   // another index, which takes the content lock; a filter that fails) is left to that step.
+  // Without aDest the passing records are only counted, and the run ends at the last record it
+  // asked.
   aGot = 0;
   TnxCursorReadAhead& a = *stcAhead;
   if (a.Next >= a.Loaded) return 0;
@@ -95,8 +102,9 @@ TnxErrorCode TnxServerTableCursor::stcFilteredRun(std::uint8_t* aDest, std::size
       // The filter sees the cursor on the record it is asked about, as in a step.
       stcIndexPath->AssignPosition(e);
       const std::uint8_t* rec = a.Records.data() + static_cast<std::size_t>(i) * len;
+      if (!aDest) last = i;
       if (!RecordPassesFilter(rec)) continue;
-      std::memcpy(aDest + static_cast<std::size_t>(aGot) * aStride, rec, len);
+      if (aDest) std::memcpy(aDest + static_cast<std::size_t>(aGot) * aStride, rec, len);
       ++aGot;
       last = i;
     }

@@ -733,15 +733,13 @@ TEST_F(TableCursor, FilteredBatchesHoldWhatFilteredStepsWouldRead) {
   cookie.Offset = Fields()->FieldDescriptor(0)->Offset();
   std::set<std::int32_t>& passing = cookie.Ids;
   TnxFilterID fid = 0;
-  ASSERT_EQ(Cursor->FilterAddCallback(&cookie,
-                                      [](void* aCookie, const std::uint8_t* aRec) {
-                                        const auto* c = static_cast<const TPassing*>(aCookie);
-                                        std::int32_t id = 0;
-                                        std::memcpy(&id, aRec + c->Offset, 4);
-                                        return c->Ids.count(id) > 0;
-                                      },
-                                      fid),
-            0u);
+  const auto filter = [](void* aCookie, const std::uint8_t* aRec) {
+    const auto* c = static_cast<const TPassing*>(aCookie);
+    std::int32_t id = 0;
+    std::memcpy(&id, aRec + c->Offset, 4);
+    return c->Ids.count(id) > 0;
+  };
+  ASSERT_EQ(Cursor->FilterAddCallback(&cookie, filter, fid), 0u);
   ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
   // What filtered single steps read from the start, and what batches of a size read.
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
@@ -779,6 +777,14 @@ TEST_F(TableCursor, FilteredBatchesHoldWhatFilteredStepsWouldRead) {
     const std::vector<std::int32_t> want(passing.begin(), passing.end());
     ASSERT_EQ(stepped(), want) << k;
     for (std::int32_t size : {1, 3, 8, 127, 129, 0}) EXPECT_EQ(batched(size), want) << k << " size " << size;
+    // The filtered count agrees, wherever the cursor stood (a count is kept while the filters
+    // and the content stay: the set changed behind the filter's back, the filter is made anew).
+    std::uint32_t counted = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(counted, false), 0u) << LastMessage();
+    EXPECT_EQ(counted, want.size()) << k;
+    ASSERT_EQ(Cursor->FilterRemove(fid), 0u);
+    ASSERT_EQ(Cursor->FilterAddCallback(&cookie, filter, fid), 0u);
+    ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
   }
 
   // Steps and batches in turn take up where the other left off.
