@@ -222,6 +222,19 @@ public:
                            TjivTableReadingDirection Direction) = 0;
   virtual bool RecordsReadAll(void* Recs, int RecCount, bool WithBlobs,
                               TjivTableReadingDirection Direction) = 0;
+  // As RecordsRead, with only the listed fields (places in GetFields) read into the records and
+  // the others left empty, as RecordNull leaves them: a reader of a few fields of long records
+  // (a list's shown columns) pays for those alone. A source that reads whole records gives them
+  // whole. A calculated-field handler may need other fields of the record: a reader asks for
+  // them too unless StoredProcOwnFields says the handler needs none.
+  virtual bool RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                 TjivTableReadingDirection Direction, const std::vector<int>& Fields) {
+    return RecordsRead(Recs, RecCount, RecRead, WithBlobs, Direction);
+  }
+  // Whether the calculated-field handler (SetStoredProc) answers each field from that field of the
+  // record alone. Set by whoever sets the handler; a new handler is taken to need every field.
+  virtual bool StoredProcOwnFields() { return false; }
+  virtual void SetStoredProcOwnFields(bool Value) {}
   virtual bool GetBookmark(TBytes& Bookmark) = 0;
   virtual bool SetToBookmark(const TBytes& Bookmark) = 0;
   virtual bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) = 0;

@@ -286,7 +286,12 @@ public:
   int GetIndexFieldCount(int Index) override;
   TjivDataSet* GetDataSet() override;
   TjivStoredProcedure GetStoredProc() override { return FStoredProc; }
-  void SetStoredProc(const TjivStoredProcedure& Value) override { FStoredProc = Value; }
+  void SetStoredProc(const TjivStoredProcedure& Value) override {
+    FStoredProc = Value;
+    FStoredProcOwnFields = false;
+  }
+  bool StoredProcOwnFields() override { return FStoredProc && FStoredProcOwnFields; }
+  void SetStoredProcOwnFields(bool Value) override { FStoredProcOwnFields = Value; }
   std::string GetFieldCaption(int Index) override;
   void SetFieldCaption(int Index, const std::string& Value) override;
   bool RecordsReadAll(void* Recs, int RecCount, bool WithBlobs,
@@ -371,6 +376,7 @@ protected:
   TJivError FLastError;
   bool FExceptionOnError = false;
   TjivStoredProcedure FStoredProc;
+  bool FStoredProcOwnFields = false;
   bool FCounted = false;
   bool FClosed = false;
 };

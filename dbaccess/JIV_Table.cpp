@@ -105,6 +105,7 @@ Ref<IjivDataSource> TjivTable::Duplicate() {
     OperationResult();
     return nullptr;
   }
+  copy->SetStoredProcOwnFields(FStoredProcOwnFields);
   if (!FActiveIndex.empty()) copy->SetActiveIndex(FActiveIndex);
   for (const auto& f : FFilters) copy->FilterApply(f.Name, f.Definition);
   return copy;

@@ -334,6 +334,8 @@ public:
   bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) override;
   bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
                    TjivTableReadingDirection Direction) override;
+  bool RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
+                         const std::vector<int>& Fields) override;
   bool GetBookmark(TBytes& Bookmark) override;
   bool SetToBookmark(const TBytes& Bookmark) override;
   bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) override;
@@ -403,6 +405,9 @@ private:
   // The conversion of the fields, worked out at its first use after the dictionary or the field
   // list changed (both drop it).
   const TVizerFieldPlan* FieldPlan();
+  // A batch read by Plan (FieldPlan() when null).
+  bool ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
+                   const TVizerFieldPlan* Plan);
 
   TnxAbstractCursor* FCursor = nullptr;
   // The cursor last asked whether it is of this process, the answer and the bounded fields'
@@ -410,9 +415,28 @@ private:
   TnxAbstractCursor* FBoundsCursor = nullptr;
   bool FBoundsLocal = false;
   TVizerBoundFields FBoundFields;
+  // The last bounds filter made in the engine (FilterApplyBounds): while on, it is the filter of
+  // that name; once its caller removes it, it stays in the cursor switched off, so that the same
+  // bounds set again (a reader that filters each of many short ranges alike) switch it on instead
+  // of building a filter anew. Another filter's bounds, any other filter of the name, a removal
+  // of every filter and the cursor's end let it go.
+  struct {
+    TnxAbstractCursor* Cursor = nullptr;
+    std::string Name;
+    TjivFieldBoundsList Bounds;
+    std::uint32_t Id = 0;
+    bool On = false;
+  } FKeptBounds;
+  // Lets the kept bounds filter go, from the cursor too when Engine is set and it is the cursor's.
+  void DropKeptBounds(bool Engine);
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::shared_ptr<const TVizerFieldPlan> FPlan;
+  // The plan of the fields a reader of some of them asked last (RecordsReadFields), of FSubsetOf.
+  std::shared_ptr<const TVizerFieldPlan> FSubsetPlan;
+  // Held, so that a plan made anew is never taken for the old one at its address.
+  std::shared_ptr<const TVizerFieldPlan> FSubsetOf;
+  std::vector<int> FSubsetFields;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

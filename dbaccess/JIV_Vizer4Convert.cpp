@@ -33,8 +33,11 @@ struct TVizerFieldPlan {
     // A text the engine keeps ended by a zero byte (the SQL's VARCHAR) instead of after a length
     // byte (the layer's own text fields).
     bool ZeroTerminated;
+    std::int32_t Field;  // the field's place in the field list
   };
   std::vector<TStep> Steps;
+  // The fields a reader of only some of them leaves out: emptied in each record, not read.
+  std::vector<TStep> Blank;
 };
 
 namespace {
@@ -103,7 +106,8 @@ bool CopiedAsItStands(TjivFieldType T) {
 std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
   std::vector<TFieldStep> steps;
   steps.reserve(Infos.size());
-  for (const TjivFieldInfo& f : Infos) {
+  for (std::size_t at = 0; at < Infos.size(); ++at) {
+    const TjivFieldInfo& f = Infos[at];
     if (f.Ignore || f.PhyIndex < 0 || f.LogOffset < 0) continue;
     const TnxFieldDescriptor* fd = Fields->FieldDescriptor(f.PhyIndex);
     TFieldStep s;
@@ -117,6 +121,7 @@ std::vector<TFieldStep> FieldSteps(TnxFieldsDescriptor* Fields, const TjivFields
     s.LogSize = f.LogSize;
     s.DataSize = f.Def.DataSize;
     s.ZeroTerminated = fd->FieldType() == nxtNullString;
+    s.Field = static_cast<std::int32_t>(at);
     // A Boolean is made 0 or 1 on the way in: the general way.
     const bool plain = CopiedAsItStands(s.Type) && s.Type != jivBoolean;
     // Bytes and words too: a history of events has as many of them as of whole numbers, and the
@@ -569,6 +574,24 @@ TjivFieldsInfo VizerFieldInfos(TnxDataDictionary* Dict) {
   return infos;
 }
 
+namespace {
+// A field left out of a read: as a null field reads, with a text's or a stream's reference given
+// back (the slot may hold one from the caller's earlier use of the buffer).
+void BlankField(const TFieldStep& F, std::uint8_t* Out, TjivRefHold& Hold) {
+  if (JivIsRefType(F.Type)) Hold.Clear(Out);
+  else std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
+}
+}  // namespace
+
+std::shared_ptr<const TVizerFieldPlan> VizerFieldPlanOf(const TVizerFieldPlan& Whole, const std::vector<int>& Fields) {
+  auto plan = std::make_shared<TVizerFieldPlan>();
+  for (const TFieldStep& s : Whole.Steps) {
+    const bool wanted = std::find(Fields.begin(), Fields.end(), s.Field) != Fields.end();
+    (wanted ? plan->Steps : plan->Blank).push_back(s);
+  }
+  return plan;
+}
+
 std::shared_ptr<const TVizerFieldPlan> VizerFieldPlan(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos) {
   auto plan = std::make_shared<TVizerFieldPlan>();
   try {
@@ -706,13 +729,18 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
       }
       TjivRefHold hold;
       std::string text;
-      for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count)
+      for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count) {
         for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &all[k], hold, text);
+        if (Plan)
+          for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
+      }
     } else {
       TjivRefHold hold;
       std::string text;
       for (std::int64_t start : starts) {
         for (const TFieldStep& f : steps) ReadField(f, Data + start, out + f.LogOffset, nullptr, hold, text);
+        if (Plan)
+          for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
         out += RecordSize;
         ++batch.Count;
       }

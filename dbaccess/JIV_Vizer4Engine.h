@@ -64,6 +64,9 @@ using TVizerBlobStreams = std::vector<Ref<IStream>>;
 // A field the dictionary does not have raises EjivException jivTblMapping.
 struct TVizerFieldPlan;
 std::shared_ptr<const TVizerFieldPlan> VizerFieldPlan(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos);
+// The plan of a batch read that reads only the listed fields (places in the field list) and
+// empties the others.
+std::shared_ptr<const TVizerFieldPlan> VizerFieldPlanOf(const TVizerFieldPlan& Whole, const std::vector<int>& Fields);
 
 // Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
 void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,

@@ -665,6 +665,32 @@ bool TjivVizerTable::RecordReadBlobs(void* Rec, const std::vector<std::string>& 
 
 bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
                                  TjivTableReadingDirection Direction) {
+  return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+}
+
+bool TjivVizerTable::RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                       TjivTableReadingDirection Direction, const std::vector<int>& Fields) {
+  if (Fields.empty()) return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+  const TVizerFieldPlan* whole = nullptr;
+  try {
+    NeedCursor();
+    whole = FieldPlan();
+  } catch (...) {
+    RecRead = 0;
+    return Caught(std::current_exception());
+  }
+  // The plan of the fields asked is kept while they and the whole plan stay.
+  if (!whole) return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, nullptr);
+  if (!FSubsetPlan || FSubsetOf != FPlan || FSubsetFields != Fields) {
+    FSubsetPlan = VizerFieldPlanOf(*whole, Fields);
+    FSubsetOf = FPlan;
+    FSubsetFields = Fields;
+  }
+  return ReadRecords(Recs, RecCount, RecRead, WithBlobs, Direction, FSubsetPlan.get());
+}
+
+bool TjivVizerTable::ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs,
+                                 TjivTableReadingDirection Direction, const TVizerFieldPlan* Plan) {
   RecRead = 0;
   FLastError = EmptyJivError;
   if (FReadRecsStop) return false;
@@ -677,9 +703,10 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
       else FCursor->RecordGetNext(nxltNoLock, nullptr);
       FStatusPos.Adjusted = false;
     }
+    if (!Plan) Plan = FieldPlan();
     TVizerBatch batch =
         TjivVizerRecordKit::ReadBatch(FCursor, FFields, FHasBlobs && WithBlobs, Direction == rdForward, RecCount,
-                                      Remote(), Recs, GetRecordSize(), BatchStream(), FieldPlan());
+                                      Remote(), Recs, GetRecordSize(), BatchStream(), Plan);
     RecRead = batch.Count;
     // A batch that reached the engine's size limit (large BLOBs, the smaller limit of a remote
     // reply) holds fewer records: the next ones follow until the caller's count is read.
@@ -688,7 +715,7 @@ bool TjivVizerTable::RecordsRead(void* Recs, int RecCount, int& RecRead, bool Wi
                                             RecCount - RecRead, Remote(),
                                             static_cast<std::uint8_t*>(Recs) +
                                                 static_cast<std::size_t>(RecRead) * GetRecordSize(),
-                                            GetRecordSize(), BatchStream(), FieldPlan());
+                                            GetRecordSize(), BatchStream(), Plan);
       RecRead += batch.Count;
     }
     batch.Count = RecRead;
@@ -799,14 +826,32 @@ void TjivVizerTable::RangeClear() {
   FStatusPos.Direction = rdForward;
 }
 
+void TjivVizerTable::DropKeptBounds(bool Engine) {
+  if (Engine && FCursor && FKeptBounds.Cursor == FCursor && FKeptBounds.Id != 0) {
+    // Off or on, it goes from the cursor: a filter left behind would pass records nobody asked.
+    FCursor->FilterDeactivate(FKeptBounds.Id);
+    FCursor->FilterRemove(FKeptBounds.Id);
+  }
+  FKeptBounds.Cursor = nullptr;
+  FKeptBounds.Name.clear();
+  FKeptBounds.Bounds.clear();
+  FKeptBounds.Id = 0;
+  FKeptBounds.On = false;
+}
+
 bool TjivVizerTable::FilterApply(const std::string& Name, const std::string& Definition) {
   FLastError = EmptyJivError;
   try {
     NeedCursor();
     if (const TjivFilterInfo* old = FindFilterInfo(Name)) {
-      const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
-      if (r != 0) VizerRaiseError(jivError, r);
-      FilterInfoRemove(Name);
+      if (FKeptBounds.On && FKeptBounds.Cursor == FCursor && FKeptBounds.Id == old->FilterID) {
+        FilterInfoRemove(Name);
+        DropKeptBounds(true);
+      } else {
+        const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
+        if (r != 0) VizerRaiseError(jivError, r);
+        FilterInfoRemove(Name);
+      }
     }
     if (Definition.empty()) return true;
     const TnxFilterID id = VizerFilterAdd(FCursor, Definition);
@@ -824,11 +869,35 @@ bool TjivVizerTable::FilterApplyBounds(const std::string& Name, const TjivFieldB
   const std::string condition = JivBoundsCondition(Bounds);
   try {
     NeedCursor();
-    if (const TjivFilterInfo* old = FindFilterInfo(Name)) {
-      const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
-      if (r != 0) VizerRaiseError(jivError, r);
-      FilterInfoRemove(Name);
+    if (FKeptBounds.Cursor != FCursor) DropKeptBounds(false);
+    const bool same = FKeptBounds.Id != 0 && FKeptBounds.Name == Name && FKeptBounds.Bounds == Bounds;
+    const TjivFilterInfo* old = FindFilterInfo(Name);
+    if (same && FKeptBounds.On && old && old->FilterID == FKeptBounds.Id) {
+      // The filter stands as asked: only the position starts anew, as after a new filter.
+      FStatusPos.Adjusted = false;
+      FStatusPos.Direction = rdForward;
+      return true;
     }
+    if (same && !FKeptBounds.On && !old) {
+      VizerCheckResult(FCursor->FilterActivate(FKeptBounds.Id));
+      FKeptBounds.On = true;
+      FilterInfoAdd(TjivFilterInfo{Name, FKeptBounds.Id, condition});
+      FStatusPos.Adjusted = false;
+      FStatusPos.Direction = rdForward;
+      return true;
+    }
+    if (old) {
+      if (FKeptBounds.On && old->FilterID == FKeptBounds.Id) {
+        FilterInfoRemove(Name);
+        DropKeptBounds(true);
+      } else {
+        const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
+        if (r != 0) VizerRaiseError(jivError, r);
+        FilterInfoRemove(Name);
+      }
+    }
+    // Other bounds: the filter kept off goes, one is kept at most.
+    if (FKeptBounds.Id != 0 && !FKeptBounds.On) DropKeptBounds(true);
     // Whether the cursor is of a remote server is asked once per cursor.
     if (FBoundsCursor != FCursor) {
       FBoundsLocal = !dynamic_cast<TnxRemoteCursor*>(FCursor);
@@ -839,6 +908,13 @@ bool TjivVizerTable::FilterApplyBounds(const std::string& Name, const TjivFieldB
     if (!FBoundsLocal || !VizerFilterAddBounds(FCursor, Bounds, FBoundFields, id)) return FilterApply(Name, condition);
     // Kept with the condition it stands for, so that the filters a caller lists read the same.
     FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), condition});
+    if (FKeptBounds.Id == 0) {
+      FKeptBounds.Cursor = FCursor;
+      FKeptBounds.Name = Name;
+      FKeptBounds.Bounds = Bounds;
+      FKeptBounds.Id = static_cast<std::uint32_t>(id);
+      FKeptBounds.On = true;
+    }
     FStatusPos.Adjusted = false;
     FStatusPos.Direction = rdForward;
   } catch (...) {
@@ -851,17 +927,25 @@ bool TjivVizerTable::FilterRemove(const std::string& Name) {
   FLastError = EmptyJivError;
   try {
     NeedCursor();
+    if (FKeptBounds.Cursor != FCursor) DropKeptBounds(false);
     if (Name == "*") {
-      if (!FFilters.empty()) {
+      // Every filter of the cursor goes, the one kept off too.
+      if (!FFilters.empty() || FKeptBounds.Id != 0) {
         VizerCheckResult(FCursor->FilterDeactivate(0));
         VizerCheckResult(FCursor->FilterRemove(0));
       }
+      DropKeptBounds(false);
       FilterInfoRemove("*");
     } else {
       const TjivFilterInfo* f = FindFilterInfo(Name);
       if (!f) return true;
       VizerCheckResult(FCursor->FilterDeactivate(f->FilterID));
-      VizerCheckResult(FCursor->FilterRemove(f->FilterID));
+      if (FKeptBounds.On && f->FilterID == FKeptBounds.Id) {
+        // Switched off only: the same bounds again switch it on.
+        FKeptBounds.On = false;
+      } else {
+        VizerCheckResult(FCursor->FilterRemove(f->FilterID));
+      }
       FilterInfoRemove(Name);
     }
   } catch (...) {

@@ -83,6 +83,7 @@ void TjivVizerTable::Close() {
   FCursor = nullptr;
   FDict = nullptr;
   FPlan = nullptr;
+  DropKeptBounds(false);
 }
 
 void TjivVizerTable::NeedCursor() const {
@@ -164,6 +165,7 @@ void TjivVizerTable::OpenTable(const TjivFields& Fields, const TjivIndices& Indi
     FCursor = nullptr;
     FDict = nullptr;
     FPlan = nullptr;
+    DropKeptBounds(false);
     if (BeforeRestructure &&
         !BeforeRestructure(VizerDb()->VizerSession()->GetName(), VizerDb()->GetName(), FName, FPassword, stored))
       throw EjivException(jivTblTestVersionDataFailed, 0, FName);

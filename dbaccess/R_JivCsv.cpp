@@ -89,8 +89,10 @@ Ref<ICodeBookMgr> CodeBooks() {
 // Reads every record of a data source and writes a line of each (from the first record on), the
 // records read in batches: one step and one read of the cursor per record cost as much as the
 // rest of the export.
+// Fields: the fields the lines need (empty: all of them).
 template <class TLineOf>
-void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, TLineOf LineOf) {
+void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, const std::vector<int>& Fields,
+                  TLineOf LineOf) {
   const int size = Source->GetRecordSize();
   if (size <= 0) return;
   constexpr int kBatch = 128;
@@ -111,7 +113,8 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
   for (bool more = true; more;) {
     int read = 0;
     try {
-      more = Source->RecordsRead(recs.data(), kBatch, read, WithBlobs, rdForward);
+      more = Fields.empty() ? Source->RecordsRead(recs.data(), kBatch, read, WithBlobs, rdForward)
+                            : Source->RecordsReadFields(recs.data(), kBatch, read, WithBlobs, rdForward, Fields);
     } catch (const EjivException&) {
       more = false;  // a record that cannot be read is the end of the data
     }
@@ -164,7 +167,7 @@ void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSourc
   std::vector<std::string> header;
   for (const auto& f : fields) header.push_back(f.Name);
   out.Line(header);
-  WriteRecords(out, Source, true, [&](const void* rec) {
+  WriteRecords(out, Source, true, {}, [&](const void* rec) {
     for (std::size_t i = 0; i < fields.size(); ++i)
       out.Value(CsvFieldValue(Source, rec, static_cast<int>(i), fields[i]));
   });
@@ -221,7 +224,13 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
     const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
     withBlobs = withBlobs || JivIsBlobType(f.DataType) || f.Mode != fmData;
   }
-  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, [&](const void* rec) {
+  // Only the columns' fields are read, unless the handler of calculated values may need others:
+  // a list shows a few of a record's many fields, and reading the rest was a quarter of it.
+  std::vector<int> read;
+  if (!source->GetStoredProc() || source->StoredProcOwnFields())
+    for (const auto& c : columns)
+      if (std::find(read.begin(), read.end(), c.Field) == read.end()) read.push_back(c.Field);
+  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, [&](const void* rec) {
     for (const auto& c : columns) {
       const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
       if (c.Kind == wtUnchanged) {

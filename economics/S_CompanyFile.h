@@ -214,6 +214,8 @@ public:
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  // The birth number, the type and the users are each read from their own field.
+  bool StoredProcedureOwnFields() const override { return true; }
   void AfterRestructure(Ref<IjivTable>& Table) override;
 
 private:

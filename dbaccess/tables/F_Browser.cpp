@@ -226,11 +226,14 @@ bool TBrowserDlg::Bind(const Ref<IjivDataSource>& DataSource, const TWizardField
   FClip.assign(FUncoded.size(), false);
   FDataSource = DataSource;
   FOldStoredProc = DataSource->GetStoredProc();
+  FOldStoredProcOwnFields = DataSource->StoredProcOwnFields();
   const std::weak_ptr<TBrowserDlg*> self = FSelf;
   DataSource->SetStoredProc([self](const void* Rec, int FieldIndex, TjivValue& Value, const std::string& FieldName) {
     const auto p = self.lock();
     if (p && *p) (*p)->StoredProcedure(Rec, FieldIndex, FieldName, Value);
   });
+  // The handler before this one answers alone, or not at all when there was none.
+  DataSource->SetStoredProcOwnFields(StoredProcedureOwnFields() && (!FOldStoredProc || FOldStoredProcOwnFields));
   FRec.assign(static_cast<std::size_t>(DataSource->GetRecordSize()), 0);
   FGrid->Activate(DataSource, FWizards, true);
   FBound = true;
@@ -243,6 +246,7 @@ void TBrowserDlg::Unbind() {
   FGrid->Deactivate();
   if (FDataSource) {
     FDataSource->SetStoredProc(FOldStoredProc);
+    FDataSource->SetStoredProcOwnFields(FOldStoredProcOwnFields);
     FDataSource->RecordNull(FRec.data());
     // The browser's filter goes with it; the caller's filters stay.
     try {

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,10 @@ protected:
   // The subclass's fixed restriction on a data source (the grid's, after every index change).
   virtual void RangeApply(const Ref<IjivDataSource>& DataSource) {}
   virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value);
+  // Whether StoredProcedure passes each field on from that field alone (then the data source's
+  // handler keeps its word on it). Only the class itself says so: a subclass that answers fields
+  // of its own says so for itself, by its own type, when it reads no other field.
+  virtual bool StoredProcedureOwnFields() const { return typeid(*this) == typeid(TBrowserDlg); }
   // The one-line input of the quick filter and the file of an export: true when confirmed.
   virtual bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value);
   virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
@@ -222,6 +227,7 @@ protected:
   std::vector<std::uint8_t> FRec;
   bool FUsedCodeSet = false;
   TjivStoredProcedure FOldStoredProc;
+  bool FOldStoredProcOwnFields = false;
   std::vector<bool> FUncoded, FClip;
   std::string FFilterName, FFilterJiv, FFilterDescription;
   TTemplateAccess FFilterAccess = tacPrivate;

@@ -71,6 +71,8 @@ public:
   QMenu* SelectMenu() const { return FSelectMenu; }
 
 protected:
+  // The selection column is drawn, not answered by the handler: the base's handler as it stands.
+  bool StoredProcedureOwnFields() const override { return typeid(*this) == typeid(TbrwMulti); }
   void InternalExecute(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
                        const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption);
   bool InternalSelect(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,

@@ -170,6 +170,7 @@ TJivError TJivFile::Open_Internal() {
       return db->LastError();
     }
     FTable = table;
+    FTable->SetStoredProcOwnFields(StoredProcedureOwnFields());
     if (FTable->GetStateOptions().Contains(soRestructured)) AfterRestructure(FTable);
     AfterOpen();
   } catch (...) {

@@ -177,6 +177,9 @@ protected:
   virtual void AfterRestructure(Ref<IjivTable>& Table) {}
   virtual void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName,
                                TjivValue& Value) {}
+  // Whether StoredProcedure answers each field from that field of the record alone, so that a
+  // reader of some fields (a list's export) may leave the others unread.
+  virtual bool StoredProcedureOwnFields() const { return false; }
 
   // The operation bracket: BeginWork opens the table when it is closed and no open failed
   // before; EndWork starts the idle timer when the last operation ends.

@@ -13,6 +13,9 @@
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
+#include "dbaccess/R_JivCsv.h"
+#include "dbaccess/T_JivBrowser.h"
+#include "rtl/CodePage.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "dbaccess/tests/VizerTestUtils.h"
 #include "engine/base/nxsdIndexDescriptors.h"
@@ -1739,6 +1742,231 @@ TEST_P(Vizer4, BoundsFiltersPassWhatTheirConditionPasses) {
   EXPECT_EQ(t->LastError().Number, jivError);
   EXPECT_EQ(t->GetFilterCount(), 0);
   EXPECT_EQ(Ids(t).size(), 6u);
+}
+
+// A reader that sets the same bounds for each of many short ranges and removes them after each
+// read gets the records of the bounds each time, and none of a filter it removed: set again
+// alike, while on or after its removal, with other bounds, as a condition of the same name, with
+// every filter removed, on a duplicate of the table, and after the table was closed and opened.
+TEST_P(Vizer4, BoundsFiltersSetAgainAlikePassTheSameRecords) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Oblast", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Vrstva", "", jivWord16, 0, fmData, "")});
+  Ref<IjivTable> t = Open("K", f, {TjivIndex::Make("PK", "Oblast;Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  // Areas 1 to 3, five records each, of the levels 30, 50, 30, 50, 30.
+  for (int a = 1; a <= 3; ++a)
+    for (int i = 1; i <= 5; ++i) {
+      TRec rec(t);
+      rec.Set("Id", 10 * a + i);
+      rec.Set("Oblast", a);
+      rec.Set("Vrstva", i % 2 ? 30 : 50);
+      ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+    }
+  const TjivFieldBoundsList trees{{"Vrstva", 30, 30}}, lawns{{"Vrstva", 50, 50}};
+  const auto areaIds = [&](int Area) {
+    TRec from(t), to(t);
+    from.Set("Oblast", Area);
+    to.Set("Oblast", Area);
+    EXPECT_TRUE(t->RangeApply(from.data(), to.data(), 1, 1)) << t->LastErrorStr();
+    std::vector<int> ids = Ids(t);
+    t->RangeClear();
+    return ids;
+  };
+  t->SetActiveIndex("PK");
+  for (int round = 0; round < 2; ++round)
+    for (int a = 1; a <= 3; ++a) {
+      ASSERT_TRUE(t->FilterApplyBounds("lv", trees)) << t->LastErrorStr();
+      EXPECT_EQ(areaIds(a), (std::vector<int>{10 * a + 1, 10 * a + 3, 10 * a + 5})) << a;
+      ASSERT_EQ(t->GetFilterCount(), 1);
+      EXPECT_EQ(t->GetFilter(0).Definition, JivBoundsCondition(trees));
+      ASSERT_TRUE(t->FilterRemove("lv"));
+      EXPECT_EQ(t->GetFilterCount(), 0);
+      EXPECT_EQ(areaIds(a).size(), 5u) << a;
+    }
+  // Set twice while on; then other bounds of the name; then a condition of the name.
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(2), (std::vector<int>{21, 23, 25}));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", lawns));
+  EXPECT_EQ(areaIds(2), (std::vector<int>{22, 24}));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{11, 13, 15}));
+  ASSERT_TRUE(t->FilterApply("lv", "Id > 13"));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{14, 15}));
+  ASSERT_EQ(t->GetFilterCount(), 1);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(1), (std::vector<int>{11, 13, 15}));
+  // A filter removed, then bounds under another name: only these narrow.
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterApplyBounds("jiny", lawns));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{32, 34}));
+  ASSERT_TRUE(t->FilterRemove("jiny"));
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{31, 33, 35}));
+  // Every filter removed takes the one kept off too.
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  ASSERT_TRUE(t->FilterRemove("*"));
+  EXPECT_EQ(Ids(t).size(), 15u);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(areaIds(3), (std::vector<int>{31, 33, 35}));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  // A duplicate reads every record; the same bounds on it narrow it alone.
+  const Ref<IjivDataSource> dup = t->Duplicate();
+  ASSERT_TRUE(dup);
+  EXPECT_EQ(dup->GetRecordCount(), 15);
+  ASSERT_TRUE(dup->FilterApplyBounds("lv", lawns));
+  EXPECT_EQ(dup->GetRecordCount(), 6);
+  EXPECT_EQ(Ids(t).size(), 15u);
+  // Closed and opened again, the table reads every record and takes the bounds anew.
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  ASSERT_TRUE(t->FilterRemove("lv"));
+  t->Close();
+  t = Open("K", f, {TjivIndex::Make("PK", "Oblast;Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Ids(t).size(), 15u);
+  ASSERT_TRUE(t->FilterApplyBounds("lv", trees));
+  EXPECT_EQ(Ids(t).size(), 9u);
+}
+
+// A read of some fields gives those fields as a whole read gives them and leaves the others
+// empty, also in records that held texts and streams of an earlier read, over batches of every
+// size, with the field lists changing and with long texts; on every route.
+TEST_P(Vizer4, ReadsOfSomeFieldsGiveThemAndEmptyTheRest) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Obec", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Cena", "", jivDouble, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  Ref<IjivTable> t = Open("S", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  constexpr int Count = 300;
+  for (int i = 1; i <= Count; ++i) {
+    TRec rec(t);
+    rec.Set("Id", i);
+    rec.Set("Jmeno", "Jméno " + std::to_string(i));
+    rec.Set("Obec", i % 2 ? "Třebíč" : "Brno");
+    rec.Set("Cena", 0.5 * i);
+    rec.Set("Den", TjivValue::FromDate(45000 + i));
+    rec.Set("Pozn", "poznámka " + std::to_string(i));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  t->SetActiveIndex("PK");
+  constexpr int Batch = 64;
+  // Every record as a whole read gives it, and as the read of Fields gives it, in batches of Size.
+  const auto values = [&](const Ref<IjivTable>& T, TRec& Recs, int I) {
+    std::vector<std::string> v;
+    for (int k = 0; k < 6; ++k) v.push_back(T->GetValueAsString(Recs.At(I), k));
+    return v;
+  };
+  std::vector<std::vector<std::string>> whole;
+  {
+    TRec recs(t, Batch);
+    t->First();
+    int got = 0;
+    while (t->RecordsRead(recs.data(), Batch, got, true, rdForward) && got > 0) {
+      for (int i = 0; i < got; ++i) whole.push_back(values(t, recs, i));
+      t->RecordsNullDynFields(recs.data(), got);
+    }
+  }
+  ASSERT_EQ(whole.size(), static_cast<std::size_t>(Count));
+  const std::vector<std::vector<int>> lists = {{0, 2}, {1}, {3, 5, 0}, {4}, {0, 1, 2, 3, 4, 5}, {0, 2}};
+  for (const std::vector<int>& fields : lists)
+    for (bool blobs : {false, true})
+      for (int size : {1, 7, Batch}) {
+        SCOPED_TRACE(testing::Message() << "fields " << fields.size() << " first " << fields[0] << " blobs " << blobs
+                                        << " size " << size);
+        TRec recs(t, Batch);
+        // The buffers hold whole records of an earlier read first.
+        t->First();
+        int got = 0;
+        ASSERT_TRUE(t->RecordsRead(recs.data(), Batch, got, true, rdForward));
+        t->First();
+        int at = 0;
+        while (t->RecordsReadFields(recs.data(), size, got, blobs, rdForward, fields) && got > 0) {
+          for (int i = 0; i < got; ++i, ++at) {
+            const std::vector<std::string> v = values(t, recs, i);
+            for (int k = 0; k < 6; ++k) {
+              const bool asked = std::find(fields.begin(), fields.end(), k) != fields.end();
+              const std::string want = !asked || (k == 5 && !blobs) ? std::string() : whole[at][k];
+              // An empty number reads as 0 and an empty date as the day zero, as after RecordNull.
+              if (!asked && (k == 0 || k == 3)) {
+                EXPECT_EQ(t->GetTrueValue(recs.At(i), k).AsDouble(), 0) << at << " " << k;
+              } else if (!asked && k == 4) {
+                EXPECT_EQ(t->GetTrueValue(recs.At(i), k).AsDouble(), 0) << at << " " << k;
+              } else {
+                EXPECT_EQ(v[k], want) << at << " " << k;
+              }
+            }
+          }
+          t->RecordsNullDynFields(recs.data(), got);
+          if (got < size) break;
+        }
+        EXPECT_EQ(at, Count);
+      }
+  // A whole read after reads of some fields gives whole records again.
+  TRec recs(t, Batch);
+  t->First();
+  int got = 0;
+  ASSERT_TRUE(t->RecordsRead(recs.data(), Batch, got, true, rdForward));
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(values(t, recs, 0), whole[0]);
+}
+
+// The export of a list reads the fields of its columns only where the handler of calculated
+// values needs no other field: a handler that builds a column from a field not shown gets it, a
+// handler that says it needs none meets that field empty, and either way the columns shown hold
+// their values.
+TEST_P(Vizer4, ListExportsReadWhatTheirHandlerNeeds) {
+  qttest::EnsureApp();
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, "Číslo"),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "Jméno"),
+                                      TjivField::Make("Prijmeni", "", jivUniString, 30, fmData, "Příjmení"),
+                                      TjivField::Make("Cele", "", jivUniString, 60, fmCalculated, "Celé")});
+  Ref<IjivTable> t = Open("E", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  for (const auto& [id, first, last] : {std::tuple{1, "Jan", "Novák"}, std::tuple{2, "Eva", "Malá"}}) {
+    TRec rec(t);
+    rec.Set("Id", id);
+    rec.Set("Jmeno", std::string(first));
+    rec.Set("Prijmeni", std::string(last));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  t->SetActiveIndex("PK");
+  IjivTable* source = t.get();
+  std::vector<std::string> seen;  // the surnames the handler met
+  t->SetStoredProc([&](const void* Rec, int Field, TjivValue& Value, const std::string&) {
+    if (Field != 3) return;
+    const std::string last = source->GetTrueValue(Rec, 2).AsString();
+    seen.push_back(last);
+    Value = TjivValue(source->GetTrueValue(Rec, 1).AsString() + " " + last);
+  });
+  TWizardFields w(4);
+  for (int i = 0; i < 4; ++i) w[static_cast<std::size_t>(i)].Name = t->GetField(i).Name;
+  TjivBrowser browser;
+  browser.Activate(Ref<IjivDataSource>(t), w, true);
+  browser.Header().Column(2)->SetOptions(browser.Header().Column(2)->Options() & ~coVisible);
+  const std::string file = (fs::temp_directory_path() / ("korvi_vizer_export_" + std::to_string(::getpid()) + ".csv")).string();
+  const auto csv = [&] {
+    ExportBrowserToCsv(file, &browser, false);
+    std::ifstream in(file, std::ios::binary);
+    return Cp1250ToUtf8(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  };
+  EXPECT_EQ(csv(), "Číslo;Jméno;Celé\r\n1;Jan;Jan Novák\r\n2;Eva;Eva Malá\r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"Novák", "Malá"}));
+  // Declared to need no other field, the handler meets the surname empty: it is not read.
+  ASSERT_FALSE(t->StoredProcOwnFields());
+  t->SetStoredProcOwnFields(true);
+  seen.clear();
+  EXPECT_EQ(csv(), "Číslo;Jméno;Celé\r\n1;Jan;Jan \r\n2;Eva;Eva \r\n");
+  EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+  // A new handler is taken to need every field again.
+  t->SetStoredProc(nullptr);
+  EXPECT_FALSE(t->StoredProcOwnFields());
+  browser.Deactivate();
+  fs::remove(file);
 }
 
 TEST(JivBoundsCondition, WritesTheSidesThatTestSomething) {

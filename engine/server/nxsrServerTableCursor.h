@@ -414,6 +414,10 @@ private:
   TnxBaseFilterEngine* ActiveKeyFilter() const { return KeyFilterOn() ? sbcKeyFilter.get() : nullptr; }
   TnxBaseFilterEngine* ActiveFilter() const { return FilterOn() ? sbcFilter.get() : nullptr; }
   bool RecordPassesFilter(const std::uint8_t* aData);
+  // The filtered form of a batch's run (sbcRecordGetNextRun): the records read ahead that pass.
+  TnxErrorCode stcFilteredRun(std::uint8_t* aDest, std::size_t aStride, std::int32_t aMax, std::int32_t& aGot);
+  // Whether a filtered move may take its records from a run (stcFilteredRun).
+  bool stcFilteredRunUsable();
   // One step forward or backward in the current order (no filters); 0, 8706 or 8705.
   // aFillAhead: a forward step that starts a range reads the read-ahead's entries in its search
   // (stcAheadFound), for stcAheadFill to take.

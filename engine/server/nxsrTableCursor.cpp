@@ -1602,7 +1602,19 @@ TnxErrorCode TnxServerTableCursor::stcCountByMoving(bool aWithFilters, std::uint
       aCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counted, 0, UINT32_MAX));
       r = DBIERR_EOF;
     }
+    // A filtered count asks the filter of the records read ahead in one run, between the steps
+    // that read the next ones ahead: a step per record cost a filtered list's count as much as
+    // its reading.
+    const bool runs = !keysOnly && stcFilteredRunUsable();
     while (r == 0) {
+      if (runs) {
+        std::int32_t passed = 0;
+        stcFilteredRun(nullptr, 0, INT32_MAX, passed);
+        if (passed > 0) {
+          aCount += static_cast<std::uint32_t>(passed);
+          nxCheckThreadTimeout();
+        }
+      }
       r = keysOnly ? stcStep(true, nullptr, false) : stcMove(true, nxltNoLock, nullptr);
       if (r != 0) break;
       ++aCount;

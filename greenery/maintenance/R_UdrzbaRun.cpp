@@ -43,8 +43,8 @@ bool TUdrzbaRun::Evaluate(const Ref<IGrfObject>& GrfObj, IGrfFile& Surfaces, IUd
         // A share that is no number is taken as covering: the surface is not known not to.
         const double share = GrfObj->InArea(Surface->BasicContour());
         if (!(share > 0) && !std::isnan(share)) return;
-        TUdrzbaRec rec;
-        if (!Areas.ReadRec(area, rec, false)) return;
+        // Only whether the area is there counts: its record is not taken apart.
+        if (!Areas.ExistId(area)) return;
         done.insert(area);
         for (const TUdrzbaOpRec& op : Ops.LevelOperations(area, level)) {
           if (op.IdPrice.Level != level) continue;

@@ -400,16 +400,30 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::
   // An area has a few operations: they come with their blobs in batches of one engine call each,
   // where a read and a step per record cost two calls.
   constexpr int Batch = 16;
-  std::vector<TUdrzbaOpHold> recs(Batch);
+  // The batch's holds stay from one read to the next, each emptied as its record is taken: made
+  // and released for every area, sixteen of them cost more than the area's few operations.
+  thread_local std::vector<TUdrzbaOpHold> recs(Batch);
   Table()->First();
   int got = 0;
-  while (Table()->RecordsRead(recs.data(), Batch, got, true, rdForward) && got > 0) {
+  // Whatever ends the read, the records read give back their texts and streams.
+  struct TEmpty {
+    std::vector<TUdrzbaOpHold>& R;
+    int& Got;
+    ~TEmpty() {
+      for (int i = 0; i < Got; ++i) {
+        TUdrzbaOpBuf& b = R[static_cast<std::size_t>(i)].B;
+        b.NameCodebook.Clear();
+        b.Terminy.Clear();
+        b.Comment.Clear();
+      }
+    }
+  };
+  while (true) {
+    TEmpty empty{recs, got};
+    if (!Table()->RecordsRead(recs.data(), Batch, got, true, rdForward) || got <= 0) break;
     for (int i = 0; i < got; ++i) {
-      TUdrzbaOpHold& r = recs[static_cast<std::size_t>(i)];
+      const TUdrzbaOpHold& r = recs[static_cast<std::size_t>(i)];
       if (r.B.Level == Level) result.push_back(r.Rec());
-      r.B.NameCodebook.Clear();
-      r.B.Terminy.Clear();
-      r.B.Comment.Clear();
     }
     if (got < Batch) break;
   }

@@ -695,6 +695,149 @@ TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
   EXPECT_EQ(next[3], changed);
 }
 
+// A filtered batch hands out the records read ahead that pass the filter together: whatever the
+// batch sizes, with long stretches passing nothing, single steps between batches, a range ending
+// inside what was read ahead, a filter changed between batches and changes by another cursor
+// between two batches, the batches hold exactly what filtered single steps would read.
+TEST_F(TableCursor, FilteredBatchesHoldWhatFilteredStepsWouldRead) {
+  std::map<std::int32_t, TModelRow> model;
+  for (std::int32_t id = 1; id <= 600; ++id) {
+    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+    auto r = Record(row);
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+    model[id] = row;
+  }
+  ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
+  auto batch = [&](std::int32_t aMax, std::vector<std::int32_t>& aIds) {
+    TnxMemoryStream s;
+    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, 0, s, aMax, true), 0u) << LastMessage();
+    std::uint32_t status = 0;
+    std::int32_t n = 0;
+    std::memcpy(&status, s.Memory(), 4);
+    std::memcpy(&n, s.Memory() + 4, 4);
+    std::int64_t pos = 8;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t len = 0;
+      std::memcpy(&len, s.Memory() + pos, 4);
+      EXPECT_EQ(len, Fields()->RecordLength());
+      aIds.push_back(Row(s.Memory() + pos + 4).Id);
+      pos += 4 + len;
+    }
+    return std::make_pair(status, n);
+  };
+  // The filter passes the ids its set holds; the set and the id's place are the filter's cookie.
+  struct TPassing {
+    std::set<std::int32_t> Ids;
+    std::int32_t Offset = 0;
+  } cookie;
+  cookie.Offset = Fields()->FieldDescriptor(0)->Offset();
+  std::set<std::int32_t>& passing = cookie.Ids;
+  TnxFilterID fid = 0;
+  const auto filter = [](void* aCookie, const std::uint8_t* aRec) {
+    const auto* c = static_cast<const TPassing*>(aCookie);
+    std::int32_t id = 0;
+    std::memcpy(&id, aRec + c->Offset, 4);
+    return c->Ids.count(id) > 0;
+  };
+  ASSERT_EQ(Cursor->FilterAddCallback(&cookie, filter, fid), 0u);
+  ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
+  // What filtered single steps read from the start, and what batches of a size read.
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  auto stepped = [&] {
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(Cursor->SetToBegin(), 0u);
+    while (Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0) ids.push_back(Row(buf.data()).Id);
+    return ids;
+  };
+  auto batched = [&](std::int32_t aSize) {
+    std::vector<std::int32_t> ids;
+    EXPECT_EQ(Cursor->SetToBegin(), 0u);
+    for (int guard = 0; guard < 1000; ++guard) {
+      auto [status, n] = batch(aSize, ids);
+      if (status != 0) {
+        EXPECT_EQ(status, DBIERR_EOF);
+        break;
+      }
+      EXPECT_GT(n, 0);
+      if (n == 0) break;
+    }
+    return ids;
+  };
+  const std::vector<std::function<bool(std::int32_t)>> sets = {
+      [](std::int32_t i) { return i % 7 == 3; },
+      [](std::int32_t i) { return i % 2 == 0; },
+      [](std::int32_t i) { return i == 1 || i == 600 || (i > 200 && i < 205); },
+      [](std::int32_t i) { return i > 590; },
+      [](std::int32_t) { return false; },
+  };
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    passing.clear();
+    for (std::int32_t id = 1; id <= 600; ++id)
+      if (sets[k](id)) passing.insert(id);
+    const std::vector<std::int32_t> want(passing.begin(), passing.end());
+    ASSERT_EQ(stepped(), want) << k;
+    for (std::int32_t size : {1, 3, 8, 127, 129, 0}) EXPECT_EQ(batched(size), want) << k << " size " << size;
+    // The filtered count agrees, wherever the cursor stood (a count is kept while the filters
+    // and the content stay: the set changed behind the filter's back, the filter is made anew).
+    std::uint32_t counted = 0;
+    ASSERT_EQ(Cursor->GetRecordCount(counted, false), 0u) << LastMessage();
+    EXPECT_EQ(counted, want.size()) << k;
+    ASSERT_EQ(Cursor->FilterRemove(fid), 0u);
+    ASSERT_EQ(Cursor->FilterAddCallback(&cookie, filter, fid), 0u);
+    ASSERT_EQ(Cursor->FilterActivate(fid), 0u);
+  }
+
+  // Steps and batches in turn take up where the other left off.
+  passing.clear();
+  for (std::int32_t id = 3; id <= 600; id += 3) passing.insert(id);
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  std::vector<std::int32_t> ids;
+  for (int round = 0; round < 4; ++round) {
+    ASSERT_EQ(Cursor->RecordGetNext(nxltNoLock, buf.data()), 0u);
+    ids.push_back(Row(buf.data()).Id);
+    batch(5, ids);
+  }
+  std::vector<std::int32_t> want;
+  for (std::int32_t id = 3; id <= 72; id += 3) want.push_back(id);
+  EXPECT_EQ(ids, want);
+  // The filter changed between two batches: the next one takes the new filter.
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  ids.clear();
+  batch(4, ids);
+  passing.clear();
+  for (std::int32_t id = 1; id <= 600; id += 5) passing.insert(id);
+  batch(4, ids);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{3, 6, 9, 12, 16, 21, 26, 31}));
+
+  // A range that ends inside what was read ahead: the batches stop at its end.
+  passing.clear();
+  for (std::int32_t id = 1; id <= 600; id += 2) passing.insert(id);
+  for (bool inclusive : {true, false}) {
+    auto low = Record({50, {}, {}, ""});
+    auto high = Record({333, {}, {}, ""});
+    ASSERT_EQ(Cursor->RangeSet(1, 0, false, low.data(), true, 1, 0, false, high.data(), inclusive), 0u);
+    want.clear();
+    for (std::int32_t id = 51; id <= (inclusive ? 333 : 332); id += 2) want.push_back(id);
+    EXPECT_EQ(batched(37), want) << inclusive;
+    ASSERT_EQ(Cursor->RangeReset(), 0u);
+  }
+
+  // Changes by another cursor between two batches show in the next one.
+  ASSERT_EQ(Cursor->SetToBegin(), 0u);
+  ids.clear();
+  batch(10, ids);  // 1 .. 19
+  TnxServerTableCursor* other = Open();
+  ASSERT_EQ(other->SwitchToIndex("ById", 0, false), 0u);
+  auto key = Record({23, {}, {}, ""});
+  ASSERT_EQ(other->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+  ASSERT_EQ(other->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  ASSERT_EQ(other->RecordDelete(nullptr), 0u) << LastMessage();
+  TnxAbstractServerObject::Free(other);
+  batch(3, ids);
+  EXPECT_EQ(std::vector<std::int32_t>(ids.end() - 3, ids.end()), (std::vector<std::int32_t>{21, 25, 27}));
+  ASSERT_EQ(Cursor->FilterRemove(fid), 0u);
+}
+
 // What a forward read reads ahead stops at the range's end: every end, inclusive or not, wherever
 // it falls in the runs read ahead (their first key, their last, inside, on the ordinary step
 // between them), on unique keys, on runs of equal keys and on partial keys, gives the rows an
