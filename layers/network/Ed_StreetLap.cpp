@@ -414,6 +414,7 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     for (const char* t : headers) h << QString::fromUtf8(t);
     if (l == dlApproval) h[4] = QString::fromUtf8("Pops listiny");
     ListGrd[l]->setHorizontalHeaderLabels(h);
+    ListGrd[l]->resizeColumnsToContents();
     ListGrd[l]->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListGrd[l]->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListGrd[l]->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -594,6 +595,8 @@ void TEditStreetLapDlg::FillList(TList List) {
         r.Date == 0 ? std::string() : FormatDateTime("d.m.yyyy", r.Date), r.Comment};
     for (int c = 0; c < int(cells.size()); ++c) g->setItem(row, c, new QTableWidgetItem(LapQ(cells[c])));
   }
+  // Each column as wide as its title and its texts: the default width cut "Připojené dokumenty".
+  g->resizeColumnsToContents();
   UpdateTools();
 }
 
