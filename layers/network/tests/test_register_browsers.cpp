@@ -205,6 +205,22 @@ TEST_F(RegisterBrowsers, ListsOpenAtTheirLeftEdgeWithTheirPositionedColumnsFirst
   Reg->SetCfg(nullptr);
 }
 
+// The documents' picture marks the rows that have documents: a lap without any shows its "0"
+// alone (image 0 is a picture of its own, not the absence of one).
+TEST_F(RegisterBrowsers, ALapWithoutDocumentsShowsNoDocumentsPicture) {
+  OpenLaps();
+  int documents = -1;
+  for (int i = 0; i < int(StreetLapColumns.size()); ++i)
+    if (StreetLapColumns[std::size_t(i)].Name == "Documents") documents = i;
+  ASSERT_GE(documents, 0);
+  const std::vector<PVirtualNode> nodes = Nodes();
+  ASSERT_FALSE(nodes.empty());
+  for (PVirtualNode n : nodes) {
+    EXPECT_EQ(Lap->Grid()->Text(n, documents), "0");
+    EXPECT_EQ(Lap->Grid()->GetNodeImageIndex(n, documents, ikNormal), -1);
+  }
+}
+
 TEST_F(RegisterBrowsers, CheckBoxesAndBulkCommandsEditTheUsersSelection) {
   TStnBrowserCount open;
   OpenLaps();
