@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The decisions of the street network's laps in the running program on a virtual screen with a
 # window manager, on the embedded default or on korvi-server, over the grid of streets that the
-# street layer's seed writes: a decision entered into its code book ("Seznamy" > "Uliční síť" >
-# "Rozhodnutí ..."), a lap identified on the map, its record opened from the identification page
-# and the decision added to its category list ("Rozhodnutí" > "Přidat", chosen from the code
-# book), the lap's record shown again with the decision kept; then the program started again with
+# street layer's seed writes: a decision and a final approval entered into their code books
+# ("Seznamy" > "Uliční síť" > "Rozhodnutí ..." and "Kolaudace ..."), a lap identified on the map,
+# its record opened from the identification page and both added to its lists ("Rozhodnutí" >
+# "Přidat", chosen from the code books), the lap's record shown again with them kept; then the program started again with
 # an application record without the modules of street editing (28) and documents (3), where the
 # identification page of the same lap offers its record only to be viewed, with no document
 # commands, and the code book opens without its changing commands.
@@ -143,6 +143,26 @@ echo "code book rows: $rows_empty dark pixels empty, $rows_one with the new deci
 [ "$rows_empty" -lt 5 ] || fail "the code book of decisions is not empty at first ($rows_empty)"
 [ "$rows_one" -gt 40 ] || fail "the new decision is not listed in its code book ($rows_one)"
 close_by_keys "$book" '^Číselník rozhodnutí$' Escape
+# The code book of final approvals (the sixth entry) the same way.
+open_stn_list 324 6 approvals
+wait_window '^Číselník kolaudací$' 30
+book=$win
+xdotool windowmove "$book" 100 100
+xdotool windowsize "$book" 900 400
+sleep 1
+keys_to "$book" Insert
+wait_window '^Založení nové kolaudace$' 20
+cer=$win
+sleep 1
+click_rel "$cer" 251 35
+type_text "KOL 3/2026"
+keys_to "$cer" Return
+wait_gone '^Založení nové kolaudace$' 20
+sleep 1.5
+step approval-book-one
+eval "$(xdotool getwindowgeometry --shell "$book")"
+[ "$(book_rows)" -gt 40 ] || fail "the new final approval is not listed in its code book"
+close_by_keys "$book" '^Číselník kolaudací$' Escape
 
 # The lap's record from its identification page ("Editace databáze"), its sheet "Rozhodnutí" (the
 # certificates' table is there now).
@@ -183,6 +203,22 @@ cp "$last_shot" "$artifacts/$route-decree-added.png"
 rows_added=$(category_rows)
 echo "category list: $rows_added pixels of its rows with the decision added"
 [ "$rows_added" -gt 40 ] || fail "the chosen decision is not in the lap's category list ($rows_added)"
+# "Přidat" of the final approvals' list likewise.
+approval_rows() {
+  eval "$(xdotool getwindowgeometry --shell "$lapdlg")"
+  pixel_count "$last_shot" 480x28+$((X + 38))+$((Y + 327)) 'r < 100'
+}
+click_rel "$lapdlg" 129 278
+wait_window '^Číselník kolaudací$' 30
+chooser=$win
+sleep 1
+keys_to "$chooser" Return
+wait_gone '^Číselník kolaudací$' 20
+sleep 1
+step approval-added
+n=$(approval_rows)
+echo "approvals' list: $n pixels of its rows with the final approval added"
+[ "$n" -gt 40 ] || fail "the chosen final approval is not in the lap's list ($n)"
 # "OK" writes the lists with the lap.
 click_rel "$lapdlg" 421 417
 wait_gone '^Úseky uliční sítě$' 20
@@ -200,6 +236,7 @@ cp "$last_shot" "$artifacts/$route-lap-decisions-kept.png"
 rows_kept=$(category_rows)
 echo "category list shown again: $rows_kept pixels of its rows"
 [ "$rows_kept" -gt 40 ] || fail "the lap's decision was not kept ($rows_kept)"
+[ "$(approval_rows)" -gt 40 ] || fail "the lap's final approval was not kept"
 keys_to "$lapdlg" Escape
 wait_gone '^Úseky uliční sítě$' 20
 quit_program
