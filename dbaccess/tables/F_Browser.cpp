@@ -326,6 +326,10 @@ void TBrowserDlg::FormShow() {
   else if (FDataSource) {
     FGrid->ChangeIndex(DefaultIndexName());
   }
+  // Focusing the sort column above scrolls the view to it while the window still has its first,
+  // narrow size; the window then grows, the offset stays, and the columns the setup puts first
+  // (the check boxes, the documents) are out of view. A list opens at its left edge.
+  FGrid->horizontalScrollBar()->setValue(0);
   FOkBtn->setVisible(FSelectMode);
   FCancelBtn->setVisible(!FShowMode);
   FCancelBtn->setText(BrowserQ(FSelectMode ? "Návrat" : "Zavřít"));

@@ -1,5 +1,6 @@
 #include "layers/network/A_LayerStn.h"
 
+#include "layers/network/Br_Certificate.h"
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Dlg_StnSelect.h"
 
@@ -36,6 +37,8 @@ TLayerStnActions::TLayerStnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   A_StnFindCrossing = make("A_StnFindCrossing", "Křižovatky ...", "Vyhledat křižovatku", "Vyhledat");
   A_StnBrwCrossing = make("A_StnBrwCrossing", "Křižovatky ...", "Seznam křižovatek", "Seznamy");
   A_StnBrwDocuments = make("A_StnBrwDocuments", "Dokumentace ...", "Dokumentace připojená k silniční síti", "Seznamy");
+  A_StnBrwDecrees = make("A_StnBrwDecrees", "Rozhodnutí ...", "Číselník rozhodnutí", "Seznamy");
+  A_StnBrwApprovals = make("A_StnBrwApprovals", "Kolaudace ...", "Číselník kolaudací", "Seznamy");
   A_SelectByStreet = make("A_SelectByStreet", "Příslušnost k ulicím ...",
                           "Výběr grafických objektů podle příslušnosti k vybraným ulicím uliční sítě", "Výběr");
   A_SelectByLap = make("A_SelectByLap", "Příslušnost k uličním  úsekům ...",
@@ -54,6 +57,12 @@ TLayerStnActions::TLayerStnActions(QObject* Owner, TMapGUI* GUI) : TMapActionMod
   connect(A_StnBrwCrossing, &QAction::triggered, this, [] { CallLayer([](ILayerStnRegister& L) { L.BrwCrossing(); }); });
   connect(A_StnBrwDocuments, &QAction::triggered, this,
           [] { CallLayer([](ILayerStnRegister& L) { L.DocumentsBrw(); }); });
+  // The certificates are entered here: the lap dialog only chooses from them. Who may change a
+  // lap's records may change its code books.
+  connect(A_StnBrwDecrees, &QAction::triggered, this,
+          [] { TBrwCertificateFile::Execute(ctDecree, StnCanEdit("Tools\\Stn\\EditStreetLap")); });
+  connect(A_StnBrwApprovals, &QAction::triggered, this,
+          [] { TBrwCertificateFile::Execute(ctApproval, StnCanEdit("Tools\\Stn\\EditStreetLap")); });
 }
 
 void TLayerStnActions::Activate() {
@@ -74,6 +83,8 @@ void TLayerStnActions::Activate() {
     stn->Add(mikItem, "StnBrwLap", -1)->SetAction(A_StnBrwLap);
     stn->Add(mikItem, "StnBrwCrossing", -1)->SetAction(A_StnBrwCrossing);
     stn->Add(mikItem, "StnBrwDocuments", -1)->SetAction(A_StnBrwDocuments);
+    stn->Add(mikItem, "StnBrwDecrees", -1)->SetAction(A_StnBrwDecrees);
+    stn->Add(mikItem, "StnBrwApprovals", -1)->SetAction(A_StnBrwApprovals);
   }
   if (Ref<TMapMenuItem> loc = menu->GetItem("LocalizationMnu")) {
     Ref<TMapMenuItem> stn = loc->Add(mikItem, "STN", -1);
@@ -134,6 +145,9 @@ void TLayerStnActions::RefreshRights(const Ref<IRightsMgr>& Rights) {
   A_StnBrwLap->setVisible(has("Tools\\Stn\\BrwStreetLap"));
   A_StnBrwCrossing->setVisible(has("Tools\\Stn\\BrwCrossing"));
   A_StnBrwDocuments->setVisible(StnModule(StnModuleDocuments) && has("Tools\\Stn\\DocumentsBrw"));
+  // The code books open with the view right of the laps' records, which they check again.
+  A_StnBrwDecrees->setVisible(has("Tools\\Stn\\ShowStreetLap"));
+  A_StnBrwApprovals->setVisible(has("Tools\\Stn\\ShowStreetLap"));
   A_StnFindStreet->setVisible(has("Localization\\Stn\\Street"));
   A_StnFindLap->setVisible(has("Localization\\Stn\\StreetLap"));
   A_StnFindCrossing->setVisible(has("Localization\\Stn\\Crossing"));

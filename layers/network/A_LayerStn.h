@@ -1,7 +1,8 @@
 #pragma once
 // TLayerStnActions: the street network's commands in the main menu: the lists of streets, laps
 // and crossings under "Seznamy\Uliční síť" and their finding under "Vyhledat\Uliční síť", with
-// the rights of the register's commands. The street layer registers it with the GUI manager when
+// the rights of the register's commands; after the lists there, the code books of the laps'
+// decisions and final approvals, which the lap dialog's decision lists choose from. The street layer registers it with the GUI manager when
 // it is activated.
 
 #include <QAction>
@@ -23,6 +24,8 @@ public:
   QAction* A_StnFindCrossing;
   QAction* A_StnBrwCrossing;
   QAction* A_StnBrwDocuments;
+  QAction* A_StnBrwDecrees;
+  QAction* A_StnBrwApprovals;
   QAction* A_SelectByStreet;
   QAction* A_SelectByLap;
   QAction* A_SelectByCrossing;

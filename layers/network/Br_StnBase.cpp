@@ -72,7 +72,8 @@ TStnBrowser::TStnBrowser(QWidget* Owner) : TBrowserDlg(Owner) {
                                    int& ImageIndex) {
     if ((Kind != ikNormal && Kind != ikSelected) || Column < 0 || Column >= int(FWizards.size())) return;
     if (FWizards[std::size_t(Column)].Name == "Documents")
-      ImageIndex = Trim(Grid()->Text(Node, Column)) != "0" && !Trim(Grid()->Text(Node, Column)).empty() ? 137 : 0;
+      // Index 0 is a picture too: a row without documents gets none.
+      ImageIndex = Trim(Grid()->Text(Node, Column)) != "0" && !Trim(Grid()->Text(Node, Column)).empty() ? 137 : -1;
   };
   Grid()->OnInitNode = [this](TcrCustomTreeView*, PVirtualNode Node) { ApplyCheck(Node); };
   Grid()->OnChecked = [this](TcrCustomTreeView*, PVirtualNode Node) {

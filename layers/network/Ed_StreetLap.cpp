@@ -15,6 +15,7 @@
 #include "base/I_SysAdmin.h"
 #include "base/R_Conv.h"
 #include "dbaccess/tables/I_TableMgrs.h"
+#include "documents/browsers/Br_DocumentLink.h"
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_Certificate.h"
 #include "layers/network/Ed_Certificate.h"
@@ -403,9 +404,14 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     RemoveBtn[l]->setObjectName("RemoveBtn");
     RemoveBtn[l]->setText(QString::fromUtf8("Odstranit"));
     RemoveBtn[l]->setToolTip(QString::fromUtf8("Odstranění rozhodnutí"));
+    DocBtn[l] = new QToolButton;
+    DocBtn[l]->setObjectName("DocBtn");
+    DocBtn[l]->setText(QString::fromUtf8("Dokumentace"));
+    DocBtn[l]->setToolTip(QString::fromUtf8("Zobrazení dokumentace rozhodnutí"));
     tools->addWidget(ViewBtn[l]);
     tools->addWidget(AddBtn[l]);
     tools->addWidget(RemoveBtn[l]);
+    tools->addWidget(DocBtn[l]);
     tools->addStretch();
     v->addLayout(tools);
     ListGrd[l] = new QTableWidget(0, 7);
@@ -414,6 +420,7 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     for (const char* t : headers) h << QString::fromUtf8(t);
     if (l == dlApproval) h[4] = QString::fromUtf8("Pops listiny");
     ListGrd[l]->setHorizontalHeaderLabels(h);
+    ListGrd[l]->resizeColumnsToContents();
     ListGrd[l]->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListGrd[l]->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListGrd[l]->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -423,6 +430,7 @@ TEditStreetLapDlg::TEditStreetLapDlg(const TStreetLapRec& Rec, bool Edit, QWidge
     connect(ViewBtn[l], &QToolButton::clicked, this, [this, list] { ViewClick(list); });
     connect(AddBtn[l], &QToolButton::clicked, this, [this, list] { AddClick(list); });
     connect(RemoveBtn[l], &QToolButton::clicked, this, [this, list] { RemoveClick(list); });
+    connect(DocBtn[l], &QToolButton::clicked, this, [this, list] { DocClick(list); });
     connect(ListGrd[l], &QTableWidget::cellDoubleClicked, this, [this, list] { ViewClick(list); });
     connect(ListGrd[l], &QTableWidget::itemSelectionChanged, this, [this] { UpdateTools(); });
     if (l == dlApproval) {
@@ -583,17 +591,26 @@ void TEditStreetLapDlg::LoadDecisions() {
 void TEditStreetLapDlg::FillList(TList List) {
   QTableWidget* g = ListGrd[List];
   g->setRowCount(0);
+  FDocs[List].clear();
   const Ref<ILayerStnTexts> texts = StnLayerTexts();
+  const TAplikRes* res = AplikRes();
   for (const TCertificateRec& r : FLists[List]) {
     const int row = g->rowCount();
     g->insertRow(row);
-    const std::string docsText;
+    const std::int32_t docs =
+        FCertificateFile ? FCertificateFile->DocumentsCount(TCertificateType(r.CertificateType), r.Id) : 0;
+    FDocs[List].push_back(docs);
     const std::vector<std::string> cells = {
-        docsText, r.ReferenceNumber, texts ? texts->GetNameAuthority(r.Authority) : std::string(),
+        std::to_string(docs), r.ReferenceNumber, texts ? texts->GetNameAuthority(r.Authority) : std::string(),
         texts ? texts->GetNameDivision(r.Division) : std::string(), r.Description,
         r.Date == 0 ? std::string() : FormatDateTime("d.m.yyyy", r.Date), r.Comment};
     for (int c = 0; c < int(cells.size()); ++c) g->setItem(row, c, new QTableWidgetItem(LapQ(cells[c])));
+    // The documents' picture, as the network's lists show it, marks a certificate that has some.
+    if (docs > 0 && res) g->item(row, 0)->setIcon(res->Images.Icon(137));
+    g->item(row, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
+  // Each column as wide as its title and its texts: the default width cut "Připojené dokumenty".
+  g->resizeColumnsToContents();
   UpdateTools();
 }
 
@@ -603,6 +620,8 @@ void TEditStreetLapDlg::UpdateTools() {
     ViewBtn[l]->setEnabled(focused);
     AddBtn[l]->setEnabled(FEdit);
     RemoveBtn[l]->setEnabled(focused && FEdit);
+    const int row = ListGrd[l]->currentRow();
+    DocBtn[l]->setEnabled(focused && row < int(FDocs[l].size()) && FDocs[l][std::size_t(row)] > 0);
   }
   const bool copy = FEdit && StnDecreeListsDiffer(FLists[dlCategory], FLists[dlClass]);
   CopyBtn->setEnabled(copy);
@@ -613,6 +632,18 @@ void TEditStreetLapDlg::ViewClick(TList List) {
   const int row = ListGrd[List]->currentRow();
   if (row < 0 || row >= int(FLists[List].size())) return;
   TfrmCertificate::View(List == dlApproval ? ctApproval : ctDecree, FLists[List][row].Id);
+}
+
+void TEditStreetLapDlg::DocClick(TList List) {
+  const int row = ListGrd[List]->currentRow();
+  if (row < 0 || row >= int(FLists[List].size()) || row >= int(FDocs[List].size()) || FDocs[List][std::size_t(row)] <= 0)
+    return;
+  ShowCertificateDocuments(List == dlApproval ? ctApproval : ctDecree, FLists[List][std::size_t(row)].Id);
+}
+
+void TEditStreetLapDlg::ShowCertificateDocuments(TCertificateType Type, std::uint32_t Id) {
+  TBrwDocumentLink::Execute(CertificateDocIdt(Type, Id), FNetworkDb, std::string(LapCertificateTable) + "_Doc", "",
+                            false, ltStn, 4095, TDocumentSiteTypes(1u << dstLocal));
 }
 
 void TEditStreetLapDlg::AddClick(TList List) {

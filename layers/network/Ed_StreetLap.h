@@ -66,6 +66,8 @@ public:
   void AddClick(TList List);
   void RemoveClick(TList List);
   void ViewClick(TList List);
+  // "Zobrazení dokumentace rozhodnutí": the focused certificate's documents, to be viewed.
+  void DocClick(TList List);
   const TStreetLapRec& Rec() const { return FRec; }
   const std::vector<TCertificateRec>& Decisions(TList List) const { return FLists[List]; }
   // Whether the sheet "Rozhodnutí" is there (the certificate table exists in the network's database).
@@ -91,7 +93,7 @@ public:
   QPlainTextEdit* IntersectionsEdi;
   QTabWidget* DecreePages;
   std::array<QTableWidget*, 3> ListGrd{};
-  std::array<QToolButton*, 3> ViewBtn{}, AddBtn{}, RemoveBtn{};
+  std::array<QToolButton*, 3> ViewBtn{}, AddBtn{}, RemoveBtn{}, DocBtn{};
   QToolButton* CopyBtn;
   QPlainTextEdit* CommentEdi;
   QLineEdit *CreationUserEdi, *CreationTimeEdi, *UpdateUserEdi, *UpdateTimeEdi;
@@ -105,6 +107,8 @@ protected:
   virtual void ShowError(const std::string& Text);
   // The certificate browser's choice (the tests answer it).
   virtual bool ChooseCertificate(TCertificateType Type, TCertificateRec& Rec);
+  // The document-link browser of a certificate, read-only (the tests catch it).
+  virtual void ShowCertificateDocuments(TCertificateType Type, std::uint32_t Id);
   // The lap's drawing and the map's area layers for the sheet "Umístění" (the tests hand theirs).
   virtual Ref<IGrfObject> LocalizationObject();
   virtual TNetAreaLayers AreaLayers();
@@ -129,6 +133,8 @@ private:
   Ref<IApprovalFile> FApprovalFile;
   Ref<ICertificateFile> FCertificateFile;
   std::array<std::vector<TCertificateRec>, 3> FLists;
+  // The documents of each row's certificate, as its list shows them.
+  std::array<std::vector<std::int32_t>, 3> FDocs;
   // The codes of the rows of the code-list combos and of the net-type list.
   std::vector<std::int32_t> FCommTypeCodes, FProviderCodes, FBuildingCodes, FNetTypeCodes;
 };

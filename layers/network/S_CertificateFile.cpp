@@ -236,6 +236,10 @@ bool TCertificateFile::RecordDelete(TCertificateType aCertificateType, std::uint
   return Table()->RecordDelete();
 }
 
+std::int32_t TCertificateFile::DocumentsCount(TCertificateType aCertificateType, std::uint32_t aId) {
+  return FDocFile ? FDocFile->CountDocs(CertificateDocIdt(aCertificateType, aId), AllDocumentTypes, "*") : 0;
+}
+
 bool TCertificateFile::RecordExists(TCertificateType aCertificateType, std::uint32_t aId) {
   TWork w(*this);
   if (!Table()) return false;

@@ -64,6 +64,9 @@ public:
   using IjivFile::Clear;
   virtual bool Clear(TCertificateTypes aCertificateTypes) = 0;
   using IjivFile::RecordRead;
+  // The table's value "Documents" of one certificate: its documents in the table's link table (0
+  // without one).
+  virtual std::int32_t DocumentsCount(TCertificateType aCertificateType, std::uint32_t aId) = 0;
 };
 
 class TCertificateFile : public TJivFile, public virtual ICertificateFile {
@@ -92,6 +95,7 @@ public:
                    std::vector<TCertificateRec>& aRecs) override;
   bool Clear(TCertificateTypes aCertificateTypes) override;
   using TJivFile::Clear;
+  std::int32_t DocumentsCount(TCertificateType aCertificateType, std::uint32_t aId) override;
   void Close() override;
 
   const Ref<TDocumentLinkFile>& DocFile() const { return FDocFile; }

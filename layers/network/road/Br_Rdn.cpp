@@ -135,7 +135,8 @@ TRdnBrowser::TRdnBrowser(const char* Name, const char* Kind, TLayerRdn* Layer, Q
                                    int& ImageIndex) {
     if ((Kind != ikNormal && Kind != ikSelected) || Column < 0 || Column != FDocumentsColumn) return;
     const std::string text = Trim(Grid()->Text(Node, Column));
-    ImageIndex = !text.empty() && text != "0" ? 137 : 0;
+    // Index 0 is a picture too: a row without documents gets none.
+    ImageIndex = !text.empty() && text != "0" ? 137 : -1;
   };
   Grid()->OnFocusChanged = [this](TcrCustomTreeView*, PVirtualNode, int) { UpdateActions(); };
 }

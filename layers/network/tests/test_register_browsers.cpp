@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollBar>
+#include <QCoreApplication>
 
 #include <set>
 
@@ -17,6 +19,8 @@
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/Dlg_StnSelect.h"
 #include "layers/network/tests/StnTestKit.h"
+#include "base/T_CfgStorage.h"
+#include "ui/I_MapInterface.h"
 
 namespace korvi::stntest {
 namespace {
@@ -150,6 +154,71 @@ TEST_F(RegisterBrowsers, TheLapListOpensTheFocusedLapsRecordWhereTheLayerHasItsD
   EXPECT_FALSE(Lap->EditBtn()->isVisible());
   EXPECT_TRUE(Lap->ShowBtn()->isVisible());
   Asc->DisabledModules.clear();
+}
+
+// The visible columns from the left, as the program shows them, and the leftmost column in view.
+std::vector<std::string> ShownColumns(TjivBrowser* Grid) {
+  std::vector<std::pair<int, std::string>> shown;
+  for (int i = 0; i < Grid->Header().ColumnCount(); ++i) {
+    const TcrTreeViewColumn* c = Grid->Header().Column(i);
+    if (c->Visible()) shown.emplace_back(c->Position(), c->Name());
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::string> names;
+  for (const auto& s : shown) names.push_back(s.second);
+  names.resize(std::min<std::size_t>(names.size(), 3));
+  return names;
+}
+
+// With a configuration store the browser applies its column setup and its sort index when it
+// shows; a window narrower than its first columns must still open at the list's left edge, not
+// scrolled sideways to the sort column (the lap list's check box and documents columns were out
+// of view once the window had grown).
+TEST_F(RegisterBrowsers, ListsOpenAtTheirLeftEdgeWithTheirPositionedColumnsFirst) {
+  Reg->SetCfg(MakeRef<TCfgMgr>(Ref<IMapCfgStorage>(MakeRef<TMemCfgStorage>())));
+  TStreetLapDlg laps;
+  ASSERT_TRUE(laps.Prepare());
+  TCrossingDlg crossings;
+  ASSERT_TRUE(crossings.Prepare());
+  const struct {
+    const char* What;
+    TStnBrowser* Dlg;
+    Ref<IjivDataSource> Source;
+    const TWizardFields& Columns;
+    std::vector<std::string> First;
+  } lists[] = {
+      {"Streetlap", &laps, Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns,
+       {"Select", "Documents", "StreetNumber"}},
+      {"Crossing", &crossings, Layer->CrossingFile(false)->FetchDataSource(), CrossingColumns,
+       {"Select", "Documents", "CrossingNumber"}},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.What);
+    l.Dlg->resize(200, 200);
+    l.Dlg->Show(l.Source, l.Columns, l.What, "", l.What);
+    l.Dlg->resize(1200, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownColumns(l.Dlg->Grid()), l.First);
+    EXPECT_EQ(l.Dlg->Grid()->horizontalScrollBar()->value(), 0);
+    l.Dlg->Hide();
+  }
+  Reg->SetCfg(nullptr);
+}
+
+// The documents' picture marks the rows that have documents: a lap without any shows its "0"
+// alone (image 0 is a picture of its own, not the absence of one).
+TEST_F(RegisterBrowsers, ALapWithoutDocumentsShowsNoDocumentsPicture) {
+  OpenLaps();
+  int documents = -1;
+  for (int i = 0; i < int(StreetLapColumns.size()); ++i)
+    if (StreetLapColumns[std::size_t(i)].Name == "Documents") documents = i;
+  ASSERT_GE(documents, 0);
+  const std::vector<PVirtualNode> nodes = Nodes();
+  ASSERT_FALSE(nodes.empty());
+  for (PVirtualNode n : nodes) {
+    EXPECT_EQ(Lap->Grid()->Text(n, documents), "0");
+    EXPECT_EQ(Lap->Grid()->GetNodeImageIndex(n, documents, ikNormal), -1);
+  }
 }
 
 TEST_F(RegisterBrowsers, CheckBoxesAndBulkCommandsEditTheUsersSelection) {

@@ -74,5 +74,35 @@ TEST_F(StnActionsRights, TheDocumentStoreCommandNeedsItsRightAndTheDocumentsModu
   Asc->DisabledModules.clear();
 }
 
+// The code books of decisions and final approvals follow the lists under "Seznamy\Uliční síť"
+// and are offered to whom may view the laps' records, module 28 or not (without it they open
+// read-only).
+TEST_F(StnActionsRights, TheCertificateCodeBooksNeedTheLapViewRight) {
+  const struct {
+    bool Right, Module;
+  } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    Asc->DisabledModules.clear();
+    if (!c.Module) Asc->DisabledModules[28] = true;
+    SysAdmin->RightsMgr->AllowAll = false;
+    SysAdmin->RightsMgr->Granted = {{"Tools\\Stn\\BrwStreet", true}};
+    if (c.Right) SysAdmin->RightsMgr->Granted["Tools\\Stn\\ShowStreetLap"] = true;
+    TLayerStnActions actions(nullptr, nullptr);
+    actions.RefreshRights(SysAdmin->RightsMgr);
+    actions.UpdateActions();
+    for (QAction* a : {actions.A_StnBrwDecrees, actions.A_StnBrwApprovals}) {
+      EXPECT_EQ(a->isVisible(), c.Right) << a->objectName().toStdString() << c.Right << c.Module;
+      EXPECT_EQ(a->isEnabled(), c.Right) << a->objectName().toStdString() << c.Right << c.Module;
+    }
+  }
+  TLayerStnActions actions(nullptr, nullptr);
+  EXPECT_EQ(actions.A_StnBrwDecrees->text().toStdString(), "Rozhodnutí ...");
+  EXPECT_EQ(actions.A_StnBrwDecrees->toolTip().toStdString(), "Číselník rozhodnutí");
+  EXPECT_EQ(actions.A_StnBrwApprovals->text().toStdString(), "Kolaudace ...");
+  EXPECT_EQ(actions.A_StnBrwApprovals->toolTip().toStdString(), "Číselník kolaudací");
+  SysAdmin->RightsMgr->AllowAll = true;
+  Asc->DisabledModules.clear();
+}
+
 }  // namespace
 }  // namespace korvi::stntest

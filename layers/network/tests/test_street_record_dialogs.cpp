@@ -24,10 +24,14 @@ class TLapDlg : public TEditStreetLapDlg {
 public:
   TLapDlg(const TStreetLapRec& Rec, bool Edit) : TEditStreetLapDlg(Rec, Edit) { FormShow(); }
   std::vector<std::string> Warnings, Errors;
+  std::vector<std::pair<int, std::uint32_t>> DocumentsShown;
 
 protected:
   void ShowWarning(const std::string& Text) override { Warnings.push_back(Text); }
   void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+  void ShowCertificateDocuments(TCertificateType Type, std::uint32_t Id) override {
+    DocumentsShown.emplace_back(int(Type), Id);
+  }
 };
 
 class TStreetDlg : public TEditStreetDlg {
@@ -200,6 +204,40 @@ TEST_F(StreetLapDialog, DecisionListsAreWrittenOnlyOnceOKPasses) {
   TIds approvals{99};
   ASSERT_TRUE(Approvals->RecordsRead(Rec.Idt, approvals));
   EXPECT_TRUE(approvals.empty()) << "an emptied list deletes the lap's entries";
+}
+
+// The lists' "Připojené dokumenty" counts each certificate's documents in the certificates' own
+// link table, and the documents are offered for the focused certificate that has some.
+TEST_F(StreetLapDialog, DecisionListsCountTheCertificatesDocuments) {
+  ASSERT_TRUE(Decrees->RecordsWrite(Rec.Idt, dtCategory, {1, 2}));
+  ASSERT_TRUE(Approvals->RecordsWrite(Rec.Idt, {1}));
+  TJivError error;
+  const Ref<TDocumentLinkFile> links =
+      TDocumentLinkFile::Open(Mgr->DefaultSession(), "DATA", "StreetNet_Cer_Doc", "", true, error);
+  ASSERT_TRUE(links) << JivErrorText(error);
+  TDocumentLink doc;
+  doc.Id = 5;
+  ASSERT_TRUE(links->AddLink(CertificateDocIdt(ctDecree, 2), doc));
+  doc.Id = 6;
+  ASSERT_TRUE(links->AddLink(CertificateDocIdt(ctDecree, 2), doc));
+  // The approval numbered 1 shares no documents with the decision numbered 1.
+  ASSERT_TRUE(links->AddLink(CertificateDocIdt(ctApproval, 3), doc));
+  links->Close();
+  TLapDlg dlg(Rec, false);
+  ASSERT_TRUE(dlg.Errors.empty());
+  QTableWidget* category = dlg.ListGrd[TEditStreetLapDlg::dlCategory];
+  ASSERT_EQ(category->rowCount(), 2);
+  EXPECT_EQ(category->item(0, 0)->text(), "0");
+  EXPECT_EQ(category->item(1, 0)->text(), "2");
+  EXPECT_TRUE(category->item(0, 0)->icon().isNull());
+  EXPECT_EQ(dlg.ListGrd[TEditStreetLapDlg::dlApproval]->item(0, 0)->text(), "0");
+  category->selectRow(0);
+  EXPECT_FALSE(dlg.DocBtn[TEditStreetLapDlg::dlCategory]->isEnabled()) << "a certificate without documents";
+  dlg.DocClick(TEditStreetLapDlg::dlCategory);
+  category->selectRow(1);
+  EXPECT_TRUE(dlg.DocBtn[TEditStreetLapDlg::dlCategory]->isEnabled()) << "offered also where the lap is only shown";
+  dlg.DocBtn[TEditStreetLapDlg::dlCategory]->click();
+  EXPECT_EQ(dlg.DocumentsShown, (std::vector<std::pair<int, std::uint32_t>>{{int(ctDecree), 2u}}));
 }
 
 TEST_F(StreetLapDialog, CopyOfEqualLengthListsAndCancelLeaveTheTables) {

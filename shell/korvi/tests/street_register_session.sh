@@ -4,8 +4,8 @@
 # into the application's database before the first start; "Seznamy" > "Uliční síť" > "Ulice ..."
 # opens the street list, where a street is ticked by its box and the rest by "Vybrat vše" of the
 # list's menu (the status counts them), the focused street's laps are listed (the lap list's
-# screenshot is kept) and its crossings shown in their order along the street with a name typed
-# ahead; the laps of a city district selected in the lap list; the crossing list opened from the
+# screenshot is kept, its check boxes and documents first) and its crossings shown in their order
+# along the street with a name typed ahead; the laps of a city district selected in the lap list; the crossing list opened from the
 # same menu, a crossing edited and its new name seen in
 # the list and filtered by a main street chosen in the street list from the filter wizard, its
 # shown crossings selected by "Vybrat vše", the selection inverted over the whole list; the
@@ -136,6 +136,15 @@ lap_row() {
 }
 [ "$(lap_row 1)" -gt 30 ] && [ "$(lap_row 2)" -gt 30 ] || fail "the laps of the street are not listed"
 [ "$(lap_row 3)" -lt 5 ] || fail "the lap list shows more than the street's laps ($(lap_row 3))"
+# The list opens at its left edge with its check boxes ("Výběr") and "Připojené dokumenty" first:
+# the second row's left holds only its box (no dark text), its street's name stands right of the
+# two columns.
+lap_dark() { pixel_count "$last_shot" "$2"x14+$((X + $1))+$((Y + 54)) 'r < 100'; }
+left=$(lap_dark 4 52)
+street=$(lap_dark 215 60)
+echo "lap list's second row: $left dark pixels at its left, $street where its street's name stands"
+[ "$left" -lt 5 ] && [ "$street" -gt 20 ] ||
+  fail "the lap list does not show its check boxes and documents first ($left at the left, $street at the street)"
 close_by_keys "$laps" '^Seznam uličních úseků ulice: Polní$' Escape
 sleep 0.5
 # "Seznam křižovatek ulice": Polní's crossings 10, 12 and 13 in their order; typing "l" selects
