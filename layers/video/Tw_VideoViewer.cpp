@@ -162,6 +162,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   sbxScroller->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
   picture->setParent(sbxScroller);
+  picture->installEventFilter(this);
   media->addWidget(sbxScroller, 1);
   sbxBar = new QScrollBar(Qt::Horizontal, pnlMedia);
   sbxBar->setObjectName("sbxBar");
@@ -691,8 +692,37 @@ void TTwVideoViewer::PlacePicture() {
                        FPictureSize.height());
 }
 
+namespace {
+// The picture's drawing surface (the video widget's inner window) over the whole picture.
+void FitPictureSurface(QWidget* Picture) {
+  for (QObject* child : Picture->children()) {
+    auto* surface = qobject_cast<QWidget*>(child);
+    if (surface && !surface->isWindow() && surface->geometry() != Picture->rect()) surface->setGeometry(Picture->rect());
+  }
+}
+}  // namespace
+
 bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
   if (sbxScroller && Watched == sbxScroller && Event->type() == QEvent::Resize) ArrangePanorama();
+  // The video widget draws on a surface of its own that follows its size only on its resize
+  // events. Taken over the screen as it has just been mapped, the picture may get its new size
+  // with a move and no resize (the window manager's answers arrive while the window is still
+  // placed): the surface then keeps the old size, and the film stands unscaled in the screen's
+  // corner. Every change of the picture's place or state puts the surface over the whole picture
+  // once the events of that change are through.
+  if (FPlayer && Watched == FPlayer->VideoWidget()) {
+    switch (Event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::WindowStateChange: {
+        QWidget* picture = FPlayer->VideoWidget();
+        QTimer::singleShot(0, picture, [picture] { FitPictureSurface(picture); });
+        break;
+      }
+      default: break;
+    }
+  }
   return TMapToolWindow::eventFilter(Watched, Event);
 }
 

@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMoveEvent>
+#include <QVideoWidget>
 
 #include "base/R_Common.h"
 #include "base/R_GlobalFlags.h"
@@ -429,6 +431,36 @@ TEST_F(VidViewer, AFullScreenThePlayerCannotGiveIsRefusedAndReleased) {
   EXPECT_EQ(viewer->Boxes, std::vector<std::string>{"Funkce není podporována."});
   EXPECT_FALSE(viewer->sbtFullScreen->isChecked());
   EXPECT_FALSE(Player->Picture.isFullScreen());
+}
+
+TEST_F(VidViewer, ThePictureOverTheScreenIsDrawnAcrossItWhateverTheOrderOfItsEvents) {
+  // The program's own player: its picture is a video widget drawing on an inner surface.
+  SetVideoPlayerFactory(nullptr);
+  auto* viewer = new TTwVideoViewer(Main.get());
+  viewer->Init();
+  auto* picture = qobject_cast<QVideoWidget*>(viewer->Player()->VideoWidget());
+  ASSERT_TRUE(picture);
+  QWidget* surface = nullptr;
+  for (QObject* c : picture->children())
+    if (auto* w = qobject_cast<QWidget*>(c)) surface = w;
+  ASSERT_TRUE(surface);
+  viewer->sbtFullScreen->setEnabled(true);
+  viewer->sbtFullScreen->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(picture->isFullScreen());
+  EXPECT_EQ(surface->geometry(), picture->rect());
+  // The window manager's answers to a window just mapped over the screen may give the picture
+  // its size with a move and no resize: the surface stays as large as the picture was before.
+  surface->setGeometry(0, 0, 320, 240);
+  QMoveEvent moved(picture->pos(), picture->pos() + QPoint(10, 48));
+  QApplication::sendEvent(picture, &moved);
+  QApplication::processEvents();
+  EXPECT_EQ(surface->geometry(), picture->rect());
+  // Back in the viewer, the same.
+  picture->setFullScreen(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(picture->isFullScreen());
+  EXPECT_EQ(surface->geometry(), picture->rect());
 }
 
 TEST(VidPanorama, APanoramaIsFourToSixTimesAsWideAsHighAndItsShotsFollowTheView) {
