@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QScrollBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QVideoWidget>
 
@@ -148,7 +150,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   outer->setContentsMargins(2, 2, 2, 2);
   Splitter = new QSplitter(Qt::Horizontal, this);
   Splitter->setObjectName("Splitter");
-  auto* pnlMedia = new QWidget(Splitter);
+  pnlMedia = new QWidget(Splitter);
   pnlMedia->setObjectName("pnlMedia");
   pnlMedia->setMinimumWidth(50);
   auto* media = new QVBoxLayout(pnlMedia);
@@ -577,6 +579,12 @@ void TTwVideoViewer::PlayerOpened() {
                      mniRightShot})
     a->setVisible(FPanoramicVideo);
   UpdateShotButtons();
+  // The toolbar is never cut: the picture's part is at least as wide as its buttons (a panorama
+  // shows more of them).
+  pnlMedia->setMinimumWidth(std::max(50, tlbVideoAudioNavigation->sizeHint().width()));
+  Splitter->updateGeometry();
+  sbxBar->setVisible(FPanoramicVideo);
+  FitToFilm();
   ArrangePanorama();
   if (FContraDistance >= 0 && FOMVideo) {
     FPlayer->SetPosition(std::clamp(ViewerSeekSeconds(m, ActivePoints(), CalibrationInUse(), FContraDistance), 0.0,
@@ -678,6 +686,54 @@ void TTwVideoViewer::ArrangePanorama() {
   FArranging = false;
   PlacePicture();
   MarkShot();
+}
+
+void TTwVideoViewer::FitToFilm() {
+  if (!ViewerCfg().WindowlessVideo || !FPlayer->Opened()) return;
+  const QSize film = FPlayer->PictureSize();
+  QDockWidget* dock = ToolWin();
+  if (!dock || film.width() <= 0 || film.height() <= 0) return;
+  // The sizes of the parts about the picture are known once the window is laid out.
+  if (!dock->isVisible()) {
+    FFitPending = true;
+    return;
+  }
+  FFitPending = false;
+  // The box as laid out now (the panorama's scroll bar may just have come or gone below it).
+  if (pnlMedia->layout()) pnlMedia->layout()->activate();
+  if (layout()) layout()->activate();
+  if (dock->layout()) dock->layout()->activate();
+  // The window is the picture's box and what stands about it (the bars, the toolbar, the
+  // buttons and the list), which keeps its size. In a window smaller than all of it, the box is
+  // at its least and the rest cut: what stands about it is what the window needs beyond that.
+  const QSize box = sbxScroller->size();
+  const QSize least = minimumSizeHint() + (dock->size() - size());
+  const int aboutWidth = std::max(dock->width() - box.width(), least.width() - pnlMedia->minimumWidth());
+  const int aboutHeight = std::max(dock->height() - box.height(), least.height() - sbxScroller->minimumHeight());
+  // The box fills the picture's part, which is never narrower than its toolbar.
+  const int width = std::max({FPanoramicVideo ? box.width() : film.width(), pnlMedia->minimumWidth(),
+                              sbxScroller->minimumWidth()});
+  const int height = std::max(film.height(), sbxScroller->minimumHeight());
+  QSize size(width + aboutWidth, height + aboutHeight);
+  // A film larger than the screen: the window stays on it whole (the picture is scaled down),
+  // so that its buttons can be reached.
+  if (QScreen* screen = dock->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  if (size == dock->size()) return;
+  // The splitter would hand the change to the list as well: the picture's part takes it all.
+  const QList<int> parts = Splitter->sizes();
+  if (parts.size() == 2 && trvMediaCollection->isVisible())
+    Splitter->setSizes({width, parts[1]});
+  if (dock->isFloating()) {
+    dock->resize(size);
+  } else if (auto* main = qobject_cast<QMainWindow*>(dock->parentWidget())) {
+    main->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
+    main->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+  }
+}
+
+void TTwVideoViewer::showEvent(QShowEvent* Event) {
+  TMapToolWindow::showEvent(Event);
+  if (FFitPending) QTimer::singleShot(0, this, [this] { FitToFilm(); });
 }
 
 void TTwVideoViewer::PlacePicture() {
