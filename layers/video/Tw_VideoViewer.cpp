@@ -637,6 +637,7 @@ void TTwVideoViewer::SetPanoramicViewType(TPanoramicViewType Value) {
   (Value == pvtThird ? mniThirdPanoramic : Value == pvtTwoThirds ? mniTwoThirdsPanoramic : mniFullPanoramic)
       ->setChecked(true);
   UpdateShotButtons();
+  if (FPanoramicVideo) FitToFilm();
   ArrangePanorama();
 }
 
@@ -708,23 +709,45 @@ void TTwVideoViewer::FitToFilm() {
   // at its least and the rest cut: what stands about it is what the window needs beyond that.
   const QSize box = sbxScroller->size();
   const QSize least = minimumSizeHint() + (dock->size() - size());
-  const int aboutWidth = std::max(dock->width() - box.width(), least.width() - pnlMedia->minimumWidth());
   const int aboutHeight = std::max(dock->height() - box.height(), least.height() - sbxScroller->minimumHeight());
   // The box fills the picture's part, which is never narrower than its toolbar.
   const int width = std::max({FPanoramicVideo ? box.width() : film.width(), pnlMedia->minimumWidth(),
                               sbxScroller->minimumWidth()});
-  const int height = std::max(film.height(), sbxScroller->minimumHeight());
-  QSize size(width + aboutWidth, height + aboutHeight);
+  // A panorama is as high as its picture across the box for the view chosen (one, two or three
+  // thirds in the box's width), which is the height of the film itself only at one size.
+  int pictureHeight = film.height();
+  if (FPanoramicVideo) {
+    const int across = std::max(160, width * 3 / PanoramaThirds(FPanoramicViewType));
+    pictureHeight = std::max(40, static_cast<int>(std::lround(double(across) * film.height() / film.width())));
+  }
+  const int height = std::max(pictureHeight, sbxScroller->minimumHeight());
+  // Across, the splitter's parts may stand past its edge in a window too narrow for them: the
+  // window is what lies outside the splitter, the picture's part, and the list with its handle,
+  // given back at least the width of its columns.
+  int list = 0;
+  if (trvMediaCollection->isVisible()) {
+    int columns = 2 * trvMediaCollection->frameWidth();
+    for (int c = 0; c < trvMediaCollection->columnCount(); ++c) columns += trvMediaCollection->columnWidth(c);
+    list = std::max(trvMediaCollection->width(), columns);
+  }
+  QSize size(dock->width() - Splitter->width() + width + (list > 0 ? Splitter->handleWidth() + list : 0),
+             height + aboutHeight);
   // A film larger than the screen: the window stays on it whole (the picture is scaled down),
   // so that its buttons can be reached.
   if (QScreen* screen = dock->screen()) size = size.boundedTo(screen->availableGeometry().size());
   if (size == dock->size()) return;
-  // The splitter would hand the change to the list as well: the picture's part takes it all.
-  const QList<int> parts = Splitter->sizes();
-  if (parts.size() == 2 && trvMediaCollection->isVisible())
-    Splitter->setSizes({width, parts[1]});
+  // The splitter would share the change with the list: each part is given its width.
+  if (list > 0) Splitter->setSizes({width, list});
   if (dock->isFloating()) {
     dock->resize(size);
+    // Grown past the screen's edge, the window is moved back onto it.
+    if (QScreen* screen = dock->screen()) {
+      const QRect avail = screen->availableGeometry();
+      QPoint p = dock->pos();
+      p.setX(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())));
+      p.setY(std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
+      if (p != dock->pos()) dock->move(p);
+    }
   } else if (auto* main = qobject_cast<QMainWindow*>(dock->parentWidget())) {
     main->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
     main->resizeDocks({dock}, {size.height()}, Qt::Vertical);

@@ -583,16 +583,23 @@ TEST_F(VidViewer, TheWindowIsFittedToEachFilmAPanoramaOnlyInHeight) {
   EXPECT_EQ(Viewer->sbxScroller->height(), 120);
   EXPECT_GE(Viewer->tlbVideoAudioNavigation->width(), Viewer->tlbVideoAudioNavigation->sizeHint().width());
   const int width = Viewer->ToolWin()->width();
-  // A panorama takes its height (its scroll bar stands below it); its width is the views'
-  // business, at least the toolbar's with the views' items.
+  // A panorama keeps the window's width (at least the toolbar's with the views' items) and takes
+  // the height of its picture across it, for each view chosen (its scroll bar stands below it).
   Player->Size = {1600, 320};
   Viewer->mniNextVideo->trigger();
   // (The window also grows to the wider toolbar: two rounds of layout.)
   QApplication::processEvents();
   QApplication::processEvents();
   ASSERT_TRUE(Viewer->PanoramicVideo());
-  EXPECT_EQ(Viewer->sbxScroller->height(), 320);
   EXPECT_GE(Viewer->ToolWin()->width(), width);
+  EXPECT_EQ(Player->Picture.width(), Viewer->sbxScroller->width());
+  EXPECT_EQ(Viewer->sbxScroller->height(), std::max(120, Player->Picture.height()));
+  Viewer->mniThirdPanoramic->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Player->Picture.width(), 3 * Viewer->sbxScroller->width());
+  EXPECT_EQ(Viewer->sbxScroller->height(), Player->Picture.height());
+  Viewer->mniFullPanoramic->trigger();
+  QApplication::processEvents();
   // A film larger than the screen leaves the window on it.
   Player->Size = {4000, 3000};
   Player->SetSource("velky.mp4");
