@@ -14,11 +14,13 @@
 # "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
 # click in the identification mode, shown on the video passport's page; its films played from the
 # page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
-# a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
-# while the film plays, the film shown over the whole screen and back with Esc, the film paused
-# and the mark dragged back along the lap seeks the film (its picture changes); the viewer closed
-# ends the mode; the forward film (a panorama of 1600x320, its views shown one at a time and
-# scrolled to the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# a second): the viewer beside the map, its window fitted to the film (240 rows of picture, as
+# ffprobe reports), the film shown over the whole screen right after it opens (scaled across it)
+# and back with Esc, the mark moving along the lap while the film plays, the film paused while the
+# mark is in view and the mark dragged back along the lap seeks the film (its picture changes);
+# the viewer closed ends the mode; the forward film (a panorama of 1600x320, the window fitted to
+# the band it makes, its views shown one at a time, the window refitted to each, and scrolled to
+# the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
