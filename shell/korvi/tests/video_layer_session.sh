@@ -353,6 +353,12 @@ viewer_settled() {
     last=$now
   done
   eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  # Fitted after it was moved beside the map, it may stand past the screen's edge: moved back.
+  if [ $((X + WIDTH)) -gt 1600 ]; then
+    xdotool windowmove "$viewer" $((1600 - WIDTH)) "$Y"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  fi
   viewer_x=$X viewer_y=$Y viewer_w=$WIDTH viewer_h=$HEIGHT
   tool_y=$((viewer_y + viewer_h - 73)) button_y=$((viewer_y + viewer_h - 14))
   echo "the viewer at $viewer_x,$viewer_y, ${viewer_w}x$viewer_h"
