@@ -115,8 +115,10 @@ public:
   // The picture's size and scroll position for the panorama's view (nothing for another film).
   void ArrangePanorama();
   // The window fitted to the open film (the setting "Přizpůsobit okno velikosti videa"): the
-  // picture's box takes the film's height and, unless it is a panorama, its width; the list,
-  // the bars and the buttons keep theirs. A window not yet shown is fitted as it shows.
+  // picture's box takes the film's size; a panorama keeps the box's width and takes the height
+  // of its picture for the view chosen. The list, the bars and the buttons keep their sizes, the
+  // toolbar is never cut and the window stays on the screen. A window not yet shown is fitted
+  // as it shows.
   void FitToFilm();
   QSlider* trbAudio = nullptr;
   QStatusBar* stbVideo = nullptr;
