@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QScrollBar>
+#include <QScreen>
 #include <QShortcut>
 #include <QVideoWidget>
 
@@ -148,7 +150,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   outer->setContentsMargins(2, 2, 2, 2);
   Splitter = new QSplitter(Qt::Horizontal, this);
   Splitter->setObjectName("Splitter");
-  auto* pnlMedia = new QWidget(Splitter);
+  pnlMedia = new QWidget(Splitter);
   pnlMedia->setObjectName("pnlMedia");
   pnlMedia->setMinimumWidth(50);
   auto* media = new QVBoxLayout(pnlMedia);
@@ -162,6 +164,7 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   sbxScroller->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
   picture->setParent(sbxScroller);
+  picture->installEventFilter(this);
   media->addWidget(sbxScroller, 1);
   sbxBar = new QScrollBar(Qt::Horizontal, pnlMedia);
   sbxBar->setObjectName("sbxBar");
@@ -576,6 +579,12 @@ void TTwVideoViewer::PlayerOpened() {
                      mniRightShot})
     a->setVisible(FPanoramicVideo);
   UpdateShotButtons();
+  // The toolbar is never cut: the picture's part is at least as wide as its buttons (a panorama
+  // shows more of them).
+  pnlMedia->setMinimumWidth(std::max(50, tlbVideoAudioNavigation->sizeHint().width()));
+  Splitter->updateGeometry();
+  sbxBar->setVisible(FPanoramicVideo);
+  FitToFilm();
   ArrangePanorama();
   if (FContraDistance >= 0 && FOMVideo) {
     FPlayer->SetPosition(std::clamp(ViewerSeekSeconds(m, ActivePoints(), CalibrationInUse(), FContraDistance), 0.0,
@@ -628,6 +637,7 @@ void TTwVideoViewer::SetPanoramicViewType(TPanoramicViewType Value) {
   (Value == pvtThird ? mniThirdPanoramic : Value == pvtTwoThirds ? mniTwoThirdsPanoramic : mniFullPanoramic)
       ->setChecked(true);
   UpdateShotButtons();
+  if (FPanoramicVideo) FitToFilm();
   ArrangePanorama();
 }
 
@@ -679,6 +689,76 @@ void TTwVideoViewer::ArrangePanorama() {
   MarkShot();
 }
 
+void TTwVideoViewer::FitToFilm() {
+  if (!ViewerCfg().WindowlessVideo || !FPlayer->Opened()) return;
+  const QSize film = FPlayer->PictureSize();
+  QDockWidget* dock = ToolWin();
+  if (!dock || film.width() <= 0 || film.height() <= 0) return;
+  // The sizes of the parts about the picture are known once the window is laid out.
+  if (!dock->isVisible()) {
+    FFitPending = true;
+    return;
+  }
+  FFitPending = false;
+  // The box as laid out now (the panorama's scroll bar may just have come or gone below it).
+  if (pnlMedia->layout()) pnlMedia->layout()->activate();
+  if (layout()) layout()->activate();
+  if (dock->layout()) dock->layout()->activate();
+  // The window is the picture's box and what stands about it (the bars, the toolbar, the
+  // buttons and the list), which keeps its size. In a window smaller than all of it, the box is
+  // at its least and the rest cut: what stands about it is what the window needs beyond that.
+  const QSize box = sbxScroller->size();
+  const QSize least = minimumSizeHint() + (dock->size() - size());
+  const int aboutHeight = std::max(dock->height() - box.height(), least.height() - sbxScroller->minimumHeight());
+  // The box fills the picture's part, which is never narrower than its toolbar.
+  const int width = std::max({FPanoramicVideo ? box.width() : film.width(), pnlMedia->minimumWidth(),
+                              sbxScroller->minimumWidth()});
+  // A panorama is as high as its picture across the box for the view chosen (one, two or three
+  // thirds in the box's width), which is the height of the film itself only at one size.
+  int pictureHeight = film.height();
+  if (FPanoramicVideo) {
+    const int across = std::max(160, width * 3 / PanoramaThirds(FPanoramicViewType));
+    pictureHeight = std::max(40, static_cast<int>(std::lround(double(across) * film.height() / film.width())));
+  }
+  const int height = std::max(pictureHeight, sbxScroller->minimumHeight());
+  // Across, the splitter's parts may stand past its edge in a window too narrow for them: the
+  // window is what lies outside the splitter, the picture's part, and the list with its handle,
+  // given back at least the width of its columns.
+  int list = 0;
+  if (trvMediaCollection->isVisible()) {
+    int columns = 2 * trvMediaCollection->frameWidth();
+    for (int c = 0; c < trvMediaCollection->columnCount(); ++c) columns += trvMediaCollection->columnWidth(c);
+    list = std::max(trvMediaCollection->width(), columns);
+  }
+  QSize size(dock->width() - Splitter->width() + width + (list > 0 ? Splitter->handleWidth() + list : 0),
+             height + aboutHeight);
+  // A film larger than the screen: the window stays on it whole (the picture is scaled down),
+  // so that its buttons can be reached.
+  if (QScreen* screen = dock->screen()) size = size.boundedTo(screen->availableGeometry().size());
+  if (size == dock->size()) return;
+  // The splitter would share the change with the list: each part is given its width.
+  if (list > 0) Splitter->setSizes({width, list});
+  if (dock->isFloating()) {
+    dock->resize(size);
+    // Grown past the screen's edge, the window is moved back onto it.
+    if (QScreen* screen = dock->screen()) {
+      const QRect avail = screen->availableGeometry();
+      QPoint p = dock->pos();
+      p.setX(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() + 1 - size.width())));
+      p.setY(std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height())));
+      if (p != dock->pos()) dock->move(p);
+    }
+  } else if (auto* main = qobject_cast<QMainWindow*>(dock->parentWidget())) {
+    main->resizeDocks({dock}, {size.width()}, Qt::Horizontal);
+    main->resizeDocks({dock}, {size.height()}, Qt::Vertical);
+  }
+}
+
+void TTwVideoViewer::showEvent(QShowEvent* Event) {
+  TMapToolWindow::showEvent(Event);
+  if (FFitPending) QTimer::singleShot(0, this, [this] { FitToFilm(); });
+}
+
 void TTwVideoViewer::PlacePicture() {
   QWidget* picture = FPlayer->VideoWidget();
   if (picture->isFullScreen()) return;
@@ -691,8 +771,37 @@ void TTwVideoViewer::PlacePicture() {
                        FPictureSize.height());
 }
 
+namespace {
+// The picture's drawing surface (the video widget's inner window) over the whole picture.
+void FitPictureSurface(QWidget* Picture) {
+  for (QObject* child : Picture->children()) {
+    auto* surface = qobject_cast<QWidget*>(child);
+    if (surface && !surface->isWindow() && surface->geometry() != Picture->rect()) surface->setGeometry(Picture->rect());
+  }
+}
+}  // namespace
+
 bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
   if (sbxScroller && Watched == sbxScroller && Event->type() == QEvent::Resize) ArrangePanorama();
+  // The video widget draws on a surface of its own that follows its size only on its resize
+  // events. Taken over the screen as it has just been mapped, the picture may get its new size
+  // with a move and no resize (the window manager's answers arrive while the window is still
+  // placed): the surface then keeps the old size, and the film stands unscaled in the screen's
+  // corner. Every change of the picture's place or state puts the surface over the whole picture
+  // once the events of that change are through.
+  if (FPlayer && Watched == FPlayer->VideoWidget()) {
+    switch (Event->type()) {
+      case QEvent::Resize:
+      case QEvent::Move:
+      case QEvent::Show:
+      case QEvent::WindowStateChange: {
+        QWidget* picture = FPlayer->VideoWidget();
+        QTimer::singleShot(0, picture, [picture] { FitPictureSurface(picture); });
+        break;
+      }
+      default: break;
+    }
+  }
   return TMapToolWindow::eventFilter(Watched, Event);
 }
 

@@ -114,6 +114,12 @@ public:
   void SetPanoramicShotType(TPanoramicShotType Value);
   // The picture's size and scroll position for the panorama's view (nothing for another film).
   void ArrangePanorama();
+  // The window fitted to the open film (the setting "Přizpůsobit okno velikosti videa"): the
+  // picture's box takes the film's size; a panorama keeps the box's width and takes the height
+  // of its picture for the view chosen. The list, the bars and the buttons keep their sizes, the
+  // toolbar is never cut and the window stays on the screen. A window not yet shown is fitted
+  // as it shows.
+  void FitToFilm();
   QSlider* trbAudio = nullptr;
   QStatusBar* stbVideo = nullptr;
   QLabel* stbPanels[5] = {};
@@ -123,6 +129,7 @@ public:
 protected:
   void DoOnCreate() override;
   void DoOnHide() override;
+  void showEvent(QShowEvent* Event) override;
   // The boxes (the tests answer them).
   virtual void ShowInfo(const std::string& Text);
 
@@ -160,6 +167,8 @@ private:
   // placed anew (a resize, another view), so that the same part of the panorama stays in view.
   double FScrollerFraction = 0;
   bool FArranging = false;
+  bool FFitPending = false;
+  QWidget* pnlMedia = nullptr;
 };
 
 TTwVideoViewer* VideoViewerWindow();

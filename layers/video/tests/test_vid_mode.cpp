@@ -15,6 +15,11 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVideoWidget>
 
 #include "base/R_Common.h"
 #include "base/R_GlobalFlags.h"
@@ -431,6 +436,36 @@ TEST_F(VidViewer, AFullScreenThePlayerCannotGiveIsRefusedAndReleased) {
   EXPECT_FALSE(Player->Picture.isFullScreen());
 }
 
+TEST_F(VidViewer, ThePictureOverTheScreenIsDrawnAcrossItWhateverTheOrderOfItsEvents) {
+  // The program's own player: its picture is a video widget drawing on an inner surface.
+  SetVideoPlayerFactory(nullptr);
+  auto* viewer = new TTwVideoViewer(Main.get());
+  viewer->Init();
+  auto* picture = qobject_cast<QVideoWidget*>(viewer->Player()->VideoWidget());
+  ASSERT_TRUE(picture);
+  QWidget* surface = nullptr;
+  for (QObject* c : picture->children())
+    if (auto* w = qobject_cast<QWidget*>(c)) surface = w;
+  ASSERT_TRUE(surface);
+  viewer->sbtFullScreen->setEnabled(true);
+  viewer->sbtFullScreen->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(picture->isFullScreen());
+  EXPECT_EQ(surface->geometry(), picture->rect());
+  // The window manager's answers to a window just mapped over the screen may give the picture
+  // its size with a move and no resize: the surface stays as large as the picture was before.
+  surface->setGeometry(0, 0, 320, 240);
+  QMoveEvent moved(picture->pos(), picture->pos() + QPoint(10, 48));
+  QApplication::sendEvent(picture, &moved);
+  QApplication::processEvents();
+  EXPECT_EQ(surface->geometry(), picture->rect());
+  // Back in the viewer, the same.
+  picture->setFullScreen(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(picture->isFullScreen());
+  EXPECT_EQ(surface->geometry(), picture->rect());
+}
+
 TEST(VidPanorama, APanoramaIsFourToSixTimesAsWideAsHighAndItsShotsFollowTheView) {
   const struct {
     int W, H;
@@ -491,7 +526,7 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   Viewer->SetPanoramicViewType(pvtThird);
   EXPECT_NEAR(Viewer->sbxBar->value(), port / 2, 1.0);
   const QSize kept = Viewer->ToolWin()->size();
-  Viewer->ToolWin()->resize(kept.width() + 300, kept.height() + 100);
+  Viewer->ToolWin()->resize(kept.width() + 500, kept.height() + 100);
   QApplication::processEvents();
   ASSERT_NE(Viewer->sbxBar->maximum(), range3);
   EXPECT_NEAR(Viewer->sbxBar->value(), share * Viewer->sbxBar->maximum(), 1.0);
@@ -503,14 +538,75 @@ TEST_F(VidViewer, APanoramaShowsItsThirdsAcrossTheWindowAndScrollsToAShot) {
   EXPECT_TRUE(Viewer->mniStraightShot->isChecked());
   Viewer->SetPanoramicViewType(pvtTwoThirds);
 
-  // A film of 7:1 is no panorama: the picture fills the window again, the items go.
-  Player->Size = {2240, 320};
+  // A film of 7:1 is no panorama: the picture fills its box again, the items go.
+  Player->Size = {700, 100};
   Player->SetSource("jiny.mp4");
   QApplication::processEvents();
   EXPECT_FALSE(Viewer->PanoramicVideo());
   EXPECT_FALSE(Viewer->mniThirdPanoramic->isVisible());
   EXPECT_TRUE(Viewer->sbxBar->isHidden());
-  EXPECT_EQ(Player->Picture.width(), port);
+  EXPECT_EQ(Player->Picture.size(), Viewer->sbxScroller->size());
+}
+
+TEST_F(VidViewer, TheWindowIsFittedToEachFilmAPanoramaOnlyInHeight) {
+  Main->resize(1000, 700);
+  Main->show();
+  QApplication::processEvents();
+  TVideoRec second, small, panorama;
+  second.URL = "druhy.mp4";
+  small.URL = "maly.mp4";
+  panorama.URL = "panorama.mp4";
+  // The first film opens before the window is shown: it is fitted as it shows.
+  // (The test's screen is 800 wide: with the list, films up to about 490 wide fit on it.)
+  Player->Size = {480, 360};
+  Ref<IOmVideo> mode = Start(vsmViewer, {}, false, "film.mp4", {second, small, panorama});
+  ASSERT_TRUE(mode);
+  QApplication::processEvents();
+  Viewer->ToolWin()->show();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(Viewer->sbxScroller->size(), QSize(480, 360));
+  // What stands about the picture keeps its size: the list its width.
+  const QSize about = Viewer->ToolWin()->size() - Viewer->sbxScroller->size();
+  const int list = Viewer->trvMediaCollection->width();
+  // A smaller film shrinks the window.
+  Player->Size = {440, 330};
+  Viewer->mniNextVideo->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Viewer->sbxScroller->size(), QSize(440, 330));
+  EXPECT_EQ(Viewer->ToolWin()->size() - Viewer->sbxScroller->size(), about);
+  EXPECT_EQ(Viewer->trvMediaCollection->width(), list);
+  // A film narrower than the toolbar: the film's height, and the toolbar stays whole.
+  Player->Size = {160, 120};
+  Viewer->mniNextVideo->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Viewer->sbxScroller->height(), 120);
+  EXPECT_GE(Viewer->tlbVideoAudioNavigation->width(), Viewer->tlbVideoAudioNavigation->sizeHint().width());
+  const int width = Viewer->ToolWin()->width();
+  // A panorama keeps the window's width (at least the toolbar's with the views' items) and takes
+  // the height of its picture across it, for each view chosen (its scroll bar stands below it).
+  Player->Size = {1600, 320};
+  Viewer->mniNextVideo->trigger();
+  // (The window also grows to the wider toolbar: two rounds of layout.)
+  QApplication::processEvents();
+  QApplication::processEvents();
+  ASSERT_TRUE(Viewer->PanoramicVideo());
+  EXPECT_GE(Viewer->ToolWin()->width(), width);
+  EXPECT_EQ(Player->Picture.width(), Viewer->sbxScroller->width());
+  EXPECT_EQ(Viewer->sbxScroller->height(), std::max(120, Player->Picture.height()));
+  Viewer->mniThirdPanoramic->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(Player->Picture.width(), 3 * Viewer->sbxScroller->width());
+  EXPECT_EQ(Viewer->sbxScroller->height(), Player->Picture.height());
+  Viewer->mniFullPanoramic->trigger();
+  QApplication::processEvents();
+  // A film larger than the screen leaves the window on it.
+  Player->Size = {4000, 3000};
+  Player->SetSource("velky.mp4");
+  QApplication::processEvents();
+  const QSize screen = Viewer->ToolWin()->screen()->availableGeometry().size();
+  EXPECT_LE(Viewer->ToolWin()->width(), screen.width());
+  EXPECT_LE(Viewer->ToolWin()->height(), screen.height());
 }
 
 TEST_F(VidViewer, TheCalibrationDecidesInItsSubModeWithOKAndReturnInPlaceOfClose) {

@@ -14,11 +14,13 @@
 # "Záznam uličního úseku s videem" opened by a double click and both closed; a lap identified by a
 # click in the identification mode, shown on the video passport's page; its films played from the
 # page's "Přehrát" (films made by ffmpeg at the start: 40 s of a test picture, 320x240 at 10 frames
-# a second): the viewer beside the map shows what ffprobe reports, the mark moves along the lap
-# while the film plays, the film shown over the whole screen and back with Esc, the film paused
-# and the mark dragged back along the lap seeks the film (its picture changes); the viewer closed
-# ends the mode; the forward film (a panorama of 1600x320, its views shown one at a time and
-# scrolled to the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# a second): the viewer beside the map, its window fitted to the film (240 rows of picture, as
+# ffprobe reports), the film shown over the whole screen right after it opens (scaled across it)
+# and back with Esc, the mark moving along the lap while the film plays, the film paused while the
+# mark is in view and the mark dragged back along the lap seeks the film (its picture changes);
+# the viewer closed ends the mode; the forward film (a panorama of 1600x320, the window fitted to
+# the band it makes, its views shown one at a time, the window refitted to each, and scrolled to
+# the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
@@ -337,16 +339,90 @@ found=$(nothing_text "$ident")
 echo "\"nothing identified\" pixels on the lap: $found"
 [ "$found" -lt 5 ] || fail "the lap under the click was not identified ($found)"
 
+# The viewer fits its window to each film it opens ("Přizpůsobit okno velikosti videa", on by
+# default): it is moved beside the map, never resized, and its controls are found from its
+# geometry once the window stands still: the toolbar's row 73 pixels above its bottom edge (the
+# buttons counted from its left edge), the buttons' row ("Zavřít", or "OK" and "Návrat") 14
+# above it, from its right edge.
+viewer_settled() {
+  local last="" now
+  for _ in $(seq 40); do
+    sleep 0.5
+    now=$(xdotool getwindowgeometry "$viewer" 2>/dev/null | tr '\n' ' ')
+    [ -n "$now" ] && [ "$now" = "$last" ] && break
+    last=$now
+  done
+  eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  # Fitted after it was moved beside the map, it may stand past the screen's edge: moved back.
+  if [ $((X + WIDTH)) -gt 1600 ]; then
+    xdotool windowmove "$viewer" $((1600 - WIDTH)) "$Y"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  fi
+  viewer_x=$X viewer_y=$Y viewer_w=$WIDTH viewer_h=$HEIGHT
+  tool_y=$((viewer_y + viewer_h - 73)) button_y=$((viewer_y + viewer_h - 14))
+  echo "the viewer at $viewer_x,$viewer_y, ${viewer_w}x$viewer_h"
+}
+# The rows of the film's picture in the viewer's column X: the longest run of rows unlike the
+# window's grey (the test picture has none of it).
+picture_rows() {
+  pixel_text "$last_shot" -crop "1x${viewer_h}+$1+$viewer_y" +repage |
+    awk -F'[(),]' '/^[0-9]/ { d = $3 - 239; if (d < 0) d = -d; e = $5 - 239; if (e < 0) e = -e
+                              if (d > 12 || e > 12) { if (++n > m) m = n } else n = 0 } END { print m + 0 }'
+}
+
+# The picture's box (black about the film) in the viewer's row Y: the column past its right
+# edge, as seen from the window's left edge. The toolbar is as wide as the box: its last button,
+# the full screen, stands 19 pixels before that edge.
+box_end() {
+  pixel_text "$last_shot" -crop "$((viewer_w - 4))x1+$((viewer_x + 4))+$1" +repage |
+    awk -F'[(),:]' '/^[0-9]/ { d = $4 - 239; if (d < 0) d = -d; e = $6 - 239; if (e < 0) e = -e
+                               if (d > 12 || e > 12) { if (!s) s = 1; x = $1 } else if (s) exit } END { print x + 5 }'
+}
+
 # The page's "Přehrát" plays the lap's films: the video mode starts and the viewer shows.
 eval "$(xdotool getwindowgeometry --shell "$ident")"
 click_at $((X + 193)) $((Y + 168))
 wait_window '^Prohlížení video souborů$' 30
 viewer=$win
 xdotool windowmove "$viewer" 870 400
-xdotool windowsize "$viewer" 720 560
-sleep 1
+viewer_settled
 step viewer-open
 cp "$last_shot" "$artifacts/$route-viewer.png"
+# The film of 320x240 (as ffprobe says) stands in a box of its height: 240 rows of picture in
+# the picture's middle column.
+rows=$(picture_rows $((viewer_x + 210)))
+echo "rows of the film's picture: $rows"
+[ "$rows" -ge 236 ] && [ "$rows" -le 244 ] || fail "the viewer is not fitted to the film of 240 rows ($rows)"
+viewer_film_h=$viewer_h
+full_x=$((viewer_x + $(box_end $((viewer_y + 60))) - 19))
+echo "the full screen's button at column $full_x"
+
+# The toolbar's last button shows the playing film over the whole screen (the test picture's
+# colours fill the map's part of it, not only the film's size in a corner); Esc brings it back
+# into the viewer. The button waits for the film to play: pressed until the picture covers the
+# screen (over the screen, the picture takes the clicks).
+full=0
+for _ in $(seq 10); do
+  click_at "$full_x" "$tool_y"
+  sleep 2
+  step full-screen
+  full=$(lap_pixels)
+  [ "$full" -gt 150000 ] && break
+done
+cp "$last_shot" "$artifacts/$route-full-screen.png"
+echo "coloured pixels of the map's part with the film over the screen: $full"
+[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
+# The screen's far corner shows the film too (drawn at its own size, it stands in the near one).
+corner=$(pixel_count "$last_shot" 400x300+1150+650 '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)')
+echo "coloured pixels of the screen's far corner: $corner"
+[ "$corner" -gt 20000 ] || fail "the film over the screen is not scaled across it ($corner coloured pixels in the far corner)"
+xdotool key Escape
+sleep 2
+step full-screen-left
+windowed=$(lap_pixels)
+echo "coloured pixels of the map's part after Esc: $windowed"
+[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
 
 # The mark (its red arrow, unlike the laps' dark red and the identified lap's magenta) in the
 # map's band about the identified lap: "<pixels> <mean column>", "0 -1" when none.
@@ -356,7 +432,8 @@ mark_at() {
                     END { if (n) printf "%d %d\n", n, x / n; else print "0 -1" }'
 }
 # The film plays (it starts by itself): the mark runs along the lap at 100 m a second, through
-# the view between 19 and 31 s of the film. Screenshots until it is in view.
+# the view between 19 and 31 s of the film. Screenshots until it is in view, in the view's first
+# half along its way, so that it is still there when it is paused below.
 mark=""
 for _ in $(seq 90); do
   sleep 0.4
@@ -375,38 +452,19 @@ moved=$((mark2 - mark))
 [ "$n2" -ge 30 ] && [ "${moved#-}" -ge 40 ] || fail "the mark does not follow the playing film ($mark, then $mark2)"
 direction=$((moved > 0 ? 1 : -1))
 
-# The toolbar's last button shows the playing film over the whole screen (the test picture's
-# colours fill the map's part of it); Esc brings it back into the viewer.
-eval "$(xdotool getwindowgeometry --shell "$viewer")"
-click_at $((X + 404)) $((Y + 487))
-sleep 2
-step full-screen
-cp "$last_shot" "$artifacts/$route-full-screen.png"
-full=$(lap_pixels)
-echo "coloured pixels of the map's part with the film over the screen: $full"
-[ "$full" -gt 150000 ] || fail "the film is not shown over the whole screen ($full coloured pixels)"
-xdotool key Escape
-sleep 2
-step full-screen-left
-windowed=$(lap_pixels)
-echo "coloured pixels of the map's part after Esc: $windowed"
-[ "$windowed" -lt 100000 ] || fail "Esc did not bring the film back into the viewer ($windowed coloured pixels)"
-
-# The film paused (the toolbar's first button, below the picture), the mark dragged 250 pixels
-# along the lap: the film seeks there, its picture changes and stays.
-eval "$(xdotool getwindowgeometry --shell "$viewer")"
-viewer_x=$X viewer_y=$Y
-echo "the viewer at $X,$Y, ${WIDTH}x$HEIGHT"
+# The film paused at once (the toolbar's first button, below the picture), the mark dragged 250
+# pixels along the lap: the film seeks there, its picture changes and stays.
 pause_shot() {
   screen_shot "$root/pause.png"
   read -r n mark < <(mark_at "$root/pause.png")
 }
-click_at $((viewer_x + 20)) $((viewer_y + 487))
+click_at $((viewer_x + 20)) "$tool_y"
 sleep 1.5
 pause_shot
 step paused
+echo "the paused mark at column $mark ($n pixels)"
 [ "$n" -ge 30 ] || fail "the paused mark is not in view"
-picture() { screen_crop_sum "300x220+$((viewer_x + 20))+$((viewer_y + 60))"; }
+picture() { screen_crop_sum "200x160+$((viewer_x + 110))+$((viewer_y + 50))"; }
 before=$(picture)
 sleep 1
 [ "$(picture)" = "$before" ] || fail "the paused film still runs"
@@ -426,7 +484,7 @@ echo "the mark dragged from $mark to $mark3 (aimed at $target)"
 [ "$(picture)" != "$before" ] || fail "dragging the mark did not seek the film"
 
 # "Zavřít" hides the viewer and ends the mode: the mark goes.
-click_at $((viewer_x + 676)) $((viewer_y + 546))
+click_at $((viewer_x + viewer_w - 44)) "$button_y"
 wait_gone '^Prohlížení video souborů$' 20
 sleep 1
 step viewer-closed
@@ -453,44 +511,52 @@ click_at $((ident_x + 261)) $((ident_y + 168))
 wait_window '^Kalibrace video souboru$' 30
 viewer=$win
 xdotool windowmove "$viewer" 870 400
-xdotool windowsize "$viewer" 720 560
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$viewer")"
-viewer_x=$X viewer_y=$Y
+viewer_settled
 # Paused at once: the film stands near its start, the mark before the view.
-click_at $((viewer_x + 20)) $((viewer_y + 487))
+click_at $((viewer_x + 20)) "$tool_y"
 sleep 1
 step calibration-open
 cp "$last_shot" "$artifacts/$route-calibration.png"
-# The forward film is a panorama: the whole of it stands as a band across the picture; "1/3"
-# (the toolbar's first panorama item) shows one view across the window, three times as large, and
-# "P" scrolls to the right shot; "3/3" brings the whole panorama back.
+# The forward film is a panorama: the whole of it stands as a band across the picture, the
+# window as high as the band (the box keeps its least height of 120); "1/3" (the toolbar's first
+# panorama item) shows one view across the window, three times as large, the window three times
+# as high; "P" scrolls to the right shot; "3/3" brings the whole panorama back. The window about
+# the picture stays as it was for the film (the panorama's scroll bar added below the picture).
 panorama_colour() {
-  pixel_count "$last_shot" "400x360+$((viewer_x + 5))+$((viewer_y + 25))" \
+  pixel_count "$last_shot" "400x$((viewer_h - 160))+$((viewer_x + 5))+$((viewer_y + 25))" \
     '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)'
 }
 sleep 1
 step panorama-full
 whole=$(panorama_colour)
-click_at $((viewer_x + 252)) $((viewer_y + 487))
+band=$(picture_rows $((viewer_x + 210)))
+echo "the viewer ${viewer_h} high about a band of $band rows; $viewer_film_h about the film's 240"
+click_at $((viewer_x + 252)) "$tool_y"
 xdotool mousemove 300 900
-sleep 1.5
+viewer_settled
 step panorama-third
 cp "$last_shot" "$artifacts/$route-panorama-third.png"
 third=$(panorama_colour)
-third_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
-click_at $((viewer_x + 386)) $((viewer_y + 487))
+view=$(picture_rows $((viewer_x + 210)))
+about_film=$((viewer_film_h - 240)) about_view=$((viewer_h - view))
+echo "one view: $view rows of picture in a viewer ${viewer_h} high (about the picture $about_view, about the film $about_film)"
+[ "$view" -ge $((band * 5 / 2)) ] && [ "$view" -le $((band * 7 / 2)) ] ||
+  fail "one view of the panorama is not three times as high as the whole ($band, then $view rows)"
+[ $((about_view - about_film)) -ge 5 ] && [ $((about_view - about_film)) -le 30 ] ||
+  fail "the viewer is not fitted to the panorama's view ($view rows in a window $viewer_h high)"
+third_sum=$(screen_crop_sum "400x300+$((viewer_x + 5))+$((viewer_y + 25))")
+click_at $((viewer_x + 386)) "$tool_y"
 xdotool mousemove 300 900
 sleep 1.5
 step panorama-right
 cp "$last_shot" "$artifacts/$route-panorama-right.png"
-right_sum=$(screen_crop_sum "400x360+$((viewer_x + 5))+$((viewer_y + 25))")
+right_sum=$(screen_crop_sum "400x300+$((viewer_x + 5))+$((viewer_y + 25))")
 echo "coloured pixels of the panorama: $whole whole, $third with one view"
-[ "$third" -gt $((whole * 2)) ] || fail "one view of the panorama is not shown larger ($whole, then $third)"
+[ "$third" -gt $((whole * 3 / 2)) ] || fail "one view of the panorama is not shown larger ($whole, then $third)"
 [ "$right_sum" != "$third_sum" ] || fail "the right shot did not scroll the panorama"
-click_at $((viewer_x + 315)) $((viewer_y + 487))
+click_at $((viewer_x + 315)) "$tool_y"
 xdotool mousemove 300 900
-sleep 1
+viewer_settled
 step panorama-whole-again
 # A click on the lap inserts a point there (selected: red).
 click_at 300 "$row"
@@ -524,7 +590,7 @@ xdotool mousemove 300 900
 sleep 1.5
 step point-again
 [ "$(points_at 600)" -ge 20 ] || fail "the second calibration point is not drawn"
-click_at $((viewer_x + 591)) $((viewer_y + 546))
+click_at $((viewer_x + viewer_w - 129)) "$button_y"
 wait_gone '^Kalibrace video souboru$' 20
 sleep 1
 step calibration-accepted
