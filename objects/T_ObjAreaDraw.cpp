@@ -68,7 +68,7 @@ void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMo
       if (Ref<IObjHatchDef> def = NumberedDef<IObjHatchDef>(FLayerType, table, disp.CustomFillingDefNumber, 136)) {
         TGrfDrawCfg dc;
         DefDrawCfg(Cfg, disp.CustomFillingOwnAttribs, dc, table, styled);
-        IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC);
+        IMapCanvasWindow* window = MC->AsWindow();
         if (window) window->CustomBegin(136);
         const double z = Cfg.Obj.HatchZoom;
         const TMapUnit u = disp.CustomFillingUnit;

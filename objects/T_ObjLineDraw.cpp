@@ -28,7 +28,7 @@ void SolidPenObjLineDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
 void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerType Layer,
                   const Ref<IObjLineDef>& Def, const TLines& Lines, double ZoomWidth, double ZoomLength,
                   TLineLayout Layout, bool Closed, const TOwnAttribs& Own) {
-  IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC);
+  IMapCanvasWindow* window = MC->AsWindow();
   if (window) window->CustomBegin(135);
   try {
     CustomLine(MC->Projection(), Lines, Def, ZoomWidth, ZoomLength, Layout, Closed,
