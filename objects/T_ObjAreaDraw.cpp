@@ -18,6 +18,16 @@ void SolidPenObjAreaDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
               lcsCenter, dcFlat);
 }
 
+// Whether every ring has three points or more, all within Rect (its edges included).
+bool RingsWithinRect(const TLines& Rings, const TMapRectF& Rect) {
+  for (const auto& ring : Rings) {
+    if (ring.size() < 3) return false;
+    for (const TMapCoordF& p : ring)
+      if (!(p.X >= Rect.P1.X && p.Y >= Rect.P1.Y && p.X <= Rect.P2.X && p.Y <= Rect.P2.Y)) return false;
+  }
+  return true;
+}
+
 template <class I>
 Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Number, TGrfKind Kind) {
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Number == 0) return nullptr;
@@ -29,11 +39,19 @@ Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Num
 
 void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode, const TLines& Elements) {
   try {
-    TLines contours;
-    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef))
-      contours = ClipAreasToRect(Elements, DrawLimitRect(MC));
-    else
-      contours = Elements;
+    // An area wholly within the canvas's limit, each ring of three points or more, is what its
+    // clipping would give back point for point: drawn as it is, not copied ring by ring through
+    // the four passes (most areas of a view).
+    TLines clipped;
+    const TLines* within = &Elements;
+    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef)) {
+      const TMapRectF limit = DrawLimitRect(MC);
+      if (!RingsWithinRect(Elements, limit)) {
+        clipped = ClipAreasToRect(Elements, limit);
+        within = &clipped;
+      }
+    }
+    const TLines& contours = *within;
     if (contours.empty()) return;
     std::string styleName;
     const TAreaDisplayRec disp = StyledDisplay(Cfg, styleName);
