@@ -118,6 +118,12 @@ int LayerFindTextMax() {
   return loc ? loc->FindTextMax() : 20;
 }
 
+TFileCommExecutive::TFileCommExecutive(TLayerType Layer) : TCommExecutive(Layer) {}
+
+TFileCommExecutive::~TFileCommExecutive() = default;
+
+Ref<IGrfFileCfg> TFileCommExecutive::Cfg() const { return FCfg; }
+
 Ref<IGrfObject> TFileCommExecutive::GetObj(std::uint8_t Kind) {
   if (Kind < 1 || Kind > 9) return nullptr;
   if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));

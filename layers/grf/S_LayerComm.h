@@ -199,10 +199,12 @@ private:
 // taken once a file, not for each object.
 class TFileCommExecutive : public TCommExecutive {
 public:
-  explicit TFileCommExecutive(TLayerType Layer) : TCommExecutive(Layer) {}
+  // Out of line: the file's configuration is only declared here.
+  explicit TFileCommExecutive(TLayerType Layer);
+  ~TFileCommExecutive() override;
   // The object of a kind (1 to 9), made on the first call; none for any other kind.
   Ref<IGrfObject> GetObj(std::uint8_t Kind);
-  Ref<IGrfFileCfg> Cfg() const { return FCfg; }
+  Ref<IGrfFileCfg> Cfg() const;
   // The file whose records follow: its table and whether its labels are drawn at Scale in the
   // window.
   void SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale);
