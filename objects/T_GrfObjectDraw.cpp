@@ -297,6 +297,15 @@ void TGrfObject::ModeBrush(IMCBrush* Brush, TDrawMode Mode) {
 
 TMapRectF TGrfObject::DrawLimitRect(IMapCanvas* MC) { return MapRectScale(MC->Projection()->BoundingRect(), 2); }
 
+bool TGrfObject::PartsWithinLimit(const TLines& Parts, const TMapRectF& Limit, std::size_t MinPoints) {
+  for (const auto& part : Parts) {
+    if (part.size() < MinPoints) return false;
+    for (const TMapCoordF& p : part)
+      if (!(p.X >= Limit.P1.X && p.Y >= Limit.P1.Y && p.X <= Limit.P2.X && p.Y <= Limit.P2.Y)) return false;
+  }
+  return true;
+}
+
 std::string TGrfObject::PointText(const TMapCoordF& P) {
   TMapCoordF q = P;
   if (FDefinition == gdPointDef || FDefinition == gdLineDef || FDefinition == gdHatchDef)

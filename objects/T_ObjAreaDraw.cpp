@@ -18,16 +18,6 @@ void SolidPenObjAreaDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
               lcsCenter, dcFlat);
 }
 
-// Whether every ring has three points or more, all within Rect (its edges included).
-bool RingsWithinRect(const TLines& Rings, const TMapRectF& Rect) {
-  for (const auto& ring : Rings) {
-    if (ring.size() < 3) return false;
-    for (const TMapCoordF& p : ring)
-      if (!(p.X >= Rect.P1.X && p.Y >= Rect.P1.Y && p.X <= Rect.P2.X && p.Y <= Rect.P2.Y)) return false;
-  }
-  return true;
-}
-
 template <class I>
 Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Number, TGrfKind Kind) {
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Number == 0) return nullptr;
@@ -46,7 +36,7 @@ void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMo
     const TLines* within = &Elements;
     if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef)) {
       const TMapRectF limit = DrawLimitRect(MC);
-      if (!RingsWithinRect(Elements, limit)) {
+      if (!PartsWithinLimit(Elements, limit, 3)) {
         clipped = ClipAreasToRect(Elements, limit);
         within = &clipped;
       }
