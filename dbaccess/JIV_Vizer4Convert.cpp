@@ -715,22 +715,29 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
     const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
     if (WithBlobs) {
       // The BLOBs' contents become streams before the table is held: a stream is made with no
-      // reference taken, but nothing else need wait for it.
-      std::vector<TVizerBlobStreams> all(starts.size());
+      // reference taken, but nothing else need wait for it. They wait in one list, the BLOB
+      // fields of each record in turn, and go into one record's list of fields as its fields
+      // are read (a list of every field for each record was an allocation and a fill per row).
+      const std::size_t perRec = blobFields.size();
+      std::vector<Ref<IStream>> made(starts.size() * perRec);
       for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::uint8_t* rec = Data + starts[k];
-        all[k].assign(static_cast<std::size_t>(Fields->FieldCount()), nullptr);
-        for (std::int32_t f : blobFields) {
+        for (std::size_t j = 0; j < perRec; ++j) {
+          const std::int32_t f = blobFields[j];
           if (Fields->IsRecordFieldNull(f, rec)) continue;
           std::int64_t offset = 0;
           std::memcpy(&offset, rec + Fields->FieldDescriptor(f)->Offset(), 8);
-          all[k][static_cast<std::size_t>(f)] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+          made[k * perRec + j] = BytesStream(Data + offset + 4, GetU32(Data + offset));
         }
       }
       TjivRefHold hold;
       std::string text;
+      TVizerBlobStreams row(static_cast<std::size_t>(Fields->FieldCount()));
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count) {
-        for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &all[k], hold, text);
+        // Every BLOB field is set for each record, a null one to none.
+        for (std::size_t j = 0; j < perRec; ++j)
+          row[static_cast<std::size_t>(blobFields[j])] = std::move(made[k * perRec + j]);
+        for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &row, hold, text);
         if (Plan)
           for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
       }

@@ -140,9 +140,15 @@ public:
                       TJustification aJustification, TARGB aFillingColor) = 0;
 };
 
+class IMapCanvasWindow;
+
 class IMapCanvas : public virtual IInterface {
 public:
   virtual Ref<IMapProjection> Projection() = 0;
+  // The map window's side of this canvas (its identification bitmap, snap outlines, labels'
+  // room), none on any other canvas. Every object drawn asks it: a cross-cast to it that fails
+  // cost more than the rest of the object's frame.
+  virtual IMapCanvasWindow* AsWindow() { return nullptr; }
   virtual IMCFont* GetFont() = 0;
   virtual IMCBrush* GetBrush() = 0;
   virtual IMCPen* GetPen() = 0;

@@ -41,6 +41,7 @@ inline int IdentIndex(TARGB Pixel) { return static_cast<int>(Pixel & 0xFFFFFFu) 
 
 class IMapCanvasWindow : public virtual IMapCanvas {
 public:
+  IMapCanvasWindow* AsWindow() override { return this; }
   virtual void ObjectBegin(TLayerType Layer, const std::string& TableName, const TGrfIdt& Idt,
                            const TMapCoordF& Origin) = 0;
   virtual void ObjectEnd() = 0;

@@ -391,6 +391,10 @@ protected:
   void ModeBrush(IMCBrush* Brush, TDrawMode Mode);
   void DrawCrossOutMark(IMapCanvas* MC, TCrossKind Kind, const TMapSize& LineWidth, const TMapRectF& R);
   TMapRectF DrawLimitRect(IMapCanvas* MC);
+  // Whether every part has MinPoints points or more, all within Limit (its edges included): what
+  // the clipping to Limit would hand back as it is (lines of two points, areas of three), so the
+  // parts are drawn without a clipped copy.
+  static bool PartsWithinLimit(const TLines& Parts, const TMapRectF& Limit, std::size_t MinPoints);
   std::string PointText(const TMapCoordF& P);
   // The paint manager's highlight setting of a mode (dmIdent, dmLocated, dmSelect).
   static THighLightedCfg HighLight(TDrawMode Mode);

@@ -54,7 +54,7 @@ void TGrfObject::Draw(IMapCanvas* MC, TDrawMode Mode) {
 void TGrfObject::Draw(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {
   if (!MC || !CheckObjInterfaces("TGrfObject.Draw", cmiPaint | cmiGrfCache)) return;
   if (IsHighlightMode(Mode) && !HighLight(Mode).Use) Mode = dmNormal;
-  IMapCanvasWindow* window = FDefinition == gdObject ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
+  IMapCanvasWindow* window = FDefinition == gdObject ? MC->AsWindow() : nullptr;
   if (window) {
     std::string name;
     if (FLayerType == ltSgf)
@@ -125,7 +125,7 @@ void TGrfObject::DrawLabel(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
   // A label at its automatic place gives way to the labels drawn before it: it moves up or down
   // by its height to where it covers none, and is left out where it finds no room. A label the
   // user placed stays where it was put.
-  auto* window = Mode == dmNormal ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
+  auto* window = Mode == dmNormal ? MC->AsWindow() : nullptr;
   if (window && label.Move.Y == 0 && label.Move.X == 0) {
     const double w = MC->StringWidth(text), h = MC->StringHeight(text);
     const QPointF c = pr->TransformR2WF(at);
@@ -296,6 +296,15 @@ void TGrfObject::ModeBrush(IMCBrush* Brush, TDrawMode Mode) {
 }
 
 TMapRectF TGrfObject::DrawLimitRect(IMapCanvas* MC) { return MapRectScale(MC->Projection()->BoundingRect(), 2); }
+
+bool TGrfObject::PartsWithinLimit(const TLines& Parts, const TMapRectF& Limit, std::size_t MinPoints) {
+  for (const auto& part : Parts) {
+    if (part.size() < MinPoints) return false;
+    for (const TMapCoordF& p : part)
+      if (!(p.X >= Limit.P1.X && p.Y >= Limit.P1.Y && p.X <= Limit.P2.X && p.Y <= Limit.P2.Y)) return false;
+  }
+  return true;
+}
 
 std::string TGrfObject::PointText(const TMapCoordF& P) {
   TMapCoordF q = P;

@@ -29,11 +29,19 @@ Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Num
 
 void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode, const TLines& Elements) {
   try {
-    TLines contours;
-    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef))
-      contours = ClipAreasToRect(Elements, DrawLimitRect(MC));
-    else
-      contours = Elements;
+    // An area wholly within the canvas's limit, each ring of three points or more, is what its
+    // clipping would give back point for point: drawn as it is, not copied ring by ring through
+    // the four passes (most areas of a view).
+    TLines clipped;
+    const TLines* within = &Elements;
+    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef)) {
+      const TMapRectF limit = DrawLimitRect(MC);
+      if (!PartsWithinLimit(Elements, limit, 3)) {
+        clipped = ClipAreasToRect(Elements, limit);
+        within = &clipped;
+      }
+    }
+    const TLines& contours = *within;
     if (contours.empty()) return;
     std::string styleName;
     const TAreaDisplayRec disp = StyledDisplay(Cfg, styleName);
@@ -68,7 +76,7 @@ void tObjAreaDisplay::DrawClosed(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMo
       if (Ref<IObjHatchDef> def = NumberedDef<IObjHatchDef>(FLayerType, table, disp.CustomFillingDefNumber, 136)) {
         TGrfDrawCfg dc;
         DefDrawCfg(Cfg, disp.CustomFillingOwnAttribs, dc, table, styled);
-        IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC);
+        IMapCanvasWindow* window = MC->AsWindow();
         if (window) window->CustomBegin(136);
         const double z = Cfg.Obj.HatchZoom;
         const TMapUnit u = disp.CustomFillingUnit;

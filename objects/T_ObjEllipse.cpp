@@ -250,7 +250,7 @@ void tObjEllipse::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mod
         const TDynCoordFArray p = Coords(pr);
         TGrfDrawCfg dc;
         DefDrawCfg(Cfg, disp.CustomFillingOwnAttribs, dc, table, styled);
-        IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC);
+        IMapCanvasWindow* window = MC->AsWindow();
         if (window) window->CustomBegin(136);
         const double z = Cfg.Obj.HatchZoom;
         const TMapUnit u = disp.CustomFillingUnit;

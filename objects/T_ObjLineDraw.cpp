@@ -28,7 +28,7 @@ void SolidPenObjLineDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
 void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerType Layer,
                   const Ref<IObjLineDef>& Def, const TLines& Lines, double ZoomWidth, double ZoomLength,
                   TLineLayout Layout, bool Closed, const TOwnAttribs& Own) {
-  IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC);
+  IMapCanvasWindow* window = MC->AsWindow();
   if (window) window->CustomBegin(135);
   try {
     CustomLine(MC->Projection(), Lines, Def, ZoomWidth, ZoomLength, Layout, Closed,
@@ -50,11 +50,18 @@ void DrawUserLine(IMapCanvas* MC, const TGrfDrawCfg& DC, TDrawMode Mode, TLayerT
 
 void TObjLine::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {
   try {
-    TLines lines;
-    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef))
-      lines = ClipLinesToRect(FDescription, DrawLimitRect(MC));
-    else
-      lines = FDescription;
+    // A line wholly within the canvas's limit is drawn as it is, not as a clipped copy (most
+    // lines of a view); nor is it copied where nothing is clipped.
+    TLines clipped;
+    const TLines* within = &FDescription;
+    if (MC->IsRasterCanvas() && (FDefinition == gdObject || FDefinition == gdGroup || FDefinition == gdLineDef)) {
+      const TMapRectF limit = DrawLimitRect(MC);
+      if (!PartsWithinLimit(FDescription, limit, 2)) {
+        clipped = ClipLinesToRect(FDescription, limit);
+        within = &clipped;
+      }
+    }
+    const TLines& lines = *within;
     if (lines.empty()) return;
     std::string styleName;
     const TLineDisplayRec disp = StyledDisplay(Cfg, styleName);

@@ -86,7 +86,7 @@ Ref<IObjPointDef> TObjPoint::Def(const TGrfDrawCfg& Cfg) {
 
 void TObjPoint::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) {
   if (FDefinition == gdPointDef || FDefinition == gdLineDef || FDefinition == gdHatchDef) return;
-  IMapCanvasWindow* window = FDefinition == gdObject ? dynamic_cast<IMapCanvasWindow*>(MC) : nullptr;
+  IMapCanvasWindow* window = FDefinition == gdObject ? MC->AsWindow() : nullptr;
   bool begun = false;
   try {
     if (window) {

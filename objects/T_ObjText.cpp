@@ -417,7 +417,7 @@ void TObjText::DrawBody(IMapCanvas* MC, const TGrfDrawCfg& Cfg, TDrawMode Mode) 
     MC->GetFont()->Assign(d.FontName, d.Height, d.FontStyles, d.Justification, w, outline, body);
     const float angle = ApplyRotationMode(MC, Cfg.Obj.SymbolRotation, FDescription.Rotation);
     MC->DrawString(FDescription.Origin, angle, d.Proportion, d.Skew, FDescription.Text);
-    if (IMapCanvasWindow* window = dynamic_cast<IMapCanvasWindow*>(MC))
+    if (IMapCanvasWindow* window = MC->AsWindow())
       window->SnapPoint(CoordFToCoordI(FDescription.Origin));
   } catch (const std::exception& e) {
     WriteLogFmt(mtErr, "%s: Error in Draw (Idt: %d/%d/%d/%d; text: %s)", ClassName(), static_cast<int>(FIdt.Kind),

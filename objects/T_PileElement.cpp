@@ -921,7 +921,7 @@ public:
     const double r = Radius();
     if (!(r >= 2.0)) {
       MC->DrawCircle(Origin(), r);
-      if (auto* w = dynamic_cast<IMapCanvasWindow*>(MC)) w->SnapPoint(FDesc.Origin);
+      if (auto* w = MC->AsWindow()) w->SnapPoint(FDesc.Origin);
     } else {
       MC->DrawLine(GetLine());
     }
@@ -1191,7 +1191,7 @@ private:
 
   void DrawSymbol(IMapCanvas* MC, const TPalette* Palette) {
     Ref<IPilePointDef> def = FindDef();
-    auto* window = dynamic_cast<IMapCanvasWindow*>(MC);
+    auto* window = MC->AsWindow();
     if (window) window->CustomBegin(134);
     const TMapCoordF o = Origin();
     if (def) {

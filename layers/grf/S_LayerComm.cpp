@@ -6,6 +6,8 @@
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "base/R_Polyline.h"
+#include "layers/grf/S_GRFFileCfg.h"
+#include "objects/R_ObjFactory.h"
 #include "objects/T_PileElement.h"
 #include "shell/managers/M_Localization.h"
 #include "shell/startup/MapInterface.h"
@@ -114,6 +116,35 @@ int LayerFindTextMax() {
   Ref<TMapInterface> reg = MapRegistry();
   Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr;
   return loc ? loc->FindTextMax() : 20;
+}
+
+TFileCommExecutive::TFileCommExecutive(TLayerType Layer) : TCommExecutive(Layer) {}
+
+TFileCommExecutive::~TFileCommExecutive() = default;
+
+Ref<IGrfFileCfg> TFileCommExecutive::Cfg() const { return FCfg; }
+
+Ref<IGrfObject> TFileCommExecutive::GetObj(std::uint8_t Kind) {
+  if (Kind < 1 || Kind > 9) return nullptr;
+  if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
+  return FObj[Kind];
+}
+
+void TFileCommExecutive::SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale) {
+  FCfg = Value;
+  FTable = FCfg ? FCfg->Table() : TJivFullName{};
+  const TMapScaleRange r = FCfg ? FCfg->LabelScaleRange() : TMapScaleRange{};
+  FFileLabels = FCfg && FCfg->GetLabelDraw(WinID) && r.Min <= Scale && (r.Max == 0 || Scale <= r.Max);
+  FLabelLevel = -1;
+}
+
+bool TFileCommExecutive::LabelDraw(std::int32_t Level, int WinID) {
+  if (!FFileLabels) return false;
+  if (Level != FLabelLevel) {
+    FLevelLabels = FCfg->GetLevelCfg(Level, WinID, lcLabelDraw);
+    FLabelLevel = Level;
+  }
+  return FLevelLabels;
 }
 
 void TCommExecutive::AddObject(const Ref<IMapObject>& Obj) {

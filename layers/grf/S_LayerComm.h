@@ -194,6 +194,34 @@ private:
   TGrfDrawCfg FDrawCfg;
 };
 
+// The executive of a layer that draws the records of attached files (the reference and the shared
+// application files): one reused object per kind, and what a file decides for all its objects
+// taken once a file, not for each object.
+class TFileCommExecutive : public TCommExecutive {
+public:
+  // Out of line: the file's configuration is only declared here.
+  explicit TFileCommExecutive(TLayerType Layer);
+  ~TFileCommExecutive() override;
+  // The object of a kind (1 to 9), made on the first call; none for any other kind.
+  Ref<IGrfObject> GetObj(std::uint8_t Kind);
+  Ref<IGrfFileCfg> Cfg() const;
+  // The file whose records follow: its table and whether its labels are drawn at Scale in the
+  // window.
+  void SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale);
+  const TJivFullName& Table() const { return FTable; }
+  // Whether an object of Level shows its label: the file's switch and the level's.
+  bool LabelDraw(std::int32_t Level, int WinID);
+
+private:
+  std::array<Ref<IGrfObject>, 10> FObj;
+  Ref<IGrfFileCfg> FCfg;
+  TJivFullName FTable;
+  bool FFileLabels = false;
+  // The records come level by level: the last level's answer serves the next object.
+  std::int32_t FLabelLevel = -1;
+  bool FLevelLabels = false;
+};
+
 // A line of the paint manager's drawing report (nothing without one).
 void LayerDrawingReportAdd(const std::string& Text);
 // How many objects a text search collects: the localisation manager's setting, 20 without it.

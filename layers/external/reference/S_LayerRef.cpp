@@ -67,28 +67,6 @@ TMapSpread RefFileSpread(IGrfFileCfg& File, IMapProjection* Projection) {
 
 }  // namespace
 
-Ref<IGrfObject> TRefExecutive::GetObj(std::uint8_t Kind) {
-  if (Kind < 1 || Kind > 9) return nullptr;
-  if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
-  return FObj[Kind];
-}
-
-void TRefExecutive::SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale) {
-  FCfg = Value;
-  FTable = FCfg ? FCfg->Table() : TJivFullName{};
-  FFileLabels = FCfg && FCfg->GetLabelDraw(WinID) && RefInScaleRange(FCfg->LabelScaleRange(), Scale);
-  FLabelLevel = -1;
-}
-
-bool TRefExecutive::LabelDraw(std::int32_t Level, int WinID) {
-  if (!FFileLabels) return false;
-  if (Level != FLabelLevel) {
-    FLevelLabels = FCfg->GetLevelCfg(Level, WinID, lcLabelDraw);
-    FLabelLevel = Level;
-  }
-  return FLevelLabels;
-}
-
 TLayerRef::TLayerRef() : TLayerComm(ltRef) {}
 
 Ref<TLayerRef> TLayerRef::CreateWithCfg() {

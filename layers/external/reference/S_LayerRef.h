@@ -18,28 +18,10 @@
 
 namespace korvi {
 
-// Turns the records of one attached file into drawable objects, one reused object per kind.
-class TRefExecutive : public TCommExecutive {
+// Turns the records of one attached reference file into drawable objects.
+class TRefExecutive : public TFileCommExecutive {
 public:
-  TRefExecutive() : TCommExecutive(ltGrf) {}
-  // The object of a kind (1 to 9), made on the first call; none for any other kind.
-  Ref<IGrfObject> GetObj(std::uint8_t Kind);
-  Ref<IGrfFileCfg> Cfg() const { return FCfg; }
-  // The file whose records follow: its table and whether its labels are drawn at Scale in the
-  // window are taken once here, not for each of its objects.
-  void SetCfg(const Ref<IGrfFileCfg>& Value, int WinID, double Scale);
-  const TJivFullName& Table() const { return FTable; }
-  // Whether an object of Level shows its label: the file's switch and the level's.
-  bool LabelDraw(std::int32_t Level, int WinID);
-
-private:
-  std::array<Ref<IGrfObject>, 10> FObj;
-  Ref<IGrfFileCfg> FCfg;
-  TJivFullName FTable;
-  bool FFileLabels = false;
-  // The records come level by level: the last level's answer serves the next object.
-  std::int32_t FLabelLevel = -1;
-  bool FLevelLabels = false;
+  TRefExecutive() : TFileCommExecutive(ltGrf) {}
 };
 
 class TLayerRef : public TLayerComm, public virtual ILayerIdent {

@@ -88,12 +88,6 @@ std::string TLayerSap::AppIdentOfDatabase(const std::string& Database) {
   return asc ? asc->AppIdentOfDatabase(Database) : std::string();
 }
 
-Ref<IGrfObject> TSapExecutive::GetObj(std::uint8_t Kind) {
-  if (Kind < 1 || Kind > 9) return nullptr;
-  if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
-  return FObj[Kind];
-}
-
 TLayerSap::TLayerSap() : TLayerComm(ltSap) {}
 
 TLayerSap::~TLayerSap() = default;
@@ -171,7 +165,7 @@ TReadResult TLayerSap::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   for (const std::int32_t i : order) {
     Ref<IGrfFileCfg> fc = cfg->GetFileCfg(i);
     if (!fc) continue;
-    ex.SetCfg(fc);
+    ex.SetCfg(fc, WinID, scale);
     if (!cfg->GetFileUse(i) || !(ident ? fc->GetIdent(WinID) : fc->GetDraw(WinID)) ||
         !SapInScaleRange(fc->ScaleRange(), scale))
       continue;
@@ -212,7 +206,9 @@ TReadResult TLayerSap::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
                               fc->ReadingOrder(), query, filter, SapFileSpread(*fc, pr.get()),
                               ident ? rdBackward : rdForward, ex.Proc());
     if (window) window->VerticesEnd();
-    result = r;
+    // The worst result of the files: a file read well after one that failed does not answer
+    // for the pass.
+    if (r == lrError) result = lrError;
     if (r == lrAbort) return lrAbort;
     if (r == lrError) LayerDrawingReportAdd(fc->TableName() + ": " + file->FetchLastErrorStr());
   }
@@ -222,23 +218,20 @@ TReadResult TLayerSap::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
 void TLayerSap::LoadData(TSapExecutive& Executive, TTargetID TargetId, Ref<IGrfObject>& Obj, void* Data) {
   Obj = nullptr;
   const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
-  Ref<IGrfFileCfg> fc = Executive.Cfg();
   Obj = Executive.GetObj(rec.Kind);
   if (!Obj) return;
   std::string why;
-  if (!Obj->LoadFromData(GrfBufToRec(rec), why)) {
+  // Loaded at once from the row's own data stream, which the batch holds meanwhile.
+  if (!Obj->LoadFromData(GrfBufToRecShared(rec), why)) {
     // The reused object still holds the previous record: it must not be drawn in its place.
+    const Ref<IGrfFileCfg> fc = Executive.Cfg();
     LayerDrawingReportAdd((fc ? fc->TableName() : std::string()) + ": " + GrfIdtText(rec.Idt()) + " " + why);
     Obj = nullptr;
     return;
   }
   Obj->SetLayerType(ltSap);
-  if (fc) Obj->SetTable(fc->Table());
-  const int win = TargetId.WinID;
-  Ref<IMapCanvas> canvas = Executive.MapCanvas();
-  Ref<IMapProjection> pr = canvas ? canvas->Projection() : nullptr;
-  Obj->SetLabelDraw(fc && fc->GetLabelDraw(win) && fc->GetLevelCfg(Obj->Level(), win, lcLabelDraw) &&
-                    (!pr || SapInScaleRange(fc->LabelScaleRange(), pr->Scale())));
+  if (Executive.Cfg()) Obj->SetTable(Executive.Table());
+  Obj->SetLabelDraw(Executive.LabelDraw(Obj->Level(), TargetId.WinID));
 }
 
 std::string TLayerSap::ObjectName(const Ref<IGrfObject>& Obj) {

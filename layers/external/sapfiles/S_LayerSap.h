@@ -24,18 +24,10 @@ class QTimer;
 
 namespace korvi {
 
-// Turns the records of one attached file into drawable objects, one reused object per kind.
-class TSapExecutive : public TCommExecutive {
+// Turns the records of one attached file of another application into drawable objects.
+class TSapExecutive : public TFileCommExecutive {
 public:
-  TSapExecutive() : TCommExecutive(ltSap) {}
-  // The object of a kind (1 to 9), made on the first call; none for any other kind.
-  Ref<IGrfObject> GetObj(std::uint8_t Kind);
-  Ref<IGrfFileCfg> Cfg() const { return FCfg; }
-  void SetCfg(const Ref<IGrfFileCfg>& Value) { FCfg = Value; }
-
-private:
-  std::array<Ref<IGrfObject>, 10> FObj;
-  Ref<IGrfFileCfg> FCfg;
+  TSapExecutive() : TFileCommExecutive(ltSap) {}
 };
 
 class TLayerSap : public TLayerComm, public virtual ILayerIdent {

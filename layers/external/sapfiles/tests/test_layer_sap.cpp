@@ -112,6 +112,14 @@ TEST_F(LayerSap, FilesAreDrawnInTheWindowsOrderAndUnclaimedOnesAreReported) {
   EXPECT_EQ(Paint->Report[0], "Plan: na serveru nenalezena aplikace pro databázi CIZI");
 }
 
+TEST_F(LayerSap, AFileThatDoesNotOpenFailsThePassAlsoWhenTheFilesAfterItAreRead) {
+  // The missing file comes first: the files read well after it must not answer for the pass.
+  Attach({"Chybi", "Stromy", "Kere"});
+  EXPECT_EQ(DrawnIn(0, lrError), (std::vector<TKey>{Key(PA), Key(PB)}));
+  ASSERT_EQ(Paint->Report.size(), 1u);
+  EXPECT_EQ(Paint->Report[0].rfind("Chybi: ", 0), 0u) << Paint->Report[0];
+}
+
 TEST_F(LayerSap, ExpiredObjectsFollowTheServersClock) {
   Attach({"Stromy", "Kere", "Travniky"});
   Asc->Time = Now();
