@@ -9,9 +9,12 @@
 # identification page of the same lap offers its record only to be viewed, with no document
 # commands, and the code book opens without its changing commands; last, with every module again
 # but the right to edit the laps' records ("Tools\Stn\EditStreetLap") taken from the group
-# "Správci" of the logged-in administrator in the account store (as the rights page of the
-# administration writes it), the page offers the record to be viewed and the documents' commands,
-# but not "Editace databáze", and the code book no adding.
+# "Správci" of the logged-in administrator, the page offers the record to be viewed and the
+# documents' commands, but not "Editace databáze", and the code book no adding. On the embedded
+# default the administrator takes the right in "Systém" > "Administrace systému" ("Nastavení
+# práv", the right's holder "Správci", "Odebrat"); korvi-server's accounts are not administered
+# from the program (the menu has no administration there), so the seed writes its account store
+# as that page writes a group's set, with the server stopped.
 #
 #   street_decisions_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server <korvi_seed_rights>
 set -uo pipefail
@@ -336,26 +339,74 @@ close_by_keys "$book" '^Číselník rozhodnutí$' Escape
 quit_program
 
 # Every module again, but the group "Správci" (the logged-in administrator's only group; his own
-# set grants nothing) without the right to edit the laps' records: written into the account store
-# while nobody holds it open (the embedded default's beside its data folder, korvi-server's in its
-# --app-store folder), as the rights page of the administration writes a group's set.
+# set grants nothing) without the right to edit the laps' records.
 if [ "$route" = server ]; then
+  # korvi-server's account store (its --app-store folder), written while the server is stopped.
   stop_server
   cp -p "$root/srv/server-full.ini" "$root/srv/server.ini" || fail "the server's settings were not put back"
   store="$root/srv/store"
+  [ -d "$store/ucty" ] || fail "the account store is not at $store"
+  "$seed_rights" "$store" "Správci" 'Tools\Stn\EditStreetLap' >"$root/rights.txt" 2>&1 ||
+    { cat "$root/rights.txt"; fail "the right was not taken from the group"; }
+  echo "the group's set: $(cat "$root/rights.txt")"
+  start_server_again
+  start_program
+  xdotool mousemove 300 900
+  sleep 2
+  step drawn-without-right
 else
   rm -f "$data_home/korvi-app.ini"
-  store="$data_home/data.korvi-app"
+  start_program
+  xdotool mousemove 300 900
+  sleep 2
+  step drawn-all-modules
+  # "Systém" > "Administrace systému", its page "Nastavení práv" (the third): in the tree of
+  # rights "Nástroje" opened, "Uliční síť" and in it "Editovat záznamy uličních úseků" (the second
+  # "Editovat z..." there) found by typing; its holders list "Správci", who is picked and removed.
+  keys_to "$main" alt+s Return
+  wait_window '^Administrace systému$' 30
+  admin=$win
+  xdotool windowmove "$admin" 50 60
+  xdotool windowsize "$admin" 1200 800
+  sleep 1
+  keys_to "$admin" ctrl+Tab ctrl+Tab
+  sleep 1
+  click_rel "$admin" 87 136
+  sleep 0.8
+  xdotool key --clearmodifiers Right
+  sleep 0.8
+  type_text "Uli"
+  sleep 1.5
+  xdotool key --clearmodifiers Right
+  sleep 0.8
+  type_text "Editovat z"
+  sleep 1.5
+  xdotool key --clearmodifiers Down
+  sleep 1.5
+  step right-holders
+  cp "$last_shot" "$artifacts/$route-right-holders.png"
+  # The holders' first row: "Správci" in dark text.
+  holders() {
+    eval "$(xdotool getwindowgeometry --shell "$admin")"
+    pixel_count "$last_shot" 300x14+$((X + 520))+$((Y + 78)) 'r < 100 && g < 100 && b < 100'
+  }
+  before=$(holders)
+  click_rel "$admin" 645 85
+  sleep 1
+  click_rel "$admin" 726 720
+  wait_window 'potvrzení$' 20
+  step remove-confirm
+  keys_to "$win" Return
+  sleep 1.5
+  step right-removed
+  cp "$last_shot" "$artifacts/$route-right-removed.png"
+  after=$(holders)
+  echo "holders of the right: $before dark pixels before, $after after \"Odebrat\""
+  [ "$before" -gt 40 ] || fail "the administration does not show \"Správci\" holding the right to edit the laps ($before)"
+  [ "$after" -lt 5 ] || fail "\"Správci\" still hold the right after \"Odebrat\" ($after)"
+  close_by_keys "$admin" '^Administrace systému$' Escape
+  sleep 1.5
 fi
-[ -d "$store/ucty" ] || fail "the account store is not at $store"
-"$seed_rights" "$store" "Správci" 'Tools\Stn\EditStreetLap' >"$root/rights.txt" 2>&1 ||
-  { cat "$root/rights.txt"; fail "the right was not taken from the group"; }
-echo "the group's set: $(cat "$root/rights.txt")"
-[ "$route" = server ] && start_server_again
-start_program
-xdotool mousemove 300 900
-sleep 2
-step drawn-without-right
 identify_lap no-right
 show_noright=$(toolbar_show)
 edit_noright=$(toolbar_edit)
