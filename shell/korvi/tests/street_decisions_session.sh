@@ -7,9 +7,16 @@
 # "Přidat", chosen from the code books), the lap's record shown again with them kept; then the program started again with
 # an application record without the modules of street editing (28) and documents (3), where the
 # identification page of the same lap offers its record only to be viewed, with no document
-# commands, and the code book opens without its changing commands.
+# commands, and the code book opens without its changing commands; last, with every module again
+# but the right to edit the laps' records ("Tools\Stn\EditStreetLap") taken from the group
+# "Správci" of the logged-in administrator, the page offers the record to be viewed and the
+# documents' commands, but not "Editace databáze", and the code book no adding. On the embedded
+# default the administrator takes the right in "Systém" > "Administrace systému" ("Nastavení
+# práv", the right's holder "Správci", "Odebrat"); korvi-server's accounts are not administered
+# from the program (the menu has no administration there), so the seed writes its account store
+# as that page writes a group's set, with the server stopped.
 #
-#   street_decisions_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
+#   street_decisions_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server <korvi_seed_rights>
 set -uo pipefail
 
 program=${1:?program}
@@ -17,6 +24,7 @@ server_program=${2:?server program}
 seed=${3:?seed tool}
 artifacts=${4:?folder for screenshots}
 route=${5:-embedded}
+seed_rights=${6:?rights seed tool}
 
 for tool in Xvfb openbox xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -81,6 +89,12 @@ identify_lap() {
 toolbar_tail() {
   eval "$(xdotool getwindowgeometry --shell "$ident")"
   dark_pixels 420x14+$((X + 530))+$((Y + 44))
+}
+# "Editace databáze" alone (where it stands right of "Prohlížení databáze"; without it the
+# documents' commands, disabled and so grey, move into its place).
+toolbar_edit() {
+  eval "$(xdotool getwindowgeometry --shell "$ident")"
+  dark_pixels 110x14+$((X + 530))+$((Y + 44))
 }
 # "Prohlížení databáze" itself.
 toolbar_show() {
@@ -169,6 +183,7 @@ close_by_keys "$book" '^Číselník kolaudací$' Escape
 identify_lap full
 tail_full=$(toolbar_tail)
 show_full=$(toolbar_show)
+edit_full=$(toolbar_edit)
 echo "identification page's toolbar: $show_full pixels of \"Prohlížení databáze\", $tail_full right of it"
 click_rel "$ident" 578 51
 wait_window '^Úseky uliční sítě$' 20
@@ -253,11 +268,12 @@ database.Codebook=NASTAVENI
 database.Template=NASTAVENI
 working-area=
 "
-if [ "$route" = server ]; then
+stop_server() {
   kill "$server_pid" 2>/dev/null
   wait "$server_pid" 2>/dev/null
-  # (The server names its databases DATA and NASTAVENI by itself.)
-  printf '%s' "$app_record" >>"$root/srv/server.ini"
+  server_pid=""
+}
+start_server_again() {
   : >"$root/srv/out.txt"
   "$server_program" --data "$root/srv/data" --settings "$root/srv/server.ini" --app KORVI --app-store "$root/srv/store" \
     >"$root/srv/out.txt" 2>"$root/srv/err.txt" &
@@ -267,6 +283,14 @@ if [ "$route" = server ]; then
     sleep 0.1
   done
   grep -q '^DATA ' "$root/srv/out.txt" || { cat "$root/srv/err.txt"; fail "korvi-server did not start again"; }
+}
+if [ "$route" = server ]; then
+  stop_server
+  # The settings with the record of every module, for the last start.
+  cp -p "$root/srv/server.ini" "$root/srv/server-full.ini" || fail "the server's settings were not kept"
+  # (The server names its databases DATA and NASTAVENI by itself.)
+  printf '%s' "$app_record" >>"$root/srv/server.ini"
+  start_server_again
 else
   printf '%s' "$app_record" >"$data_home/korvi-app.ini" && chmod 600 "$data_home/korvi-app.ini"
 fi
@@ -311,6 +335,107 @@ eval "$(xdotool getwindowgeometry --shell "$book")"
 keys_to "$book" Insert
 sleep 1.5
 try_window '^Založení nového rozhodnutí$' 2 && fail "a decision can be added without module 28"
+close_by_keys "$book" '^Číselník rozhodnutí$' Escape
+quit_program
+
+# Every module again, but the group "Správci" (the logged-in administrator's only group; his own
+# set grants nothing) without the right to edit the laps' records.
+if [ "$route" = server ]; then
+  # korvi-server's account store (its --app-store folder), written while the server is stopped.
+  stop_server
+  cp -p "$root/srv/server-full.ini" "$root/srv/server.ini" || fail "the server's settings were not put back"
+  store="$root/srv/store"
+  [ -d "$store/ucty" ] || fail "the account store is not at $store"
+  "$seed_rights" "$store" "Správci" 'Tools\Stn\EditStreetLap' >"$root/rights.txt" 2>&1 ||
+    { cat "$root/rights.txt"; fail "the right was not taken from the group"; }
+  echo "the group's set: $(cat "$root/rights.txt")"
+  start_server_again
+  start_program
+  xdotool mousemove 300 900
+  sleep 2
+  step drawn-without-right
+else
+  rm -f "$data_home/korvi-app.ini"
+  start_program
+  xdotool mousemove 300 900
+  sleep 2
+  step drawn-all-modules
+  # "Systém" > "Administrace systému", its page "Nastavení práv" (the third): in the tree of
+  # rights "Nástroje" opened, "Uliční síť" and in it "Editovat záznamy uličních úseků" (the second
+  # "Editovat z..." there) found by typing; its holders list "Správci", who is picked and removed.
+  keys_to "$main" alt+s Return
+  wait_window '^Administrace systému$' 30
+  admin=$win
+  xdotool windowmove "$admin" 50 60
+  xdotool windowsize "$admin" 1200 800
+  sleep 1
+  keys_to "$admin" ctrl+Tab ctrl+Tab
+  sleep 1
+  click_rel "$admin" 87 136
+  sleep 0.8
+  xdotool key --clearmodifiers Right
+  sleep 0.8
+  type_text "Uli"
+  sleep 1.5
+  xdotool key --clearmodifiers Right
+  sleep 0.8
+  type_text "Editovat z"
+  sleep 1.5
+  xdotool key --clearmodifiers Down
+  sleep 1.5
+  step right-holders
+  cp "$last_shot" "$artifacts/$route-right-holders.png"
+  # The holders' first row: "Správci" in dark text.
+  holders() {
+    eval "$(xdotool getwindowgeometry --shell "$admin")"
+    pixel_count "$last_shot" 300x14+$((X + 520))+$((Y + 78)) 'r < 100 && g < 100 && b < 100'
+  }
+  before=$(holders)
+  click_rel "$admin" 645 85
+  sleep 1
+  click_rel "$admin" 726 720
+  wait_window 'potvrzení$' 20
+  step remove-confirm
+  keys_to "$win" Return
+  sleep 1.5
+  step right-removed
+  cp "$last_shot" "$artifacts/$route-right-removed.png"
+  after=$(holders)
+  echo "holders of the right: $before dark pixels before, $after after \"Odebrat\""
+  [ "$before" -gt 40 ] || fail "the administration does not show \"Správci\" holding the right to edit the laps ($before)"
+  [ "$after" -lt 5 ] || fail "\"Správci\" still hold the right after \"Odebrat\" ($after)"
+  close_by_keys "$admin" '^Administrace systému$' Escape
+  sleep 1.5
+fi
+identify_lap no-right
+show_noright=$(toolbar_show)
+edit_noright=$(toolbar_edit)
+tail_noright=$(toolbar_tail)
+echo "identification page's toolbar without the right: $show_noright pixels of \"Prohlížení databáze\", $edit_noright of \"Editace databáze\" ($edit_full with the right), $tail_noright right of \"Prohlížení databáze\""
+[ "$edit_full" -gt 40 ] || fail "\"Editace databáze\" is not on the page with the right ($edit_full)"
+[ "$show_noright" -gt 40 ] || fail "\"Prohlížení databáze\" is not on the page without the right to edit ($show_noright)"
+[ "$edit_noright" -lt 5 ] || fail "the page offers \"Editace databáze\" without the right to edit ($edit_noright)"
+# The documents' commands (module 3 and their own rights) are still there, grey: the page is not
+# merely cut short.
+grey_noright=$(pixel_count "$last_shot" 420x14+$((X + 530))+$((Y + 44)) 'r > 120 && r < 200 && g > 120 && g < 200 && b > 120 && b < 200')
+echo "grey pixels of the documents' commands: $grey_noright"
+[ "$grey_noright" -gt 40 ] || fail "the documents' commands are not on the page without the right to edit ($grey_noright)"
+keys_to "$main" ctrl+i
+wait_gone '^Informace k identifikaci$' 20
+# The code book with module 28 but without the right: listed, "Přidání záznamu" opens nothing.
+open_stn_list 324 5 decrees-no-right
+wait_window '^Číselník rozhodnutí$' 30
+book=$win
+xdotool windowmove "$book" 100 100
+xdotool windowsize "$book" 900 400
+sleep 1
+step decree-book-no-right
+cp "$last_shot" "$artifacts/$route-decree-book-no-right.png"
+eval "$(xdotool getwindowgeometry --shell "$book")"
+[ "$(book_rows)" -gt 40 ] || fail "the code book does not list the decision without the right to edit"
+keys_to "$book" Insert
+sleep 1.5
+try_window '^Založení nového rozhodnutí$' 2 && fail "a decision can be added without the right to edit the laps"
 close_by_keys "$book" '^Číselník rozhodnutí$' Escape
 quit_program
 echo "PASSED ($route)"
