@@ -45,8 +45,7 @@ step start
 
 # "Nástroje" and its command "Číselník firem - Firmy ...", below "Sdílené aplikace ..." (the road
 # network's submenu comes after it).
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 ${COMPANY_MENU_Y:-392}
 wait_window '^Firmy$' 30

@@ -146,8 +146,7 @@ sleep 1
 step links-closed
 
 # "Seznamy" > "Dokumentace ...": the store of the active file, with its topics.
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 click_at 440 74
 wait_window 'úložiště dokumentace' 30
@@ -302,10 +301,20 @@ open_selected_documents
 eval "$(xdotool getwindowgeometry --shell "$links")"
 echo "links at $X,$Y ${WIDTH}x$HEIGHT"
 row_y() { echo $((Y + 40 + 19 * ($1 - 1))); }
-# The row's screenshot after a click on it: its preview shows 300 ms later.
+# The row's screenshot after a click on it: its preview shows 300 ms later, so the wait is for the
+# preview's part of the window (its right edge, beside the list at every width the session gives
+# the window) to change and come to rest, at most the 2.4 s the click and its pause gave; the row's
+# highlight, in the list, does not end it.
 show_row() {
-  click_at $((X + 300)) "$(row_y "$1")"
-  sleep 2
+  local px=$((X + 300)) py width
+  py=$(row_y "$1")
+  width=$(xdotool getwindowgeometry --shell "$links" 2>/dev/null | sed -n 's/^WIDTH=//p')
+  if [ -n "$width" ]; then screen_mark "320x640+$((X + width - 330))+$((Y + 60))"; fi
+  click_gap "$px" "$py"
+  pointer_off "$px" "$py"
+  xdotool mousemove --sync "$px" "$py" click 1
+  click_done "$px" "$py"
+  settle 2.4
   step "$2"
 }
 
@@ -524,8 +533,7 @@ sleep 1
 # "Seznamy" > "Dokumentace ..." again: the focused topic's first document (linked to the trees)
 # found on the map by "Vyhledání objektu v mapě" (from the toolbar's overflow): the browser
 # closes and the map shows the document's objects.
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 click_at 440 74
 wait_window 'úložiště dokumentace' 30
 store=$win

@@ -65,8 +65,7 @@ if [ "$route" = server ]; then
 fi
 
 # "Nástroje" and its last command "Správa sdílených souborů ...", below "Referenční soubory ...".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 ${SGF_MENU_Y:-326}
 wait_window '^Správa sdílených souborů$' 30
@@ -194,8 +193,7 @@ wait_gone '^Informace k identifikaci$' 20
 # The sharing exported to a ".sgf" file and imported back under another name from it, through the
 # list's "Export ..." and "Import ..." and the file dialogs; the imported sharing exported again
 # gives the same file.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 ${SGF_MENU_Y:-326}
 wait_window '^Správa sdílených souborů$' 30
 list=$win
