@@ -46,16 +46,17 @@ session_name=grf-export
 # shellcheck source=appfiles_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/appfiles_kit.sh"
 
-# Whether the progress window's bar (its client area's top, 6 to 357 pixels from the left, as a
-# passing run's screenshot places it) is full: its right end in the bar's blue. Every fifth of a
-# second, at most the seconds given; status 1 when it did not fill.
+# Whether the progress window's bar is full: its right end in the bar's blue. The bar stands 6 to
+# 356 pixels right of the window's place and from 14 above to 6 below it, as xdotool gives the
+# place and a passing run's screenshot shows the bar. Every fifth of a second, at most the seconds
+# given; status 1 when it did not fill.
 progress_full() {
   local id=$1 seconds=$2 X="" Y="" WIDTH HEIGHT SCREEN WINDOW n
   for _ in $(seq $((seconds * 5))); do
     eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || true
     if [ -n "$X" ]; then
       screen_shot "$root/progress.png" 2>/dev/null
-      n=$(pixel_count "$root/progress.png" "6x12+$((X + 348))+$((Y + 10))" '$5 > 150 && $3 < 150 && $5 - $3 > 60')
+      n=$(pixel_count "$root/progress.png" "6x10+$((X + 348))+$((Y - 10))" '$5 > 150 && $3 < 150 && $5 - $3 > 60')
       [ "$n" -ge 40 ] && return 0
     fi
     alive "waiting for the export's progress to fill"
