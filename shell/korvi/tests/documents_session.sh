@@ -301,20 +301,12 @@ open_selected_documents
 eval "$(xdotool getwindowgeometry --shell "$links")"
 echo "links at $X,$Y ${WIDTH}x$HEIGHT"
 row_y() { echo $((Y + 40 + 19 * ($1 - 1))); }
-# The row's screenshot after a click on it: its preview shows 300 ms later, so the wait is for the
-# preview's part of the window (its right edge, beside the list at every width the session gives
-# the window) to change and come to rest, at most the 2.4 s the click and its pause gave; the row's
-# highlight, in the list, does not end it.
+# The row's screenshot after a click on it: its preview shows 300 ms later. The pause stays fixed:
+# the preview first empties and then shows the row's picture when the program's timer fires, which
+# on a loaded machine came after the emptied preview had stood still for a quarter of a second.
 show_row() {
-  local px=$((X + 300)) py width
-  py=$(row_y "$1")
-  width=$(xdotool getwindowgeometry --shell "$links" 2>/dev/null | sed -n 's/^WIDTH=//p')
-  if [ -n "$width" ]; then screen_mark "320x640+$((X + width - 330))+$((Y + 60))"; fi
-  click_gap "$px" "$py"
-  pointer_off "$px" "$py"
-  xdotool mousemove --sync "$px" "$py" click 1
-  click_done "$px" "$py"
-  settle 2.4
+  click_at $((X + 300)) "$(row_y "$1")"
+  sleep 2
   step "$2"
 }
 

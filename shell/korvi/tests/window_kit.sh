@@ -41,11 +41,13 @@ screen_crop_sum() {
 
 # Waiting on the screen instead of for a fixed time. screen_mark [CROP] takes, before an input, the
 # checksum of the screen (or of a crop of it) and the number of windows shown; after the input,
-# settle SECONDS waits until the crop has changed and then stayed still for a quarter of a second,
-# and settle_window SECONDS until a window more is shown as well (a menu, a submenu, a dialog) and
-# drawn. Either waits at most the seconds the fixed sleep it stands for gave, and then goes on as
-# that sleep did: an input whose answer does not show costs what it cost before, never more. A mark
-# serves one wait; without one (or without korvi_shot) the wait is the fixed sleep.
+# settle_window SECONDS waits until a window more is shown (a menu, a submenu, a dialog), the crop
+# has changed and it has then stayed still for a quarter of a second: at most the seconds the fixed
+# sleep it stands for gave, and then it goes on as that sleep did (an input whose answer does not
+# show costs what it cost before, never more). A mark serves one wait; without one (or without
+# korvi_shot) the wait is the fixed sleep. A change alone is no answer where the program draws in
+# two steps apart in time: a document's preview empties at the row's click and shows the picture
+# when a timer fires, which on a loaded machine came after the emptied preview had rested.
 mark_sum=""
 mark_crop=""
 mark_windows=""
@@ -55,15 +57,6 @@ screen_mark() {
   mark_crop=${1:-9999x9999+0+0}
   mark_windows=$("$shot_tool" --windows 2>/dev/null) || mark_windows=""
   mark_sum=$("$shot_tool" --crop-sum "$mark_crop" 2>/dev/null) || mark_sum=""
-}
-settle() {
-  if [ -z "$mark_sum" ]; then
-    sleep "$1"
-  else
-    "$shot_tool" --settle "$1" "$mark_sum" "$mark_crop" >/dev/null 2>&1
-  fi
-  mark_sum=""
-  return 0
 }
 settle_window() {
   if [ -z "$mark_sum" ] || [ -z "$mark_windows" ]; then
