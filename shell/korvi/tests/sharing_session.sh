@@ -98,8 +98,11 @@ type_text Podklad
 sleep 1
 step table-chosen
 click_rel "$table" 75 24
-# A table whose password the session does not know yet asks for it here.
+# A table whose password the session does not know yet asks for it here. On a loaded machine the
+# question came already while the name was typed, and the name's last letters went into its field:
+# the field is emptied first.
 if try_window '^Tabulka Podklad$' 5; then
+  keys_to "$win" ctrl+a BackSpace
   type_text heslo7
   keys_to "$win" Return
   wait_gone '^Tabulka Podklad$' 20
