@@ -9,8 +9,7 @@
 # go. The new file's name stays in new_file.
 make_active_app_file() {
   new_file=$1
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 518 52
   wait_window '^Tabulka připojených aplikačních souborů$' 30
   files=$win
@@ -52,8 +51,7 @@ make_active_app_file() {
 # new_file_row ("<count> <kinds> <levels>"), and the table closes. With "reload" as $2,
 # "Přenačíst" counts the files' objects again from their tables first.
 files_report() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 518 52
   wait_window '^Tabulka připojených aplikačních souborů$' 30
   files=$win
@@ -96,8 +94,7 @@ files_report() {
 # Ctrl+Z takes the last import back whole: "Úpravy" offers nothing to redo before it and the
 # undone import to redo after it (while the import before it is still the step to undo).
 undo_last_import() {
-  click_at 219 31
-  sleep 1
+  click_menu_at 219 31 1.4
   step edit-menu
   [ "$(redo_green)" -lt 4 ] || fail "something can be redone before Ctrl+Z"
   xdotool key Escape
@@ -108,8 +105,7 @@ undo_last_import() {
     keys_to "$win" Return
   fi
   sleep 2
-  click_at 219 31
-  sleep 1
+  click_menu_at 219 31 1.4
   step edit-menu-after-undo
   [ "$(redo_green)" -ge 20 ] || fail "Ctrl+Z left no import to redo ($(redo_green) green pixels)"
   xdotool key Escape

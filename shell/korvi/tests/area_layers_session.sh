@@ -230,8 +230,7 @@ keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 # "Nástroje" > "Oblasti vlivu" (below "Správa sdílených souborů ...") >
 # "Seznam oblastí...": the list of the areas.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step sector-tools-menu
 click_at 516 348
 sleep 1
@@ -274,8 +273,7 @@ wait_gone '^Oblasti vlivu$' 20
 # it; Tab goes to the name. Once confirmed, the area is drawn in the map as four corners in the
 # middle cadastral area, below its name, and Návrat accepts the drawing: its border is drawn.
 map_top0=$(map_top)
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 348
 sleep 1
 click_at 725 370
@@ -312,8 +310,7 @@ echo "new area of influence border pixels: $new_border"
 # lists area 1 alone (no letters in the second row's name); Ctrl+Y brings the area back, drawn and
 # listed as "Jih".
 sector_list() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   click_at 516 348
   sleep 1
   click_at 742 348
@@ -378,8 +375,7 @@ wait_gone '^Informace k identifikaci$' 20
 # the first tree alone.
 # shellcheck source=select_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/select_kit.sh"
-click_at 645 31
-sleep 0.5
+click_menu_at 645 31 0.9
 click_at 685 272
 sleep 0.5
 click_at 173 133

@@ -32,8 +32,7 @@ step start
 
 # "Seznamy": its last entry "Majetková evidence", in it "Číselníky", and there "Nabývací tituly"
 # (the second last); the menu opened by a click, its entries reached by keys.
-click_at 393 31
-sleep 1
+click_menu_at 393 31 1.4
 step lists-menu
 xdotool key --clearmodifiers Up Right
 sleep 0.5
@@ -72,8 +71,7 @@ wait_gone '^Druh nabývacího titulu$' 20
 # evidence ...": the standard economic parameters, the preset of "Nový majetek", the request
 # prefix and the import's title deed typed, OK; opened again, they are there.
 open_deployment() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   xdotool key --clearmodifiers Up Right
   sleep 0.5
   xdotool key --clearmodifiers Down
@@ -143,8 +141,7 @@ step tree-selected
 
 # "Nástroje": its last entry "Majetková evidence", "Dávkové nastavení majetkové evidence", its
 # first command "Nový majetek (příjem)".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 xdotool key --clearmodifiers Up Right
 sleep 0.5
 xdotool key --clearmodifiers Right
@@ -173,8 +170,7 @@ keys_to "$batch" Escape
 wait_gone '^Dávkové nastavení majetkové evidence$' 20
 
 # "Seznamy \ Majetková evidence \ Přehled historie majetkové evidence ...".
-click_at 393 31
-sleep 1
+click_menu_at 393 31 1.4
 xdotool key --clearmodifiers Up Right Down Return
 wait_window '^Přehled historie majetkové evidence$' 30
 overview=$win

@@ -150,8 +150,7 @@ joint_owner=700x80+110+590
 # "Nástroje" > "Parcely" (the row above the road network's, which the video passport's and the
 # asset register's follow: the fourth from the end) with its submenu open, its first row highlighted.
 open_parcel_menu() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   xdotool key Up Up Up
   sleep 0.5
   xdotool key Up
@@ -446,8 +445,7 @@ wait_gone '^Nastavení uživatele$' 20 || fail "the settings did not close"
 sleep 1
 
 # "Vyhledat": the entry "Parcely" stands above the menu's last row and now opens its submenu.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 xdotool key Up
 sleep 0.3
 xdotool key Up
@@ -479,8 +477,7 @@ cp "$last_shot" "$artifacts/$route-label-in-map.png"
 
 # "Vyhledat" > "Parcely" > "Hranice parcel ...": the register's parcels to choose from; 55/1, linked
 # with its area, chosen, and its boundary shown in the map.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 xdotool key Up
 sleep 0.3
 xdotool key Up

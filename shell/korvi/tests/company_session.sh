@@ -45,8 +45,7 @@ step start
 
 # "Nástroje" and its command "Číselník firem - Firmy ...", below "Sdílené aplikace ..." (the road
 # network's submenu comes after it).
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 ${COMPANY_MENU_Y:-392}
 wait_window '^Firmy$' 30
@@ -65,8 +64,10 @@ wait_window '^Adresa služby ARES$' 30
 ares=$win
 xdotool getwindowgeometry "$ares"
 step ares-address
+# The field's text cursor (14 dark pixels in the column 103 right of the dialog's place) blinks
+# and shows as the dialog takes the focus: the empty field is read right of it.
 eval "$(xdotool getwindowgeometry --shell "$ares")"
-ares_text=$(pixel_count "$last_shot" 200x14+$((X + 100))+$((Y - 5)) 'r < 100 && g < 100 && b < 100')
+ares_text=$(pixel_count "$last_shot" 196x14+$((X + 104))+$((Y - 5)) 'r < 100 && g < 100 && b < 100')
 [ "${ares_text:-0}" -lt 10 ] || fail "the business register's address is not empty at first ($ares_text)"
 type_text "http://127.0.0.1:9"
 keys_to "$ares" Return

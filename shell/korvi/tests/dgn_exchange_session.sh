@@ -94,8 +94,7 @@ expect_level_page() {
 
 # "Nástroje" > "Aktivní soubor" and an item of its submenu by its height.
 active_file_item() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 502 74
   sleep 1
   step "$1-menu"

@@ -76,8 +76,7 @@ expect_tree_previews() {
 # "Seznamy" > "Dokumentace ...": the store browser of the active file, moved and sized as the
 # documents session has it, its first row focused.
 open_store() {
-  click_at 394 31
-  sleep 1
+  click_menu_at 394 31 1.4
   click_at 440 74
   wait_window 'úložiště dokumentace' 30
   store=$win
@@ -173,8 +172,7 @@ expect_tree_previews tree-back-home own
 
 # "Nástroje" > "Aplikační soubory ...": the active file's row, "Editovat" > "Úložiště dokumentů
 # ...": "Nový" names the link site and makes its store in the table choice.
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 518 52
 wait_window '^Tabulka připojených aplikačních souborů$' 30
 files=$win

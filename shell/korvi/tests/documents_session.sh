@@ -146,8 +146,7 @@ sleep 1
 step links-closed
 
 # "Seznamy" > "Dokumentace ...": the store of the active file, with its topics.
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 click_at 440 74
 wait_window 'úložiště dokumentace' 30
@@ -302,7 +301,9 @@ open_selected_documents
 eval "$(xdotool getwindowgeometry --shell "$links")"
 echo "links at $X,$Y ${WIDTH}x$HEIGHT"
 row_y() { echo $((Y + 40 + 19 * ($1 - 1))); }
-# The row's screenshot after a click on it: its preview shows 300 ms later.
+# The row's screenshot after a click on it: its preview shows 300 ms later. The pause stays fixed:
+# the preview first empties and then shows the row's picture when the program's timer fires, which
+# on a loaded machine came after the emptied preview had stood still for a quarter of a second.
 show_row() {
   click_at $((X + 300)) "$(row_y "$1")"
   sleep 2
@@ -524,8 +525,7 @@ sleep 1
 # "Seznamy" > "Dokumentace ..." again: the focused topic's first document (linked to the trees)
 # found on the map by "Vyhledání objektu v mapě" (from the toolbar's overflow): the browser
 # closes and the map shows the document's objects.
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 click_at 440 74
 wait_window 'úložiště dokumentace' 30
 store=$win

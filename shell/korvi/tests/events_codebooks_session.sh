@@ -60,8 +60,7 @@ cp "$last_shot" "$artifacts/$route-price-list.png"
 close_by_keys "$prices" '^Seznam cen pro provozní a kapitálové události$' Escape
 
 # "Legislativní dokumenty PKU ...", the third entry: a contract of the firm.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 302
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Return
@@ -99,8 +98,7 @@ step documents-closed
 
 # The firm is priced and named by the document now: Delete asks, and "Ano" is answered by the
 # warning that names what uses it; the firm stays in the list.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 302
 sleep 0.7
 xdotool key --clearmodifiers Down Return
@@ -317,8 +315,7 @@ xdotool mousemove 300 900
 sleep 1
 step two-selected
 # "Nástroje" > "Provozní a kapitálové události" > "Dávkové nastavení historie PKU".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step batch-tools-menu
 click_at 516 416
 sleep 0.7
@@ -394,8 +391,7 @@ close_by_keys "$batch" '^Dávkové nastavení historie PKU$' Escape
 # "Seznamy" > "Provozní a kapitálové události" > "Přehled historie PKU ...": the tree's first
 # event and the batch's two.
 open_review() {
-  click_at 394 31
-  sleep 0.7
+  click_menu_at 394 31 1.1
   click_at 416 302
   sleep 0.7
   xdotool key --clearmodifiers Down Down Down Down Return

@@ -35,8 +35,7 @@ prepare_data() {
 start_program
 step start
 # "Seznamy" and its last entry, the events' submenu.
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 # The events' submenu (before "Uliční síť") and in it the first entry, "Firmy PKU ...".
 click_at 416 302
@@ -83,8 +82,7 @@ close_by_keys "$firms" '^Seznam firem pro provozní a kapitálové události$' E
 step firms-closed
 
 # "Ceny PKU ...", the second entry of the events' submenu: the price list, empty.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 302
 sleep 0.7
 xdotool key --clearmodifiers Down Down Return

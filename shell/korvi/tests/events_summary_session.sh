@@ -212,8 +212,7 @@ close_by_keys "$history" '^Historie provozních událostí' Escape
 
 # The review of all events ("Přehled historie PKU ...", past the separator of the events'
 # submenu): the operating events chosen, their sum names the type.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 302
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Down Return

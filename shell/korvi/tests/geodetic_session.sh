@@ -84,8 +84,7 @@ vertex_near() {
 
 # "Režimy" > the construction started last (the menu item stands for it).
 geodetic_from_menu() {
-  click_at 330 31
-  sleep 0.8
+  click_menu_at 330 31 1.2
   click_at 392 162
   sleep 1
 }

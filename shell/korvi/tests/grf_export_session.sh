@@ -46,11 +46,32 @@ session_name=grf-export
 # shellcheck source=appfiles_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/appfiles_kit.sh"
 
+# Whether the progress window's bar is full: its right end in the bar's blue. The bar stands 6 to
+# 356 pixels right of the window's place and from 14 above to 6 below it, as xdotool gives the
+# place and a passing run's screenshot shows the bar. Every fifth of a second, at most the seconds
+# given; status 1 when it did not fill.
+progress_full() {
+  local id=$1 seconds=$2 X="" Y="" WIDTH HEIGHT SCREEN WINDOW n
+  for _ in $(seq $((seconds * 5))); do
+    eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || true
+    if [ -n "$X" ]; then
+      screen_shot "$root/progress.png" 2>/dev/null
+      n=$(pixel_count "$root/progress.png" "6x10+$((X + 348))+$((Y - 10))" '$5 > 150 && $3 < 150 && $5 - $3 > 60')
+      [ "$n" -ge 40 ] && return 0
+    fi
+    alive "waiting for the export's progress to fill"
+    sleep 0.2
+  done
+  return 1
+}
+
 # The end of a run: a progress that keeps lines (the trees' own point definition is in no file of
-# this data: one warning line a tree) is read and closed, then the final message comes.
+# this data: one warning line a tree) is read and closed once its bar is full (within the eight
+# seconds that were once waited for the message alone), then the final message comes.
 export_done() {
-  if ! try_window 'Informace$' 8; then
-    wait_window '^Export$' 60
+  wait_any_window 68 'Informace$' '^Export$'
+  if [ "$win_pattern" = '^Export$' ]; then
+    progress_full "$win" 8 || true
     sleep 1
     step "$1-log"
     close_by_keys "$win" '^Export$' Escape
@@ -78,13 +99,10 @@ step selected
 [ "$(red_at "$tree_x" "$tree_y")" -ge 3 ] || fail "the first tree is not selected"
 
 # "Nástroje" > "Aktivní soubor" > "Exportovat" > "do souboru v interním formátu ..."
-click_at 460 31
-sleep 1
-click_at 502 74
-sleep 1
+click_menu_at 460 31 1.4
+click_menu_at 502 74 1.4
 step tools-menu
-click_at 723 142
-sleep 1
+click_menu_at 723 142 1.4
 step export-menu
 click_at 1033 142
 wait_window '^Export do souboru interního formátu$' 30
@@ -123,12 +141,9 @@ count_file first-export 2
 
 # Again into the same file, not emptied, existing objects renumbered: the trees come in under new
 # numbers with their records, the file then holds four of each.
-click_at 460 31
-sleep 1
-click_at 502 74
-sleep 1
-click_at 723 142
-sleep 1
+click_menu_at 460 31 1.4
+click_menu_at 502 74 1.4
+click_menu_at 723 142 1.4
 click_at 1033 142
 wait_window '^Export do souboru interního formátu$' 30
 wizard=$win
@@ -210,12 +225,9 @@ local_source() {
 # levels' menu ("Vybrat vše", the one item it offers then), later the wizard shows it checked as
 # the last run left it; the collision answers as they stand ("Dotázat se při výskytu").
 import_file() {
-  click_at 460 31
-  sleep 1
-  click_at 502 74
-  sleep 1
-  click_at 723 120
-  sleep 1
+  click_menu_at 460 31 1.4
+  click_menu_at 502 74 1.4
+  click_menu_at 723 120 1.4
   step "$1-menu"
   click_at 1068 120
   wait_window '^Import \(kompletní\) z aplikačního do aktivního souboru$' 30
@@ -308,12 +320,9 @@ count_new_file after-undo 4
 # level chosen from the levels' menu ("Vybrat vše"), going to the level of its own number; on the
 # last page the answer to definitions the file holds, "Přepsat vše". The four trees come in as new
 # objects beside the four there (eight), and Ctrl+Z takes them back whole (four).
-click_at 460 31
-sleep 1
-click_at 502 74
-sleep 1
-click_at 723 120
-sleep 1
+click_menu_at 460 31 1.4
+click_menu_at 502 74 1.4
+click_menu_at 723 120 1.4
 step grf-import-menu
 click_at 1068 144
 wait_window '^Import z interního formátu do aktivního souboru$' 30

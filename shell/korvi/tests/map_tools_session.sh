@@ -209,8 +209,7 @@ xdotool mousemove 300 900
 sleep 0.5
 step auxiliary-area
 # "Režimy" > "Výběr grafických objektů" (the menu's first item), a click inside the area selects it.
-click_at 330 31
-sleep 0.7
+click_menu_at 330 31 1.1
 xdotool key Down Return
 sleep 1
 read -r l t r b <<<"$(lawn_box)"

@@ -70,8 +70,7 @@ if [ "$route" = server ]; then
   [ "$before2" -lt 100 ] || fail "the second client shows lines before the files are attached ($before2)"
 fi
 
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 # "Mapový podklad ▸" after "Sumační sestava ...", and its "Tabulka souborů ...".
 click_at 508 212
@@ -165,8 +164,7 @@ if [ "$route" = server ]; then
 fi
 
 # "Nástroje" > "Mapový podklad" > "Vrstvy ...": the level table.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 508 212
 sleep 1
 click_at 716 256
@@ -209,8 +207,7 @@ if [ "$route" = server ]; then
 fi
 
 # "Nástroje" > "Mapový podklad" > "Paleta ...": the palette editor over "DigPalette".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 508 212
 sleep 1
 click_at 716 234

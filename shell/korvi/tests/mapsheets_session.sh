@@ -146,8 +146,7 @@ echo "highlight pixels: $before before the find, $lit after it, $at_sheet of the
 # number typed above the list, and OK move the map to that sheet.
 keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 step find-menu
 xdotool key Escape
 sleep 0.5

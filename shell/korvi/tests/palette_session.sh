@@ -56,8 +56,7 @@ colour_at() {
 # The palette editor of a menu's "Paleta barev ...": the menu path clicked, a new palette made
 # when the file has none, the editor's window in editor and its place in X, Y.
 open_editor() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at "$1" "$2"
   sleep 1
   step "$4-menu"

@@ -143,8 +143,7 @@ wait_gone '^Informace k identifikaci$' 20
 # --- the search by number and the parcel selection ---
 # "Vyhledat" and its last entry, "Parcelu podle čísla ...": the only cadastral area of the parcel
 # list is offered; 205 typed and found (Enter: "Vyhledat").
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 step find-menu
 xdotool key --clearmodifiers Up
 sleep 0.5
@@ -167,8 +166,7 @@ echo "blue pixels of the found parcel: $found_blue"
 close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
 # A tree inside the found parcel, which now fills the view, on the application's level (opened
 # as the selection sessions open it, without their zoom).
-click_at 645 31
-sleep 0.5
+click_menu_at 645 31 0.9
 click_at 685 272
 sleep 0.5
 click_at 173 133
@@ -181,8 +179,7 @@ sleep 1
 step tree
 expect_marks "$tree_x" "$tree_y" "the tree in the parcel"
 # The dialog again (its area kept): 205 added to the parcel selection.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 xdotool key --clearmodifiers Up
 sleep 0.5
 xdotool key --clearmodifiers Return
@@ -211,8 +208,7 @@ echo "red pixels of the selected parcel: $sele_red, at the tree: $tree_red"
 
 # "Výběr" > "Výběr parcel" (the entry above the street network's) > "Uložit výběr parcel ...":
 # kept as "park".
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 xdotool key --clearmodifiers Up Up
 sleep 0.5
 xdotool key --clearmodifiers Right
@@ -232,8 +228,7 @@ keys_to "$savedlg" Return
 wait_gone '^Uložit výběr pod jménem$' 20
 
 # "Výběr" > "Výběr parcel" > "Nahrání uloženého výběru parcel ...": "park" with its one parcel.
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 xdotool key --clearmodifiers Up Up
 sleep 0.5
 xdotool key --clearmodifiers Right
@@ -257,8 +252,7 @@ wait_gone '^Nahrání uložených výběrů  parcel$' 20
 # the selected parcel into a new file of this computer, typed into the dialog.
 out_file="$root/vybrane-parcely.nx3"
 rm -f "$out_file"
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 xdotool key --clearmodifiers Up Up
 sleep 0.5
 xdotool key --clearmodifiers Right
@@ -294,8 +288,7 @@ for line in "objects 1" "kind 3 1" "kind 128 1" "kind 130 1"; do
 done
 
 # "Výběr" > "Výběr podle vybraných parcel ...".
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 click_at 225 208
 wait_window '^Výběr dle průniku s vybranými parcelami$' 20
 byplot=$win
@@ -347,8 +340,7 @@ sleep 2
 step area-created
 cp "$last_shot" "$artifacts/$route-area.png"
 # "Nástroje" > "Sumační sestava ...".
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 step tools-menu
 cp "$last_shot" "$artifacts/$route-tools-menu.png"
 click_at 517 188
@@ -434,8 +426,7 @@ done
 xdotool mousemove 300 900
 sleep 1
 step lawns
-click_at 330 31
-sleep 0.7
+click_menu_at 330 31 1.1
 xdotool key Down Return
 sleep 1
 click_map 335 650
@@ -448,8 +439,7 @@ xdotool mousemove 300 900
 sleep 1
 step lawns-selected
 cp "$last_shot" "$artifacts/$route-lawns-selected.png"
-click_at 274 31
-sleep 1
+click_menu_at 274 31 1.4
 step object-menu
 cp "$last_shot" "$artifacts/$route-object-menu.png"
 click_at 358 338
@@ -467,8 +457,7 @@ echo "dark pixels of the second parcel's hit area: $area"
 [ "$area" -gt 20 ] || fail "the hit-parcel list shows no hit area of the second parcel ($area)"
 close_by_keys "$hits" '^Parcely zasažené vybranými objekty' Escape
 # "Objekt" > "Seznam objektů rozpadlých podle zasažených parcel": a row per lawn and parcel.
-click_at 274 31
-sleep 1
+click_menu_at 274 31 1.4
 click_at 358 360
 wait_window '^Vybrané objekty včetně zasažených parcel' 30
 pairs=$win

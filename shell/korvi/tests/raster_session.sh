@@ -49,8 +49,7 @@ start_program
 step start
 # "Nástroje" and its command "Rastrové snímky ..." (under "Oblasti údržby", "Sumační sestava ..." and
 # the submenu "Mapový podklad").
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
@@ -88,8 +87,7 @@ echo "image pixels: $blue blue, $red red"
 [ "$blue" -gt 100000 ] && [ "$red" -gt 10000 ] || fail "the image is not drawn in its colours ($blue blue, $red red)"
 
 # The dialog again, the row selected and "Nastavit": the image's page, its brightness ("Jas") 50 %.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win

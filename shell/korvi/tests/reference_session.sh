@@ -94,8 +94,7 @@ before=$(dark_pixels)
 echo "dark pixels before: $before"
 
 # "Nástroje" and its last command "Referenční soubory ...".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 304
 wait_window '^Tabulka připojených referenčních souborů$' 30
@@ -178,8 +177,7 @@ step before-import
 lines_before=$(off_grid_dark)
 echo "dark pixels off the grid's lines before the import: $lines_before"
 
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 304
 wait_window '^Tabulka připojených referenčních souborů$' 30
 dlg=$win
@@ -267,8 +265,7 @@ keys_to "$main" ctrl+i
 wait_gone '^Informace k identifikaci$' 20
 
 # --- the imported file copied into another reference file as an application file --------------
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 304
 wait_window '^Tabulka připojených referenčních souborů$' 30
 dlg=$win
@@ -329,8 +326,7 @@ sleep 2
 step grf-map
 
 # --- a design file imported into a new reference file ------------------------------------------
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 304
 wait_window '^Tabulka připojených referenčních souborů$' 30
 dlg=$win

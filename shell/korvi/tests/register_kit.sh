@@ -6,6 +6,9 @@
 # open_level_at_town_scale.
 
 export LC_ALL=C.UTF-8
+# KORVI_SESSION_ARTIFACTS moves the screenshots' folders under another one, so that two runs of the
+# sessions from one build tree (a measurement beside a check) keep their screenshots apart.
+[ -z "${KORVI_SESSION_ARTIFACTS:-}" ] || artifacts="$KORVI_SESSION_ARTIFACTS/$(basename "$artifacts")"
 root=$(mktemp -d "/tmp/korvi-${session_name:?}-XXXXXX")
 mkdir -p "$root/bin" "$root/data" "$root/config" "$root/run" "$root/state" "$artifacts"
 chmod 700 "$root" "$root/run"
@@ -167,7 +170,7 @@ expect_no_tree() {
 # shellcheck source=window_kit.sh
 . "$(cd "$(dirname "$0")" && pwd)/window_kit.sh"
 start_screen 1600x1000x24
-sleep 1
+wait_manager 1
 
 # A session that needs tables before the first start writes them in prepare_data, which gets the
 # folder under which data/data is the application's database DATA on the route: the local data
@@ -263,13 +266,13 @@ quit_program() {
   fi
   keys_to "$win" Return
   local rc=""
-  for _ in $(seq 120); do
+  for _ in $(seq 600); do
     if ! kill -0 "$korvi_pid" 2>/dev/null; then
       wait "$korvi_pid"
       rc=$?
       break
     fi
-    sleep 0.5
+    sleep 0.1
   done
   [ -n "$rc" ] || fail "the program did not end within a minute of \"Konec\""
   [ "$rc" -eq 0 ] || fail "the program ended with exit code $rc"
@@ -280,8 +283,7 @@ quit_program() {
 # The toolbar of the active level ("Zobrazit" > "Aktivní vrstva"), the level 30 "Solitérní
 # strom" in it, and the map zoomed in to a town's scale.
 open_level_at_town_scale() {
-  click_at 645 31
-  sleep 0.5
+  click_menu_at 645 31 0.9
   click_at 685 272
   sleep 0.5
   click_at 173 133
@@ -351,8 +353,8 @@ start_second_program() {
   display2=":$(head -n1 "$display_file")"
   DISPLAY=$display2 openbox >"$second/openbox.log" 2>&1 &
   wm2_pid=$!
-  sleep 1
   DISPLAY=$display2
+  wait_manager 1
   start_program "$second"
   korvi2_pid=$korvi_pid
   main2=$main

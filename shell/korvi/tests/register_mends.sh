@@ -117,8 +117,7 @@ expect_tree "after the creation"
 
 # The summary without an area: "Nástroje" > "Sumační sestava ..." (below "Oblasti údržby").
 summary() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 517 188
   wait_window '^Sumační sestavy$' 20
   summary_dlg=$win
@@ -183,8 +182,7 @@ summary summary-with-area
 [[ $report_text != *"???"* ]] || fail "the summary with an area names an unknown area: $report_text"
 
 # The cross test: "Nástroje" > "Aktivní soubor" > "Křížový test ...".
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 505 74
 sleep 1
 shot active-file-menu
@@ -222,8 +220,7 @@ keys_to "$main" ctrl+Left ctrl+Left
 sleep 1.5
 shot panned
 expect_no_tree "after panning the map away"
-click_at 108 31
-sleep 1
+click_menu_at 108 31 1.4
 click_at 150 52
 sleep 1
 click_at 431 164

@@ -74,8 +74,7 @@ sleep 1
 # The tree moved: selected by a click, "Objekt" > "Grafická editace", its point dragged, Enter.
 click_at "$tree_x" "$tree_y"
 sleep 0.5
-click_at 283 31
-sleep 1
+click_menu_at 283 31 1.4
 click_at 330 118
 sleep 1.5
 moved_x=800

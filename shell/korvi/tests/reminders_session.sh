@@ -73,13 +73,11 @@ step selected
 
 # "Zobrazit": the toolbars of the camera photos (into the view row, where it fits) and of the
 # reminders (too wide for the level row: a row of its own under it).
-click_at 645 31
-sleep 0.7
+click_menu_at 645 31 1.1
 step view-menu
 click_at 700 624
 sleep 1
-click_at 645 31
-sleep 0.7
+click_menu_at 645 31 1.1
 click_at 700 646
 sleep 1
 xdotool mousemove 300 800
@@ -142,8 +140,7 @@ n=$(red_in 625 158 140 20)
 
 # "Seznamy" > "Připomínky" (the last entry but one, above the asset register's) > "Správa všech
 # připomínek ...".
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 xdotool key Up Up Right
 sleep 0.8
 step lists-menu

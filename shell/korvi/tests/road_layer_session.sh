@@ -134,8 +134,7 @@ wait_gone '^Informace k identifikaci$' 20
 # "Nástroje" > "Silniční síť" (the menu's third entry from the end, above "Videopasport" and
 # "Majetková evidence", reached by Up three times from the top) > "Úseky ...": the list of the
 # road laps.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 xdotool key Up Up Up
 sleep 0.7
 step tools-menu
@@ -222,8 +221,7 @@ wait_gone '^Seznam úseků silniční sítě$' 20
 
 # "Nástroje" > "Silniční síť" (Up three times) > "Dokumentace ..." (its fourth
 # command): the network's document store, editable (module 29 is on).
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 xdotool key Up Up Up
 sleep 0.7
 xdotool key Right
@@ -244,8 +242,7 @@ wait_gone '^Editace úložiště dokumentace' 20
 # "Nástroje" > "Silniční síť" (Up three times) > "Uzly ...": the first junction (at the first lap's
 # start, in "Jih") opened by a double click; its third sheet "Umístění" names the district the
 # point lies in.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 xdotool key Up Up Up
 sleep 0.7
 xdotool key Right
@@ -278,8 +275,7 @@ wait_gone '^Uzly silniční sítě$' 20
 # "Zobrazit" lists the toolbars: the road connection's toolbar is there, but no level of the
 # greenery permits connecting an object to a road lap, so its entry is not offered (grey), while
 # the street connection's entry just above it is (the mode the objects' command starts).
-click_at 645 31
-sleep 1
+click_menu_at 645 31 1.4
 step view-menu
 cp "$last_shot" "$artifacts/$route-view-menu.png"
 street_entry=$(pixel_count "$last_shot" 170x16+642+660 'r < 90 && g < 90 && b < 90')

@@ -90,8 +90,7 @@ echo "dark pixels before: $before"
 
 # "Nástroje" and its command "Sdílené aplikace ...", below "Správa sdílených souborů ..." and
 # "Oblasti vlivu".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 ${SAP_MENU_Y:-370}
 wait_window '^Tabulka připojených sdílených aplikací$' 30
@@ -172,8 +171,7 @@ sleep 0.5
 
 # "Vyhledat" and its submenu "Sdílené aplikace" after "Akce ZUDU ...": the attached file, and in
 # its submenu the library's answers.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 step search-menu
 click_at 154 ${SAP_SEARCH_Y:-449}
 sleep 1
@@ -196,8 +194,7 @@ echo "blue pixels of the library's choice: $lit (before $lit_before)"
 # The file's first search ("Strom podle čísla"): the library answers the stored row of the grid's
 # west-east line through the first view's middle, and the view goes to that line, drawn across the
 # map in the found objects' blue where the north-south line's view had none.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 click_at 154 ${SAP_SEARCH_Y:-449}
 sleep 1
 xdotool mousemove ${SAP_FILE_ITEM_X:-420} ${SAP_FILE_ITEM_Y:-449}

@@ -50,8 +50,7 @@ expect_marks "$tree_x" "$tree_y" "the first tree"
 expect_marks "$other_x" "$other_y" "the second tree"
 
 # The menu "Výběr" with its commands.
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 step select-menu
 xdotool key Escape
 sleep 0.5
@@ -98,8 +97,7 @@ step links-selected
   fail "the selection by document links does not show both trees selected"
 
 # "Nástroje" > "Styly" > "Aktivní maska zobrazení" > "Nová maska": the selection kept as "bezdok".
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 step tools-menu
 click_at 475 96
 sleep 1
@@ -120,8 +118,7 @@ sleep 1.5
 step mask-made
 
 # "Zobrazit" with its toolbars.
-click_at 645 31
-sleep 1
+click_menu_at 645 31 1.4
 step view-menu
 click_at 706 580
 sleep 1.5

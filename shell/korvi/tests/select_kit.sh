@@ -61,8 +61,7 @@ make_first_tree() {
 
 # An entry of the menu "Výběr" by its height on the screen.
 menu_item() {
-  click_at 166 31
-  sleep 0.7
+  click_menu_at 166 31 1.1
   click_at 225 "$1"
 }
 

@@ -50,8 +50,7 @@ expect_marks "$tree_x" "$tree_y" "the first tree"
 expect_marks "$other_x" "$other_y" "the second tree"
 
 # The menu "Výběr".
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 step select-menu
 xdotool key Escape
 sleep 0.5

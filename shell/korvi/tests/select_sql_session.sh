@@ -47,8 +47,7 @@ sleep 1
 step trees
 
 # "Seznamy" > "SQL dotazování" > "Nový dotaz ...".
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 xdotool mousemove 440 119
 sleep 1.5

@@ -75,8 +75,7 @@ step selected
 # tree's "Výška" row, whose indicator and editor stand where the dialog's geometry puts them (the
 # window manager may not put it exactly where it was moved to).
 open_update() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 502 74
   sleep 1
   step "$1-menu"

@@ -28,6 +28,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # they read after it was freed instead of reading the old values on.
 export ASAN_OPTIONS="$ASAN_OPTIONS:max_free_fill_size=4096:free_fill_byte=165"
 root=$(mktemp -d /tmp/korvi-session-XXXXXX)
+# KORVI_SESSION_ARTIFACTS: as in register_kit.sh.
+[ -z "${KORVI_SESSION_ARTIFACTS:-}" ] || artifacts="$KORVI_SESSION_ARTIFACTS/$(basename "$artifacts")"
 mkdir -p "$root/bin" "$root/data" "$root/config" "$root/run" "$root/state" "$artifacts"
 chmod 700 "$root/run"
 rm -f "$artifacts"/session-*.png

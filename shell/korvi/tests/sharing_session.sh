@@ -67,8 +67,7 @@ if [ "$route" = server ]; then
 fi
 
 # "Nástroje" and its last command "Správa sdílených souborů ...", below "Referenční soubory ...".
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 ${SGF_MENU_Y:-326}
 wait_window '^Správa sdílených souborů$' 30
@@ -101,8 +100,11 @@ type_text Podklad
 sleep 1
 step table-chosen
 click_rel "$table" 75 24
-# A table whose password the session does not know yet asks for it here.
+# A table whose password the session does not know yet asks for it here. On a loaded machine the
+# question came already while the name was typed, and the name's last letters went into its field:
+# the field is emptied first.
 if try_window '^Tabulka Podklad$' 5; then
+  keys_to "$win" ctrl+a BackSpace
   type_text heslo7
   keys_to "$win" Return
   wait_gone '^Tabulka Podklad$' 20
@@ -196,8 +198,7 @@ wait_gone '^Informace k identifikaci$' 20
 # The sharing exported to a ".sgf" file and imported back under another name from it, through the
 # list's "Export ..." and "Import ..." and the file dialogs; the imported sharing exported again
 # gives the same file.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 ${SGF_MENU_Y:-326}
 wait_window '^Správa sdílených souborů$' 30
 list=$win

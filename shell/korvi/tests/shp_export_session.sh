@@ -36,8 +36,7 @@ step level
 make_first_tree
 
 # "Nástroje" > "Aktivní soubor" > "Exportovat"
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 502 74
 sleep 1
 step tools-menu

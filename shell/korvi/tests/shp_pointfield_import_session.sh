@@ -58,8 +58,7 @@ row_dark() {
 
 # "Nástroje" > "Aktivní soubor" > a submenu by its height, and an item of it by its height.
 active_file_item() {
-  click_at 460 31
-  sleep 1
+  click_menu_at 460 31 1.4
   click_at 502 74
   sleep 1
   click_at 723 "$2"
@@ -82,8 +81,7 @@ sleep 1
 step tree
 
 # --- the tree's place: exported in the national grid ---------------------------------------
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 502 74
 sleep 1
 click_at 723 142

@@ -59,8 +59,7 @@ sleep 1
 step tree
 
 # --- the tree's place: exported in the national grid ---------------------------------------
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 502 74
 sleep 1
 click_at 723 142
@@ -109,8 +108,7 @@ ogr2ogr -f "ESRI Shapefile" "$src/OSTATNÍ.shp" "$root/export/stromy.geojson" -l
 ogrinfo -ro -al "$src/STROMY.shp" >"$artifacts/$route-stromy.txt" 2>&1
 
 # --- the dialog ----------------------------------------------------------------------------
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 click_at 502 74
 sleep 1
 click_at 723 120

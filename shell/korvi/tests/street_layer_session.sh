@@ -204,8 +204,7 @@ wait_modes_change() {
 }
 
 # The level "Solitérní strom" chosen on the active level's toolbar ("Zobrazit" > "Aktivní vrstva").
-click_at 645 31
-sleep 0.5
+click_menu_at 645 31 0.9
 click_at 685 272
 sleep 0.5
 click_at 173 133
@@ -325,8 +324,7 @@ map_before=$(screen_crop_sum 900x650+20+160)
 # The status bar's first field while the tree is the object worked on: "Vybráno: Solitérní strom ...".
 status_tree=$(screen_crop_sum 240x14+4+980)
 scale_before=$(screen_crop_sum 70x16+180+57)
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 click_at 154 ${STN_FIND_Y:-405}
 sleep 1
 xdotool mousemove ${STN_FIND_STREET_X:-420} ${STN_FIND_Y:-405}
@@ -364,8 +362,7 @@ fi
 # the list stays); "Javorová II", the street of the lap the tree is connected to now, selects the
 # tree: the list closes without a warning and the status bar names the tree as it did when the
 # tree was clicked.
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 xdotool key --clearmodifiers Up
 sleep 0.5
 xdotool key --clearmodifiers Right

@@ -60,8 +60,7 @@ session_name=streets
 start_program
 step start
 # "Seznamy" and its last entry "Uliční síť".
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 # "Uliční síť" (after "Oblasti údržby" and "Provozní a kapitálové události") and in it the first
 # entry, "Ulice ...".
@@ -168,8 +167,7 @@ close_by_keys "$streets" '^Seznam ulic$' Escape
 # "Seznamy" > "Uliční síť" > "Úseky ...": the list's menu offers "Vybrat podle městské části"
 # (after the three selection commands), which lists the city districts; "Jih" chosen selects the
 # laps of district 2 (12-13 and 13-14), which "Jen vybrané" lists alone.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Down Return
@@ -202,8 +200,7 @@ cp "$last_shot" "$artifacts/$route-district-laps.png"
 close_by_keys "$lapall" '^Seznam úseků uliční sítě$' Escape
 # "Seznamy" > "Uliční síť" > "Křižovatky ...": the first crossing, focused, opens in the
 # editor by "Editace databáze" (module 28 is on and the administrator has the right).
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Return
@@ -333,8 +330,7 @@ listed_rows 3 "the crossings of the inverted selection"
 close_by_keys "$crossings" '^Křižovatky uliční sítě$' Escape
 # "Seznamy" > "Uliční síť" > "Dokumentace ..." (its fourth entry): the network's document store,
 # editable with module 28.
-click_at 394 31
-sleep 0.7
+click_menu_at 394 31 1.1
 click_at 416 324
 sleep 0.7
 xdotool key --clearmodifiers Down Down Down Down
@@ -392,8 +388,7 @@ wait_gone '^Nastavení uživatele$' 20
 # "Výběr" and its last entry, "Výběr podle uliční sítě", with "Příslušnost k ulicím ...": the
 # street list as a choosing tool over the streets still ticked above; nothing is selected on the
 # map, so only "Vytvořit nový výběr" can be chosen.
-click_at 166 31
-sleep 1
+click_menu_at 166 31 1.4
 xdotool key --clearmodifiers Up
 sleep 0.5
 step select-menu-stn

@@ -76,8 +76,7 @@ start_program
 step login
 
 # Both buttons wait for their services' addresses (and the street view for its key).
-click_at 530 31
-sleep 0.7
+click_menu_at 530 31 1.1
 step settings-menu
 # "Nastavení klíče Google API ...": the key and the addresses.
 click_at 610 186
@@ -153,8 +152,7 @@ done
 [ "$mark" -ge 30 ] || fail "no direction mark on the clicked place ($mark blue pixels)"
 
 # "Systém" > "Statistika přístupů StreetView ...": the one access.
-click_at 45 31
-sleep 0.7
+click_menu_at 45 31 1.1
 step system-menu
 # The fourth row on the embedded default, the third on a server elsewhere (where the accounts'
 # administration is the server's, so "Administrace ..." is not in the menu).

@@ -68,8 +68,7 @@ start_program
 zoom_to_town_scale
 # Parcel 201 found by its number ("Vyhledat" > "Parcelu podle čísla ...") and brought into view,
 # and a tree made in it: its parcel's summary counts it.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 xdotool key --clearmodifiers Up
 sleep 0.5
 xdotool key --clearmodifiers Return
@@ -82,8 +81,7 @@ type_text 201
 keys_to "$finddlg" Return
 sleep 2
 close_by_keys "$finddlg" '^Vyhledat parcelu podle čísla$' Escape
-click_at 645 31
-sleep 0.5
+click_menu_at 645 31 0.9
 click_at 685 272
 sleep 0.5
 click_at 173 133
@@ -98,8 +96,7 @@ cp "$last_shot" "$artifacts/$route-tree.png"
 expect_marks "$tree_x" "$tree_y" "the tree in parcel 201"
 
 # "Nástroje" > "Sumační sestava ..." (the map window's tools of the active level come first).
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 step tools-menu
 click_at 517 188
 wait_window '^Sumační sestavy$' 20

@@ -108,8 +108,7 @@ expect_main_title() {
 start_program
 step login
 # "Nástroje"
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 step tools-menu
 click_at 518 52
 wait_window '^Tabulka připojených aplikačních souborů$' 30
@@ -137,8 +136,7 @@ step file-made
 click_rel "$files" 947 154
 wait_gone '^Tabulka připojených aplikačních souborů$' 10
 # "Zobrazit"
-click_at 645 31
-sleep 1
+click_menu_at 645 31 1.4
 step view-menu
 # "Aktivní vrstva"
 click_at 685 272
@@ -158,8 +156,7 @@ keys_to "$win" Return
 sleep 2
 step levels-prescribed
 # "Seznamy"
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 # "Oblasti údržby", the last item but two (the events' submenu follows it): the lists of the
 # register's levels are not shown while the maintenance file is the active one, so the submenu is
@@ -389,8 +386,7 @@ step tree-made
 # historie PKU dle údržby ...".
 tools_udrzba() {
   keys_to "$main" Escape
-  click_at 460 31
-  sleep 0.5
+  click_menu_at 460 31 0.9
   # Down to "Oblasti údržby", the sixth item, and into its submenu.
   xdotool key --delay 150 Down Down Down Down Down Down Right
   for _ in $(seq "$1"); do xdotool key --delay 150 Down; done
@@ -655,8 +651,7 @@ fi
 step korvi-active-again
 # "Nástroje" > "Aktivní soubor" (its second item) > "Importovat" (the third), whose last item is
 # the special import (Up from the first wraps to it).
-click_at 460 31
-sleep 0.5
+click_menu_at 460 31 0.9
 xdotool key --delay 150 Down Down Right Down Down Right
 sleep 0.5
 xdotool key Up

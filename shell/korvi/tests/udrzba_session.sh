@@ -114,8 +114,7 @@ expect_main_title() {
 start_program
 step login
 # "Nástroje"
-click_at 460 31
-sleep 1
+click_menu_at 460 31 1.4
 step tools-menu
 click_at 518 52
 wait_window '^Tabulka připojených aplikačních souborů$' 30
@@ -143,8 +142,7 @@ step file-made
 click_rel "$files" 947 154
 wait_gone '^Tabulka připojených aplikačních souborů$' 10
 # "Zobrazit"
-click_at 645 31
-sleep 1
+click_menu_at 645 31 1.4
 step view-menu
 # "Aktivní vrstva"
 click_at 685 272
@@ -164,8 +162,7 @@ keys_to "$win" Return
 sleep 2
 step levels-prescribed
 # "Seznamy"
-click_at 394 31
-sleep 1
+click_menu_at 394 31 1.4
 step lists-menu
 # "Oblasti údržby", the last item but two (the events' submenu follows it): the lists of the
 # register's levels are not shown while the maintenance file is the active one, so the submenu is
@@ -358,8 +355,7 @@ dark=$(pixel_text "$last_shot" -crop 80x18+1018+56 +repage 2>/dev/null |
 # import, then past the separator the areas' export and import).
 tools_udrzba() {
   keys_to "$main" Escape
-  click_at 460 31
-  sleep 0.5
+  click_menu_at 460 31 0.9
   # Down to "Oblasti údržby", the sixth item, and into its submenu.
   xdotool key --delay 150 Down Down Down Down Down Down Right
   for _ in $(seq "$1"); do xdotool key --delay 150 Down; done
@@ -394,8 +390,7 @@ mkdir -p "$exchange"
 # work, so the submenu is reached by keys.)
 open_area_list() {
   keys_to "$main" Escape
-  click_at 394 31
-  sleep 1
+  click_menu_at 394 31 1.4
   step "$1-menu"
   # "Oblasti údržby" is the last item but two however many lists stand above it (Up from the
   # top wraps), and "Správa oblastí údržby ..." the first of its submenu.

@@ -106,8 +106,7 @@ echo "lap pixels without an active manager: $before"
 # "Nástroje" > "Videopasport" (the menu's last entry but the asset register's, reached by Up twice
 # from the top) > "Správa videopasportu".
 open_manager_list() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   xdotool key Up Up
   sleep 0.7
   step "$1-tools-menu"
@@ -273,8 +272,7 @@ echo "lap pixels with \"Jaro\" active: $laps"
 
 # "Nástroje" > "Videopasport" > "Úseky s videopasportem" (the submenu's second row): the active
 # manager's rows in the lap list; a double click on the first row opens its record dialog.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 xdotool key Up Up
 sleep 0.7
 xdotool key Right
@@ -619,8 +617,7 @@ wait_gone '^Informace k identifikaci$' 20
 # list, which the map then shows.
 map_sum() { screen_crop_sum "900x600+20+160"; }
 view_before=$(map_sum)
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 step find-menu
 cp "$last_shot" "$artifacts/$route-find-menu.png"
 click_at 178 494
@@ -644,8 +641,7 @@ cp "$last_shot" "$artifacts/$route-laps-found.png"
 [ "$(map_sum)" != "$view_before" ] || fail "the map's view did not change to the laps chosen with \"Vše\""
 # The keyboard reaches the main window only after a click once the find is done: "Systém" opened
 # by the mouse and closed again.
-click_at 45 31
-sleep 1
+click_menu_at 45 31 1.4
 keys_to "$main" Escape
 sleep 0.5
 

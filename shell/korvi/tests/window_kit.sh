@@ -39,6 +39,45 @@ screen_crop_sum() {
   if [ -n "$shot_tool" ]; then "$shot_tool" --crop-sum "$1"; else import -window root -crop "$1" +repage rgb:- | md5sum; fi
 }
 
+# Waiting on the screen instead of for a fixed time. screen_mark [CROP] takes, before an input, the
+# checksum of the screen (or of a crop of it) and the number of windows shown; after the input,
+# settle_window SECONDS waits until a window more is shown (a menu, a submenu, a dialog), the crop
+# has changed and it has then stayed still for a quarter of a second: at most the seconds the fixed
+# sleep it stands for gave, and then it goes on as that sleep did (an input whose answer does not
+# show costs what it cost before, never more). A mark serves one wait; without one (or without
+# korvi_shot) the wait is the fixed sleep. A change alone is no answer where the program draws in
+# two steps apart in time: a document's preview empties at the row's click and shows the picture
+# when a timer fires, which on a loaded machine came after the emptied preview had rested.
+mark_sum=""
+mark_crop=""
+mark_windows=""
+screen_mark() {
+  mark_sum=""
+  [ -n "$shot_tool" ] || return 0
+  mark_crop=${1:-9999x9999+0+0}
+  mark_windows=$("$shot_tool" --windows 2>/dev/null) || mark_windows=""
+  mark_sum=$("$shot_tool" --crop-sum "$mark_crop" 2>/dev/null) || mark_sum=""
+}
+settle_window() {
+  if [ -z "$mark_sum" ] || [ -z "$mark_windows" ]; then
+    sleep "$1"
+  else
+    "$shot_tool" --settle "$1" "$mark_sum" "$mark_crop" $((mark_windows + 1)) >/dev/null 2>&1
+  fi
+  mark_sum=""
+  return 0
+}
+
+# Waits until the window manager started with the screen manages its windows (at most the seconds
+# given, one by default: the fixed pause that once stood for it).
+wait_manager() {
+  if [ -n "$shot_tool" ]; then
+    "$shot_tool" --wm "${1:-1}" >/dev/null 2>&1 || true
+  else
+    sleep "${1:-1}"
+  fi
+}
+
 # The pixels of an image in the text of ImageMagick's "txt:" format ("x,y: (r,g,b)", a line each,
 # 0-255), for the sessions' awk tests: pixel_text <image> [<convert operations, e.g. a crop>].
 # ImageMagick's own writer names each pixel's colour: 12 s of processor time for a 1400x760 crop,
@@ -89,6 +128,27 @@ try_window() {
     sleep 0.2
   done
   return 1
+}
+
+# Waits for whichever of the windows whose titles match the patterns comes first (a run's final
+# message or its progress with lines): its id goes to $win and the pattern it matched to
+# $win_pattern. Fails the session when none comes within the seconds.
+win_pattern=""
+wait_any_window() {
+  local seconds=$1 p
+  shift
+  for _ in $(seq $((seconds * 5))); do
+    for p in "$@"; do
+      win=$(xdotool search --all --onlyvisible --pid "$korvi_pid" --name "$p" 2>/dev/null | tail -n1)
+      if [ -n "$win" ]; then
+        win_pattern=$p
+        return 0
+      fi
+    done
+    alive "waiting for the windows \"$*\""
+    sleep 0.2
+  done
+  fail "none of the windows \"$*\" came"
 }
 
 # Waits for the mask whose title matches the pattern (its id goes to $win, as wait_window), and
@@ -163,13 +223,49 @@ type_text() {
   [ -z "$run" ] || xdotool type --delay 60 "$run"
 }
 
+# The pause after an input: until the program has taken it and drawn its answer (korvi_shot --ping
+# on its main window, or on the window given while the main one is not known yet), at most the
+# seconds of the fixed pause that stood here before; a program that does not answer in time (busy)
+# costs just those seconds. Without korvi_shot, or when it cannot ask, the fixed pause.
+input_taken() {
+  local seconds=$1 id=${main:-${2:-}}
+  if [ -n "$shot_tool" ] && [ -n "$id" ]; then
+    "$shot_tool" --ping "$id" "$seconds" >/dev/null 2>&1
+    [ $? -ne 1 ] && return 0
+  fi
+  sleep "$seconds"
+}
+
+# Two clicks at one place less than Qt's double-click interval (400 ms) apart are one double click;
+# the fixed pause after each click kept them apart. click_gap X Y waits, before a click at a point
+# of the screen within 10 pixels of the last click (or anywhere, without a point), until half a
+# second has passed since that click; click_done X Y notes a click.
+last_click_us=0
+last_click_x=""
+last_click_y=""
+click_gap() {
+  local x=${1:-} y=${2:-} dx dy left
+  if [ -n "$x" ] && [ -n "$last_click_x" ]; then
+    dx=$((x - last_click_x))
+    dy=$((y - last_click_y))
+    if [ "${dx#-}" -gt 10 ] || [ "${dy#-}" -gt 10 ]; then return 0; fi
+  fi
+  left=$((last_click_us + 500000 - ${EPOCHREALTIME/./}))
+  [ "$left" -le 0 ] || sleep "$(printf '0.%06d' "$left")"
+}
+click_done() {
+  last_click_us=${EPOCHREALTIME/./}
+  last_click_x=${1:-}
+  last_click_y=${2:-}
+}
+
 # Activates a window and sends it keys.
 keys_to() {
   local id=$1
   shift
   xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" 2>/dev/null
   xdotool key --clearmodifiers --delay 120 "$@"
-  sleep 0.3
+  input_taken 0.3 "$id"
 }
 
 # A move with --sync waits for the pointer's motion, and when the pointer already stands at the
@@ -185,21 +281,32 @@ pointer_off() {
   fi
 }
 
-# Clicks at a point of a window (coordinates inside the window), or of the screen.
+# Clicks at a point of a window (coordinates inside the window), or of the screen. A click passes
+# the window manager first (it takes the press for the focus and lets it on), so a tenth of a
+# second goes before the program is asked whether it has taken it.
 click_in() {
   pointer_off
+  click_gap
   xdotool mousemove --window "$1" --sync "$2" "$3" click 1
-  sleep 0.3
+  click_done
+  sleep 0.1
+  input_taken 0.2 "$1"
 }
 double_click_in() {
   pointer_off
+  click_gap
   xdotool mousemove --window "$1" --sync "$2" "$3" click --repeat 2 --delay 80 1
-  sleep 0.5
+  click_done
+  sleep 0.1
+  input_taken 0.4 "$1"
 }
 click_at() {
   pointer_off "$1" "$2"
+  click_gap "$1" "$2"
   xdotool mousemove --sync "$1" "$2" click 1
-  sleep 0.4
+  click_done "$1" "$2"
+  sleep 0.1
+  input_taken 0.3
 }
 # Clicks at a point of a dialog given from where its geometry places it (the offsets as measured
 # once from that geometry): the window manager does not always put a window in the same place (on
@@ -210,4 +317,16 @@ click_rel() {
   eval "$(xdotool getwindowgeometry --shell "$1")" || true
   [ -n "$X" ] || fail "the window $1 has no geometry to click in"
   click_at $((X + $2)) $((Y + $3))
+}
+
+# Clicks a menu's title or item at a point of the screen and waits until the menu (or submenu) it
+# opens is shown and drawn: at most the seconds of the fixed pause the click stood for (with the
+# click's own 0.4 s).
+click_menu_at() {
+  screen_mark
+  pointer_off "$1" "$2"
+  click_gap "$1" "$2"
+  xdotool mousemove --sync "$1" "$2" click 1
+  click_done "$1" "$2"
+  settle_window "${3:-1.4}"
 }

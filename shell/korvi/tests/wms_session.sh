@@ -75,8 +75,7 @@ start_program
 step start
 # The orthophoto: "Nástroje", "Rastrové snímky ...", "Připojit", the pyramid "Orto" under the
 # database in the table choice, OK, "Zavřít" (the raster session's clicks).
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 516 236
 wait_window '^Tabulka připojených souborů rastrových snímků$' 30
 dlg=$win
@@ -99,8 +98,7 @@ wait_gone '^Tabulka připojených souborů rastrových snímků$' 20
 sleep 1
 
 # "Nástroje" and its command "WMS ..." (the last, under "Rastrové snímky ...").
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 step tools-menu
 click_at 516 258
 wait_window '^WMS$' 30
@@ -196,8 +194,7 @@ wait_gone '^Informace k identifikaci$' 20
 
 # The dialog again, wide enough for the services' grid up to its column 8.
 open_wms_dialog() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   click_at 516 258
   wait_window '^WMS$' 30
   dlg=$win

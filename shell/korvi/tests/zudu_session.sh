@@ -97,8 +97,7 @@ fi
 
 # "Nástroje", its submenu "ZUDU" (after "WMS ...") and the submenu's first item "Seznam akcí ...".
 open_list() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   click_at 477 280
   sleep 1
   step "$1"
@@ -187,8 +186,7 @@ fi
 # "Nástroje" > "ZUDU" > "Paleta ..." (the submenu's third item): the palette editor of the actions'
 # table, its matrix of colour cells (the standard palette's pure blue and red among them); left
 # by Escape, so nothing is written.
-click_at 461 31
-sleep 1
+click_menu_at 461 31 1.4
 click_at 477 280
 sleep 1
 step palette-menu
@@ -207,8 +205,7 @@ close_by_keys "$pal" '^Editor palety' Escape
 # "Správa číselníku ..." and "Dokumentace ...", the submenu's last two items: the kinds of survey
 # of the layer's code table, and the actions' document store (editable by the administrator).
 open_tool() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   click_at 477 280
   sleep 1
   click_at 700 "$1"
@@ -255,8 +252,7 @@ sleep 1
 
 # "Nástroje" > "ZUDU" > "Vrstvy ...": the layer's level table with level 5 from its code table.
 open_levels() {
-  click_at 461 31
-  sleep 1
+  click_menu_at 461 31 1.4
   click_at 477 280
   sleep 1
   click_at 700 302
@@ -339,8 +335,7 @@ wait_gone '^Informace k identifikaci$' 20
 # road network's submenus):
 # the list picks an action, a double click on its row
 # confirms, and the map shows the action's drawing marked.
-click_at 107 31
-sleep 1
+click_menu_at 107 31 1.4
 step find-menu
 unmarked=$(pixel_count "$last_shot" 900x650+20+160 '(r > 200 && g < 60 && b < 60) || (r < 60 && g < 60 && b > 200)')
 # The item taken by the keyboard from the menu's end (Up from the menu's top goes to the last
