@@ -2,17 +2,12 @@
 // (made once, in a private folder). Pasting must never crash, never take more documents than the
 // stream's bytes can hold, and every number it returns must read back whole.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/fuzz/TablesFuzzEngine.h"
 #include "documents/S_DocumentSite.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -20,29 +15,9 @@ using namespace korvi;
 
 namespace {
 
-struct TClipEngine {
-  Ref<TjivManager> Mgr;
-  Ref<IjivSession> Session;
-  Ref<TTableMgrsSlots> Registry;
+struct TClipEngine : TTablesFuzzEngine {
   Ref<TDocumentSiteFile> Site;
-  TClipEngine() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_fuzz_clips_XXXXXX").string();
-    const std::string folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    RegisterJivVizer4();
-    SetVizerTempTablesFile(folder + "/temp-tables.ini");
-    Mgr = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=50";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Session = Mgr->SessionOpen("eng");
-    Session->DatabaseCreate("DATA", {TVariant(folder)});
-    Registry = MakeRef<TTableMgrsSlots>();
-    Registry->SetJIV(Mgr);
-    SetMapInterface(Registry);
+  TClipEngine() : TTablesFuzzEngine("korvi_fuzz_clips") {
     TJivError err;
     Site = TDocumentSiteFile::Open("eng", "DATA", "Doc", "", true, err);
     if (!Site) __builtin_trap();

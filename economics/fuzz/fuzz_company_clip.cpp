@@ -3,18 +3,13 @@
 // read past their end, and a record that reads must come back the same through its own
 // clipboard form.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dbaccess/JIV.h"
-#include "dbaccess/JIV_Vizer4.h"
-#include "dbaccess/tables/I_TableMgrs.h"
+#include "dbaccess/tables/fuzz/TablesFuzzEngine.h"
 #include "economics/R_CompanyClip.h"
 
 using namespace korvi;
@@ -37,31 +32,11 @@ public:
   bool SyncTableAccess(int, const std::string&, bool) override { return true; }
 };
 
-struct TClipEngine {
-  Ref<TjivManager> Mgr;
-  Ref<IjivSession> Session;
-  Ref<TTableMgrsSlots> Registry;
+struct TClipEngine : TTablesFuzzEngine {
   Ref<ICompanyFile> File;
   Ref<IjivDataSource> Source;
-  TClipEngine() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_fuzz_company_XXXXXX").string();
-    const std::string folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
-    RegisterJivVizer4();
-    SetVizerTempTablesFile(folder + "/temp-tables.ini");
-    Mgr = MakeRef<TjivManager>();
-    TjivSessionConfig cfg;
-    cfg.Name = "eng";
-    cfg.DBType = stVizer4;
-    cfg.ConnType = ctLocalServer;
-    cfg.Params = "MaxRAM=50";
-    Mgr->SessionAdd(cfg);
-    Mgr->SetDefaultSession("eng");
-    Session = Mgr->SessionOpen("eng");
-    Session->DatabaseCreate("DATA", {TVariant(folder)});
-    Registry = MakeRef<TTableMgrsSlots>();
-    Registry->SetJIV(Mgr);
+  TClipEngine() : TTablesFuzzEngine("korvi_fuzz_company") {
     Registry->SetASC(MakeRef<TFuzzAsc>());
-    SetMapInterface(Registry);
     TJivError err;
     File = TCompanyFile::Open("DATA", CompanyTableName, "", err);
     if (!File) __builtin_trap();
