@@ -222,10 +222,17 @@ bool QtSeek(const std::string& File, double Seconds) {
   return got;
 }
 
+// The film is opened again, within the time measured, up to this many times in a row: GStreamer's
+// refusals come in runs (three in a row stopped one run in three on a quiet machine), and each
+// costs its time, counted in "reopened".
+constexpr int SeekOpenings = 5;
+
 void BM_VidSeek(benchmark::State& state) {
   TSeekFilm& film = SeekFilm();
   if (!film.Ok) return state.SkipWithError("ffmpeg made no film");
-  if (!QtSeek(film.File, 1)) return state.SkipWithError("Qt Multimedia gives no frames here");
+  int warm = 0;
+  while (!QtSeek(film.File, 1))
+    if (++warm == SeekOpenings) return state.SkipWithError("Qt Multimedia gives no frames here");
   Reseeks = 0;
   std::size_t i = 0;
   int failed = 0;
@@ -234,12 +241,13 @@ void BM_VidSeek(benchmark::State& state) {
     // stream error": the film is opened again, within the time measured, as a user would.
     int tries = 0;
     while (!QtSeek(film.File, SeekPlaces[i % 8]))
-      if (++failed, ++tries == 3) return state.SkipWithError("no frame at the place");
+      if (++failed, ++tries == SeekOpenings) return state.SkipWithError("no frame at the place");
     ++i;
   }
   state.counters["reseeks"] = Reseeks;
   state.counters["reopened"] = failed;
 }
+// aim: 2.0
 BENCHMARK(BM_VidSeek)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VidSeek_Ffmpeg(benchmark::State& state) {
