@@ -429,6 +429,9 @@ private:
   } FKeptBounds;
   // Lets the kept bounds filter go, from the cursor too when Engine is set and it is the cursor's.
   void DropKeptBounds(bool Engine);
+  // Takes the filter Old of that name away before another takes the name: the kept bounds filter
+  // with its keeping, any other from the cursor.
+  void RemoveNamedFilter(const TjivFilterInfo& Old, const std::string& Name);
   std::unique_ptr<TnxMemoryStream> FBatch;
   TnxDataDictionary* FDict = nullptr;
   std::shared_ptr<const TVizerFieldPlan> FPlan;

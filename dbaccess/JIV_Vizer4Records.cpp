@@ -839,20 +839,22 @@ void TjivVizerTable::DropKeptBounds(bool Engine) {
   FKeptBounds.On = false;
 }
 
+void TjivVizerTable::RemoveNamedFilter(const TjivFilterInfo& Old, const std::string& Name) {
+  if (FKeptBounds.On && FKeptBounds.Cursor == FCursor && FKeptBounds.Id == Old.FilterID) {
+    FilterInfoRemove(Name);
+    DropKeptBounds(true);
+    return;
+  }
+  const TnxErrorCode r = FCursor->FilterRemove(Old.FilterID);
+  if (r != 0) VizerRaiseError(jivError, r);
+  FilterInfoRemove(Name);
+}
+
 bool TjivVizerTable::FilterApply(const std::string& Name, const std::string& Definition) {
   FLastError = EmptyJivError;
   try {
     NeedCursor();
-    if (const TjivFilterInfo* old = FindFilterInfo(Name)) {
-      if (FKeptBounds.On && FKeptBounds.Cursor == FCursor && FKeptBounds.Id == old->FilterID) {
-        FilterInfoRemove(Name);
-        DropKeptBounds(true);
-      } else {
-        const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
-        if (r != 0) VizerRaiseError(jivError, r);
-        FilterInfoRemove(Name);
-      }
-    }
+    if (const TjivFilterInfo* old = FindFilterInfo(Name)) RemoveNamedFilter(*old, Name);
     if (Definition.empty()) return true;
     const TnxFilterID id = VizerFilterAdd(FCursor, Definition);
     FilterInfoAdd(TjivFilterInfo{Name, static_cast<std::uint32_t>(id), Definition});
@@ -886,16 +888,7 @@ bool TjivVizerTable::FilterApplyBounds(const std::string& Name, const TjivFieldB
       FStatusPos.Direction = rdForward;
       return true;
     }
-    if (old) {
-      if (FKeptBounds.On && old->FilterID == FKeptBounds.Id) {
-        FilterInfoRemove(Name);
-        DropKeptBounds(true);
-      } else {
-        const TnxErrorCode r = FCursor->FilterRemove(old->FilterID);
-        if (r != 0) VizerRaiseError(jivError, r);
-        FilterInfoRemove(Name);
-      }
-    }
+    if (old) RemoveNamedFilter(*old, Name);
     // Other bounds: the filter kept off goes, one is kept at most.
     if (FKeptBounds.Id != 0 && !FKeptBounds.On) DropKeptBounds(true);
     // Whether the cursor is of a remote server is asked once per cursor.

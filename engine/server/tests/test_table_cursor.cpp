@@ -87,6 +87,38 @@ protected:
     if (!n.IsNull()) m.Name = n.AsString();
     return m;
   }
+  // Rows aFrom, aFrom + aStep, ... up to aTo inserted, each also in aModel by its id.
+  void InsertNumbered(std::int32_t aFrom, std::int32_t aTo, std::int32_t aStep, std::map<std::int32_t, TModelRow>& aModel) {
+    for (std::int32_t id = aFrom; id <= aTo; id += aStep) {
+      TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
+      auto r = Record(row);
+      ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
+      aModel[id] = row;
+    }
+  }
+  // One batch of at most aMax records (0: as many as the cutoff lets in): its status and count,
+  // its rows added to aRows; aEnd, when given, gets where its last record ends in the batch's
+  // stream and aSize the stream's size.
+  std::pair<std::uint32_t, std::int32_t> ReadBatch(std::int32_t aMax, std::vector<TModelRow>& aRows,
+                                                   std::int64_t* aEnd = nullptr, std::int64_t* aSize = nullptr) {
+    TnxMemoryStream s;
+    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, 0, s, aMax, true), 0u) << LastMessage();
+    std::uint32_t status = 0;
+    std::int32_t n = 0;
+    std::memcpy(&status, s.Memory(), 4);
+    std::memcpy(&n, s.Memory() + 4, 4);
+    std::int64_t pos = 8;
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::int32_t len = 0;
+      std::memcpy(&len, s.Memory() + pos, 4);
+      EXPECT_EQ(len, Fields()->RecordLength());
+      aRows.push_back(Row(s.Memory() + pos + 4));
+      pos += 4 + len;
+    }
+    if (aEnd) *aEnd = pos;
+    if (aSize) *aSize = s.Size();
+    return std::make_pair(status, n);
+  }
   // Every row the cursor reads from its current position forward.
   std::vector<TModelRow> ReadAll(TnxAbstractCursor* aCursor, bool aFromStart = true, bool aBackward = false) {
     std::vector<TModelRow> rows;
@@ -353,12 +385,7 @@ TEST_F(TableCursor, ChangesAheadOfAForwardReadShowInItsNextRecords) {
       {"insert by another cursor of the session", chInsert, wSameSession},
   };
   std::map<std::int32_t, TModelRow> model;
-  for (std::int32_t id = 10; id <= 600; id += 10) {
-    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
-    auto r = Record(row);
-    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
-    model[id] = row;
-  }
+  ASSERT_NO_FATAL_FAILURE(InsertNumbered(10, 600, 10, model));
   TnxServerSession* otherSession = E.Session();
   TnxServerDatabase* otherDb = E.Database(otherSession, Folder.Path);
   TnxAbstractCursor* other = nullptr;
@@ -560,31 +587,14 @@ TEST_F(TableCursor, StoredRunsHandWhatTheWalkHands) {
 // would read.
 TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
   std::map<std::int32_t, TModelRow> model;
-  for (std::int32_t id = 1; id <= 600; ++id) {
-    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
-    auto r = Record(row);
-    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
-    model[id] = row;
-  }
+  ASSERT_NO_FATAL_FAILURE(InsertNumbered(1, 600, 1, model));
   ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
   // One batch of at most aMax records (0: as many as the cutoff lets in); its status and rows.
   auto batch = [&](std::int32_t aMax, std::vector<TModelRow>& aRows) {
-    TnxMemoryStream s;
-    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, 0, s, aMax, true), 0u) << LastMessage();
-    std::uint32_t status = 0;
-    std::int32_t n = 0;
-    std::memcpy(&status, s.Memory(), 4);
-    std::memcpy(&n, s.Memory() + 4, 4);
-    std::int64_t pos = 8;
-    for (std::int32_t i = 0; i < n; ++i) {
-      std::int32_t len = 0;
-      std::memcpy(&len, s.Memory() + pos, 4);
-      EXPECT_EQ(len, Fields()->RecordLength());
-      aRows.push_back(Row(s.Memory() + pos + 4));
-      pos += 4 + len;
-    }
-    EXPECT_LE(pos, s.Size());  // a batch that met the end keeps the empty length slot it had made
-    return std::make_pair(status, n);
+    std::int64_t end = 0, size = 0;
+    const auto got = ReadBatch(aMax, aRows, &end, &size);
+    EXPECT_LE(end, size);  // a batch that met the end keeps the empty length slot it had made
+    return got;
   };
   auto ids = [](const std::vector<TModelRow>& aRows) {
     std::vector<std::int32_t> v;
@@ -701,29 +711,13 @@ TEST_F(TableCursor, BatchReadsHoldWhatSingleStepsWouldRead) {
 // between two batches, the batches hold exactly what filtered single steps would read.
 TEST_F(TableCursor, FilteredBatchesHoldWhatFilteredStepsWouldRead) {
   std::map<std::int32_t, TModelRow> model;
-  for (std::int32_t id = 1; id <= 600; ++id) {
-    TModelRow row{id, id % 7, id * 2, "r" + std::to_string(id)};
-    auto r = Record(row);
-    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u) << LastMessage();
-    model[id] = row;
-  }
+  ASSERT_NO_FATAL_FAILURE(InsertNumbered(1, 600, 1, model));
   ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u);
   auto batch = [&](std::int32_t aMax, std::vector<std::int32_t>& aIds) {
-    TnxMemoryStream s;
-    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, 0, s, aMax, true), 0u) << LastMessage();
-    std::uint32_t status = 0;
-    std::int32_t n = 0;
-    std::memcpy(&status, s.Memory(), 4);
-    std::memcpy(&n, s.Memory() + 4, 4);
-    std::int64_t pos = 8;
-    for (std::int32_t i = 0; i < n; ++i) {
-      std::int32_t len = 0;
-      std::memcpy(&len, s.Memory() + pos, 4);
-      EXPECT_EQ(len, Fields()->RecordLength());
-      aIds.push_back(Row(s.Memory() + pos + 4).Id);
-      pos += 4 + len;
-    }
-    return std::make_pair(status, n);
+    std::vector<TModelRow> rows;
+    const auto got = ReadBatch(aMax, rows);
+    for (const TModelRow& r : rows) aIds.push_back(r.Id);
+    return got;
   };
   // The filter passes the ids its set holds; the set and the id's place are the filter's cookie.
   struct TPassing {
