@@ -229,6 +229,8 @@ TEST(MaskCodeList, OnlyOneSelectBlockIsAccepted) {
       {"SELECT Code FROM MaskStates;;", false},
       {"SELECT Code FROM MaskStates UNION SELECT Code FROM MaskStates", false},
       {"UPDATE MaskStates SET Caption = 'SELECT'", false},
+      {"SELECT Code INTO Kopie FROM MaskStates", false},  // makes a table
+      {"SELECT Code FROM MaskStates WHERE Caption = 'into'", true},
       {"SELECTION", false},
       {"", false},
   };

@@ -287,7 +287,7 @@ TEST_F(MaskWizardStore, AQueryGivesItsColumnsAndOnlyOneSelectIsRun) {
   // Texts that are no single SELECT, and a table that is not there, open no designer.
   const int rows = Table->GetRecordCount();
   for (const char* source : {"DELETE FROM Trees WHERE Id > 0 OR Name = 'SELECT'", "SELECT Id FROM Trees; DELETE FROM Trees",
-                             "Chybi"}) {
+                             "SELECT Id, Name INTO Kopie FROM Trees", "Chybi"}) {
     std::string n = "jiny";
     const int errors = LogCounter(mtErr);
     bool opened = false;
