@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,6 +27,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
@@ -81,6 +84,37 @@ QString Plain(QString Text) { return Text.remove(QLatin1Char('&')); }
 fs::path Artifacts() {
   if (const char* d = std::getenv("KORVI_SHOTS"); d && *d) return d;
   return fs::path(KORVI_ARTIFACTS);
+}
+
+// The part of the main menu's walk this process takes: KORVI_MENU_PART "i/n" takes the i-th of n
+// equal runs of the commands that show a window (a loaded machine meets several shorter processes
+// instead of one long one); the whole walk when unset.
+struct TWalkPart {
+  int Part = 1;
+  int Parts = 1;
+};
+
+TWalkPart WalkPart() {
+  TWalkPart out;
+  const char* v = std::getenv("KORVI_MENU_PART");
+  if (!v || !*v) return out;
+  int part = 0, parts = 0;
+  char tail = 0;
+  if (std::sscanf(v, "%d/%d%c", &part, &parts, &tail) != 2 || parts < 1 || part < 1 || part > parts) {
+    std::fprintf(stderr, "KORVI_MENU_PART \"%s\" is not \"i/n\" with 1 <= i <= n\n", v);
+    std::abort();
+  }
+  out.Part = part;
+  out.Parts = parts;
+  return out;
+}
+
+// The pictures of the walk: a part keeps its own folder, since each part numbers its pictures
+// from one and empties its folder at its start.
+fs::path WalkArtifacts() {
+  const TWalkPart p = WalkPart();
+  if (p.Parts == 1) return Artifacts();
+  return Artifacts() / ("cast-" + std::to_string(p.Part));
 }
 
 std::string Slug(const QString& Title) {
@@ -290,6 +324,7 @@ struct TReport {
   std::vector<std::string> Windows;  // what was opened, with the pages walked
   std::vector<std::string> Faults;
   int Shot = 0;
+  fs::path Folder = WalkArtifacts();  // where the pictures go
 };
 
 void Picture(QWidget* Top, const std::string& Name, TReport& Report) {
@@ -299,7 +334,7 @@ void Picture(QWidget* Top, const std::string& Name, TReport& Report) {
   if (p.isNull()) p = Top->grab();
   char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", ++Report.Shot);
-  p.save(QString::fromStdString((Artifacts() / (prefix + Name + ".png")).string()));
+  p.save(QString::fromStdString((Report.Folder / (prefix + Name + ".png")).string()));
 }
 
 void CheckState(QWidget* Top, const std::string& Name, TReport& Report) {
@@ -358,6 +393,60 @@ void CloseAll(const std::set<QWidget*>& Before) {
   }
 }
 
+// Triggers A and hands every window it shows (but those Skip takes) to Look once the window is
+// exposed (and framed by the window manager, with Framed) and its layout has settled, then closes
+// it with whatever else the command opened. A window shown after the first was closed is looked at
+// and closed the same way: a command that goes on to a second modal window, as some do when a
+// loaded machine shows a short-lived one first, would otherwise never return. Waits up to WaitMs
+// after the command returns for a first window. Gives the number of windows looked at.
+int TriggerAndLook(QAction* A, int WaitMs, bool Framed, const std::function<void(QWidget*)>& Look,
+                   const std::function<bool(QWidget*)>& Skip = {}) {
+  const std::set<QWidget*> before = ShownWindows();
+  std::vector<QPointer<QWidget>> looked;  // pointers that go null when a window is deleted
+  bool busy = false;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (busy) return;  // the timer also fires in the event loops of a look
+    for (QWidget* w : ShownWindows()) {
+      if (before.count(w) || (Skip && Skip(w))) continue;
+      if (std::any_of(looked.begin(), looked.end(), [w](const QPointer<QWidget>& p) { return p.data() == w; }))
+        continue;
+      busy = true;
+      looked.emplace_back(w);
+      RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); }, 10000);
+      if (Framed) RunUntil([w] { return w->frameGeometry() != w->geometry(); }, 10000);
+      Settle(400);
+      Look(w);
+      CloseAll(before);
+      busy = false;
+      return;
+    }
+  });
+  watch.start();
+  A->trigger();  // a modal window returns when the watch has closed it
+  RunUntil([&] { return !looked.empty() && !busy; }, WaitMs);
+  watch.stop();
+  CloseAll(before);
+  return static_cast<int>(looked.size());
+}
+
+// The time since the process started, for the progress lines: a run stopped by its time limit
+// shows where it stood.
+double Elapsed() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer c;
+    c.start();
+    return c;
+  }();
+  return clock.elapsed() / 1000.0;
+}
+
+void Progress(const std::string& What) {
+  std::fprintf(stderr, "[%6.1f s] %s\n", Elapsed(), What.c_str());
+  std::fflush(stderr);
+}
+
 // A command of the menu with the path of captions that leads to it.
 struct TCommand {
   QAction* Action;
@@ -396,9 +485,6 @@ protected:
     TFreshProgram::SetUp();
     InstallQtTranslation();  // as the program does at its start
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
-    fs::create_directories(Artifacts());
-    for (const fs::directory_entry& e : fs::directory_iterator(Artifacts()))
-      if (e.path().extension() == ".png") fs::remove(e.path());
   }
 };
 
@@ -493,10 +579,13 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   // The first log-in on a fresh data folder asks to create the application's file; the new user
   // agrees, and the question is one of the windows looked at.
   TReport report;
+  fs::create_directories(report.Folder);
+  for (const fs::directory_entry& e : fs::directory_iterator(report.Folder))
+    if (e.path().extension() == ".png") fs::remove(e.path());
   programtest::TAnswerYes answer([&](QWidget* Box) {
     RunUntil([Box] { return Box->windowHandle() && Box->windowHandle()->isExposed(); });
     Settle(300);
-    Walk(Box, report);
+    if (WalkPart().Part == 1) Walk(Box, report);  // once, in the first part
   });
   TMapInit::MapInitialization();
   TMapMainForm* main = MapMainForm();
@@ -505,7 +594,7 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   answer.Stop();
   EXPECT_TRUE(answer.Answered()) << "the first log-in did not ask to create the application file";
   Settle(500);
-  Picture(main, "hlavni-okno", report);
+  if (WalkPart().Part == 1) Picture(main, "hlavni-okno", report);
   auto gui = MapRegistry()->As<TMapGUI>(msGUI);
   ASSERT_TRUE(gui);
   QMenuBar* bar = gui->MainMenuBar()->MenuBar();
@@ -513,37 +602,22 @@ TEST_F(MenuDialogsOnScreen, EveryDialogOfTheMainMenuShowsItsTextsWholeAtItsDefau
   for (QAction* top : bar->actions())
     if (top->menu() && top->isVisible()) Collect(top->menu(), Q(Plain(top->text())), commands);
 
+  std::vector<const TCommand*> openers;
+  for (const TCommand& c : commands)
+    if (OpensWindow(c)) openers.push_back(&c);
+  const TWalkPart part = WalkPart();
+  const std::size_t from = openers.size() * (part.Part - 1) / part.Parts;
+  const std::size_t to = openers.size() * part.Part / part.Parts;
   std::vector<std::string> silent;
-  for (const TCommand& c : commands) {
-    if (!OpensWindow(c) || !c.Action->isEnabled()) continue;
-    const std::set<QWidget*> before = ShownWindows();
-    bool seen = false;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      for (QWidget* w : ShownWindows())
-        if (!before.count(w) && !seen) {
-          seen = true;
-          watch.stop();
-          // The window manager places and frames the window; its layout settles.
-          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
-          RunUntil([w] { return w->frameGeometry() != w->geometry(); });
-          Settle(400);
-          Walk(w, report);
-          CloseAll(before);
-          return;
-        }
-    });
-    watch.start();
-    c.Action->trigger();  // a modal window returns when the watch has closed it
-    RunUntil([&] { return seen; }, 30000);
-    watch.stop();
-    CloseAll(before);
-    if (!seen) silent.push_back(c.Path);
+  for (std::size_t k = from; k < to; ++k) {
+    const TCommand& c = *openers[k];
+    if (!c.Action->isEnabled()) continue;
+    Progress(c.Path);
+    if (TriggerAndLook(c.Action, 30000, true, [&](QWidget* W) { Walk(W, report); }) == 0) silent.push_back(c.Path);
   }
 
   for (const std::string& w : report.Windows) std::printf("  %s\n", w.c_str());
-  std::printf("%zu windows and pages, pictures in %s\n", report.Windows.size(), Artifacts().string().c_str());
+  std::printf("%zu windows and pages, pictures in %s\n", report.Windows.size(), report.Folder.string().c_str());
   EXPECT_GE(report.Windows.size(), 10u);
   EXPECT_TRUE(silent.empty()) << "commands that showed no window: " << ::testing::PrintToString(silent);
   EXPECT_TRUE(report.Faults.empty()) << ::testing::PrintToString(report.Faults);
@@ -575,6 +649,7 @@ TEST_F(MenuDialogsOnScreen, EveryToolbarAndToolWindowOfTheModesAndTheEditingTool
   const fs::path shots = Artifacts() / "toolbars";
   fs::remove_all(shots);
   fs::create_directories(shots);
+  report.Folder = shots;
   // A toolbar is walked again only when it shows other controls (the creation toolbar's groups).
   const auto signature = [](QWidget* W) {
     std::string s = Q(W->windowTitle()) + "|" + Q(W->objectName());
@@ -605,30 +680,18 @@ TEST_F(MenuDialogsOnScreen, EveryToolbarAndToolWindowOfTheModesAndTheEditingTool
   };
   // Runs a command; a window it opens is walked and closed.
   const auto run = [&](QAction* A, const std::string& State) {
-    const std::set<QWidget*> before = ShownWindows();
-    bool seen = false;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      for (QWidget* w : ShownWindows())
-        if (!before.count(w) && !seen && !qobject_cast<QDockWidget*>(w)) {
-          seen = true;
-          watch.stop();
-          RunUntil([w] { return w->windowHandle() && w->windowHandle()->isExposed(); });
-          Settle(400);
-          Walk(w, report);
-          walkShown(State);
-          CloseAll(before);
-          return;
-        }
-    });
-    watch.start();
     gui->UpdateControls();
-    if (A->isEnabled()) A->trigger();
-    Settle(300);
-    watch.stop();
-    if (!seen) walkShown(State);
-    CloseAll(before);
+    Progress(State);
+    int looked = 0;
+    if (A->isEnabled())
+      looked = TriggerAndLook(A, 300, false, [&](QWidget* W) {
+        Walk(W, report);
+        walkShown(State);
+      }, [](QWidget* W) { return qobject_cast<QDockWidget*>(W) != nullptr; });
+    if (looked == 0) {
+      Settle(300);
+      walkShown(State);
+    }
   };
   const auto selectMode = [&] {
     if (QAction* a = gui->FindAction("A_GrfSelectMode")) {
