@@ -19,8 +19,7 @@
 #include "config/Ed_InputEdit.h"
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
-#include "engine/sqlparse/nxsqlParser.h"
-#include "engine/sqlparse/nxsqlParserBase.h"
+#include "engine/sqlparse/nxsqlOneSelect.h"
 #include "layers/grf/actions/R_SqlQueryDoc.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Format.h"
@@ -109,30 +108,11 @@ std::string SqlWizardQuery(std::vector<TSqlWizardTable>& Tables, int MaxOrder, c
 
 bool IsOneSqlSelect(const std::string& Query, std::string& Error) {
   Error.clear();
-  std::string q = Trim(Query);
-  if (q.empty()) {
+  if (Trim(Query).empty()) {
     Error = "Dotaz není definován!";
     return false;
   }
-  if (q.back() != ';') q += ";";
-  try {
-    TnxSqlRecognition r(std::u16string(QString::fromStdString(q).toStdU16String()), TnxSqlStartRule::WrappedCondition,
-                        TnxSqlErrorForm::Full);
-    // SELECT ... INTO makes a table: no query of the wizard writes.
-    const TTokenList& tokens = r.Tokens();
-    for (int i = 0; i < tokens.TokenCount(); ++i) {
-      const TTokenRecord* t = tokens.TokenPtr(i);
-      const std::u16string word(tokens.Buffer() + t->BufferStart, t->Len2);
-      if (word.size() == 4 && QString::fromStdU16String(word).compare("INTO", Qt::CaseInsensitive) == 0) {
-        Error = "SELECT ... INTO";
-        return false;
-      }
-    }
-    return true;
-  } catch (const std::exception& e) {
-    Error = e.what();
-    return false;
-  }
+  return nxSqlIsOneSelect(Query, Error);
 }
 
 std::string SqlWizardQueryRefusal(const std::string& Query) {

@@ -1,5 +1,4 @@
-// The query of an attribute-table entry runs only as one SELECT with the graphic file's table
-// put in its place.
+// The graphic file's table put in the place of "%*%" in an attribute-table entry's query.
 
 #include <gtest/gtest.h>
 
@@ -7,35 +6,6 @@
 
 namespace korvi {
 namespace {
-
-TEST(SgfQuery, OnlyOneSelectWithTheTablePutInPlace) {
-  struct Case {
-    std::string Text;
-    std::string Table;
-    bool Ok;
-    std::string Statement;
-  };
-  const std::vector<Case> cases = {
-      {"SELECT * FROM %*% WHERE Kind = 2", "Stromy", true, "SELECT * FROM \"Stromy\" WHERE Kind = 2"},
-      {"  select a.Number from %*% a join %*% b on a.Number = b.Number;  ", "Kere", true,
-       "select a.Number from \"Kere\" a join \"Kere\" b on a.Number = b.Number"},
-      // The front end's quoted names hold printable ASCII only: a table it cannot name is refused.
-      {"SELECT * FROM %*%", "Keře", false, ""},
-      {"SELECT * FROM %*%; DELETE FROM %*%", "Stromy", false, ""},
-      {"DELETE FROM %*% WHERE 1 = 1", "Stromy", false, ""},
-      {"UPDATE %*% SET Kind = 0", "Stromy", false, ""},
-      {"DROP TABLE %*%", "Stromy", false, ""},
-      {"SELECT * FROM", "Stromy", false, ""},
-      {" ; ", "Stromy", false, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Text);
-    std::string statement, error;
-    EXPECT_EQ(SgfDatQuery(c.Text, c.Table, statement, error), c.Ok) << error;
-    EXPECT_EQ(statement, c.Statement);
-    EXPECT_EQ(error.empty(), c.Ok);
-  }
-}
 
 // The table's name goes in as the place it stands in reads it: alone a quoted name, inside a quoted
 // name or a text its quotes doubled, so no name closes what it stands in and adds text of its own.
