@@ -173,6 +173,13 @@ std::string ILayerStnRegister::NetworkDatabase() {
 
 std::string TStnRegister::NetworkDatabase() { return DatabaseName(); }
 
+Ref<IXmlDocument> TStnRegister::FindStreetNames(const std::string& Pattern, TMatchMode FindMode, bool IgnoreNN) {
+  const Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("street-list");
+  if (const Ref<IStreetFile> streets = StreetFile(false))
+    streets->FindNames(Pattern, FindMode, doc->DocumentElement(), "street", IgnoreNN);
+  return doc;
+}
+
 bool ILayerStnRegister::StreetLapIsSelected(const TStreetLap& Lap) {
   const Ref<IStreetLapFile> sel = SelectStreetLapFile(false);
   return sel && sel->StreetLapExist(Lap);

@@ -36,6 +36,10 @@ public:
   void FindStreetLaps() override;
   void FindCrossings() override;
   std::string NetworkDatabase() override;
+  // The streets whose name starts with (or contains) Pattern, by name, as the document
+  // "street-list": one "street" with its "id" and "name" each; with IgnoreNN none numbered 0 or
+  // below. The bare root when the street table does not open.
+  Ref<IXmlDocument> FindStreetNames(const std::string& Pattern, TMatchMode FindMode, bool IgnoreNN);
 
   // Closes the tables (the layer's deactivation).
   void Close();

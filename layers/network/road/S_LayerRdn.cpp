@@ -371,6 +371,10 @@ TRoadRec TLayerRdn::RoadRec(const std::string& RoadNumber) {
   return rec;
 }
 
+Ref<IXmlDocument> TLayerRdn::FindRoadNames(const std::string& Pattern, TMatchMode FindMode) {
+  return RoadNamesDocument(FRoadExists ? FRoadFile.get() : nullptr, Pattern, FindMode);
+}
+
 bool TLayerRdn::RoadLapExists(const TRoadLap& RoadLap) {
   TRoadLapRec rec;
   return FRoadLapFile && FRoadLapFile->ReadRoadLap(RoadLap, rec);

@@ -69,6 +69,9 @@ public:
 
   // --- records ---
   TRoadRec RoadRec(const std::string& RoadNumber);
+  // The roads whose number starts with (or contains) Pattern as the document "road-list", one
+  // "road" with its "name" each; the bare root without the road table.
+  Ref<IXmlDocument> FindRoadNames(const std::string& Pattern, TMatchMode FindMode);
   bool RoadLapExists(const TRoadLap& RoadLap);
   TRoadLapRec RoadlapRec(const TRoadLap& RoadLap);
   bool JunctionExists(std::int32_t JunctionNumber);

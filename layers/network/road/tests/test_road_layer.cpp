@@ -220,6 +220,56 @@ TEST_F(RoadLayer, AClickOnALapIdentifiesTheLapAndThenItsRoad) {
   EXPECT_EQ(Identified({Y0 + 2000, X0 + 1000}, 5)->Count(), 0);
 }
 
+// The layer's "road-list": a document xmllint takes whatever the numbers hold, read back by our
+// reader as the roads found, in number order; the bare root before the road table exists.
+TEST_F(RoadLayer, TheRoadListIsAWellFormedDocumentOfTheFoundRoads) {
+  const auto listed = [&](const std::string& Pattern, TMatchMode Mode) {
+    // The document's bytes, as a file of it holds them.
+    const std::string xml = dynamic_cast<TXmlDocument&>(*Layer->FindRoadNames(Pattern, Mode)).Bytes();
+    EXPECT_EQ(tablestest::XmllintComplaints(xml), "") << xml;
+    const Ref<TXmlDocument> back = MakeRef<TXmlDocument>();
+    std::vector<std::string> names;
+    if (!back->LoadFromBytes(xml) || !back->DocumentElement()) {
+      ADD_FAILURE() << xml;
+      return names;
+    }
+    EXPECT_EQ(back->DocumentElement()->Name(), "road-list");
+    for (int i = 0; i < back->DocumentElement()->ChildCount(); ++i) {
+      const Ref<IXmlNode> road = back->DocumentElement()->GetChildNodes(i);
+      EXPECT_EQ(road->Name(), "road");
+      names.push_back(road->ReadStr("name", 0, "?"));
+    }
+    return names;
+  };
+  Start();
+  ASSERT_FALSE(Layer->ExistsRoadFile());
+  EXPECT_TRUE(listed("", mmContains).empty());
+  Layer->Deactivate();
+
+  std::string error;
+  ASSERT_TRUE(Town().Write("eng", "DATA", error)) << error;
+  {
+    TJivError e;
+    const Ref<IRoadFile> roads = TRoadFile::Open("eng", "DATA", RoadTableName, 77, "Zeleň", {}, e);
+    ASSERT_TRUE(roads) << JivErrorText(e);
+    for (const char* number : {"3 & <5>", "O'R \"x\""}) {
+      TRoadRec r;
+      r.RoadNumber = number;
+      ASSERT_TRUE(roads->AddRoad(r, false)) << number;
+    }
+    roads->Close();
+  }
+  Start();
+  using TNames = std::vector<std::string>;
+  EXPECT_EQ(listed("", mmStartsWith), (TNames{"19", "3 & <5>", "35", "602", "O'R \"x\""}));
+  EXPECT_EQ(listed("3", mmStartsWith), (TNames{"3 & <5>", "35"}));
+  EXPECT_EQ(listed("<", mmContains), (TNames{"3 & <5>"}));
+  EXPECT_NE(dynamic_cast<TXmlDocument&>(*Layer->FindRoadNames("3 ", mmStartsWith)).Bytes().find("<name>3 &amp; &lt;5&gt;</name>"),
+            std::string::npos);
+  EXPECT_EQ(listed("\"", mmContains), (TNames{"O'R \"x\""}));
+  EXPECT_TRUE(listed("Nikde", mmContains).empty());
+}
+
 TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {
   Build(Town());
   // A road's identity never reads the object table: it is the road assembled from its laps.
