@@ -6,6 +6,8 @@
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
+#include "layers/network/R_StnSelectSql.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/Br_DocumentSite.h"
@@ -110,6 +112,74 @@ void TStnRegister::Close() {
   FLaps = FLapSel = nullptr;
   FStreets = FStreetSel = nullptr;
   FCrossings = FCrossingSel = nullptr;
+}
+
+bool TStnRegister::MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string session = jiv ? jiv->DefaultSession() : std::string();
+  if (!jiv || !jiv->TableExists(session, DatabaseName(), StreetTableName)) {
+    MessageWarning("Datový soubor ulic nenalezen!");
+    return false;
+  }
+  TJivError error;
+  const Ref<IStreetFile> streets = TStreetFile::Open(session, DatabaseName(), StreetTableName, 0, "", {}, error);
+  if (!streets) {
+    MessageError(std::string("Tabulku ") + StreetTableName + " nelze otevřít: " + JivErrorText(error));
+    return false;
+  }
+  Ref<IStreetFile> temp;
+  std::string name;
+  try {
+    const Ref<IjivSession> s = jiv->SessionOpen(session);
+    const Ref<IjivDatabase> db = s ? s->DatabaseOpen(DatabaseName()) : nullptr;
+    if (db) name = db->GetUniqueTableName(std::string("<") + StreetTableName, ">");
+  } catch (...) {
+    name.clear();
+  }
+  if (!name.empty()) {
+    const Ref<IAsc> asc = TablesASC();
+    TjivTableOpenOptions options = StnTableOptions();
+    options.Exclude(ooCanRestructure);
+    for (TjivTableOpenOption o : {ooInMemory, ooCanCreate, ooTemporary, ooTestApp}) options.Include(o);
+    temp = TStreetFile::Open(session, DatabaseName(), name, asc ? asc->AppOwner() : 0, asc ? asc->AppName() : "",
+                             options, error);
+  }
+  if (!temp) {
+    MessageWarning("Selektivní soubor ulic nevytvořen!");
+    streets->Close();
+    return false;
+  }
+  const Ref<IjivDataSource> sel = temp->FetchDataSource();
+  bool ok = true;
+  const std::string fill = StnSelectStreetsSql(name, StreetTableName, StreetNumbers);
+  if (!fill.empty() && !jiv->ExecQuery(session, DatabaseName(), "", fill, 60000)) {
+    MessageError("Chyba při vykonávání SQL dotazu!");
+    ok = false;
+  }
+  if (ok) {
+    TStnBrowserCount open;
+    ok = TbrwMulti::MultiSelect(streets->FetchDataSource(), sel, StreetColumns, "STN", "", "Uliční síť");
+  }
+  if (ok) {
+    // Every ticked street, in the working table's reading order.
+    std::vector<std::int32_t> chosen;
+    const int n = sel->GetRecordCount();
+    if (n > 0) {
+      std::vector<std::uint8_t> recs(std::size_t(n) * std::size_t(sel->GetRecordSize()), 0);
+      int read = 0;
+      sel->First();
+      sel->RecordsRead(recs.data(), n, read, false, rdForward);
+      for (int i = 0; i < read; ++i) {
+        void* rec = recs.data() + std::size_t(i) * std::size_t(sel->GetRecordSize());
+        chosen.push_back(std::int32_t(std::stol(sel->GetValueAsString(rec, "StreetNumber"))));
+        sel->RecordNull(rec);
+      }
+    }
+    StreetNumbers = chosen;
+  }
+  temp->Close();
+  streets->Close();
+  return ok;
 }
 
 void TStnRegister::BrwStreet() { TStreetDlg::Execute(); }

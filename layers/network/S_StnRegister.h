@@ -40,6 +40,11 @@ public:
   // "street-list": one "street" with its "id" and "name" each; with IgnoreNN none numbered 0 or
   // below. The bare root when the street table does not open.
   Ref<IXmlDocument> FindStreetNames(const std::string& Pattern, TMatchMode FindMode, bool IgnoreNN);
+  // The multiple choice of streets: the street list with check boxes, StreetNumbers ticked at
+  // the start; confirmed, StreetNumbers := the ticked streets in the order their working table
+  // reads them. The ticks live in an in-memory working table of the street table's database for
+  // the one call. False when cancelled or when a table cannot be had (a message box).
+  bool MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers);
 
   // Closes the tables (the layer's deactivation).
   void Close();

@@ -390,6 +390,57 @@ TEST_P(SelectAcrossDatabases, TheTicksOfTheNetworksDatabaseFindTheObjectsOfTheGr
     }
 }
 
+// The multiple choice's start: the chosen streets copied into an in-memory working table of the
+// network's database, named by that database as the choice names it; on SQLite into a temporary
+// table of the network's connection.
+TEST_P(SelectAcrossDatabases, TheChosenStreetsFillAnInMemoryWorkingTableOfTheNetworksDatabase) {
+  const Ref<IjivDatabase> net = Session->DatabaseOpen(NetDb);
+  ASSERT_TRUE(net);
+  const std::string name = net->GetUniqueTableName(std::string("<") + StreetTableName, ">");
+  ASSERT_TRUE(name.front() == '<' && name.back() == '>') << name;
+  TJivError e;
+  const Ref<IStreetFile> temp = TStreetFile::Open("eng", NetDb, name, 77, "Zeleň",
+                                                  TjivTableOpenOptions{ooInMemory, ooCanCreate, ooTemporary}, e);
+  ASSERT_TRUE(temp) << JivErrorText(e);
+  ASSERT_TRUE(Sqlite(LiteNet, {"CREATE TEMP TABLE \"" + name + "\" (StreetNumber INTEGER, Name TEXT, RiseDate REAL, "
+                               "Comment TEXT, CreationTime REAL, CreationUser INTEGER, UpdateTime REAL, UpdateUser "
+                               "INTEGER, UNIQUE (StreetNumber));"}))
+      << SqliteError;
+  const struct {
+    std::vector<std::int32_t> Numbers;
+    TNumbers Copied;
+  } cases[] = {
+      {{1, 3}, {1, 3}},
+      {{2}, {2}},
+      {{9, 3}, {3}},  // a number not there copies nothing
+      {{-1, 0}, {}},
+      {{2, 2}, {2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Str(c.Numbers.front()));
+    const std::string sql = StnSelectStreetsSql(name, StreetTableName, c.Numbers);
+    ASSERT_TRUE(Engine(NetDb, StnDeleteSelectedSql(name, "")) && Engine(NetDb, sql)) << EngineError;
+    ASSERT_TRUE(Sqlite(LiteNet, {StnDeleteSelectedSql(name, ""), sql})) << SqliteError;
+    TNumbers engine, sqlite;
+    for (const auto& [number, street] : StrRows) {
+      TStreetRec r;
+      if (!temp->ReadStreet(number, r)) continue;
+      engine.insert(number);
+      EXPECT_EQ(r.Name, street) << "the whole record is copied";
+    }
+    EXPECT_EQ(temp->FetchDataSource()->GetRecordCount(), int(engine.size()));
+    sqlite3_stmt* st = nullptr;
+    const std::string read = "SELECT StreetNumber FROM temp.\"" + name + "\"";
+    if (sqlite3_prepare_v2(LiteNet, read.c_str(), -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) sqlite.insert(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    EXPECT_EQ(engine, sqlite);
+    EXPECT_EQ(engine, c.Copied);
+  }
+  EXPECT_TRUE(StnSelectStreetsSql(name, StreetTableName, {}).empty()) << "no statement for nothing chosen";
+  temp->Close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Routes, SelectAcrossDatabases,
                          ::testing::Values(vizertest::kVizerRoutes[0], vizertest::kVizerRoutes[1]),
                          vizertest::VizerRouteName);
