@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/network/road/R_RdnFixture.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -268,6 +273,70 @@ TEST_F(RoadLayer, TheRoadListIsAWellFormedDocumentOfTheFoundRoads) {
             std::string::npos);
   EXPECT_EQ(listed("\"", mmContains), (TNames{"O'R \"x\""}));
   EXPECT_TRUE(listed("Nikde", mmContains).empty());
+}
+
+// The multiple choice of roads: the list opens with the given roads ticked (quoted numbers and
+// numbers not there included), OK answers every ticked one, a cancel leaves the numbers, and the
+// ticks go with the call's working table.
+TEST_F(RoadLayer, TheMultipleChoiceOfRoadsStartsWithTheGivenAndAnswersTheTicked) {
+  std::string error;
+  ASSERT_TRUE(Town().Write("eng", "DATA", error)) << error;
+  {
+    TJivError e;
+    const Ref<IRoadFile> roads = TRoadFile::Open("eng", "DATA", RoadTableName, 77, "Zeleň", {}, e);
+    ASSERT_TRUE(roads) << JivErrorText(e);
+    TRoadRec r;
+    r.RoadNumber = "O'R";
+    ASSERT_TRUE(roads->AddRoad(r, false));
+    roads->Close();
+  }
+  Start();
+  const auto roadOf = [](TbrwMulti& Dlg, PVirtualNode Node) {
+    const Ref<IjivDataSource> ds = Dlg.Grid()->DataSource();
+    std::vector<std::uint8_t> rec(std::size_t(ds->GetRecordSize()));
+    const std::string road = Dlg.Grid()->GetRecord(Node, rec.data()) ? ds->GetValueAsString(rec.data(), "RoadNumber") : "?";
+    ds->RecordNull(rec.data());
+    return road;
+  };
+  using TSet = std::set<std::string>;
+  std::vector<std::string> numbers{"O'R", "R52", "602"};
+  TSet ticked;
+  std::string caption;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    caption = dlg->windowTitle().toStdString();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n)) {
+      const std::string road = roadOf(*dlg, n);
+      if (dlg->IsNodeSelected(n)) ticked.insert(road);
+      if (road == "19") dlg->SetNodeSelected(n, true);
+      if (road == "602") dlg->SetNodeSelected(n, false);
+    }
+    dlg->OkBtnClick();
+  });
+  ASSERT_TRUE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(ticked, (TSet{"602", "O'R"}));
+  EXPECT_EQ(caption, "Silniční síť");
+  EXPECT_EQ(TSet(numbers.begin(), numbers.end()), (TSet{"19", "O'R"}));
+  ASSERT_EQ(numbers.size(), 2u);
+  const std::vector<std::string> answered = numbers;
+
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    ticked.clear();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n))
+      if (dlg->IsNodeSelected(n)) ticked.insert(roadOf(*dlg, n));
+    dlg->CancelButton()->click();
+  });
+  EXPECT_FALSE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(ticked, (TSet{"19", "O'R"}));
+  EXPECT_EQ(numbers, answered);
+
+  // Without the road table nothing opens.
+  Layer->SetDatabaseName("NIKDE");
+  EXPECT_FALSE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(numbers, answered);
 }
 
 TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {
