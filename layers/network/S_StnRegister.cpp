@@ -60,8 +60,8 @@ std::string TStnRegister::DatabaseName() {
   return {};
 }
 
-std::string TStnRegister::SelectionName(const char* Table, std::uint32_t User) {
-  return std::string(Table) + "_Sel" + std::to_string(User);
+std::string TStnRegister::SelectionPrefix(const char* Kind, std::uint32_t User) {
+  return "<" + std::string(Kind) + std::to_string(User) + "_";
 }
 
 std::uint32_t TStnRegister::User() {
@@ -88,21 +88,47 @@ Ref<ICrossingFile> TStnRegister::CrossingFile(bool Messages) {
   return Open<ICrossingFile, TCrossingFile>(FCrossings, CrossingTableName, Messages);
 }
 
-// The selections are the user's: another user logged in gets his own.
-Ref<IStreetLapFile> TStnRegister::SelectStreetLapFile(bool Messages) {
+// The selections are the user's and this client's: in-memory working tables of the network's
+// database, each under a name the database makes unique, so that two clients of one user never
+// share or delete each other's ticks. They live until Close (the layer's deactivation, or another
+// user logged in, who gets his own).
+template <class I, class T>
+Ref<I> TStnRegister::OpenSelection(Ref<I>& Held, const char* Kind, bool Messages) {
   if (FSelUser != User()) Close();
   FSelUser = User();
-  return Open<IStreetLapFile, TStreetLapFile>(FLapSel, SelectionName(StreetLapTableName, FSelUser), Messages);
+  if (Held) return Held;
+  const Ref<IjivManager> jiv = TablesJIV();
+  std::string name;
+  TJivError error(jivDbUnknown);
+  try {
+    const Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName()) : nullptr;
+    if (db) {
+      name = db->GetUniqueTableName(SelectionPrefix(Kind, FSelUser), ">");
+      if (name.empty()) error = db->LastError();
+    }
+  } catch (...) {
+    name.clear();
+  }
+  if (!name.empty()) {
+    const Ref<IAsc> asc = TablesASC();
+    const TjivTableOpenOptions options{ooInMemory, ooCanCreate,      ooTemporary,  ooTestType,   ooTestVersion,
+                                       ooTestApp,  ooTestRecordSize, ooTestFields, ooTestIndices};
+    Held = T::Open("", DatabaseName(), name, asc ? asc->AppOwner() : 0, asc ? asc->AppName() : "", options, error);
+  }
+  if (!Held && Messages)
+    MessageError("Tabulku " + SelectionPrefix(Kind, FSelUser) + "...> nelze otevřít: " + JivErrorText(error));
+  return Held;
+}
+
+Ref<IStreetLapFile> TStnRegister::SelectStreetLapFile(bool Messages) {
+  return OpenSelection<IStreetLapFile, TStreetLapFile>(FLapSel, "StreetLap", Messages);
 }
 Ref<IStreetFile> TStnRegister::SelectStreetFile(bool Messages) {
-  if (FSelUser != User()) Close();
-  FSelUser = User();
-  return Open<IStreetFile, TStreetFile>(FStreetSel, SelectionName(StreetTableName, FSelUser), Messages);
+  return OpenSelection<IStreetFile, TStreetFile>(FStreetSel, "Street", Messages);
 }
 Ref<ICrossingFile> TStnRegister::SelectCrossingFile(bool Messages) {
-  if (FSelUser != User()) Close();
-  FSelUser = User();
-  return Open<ICrossingFile, TCrossingFile>(FCrossingSel, SelectionName(CrossingTableName, FSelUser), Messages);
+  return OpenSelection<ICrossingFile, TCrossingFile>(FCrossingSel, "Crossing", Messages);
 }
 
 void TStnRegister::Close() {

@@ -418,6 +418,38 @@ TEST_F(RegisterBrowsers, TheLapChoosingToolsOkFollowsTheTicks) {
 namespace korvi::stntest {
 namespace {
 
+// The users' ticks are in-memory working tables of this register alone: a second register of the
+// same user (another client) ticks apart, closing one leaves the other's, and nothing stays in
+// the database; another user logged in gets his own.
+TEST_F(RegisterBrowsers, TicksAreWorkingTablesOfTheirClientAndUser) {
+  const Ref<TLayerStnRegister> second = MakeRef<TLayerStnRegister>();
+  second->SetDatabaseName("DATA");
+  TStreetLapRec lap;
+  ASSERT_TRUE(Layer->StreetLapFile(false)->ReadStreetlap({10, 11}, lap));
+  const Ref<IStreetLapFile> mine = Layer->SelectStreetLapFile(false), theirs = second->SelectStreetLapFile(false);
+  ASSERT_TRUE(mine && theirs);
+  const std::string name = mine->FetchTableName();
+  EXPECT_EQ(name.rfind("<StreetLap1_", 0), 0u) << name;
+  EXPECT_EQ(name.back(), '>');
+  EXPECT_NE(theirs->FetchTableName(), name);
+  for (const auto& [file, kind] : {std::pair{Ref<IjivFile>(Layer->SelectStreetFile(false)), "<Street1_"},
+                                   std::pair{Ref<IjivFile>(Layer->SelectCrossingFile(false)), "<Crossing1_"}})
+    EXPECT_EQ(file->FetchTableName().rfind(kind, 0), 0u) << file->FetchTableName();
+
+  ASSERT_TRUE(mine->AddStreetlap(lap, false));
+  EXPECT_TRUE(Layer->StreetLapIsSelected({10, 11}));
+  EXPECT_FALSE(second->StreetLapIsSelected({10, 11})) << "the other client's ticks are its own";
+  ASSERT_TRUE(theirs->AddStreetlap(lap, false));
+  second->Close();
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", theirs->FetchTableName())) << "a closed selection leaves nothing";
+  EXPECT_TRUE(Layer->StreetLapIsSelected({10, 11})) << "closing the other client's left these";
+
+  SysAdmin->User = 2;
+  EXPECT_FALSE(Layer->StreetLapIsSelected({10, 11})) << "another user starts with nothing ticked";
+  EXPECT_EQ(Layer->SelectStreetLapFile(false)->FetchTableName().rfind("<StreetLap2_", 0), 0u);
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", name));
+}
+
 // The multiple choice of streets: the list opens with the given streets ticked (a number not
 // there ticks nothing), and OK answers every ticked one; a cancel leaves the numbers; the working
 // table of the ticks goes with the call.
