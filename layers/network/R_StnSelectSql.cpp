@@ -165,6 +165,15 @@ std::string CrossingsOfLapSql(const std::string& Select, const std::string& Cros
          ")or(crossing.CrossingNumber=" + SqlNum(Crossing2) + "))AND" + CrossingNotSelected(Select);
 }
 
+std::string StnSelectStreetsSql(const std::string& TempTable, const std::string& Streets,
+                                const std::vector<std::int32_t>& StreetNumbers) {
+  if (StreetNumbers.empty()) return {};
+  std::string list;
+  for (std::int32_t n : StreetNumbers) list += (list.empty() ? "" : ",") + SqlNum(n);
+  return "INSERT INTO " + SqlName(TempTable) + " SELECT * FROM " + SqlName(Streets) + " WHERE (StreetNumber in (" + list +
+         "))";
+}
+
 bool StnObjectColumns(const TWizardFields& Wizards, TStnObjectSelect Kind, std::string& Column1,
                       std::string& Column2) {
   Column1.clear();

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/T_JIV.h"
 #include "base/T_Wizard.h"
@@ -60,6 +61,11 @@ std::string CrossingsByLapsSql(const std::string& Select, const std::string& Cro
 // Both end crossings of one lap, whatever their main street.
 std::string CrossingsOfLapSql(const std::string& Select, const std::string& Crossings, std::int32_t Crossing1,
                               std::int32_t Crossing2);
+
+// The streets of those numbers copied into a working street table (the multiple choice's start);
+// nothing for an empty list.
+std::string StnSelectStreetsSql(const std::string& TempTable, const std::string& Streets,
+                                const std::vector<std::int32_t>& StreetNumbers);
 
 // Map objects chosen by the network: the application database's rows that refer to a ticked
 // street (by its number), a ticked lap (by its two crossings, in the stored orientation only) or a

@@ -6,6 +6,8 @@
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_Street.h"
 #include "layers/network/Br_StreetLap.h"
+#include "layers/network/R_StnSelectSql.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/Br_DocumentSite.h"
@@ -58,8 +60,8 @@ std::string TStnRegister::DatabaseName() {
   return {};
 }
 
-std::string TStnRegister::SelectionName(const char* Table, std::uint32_t User) {
-  return std::string(Table) + "_Sel" + std::to_string(User);
+std::string TStnRegister::SelectionPrefix(const char* Kind, std::uint32_t User) {
+  return "<" + std::string(Kind) + std::to_string(User) + "_";
 }
 
 std::uint32_t TStnRegister::User() {
@@ -86,21 +88,47 @@ Ref<ICrossingFile> TStnRegister::CrossingFile(bool Messages) {
   return Open<ICrossingFile, TCrossingFile>(FCrossings, CrossingTableName, Messages);
 }
 
-// The selections are the user's: another user logged in gets his own.
-Ref<IStreetLapFile> TStnRegister::SelectStreetLapFile(bool Messages) {
+// The selections are the user's and this client's: in-memory working tables of the network's
+// database, each under a name the database makes unique, so that two clients of one user never
+// share or delete each other's ticks. They live until Close (the layer's deactivation, or another
+// user logged in, who gets his own).
+template <class I, class T>
+Ref<I> TStnRegister::OpenSelection(Ref<I>& Held, const char* Kind, bool Messages) {
   if (FSelUser != User()) Close();
   FSelUser = User();
-  return Open<IStreetLapFile, TStreetLapFile>(FLapSel, SelectionName(StreetLapTableName, FSelUser), Messages);
+  if (Held) return Held;
+  const Ref<IjivManager> jiv = TablesJIV();
+  std::string name;
+  TJivError error(jivDbUnknown);
+  try {
+    const Ref<IjivSession> session = jiv ? jiv->SessionOpen(jiv->DefaultSession()) : nullptr;
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(DatabaseName()) : nullptr;
+    if (db) {
+      name = db->GetUniqueTableName(SelectionPrefix(Kind, FSelUser), ">");
+      if (name.empty()) error = db->LastError();
+    }
+  } catch (...) {
+    name.clear();
+  }
+  if (!name.empty()) {
+    const Ref<IAsc> asc = TablesASC();
+    const TjivTableOpenOptions options{ooInMemory, ooCanCreate,      ooTemporary,  ooTestType,   ooTestVersion,
+                                       ooTestApp,  ooTestRecordSize, ooTestFields, ooTestIndices};
+    Held = T::Open("", DatabaseName(), name, asc ? asc->AppOwner() : 0, asc ? asc->AppName() : "", options, error);
+  }
+  if (!Held && Messages)
+    MessageError("Tabulku " + SelectionPrefix(Kind, FSelUser) + "...> nelze otevřít: " + JivErrorText(error));
+  return Held;
+}
+
+Ref<IStreetLapFile> TStnRegister::SelectStreetLapFile(bool Messages) {
+  return OpenSelection<IStreetLapFile, TStreetLapFile>(FLapSel, "StreetLap", Messages);
 }
 Ref<IStreetFile> TStnRegister::SelectStreetFile(bool Messages) {
-  if (FSelUser != User()) Close();
-  FSelUser = User();
-  return Open<IStreetFile, TStreetFile>(FStreetSel, SelectionName(StreetTableName, FSelUser), Messages);
+  return OpenSelection<IStreetFile, TStreetFile>(FStreetSel, "Street", Messages);
 }
 Ref<ICrossingFile> TStnRegister::SelectCrossingFile(bool Messages) {
-  if (FSelUser != User()) Close();
-  FSelUser = User();
-  return Open<ICrossingFile, TCrossingFile>(FCrossingSel, SelectionName(CrossingTableName, FSelUser), Messages);
+  return OpenSelection<ICrossingFile, TCrossingFile>(FCrossingSel, "Crossing", Messages);
 }
 
 void TStnRegister::Close() {
@@ -110,6 +138,74 @@ void TStnRegister::Close() {
   FLaps = FLapSel = nullptr;
   FStreets = FStreetSel = nullptr;
   FCrossings = FCrossingSel = nullptr;
+}
+
+bool TStnRegister::MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  const std::string session = jiv ? jiv->DefaultSession() : std::string();
+  if (!jiv || !jiv->TableExists(session, DatabaseName(), StreetTableName)) {
+    MessageWarning("Datový soubor ulic nenalezen!");
+    return false;
+  }
+  TJivError error;
+  const Ref<IStreetFile> streets = TStreetFile::Open(session, DatabaseName(), StreetTableName, 0, "", {}, error);
+  if (!streets) {
+    MessageError(std::string("Tabulku ") + StreetTableName + " nelze otevřít: " + JivErrorText(error));
+    return false;
+  }
+  Ref<IStreetFile> temp;
+  std::string name;
+  try {
+    const Ref<IjivSession> s = jiv->SessionOpen(session);
+    const Ref<IjivDatabase> db = s ? s->DatabaseOpen(DatabaseName()) : nullptr;
+    if (db) name = db->GetUniqueTableName(std::string("<") + StreetTableName, ">");
+  } catch (...) {
+    name.clear();
+  }
+  if (!name.empty()) {
+    const Ref<IAsc> asc = TablesASC();
+    TjivTableOpenOptions options = StnTableOptions();
+    options.Exclude(ooCanRestructure);
+    for (TjivTableOpenOption o : {ooInMemory, ooCanCreate, ooTemporary, ooTestApp}) options.Include(o);
+    temp = TStreetFile::Open(session, DatabaseName(), name, asc ? asc->AppOwner() : 0, asc ? asc->AppName() : "",
+                             options, error);
+  }
+  if (!temp) {
+    MessageWarning("Selektivní soubor ulic nevytvořen!");
+    streets->Close();
+    return false;
+  }
+  const Ref<IjivDataSource> sel = temp->FetchDataSource();
+  bool ok = true;
+  const std::string fill = StnSelectStreetsSql(name, StreetTableName, StreetNumbers);
+  if (!fill.empty() && !jiv->ExecQuery(session, DatabaseName(), "", fill, 60000)) {
+    MessageError("Chyba při vykonávání SQL dotazu!");
+    ok = false;
+  }
+  if (ok) {
+    TStnBrowserCount open;
+    ok = TbrwMulti::MultiSelect(streets->FetchDataSource(), sel, StreetColumns, "STN", "", "Uliční síť");
+  }
+  if (ok) {
+    // Every ticked street, in the working table's reading order.
+    std::vector<std::int32_t> chosen;
+    const int n = sel->GetRecordCount();
+    if (n > 0) {
+      std::vector<std::uint8_t> recs(std::size_t(n) * std::size_t(sel->GetRecordSize()), 0);
+      int read = 0;
+      sel->First();
+      sel->RecordsRead(recs.data(), n, read, false, rdForward);
+      for (int i = 0; i < read; ++i) {
+        void* rec = recs.data() + std::size_t(i) * std::size_t(sel->GetRecordSize());
+        chosen.push_back(std::int32_t(std::stol(sel->GetValueAsString(rec, "StreetNumber"))));
+        sel->RecordNull(rec);
+      }
+    }
+    StreetNumbers = chosen;
+  }
+  temp->Close();
+  streets->Close();
+  return ok;
 }
 
 void TStnRegister::BrwStreet() { TStreetDlg::Execute(); }
@@ -172,6 +268,13 @@ std::string ILayerStnRegister::NetworkDatabase() {
 }
 
 std::string TStnRegister::NetworkDatabase() { return DatabaseName(); }
+
+Ref<IXmlDocument> TStnRegister::FindStreetNames(const std::string& Pattern, TMatchMode FindMode, bool IgnoreNN) {
+  const Ref<IXmlDocument> doc = MakeRef<TXmlDocument>("street-list");
+  if (const Ref<IStreetFile> streets = StreetFile(false))
+    streets->FindNames(Pattern, FindMode, doc->DocumentElement(), "street", IgnoreNN);
+  return doc;
+}
 
 bool ILayerStnRegister::StreetLapIsSelected(const TStreetLap& Lap) {
   const Ref<IStreetLapFile> sel = SelectStreetLapFile(false);

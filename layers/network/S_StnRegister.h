@@ -1,8 +1,8 @@
 #pragma once
 // TStnRegister: the register's side of the street-network layer over one database (the
 // application's data database unless set): the tables of laps, crossings and streets with the
-// active user's selections of them (tables of the same structures, named after the user), opened
-// once and kept until Close, the browsers counted while open, and the crossing editor, which
+// active user's selections of them (in-memory working tables of the same structures, this
+// client's own), opened once and kept until Close, the browsers counted while open, and the crossing editor, which
 // writes only with the right and module 28.
 
 #include <string>
@@ -15,8 +15,9 @@ class TStnRegister : public virtual ILayerStnRegister, public virtual TInterface
 public:
   void SetDatabaseName(const std::string& Value) { FDatabase = Value; }
   std::string DatabaseName();
-  // The selections' table names of a user.
-  static std::string SelectionName(const char* Table, std::uint32_t User);
+  // The prefix of the user's selection of that kind ("<Street" and the user's number): the
+  // database makes each table's name unique from it and ">".
+  static std::string SelectionPrefix(const char* Kind, std::uint32_t User);
 
   Ref<IStreetLapFile> StreetLapFile(bool Messages) override;
   Ref<IStreetLapFile> SelectStreetLapFile(bool Messages) override;
@@ -36,6 +37,15 @@ public:
   void FindStreetLaps() override;
   void FindCrossings() override;
   std::string NetworkDatabase() override;
+  // The streets whose name starts with (or contains) Pattern, by name, as the document
+  // "street-list": one "street" with its "id" and "name" each; with IgnoreNN none numbered 0 or
+  // below. The bare root when the street table does not open.
+  Ref<IXmlDocument> FindStreetNames(const std::string& Pattern, TMatchMode FindMode, bool IgnoreNN);
+  // The multiple choice of streets: the street list with check boxes, StreetNumbers ticked at
+  // the start; confirmed, StreetNumbers := the ticked streets in the order their working table
+  // reads them. The ticks live in an in-memory working table of the street table's database for
+  // the one call. False when cancelled or when a table cannot be had (a message box).
+  bool MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers);
 
   // Closes the tables (the layer's deactivation).
   void Close();
@@ -43,6 +53,8 @@ public:
 private:
   template <class I, class T>
   Ref<I> Open(Ref<I>& Held, const std::string& Table, bool Messages);
+  template <class I, class T>
+  Ref<I> OpenSelection(Ref<I>& Held, const char* Kind, bool Messages);
   std::uint32_t User();
   std::string FDatabase;
   Ref<IStreetLapFile> FLaps, FLapSel;

@@ -18,6 +18,8 @@
 #include "layers/network/road/R_RdnDraw.h"
 #include "layers/network/road/R_RdnNames.h"
 #include "layers/network/road/R_RdnNear.h"
+#include "layers/network/road/R_RdnSelectSql.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_ObjLine.h"
@@ -371,6 +373,10 @@ TRoadRec TLayerRdn::RoadRec(const std::string& RoadNumber) {
   return rec;
 }
 
+Ref<IXmlDocument> TLayerRdn::FindRoadNames(const std::string& Pattern, TMatchMode FindMode) {
+  return RoadNamesDocument(FRoadExists ? FRoadFile.get() : nullptr, Pattern, FindMode);
+}
+
 bool TLayerRdn::RoadLapExists(const TRoadLap& RoadLap) {
   TRoadLapRec rec;
   return FRoadLapFile && FRoadLapFile->ReadRoadLap(RoadLap, rec);
@@ -690,6 +696,50 @@ void TLayerRdn::BrwJunction() { TJunctionBrw::Execute(this); }
 bool TLayerRdn::SelectRoad(std::string& RoadNumber) { return TRoadBrw::Select(this, RoadNumber); }
 bool TLayerRdn::SelectRoadLap(TRoadLap& RoadLap) { return TRoadLapBrw::Select(this, RoadLap); }
 bool TLayerRdn::SelectJunction(std::int32_t& JunctionNumber) { return TJunctionBrw::Select(this, JunctionNumber); }
+
+bool TLayerRdn::MultiSelectRoad(std::vector<std::string>& RoadNumbers) {
+  const std::string db = DatabaseName();
+  TJivError error;
+  const Ref<IRoadFile> roads = TRoadFile::Open(db, RoadTableName, error);
+  if (!roads) {
+    MessageJivTableError(db, RoadTableName, JivErrorText(error));
+    return false;
+  }
+  const Ref<IRoadFile> temp = TRoadFile::OpenTemp(db, RoadTableName, error);
+  if (!temp) {
+    MessageError("Selektivní soubor silnic nevytvořen!");
+    roads->Close();
+    return false;
+  }
+  const Ref<IjivManager> jiv = TablesJIV();
+  bool ok = true;
+  const std::string fill = RdnSelectRoadsSql(temp->FetchTableName(), RoadTableName, RoadNumbers);
+  if (!fill.empty() && !(jiv && jiv->ExecQuery(jiv->DefaultSession(), db, "", fill, 60000))) {
+    MessageError("Chyba při vykonávání SQL dotazu!");
+    ok = false;
+  }
+  const Ref<IjivDataSource> sel = temp->FetchDataSource();
+  if (ok) ok = TbrwMulti::MultiSelect(roads->FetchDataSource(), sel, RoadColumns, "RDN", "", "Silniční síť");
+  if (ok) {
+    std::vector<std::string> chosen;
+    const int n = sel->GetRecordCount();
+    if (n > 0) {
+      std::vector<std::uint8_t> recs(std::size_t(n) * std::size_t(sel->GetRecordSize()), 0);
+      int read = 0;
+      sel->First();
+      sel->RecordsRead(recs.data(), n, read, false, rdForward);
+      for (int i = 0; i < read; ++i) {
+        void* rec = recs.data() + std::size_t(i) * std::size_t(sel->GetRecordSize());
+        chosen.push_back(sel->GetValueAsString(rec, "RoadNumber"));
+        sel->RecordNull(rec);
+      }
+    }
+    RoadNumbers = chosen;
+  }
+  temp->Close();
+  roads->Close();
+  return ok;
+}
 
 namespace {
 void RdnLocalize(const Ref<IGrfObject>& Obj, const char* Missing) {

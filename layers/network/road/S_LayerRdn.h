@@ -69,6 +69,9 @@ public:
 
   // --- records ---
   TRoadRec RoadRec(const std::string& RoadNumber);
+  // The roads whose number starts with (or contains) Pattern as the document "road-list", one
+  // "road" with its "name" each; the bare root without the road table.
+  Ref<IXmlDocument> FindRoadNames(const std::string& Pattern, TMatchMode FindMode);
   bool RoadLapExists(const TRoadLap& RoadLap);
   TRoadLapRec RoadlapRec(const TRoadLap& RoadLap);
   bool JunctionExists(std::int32_t JunctionNumber);
@@ -115,6 +118,11 @@ public:
   bool SelectRoad(std::string& RoadNumber);
   bool SelectRoadLap(TRoadLap& RoadLap);
   bool SelectJunction(std::int32_t& JunctionNumber);
+  // The multiple choice of roads: the road list with check boxes, RoadNumbers ticked at the
+  // start; confirmed, RoadNumbers := the ticked roads in the order their working table reads them.
+  // The ticks live in an in-memory working table for the one call. False when cancelled or when a
+  // table cannot be had (a message box).
+  bool MultiSelectRoad(std::vector<std::string>& RoadNumbers);
   // A choice in the list, then its drawing shown on the map (a warning when there is none).
   void FindRoad();
   void FindRoadLap();

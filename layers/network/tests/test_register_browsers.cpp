@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QScrollBar>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <set>
 
@@ -18,9 +20,11 @@
 #include "layers/network/Br_StreetLap.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/Dlg_StnSelect.h"
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "layers/network/tests/StnTestKit.h"
 #include "base/T_CfgStorage.h"
 #include "ui/I_MapInterface.h"
+#include "ui/R_Msg.h"
 
 namespace korvi::stntest {
 namespace {
@@ -406,6 +410,103 @@ TEST_F(RegisterBrowsers, TheLapChoosingToolsOkFollowsTheTicks) {
   EXPECT_FALSE(dlg.OkButton()->isEnabled());
   dlg.Hide();
   StnSelectSiteHook() = nullptr;
+}
+
+}  // namespace
+}  // namespace korvi::stntest
+
+namespace korvi::stntest {
+namespace {
+
+// The users' ticks are in-memory working tables of this register alone: a second register of the
+// same user (another client) ticks apart, closing one leaves the other's, and nothing stays in
+// the database; another user logged in gets his own.
+TEST_F(RegisterBrowsers, TicksAreWorkingTablesOfTheirClientAndUser) {
+  const Ref<TLayerStnRegister> second = MakeRef<TLayerStnRegister>();
+  second->SetDatabaseName("DATA");
+  TStreetLapRec lap;
+  ASSERT_TRUE(Layer->StreetLapFile(false)->ReadStreetlap({10, 11}, lap));
+  const Ref<IStreetLapFile> mine = Layer->SelectStreetLapFile(false), theirs = second->SelectStreetLapFile(false);
+  ASSERT_TRUE(mine && theirs);
+  const std::string name = mine->FetchTableName();
+  EXPECT_EQ(name.rfind("<StreetLap1_", 0), 0u) << name;
+  EXPECT_EQ(name.back(), '>');
+  EXPECT_NE(theirs->FetchTableName(), name);
+  for (const auto& [file, kind] : {std::pair{Ref<IjivFile>(Layer->SelectStreetFile(false)), "<Street1_"},
+                                   std::pair{Ref<IjivFile>(Layer->SelectCrossingFile(false)), "<Crossing1_"}})
+    EXPECT_EQ(file->FetchTableName().rfind(kind, 0), 0u) << file->FetchTableName();
+
+  ASSERT_TRUE(mine->AddStreetlap(lap, false));
+  EXPECT_TRUE(Layer->StreetLapIsSelected({10, 11}));
+  EXPECT_FALSE(second->StreetLapIsSelected({10, 11})) << "the other client's ticks are its own";
+  ASSERT_TRUE(theirs->AddStreetlap(lap, false));
+  second->Close();
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", theirs->FetchTableName())) << "a closed selection leaves nothing";
+  EXPECT_TRUE(Layer->StreetLapIsSelected({10, 11})) << "closing the other client's left these";
+
+  SysAdmin->User = 2;
+  EXPECT_FALSE(Layer->StreetLapIsSelected({10, 11})) << "another user starts with nothing ticked";
+  EXPECT_EQ(Layer->SelectStreetLapFile(false)->FetchTableName().rfind("<StreetLap2_", 0), 0u);
+  EXPECT_FALSE(Mgr->TableExists("eng", "DATA", name));
+}
+
+// The multiple choice of streets: the list opens with the given streets ticked (a number not
+// there ticks nothing), and OK answers every ticked one; a cancel leaves the numbers; the working
+// table of the ticks goes with the call.
+TEST_F(RegisterBrowsers, TheMultipleChoiceOfStreetsStartsWithTheGivenAndAnswersTheTicked) {
+  const auto streetOf = [](TbrwMulti& Dlg, PVirtualNode Node) {
+    const Ref<IjivDataSource> ds = Dlg.Grid()->DataSource();
+    std::vector<std::uint8_t> rec(std::size_t(ds->GetRecordSize()));
+    const std::int32_t street = Dlg.Grid()->GetRecord(Node, rec.data()) ? StnFieldInt(ds, rec.data(), "StreetNumber") : -1;
+    ds->RecordNull(rec.data());
+    return street;
+  };
+  std::vector<std::int32_t> numbers{3, 9, 1};
+  std::set<std::int32_t> tickedAtStart;
+  std::string caption;
+  int open = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    caption = dlg->windowTitle().toStdString();
+    open = TStnBrowserCount::Open();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n)) {
+      const std::int32_t street = streetOf(*dlg, n);
+      if (dlg->IsNodeSelected(n)) tickedAtStart.insert(street);
+      if (street == 2) dlg->SetNodeSelected(n, true);
+      if (street == 1) dlg->SetNodeSelected(n, false);
+    }
+    dlg->OkBtnClick();
+  });
+  ASSERT_TRUE(Layer->MultiSelectStreet(numbers));
+  EXPECT_EQ(tickedAtStart, (std::set<std::int32_t>{1, 3}));
+  EXPECT_EQ(caption, "Uliční síť");
+  EXPECT_EQ(open, 1) << "the choice counts as an open browser";
+  EXPECT_EQ(TStnBrowserCount::Open(), 0);
+  EXPECT_EQ(std::set<std::int32_t>(numbers.begin(), numbers.end()), (std::set<std::int32_t>{2, 3}));
+  EXPECT_EQ(numbers.size(), 2u);
+  const std::vector<std::int32_t> answered = numbers;
+
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    tickedAtStart.clear();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n))
+      if (dlg->IsNodeSelected(n)) tickedAtStart.insert(streetOf(*dlg, n));
+    dlg->CancelButton()->click();
+  });
+  EXPECT_FALSE(Layer->MultiSelectStreet(numbers));
+  EXPECT_EQ(tickedAtStart, (std::set<std::int32_t>{2, 3})) << "the earlier call's ticks went with its table";
+  EXPECT_EQ(numbers, answered) << "a cancel leaves the numbers";
+
+  // Without the street table nothing opens.
+  const Ref<TLayerStnRegister> other = MakeRef<TLayerStnRegister>();
+  other->SetDatabaseName("NIKDE");
+  {
+    TSilentModeScope silent;
+    EXPECT_FALSE(other->MultiSelectStreet(numbers));
+  }
+  EXPECT_EQ(numbers, answered);
 }
 
 }  // namespace

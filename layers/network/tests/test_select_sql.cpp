@@ -11,6 +11,7 @@
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
+#include "layers/network/tests/StnSqliteKit.h"
 #include "layers/network/tests/StnTestKit.h"
 
 namespace korvi::stntest {
@@ -61,40 +62,6 @@ std::vector<std::string> Fill(const TSelections& S) {
   }
   for (const std::string& k : S.Crossings) sql.push_back(CrossingCheckOnSql(SelCro, CrossingTableName, std::stoi(k)));
   for (const std::string& k : S.Streets) sql.push_back(StreetCheckOnSql(SelStr, StreetTableName, std::stoi(k)));
-  return sql;
-}
-
-const char* SqliteType(TjivFieldType Type) {
-  switch (Type) {
-    case jivAnsiString:
-    case jivAnsiText:
-      return "TEXT";
-    case jivDouble:
-    case jivDate:
-    case jivDateTime:
-      return "REAL";
-    default:
-      return "INTEGER";
-  }
-}
-
-// The stored fields of a register's table with its unique indices, on SQLite.
-std::string SqliteTable(const std::string& Name, const TjivFields& Fields, const TjivIndices& Indices) {
-  std::string sql = "CREATE TABLE \"" + Name + "\" (";
-  bool first = true;
-  for (const TjivField& f : Fields) {
-    if (f.Mode != fmData) continue;
-    sql += (first ? "" : ", ") + f.Name + " " + SqliteType(f.DataType);
-    first = false;
-  }
-  sql += ");";
-  for (const TjivIndex& i : Indices) {
-    if (!i.Unique) continue;
-    std::string cols = i.Definition;
-    for (char& c : cols)
-      if (c == ';') c = ',';
-    sql += "CREATE UNIQUE INDEX \"" + Name + "_" + i.Name + "\" ON \"" + Name + "\" (" + cols + ");";
-  }
   return sql;
 }
 

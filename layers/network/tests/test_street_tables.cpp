@@ -8,6 +8,7 @@
 #include "layers/network/S_CrossingFile.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_StreetLapFile.h"
+#include "layers/network/S_StnRegister.h"
 #include "layers/network/tests/StnTestKit.h"
 
 // The fixture's engine stays in this process: no server program is started.
@@ -470,6 +471,62 @@ TEST_F(StreetTables, StreetNamesAreFoundByPattern) {
   EXPECT_FALSE(Streets->AddStreet(twin, false)) << "names are unique without regard to case";
   EXPECT_TRUE(Streets->DeleteStreet(6));
   EXPECT_FALSE(Streets->DeleteStreet(6));
+}
+
+// The register's "street-list": a document xmllint takes whatever the names hold, read back by
+// our reader as the streets found, by name, each with its number and name.
+TEST_F(StreetTables, TheStreetListIsAWellFormedDocumentOfTheFoundStreets) {
+  const struct {
+    std::int32_t Number;
+    const char* Name;
+  } made[] = {{1, "Lesní"}, {2, "Lesní & <Horní>"}, {3, "Lesní \"Nová\" 'Stará'"}, {0, "Lesní bez čísla"},
+              {-4, "Lesní zrušená"}, {5, "Polní ]]> konec"}, {6, "U Lesní"}};
+  for (const auto& m : made) {
+    TStreetRec s;
+    s.StreetNumber = m.Number;
+    s.Name = m.Name;
+    ASSERT_TRUE(Streets->AddStreet(s, false)) << m.Name;
+  }
+  TStnRegister reg;
+  reg.SetDatabaseName("DATA");
+  using TListed = std::vector<std::pair<std::int64_t, std::string>>;
+  const struct {
+    const char* Pattern;
+    TMatchMode Mode;
+    bool IgnoreNN;
+    TListed Listed;
+  } cases[] = {
+      // In the name index's order.
+      {"Lesní", mmStartsWith, true, {{1, "Lesní"}, {3, "Lesní \"Nová\" 'Stará'"}, {2, "Lesní & <Horní>"}}},
+      {"Lesní", mmStartsWith, false,
+       {{1, "Lesní"}, {3, "Lesní \"Nová\" 'Stará'"}, {2, "Lesní & <Horní>"}, {0, "Lesní bez čísla"},
+        {-4, "Lesní zrušená"}}},
+      {"]]>", mmContains, true, {{5, "Polní ]]> konec"}}},
+      {"Nikde", mmContains, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Pattern);
+    // The document's bytes, as a file of it holds them.
+    const std::string xml = dynamic_cast<TXmlDocument&>(*reg.FindStreetNames(c.Pattern, c.Mode, c.IgnoreNN)).Bytes();
+    EXPECT_EQ(tablestest::XmllintComplaints(xml), "") << xml;
+    const Ref<TXmlDocument> back = MakeRef<TXmlDocument>();
+    ASSERT_TRUE(back->LoadFromBytes(xml) && back->DocumentElement()) << xml;
+    const Ref<IXmlNode> root = back->DocumentElement();
+    EXPECT_EQ(root->Name(), "street-list");
+    TListed listed;
+    for (int i = 0; i < root->ChildCount(); ++i) {
+      const Ref<IXmlNode> street = root->GetChildNodes(i);
+      EXPECT_EQ(street->Name(), "street");
+      EXPECT_EQ(street->ChildCount(), 2) << "only its number and name";
+      listed.emplace_back(street->ReadInteger("id", 0, -99), street->ReadStr("name", 0, "?"));
+    }
+    EXPECT_EQ(listed, c.Listed) << xml;
+    if (c.Pattern == std::string("Lesní")) {
+      EXPECT_NE(xml.find("<name>Lesní &amp; &lt;Horní&gt;</name>"), std::string::npos) << "UTF-8, escaped: " << xml;
+      EXPECT_EQ(xml.find("<id>-4</id>") != std::string::npos, !c.IgnoreNN) << xml;
+    }
+  }
+  reg.Close();
 }
 
 TEST_F(StreetTables, StreetLengthsAreRoundedFromTheLayer) {

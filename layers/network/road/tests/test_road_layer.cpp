@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <sstream>
 
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "layers/network/road/R_RdnFixture.h"
 #include "layers/network/road/S_LayerRdn.h"
@@ -218,6 +223,120 @@ TEST_F(RoadLayer, AClickOnALapIdentifiesTheLapAndThenItsRoad) {
   rec.RoadLapIdent[0] = false;
   Cfg().SetCfg(rec);
   EXPECT_EQ(Identified({Y0 + 2000, X0 + 1000}, 5)->Count(), 0);
+}
+
+// The layer's "road-list": a document xmllint takes whatever the numbers hold, read back by our
+// reader as the roads found, in number order; the bare root before the road table exists.
+TEST_F(RoadLayer, TheRoadListIsAWellFormedDocumentOfTheFoundRoads) {
+  const auto listed = [&](const std::string& Pattern, TMatchMode Mode) {
+    // The document's bytes, as a file of it holds them.
+    const std::string xml = dynamic_cast<TXmlDocument&>(*Layer->FindRoadNames(Pattern, Mode)).Bytes();
+    EXPECT_EQ(tablestest::XmllintComplaints(xml), "") << xml;
+    const Ref<TXmlDocument> back = MakeRef<TXmlDocument>();
+    std::vector<std::string> names;
+    if (!back->LoadFromBytes(xml) || !back->DocumentElement()) {
+      ADD_FAILURE() << xml;
+      return names;
+    }
+    EXPECT_EQ(back->DocumentElement()->Name(), "road-list");
+    for (int i = 0; i < back->DocumentElement()->ChildCount(); ++i) {
+      const Ref<IXmlNode> road = back->DocumentElement()->GetChildNodes(i);
+      EXPECT_EQ(road->Name(), "road");
+      names.push_back(road->ReadStr("name", 0, "?"));
+    }
+    return names;
+  };
+  Start();
+  ASSERT_FALSE(Layer->ExistsRoadFile());
+  EXPECT_TRUE(listed("", mmContains).empty());
+  Layer->Deactivate();
+
+  std::string error;
+  ASSERT_TRUE(Town().Write("eng", "DATA", error)) << error;
+  {
+    TJivError e;
+    const Ref<IRoadFile> roads = TRoadFile::Open("eng", "DATA", RoadTableName, 77, "Zeleň", {}, e);
+    ASSERT_TRUE(roads) << JivErrorText(e);
+    for (const char* number : {"3 & <5>", "O'R \"x\""}) {
+      TRoadRec r;
+      r.RoadNumber = number;
+      ASSERT_TRUE(roads->AddRoad(r, false)) << number;
+    }
+    roads->Close();
+  }
+  Start();
+  using TNames = std::vector<std::string>;
+  EXPECT_EQ(listed("", mmStartsWith), (TNames{"19", "3 & <5>", "35", "602", "O'R \"x\""}));
+  EXPECT_EQ(listed("3", mmStartsWith), (TNames{"3 & <5>", "35"}));
+  EXPECT_EQ(listed("<", mmContains), (TNames{"3 & <5>"}));
+  EXPECT_NE(dynamic_cast<TXmlDocument&>(*Layer->FindRoadNames("3 ", mmStartsWith)).Bytes().find("<name>3 &amp; &lt;5&gt;</name>"),
+            std::string::npos);
+  EXPECT_EQ(listed("\"", mmContains), (TNames{"O'R \"x\""}));
+  EXPECT_TRUE(listed("Nikde", mmContains).empty());
+}
+
+// The multiple choice of roads: the list opens with the given roads ticked (quoted numbers and
+// numbers not there included), OK answers every ticked one, a cancel leaves the numbers, and the
+// ticks go with the call's working table.
+TEST_F(RoadLayer, TheMultipleChoiceOfRoadsStartsWithTheGivenAndAnswersTheTicked) {
+  std::string error;
+  ASSERT_TRUE(Town().Write("eng", "DATA", error)) << error;
+  {
+    TJivError e;
+    const Ref<IRoadFile> roads = TRoadFile::Open("eng", "DATA", RoadTableName, 77, "Zeleň", {}, e);
+    ASSERT_TRUE(roads) << JivErrorText(e);
+    TRoadRec r;
+    r.RoadNumber = "O'R";
+    ASSERT_TRUE(roads->AddRoad(r, false));
+    roads->Close();
+  }
+  Start();
+  const auto roadOf = [](TbrwMulti& Dlg, PVirtualNode Node) {
+    const Ref<IjivDataSource> ds = Dlg.Grid()->DataSource();
+    std::vector<std::uint8_t> rec(std::size_t(ds->GetRecordSize()));
+    const std::string road = Dlg.Grid()->GetRecord(Node, rec.data()) ? ds->GetValueAsString(rec.data(), "RoadNumber") : "?";
+    ds->RecordNull(rec.data());
+    return road;
+  };
+  using TSet = std::set<std::string>;
+  std::vector<std::string> numbers{"O'R", "R52", "602"};
+  TSet ticked;
+  std::string caption;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    caption = dlg->windowTitle().toStdString();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n)) {
+      const std::string road = roadOf(*dlg, n);
+      if (dlg->IsNodeSelected(n)) ticked.insert(road);
+      if (road == "19") dlg->SetNodeSelected(n, true);
+      if (road == "602") dlg->SetNodeSelected(n, false);
+    }
+    dlg->OkBtnClick();
+  });
+  ASSERT_TRUE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(ticked, (TSet{"602", "O'R"}));
+  EXPECT_EQ(caption, "Silniční síť");
+  EXPECT_EQ(TSet(numbers.begin(), numbers.end()), (TSet{"19", "O'R"}));
+  ASSERT_EQ(numbers.size(), 2u);
+  const std::vector<std::string> answered = numbers;
+
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TbrwMulti*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    ticked.clear();
+    for (PVirtualNode n = dlg->Grid()->GetFirst(); n; n = dlg->Grid()->GetNext(n))
+      if (dlg->IsNodeSelected(n)) ticked.insert(roadOf(*dlg, n));
+    dlg->CancelButton()->click();
+  });
+  EXPECT_FALSE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(ticked, (TSet{"19", "O'R"}));
+  EXPECT_EQ(numbers, answered);
+
+  // Without the road table nothing opens.
+  Layer->SetDatabaseName("NIKDE");
+  EXPECT_FALSE(Layer->MultiSelectRoad(numbers));
+  EXPECT_EQ(numbers, answered);
 }
 
 TEST_F(RoadLayer, ObjectsHandedOutNearestAndSearchByNumber) {

@@ -1,0 +1,44 @@
+#pragma once
+// The register's tables on SQLite, to set the engine's answers beside SQLite's: the stored fields
+// of a table with its unique indices, the types as SQLite compares them.
+
+#include <string>
+
+#include "dbaccess/T_JIV.h"
+
+namespace korvi::stntest {
+
+inline const char* SqliteType(TjivFieldType Type) {
+  switch (Type) {
+    case jivAnsiString:
+    case jivAnsiText:
+      return "TEXT";
+    case jivDouble:
+    case jivDate:
+    case jivDateTime:
+      return "REAL";
+    default:
+      return "INTEGER";
+  }
+}
+
+inline std::string SqliteTable(const std::string& Name, const TjivFields& Fields, const TjivIndices& Indices) {
+  std::string sql = "CREATE TABLE \"" + Name + "\" (";
+  bool first = true;
+  for (const TjivField& f : Fields) {
+    if (f.Mode != fmData) continue;
+    sql += (first ? "" : ", ") + f.Name + " " + SqliteType(f.DataType);
+    first = false;
+  }
+  sql += ");";
+  for (const TjivIndex& i : Indices) {
+    if (!i.Unique) continue;
+    std::string cols = i.Definition;
+    for (char& c : cols)
+      if (c == ';') c = ',';
+    sql += "CREATE UNIQUE INDEX \"" + Name + "_" + i.Name + "\" ON \"" + Name + "\" (" + cols + ");";
+  }
+  return sql;
+}
+
+}  // namespace korvi::stntest
