@@ -24,14 +24,24 @@ TVideoPicture::TVideoPicture(QWidget* Parent) : QWidget(Parent) {
 TVideoPicture::~TVideoPicture() = default;
 
 void TVideoPicture::SetFrame(const QVideoFrame& Frame) {
-  FFrame = Frame.isValid() ? Frame.toImage() : QImage();
+  FVideoFrame = Frame.isValid() ? Frame : QVideoFrame();
+  FConverted = false;
   update();
+}
+
+const QImage& TVideoPicture::Frame() const {
+  if (!FConverted) {
+    FFrame = FVideoFrame.isValid() ? FVideoFrame.toImage() : QImage();
+    FConverted = true;
+  }
+  return FFrame;
 }
 
 QRect TVideoPicture::FrameRect() const {
   const QRect area = rect();
-  if (FFrame.isNull() || area.isEmpty()) return {};
-  QSize size = FFrame.size();
+  const QImage& frame = Frame();
+  if (frame.isNull() || area.isEmpty()) return {};
+  QSize size = frame.size();
   size.scale(area.size(), Qt::KeepAspectRatio);
   return QRect(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2,
                size.width(), size.height());
@@ -40,6 +50,7 @@ QRect TVideoPicture::FrameRect() const {
 void TVideoPicture::paintEvent(QPaintEvent* Event) {
   QPainter painter(this);
   const QRect exposed = Event->rect();
+  const QImage& frame = Frame();
   const QRect target = FrameRect();
   if (target.isEmpty()) {
     painter.fillRect(exposed, Qt::black);
@@ -52,12 +63,12 @@ void TVideoPicture::paintEvent(QPaintEvent* Event) {
   // the box it is seen through, and most of it lies outside.
   const QRect part = target.intersected(exposed);
   if (part.isEmpty()) return;
-  const double sx = double(FFrame.width()) / target.width();
-  const double sy = double(FFrame.height()) / target.height();
+  const double sx = double(frame.width()) / target.width();
+  const double sy = double(frame.height()) / target.height();
   const QRectF source((part.x() - target.x()) * sx, (part.y() - target.y()) * sy, part.width() * sx,
                       part.height() * sy);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(part), FFrame, source);
+  painter.drawImage(QRectF(part), frame, source);
 }
 
 void TVideoPicture::SetFullScreen(bool On) {

@@ -8,11 +8,11 @@
 
 #include <QImage>
 #include <QRect>
+#include <QVideoFrame>
 #include <QWidget>
 
 #include <functional>
 
-class QVideoFrame;
 class QVideoSink;
 
 namespace korvi {
@@ -25,7 +25,7 @@ public:
   // Where the player puts its frames.
   QVideoSink* VideoSink() const { return FSink; }
   // The frame shown (null before the first frame and after the film is closed).
-  const QImage& Frame() const { return FFrame; }
+  const QImage& Frame() const;
   void SetFrame(const QVideoFrame& Frame);
   // Where the frame stands in the widget: scaled to it with its proportions kept, centred.
   QRect FrameRect() const;
@@ -42,7 +42,11 @@ protected:
 
 private:
   QVideoSink* FSink = nullptr;
-  QImage FFrame;
+  // The last frame the player gave, turned into a picture only when it is painted: the player
+  // may give more frames than the screen shows, and none while the viewer is hidden.
+  QVideoFrame FVideoFrame;
+  mutable QImage FFrame;
+  mutable bool FConverted = true;
   bool FFullScreen = false;
   bool FSwitching = false;
   Qt::WindowFlags FNormalFlags;
