@@ -19,8 +19,8 @@
 # and back with Esc, the mark moving along the lap while the film plays, the film paused while the
 # mark is in view and the mark dragged back along the lap seeks the film (its picture changes);
 # the viewer closed ends the mode; the forward film (a panorama of 1600x320, the window fitted to
-# the band it makes, its views shown one at a time, the window refitted to each, and scrolled to
-# the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# the band it makes, its views shown one at a time within the picture's box, the list beside it
+# whole, the window refitted to each, and scrolled to the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
