@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <QApplication>
@@ -538,29 +539,36 @@ TEST_F(VidViewer, ThePictureOverTheScreenIsDrawnAcrossItAndGoesBackIntoItsBox) {
   QApplication::processEvents();
   const QColor thirds[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
   Player->Picture.VideoSink()->setVideoFrame(ThirdsFrame(Player->Size, thirds));
-  Viewer->sbtFullScreen->setEnabled(true);
-  Viewer->sbtFullScreen->trigger();
-  QApplication::processEvents();
-  ASSERT_TRUE(Player->Picture.isFullScreen());
-  const QSize screen = Player->Picture.screen()->size();
-  EXPECT_EQ(Player->Picture.size(), screen);
-  // The frame scaled across the screen (its proportions kept): its far end stands at the far
-  // end of the screen, not at the film's own size in the near corner.
-  const QImage shown = Player->Picture.grab().toImage();
-  const QRect frame = Player->Picture.FrameRect();
-  EXPECT_TRUE(frame.width() == screen.width() || frame.height() == screen.height());
-  EXPECT_TRUE(Near(shown.pixel(frame.right() - 2, frame.bottom() - 2), thirds[2]));
-  EXPECT_TRUE(Near(shown.pixel(frame.left() + 2, frame.top() + 2), thirds[0]));
-  // Back in the viewer: the box's child again, over the box, drawn by the window (no platform
-  // window of its own left over from the full screen), the button released.
-  Player->Picture.SetFullScreen(false);
-  QApplication::processEvents();
-  EXPECT_FALSE(Player->Picture.isFullScreen());
-  EXPECT_FALSE(Player->Picture.isWindow());
-  EXPECT_EQ(Player->Picture.parentWidget(), Viewer->sbxScroller);
-  EXPECT_EQ(Player->Picture.geometry(), Viewer->sbxScroller->rect());
-  EXPECT_FALSE(Viewer->sbtFullScreen->isChecked());
-  EXPECT_FALSE(DrawsNatively(&Player->Picture));
+  // Left by the user (Esc), or taken off the screen by the window manager.
+  const std::function<void()> leave[] = {
+      [this] { Player->Picture.SetFullScreen(false); },
+      [this] { Player->Picture.setWindowState(Player->Picture.windowState() & ~Qt::WindowFullScreen); }};
+  for (int way = 0; way < 2; ++way) {
+    Viewer->sbtFullScreen->setEnabled(true);
+    Viewer->sbtFullScreen->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Player->Picture.isFullScreen()) << way;
+    ASSERT_TRUE(Viewer->sbtFullScreen->isChecked()) << way;
+    const QSize screen = Player->Picture.screen()->size();
+    EXPECT_EQ(Player->Picture.size(), screen);
+    // The frame scaled across the screen (its proportions kept): its far end stands at the far
+    // end of the screen, not at the film's own size in the near corner.
+    const QImage shown = Player->Picture.grab().toImage();
+    const QRect frame = Player->Picture.FrameRect();
+    EXPECT_TRUE(frame.width() == screen.width() || frame.height() == screen.height());
+    EXPECT_TRUE(Near(shown.pixel(frame.right() - 2, frame.bottom() - 2), thirds[2]));
+    EXPECT_TRUE(Near(shown.pixel(frame.left() + 2, frame.top() + 2), thirds[0]));
+    // Back in the viewer: the box's child again, over the box, drawn by the window (no platform
+    // window of its own left over from the full screen), the button released.
+    leave[way]();
+    QApplication::processEvents();
+    EXPECT_FALSE(Player->Picture.isFullScreen()) << way;
+    EXPECT_FALSE(Player->Picture.isWindow()) << way;
+    EXPECT_EQ(Player->Picture.parentWidget(), Viewer->sbxScroller);
+    EXPECT_EQ(Player->Picture.geometry(), Viewer->sbxScroller->rect()) << way;
+    EXPECT_FALSE(Viewer->sbtFullScreen->isChecked()) << way;
+    EXPECT_FALSE(DrawsNatively(&Player->Picture)) << way;
+  }
 }
 
 TEST(VidPanorama, APanoramaIsFourToSixTimesAsWideAsHighAndItsShotsFollowTheView) {
