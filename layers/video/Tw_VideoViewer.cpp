@@ -22,13 +22,13 @@
 #include <QScrollBar>
 #include <QScreen>
 #include <QShortcut>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <cmath>
 
 #include "base/R_Log.h"
 #include "base/R_Polyline.h"
+#include "layers/video/Fr_VideoPicture.h"
 #include "layers/video/S_LayerVid.h"
 #include "rtl/DateTime.h"
 #include "shell/gui/MapGUI.h"
@@ -39,14 +39,14 @@ namespace korvi {
 
 namespace {
 
-// The player of the program: Qt Multimedia's, the picture in a video widget.
+// The player of the program: Qt Multimedia's, its frames painted by the picture's widget.
 class TQtVideoPlayer : public IVideoPlayer {
 public:
   TQtVideoPlayer() {
-    FWidget = new QVideoWidget;
+    FWidget = new TVideoPicture;
     FWidget->setObjectName("pnlPlayer");
     FPlayer.setAudioOutput(&FAudio);
-    FPlayer.setVideoOutput(FWidget);
+    FPlayer.setVideoSink(FWidget->VideoSink());
     QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
       if ((s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) && !FOpened) {
         FOpened = true;
@@ -109,7 +109,7 @@ public:
 private:
   QMediaPlayer FPlayer;
   QAudioOutput FAudio;
-  QVideoWidget* FWidget = nullptr;
+  TVideoPicture* FWidget = nullptr;
   bool FOpened = false;
 };
 
@@ -164,7 +164,6 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   sbxScroller->installEventFilter(this);
   QWidget* picture = FPlayer->VideoWidget();
   picture->setParent(sbxScroller);
-  picture->installEventFilter(this);
   media->addWidget(sbxScroller, 1);
   sbxBar = new QScrollBar(Qt::Horizontal, pnlMedia);
   sbxBar->setObjectName("sbxBar");
@@ -307,20 +306,20 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
     MarkShot();
   });
   // Leaving the full screen (Esc) releases the button.
-  if (auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget())) {
-    // Qt's video widget leaves the full screen only on the Back key: Esc does it here, and only
-    // while the picture is over the screen (otherwise Esc is the map's).
+  if (auto* video = dynamic_cast<TVideoPicture*>(FPlayer->VideoWidget())) {
+    // Esc leaves the full screen only while the picture is over the screen (otherwise Esc is the
+    // map's).
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), video);
     esc->setContext(Qt::WidgetShortcut);
     esc->setEnabled(false);
-    QObject::connect(esc, &QShortcut::activated, video, [video] { video->setFullScreen(false); });
-    QObject::connect(video, &QVideoWidget::fullScreenChanged, this, [this, esc](bool On) {
+    QObject::connect(esc, &QShortcut::activated, video, [video] { video->SetFullScreen(false); });
+    video->OnFullScreenChanged = [this, esc](bool On) {
       esc->setEnabled(On);
       if (On) return;
       sbtFullScreen->setChecked(false);
       PlacePicture();
       ArrangePanorama();
-    });
+    };
   }
   QObject::connect(mniMute, &QAction::toggled, this, [this](bool On) {
     FPlayer->SetMuted(On);
@@ -616,13 +615,13 @@ void TTwVideoViewer::PlayerStateChanged() {
 }
 
 void TTwVideoViewer::FullScreen(bool On) {
-  auto* video = qobject_cast<QVideoWidget*>(FPlayer->VideoWidget());
+  auto* video = dynamic_cast<TVideoPicture*>(FPlayer->VideoWidget());
   if (!video) {
     sbtFullScreen->setChecked(false);
     if (On) ShowInfo("Funkce není podporována.");
     return;
   }
-  video->setFullScreen(On);
+  video->SetFullScreen(On);
   // The picture over the screen takes the keys, so that Esc leaves it.
   if (On) {
     video->activateWindow();
@@ -771,37 +770,8 @@ void TTwVideoViewer::PlacePicture() {
                        FPictureSize.height());
 }
 
-namespace {
-// The picture's drawing surface (the video widget's inner window) over the whole picture.
-void FitPictureSurface(QWidget* Picture) {
-  for (QObject* child : Picture->children()) {
-    auto* surface = qobject_cast<QWidget*>(child);
-    if (surface && !surface->isWindow() && surface->geometry() != Picture->rect()) surface->setGeometry(Picture->rect());
-  }
-}
-}  // namespace
-
 bool TTwVideoViewer::eventFilter(QObject* Watched, QEvent* Event) {
   if (sbxScroller && Watched == sbxScroller && Event->type() == QEvent::Resize) ArrangePanorama();
-  // The video widget draws on a surface of its own that follows its size only on its resize
-  // events. Taken over the screen as it has just been mapped, the picture may get its new size
-  // with a move and no resize (the window manager's answers arrive while the window is still
-  // placed): the surface then keeps the old size, and the film stands unscaled in the screen's
-  // corner. Every change of the picture's place or state puts the surface over the whole picture
-  // once the events of that change are through.
-  if (FPlayer && Watched == FPlayer->VideoWidget()) {
-    switch (Event->type()) {
-      case QEvent::Resize:
-      case QEvent::Move:
-      case QEvent::Show:
-      case QEvent::WindowStateChange: {
-        QWidget* picture = FPlayer->VideoWidget();
-        QTimer::singleShot(0, picture, [picture] { FitPictureSurface(picture); });
-        break;
-      }
-      default: break;
-    }
-  }
   return TMapToolWindow::eventFilter(Watched, Event);
 }
 

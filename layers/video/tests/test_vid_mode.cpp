@@ -5,7 +5,9 @@
 // temporary copies deleted). Also where the films of a lap's rows are played from.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <QApplication>
@@ -19,11 +21,14 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
+#include <QVideoSink>
 
 #include "base/R_Common.h"
 #include "base/R_GlobalFlags.h"
 #include "layers/grf/tests/LayerRegistryKit.h"
+#include "layers/video/Fr_VideoPicture.h"
 #include "layers/video/O_OmVideo.h"
 #include "layers/video/Tw_VideoViewer.h"
 #include "layers/video/R_VidCalibration.h"
@@ -328,7 +333,7 @@ TEST_F(VidMode, TheEndOfPlayingDeletesTheTemporaryCopiesOnly) {
 // A player that opens any film at once: 40 s at 10 frames a second.
 class TFakePlayer : public IVideoPlayer {
 public:
-  QWidget* VideoWidget() override { return &Picture; }
+  QWidget* VideoWidget() override { return Shown; }
   bool Available() override { return true; }
   void SetSource(const std::string& Path) override {
     Source = Path;
@@ -352,7 +357,10 @@ public:
   void SetVolume(int) override {}
   std::string StatusText() override { return FState == psPlaying ? "Přehrávání" : "Pozastaveno"; }
   std::string Source;
-  QWidget Picture;
+  // The program's own picture, or a plain widget standing for another player's.
+  TVideoPicture Picture;
+  QWidget Plain;
+  QWidget* Shown = &Picture;
 
 private:
   bool FOpened = false;
@@ -373,6 +381,7 @@ protected:
     VidMode::SetUp();
     SetVideoPlayerFactory([this] {
       auto p = std::make_unique<TFakePlayer>();
+      if (PlainPicture) p->Shown = &p->Plain;
       Player = p.get();
       return p;
     });
@@ -391,6 +400,7 @@ protected:
   std::unique_ptr<QMainWindow> Main;
   TTwVideoViewer* Viewer = nullptr;
   TFakePlayer* Player = nullptr;
+  bool PlainPicture = false;
 };
 
 TEST_F(VidViewer, TheTickPutsTheMarkWhereThePositionIsAndShowsItInTheStatusLine) {
@@ -424,46 +434,141 @@ protected:
 };
 
 TEST_F(VidViewer, AFullScreenThePlayerCannotGiveIsRefusedAndReleased) {
+  // Another player's picture (a plain widget): nothing the viewer can show over the screen.
+  PlainPicture = true;
   auto* viewer = new TInfoViewer(Main.get());
   viewer->Init();
   EXPECT_FALSE(viewer->sbtFullScreen->isEnabled());
   EXPECT_EQ(viewer->sbtFullScreen->toolTip().toStdString(), "Přepnout do režimu celé obrazovky");
-  // The fake player's picture is no video widget: nothing to show over the screen.
   viewer->sbtFullScreen->setEnabled(true);
   viewer->sbtFullScreen->trigger();
   EXPECT_EQ(viewer->Boxes, std::vector<std::string>{"Funkce není podporována."});
   EXPECT_FALSE(viewer->sbtFullScreen->isChecked());
-  EXPECT_FALSE(Player->Picture.isFullScreen());
+  EXPECT_FALSE(Player->Plain.isFullScreen());
 }
 
-TEST_F(VidViewer, ThePictureOverTheScreenIsDrawnAcrossItWhateverTheOrderOfItsEvents) {
-  // The program's own player: its picture is a video widget drawing on an inner surface.
-  SetVideoPlayerFactory(nullptr);
-  auto* viewer = new TTwVideoViewer(Main.get());
-  viewer->Init();
-  auto* picture = qobject_cast<QVideoWidget*>(viewer->Player()->VideoWidget());
-  ASSERT_TRUE(picture);
-  QWidget* surface = nullptr;
-  for (QObject* c : picture->children())
-    if (auto* w = qobject_cast<QWidget*>(c)) surface = w;
-  ASSERT_TRUE(surface);
-  viewer->sbtFullScreen->setEnabled(true);
-  viewer->sbtFullScreen->trigger();
+// A frame of the player's kind whose thirds (left to right) are the given colours.
+QVideoFrame ThirdsFrame(QSize Size, const QColor (&Thirds)[3]) {
+  QImage image(Size, QImage::Format_ARGB32);
+  for (int x = 0; x < Size.width(); ++x) {
+    const QRgb c = Thirds[std::min(2, x * 3 / Size.width())].rgb();
+    for (int y = 0; y < Size.height(); ++y) image.setPixel(x, y, c);
+  }
+  QVideoFrame frame(QVideoFrameFormat(Size, QVideoFrameFormat::Format_BGRA8888));
+  EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+  for (int y = 0; y < Size.height(); ++y)
+    std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y), std::size_t(Size.width()) * 4);
+  frame.unmap();
+  return frame;
+}
+
+bool Near(QRgb Pixel, const QColor& Colour) {
+  return std::abs(qRed(Pixel) - Colour.red()) < 24 && std::abs(qGreen(Pixel) - Colour.green()) < 24 &&
+         std::abs(qBlue(Pixel) - Colour.blue()) < 24;
+}
+
+// Whether a widget or one under it draws on a platform window of its own (which its parents do
+// not clip).
+bool DrawsNatively(const QWidget* Widget) {
+  if (Widget->internalWinId()) return true;
+  for (const QObject* c : Widget->children())
+    if (auto* w = qobject_cast<const QWidget*>(c); w && DrawsNatively(w)) return true;
+  return false;
+}
+
+TEST_F(VidViewer, APanoramaSeenAThirdAtATimeIsDrawnOnlyInsideItsBox) {
+  Main->resize(1000, 700);
+  Main->show();
+  Viewer->ToolWin()->show();
+  Player->Size = {1500, 300};
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
   QApplication::processEvents();
-  ASSERT_TRUE(picture->isFullScreen());
-  EXPECT_EQ(surface->geometry(), picture->rect());
-  // The window manager's answers to a window just mapped over the screen may give the picture
-  // its size with a move and no resize: the surface stays as large as the picture was before.
-  surface->setGeometry(0, 0, 320, 240);
-  QMoveEvent moved(picture->pos(), picture->pos() + QPoint(10, 48));
-  QApplication::sendEvent(picture, &moved);
+  ASSERT_TRUE(Viewer->PanoramicVideo());
+  QWidget* dock = Viewer->ToolWin();
+  const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+  const QColor thirds[3] = {red, green, blue};
+  Viewer->SetPanoramicViewType(pvtThird);
   QApplication::processEvents();
-  EXPECT_EQ(surface->geometry(), picture->rect());
-  // Back in the viewer, the same.
-  picture->setFullScreen(false);
+  ASSERT_EQ(Player->Picture.width(), 3 * Viewer->sbxScroller->width());
+  EXPECT_FALSE(DrawsNatively(&Player->Picture));
+  const struct {
+    TPanoramicShotType Shot;
+    QColor Seen;
+  } shots[] = {{pstLeft, red}, {pstStraight, green}, {pstRight, blue}};
+  for (const auto& s : shots) {
+    Viewer->SetPanoramicShotType(s.Shot);
+    // The window with the picture black (no frame yet): all of it but the box stays so.
+    Player->Picture.VideoSink()->setVideoFrame(QVideoFrame());
+    QApplication::processEvents();
+    const QImage before = dock->grab().toImage();
+    Player->Picture.VideoSink()->setVideoFrame(ThirdsFrame(Player->Size, thirds));
+    ASSERT_FALSE(Player->Picture.Frame().isNull());
+    QApplication::processEvents();
+    const QImage shot = dock->grab().toImage();
+    ASSERT_EQ(shot.size(), before.size());
+    const QRect box(Viewer->sbxScroller->mapTo(dock, QPoint(0, 0)), Viewer->sbxScroller->size());
+    // The picture's part in view lies within the box.
+    const QRect visible = Player->Picture.visibleRegion().boundingRect().translated(Player->Picture.pos());
+    EXPECT_TRUE(QRect(QPoint(0, 0), box.size()).contains(visible)) << s.Shot;
+    const QRect frame = Player->Picture.FrameRect().translated(Player->Picture.pos() + box.topLeft())
+                            .intersected(box);
+    ASSERT_FALSE(frame.isEmpty());
+    // The box shows the shot's third across its width (its edges a pixel in, as the scaling
+    // blends them)...
+    int wrong = 0, outside = 0;
+    for (int x = frame.left() + 2; x <= frame.right() - 2; x += 7)
+      for (int y = frame.top() + 2; y <= frame.bottom() - 2; y += 7)
+        if (!Near(shot.pixel(x, y), s.Seen)) ++wrong;
+    EXPECT_EQ(wrong, 0) << s.Shot;
+    // ...and nothing about it changed: the list beside it, the bars, the window's edge.
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x)
+        if (!box.contains(x, y) && shot.pixel(x, y) != before.pixel(x, y)) ++outside;
+    EXPECT_EQ(outside, 0) << s.Shot;
+  }
+}
+
+TEST_F(VidViewer, ThePictureOverTheScreenIsDrawnAcrossItAndGoesBackIntoItsBox) {
+  Main->resize(1000, 700);
+  Main->show();
+  Viewer->ToolWin()->show();
+  Player->Size = {400, 300};
+  Ref<IOmVideo> mode = Start(vsmViewer, {});
+  ASSERT_TRUE(mode);
   QApplication::processEvents();
-  EXPECT_FALSE(picture->isFullScreen());
-  EXPECT_EQ(surface->geometry(), picture->rect());
+  const QColor thirds[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
+  Player->Picture.VideoSink()->setVideoFrame(ThirdsFrame(Player->Size, thirds));
+  // Left by the user (Esc), or taken off the screen by the window manager.
+  const std::function<void()> leave[] = {
+      [this] { Player->Picture.SetFullScreen(false); },
+      [this] { Player->Picture.setWindowState(Player->Picture.windowState() & ~Qt::WindowFullScreen); }};
+  for (int way = 0; way < 2; ++way) {
+    Viewer->sbtFullScreen->setEnabled(true);
+    Viewer->sbtFullScreen->trigger();
+    QApplication::processEvents();
+    ASSERT_TRUE(Player->Picture.isFullScreen()) << way;
+    ASSERT_TRUE(Viewer->sbtFullScreen->isChecked()) << way;
+    const QSize screen = Player->Picture.screen()->size();
+    EXPECT_EQ(Player->Picture.size(), screen);
+    // The frame scaled across the screen (its proportions kept): its far end stands at the far
+    // end of the screen, not at the film's own size in the near corner.
+    const QImage shown = Player->Picture.grab().toImage();
+    const QRect frame = Player->Picture.FrameRect();
+    EXPECT_TRUE(frame.width() == screen.width() || frame.height() == screen.height());
+    EXPECT_TRUE(Near(shown.pixel(frame.right() - 2, frame.bottom() - 2), thirds[2]));
+    EXPECT_TRUE(Near(shown.pixel(frame.left() + 2, frame.top() + 2), thirds[0]));
+    // Back in the viewer: the box's child again, over the box, drawn by the window (no platform
+    // window of its own left over from the full screen), the button released.
+    leave[way]();
+    QApplication::processEvents();
+    EXPECT_FALSE(Player->Picture.isFullScreen()) << way;
+    EXPECT_FALSE(Player->Picture.isWindow()) << way;
+    EXPECT_EQ(Player->Picture.parentWidget(), Viewer->sbxScroller);
+    EXPECT_EQ(Player->Picture.geometry(), Viewer->sbxScroller->rect()) << way;
+    EXPECT_FALSE(Viewer->sbtFullScreen->isChecked()) << way;
+    EXPECT_FALSE(DrawsNatively(&Player->Picture)) << way;
+  }
 }
 
 TEST(VidPanorama, APanoramaIsFourToSixTimesAsWideAsHighAndItsShotsFollowTheView) {

@@ -19,8 +19,8 @@
 # and back with Esc, the mark moving along the lap while the film plays, the film paused while the
 # mark is in view and the mark dragged back along the lap seeks the film (its picture changes);
 # the viewer closed ends the mode; the forward film (a panorama of 1600x320, the window fitted to
-# the band it makes, its views shown one at a time, the window refitted to each, and scrolled to
-# the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
+# the band it makes, its views shown one at a time within the picture's box, the list beside it
+# whole, the window refitted to each, and scrolled to the right shot) calibrated from the page's "Kalibrace": a point inserted by a click on the lap, dragged along it, deleted by a double click,
 # another inserted and the calibration accepted with "OK", after which the page offers to delete
 # it; "Vyhledat" > "Úseky s videopasportem" with "Vše" takes the view to the laps; the program quit
 # through its menu.
@@ -524,6 +524,25 @@ panorama_colour() {
   pixel_count "$last_shot" "400x$((viewer_h - 160))+$((viewer_x + 5))+$((viewer_y + 25))" \
     '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)'
 }
+# The list beside the picture stays whole while one view of the panorama, three times the box's
+# width, is moved across the box: the list's white reaches from the viewer's right edge to its
+# left edge in the toolbar's row (the list reaches below the picture), and above that row it shows
+# none of the film's colours.
+list_left() {
+  pixel_text "$last_shot" -crop "$((viewer_w - 4))x1+$((viewer_x + 2))+$tool_y" +repage |
+    awk -F'[(),:]' '/^[0-9]/ { white[$1] = ($4 > 247 && $5 > 247 && $6 > 247); n = $1 }
+                    END { x = n; while (x > 0 && !white[x]) x--; while (x > 0 && white[x - 1]) x--
+                          print x + 2 }'
+}
+list_whole() {
+  local left colour
+  left=$((viewer_x + $(list_left)))
+  [ $((viewer_x + viewer_w - left)) -ge 150 ] || fail "no list beside the picture ($1: its left edge at $left)"
+  colour=$(pixel_count "$last_shot" "$((viewer_x + viewer_w - left - 8))x$((tool_y - viewer_y - 30))+$((left + 2))+$((viewer_y + 25))" \
+    '(r - g > 40 || g - r > 40 || b - r > 40 || r - b > 40)')
+  echo "the list from column $left: $colour coloured pixels ($1)"
+  [ "$colour" -lt 100 ] || fail "the picture is drawn over the list beside it ($1: $colour coloured pixels)"
+}
 sleep 1
 step panorama-full
 whole=$(panorama_colour)
@@ -535,6 +554,7 @@ viewer_settled
 step panorama-third
 cp "$last_shot" "$artifacts/$route-panorama-third.png"
 third=$(panorama_colour)
+list_whole "one view"
 view=$(picture_rows $((viewer_x + 210)))
 about_film=$((viewer_film_h - 240)) about_view=$((viewer_h - view))
 echo "one view: $view rows of picture in a viewer ${viewer_h} high (about the picture $about_view, about the film $about_film)"
@@ -543,11 +563,12 @@ echo "one view: $view rows of picture in a viewer ${viewer_h} high (about the pi
 [ $((about_view - about_film)) -ge 5 ] && [ $((about_view - about_film)) -le 30 ] ||
   fail "the viewer is not fitted to the panorama's view ($view rows in a window $viewer_h high)"
 third_sum=$(screen_crop_sum "400x300+$((viewer_x + 5))+$((viewer_y + 25))")
-click_at $((viewer_x + 386)) "$tool_y"
+click_at $((viewer_x + 400)) "$tool_y"
 xdotool mousemove 300 900
 sleep 1.5
 step panorama-right
 cp "$last_shot" "$artifacts/$route-panorama-right.png"
+list_whole "the right shot"
 right_sum=$(screen_crop_sum "400x300+$((viewer_x + 5))+$((viewer_y + 25))")
 echo "coloured pixels of the panorama: $whole whole, $third with one view"
 [ "$third" -gt $((whole * 3 / 2)) ] || fail "one view of the panorama is not shown larger ($whole, then $third)"
