@@ -3,9 +3,10 @@
 //
 // The rows: streets of 20 laps in a row in twelve city districts, a crossing between each two laps
 // of a street (every third one meeting another street), the laps in nine cadastral areas in runs
-// of seven. Ours are the register's three tables and the user's selections of them on the engine;
-// SQLite's tables carry every stored column of ours with the same unique keys, in one database file
-// with a page cache as large as our engine's memory limit, unsynced.
+// of seven. Ours are the register's three tables and the user's selections of them on the engine
+// (the selections are working tables in memory of the client); SQLite's tables carry every stored
+// column of ours with the same unique keys, in one database file with a page cache as large as our
+// engine's memory limit, unsynced, and its selections are temporary tables in memory.
 //
 // What one run does, from three empty selections: the laps of a district and of a cadastral area,
 // the streets of the selected laps and the crossings of the selected streets and laps (the
@@ -234,9 +235,10 @@ void Exec(sqlite3* Db, const std::string& Sql) {
 }
 
 // Every stored column of ours, the same unique keys; a column the rows leave empty holds what
-// ours holds there (0, or the empty text), so that each copied row is as wide as ours.
-std::string TwinTable(const std::string& Name, const TjivFields& Fields, const TjivIndices& Indices) {
-  std::string sql = "CREATE TABLE \"" + Name + "\" (";
+// ours holds there (0, or the empty text), so that each copied row is as wide as ours. Temp: a
+// working table of the connection in memory, as our selections are working tables in memory.
+std::string TwinTable(const std::string& Name, const TjivFields& Fields, const TjivIndices& Indices, bool Temp) {
+  std::string sql = std::string(Temp ? "CREATE TEMP TABLE \"" : "CREATE TABLE \"") + Name + "\" (";
   bool first = true;
   for (const TjivField& f : Fields) {
     if (f.Mode != fmData) continue;
@@ -264,11 +266,14 @@ sqlite3* TwinDatabase(TRegister& T) {
   std::filesystem::remove(name);
   sqlite3_open(name.c_str(), &db);
   sqlitepeer::SetMode(db, sqlitepeer::TMode::Unsynced);
-  Exec(db, "PRAGMA cache_size=-1048576");
+  Exec(db, "PRAGMA cache_size=-1048576; PRAGMA temp_store=MEMORY; PRAGMA temp.cache_size=-1048576");
   std::string schema;
-  for (const std::string& n : {T.LapT, T.LapS}) schema += TwinTable(n, StreetLapFields, StreetLapIndices);
-  for (const std::string& n : {T.CroT, T.CroS}) schema += TwinTable(n, CrossingFields, CrossingIndices);
-  for (const std::string& n : {T.StrT, T.StrS}) schema += TwinTable(n, StreetFields, StreetIndices);
+  schema += TwinTable(T.LapT, StreetLapFields, StreetLapIndices, false);
+  schema += TwinTable(T.LapS, StreetLapFields, StreetLapIndices, true);
+  schema += TwinTable(T.CroT, CrossingFields, CrossingIndices, false);
+  schema += TwinTable(T.CroS, CrossingFields, CrossingIndices, true);
+  schema += TwinTable(T.StrT, StreetFields, StreetIndices, false);
+  schema += TwinTable(T.StrS, StreetFields, StreetIndices, true);
   Exec(db, schema + "BEGIN");
   sqlite3_stmt* st = nullptr;
   const auto prepare = [&](const std::string& Sql) {
