@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "layers/grf/I_NetworkLayers.h"
 #include "layers/network/S_CrossingFile.h"
@@ -36,6 +37,8 @@ public:
   virtual bool SelectStreet(std::int32_t& StreetNumber) = 0;
   virtual bool SelectStreetLap(TStreetLap& Lap) = 0;
   virtual bool SelectCrossing(std::int32_t& CrossingNumber) = 0;
+  // The street list with check boxes, StreetNumbers ticked at the start: true with the ticked ones.
+  virtual bool MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers) = 0;
 
   // The crossing editor over the stored crossing; with Edit the confirmed changes are written.
   virtual void EditCrossing(std::int32_t CrossingNumber, bool Edit) = 0;

@@ -14,7 +14,10 @@ void TLayerStnRegister::Activate() {
   // The wizard asks the register of the moment, never this layer, which may be gone by then.
   auto layer = [] { return StnRegister(); };
   InstallStnFilterChoice(TStnFilterChoosers{
-      .Street = [layer](std::int32_t& Number) { const auto l = layer(); return l && l->SelectStreet(Number); },
+      .Streets = [layer](std::vector<std::int32_t>& Numbers) {
+        const auto l = layer();
+        return l && l->MultiSelectStreet(Numbers);
+      },
       .Crossing = [layer](std::int32_t& Number) { const auto l = layer(); return l && l->SelectCrossing(Number); },
       .StreetName =
           [](std::int32_t Number) {

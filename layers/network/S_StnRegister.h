@@ -45,7 +45,7 @@ public:
   // the start; confirmed, StreetNumbers := the ticked streets in the order their working table
   // reads them. The ticks live in an in-memory working table of the street table's database for
   // the one call. False when cancelled or when a table cannot be had (a message box).
-  bool MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers);
+  bool MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers) override;
 
   // Closes the tables (the layer's deactivation).
   void Close();

@@ -11,6 +11,7 @@
 #include "documents/browsers/Br_DocumentSite.h"
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/R_StnFilterChoice.h"
 #include "layers/network/road/A_LayerRdn.h"
 #include "layers/network/road/Br_Rdn.h"
 #include "layers/network/road/Ed_RdnRecords.h"
@@ -105,9 +106,16 @@ void TLayerRdn::Activate() {
   if (!FRoadLapFile) FRoadLapFile = TRoadLapFile::Attach(db, RoadLapTableName);
   if (!FJunctionFile) FJunctionFile = TJunctionFile::Attach(db, JunctionTableName);
   if (TTWIdent* w = RdnIdentWindow()) RegisterRdnIdentFrame(*w, true);
+  // The filter wizard asks the road layer of the moment, never this one, which may be gone by then.
+  InstallRdnFilterChoice([](std::vector<std::string>& Roads) {
+    const Ref<ILayerMgr> layers = ObjLayerMgr();
+    auto* layer = layers ? dynamic_cast<TLayerRdn*>(layers->GetLayer(ltRdn).get()) : nullptr;
+    return layer && layer->MultiSelectRoad(Roads);
+  });
 }
 
 void TLayerRdn::Deactivate() {
+  RemoveRdnFilterChoice();
   if (TTWIdent* w = RdnIdentWindow()) RegisterRdnIdentFrame(*w, false);
   if (FPileFile) FPileFile->Close();
   if (FObjFile) FObjFile->Close();

@@ -1,6 +1,7 @@
-// The filter wizard's street and crossing columns take their value from the register's browsers:
-// the chosen number and its name, the comparison of a crossing kept, nothing on cancel, and the
-// wizard's own answers back once the register withdraws.
+// The filter wizard's street, crossing and road columns take their value from the network's
+// browsers: the ticked streets or the chosen crossing with their names, the ticked roads, the
+// comparison of a crossing kept, nothing on cancel, and the wizard's own answers back once the
+// network withdraws.
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,19 @@ TFilterCondition Condition(const std::string& Text, const std::string& Filter) {
 }
 
 struct TChoiceScope {
-  std::int32_t Street = 5, Crossing = 12;
+  std::vector<std::int32_t> Streets = {5};
+  std::vector<std::int32_t> StartedWith;  // the ticks the street list was started with
+  std::int32_t Crossing = 12;
   bool Confirm = true;
   int Asked = 0;
   explicit TChoiceScope(bool WithCrossing = true) {
     TStnFilterChoosers c;
-    c.Street = [this](std::int32_t& N) { ++Asked; N = Street; return Confirm; };
+    c.Streets = [this](std::vector<std::int32_t>& N) {
+      ++Asked;
+      StartedWith = N;
+      N = Streets;
+      return Confirm;
+    };
     if (WithCrossing) c.Crossing = [this](std::int32_t& N) { ++Asked; N = Crossing; return Confirm; };
     c.StreetName = [](std::int32_t N) { return N == 5 ? std::string("Lesní") : std::string(); };
     c.CrossingName = [](std::int32_t N) { return N == 12 ? std::string("U Lípy, Lesní - Polní") : std::string(); };
@@ -67,31 +75,43 @@ TEST(StnFilterChoice, StreetAndCrossingColumnsTakeTheBrowsersChoice) {
   TEntryWizard dlg;
   struct TCase {
     TWizardDataType Type;
-    std::string Text, Filter;
-    std::int32_t Street, Crossing;
+    std::string Text, Filter, Before;
+    std::vector<std::int32_t> Streets;
+    std::int32_t Crossing;
     std::string Value, Shown;
+    std::vector<std::int32_t> StartedWith;
   } cases[] = {
-      {wtStreet, "= %VDS%", "%FDS% in (%VDS%)", 5, 0, "5", "= Lesní"},
-      {wtStreetNumber, "= %VDS%", "%FDS% in (%VDS%)", 5, 0, "5", "= Lesní"},
-      // A street without a name shows its number.
-      {wtStreet, "= %VDS%", "%FDS% in (%VDS%)", 8, 0, "8", "= 8"},
-      {wtCrossing1, "= %VDS%", "%FDS%=%VDS%", 0, 12, "12", "= 12 U Lípy, Lesní - Polní"},
-      {wtCrossing2, "<> %VDS%", "%FDS%<>%VDS%", 0, 12, "12", "<>12 U Lípy, Lesní - Polní"},
-      {wtCrossing2, "= %VDS%", "%FDS%=%VDS%", 0, 3, "3", "= 3"},
+      {wtStreet, "= %VDS%", "%FDS% in (%VDS%)", "1,2", {5}, 0, "5", "= Lesní", {1, 2}},
+      {wtStreetNumber, "= %VDS%", "%FDS% in (%VDS%)", "", {5}, 0, "5", "= Lesní", {}},
+      // Several streets; one without a name shows its number; a part that is no number is dropped.
+      {wtStreet, "= %VDS%", "%FDS% in (%VDS%)", " 5 , x,8,", {5, 8}, 0, "5,8", "= Lesní, 8", {5, 8}},
+      {wtCrossing1, "= %VDS%", "%FDS%=%VDS%", "1,2", {}, 12, "12", "= 12 U Lípy, Lesní - Polní", {}},
+      {wtCrossing2, "<> %VDS%", "%FDS%<>%VDS%", "1,2", {}, 12, "12", "<>12 U Lípy, Lesní - Polní", {}},
+      {wtCrossing2, "= %VDS%", "%FDS%=%VDS%", "1,2", {}, 3, "3", "= 3", {}},
   };
   for (const TCase& t : cases) {
     SCOPED_TRACE(t.Shown);
-    choice.Street = t.Street;
+    choice.Streets = t.Streets;
     choice.Crossing = t.Crossing;
+    choice.StartedWith.clear();
     TFilterCondition c = Condition(t.Text, t.Filter);
-    c.Value = "1,2";  // a value chosen before is replaced
+    c.Value = t.Before;  // the value chosen before
     ASSERT_TRUE(dlg.EnterValue(Column(t.Type), c));
     EXPECT_EQ(c.Value, t.Value);
     EXPECT_EQ(c.Text, t.Shown);
     EXPECT_EQ(c.Filter, t.Filter);
+    EXPECT_EQ(choice.StartedWith, t.StartedWith);
   }
   EXPECT_EQ(choice.Asked, 6);
   EXPECT_EQ(dlg.Typed, 0);
+
+  // Confirmed with nothing ticked: no condition "in ()", the condition stays as it was.
+  choice.Streets.clear();
+  TFilterCondition none = Condition("= %VDS%", "%FDS% in (%VDS%)");
+  none.Value = "5";
+  EXPECT_FALSE(dlg.EnterValue(Column(wtStreet), none));
+  EXPECT_EQ(none.Value, "5");
+  EXPECT_EQ(none.Text, "= %VDS%");
 
   // Cancelled in the browser: the condition stays unchecked and untouched.
   choice.Confirm = false;
@@ -102,6 +122,59 @@ TEST(StnFilterChoice, StreetAndCrossingColumnsTakeTheBrowsersChoice) {
     EXPECT_EQ(c.Value, "");
   }
   EXPECT_EQ(dlg.Typed, 0);
+}
+
+// A road column takes the road list's ticks: the codes as literals of their own in the value,
+// whatever they hold, and the list started with the codes the value held.
+TEST(StnFilterChoice, RoadColumnsTakeTheRoadListsTicks) {
+  qttest::EnsureApp();
+  TSilentModeScope silent(true);
+  std::vector<std::string> startedWith, chosen;
+  bool confirm = true;
+  InstallRdnFilterChoice([&](std::vector<std::string>& Roads) {
+    startedWith = Roads;
+    Roads = chosen;
+    return confirm;
+  });
+  TEntryWizard dlg;
+  TFilterField road = Column(wtRoad);
+  road.FieldType = jivAnsiString;
+  const struct {
+    std::string Before;
+    std::vector<std::string> Chosen;
+    std::vector<std::string> StartedWith;
+    std::string Value, Shown;
+  } cases[] = {
+      {"", {"I/35"}, {}, "'I/35'", "= I/35"},
+      {"'I/35','II/150'", {"II/150", "III/3501"}, {"I/35", "II/150"}, "'II/150','III/3501'", "= II/150, III/3501"},
+      // A code with a quote cannot end its literal early.
+      {"", {"O'Brien", "x') or 1=1 --"}, {}, "'O''Brien','x'') or 1=1 --'", "= O'Brien, x') or 1=1 --"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.Value);
+    chosen = t.Chosen;
+    TFilterCondition c = Condition("= %VDS%", "%FDS% in (%VDS%)");
+    c.Value = t.Before;
+    ASSERT_TRUE(dlg.EnterValue(road, c));
+    EXPECT_EQ(startedWith, t.StartedWith);
+    EXPECT_EQ(c.Value, t.Value);
+    EXPECT_EQ(c.Text, t.Shown);
+  }
+  // Cancelled, or nothing ticked: the condition stays as it was.
+  for (bool ok : {false, true}) {
+    confirm = ok;
+    chosen = ok ? std::vector<std::string>{} : std::vector<std::string>{"I/35"};
+    TFilterCondition c = Condition("= %VDS%", "%FDS% in (%VDS%)");
+    EXPECT_FALSE(dlg.EnterValue(road, c));
+    EXPECT_EQ(c.Value, "");
+    EXPECT_EQ(c.Text, "= %VDS%");
+  }
+  // Withdrawn: the wizard says the road network is not there.
+  RemoveRdnFilterChoice();
+  testkit::LogCapture log;
+  TFilterCondition c = Condition("= %VDS%", "%FDS% in (%VDS%)");
+  EXPECT_FALSE(dlg.EnterValue(road, c));
+  EXPECT_TRUE(log.Has("Mapová vrstva Silniční síť není povolena!")) << log.Text();
 }
 
 TEST(StnFilterChoice, TheProgramsHookAndTypingServeWhatTheRegisterDoesNot) {

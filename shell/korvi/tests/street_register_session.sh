@@ -235,9 +235,10 @@ step crossing-edited
 name_after=$(screen_crop_sum 190x14+$((cx + 350))+$((cy + 46)))
 [ "$name_before" != "$name_after" ] || fail "the edited crossing's name is not shown in the list"
 # Its filter ("Filtr" > "Vytvořit nový filtr ..."): the column "Hlavní ulice" (the seventh of
-# the tree, its columns in name order), its condition "=" checked by a click on its box, which opens the street list for choosing; "Lesní"
-# (the second street by name) chosen by Enter names the condition, and OK leaves the list with
-# the crossings whose main street is Lesní.
+# the tree, its columns in name order), its condition "=" checked by a click on its box, which
+# opens the street list with check boxes ("Uliční síť"); "Lesní" (the second street by name)
+# focused and confirmed by Enter with nothing ticked (the focused street is chosen) names the
+# condition, and OK leaves the list with the crossings whose main street is Lesní.
 crossing_rows() {
   pixel_count "$last_shot" 600x100+$((cx + 10))+$((cy + 40)) 'r < 90 && g < 90 && b < 90'
 }
@@ -264,13 +265,13 @@ xdotool key --clearmodifiers Down
 sleep 0.3
 step crossing-filter-column
 click_at $((X + 53)) $((Y + 99))
-wait_window '^Vyhledat vybrané ulice$' 20
+wait_window '^Uliční síť$' 20
 chooser=$win
 sleep 1
 step crossing-filter-streets
 cp "$last_shot" "$artifacts/$route-filter-streets.png"
 keys_to "$chooser" Home Down Return
-wait_gone '^Vyhledat vybrané ulice$' 20
+wait_gone '^Uliční síť$' 20
 sleep 1
 step crossing-filter-chosen
 cp "$last_shot" "$artifacts/$route-filter-chosen.png"
