@@ -235,6 +235,12 @@ public:
   // record alone. Set by whoever sets the handler; a new handler is taken to need every field.
   virtual bool StoredProcOwnFields() { return false; }
   virtual void SetStoredProcOwnFields(bool Value) {}
+  // The fields (by place in GetFields) that the calculated-field handler may give a value of its
+  // own: GetValue gives the others as read without asking it, which a list's export asks for each
+  // shown value of every record. Empty, as after every SetStoredProc: any field; a place beyond
+  // the list is asked too. Set by whoever sets the handler, after it.
+  virtual std::vector<bool> StoredProcAsked() { return {}; }
+  virtual void SetStoredProcAsked(const std::vector<bool>& Fields) {}
   virtual bool GetBookmark(TBytes& Bookmark) = 0;
   virtual bool SetToBookmark(const TBytes& Bookmark) = 0;
   virtual bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) = 0;

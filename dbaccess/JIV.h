@@ -289,7 +289,10 @@ public:
   void SetStoredProc(const TjivStoredProcedure& Value) override {
     FStoredProc = Value;
     FStoredProcOwnFields = false;
+    FStoredProcAsked.clear();
   }
+  std::vector<bool> StoredProcAsked() override { return FStoredProc ? FStoredProcAsked : std::vector<bool>{}; }
+  void SetStoredProcAsked(const std::vector<bool>& Fields) override { FStoredProcAsked = Fields; }
   bool StoredProcOwnFields() override { return FStoredProc && FStoredProcOwnFields; }
   void SetStoredProcOwnFields(bool Value) override { FStoredProcOwnFields = Value; }
   std::string GetFieldCaption(int Index) override;
@@ -377,6 +380,7 @@ protected:
   bool FExceptionOnError = false;
   TjivStoredProcedure FStoredProc;
   bool FStoredProcOwnFields = false;
+  std::vector<bool> FStoredProcAsked;
   bool FCounted = false;
   bool FClosed = false;
 };

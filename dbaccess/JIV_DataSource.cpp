@@ -505,7 +505,9 @@ TjivValue TjivDataSource::GetValue(const void* Rec, int Field) {
   // columns takes every value through here, and a second return moved it once more.
   const bool known = Field >= 0 && Field < GetFieldCount();
   TjivValue v = known ? GetTrueValue(Rec, Field) : TjivValue::Null();
-  if (known && FStoredProc) FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
+  if (known && FStoredProc &&
+      (static_cast<std::size_t>(Field) >= FStoredProcAsked.size() || FStoredProcAsked[static_cast<std::size_t>(Field)]))
+    FStoredProc(Rec, Field, v, FFields[Field].Def.Name);
   return v;
 }
 

@@ -106,6 +106,7 @@ Ref<IjivDataSource> TjivTable::Duplicate() {
     return nullptr;
   }
   copy->SetStoredProcOwnFields(FStoredProcOwnFields);
+  copy->SetStoredProcAsked(FStoredProcAsked);
   if (!FActiveIndex.empty()) copy->SetActiveIndex(FActiveIndex);
   for (const auto& f : FFilters) copy->FilterApply(f.Name, f.Definition);
   return copy;

@@ -67,6 +67,7 @@ public:
 protected:
   // The list's values are the company file's, passed on as they are.
   bool StoredProcedureOwnFields() const override { return typeid(*this) == typeid(TBrwCompanyFile); }
+  bool StoredProcedurePassesOn() const override { return typeid(*this) == typeid(TBrwCompanyFile); }
   // The dialogs, replaced in tests.
   virtual bool EditCompany(TMaskActionType Action, TCompanyRec& Rec, bool* Repair);
   virtual bool ConfirmDelete(const TCompanyRec& Rec, bool& Repair, std::uint32_t& ReplaceId);

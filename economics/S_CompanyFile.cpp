@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <typeinfo>
 
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
@@ -968,6 +969,12 @@ void TCompanyFile::StoredProcedure(const void* Rec, int FieldIndex, const std::s
     WriteLog(mtErr, Format("TCompanyFile.StoredProcedure: Chyba při konverzi položky %s v souboru %s - %s", FieldName,
                            FetchTableName(), std::string(e.what())));
   }
+}
+
+bool TCompanyFile::StoredProcedureFields(std::vector<std::string>& Names) const {
+  if (typeid(*this) != typeid(TCompanyFile)) return false;
+  Names = {"RC", "Type", "CreationUser", "UpdateUser"};
+  return true;
 }
 
 void TCompanyFile::AfterRestructure(Ref<IjivTable>& Table) {

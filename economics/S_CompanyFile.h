@@ -216,6 +216,9 @@ protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
   // The birth number, the type and the users are each read from their own field.
   bool StoredProcedureOwnFields() const override { return true; }
+  // Those four fields alone get a value of their own; the file's own type says so, a subclass
+  // with a handler of its own says it for itself.
+  bool StoredProcedureFields(std::vector<std::string>& Names) const override;
   void AfterRestructure(Ref<IjivTable>& Table) override;
 
 private:

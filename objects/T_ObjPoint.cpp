@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "base/R_AreaQuery.h"
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Geom.h"
@@ -16,6 +15,7 @@
 #include "objects/R_DisplayParts.h"
 #include "objects/R_GrfAttr.h"
 #include "objects/R_ObjFactory.h"
+#include "objects/R_PointInArea.h"
 #include "objects/T_PileElement.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
@@ -384,7 +384,7 @@ void TObjPoint::InfoDescription(TStringList& L) {
 // ---------------------------------------------------------------------------------------------
 // Geometry
 
-double TObjPoint::InArea(const TLines& Area) { return PointInLines(FDescription.Origin, Area) ? 1.0 : 0.0; }
+double TObjPoint::InArea(const TLines& Area) { return PointInAreaEdges(FDescription.Origin, Area) ? 1.0 : 0.0; }
 
 double TObjPoint::Overlap(const Ref<IGrfObject>& Obj) {
   if (!Obj) return 0;

@@ -227,6 +227,7 @@ bool TBrowserDlg::Bind(const Ref<IjivDataSource>& DataSource, const TWizardField
   FDataSource = DataSource;
   FOldStoredProc = DataSource->GetStoredProc();
   FOldStoredProcOwnFields = DataSource->StoredProcOwnFields();
+  FOldStoredProcAsked = DataSource->StoredProcAsked();
   const std::weak_ptr<TBrowserDlg*> self = FSelf;
   DataSource->SetStoredProc([self](const void* Rec, int FieldIndex, TjivValue& Value, const std::string& FieldName) {
     const auto p = self.lock();
@@ -234,6 +235,10 @@ bool TBrowserDlg::Bind(const Ref<IjivDataSource>& DataSource, const TWizardField
   });
   // The handler before this one answers alone, or not at all when there was none.
   DataSource->SetStoredProcOwnFields(StoredProcedureOwnFields() && (!FOldStoredProc || FOldStoredProcOwnFields));
+  // Asked for each shown value, a handler that only passes on is asked where the one before it
+  // answers, and nowhere when there was none.
+  if (StoredProcedurePassesOn())
+    DataSource->SetStoredProcAsked(FOldStoredProc ? FOldStoredProcAsked : std::vector<bool>(FUncoded.size(), false));
   FRec.assign(static_cast<std::size_t>(DataSource->GetRecordSize()), 0);
   FGrid->Activate(DataSource, FWizards, true);
   FBound = true;
@@ -247,6 +252,7 @@ void TBrowserDlg::Unbind() {
   if (FDataSource) {
     FDataSource->SetStoredProc(FOldStoredProc);
     FDataSource->SetStoredProcOwnFields(FOldStoredProcOwnFields);
+    FDataSource->SetStoredProcAsked(FOldStoredProcAsked);
     FDataSource->RecordNull(FRec.data());
     // The browser's filter goes with it; the caller's filters stay.
     try {
@@ -255,6 +261,7 @@ void TBrowserDlg::Unbind() {
     }
   }
   FOldStoredProc = nullptr;
+  FOldStoredProcAsked.clear();
   FDataSource = nullptr;
   FRec.clear();
 }

@@ -179,6 +179,10 @@ protected:
   // handler keeps its word on it). Only the class itself says so: a subclass that answers fields
   // of its own says so for itself, by its own type, when it reads no other field.
   virtual bool StoredProcedureOwnFields() const { return typeid(*this) == typeid(TBrowserDlg); }
+  // Whether StoredProcedure gives no value of its own, only passes fields on to the handler
+  // before it (or leaves them as read): then the data source need not ask it for the fields that
+  // handler never changes. By the class's own type, as above.
+  virtual bool StoredProcedurePassesOn() const { return typeid(*this) == typeid(TBrowserDlg); }
   // The one-line input of the quick filter and the file of an export: true when confirmed.
   virtual bool AskText(const std::string& Title, const std::string& Prompt, std::string& Value);
   virtual bool AskExportFile(const std::string& Filter, std::string& FileName);
@@ -228,6 +232,7 @@ protected:
   bool FUsedCodeSet = false;
   TjivStoredProcedure FOldStoredProc;
   bool FOldStoredProcOwnFields = false;
+  std::vector<bool> FOldStoredProcAsked;
   std::vector<bool> FUncoded, FClip;
   std::string FFilterName, FFilterJiv, FFilterDescription;
   TTemplateAccess FFilterAccess = tacPrivate;

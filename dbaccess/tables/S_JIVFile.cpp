@@ -171,6 +171,13 @@ TJivError TJivFile::Open_Internal() {
     }
     FTable = table;
     FTable->SetStoredProcOwnFields(StoredProcedureOwnFields());
+    if (std::vector<std::string> names; StoredProcedureFields(names)) {
+      const TjivFields fields = FTable->GetFields();
+      std::vector<bool> asked(fields.size(), false);
+      for (std::size_t i = 0; i < fields.size(); ++i)
+        for (const std::string& n : names) asked[i] = asked[i] || SameText(fields[i].Name, n);
+      FTable->SetStoredProcAsked(asked);
+    }
     if (FTable->GetStateOptions().Contains(soRestructured)) AfterRestructure(FTable);
     AfterOpen();
   } catch (...) {

@@ -180,6 +180,9 @@ protected:
   // Whether StoredProcedure answers each field from that field of the record alone, so that a
   // reader of some fields (a list's export) may leave the others unread.
   virtual bool StoredProcedureOwnFields() const { return false; }
+  // The fields StoredProcedure may give a value of its own, by name, when it leaves all others as
+  // they are read: true then. The table's data source asks it for those fields alone.
+  virtual bool StoredProcedureFields(std::vector<std::string>& Names) const { return false; }
 
   // The operation bracket: BeginWork opens the table when it is closed and no open failed
   // before; EndWork starts the idle timer when the last operation ends.

@@ -1969,6 +1969,59 @@ TEST_P(Vizer4, ListExportsReadWhatTheirHandlerNeeds) {
   fs::remove(file);
 }
 
+// A handler of calculated values is asked only for the fields it is said to give values of its
+// own; the others come as read, a place beyond the list is asked. A copy of the source keeps the
+// list, a new handler is asked for every field again.
+TEST_P(Vizer4, AHandlerIsAskedOnlyForTheFieldsItAnswers) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Kod", "", jivUniString, 10, fmData, "Kód"),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, "Jméno"),
+                                      TjivField::Make("Pozn", "", jivUniString, 30, fmData, "Poznámka")});
+  Ref<IjivTable> t = Open("H", f, {TjivIndex::Make("PK", "Kod", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  {
+    TRec rec(t);
+    rec.Set("Kod", std::string("A1"));
+    rec.Set("Jmeno", std::string("Lípa"));
+    rec.Set("Pozn", std::string("u školy"));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  std::vector<int> asked;
+  const TjivStoredProcedure handler = [&](const void*, int Field, TjivValue& Value, const std::string&) {
+    asked.push_back(Field);
+    Value = TjivValue(std::string("*"));
+  };
+  TRec rec(t);
+  t->SetActiveIndex("PK");
+  t->First();
+  ASSERT_TRUE(t->RecordRead(rec.data(), false)) << t->LastErrorStr();
+  const auto values = [&](const Ref<IjivDataSource>& Source) {
+    asked.clear();
+    std::vector<std::string> v;
+    for (int i = 0; i < 3; ++i) v.push_back(Source->GetValue(rec.data(), i).AsString());
+    return v;
+  };
+  using TTexts = std::vector<std::string>;
+  t->SetStoredProc(handler);
+  EXPECT_EQ(values(t), (TTexts{"*", "*", "*"}));
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+  t->SetStoredProcAsked({false, true});
+  EXPECT_EQ(values(t), (TTexts{"A1", "*", "*"}));
+  EXPECT_EQ(asked, (std::vector<int>{1, 2}));
+  t->SetStoredProcAsked({true, false, false});
+  EXPECT_EQ(values(t), (TTexts{"*", "Lípa", "u školy"}));
+  EXPECT_EQ(asked, (std::vector<int>{0}));
+  const Ref<IjivDataSource> copy = t->Duplicate();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->StoredProcAsked(), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(values(copy), (TTexts{"*", "Lípa", "u školy"}));
+  copy->Close();
+  t->SetStoredProc(handler);
+  EXPECT_TRUE(t->StoredProcAsked().empty());
+  EXPECT_EQ(values(t), (TTexts{"*", "*", "*"}));
+  t->SetStoredProc(nullptr);
+  EXPECT_EQ(values(t), (TTexts{"A1", "Lípa", "u školy"}));
+}
+
 TEST(JivBoundsCondition, WritesTheSidesThatTestSomething) {
   constexpr std::int64_t Low = std::numeric_limits<std::int64_t>::min(), High = std::numeric_limits<std::int64_t>::max();
   const std::pair<TjivFieldBoundsList, std::string> cases[] = {

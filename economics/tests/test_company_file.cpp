@@ -342,9 +342,19 @@ TEST_F(CompanyTable, DisplayValuesOfCodedColumns) {
   r.RC = "7501011234";
   r.Type = TCompanyType::ctPO;
   r.History.CreationUser = 7;
+  r.History.UpdateUser = 7;
   Write(r);
   Write(Company("DOD", 2, "Bez"));
   const Ref<IjivDataSource> list = File->FetchDataSource()->Duplicate();
+  // The handler is asked for the four fields it gives a value of its own, and for no other.
+  const std::vector<bool> asked = list->StoredProcAsked();
+  ASSERT_EQ(asked.size(), static_cast<std::size_t>(list->GetFieldCount()));
+  for (int i = 0; i < list->GetFieldCount(); ++i) {
+    const std::string name = list->GetField(i).Name;
+    EXPECT_EQ(asked[static_cast<std::size_t>(i)],
+              name == "RC" || name == "Type" || name == "CreationUser" || name == "UpdateUser")
+        << name;
+  }
   list->SetActiveIndex("Id");
   list->First();
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(list->GetRecordSize()), 0);
@@ -352,6 +362,8 @@ TEST_F(CompanyTable, DisplayValuesOfCodedColumns) {
   EXPECT_EQ(list->GetValueAsString(buf.data(), "RC"), "750101\\1234");
   EXPECT_EQ(list->GetValueAsString(buf.data(), "Type"), "Právnická osoba");
   EXPECT_EQ(list->GetValueAsString(buf.data(), "CreationUser"), "Dvořák");
+  EXPECT_EQ(list->GetValueAsString(buf.data(), "UpdateUser"), "Dvořák");
+  EXPECT_EQ(list->GetValueAsString(buf.data(), "Name"), "Lípa");
   list->RecordNull(buf.data());
   ASSERT_TRUE(list->Next());
   ASSERT_TRUE(list->RecordRead(buf.data(), false));

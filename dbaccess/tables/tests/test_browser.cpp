@@ -484,6 +484,49 @@ TEST_F(Browser, StoredFiltersAndAnalysesOfTheGroupRunFromTheMenus) {
   store->Deactivate();
 }
 
+// A plain browser only passes values on: while it shows, the list's source asks the handler
+// before it for the fields that handler answers, and for none without one; afterwards the
+// source's own list is back. A browser class of its own is asked for every field.
+TEST_F(Browser, APassingBrowserKeepsTheFieldsItsHandlerIsAskedFor) {
+  std::vector<int> asked;
+  Table->SetStoredProc([&](const void*, int Field, TjivValue& V, const std::string&) {
+    asked.push_back(Field);
+    if (Field == 2) V = TjivValue(std::string("výška ") + V.AsString());
+  });
+  const auto count = static_cast<std::size_t>(Table->GetFieldCount());
+  std::vector<bool> heights(count, false);
+  heights[2] = true;
+  Table->SetStoredProcAsked(heights);
+  {
+    TBrowserDlg dlg;
+    asked.clear();
+    dlg.Show(Table, TreeWizards(), "Stromy", "", "Stromy");
+    QApplication::processEvents();
+    EXPECT_EQ(Table->StoredProcAsked(), heights);
+    EXPECT_EQ(CellText(dlg, 0, 2), "výška 5");
+    EXPECT_EQ(CellText(dlg, 0, 1), "lípa");
+    for (const int f : asked) EXPECT_EQ(f, 2);
+    EXPECT_FALSE(asked.empty());
+  }
+  EXPECT_EQ(Table->StoredProcAsked(), heights);
+  {
+    TTestBrowser dlg;
+    dlg.Show(Table, TreeWizards(), "Stromy", "", "Stromy");
+    EXPECT_TRUE(Table->StoredProcAsked().empty());
+  }
+  EXPECT_EQ(Table->StoredProcAsked(), heights);
+  Table->SetStoredProc(nullptr);
+  {
+    TBrowserDlg dlg;
+    dlg.Show(Table, TreeWizards(), "Stromy", "", "Stromy");
+    QApplication::processEvents();
+    EXPECT_EQ(Table->StoredProcAsked(), std::vector<bool>(count, false));
+    EXPECT_EQ(CellText(dlg, 0, 2), "5");
+  }
+  EXPECT_FALSE(Table->GetStoredProc());
+  EXPECT_TRUE(Table->StoredProcAsked().empty());
+}
+
 TEST_F(Browser, UncodedColumnsShowTheStoredValue) {
   Table->SetStoredProc([](const void*, int Field, TjivValue& V, const std::string&) {
     if (Field == 2) V = TjivValue(std::string("výška ") + V.AsString());
