@@ -963,10 +963,15 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
     std::vector<std::int64_t> Refs;
     std::size_t Count = 0;
   };
-  // A batch's room is made once for the call (a run of a few records makes only as much).
-  const std::size_t room = std::min<std::size_t>(256, aCount);
   std::vector<TKeyBatch> batches;
   const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
+  // A batch's room is made once for the call: up to 256 records, fewer for a shorter run, and
+  // no more than about a MiB of keys where the keys are long.
+  std::size_t keyBytes = 0;
+  for (std::int32_t x = 0; x < indexCount; ++x)
+    keyBytes += std::max<std::size_t>(indices->Index(x)->KeyEngine()->KeyLength(), 8);
+  const std::size_t room =
+      std::max<std::size_t>(1, std::min<std::size_t>({256, aCount, (std::size_t(1) << 20) / std::max<std::size_t>(keyBytes, 1)}));
   batches.reserve(static_cast<std::size_t>(indexCount));
   for (std::int32_t x = 0; x < indexCount; ++x) {
     TnxBaseIndexEngine* e = indices->Index(x);
