@@ -931,7 +931,13 @@ bool TnxServerTableCursor::stcDeletesAsRun() const {
 // What stcDeleteRecord does for each record by number, with what the records share done once:
 // the transaction's state checked, the content lock taken, the header and each block fetched for
 // the run (by the record engine), the index path placed after the last record. Each record is
-// still locked for the change, checked to be there, and its keys go before it does.
+// still locked for the change and checked to be there. Its keys are built as it goes and removed
+// index by index for a batch of records (a B*-tree takes a batch's keys as one stretch, see
+// RemoveKeys; key by key, record by record, the lookups of each removal were half of a DELETE of
+// many rows). Nothing reads the indices or the records between a record's removal and its keys'
+// (the content lock is held, no referential action, full text or extender is told), and a key
+// that cannot be removed leaves the transaction only to be rolled back, as it did record by
+// record; the keys of the records deleted before a refused lock go before the refusal returns.
 TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount,
                                                       std::int32_t& aDeleted) {
   if (aCount == 0) return 0;
@@ -948,7 +954,60 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
   const std::size_t length = static_cast<std::size_t>(FieldsDescriptor()->RecordLength());
   TnxTableLockContainer* locks = stcTable->Locks();
   std::int64_t last = 0;
+  // The keys of the records deleted since the last batch went, per index.
+  struct TKeyBatch {
+    TnxBaseIndexEngine* Engine;
+    TnxStaticKeyBstarTreeIndexEngine* Tree;
+    std::size_t Length;
+    std::vector<std::uint8_t> Keys;  // room for a whole batch
+    std::vector<std::int64_t> Refs;
+    std::size_t Count = 0;
+  };
+  std::vector<TKeyBatch> batches;
+  const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
+  // A batch's room is made once for the call: up to 256 records, fewer for a shorter run, and
+  // no more than about a MiB of keys where the keys are long.
+  std::size_t keyBytes = 0;
+  for (std::int32_t x = 0; x < indexCount; ++x)
+    keyBytes += std::max<std::size_t>(indices->Index(x)->KeyEngine()->KeyLength(), 8);
+  const std::size_t room =
+      std::max<std::size_t>(1, std::min<std::size_t>({256, aCount, (std::size_t(1) << 20) / std::max<std::size_t>(keyBytes, 1)}));
+  batches.reserve(static_cast<std::size_t>(indexCount));
+  for (std::int32_t x = 0; x < indexCount; ++x) {
+    TnxBaseIndexEngine* e = indices->Index(x);
+    TKeyBatch b{e, dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(e),
+                std::max<std::size_t>(e->KeyEngine()->KeyLength(), 8), {}, {}, 0};
+    b.Keys.resize(b.Length * room);
+    b.Refs.resize(room);
+    batches.push_back(std::move(b));
+  }
+  std::size_t gathered = 0;
+  auto removeKeys = [&]() -> TnxErrorCode {
+    gathered = 0;
+    for (TKeyBatch& b : batches) {
+      const std::size_t n = b.Count;
+      b.Count = 0;
+      std::size_t done = 0;
+      try {
+        if (b.Tree) {
+          done = b.Tree->RemoveKeys(trans, b.Keys.data(), b.Length, b.Refs.data(), n);
+        } else {
+          while (done < n && b.Engine->DeleteKey(trans, b.Keys.data() + done * b.Length, nullptr, b.Refs[done])) ++done;
+        }
+      } catch (...) {
+        trans->MarkCorrupted();
+        throw;
+      }
+      if (done < n) {
+        trans->MarkCorrupted();
+        return b.Engine->GetKeyError(etDelete, b.Keys.data() + done * b.Length, b.Refs[done]);
+      }
+    }
+    return 0;
+  };
   try {
+    // A key that could not be built: the transaction is left to be rolled back, nothing more.
+    bool broken = false;
     r = stcTable->RecordEngine()->DeleteRecordRun(
         trans, aRefNrs, aCount, [&](std::int64_t aRef, const std::uint8_t* aRecord) -> TnxErrorCode {
           // Once the first change has bound the table's records to the transaction, every
@@ -962,10 +1021,25 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
             return 0;
           }
           if (keepRecord) std::memcpy(sbcRecordBuffer.data(), aRecord, length);
-          if (indices) c = indices->DeleteKeys(trans, aRecord, aRef, nullptr);
-          if (c != 0) {
-            if (lockNew) stcUnlockRecord(aRef, trans);
-            return c;
+          for (TKeyBatch& b : batches) {
+            const TnxErrorCode k =
+                b.Engine->KeyEngine()->BuildKey(aRecord, b.Keys.data() + b.Count * b.Length, false, aRef);
+            if (k == 1) continue;
+            if (k != 0) {
+              broken = true;
+              trans->MarkCorrupted();
+              if (lockNew) stcUnlockRecord(aRef, trans);
+              return k;
+            }
+            b.Refs[b.Count++] = aRef;
+          }
+          if (++gathered == room) {
+            c = removeKeys();
+            if (c != 0) {
+              broken = true;
+              if (lockNew) stcUnlockRecord(aRef, trans);
+              return c;
+            }
           }
           // The record goes as soon as this returns; its lock passes to the transaction.
           if (!lockImplied) stcUnlockRecord(aRef, trans);
@@ -973,6 +1047,10 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
           ++aDeleted;
           return 0;
         });
+    if (!broken && gathered > 0) {
+      const TnxErrorCode k = removeKeys();
+      if (k != 0) r = k;
+    }
   } catch (const std::exception& e) {
     r = asoConvertException(e);
     if (ActiveTrans()) ActiveTrans()->MarkCorrupted();

@@ -1959,6 +1959,67 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   return true;
 }
 
+std::size_t TnxStaticKeyBstarTreeIndexEngine::RemoveKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys,
+                                                         std::size_t aStride, const std::int64_t* aRefNrs,
+                                                         std::size_t aCount) {
+  const std::uint32_t half = (ieMaxLeafNodeKeyCount + 1u) / 2u;
+  std::size_t i = 0;
+  while (i < aCount) {
+    // The first key of a stretch goes the general way, which leaves the run's way on its leaf
+    // with the leaf as the transaction's copy where the removal changed nothing else.
+    if (!DeleteKey(aTrans, aKeys + i * aStride, nullptr, aRefNrs[i])) return i;
+    ++i;
+    TnxSharedIndexHeaders* run = aTrans && i < aCount ? TnxSharedIndexHeaders::For(bieIndicesEngine, aTrans) : nullptr;
+    if (!run || !run->KeepsIndexStates()) continue;
+    std::unique_ptr<TKeptWay> way(static_cast<TKeptWay*>(run->TakeIndexState(this).release()));
+    if (!way) continue;
+    PnxBlock copy = nullptr;
+    if (way->Shape == ieShape.load(std::memory_order_relaxed) && way->Header && way->Header->Shared() == run)
+      copy = way->Copy.Get(aTrans, bieIndexFile, way->Leaf);
+    std::uint32_t removed = 0;
+    if (copy && copy[nxinNodeKind] == nxnkLeaf) {
+      std::vector<std::uint16_t>& pend = way->Pending;
+      // Each key is looked for as DeleteKey looks for it on the way's leaf, and removed only where
+      // DeleteKey would mark it pending there without settling anything first: found, not pending
+      // already, not the leaf's last entry, and the leaf keeping at least half its room (a root
+      // leaf: one entry). Anything else stops the stretch, and DeleteKey takes that key.
+      while (i < aCount) {
+        const TSearch s = MakeSearch(aKeys + i * aStride, aRefNrs[i], 0, 0, false);
+        if (bieDups && !bieKeysAreRefs && !s.Exact) break;
+        bool equal = false;
+        const std::uint32_t slot = SearchLeafNear(s, copy, way->Slot, equal);
+        if (!equal) break;
+        const std::uint32_t before =
+            pend.empty() || slot > pend.back()
+                ? static_cast<std::uint32_t>(pend.size())
+                : static_cast<std::uint32_t>(std::lower_bound(pend.begin(), pend.end(), slot) - pend.begin());
+        if (before < pend.size() && pend[before] == slot) break;
+        const std::uint32_t f = nxGetWord(copy + nxinFirstSlot), c = nxGetWord(copy + nxinSlotCount);
+        const std::uint32_t live = c - static_cast<std::uint32_t>(pend.size());
+        if (way->Levels.empty() ? live <= 1 : slot + 1 >= f + c || live - 1 < half) break;
+        nxPutInt64(copy + nxinChangeCounter, nxGetInt64(copy + nxinChangeCounter) + 1);
+        if (pend.empty()) iePendingWays.fetch_add(1, std::memory_order_relaxed);
+        if (before == pend.size()) {
+          way->Slot = slot + 1;
+          pend.push_back(static_cast<std::uint16_t>(slot));
+        } else {
+          way->Slot = slot;
+          pend.insert(pend.begin() + before, static_cast<std::uint16_t>(slot));
+        }
+        ++removed;
+        ++i;
+      }
+    }
+    if (removed > 0) {
+      const std::uint32_t kc = way->Header->IndexKeyCount();
+      way->Header->SetIndexKeyCount(kc > removed ? kc - removed : 0);
+      way->Bounded = false;
+    }
+    run->PutIndexState(this, std::move(way));
+  }
+  return i;
+}
+
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                                       std::int64_t aRefNr) {
   TnxBaseIndexPath* p = ieHintPath.get();

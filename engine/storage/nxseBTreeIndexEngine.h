@@ -106,6 +106,15 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // appended to a leaf is compared with its last entry.
   std::size_t AppendKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride,
                          const std::int64_t* aRefNrs, std::size_t aCount, bool aAscending = false);
+  // The entries of aCount keys, aStride bytes apart, with their record numbers (the keys of
+  // records deleted together, in any order): each as DeleteKey without a path would remove it. In
+  // a run of changes a key found on the leaf the run's way holds as the transaction's copy, whose
+  // removal changes nothing but that leaf and the key count, is marked pending there without
+  // DeleteKey's lookups of the way, the header and the copy for each key; any other key goes
+  // through DeleteKey. The number of entries removed: fewer than aCount where the next one was not
+  // found.
+  std::size_t RemoveKeys(TnxBaseTransaction* aTrans, const std::uint8_t* aKeys, std::size_t aStride,
+                         const std::int64_t* aRefNrs, std::size_t aCount);
   bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount, std::int32_t aPartialLen,
                std::int64_t aRefNr, TnxBaseIndexPath* aPath, TnxSearchKeyAction aAction,
                TnxBaseFilterEngine* aKeyFilter) override;

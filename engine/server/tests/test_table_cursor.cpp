@@ -2423,6 +2423,150 @@ TEST_F(TableCursor, DeletesARunAsSingleDeletionsDo) {
   }
 }
 
+// A long run of deletions by number (the keys removed a batch of records at a time) leaves every
+// index as single deletions would: a stretch of records in their order that empties whole leaves,
+// every other record of the rest against their order, and a run that a held record stops after
+// more than a batch, whose records before it go with their keys. Read by every index inside the
+// transaction and after its commit, and the indices take new rows after it.
+TEST_F(TableCursor, DeletesALongRunWithTheKeysOfEveryIndex) {
+  TnxDataDictionary plain;
+  DefaultIndexLayout(plain, 20);
+  ASSERT_EQ(Db->TableBuild(false, "Long", "", &plain, tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractCursor* opened = nullptr;
+  ASSERT_EQ(Db->CursorOpen(opened, "Long", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+  auto* c = dynamic_cast<TnxServerTableCursor*>(opened);
+  ASSERT_NE(c, nullptr);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(f->RecordLength()) + 4);
+  auto make = [&](std::int32_t aId) {
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(aId));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(aId % 7));
+    // Every eleventh without a code: no key in the index that leaves nulls out.
+    if (aId % 11 != 0) f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(100000 - aId));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 3, TVariant("r" + std::to_string(aId)));
+  };
+  const std::int32_t rows = 3000;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t id = 1; id <= rows; ++id) {
+    make(id);
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u) << LastMessage();
+  std::map<std::int32_t, std::int64_t> refs;
+  ASSERT_EQ(c->SwitchToIndex("", -1, false), 0u);
+  c->SetToBegin();
+  while (c->RecordGetNext(nxltNoLock, rec.data()) == 0)
+    refs[f->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger()] = c->sacGetRefNr();
+  ASSERT_EQ(refs.size(), static_cast<std::size_t>(rows));
+  std::set<std::int32_t> live;
+  for (std::int32_t id = 1; id <= rows; ++id) live.insert(id);
+  // The ids each index reads in its order, against the order the live ids give it.
+  auto expectIndices = [&](const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    // Where equal keys (or texts) leave the order to the engine, the ids are compared as a set.
+    struct Order {
+      const char* Index;
+      std::function<bool(std::int32_t, std::int32_t)> Less;
+      bool AsSet;
+      bool NullsOut;
+    };
+    const Order orders[] = {
+        {"ById", [](std::int32_t a, std::int32_t b) { return a < b; }, false, false},
+        {"ByGrp", [](std::int32_t a, std::int32_t b) { return a % 7 < b % 7; }, false, false},
+        {"ByCode", nullptr, true, false},
+        {"ByName", nullptr, true, false},
+        {"ByCodeSet", [](std::int32_t a, std::int32_t b) { return a > b; }, false, true},
+    };
+    for (const Order& o : orders) {
+      SCOPED_TRACE(o.Index);
+      ASSERT_EQ(c->SwitchToIndex(o.Index, 0, false), 0u);
+      std::vector<std::int32_t> got;
+      c->SetToBegin();
+      while (c->RecordGetNext(nxltNoLock, rec.data()) == 0)
+        got.push_back(f->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger());
+      std::vector<std::int32_t> want;
+      for (std::int32_t id : live)
+        if (!o.NullsOut || id % 11 != 0) want.push_back(id);
+      if (o.AsSet) {
+        std::sort(got.begin(), got.end());
+      } else {
+        // Within a group the order of the records is the engine's: each group compared as a set.
+        std::stable_sort(want.begin(), want.end(), o.Less);
+        ASSERT_TRUE(std::is_sorted(got.begin(), got.end(), o.Less));
+        std::vector<std::int32_t> a = got, b = want;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b);
+        continue;
+      }
+      ASSERT_EQ(got, want);
+    }
+    std::uint32_t count = 0;
+    ASSERT_EQ(c->SwitchToIndex("ById", 0, false), 0u);
+    EXPECT_EQ(c->GetRecordCount(count, false), 0u);
+    EXPECT_EQ(count, live.size());
+  };
+  auto runOf = [&](const std::vector<std::int32_t>& aIds) {
+    std::vector<std::int64_t> run;
+    for (std::int32_t id : aIds) run.push_back(refs[id]);
+    return run;
+  };
+  // Another session holds record 2901.
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Long", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("ById", 0, false), 0u);
+  make(2901);
+  ASSERT_EQ(c2->SetToKey(skaEqualFirst, 1, 0, false, rec.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, rec.data()), 0u);
+
+  ASSERT_EQ(c->SwitchToIndex("ByCode", 0, false), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  c->sacChangeRun(true);
+  std::vector<std::int32_t> stretch;
+  for (std::int32_t id = 1; id <= 1200; ++id) stretch.push_back(id);
+  std::int32_t counted = 0;
+  auto run = runOf(stretch);
+  ASSERT_EQ(c->sacRecordDeleteRun(run.data(), run.size(), counted), 0u) << LastMessage();
+  EXPECT_EQ(counted, 1200);
+  for (std::int32_t id : stretch) live.erase(id);
+  expectIndices("a stretch in order");
+  std::vector<std::int32_t> everyOther;
+  for (std::int32_t id = 2800; id > 1200; id -= 2) everyOther.push_back(id);
+  run = runOf(everyOther);
+  counted = 0;
+  ASSERT_EQ(c->sacRecordDeleteRun(run.data(), run.size(), counted), 0u) << LastMessage();
+  EXPECT_EQ(counted, static_cast<std::int32_t>(everyOther.size()));
+  for (std::int32_t id : everyOther) live.erase(id);
+  expectIndices("every other against the order");
+  // 2801 to 2900 go, the held 2901 stops the run: it and the rest stay.
+  std::vector<std::int32_t> toHeld;
+  for (std::int32_t id = 2801; id <= 2950; ++id) toHeld.push_back(id);
+  run = runOf(toHeld);
+  counted = 0;
+  nxSetThreadTimeout(300, true);
+  EXPECT_EQ(c->sacRecordDeleteRun(run.data(), run.size(), counted), DBIERR_LOCKED);
+  nxSetThreadTimeout(0, true);
+  EXPECT_EQ(counted, 100);
+  for (std::int32_t id = 2801; id <= 2900; ++id) live.erase(id);
+  expectIndices("stopped by a held record");
+  c->sacChangeRun(false);
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u) << LastMessage();
+  expectIndices("committed");
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  for (std::int32_t id = 1; id <= 600; id += 3) {
+    make(id);
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    live.insert(id);
+  }
+  expectIndices("new rows after");
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+  TnxAbstractServerObject::Free(c);
+}
+
 // A range's first row comes from the search for its start, its last (read backwards) from the
 // search for its end: every start and end over a table of many leaves (on each row, between rows,
 // on deleted rows, before the first and past the last), as an equality of one buffer and as an

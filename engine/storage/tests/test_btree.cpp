@@ -691,6 +691,88 @@ TEST_F(BTree, DeletionsInARunFollowSplitsAndMergesOfTheTree) {
   }
 }
 
+// Keys removed as batches (the keys of records deleted together): in a run of changes those on the
+// kept leaf are marked pending there, the others go through the single removal. Whatever the
+// batches (in key order either way, every other key, at random, in and out of a run, one key or a
+// few hundred, on a unique index, one with equal keys and one on the record number), the tree is
+// sound, its key count right, and it holds exactly the entries not removed yet; a key that is not
+// there stops its batch, the ones before it gone.
+TEST_F(BTree, RemovedKeyBatchesLeaveTheTreeAsSingleRemovalsWould) {
+  enum TOrder { oUp, oDown, oEveryOther, oRandom };
+  std::mt19937 rng(23);
+  for (std::int32_t index : {test::kiById, test::kiByName, test::kiSeq}) {
+    for (TOrder order : {oUp, oDown, oEveryOther, oRandom}) {
+      for (const bool inRun : {true, false}) {
+        SCOPED_TRACE(Format("index %d, order %d, run %d", index, static_cast<int>(order), inRun ? 1 : 0));
+        TnxStaticKeyBstarTreeIndexEngine& tree = Tree(index);
+        tree.DeleteAllKeys(T.get());
+        TnxBaseKeyEngine* k = tree.KeyEngine();
+        const std::size_t len = std::max<std::size_t>(k->KeyLength(), 8);
+        std::int64_t nextRef = 1;
+        std::vector<test::TBTreeEntry> model;
+        for (std::int32_t i = 0; i < 1500; ++i) {
+          TRow row{2 * i, {}, {}, "n" + std::to_string(i % 300)};
+          std::vector<std::uint8_t> r = Table->Record(row);
+          test::TBTreeEntry e{std::vector<std::uint8_t>(k->KeyLength()), nextRef++};
+          ASSERT_EQ(k->BuildKey(r.data(), e.Key.data(), true, e.RefNr), 0u);
+          ASSERT_TRUE(tree.InsertKey(T.get(), e.Key.data(), nullptr, e.RefNr));
+          model.push_back(e);
+        }
+        test::TBTreeCheckResult full = Check(index);
+        ASSERT_TRUE(full.Ok()) << full.Text();
+        ASSERT_GE(full.Levels, 2u);
+        std::vector<test::TBTreeEntry> todo = full.Entries;
+        if (order == oDown) std::reverse(todo.begin(), todo.end());
+        if (order == oRandom) std::shuffle(todo.begin(), todo.end(), rng);
+        if (order == oEveryOther) {
+          std::vector<test::TBTreeEntry> odd;
+          for (std::size_t i = 0; i < todo.size(); ++i)
+            if (i % 2 == 0) odd.push_back(todo[i]);
+          todo = odd;
+        }
+        auto sorted = [](std::vector<test::TBTreeEntry> v) {
+          std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.Key, a.RefNr) < std::tie(b.Key, b.RefNr);
+          });
+          return v;
+        };
+        std::optional<TnxSharedIndexHeaders> run;
+        if (inRun) run.emplace(Table->Indices.get(), T.get());
+        const std::size_t sizes[] = {1, 7, 256, 40};
+        std::size_t at = 0, batch = 0;
+        while (at < todo.size()) {
+          const std::size_t n = std::min(sizes[batch++ % 4], todo.size() - at);
+          std::vector<std::uint8_t> keys((n + 1) * len);
+          std::vector<std::int64_t> refs;
+          for (std::size_t i = 0; i < n; ++i) {
+            std::memcpy(keys.data() + i * len, todo[at + i].Key.data(), todo[at + i].Key.size());
+            refs.push_back(todo[at + i].RefNr);
+          }
+          // Every third batch ends with a key removed already: the batch stops there.
+          const bool stale = batch % 3 == 0 && at > 0;
+          if (stale) {
+            std::memcpy(keys.data() + n * len, todo[at - 1].Key.data(), todo[at - 1].Key.size());
+            refs.push_back(todo[at - 1].RefNr);
+          }
+          ASSERT_EQ(tree.RemoveKeys(T.get(), keys.data(), len, refs.data(), refs.size()), n) << "at " << at;
+          for (std::size_t i = 0; i < n; ++i) model.erase(std::find(model.begin(), model.end(), todo[at + i]));
+          at += n;
+          if (batch % 5 == 0 || at == todo.size()) {
+            test::TBTreeCheckResult r = Check(index);
+            ASSERT_TRUE(r.Ok()) << "after " << at << " removals:\n" << r.Text();
+            ASSERT_EQ(sorted(r.Entries), sorted(model)) << "after " << at << " removals";
+          }
+        }
+        run.reset();
+        test::TBTreeCheckResult r = Check(index);
+        ASSERT_TRUE(r.Ok()) << r.Text();
+        ASSERT_EQ(sorted(r.Entries), sorted(model));
+        EXPECT_EQ(Root(index) == nxNoBlock, model.empty());
+      }
+    }
+  }
+}
+
 // A run removes an entry in place in the leaf it keeps where the leaf keeps at least half of its
 // entries and its last one, and looks for the next key a few entries on from the last removal.
 // At the edges of both (a leaf's last entries, a leaf emptied into its neighbour, gaps wider than
