@@ -663,6 +663,7 @@ bool TnxSimpleExpressionFilterEngine::MatchesBuffer(const std::uint8_t* aBuffer)
   if (!FetchActive() || sfeExpression.empty()) return true;
   TnxFieldsDescriptor* layout = bfFieldsSource ? bfFieldsSource->FilterRecordLayout() : nullptr;
   if (layout != FLayout) PlaceFields(layout);
+  if (FPlanned && aBuffer) return RunPlan(aBuffer);
   return EvalCondition(0, aBuffer);
 }
 
@@ -674,6 +675,125 @@ void TnxSimpleExpressionFilterEngine::PlaceFields(TnxFieldsDescriptor* aLayout) 
   // A field the layout does not have stays unplaced: the source is asked for it and refuses it.
   for (std::size_t i = 0; i < FFieldNumbers.size(); ++i)
     FPlaced[i] = aLayout->FilterFieldPlace(static_cast<std::int32_t>(FFieldNumbers[i]) - 1, FPlaces[i]);
+  FPlan.clear();
+  FPlanned = !sfeExpression.empty() && PlanSteps(0, FPlan);
+  if (!FPlanned) FPlan.clear();
+}
+
+bool TnxSimpleExpressionFilterEngine::PlanSteps(std::uint16_t aNode, std::vector<TPlanStep>& aSteps) {
+  const std::uint8_t* n = NodeAt(aNode);
+  const std::uint32_t cls = GetSimpleExpressionFilter<std::uint32_t>(n);
+  const auto op = static_cast<TnxCANOperator>(GetSimpleExpressionFilter<std::uint32_t>(n + 4));
+  auto operand = [&](int i) { return GetSimpleExpressionFilter<std::uint16_t>(n + 8 + 2 * i); };
+  // The place of a field node, when the layout has it (else the source decides, and is asked).
+  auto placed = [&](std::uint16_t aField, TPlanStep& aStep) {
+    if (GetSimpleExpressionFilter<std::uint32_t>(NodeAt(aField)) != nxcnField) return false;
+    const std::size_t at = FFieldNameOf[aField] - 1u;
+    if (!FPlaced[at] || FPlaces[at].ShortString) return false;
+    const TnxFilterFieldPlace& p = FPlaces[at];
+    aStep.Type = p.Type;
+    aStep.Size = p.Size;
+    aStep.Offset = p.Offset;
+    aStep.NullByte = p.NullByte;
+    aStep.NullMask = p.NullMask;
+    return true;
+  };
+  TPlanStep step;
+  if (cls == nxcnBinary && op == nxcoAnd) return PlanSteps(operand(0), aSteps) && PlanSteps(operand(1), aSteps);
+  if (cls == nxcnUnary && (op == nxcoIsBlank || op == nxcoNotBlank)) {
+    if (!placed(operand(0), step)) return false;
+    step.Test = op == nxcoIsBlank ? TPlanStep::tIsNull : TPlanStep::tNotNull;
+    aSteps.push_back(step);
+    return true;
+  }
+  std::uint16_t left = 0, right = 0;
+  if (cls == nxcnCompare) {
+    left = operand(2);
+    right = operand(3);
+  } else if (cls == nxcnBinary && op != nxcoOr) {
+    left = operand(0);
+    right = operand(1);
+  } else {
+    return false;
+  }
+  switch (op) {
+    case nxcoEq: case nxcoLike: case nxcoNe: case nxcoGt: case nxcoLt: case nxcoGe: case nxcoLe: break;
+    default: return false;
+  }
+  const std::uint8_t* c = NodeAt(right);
+  if (GetSimpleExpressionFilter<std::uint32_t>(c) != nxcnConst || !placed(left, step)) return false;
+  TValue field, constant;
+  field.Type = step.Type;
+  field.Size = step.Size;
+  field.HasValue = true;
+  constant.Type = GetSimpleExpressionFilter<std::uint16_t>(c + 8);
+  constant.Size = GetSimpleExpressionFilter<std::uint16_t>(c + 10);
+  constant.Data = sfeExpression.data() + FLiteralStart + GetSimpleExpressionFilter<std::uint16_t>(c + 12);
+  constant.IsConst = constant.HasValue = true;
+  step.Op = op;
+  // Only what the general comparison decides without text, collation or a failure; anything else
+  // keeps the tree.
+  switch (KindOf(field)) {
+    case kInt:
+      if (FIntConstOf[right] == 0) return false;
+      step.Test = TPlanStep::tInt;
+      step.IntConst = FIntConstOf[right];
+      break;
+    case kFloat:
+      if ((step.Type != nxtSingle && step.Type != nxtDouble) || !ToFloat(constant, step.Const)) return false;
+      step.Test = TPlanStep::tFloat;
+      break;
+    case kDate:
+      if (!ToMSecs(constant, step.Const)) return false;
+      step.Test = TPlanStep::tMSecs;
+      break;
+    default: return false;
+  }
+  aSteps.push_back(step);
+  return true;
+}
+
+bool TnxSimpleExpressionFilterEngine::RunPlan(const std::uint8_t* aBuffer) const {
+  for (const TPlanStep& s : FPlan) {
+    const bool isNull = (aBuffer[s.NullByte] & s.NullMask) != 0;
+    if (s.Test == TPlanStep::tIsNull || s.Test == TPlanStep::tNotNull) {
+      if (isNull != (s.Test == TPlanStep::tIsNull)) return false;
+      continue;
+    }
+    // As the general comparison: a null orders before the constant.
+    int c = -1;
+    if (!isNull) {
+      TValue v;
+      v.Type = s.Type;
+      v.Size = s.Size;
+      v.Data = aBuffer + s.Offset;
+      v.HasValue = true;
+      if (s.Test == TPlanStep::tInt) {
+        std::int64_t x = 0;
+        ToInt(v, x);
+        c = Cmp3SimpleExpressionFilter(x, FIntConsts[s.IntConst - 1u]);
+      } else {
+        double x = 0;
+        if (s.Test == TPlanStep::tFloat)
+          ToFloat(v, x);
+        else
+          ToMSecs(v, x);
+        c = CompareTolerant(x, s.Const, s.Test == TPlanStep::tFloat ? 1e-16 : 1e-12);
+      }
+    }
+    bool holds = false;
+    switch (s.Op) {
+      case nxcoEq: case nxcoLike: holds = c == 0; break;
+      case nxcoNe: holds = c != 0; break;
+      case nxcoGt: holds = c == 1; break;
+      case nxcoLt: holds = c == -1; break;
+      case nxcoGe: holds = c >= 0; break;
+      case nxcoLe: holds = c <= 0; break;
+      default: break;
+    }
+    if (!holds) return false;
+  }
+  return true;
 }
 
 void TnxSimpleExpressionFilterEngine::WriteDebugInfo(InxExceptionDataContainer& aContainer) {

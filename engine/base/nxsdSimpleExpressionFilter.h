@@ -132,6 +132,29 @@ private:
   // Finds the field nodes' places in aLayout (nil: the fields source is asked at every record).
   void PlaceFields(TnxFieldsDescriptor* aLayout);
 
+  // A condition that is only an AND of null tests and comparisons of a placed field with a
+  // constant (a map read's rectangle with its expiry: ten nodes a record) is decided by one walk
+  // of flat steps instead of the tree, which took nearly 2 000 instructions a record in node
+  // decoding and value dispatch. Each step decides as the tree's node would; the steps cannot
+  // fail, so the order of the AND's operands does not matter.
+  struct TPlanStep {
+    enum TTest : std::uint8_t { tIsNull, tNotNull, tInt, tFloat, tMSecs };
+    TTest Test = tIsNull;
+    TnxCANOperator Op = nxcoEq;
+    std::uint16_t Type = 0;      // the field's type
+    std::uint16_t Size = 0;      // the field's size
+    std::uint16_t IntConst = 0;  // an integer constant's place in FIntConsts plus one
+    std::int32_t Offset = 0;
+    std::int32_t NullByte = 0;
+    std::uint8_t NullMask = 0;
+    double Const = 0;  // a fraction's or a time's constant, decoded once
+  };
+  bool PlanSteps(std::uint16_t aNode, std::vector<TPlanStep>& aSteps);
+  bool RunPlan(const std::uint8_t* aBuffer) const;
+  // The steps for FLayout; FPlanned false while the tree must be walked.
+  std::vector<TPlanStep> FPlan;
+  bool FPlanned = false;
+
   TnxCANExpr sfeExpression;
   std::string sfeFilterText;
   bool sfeHasCodePage = false;

@@ -507,3 +507,129 @@ TEST(DictSimpleExpressionFilter, RebindTakesNewIntegersOnly) {
   EXPECT_TRUE(engine->MatchesBuffer(record(15).data()));
   EXPECT_FALSE(engine->MatchesBuffer(record(3).data()));
 }
+
+// An AND of null tests and comparisons of fields with constants, read straight from the places of
+// a named layout, decides every record as the general walk that asks the source for each field:
+// integers of several widths, fractions within the tolerance, times, nulls on either side of every
+// operator, and conditions that the flat form cannot take (an OR, a text, a constant of another
+// kind, which the walk refuses) left to the walk.
+TEST(DictSimpleExpressionFilter, ConjunctionsDecideAsTheWalk) {
+  TnxDataDictionary dict;
+  TnxFieldsDescriptor& f = *dict.FieldsDescriptor();
+  f.AddField("B", "", nxtByte, 0, 0, false);
+  f.AddField("S", "", nxtInt16, 0, 0, false);
+  f.AddField("W", "", nxtWord32, 0, 0, false);
+  f.AddField("Big", "", nxtInt64, 0, 0, false);
+  f.AddField("D", "", nxtDouble, 0, 0, false);
+  f.AddField("When", "", nxtDateTime, 0, 0, false);
+  f.AddField("Name", "", nxtNullString, 10, 0, false);
+  // A time in days, as records hold it; 10 ms after it is within the tolerance of a comparison of
+  // times, as 5e-17 is of a comparison of fractions with 0.
+  const double day = 45000.0;
+  auto record = [&](const std::vector<TVariant>& aValues) {
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(f.RecordLength()));
+    f.InitRecord(r.data());
+    for (std::size_t i = 0; i < aValues.size(); ++i)
+      f.fsdSetFieldByIndexAsVariant(r.data(), static_cast<std::int32_t>(i), aValues[i]);
+    return r;
+  };
+  std::vector<std::vector<std::uint8_t>> records = {record({})};
+  for (std::int64_t n : {-3, 0, 7, 8, 9, 250})
+    for (double d : {-1.5, 5e-17, 2.0, 2.5})
+      for (double t : {day - 1, day, day + 10.0 / 86400000, day + 0.5})
+        records.push_back(record({TVariant(static_cast<std::int32_t>(n & 0xFF)), TVariant(static_cast<std::int32_t>(n)),
+                                  TVariant(static_cast<std::int64_t>(n < 0 ? 0 : n)), TVariant(n), TVariant(d),
+                                  TVariant::FromDate(TDateTime(t)), TVariant("ab")}));
+  // Some fields null in otherwise full records.
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::vector<TVariant> v = {TVariant(8), TVariant(8), TVariant(static_cast<std::int64_t>(8)), TVariant(static_cast<std::int64_t>(8)),
+                               TVariant(2.0), TVariant::FromDate(TDateTime(day)), TVariant("ab")};
+    v[i] = TVariant();
+    records.push_back(record(v));
+  }
+  const double whenMs = (day + 693594.0) * 86400000.0;
+  using TMake = std::function<TnxCANExpr()>;
+  auto cmp = [](TnxCANExprBuilder& b, TnxCANOperator aOp, std::uint16_t aField, const char* aName, std::uint16_t aConst) {
+    return b.Compare(aOp, false, 0, b.Field(aField, aName), aConst);
+  };
+  std::vector<std::pair<std::string, TMake>> exprs;
+  const std::vector<std::pair<TnxCANOperator, const char*>> ops = {
+      {nxcoEq, "="}, {nxcoNe, "<>"}, {nxcoGt, ">"}, {nxcoLt, "<"}, {nxcoGe, ">="}, {nxcoLe, "<="}, {nxcoLike, "like"}};
+  for (const auto& [op, text] : ops) {
+    exprs.push_back({std::string("B ") + text + " 8", [&, op = op] {
+                       TnxCANExprBuilder b;
+                       return b.Build(cmp(b, op, 1, "B", b.ConstInt32(8)));
+                     }});
+    exprs.push_back({std::string("D ") + text + " 2", [&, op = op] {
+                       TnxCANExprBuilder b;
+                       return b.Build(cmp(b, op, 5, "D", b.ConstDouble(2.0)));
+                     }});
+    exprs.push_back({std::string("D ") + text + " 0", [&, op = op] {
+                       TnxCANExprBuilder b;
+                       return b.Build(cmp(b, op, 5, "D", b.ConstDouble(0.0)));
+                     }});
+    exprs.push_back({std::string("When ") + text + " day", [&, op = op] {
+                       TnxCANExprBuilder b;
+                       return b.Build(cmp(b, op, 6, "When", b.Const(nxccDateTime, &whenMs, 8)));
+                     }});
+    exprs.push_back({std::string("Big ") + text + " 8 as binary", [&, op = op] {
+                       TnxCANExprBuilder b;
+                       const std::int64_t v = 8;
+                       const std::uint16_t c = b.Const(nxccInt64, &v, 8);
+                       return b.Build(b.Binary(op, b.Field(4, "Big"), c));
+                     }});
+  }
+  // The rectangle of a map read with its expiry, each comparison guarded by its field's null test.
+  exprs.push_back({"rectangle and expiry", [&] {
+                     TnxCANExprBuilder b;
+                     auto guarded = [&](TnxCANOperator aOp, std::uint16_t aField, const char* aName, std::uint16_t aConst) {
+                       const std::uint16_t nn = b.Unary(nxcoNotBlank, b.Field(aField, aName));
+                       return b.Binary(nxcoAnd, nn, cmp(b, aOp, aField, aName, aConst));
+                     };
+                     const std::int64_t lo = 0, hi = 9;
+                     std::uint16_t e = guarded(nxcoGe, 2, "S", b.Const(nxccInt64, &lo, 8));
+                     e = b.Binary(nxcoAnd, e, guarded(nxcoLe, 3, "W", b.Const(nxccInt64, &hi, 8)));
+                     e = b.Binary(nxcoAnd, e, guarded(nxcoGt, 4, "Big", b.ConstInt32(-1)));
+                     e = b.Binary(nxcoAnd, e, guarded(nxcoGt, 6, "When", b.Const(nxccDateTime, &whenMs, 8)));
+                     return b.Build(e);
+                   }});
+  exprs.push_back({"S is null and D < 2.5", [&] {
+                     TnxCANExprBuilder b;
+                     return b.Build(b.Binary(nxcoAnd, b.Unary(nxcoIsBlank, b.Field(2, "S")), cmp(b, nxcoLt, 5, "D", b.ConstDouble(2.5))));
+                   }});
+  exprs.push_back({"B = 8 or D > 2", [&] {
+                     TnxCANExprBuilder b;
+                     return b.Build(b.Binary(nxcoOr, cmp(b, nxcoEq, 1, "B", b.ConstInt32(8)), cmp(b, nxcoGt, 5, "D", b.ConstDouble(2.0))));
+                   }});
+  exprs.push_back({"W >= 7 and Name = 'ab'", [&] {
+                     TnxCANExprBuilder b;
+                     return b.Build(b.Binary(nxcoAnd, cmp(b, nxcoGe, 3, "W", b.ConstInt32(7)), cmp(b, nxcoEq, 7, "Name", b.ConstAnsi("ab"))));
+                   }});
+  TForwardingSource placed, asked;
+  placed.Layout = asked.Layout = &f;
+  asked.Named = false;
+  for (const auto& [name, make] : exprs) {
+    TnxSimpleExpressionFilterDescriptor d(make(), -1);
+    auto fast = TnxBaseFilterEngine::CreateFor(&d, &placed);
+    auto slow = TnxBaseFilterEngine::CreateFor(&d, &asked);
+    fast->ActivateFilter(0);
+    slow->ActivateFilter(0);
+    int passed = 0;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      const bool want = slow->MatchesBuffer(records[r].data());
+      passed += want;
+      EXPECT_EQ(fast->MatchesBuffer(records[r].data()), want) << name << ", record " << r;
+    }
+    // Every condition keeps some records and drops others, so each says something.
+    EXPECT_GT(passed, 0) << name;
+    EXPECT_LT(passed, static_cast<int>(records.size())) << name;
+  }
+  // A fraction's field against a whole-number constant cannot be compared: both forms refuse it.
+  TnxCANExprBuilder b;
+  TnxSimpleExpressionFilterDescriptor mixed(b.Build(cmp(b, nxcoGt, 5, "D", b.ConstInt32(2))), -1);
+  auto fast = TnxBaseFilterEngine::CreateFor(&mixed, &placed);
+  fast->ActivateFilter(0);
+  std::string msg;
+  EXPECT_EQ(ErrorOf([&] { fast->MatchesBuffer(records[1].data()); }, &msg), 12289u);
+  EXPECT_EQ(msg, "The filter cannot compare a field of type 12 with a constant of type 6");
+}
