@@ -454,7 +454,7 @@ TLapField LapFieldOf(const std::string& Name) {
   const auto upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
   const char first = upper(Name[0]);
   for (const auto& [name, field] : Fields)
-    if (name.size() == Name.size() && name[0] == first && SameText(Name, name)) return field;
+    if (name.size() == Name.size() && name[0] == first && (Name == name || SameText(Name, name))) return field;
   return TLapField::None;
 }
 
