@@ -540,7 +540,11 @@ std::string JivValueAsString(const TjivValue& v, TjivFieldType t) {
             const std::int64_t i = v.AsInt64();
             if (std::llabs(i) >= (1LL << 53)) return IntToStr(i);
           }
-          return FormatNumber(v.AsDouble(), 3, false);
+          const double d = v.AsDouble();
+          // Zero (every field left unfilled) is "0" in any form; the float formatting it would
+          // take otherwise cost more than the rest of the value.
+          if (d == 0) return "0";
+          return FormatNumber(d, 3, false);
         }
         return VarToStr(v);
       case jivDate: case jivTime: case jivDateTime: {

@@ -388,7 +388,9 @@ bool TjivVizerTable::TableChangeCount(std::uint64_t& Count) {
 }
 
 void TjivVizerTable::SetActiveIndex(const std::string& Name) {
-  if (AnsiSameText(Name, FActiveIndex)) return;
+  // The same name as given before is the usual case of a file's look-up by its key: it needs no
+  // comparison by the locale's rules.
+  if (Name == FActiveIndex || AnsiSameText(Name, FActiveIndex)) return;
   NeedCursor();
   if (FCursor->SwitchToIndex(Name, 0, false) != 0)
     throw Exception(Format("TjivVizerTable.SetActiveIndex: No such index (%s)", Name));

@@ -1,6 +1,7 @@
 #include "dbaccess/R_JivCsv.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/R_Conv.h"
 #include "dbaccess/T_JivBrowser.h"
@@ -153,9 +154,16 @@ std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, in
   // The value is asked once: the calculated-field handler behind GetValue may be costly.
   const TjivValue v = Source->GetValue(Rec, FieldIndex);
   const TVarType vt = v.VarType();
-  std::string text = !v.IsStream() && (vt == varDouble || vt == varSingle || vt == varCurrency)
-                         ? FloatToStr(v.AsDouble(), CzechFormatSettings())
-                         : JivValueAsString(v, Field.DataType);
+  std::string text;
+  if (!v.IsStream() && (vt == varDouble || vt == varSingle || vt == varCurrency)) {
+    const double d = v.AsDouble();
+    // Whole numbers (zero above all: every field left unfilled) read the same in the general
+    // float form as their digits, and the float formatting cost more than the rest of the value.
+    text = std::fabs(d) < 1e12 && std::trunc(d) == d ? IntToStr(static_cast<std::int64_t>(d))
+                                                     : FloatToStr(d, CzechFormatSettings());
+  } else {
+    text = JivValueAsString(v, Field.DataType);
+  }
   return CsvText(std::move(text), IsTextField(Field.DataType));
 }
 

@@ -10,6 +10,8 @@
 #include "dbaccess/tests/MemBackEnd.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "rtl/CodePage.h"
+#include "rtl/Locale.h"
+#include "rtl/SysUtils.h"
 #include "ui/I_CodeBookMgr.h"
 #include "ui/I_MapInterface.h"
 #include "ui/R_Msg.h"
@@ -211,4 +213,31 @@ TEST_F(CsvTest, BrowserColumnsAndExpandedCodeBooks) {
             "1;Dub;Ano;Ne;Ano;Ne;Ano\r\n"
             "2;Lípa;Ne;Ano;Ne;Ano;Ne\r\n");
   browser.Deactivate();
+}
+
+TEST_F(CsvTest, NumbersReadAsTheirFloatAndGroupedForms) {
+  // Whole numbers and zero take a shorter way than the float formatting: each must still read as
+  // the float form of the value, and an integer field grouped by thousands.
+  const double prices[] = {0.0, -0.0, 3, -17, 40, 999999999999.0, -999999999999.0, 1e12, 123456789012345.0,
+                           1e15, 1e17, 2.5, -0.25, 1e-300, 0.1, 4503599627370496.5};
+  const std::int64_t kinds[] = {0, 7, -7, 1234, -1234567, 999999999999LL, 1000000000000LL, (1LL << 53) + 1, 0};
+  constexpr std::size_t n = std::max(std::size(prices), std::size(kinds));
+  for (std::size_t i = 0; i < n; ++i)
+    Add("r", prices[i % std::size(prices)], kinds[i % std::size(kinds)], "", "");
+  ExportDataSourceToCsv(Folder + "/n.csv", Ref<IjivDataSource>(T));
+  const std::vector<std::string> lines = SplitString(Csv("n.csv"), "\r\n");
+  ASSERT_GE(lines.size(), n + 1);
+  const char* const grouped[] = {"0", "7", "-7", "1 234", "-1 234 567", "999 999 999 999", "1 000 000 000 000",
+                                 "9007199254740993", "0"};
+  for (std::size_t i = 0; i < n; ++i) {
+    const double price = prices[i % std::size(prices)];
+    EXPECT_EQ(lines[i + 1], "r;" + FloatToStr(price, CzechFormatSettings()) + ";" + grouped[i % std::size(kinds)] +
+                                ";;")
+        << i;
+  }
+  // The forms themselves for a few of them, whatever the float formatting does.
+  EXPECT_EQ(lines[1], "r;0;0;;");
+  EXPECT_EQ(lines[2], "r;0;7;;");
+  EXPECT_EQ(lines[3], "r;3;-7;;");
+  EXPECT_EQ(lines[6], "r;999999999999;999 999 999 999;;");
 }

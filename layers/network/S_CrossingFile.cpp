@@ -129,16 +129,27 @@ Ref<ICrossingFile> TCrossingFile::Open(const std::string& Session, const std::st
                                      CrossingFields, CrossingIndices, Error);
 }
 
-bool TCrossingFile::ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) {
+namespace {
+bool ReadCrossingOf(const Ref<IjivTable>& Table, std::int32_t CrossNumber, bool WithComment, TCrossingRec& Rec) {
   Rec = TCrossingRec{};
-  TWork w(*this);
-  if (!Table()) return false;
+  if (!Table) return false;
   TCrossingHold key;
   key.B.CrossingNumber = CrossNumber;
-  Table()->SetActiveIndex("CrossingNumber");
-  if (!Table()->RecordFind(&key.B, true, 1)) return false;
+  Table->SetActiveIndex("CrossingNumber");
+  if (!Table->RecordFind(&key.B, WithComment, 1)) return false;
   Rec = key.Rec();
   return true;
+}
+}  // namespace
+
+bool TCrossingFile::ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) {
+  TWork w(*this);
+  return ReadCrossingOf(Table(), CrossNumber, true, Rec);
+}
+
+bool TCrossingFile::ReadCrossingHead(std::int32_t CrossNumber, TCrossingRec& Rec) {
+  TWork w(*this);
+  return ReadCrossingOf(Table(), CrossNumber, false, Rec);
 }
 
 bool TCrossingFile::CrossingExist(std::int32_t aCrossNumber) {

@@ -33,6 +33,9 @@ extern const TjivIndices CrossingIndices;
 class ICrossingFile : public virtual IjivFile {
 public:
   virtual bool ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) = 0;
+  // The record without its comment, a long text read apart from the record: for the name and
+  // the streets that meet there.
+  virtual bool ReadCrossingHead(std::int32_t CrossNumber, TCrossingRec& Rec) = 0;
   // Modifies the crossing of that object identifier or adds it; with SetHistory stamped.
   virtual bool WriteCrossing(const TCrossingRec& Rec, bool SetHistory) = 0;
   virtual bool AddCrossing(const TCrossingRec& Rec, bool SetHistory) = 0;
@@ -53,6 +56,7 @@ public:
                                  TJivError& Error);
 
   bool ReadCrossing(std::int32_t CrossNumber, TCrossingRec& Rec) override;
+  bool ReadCrossingHead(std::int32_t CrossNumber, TCrossingRec& Rec) override;
   bool WriteCrossing(const TCrossingRec& Rec, bool SetHistory) override;
   bool AddCrossing(const TCrossingRec& Rec, bool SetHistory) override;
   bool DeleteCrossing(std::int32_t CrossNumber) override;

@@ -47,14 +47,15 @@ void TLayerStnRegister::Deactivate() {
 std::string TLayerStnRegister::StreetName(std::int32_t StreetNumber, const std::string& Default) {
   const Ref<IStreetFile> streets = StreetFile(false);
   TStreetRec rec;
-  return streets && StreetNumber != 0 && streets->ReadStreet(StreetNumber, rec) && !rec.Name.empty() ? rec.Name
+  // Only the name is wanted: the comment, read apart from the record, would cost a read more.
+  return streets && StreetNumber != 0 && streets->ReadStreetHead(StreetNumber, rec) && !rec.Name.empty() ? rec.Name
                                                                                                     : Default;
 }
 
 std::string TLayerStnRegister::TailName(std::int32_t StreetNumber, std::int32_t CrossingNumber) {
   const Ref<ICrossingFile> crossings = CrossingFile(false);
   TCrossingRec rec;
-  if (!crossings || !crossings->ReadCrossing(CrossingNumber, rec)) return {};
+  if (!crossings || !crossings->ReadCrossingHead(CrossingNumber, rec)) return {};
   if (!rec.Name.empty()) return rec.Name;
   // Without a name the crossing is called after the other street that meets there.
   const std::int32_t other = rec.MainStreetNumber == StreetNumber ? rec.SecondStreetNumber : rec.MainStreetNumber;
@@ -72,7 +73,7 @@ std::string TLayerStnRegister::StreetLapName(const TStreetLap& Lap, bool WithStr
 std::string TLayerStnRegister::CrossingName(std::int32_t CrossNumber, TCrossingNameCompound Compound) {
   const Ref<ICrossingFile> crossings = CrossingFile(false);
   TCrossingRec rec;
-  if (!crossings || !crossings->ReadCrossing(CrossNumber, rec)) return {};
+  if (!crossings || !crossings->ReadCrossingHead(CrossNumber, rec)) return {};
   std::string streets = StreetName(rec.MainStreetNumber, "");
   if (const std::string second = StreetName(rec.SecondStreetNumber, ""); !second.empty())
     streets += (streets.empty() ? "" : " - ") + second;

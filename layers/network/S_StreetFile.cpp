@@ -111,16 +111,27 @@ Ref<IStreetFile> TStreetFile::Open(const std::string& Session, const std::string
                                    StreetFields, StreetIndices, Error);
 }
 
-bool TStreetFile::ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) {
+namespace {
+bool ReadStreetOf(const Ref<IjivTable>& Table, std::int32_t StreetNumber, bool WithComment, TStreetRec& Rec) {
   Rec = TStreetRec{};
-  TWork w(*this);
-  if (!Table()) return false;
+  if (!Table) return false;
   TStreetHold key;
   key.B.StreetNumber = StreetNumber;
-  Table()->SetActiveIndex("StreetNumber");
-  if (!Table()->RecordFind(&key.B, true, 1)) return false;
+  Table->SetActiveIndex("StreetNumber");
+  if (!Table->RecordFind(&key.B, WithComment, 1)) return false;
   Rec = key.Rec();
   return true;
+}
+}  // namespace
+
+bool TStreetFile::ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) {
+  TWork w(*this);
+  return ReadStreetOf(Table(), StreetNumber, true, Rec);
+}
+
+bool TStreetFile::ReadStreetHead(std::int32_t StreetNumber, TStreetRec& Rec) {
+  TWork w(*this);
+  return ReadStreetOf(Table(), StreetNumber, false, Rec);
 }
 
 std::int32_t TStreetFile::FindNumber(const std::string& Name) {

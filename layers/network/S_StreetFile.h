@@ -32,6 +32,8 @@ extern const TjivIndices StreetIndices;
 class IStreetFile : public virtual IjivFile {
 public:
   virtual bool ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) = 0;
+  // The record without its comment, a long text read apart from the record: for the name.
+  virtual bool ReadStreetHead(std::int32_t StreetNumber, TStreetRec& Rec) = 0;
   // The number of the street of that name, 0 when there is none.
   virtual std::int32_t FindNumber(const std::string& Name) = 0;
   virtual bool WriteStreet(const TStreetRec& Rec, bool SetHistory) = 0;
@@ -60,6 +62,7 @@ public:
                                TJivError& Error);
 
   bool ReadStreet(std::int32_t StreetNumber, TStreetRec& Rec) override;
+  bool ReadStreetHead(std::int32_t StreetNumber, TStreetRec& Rec) override;
   std::int32_t FindNumber(const std::string& Name) override;
   bool WriteStreet(const TStreetRec& Rec, bool SetHistory) override;
   bool AddStreet(const TStreetRec& Rec, bool SetHistory) override;

@@ -1,5 +1,7 @@
 #include "layers/network/S_StreetLapFile.h"
 
+#include <algorithm>
+
 #include "layers/network/R_StnTableOpen.h"
 
 #include <limits>
@@ -444,9 +446,15 @@ TLapField LapFieldOf(const std::string& Name) {
       {"UpdateUser", TLapField::UpdateUser},
       {"Documents", TLapField::Documents},
   };
-  // Names of different lengths never match, so most candidates cost one comparison of sizes.
+  // Names of different lengths or first letters never match, so most candidates cost a
+  // comparison or two: the handler is asked for every field of every record, the stored ones too.
+  static_assert(std::ranges::none_of(Fields, [](const auto& F) { return F.first[0] >= 'a' && F.first[0] <= 'z'; }),
+                "the first letters are compared in upper case");
+  if (Name.empty()) return TLapField::None;
+  const auto upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
+  const char first = upper(Name[0]);
   for (const auto& [name, field] : Fields)
-    if (name.size() == Name.size() && SameText(Name, name)) return field;
+    if (name.size() == Name.size() && name[0] == first && (Name == name || SameText(Name, name))) return field;
   return TLapField::None;
 }
 

@@ -3,6 +3,7 @@
 // and the restructuring of an older table by the columns' older names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "layers/network/S_CrossingFile.h"
@@ -292,6 +293,29 @@ TEST_F(StreetTables, LapColumnsShowTheRegistersTexts) {
       {"Crossing1", "1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shown(Laps, "Crossing1", c.Column), c.Text) << c.Column;
+  // A query's columns may come in another case: the handler knows its fields whatever their case.
+  const Ref<IjivDataSource> ds = Laps->FetchDataSource();
+  const auto handler = ds->GetStoredProc();
+  ASSERT_TRUE(handler);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(ds->GetRecordSize()), 0);
+  ds->SetActiveIndex("Crossing1");
+  ds->First();
+  ASSERT_TRUE(ds->RecordRead(buf.data(), true));
+  for (const auto& c : cases) {
+    std::string lower = c.Column, upper = c.Column;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    TjivValue exact, low, up;
+    handler(buf.data(), -1, exact, c.Column);
+    handler(buf.data(), -1, low, lower);
+    handler(buf.data(), -1, up, upper);
+    EXPECT_EQ(VarToStr(low), VarToStr(exact)) << lower;
+    EXPECT_EQ(VarToStr(up), VarToStr(exact)) << upper;
+  }
+  TjivValue name;
+  handler(buf.data(), -1, name, "streetlapname");
+  EXPECT_EQ(VarToStr(name), "Lesní (Polní - Luční)");
+  ds->RecordNull(buf.data());
 }
 
 // Stored bytes from another or older program may lie past a list's end: they show their number;
