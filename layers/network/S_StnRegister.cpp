@@ -1,5 +1,7 @@
 #include "layers/network/S_StnRegister.h"
 
+#include <cstdlib>
+
 #include "base/I_SysAdmin.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_NetworkLayers.h"
@@ -8,6 +10,7 @@
 #include "layers/network/Br_StreetLap.h"
 #include "layers/network/R_StnSelectSql.h"
 #include "dbaccess/tables/F_BrwMulti.h"
+#include "dbaccess/tables/S_JIVFile.h"
 #include "documents/S_DocumentLink.h"
 #include "documents/browsers/Br_DocumentLink.h"
 #include "documents/browsers/Br_DocumentSite.h"
@@ -189,19 +192,11 @@ bool TStnRegister::MultiSelectStreet(std::vector<std::int32_t>& StreetNumbers) {
   if (ok) {
     // Every ticked street, in the working table's reading order.
     std::vector<std::int32_t> chosen;
-    const int n = sel->GetRecordCount();
-    if (n > 0) {
-      std::vector<std::uint8_t> recs(std::size_t(n) * std::size_t(sel->GetRecordSize()), 0);
-      int read = 0;
-      sel->First();
-      sel->RecordsRead(recs.data(), n, read, false, rdForward);
-      for (int i = 0; i < read; ++i) {
-        void* rec = recs.data() + std::size_t(i) * std::size_t(sel->GetRecordSize());
-        chosen.push_back(std::int32_t(std::stol(sel->GetValueAsString(rec, "StreetNumber"))));
-        sel->RecordNull(rec);
-      }
-    }
-    StreetNumbers = chosen;
+    const TReadResult read = TJivFile::ReadRecords(pmNone, "", sel, "", false, rdForward, [&](void* Rec) {
+      chosen.push_back(std::int32_t(std::strtol(sel->GetValueAsString(Rec, "StreetNumber").c_str(), nullptr, 10)));
+    });
+    ok = read == lrOK;
+    if (ok) StreetNumbers = chosen;
   }
   temp->Close();
   streets->Close();

@@ -21,6 +21,7 @@
 #include "layers/network/road/R_RdnNear.h"
 #include "layers/network/road/R_RdnSelectSql.h"
 #include "dbaccess/tables/F_BrwMulti.h"
+#include "dbaccess/tables/S_JIVFile.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_ObjLine.h"
@@ -730,19 +731,11 @@ bool TLayerRdn::MultiSelectRoad(std::vector<std::string>& RoadNumbers) {
   if (ok) ok = TbrwMulti::MultiSelect(roads->FetchDataSource(), sel, RoadColumns, "RDN", "", "Silniční síť");
   if (ok) {
     std::vector<std::string> chosen;
-    const int n = sel->GetRecordCount();
-    if (n > 0) {
-      std::vector<std::uint8_t> recs(std::size_t(n) * std::size_t(sel->GetRecordSize()), 0);
-      int read = 0;
-      sel->First();
-      sel->RecordsRead(recs.data(), n, read, false, rdForward);
-      for (int i = 0; i < read; ++i) {
-        void* rec = recs.data() + std::size_t(i) * std::size_t(sel->GetRecordSize());
-        chosen.push_back(sel->GetValueAsString(rec, "RoadNumber"));
-        sel->RecordNull(rec);
-      }
-    }
-    RoadNumbers = chosen;
+    const TReadResult read = TJivFile::ReadRecords(pmNone, "", sel, "", false, rdForward, [&](void* Rec) {
+      chosen.push_back(sel->GetValueAsString(Rec, "RoadNumber"));
+    });
+    ok = read == lrOK;
+    if (ok) RoadNumbers = chosen;
   }
   temp->Close();
   roads->Close();
