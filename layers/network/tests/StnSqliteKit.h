@@ -2,7 +2,10 @@
 // The register's tables on SQLite, to set the engine's answers beside SQLite's: the stored fields
 // of a table with its unique indices, the types as SQLite compares them.
 
+#include <sqlite3.h>
+
 #include <string>
+#include <vector>
 
 #include "dbaccess/T_JIV.h"
 
@@ -39,6 +42,20 @@ inline std::string SqliteTable(const std::string& Name, const TjivFields& Fields
     sql += "CREATE UNIQUE INDEX \"" + Name + "_" + i.Name + "\" ON \"" + Name + "\" (" + cols + ");";
   }
   return sql;
+}
+
+// Runs the statements one after another on Db; false at the first that fails, with it and
+// SQLite's message in Error.
+inline bool SqliteRun(sqlite3* Db, const std::vector<std::string>& Sql, std::string& Error) {
+  for (const std::string& s : Sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(Db, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+      Error = s + ": " + (err ? err : "");
+      sqlite3_free(err);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace korvi::stntest

@@ -245,18 +245,7 @@ protected:
     EngineError = Database + ": " + Sql + ": " + Mgr->LastErrorStr();
     return false;
   }
-  bool Sqlite(sqlite3* Db, const std::vector<std::string>& Sql) {
-    for (const std::string& s : Sql) {
-      char* err = nullptr;
-      const int rc = sqlite3_exec(Db, s.c_str(), nullptr, nullptr, &err);
-      if (rc != SQLITE_OK) {
-        SqliteError = s + ": " + (err ? err : "");
-        sqlite3_free(err);
-        return false;
-      }
-    }
-    return true;
-  }
+  bool Sqlite(sqlite3* Db, const std::vector<std::string>& Sql) { return stntest::SqliteRun(Db, Sql, SqliteError); }
   // The tick tables of the graphic file's database hold other ticks: street 3, lap 13 - 14 and
   // crossing 0 (which would find the tree on no street).
   std::vector<std::string> DecoyTicks() const {

@@ -154,18 +154,7 @@ protected:
     }
     return true;
   }
-  bool OnSqlite(const std::vector<std::string>& Sql) {
-    for (const std::string& s : Sql) {
-      char* err = nullptr;
-      const int rc = sqlite3_exec(Db, s.c_str(), nullptr, nullptr, &err);
-      if (rc != SQLITE_OK) {
-        SqliteError = s + ": " + (err ? err : "");
-        sqlite3_free(err);
-        return false;
-      }
-    }
-    return true;
-  }
+  bool OnSqlite(const std::vector<std::string>& Sql) { return stntest::SqliteRun(Db, Sql, SqliteError); }
   void Clear() {
     const std::vector<std::string> sql = {StnDeleteSelectedSql(SelLap, ""), StnDeleteSelectedSql(SelCro, ""),
                                           StnDeleteSelectedSql(SelStr, "")};
