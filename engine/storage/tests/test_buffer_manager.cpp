@@ -694,6 +694,92 @@ TEST(BufferManager, AnotherSessionOfAnOpenFileMustKnowThePassword) {
 // copied: the committed bytes are then read from the file again by whoever asks for them (other
 // readers, a snapshot older than the commit, the image after a rollback), also through the
 // cipher. A block someone holds is copied, and the holder keeps the committed bytes.
+// A transaction that puts a block back as it found it (a BLOB written again with its bytes, a
+// column set to the value it holds) changed nothing but the block's LSN: its commit writes no
+// more blocks than one that leaves it alone, the cache keeps serving the committed bytes without
+// a read, and the file holds them after a reopen. Whether the image lent its memory to the copy
+// or a reader held it, coded or plain, and on every way a commit takes.
+TEST(BufferManager, ABlockPutBackAsItWasIsNotWritten) {
+  enum TRoute { rPlain, rGroup, rJournal, rJournalAhead };
+  for (bool coded : {false, true})
+    for (bool held : {false, true})
+      for (TRoute route : {rPlain, rGroup, rJournal, rJournalAhead}) {
+        SCOPED_TRACE(std::string(coded ? "encrypted" : "plain") + (held ? ", held" : ", lent") + ", route " +
+                     std::to_string(int(route)));
+        TTempFolder dir;
+        TTestDatabase db(dir.Path);
+        db.GroupCommits = route == rGroup;
+        TTestTable t(db, "back.nx1");
+        TTableOptions o;
+        if (coded) {
+          o.EncryptionEngine = "Qeld";
+          o.Passwords = {"tajne"};
+        }
+        MakeBlocks(db, t, 3, o);
+        auto byte16 = [&](TnxBlockNumber n) {
+          TnxBlockHold h;
+          h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+          return h.Block[16];
+        };
+        auto lsn = [&](TnxBlockNumber n) {
+          TnxBlockHold h;
+          h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+          return nxGetInt64(h.Block + nxbhLSN);
+        };
+        // Changes block 2 to aValue, and block 1 to aFirst and back when aPutBack; the blocks
+        // the commit wrote.
+        auto commit = [&](std::uint8_t aValue, bool aPutBack) {
+          for (TnxBlockNumber n = 1; n <= 3; ++n) byte16(n);  // every image has its bytes
+          auto tr = db.Begin(route != rPlain);
+          TnxBlockHold reader;
+          if (held) reader.Block = t.Main->GetBlock(nullptr, 1, 0, false, reader.Method);
+          {
+            TnxBlockHold w1, w2;
+            if (aPutBack) {
+              w1.Block = t.Main->GetBlock(tr.get(), 1, 0, true, w1.Method);
+              w1.Block[16] = 0x5A;
+              w1.Block[4000] ^= 0xFF;
+              w1.Block[4000] ^= 0xFF;
+            }
+            w2.Block = t.Main->GetBlock(tr.get(), 2, 0, true, w2.Method);
+            w2.Block[16] = aValue;
+            if (aPutBack) w1.Block[16] = 1;
+          }
+          reader.Release();
+          const std::uint64_t written = db.BufMgr.BlocksWritten();
+          if (route == rJournalAhead) db.BufMgr.JournalTransaction(tr.get());
+          tr->Commit();
+          return db.BufMgr.BlocksWritten() - written;
+        };
+        const std::uint64_t alone = commit(0xE1, false);
+        EXPECT_GE(alone, 1u);
+        const TnxLSN before = lsn(1);
+        EXPECT_EQ(commit(0xE2, true), alone);
+        const std::uint64_t reads = db.BufMgr.BlocksRead();
+        EXPECT_EQ(byte16(1), 1);
+        EXPECT_EQ(lsn(1), before);
+        EXPECT_EQ(byte16(2), 0xE2);
+        EXPECT_EQ(db.BufMgr.BlocksRead(), reads);  // the cache kept the committed bytes
+        // A block changed for real is still written.
+        {
+          auto tr = db.Begin(route != rPlain);
+          TnxBlockHold w;
+          w.Block = t.Main->GetBlock(tr.get(), 1, 0, true, w.Method);
+          w.Block[16] = 0xE3;
+          w.Release();
+          const std::uint64_t written = db.BufMgr.BlocksWritten();
+          if (route == rJournalAhead) db.BufMgr.JournalTransaction(tr.get());
+          tr->Commit();
+          EXPECT_EQ(db.BufMgr.BlocksWritten() - written, alone);
+        }
+        t.Close();
+        ASSERT_EQ(t.Open(o), 0u);
+        EXPECT_EQ(byte16(1), 0xE3);
+        EXPECT_EQ(byte16(2), 0xE2);
+        EXPECT_EQ(byte16(3), 3);
+      }
+}
+
 TEST(BufferManager, AChangedBlockNobodyHoldsLendsItsMemoryAndTheCommittedBytesStay) {
   for (bool coded : {false, true}) {
     SCOPED_TRACE(coded ? "encrypted" : "plain");
