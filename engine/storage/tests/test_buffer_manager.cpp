@@ -780,6 +780,60 @@ TEST(BufferManager, ABlockPutBackAsItWasIsNotWritten) {
       }
 }
 
+// Nested levels change a block and then put it back: the outermost commit finds it as it was,
+// while a snapshot older than the commit and the transaction's real change see what they must.
+TEST(BufferManager, ABlockPutBackByNestedLevelsStaysAsItWasForEveryReader) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "nest.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  o.Passwords = {"tajne"};
+  MakeBlocks(db, t, 2, o);
+  auto byte16 = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(aTrans, n, 0, false, h.Method);
+    return h.Block[16];
+  };
+  auto put = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n, std::uint8_t aValue) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(aTrans, n, 0, true, h.Method);
+    h.Block[16] = aValue;
+  };
+  auto snap = db.Begin(false, true);
+  EXPECT_EQ(byte16(snap.get(), 1), 1);
+  EXPECT_EQ(byte16(snap.get(), 2), 2);
+  auto tr = db.Begin(true);
+  tr->StartNested(false);
+  put(tr.get(), 1, 0x77);
+  tr->Commit();
+  tr->StartNested(false);
+  EXPECT_EQ(byte16(tr.get(), 1), 0x77);
+  put(tr.get(), 1, 1);
+  tr->Commit();
+  put(tr.get(), 2, 0x78);
+  const std::uint64_t written = db.BufMgr.BlocksWritten();
+  tr->Commit();
+  const std::uint64_t wrote = db.BufMgr.BlocksWritten() - written;
+  EXPECT_EQ(byte16(nullptr, 1), 1);
+  EXPECT_EQ(byte16(nullptr, 2), 0x78);
+  EXPECT_EQ(byte16(snap.get(), 1), 1);
+  EXPECT_EQ(byte16(snap.get(), 2), 2);
+  snap->Commit();
+  // The same change of block 2 alone writes as many blocks.
+  {
+    auto alone = db.Begin(true);
+    put(alone.get(), 2, 0x79);
+    const std::uint64_t before = db.BufMgr.BlocksWritten();
+    alone->Commit();
+    EXPECT_EQ(db.BufMgr.BlocksWritten() - before, wrote);
+  }
+  t.Close();
+  ASSERT_EQ(t.Open(o), 0u);
+  EXPECT_EQ(byte16(nullptr, 1), 1);
+  EXPECT_EQ(byte16(nullptr, 2), 0x79);
+}
+
 TEST(BufferManager, AChangedBlockNobodyHoldsLendsItsMemoryAndTheCommittedBytesStay) {
   for (bool coded : {false, true}) {
     SCOPED_TRACE(coded ? "encrypted" : "plain");
