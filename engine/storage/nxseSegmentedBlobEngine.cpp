@@ -607,9 +607,8 @@ TnxErrorCode TnxSegmentedBlobEngine::ReadWithLength(TnxBaseTransaction* aTrans, 
   std::vector<TEntry> entries;
   {
     // The root is read where the cache holds it: a short BLOB's bytes go out from there with the
-    // length beside them, and an index root gives its length and its entries at once. The copy
-    // of the root into a vector, once for the length and once for the bytes, was most of what a
-    // record's shape cost to read.
+    // length beside them, and an index root gives its length and its entries at once. Asked as
+    // the length and then the bytes, the root was fetched from the cache and copied out twice.
     TnxBlockHold h;
     std::uint16_t size = 0;
     const std::uint8_t* root = beHeapEngine->GetSegment(aTrans, aBlobNr, false, size, h.Block, h.Method);
