@@ -94,7 +94,7 @@ public:
   bool Opened() override { return FOpened; }
   void Play() override { FPlayer.play(); }
   void Pause() override { FPlayer.pause(); }
-  void Stop() override { FPlayer.stop(); }
+  void Stop() override { LetGo(); }
   TState State() override {
     switch (FPlayer.playbackState()) {
       case QMediaPlayer::PlayingState: return psPlaying;
