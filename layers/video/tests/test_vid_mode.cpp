@@ -889,8 +889,9 @@ TEST(VidQtPlayer, AFilmOpenedAtAPlaceShowsThePictureThereAndNoneBetween) {
                           "-pix_fmt yuv420p -c:v libx264 -g 50 '" + film + "' >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make the film";
   if (!MakeQtVideoPlayer()->Available()) GTEST_SKIP() << "no player back end";
-  // Places past the 4 s waited: a film playing on from its start never gets there.
-  for (const double place : {5.3, 7.3, 10.6}) {
+  // Places past the 4 s waited: a film playing on from its start never gets there. Several
+  // openings, as a seek asked while the picture is handed over ends the film only now and then.
+  for (const double place : {5.3, 7.3, 10.6, 9.1, 6.7, 8.5}) {
     SCOPED_TRACE(place);
     std::unique_ptr<IVideoPlayer> player = MakeQtVideoPlayer();
     auto* picture = dynamic_cast<TVideoPicture*>(player->VideoWidget());
