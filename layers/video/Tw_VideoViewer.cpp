@@ -10,6 +10,7 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPointer>
+#include <QThread>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -148,10 +149,15 @@ private:
   }
   // Stopping a playing film while its streaming thread waits for the program's thread to take a
   // picture blocks both until the picture's wait runs out (about 300 ms, on every change of film):
-  // paused first, with the pictures handed over, the film stops at once.
+  // paused first, the pictures still on their way handed over (a few rounds a millisecond apart,
+  // as the one being decoded comes after the first round), the film stops at once.
   void LetGo() {
     if (FPlayer.playbackState() == QMediaPlayer::PlayingState) {
       FPlayer.pause();
+      for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(1);
+      }
       QCoreApplication::sendPostedEvents();
     }
     if (FPlayer.playbackState() != QMediaPlayer::StoppedState) FPlayer.stop();
