@@ -76,6 +76,9 @@ public:
     });
   }
   ~TQtVideoPlayer() override {
+    // Its owner may be going away: it hears nothing more.
+    OnOpened = nullptr;
+    OnStateChanged = nullptr;
     LetGo();
     // Placed in a window, the picture is the window's; otherwise it is still the player's.
     if (FWidget && !FWidget->parent()) {
@@ -422,7 +425,15 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   });
 }
 
-TTwVideoViewer::~TTwVideoViewer() = default;
+TTwVideoViewer::~TTwVideoViewer() {
+  // The film is let go while the window is whole: letting a playing film go hands over the
+  // events posted to the program's thread, some of them to this window's widgets.
+  if (FPlayer) {
+    FPlayer->OnOpened = nullptr;
+    FPlayer->OnStateChanged = nullptr;
+    FPlayer->SetSource("");
+  }
+}
 
 void TTwVideoViewer::DoOnCreate() {
   FPlayer->OnOpened = [this] { PlayerOpened(); };
