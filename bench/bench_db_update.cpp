@@ -24,14 +24,14 @@
 // stored form; SQLite's pages are plain, as its users keep them: the aim of 3.0 is what that work
 // may cost beyond the peer's, as for the other per-object writes of graphic files.
 //
-// Where our side spends (release, /10000): about half of its processor time is the coding of the
-// three blocks of 8 KB each commit codes (the record's block of the level database, the object's
-// block and its shape's BLOB block of the graphic file; each file's block 0, which carries the
-// commit's sequence number, is written too but never coded), about 40 us a block with the three
-// side by side in one call (each alone about 64 us); the dialog's own work per record (the reads
-// of the record and the object, the new values) is a few per cent. The cipher's work per record
-// alone is more than three times the peer's whole record, so the aim is out of reach while every
-// block is coded whole. A run of /200 also
+// Where our side spends (release, /10000): over half of its processor time is the coding of the
+// one block of 8 KB each commit changes, the record's block of the level database. The object and
+// its shape's BLOB are written back with the bytes they hold, and a block that ends its
+// transaction as it began is neither journaled, coded nor written (each file's block 0, which
+// carries the commit's sequence number, is written but never coded); before that rule a commit
+// coded three blocks, side by side in one call. One block's chained coding cannot be split into
+// lanes, and its work alone is more than the peer's whole record: the aim is out of reach while
+// every changed block is coded whole (5.51 for /200 and 3.63 for /10000 on 2 January 2027). A run of /200 also
 // carries the dialog's fixed cost: its form and the editors of the level's panel (the date editor
 // of the update time builds its calendar) take some milliseconds before the first record.
 
