@@ -318,6 +318,7 @@ public:
   TjivValue GetValue(const void* Rec, const std::string& FieldName) override;
   TjivValue GetTrueValue(const void* Rec, int Field) override;
   TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) override;
+  bool GetStoredText(const void* Rec, int Field, std::string& Text) override;
   std::string GetValueAsString(const void* Rec, int Field) override;
   std::string GetValueAsString(const void* Rec, const std::string& FieldName) override;
   std::string ValueAsString(const TjivValue& Value, int Field) override;

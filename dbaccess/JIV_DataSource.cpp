@@ -511,6 +511,21 @@ TjivValue TjivDataSource::GetValue(const void* Rec, int Field) {
   return v;
 }
 
+bool TjivDataSource::GetStoredText(const void* Rec, int Field, std::string& Text) {
+  if (!Rec || Field < 0 || Field >= GetFieldCount()) return false;
+  const TjivFieldInfo& f = FFields[static_cast<std::size_t>(Field)];
+  const TjivFieldType t = f.Def.DataType;
+  if (f.Ignore || f.Def.Mode != fmData || (t != jivUniString && t != jivAnsiString)) return false;
+  if (FStoredProc &&
+      (static_cast<std::size_t>(Field) >= FStoredProcAsked.size() || FStoredProcAsked[static_cast<std::size_t>(Field)]))
+    return false;
+  // The slot belongs to the caller's buffer: its text stays while the hold copies it.
+  TjivRefHold hold;
+  const std::string_view v = hold.Text(static_cast<const std::uint8_t*>(Rec) + f.LogOffset);
+  Text.assign(v.data(), v.size());
+  return true;
+}
+
 TjivValue TjivDataSource::GetValue(const void* Rec, const std::string& FieldName) {
   return GetValue(Rec, FieldIndex(FieldName));
 }
