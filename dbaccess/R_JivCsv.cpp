@@ -136,7 +136,12 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
 // A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
 // (they would end the record's line early), and the whole in double quotes when it holds ";".
 // Whether a text goes into the file as it stands (CsvText would give it unchanged).
-bool CsvPlainText(std::string_view Text) { return Text.find_first_of("\";\r\n") == std::string_view::npos; }
+bool CsvPlainText(std::string_view Text) {
+  // A loop of its own: find_first_of looks each character up in the set with a library call.
+  for (const char c : Text)
+    if (c == '"' || c == ';' || c == '\r' || c == '\n') return false;
+  return true;
+}
 
 std::string CsvText(std::string Text, bool IsText) {
   const auto plain = [IsText](char c) { return c != '"' && c != ';' && !(IsText && (c == '\r' || c == '\n')); };
@@ -243,20 +248,32 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   if (!source->GetStoredProc() || source->StoredProcOwnFields())
     for (const auto& c : columns)
       if (std::find(read.begin(), read.end(), c.Field) == read.end()) read.push_back(c.Field);
-  std::string text;
+  // The stored short texts of a record are taken as they stand in it, all at once into scratch
+  // texts kept over the export: the value made of each, its copies, its conversion back to a text
+  // and a hold of the reference table for each cost more than the texts' writing.
+  std::vector<int> textFields;
+  std::vector<int> textOf(columns.size(), -1);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TjivFieldType t = fields[static_cast<std::size_t>(columns[i].Field)].DataType;
+    if (columns[i].Kind != wtUnchanged || (t != jivUniString && t != jivAnsiString)) continue;
+    textOf[i] = static_cast<int>(textFields.size());
+    textFields.push_back(columns[i].Field);
+  }
+  std::vector<std::string> texts;
+  std::vector<bool> given;
   WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, [&](const void* rec) {
-    for (const auto& c : columns) {
+    if (!textFields.empty()) source->GetStoredTexts(rec, textFields, texts, given);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const TCsvColumn& c = columns[i];
       const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
+      if (const int k = textOf[i]; k >= 0 && given[static_cast<std::size_t>(k)]) {
+        const std::string& text = texts[static_cast<std::size_t>(k)];
+        if (CsvPlainText(text)) out.Value(text);
+        else out.Value(CsvText(text, true));
+        continue;
+      }
       if (c.Kind == wtUnchanged) {
-        // A stored short text is taken as it stands in the record, into one scratch text: the
-        // value made of it, its copies and its conversion back to a text cost more than the
-        // text's writing.
-        if ((f.DataType == jivUniString || f.DataType == jivAnsiString) && source->GetStoredText(rec, c.Field, text)) {
-          if (CsvPlainText(text)) out.Value(text);
-          else out.Value(CsvText(text, true));
-        } else {
-          out.Value(CsvFieldValue(source, rec, c.Field, f));
-        }
+        out.Value(CsvFieldValue(source, rec, c.Field, f));
         continue;
       }
       TCodeArray codes;
