@@ -276,6 +276,15 @@ public:
   virtual TjivValue GetValue(const void* Rec, const std::string& FieldName) = 0;
   virtual TjivValue GetTrueValue(const void* Rec, int Field) = 0;
   virtual TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) = 0;
+  // The texts of stored short text fields (jivUniString, jivAnsiString) of Rec, as GetValue gives
+  // them, copied into Texts (one a place of Fields) under one hold of the reference table, without
+  // values made: a list's export asks them of every record. Given[i] false, Texts[i] untouched,
+  // where GetValue must be asked (another type, a field the calculated-field handler may answer, a
+  // place outside the list); a source that keeps its texts otherwise gives none.
+  virtual void GetStoredTexts(const void* Rec, const std::vector<int>& Fields, std::vector<std::string>& Texts,
+                              std::vector<bool>& Given) {
+    Given.assign(Fields.size(), false);
+  }
   virtual std::string GetValueAsString(const void* Rec, int Field) = 0;
   virtual std::string GetValueAsString(const void* Rec, const std::string& FieldName) = 0;
   // The text GetValueAsString gives for Value, read from the field Field: a caller that has the

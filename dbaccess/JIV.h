@@ -318,6 +318,8 @@ public:
   TjivValue GetValue(const void* Rec, const std::string& FieldName) override;
   TjivValue GetTrueValue(const void* Rec, int Field) override;
   TjivValue GetTrueValue(const void* Rec, const std::string& FieldName) override;
+  void GetStoredTexts(const void* Rec, const std::vector<int>& Fields, std::vector<std::string>& Texts,
+                      std::vector<bool>& Given) override;
   std::string GetValueAsString(const void* Rec, int Field) override;
   std::string GetValueAsString(const void* Rec, const std::string& FieldName) override;
   std::string ValueAsString(const TjivValue& Value, int Field) override;

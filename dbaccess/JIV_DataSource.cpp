@@ -511,6 +511,29 @@ TjivValue TjivDataSource::GetValue(const void* Rec, int Field) {
   return v;
 }
 
+void TjivDataSource::GetStoredTexts(const void* Rec, const std::vector<int>& Fields, std::vector<std::string>& Texts,
+                                    std::vector<bool>& Given) {
+  Texts.resize(Fields.size());
+  Given.assign(Fields.size(), false);
+  if (!Rec) return;
+  const auto* p = static_cast<const std::uint8_t*>(Rec);
+  // The slots belong to the caller's buffer: their texts stay while the hold copies them.
+  TjivRefHold hold;
+  for (std::size_t i = 0; i < Fields.size(); ++i) {
+    const int field = Fields[i];
+    if (field < 0 || field >= GetFieldCount()) continue;
+    const TjivFieldInfo& f = FFields[static_cast<std::size_t>(field)];
+    const TjivFieldType t = f.Def.DataType;
+    if (f.Ignore || f.Def.Mode != fmData || (t != jivUniString && t != jivAnsiString)) continue;
+    if (FStoredProc && (static_cast<std::size_t>(field) >= FStoredProcAsked.size() ||
+                        FStoredProcAsked[static_cast<std::size_t>(field)]))
+      continue;
+    const std::string_view v = hold.Text(p + f.LogOffset);
+    Texts[i].assign(v.data(), v.size());
+    Given[i] = true;
+  }
+}
+
 TjivValue TjivDataSource::GetValue(const void* Rec, const std::string& FieldName) {
   return GetValue(Rec, FieldIndex(FieldName));
 }

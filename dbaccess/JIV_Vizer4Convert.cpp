@@ -578,7 +578,13 @@ namespace {
 // A field left out of a read: as a null field reads, with a text's or a stream's reference given
 // back (the slot may hold one from the caller's earlier use of the buffer).
 void BlankField(const TFieldStep& F, std::uint8_t* Out, TjivRefHold& Hold) {
-  if (JivIsRefType(F.Type)) Hold.Clear(Out);
+  // A field left out of a reading stays empty from one batch to the next: the slot is looked at
+  // here, without a call for each of the many empty ones.
+  if (JivIsRefType(F.Type)) {
+    std::uint32_t slot;
+    std::memcpy(&slot, Out, sizeof slot);
+    if (slot != 0) Hold.Clear(Out);
+  }
   else std::memset(Out, 0, static_cast<std::size_t>(F.LogSize));
 }
 }  // namespace

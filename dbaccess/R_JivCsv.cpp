@@ -39,13 +39,16 @@ public:
     }
   }
   // The line being made: values appended with Value, ended with EndLine.
+  // The separator goes before every value but a line's first: an empty first value (a record
+  // without a name) still takes its column.
   void Value(std::string_view Text) {
-    if (FLineStart != FPending.size()) FPending += ';';
+    if (!FLineStart) FPending += ';';
+    FLineStart = false;
     FPending += Text;
   }
   void EndLine() {
     FPending += "\r\n";
-    FLineStart = FPending.size();
+    FLineStart = true;
     if (FPending.size() >= kBlock) Flush();
   }
   void Line(const std::vector<std::string>& Values) {
@@ -61,12 +64,11 @@ private:
     if (FPending.empty()) return;
     const std::string bytes = Utf8ToCp1250(FPending);
     FPending.clear();
-    FLineStart = 0;
     FFile.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   }
   TFileStream FFile;
   std::string FPending;
-  std::size_t FLineStart = 0;
+  bool FLineStart = true;
 };
 
 class TProgressScope {
@@ -98,17 +100,16 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
   if (size <= 0) return;
   constexpr int kBatch = 128;
   std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
-  int held = 0;  // records of the batch whose references and streams are still to be released
+  // The records of the buffer whose references and streams are given back at the end. A batch
+  // writes every field of the records it reads, and a text written over a slot that alone holds
+  // its entry reuses that entry: releasing the slots between batches, only to take new entries for
+  // nearly every one of them again, cost a tenth of a list's export.
+  int held = 0;
   struct TRelease {
     const Ref<IjivDataSource>& S;
     std::vector<std::uint8_t>& R;
     int& Held;
-    // Only the references and streams need giving back: the next batch writes every field.
-    void operator()() {
-      S->RecordsNullDynFields(R.data(), Held);
-      Held = 0;
-    }
-    ~TRelease() { (*this)(); }
+    ~TRelease() { S->RecordsNullDynFields(R.data(), Held); }
   } release{Source, recs, held};
   Source->First();
   for (bool more = true; more;) {
@@ -118,21 +119,30 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
                             : Source->RecordsReadFields(recs.data(), kBatch, read, WithBlobs, rdForward, Fields);
     } catch (const EjivException&) {
       more = false;  // a record that cannot be read is the end of the data
+      held = kBatch;  // what a broken batch wrote before it stopped is given back too
     }
-    held = std::clamp(read, 0, kBatch);
-    if (held == 0) break;
-    for (int i = 0; i < held; ++i) {
+    read = std::clamp(read, 0, kBatch);
+    held = std::max(held, read);
+    if (read == 0) break;
+    for (int i = 0; i < read; ++i) {
       LineOf(recs.data() + static_cast<std::size_t>(i) * size);
       Out.EndLine();
       ProgressIncrement();
       if (ProgressInterrupted()) return;
     }
-    release();
   }
 }
 
 // A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
 // (they would end the record's line early), and the whole in double quotes when it holds ";".
+// Whether a text goes into the file as it stands (CsvText would give it unchanged).
+bool CsvPlainText(std::string_view Text) {
+  // A loop of its own: find_first_of looks each character up in the set with a library call.
+  for (const char c : Text)
+    if (c == '"' || c == ';' || c == '\r' || c == '\n') return false;
+  return true;
+}
+
 std::string CsvText(std::string Text, bool IsText) {
   const auto plain = [IsText](char c) { return c != '"' && c != ';' && !(IsText && (c == '\r' || c == '\n')); };
   if (std::all_of(Text.begin(), Text.end(), plain)) return Text;
@@ -238,9 +248,30 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   if (!source->GetStoredProc() || source->StoredProcOwnFields())
     for (const auto& c : columns)
       if (std::find(read.begin(), read.end(), c.Field) == read.end()) read.push_back(c.Field);
+  // The stored short texts of a record are taken as they stand in it, all at once into scratch
+  // texts kept over the export: the value made of each, its copies, its conversion back to a text
+  // and a hold of the reference table for each cost more than the texts' writing.
+  std::vector<int> textFields;
+  std::vector<int> textOf(columns.size(), -1);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TjivFieldType t = fields[static_cast<std::size_t>(columns[i].Field)].DataType;
+    if (columns[i].Kind != wtUnchanged || (t != jivUniString && t != jivAnsiString)) continue;
+    textOf[i] = static_cast<int>(textFields.size());
+    textFields.push_back(columns[i].Field);
+  }
+  std::vector<std::string> texts;
+  std::vector<bool> given;
   WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, [&](const void* rec) {
-    for (const auto& c : columns) {
+    if (!textFields.empty()) source->GetStoredTexts(rec, textFields, texts, given);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const TCsvColumn& c = columns[i];
       const TjivField& f = fields[static_cast<std::size_t>(c.Field)];
+      if (const int k = textOf[i]; k >= 0 && given[static_cast<std::size_t>(k)]) {
+        const std::string& text = texts[static_cast<std::size_t>(k)];
+        if (CsvPlainText(text)) out.Value(text);
+        else out.Value(CsvText(text, true));
+        continue;
+      }
       if (c.Kind == wtUnchanged) {
         out.Value(CsvFieldValue(source, rec, c.Field, f));
         continue;

@@ -215,6 +215,37 @@ TEST_F(CsvTest, BrowserColumnsAndExpandedCodeBooks) {
   browser.Deactivate();
 }
 
+// A browser's texts read straight from the records are written as the values the source gives:
+// quoted, kept on one line, long and Czech texts whole, an empty first column still a column, and
+// a column the calculated-field handler answers with the handler's text, batch after batch.
+TEST_F(CsvTest, BrowserTextsAreWrittenAsTheSourceGivesThem) {
+  std::string expected = "Název;Cena;Stav\r\n";
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    const char* const names[] = {"Dub; letní ", "Lípa \"srdčitá\" ", "zlom\r\nřádku ", "", "velmi dlouhý název stromu "};
+    const std::string name = i % 5 == 3 ? std::string() : names[i % 5] + n;
+    Add(name, i, 0, i % 3 == 0 ? "" : "stav " + n, "");
+    const char* const written[] = {"\"Dub; letní ", "Lípa ''srdčitá'' ", "zlom¶řádku ", "", "velmi dlouhý název stromu "};
+    expected += (i % 5 == 3 ? std::string() : written[i % 5] + n + (i % 5 == 0 ? "\"" : "")) + ";" + n + ";" +
+                (i % 3 == 0 ? "-" : "h:stav " + n) + "\r\n";
+  }
+  T->SetStoredProc([](const void*, int Field, TjivValue& Value, const std::string&) {
+    if (Field == 3) Value = TjivValue(Value.AsString().empty() ? std::string("-") : "h:" + Value.AsString());
+  });
+  T->SetStoredProcAsked({false, false, false, true, false});
+  T->SetStoredProcOwnFields(true);
+  TWizardFields w(5);
+  for (int i = 0; i < 5; ++i) w[static_cast<std::size_t>(i)].Name = T->GetField(i).Name;
+  TjivBrowser browser;
+  browser.Activate(Ref<IjivDataSource>(T), w, true);
+  for (const int hidden : {2, 4})
+    browser.Header().Column(hidden)->SetOptions(browser.Header().Column(hidden)->Options() & ~coVisible);
+  ExportBrowserToCsv(Folder + "/t.csv", &browser, false);
+  EXPECT_EQ(Csv("t.csv"), expected);
+  browser.Deactivate();
+  T->SetStoredProc(nullptr);
+}
+
 TEST_F(CsvTest, NumbersReadAsTheirFloatAndGroupedForms) {
   // Whole numbers and zero take a shorter way than the float formatting: each must still read as
   // the float form of the value, and an integer field grouped by thousands.

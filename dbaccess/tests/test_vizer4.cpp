@@ -2181,6 +2181,57 @@ TEST_P(Vizer4, ARepeatedCountOfAFilteredListFollowsEveryChange) {
   EXPECT_EQ(t->GetRecordCount(), 31);
 }
 
+// Lists of one table opened side by side or one after another ask their counts of the same
+// content: each is answered as its own filter, range, table and transaction make it, whichever
+// list counted before, and a commit of another client is seen by every list.
+TEST_P(Vizer4, CountsOfListsOfOneTableFollowEachListsOwnQuestion) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Kniha", "", jivAnsiString, 8, fmData, "")});
+  const TjivIndices ix = MakeJivIndices({TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                         TjivIndex::Make("ByKniha", "Kniha;Id", "", false, false, false, false)});
+  Ref<IjivTable> writer = Open("C", f, ix);
+  Ref<IjivTable> elsewhere = Open("D", f, ix);
+  ASSERT_TRUE(writer && elsewhere) << Mgr->LastErrorStr();
+  const auto put = [&](const Ref<IjivTable>& Table, int Id, const std::string& Kniha) {
+    TRec r(Table);
+    r.Set("Id", Id);
+    r.Set("Kniha", Kniha);
+    return Table->RecordAdd(r.data());
+  };
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(put(writer, i, i % 4 == 0 ? "B" : "A"));
+  for (int i = 1; i <= 5; ++i) ASSERT_TRUE(put(elsewhere, i, "A"));
+  const auto list = [&](const std::string& Table, const std::string& Index, const std::string& Condition) {
+    Ref<IjivTable> t = Open(Table, f, ix);
+    EXPECT_TRUE(t) << Mgr->LastErrorStr();
+    if (!t) return t;
+    t->SetActiveIndex(Index);
+    EXPECT_TRUE(t->FilterApply("f", Condition)) << t->LastErrorStr();
+    return t;
+  };
+  Ref<IjivTable> a = list("C", "ByKniha", "Kniha = 'A'");
+  EXPECT_EQ(a->GetRecordCount(), 30);
+  EXPECT_EQ(list("C", "ByKniha", "Kniha = 'A'")->GetRecordCount(), 30);
+  EXPECT_EQ(list("C", "ByKniha", "Kniha = 'B'")->GetRecordCount(), 10);
+  EXPECT_EQ(list("C", "ByKniha", "Kniha <> 'A'")->GetRecordCount(), 10);
+  EXPECT_EQ(list("D", "ByKniha", "Kniha = 'A'")->GetRecordCount(), 5);
+  Ref<IjivTable> ranged = list("C", "PK", "Kniha = 'A'");
+  ASSERT_TRUE(ranged->RangeApplyF({TjivValue(1)}, {TjivValue(10)}));
+  EXPECT_EQ(ranged->GetRecordCount(), 8);  // 1-10 without 4 and 8
+  EXPECT_EQ(list("C", "PK", "Kniha = 'A'")->GetRecordCount(), 30);
+  ASSERT_TRUE(put(writer, 41, "A"));
+  EXPECT_EQ(a->GetRecordCount(), 31);
+  EXPECT_EQ(list("C", "ByKniha", "Kniha = 'A'")->GetRecordCount(), 31);
+  EXPECT_EQ(ranged->GetRecordCount(), 8);
+  // A list's count inside a transaction sees its uncommitted rows; the rows rolled back, no list
+  // keeps that count.
+  ASSERT_TRUE(Db()->TransactionStart(false));
+  ASSERT_TRUE(put(writer, 42, "A")) << writer->LastErrorStr();
+  EXPECT_EQ(list("C", "ByKniha", "Kniha = 'A'")->GetRecordCount(), 32);
+  Db()->TransactionRollback();
+  EXPECT_EQ(a->GetRecordCount(), 31);
+  EXPECT_EQ(list("C", "ByKniha", "Kniha = 'A'")->GetRecordCount(), 31);
+}
+
 // A condition converted after another that differs from it in its whole numbers alone (a map
 // read's rectangle) takes the first's expression with its own numbers put in: it must be the
 // expression a fresh conversion gives, whatever the fields' types, the numbers' signs and sizes,

@@ -114,6 +114,8 @@ public:
   bool Rebind(TnxBaseFilterDescriptor* aDescriptor);
   // The checked expression the engine evaluates (a cursor reads the equalities it must meet).
   const TnxCANExpr& Expression() const { return sfeExpression; }
+  // The code page its texts are compared in; -1: the default, none given.
+  std::int32_t CodePage() const { return sfeHasCodePage ? sfeCodePage : -1; }
 
 private:
   struct TValue;

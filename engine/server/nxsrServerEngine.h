@@ -707,6 +707,28 @@ public:
   static void Gone(const void* aTransaction);
 };
 
+// The count of a filtered or ranged walk of a table (TnxServerTableCursor::stcCountMemoized) and
+// what it was counted under, so that the same question on unchanged content is answered without
+// the walk, whichever cursor of the table asks it.
+struct TnxCountMemo {
+  bool WithFilters = false;
+  // The filters that decide, by their content: each engine's kind, code page and expression.
+  std::vector<std::uint8_t> Filters;
+  const void* Index = nullptr;
+  // The asking cursor's database with its structure generation, and the folder's.
+  const void* Database = nullptr;
+  std::int32_t Structure = 0;
+  std::int32_t FolderStructure = 0;
+  std::uint32_t Generation = 0;
+  std::vector<std::uint8_t> Range;  // the range's bounds as bytes
+  std::uint32_t Count = 0;
+  bool SameQuestion(const TnxCountMemo& a) const {
+    return WithFilters == a.WithFilters && Index == a.Index && Database == a.Database && Structure == a.Structure &&
+           FolderStructure == a.FolderStructure && Generation == a.Generation && Filters == a.Filters &&
+           Range == a.Range;
+  }
+};
+
 class TnxServerRootTable : public TnxServerBaseTable {
   KORVI_NX_CLASS(TnxServerRootTable, TnxServerBaseTable)
 public:
@@ -787,6 +809,10 @@ public:
   // Counts the commit brackets opened: equal before and after a read outside a transaction, no
   // commit changed the table in between (inside the read side it cannot change at all).
   std::uint32_t srtContentGeneration() const { return srtContentPortal.Generation(); }
+  // The counts its cursors walked last (nxsrTableCursorCount.cpp): a list opened again, or its
+  // copy in another cursor, asks the same question of content nobody changed.
+  bool srtCountRecall(const TnxCountMemo& aQuestion, std::uint32_t& aCount);
+  void srtCountKeep(TnxCountMemo aMemo);
   // Whether a file of the table takes changed blocks in before its transaction commits.
   bool srtWritesThrough() const;
 
@@ -851,6 +877,8 @@ private:
   TnxPadlock srtCommitPadlock{false};
   std::atomic<std::int32_t> srtGroupFlushes{0};
   TnxInternalReadWritePortal srtContentPortal;
+  std::mutex srtCountMemoLock;
+  std::vector<TnxCountMemo> srtCountMemos;
   std::mutex srtInsertMutex;
   std::condition_variable srtClaimsChanged;
   std::map<TClaimedKey, const void*, TClaimOrder> srtClaimedKeys;

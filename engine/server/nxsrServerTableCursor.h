@@ -130,17 +130,6 @@ struct TnxNarrowPlan {
   std::vector<std::uint8_t> Low, High;
 };
 
-// The last count of a filtered or ranged walk (TnxServerTableCursor::stcCountMemoized): what it
-// was counted under, so that the same question on unchanged content is answered without the walk.
-struct TnxCountMemo {
-  bool WithFilters = false;
-  std::vector<std::pair<const void*, std::uint32_t>> Filters;
-  const void* Index = nullptr;
-  std::int32_t Structure = 0;
-  std::uint32_t Generation = 0;
-  std::vector<std::uint8_t> Range;  // the range's bounds as bytes
-  std::uint32_t Count = 0;
-};
 
 class TnxServerTableCursor : public TnxServerBaseCursor, public TnxBlobHandlerCursor {
   KORVI_NX_CLASS(TnxServerTableCursor, TnxServerBaseCursor)
@@ -483,8 +472,8 @@ private:
   TnxErrorCode stcStepAndReadAhead(const std::uint8_t*& aRecord, bool aRecordOrder);
   // Counting by moving, with the filters kept or set aside.
   TnxErrorCode stcCountByMoving(bool aWithFilters, std::uint32_t& aCount);
-  // stcCountByMoving, or the count it gave last under the same filters, index and range on the
-  // same content (nxsrTableCursorCount.cpp). The caller holds the content lock.
+  // stcCountByMoving, or the count a cursor of the table gave last under the same filters, index
+  // and range on the same content (nxsrTableCursorCount.cpp). The caller holds the content lock.
   TnxErrorCode stcCountMemoized(bool aWithFilters, std::uint32_t& aCount);
   // The structure generation after an index change.
   void stcStructureChanged();
@@ -575,7 +564,6 @@ private:
   TnxCursorRange stcNarrowStart;
   TnxCursorRange stcNarrowEnd;
   bool stcNarrowOn = false;
-  std::unique_ptr<TnxCountMemo> stcCountMemo;
 };
 
 }  // namespace korvi
