@@ -29,7 +29,6 @@
 
 #include <QEventLoop>
 #include <QImage>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QTimer>
 #include <QVideoFrame>
@@ -50,7 +49,9 @@
 #include "layers/video/O_OmVideo.h"
 #include "layers/video/R_VidImport.h"
 #include "layers/video/R_VidMgrList.h"
+#include "layers/video/Fr_VideoPicture.h"
 #include "layers/video/R_VidViewer.h"
+#include "layers/video/Tw_VideoViewer.h"
 #include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapProjection.h"
 #include "mapview/T_MapWindow.h"
@@ -178,53 +179,46 @@ TSeekFilm& SeekFilm() {
 }
 constexpr double SeekPlaces[] = {7.3, 41.9, 18.2, 55.6, 3.1, 29.7, 48.4, 12.8};
 
-// Qt Multimedia opens the film, seeks and hands over the first frame at the place; false when
-// none comes within 10 s.
+// The viewer's player opens the film, seeks and hands over the first frame at the place; false
+// when none comes within 10 s.
 int Reseeks = 0;
 bool QtSeek(const std::string& File, double Seconds) {
-  QMediaPlayer player;
-  QVideoSink sink;
-  player.setVideoSink(&sink);
+  std::unique_ptr<korvi::IVideoPlayer> player = korvi::MakeQtVideoPlayer();
+  auto* picture = static_cast<korvi::TVideoPicture*>(player->VideoWidget());
   QEventLoop loop;
-  bool got = false, started = false, sought = false;
+  bool got = false;
   int before = 0;
   const qint64 target = static_cast<qint64>(Seconds * 1e6) - 20000;
-  // Playing, the player shows the film's first picture; the seek follows once it is there, as the
-  // viewer seeks a film that plays when the mark is dragged. (Paused, GStreamer's pipeline behind
-  // a video sink refused the seek with "Internal data stream error" on the offscreen platform.)
-  QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, [&](QMediaPlayer::MediaStatus s) {
-    if ((s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) && !started) {
-      started = true;
-      player.play();
-    }
-    if (s == QMediaPlayer::InvalidMedia) loop.quit();
-  });
-  QObject::connect(&sink, &QVideoSink::videoFrameChanged, [&](const QVideoFrame& F) {
-    if (!F.isValid()) return;
-    if (!sought) {
-      sought = true;
-      player.setPosition(static_cast<qint64>(Seconds * 1000));
-      return;
-    }
+  // As the viewer opens a film at a place (the contra film): the place asked as soon as the film
+  // has opened, and the film started; the player seeks it at the film's first picture.
+  player->OnOpened = [&] {
+    player->SetPosition(Seconds);
+    player->Play();
+  };
+  player->OnStateChanged = [&] {
+    const std::string status = player->StatusText();
+    if (status.rfind("Chyba", 0) == 0 || status == "Video nelze přehrát") loop.quit();
+  };
+  QObject::connect(picture->VideoSink(), &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& F) {
+    if (!F.isValid() || got) return;
     if (F.startTime() >= target) {
       got = true;
       loop.quit();
     } else if (++before % 10 == 0) {
-      // A seek asked while the pipeline still starts may be dropped: the film plays on from its
-      // start. It is asked again (and counted) rather than waited for in real time.
+      // Should the seek still be lost, the film would play on from its start: it is asked
+      // again (and counted) rather than waited for in real time.
       ++Reseeks;
-      player.setPosition(static_cast<qint64>(Seconds * 1000));
+      player->SetPosition(Seconds);
     }
   });
   QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  player.setSource(QUrl::fromLocalFile(QString::fromStdString(File)));
+  player->SetSource(File);
   loop.exec();
   return got;
 }
 
-// The film is opened again, within the time measured, up to this many times in a row: GStreamer's
-// refusals come in runs (three in a row stopped one run in three on a quiet machine), and each
-// costs its time, counted in "reopened".
+// The film is opened again, within the time measured, up to this many times in a row should
+// GStreamer refuse it; each reopening costs its time, counted in "reopened".
 constexpr int SeekOpenings = 5;
 
 void BM_VidSeek(benchmark::State& state) {
@@ -237,8 +231,8 @@ void BM_VidSeek(benchmark::State& state) {
   std::size_t i = 0;
   int failed = 0;
   for (auto _ : state) {
-    // GStreamer now and then ends a seek asked at the film's first picture with "Internal data
-    // stream error": the film is opened again, within the time measured, as a user would.
+    // Should GStreamer refuse the film, it is opened again, within the time measured, as a user
+    // would.
     int tries = 0;
     while (!QtSeek(film.File, SeekPlaces[i % 8]))
       if (++failed, ++tries == SeekOpenings) return state.SkipWithError("no frame at the place");

@@ -54,6 +54,7 @@ TAppRecordSettings DefaultAppRecordSettings() {
   r.Modules.set(AppModuleOfName("ExternalDb"));  // the external databases of reference drawings
   // The reminders and the documentation archive beside the documents; the archive keeps its list of
   // stores ("PelmoInfo") in the settings database, apart from the application's data.
+  r.Title = "Korvi";
   r.Modules.set(AppModuleOfName("REM"));
   r.Modules.set(AppModuleOfName("Pelmo"));
   r.ModuleDatabases[AppModuleOfName("Pelmo")] = AppRecordSettingsDatabase;
@@ -167,6 +168,19 @@ bool ReadAppRecordLine(const std::string& aKey, const std::string& aValue, TAppR
     aRecord.WorkingArea = aValue;
     return true;
   }
+  if (aKey == "title") {
+    // One line of the caption: nothing a window manager or the log would take for a break.
+    const std::string title = Trim(aValue);
+    bool plain = !title.empty() && title.size() <= 200;
+    for (unsigned char c : title)
+      if (c < 0x20 || c == 0x7F) plain = false;
+    if (!plain) {
+      aError = "název aplikace musí být neprázdný text na jednom řádku (nejvýše 200 bajtů)";
+      return false;
+    }
+    aRecord.Title = title;
+    return true;
+  }
   if (aKey.rfind("variable.", 0) == 0) {
     const std::string name = aKey.substr(9);
     bool plain = !name.empty();
@@ -234,6 +248,9 @@ std::string AppRecordSectionText(const TAppRecordSettings& aRecord) {
   text +=
       "# The map's working area: Y1;X1;Y2;X2 in metres (empty: the whole country).\n"
       "working-area=" + aRecord.WorkingArea + "\n";
+  if (!aRecord.Title.empty())
+    text += "# The application's title: the main window's caption and the login dialog's.\n"
+            "title=" + aRecord.Title + "\n";
   if (!aRecord.Variables.empty()) text += "# Application variables the application's modules read.\n";
   for (const auto& [name, value] : aRecord.Variables) text += "variable." + name + "=" + value + "\n";
   if (!aRecord.SharedApps.empty())

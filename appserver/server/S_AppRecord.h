@@ -11,6 +11,8 @@
 //   cfg-database=NASTAVENI             the configuration database
 //   database.Codebook=NASTAVENI        the database of a module that keeps tables of its own
 //   working-area=Y1;X1;Y2;X2           the map's working area in metres (empty: the country)
+//   title=Korvi                        the application's title: the main window's caption and
+//                                      the login dialog's (absent: the server's own default)
 //   shared-application.ZELEN=ZELEN;Zeleň   another application on the same server whose graphic
 //                                      files this one may show: its database and its title
 
@@ -31,6 +33,9 @@ struct TAppRecordSettings {
   std::string CfgDatabase;
   std::array<std::string, AppModuleCount> ModuleDatabases;
   std::string WorkingArea;
+  // The application's title as the clients show it; empty leaves the server's own default (the
+  // application's identifier on korvi-server, "Korvi" in-process).
+  std::string Title;
   // Application variables the modules read ("ImportBodPole"), by name.
   std::map<std::string, std::string> Variables;
   // The other applications of the same server, as the server's administrator names them: what

@@ -60,6 +60,8 @@ TAppServer::TAppServer(TAppServerSettings aSettings, IAccountStore& aStore)
   FLogin.Settings = FSettings.Login;
   FThrottle.FreePerName = std::max<std::uint32_t>(1, FSettings.Login.MaxWrongLogins);
   if (FSettings.InstallationId.empty()) FSettings.InstallationId = AppServerRandomHex(16);
+  // The administrator's title in the record wins over the server's default.
+  if (!FSettings.Record.Title.empty()) FSettings.AppTitle = FSettings.Record.Title;
   FApp.SetAppName(FSettings.AppName);
   FApp.SetAppTitle(FSettings.AppTitle);
   FApp.SetWndTitle(FSettings.AppTitle);

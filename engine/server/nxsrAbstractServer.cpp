@@ -750,6 +750,14 @@ TnxSqlAbstractCursor::~TnxSqlAbstractCursor() {
   }
 }
 
+TnxErrorCode TnxSqlAbstractCursor::sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                         TStream& aStream, std::uint32_t& aLength) {
+  aLength = 0;
+  TnxErrorCode r = sbcBlobGetLength(aFieldNo, aBlobNr, aLength, false);
+  if (r == 0 && aLength != 0) r = sbcBlobRead(aFieldNo, aBlobNr, 0, aLength, aStream, false);
+  return r;
+}
+
 TnxErrorCode TnxSqlAbstractCursor::sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount,
                                                       std::int32_t& aDeleted) {
   for (std::size_t i = 0; i < aCount; ++i) {

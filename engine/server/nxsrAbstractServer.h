@@ -704,6 +704,11 @@ public:
                                         bool aReadOrg) = 0;
   virtual TnxErrorCode sbcBlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,
                                    std::uint32_t aLen, TStream& aStream, bool aReadOrg) = 0;
+  // The BLOB's length into aLength and its bytes from its start appended to aStream, in one call
+  // where the cursor can answer both from one read of the BLOB (most BLOBs are a few bytes); by
+  // default its length, then its bytes.
+  virtual TnxErrorCode sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr, TStream& aStream,
+                                             std::uint32_t& aLength);
   virtual TnxErrorCode sbcBlobDelete(std::int32_t aFieldNo, std::int64_t aBlobNr) = 0;
   virtual TnxErrorCode sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLength) = 0;
   virtual TnxErrorCode sbcBlobWrite(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset,

@@ -592,24 +592,25 @@ TnxErrorCode TnxServerBaseCursor::RecordGetBatch(std::int32_t aCutoffSize, TnxRe
         bool isNull = false;
         std::int64_t blobNr = 0;
         fields->GetRecordField(f, aStream.Memory() + recPos, isNull, &blobNr);
+        // The length and the bytes in one call: the bytes go after a slot for the length, which
+        // is filled in once known (a short BLOB's length and bytes come from one read).
         std::uint32_t length = 0;
-        TnxErrorCode r = sbcBlobGetLength(f, blobNr, length, false);
-        if (r == 0 && length == 0) {
+        const std::int64_t blobPos = aStream.Size();
+        aStream.SetSize(blobPos + 4);
+        aStream.SetPosition(blobPos + 4);
+        TnxErrorCode r = 0;
+        try {
+          r = sbcBlobReadWithLength(f, blobNr, aStream, length);
+        } catch (const std::exception& e) {
+          r = sbcTransContext->asoConvertException(e);
+        }
+        if (r == 0 && length == 0 && aStream.Size() == blobPos + 4) {
+          aStream.SetSize(blobPos);
           fields->SetRecordFieldNull(f, aStream.Memory() + recPos, true);
           continue;
         }
-        const std::int64_t blobPos = aStream.Size();
-        if (r == 0) {
-          aStream.SetSize(blobPos + 4);
-          PutInt32(aStream, blobPos, static_cast<std::int32_t>(length));
-          aStream.SetPosition(blobPos + 4);
-          try {
-            r = sbcBlobRead(f, blobNr, 0, length, aStream, false);
-          } catch (const std::exception& e) {
-            r = sbcTransContext->asoConvertException(e);
-          }
-          if (r == 0 && aStream.Size() - (blobPos + 4) != static_cast<std::int64_t>(length)) r = DBIERR_READERR;
-        }
+        if (r == 0 && aStream.Size() - (blobPos + 4) != static_cast<std::int64_t>(length)) r = DBIERR_READERR;
+        if (r == 0) PutInt32(aStream, blobPos, static_cast<std::int32_t>(length));
         if (r != 0) {
           // An unreadable BLOB ends the batch before its record: the client hears of it and never
           // takes a NULL for content.

@@ -355,6 +355,10 @@ TnxErrorCode TnxServerMappingCursor::sbcBlobRead(std::int32_t aFieldNo, std::int
                                                  std::uint32_t aLen, TStream& aStream, bool aReadOrg) {
   return smcCursor->sbcBlobRead(smcFieldIn(aFieldNo), aBlobNr, aOffset, aLen, aStream, aReadOrg);
 }
+TnxErrorCode TnxServerMappingCursor::sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                           TStream& aStream, std::uint32_t& aLength) {
+  return smcCursor->sbcBlobReadWithLength(smcFieldIn(aFieldNo), aBlobNr, aStream, aLength);
+}
 TnxErrorCode TnxServerMappingCursor::sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr,
                                                      std::uint32_t aLength) {
   return smcCursor->sbcBlobTruncate(smcFieldIn(aFieldNo), aBlobNr, aLength);

@@ -107,6 +107,8 @@ public:
   bool sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
                      std::int64_t& aSrcTableBlobNr) override;
   TnxErrorCode sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) override;
+  TnxErrorCode sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr, TStream& aStream,
+                                     std::uint32_t& aLength) override;
   TnxErrorCode sbcBlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                            TStream& aStream, bool aReadOrg) override;
   TnxErrorCode sbcBlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLength) override;

@@ -193,8 +193,21 @@ public:
   TnxErrorCode sbcCheckTransactionState() override;
   // The implicit-transaction frame of the small writing operations.
   TnxErrorCode stcWriteFrame(const std::function<TnxErrorCode()>& aWork);
-  // The read frame: the shared content lock around aWork, exceptions as codes.
-  TnxErrorCode stcReadFrame(const std::function<TnxErrorCode()>& aWork);
+  // The read frame: the shared content lock around aWork, exceptions as codes. A template: the
+  // BLOB reads of a batch pass through it once a record, and a std::function made for each
+  // of them was an allocation and two indirect calls a BLOB.
+  template <class TWork>
+  TnxErrorCode stcReadFrame(TWork&& aWork) {
+    TnxErrorCode r = sbcBeginContentLock(false, false);
+    if (r != 0) return r;
+    try {
+      r = aWork();
+    } catch (const std::exception& e) {
+      r = asoConvertException(e);
+    }
+    sbcEndContentLock();
+    return r;
+  }
 
   // ---- Navigation, indices and ranges ----
   std::string sbcGetRootName() override;
@@ -292,6 +305,8 @@ public:
                                 bool aReadOrg) override;
   TnxErrorCode sbcBlobRead(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                            TStream& aStream, bool aReadOrg) override;
+  TnxErrorCode sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr, TStream& aStream,
+                                     std::uint32_t& aLength) override;
   TnxErrorCode sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) override;
   bool sbcBlobIsLink(std::int32_t aFieldNo, std::int64_t aBlobNr, std::string& aSrcTableName,
                      std::int64_t& aSrcTableBlobNr) override;

@@ -412,18 +412,6 @@ TnxErrorCode TnxServerTableCursor::stcWriteFrame(const std::function<TnxErrorCod
   return r;
 }
 
-TnxErrorCode TnxServerTableCursor::stcReadFrame(const std::function<TnxErrorCode()>& aWork) {
-  TnxErrorCode r = sbcBeginContentLock(false, false);
-  if (r != 0) return r;
-  try {
-    r = aWork();
-  } catch (const std::exception& e) {
-    r = asoConvertException(e);
-  }
-  sbcEndContentLock();
-  return r;
-}
-
 TnxErrorCode TnxServerTableCursor::stcLockRecord(std::int64_t aRefNr, bool aConditional, TnxErrorCode aRefusedCode,
                                                  bool& aGrantedNew) {
   aGrantedNew = false;

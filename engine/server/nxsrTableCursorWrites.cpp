@@ -1547,6 +1547,14 @@ TnxErrorCode TnxServerTableCursor::sbcBlobRead(std::int32_t aFieldNo, std::int64
   });
 }
 
+TnxErrorCode TnxServerTableCursor::sbcBlobReadWithLength(std::int32_t aFieldNo, std::int64_t aBlobNr,
+                                                         TStream& aStream, std::uint32_t& aLength) {
+  aLength = 0;
+  return stcReadFrame([&] {
+    return stcBlobHandler->BlobReadWithLength(Trans(), aFieldNo, sbcReadOrgOverride > 0, aBlobNr, aStream, aLength);
+  });
+}
+
 TnxErrorCode TnxServerTableCursor::sbcBlobModified(std::int32_t aFieldNo, std::int64_t aBlobNr, bool& aModified) {
   aModified = false;
   return stcReadFrame([&] { return stcBlobHandler->BlobModified(Trans(), aFieldNo, aBlobNr, aModified); });

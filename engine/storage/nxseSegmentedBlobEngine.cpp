@@ -126,8 +126,9 @@ bool TnxSegmentedBlobEngine::ResizeInPlace(TnxBaseTransaction* aTrans, std::int6
                                                          nxHeapRefSegment(aRef)) != nullptr;
 }
 
-std::uint32_t TnxSegmentedBlobEngine::RootLength(const std::vector<std::uint8_t>& aRoot, std::int64_t aBlobNr) const {
-  const std::size_t size = aRoot.size();
+std::uint32_t TnxSegmentedBlobEngine::RootLength(const std::uint8_t* aRoot, std::size_t aSize,
+                                                 std::int64_t aBlobNr) const {
+  const std::size_t size = aSize;
   switch (aRoot[0]) {
     case nxbskEmpty:
       return 0;
@@ -139,7 +140,7 @@ std::uint32_t TnxSegmentedBlobEngine::RootLength(const std::vector<std::uint8_t>
       return static_cast<std::uint32_t>(size - 1);
     case nxbskIndex:
       if (size < nxbsRootSize || (size - 1) % 12 != 0) RaiseDamaged(aBlobNr);
-      return nxGetCardinal(aRoot.data() + size - 4);
+      return nxGetCardinal(aRoot + size - 4);
     case nxbskFile:
     case nxbskLink:
     case nxbskFileWide:
@@ -596,6 +597,43 @@ TnxErrorCode TnxSegmentedBlobEngine::Read(TnxBaseTransaction* aTrans, std::int64
     default:
       return EnxBaseException::nxSetMessage(DBIERR_BLOBERROR, nxErrorCodeToText(DBIERR_BLOBERROR));
   }
+}
+
+TnxErrorCode TnxSegmentedBlobEngine::ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aBlobNr,
+                                                    const TnxBlobLinkGetLength& aLengthMethod,
+                                                    const TnxBlobLinkRead& aReadMethod, TStream& aStream,
+                                                    std::uint32_t& aLength) {
+  aLength = 0;
+  std::vector<TEntry> entries;
+  {
+    // The root is read where the cache holds it: a short BLOB's bytes go out from there with the
+    // length beside them, and an index root gives its length and its entries at once. Asked as
+    // the length and then the bytes, the root was fetched from the cache and copied out twice.
+    TnxBlockHold h;
+    std::uint16_t size = 0;
+    const std::uint8_t* root = beHeapEngine->GetSegment(aTrans, aBlobNr, false, size, h.Block, h.Method);
+    if (size == 0) RaiseDamaged(aBlobNr);
+    switch (root[0]) {
+      case nxbskEmpty:
+        return 0;
+      case nxbskShort:
+      case nxbskData:
+        aLength = RootLength(root, size, aBlobNr);
+        aStream.WriteBuffer(root + 1, aLength);
+        return 0;
+      case nxbskIndex:
+        aLength = RootLength(root, size, aBlobNr);
+        entries = CheckedEntries(root, size, aBlobNr, 0, aLength);
+        break;
+      default:
+        // File BLOBs and links answer their length elsewhere, and an unknown kind is refused
+        // as GetBlobLength refuses it: the two steps.
+        h.Release();
+        return TnxBaseBlobEngine::ReadWithLength(aTrans, aBlobNr, aLengthMethod, aReadMethod, aStream, aLength);
+    }
+  }
+  if (aLength != 0) ReadLevel(aTrans, entries, 0, 0, aLength, aStream, 1);
+  return 0;
 }
 
 bool TnxSegmentedBlobEngine::IsFileBlob(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::string& aFileName) {

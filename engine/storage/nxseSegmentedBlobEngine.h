@@ -80,6 +80,9 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
                   std::int64_t& aSrcTableBlobNr) override;
   TnxErrorCode Read(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                     const TnxBlobLinkRead& aReadMethod, TStream& aStream) override;
+  TnxErrorCode ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aBlobNr,
+                              const TnxBlobLinkGetLength& aLengthMethod, const TnxBlobLinkRead& aReadMethod,
+                              TStream& aStream, std::uint32_t& aLength) override;
   void Truncate(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aLen) override;
   void Write(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
              const void* aBlob) override;
@@ -105,7 +108,10 @@ class TnxSegmentedBlobEngine : public TnxBaseBlobEngine {
   // Resizes a segment where it is (never moving it); false when its block has no room.
   bool ResizeInPlace(TnxBaseTransaction* aTrans, std::int64_t aRef, std::uint32_t aNewSize);
   // The root's kind and the BLOB's length, the root checked.
-  std::uint32_t RootLength(const std::vector<std::uint8_t>& aRoot, std::int64_t aBlobNr) const;
+  std::uint32_t RootLength(const std::vector<std::uint8_t>& aRoot, std::int64_t aBlobNr) const {
+    return RootLength(aRoot.data(), aRoot.size(), aBlobNr);
+  }
+  std::uint32_t RootLength(const std::uint8_t* aRoot, std::size_t aSize, std::int64_t aBlobNr) const;
   std::vector<TEntry> Entries(const std::vector<std::uint8_t>& aSegment, std::int64_t aRef) const;
   std::vector<TEntry> Entries(const std::uint8_t* aSegment, std::size_t aSize, std::int64_t aRef) const;
   std::vector<std::uint8_t> EntryBytes(const std::vector<TEntry>& aEntries, std::size_t aFrom = 0) const;

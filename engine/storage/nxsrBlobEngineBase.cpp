@@ -474,6 +474,16 @@ int TnxBaseBlobEngine::OpenFileBlob(const std::string& aFileName, TnxErrorCode& 
   return -1;
 }
 
+TnxErrorCode TnxBaseBlobEngine::ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aBlobNr,
+                                               const TnxBlobLinkGetLength& aLengthMethod,
+                                               const TnxBlobLinkRead& aReadMethod, TStream& aStream,
+                                               std::uint32_t& aLength) {
+  aLength = 0;
+  TnxErrorCode r = GetBlobLength(aTrans, aBlobNr, aLengthMethod, aLength);
+  if (r == 0 && aLength != 0) r = Read(aTrans, aBlobNr, 0, aLength, aReadMethod, aStream);
+  return r;
+}
+
 void TnxBaseBlobEngine::CheckNewFileBlobName(
     const std::string& aFileName, const std::function<void(TnxErrorCode, const std::string&)>& aRaise) const {
   std::string path, reason;

@@ -96,6 +96,12 @@ class TnxBaseBlobEngine : public TnxBaseSubEngine {
   // Appends up to aLen bytes from aOffset to aStream.
   virtual TnxErrorCode Read(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                             const TnxBlobLinkRead& aReadMethod, TStream& aStream) = 0;
+  // The BLOB's length into aLength and all its bytes appended to aStream. By default
+  // GetBlobLength, then Read; an engine that finds both in the BLOB's first segment (a short
+  // BLOB's bytes lie beside its length) reads it once.
+  virtual TnxErrorCode ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aBlobNr,
+                                      const TnxBlobLinkGetLength& aLengthMethod, const TnxBlobLinkRead& aReadMethod,
+                                      TStream& aStream, std::uint32_t& aLength);
   virtual void Truncate(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aLen) = 0;
   virtual void Write(TnxBaseTransaction* aTrans, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                      const void* aBlob) = 0;

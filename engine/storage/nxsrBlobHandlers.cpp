@@ -82,6 +82,14 @@ TnxBlobLinkGetLength TnxBaseBlobLinkHandler::LengthMethod() {
   };
 }
 
+TnxErrorCode TnxBaseBlobHandler::BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld,
+                                                    std::int64_t aBlobNr, TStream& aStream, std::uint32_t& aLength) {
+  aLength = 0;
+  TnxErrorCode r = BlobGetLength(aTrans, aFieldNo, aReadOld, aBlobNr, aLength);
+  if (r == 0 && aLength != 0) r = BlobRead(aTrans, aFieldNo, aReadOld, aBlobNr, 0, aLength, aStream);
+  return r;
+}
+
 // ---- Null handler -----------------------------------------------------------------------------------
 
 TnxErrorCode TnxNullBlobHandler::NotSupported() {
@@ -201,6 +209,15 @@ TnxErrorCode TnxPassthroughBlobHandler::BlobRead(TnxBaseTransaction* aTrans, std
                                           TVarRecs{std::string("BlobRead"), std::string(ClassType().Name)});
   return ptbhBlobEngine->Read(aTrans, aBlobNr, aOffset, aLen,
                               ptbhBlobLinkHandler ? ptbhBlobLinkHandler->ReadMethod() : TnxBlobLinkRead(), aStream);
+}
+
+TnxErrorCode TnxPassthroughBlobHandler::BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo,
+                                                           bool aReadOld, std::int64_t aBlobNr, TStream& aStream,
+                                                           std::uint32_t& aLength) {
+  if (aReadOld) return TnxBaseBlobHandler::BlobReadWithLength(aTrans, aFieldNo, aReadOld, aBlobNr, aStream, aLength);
+  return ptbhBlobEngine->ReadWithLength(
+      aTrans, aBlobNr, ptbhBlobLinkHandler ? ptbhBlobLinkHandler->LengthMethod() : TnxBlobLinkGetLength(),
+      ptbhBlobLinkHandler ? ptbhBlobLinkHandler->ReadMethod() : TnxBlobLinkRead(), aStream, aLength);
 }
 
 TnxErrorCode TnxPassthroughBlobHandler::BlobModified(TnxBaseTransaction*, std::int32_t, std::int64_t, bool&) {
@@ -474,6 +491,20 @@ TnxErrorCode TnxCachingBlobHandler::BlobRead(TnxBaseTransaction* aTrans, std::in
                                cbhBlobLinkHandler ? cbhBlobLinkHandler->ReadMethod() : TnxBlobLinkRead(), aStream);
   if (e.State == bsiModified) return cbhCache->sbcBlobRead(cfCachedBlob, e.Copy, aOffset, aLen, aStream, false);
   return StateError("BlobRead", aBlobNr);
+}
+
+TnxErrorCode TnxCachingBlobHandler::BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo,
+                                                       bool aReadOld, std::int64_t aBlobNr, TStream& aStream,
+                                                       std::uint32_t& aLength) {
+  TDeadlineScope scope;
+  aLength = 0;
+  TEntry e;
+  // Only the table's own BLOB is read in one go; a changed copy in the cache goes the two ways.
+  if (aReadOld || !LookUp(aBlobNr, e) || e.State == bsiCreated)
+    return cbhBlobEngine->ReadWithLength(
+        aTrans, aBlobNr, cbhBlobLinkHandler ? cbhBlobLinkHandler->LengthMethod() : TnxBlobLinkGetLength(),
+        cbhBlobLinkHandler ? cbhBlobLinkHandler->ReadMethod() : TnxBlobLinkRead(), aStream, aLength);
+  return TnxBaseBlobHandler::BlobReadWithLength(aTrans, aFieldNo, aReadOld, aBlobNr, aStream, aLength);
 }
 
 bool TnxCachingBlobHandler::BlobIsLink(TnxBaseTransaction* aTrans, std::int32_t, std::int64_t aBlobNr,

@@ -129,6 +129,10 @@ class TnxBaseBlobHandler : public TnxStorageServerObject {
                           std::string& aSrcTableName, std::int64_t& aSrcTableBlobNr) = 0;
   virtual TnxErrorCode BlobRead(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld, std::int64_t aBlobNr,
                                 std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream) = 0;
+  // The BLOB's length and its bytes from its start appended to aStream: by default BlobGetLength,
+  // then BlobRead; a handler whose engine answers both from one read says so.
+  virtual TnxErrorCode BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld,
+                                          std::int64_t aBlobNr, TStream& aStream, std::uint32_t& aLength);
   virtual TnxErrorCode BlobModified(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t aBlobNr,
                                     bool& aChanged) = 0;
   virtual TnxErrorCode AfterDelete(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord) = 0;
@@ -200,6 +204,8 @@ class TnxPassthroughBlobHandler : public TnxBaseBlobHandler {
                   std::int64_t& aSrcTableBlobNr) override;
   TnxErrorCode BlobRead(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld, std::int64_t aBlobNr,
                         std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream) override;
+  TnxErrorCode BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld,
+                                  std::int64_t aBlobNr, TStream& aStream, std::uint32_t& aLength) override;
   TnxErrorCode BlobModified(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t aBlobNr,
                             bool& aChanged) override;
   TnxErrorCode AfterDelete(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord) override;
@@ -256,6 +262,8 @@ class TnxCachingBlobHandler : public TnxBaseBlobHandler {
                   std::int64_t& aSrcTableBlobNr) override;
   TnxErrorCode BlobRead(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld, std::int64_t aBlobNr,
                         std::uint32_t aOffset, std::uint32_t aLen, TStream& aStream) override;
+  TnxErrorCode BlobReadWithLength(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, bool aReadOld,
+                                  std::int64_t aBlobNr, TStream& aStream, std::uint32_t& aLength) override;
   TnxErrorCode BlobModified(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t aBlobNr,
                             bool& aChanged) override;
   TnxErrorCode AfterDelete(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord) override;

@@ -308,6 +308,9 @@ private:
   std::uint32_t bmActiveSnapShotCount = 0;
   // Changes of copies so far (CopiesChanged); starts at 1, so that an empty entry never counts.
   std::atomic<std::uint64_t> bmCopyEpoch{1};
+  // Bytes of committed images kept beside the first copies that took their memory
+  // (TnxModifiedBlock::KeptCommitted).
+  std::atomic<std::uint64_t> bmKeptCommittedBytes{0};
   // Calls of UpdateBlockList so far (wraps; only differences count).
   std::uint32_t bmListMoves = 0;
 
@@ -330,6 +333,8 @@ private:
   void CountOwnCopyUse(TnxBaseTransaction::TOwnCopy& aCopy);
   // The copies pass the format's check and no file of the transaction has failed a flush.
   void ValidateCommit(TnxBaseTransaction* aTrans);
+  // TnxReadOnlyBlock::DropIfUnchanged over the transaction's blocks (its outermost level).
+  void DropUnchangedCopies(TnxBaseTransaction* aTrans);
   // Waits, with the lock (held once) let go, until no file of the transaction has a commit in
   // flight.
   void WaitForCommitsInFlight(TnxBaseTransaction* aTrans);

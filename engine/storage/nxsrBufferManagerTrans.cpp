@@ -241,6 +241,48 @@ bool TnxReadOnlyBlock::Commit(bool aForce, bool aIsWTCommit) {
   return true;
 }
 
+namespace {
+// Equal but for the block's LSN, which every change sets, whatever it changed.
+bool SameButLSN(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t aBytes) {
+  constexpr std::uint32_t after = nxbhLSN + sizeof(TnxLSN);
+  return std::memcmp(a, b, nxbhLSN) == 0 && std::memcmp(a + after, b + after, aBytes - after) == 0;
+}
+}  // namespace
+
+bool TnxReadOnlyBlock::DropIfUnchanged() {
+  TnxModifiedBlock* mb = robBlockListTail;
+  // One copy at the outermost level of a file on disk; block 0 carries the file's header and its
+  // commit's LSN, and a new block has no committed bytes to compare with.
+  if (!mb || mb->mbPrev || mb->mbDiscarded || !robTrans || robNew || robBlockNum == 0 || robLoading ||
+      (robFile->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) != 0 || robFile->IsTemporary())
+    return false;
+  if (mb->mbTransLevel != robTrans->TransLevel() || !mb->boCacheBlock) return false;
+  const PnxBlock now = mb->boCacheBlock->MappedBytes();
+  if (!now) return false;  // pushed out to temporary storage: not brought back only to compare
+  const std::uint8_t* was = boCacheBlock ? boCacheBlock->MappedBytes() : mb->KeptCommitted();
+  if (!was || !SameButLSN(was, now, mb->boCacheBlock->SizeBytes())) return false;
+  if (!boCacheBlock) {
+    // The copy holds the image's memory: the image takes it back with its own LSN, so the
+    // cache keeps what the file holds and needs no read.
+    std::memcpy(now + nxbhLSN, mb->KeptCommitted() + nxbhLSN, sizeof(TnxLSN));
+    TakeCacheBlockFrom(mb);
+  }
+  TnxBaseTransaction* trans = robTrans;
+  robBlockListTail = nullptr;
+  delete mb;
+  trans->RemoveBlockFromList(this);
+  robTrans = nullptr;
+  return true;
+}
+
+void TnxBufferManager::DropUnchangedCopies(TnxBaseTransaction* aTrans) {
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b;) {
+    TnxReadOnlyBlock* next = b->robTransNext;
+    b->DropIfUnchanged();
+    b = next;
+  }
+}
+
 void TnxReadOnlyBlock::Rollback() {
   if (robTrans) RollbackTransLevel(robTrans->TransLevel());
 }
@@ -312,6 +354,7 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
       if (!takeOver && aImage->CanLendBytes()) takeOver = true;
       if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
         TakeCacheBlockFrom(aImage);
+        if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0) KeepCommittedBytes();
       } else if (aImage->boCacheBlock) {
         boCacheBlock = std::make_unique<TnxCacheBlock>(*aImage->boCacheBlock, this);
       } else {
@@ -332,6 +375,30 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
 TnxModifiedBlock::~TnxModifiedBlock() {
   boBufferManager->CopiesChanged();
   UnlinkFromLevel();
+  if (mbKeptCommitted) {
+    const std::uint32_t n = nxBlockSizeAllBytes(boBlockSize);
+    nxFreeBlockMemory(mbKeptCommitted, n);
+    boBufferManager->bmKeptCommittedBytes.fetch_sub(n, std::memory_order_relaxed);
+  }
+}
+
+void TnxModifiedBlock::KeepCommittedBytes() {
+  // Called before the change's LSN goes into the copy: the bytes are still the committed ones.
+  // A copy of 8 KiB costs a small part of what coding and journaling the block costs when a
+  // transaction puts back what it found (a BLOB written again with the same bytes, a column set
+  // to the value it has).
+  const PnxBlock bytes = boCacheBlock ? boCacheBlock->MappedBytes() : nullptr;
+  if (!bytes) return;
+  const std::uint32_t n = boCacheBlock->SizeBytes();
+  std::atomic<std::uint64_t>& kept = boBufferManager->bmKeptCommittedBytes;
+  if (kept.load(std::memory_order_relaxed) + n > nxKeptCommittedMaxBytes || boBufferManager->MemoryIsShort()) return;
+  try {
+    mbKeptCommitted = nxAllocBlockMemory(n, false);
+  } catch (...) {
+    return;  // without the kept bytes the copy is written as a changed block
+  }
+  std::memcpy(mbKeptCommitted, bytes, n);
+  kept.fetch_add(n, std::memory_order_relaxed);
 }
 
 void TnxModifiedBlock::LinkToLevel(TnxBaseTransactionLevel* aLevel) {
@@ -729,6 +796,8 @@ void TnxBufferManager::JournalTransaction(TnxBaseTransaction* aTrans) try {
   TnxBaseJournalEngine* j = aTrans->btJournal.get();
   if (!j || j->Written() || !aTrans->TransLevel() || aTrans->TransLevel()->tlLevel != 0) return;
   ValidateCommit(aTrans);
+  // Nothing changes the transaction's blocks from here to its commit.
+  DropUnchangedCopies(aTrans);
   WriteJournal(aTrans, bmLockDepth == 1);
 } catch (const std::bad_alloc&) {
   throw EnxServerException(DBIERR_NOMEMORY);
@@ -750,7 +819,11 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
     if (level->tlLevel == 0) {
       TnxBaseJournalEngine* j = aTrans->btJournal.get();
       // A journal written ahead (JournalTransaction) was written after the same check.
-      if (!j || !j->Written()) ValidateCommit(aTrans);
+      if (!j || !j->Written()) {
+        ValidateCommit(aTrans);
+        // A journal written ahead holds the blocks as they are: they are written as they are.
+        if (!aIsWTCommit) DropUnchangedCopies(aTrans);
+      }
       if (!aTrans->IsSnapshot()) bmTransCommitCount++;
       // The lock is let go only by a commit that holds it once: a caller that holds it (the
       // cache committing a transaction through) keeps it as it is.
@@ -926,6 +999,7 @@ void TnxBufferManager::JoinGroupCommit(TnxBaseTransaction* aTrans, TnxGroupCommi
     std::lock_guard<std::mutex> gate(queue->Gate);
     TnxBufferManagerLock g(this);
     ValidateCommit(aTrans);
+    DropUnchangedCopies(aTrans);
     std::shared_ptr<TnxCommitGroup> group = queue->Open;
     const bool made = !group;
     if (made) group = std::make_shared<TnxCommitGroup>();

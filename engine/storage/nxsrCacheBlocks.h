@@ -68,6 +68,10 @@ struct TnxCacheAllocated {
 constexpr std::uint64_t nxMemoryReserve = 32ull << 20;
 constexpr std::uint64_t nxAddressSpaceReserve = 256ull << 20;
 constexpr std::uint64_t nxMemoryCheckInterval = 100;  // ms
+// At most this many bytes of committed images kept beside the transaction copies that took
+// their memory (TnxModifiedBlock::KeptCommitted), over all transactions of a cache: beyond it a
+// copy is committed as changed, as it always was.
+constexpr std::uint64_t nxKeptCommittedMaxBytes = 64ull << 20;
 
 // ---- Replacement ------------------------------------------------------------------------------------
 
@@ -229,6 +233,11 @@ public:
   void Rollback();
   void RollbackTransLevel(TnxBaseTransactionLevel* aLevel);
   void RollbackUnwritten();
+  // At a commit, before anything is journaled or written: when the transaction's only copy ends
+  // with the committed bytes (the LSN of the change aside), the copy goes and the image stays as
+  // it is, so the commit neither journals, codes nor writes a block that did not change. True
+  // when the copy went.
+  bool DropIfUnchanged();
   // Waits (letting the cache lock go) while another thread loads the bytes.
   void WaitForLoad();
 
@@ -314,6 +323,10 @@ public:
   void DecreaseTransLevel();
   void UnlinkFromLevel();
   void LinkToLevel(TnxBaseTransactionLevel* aLevel);
+  // The committed bytes as they were when this first copy took the image's memory, kept (within
+  // nxKeptCommittedMaxBytes, and not while memory is short) so that the commit can still tell
+  // whether the block changed; null when the image kept its own bytes or none were kept.
+  const std::uint8_t* KeptCommitted() const { return mbKeptCommitted; }
 
 
 private:
@@ -329,6 +342,8 @@ private:
   TnxModifiedBlock* mbTransLevelNext = nullptr;
   TnxModifiedBlock* mbPrev = nullptr;
   bool mbDiscarded = false;
+  PnxBlock mbKeptCommitted = nullptr;
+  void KeepCommittedBytes();
 };
 
 // An older image of a block kept for snapshot transactions.

@@ -2,12 +2,15 @@
 
 #include <QAudioOutput>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QThread>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -17,6 +20,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QActionGroup>
 #include <QEvent>
 #include <QScrollBar>
@@ -47,31 +52,53 @@ public:
     FWidget->setObjectName("pnlPlayer");
     FPlayer.setAudioOutput(&FAudio);
     FPlayer.setVideoSink(FWidget->VideoSink());
-    QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, [this](QMediaPlayer::MediaStatus s) {
+    QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, &FGuard, [this](QMediaPlayer::MediaStatus s) {
       if ((s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia) && !FOpened) {
         FOpened = true;
         if (OnOpened) OnOpened();
       }
       if (OnStateChanged) OnStateChanged();
     });
-    QObject::connect(&FPlayer, &QMediaPlayer::playbackStateChanged, [this] {
+    QObject::connect(&FPlayer, &QMediaPlayer::playbackStateChanged, &FGuard, [this] {
       if (OnStateChanged) OnStateChanged();
     });
-    QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, [this](QMediaPlayer::Error, const QString& Text) {
+    QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, &FGuard, [this](QMediaPlayer::Error, const QString& Text) {
       WriteLog(mtWrn, "Přehrávač videa: " + Text.toStdString());
       if (OnStateChanged) OnStateChanged();
     });
+    // The seek kept for the film's first picture is asked from the event loop, not from the
+    // frame's signal: the picture is handed over while the pipeline's streaming thread waits for
+    // it, and a seek flushing that thread there ends the film with "Internal data stream error".
+    QObject::connect(FWidget->VideoSink(), &QVideoSink::videoFrameChanged, &FGuard, [this](const QVideoFrame& F) {
+      if (!F.isValid() || FShown) return;
+      FShown = true;
+      if (FPending >= 0) QTimer::singleShot(0, &FGuard, [this] { AskPendingSeek(); });
+    });
+  }
+  ~TQtVideoPlayer() override {
+    // Its owner may be going away: it hears nothing more.
+    OnOpened = nullptr;
+    OnStateChanged = nullptr;
+    LetGo();
+    // Placed in a window, the picture is the window's; otherwise it is still the player's.
+    if (FWidget && !FWidget->parent()) {
+      FPlayer.setVideoSink(nullptr);
+      delete FWidget;
+    }
   }
   QWidget* VideoWidget() override { return FWidget; }
   bool Available() override { return FPlayer.isAvailable(); }
   void SetSource(const std::string& Path) override {
+    LetGo();
     FOpened = false;
+    FShown = false;
+    FPending = -1;
     FPlayer.setSource(Path.empty() ? QUrl() : QUrl::fromLocalFile(QString::fromStdString(Path)));
   }
   bool Opened() override { return FOpened; }
   void Play() override { FPlayer.play(); }
   void Pause() override { FPlayer.pause(); }
-  void Stop() override { FPlayer.stop(); }
+  void Stop() override { LetGo(); }
   TState State() override {
     switch (FPlayer.playbackState()) {
       case QMediaPlayer::PlayingState: return psPlaying;
@@ -80,8 +107,18 @@ public:
     }
     return psReady;
   }
-  double Position() override { return FPlayer.position() / 1000.0; }
-  void SetPosition(double Seconds) override { FPlayer.setPosition(static_cast<qint64>(std::llround(Seconds * 1000))); }
+  double Position() override { return (FPending >= 0 ? FPending : FPlayer.position()) / 1000.0; }
+  void SetPosition(double Seconds) override {
+    const qint64 ms = static_cast<qint64>(std::llround(Seconds * 1000));
+    // Before the film's first picture the player drops a seek and plays from the start (the
+    // contra film would open at its beginning): the place is kept until the picture is there.
+    if (!FShown) {
+      FPending = ms;
+      return;
+    }
+    FPending = -1;
+    FPlayer.setPosition(ms);
+  }
   double Duration() override { return FPlayer.duration() / 1000.0; }
   double FrameRate() override { return FPlayer.metaData().value(QMediaMetaData::VideoFrameRate).toDouble(); }
   QSize PictureSize() override { return FPlayer.metaData().value(QMediaMetaData::Resolution).toSize(); }
@@ -107,11 +144,45 @@ public:
   }
 
 private:
+  void AskPendingSeek() {
+    if (FPending < 0) return;
+    const qint64 ms = FPending;
+    FPending = -1;
+    FPlayer.setPosition(ms);
+  }
+  // Stopping a playing film while its streaming thread waits for the program's thread to take a
+  // picture blocks both until the picture's wait runs out (about 300 ms, on every change of film):
+  // paused first, the pictures still on their way handed over (a few rounds a millisecond apart,
+  // as the one being decoded comes after the first round), the film stops at once.
+  void LetGo() {
+    if (FPlayer.playbackState() == QMediaPlayer::PlayingState) {
+      FPlayer.pause();
+      for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QThread::msleep(1);
+      }
+      QCoreApplication::sendPostedEvents();
+    }
+    if (FPlayer.playbackState() != QMediaPlayer::StoppedState) FPlayer.stop();
+  }
+
   QMediaPlayer FPlayer;
   QAudioOutput FAudio;
-  TVideoPicture* FWidget = nullptr;
+  QPointer<TVideoPicture> FWidget;
   bool FOpened = false;
+  // Whether the open film has handed over its first picture.
+  bool FShown = false;
+  // The place (ms) asked before that picture, -1 none.
+  qint64 FPending = -1;
+  // The context of the player's reports: destroyed first, so none comes to a player going away.
+  QObject FGuard;
 };
+
+}  // namespace
+
+std::unique_ptr<IVideoPlayer> MakeQtVideoPlayer() { return std::make_unique<TQtVideoPlayer>(); }
+
+namespace {
 
 TVideoPlayerFactory& PlayerFactory() {
   static TVideoPlayerFactory factory;
@@ -145,7 +216,7 @@ QAction* Item(QToolBar* Bar, const char* Name, const char* Caption, const char* 
 void SetVideoPlayerFactory(TVideoPlayerFactory Factory) { PlayerFactory() = std::move(Factory); }
 
 TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
-  FPlayer = PlayerFactory() ? PlayerFactory()() : std::make_unique<TQtVideoPlayer>();
+  FPlayer = PlayerFactory() ? PlayerFactory()() : MakeQtVideoPlayer();
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(2, 2, 2, 2);
   Splitter = new QSplitter(Qt::Horizontal, this);
@@ -354,7 +425,15 @@ TTwVideoViewer::TTwVideoViewer(QMainWindow* Owner) : TMapToolWindow(Owner) {
   });
 }
 
-TTwVideoViewer::~TTwVideoViewer() = default;
+TTwVideoViewer::~TTwVideoViewer() {
+  // The film is let go while the window is whole: letting a playing film go hands over the
+  // events posted to the program's thread, some of them to this window's widgets.
+  if (FPlayer) {
+    FPlayer->OnOpened = nullptr;
+    FPlayer->OnStateChanged = nullptr;
+    FPlayer->SetSource("");
+  }
+}
 
 void TTwVideoViewer::DoOnCreate() {
   FPlayer->OnOpened = [this] { PlayerOpened(); };

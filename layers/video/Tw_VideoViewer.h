@@ -64,6 +64,9 @@ public:
 using TVideoPlayerFactory = std::function<std::unique_ptr<IVideoPlayer>()>;
 // The player the windows made from now on take; none gives Qt Multimedia's.
 void SetVideoPlayerFactory(TVideoPlayerFactory Factory);
+// Qt Multimedia's player, the program's; its picture widget is a TVideoPicture. A place asked
+// before the film's first picture is sought once the picture is there.
+std::unique_ptr<IVideoPlayer> MakeQtVideoPlayer();
 
 class TTwVideoViewer : public TMapToolWindow {
 public:

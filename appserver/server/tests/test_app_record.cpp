@@ -72,6 +72,11 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
       {"shared-application.", "ZELDATA", false, "sdílené aplikace"},
       {"shared-application.ZELEN", "../jinam;Zeleň", false, "../jinam"},
       {"shared-application.ZELEN", ";Zeleň", false, "databáze"},
+      // The main window's caption: one line of text.
+      {"title", " Zeleň města Brna ", true, ""},
+      {"title", "", false, "název aplikace"},
+      {"title", "Zeleň\nmodules=Archive", false, "název aplikace"},
+      {"title", "Zeleň\x1b]0;jinak\x07", false, "název aplikace"},
   };
   for (const Case& c : cases) {
     TAppRecordSettings r;
@@ -99,6 +104,8 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
   EXPECT_EQ(r.SharedApps[0].GrfDatabase, "Z2");
   EXPECT_EQ(r.SharedApps[0].Title, "Zeleň města");
   EXPECT_EQ(r.SharedApps[1].Title, "VODA");
+  ASSERT_TRUE(ReadAppRecordLine("title", " Zeleň města ", r, why));
+  EXPECT_EQ(r.Title, "Zeleň města");
   TAppRecordSettings back;
   std::istringstream in(AppRecordSectionText(r));
   for (std::string line; std::getline(in, line);) {
@@ -109,6 +116,9 @@ TEST(AppRecordLines, EachKeyTakesWhatItCanHoldAndRefusesTheRest) {
   ASSERT_EQ(back.SharedApps.size(), 2u);
   EXPECT_EQ(back.SharedApps[0].Ident, "zelen");
   EXPECT_EQ(back.SharedApps[0].Title, "Zeleň města");
+  EXPECT_EQ(back.Title, "Zeleň města");
+  // A section without a title writes none (the server keeps its own default).
+  EXPECT_EQ(AppRecordSectionText(TAppRecordSettings{}).find("title="), std::string::npos);
 }
 
 TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThemBack) {
@@ -123,6 +133,7 @@ TEST_F(AppRecordFile, TheFirstStartWritesTheDefaultsPrivatelyAndTheNextReadsThem
   // The variables come back as the defaults wrote them (the greenery's point-field import on).
   EXPECT_EQ(r.Variables, d.Variables);
   EXPECT_EQ(r.Variables.at("ImportBodPole"), "true");
+  EXPECT_EQ(r.Title, "Korvi");
   for (TAppModule m : {amArchive, amCodebook, amTemplate}) EXPECT_TRUE(r.Modules.test(m)) << int(m);
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("WCE")));  // the operating and capital events
   EXPECT_TRUE(r.Modules.test(AppModuleOfName("SectorRights")));  // the rights per area of influence
@@ -216,11 +227,23 @@ TEST(AppRecordServed, TheClientReadsTheModulesDatabasesAndWorkingAreaOfTheSectio
   EXPECT_EQ(client.GetAppVar("WorkingRect"), "700000;1000000;800000;1100000");
   EXPECT_EQ(client.GetAppVar("ImportBodPole"), "true");
 
+  // No title in the section: the server's own (korvi-server gives the identifier).
+  EXPECT_EQ(client.AppTitle(), s.AppTitle);
+
   // A server whose settings give no record offers nothing.
   TAppServer bare(TAppServerSettings{}, store);
   TApplicationData none;
   ASSERT_TRUE(none.LoadDocumentText(bare.App().DocumentText()));
   EXPECT_TRUE(none.EnabledAppModules().none());
+
+  // The section's title is what the clients show, and what the look-up of the application answers.
+  ASSERT_TRUE(ReadAppRecordLine("title", "Zeleň města", s.Record, why));
+  s.AppName = "KORVI";
+  s.AppTitle = "KORVI";
+  TAppServer titled(s, store);
+  TApplicationData named;
+  ASSERT_TRUE(named.LoadDocumentText(titled.App().DocumentText()));
+  EXPECT_EQ(named.AppTitle(), "Zeleň města");
 }
 
 }  // namespace

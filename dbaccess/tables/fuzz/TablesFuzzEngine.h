@@ -2,10 +2,12 @@
 // The embedded engine of the fuzz targets that read through tables: the session "eng" with the
 // database "DATA" in a private folder of its own, and a registry in the thread's slot that offers
 // the database manager. A target makes it once (a static) and adds its tables and the registry's
-// other managers itself.
+// other managers itself. The folder goes when the run ends normally (after the engine itself, which
+// was made before the removal was registered).
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +28,12 @@ struct TTablesFuzzEngine {
     std::string tmpl = (std::filesystem::temp_directory_path() / (Prefix + "_XXXXXX")).string();
     Folder = mkdtemp(tmpl.data()) ? tmpl : std::string();
     if (Folder.empty()) __builtin_trap();
+    static std::string removed;
+    removed = Folder;
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(removed, ec);
+    });
     RegisterJivVizer4();
     SetVizerTempTablesFile(Folder + "/temp-tables.ini");
     Mgr = MakeRef<TjivManager>();

@@ -3109,6 +3109,97 @@ TEST_F(TableCursor, BlobsStreamsAndCounter) {
   EXPECT_EQ(Cursor->sbcBlobCreateLink(4, "Copy", nr2, nr), DBIERR_NOACTIVETRAN);
 }
 
+// A batch with BLOBs carries each record's BLOB after it, its length first, whatever the BLOB's
+// form: none, empty (the field then null), a few bytes beside the length, one segment, a tree of
+// segments, an external file, and a copy the cursor changed and has not posted yet (the cursor
+// reads its own change). A file that is gone ends the batch before its record with the file's code.
+TEST_F(TableCursor, ABatchCarriesEachRecordsBlobWithItsLength) {
+  std::ofstream(Folder.File("photo.bin")) << "a photograph";
+  struct TCase {
+    const char* What;
+    std::string Bytes;
+    bool NoBlob = false;
+    const char* File = nullptr;
+  };
+  const TCase cases[] = {{"no BLOB", "", true},
+                         {"empty", ""},
+                         {"a few bytes", "abcde"},
+                         {"one segment", std::string(300, 's')},
+                         {"a tree of segments", std::string(20000, 't')},
+                         {"an external file", "a photograph", false, "photo.bin"},
+                         {"changed, not posted", std::string(40, 'c')}};
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  std::int32_t id = 0;
+  std::int64_t last = 0;
+  for (const TCase& c : cases) {
+    auto rec = Record({++id, 1, {}, c.What});
+    if (!c.NoBlob) {
+      std::int64_t nr = 0;
+      if (c.File) {
+        ASSERT_EQ(Cursor->BlobCreateFile(4, c.File, nr), 0u) << LastMessage();
+      } else {
+        ASSERT_EQ(Cursor->BlobCreate(4, nr), 0u);
+        // The last one is stored with other bytes and changed below.
+        const std::string stored = &c == &cases[std::size(cases) - 1] ? std::string(10, 'o') : c.Bytes;
+        if (!stored.empty()) {
+          ASSERT_EQ(Cursor->BlobWrite(4, nr, 0, static_cast<std::uint32_t>(stored.size()), stored.data()), 0u);
+        }
+      }
+      Fields()->SetRecordField(4, rec.data(), &nr);
+      last = nr;
+    }
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << c.What << ": " << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  const std::string& changed = cases[std::size(cases) - 1].Bytes;
+  ASSERT_EQ(Cursor->BlobWrite(4, last, 0, static_cast<std::uint32_t>(changed.size()), changed.data()), 0u);
+
+  auto batch = [&](TnxMemoryStream& aStream) {
+    Cursor->SetToBegin();
+    EXPECT_EQ(Cursor->RecordGetBatch(INT32_MAX, gboBlobs, aStream, 0, true), 0u) << LastMessage();
+    std::int32_t status = 0, count = 0;
+    std::memcpy(&status, aStream.Memory(), 4);
+    std::memcpy(&count, aStream.Memory() + 4, 4);
+    return std::make_pair(status, count);
+  };
+  TnxMemoryStream s;
+  auto [status, count] = batch(s);
+  EXPECT_EQ(status, std::int32_t(DBIERR_EOF));
+  ASSERT_EQ(count, std::int32_t(std::size(cases)));
+  const std::int32_t recLen = Fields()->RecordLength();
+  std::int64_t pos = 8;
+  for (const TCase& c : cases) {
+    std::int32_t len = 0;
+    std::memcpy(&len, s.Memory() + pos, 4);
+    const std::uint8_t* rec = s.Memory() + pos + 4;
+    if (c.Bytes.empty()) {
+      EXPECT_TRUE(Fields()->IsRecordFieldNull(4, rec)) << c.What;
+      EXPECT_EQ(len, recLen) << c.What;
+    } else {
+      std::int64_t at = 0;
+      bool isNull = true;
+      Fields()->GetRecordField(4, rec, isNull, &at);
+      ASSERT_FALSE(isNull) << c.What;
+      EXPECT_EQ(at, pos + 4 + recLen) << c.What;
+      std::int32_t blobLen = 0;
+      std::memcpy(&blobLen, s.Memory() + at, 4);
+      ASSERT_EQ(blobLen, std::int32_t(c.Bytes.size())) << c.What;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.Memory() + at + 4), c.Bytes.size()), c.Bytes) << c.What;
+      EXPECT_EQ(len, recLen + 4 + blobLen) << c.What;
+    }
+    pos += 4 + len;
+  }
+  EXPECT_EQ(pos + 4, s.Size());
+
+  std::filesystem::remove(Folder.File("photo.bin"));
+  TnxMemoryStream gone;
+  auto [goneStatus, goneCount] = batch(gone);
+  EXPECT_EQ(goneStatus, std::int32_t(DBIERR_NX_FILEBLOBOPEN));
+  EXPECT_EQ(goneCount, 5) << "the records before the file's";
+  ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+}
+
 TEST_F(TableCursor, IndexAddDropAndRebuild) {
   for (int i = 1; i <= 50; ++i) {
     auto r = Record({i, (i * 7) % 11, {}, "n"});

@@ -1,5 +1,6 @@
 #include "engine/storage/tests/BlobKit.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace korvi::test {
@@ -116,6 +117,20 @@ std::vector<std::uint8_t> TBlobTable::Read(TnxBaseTransaction* aTrans, std::int6
   TnxErrorCode c = Engine->Read(aTrans, aNr, aOffset, aLen, nullptr, ms);
   if (c != 0) throw EnxBaseException(c);
   return std::vector<std::uint8_t>(ms.Memory(), ms.Memory() + ms.Size());
+}
+
+std::vector<std::uint8_t> TBlobTable::ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aNr,
+                                                     std::uint32_t& aLength, const TnxBlobLinkGetLength& aLengthMethod,
+                                                     const TnxBlobLinkRead& aReadMethod) {
+  static constexpr char kBefore[] = "before";
+  TnxMemoryStream ms;
+  ms.WriteBuffer(kBefore, 6);
+  aLength = 12345;
+  TnxErrorCode c = Engine->ReadWithLength(aTrans, aNr, aLengthMethod, aReadMethod, ms, aLength);
+  if (c != 0) throw EnxBaseException(c);
+  if (ms.Size() < 6 || std::memcmp(ms.Memory(), kBefore, 6) != 0 || ms.Position() != ms.Size())
+    throw EnxBaseException(DBIERR_READERR, std::string("the bytes before the BLOB were touched"));
+  return std::vector<std::uint8_t>(ms.Memory() + 6, ms.Memory() + ms.Size());
 }
 
 void TBlobTable::Write(TnxBaseTransaction* aTrans, std::int64_t aNr, std::uint32_t aOffset,

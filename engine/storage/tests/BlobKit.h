@@ -58,6 +58,11 @@ class TBlobTable {
                                  std::uint32_t aLen = 0xFFFFFFFFu);
   void Write(TnxBaseTransaction* aTrans, std::int64_t aNr, std::uint32_t aOffset,
              const std::vector<std::uint8_t>& aBytes);
+  // The BLOB read whole with its length in one call, appended to a stream that already holds a few
+  // bytes (which must stay as they were); raises the engine's code as the others do.
+  std::vector<std::uint8_t> ReadWithLength(TnxBaseTransaction* aTrans, std::int64_t aNr, std::uint32_t& aLength,
+                                           const TnxBlobLinkGetLength& aLengthMethod = nullptr,
+                                           const TnxBlobLinkRead& aReadMethod = nullptr);
 
   std::string EngineName;
   TnxBlockSize BlockSize;

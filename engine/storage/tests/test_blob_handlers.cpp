@@ -418,6 +418,67 @@ TEST_F(Handlers, PassthroughHandsEverythingToTheEngine) {
   Tx->Rollback();
 }
 
+// A whole read with its length in one call answers what the length and then the read answer, in
+// every state a BLOB can be in behind either handler: the table's own, empty, a link, one created
+// through the handler, a copy changed in the cache and its old contents; refusals keep the code and
+// message of the length and add nothing to the stream.
+TEST_F(Handlers, ReadsWithTheirLengthAgreeWithLengthThenRead) {
+  auto agrees = [&](std::int64_t aNr, bool aReadOld, const std::vector<std::uint8_t>& aWant, const char* aWhat) {
+    TnxMemoryStream ms;
+    ms.WriteBuffer("x", 1);
+    std::uint32_t len = 777;
+    ASSERT_EQ(H().BlobReadWithLength(Trans, 1, aReadOld, aNr, ms, len), 0u) << aWhat << ": " << LastMessage();
+    std::vector<std::uint8_t> got = StreamBytes(ms);
+    ASSERT_FALSE(got.empty()) << aWhat;
+    EXPECT_EQ(got[0], std::uint8_t('x')) << aWhat << ": the bytes before stay";
+    got.erase(got.begin());
+    EXPECT_EQ(got, aWant) << aWhat;
+    EXPECT_EQ(len, aWant.size()) << aWhat;
+    EXPECT_EQ(ReadVia(aNr, aReadOld), aWant) << aWhat;
+  };
+  auto refused = [&](std::int64_t aNr, bool aReadOld, TnxErrorCode aCode, const std::string& aMessage) {
+    TnxMemoryStream ms;
+    std::uint32_t len = 777;
+    EXPECT_EQ(H().BlobReadWithLength(Trans, 1, aReadOld, aNr, ms, len), aCode) << aMessage;
+    if (!aMessage.empty()) {
+      EXPECT_EQ(LastMessage(), aMessage);
+    }
+    EXPECT_EQ(ms.Size(), 0) << aMessage;
+  };
+  UsePassthrough();
+  const std::int64_t stored = Stored(Bytes(3000, 7));
+  const std::int64_t empty = T.Add(Trans);
+  Links.Sources["Src"] = "linked bytes";
+  std::int64_t link = 0, lost = 0;
+  ASSERT_EQ(H().BlobCreateLink(Trans, 1, "Src", 1, link), 0u);
+  ASSERT_EQ(H().BlobCreateLink(Trans, 1, "Src", 2, lost), 0u);
+  const std::string linked = "linked bytes";
+  agrees(stored, false, Bytes(3000, 7), "stored");
+  agrees(empty, false, {}, "empty");
+  agrees(link, false, std::vector<std::uint8_t>(linked.begin(), linked.end()), "link");
+  refused(lost, false, kNotFound, "");
+  refused(stored, true, DBIERR_NOTSUPPORTED,
+          "BlobGetLength with aReadOld = True is not supported by TnxPassthroughBlobHandler");
+
+  UseCaching();
+  agrees(stored, false, Bytes(3000, 7), "stored, nothing cached");
+  std::int64_t created = 0;
+  ASSERT_EQ(H().BlobCreate(Trans, 1, created), 0u);
+  const std::vector<std::uint8_t> fresh = Bytes(700, 8);
+  ASSERT_EQ(H().BlobWrite(Trans, 1, created, 0, 700, fresh.data()), 0u);
+  agrees(created, false, fresh, "created");
+  const std::vector<std::uint8_t> patch = Bytes(50, 9);
+  ASSERT_EQ(H().BlobWrite(Trans, 1, stored, 2990, 50, patch.data()), 0u);
+  std::vector<std::uint8_t> changed = Bytes(3000, 7);
+  changed.resize(2990);
+  changed.insert(changed.end(), patch.begin(), patch.end());
+  agrees(stored, false, changed, "changed in the cache");
+  agrees(stored, true, Bytes(3000, 7), "the old contents of a changed one");
+  ASSERT_EQ(H().BlobTruncate(Trans, 1, stored, 0), 0u);
+  agrees(stored, false, {}, "emptied in the cache");
+  Tx->Rollback();
+}
+
 // ---- Caching -----------------------------------------------------------------------------------
 
 TEST_F(Handlers, CachingKeepsWritesAsideUntilTheRecordIsPosted) {

@@ -537,6 +537,8 @@ TEST_F(SegmentedBlob, DamagedTreesAreRefused) {
     TnxErrorCode read = 0;
     TnxErrorCode raised = CodeOf([&] { read = T.Engine->Read(t.get(), nr, 0, 30000, nullptr, ms); });
     EXPECT_EQ(raised ? raised : read, DBIERR_BLOBERROR) << c.What;
+    std::uint32_t len = 0;
+    EXPECT_EQ(CodeOf([&] { T.ReadWithLength(t.get(), nr, len); }), DBIERR_BLOBERROR) << c.What;
     EXPECT_EQ(CodeOf([&] { T.Write(t.get(), nr, 100, Bytes(10, 9)); }), DBIERR_BLOBERROR) << c.What;
     EXPECT_EQ(CodeOf([&] { T.Engine->DeleteBlob(t.get(), nr); }), DBIERR_BLOBERROR) << c.What;
     UndoTrial(*t, rootBlock, good);
@@ -752,6 +754,9 @@ TEST_P(BothEngines, AgreesWithAByteVectorModel) {
       std::vector<std::uint8_t> want(m.begin() + off, m.begin() + std::min<std::size_t>(m.size(), off + len));
       ASSERT_EQ(T.Read(t.get(), nr, off, len), want) << "step " << step;
       ASSERT_EQ(T.Length(t.get(), nr), m.size()) << "step " << step;
+      std::uint32_t whole = 0;
+      ASSERT_EQ(T.ReadWithLength(t.get(), nr, whole), m) << "step " << step;
+      ASSERT_EQ(whole, m.size()) << "step " << step;
     } else if (op < 97) {
       t->Commit();
       committed = model;
@@ -766,7 +771,12 @@ TEST_P(BothEngines, AgreesWithAByteVectorModel) {
   t->Commit();
   T.Reopen();
   t = T.Db->Begin(false);
-  for (const auto& [nr, m] : model) ASSERT_EQ(T.Read(t.get(), nr), m);
+  for (const auto& [nr, m] : model) {
+    ASSERT_EQ(T.Read(t.get(), nr), m);
+    std::uint32_t whole = 0;
+    ASSERT_EQ(T.ReadWithLength(t.get(), nr, whole), m);
+    ASSERT_EQ(whole, m.size());
+  }
   t->Commit();
   std::vector<std::int64_t> blobs;
   for (const auto& [nr, m] : model) blobs.push_back(nr);
@@ -1055,6 +1065,10 @@ TEST_P(BothEngines, FileBlobsReadOnlyInsideTheDatabaseFolder) {
     EXPECT_EQ(std::string(got.begin(), got.end()), g.Content) << g.Name;
     got = T.Read(t.get(), nr, 2, 3);
     EXPECT_EQ(std::string(got.begin(), got.end()), g.Content.substr(2, 3)) << g.Name;
+    std::uint32_t whole = 0;
+    got = T.ReadWithLength(t.get(), nr, whole);
+    EXPECT_EQ(std::string(got.begin(), got.end()), g.Content) << g.Name;
+    EXPECT_EQ(whole, g.Content.size()) << g.Name;
   }
   const std::string refused[] = {"../secret.txt",
                                  "sub/../../x.bin",
@@ -1076,6 +1090,10 @@ TEST_P(BothEngines, FileBlobsReadOnlyInsideTheDatabaseFolder) {
   TnxMemoryStream ms;
   EXPECT_EQ(T.Engine->Read(t.get(), nr, 0, 100, nullptr, ms), DBIERR_NX_FILEBLOBOPEN);
   EXPECT_EQ(ms.Size(), 0);
+  std::uint32_t whole = 0;
+  EXPECT_EQ(T.Engine->ReadWithLength(t.get(), nr, nullptr, nullptr, ms, whole), DBIERR_NX_FILEBLOBOPEN);
+  EXPECT_EQ(ms.Size(), 0);
+  EXPECT_EQ(whole, 0u);
   std::uint32_t len = 99;
   EXPECT_EQ(T.Engine->GetBlobLength(t.get(), nr, nullptr, len), DBIERR_NX_FILEBLOBOPEN);
   TnxErrorCode code = 0;
@@ -1212,6 +1230,21 @@ TEST_P(BothEngines, LinksAreResolvedByTheCallerAndRefuseChanges) {
   EXPECT_EQ(len, 4321u);
   const std::vector<std::string> want = {"read Zdroj:Vnořená 1250999896491 5 10", "length Zdroj:Vnořená 1250999896491"};
   EXPECT_EQ(calls, want);
+  // Read whole, a link asks its length first: a refused length reads nothing, a known one reads
+  // that many bytes from the start.
+  calls.clear();
+  EXPECT_EQ(CodeOf([&] { T.ReadWithLength(t.get(), nr, len, length, read); }), 8706u);
+  EXPECT_EQ(calls, std::vector<std::string>{"length Zdroj:Vnořená 1250999896491"});
+  calls.clear();
+  TnxBlobLinkGetLength three = [&](const std::string&, std::int64_t, std::uint32_t& aLength) {
+    calls.push_back("length");
+    aLength = 3;
+    return TnxErrorCode(0);
+  };
+  const std::vector<std::uint8_t> got = T.ReadWithLength(t.get(), nr, len, three, read);
+  EXPECT_EQ(std::string(got.begin(), got.end()), "abc");
+  EXPECT_EQ(len, 3u);
+  EXPECT_EQ(calls, (std::vector<std::string>{"length", "read Zdroj:Vnořená 1250999896491 0 3"}));
   std::uint8_t x = 0;
   EXPECT_EQ(CodeOf([&] { T.Engine->Write(t.get(), nr, 0, 1, &x); }), DBIERR_READONLYFLD);
   EXPECT_FALSE(T.Engine->FreeBlob(t.get(), nr));
@@ -1266,6 +1299,12 @@ TEST_P(BothEngines, ABlobAddedWithItsBytesIsTheBlobAddedEmptyAndWritten) {
     const std::vector<std::uint8_t> bytes = Bytes(sizes[i], static_cast<std::uint32_t>(100 + i));
     EXPECT_EQ(T.Read(t.get(), with[i]), bytes) << sizes[i];
     EXPECT_EQ(T.Read(t.get(), written[i]), bytes) << sizes[i];
+    // Each root kind (short, data, index) read whole with its length in one call.
+    for (const std::int64_t nr : {with[i], written[i]}) {
+      std::uint32_t whole = 0;
+      EXPECT_EQ(T.ReadWithLength(t.get(), nr, whole), bytes) << sizes[i];
+      EXPECT_EQ(whole, sizes[i]) << sizes[i];
+    }
     // Written over afterwards as any BLOB is.
     T.Write(t.get(), with[i], sizes[i] / 2, Bytes(40, 9));
   }

@@ -694,6 +694,146 @@ TEST(BufferManager, AnotherSessionOfAnOpenFileMustKnowThePassword) {
 // copied: the committed bytes are then read from the file again by whoever asks for them (other
 // readers, a snapshot older than the commit, the image after a rollback), also through the
 // cipher. A block someone holds is copied, and the holder keeps the committed bytes.
+// A transaction that puts a block back as it found it (a BLOB written again with its bytes, a
+// column set to the value it holds) changed nothing but the block's LSN: its commit writes no
+// more blocks than one that leaves it alone, the cache keeps serving the committed bytes without
+// a read, and the file holds them after a reopen. Whether the image lent its memory to the copy
+// or a reader held it, coded or plain, and on every way a commit takes.
+TEST(BufferManager, ABlockPutBackAsItWasIsNotWritten) {
+  enum TRoute { rPlain, rGroup, rJournal, rJournalAhead };
+  for (bool coded : {false, true})
+    for (bool held : {false, true})
+      for (TRoute route : {rPlain, rGroup, rJournal, rJournalAhead}) {
+        SCOPED_TRACE(std::string(coded ? "encrypted" : "plain") + (held ? ", held" : ", lent") + ", route " +
+                     std::to_string(int(route)));
+        TTempFolder dir;
+        TTestDatabase db(dir.Path);
+        db.GroupCommits = route == rGroup;
+        TTestTable t(db, "back.nx1");
+        TTableOptions o;
+        if (coded) {
+          o.EncryptionEngine = "Qeld";
+          o.Passwords = {"tajne"};
+        }
+        MakeBlocks(db, t, 3, o);
+        auto byte16 = [&](TnxBlockNumber n) {
+          TnxBlockHold h;
+          h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+          return h.Block[16];
+        };
+        auto lsn = [&](TnxBlockNumber n) {
+          TnxBlockHold h;
+          h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+          return nxGetInt64(h.Block + nxbhLSN);
+        };
+        // Changes block 2 to aValue, and block 1 to aFirst and back when aPutBack; the blocks
+        // the commit wrote.
+        auto commit = [&](std::uint8_t aValue, bool aPutBack) {
+          for (TnxBlockNumber n = 1; n <= 3; ++n) byte16(n);  // every image has its bytes
+          auto tr = db.Begin(route != rPlain);
+          TnxBlockHold reader;
+          if (held) reader.Block = t.Main->GetBlock(nullptr, 1, 0, false, reader.Method);
+          {
+            TnxBlockHold w1, w2;
+            if (aPutBack) {
+              w1.Block = t.Main->GetBlock(tr.get(), 1, 0, true, w1.Method);
+              w1.Block[16] = 0x5A;
+              w1.Block[4000] ^= 0xFF;
+              w1.Block[4000] ^= 0xFF;
+            }
+            w2.Block = t.Main->GetBlock(tr.get(), 2, 0, true, w2.Method);
+            w2.Block[16] = aValue;
+            if (aPutBack) w1.Block[16] = 1;
+          }
+          reader.Release();
+          const std::uint64_t written = db.BufMgr.BlocksWritten();
+          if (route == rJournalAhead) db.BufMgr.JournalTransaction(tr.get());
+          tr->Commit();
+          return db.BufMgr.BlocksWritten() - written;
+        };
+        const std::uint64_t alone = commit(0xE1, false);
+        EXPECT_GE(alone, 1u);
+        const TnxLSN before = lsn(1);
+        EXPECT_EQ(commit(0xE2, true), alone);
+        const std::uint64_t reads = db.BufMgr.BlocksRead();
+        EXPECT_EQ(byte16(1), 1);
+        EXPECT_EQ(lsn(1), before);
+        EXPECT_EQ(byte16(2), 0xE2);
+        EXPECT_EQ(db.BufMgr.BlocksRead(), reads);  // the cache kept the committed bytes
+        // A block changed for real is still written.
+        {
+          auto tr = db.Begin(route != rPlain);
+          TnxBlockHold w;
+          w.Block = t.Main->GetBlock(tr.get(), 1, 0, true, w.Method);
+          w.Block[16] = 0xE3;
+          w.Release();
+          const std::uint64_t written = db.BufMgr.BlocksWritten();
+          if (route == rJournalAhead) db.BufMgr.JournalTransaction(tr.get());
+          tr->Commit();
+          EXPECT_EQ(db.BufMgr.BlocksWritten() - written, alone);
+        }
+        t.Close();
+        ASSERT_EQ(t.Open(o), 0u);
+        EXPECT_EQ(byte16(1), 0xE3);
+        EXPECT_EQ(byte16(2), 0xE2);
+        EXPECT_EQ(byte16(3), 3);
+      }
+}
+
+// Nested levels change a block and then put it back: the outermost commit finds it as it was,
+// while a snapshot older than the commit and the transaction's real change see what they must.
+TEST(BufferManager, ABlockPutBackByNestedLevelsStaysAsItWasForEveryReader) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable t(db, "nest.nx1");
+  TTableOptions o;
+  o.EncryptionEngine = "Qeld";
+  o.Passwords = {"tajne"};
+  MakeBlocks(db, t, 2, o);
+  auto byte16 = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(aTrans, n, 0, false, h.Method);
+    return h.Block[16];
+  };
+  auto put = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n, std::uint8_t aValue) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(aTrans, n, 0, true, h.Method);
+    h.Block[16] = aValue;
+  };
+  auto snap = db.Begin(false, true);
+  EXPECT_EQ(byte16(snap.get(), 1), 1);
+  EXPECT_EQ(byte16(snap.get(), 2), 2);
+  auto tr = db.Begin(true);
+  tr->StartNested(false);
+  put(tr.get(), 1, 0x77);
+  tr->Commit();
+  tr->StartNested(false);
+  EXPECT_EQ(byte16(tr.get(), 1), 0x77);
+  put(tr.get(), 1, 1);
+  tr->Commit();
+  put(tr.get(), 2, 0x78);
+  const std::uint64_t written = db.BufMgr.BlocksWritten();
+  tr->Commit();
+  const std::uint64_t wrote = db.BufMgr.BlocksWritten() - written;
+  EXPECT_EQ(byte16(nullptr, 1), 1);
+  EXPECT_EQ(byte16(nullptr, 2), 0x78);
+  EXPECT_EQ(byte16(snap.get(), 1), 1);
+  EXPECT_EQ(byte16(snap.get(), 2), 2);
+  snap->Commit();
+  // The same change of block 2 alone writes as many blocks.
+  {
+    auto alone = db.Begin(true);
+    put(alone.get(), 2, 0x79);
+    const std::uint64_t before = db.BufMgr.BlocksWritten();
+    alone->Commit();
+    EXPECT_EQ(db.BufMgr.BlocksWritten() - before, wrote);
+  }
+  t.Close();
+  ASSERT_EQ(t.Open(o), 0u);
+  EXPECT_EQ(byte16(nullptr, 1), 1);
+  EXPECT_EQ(byte16(nullptr, 2), 0x79);
+}
+
 TEST(BufferManager, AChangedBlockNobodyHoldsLendsItsMemoryAndTheCommittedBytesStay) {
   for (bool coded : {false, true}) {
     SCOPED_TRACE(coded ? "encrypted" : "plain");

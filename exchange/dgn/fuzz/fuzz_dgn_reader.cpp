@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -52,10 +54,23 @@ void Look(korvi::tDgnElement* E, const korvi::tDgnSettings& S) {
   }
 }
 
+// The reader takes a file: each input goes into one of a private folder, removed when the run ends.
+std::string InputFile() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "korvi_fuzz_dgn_XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) __builtin_trap();
+  static std::string folder;
+  folder = tmpl;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  });
+  return folder + "/input.dgn";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  static const std::string path = "/tmp/korvi-fuzz-dgn-" + std::to_string(::getpid()) + ".dgn";
+  static const std::string path = InputFile();
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     if (Size) std::fwrite(Data, 1, Size, f);
     std::fclose(f);

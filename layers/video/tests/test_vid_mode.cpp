@@ -5,12 +5,17 @@
 // temporary copies deleted). Also where the films of a lap's rows are played from.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QCheckBox>
 #include <QMainWindow>
 #include <QPushButton>
@@ -865,6 +870,64 @@ TEST(VideoViewerRegistration, ReadingTheSettingsAgainKeepsTheModeAndThrowsNothin
   // The dispatcher still holds the class: registering it by hand is refused as a repeat.
   EXPECT_THROW(RegisterVideoMode(*omd), std::exception);
   SetMapInterface(nullptr);
+}
+
+// The program's own player on a film made by ffmpeg (key frames every 2 s): the viewer asks the
+// place as soon as the film has opened (the contra film does), before its first picture.
+TEST(VidQtPlayer, AFilmOpenedAtAPlaceShowsThePictureThereAndNoneBetween) {
+  if (!QApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "layers_video_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "korvi-vid-qtplayer";
+  std::filesystem::create_directories(folder);
+  const std::string film = (folder / "film.mp4").string();
+  const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=12:size=320x240:rate=25 "
+                          "-pix_fmt yuv420p -c:v libx264 -g 50 '" + film + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "no ffmpeg to make the film";
+  if (!MakeQtVideoPlayer()->Available()) GTEST_SKIP() << "no player back end";
+  // Places past the 4 s waited: a film playing on from its start never gets there. Several
+  // openings, as a seek asked while the picture is handed over ends the film only now and then.
+  for (const double place : {5.3, 7.3, 10.6, 9.1, 6.7, 8.5}) {
+    SCOPED_TRACE(place);
+    std::unique_ptr<IVideoPlayer> player = MakeQtVideoPlayer();
+    auto* picture = dynamic_cast<TVideoPicture*>(player->VideoWidget());
+    ASSERT_TRUE(picture);
+    QEventLoop loop;
+    // The pictures' times count from the film's first picture: GStreamer stamps them with the
+    // film's composition offset, which the film's own time (ffprobe's) leaves out.
+    qint64 origin = -1, reached = -1;
+    std::vector<qint64> between;
+    player->OnOpened = [&] {
+      player->SetPosition(place);
+      EXPECT_DOUBLE_EQ(player->Position(), place);
+      player->Play();
+    };
+    QObject::connect(picture->VideoSink(), &QVideoSink::videoFrameChanged, &loop, [&](const QVideoFrame& F) {
+      if (!F.isValid() || reached >= 0) return;
+      if (origin < 0) origin = F.startTime();
+      const qint64 t = F.startTime() - origin;
+      if (t >= static_cast<qint64>(place * 1e6) - 20000) {
+        reached = t;
+        loop.quit();
+      } else if (t > 1000000) {
+        // A seek to the key frame before the place would show these.
+        between.push_back(t);
+      }
+    });
+    QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+    player->SetSource(film);
+    loop.exec();
+    ASSERT_GE(reached, 0) << player->StatusText();
+    EXPECT_NEAR(reached / 1e6, place, 0.02);
+    EXPECT_TRUE(between.empty()) << between.size() << " pictures before the place, the first at " << between[0];
+    EXPECT_EQ(player->StatusText().rfind("Chyba", 0), std::string::npos) << player->StatusText();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
