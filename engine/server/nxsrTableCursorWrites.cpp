@@ -923,7 +923,10 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteAt(std::int64_t aRefNr) {
 bool TnxServerTableCursor::stcDeletesAsRun() const {
   if (!stcChangeRun || !stcSeesEveryRecord() || sbcIsWriteOnly || sbcIsReadOnly) return false;
   if (stcRefIntEngine || stcFulltextEngine || ExtendersWant(eaRecordDelete)) return false;
-  if (!dynamic_cast<const TnxNullBlobHandler*>(stcBlobHandler.get())) return false;
+  // A table with BLOB fields frees a deleted record's BLOBs after the run (see sacRecordDeleteRun).
+  if (!dynamic_cast<const TnxNullBlobHandler*>(stcBlobHandler.get()) &&
+      !dynamic_cast<const TnxPassthroughBlobHandler*>(stcBlobHandler.get()))
+    return false;
   const TnxServerTransaction* t = ActiveTrans();
   return t && !sbcUseNestedTransaction && t->stForceNested < 1;
 }
@@ -964,6 +967,12 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
     std::size_t Count = 0;
   };
   std::vector<TKeyBatch> batches;
+  // The records of the run whose BLOB fields name BLOBs, copied as they went: their BLOBs are
+  // freed once the run is over, as a single deletion frees them once the record is gone. The
+  // record engine holds its blocks through the run, so nothing else writes to the table's files
+  // inside it. Most records of a run (a selection's ticks with empty notes) hold none.
+  auto* blobs = dynamic_cast<TnxPassthroughBlobHandler*>(stcBlobHandler.get());
+  std::vector<std::uint8_t> withBlobs;
   const std::int32_t indexCount = indices ? indices->IndexCount() : 0;
   // A batch's room is made once for the call: up to 256 records, fewer for a shorter run, and
   // no more than about a MiB of keys where the keys are long.
@@ -1041,6 +1050,7 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
               return c;
             }
           }
+          if (blobs && blobs->HoldsBlobs(aRecord)) withBlobs.insert(withBlobs.end(), aRecord, aRecord + length);
           // The record goes as soon as this returns; its lock passes to the transaction.
           if (!lockImplied) stcUnlockRecord(aRef, trans);
           last = aRef;
@@ -1050,6 +1060,15 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
     if (!broken && gathered > 0) {
       const TnxErrorCode k = removeKeys();
       if (k != 0) r = k;
+    }
+    // Also after a refused lock: the records deleted before it are gone with their BLOBs. A
+    // BLOB that cannot be freed leaves the transaction to be rolled back (AfterDelete marks it).
+    for (std::size_t at = 0; !broken && at < withBlobs.size(); at += length) {
+      const TnxErrorCode b = stcBlobHandler->AfterDelete(trans, withBlobs.data() + at);
+      if (b != 0) {
+        if (r == 0) r = b;
+        break;
+      }
     }
   } catch (const std::exception& e) {
     r = asoConvertException(e);

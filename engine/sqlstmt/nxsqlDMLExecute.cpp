@@ -180,12 +180,13 @@ bool DMLQueryStandsApart(TnxSqlSELECT* aSelect, const std::string& aTarget) {
 }
 
 // Whether a source column's stored bytes are what the target column would store for its value:
-// the same integer or logical type, size and length, neither calculated.
-bool DMLSameStoredInteger(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+// the same integer, logical or binary floating type, size and length, neither calculated. A float
+// read as a value is widened to a double and narrowed back exactly, and a double passes as it is.
+bool DMLSameStoredNumber(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
   const TnxFieldType t = aSource->GetRealType();
-  const bool integer = t == nxtBoolean || t == nxtByte || t == nxtWord16 || t == nxtWord32 || t == nxtInt8 ||
-                       t == nxtInt16 || t == nxtInt32 || t == nxtInt64;
-  return integer && aSource->GetType() == t && aTarget->GetType() == t && aTarget->GetRealType() == t &&
+  const bool number = t == nxtBoolean || t == nxtByte || t == nxtWord16 || t == nxtWord32 || t == nxtInt8 ||
+                      t == nxtInt16 || t == nxtInt32 || t == nxtInt64 || t == nxtSingle || t == nxtDouble;
+  return number && aSource->GetType() == t && aTarget->GetType() == t && aTarget->GetRealType() == t &&
          aSource->FieldBufferLength() == aTarget->FieldBufferLength() &&
          aSource->GetDecimals() == aTarget->GetDecimals() && aSource->GetSize() == aTarget->GetSize() &&
          !aSource->CalculatedField() && !aTarget->CalculatedField() && aTarget->OwnerTable()->FieldsDescriptor();
@@ -752,10 +753,10 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     return true;
   };
   bool first = true;
-  // Integer and logical columns of the same shape on both sides are copied as they are stored:
+  // Number and logical columns of the same shape on both sides are copied as they are stored:
   // the round trip through a value gives the same bytes, at a cost that dominates a large copy.
   std::vector<char> same(visible.size(), 0);
-  for (std::size_t i = 0; i < visible.size(); ++i) same[i] = DMLSameStoredInteger(visible[i], FTargetFields[i]);
+  for (std::size_t i = 0; i < visible.size(); ++i) same[i] = DMLSameStoredNumber(visible[i], FTargetFields[i]);
   // Where both records are laid out by a fields descriptor, those bytes and null flags are
   // copied by their places, worked out once for the statement.
   using TCopy = TDMLColumnCopy;

@@ -225,6 +225,14 @@ TnxErrorCode TnxPassthroughBlobHandler::BlobModified(TnxBaseTransaction*, std::i
                                         TVarRecs{std::string("BlobModified"), std::string(ClassType().Name)});
 }
 
+bool TnxPassthroughBlobHandler::HoldsBlobs(const std::uint8_t* aRecord) const {
+  for (std::int32_t f : ptbhBlobFields) {
+    std::int64_t nr = 0;
+    if (ReadBlobField(ptbhFieldsDescriptor, aRecord, f, nr) && nr != 0) return true;
+  }
+  return false;
+}
+
 TnxErrorCode TnxPassthroughBlobHandler::AfterDelete(TnxBaseTransaction* aTrans, const std::uint8_t* aRecord) {
   return WalkBlobFields(*this, aTrans, ptbhBlobFields, [&](std::int32_t f) -> TnxErrorCode {
     std::int64_t nr = 0;

@@ -218,6 +218,8 @@ class TnxPassthroughBlobHandler : public TnxBaseBlobHandler {
   bool NeedNested() override { return false; }
 
   const std::vector<std::int32_t>& BlobFields() const { return ptbhBlobFields; }
+  // Whether a BLOB field of aRecord names a BLOB: only then has AfterDelete anything to free.
+  bool HoldsBlobs(const std::uint8_t* aRecord) const;
 
  protected:
   TnxBaseBlobEngine* ptbhBlobEngine;

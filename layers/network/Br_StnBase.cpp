@@ -240,6 +240,15 @@ void TStnBrowser::InvertAllClick() {
     // an inversion of many laps). An interruption still keeps the blocks done.
     const Ref<IjivDataSource> selection = FSelection->FetchDataSource();
     const Ref<IjivDatabase> db = selection ? selection->GetDatabase() : nullptr;
+    // The selection's own table, sought once a record: asking the file whether a record is there
+    // and then to delete it sought the same key twice, and looked up the key's index by its name
+    // each time (together half of an inversion's reading).
+    const Ref<IjivTable> target = selection ? QueryInterface<IjivTable>(selection) : nullptr;
+    if (!target) return;
+    std::string index = target->GetActiveIndex();
+    if (index.empty()) index = target->GetPrimaryIndex();
+    const int keyIndex = target->IndexIndex(index);
+    const int keyFields = keyIndex < 0 ? 0 : target->GetIndexFieldCount(keyIndex);
     bool own = false;
     int pending = 0;
     // The open transaction's records committed; false (rolled back, reported) when that fails.
@@ -261,10 +270,10 @@ void TStnBrowser::InvertAllClick() {
         if (!own) own = db && !db->TransactionInProgress() && db->TransactionStart(false);
         for (int i = 0; i < read; ++i) {
           const std::uint8_t* rec = block.data() + size * std::size_t(i);
-          if (FSelection->RecordExists(rec))
-            FSelection->RecordDelete(rec);
+          if (target->Seek(rec, true, keyFields, rdForward))
+            target->RecordDelete();
           else
-            FSelection->RecordWrite(rec);
+            target->RecordWrite(rec);
         }
         pending += read;
         if (pending >= InvertCommit && !(written = commit())) break;

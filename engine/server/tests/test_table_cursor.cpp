@@ -2304,8 +2304,7 @@ TEST_F(TableCursor, ChangesInOneStepByRecordNumber) {
 // changes of a transaction: the keys of every index go with the records (read by the keys from the
 // stored record), a record deleted since is passed by and not counted, a record another session
 // holds ends the run with the records before it deleted, a rollback brings back every record and
-// key, and a commit keeps them gone. The table with a BLOB field deletes record by record, the one
-// without shares the run's checks and blocks; both end alike.
+// key, and a commit keeps them gone. The table with a BLOB field and the one without end alike.
 TEST_F(TableCursor, DeletesARunAsSingleDeletionsDo) {
   TnxDataDictionary plain;
   DefaultIndexLayout(plain, 20);
@@ -2421,6 +2420,90 @@ TEST_F(TableCursor, DeletesARunAsSingleDeletionsDo) {
     TnxAbstractServerObject::Close(other);
     TnxAbstractServerObject::Free(c);
   }
+}
+
+// A run of deletions on a table with a BLOB field frees the BLOBs of the records it deletes, and
+// only theirs: the records without one (most of a run) and the records it keeps leave the other
+// BLOBs readable; the records deleted before a record another session holds lose theirs too; a
+// rollback brings every BLOB back and a commit keeps the deleted ones gone.
+TEST_F(TableCursor, ARunOfDeletionsFreesTheBlobsOfItsRecords) {
+  std::map<std::int32_t, std::int64_t> refs, blobOf;
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t id = 1; id <= 60; ++id) {
+    auto rec = Record({id, id % 4, id, "b" + std::to_string(id)});
+    if (id % 3 == 0) {
+      std::int64_t nr = 0;
+      ASSERT_EQ(Cursor->BlobCreate(4, nr), 0u) << LastMessage();
+      const std::string text(100 + id, 'a' + static_cast<char>(id % 26));
+      ASSERT_EQ(Cursor->BlobWrite(4, nr, 0, static_cast<std::uint32_t>(text.size()), text.data()), 0u);
+      Fields()->SetRecordField(4, rec.data(), &nr);
+      blobOf[id] = nr;
+    }
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u) << LastMessage();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+  ASSERT_EQ(Cursor->SwitchToIndex("", -1, false), 0u);
+  Cursor->SetToBegin();
+  while (Cursor->RecordGetNext(nxltNoLock, rec.data()) == 0)
+    refs[Fields()->fsdGetFieldByIndexAsVariant(rec.data(), 0).AsInteger()] = Cursor->sacGetRefNr();
+  ASSERT_EQ(refs.size(), 60u);
+  // Which BLOBs can be read, by the id of their record.
+  const auto readable = [&] {
+    std::set<std::int32_t> ids;
+    for (const auto& [id, nr] : blobOf) {
+      std::uint32_t len = 0;
+      if (Cursor->BlobGetLength(4, nr, len, false) == 0 && len == static_cast<std::uint32_t>(100 + id)) ids.insert(id);
+    }
+    return ids;
+  };
+  std::set<std::int32_t> all;
+  for (const auto& [id, nr] : blobOf) all.insert(id);
+  ASSERT_EQ(readable(), all);
+  // Another session holds record 45: the run stops there, the ones before it deleted.
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Trees", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("ById", 0, false), 0u);
+  auto key = Record({45, {}, {}, ""});
+  ASSERT_EQ(c2->SetToKey(skaEqualFirst, 1, 0, false, key.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, key.data()), 0u);
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+    Cursor->sacChangeRun(true);
+    std::vector<std::int64_t> run;
+    std::set<std::int32_t> kept = all;
+    for (std::int32_t id = 1; id <= 30; id += 2) {
+      run.push_back(refs[id]);
+      kept.erase(id);
+    }
+    std::int32_t counted = 0;
+    EXPECT_EQ(Cursor->sacRecordDeleteRun(run.data(), run.size(), counted), 0u) << LastMessage();
+    EXPECT_EQ(counted, 15);
+    const std::vector<std::int64_t> held{refs[42], refs[44], refs[45], refs[48]};
+    nxSetThreadTimeout(300, true);
+    EXPECT_EQ(Cursor->sacRecordDeleteRun(held.data(), held.size(), counted), DBIERR_LOCKED);
+    nxSetThreadTimeout(0, true);
+    EXPECT_EQ(counted, 17);
+    kept.erase(42);
+    EXPECT_EQ(readable(), kept);
+    Cursor->sacChangeRun(false);
+    if (commit) {
+      ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u) << LastMessage();
+      EXPECT_EQ(readable(), kept);
+      std::uint32_t count = 0;
+      EXPECT_EQ(Cursor->GetRecordCount(count, false), 0u);
+      EXPECT_EQ(count, 60u - 17u);
+    } else {
+      ASSERT_EQ(Db->TransContext()->TransactionRollback(), 0u);
+      EXPECT_EQ(readable(), all);
+    }
+  }
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
 }
 
 // A long run of deletions by number (the keys removed a batch of records at a time) leaves every

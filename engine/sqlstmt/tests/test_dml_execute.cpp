@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlstmt/tests/StmtSamples.h"
 
@@ -145,6 +147,55 @@ TEST_F(DmlExecute, InsertSelectCopiesTheRowsOfAQuery) {
   EXPECT_EQ(Run(none.get(), n), 0u);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(Rows("Vysoke").size(), 3u);
+}
+
+// Floating columns of the same type on both sides are copied as stored, every value exactly (a
+// negative zero, the largest float, a denormal, a NULL); a column of another floating type takes
+// the value converted, as before.
+TEST_F(DmlExecute, InsertSelectCopiesFloatingColumnsExactly) {
+  const std::vector<TColumnDef> shape{{"Id", nxtInt32}, {"F", nxtSingle}, {"D", nxtDouble}};
+  MakeTable("Mira", shape, {{0}}, true);
+  MakeTable("Kopie", shape, {{0}}, true);
+  MakeTable("Prevod", {{"Id", nxtInt32}, {"F", nxtDouble}, {"D", nxtSingle}}, {{0}}, true);
+  const float fs[] = {0.1f, -0.0f, 3.4028235e38f, 1.4e-45f, 0.0f, -2.5f};
+  const double ds[] = {0.1, -0.0, 1e30, 5e-324, 0.0, 123456789.123456789};
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 6; ++i)
+    rows.push_back({TVariant(i + 1), i == 4 ? TVariant() : TVariant(static_cast<double>(fs[i])),
+                    i == 4 ? TVariant() : TVariant(ds[i])});
+  Fill("Mira", rows);
+  for (const char* target : {"Kopie", "Prevod"}) {
+    SCOPED_TRACE(target);
+    std::int32_t n;
+    auto ins = Statement<TnxSqlINSERT>();
+    ins->SetTableNameStr(target);
+    auto* te = new TnxSqlTableExp(nullptr);
+    te->SetOperand(Select({{Col("Id"), ""}, {Col("F"), ""}, {Col("D"), ""}}, {TableRef("Mira")}, nullptr));
+    ins->SetTableExp(te);
+    ASSERT_EQ(Run(ins.get(), n), 0u) << LastMessage();
+    EXPECT_EQ(n, 6);
+    const bool converted = std::string(target) == "Prevod";
+    auto t = Open(target);
+    int seen = 0;
+    for (bool ok = t->First(); ok; ok = t->Next(), ++seen) {
+      const int i = t->FieldNC(0)->GetValue().AsInteger() - 1;
+      ASSERT_GE(i, 0);
+      ASSERT_LT(i, 6);
+      const TVariant f = t->FieldNC(1)->GetValue(), d = t->FieldNC(2)->GetValue();
+      if (i == 4) {
+        EXPECT_TRUE(f.IsNull());
+        EXPECT_TRUE(d.IsNull());
+        continue;
+      }
+      const double wantF = fs[i];
+      const double wantD = converted ? static_cast<double>(static_cast<float>(ds[i])) : ds[i];
+      EXPECT_EQ(f.AsDouble(), wantF) << i;
+      EXPECT_EQ(std::signbit(f.AsDouble()), std::signbit(wantF)) << i;
+      EXPECT_EQ(d.AsDouble(), wantD) << i;
+      EXPECT_EQ(std::signbit(d.AsDouble()), std::signbit(wantD)) << i;
+    }
+    EXPECT_EQ(seen, 6);
+  }
 }
 
 TEST_F(DmlExecute, DeleteRemovesTheRowsItSelects) {
