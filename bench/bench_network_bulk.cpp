@@ -17,6 +17,8 @@
 // the same statement texts, and the inversion translated into statements (the laps not selected
 // kept aside, the selection emptied and filled with them). Before the timing both sides' three
 // selections are compared key by key after a run: a difference stops the twin with an error.
+// Each side makes one run before its time (the twin's is that check), so neither measures a
+// first run over cold caches.
 //
 // Aim: within 1.5x of SQLite.
 
@@ -212,6 +214,12 @@ void BM_StnBulkSelect50k(benchmark::State& State) {
   }
   dlg.Show(t.Layer->StreetLapFile(false)->FetchDataSource(), StreetLapColumns, "Streetlap", "", "Seznam úseků");
   std::string error;
+  // One run before the time, as the twin makes its check run before its own: both sides then
+  // measure runs that start from the selections a run leaves.
+  if (!OursRun(t, dlg, error)) {
+    State.SkipWithError(error.c_str());
+    return;
+  }
   TStepTimes steps;
   TStepTimes* timed = StepsWanted() ? &steps : nullptr;
   for (auto _ : State) {
