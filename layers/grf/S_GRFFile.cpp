@@ -1095,7 +1095,9 @@ Ref<IMapObject> TGrfFile::LoadObject(const TGrfFileRecBuf& Rec, std::string& Log
     return nullptr;
   }
   std::string err;
-  if (!obj->LoadFromData(GrfBufToRec(Rec), err)) {
+  // The loaders take the row's bytes and keep nothing of its stream: the read's own stream serves,
+  // where a copy of its bytes into a new stream cost about a tenth of a small object's load.
+  if (!obj->LoadFromData(GrfBufToRecShared(Rec), err)) {
     LogText = err;
     return nullptr;
   }
@@ -1739,7 +1741,7 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
         if (MapProc || GrfProc) {
           std::string err;
           if (Ref<IMapObject> obj = CreateMapObjectByKind(rec.Kind)) {
-            if (obj->LoadFromData(GrfBufToRec(rec), err)) {
+            if (obj->LoadFromData(GrfBufToRecShared(rec), err)) {
               obj->SetLayerType(FLayerType);
               obj->SetTable(FetchFullName());
               if (MapProc) MapProc(obj);
