@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "greenery/maintenance/R_UdrzbaEnv.h"
 #include "greenery/maintenance/S_UdrzbaFile.h"
@@ -33,6 +34,9 @@ bool TUdrzbaRun::Evaluate(const Ref<IGrfObject>& GrfObj, IGrfFile& Surfaces, IUd
   if (!GrfObj || !IsUdrzbaObjectLevel(GrfObj->Level())) return false;
   const std::uint16_t level = GrfObj->Level();
   std::set<std::int32_t> done;
+  // The covering areas in the order their first surface comes; their operations are read after
+  // the surfaces, all in one pass over the operations' table.
+  std::vector<std::int32_t> areas;
   const TMapRectF rect = GrfObj->Rect(0);
   Surfaces.ReadObjectsRect(
       pmNone, "", TGrfKinds{3}, {UdrzbaSurfaceLevel}, roLevel, rect, "", TMapSpread{},
@@ -46,22 +50,23 @@ bool TUdrzbaRun::Evaluate(const Ref<IGrfObject>& GrfObj, IGrfFile& Surfaces, IUd
         // Only whether the area is there counts: its record is not taken apart.
         if (!Areas.ExistId(area)) return;
         done.insert(area);
-        for (const TUdrzbaOpRec& op : Ops.LevelOperations(area, level)) {
-          if (op.IdPrice.Level != level) continue;
-          if (op.IdPrice.Linkage && !op.IdPrice.NameCodebook.empty()) {
-            const auto& matches = UdrzbaEnv().CodeValueMatches;
-            if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, Values)) continue;
-          }
-          TTerminyUdrzbyRec t;
-          t.Id = area;
-          t.Order = op.Order;
-          t.IdPrice = op.IdPrice;
-          t.SpecifPrice = op.SpecifPrice;
-          t.Year = op.Year;
-          t.Terminy = NactiTerminy(UdrzbaStreamBytes(op.Terminy));
-          Result.push_back(std::move(t));
-        }
+        areas.push_back(area);
       });
+  for (const TUdrzbaOpRec& op : Ops.LevelOperations(areas, level)) {
+    if (op.IdPrice.Level != level) continue;
+    if (op.IdPrice.Linkage && !op.IdPrice.NameCodebook.empty()) {
+      const auto& matches = UdrzbaEnv().CodeValueMatches;
+      if (!matches || !matches(level, op.IdPrice.NameCodebook, op.IdPrice.Value, Values)) continue;
+    }
+    TTerminyUdrzbyRec t;
+    t.Id = op.Id;
+    t.Order = op.Order;
+    t.IdPrice = op.IdPrice;
+    t.SpecifPrice = op.SpecifPrice;
+    t.Year = op.Year;
+    t.Terminy = NactiTerminy(UdrzbaStreamBytes(op.Terminy));
+    Result.push_back(std::move(t));
+  }
   return !Result.empty();
 }
 

@@ -379,13 +379,12 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::PriceOperations(const TWCE_IdPriceRec& 
   return result;
 }
 
-std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::uint16_t Level) {
+std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(const std::vector<std::int32_t>& aIds,
+                                                         std::uint16_t Level) {
   std::vector<TUdrzbaOpRec> result;
   TWork w(*this);
-  if (!Table()) return result;
+  if (!Table() || aIds.empty()) return result;
   Table()->SetActiveIndex("Id");
-  TUdrzbaOpHold from(aId, 0), to(aId, MaxOrder);
-  if (!Table()->RangeApply(&from.B, &to.B, 2, 2)) return result;
   struct TClear {
     IjivTable& T;
     bool Filtered = false;
@@ -394,17 +393,12 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::
       if (Filtered) T.FilterRemove("LevelOperations");
     }
   } clear{*Table()};
-  // The other levels' operations are passed over in the table, before their blobs are read.
-  if (!Table()->FilterApplyBounds("LevelOperations", {{"Level", Level, Level}})) return result;
-  clear.Filtered = true;
   // An area has a few operations: they come with their blobs in batches of one engine call each,
   // where a read and a step per record cost two calls.
   constexpr int Batch = 16;
   // The batch's holds stay from one read to the next, each emptied as its record is taken: made
   // and released for every area, sixteen of them cost more than the area's few operations.
   thread_local std::vector<TUdrzbaOpHold> recs(Batch);
-  Table()->First();
-  int got = 0;
   // Whatever ends the read, the records read give back their texts and streams.
   struct TEmpty {
     std::vector<TUdrzbaOpHold>& R;
@@ -418,14 +412,28 @@ std::vector<TUdrzbaOpRec> TUdrzbaOpFile::LevelOperations(std::int32_t aId, std::
       }
     }
   };
-  while (true) {
-    TEmpty empty{recs, got};
-    if (!Table()->RecordsRead(recs.data(), Batch, got, true, rdForward) || got <= 0) break;
-    for (int i = 0; i < got; ++i) {
-      const TUdrzbaOpHold& r = recs[static_cast<std::size_t>(i)];
-      if (r.B.Level == Level) result.push_back(r.Rec());
+  for (const std::int32_t id : aIds) {
+    TUdrzbaOpHold from(id, 0), to(id, MaxOrder);
+    // An area whose range or filter cannot be set has nothing to give; the next one tries again.
+    if (!Table()->RangeApply(&from.B, &to.B, 2, 2)) continue;
+    // The other levels' operations are passed over in the table, before their blobs are read.
+    // The filter holds for every area's range: set once, it spares the engine building it again
+    // for each area.
+    if (!clear.Filtered) {
+      if (!Table()->FilterApplyBounds("LevelOperations", {{"Level", Level, Level}})) continue;
+      clear.Filtered = true;
     }
-    if (got < Batch) break;
+    Table()->First();
+    int got = 0;
+    while (true) {
+      TEmpty empty{recs, got};
+      if (!Table()->RecordsRead(recs.data(), Batch, got, true, rdForward) || got <= 0) break;
+      for (int i = 0; i < got; ++i) {
+        const TUdrzbaOpHold& r = recs[static_cast<std::size_t>(i)];
+        if (r.B.Level == Level) result.push_back(r.Rec());
+      }
+      if (got < Batch) break;
+    }
   }
   return result;
 }

@@ -60,9 +60,9 @@ public:
   virtual bool UniqueOrder(std::int32_t aId, std::int32_t& oOrder, std::string& LogText) = 0;
   // Every operation of the area in order.
   virtual std::vector<TUdrzbaOpRec> Operations(std::int32_t aId, bool WithBlobs) = 0;
-  // The operations of the area planned for the level, in order, with their blobs: what an object
-  // of the level is subject to.
-  virtual std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) = 0;
+  // The operations of the areas planned for the level, area after area as given and in order
+  // within each, with their blobs: what an object of the level in those areas is subject to.
+  virtual std::vector<TUdrzbaOpRec> LevelOperations(const std::vector<std::int32_t>& aIds, std::uint16_t Level) = 0;
   virtual bool ClearDb() = 0;
   // Every operation priced with exactly that identification (the code book's name as text), with
   // its blobs.
@@ -97,7 +97,7 @@ public:
   std::int32_t NewOrder(std::int32_t aId) override;
   bool UniqueOrder(std::int32_t aId, std::int32_t& oOrder, std::string& LogText) override;
   std::vector<TUdrzbaOpRec> Operations(std::int32_t aId, bool WithBlobs) override;
-  std::vector<TUdrzbaOpRec> LevelOperations(std::int32_t aId, std::uint16_t Level) override;
+  std::vector<TUdrzbaOpRec> LevelOperations(const std::vector<std::int32_t>& aIds, std::uint16_t Level) override;
   std::vector<TUdrzbaOpRec> PriceOperations(const TWCE_IdPriceRec& aIdPrice) override;
   bool ClearDb() override;
 

@@ -124,14 +124,24 @@ struct TGrfProgressEnd {
 struct TGrfBatch {
   std::vector<TGrfFileRecBuf> B;
   std::vector<std::uint8_t> Packed;
+  // The buffers before it may hold a row's stream: those a read may have filled and that were
+  // not emptied since.
+  int Filled = 0;
   explicit TGrfBatch(int N) : B(static_cast<std::size_t>(N)) {}
-  ~TGrfBatch() {
-    for (auto& r : B) r.Data.Clear();
-  }
+  ~TGrfBatch() { ClearData(0, Filled); }
   void ClearData(int From, int To) {
     for (int i = From; i < To; ++i) B[static_cast<std::size_t>(i)].Data.Clear();
+    if (From == 0 && To >= Filled) Filled = 0;
   }
   bool Read(IjivDataSource& Source, int& Got, bool WithBlobs, TjivTableReadingDirection Direction) {
+    const bool ok = ReadRows(Source, Got, WithBlobs, Direction);
+    // A read that failed may have filled any of the buffers.
+    Filled = std::max(Filled, ok ? std::clamp(Got, 0, static_cast<int>(B.size())) : static_cast<int>(B.size()));
+    return ok;
+  }
+
+private:
+  bool ReadRows(IjivDataSource& Source, int& Got, bool WithBlobs, TjivTableReadingDirection Direction) {
     const int size = Source.GetRecordSize();
     const int n = static_cast<int>(B.size());
     if (size == static_cast<int>(sizeof(TGrfFileRecBuf)) || size <= 0)
@@ -1095,7 +1105,9 @@ Ref<IMapObject> TGrfFile::LoadObject(const TGrfFileRecBuf& Rec, std::string& Log
     return nullptr;
   }
   std::string err;
-  if (!obj->LoadFromData(GrfBufToRec(Rec), err)) {
+  // The loaders take the row's bytes and keep nothing of its stream: the read's own stream serves,
+  // where a copy of its bytes into a new stream cost about a tenth of a small object's load.
+  if (!obj->LoadFromData(GrfBufToRecShared(Rec), err)) {
     LogText = err;
     return nullptr;
   }
@@ -1739,7 +1751,7 @@ TReadResult TGrfFile::RangeRead(const Ref<IjivDataSource>& Source, TProgressMode
         if (MapProc || GrfProc) {
           std::string err;
           if (Ref<IMapObject> obj = CreateMapObjectByKind(rec.Kind)) {
-            if (obj->LoadFromData(GrfBufToRec(rec), err)) {
+            if (obj->LoadFromData(GrfBufToRecShared(rec), err)) {
               obj->SetLayerType(FLayerType);
               obj->SetTable(FetchFullName());
               if (MapProc) MapProc(obj);
@@ -1904,6 +1916,22 @@ struct TGrfFile::TBandState {
   std::string Filter;
   TjivFieldBoundsList Bounds;
   std::unique_ptr<TGrfBatch> Batch;
+  // The first batch of a read, emptied, waits for the next read of the thread: a small rectangle
+  // reads a few rows, and making and releasing the batch's buffers cost about as much as their
+  // filter. A read inside another's callback makes its own; a grown batch is released.
+  static std::unique_ptr<TGrfBatch>& Spare() {
+    thread_local std::unique_ptr<TGrfBatch> spare;
+    return spare;
+  }
+  static std::unique_ptr<TGrfBatch> FirstBatch() {
+    if (std::unique_ptr<TGrfBatch>& s = Spare()) return std::move(s);
+    return std::make_unique<TGrfBatch>(GrfFirstBandBatch);
+  }
+  ~TBandState() {
+    if (!Batch || Batch->B.size() != static_cast<std::size_t>(GrfFirstBandBatch)) return;
+    Batch->ClearData(0, Batch->Filled);
+    if (!Spare()) Spare() = std::move(Batch);
+  }
 };
 
 namespace {
@@ -2033,7 +2061,7 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     t->SetExceptionOnError(false);
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
-    if (!State.Batch) State.Batch = std::make_unique<TGrfBatch>(GrfFirstBandBatch);
+    if (!State.Batch) State.Batch = TBandState::FirstBatch();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);

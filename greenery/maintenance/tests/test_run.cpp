@@ -306,6 +306,33 @@ TEST_F(Terms, EachEvaluationReadsTheTablesAsTheyAreNow) {
   EXPECT_EQ(keys(), std::set<std::string>{"2/3"});
 }
 
+// The operations of several areas in one read: area after area as asked, each in its order, the
+// level's alone with their terms; an area without operations or unknown gives none, and the table
+// is left without the level's filter or an area's range for the next reader.
+TEST_F(Terms, LevelOperationsComeAreaAfterAreaAsAsked) {
+  for (std::int32_t a = 1; a <= 3; ++a) AddArea(a);
+  AddOp(1, 30);
+  AddOp(1, 80);
+  AddOp(1, 30);
+  AddOp(2, 80);
+  AddOp(3, 30);
+  auto keys = [&](const std::vector<std::int32_t>& Ids, std::uint16_t Level) {
+    std::vector<std::string> r;
+    for (const TUdrzbaOpRec& op : Ops->LevelOperations(Ids, Level)) {
+      EXPECT_EQ(op.IdPrice.Level, Level);
+      EXPECT_EQ(NactiTerminy(UdrzbaStreamBytes(op.Terminy)), (TTerminyArr{{41, 43, 0}}));
+      r.push_back(UdrzbaOpKeyText(op.Id, op.Order));
+    }
+    return r;
+  };
+  EXPECT_EQ(keys({3, 2, 9, 1}, 30), (std::vector<std::string>{"3/1", "1/1", "1/3"}));
+  EXPECT_EQ(keys({1, 2}, 80), (std::vector<std::string>{"1/2", "2/1"}));
+  EXPECT_TRUE(keys({}, 30).empty());
+  EXPECT_TRUE(keys({2}, 30).empty());
+  EXPECT_EQ(Ops->Operations(1, false).size(), 3u);
+  EXPECT_EQ(Ops->NewOrder(3), 2);
+}
+
 int CollectNumber(void* Out, int, char** Values, char**) {
   static_cast<std::set<std::int32_t>*>(Out)->insert(std::atoi(Values[0]));
   return 0;

@@ -1227,6 +1227,53 @@ TEST_F(GrfFile, RangesOfMoreRowsThanABatchAreReadWhole) {
   }
 }
 
+// The rows a rectangle read hands out give their streams back however the read ends: read whole,
+// stopped by its procedure's exception after a few rows, or with a read of the same file inside
+// its procedure; the next read of the thread finds every object again.
+TEST_F(GrfFile, ARectangleReadGivesBackItsRowsHoweverItEnds) {
+  Ref<IGrfFile> f = OpenFile();
+  for (int i = 1; i <= 40; ++i) {
+    auto p = MakeRef<TObjPoint>();
+    p->SetOrigin(TMapCoordF{GY0 + 300 + i % 7, GX0 + 100 + i});
+    p->SetIdt(TGrfIdt::Make(1, 0, 0, i));
+    ASSERT_TRUE(f->ObjectInsert(p, true)) << i;
+  }
+  f->CalcSystemInfo();
+  const TMapRectF all{TMapCoordF{GY0 + 290, GX0 + 90}, TMapCoordF{GY0 + 320, GX0 + 150}, 0};
+  const TMapRectF some{TMapCoordF{GY0 + 290, GX0 + 110}, TMapCoordF{GY0 + 320, GX0 + 119.5}, 0};
+  const auto read = [&](const TMapRectF& R, const std::function<void(const Ref<IGrfObject>&)>& Each) {
+    return f->ReadObjectsRect(pmNone, "", TGrfKinds{1}, {0}, roLevel, R, "", TMapSpread{}, Each);
+  };
+  const auto numbers = [&](const TMapRectF& R) {
+    std::set<std::int32_t> r;
+    EXPECT_EQ(read(R, [&](const Ref<IGrfObject>& O) { r.insert(O->Idt().Number); }), lrOK);
+    return r;
+  };
+  const std::size_t live = JivRefLiveCount();
+  const std::set<std::int32_t> whole = numbers(all);
+  EXPECT_EQ(whole.size(), 40u);
+  EXPECT_EQ(JivRefLiveCount(), live);
+  for (int stopAt : {1, 3, 40}) {
+    int seen = 0;
+    EXPECT_EQ(read(all, [&](const Ref<IGrfObject>&) {
+                if (++seen == stopAt) throw std::runtime_error("stop");
+              }),
+              lrError);
+    EXPECT_EQ(JivRefLiveCount(), live) << stopAt;
+    EXPECT_EQ(numbers(all), whole) << stopAt;
+  }
+  std::set<std::int32_t> outer, inner;
+  EXPECT_EQ(read(all, [&](const Ref<IGrfObject>& O) {
+              outer.insert(O->Idt().Number);
+              if (outer.size() == 2) inner = numbers(some);
+            }),
+            lrOK);
+  EXPECT_EQ(outer, whole);
+  EXPECT_EQ(inner, (std::set<std::int32_t>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+  EXPECT_EQ(JivRefLiveCount(), live);
+  EXPECT_EQ(numbers(some), inner);
+}
+
 // A caller's read procedure that reads other objects of the same file (a definition, the next
 // object): each read finds its object whatever the walk's filter or range, and the walk goes on
 // from where it was, over more rows than one batch, each row once and in order.
