@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "engine/base/nxllSync.h"
 #include "engine/base/nxllWideString.h"
@@ -139,15 +140,16 @@ int Collate(const TnxCompositeKeyFieldEngine& e, const std::u16string& a, const 
   return e.Collator()->Compare(a.data(), static_cast<std::int32_t>(a.size()), b.data(), static_cast<std::int32_t>(b.size()));
 }
 
-// Widens 8-bit text of ASCII bytes alone, in a code page that keeps ASCII, unit by unit into Out
-// (room for 256): such a text is its own UTF-16. False for any other text, left to the decoder.
-bool WidenAscii(const std::uint8_t* p, std::int32_t n, std::uint32_t aCodePage, char16_t* aOut) {
-  if (n < 0 || n > 256 || !nxCodePageKeepsAscii(aCodePage)) return false;
-  for (std::int32_t i = 0; i < n; ++i) {
-    if (p[i] >= 0x80) return false;
-    aOut[i] = p[i];
-  }
-  return true;
+// Whether 8-bit text of at most 256 bytes is ASCII alone, and so (in a code page that keeps
+// ASCII) its own UTF-16. The bytes are looked at eight at a time: a key search asks this twice at
+// every compare, where a byte-by-byte look cost as much as a third of the collator's own work.
+bool FitsAsciiWidening(const std::uint8_t* p, std::int32_t n) {
+  return n >= 0 && n <= 256 && nxIsAsciiText(std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n)));
+}
+
+// Widens text that FitsAsciiWidening into Out (room for 256), unit by unit.
+void WidenAscii(const std::uint8_t* p, std::int32_t n, char16_t* aOut) {
+  for (std::int32_t i = 0; i < n; ++i) aOut[i] = p[i];
 }
 
 // Collates two 8-bit texts of the compare code page. The ids and codes that most keys hold are
@@ -156,8 +158,12 @@ bool WidenAscii(const std::uint8_t* p, std::int32_t n, std::uint32_t aCodePage, 
 int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
                 std::int32_t lb) {
   const std::uint32_t cp = e.CompareCodepage() ? e.CompareCodepage() : nxDefaultCodePage;
-  char16_t wa[256], wb[256];
-  if (WidenAscii(a, la, cp, wa) && WidenAscii(b, lb, cp, wb)) return e.Collator()->Compare(wa, la, wb, lb);
+  if (FitsAsciiWidening(a, la) && FitsAsciiWidening(b, lb) && nxCodePageKeepsAscii(cp)) {
+    char16_t wa[256], wb[256];
+    WidenAscii(a, la, wa);
+    WidenAscii(b, lb, wb);
+    return e.Collator()->Compare(wa, la, wb, lb);
+  }
   return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
 }
 

@@ -1461,7 +1461,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
 
 bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTrans, const std::uint8_t* aOldKey,
                                                         const std::uint8_t* aNewKey, TnxBaseIndexPath* aPath,
-                                                        std::int64_t aRefNr) {
+                                                        std::int64_t aRefNr, bool* aOldRemoved) {
+  if (aOldRemoved) *aOldRemoved = false;
   // Only entries ordered by key and number: an equal key of a unique index must be refused by
   // InsertKey, and the idNull rule looks at the neighbours of the new key.
   if (!bieDups || bieDupsNullOnly || bieKeysAreRefs) return false;
@@ -1491,7 +1492,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t at = slot;
   constexpr std::uint32_t nearSteps = 8;
   bool found = false;
-  if (side > 0) {
+  // A key that leaves the leaf altogether (a name changed, not an extent moved) is told by the
+  // far end at once, without the steps among the neighbours.
+  if (side > 0 && CompareLeaf(sn, h.Block, end - 1) > 0) {
+    at = end;
+    found = true;
+  } else if (side < 0 && CompareLeaf(sn, h.Block, first) <= 0) {
+    at = first;
+    found = true;
+  } else if (side > 0) {
     for (std::uint32_t j = slot + 1; j < end && j <= slot + nearSteps; ++j)
       if (CompareLeaf(sn, h.Block, j) <= 0) {
         at = j;
@@ -1522,11 +1531,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t to;
   if (at > slot) {
     // After the old entry: some entry of the leaf must still follow the new one.
-    if (at >= end) return false;
+    if (at >= end) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
     to = at - 1;
   } else {
     // Before it: some other entry of the leaf must still come before the new one.
-    if (at <= first) return false;
+    if (at <= first) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
     to = at;
   }
   TnxBlockHold c;
@@ -1539,6 +1548,48 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   SetPathOn(aPath, leafNo, c.Block, to, ippOnKey);
   ieInPlaceKeyChangeCount.fetch_add(1, std::memory_order_relaxed);
   return true;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTrans,
+                                                        std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
+                                                        TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot,
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool& aRemoved) {
+  // The new key lies beyond the old entry's leaf: where the old entry's removal touches that leaf
+  // alone, it is made on the leaf the search already holds, so that the change costs one descent
+  // (the new key's insertion) instead of three. As RemoveAtUnchangedPath: not the leaf's last
+  // entry (checked by the caller: a separator above copies it), and the leaf keeps at least half.
+  // No separator, node or shape changes, so a run's kept way stays as true as after the in-place
+  // move; whatever removals it left pending were settled by the search's first read of a node.
+  const std::uint32_t first = nxGetWord(aHeld.Block + nxinFirstSlot), count = nxGetWord(aHeld.Block + nxinSlotCount);
+  if (count - 1 < (ieMaxLeafNodeKeyCount + 1u) / 2u) return false;
+  // The key count changes: the header is taken for writing, as DeleteKey takes it.
+  aReadHeader.reset();
+  std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
+  std::uint8_t* removed = ieRemovedKey.data();
+  bieKeyEngine->CopyKey(aHeld.Block + ieLeafNodeKeyOffset[aSlot], removed);
+  TnxBlockHold c;
+  LeafForChange(*ha, aLeaf, aHeld, c, first, count);
+  const std::uint32_t next = RemoveFromWindow(c.Block, aSlot);
+  const std::uint32_t kc = ha->IndexKeyCount();
+  ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  // A path of this index is left in the crack where the entry was, as DeleteKey leaves it.
+  if (aPath) {
+    aPath->Clear();
+    bieKeyEngine->CopyKey(removed, aPath->Key);
+    aPath->KeyValid = true;
+    aPath->RefNr = aRefNr;
+    aPath->Position = ippOnCrackBefore;
+    aPath->Deleted = true;
+    if (auto* bp = AsTreePath(aPath)) {
+      bp->bpipPage = aLeaf;
+      bp->bpipItem = static_cast<std::int32_t>(next);
+      bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
+      bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+    }
+  }
+  aRemoved = true;
+  ieOldEntryRemovedOnLeafCount.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,

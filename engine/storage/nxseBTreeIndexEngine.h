@@ -93,9 +93,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // takes its place. The leaf keeps its count, first and last entries, so no separator, node
   // count or key count changes.
   bool ChangeKeyInPlace(TnxBaseTransaction* aTrans, const std::uint8_t* aOldKey, const std::uint8_t* aNewKey,
-                        TnxBaseIndexPath* aPath, std::int64_t aRefNr) override;
+                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool* aOldRemoved = nullptr) override;
   // The key changes of the process made in place (ChangeKeyInPlace).
   static std::uint64_t InPlaceKeyChangeCount() { return ieInPlaceKeyChangeCount.load(std::memory_order_relaxed); }
+  // The old entries of key changes that ChangeKeyInPlace removed on the leaf its search found.
+  static std::uint64_t OldEntryRemovedOnLeafCount() {
+    return ieOldEntryRemovedOnLeafCount.load(std::memory_order_relaxed);
+  }
   // The keys of new records, aCount of them aStride bytes apart, with their record numbers, in
   // ascending order (such as keys on the numbers of records just added). In a run of changes a
   // key beyond every entry of the rightmost leaf goes to the room at the end of the leaf's window
@@ -364,6 +368,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Takes the entry of aSlot out of a leaf's window (its first slot and count included), moving
   // the shorter side; answers the slot the entry after it stands in now.
   std::uint32_t RemoveFromWindow(PnxBlock aLeaf, std::uint32_t aSlot);
+  // ChangeKeyInPlace's removal of the old entry it found at aSlot of the held leaf aLeaf, where
+  // that touches the leaf alone (aRemoved then set); always false, the change not being made.
+  bool RemoveFoundEntry(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
+                        TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot, TnxBaseIndexPath* aPath,
+                        std::int64_t aRefNr, bool& aRemoved);
   // True when only the node itself changed (no rebalancing above it, no new root).
   bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);
@@ -416,6 +425,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   static inline std::atomic<bool> ieNearSearches{true};
   static inline std::atomic<std::uint64_t> ieNearSearchCount{0};
   static inline std::atomic<std::uint64_t> ieInPlaceKeyChangeCount{0};
+  static inline std::atomic<std::uint64_t> ieOldEntryRemovedOnLeafCount{0};
   std::vector<std::uint8_t> ieRecordBuffer;
   // Where the first key field is a plain integer of a plain composite key (so that its order is
   // the order of its value, turned for a descending field), or the key is a reference number:

@@ -581,10 +581,13 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
       // A key that moves among the neighbours of its own leaf (an extent moved a little) is
       // rewritten there: a removal and an insertion would each search the tree and change the
       // leaf, the removal also closing the window that the insertion opens again.
+      // A key that moves farther has its old entry removed on the leaf that search found, where
+      // that leaf alone changes: only the insertion then searches the tree again.
+      bool oldRemoved = false;
       if (biseOldKeysValid[u] && biseNewKeysValid[u] && aOldRefNr == aNewRefNr &&
-          e->ChangeKeyInPlace(aTrans, biseOldKeys[u], biseNewKeys[u], aPath, aNewRefNr))
+          e->ChangeKeyInPlace(aTrans, biseOldKeys[u], biseNewKeys[u], aPath, aNewRefNr, &oldRemoved))
         continue;
-      if (biseOldKeysValid[u] && !e->DeleteKey(aTrans, biseOldKeys[u], aPath, aOldRefNr)) {
+      if (biseOldKeysValid[u] && !oldRemoved && !e->DeleteKey(aTrans, biseOldKeys[u], aPath, aOldRefNr)) {
         shared.reset();
         result = e->GetKeyError(etModifyDelete, biseOldKeys[u], aOldRefNr);
         aTrans->MarkCorrupted();

@@ -447,10 +447,12 @@ class TnxBaseIndexEngine : public TnxBaseSubEngine {
   // that leaves the index exactly as DeleteKey of the old entry and InsertKey of the new one
   // would (a path of this index then stands on the new entry, as after InsertKey); false, with
   // nothing changed, where the change must go that way. An engine without such a change answers
-  // false.
+  // false. Given aOldRemoved, a false answer may have removed the old entry alone (set true then,
+  // the index left exactly as after DeleteKey of it): the caller inserts the new key only.
   virtual bool ChangeKeyInPlace(TnxBaseTransaction* /*aTrans*/, const std::uint8_t* /*aOldKey*/,
                                 const std::uint8_t* /*aNewKey*/, TnxBaseIndexPath* /*aPath*/,
-                                std::int64_t /*aRefNr*/) {
+                                std::int64_t /*aRefNr*/, bool* aOldRemoved = nullptr) {
+    if (aOldRemoved) *aOldRemoved = false;
     return false;
   }
   virtual bool FindKey(TnxBaseTransaction* aTrans, const std::uint8_t* aKey, std::int32_t aFieldCount,

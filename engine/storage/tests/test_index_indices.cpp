@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "engine/base/nxsdDataDictionary.h"
 #include "engine/base/nxsdFieldDescriptors.h"
@@ -404,6 +405,119 @@ TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWo
   }
   ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   ASSERT_NO_FATAL_FAILURE(check("after reopening"));
+}
+
+// A name changed in every record of a table (each record's key passing all others of its name)
+// has the old entry removed on the leaf its search found and the new one inserted: the trees must
+// hold exactly the records' keys, with their counts, in and outside a run that keeps its ways,
+// in a nested level rolled back; a path of the index ends on the new entry; a later index that
+// refuses its key has the moved one put back.
+TEST_F(Indices, ANameThatMovesPastItsLeafLeavesItsOldEntryOnThatLeafAndGoesWhereAnInsertionPutsIt) {
+  // The name's index between a unique one before it and one after it.
+  Make([](TnxDataDictionary& d) {
+    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
+    for (auto [index, field, dups] : {std::tuple{"ById", "Id", idNone}, std::tuple{"ByName", "Name", idAll},
+                                      std::tuple{"ByCode", "Code", idNone}})
+      dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(index, 0, dups, "")->KeyDescriptor())->Add(field);
+  });
+  constexpr std::int32_t byName = 2;
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  auto name = [](std::int32_t aArea, bool aSecond) {
+    return "katastr " + std::to_string(100 + aArea) + (aSecond ? " II" : "");
+  };
+  std::mt19937 rng(23);
+  for (std::int32_t n = 0; n < 3000; ++n) {
+    TRow row{n + 1, n, n, name(static_cast<std::int32_t>(rng() % 30), false)};
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
+    rows.emplace_back(ref, row);
+  }
+  auto renameAll = [&](bool aSecond) {
+    for (auto& [ref, row] : rows) {
+      TRow r = row;
+      r.Name = name(std::stoi(row.Name.substr(8, 3)) - 100, aSecond);
+      ASSERT_EQ(Table->Update(T.get(), ref, r), 0u) << ref;
+      row = r;
+    }
+  };
+  const std::uint64_t removedBefore = TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount();
+  ASSERT_NO_FATAL_FAILURE(renameAll(true));
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the first names"));
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount() - removedBefore, 1000u)
+      << "most old entries leave a leaf that keeps half of its entries";
+  {
+    TnxSharedIndexHeaders run(Table->Indices.get(), T.get());
+    ASSERT_NO_FATAL_FAILURE(renameAll(false));
+    // Removals of the run's own kept way mixed in: a deletion and the record added again.
+    for (std::int32_t step = 0; step < 300; ++step) {
+      std::pair<std::int64_t, TRow>& pick = rows[rng() % rows.size()];
+      ASSERT_EQ(Table->Delete(T.get(), pick.first), 0u);
+      std::int64_t ref = 0;
+      ASSERT_EQ(Table->Insert(T.get(), pick.second, ref), 0u);
+      pick.first = ref;
+    }
+    ASSERT_NO_FATAL_FAILURE(renameAll(true));
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the run"));
+  {
+    const std::vector<std::pair<std::int64_t, TRow>> before = rows;
+    T->StartNested(true);
+    ASSERT_NO_FATAL_FAILURE(renameAll(false));
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "inside the nested level"));
+    T->Rollback();
+    rows = before;
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the nested level"));
+  }
+  // A path of the name index stands on the moved entry, by key and number.
+  {
+    TnxBaseIndexEngine* e = Table->Indices->Index(byName);
+    std::unique_ptr<TnxBaseIndexPath> path = e->CreateIndexPath();
+    std::pair<std::int64_t, TRow>& pick = rows[rows.size() / 2];
+    std::vector<std::uint8_t> old(Table->RecLen);
+    Table->Records->ReadRecord(T.get(), pick.first, old.data());
+    TRow r = pick.second;
+    r.Name = name(std::stoi(r.Name.substr(8, 3)) - 100 + 7, false);
+    const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount();
+    std::vector<std::uint8_t> rec = Table->Record(r);
+    ASSERT_EQ(Table->Indices->UpdateKeys(T.get(), old.data(), rec.data(), pick.first, pick.first, path.get()), 0u);
+    Table->Records->UpdateRecord(T.get(), pick.first, rec.data(), nullptr);
+    pick.second = r;
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount(), was);
+    std::vector<std::uint8_t> key(e->KeyEngine()->KeyLength());
+    ASSERT_EQ(e->KeyEngine()->BuildKey(rec.data(), key.data(), false, pick.first), 0u);
+    EXPECT_TRUE(path->IsOnKey());
+    EXPECT_EQ(path->RefNr, pick.first);
+    EXPECT_EQ(e->KeyEngine()->CompareKey(path->Key, key.data(), 0, 0), 0);
+    std::vector<test::TBTreeEntry> all = Table->Walk(T.get(), byName);
+    auto it = std::find_if(all.begin(), all.end(), [&](const test::TBTreeEntry& x) { return x.RefNr == pick.first; });
+    ASSERT_NE(it, all.end());
+    if (++it != all.end()) {
+      ASSERT_TRUE(e->NextKey(T.get(), path.get(), nullptr));
+      EXPECT_EQ(path->RefNr, it->RefNr);
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the path's change"));
+  // The name moves (its old entry removed on its leaf), then the code index refuses a code
+  // another record holds: the name's entry is back where it was, the transaction sound.
+  {
+    const auto before = AllEntries();
+    std::pair<std::int64_t, TRow>& pick = rows[rows.size() / 3];
+    TRow r = pick.second;
+    r.Name = name(std::stoi(r.Name.substr(8, 3)) - 100 + 11, false);
+    r.Code = *rows[0].second.Code;
+    const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount();
+    EXPECT_EQ(Table->Update(T.get(), pick.first, r), DBIERR_KEYVIOL);
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldEntryRemovedOnLeafCount(), was);
+    EXPECT_EQ(AllEntries(), before);
+    EXPECT_EQ(T->CheckState(), 0u);
+  }
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after reopening"));
 }
 
 // An update leaves the entries of the indices whose key fields it did not touch as they are,
