@@ -13,10 +13,10 @@
 // BM_FillKatuzeNames100k: the cadastral areas' names written into 100 000 parcels of an old
 // register table (one statement), against SQLite running the same statement on the same rows in
 // WAL with synchronous=FULL (our commits are on disk when they return). Before each run, outside
-// the time measured, both sides give the areas' code book the other of two sets of names, so that
-// every run writes a new name into every parcel, as the program's one fill of a restructured
-// register does: a run writing the names the rows hold already would leave our engine nothing to
-// write (a block that ends a transaction as it began is not written), which says nothing of a fill.
+// the time measured, both sides empty the parcels' names, so that every run fills them as the
+// program's one fill of a restructured register does: a run writing the names the rows hold
+// already would leave our engine nothing to write (a block that ends a transaction as it began is
+// not written), which says nothing of a fill.
 //
 // The tables are written once into the benchmarks' kept fixtures (bench/BenchCacheKit.h); the
 // twins' rows are made again from the same seed in every process.
@@ -365,8 +365,7 @@ constexpr int RegisterParcels = 100000;
 constexpr int RegisterAreas = 100;
 constexpr std::uint32_t RegisterSeed = 20270103;
 
-// The name of an area in the first (0) or the second (1) set of names.
-std::string AreaName(int Code, int Set = 0) { return "Katastr " + std::to_string(Code) + (Set ? " II" : ""); }
+std::string AreaName(int Code) { return "Katastr " + std::to_string(Code); }
 
 struct TRegisterRow {
   std::string Id;
@@ -387,7 +386,8 @@ std::vector<TRegisterRow> MakeRegisterRows() {
 
 std::string RegisterKey() {
   return "parcels=" + std::to_string(RegisterParcels) + ";areas=" + std::to_string(RegisterAreas) +
-         ";seed=" + std::to_string(RegisterSeed) + ";engine-table-file=" + std::to_string(nxNewTableFileVersion);
+         ";seed=" + std::to_string(RegisterSeed) + ";engine-table-file=" + std::to_string(nxNewTableFileVersion) +
+         ";names=emptied";
 }
 
 // An old register (3.3), whose parcels carry no area names, and the areas' code book.
@@ -454,45 +454,24 @@ TRegisterScene* BuildRegister() {
   return m;
 }
 
-// The areas' code book anew with the given set of names.
-void WriteAreaNames(int Set) {
-  TjivManager& Jiv = *Engine().Jiv;
-  Ref<IjivDatabase> db = Engine().Session->DatabaseOpen("REG");
-  if (!db || !db->TransactionStart(false) || !Jiv.ExecQuery("eng", "REG", "", "DELETE FROM KATUZE", 600000))
-    std::exit(1);
-  {
-    const Ref<IjivTable> k = Jiv.TableOpen("eng", "REG", "KATUZE", "");
-    std::vector<std::uint8_t> rec(static_cast<std::size_t>(k->GetRecordSize()), 0);
-    for (int a = 0; a < RegisterAreas; ++a) {
-      k->RecordNull(rec.data());
-      k->SetValue(rec.data(), "KOD", TjivValue(static_cast<std::int64_t>(600001 + a)));
-      k->SetValue(rec.data(), "NAZEV", TjivValue(AreaName(600001 + a, Set)));
-      if (!k->RecordAdd(rec.data())) std::exit(1);
-    }
-    k->RecordNull(rec.data());
-  }
-  if (!db->TransactionCommit()) std::exit(1);
+// The parcels' names emptied, as a restructured register holds them before its fill.
+void ClearAreaNames() {
+  if (!Engine().Jiv->ExecQuery("eng", "REG", "", "UPDATE PAR SET KATUZE_NAME = NULL", 600000)) std::exit(1);
 }
 
 void BM_FillKatuzeNames100k(benchmark::State& State) {
   static TRegisterScene* m = BuildRegister();
-  const TRegisterRow& probe = m->Rows[RegisterParcels / 2];
-  // The kept fixture holds the names of the last process's last run: the first run writes the
-  // other set.
-  tPar p;
-  int set = m->Par->GetParRec(probe.Id, p, ikPAR) && p.Katuze_Nazev == AreaName(static_cast<int>(probe.Area), 0) ? 1 : 0;
-  int written = -1;
   for (auto _ : State) {
     State.PauseTiming();
-    WriteAreaNames(set);
+    ClearAreaNames();
     State.ResumeTiming();
     m->Par->FillKatuzeNames();
     benchmark::ClobberMemory();
-    written = set;
-    set ^= 1;
   }
   // What the statement left: one parcel's name.
-  if (!m->Par->GetParRec(probe.Id, p, ikPAR) || p.Katuze_Nazev != AreaName(static_cast<int>(probe.Area), written))
+  tPar p;
+  if (!m->Par->GetParRec(m->Rows[RegisterParcels / 2].Id, p, ikPAR) ||
+      p.Katuze_Nazev != AreaName(static_cast<int>(m->Rows[RegisterParcels / 2].Area)))
     State.SkipWithError("the areas' names were not written");
   State.counters["rows"] = RegisterParcels;
 }
@@ -555,24 +534,11 @@ struct TRegisterSqlite {
 
 void BM_FillKatuzeNames100k_Sqlite(benchmark::State& State) {
   static TRegisterSqlite* m = new TRegisterSqlite;
-  // As on our side: the code book's other set of names before each run, outside the time.
-  int set = 0;
-  {
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(m->Db, "SELECT katuze_name FROM par WHERE katuze_name IS NOT NULL LIMIT 1", -1, &q, nullptr);
-    if (sqlite3_step(q) == SQLITE_ROW) {
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-      set = name.size() > 3 && name.compare(name.size() - 3, 3, " II") == 0 ? 0 : 1;
-    }
-    sqlite3_finalize(q);
-  }
   for (auto _ : State) {
+    // As on our side: the names emptied before each run, outside the time.
     State.PauseTiming();
-    if (sqlite3_exec(m->Db,
-                     set ? "UPDATE katuze SET nazev = 'Katastr ' || kod || ' II'" : "UPDATE katuze SET nazev = 'Katastr ' || kod",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(m->Db, "UPDATE par SET katuze_name = NULL", nullptr, nullptr, nullptr) != SQLITE_OK)
       State.SkipWithError(sqlite3_errmsg(m->Db));
-    set ^= 1;
     State.ResumeTiming();
     if (sqlite3_exec(m->Db,
                      "UPDATE par AS a SET katuze_name = (SELECT b.nazev FROM katuze AS b WHERE a.katuze_kod = b.kod)",
