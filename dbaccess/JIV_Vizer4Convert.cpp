@@ -50,12 +50,22 @@ std::uint32_t GetU32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+// A batch's BLOB: the adapter and its byte stream in one object. Every BLOB of a drawing's rows
+// becomes one, and an adapter, a stream beside it and its growth by a write were three
+// allocations and a copy grown in steps for each row (a tenth of a redraw's reading).
+class TBatchBlobStream final : public TStreamAdapter2 {
+public:
+  TBatchBlobStream(const std::uint8_t* Data, std::size_t Size)
+      : TStreamAdapter2(&FBytes, TStreamOwnership::soReference),
+        FBytes(std::vector<std::uint8_t>(Data, Data + Size)) {}
+
+private:
+  TBytesStream FBytes;
+};
+
 // A memory stream holding the bytes, positioned at its start.
 Ref<IStream> BytesStream(const void* Data, std::size_t Size) {
-  Ref<IStreamAdapter> s = NewMemoryIStream();
-  if (Size > 0) s->GetStream()->WriteBuffer(Data, static_cast<std::int64_t>(Size));
-  s->SetPosition(0);
-  return s;
+  return Ref<IStream>(new TBatchBlobStream(static_cast<const std::uint8_t*>(Data), Size));
 }
 
 // Every byte of a stream, whatever its position (the position is kept).
