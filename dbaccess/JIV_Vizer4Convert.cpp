@@ -50,22 +50,13 @@ std::uint32_t GetU32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// A batch's BLOB: the adapter and its byte stream in one object. Every BLOB of a drawing's rows
-// becomes one, and an adapter, a stream beside it and its growth by a write were three
-// allocations and a copy grown in steps for each row (a tenth of a redraw's reading).
-class TBatchBlobStream final : public TStreamAdapter2 {
-public:
-  TBatchBlobStream(const std::uint8_t* Data, std::size_t Size)
-      : TStreamAdapter2(&FBytes, TStreamOwnership::soReference),
-        FBytes(std::vector<std::uint8_t>(Data, Data + Size)) {}
-
-private:
-  TBytesStream FBytes;
-};
-
-// A memory stream holding the bytes, positioned at its start.
+// A memory stream holding the bytes, positioned at its start. Made without the reference table:
+// its writer holds the table (a batch read's BLOBs come from JivBytesStreams, before the hold).
 Ref<IStream> BytesStream(const void* Data, std::size_t Size) {
-  return Ref<IStream>(new TBatchBlobStream(static_cast<const std::uint8_t*>(Data), Size));
+  Ref<IStreamAdapter> s = NewMemoryIStream();
+  if (Size > 0) s->GetStream()->WriteBuffer(Data, static_cast<std::int64_t>(Size));
+  s->SetPosition(0);
+  return s;
 }
 
 // Every byte of a stream, whatever its position (the position is kept).
@@ -739,7 +730,12 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
       // fields of each record in turn, and go into one record's list of fields as its fields
       // are read (a list of every field for each record was an allocation and a fill per row).
       const std::size_t perRec = blobFields.size();
+      // All of them at once: their objects come from those the last batch's slots let go of.
       std::vector<Ref<IStream>> made(starts.size() * perRec);
+      std::vector<TjivBytesRun> runs;
+      std::vector<std::size_t> at;
+      runs.reserve(made.size());
+      at.reserve(made.size());
       for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::uint8_t* rec = Data + starts[k];
         for (std::size_t j = 0; j < perRec; ++j) {
@@ -747,9 +743,13 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
           if (b.IsNull(rec)) continue;
           std::int64_t offset = 0;
           std::memcpy(&offset, rec + b.Offset, 8);
-          made[k * perRec + j] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+          runs.push_back({Data + offset + 4, GetU32(Data + offset)});
+          at.push_back(k * perRec + j);
         }
       }
+      std::vector<Ref<IStream>> streams(runs.size());
+      JivBytesStreams(runs.data(), runs.size(), streams.data());
+      for (std::size_t i = 0; i < at.size(); ++i) made[at[i]] = std::move(streams[i]);
       TjivRefHold hold;
       std::string text;
       TVizerBlobStreams row(static_cast<std::size_t>(Fields->FieldCount()));
