@@ -50,7 +50,8 @@ std::uint32_t GetU32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// A memory stream holding the bytes, positioned at its start.
+// A memory stream holding the bytes, positioned at its start. Made without the reference table:
+// its writer holds the table (a batch read's BLOBs come from JivBytesStreams, before the hold).
 Ref<IStream> BytesStream(const void* Data, std::size_t Size) {
   Ref<IStreamAdapter> s = NewMemoryIStream();
   if (Size > 0) s->GetStream()->WriteBuffer(Data, static_cast<std::int64_t>(Size));
@@ -686,9 +687,19 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
   const std::int64_t count = static_cast<std::int32_t>(GetU32(Data + 4));
   if (count < 0 || (MaxRecords > 0 && count > MaxRecords)) damaged(Format("počet záznamů %d", static_cast<int>(count)));
   const std::int64_t recLen = Fields->RecordLength();
-  std::vector<std::int32_t> blobFields;
+  // Each BLOB field's null flag and place, looked up once for the batch: the dictionary's checked
+  // look-ups for each record were twice a row's BLOB in a drawing's reads.
+  struct TBlobAt {
+    std::int32_t Field;
+    std::int32_t NullByte;
+    std::uint8_t NullMask;
+    std::int32_t Offset;
+    bool IsNull(const std::uint8_t* Rec) const { return (Rec[NullByte] & NullMask) != 0; }
+  };
+  std::vector<TBlobAt> blobFields;
   for (std::int32_t f = 0; f < Fields->FieldCount(); ++f)
-    if (nxIsBlobFieldType(Fields->FieldDescriptor(f)->FieldType())) blobFields.push_back(f);
+    if (nxIsBlobFieldType(Fields->FieldDescriptor(f)->FieldType()))
+      blobFields.push_back({f, Fields->NullFlagByte(f), TnxFieldsDescriptor::NullFlagMask(f), Fields->FieldDescriptor(f)->Offset()});
 
   // The whole stream is checked before a single buffer is written.
   std::vector<std::int64_t> starts;
@@ -700,10 +711,10 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
     const std::int64_t start = pos + 4;
     if (len < recLen || start + len > Size) damaged(Format("délka bloku %d", static_cast<int>(len)));
     if (WithBlobs) {
-      for (std::int32_t f : blobFields) {
-        if (Fields->IsRecordFieldNull(f, Data + start)) continue;
+      for (const TBlobAt& b : blobFields) {
+        if (b.IsNull(Data + start)) continue;
         std::int64_t offset = 0;
-        std::memcpy(&offset, Data + start + Fields->FieldDescriptor(f)->Offset(), 8);
+        std::memcpy(&offset, Data + start + b.Offset, 8);
         // Compared without adding to the stored offset, which may be any 64-bit number.
         if (offset < start + recLen || offset > start + len - 4) damaged("poloha obsahu BLOB");
         const std::int64_t blen = GetU32(Data + offset);
@@ -725,24 +736,33 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
       // fields of each record in turn, and go into one record's list of fields as its fields
       // are read (a list of every field for each record was an allocation and a fill per row).
       const std::size_t perRec = blobFields.size();
+      // All of them at once: their objects come from those the last batch's slots let go of.
       std::vector<Ref<IStream>> made(starts.size() * perRec);
+      std::vector<TjivBytesRun> runs;
+      std::vector<std::size_t> at;
+      runs.reserve(made.size());
+      at.reserve(made.size());
       for (std::size_t k = 0; k < starts.size(); ++k) {
         const std::uint8_t* rec = Data + starts[k];
         for (std::size_t j = 0; j < perRec; ++j) {
-          const std::int32_t f = blobFields[j];
-          if (Fields->IsRecordFieldNull(f, rec)) continue;
+          const TBlobAt& b = blobFields[j];
+          if (b.IsNull(rec)) continue;
           std::int64_t offset = 0;
-          std::memcpy(&offset, rec + Fields->FieldDescriptor(f)->Offset(), 8);
-          made[k * perRec + j] = BytesStream(Data + offset + 4, GetU32(Data + offset));
+          std::memcpy(&offset, rec + b.Offset, 8);
+          runs.push_back({Data + offset + 4, GetU32(Data + offset)});
+          at.push_back(k * perRec + j);
         }
       }
+      std::vector<Ref<IStream>> streams(runs.size());
+      JivBytesStreams(runs.data(), runs.size(), streams.data());
+      for (std::size_t i = 0; i < at.size(); ++i) made[at[i]] = std::move(streams[i]);
       TjivRefHold hold;
       std::string text;
       TVizerBlobStreams row(static_cast<std::size_t>(Fields->FieldCount()));
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count) {
         // Every BLOB field is set for each record, a null one to none.
         for (std::size_t j = 0; j < perRec; ++j)
-          row[static_cast<std::size_t>(blobFields[j])] = std::move(made[k * perRec + j]);
+          row[static_cast<std::size_t>(blobFields[j].Field)] = std::move(made[k * perRec + j]);
         for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &row, hold, text);
         if (Plan)
           for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);

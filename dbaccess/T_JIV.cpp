@@ -5,8 +5,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/R_Common.h"
 #include "base/R_Log.h"
 #include "dbaccess/R_JIV.h"
+#include "rtl/CastByClass.h"
 
 namespace korvi {
 
@@ -134,12 +136,45 @@ struct TRefEntry {
   Ref<IStream> Stream;
 };
 
+// A batch read's BLOB: the adapter and its byte stream in one object.
+class TJivBytesStream final : public TStreamAdapter2 {
+public:
+  TJivBytesStream() : TStreamAdapter2(&FBytes, TStreamOwnership::soReference) {}
+  std::size_t Room() const { return FBytes.Bytes().capacity(); }
+  // Emptied for its next bytes; its memory is kept.
+  void Empty() {
+    FBytes.SetSize(0);
+    FBytes.SetPosition(0);
+  }
+
+private:
+  TBytesStream FBytes;
+};
+
+// The streams of batch reads that their slots let go of and nothing else held, kept for the next
+// batch: each of a drawing's rows brings a BLOB, and a stream made and freed for each was two
+// allocations and two releases a row. Small ones only, and a bounded number of them.
+constexpr std::size_t kKeptStreams = 4096;
+constexpr std::size_t kKeptStreamRoom = 16384;
+
 struct TRefTable {
   std::mutex Lock;
   std::vector<TRefEntry> Entries = std::vector<TRefEntry>(1);  // index 0 is never used
   std::vector<std::uint32_t> Free;
   std::size_t Live = 0;
+  std::vector<Ref<TJivBytesStream>> KeptStreams;
 };
+
+// Under the lock: a dropped stream of a batch read that nothing else holds goes back to the kept
+// ones instead of dying (it is emptied, which frees nothing and calls nothing outside).
+void KeepDroppedStream(TRefTable& t, Ref<IStream>& Dropped) {
+  if (!Dropped || Dropped->RefCount() != 1 || t.KeptStreams.size() >= kKeptStreams) return;
+  auto* s = CastByClass<TJivBytesStream>(Dropped.get());
+  if (!s || s->Room() > kKeptStreamRoom) return;
+  s->Empty();
+  t.KeptStreams.emplace_back(s);
+  Dropped = nullptr;
+}
 
 // Never destroyed: buffers may be released by static destructors of other units.
 TRefTable& Refs() {
@@ -197,6 +232,7 @@ void ReleaseLocked(TRefTable& t, TjivRef Handle, Ref<IStream>& Dropped) {
   if (--e->Count == 0) {
     Dropped = std::move(e->Stream);
     e->Stream = nullptr;
+    KeepDroppedStream(t, Dropped);
     std::string().swap(e->Text);
     NextGeneration(*e);
     t.Free.push_back(Handle & kIndexMask);
@@ -216,6 +252,7 @@ void SetTextLocked(TRefTable& t, void* Slot, std::string_view Text, Ref<IStream>
     if (e && e->Count == 1) {
       Dropped = std::move(e->Stream);
       e->Stream = nullptr;
+      KeepDroppedStream(t, Dropped);
       e->IsStream = false;
       e->Text.assign(Text.data(), Text.size());
       NextGeneration(*e);
@@ -235,6 +272,30 @@ void SetStreamLocked(TRefTable& t, void* Slot, const Ref<IStream>& Stream, Ref<I
 }
 
 }  // namespace
+
+void JivBytesStreams(const TjivBytesRun* Runs, std::size_t Count, Ref<IStream>* Out) {
+  std::vector<Ref<TJivBytesStream>> kept;
+  {
+    TRefTable& t = Refs();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    const std::size_t n = std::min(Count, t.KeptStreams.size());
+    kept.assign(std::make_move_iterator(t.KeptStreams.end() - static_cast<std::ptrdiff_t>(n)),
+                std::make_move_iterator(t.KeptStreams.end()));
+    t.KeptStreams.resize(t.KeptStreams.size() - n);
+  }
+  for (std::size_t i = 0; i < Count; ++i) {
+    Ref<TJivBytesStream> s;
+    if (!kept.empty()) {
+      s = std::move(kept.back());
+      kept.pop_back();
+    } else {
+      s = Ref<TJivBytesStream>(new TJivBytesStream);
+    }
+    if (Runs[i].Size > 0) s->GetStream()->WriteBuffer(Runs[i].Data, static_cast<std::int64_t>(Runs[i].Size));
+    s->SetPosition(0);
+    Out[i] = Ref<IStream>(s);
+  }
+}
 
 TjivRef JivRefNewText(std::string_view Text) {
   if (Text.empty()) return 0;

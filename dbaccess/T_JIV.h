@@ -103,6 +103,15 @@ Ref<IStream> JivRefStream(TjivRef Handle);     // none for 0, a text or a dead h
 // Number of live texts and streams (for leak checks).
 std::size_t JivRefLiveCount();
 
+// Streams holding copies of byte runs, each positioned at its start (the BLOBs of a batch read):
+// their objects and memory come from such streams that slots let go of and nothing else held.
+// It takes the reference table: never called while a TjivRefHold lives on the thread.
+struct TjivBytesRun {
+  const void* Data;
+  std::size_t Size;
+};
+void JivBytesStreams(const TjivBytesRun* Runs, std::size_t Count, Ref<IStream>* Out);
+
 // Slots: the 4 bytes of a reference inside a buffer, read and written little-endian.
 TjivRef JivSlotRef(const void* Slot);
 void JivSlotSetRef(void* Slot, TjivRef Handle);  // raw: no counting

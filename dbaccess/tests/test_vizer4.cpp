@@ -408,6 +408,40 @@ TEST_P(Vizer4, EveryTypeRoundTripsOneByOneAndInBatches) {
   EXPECT_TRUE(t->RecordsAdd(nullptr, 0));
 }
 
+// A batch with BLOBs where each record leaves a different BLOB field null: every null stays null,
+// every other field gets its own record's bytes, also in buffers that held BLOBs before.
+TEST_P(Vizer4, BatchKeepsEachRecordsNullAndFilledBlobsApart) {
+  Ref<IjivTable> t = Open("Nully", VizerAllTypes(), {TjivIndex::Make("PK", "Auto", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  constexpr int kRecs = 9;
+  // By i % 4: both BLOBs, only Blob, only Picture, neither.
+  auto blobSet = [](int i) { return i % 4 < 2; };
+  auto pictureSet = [](int i) { return i % 4 == 0 || i % 4 == 2; };
+  for (int i = 0; i < kRecs; ++i) {
+    TRec r(t);
+    if (blobSet(i)) r.Set("Blob", VizerStreamOf(Pattern(100 + static_cast<std::size_t>(i), i)));
+    if (pictureSet(i)) r.Set("Picture", VizerStreamOf("PIC" + std::to_string(i)));
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  TRec recs(t, kRecs);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    int got = 0;
+    t->First();
+    ASSERT_TRUE(t->RecordsRead(recs.data(), kRecs, got, true, rdForward)) << t->LastErrorStr();
+    ASSERT_EQ(got, kRecs);
+    for (int i = 0; i < kRecs; ++i) {
+      SCOPED_TRACE(i);
+      const TjivValue blob = recs.Get("Blob", i);
+      const TjivValue picture = recs.Get("Picture", i);
+      if (blobSet(i)) EXPECT_EQ(BytesOf(blob), Pattern(100 + static_cast<std::size_t>(i), i));
+      else EXPECT_TRUE(blob.IsNull());
+      if (pictureSet(i)) EXPECT_EQ(BytesOf(picture), "PIC" + std::to_string(i));
+      else EXPECT_TRUE(picture.IsNull());
+    }
+  }
+}
+
 // Bytes, words, logical values and ANSI texts (ASCII, with diacritics, cut, empty, null) read
 // alike one by one and in batches, and a batch read into buffers that held other records leaves
 // none of their values behind.
