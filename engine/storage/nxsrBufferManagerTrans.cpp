@@ -354,7 +354,9 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
       if (!takeOver && aImage->CanLendBytes()) takeOver = true;
       if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
         TakeCacheBlockFrom(aImage);
-        if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0) KeepCommittedBytes();
+        if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0 &&
+            (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
+          KeepCommittedBytes();
       } else if (aImage->boCacheBlock) {
         boCacheBlock = std::make_unique<TnxCacheBlock>(*aImage->boCacheBlock, this);
       } else {

@@ -72,6 +72,11 @@ constexpr std::uint64_t nxMemoryCheckInterval = 100;  // ms
 // their memory (TnxModifiedBlock::KeptCommitted), over all transactions of a cache: beyond it a
 // copy is committed as changed, as it always was.
 constexpr std::uint64_t nxKeptCommittedMaxBytes = 64ull << 20;
+// Committed images are kept only for the first this many copies of a transaction level: a
+// transaction that puts a record back as it was changes a few blocks, and one that changes
+// blocks by the thousand would pay fresh memory and a copy for every block it takes over,
+// which taking the image's memory is there to spare.
+constexpr std::uint32_t nxKeptCommittedMaxBlocksPerLevel = 64;
 
 // ---- Replacement ------------------------------------------------------------------------------------
 
