@@ -1550,6 +1550,34 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   return true;
 }
 
+void TnxStaticKeyBstarTreeIndexEngine::RemoveOnLeafAlone(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
+                                                         TnxBlockHold& aHeld, std::uint32_t aFirst,
+                                                         std::uint32_t aCount, std::uint32_t aSlot,
+                                                         TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+  std::uint8_t* removed = ieRemovedKey.data();
+  bieKeyEngine->CopyKey(aHeld.Block + ieLeafNodeKeyOffset[aSlot], removed);
+  TnxBlockHold c;
+  LeafForChange(aHeader, aLeaf, aHeld, c, aFirst, aCount);
+  const std::uint32_t next = RemoveFromWindow(c.Block, aSlot);
+  const std::uint32_t kc = aHeader.IndexKeyCount();
+  aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
+  if (!aPath) return;
+  // The crack lies before the entry that followed (the leaf keeps it), so that the next step and
+  // the next search start there without revalidating the path from the root.
+  aPath->Clear();
+  bieKeyEngine->CopyKey(removed, aPath->Key);
+  aPath->KeyValid = true;
+  aPath->RefNr = aRefNr;
+  aPath->Position = ippOnCrackBefore;
+  aPath->Deleted = true;
+  if (auto* bp = AsTreePath(aPath)) {
+    bp->bpipPage = aLeaf;
+    bp->bpipItem = static_cast<std::int32_t>(next);
+    bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
+    bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+  }
+}
+
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTrans,
                                                         std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
                                                         TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot,
@@ -1565,28 +1593,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTra
   // The key count changes: the header is taken for writing, as DeleteKey takes it.
   aReadHeader.reset();
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
-  std::uint8_t* removed = ieRemovedKey.data();
-  bieKeyEngine->CopyKey(aHeld.Block + ieLeafNodeKeyOffset[aSlot], removed);
-  TnxBlockHold c;
-  LeafForChange(*ha, aLeaf, aHeld, c, first, count);
-  const std::uint32_t next = RemoveFromWindow(c.Block, aSlot);
-  const std::uint32_t kc = ha->IndexKeyCount();
-  ha->SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  // A path of this index is left in the crack where the entry was, as DeleteKey leaves it.
-  if (aPath) {
-    aPath->Clear();
-    bieKeyEngine->CopyKey(removed, aPath->Key);
-    aPath->KeyValid = true;
-    aPath->RefNr = aRefNr;
-    aPath->Position = ippOnCrackBefore;
-    aPath->Deleted = true;
-    if (auto* bp = AsTreePath(aPath)) {
-      bp->bpipPage = aLeaf;
-      bp->bpipItem = static_cast<std::int32_t>(next);
-      bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
-      bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
-    }
-  }
+  RemoveOnLeafAlone(*ha, aLeaf, aHeld, first, count, aSlot, aPath, aRefNr);
   aRemoved = true;
   ieOldEntryRemovedOnLeafCount.fetch_add(1, std::memory_order_relaxed);
   return false;
@@ -2145,26 +2152,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderA
   if (bieKeyEngine->CompareKey(aKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) != 0 ||
       LeafRefNr(h.Block, slot) != aRefNr)
     return false;
-  std::uint8_t* removed = ieRemovedKey.data();
-  bieKeyEngine->CopyKey(h.Block + ieLeafNodeKeyOffset[slot], removed);
-  TnxBlockHold c;
-  LeafForChange(aHeader, leafNo, h, c, first, count);
-  const std::uint32_t next = RemoveFromWindow(c.Block, slot);
-  const std::uint32_t kc = aHeader.IndexKeyCount();
-  aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  // The crack where the entry was, as DeleteKey leaves it, on the leaf as the removal left it:
-  // the crack lies before the entry that followed (the leaf keeps it), so that the next step and
-  // the next search start there without revalidating the path from the root.
-  aPath->Clear();
-  bieKeyEngine->CopyKey(removed, aPath->Key);
-  aPath->KeyValid = true;
-  aPath->RefNr = aRefNr;
-  aPath->Position = ippOnCrackBefore;
-  aPath->Deleted = true;
-  bp->bpipPage = leafNo;
-  bp->bpipItem = static_cast<std::int32_t>(next);
-  bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
-  bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+  RemoveOnLeafAlone(aHeader, leafNo, h, first, count, slot, aPath, aRefNr);
   return true;
 }
 

@@ -368,6 +368,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Takes the entry of aSlot out of a leaf's window (its first slot and count included), moving
   // the shorter side; answers the slot the entry after it stands in now.
   std::uint32_t RemoveFromWindow(PnxBlock aLeaf, std::uint32_t aSlot);
+  // Removes the entry of aSlot from the held leaf aLeaf (its window aFirst and aCount, read from
+  // it), where that touches the leaf alone; lowers the key count and leaves aPath (if any) on the
+  // crack where the entry was, before the entry that followed, as DeleteKey leaves it.
+  void RemoveOnLeafAlone(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aHeld,
+                         std::uint32_t aFirst, std::uint32_t aCount, std::uint32_t aSlot, TnxBaseIndexPath* aPath,
+                         std::int64_t aRefNr);
   // ChangeKeyInPlace's removal of the old entry it found at aSlot of the held leaf aLeaf, where
   // that touches the leaf alone (aRemoved then set); always false, the change not being made.
   bool RemoveFoundEntry(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
