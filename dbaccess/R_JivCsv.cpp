@@ -133,19 +133,19 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
   }
 }
 
-// A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
-// (they would end the record's line early), and the whole in double quotes when it holds ";".
-// Whether a text goes into the file as it stands (CsvText would give it unchanged).
-bool CsvPlainText(std::string_view Text) {
-  // A loop of its own: find_first_of looks each character up in the set with a library call.
+// Whether a value goes into the file as it stands (CsvText gives it unchanged): no double quote,
+// no ";", and for a text no line break. A loop of its own: find_first_of looks each character up
+// in the set with a library call.
+bool CsvPlainText(std::string_view Text, bool IsText = true) {
   for (const char c : Text)
-    if (c == '"' || c == ';' || c == '\r' || c == '\n') return false;
+    if (c == '"' || c == ';' || (IsText && (c == '\r' || c == '\n'))) return false;
   return true;
 }
 
+// A value as the file holds it: a double quote as two apostrophes, a text's line breaks as "¶"
+// (they would end the record's line early), and the whole in double quotes when it holds ";".
 std::string CsvText(std::string Text, bool IsText) {
-  const auto plain = [IsText](char c) { return c != '"' && c != ';' && !(IsText && (c == '\r' || c == '\n')); };
-  if (std::all_of(Text.begin(), Text.end(), plain)) return Text;
+  if (CsvPlainText(Text, IsText)) return Text;
   std::string out;
   out.reserve(Text.size() + 8);
   for (const char c : Text) {
