@@ -27,10 +27,32 @@ struct TDataset {
 };
 
 // The datasets of records 2 and 8 (any other record as an empty dataset of number 0).
+// Where the search for the first dataset starts: inside the Photoshop wrapper at the data of its
+// IPTC resource, as the resources before it and the resource's own size bytes may hold the
+// dataset marker's pattern (a block of 7 170 bytes has the size bytes 1C 02); without the wrapper's
+// resources right after the text, or without an IPTC resource among them, right after the text.
+std::size_t DatasetsSearchStart(const std::string& Buff) {
+  const std::size_t text = Buff.find("Photoshop 3.0");
+  if (text == std::string::npos) return 12;
+  auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(Buff[i])); };
+  std::size_t at = text + 14;  // after the text's zero byte
+  while (at + 8 <= Buff.size() && Buff.compare(at, 4, "8BIM") == 0) {
+    const std::size_t id = (byte(at + 4) << 8) | byte(at + 5);
+    std::size_t name = 1 + byte(at + 6);  // a Pascal string kept at an even length
+    name += name % 2;
+    const std::size_t sizeAt = at + 6 + name;
+    if (sizeAt + 4 > Buff.size()) break;
+    const std::size_t size = (byte(sizeAt) << 24) | (byte(sizeAt + 1) << 16) | (byte(sizeAt + 2) << 8) | byte(sizeAt + 3);
+    if (id == 0x0404) return sizeAt + 4;
+    if (size > Buff.size() - (sizeAt + 4)) break;
+    at = sizeAt + 4 + size + size % 2;
+  }
+  return text + 13;
+}
+
 std::vector<TDataset> ReadDatasets(const std::string& Buff) {
   std::vector<TDataset> out;
-  std::size_t from = Buff.find("Photoshop 3.0");
-  from = from == std::string::npos ? 12 : from + 13;
+  const std::size_t from = DatasetsSearchStart(Buff);
   std::size_t pos = std::string::npos;
   for (std::size_t i = from; i + 1 < Buff.size(); ++i) {
     if (static_cast<unsigned char>(Buff[i]) == 0x1C && (Buff[i + 1] == 2 || Buff[i + 1] == 8)) {
@@ -81,8 +103,13 @@ TTagEntry EntryOfDataset(const TDataset& d) {
   return e;
 }
 
-void AppendDataset(std::string& Out, int Record, int Dataset, const std::string& Value) {
-  const std::string bytes = Utf8ToCp1250(Value);
+// A value as stored in a block of the Windows-1250 code page comes back the same on reading only
+// when every letter has a place in the code page and its bytes do not happen to form UTF-8 ("Č"
+// followed by "Š" does), which reading takes as it is.
+bool StoresAsCp1250(const std::string& Value) { return metatext::MetaTextToUtf8(Utf8ToCp1250(Value)) == Value; }
+
+void AppendDataset(std::string& Out, int Record, int Dataset, const std::string& Value, bool Utf8) {
+  const std::string bytes = Utf8 ? Value : Utf8ToCp1250(Value);
   if (bytes.size() > 0x7FFF)
     throw Exception(Format("Hodnota IPTC %d:%d má %d bajtů, více než 32 767", Record, Dataset,
                            static_cast<std::int64_t>(bytes.size())));
@@ -342,34 +369,44 @@ std::vector<std::string> TIPTCdata::ReadFileStrings(const std::string& FName) {
 }
 
 std::string TIPTCdata::IPTCArrayToBuffer() const {
-  std::string datasets;
+  // The datasets to write: a repeatable entry gives one per item of its comma text, an item holding
+  // a comma or a quote keeps its quotes (values are read as comma text), and items alike but for the
+  // case of their letters are written once, as reading them merges them.
+  struct TOut { int Record, Dataset; std::string Value; };
+  std::vector<TOut> values;
   for (const TTagEntry& e : fITagArray) {
     if (IsRepeatable(e.ICode, e.Tag)) {
-      // Dataset values are read as comma text: an item holding a comma or a quote keeps its quotes.
-      // Items that become the same stored bytes (letters the code page lacks turn into "?") are
-      // written once, as reading them merges them.
       std::vector<std::string> written;
       for (const std::string& item : SplitCommaText(e.Data)) {
         const std::string value = Trim(item);
-        const std::string key = Upper(Utf8ToCp1250(value));
+        const std::string key = Upper(value);
         if (std::find(written.begin(), written.end(), key) != written.end()) continue;
         written.push_back(key);
-        AppendDataset(datasets, e.ICode, e.Tag,
-                      value.find_first_of(",\"") == std::string::npos ? value : JoinCommaText({value}));
+        values.push_back({e.ICode, e.Tag, value.find_first_of(",\"") == std::string::npos ? value : JoinCommaText({value})});
       }
     } else {
-      AppendDataset(datasets, e.ICode, e.Tag, e.Data);
+      values.push_back({e.ICode, e.Tag, e.Data});
     }
   }
+  // The block is written in Windows-1250 as photos of this system always were; when a value would
+  // not come back from it the same (a letter it lacks, bytes read as UTF-8), the whole block is
+  // written in UTF-8 and says so in its envelope (record 1: version 4, coded character set
+  // ESC % G), as other image software expects; a character set holds for the whole block.
+  const bool utf8 = std::any_of(values.begin(), values.end(), [](const TOut& v) { return !StoresAsCp1250(v.Value); });
+  std::string datasets;
+  for (const TOut& v : values) AppendDataset(datasets, v.Record, v.Dataset, v.Value, utf8);
+  static const std::string envelope("\x1C\x01\x00\x00\x02\x00\x04" "\x1C\x01\x5A\x00\x03\x1B\x25\x47", 15);
   static const std::string version("\x1C\x02\x00\x00\x02\x00\x02", 7);
+  // The envelope's record goes before the application record, as records come in their order.
+  if (utf8) datasets.insert(0, envelope + version);
+  else datasets.insert(0, version);
   // The resource's size excludes the pad byte that keeps its data at an even length.
-  const std::size_t size = version.size() + datasets.size();
+  const std::size_t size = datasets.size();
   if (size > 0xFFFF) throw Exception(Format("Blok IPTC má %d bajtů, více než 65 535", static_cast<std::int64_t>(size)));
   std::string out("Photoshop 3.0\0" "8BIM\x04\x04\x00\x00", 22);
   out += std::string("\x00\x00", 2);
   out += static_cast<char>(size >> 8);
   out += static_cast<char>(size & 0xFF);
-  out += version;
   out += datasets;
   if (size % 2 != 0) out += '\0';
   out += std::string("8BIM\x04\x0B\x00\x00\x00\x00\x00\x00", 12);

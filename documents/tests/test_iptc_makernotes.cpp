@@ -167,6 +167,19 @@ TEST(Iptc, WrittenBlockReadByExifToolAndExiv2) {
   TIPTCdata back(&img);
   EXPECT_TRUE(back.ReadFile(target));
   EXPECT_EQ(back.GetMultiPartTag("Keywords"), (std::vector<std::string>{"tree", "oak"}));
+  // A block in UTF-8: other software reads its letters by the envelope's character set.
+  TIPTCdata wide(&img);
+  wide.AddOrAppend("Keywords", "lípa,Ель");
+  wide.AddTag("ImageCaption", "Řada ČŠ");
+  const std::string wideTarget = dir.File("wide.jpg");
+  wide.WriteFile(wideTarget, ReadFileBytes(src));
+  const auto w = ExifToolJson(RunTool("exiftool -j -a -G1 " + Quote(wideTarget) + " 2>/dev/null"));
+  EXPECT_EQ(w.at("IPTC:Keywords"), "[\"lípa\",\"Ель\"]");
+  EXPECT_EQ(w.at("IPTC:Caption-Abstract"), "Řada ČŠ");
+  EXPECT_EQ(w.at("IPTC:CodedCharacterSet"), "UTF8");
+  EXPECT_EQ(Exiv2Values(RunTool("exiv2 -pa " + Quote(wideTarget) + " 2>/dev/null")).at("Iptc.Application2.Caption"), "Řada ČŠ");
+  const std::string wideValidation = RunTool("exiftool -validate -warning -a " + Quote(wideTarget) + " 2>&1");
+  EXPECT_EQ(wideValidation.find("Warning"), std::string::npos) << wideValidation;
 }
 
 TEST(MakerNotes, CanonSettingsBecomeEntries) {
@@ -346,12 +359,75 @@ TEST(MakerNotes, ByteFixturesAgreeWithExifTool) {
 
 TEST(Iptc, KeywordsThatStoreAlikeWrittenOnce) {
   TIPTCdata iptc(nullptr);
-  // Cyrillic letters have no place in the stored code page: both become "?".
   iptc.AddOrAppend("Keywords", "ж,ф,dub,DUB");
   EXPECT_EQ(iptc.GetMultiPartTag("Keywords"), (std::vector<std::string>{"ж", "ф", "dub"}));
   const std::string buff = iptc.IPTCArrayToBuffer();
   TIPTCdata back(nullptr);
   back.ParseIPTCArray(buff);
-  EXPECT_EQ(back.GetMultiPartTag("Keywords"), (std::vector<std::string>{"?", "dub"}));
+  EXPECT_EQ(back.GetMultiPartTag("Keywords"), (std::vector<std::string>{"ж", "ф", "dub"}));
   EXPECT_EQ(back.IPTCArrayToBuffer(), buff);
+}
+
+// Every text comes back as it was written, in the code page photos of this system were always
+// written in where it fits it, else in UTF-8 for the whole block with the envelope saying so.
+TEST(Iptc, TextsComeBackAsWrittenInTheCodePageTheyFit) {
+  const std::string envelope("\x1C\x01\x00\x00\x02\x00\x04\x1C\x01\x5A\x00\x03\x1B\x25\x47", 15);
+  struct Case {
+    const char* What;
+    std::string Keywords, Caption;
+    bool Utf8;
+    std::string CaptionBytes;  // the caption's stored bytes
+  };
+  const std::vector<Case> cases = {
+      {"Czech letters fit the code page", "lípa,dub", "Lípa srdčitá", false, "L\xEDpa srd\xE8it\xE1"},
+      {"plain ASCII", "tree", "Lipa", false, "Lipa"},
+      // Windows-1250 bytes of these letters form UTF-8 characters and would be read as those.
+      {"ä€€ stores as a UTF-8 character", "ä€€", "x", true, "x"},
+      {"Č followed by Š", "ČŠ", "ŘŽ", true, "ŘŽ"},
+      {"a letter the code page lacks", "strom", "Ель", true, "Ель"},
+      {"one such keyword makes the whole block UTF-8", "lípa,ж", "Lípa", true, "Lípa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TIPTCdata iptc(nullptr);
+    iptc.AddOrAppend("Keywords", c.Keywords);
+    iptc.AddTag("ImageCaption", c.Caption);
+    const std::string buff = iptc.IPTCArrayToBuffer();
+    EXPECT_EQ(buff.find(envelope) != std::string::npos, c.Utf8);
+    EXPECT_NE(buff.find(Dataset(2, 120, c.CaptionBytes)), std::string::npos);
+    TIPTCdata back(nullptr);
+    back.ParseIPTCArray(buff);
+    EXPECT_EQ(back.GetTag("Keywords"), iptc.GetTag("Keywords"));
+    EXPECT_EQ(back.GetTag("ImageCaption"), c.Caption);
+    EXPECT_EQ(back.IPTCArrayToBuffer(), buff);
+    if (c.Utf8) {  // the envelope's record comes first and is no entry
+      EXPECT_EQ(buff.substr(26, envelope.size()), envelope);
+      EXPECT_EQ(back.Count(), 2);
+    }
+  }
+}
+
+// The datasets are found inside the wrapper's IPTC resource whatever its size bytes or the
+// resources before it hold.
+TEST(Iptc, DatasetsFoundWhereverTheResourceLies) {
+  // Blocks of 7 170 and 7 176 bytes: their size bytes 1C 02 and 1C 08 look like a dataset's start.
+  for (std::size_t len : {7158u, 7164u, 7159u}) {
+    TIPTCdata iptc(nullptr);
+    iptc.AddTag("ImageCaption", std::string(len, 'a'));
+    iptc.AddTag("City", "Brno");
+    TIPTCdata back(nullptr);
+    back.ParseIPTCArray(iptc.IPTCArrayToBuffer());
+    EXPECT_EQ(back.GetTag("ImageCaption"), std::string(len, 'a')) << len;
+    EXPECT_EQ(back.GetTag("City"), "Brno") << len;
+  }
+  // Another resource first, with a name of odd length and data holding the marker's pattern.
+  const std::string other = std::string("8BIM\x03\xED\x03" "abc\x00\x00\x00\x05", 14) + std::string("\x1C\x02\x19\x00\x01", 5) + '\0';
+  const std::string iptcData = Dataset(2, 25, "lipa") + Dataset(2, 90, "Brno");
+  const std::string buff = std::string("Photoshop 3.0\0", 14) + other + std::string("8BIM\x04\x04\x00\x00\x00\x00\x00", 11) +
+                           static_cast<char>(iptcData.size()) + iptcData;
+  TIPTCdata back(nullptr);
+  back.ParseIPTCArray(buff);
+  EXPECT_EQ(back.GetTag("Keywords"), "lipa");
+  EXPECT_EQ(back.GetTag("City"), "Brno");
+  EXPECT_EQ(back.Count(), 2);
 }
