@@ -36,6 +36,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/Locale.h"
 #include "ui/R_Cursor.h"
+#include "ui/R_MediaStop.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
 
@@ -243,7 +244,7 @@ TFrmDocumentPreview::TFrmDocumentPreview(QWidget* Parent) : TxFrame(Parent) {
 
 TFrmDocumentPreview::~TFrmDocumentPreview() {
   FAbort = true;
-  if (FPlayer) FPlayer->stop();
+  if (FPlayer) StopMediaPlayer(*FPlayer);
 }
 
 void TFrmDocumentPreview::DoOnCreate() {
@@ -309,7 +310,7 @@ void TFrmDocumentPreview::ShowNote(int Kind, const std::string& Text) {
 
 void TFrmDocumentPreview::StopBrowser() {
   if (FPlayer) {
-    FPlayer->stop();
+    StopMediaPlayer(*FPlayer);
     FPlayer->setSource(QUrl());
   }
   wbrDocument->clear();
@@ -541,10 +542,11 @@ void TFrmDocumentPreview::PictureMouseLeave() {
 }
 
 void TFrmDocumentPreview::ShowMedia() {
-  // The player is made at the first video or sound: Qt's GStreamer back end crashes while it is
-  // built where its elements are missing, so the FFmpeg one is asked for unless the user chose.
+  // The player is made at the first video or sound. It plays through the back end Qt chose when the
+  // frame's picture widget was made (GStreamer unless QT_MEDIA_BACKEND says otherwise): Qt's FFmpeg
+  // back end of this Qt version ends the program when it plays sound on a machine without an audio
+  // device.
   if (!FPlayer) {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     FPlayer = new QMediaPlayer(this);
     FAudio = new QAudioOutput(this);
     FPlayer->setAudioOutput(FAudio);

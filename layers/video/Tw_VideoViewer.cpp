@@ -10,7 +10,6 @@
 #include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QPointer>
-#include <QThread>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -38,6 +37,7 @@
 #include "rtl/DateTime.h"
 #include "shell/gui/MapGUI.h"
 #include "shell/startup/MapInterface.h"
+#include "ui/R_MediaStop.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
@@ -150,21 +150,7 @@ private:
     FPending = -1;
     FPlayer.setPosition(ms);
   }
-  // Stopping a playing film while its streaming thread waits for the program's thread to take a
-  // picture blocks both until the picture's wait runs out (about 300 ms, on every change of film):
-  // paused first, the pictures still on their way handed over (a few rounds a millisecond apart,
-  // as the one being decoded comes after the first round), the film stops at once.
-  void LetGo() {
-    if (FPlayer.playbackState() == QMediaPlayer::PlayingState) {
-      FPlayer.pause();
-      for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QThread::msleep(1);
-      }
-      QCoreApplication::sendPostedEvents();
-    }
-    if (FPlayer.playbackState() != QMediaPlayer::StoppedState) FPlayer.stop();
-  }
+  void LetGo() { StopMediaPlayer(FPlayer); }
 
   QMediaPlayer FPlayer;
   QAudioOutput FAudio;

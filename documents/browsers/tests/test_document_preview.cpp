@@ -11,13 +11,16 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QStackedWidget>
 #include <QTextBrowser>
 #include <QTextDocument>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -410,4 +413,37 @@ TEST_F(Preview, ATypeWithoutAutomaticPreviewWaitsForAClickAndAMissingStoreIsName
   Frame->tmrPreviewTimer();
   EXPECT_EQ(Frame->ErrorLabel()->text().toStdString().rfind("Chyba při otevření souboru NeniTu - ", 0), 0u);
   EXPECT_EQ(Frame->ShownKind(), 0);
+}
+
+// A film and a sound play in the frame and stop when the preview is given up.
+TEST_F(Preview, AFilmAndASoundPlayAndStopWhenThePreviewIsGivenUp) {
+  if (std::system("command -v ffmpeg > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string dir = GetAppTempDir();
+  const std::string film = dir + "src_film.mp4", sound = dir + "src_sound.wav";
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i "
+                         "sine=frequency=440 -t 3 -c:v libx264 -pix_fmt yuv420p -c:a aac '" + film + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440 -t 3 '" + sound + "'").c_str()), 0);
+  DocBrowserEnv().DocumentCfg = [] {
+    TDocumentCfg c;
+    c.AutoPreview[dtVideo] = c.AutoPreview[dtAudio] = true;
+    c.VideoAutoStart = true;
+    return c;
+  };
+  struct TCase { const char* Name; TDocumentType Type; std::string Source; } cases[] = {
+      {"jizda.mp4", dtVideo, film}, {"zvuk.wav", dtAudio, sound}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Show(Store(c.Name, c.Type, Bytes(c.Source)));
+    ASSERT_EQ(Frame->Pages()->currentWidget(), Frame->MediaPage());
+    ASSERT_NE(Frame->Player(), nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (Frame->Player()->position() < 300 && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(Frame->Player()->position(), 300);
+    EXPECT_EQ(Frame->Player()->error(), QMediaPlayer::NoError) << Frame->Player()->errorString().toStdString();
+    Frame->Abort();
+    EXPECT_EQ(Frame->Player()->playbackState(), QMediaPlayer::StoppedState);
+    EXPECT_EQ(Frame->Pages()->currentWidget(), Frame->NonePage());
+  }
+  DocBrowserEnv().DocumentCfg = nullptr;
 }
