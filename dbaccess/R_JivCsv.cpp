@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/R_Conv.h"
+#include "dbaccess/R_JivRecordScope.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "rtl/CodePage.h"
 #include "rtl/Stream.h"
@@ -92,14 +93,17 @@ Ref<ICodeBookMgr> CodeBooks() {
 // Reads every record of a data source and writes a line of each (from the first record on), the
 // records read in batches: one step and one read of the cursor per record cost as much as the
 // rest of the export.
-// Fields: the fields the lines need (empty: all of them).
+// Fields: the fields the lines need (empty: all of them). Expected: the records the source
+// counts (below zero: not known); a batch takes no more room than they need and one more, which
+// a search's few rows made cost more than their reading. A count that is behind only makes more
+// batches: the reading goes on to the end of the data whatever it said.
 template <class TLineOf>
 void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, const std::vector<int>& Fields,
-                  TLineOf LineOf) {
+                  int Expected, TLineOf LineOf) {
   const int size = Source->GetRecordSize();
   if (size <= 0) return;
-  constexpr int kBatch = 128;
-  std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * kBatch, 0);
+  const int batch = Expected >= 0 && Expected < 127 ? Expected + 1 : 128;
+  std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * static_cast<std::size_t>(batch), 0);
   // The records of the buffer whose references and streams are given back at the end. A batch
   // writes every field of the records it reads, and a text written over a slot that alone holds
   // its entry reuses that entry: releasing the slots between batches, only to take new entries for
@@ -115,17 +119,20 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
   for (bool more = true; more;) {
     int read = 0;
     try {
-      more = Fields.empty() ? Source->RecordsRead(recs.data(), kBatch, read, WithBlobs, rdForward)
-                            : Source->RecordsReadFields(recs.data(), kBatch, read, WithBlobs, rdForward, Fields);
+      more = Fields.empty() ? Source->RecordsRead(recs.data(), batch, read, WithBlobs, rdForward)
+                            : Source->RecordsReadFields(recs.data(), batch, read, WithBlobs, rdForward, Fields);
     } catch (const EjivException&) {
       more = false;  // a record that cannot be read is the end of the data
-      held = kBatch;  // what a broken batch wrote before it stopped is given back too
+      held = batch;  // what a broken batch wrote before it stopped is given back too
     }
-    read = std::clamp(read, 0, kBatch);
+    read = std::clamp(read, 0, batch);
     held = std::max(held, read);
     if (read == 0) break;
     for (int i = 0; i < read; ++i) {
-      LineOf(recs.data() + static_cast<std::size_t>(i) * size);
+      const std::uint8_t* rec = recs.data() + static_cast<std::size_t>(i) * size;
+      // A line's values are of one moment: a handler may answer several of them from one look-up.
+      const TjivRecordScope scope(rec);
+      LineOf(rec);
       Out.EndLine();
       ProgressIncrement();
       if (ProgressInterrupted()) return;
@@ -180,12 +187,13 @@ std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, in
 void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSource>& Source) {
   if (!Source) return;
   TCsvWriter out(AFileName);
-  TProgressScope progress(Source->GetRecordCount());
+  const int expected = Source->GetRecordCount();
+  TProgressScope progress(expected);
   const TjivFields fields = Source->GetFields();
   std::vector<std::string> header;
   for (const auto& f : fields) header.push_back(f.Name);
   out.Line(header);
-  WriteRecords(out, Source, true, {}, [&](const void* rec) {
+  WriteRecords(out, Source, true, {}, expected, [&](const void* rec) {
     for (std::size_t i = 0; i < fields.size(); ++i)
       out.Value(CsvFieldValue(Source, rec, static_cast<int>(i), fields[i]));
   });
@@ -201,8 +209,19 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
 
   std::vector<TCsvColumn> columns;
   TcrTreeViewHeader& head = Browser->Header();
-  for (int pos = 0; pos < head.ColumnCount(); ++pos) {
-    const int i = head.ColumnAtPosition(pos);
+  // The column at each place of the header, found in one pass: asking the header for the column at
+  // each place looks through every column's place, which for a list of forty columns cost as much
+  // as exporting the rows of a search.
+  const int count = head.ColumnCount();
+  std::vector<int> atPosition(static_cast<std::size_t>(std::max(count, 0)), NoColumn);
+  for (int k = 0; k < count; ++k) {
+    const TcrTreeViewColumn* c = head.Column(k);
+    const int pos = c ? c->Position() : -1;
+    if (pos >= 0 && pos < count && atPosition[static_cast<std::size_t>(pos)] == NoColumn)
+      atPosition[static_cast<std::size_t>(pos)] = c->Index();
+  }
+  for (int pos = 0; pos < count; ++pos) {
+    const int i = atPosition[static_cast<std::size_t>(pos)];
     if (i < 0 || i >= static_cast<int>(fields.size())) continue;
     TcrTreeViewColumn* column = head.Column(i);
     if (!column || !column->Visible()) continue;
@@ -230,7 +249,8 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   }
 
   TCsvWriter out(AFileName);
-  TProgressScope progress(source->GetRecordCount());
+  const int expected = source->GetRecordCount();
+  TProgressScope progress(expected);
   std::vector<std::string> header;
   for (const auto& c : columns) header.push_back(c.Caption);
   out.Line(header);
@@ -261,7 +281,7 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   }
   std::vector<std::string> texts;
   std::vector<bool> given;
-  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, [&](const void* rec) {
+  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, expected, [&](const void* rec) {
     if (!textFields.empty()) source->GetStoredTexts(rec, textFields, texts, given);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const TCsvColumn& c = columns[i];

@@ -408,9 +408,13 @@ void TjivBrowser::ReadRecordWindow() {
     NodeRecord(q)->HasNext = next();
     last = q;
   }
-  // Near the end of the data the window is topped up from above.
-  FDataSource->SetToBookmark(NodeRecord(GetFirst())->Bookmark);
-  NodeRecord(GetFirst())->HasPrior = prior();
+  // Near the end of the data the window is topped up from above. The first node learnt whether a
+  // record comes before it when it was read: a list that starts there, or a window already full,
+  // needs no return to it (for a search's few rows, the return cost a tenth of the search).
+  if (NodeRecord(GetFirst())->HasPrior && NodesHeight() < client) {
+    FDataSource->SetToBookmark(NodeRecord(GetFirst())->Bookmark);
+    NodeRecord(GetFirst())->HasPrior = prior();
+  }
   while (NodeRecord(GetFirst())->HasPrior && NodesHeight() < client) {
     PVirtualNode p = ReadNode(GetFirst(), amInsertBefore);
     if (!p) break;

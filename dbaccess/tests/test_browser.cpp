@@ -200,6 +200,50 @@ TEST_F(BrowserTest, OnlyAWindowIsReadAndMovedAtTheEdges) {
   ASSERT_TRUE(T->SetToBookmark(mark));
 }
 
+// A window read again around a record holds the records in order around it, as many as the window
+// shows: at the start of the list from the first record, near its end topped up from above, and
+// a list shorter than the window whole.
+TEST_F(BrowserTest, AWindowReadAroundARecordIsFilledInOrderAtEitherEnd) {
+  const struct {
+    int Records, At;
+  } cases[] = {{2000, 0}, {2000, 1}, {2000, 1000}, {2000, 1997}, {2000, 1999}, {3, 0}, {3, 2}, {1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("records " + std::to_string(c.Records) + ", at " + std::to_string(c.At));
+    Browser.reset();
+    T = nullptr;
+    if (&c != &cases[0]) {
+      ASSERT_TRUE(Db->TableDelete("T"));
+    }
+    MakeTable(c.Records);
+    MakeBrowser();
+    Browser->ChangeIndex("PK");
+    const int rows = std::min(c.Records, static_cast<int>(Browser->RootNodeCount()));
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(T->GetRecordSize()), 0);
+    T->SetValue(rec.data(), 0, TjivValue(c.At));
+    Browser->RereadFromRecord(rec.data());
+    T->RecordNull(rec.data());
+    EXPECT_EQ(FocusedId(), c.At);
+    std::vector<int> ids;
+    for (PVirtualNode n = Browser->GetFirst(); n; n = Browser->GetNext(n)) {
+      const void* data = nullptr;
+      ASSERT_TRUE(Browser->GetRecordPointer(n, data));
+      ids.push_back(T->GetValue(data, 0).AsInteger());
+    }
+    ASSERT_EQ(static_cast<int>(ids.size()), rows);
+    for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1);
+    EXPECT_TRUE(ids.front() <= c.At && c.At <= ids.back());
+    // The window reaches the list's ends it can: its first row is the first record when the
+    // record is near the start, its last the last record when near the end.
+    if (c.At < rows / 2) {
+      EXPECT_EQ(ids.front(), 0);
+    }
+    if (c.At >= c.Records - rows / 2) {
+      EXPECT_EQ(ids.back(), c.Records - 1);
+    }
+    EXPECT_EQ(Browser->RecordCount(), c.Records <= rows ? c.Records : -1);
+  }
+}
+
 TEST_F(BrowserTest, IncrementalSearchTakesOverCompletedFields) {
   MakeTable(40);  // each street with the numbers 1 to 10
   MakeBrowser();

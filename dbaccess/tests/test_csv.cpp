@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "dbaccess/R_JivCsv.h"
+#include "dbaccess/R_JivRecordScope.h"
 #include "dbaccess/T_JivBrowser.h"
 #include "dbaccess/tests/DbfTestUtils.h"
 #include "dbaccess/tests/MemBackEnd.h"
@@ -242,6 +244,43 @@ TEST_F(CsvTest, BrowserTextsAreWrittenAsTheSourceGivesThem) {
     browser.Header().Column(hidden)->SetOptions(browser.Header().Column(hidden)->Options() & ~coVisible);
   ExportBrowserToCsv(Folder + "/t.csv", &browser, false);
   EXPECT_EQ(Csv("t.csv"), expected);
+  browser.Deactivate();
+  T->SetStoredProc(nullptr);
+}
+
+// A handler asked for the values of an export's line is asked within that line's record scope:
+// one scope for all values of a line, another for every line, also for the lines of later
+// batches read into the same places of the buffer, and none outside the export.
+TEST_F(CsvTest, EachLineOfAnExportIsAskedInARecordScopeOfItsOwn) {
+  for (int i = 0; i < 300; ++i) Add("strom " + std::to_string(i), i, 0, "stav", "");
+  std::vector<std::pair<const void*, std::uint64_t>> asked;  // per line: its record and scope
+  int values = 0, outside = 0;
+  T->SetStoredProc([&](const void* Rec, int Field, TjivValue&, const std::string&) {
+    const std::uint64_t scope = TjivRecordScope::Of(Rec);
+    if (scope == 0) ++outside;
+    ++values;
+    if (Field == 0) asked.emplace_back(Rec, scope);
+    else if (asked.empty() || asked.back().first != Rec || asked.back().second != scope) ++outside;
+  });
+  TWizardFields w(5);
+  for (int i = 0; i < 5; ++i) w[static_cast<std::size_t>(i)].Name = T->GetField(i).Name;
+  TjivBrowser browser;
+  browser.Activate(Ref<IjivDataSource>(T), w, true);
+  asked.clear();
+  values = outside = 0;
+  ExportBrowserToCsv(Folder + "/t.csv", &browser, false);
+  EXPECT_EQ(outside, 0) << "a value of a line was asked outside its line's scope";
+  ASSERT_EQ(asked.size(), 300u);
+  EXPECT_EQ(values, 300 * 5);
+  std::set<std::uint64_t> scopes;
+  std::set<const void*> places;
+  for (const auto& [rec, scope] : asked) {
+    scopes.insert(scope);
+    places.insert(rec);
+  }
+  EXPECT_EQ(scopes.size(), 300u) << "two lines shared a scope";
+  EXPECT_LT(places.size(), 300u);  // the batches' buffer places were used again
+  EXPECT_EQ(TjivRecordScope::Of(asked.back().first), 0u);
   browser.Deactivate();
   T->SetStoredProc(nullptr);
 }

@@ -4,6 +4,8 @@
 // the chosen streets and the chosen crossings. TStreetLapStreetDlg lists the laps of one street,
 // copied into a temporary table, with the same selection.
 
+#include <typeinfo>
+
 #include "layers/network/Br_StnBase.h"
 
 namespace korvi {
@@ -41,6 +43,9 @@ protected:
   std::string CheckOnSql(const void* Rec) override;
   std::string CheckOffSql(const void* Rec) override;
   void UpdateActions() override;
+  // The list gives no value of its own: the lap file's handler answers the fields it names, the
+  // rest come as read (for this type only, as the browsers' rule is).
+  bool StoredProcedurePassesOn() const override { return typeid(*this) == typeid(TStreetLapDlg); }
 
   Ref<IStreetLapFile> FLaps, FSelect;
 
@@ -62,6 +67,9 @@ public:
   static bool Select(std::int32_t StreetNumber, TStreetLapRec& Rec);
   // The street's laps in a temporary table; false (told to the user) when it cannot be made.
   bool MakeTempTable(std::int32_t StreetNumber);
+
+protected:
+  bool StoredProcedurePassesOn() const override { return typeid(*this) == typeid(TStreetLapStreetDlg); }
 
 private:
   Ref<IStreetLapFile> FTemp;

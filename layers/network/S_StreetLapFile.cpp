@@ -5,11 +5,14 @@
 #include "layers/network/R_StnTableOpen.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 
 #include "base/R_Log.h"
+#include "dbaccess/R_JivRecordScope.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "rtl/SysUtils.h"
 
@@ -420,8 +423,7 @@ enum class TLapField {
   Documents
 };
 
-TLapField LapFieldOf(const std::string& Name) {
-  static constexpr std::pair<std::string_view, TLapField> Fields[] = {
+constexpr std::pair<std::string_view, TLapField> LapFields[] = {
       {"StreetNumber", TLapField::StreetNumber},
       {"Tail1", TLapField::Tail1},
       {"Tail2", TLapField::Tail2},
@@ -445,32 +447,76 @@ TLapField LapFieldOf(const std::string& Name) {
       {"CreationUser", TLapField::CreationUser},
       {"UpdateUser", TLapField::UpdateUser},
       {"Documents", TLapField::Documents},
-  };
+};
+
+TLapField LapFieldOf(const std::string& Name) {
   // Names of different lengths or first letters never match, so most candidates cost a
   // comparison or two: the handler is asked for every field of every record, the stored ones too.
-  static_assert(std::ranges::none_of(Fields, [](const auto& F) { return F.first[0] >= 'a' && F.first[0] <= 'z'; }),
+  static_assert(std::ranges::none_of(LapFields, [](const auto& F) { return F.first[0] >= 'a' && F.first[0] <= 'z'; }),
                 "the first letters are compared in upper case");
   if (Name.empty()) return TLapField::None;
   const auto upper = [](char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 32) : C; };
   const char first = upper(Name[0]);
-  for (const auto& [name, field] : Fields)
+  for (const auto& [name, field] : LapFields)
     if (name.size() == Name.size() && name[0] == first && (Name == name || SameText(Name, name))) return field;
   return TLapField::None;
 }
 
+// The street's name and the tails of the lap whose line is being made, each looked up once for
+// the street's column, the tails' and the lap's name: a line asked each of them twice, and the
+// keyed reads of streets and crossings were half of the lap list's export. Kept for one record's
+// scope only (TjivRecordScope), per thread: outside one each value is read anew.
+struct TLapNames {
+  const void* File = nullptr;
+  std::uint64_t Scope = 0;
+  std::int32_t Street = 0, Crossing1 = 0, Crossing2 = 0;
+  std::optional<std::string> StreetName, Tail1, Tail2;
+};
+
+TLapNames& LapNamesOf(const void* File, const void* Rec, const TStreetLapBuf& R) {
+  static thread_local TLapNames names;
+  const std::uint64_t scope = TjivRecordScope::Of(Rec);
+  if (scope == 0 || names.File != File || names.Scope != scope || names.Street != R.StreetNumber ||
+      names.Crossing1 != R.Crossing1 || names.Crossing2 != R.Crossing2) {
+    names = TLapNames{File, scope, R.StreetNumber, R.Crossing1, R.Crossing2, {}, {}, {}};
+  }
+  return names;
+}
+
+const std::string& StreetNameOf(ILayerStnTexts& Stn, TLapNames& Names) {
+  if (!Names.StreetName) Names.StreetName = Stn.StreetName(Names.Street, "");
+  return *Names.StreetName;
+}
+
+const std::string& TailNameOf(ILayerStnTexts& Stn, TLapNames& Names, bool First) {
+  std::optional<std::string>& tail = First ? Names.Tail1 : Names.Tail2;
+  if (!tail) tail = Stn.TailName(Names.Street, First ? Names.Crossing1 : Names.Crossing2);
+  return *tail;
+}
+
 }  // namespace
+
+// The stored fields the handler does not name (the lengths, the numbers, the note) come as they
+// are read: asking the handler for each of them, only to find no name of its own, cost a sixth of
+// the lap list's export.
+bool TStreetLapFile::StoredProcedureFields(std::vector<std::string>& Names) const {
+  if (typeid(*this) != typeid(TStreetLapFile)) return false;
+  Names.clear();
+  for (const auto& [name, field] : LapFields) Names.emplace_back(name);
+  return true;
+}
 
 void TStreetLapFile::StoredProcedure(const void* Rec, int, const std::string& FieldName, TjivValue& Value) {
   const auto* r = static_cast<const TStreetLapBuf*>(Rec);
   const auto layer = [] { return StnLayerTexts(); };
   switch (const TLapField field = LapFieldOf(FieldName)) {
     case TLapField::StreetNumber:
-      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(stn->StreetName(r->StreetNumber, ""));
+      if (const Ref<ILayerStnTexts> stn = layer()) Value = TjivValue(StreetNameOf(*stn, LapNamesOf(this, Rec, *r)));
       break;
     case TLapField::Tail1:
     case TLapField::Tail2:
       if (const Ref<ILayerStnTexts> stn = layer())
-        Value = TjivValue(stn->TailName(r->StreetNumber, field == TLapField::Tail1 ? r->Crossing1 : r->Crossing2));
+        Value = TjivValue(TailNameOf(*stn, LapNamesOf(this, Rec, *r), field == TLapField::Tail1));
       break;
     case TLapField::CommunicationClass:
       Value = TjivValue(CodeName(CommunicationClassNames, r->CommunicationClass));
@@ -478,11 +524,15 @@ void TStreetLapFile::StoredProcedure(const void* Rec, int, const std::string& Fi
     case TLapField::StreetLapName:
       // The name of the lap whose record is in hand, from its own street and crossings: the layer
       // would read the same record again by its key to learn them.
-      if (const Ref<ILayerStnTexts> stn = layer())
-        Value = TjivValue(r->StreetNumber == 0 ? std::string()
-                                               : stn->StreetName(r->StreetNumber, "") + " (" +
-                                                     stn->TailName(r->StreetNumber, r->Crossing1) + " - " +
-                                                     stn->TailName(r->StreetNumber, r->Crossing2) + ")");
+      if (const Ref<ILayerStnTexts> stn = layer()) {
+        if (r->StreetNumber == 0) {
+          Value = TjivValue(std::string());
+          break;
+        }
+        TLapNames& names = LapNamesOf(this, Rec, *r);
+        Value = TjivValue(StreetNameOf(*stn, names) + " (" + TailNameOf(*stn, names, true) + " - " +
+                          TailNameOf(*stn, names, false) + ")");
+      }
       break;
     case TLapField::Category:
       Value = TjivValue(StreetLapCategory(r->CommunicationClass));

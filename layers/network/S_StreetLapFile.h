@@ -67,6 +67,7 @@ public:
 
 protected:
   void StoredProcedure(const void* Rec, int FieldIndex, const std::string& FieldName, TjivValue& Value) override;
+  bool StoredProcedureFields(std::vector<std::string>& Names) const override;
 
 private:
   TStreetLapsInfo ReadRange(const char* Index, const void* From, const void* To, int FieldCount);

@@ -12,7 +12,15 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
+
+#include <unistd.h>
 
 #include "layers/network/Br_Crossing.h"
 #include "layers/network/Br_CrossingStreet.h"
@@ -20,10 +28,13 @@
 #include "layers/network/Br_StreetLap.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/Dlg_StnSelect.h"
+#include "dbaccess/R_JivCsv.h"
 #include "dbaccess/tables/F_BrwMulti.h"
 #include "layers/network/tests/StnTestKit.h"
 #include "base/T_CfgStorage.h"
 #include "ui/I_MapInterface.h"
+#include "rtl/CodePage.h"
+#include "rtl/SysUtils.h"
 #include "ui/R_Msg.h"
 
 namespace korvi::stntest {
@@ -207,6 +218,91 @@ TEST_F(RegisterBrowsers, ListsOpenAtTheirLeftEdgeWithTheirPositionedColumnsFirst
     l.Dlg->Hide();
   }
   Reg->SetCfg(nullptr);
+}
+
+// The lap list names each lap by its own street and tails, in the export's lines as in the cells,
+// and a street or crossing renamed shows in the next export and in the cells read again: the
+// names a line looks up once are kept for that line alone (lines in one batch buffer share its
+// places, laps next to each other share a crossing).
+TEST_F(RegisterBrowsers, TheLapListNamesEachLapByItsOwnStreetAndTailsAndFollowsRenames) {
+  OpenLaps();
+  const std::string file = (std::filesystem::temp_directory_path() / ("korvi-laps-" + std::to_string(getpid()) + ".csv")).string();
+  // Per lap "c1-c2": the street, both tails and the lap's name, as the export wrote them.
+  const auto exported = [&] {
+    ExportBrowserToCsv(file, Lap->Grid(), false);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<std::string>> lines;
+    std::stringstream text(Cp1250ToUtf8(bytes));
+    for (std::string line; std::getline(text, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::vector<std::string> values;
+      std::stringstream parts(line);
+      for (std::string v; std::getline(parts, v, ';');) values.push_back(v);
+      if (!line.empty() && line.back() == ';') values.emplace_back();
+      lines.push_back(values);
+    }
+    std::map<std::string, std::vector<std::string>> laps;
+    if (lines.empty()) return laps;
+    const auto column = [&](const char* Caption) {
+      const auto at = std::find(lines[0].begin(), lines[0].end(), Caption);
+      return at == lines[0].end() ? std::size_t(0) : std::size_t(at - lines[0].begin());
+    };
+    const std::size_t c1 = column("Křižovatka I"), c2 = column("Křižovatka II");
+    const std::size_t shown[] = {column("Ulice"), column("Zakončení I"), column("Zakončení II"), column("Název úseku")};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      std::vector<std::string>& l = lines[i];
+      l.resize(lines[0].size());
+      for (std::size_t c : shown) laps[l[c1] + "-" + l[c2]].push_back(l[c]);
+    }
+    return laps;
+  };
+  using TNames = std::vector<std::string>;
+  std::map<std::string, TNames> want = {
+      {"10-11", {"Hlavní", "U kašny", "", "Hlavní (U kašny - )"}},
+      {"11-12", {"Hlavní", "", "Polní", "Hlavní ( - Polní)"}},
+      {"10-12", {"Polní", "U kašny", "Hlavní", "Polní (U kašny - Hlavní)"}},
+      {"12-13", {"Polní", "Hlavní", "Na rohu", "Polní (Hlavní - Na rohu)"}},
+      {"13-14", {"Lesní", "Na rohu", "", "Lesní (Na rohu - )"}},
+  };
+  EXPECT_EQ(exported(), want);
+
+  TStreetRec street;
+  ASSERT_TRUE(Layer->StreetFile(false)->ReadStreet(1, street));
+  street.Name = "Hlavní třída";
+  ASSERT_TRUE(Layer->StreetFile(false)->WriteStreet(street, false));
+  TCrossingRec crossing;
+  ASSERT_TRUE(Layer->CrossingFile(false)->ReadCrossing(13, crossing));
+  crossing.Name = "Na nároží";
+  ASSERT_TRUE(Layer->CrossingFile(false)->WriteCrossing(crossing, false));
+  want = {
+      {"10-11", {"Hlavní třída", "U kašny", "", "Hlavní třída (U kašny - )"}},
+      {"11-12", {"Hlavní třída", "", "Polní", "Hlavní třída ( - Polní)"}},
+      {"10-12", {"Polní", "U kašny", "Hlavní třída", "Polní (U kašny - Hlavní třída)"}},
+      {"12-13", {"Polní", "Hlavní třída", "Na nároží", "Polní (Hlavní třída - Na nároží)"}},
+      {"13-14", {"Lesní", "Na nároží", "", "Lesní (Na nároží - )"}},
+  };
+
+  // The cells, asked one by one outside an export, read the names anew, the lap the export wrote
+  // last first.
+  Lap->Grid()->RefreshRecords();
+  const Ref<IjivDataSource> source = Lap->Grid()->DataSource();
+  const int names[] = {source->FieldIndex("StreetNumber"), source->FieldIndex("Tail1"), source->FieldIndex("Tail2"),
+                       source->FieldIndex("StreetLapName")};
+  // A blank cell shows a space; each lap's cells are one of the wanted lines, every one of them.
+  std::set<TNames> seen;
+  std::vector<PVirtualNode> nodes = Nodes();
+  std::reverse(nodes.begin(), nodes.end());
+  for (PVirtualNode n : nodes) {
+    TNames cells;
+    for (int c : names) cells.push_back(Trim(Lap->Grid()->Text(n, c)));
+    seen.insert(cells);
+  }
+  std::set<TNames> wanted;
+  for (const auto& [key, v] : want) wanted.insert(v);
+  EXPECT_EQ(seen, wanted);
+  EXPECT_EQ(exported(), want);
+  std::filesystem::remove(file);
 }
 
 // The documents' picture marks the rows that have documents: a lap without any shows its "0"
