@@ -222,17 +222,26 @@ bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
 // would one by one through PostNoDefaults: a table cursor of this engine (the batch is sent with
 // the single insert's options, so defaults are not set again over a NULL the query gave), over a
-// table without BLOB columns. An automatic number is drawn by the cursor for each record of a
+// table whose BLOB columns (if any) are none of aTargets and have no default: they stay null in
+// every record, and the cursor reads no BLOB of the batch for them. An automatic number is drawn by the cursor for each record of a
 // batch as for a single one, in the same order, and given back for a refused record; the last
 // one drawn is noted after the batch (TDMLInsertBatch), as each single insert notes it. Nothing
 // of the statement reads the numbers back from the rows in between: a statement with triggers
 // does not batch.
-bool DMLBatchable(TnxSqlTableProxy* aTable) {
+bool DMLBatchable(TnxSqlTableProxy* aTable, const std::vector<TnxSqlFieldProxy*>& aTargets) {
   auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
   TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
-  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen()) return false;
-  for (std::int32_t i = 0; i < fields->FieldCount(); ++i)
-    if (nxIsBlobFieldType(fields->FieldDescriptor(i)->FieldType())) return false;
+  TnxFieldsDescriptor* own = aTable->FieldsDescriptor();
+  if (!fields || !own || fields->RecordLength() != aTable->RecordLen() || own->FieldCount() != fields->FieldCount())
+    return false;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    if (!nxIsBlobFieldType(fields->FieldDescriptor(i)->FieldType())) continue;
+    if (!nxIsBlobFieldType(own->FieldDescriptor(i)->FieldType()) || own->FieldDescriptor(i)->DefaultValue() ||
+        fields->FieldDescriptor(i)->DefaultValue())
+      return false;
+    for (TnxSqlFieldProxy* f : aTargets)
+      if (f->Index() == i) return false;
+  }
   return true;
 }
 
@@ -1064,7 +1073,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // the rows of a query that reads the target, once all of them are made (held or kept): from the
   // first insert on, nothing reads the target any more.
   std::unique_ptr<TDMLInsertBatch> batch;
-  if ((streaming || (fromRows && !streaming)) && !FTriggers && DMLBatchable(FT))
+  if ((streaming || (fromRows && !streaming)) && !FTriggers && DMLBatchable(FT, FTargetFields))
     batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen(), DMLDrawsNumbers(FT) ? FT : nullptr);
   // Where every column is copied by its place, a batched row is made straight in the batch: the
   // table has no default that differs from row to row (an automatic number is drawn by the cursor,
