@@ -1652,7 +1652,8 @@ bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSql
 bool CarriesBlob(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlContext* Context) {
   if (!aSource || !aTarget || !aSource->IsBlob() || !aTarget->IsBlob() || aSource->CalculatedField() ||
       aTarget->CalculatedField() || !aSource->Descriptor() || (Context && Context->fIteratorData) ||
-      !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable() || typeid(*aSource) != typeid(TnxSqlFieldProxy))
+      !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable() || aSource->OwnerTable()->HoldsRecords() ||
+      typeid(*aSource) != typeid(TnxSqlFieldProxy))
     return false;
   const TnxFieldType t = aSource->GetRealType();
   if (t != aTarget->GetRealType() || aSource->GetType() != aTarget->GetType()) return false;

@@ -152,7 +152,7 @@ protected:
 const std::vector<TKind> kMixed{kNull, kEmpty, kShort, kLong, kHuge, kFile, kShort, kNull, kLong, kEmpty};
 
 // Every kind of BLOB in one statement, by the copy of a whole table, by a query with a condition,
-// and by one that reads the target (its rows made before the first goes in).
+// by one that reads the target (its rows made before the first goes in) and through a view.
 TEST_F(BlobCopies, EveryKindOfBlobComesOutWithItsBytes) {
   FillSource(kMixed);
   const std::vector<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
@@ -166,7 +166,9 @@ TEST_F(BlobCopies, EveryKindOfBlobComesOutWithItsBytes) {
       {"INSERT INTO Kopie SELECT * FROM Zdroj WHERE NOT EXISTS (SELECT * FROM Kopie WHERE Kopie.Id = Zdroj.Id)", all},
       {"INSERT INTO Kopie (Id, Kod, Pozn, Data, Cislo) SELECT Id, Kod, Pozn, Data, Cislo FROM Zdroj WHERE Id IN (2, 3, 5)",
        {2, 3, 5}},
+      {"INSERT INTO Kopie SELECT * FROM Pohled WHERE Id <> 1", {2, 3, 4, 5, 6, 7, 8, 9, 10}},
   };
+  ASSERT_EQ(Exec("CREATE VIEW Pohled AS SELECT * FROM Zdroj"), "");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     ASSERT_EQ(Exec("DELETE FROM Kopie"), "");
