@@ -335,6 +335,15 @@ public:
   // where StreamRows would refuse or the rows cannot be made straight (a BLOB column).
   bool StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
                      const std::function<bool(const std::uint8_t*)>& aRecord);
+  // The same where aTarget has BLOB columns, each of which takes a stored BLOB column of a FROM
+  // table of the same type (CarriesBlob): such a column is left null in the record, and its source
+  // field is given in aBlobs (one entry per column of aTarget, nil for the others) for aRecord to
+  // copy the BLOB from while the record is handed over (the source stands on the row then). The
+  // BLOB numbers of the source are never written into aTarget's records. False, with nothing read,
+  // where StreamRecords would refuse or a BLOB column takes any other value.
+  bool StreamRecordsCarryingBlobs(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                                  const std::function<bool(const std::uint8_t*)>& aRecord,
+                                  std::vector<TnxSqlFieldProxy*>& aBlobs);
   // The stored table whose records are this query's rows one for one, in the order they are
   // stored: one named table in FROM read whole (no WHERE, DISTINCT, grouping, order or limit), and
   // every result column one of its columns whose stored bytes the result column takes as they
@@ -415,7 +424,9 @@ private:
   bool RunStraight(TnxSqlContext* Context, bool aFresh);
   // Whether the rows can be made straight into aTarget's records (its columns take the visible
   // columns in order): no grouping, ORDER BY, TOP, INTO or BLOB column.
-  bool IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
+  // aCarried: the BLOB columns of aTarget the caller copies itself (StreamRecordsCarryingBlobs).
+  bool IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                  const std::vector<TnxSqlFieldProxy*>* aCarried = nullptr);
   // The same for TOP n (no START, no PERCENT, no DISTINCT) with an ORDER BY of visible columns:
   // such rows are made straight when an index gives them in that order (ProduceStraight's aTop).
   bool IsStraightTop(TnxSqlContext* Context, TnxSqlTableProxy* aTarget);
@@ -430,9 +441,10 @@ private:
   // read in that order through an index; false, before any row is made, when no index gives it.
   // aOrdered (without aTop): the rows are wanted in the ORDER BY's order, so a single table is read
   // through an index of that order where it has one (FRowBuilder's SortedState then says so).
+  // aCarried: columns of aTarget left null (their BLOBs copied by the caller).
   bool ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget, const std::function<bool()>& aAccept,
                        const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop = -1,
-                       bool aOrdered = false);
+                       bool aOrdered = false, const std::vector<TnxSqlFieldProxy*>* aCarried = nullptr);
   // A query that RunStraight refuses only for its ORDER BY (no TOP, DISTINCT, grouping, NO NULLS or
   // NULLS ONLY): its records are made straight, each with the values of its sort keys alone, and
   // written in the keys' order (stably sorted, unless they came in that order); false (nothing done)

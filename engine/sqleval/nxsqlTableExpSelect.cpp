@@ -1644,6 +1644,25 @@ bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSql
   return (t == nxtNullString || t == nxtShortString) && cp == 1250;
 }
 
+// Whether aTarget, a BLOB column, takes the BLOB of aSource byte for byte when the caller copies
+// its stored contents: a stored BLOB column of the same type, whose value read and written again
+// gives those bytes: binary BLOBs, and narrow memos in Windows-1250 (as SameStoredForm's texts).
+// A wide memo is left to the value path: its UTF-16 goes through UTF-8, which an unpaired
+// surrogate does not survive.
+bool CarriesBlob(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlContext* Context) {
+  if (!aSource || !aTarget || !aSource->IsBlob() || !aTarget->IsBlob() || aSource->CalculatedField() ||
+      aTarget->CalculatedField() || !aSource->Descriptor() || (Context && Context->fIteratorData) ||
+      !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable() || aSource->OwnerTable()->HoldsRecords() ||
+      typeid(*aSource) != typeid(TnxSqlFieldProxy))
+    return false;
+  const TnxFieldType t = aSource->GetRealType();
+  if (t != aTarget->GetRealType() || aSource->GetType() != aTarget->GetType()) return false;
+  if (t == nxtBlob || t == nxtBlobGraphic) return true;
+  const std::uint32_t from = aSource->CodePage() == 0 ? nxDefaultCodePage : aSource->CodePage();
+  const std::uint32_t to = aTarget->CodePage() == 0 ? nxDefaultCodePage : aTarget->CodePage();
+  return t == nxtBlobMemo && from == 1250 && to == 1250;
+}
+
 }  // namespace
 
 bool TnxSqlSELECT::PlainSources() const {
@@ -1656,15 +1675,19 @@ bool TnxSqlSELECT::PlainSources() const {
   return true;
 }
 
-bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget) {
+bool TnxSqlSELECT::IsStraight(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                              const std::vector<TnxSqlFieldProxy*>* aCarried) {
   if (!FTargetTableStr.empty() || FGroupColumnList || FHaveAggregates || FCondExpHaving || !FSortKeys.empty() ||
       !FHiddenOrder.empty() || FTableRefList->Count() == 0 || FExistenceOnly || !Context)
     return false;
   // Rows written straight into a table are never numbered: SYSTEM_ROW# needs them made first.
   if (NumbersSystemRows()) return false;
-  // BLOB values are written into the table's BLOB file as they are set: only inside the write.
+  // BLOB values are written into the table's BLOB file as they are set: only inside the write,
+  // unless the caller copies them itself.
   for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i)
-    if (aTarget->FieldNC(i)->IsBlob()) return false;
+    if (aTarget->FieldNC(i)->IsBlob() &&
+        !(aCarried && static_cast<std::size_t>(i) < aCarried->size() && (*aCarried)[static_cast<std::size_t>(i)]))
+      return false;
   EffectiveLimits(Context);
   return FLimitInt == -1 && FLimitStart == -1 && !FLimitPercent;
 }
@@ -1701,7 +1724,7 @@ bool TnxSqlSELECT::ByteKeyKinds(TnxSqlContext* Context, const std::vector<TnxSql
 
 bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, const std::function<bool()>& aAccept,
                                    const std::function<void(const std::uint8_t*)>& aRecord, std::int64_t aTop,
-                                   bool aOrdered) {
+                                   bool aOrdered, const std::vector<TnxSqlFieldProxy*>* aCarried) {
   struct TOut {
     TnxSqlSimpleExpression* Expr;
     TnxSqlFieldProxy* Field;
@@ -1723,6 +1746,8 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     TnxSqlFacSubQuery* Sub = nullptr;
     bool SubChecked = false;
     TnxSqlFieldProxy* SubSource = nullptr;
+    // A BLOB column the caller copies: it stays as Insert left it (null, its bytes zero).
+    bool Carried = false;
   };
   if (StaticallyFalse(FCondExpWhere, Context)) return true;
   MakeRowBuilder(Context);
@@ -1758,6 +1783,13 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     outs.push_back({e, f, fields && StraightIntType(f->GetType()) && e->HasNumberPath(Context), same, direct, dic,
                     f->FieldBufferOffset(), f->FieldBufferLength(), fields ? fields->NullFlagByte(f->Index()) : 0,
                     TnxFieldsDescriptor::NullFlagMask(f->Index())});
+    if (aCarried && static_cast<std::size_t>(i) < aCarried->size() && (*aCarried)[static_cast<std::size_t>(i)]) {
+      outs.back().Carried = true;
+      outs.back().Same = outs.back().Direct = nullptr;
+      outs.back().Dic = nullptr;
+      outs.back().Typed = false;
+      continue;
+    }
     if (TnxSqlFac* fac = fields && !same ? e->SingleFactor() : nullptr; fac && !fac->FUnaryMinus)
       outs.back().Sub = dynamic_cast<TnxSqlFacSubQuery*>(fac);
   }
@@ -1765,12 +1797,13 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
   // and all its bytes: the record is cleared once, not for every row (the bytes between and after
   // the columns stay as that clearing left them).
   bool allPlaced = fields != nullptr && !outs.empty();
-  for (const TOut& o : outs) allPlaced = allPlaced && o.Same && !o.Sub && o.Same->Place();
+  for (const TOut& o : outs) allPlaced = allPlaced && (o.Carried || (o.Same && !o.Sub && o.Same->Place()));
   // The columns of a system table write every byte of their field too (a null or a value left to
   // the general path has its field zeroed first, as the clearing leaves it): a listing of them
   // clears the record once as well, unless a row is made under an iterated key.
   bool allSystem = fields != nullptr && !outs.empty() && !allPlaced;
-  for (const TOut& o : outs) allSystem = allSystem && !o.Sub && ((o.Same && o.Same->Place()) || (!o.Same && o.Dic));
+  for (const TOut& o : outs)
+    allSystem = allSystem && !o.Sub && ((o.Same && o.Same->Place()) || (!o.Same && o.Dic) || o.Carried);
   const std::uint8_t* cleared = nullptr;
   bool inOrder = true;
   std::int64_t made = 0;
@@ -1818,12 +1851,14 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     if (aAccept && !aAccept()) return true;
     std::uint8_t* rec = t->RecordBuffer();
     if (allPlaced && rec && rec == cleared) {
-      for (const TOut& o : outs) copyPlaced(o, rec);
+      for (const TOut& o : outs)
+        if (!o.Carried) copyPlaced(o, rec);
       aRecord(rec);
       return aTop <= 0 || ++made < aTop;
     }
     if (allSystem && rec && rec == cleared && !Context->fIteratorData) {
       for (TOut& o : outs) {
+        if (o.Carried) continue;
         if (o.Same) {
           copyPlaced(o, rec);
           continue;
@@ -1844,6 +1879,7 @@ bool TnxSqlSELECT::ProduceStraight(TnxSqlContext* Context, TnxSqlTableProxy* t, 
     rec = t->RecordBuffer();
     cleared = allPlaced || allSystem ? rec : nullptr;
     for (TOut& o : outs) {
+      if (o.Carried) continue;
       if (o.Sub) {
         if (!o.SubChecked) {
           o.SubChecked = true;
@@ -2115,6 +2151,40 @@ bool TnxSqlSELECT::StreamRecords(TnxSqlContext* Context, TnxSqlTableProxy* aTarg
     ProduceStraight(Context, aTarget, nullptr, [&](const std::uint8_t* aRec) {
       if (!aRecord(aRec)) throw TStop{};
     });
+  } catch (const TStop&) {
+  }
+  return true;
+}
+
+bool TnxSqlSELECT::StreamRecordsCarryingBlobs(TnxSqlContext* Context, TnxSqlTableProxy* aTarget,
+                                              const std::function<bool(const std::uint8_t*)>& aRecord,
+                                              std::vector<TnxSqlFieldProxy*>& aBlobs) {
+  aBlobs.clear();
+  if (!IsBound() || !FResultTable) Bind(false, Context);
+  // The BLOBs are read from the FROM tables' own rows: a derived table or a join would hand rows
+  // of its own result (or a row made of nulls) in their place.
+  if (!aTarget || !Context || !NeedsRun(Context) || FDistinct || !PlainSources()) return false;
+  const std::vector<TnxSqlFieldProxy*> sources = OutputFields(Context);
+  std::vector<TnxSqlFieldProxy*> blobs(static_cast<std::size_t>(aTarget->FieldCount()), nullptr);
+  bool any = false;
+  for (std::int32_t i = 0; i < aTarget->FieldCount(); ++i) {
+    TnxSqlFieldProxy* f = aTarget->FieldNC(i);
+    if (!f->IsBlob()) continue;
+    TnxSqlFieldProxy* source = static_cast<std::size_t>(i) < sources.size() ? sources[static_cast<std::size_t>(i)] : nullptr;
+    if (!CarriesBlob(source, f, Context)) return false;
+    blobs[static_cast<std::size_t>(i)] = source;
+    any = true;
+  }
+  if (!any || !IsStraight(Context, aTarget, &blobs)) return false;
+  aBlobs = blobs;
+  struct TStop {};
+  try {
+    ProduceStraight(
+        Context, aTarget, nullptr,
+        [&](const std::uint8_t* aRec) {
+          if (!aRecord(aRec)) throw TStop{};
+        },
+        -1, false, &aBlobs);
   } catch (const TStop&) {
   }
   return true;

@@ -222,17 +222,26 @@ bool DMLStoreAsciiText(TnxSqlFieldProxy* aField, const std::string& aText) {
 // Whether the records of an INSERT can go to the table's cursor in batches and come out as they
 // would one by one through PostNoDefaults: a table cursor of this engine (the batch is sent with
 // the single insert's options, so defaults are not set again over a NULL the query gave), over a
-// table without BLOB columns. An automatic number is drawn by the cursor for each record of a
+// table whose BLOB columns (if any) are none of aTargets and have no default: they stay null in
+// every record, and the cursor reads no BLOB of the batch for them. An automatic number is drawn by the cursor for each record of a
 // batch as for a single one, in the same order, and given back for a refused record; the last
 // one drawn is noted after the batch (TDMLInsertBatch), as each single insert notes it. Nothing
 // of the statement reads the numbers back from the rows in between: a statement with triggers
 // does not batch.
-bool DMLBatchable(TnxSqlTableProxy* aTable) {
+bool DMLBatchable(TnxSqlTableProxy* aTable, const std::vector<TnxSqlFieldProxy*>& aTargets) {
   auto* c = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
   TnxFieldsDescriptor* fields = c ? c->FieldsDescriptor() : nullptr;
-  if (!fields || !aTable->FieldsDescriptor() || fields->RecordLength() != aTable->RecordLen()) return false;
-  for (std::int32_t i = 0; i < fields->FieldCount(); ++i)
-    if (nxIsBlobFieldType(fields->FieldDescriptor(i)->FieldType())) return false;
+  TnxFieldsDescriptor* own = aTable->FieldsDescriptor();
+  if (!fields || !own || fields->RecordLength() != aTable->RecordLen() || own->FieldCount() != fields->FieldCount())
+    return false;
+  for (std::int32_t i = 0; i < fields->FieldCount(); ++i) {
+    if (!nxIsBlobFieldType(fields->FieldDescriptor(i)->FieldType())) continue;
+    if (!nxIsBlobFieldType(own->FieldDescriptor(i)->FieldType()) || own->FieldDescriptor(i)->DefaultValue() ||
+        fields->FieldDescriptor(i)->DefaultValue())
+      return false;
+    for (TnxSqlFieldProxy* f : aTargets)
+      if (f->Index() == i) return false;
+  }
   return true;
 }
 
@@ -308,6 +317,38 @@ public:
     FCount += aCount;
     return FCount >= kRecords ? Send() : 0;
   }
+  // One BLOB of a record added with AddWithBlobs: the field and its stored bytes (not empty).
+  struct TBlob {
+    std::int32_t Field;
+    const std::uint8_t* Bytes;
+    std::uint32_t Size;
+  };
+  // Adds a record with the contents of its BLOB fields after it, as the cursor reads them: each
+  // such field holds the place in the stream of its contents' length, and the cursor stores them
+  // as new BLOBs of the target. The record's other BLOB fields are null. The batch is sent when
+  // it is full or holds kBlobBytes of contents.
+  TnxErrorCode AddWithBlobs(const std::uint8_t* aRecord, TnxFieldsDescriptor* aFields, const std::vector<TBlob>& aBlobs) {
+    std::int64_t extra = 0;
+    for (const TBlob& b : aBlobs) extra += 4 + static_cast<std::int64_t>(b.Size);
+    const std::int64_t need = FEnd + 4 + FRecordLen + extra;
+    if (need > FStream.Size()) FStream.SetSize(std::max(need, FStream.Size() + FStream.Size() / 2));
+    std::uint8_t* at = FStream.Memory() + FEnd;
+    const auto length = static_cast<std::uint32_t>(FRecordLen + extra);
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    std::memcpy(at + 4, aRecord, static_cast<std::size_t>(FRecordLen));
+    std::int64_t place = FEnd + 4 + FRecordLen;
+    for (const TBlob& b : aBlobs) {
+      std::uint8_t* to = FStream.Memory() + place;
+      for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(b.Size >> (8 * i));
+      std::memcpy(to + 4, b.Bytes, b.Size);
+      aFields->SetRecordField(b.Field, at + 4, &place);
+      aFields->SetRecordFieldNull(b.Field, at + 4, false);
+      place += 4 + static_cast<std::int64_t>(b.Size);
+    }
+    FEnd = place;
+    FBlobBytes += extra;
+    return ++FCount >= kRecords || FBlobBytes >= kBlobBytes ? Send() : 0;
+  }
   TnxErrorCode Send() {
     if (FCount == 0) return 0;
     std::uint8_t* mem = FStream.Memory();
@@ -334,8 +375,14 @@ public:
     // What lies beyond the count is left over from the batch before and is not sent again.
     FCount = 0;
     FEnd = 8;
+    FBlobBytes = 0;
     return r;
   }
+
+  // The BLOB contents a batch gathers before it is sent; a record whose BLOBs hold more than
+  // kAloneBytes goes in alone (the stream's lengths are 32-bit, and a batch is held in memory).
+  static constexpr std::int64_t kBlobBytes = 8 << 20;
+  static constexpr std::int64_t kAloneBytes = 4 << 20;
 
 private:
   static constexpr std::int32_t kRecords = 512;
@@ -347,6 +394,7 @@ private:
   std::uint8_t FLength[4] = {};
   std::int64_t FEnd = 8;
   std::int32_t FCount = 0;
+  std::int64_t FBlobBytes = 0;
 };
 
 // One column copied by its stored bytes from a source record to a target record: a null source
@@ -489,6 +537,247 @@ bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, con
     }
     return true;
   });
+}
+
+// Whether a BLOB column of a query's result goes into the target column by its stored bytes:
+// the same BLOB type, binary, or a narrow memo in Windows-1250 on both sides (whose value read
+// and written again gives the same bytes, as the query's side decides for its own columns).
+bool DMLSameBlobForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+  if (!aSource->IsBlob() || !aTarget->IsBlob() || aTarget->CalculatedField()) return false;
+  const TnxFieldType t = aSource->GetRealType();
+  if (t != aTarget->GetRealType() || aSource->GetType() != aTarget->GetType()) return false;
+  if (t == nxtBlob || t == nxtBlobGraphic) return true;
+  const std::uint32_t from = aSource->CodePage() == 0 ? nxDefaultCodePage : aSource->CodePage();
+  const std::uint32_t to = aTarget->CodePage() == 0 ? nxDefaultCodePage : aTarget->CodePage();
+  return t == nxtBlobMemo && from == 1250 && to == 1250;
+}
+
+// The stored bytes of BLOB aBlob of aField's table appended to aInto, read as the field's own
+// value reading reads them; aLength 0 for an empty BLOB.
+void DMLReadBlobBytes(TnxSqlFieldProxy* aField, std::int64_t aBlob, TnxMemoryStream& aInto, std::uint32_t& aLength) {
+  aLength = 0;
+  TnxSqlTableProxy* owner = aField->OwnerTable();
+  TnxSqlAbstractCursor* cursor = owner ? owner->MadeCursor() : nullptr;
+  if (!cursor) throw EnxInternalSQLException("The BLOB's table has no cursor");
+  TnxErrorCode r = cursor->sbcBlobGetLength(aField->Index(), aBlob, aLength, owner->IsOld());
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  if (aLength == 0) return;
+  const std::int64_t before = aInto.Size();
+  aInto.SetPosition(before);
+  r = cursor->sbcBlobRead(aField->Index(), aBlob, 0, aLength, aInto, owner->IsOld());
+  if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+  if (aInto.Size() - before != static_cast<std::int64_t>(aLength))
+    throw EnxInternalSQLException("The BLOB was not read whole");
+}
+
+// An INSERT of a query whose result has BLOB columns, each of them a stored BLOB column of the
+// query's table (TnxSqlSELECT::StreamRecordsCarryingBlobs): the rows are made straight and go to the
+// cursor in batches with their BLOBs' bytes beside them, from which the cursor makes new BLOBs of
+// the target. A BLOB is never shared by the source's record and the copy, as the value path keeps
+// them apart. A null or empty BLOB gives a null column, as the value path gives. A query that
+// does not read the target (aTargetName) has its rows go in as they are read; else all rows are
+// made first (with their BLOBs' numbers: nothing of the statement changes a BLOB of the source).
+// False, with nothing read or written, where the query, its columns or the target do not allow
+// it; the statement then takes the value path.
+bool DMLInsertCarryingBlobs(TnxSqlContext* Context, TnxSqlSELECT* aSelect, TnxSqlTableProxy* aSource,
+                            TnxSqlTableProxy* aTable, const std::vector<TnxSqlFieldProxy*>& aTargets,
+                            const std::string& aTargetName, std::int32_t& RowsAffected, TnxErrorCode& aResult) {
+  std::vector<TnxSqlFieldProxy*> visible;
+  bool anyBlob = false;
+  for (std::int32_t i = 0; i < aSource->FieldCount(); ++i) {
+    TnxSqlFieldProxy* f = aSource->FieldNC(i);
+    const TnxFieldType t = f->GetType();
+    if (t == nxtAutoInc || t == nxtRecRev) return false;
+    if (f->IsHidden()) {
+      if (f->IsBlob()) return false;
+      continue;
+    }
+    visible.push_back(f);
+    anyBlob = anyBlob || f->IsBlob();
+  }
+  TnxFieldsDescriptor* sourceFields = aSource->FieldsDescriptor();
+  TnxFieldsDescriptor* targetFields = aTable->FieldsDescriptor();
+  auto* cursor = dynamic_cast<TnxServerTableCursor*>(aTable->Cursor());
+  TnxFieldsDescriptor* cursorFields = cursor ? cursor->FieldsDescriptor() : nullptr;
+  if (!anyBlob || visible.size() != aTargets.size() || !sourceFields || !targetFields || !cursorFields ||
+      cursorFields->RecordLength() != aTable->RecordLen() || targetFields->RecordLength() != aTable->RecordLen() ||
+      !DMLSameStartForEveryRow(aTable, aTargets))
+    return false;
+  // Which target column each BLOB goes to; a BLOB column of the target that no BLOB comes to must
+  // stay null through Insert and SetDefaults (no default would write a BLOB of its own).
+  std::vector<char> carriedTo(static_cast<std::size_t>(targetFields->FieldCount()), 0);
+  std::vector<std::size_t> carried;
+  std::vector<char> same(visible.size(), 0);
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    TnxSqlFieldProxy* to = aTargets[i];
+    if (to->Index() < 0 || to->Index() >= targetFields->FieldCount()) return false;
+    if (visible[i]->IsBlob() != to->IsBlob()) return false;
+    if (visible[i]->IsBlob()) {
+      if (!DMLSameBlobForm(visible[i], to) || carriedTo[static_cast<std::size_t>(to->Index())]) return false;
+      carriedTo[static_cast<std::size_t>(to->Index())] = 1;
+      carried.push_back(i);
+      continue;
+    }
+    same[i] = DMLSameStoredNumber(visible[i], to);
+  }
+  for (std::int32_t i = 0; i < targetFields->FieldCount(); ++i)
+    if (nxIsBlobFieldType(targetFields->FieldDescriptor(i)->FieldType()) &&
+        targetFields->FieldDescriptor(i)->DefaultValue())
+      return false;
+  for (std::int32_t i = 0; i < cursorFields->FieldCount(); ++i)
+    if (nxIsBlobFieldType(cursorFields->FieldDescriptor(i)->FieldType()) &&
+        (i >= targetFields->FieldCount() || !nxIsBlobFieldType(targetFields->FieldDescriptor(i)->FieldType())))
+      return false;
+  std::vector<TDMLColumnCopy> copies(visible.size());
+  for (std::size_t i = 0; i < visible.size(); ++i) {
+    if (!same[i]) continue;
+    TDMLColumnCopy& c = copies[i];
+    c.From = visible[i]->FieldBufferOffset();
+    c.To = aTargets[i]->FieldBufferOffset();
+    c.Length = visible[i]->FieldBufferLength();
+    c.FromNullByte = sourceFields->NullFlagByte(visible[i]->Index());
+    c.FromNullMask = TnxFieldsDescriptor::NullFlagMask(visible[i]->Index());
+    c.ToNullByte = targetFields->NullFlagByte(aTargets[i]->Index());
+    c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(aTargets[i]->Index());
+  }
+  const bool streaming = DMLQueryStandsApart(aSelect, aTargetName);
+  TDMLInsertBatch batch(aTable->Cursor(), aTable->RecordLen(), DMLDrawsNumbers(aTable) ? aTable : nullptr);
+  // The BLOB numbers of a row, one per carried column (0: none), and their bytes once read.
+  std::vector<std::int64_t> numbers(carried.size(), 0);
+  std::vector<TnxMemoryStream> bytes(carried.size());
+  std::vector<TDMLInsertBatch::TBlob> blobs;
+  std::vector<TnxSqlFieldProxy*> sources;
+  bool first = true;
+  const std::size_t recLen = static_cast<std::size_t>(aSource->RecordLen());
+  // One row of the result (in aSource's record buffer) into the batch, with the BLOBs of numbers.
+  auto insertOne = [&]() -> TnxErrorCode {
+    if (first) {
+      first = false;
+      for (std::size_t i = 0; i < visible.size(); ++i) {
+        if (visible[i]->IsBlob() || visible[i]->IsNull()) continue;
+        if (!DMLAssignable(aTargets[i]->GetType(), visible[i]->GetType(), false, false))
+          nxSqlRaiseStatementError(Format(
+              "The type for source column %d (column name \"%s\") is incompatible with the type for  target column "
+              "%d (column name \"%s\")",
+              static_cast<std::int32_t>(i), visible[i]->Name(), static_cast<std::int32_t>(i), aTargets[i]->Name()));
+      }
+    }
+    aTable->Insert();
+    aTable->SetDefaults();
+    const std::uint8_t* from = aSource->RecordBuffer();
+    std::uint8_t* to = aTable->RecordBuffer();
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+      if (visible[i]->IsBlob()) continue;
+      if (same[i]) {
+        const TDMLColumnCopy& c = copies[i];
+        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
+          aTargets[i]->SetFieldToNull();
+        } else {
+          std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
+          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
+        }
+        continue;
+      }
+      TVariant v = visible[i]->GetValue();
+      if (v.IsEmpty()) continue;
+      if (v.IsNull()) aTargets[i]->SetFieldToNull();
+      else aTargets[i]->SetValue(v, false, true);
+    }
+    blobs.clear();
+    std::int64_t total = 0;
+    for (std::size_t k = 0; k < carried.size(); ++k) {
+      bytes[k].SetSize(0);
+      if (numbers[k] == 0) continue;
+      std::uint32_t length = 0;
+      DMLReadBlobBytes(sources[visible[carried[k]]->Index()], numbers[k], bytes[k], length);
+      if (length == 0) continue;
+      blobs.push_back({aTargets[carried[k]]->Index(), bytes[k].Memory(), length});
+      total += length;
+    }
+    ++RowsAffected;
+    if (total <= TDMLInsertBatch::kAloneBytes) return batch.AddWithBlobs(to, targetFields, blobs);
+    // A record with large BLOBs goes in alone, after the records before it, its BLOBs written
+    // into the target's BLOB file as a single insert writes them.
+    if (const TnxErrorCode sent = batch.Send(); sent != 0) return sent;
+    TnxSqlAbstractCursor* own = aTable->Cursor();
+    for (const TDMLInsertBatch::TBlob& b : blobs) {
+      std::int64_t blob = 0;
+      TnxErrorCode r = own->BlobCreate(b.Field, blob);
+      if (r == 0) r = own->sbcBlobWrite(b.Field, blob, 0, b.Size, b.Bytes);
+      if (r != 0) throw EnxSqlFieldProxyException(r, nxOriginalMessageMarker());
+      targetFields->SetRecordField(b.Field, to, &blob);
+      targetFields->SetRecordFieldNull(b.Field, to, false);
+    }
+    return aTable->PostNoDefaults();
+  };
+  auto noteNumbers = [&]() {
+    for (std::size_t k = 0; k < carried.size(); ++k)
+      numbers[k] = sources[visible[carried[k]]->Index()]->GetBLOBNo();
+  };
+  // The records before a failing row go in first, as they would have one by one: a refusal among
+  // them is what the statement meets first.
+  auto sendBeforeThrow = [&]() { return batch.Send(); };
+  std::vector<std::uint8_t> held;
+  std::vector<std::int64_t> heldNumbers;
+  std::size_t heldCount = 0, next = 0;
+  if (streaming) {
+    TDMLChangeRun run(aTable, true);
+    bool streamed = false;
+    try {
+      streamed = aSelect->StreamRecordsCarryingBlobs(
+          Context, aSource,
+          [&](const std::uint8_t*) {
+            if ((next & 1023) == 1023) nxCheckThreadTimeout();
+            ++next;
+            noteNumbers();
+            aResult = insertOne();
+            return aResult == 0;
+          },
+          sources);
+    } catch (...) {
+      if (const TnxErrorCode sent = sendBeforeThrow(); sent != 0) {
+        aResult = sent;
+        return true;
+      }
+      throw;
+    }
+    if (!streamed) return false;
+    if (aResult == 0) aResult = batch.Send();
+    return true;
+  }
+  if (!aSelect->StreamRecordsCarryingBlobs(
+          Context, aSource,
+          [&](const std::uint8_t* aRec) {
+            if ((heldCount & 1023) == 1023) nxCheckThreadTimeout();
+            held.insert(held.end(), aRec, aRec + recLen);
+            noteNumbers();
+            heldNumbers.insert(heldNumbers.end(), numbers.begin(), numbers.end());
+            ++heldCount;
+            return true;
+          },
+          sources))
+    return false;
+  // From the first insert on, nothing reads the target any more.
+  TDMLChangeRun run(aTable, true);
+  try {
+    for (next = 0; next < heldCount; ++next) {
+      if ((next & 1023) == 1023) nxCheckThreadTimeout();
+      aSource->Insert();
+      std::memcpy(aSource->RecordBuffer(), held.data() + next * recLen, recLen);
+      std::copy_n(heldNumbers.begin() + static_cast<std::ptrdiff_t>(next * carried.size()), carried.size(),
+                  numbers.begin());
+      aResult = insertOne();
+      if (aResult != 0) return true;
+    }
+  } catch (...) {
+    if (const TnxErrorCode sent = sendBeforeThrow(); sent != 0) {
+      aResult = sent;
+      return true;
+    }
+    throw;
+  }
+  aResult = batch.Send();
+  return true;
 }
 
 // Whether evaluating a statement's expressions can change rows: a stored function or procedure
@@ -683,6 +972,11 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // of its result column. When the query could read the target, all its rows are made before the
   // first is inserted.
   TnxSqlSELECT* select = FTableExp->IsSingleOperand() ? dynamic_cast<TnxSqlSELECT*>(FTableExp->Operand()) : nullptr;
+  // A query of stored BLOB columns copies their bytes beside its straight rows.
+  if (select && select->FTargetTableStr.empty() && !FTriggers)
+    if (TnxSqlTableProxy* result = FTableExp->GetResultTable(Context, false);
+        result && DMLInsertCarryingBlobs(Context, select, result, FT, FTargetFields, TableNameStr(), RowsAffected, r))
+      return r;
   TnxSqlTableProxy* source = nullptr;
   if (select && select->FTargetTableStr.empty()) {
     source = FTableExp->GetResultTable(Context, false);
@@ -779,7 +1073,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   // the rows of a query that reads the target, once all of them are made (held or kept): from the
   // first insert on, nothing reads the target any more.
   std::unique_ptr<TDMLInsertBatch> batch;
-  if ((streaming || (fromRows && !streaming)) && !FTriggers && DMLBatchable(FT))
+  if ((streaming || (fromRows && !streaming)) && !FTriggers && DMLBatchable(FT, FTargetFields))
     batch = std::make_unique<TDMLInsertBatch>(FT->Cursor(), FT->RecordLen(), DMLDrawsNumbers(FT) ? FT : nullptr);
   // Where every column is copied by its place, a batched row is made straight in the batch: the
   // table has no default that differs from row to row (an automatic number is drawn by the cursor,
