@@ -533,22 +533,30 @@ struct TRC4Run {
   // was a call that put the indices back into memory, a third of the coding's time.
   [[gnu::always_inline]] inline std::uint32_t Byte() {
     I = (I + 1) & 0xFF;
-    const std::uint32_t a = K[I];
-    J = (J + a) & 0xFF;
-    const std::uint32_t b = K[J];
-    K[I] = b;
-    K[J] = a;
-    return K[(a + b) & 0xFF];
+    return ByteAt(K + I);
   }
   // One step at a place of the permutation the caller knows (aAt, I + 1 to I + 4 without a wrap):
   // no masking and no address of its own for the first index.
   [[gnu::always_inline]] inline std::uint32_t ByteAt(std::uint32_t* aAt) {
     const std::uint32_t a = *aAt;
-    J = (J + a) & 0xFF;
-    const std::uint32_t b = K[J];
+    const std::uint32_t j = StepJ(a);
+    const std::uint32_t b = K[j];
     *aAt = b;
-    K[J] = a;
+    K[j] = a;
     return K[(a + b) & 0xFF];
+  }
+  // J += a modulo 256. The second index is the one chain that runs through every step of the
+  // generator; as a 32-bit sum and a mask it is two steps of that chain a byte. Added as a byte
+  // it is one (a byte add leaves J's upper bits clear; the mask for the address is off the
+  // chain): a seventh of the generator's time.
+  [[gnu::always_inline]] inline std::uint32_t StepJ(std::uint32_t a) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    asm("addb %b1, %b0" : "+q"(J) : "q"(a));
+    return J & 0xFF;
+#else
+    J = (J + a) & 0xFF;
+    return J;
+#endif
   }
   // Four bytes, the first in bits 0 to 7. The first index of the four steps runs on from I; it
   // wraps within them only from I = 252 on (one word in 64), else its four places are fixed
