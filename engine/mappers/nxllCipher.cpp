@@ -522,6 +522,20 @@ void TnxRC4::SetKeys(const void* aKey, std::uint32_t aKeyLen) {
 
 namespace {
 
+// aJ = (aJ + aX) mod 256 for an aJ below 256. The generator's second index is the one chain that
+// runs through every step of it (the key schedule's too); as a 32-bit sum and a mask it is two
+// steps of that chain a byte. Added as a byte it is one (a byte add leaves the upper bits clear;
+// the mask the caller's address takes is off the chain): a seventh of the generator's time.
+[[gnu::always_inline]] inline std::uint32_t AddModulo256(std::uint32_t& aJ, std::uint32_t aX) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("addb %b1, %b0" : "+q"(aJ) : "q"(aX));
+  return aJ & 0xFF;
+#else
+  aJ = (aJ + aX) & 0xFF;
+  return aJ;
+#endif
+}
+
 // The generator's indices in locals for a run of output: kept in the object, every store into
 // the permutation could have changed them as far as the compiler knows, so each step would read
 // them back from memory.
@@ -533,21 +547,16 @@ struct TRC4Run {
   // was a call that put the indices back into memory, a third of the coding's time.
   [[gnu::always_inline]] inline std::uint32_t Byte() {
     I = (I + 1) & 0xFF;
-    const std::uint32_t a = K[I];
-    J = (J + a) & 0xFF;
-    const std::uint32_t b = K[J];
-    K[I] = b;
-    K[J] = a;
-    return K[(a + b) & 0xFF];
+    return ByteAt(K + I);
   }
   // One step at a place of the permutation the caller knows (aAt, I + 1 to I + 4 without a wrap):
   // no masking and no address of its own for the first index.
   [[gnu::always_inline]] inline std::uint32_t ByteAt(std::uint32_t* aAt) {
     const std::uint32_t a = *aAt;
-    J = (J + a) & 0xFF;
-    const std::uint32_t b = K[J];
+    const std::uint32_t j = AddModulo256(J, a);
+    const std::uint32_t b = K[j];
     *aAt = b;
-    K[J] = a;
+    K[j] = a;
     return K[(a + b) & 0xFF];
   }
   // Four bytes, the first in bits 0 to 7. The first index of the four steps runs on from I; it
@@ -579,8 +588,8 @@ void TnxRC4::Reset(const TnxRC4K& aInitCode) {
   std::uint32_t* k = rcK.data();
   std::uint32_t j = 0;
   for (std::uint32_t i = 0; i < 256; ++i) {
-    j = (j + k[i] + aInitCode[i]) & 0xFF;
-    std::swap(k[i], k[j]);
+    const std::uint32_t t = AddModulo256(j, k[i] + aInitCode[i]);
+    std::swap(k[i], k[t]);
   }
   rcI = rcJ = 0;
 }

@@ -247,7 +247,9 @@ public:
   // and every cipher's state after it are those of aCiphers[k]->Decode(aData[k], aLen). Each
   // buffer's key stream is its own chain of byte steps; several chains drawn in turn overlap
   // where one alone waits, and their blocks share the block function's rounds. The ciphers must
-  // be distinct; ciphers of different keys are decoded one at a time.
+  // be distinct; ciphers of different keys are decoded one at a time. The engine's block reads
+  // decode one block after the other instead: one block's decode already keeps eight of its
+  // pieces side by side, and two blocks together took more time than one after the other.
   static void DecodeSideBySide(TnxBlowFishRC4* const* aCiphers, std::uint8_t* const* aData, std::uint32_t aCount,
                                std::uint32_t aLen);
 

@@ -547,25 +547,19 @@ void TnxBlowfishRC4EncryptionEngine::DecodeBlocksEx(std::uint32_t aCount, void* 
                                                     std::vector<std::uint8_t>* const* aCookies, bool* aAuthentic) {
   CheckBlockLength(aBlockLen);
   const std::uint32_t n = aBlockLen - nxBlowfishRC4BlockSpace;
-  // Two at a time: the cipher's decode of two blocks side by side gained more than three or four
-  // (the generators' and the rounds' state no longer fit the registers).
-  for (std::uint32_t i = 0; i < aCount; i += 2) {
-    const std::uint32_t m = std::min<std::uint32_t>(2, aCount - i);
-    TCipherLeases leases;
-    std::uint8_t* b[2];
-    for (std::uint32_t k = 0; k < m; ++k) {
-      b[k] = static_cast<std::uint8_t*>(aBlocks[i + k]);
-      std::fill(aCookies[i + k]->begin(), aCookies[i + k]->end(), 0);
-      leases.Add(beeGetCipher());
-    }
-    TnxBlowFishRC4* const* c = leases.Ciphers();
-    for (std::uint32_t k = 0; k < m; ++k) c[k]->ResetIVBlock(b[k] + n);
-    TnxBlowFishRC4::DecodeSideBySide(c, b, m, n);
-    for (std::uint32_t k = 0; k < m; ++k) {
-      std::uint8_t mac[8];
-      c[k]->Final(mac);
-      aAuthentic[i + k] = std::memcmp(mac, b[k] + n + 8, 8) == 0;
-    }
+  // One block at a time: a block's decode already runs eight of its pieces through the rounds
+  // side by side (each needs only the coded piece before it), and two blocks' generators and
+  // rounds together no longer fit the registers: BM_DecodeSideBySideOverOne measures the pair at
+  // 1.12 to 1.20 of the time of one after the other.
+  TCipherLease c(beeGetCipher());
+  for (std::uint32_t i = 0; i < aCount; ++i) {
+    auto* b = static_cast<std::uint8_t*>(aBlocks[i]);
+    std::fill(aCookies[i]->begin(), aCookies[i]->end(), 0);
+    std::uint8_t mac[8];
+    c->ResetIVBlock(b + n);
+    c->Decode(b, n);
+    c->Final(mac);
+    aAuthentic[i] = std::memcmp(mac, b + n + 8, 8) == 0;
   }
 }
 

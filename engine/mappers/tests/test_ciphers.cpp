@@ -553,12 +553,49 @@ std::vector<std::uint8_t> PatternBlock(std::size_t aLen, unsigned aSeed) {
   return RandomBytes(rng, aLen);
 }
 
-// The cipher spelled out one word at a time from its public steps: the block function, an RC4
-// generator keyed alike and the chaining. Whatever the cipher does to go faster, its output must
-// stay this.
+// RC4 as the textbook gives it, a byte permutation and a byte at a time: what the engine's
+// generator (words, fixed offsets, its own index arithmetic) must give for every key and length.
+struct TPlainRC4 {
+  std::uint8_t Keyed[256], S[256];
+  std::uint8_t I = 0, J = 0;
+
+  explicit TPlainRC4(const std::string& aKey) {
+    for (int i = 0; i < 256; ++i) S[i] = static_cast<std::uint8_t>(i);
+    if (!aKey.empty()) Schedule(reinterpret_cast<const std::uint8_t*>(aKey.data()), aKey.size());
+    std::memcpy(Keyed, S, 256);
+  }
+  void Schedule(const std::uint8_t* aKey, std::size_t aLen) {
+    std::uint8_t j = 0;
+    for (int i = 0; i < 256; ++i) {
+      j = static_cast<std::uint8_t>(j + S[i] + aKey[i % aLen]);
+      std::swap(S[i], S[j]);
+    }
+    I = J = 0;
+  }
+  // The schedule again with aInit over the keyed permutation.
+  void Reset(const std::uint8_t* aInit) {
+    std::memcpy(S, Keyed, 256);
+    Schedule(aInit, 256);
+  }
+  std::uint8_t Byte() {
+    I = static_cast<std::uint8_t>(I + 1);
+    J = static_cast<std::uint8_t>(J + S[I]);
+    std::swap(S[I], S[J]);
+    return S[static_cast<std::uint8_t>(S[I] + S[J])];
+  }
+  std::uint32_t KeyStream() {
+    std::uint32_t w = 0;
+    for (int b = 0; b < 4; ++b) w |= std::uint32_t(Byte()) << (8 * b);
+    return w;
+  }
+};
+
+// The cipher spelled out one word at a time from its public steps: the block function, the
+// textbook generator keyed alike and the chaining. Whatever the cipher does to go faster, its
+// output must stay this.
 struct TStepCipher {
   TnxBlowFishRC4 Blocks;
-  TnxRC4 Stream;
+  TPlainRC4 Stream;
   std::uint32_t IVl, IVr, ChkL = 0, ChkR = 0, KsfL = 0;
 
   TStepCipher(const std::string& aKey, std::uint32_t aIVl, std::uint32_t aIVr)
@@ -570,7 +607,7 @@ struct TStepCipher {
       nxPutLE32(&init[8 * i], L);
       nxPutLE32(&init[8 * i + 4], R ^ aIVr);
     }
-    Stream.Reset(init);
+    Stream.Reset(init.data());
     KsfL = Stream.KeyStream();
     Stream.KeyStream();
   }
@@ -687,6 +724,47 @@ TEST(BlowFishRC4, RandomBlocksMatchTheStepByStepCipher) {
     dec.Final(mac);
     ASSERT_EQ(decoded, plain);
     ASSERT_EQ(0, std::memcmp(mac, refMac, 8));
+  }
+}
+
+// The engine's generator against the textbook one, in runs of words, single words and bytes of
+// random lengths, so that the first index passes its wrap at every place within a word and the
+// second takes every value: the output and the permutation after it stay the textbook's.
+TEST(RC4, EveryWayOfDrawingTheStreamIsTheTextbookGenerator) {
+  std::mt19937 rng(125);
+  for (int round = 0; round < 40; ++round) {
+    const auto keyBytes = RandomBytes(rng, round == 0 ? 0 : 1 + rng() % 256);
+    const std::string key(keyBytes.begin(), keyBytes.end());
+    SCOPED_TRACE("round " + std::to_string(round) + ", key of " + std::to_string(key.size()));
+    TnxRC4 ours(key);
+    TPlainRC4 ref(key);
+    std::set<std::uint32_t> seenJ;
+    for (int step = 0; step < 200; ++step) {
+      std::vector<std::uint8_t> got, want;
+      switch (rng() % 3) {
+        case 0: {
+          std::vector<std::uint32_t> words(1 + rng() % 300);
+          ours.KeyStreamWords(words.data(), words.size());
+          for (std::uint32_t w : words)
+            for (int b = 0; b < 4; ++b) got.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
+          break;
+        }
+        case 1: {
+          const std::uint32_t w = ours.KeyStream();
+          for (int b = 0; b < 4; ++b) got.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
+          break;
+        }
+        default:
+          got.assign(1 + rng() % 7, 0);
+          ours.Crypt(got.data(), got.size());
+          break;
+      }
+      for (std::size_t n = 0; n < got.size(); ++n) want.push_back(ref.Byte());
+      ASSERT_EQ(got, want) << "step " << step;
+      seenJ.insert(ref.J);
+    }
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(ours.State()[i], ref.S[i]) << i;
+    EXPECT_GT(seenJ.size(), 100u);
   }
 }
 
