@@ -2070,6 +2070,7 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
     if (!State.Batch) State.Batch = TBandState::FirstBatch();
+    const bool overSlots = t->RecordsReadWriteEverySlot();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);
@@ -2092,8 +2093,11 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
             return lrAbort;
           }
         }
-        // The rows' streams stay in their slots until the next batch reads over them: a stream
-        // nothing took takes the next row's BLOB in place (the band state gives back the rest).
+        // Where the source writes every slot, the rows' streams stay in their slots until the
+        // next batch reads over them: a stream nothing took takes the next row's BLOB in place
+        // (the band state gives back the rest). Elsewhere a slot left unwritten would hand a
+        // row's stream to the next row.
+        if (!overSlots) batch.ClearData(0, got);
         const int size = static_cast<int>(batch.B.size());
         if (got < size) break;
         if (size < GrfBatch) State.Batch = std::make_unique<TGrfBatch>(std::min(2 * size, GrfBatch));
