@@ -231,6 +231,10 @@ public:
                                  TjivTableReadingDirection Direction, const std::vector<int>& Fields) {
     return RecordsRead(Recs, RecCount, RecRead, WithBlobs, Direction);
   }
+  // Whether RecordsRead writes every text and stream slot of each record it reads (an empty one
+  // emptied), so that a reader may read its next batch over the last one's slots without giving
+  // them back first. A source that may leave a slot as it was says no.
+  virtual bool RecordsReadWriteEverySlot() { return false; }
   // Whether the calculated-field handler (SetStoredProc) answers each field from that field of the
   // record alone. Set by whoever sets the handler; a new handler is taken to need every field.
   virtual bool StoredProcOwnFields() { return false; }

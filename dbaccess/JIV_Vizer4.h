@@ -336,6 +336,7 @@ public:
                    TjivTableReadingDirection Direction) override;
   bool RecordsReadFields(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
                          const std::vector<int>& Fields) override;
+  bool RecordsReadWriteEverySlot() override;
   bool GetBookmark(TBytes& Bookmark) override;
   bool SetToBookmark(const TBytes& Bookmark) override;
   bool RangeApply(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2) override;

@@ -51,7 +51,7 @@ std::uint32_t GetU32(const std::uint8_t* p) {
 }
 
 // A memory stream holding the bytes, positioned at its start. Made without the reference table:
-// its writer holds the table (a batch read's BLOBs come from JivBytesStreams, before the hold).
+// its writer holds the table.
 Ref<IStream> BytesStream(const void* Data, std::size_t Size) {
   Ref<IStreamAdapter> s = NewMemoryIStream();
   if (Size > 0) s->GetStream()->WriteBuffer(Data, static_cast<std::int64_t>(Size));
@@ -590,6 +590,70 @@ void BlankField(const TFieldStep& F, std::uint8_t* Out, TjivRefHold& Hold) {
 }
 }  // namespace
 
+namespace {
+// The fields of a batch read as runs: consecutive plain numbers that lie side by side in both
+// records, in the same order, are copied as one block when none of them is null in the record
+// (every record of a drawing's reads), field by field when one is. A copy per field was most of
+// what reading a batch cost the access layer beyond its streams and texts.
+class TBatchFieldReader {
+public:
+  explicit TBatchFieldReader(const std::vector<TFieldStep>& Steps) : FSteps(Steps) {
+    for (std::size_t i = 0; i < Steps.size();) {
+      std::size_t j = i + 1;
+      if (Steps[i].Copy != 0)
+        while (j < Steps.size() && Steps[j].Copy != 0 && Steps[j].Offset == Steps[j - 1].Offset + Steps[j - 1].Length &&
+               Steps[j].LogOffset == Steps[j - 1].LogOffset + Steps[j - 1].LogSize)
+          ++j;
+      TRun r{i, j, Steps[i].Offset, Steps[i].LogOffset, 0, FNulls.size(), FNulls.size()};
+      if (j - i > 1) {
+        r.Size = Steps[j - 1].Offset + Steps[j - 1].Length - Steps[i].Offset;
+        // The run's null flags, one test per flag byte.
+        for (std::size_t k = i; k < j; ++k) {
+          auto at = std::find_if(FNulls.begin() + static_cast<std::ptrdiff_t>(r.NullFrom), FNulls.end(),
+                                 [&](const TNullByte& n) { return n.Byte == Steps[k].NullByte; });
+          if (at == FNulls.end()) FNulls.push_back({Steps[k].NullByte, Steps[k].NullMask});
+          else at->Mask = static_cast<std::uint8_t>(at->Mask | Steps[k].NullMask);
+        }
+        r.NullTo = FNulls.size();
+      }
+      FRuns.push_back(r);
+      i = j;
+    }
+  }
+
+  void Read(const std::uint8_t* PhyRec, std::uint8_t* Out, const TVizerBlobStreams* Blobs, TjivRefHold& Hold,
+            std::string& Text) const {
+    for (const TRun& r : FRuns) {
+      if (r.Size > 0 && !AnyNull(r, PhyRec)) {
+        std::memcpy(Out + r.LogOffset, PhyRec + r.Offset, static_cast<std::size_t>(r.Size));
+        continue;
+      }
+      for (std::size_t k = r.From; k < r.To; ++k) ReadField(FSteps[k], PhyRec, Out + FSteps[k].LogOffset, Blobs, Hold, Text);
+    }
+  }
+
+private:
+  struct TNullByte {
+    std::int32_t Byte;
+    std::uint8_t Mask;
+  };
+  // Steps From..To; Size > 0 for a run of two or more copied as one block.
+  struct TRun {
+    std::size_t From, To;
+    std::int32_t Offset, LogOffset, Size;
+    std::size_t NullFrom, NullTo;
+  };
+  bool AnyNull(const TRun& R, const std::uint8_t* PhyRec) const {
+    for (std::size_t k = R.NullFrom; k < R.NullTo; ++k)
+      if ((PhyRec[FNulls[k].Byte] & FNulls[k].Mask) != 0) return true;
+    return false;
+  }
+  const std::vector<TFieldStep>& FSteps;
+  std::vector<TRun> FRuns;
+  std::vector<TNullByte> FNulls;
+};
+}  // namespace
+
 std::shared_ptr<const TVizerFieldPlan> VizerFieldPlanOf(const TVizerFieldPlan& Whole, const std::vector<int>& Fields) {
   auto plan = std::make_shared<TVizerFieldPlan>();
   for (const TFieldStep& s : Whole.Steps) {
@@ -731,47 +795,56 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
     std::vector<TFieldStep> own;
     const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
     if (WithBlobs) {
-      // The BLOBs' contents become streams before the table is held: a stream is made with no
-      // reference taken, but nothing else need wait for it. They wait in one list, the BLOB
-      // fields of each record in turn, and go into one record's list of fields as its fields
-      // are read (a list of every field for each record was an allocation and a fill per row).
-      const std::size_t perRec = blobFields.size();
-      // All of them at once: their objects come from those the last batch's slots let go of.
-      std::vector<Ref<IStream>> made(starts.size() * perRec);
-      std::vector<TjivBytesRun> runs;
-      std::vector<std::size_t> at;
-      runs.reserve(made.size());
-      at.reserve(made.size());
-      for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::uint8_t* rec = Data + starts[k];
-        for (std::size_t j = 0; j < perRec; ++j) {
-          const TBlobAt& b = blobFields[j];
-          if (b.IsNull(rec)) continue;
-          std::int64_t offset = 0;
-          std::memcpy(&offset, rec + b.Offset, 8);
-          runs.push_back({Data + offset + 4, GetU32(Data + offset)});
-          at.push_back(k * perRec + j);
+      // The BLOB and memo fields are read from the batch's bytes straight into their slots (a
+      // BLOB's stream made in place of the one the slot held), the other fields by runs.
+      std::vector<TFieldStep> plain;
+      struct TBlobStep {
+        TFieldStep Step;
+        const TBlobAt* At;  // nullptr: the engine field is no BLOB field, read as null
+      };
+      std::vector<TBlobStep> blobSteps;
+      for (const TFieldStep& f : steps) {
+        if (f.Type != jivBlob && f.Type != jivPicture && f.Type != jivUniText && f.Type != jivAnsiText) {
+          plain.push_back(f);
+          continue;
         }
+        const auto at = std::find_if(blobFields.begin(), blobFields.end(), [&](const TBlobAt& b) { return b.Field == f.Phy; });
+        blobSteps.push_back({f, at == blobFields.end() ? nullptr : &*at});
       }
-      std::vector<Ref<IStream>> streams(runs.size());
-      JivBytesStreams(runs.data(), runs.size(), streams.data());
-      for (std::size_t i = 0; i < at.size(); ++i) made[at[i]] = std::move(streams[i]);
+      const TBatchFieldReader reader(plain);
       TjivRefHold hold;
       std::string text;
-      TVizerBlobStreams row(static_cast<std::size_t>(Fields->FieldCount()));
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count) {
-        // Every BLOB field is set for each record, a null one to none.
-        for (std::size_t j = 0; j < perRec; ++j)
-          row[static_cast<std::size_t>(blobFields[j].Field)] = std::move(made[k * perRec + j]);
-        for (const TFieldStep& f : steps) ReadField(f, Data + starts[k], out + f.LogOffset, &row, hold, text);
+        const std::uint8_t* rec = Data + starts[k];
+        reader.Read(rec, out, nullptr, hold, text);
+        for (const TBlobStep& b : blobSteps) {
+          std::uint8_t* slot = out + b.Step.LogOffset;
+          const std::uint8_t* bytes = nullptr;
+          std::size_t size = 0;
+          if (b.At && !b.At->IsNull(rec)) {
+            std::int64_t offset = 0;
+            std::memcpy(&offset, rec + b.At->Offset, 8);
+            bytes = Data + offset + 4;
+            size = GetU32(Data + offset);
+          }
+          if (b.Step.Type == jivBlob || b.Step.Type == jivPicture) {
+            if (bytes) hold.SetBytes(slot, bytes, size);
+            else hold.SetStream(slot, nullptr);
+            continue;
+          }
+          const std::string_view stored(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+          if (b.Step.Type == jivUniText) hold.SetText(slot, Utf16LEToUtf8(stored.substr(0, stored.size() & ~std::size_t(1))));
+          else hold.SetText(slot, Cp1250ToUtf8(stored));
+        }
         if (Plan)
           for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
       }
     } else {
+      const TBatchFieldReader reader(steps);
       TjivRefHold hold;
       std::string text;
       for (std::int64_t start : starts) {
-        for (const TFieldStep& f : steps) ReadField(f, Data + start, out + f.LogOffset, nullptr, hold, text);
+        reader.Read(Data + start, out, nullptr, hold, text);
         if (Plan)
           for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
         out += RecordSize;

@@ -740,6 +740,14 @@ bool TjivVizerTable::ReadRecords(void* Recs, int RecCount, int& RecRead, bool Wi
   return OperationResult();
 }
 
+bool TjivVizerTable::RecordsReadWriteEverySlot() {
+  // The batch read writes or empties every field of its plan, null ones and those a reader of
+  // some fields leaves out; only a field the engine's table lacks keeps what its slot held.
+  return std::all_of(FFields.begin(), FFields.end(), [](const TjivFieldInfo& F) {
+    return F.LogOffset < 0 || !JivIsRefType(F.Def.DataType) || (!F.Ignore && F.PhyIndex >= 0);
+  });
+}
+
 bool TjivVizerTable::GetBookmark(TBytes& Bookmark) {
   FLastError = EmptyJivError;
   Bookmark.clear();

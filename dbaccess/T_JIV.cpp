@@ -146,6 +146,12 @@ public:
     FBytes.SetSize(0);
     FBytes.SetPosition(0);
   }
+  // Holds a copy of the bytes instead of what it held, positioned at its start.
+  void Take(const void* Data, std::size_t Size) {
+    Empty();
+    if (Size > 0) FBytes.WriteBuffer(Data, static_cast<std::int64_t>(Size));
+    SetPosition(0);
+  }
 
 private:
   TBytesStream FBytes;
@@ -273,30 +279,6 @@ void SetStreamLocked(TRefTable& t, void* Slot, const Ref<IStream>& Stream, Ref<I
 
 }  // namespace
 
-void JivBytesStreams(const TjivBytesRun* Runs, std::size_t Count, Ref<IStream>* Out) {
-  std::vector<Ref<TJivBytesStream>> kept;
-  {
-    TRefTable& t = Refs();
-    std::lock_guard<std::mutex> guard(t.Lock);
-    const std::size_t n = std::min(Count, t.KeptStreams.size());
-    kept.assign(std::make_move_iterator(t.KeptStreams.end() - static_cast<std::ptrdiff_t>(n)),
-                std::make_move_iterator(t.KeptStreams.end()));
-    t.KeptStreams.resize(t.KeptStreams.size() - n);
-  }
-  for (std::size_t i = 0; i < Count; ++i) {
-    Ref<TJivBytesStream> s;
-    if (!kept.empty()) {
-      s = std::move(kept.back());
-      kept.pop_back();
-    } else {
-      s = Ref<TJivBytesStream>(new TJivBytesStream);
-    }
-    if (Runs[i].Size > 0) s->GetStream()->WriteBuffer(Runs[i].Data, static_cast<std::int64_t>(Runs[i].Size));
-    s->SetPosition(0);
-    Out[i] = Ref<IStream>(s);
-  }
-}
-
 TjivRef JivRefNewText(std::string_view Text) {
   if (Text.empty()) return 0;
   return NewEntry(Text, nullptr, false);
@@ -416,6 +398,35 @@ void TjivRefHold::SetText(void* Slot, std::string_view Text) {
 void TjivRefHold::SetStream(void* Slot, const Ref<IStream>& Stream) {
   Ref<IStream> dropped;
   SetStreamLocked(Refs(), Slot, Stream, dropped);
+  if (dropped) FDropped.push_back(std::move(dropped));
+}
+
+void TjivRefHold::SetBytes(void* Slot, const void* Data, std::size_t Size) {
+  TRefTable& t = Refs();
+  const TjivRef old = JivSlotRef(Slot);
+  if (old != 0) {
+    // The slot's own stream of the last batch, that nobody took: it takes the new bytes.
+    TRefEntry* e = Lookup(t, old);
+    if (e && e->Count == 1 && e->IsStream && e->Stream && e->Stream->RefCount() == 1) {
+      auto* own = CastByClass<TJivBytesStream>(e->Stream.get());
+      if (own && own->Room() <= kKeptStreamRoom) {
+        own->Take(Data, Size);
+        NextGeneration(*e);
+        JivSlotSetRef(Slot, (static_cast<std::uint32_t>(e->Generation) << kIndexBits) | (old & kIndexMask));
+        return;
+      }
+    }
+  }
+  Ref<TJivBytesStream> s;
+  if (!t.KeptStreams.empty()) {
+    s = std::move(t.KeptStreams.back());
+    t.KeptStreams.pop_back();
+  } else {
+    s = Ref<TJivBytesStream>(new TJivBytesStream);
+  }
+  s->Take(Data, Size);
+  Ref<IStream> dropped;
+  SetStreamLocked(t, Slot, Ref<IStream>(s), dropped);
   if (dropped) FDropped.push_back(std::move(dropped));
 }
 

@@ -103,15 +103,6 @@ Ref<IStream> JivRefStream(TjivRef Handle);     // none for 0, a text or a dead h
 // Number of live texts and streams (for leak checks).
 std::size_t JivRefLiveCount();
 
-// Streams holding copies of byte runs, each positioned at its start (the BLOBs of a batch read):
-// their objects and memory come from such streams that slots let go of and nothing else held.
-// It takes the reference table: never called while a TjivRefHold lives on the thread.
-struct TjivBytesRun {
-  const void* Data;
-  std::size_t Size;
-};
-void JivBytesStreams(const TjivBytesRun* Runs, std::size_t Count, Ref<IStream>* Out);
-
 // Slots: the 4 bytes of a reference inside a buffer, read and written little-endian.
 TjivRef JivSlotRef(const void* Slot);
 void JivSlotSetRef(void* Slot, TjivRef Handle);  // raw: no counting
@@ -139,6 +130,11 @@ public:
   // As JivSlotSetText and JivSlotSetStream.
   void SetText(void* Slot, std::string_view Text);
   void SetStream(void* Slot, const Ref<IStream>& Stream);
+  // As SetStream with a stream holding a copy of the bytes, positioned at its start (a batch
+  // read's BLOB). A stream the slot alone holds, that nothing took since it was set, takes the
+  // bytes in place under a new handle: a drawing's batches read into the same buffers, and a
+  // stream made, set and given back for each row was most of a row's cost in the access layer.
+  void SetBytes(void* Slot, const void* Data, std::size_t Size);
   // As JivSlotClear.
   void Clear(void* Slot);
   // As JivSlotAssign: Dest takes its own count of what Src refers to.

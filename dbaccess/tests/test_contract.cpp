@@ -259,6 +259,71 @@ TEST(JivRecordBuffers, AHoldSetsAndReadsManySlotsAsSingleCallsWould) {
   EXPECT_EQ(JivRefLiveCount(), base);
 }
 
+// A batch's BLOB set over the slot's stream of the last batch: a stream the slot alone holds takes
+// the new bytes in place under a new handle (the old one is dead), while a stream someone took
+// from the slot, one set by a caller and a text are left as they are and the slot gets a stream
+// of its own; the bytes read back whole, an empty run as an empty stream, and nothing is left
+// over once the slots are cleared.
+TEST(JivRecordBuffers, ABatchsBytesReuseOnlyAStreamNothingElseHolds) {
+  const std::size_t base = JivRefLiveCount();
+  // Every stream set is positioned at its start; one read again is put back there first.
+  auto bytesOf = [](const Ref<IStream>& S, bool Again = false) {
+    EXPECT_TRUE(S);
+    if (!S) return std::string();
+    TIStreamAdapter in(S);
+    if (Again) in.SetPosition(0);
+    EXPECT_EQ(in.Position(), 0);
+    std::string b(static_cast<std::size_t>(in.Size()), '\0');
+    if (!b.empty()) in.ReadBuffer(b.data(), static_cast<std::int64_t>(b.size()));
+    return b;
+  };
+  std::uint8_t own[4] = {}, taken[4] = {}, callers[4] = {}, text[4] = {};
+  const std::string first(3000, 'a'), second = "Lípa srdčitá";
+  {
+    TjivRefHold hold;
+    hold.SetBytes(own, first.data(), first.size());
+    hold.SetBytes(taken, first.data(), first.size());
+  }
+  Ref<IStream> caller = Ref<IStream>(NewMemoryIStream());
+  JivSlotSetStream(callers, caller);
+  JivSlotSetText(text, "Dub");
+  const TjivRef ownBefore = JivSlotRef(own);
+  const Ref<IStream> ownStream = JivSlotStream(own);
+  const IStream* ownObject = ownStream.get();
+  EXPECT_EQ(bytesOf(ownStream), first);
+  const Ref<IStream> kept = JivSlotStream(taken);  // someone holds the row's stream
+  {
+    TjivRefHold hold;
+    hold.SetBytes(own, second.data(), second.size());
+    hold.SetBytes(taken, second.data(), second.size());
+    hold.SetBytes(callers, second.data(), second.size());
+    hold.SetBytes(text, nullptr, 0);
+  }
+  // The first read's stream still held here: not reused, so its bytes stay.
+  EXPECT_EQ(bytesOf(ownStream, true), first);
+  EXPECT_NE(JivSlotStream(own).get(), ownObject);
+  EXPECT_EQ(bytesOf(kept), first);
+  EXPECT_EQ(bytesOf(JivSlotStream(taken)), second);
+  EXPECT_EQ(bytesOf(caller), "");
+  EXPECT_EQ(bytesOf(JivSlotStream(callers)), second);
+  EXPECT_EQ(bytesOf(JivSlotStream(text)), "");
+  EXPECT_EQ(JivSlotText(text), "");
+  // Now nothing but the slot holds it: the next bytes go into the same stream, under a new handle.
+  const TjivRef before = JivSlotRef(own);
+  const IStream* object = JivSlotStream(own).get();
+  {
+    TjivRefHold hold;
+    hold.SetBytes(own, first.data(), 10);
+  }
+  EXPECT_NE(JivSlotRef(own), before);
+  EXPECT_FALSE(JivRefIsLive(before));
+  EXPECT_FALSE(JivRefIsLive(ownBefore));
+  EXPECT_EQ(JivSlotStream(own).get(), object);
+  EXPECT_EQ(bytesOf(JivSlotStream(own)), first.substr(0, 10));
+  for (std::uint8_t* slot : {own, taken, callers, text}) JivSlotClear(slot);
+  EXPECT_EQ(JivRefLiveCount(), base);
+}
+
 // Records of a batch share one text through the hold: each holds its own count, a text set over
 // one of them leaves the others theirs, what a slot held before the share is given back, and once
 // every slot is cleared no count is left over.

@@ -442,6 +442,83 @@ TEST_P(Vizer4, BatchKeepsEachRecordsNullAndFilledBlobsApart) {
   }
 }
 
+// Numbers side by side in the record, each record of a batch leaving a different one of them
+// null (none, the first, a middle one, the last, all): a null one reads as 0 while its neighbours
+// keep their values, also in buffers that held a record with every field set, and a record
+// with none null after one with some null reads whole.
+TEST_P(Vizer4, BatchNumbersReadEachRecordsNullsBesideItsValues) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("A", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("B", "", jivDouble, 0, fmData, ""),
+                                      TjivField::Make("C", "", jivWord16, 0, fmData, ""),
+                                      TjivField::Make("D", "", jivInt64, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Vedle", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  const char* const names[] = {"A", "B", "C", "D"};
+  // Which of A..D each record leaves null, by bits.
+  const unsigned nulls[] = {0, 1, 2, 4, 8, 15, 0, 6, 0};
+  const int n = static_cast<int>(std::size(nulls));
+  auto value = [](int Rec, int Field) -> std::int64_t { return Field == 2 ? 60000 + Rec : -1 - 1000 * Rec - Field; };
+  for (int i = 0; i < n; ++i) {
+    TRec r(t);
+    r.Set("Id", i);
+    for (int k = 0; k < 4; ++k) {
+      if (nulls[i] & (1u << k)) continue;
+      if (k == 1) r.Set(names[k], static_cast<double>(value(i, k)) + 0.25);
+      else if (k == 3) r.Set(names[k], TjivValue(TVariant(static_cast<std::int64_t>(value(i, k)) * 4000000000LL)));
+      else r.Set(names[k], static_cast<int>(value(i, k)));
+    }
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  auto check = [&](TRec& r, int Rec, int Id) {
+    SCOPED_TRACE(Id);
+    EXPECT_EQ(r.Get("Id", Rec).AsInteger(), Id);
+    const bool isNull[] = {(nulls[Id] & 1) != 0, (nulls[Id] & 2) != 0, (nulls[Id] & 4) != 0, (nulls[Id] & 8) != 0};
+    EXPECT_EQ(r.Get("A", Rec).AsInteger(), isNull[0] ? 0 : value(Id, 0));
+    EXPECT_EQ(r.Get("B", Rec).AsDouble(), isNull[1] ? 0.0 : static_cast<double>(value(Id, 1)) + 0.25);
+    EXPECT_EQ(r.Get("C", Rec).AsInteger(), isNull[2] ? 0 : value(Id, 2));
+    EXPECT_EQ(r.Get("D", Rec).AsInt64(), isNull[3] ? 0 : value(Id, 3) * 4000000000LL);
+  };
+  // The whole table, then from each later start into the same buffers: every buffer holds
+  // another record's fields before each read.
+  TRec recs(t, n);
+  for (int from = 0; from < 3; ++from) {
+    SCOPED_TRACE(from);
+    int got = 0;
+    t->First();
+    for (int k = 0; k < from; ++k) t->Next();
+    ASSERT_TRUE(t->RecordsRead(recs.data(), n, got, false, rdForward)) << t->LastErrorStr();
+    ASSERT_EQ(got, n - from);
+    for (int i = 0; i < got; ++i) check(recs, i, i + from);
+  }
+  // A record whose null flag stands over bytes that are not zero (a writer that leaves the old
+  // value under the flag): the field still reads as 0 and its neighbours as they are.
+  auto* vt = dynamic_cast<TjivVizerTable*>(t.get());
+  ASSERT_NE(vt, nullptr);
+  TnxFieldsDescriptor* fd = vt->EngineCursor()->FieldsDescriptor();
+  const std::int64_t len = fd->RecordLength();
+  std::vector<std::uint8_t> batch(12 + static_cast<std::size_t>(len), 0);
+  t->First();
+  ASSERT_EQ(vt->EngineCursor()->RecordGetNext(nxltNoLock, batch.data() + 12), 0u);
+  batch[4] = 1;
+  batch[8] = static_cast<std::uint8_t>(len);
+  batch[9] = static_cast<std::uint8_t>(len >> 8);
+  int phyB = -1;
+  for (const TjivFieldInfo& i : t->GetFieldsInfo())
+    if (i.Def.Name == "B") phyB = i.PhyIndex;
+  ASSERT_GE(phyB, 0);
+  batch[12 + static_cast<std::size_t>(fd->NullFlagByte(phyB))] |= TnxFieldsDescriptor::NullFlagMask(phyB);
+  TRec one(t);
+  const TVizerBatch read = VizerReadBatch(fd, t->GetFieldsInfo(), batch.data(), static_cast<std::int64_t>(batch.size()),
+                                          false, one.data(), t->GetRecordSize(), 1);
+  ASSERT_EQ(read.Count, 1);
+  EXPECT_EQ(one.Get("Id").AsInteger(), 0);
+  EXPECT_EQ(one.Get("A").AsInteger(), value(0, 0));
+  EXPECT_EQ(one.Get("B").AsDouble(), 0.0);
+  EXPECT_EQ(one.Get("C").AsInteger(), value(0, 2));
+  EXPECT_EQ(one.Get("D").AsInt64(), value(0, 3) * 4000000000LL);
+}
+
 // Bytes, words, logical values and ANSI texts (ASCII, with diacritics, cut, empty, null) read
 // alike one by one and in batches, and a batch read into buffers that held other records leaves
 // none of their values behind.

@@ -129,8 +129,14 @@ struct TGrfBatch {
   int Filled = 0;
   explicit TGrfBatch(int N) : B(static_cast<std::size_t>(N)) {}
   ~TGrfBatch() { ClearData(0, Filled); }
+  // Under one hold of the reference table: a release of each slot took its lock once per row.
   void ClearData(int From, int To) {
-    for (int i = From; i < To; ++i) B[static_cast<std::size_t>(i)].Data.Clear();
+    int first = From;
+    while (first < To && B[static_cast<std::size_t>(first)].Data.Handle == 0) ++first;
+    if (first < To) {
+      TjivRefHold hold;
+      for (int i = first; i < To; ++i) hold.Clear(&B[static_cast<std::size_t>(i)].Data);
+    }
     if (From == 0 && To >= Filled) Filled = 0;
   }
   bool Read(IjivDataSource& Source, int& Got, bool WithBlobs, TjivTableReadingDirection Direction) {
@@ -146,7 +152,9 @@ private:
     const int n = static_cast<int>(B.size());
     if (size == static_cast<int>(sizeof(TGrfFileRecBuf)) || size <= 0)
       return Source.RecordsRead(B.data(), n, Got, WithBlobs, Direction);
-    // The packed copies' slots pass to the buffers: nothing stale may stay in them for the next read.
+    // The packed copies' slots pass to the buffers: nothing stale may stay in them for the next read,
+    // and what the buffers still hold of the last batch is given back before it is written over.
+    ClearData(0, Filled);
     Packed.assign(static_cast<std::size_t>(size) * B.size(), 0);
     const bool ok = Source.RecordsRead(Packed.data(), n, Got, WithBlobs, Direction);
     const std::size_t part = std::min<std::size_t>(static_cast<std::size_t>(size), sizeof(TGrfFileRecBuf));
@@ -2062,6 +2070,7 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
     ProgressStart(Progress, total, Caption, GrfInterruptQuestion);
     end.Started = true;
     if (!State.Batch) State.Batch = TBandState::FirstBatch();
+    const bool overSlots = t->RecordsReadWriteEverySlot();
     for (std::size_t i = 0; i < ranges.size(); ++i) {
       if (i > 0) {
         t->SetExceptionOnError(true);
@@ -2084,7 +2093,11 @@ TReadResult TGrfFile::BandRead(TBandState& State, std::uint8_t Kind, std::uint16
             return lrAbort;
           }
         }
-        batch.ClearData(0, got);
+        // Where the source writes every slot, the rows' streams stay in their slots until the
+        // next batch reads over them: a stream nothing took takes the next row's BLOB in place
+        // (the band state gives back the rest). Elsewhere a slot left unwritten would hand a
+        // row's stream to the next row.
+        if (!overSlots) batch.ClearData(0, got);
         const int size = static_cast<int>(batch.B.size());
         if (got < size) break;
         if (size < GrfBatch) State.Batch = std::make_unique<TGrfBatch>(std::min(2 * size, GrfBatch));
