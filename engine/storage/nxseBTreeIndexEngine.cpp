@@ -1478,7 +1478,33 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t slot = 0;
   bool equal = false;
   TnxBlockHold h;
-  const TnxBlockNumber leafNo = Descend(*ha, so, nullptr, slot, equal, &h);
+  TnxBlockNumber leafNo = nxNoBlock;
+  // The old entry looked for on the leaf of the last change first: found there (an entry being
+  // unique by its key and number), it is the entry a descent would reach, the leaf being one of
+  // the tree's while its shape and the leaf itself are as they were when the hint was left.
+  std::unique_lock<std::mutex> hint(ieOldKeyHintLock, std::try_to_lock);
+  if (hint.owns_lock() && !ieOldKeyHintPath) ieOldKeyHintPath = CreateIndexPath();
+  TnxBaseIndexPath* hintPath = hint.owns_lock() ? ieOldKeyHintPath.get() : nullptr;
+  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  if (hintPath && ieOldKeyHintShape == shape && HoldUnchangedPathLeaf(*ha, hintPath, h)) {
+    auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(hintPath);
+    const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+    bool found = false;
+    if (count > 0 && bp->bpipItem >= 0) {
+      const std::uint32_t near = std::clamp(static_cast<std::uint32_t>(bp->bpipItem), first, first + count - 1);
+      slot = SearchLeafNear(so, h.Block, near, found);
+      found = found && slot >= first && slot < first + count && LeafRefNr(h.Block, slot) == aRefNr &&
+              bieKeyEngine->CompareKey(aOldKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) == 0;
+    }
+    if (found) {
+      leafNo = bp->bpipPage;
+      equal = true;
+      ieOldKeyByHintCount.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      h.Release();
+    }
+  }
+  if (leafNo == nxNoBlock) leafNo = Descend(*ha, so, nullptr, slot, equal, &h);
   // A missing entry is DeleteKey's to report.
   if (!equal) return false;
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
@@ -1531,11 +1557,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t to;
   if (at > slot) {
     // After the old entry: some entry of the leaf must still follow the new one.
-    if (at >= end) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
+    if (at >= end) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved, hintPath, shape);
     to = at - 1;
   } else {
     // Before it: some other entry of the leaf must still come before the new one.
-    if (at <= first) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
+    if (at <= first) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved, hintPath, shape);
     to = at;
   }
   TnxBlockHold c;
@@ -1546,6 +1572,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
     MoveLeafSlots(c.Block, to, c.Block, to + 1, slot - to);
   WriteLeafEntry(c.Block, to, aNewKey, aRefNr);
   SetPathOn(aPath, leafNo, c.Block, to, ippOnKey);
+  if (hintPath) {
+    SetPathOn(hintPath, leafNo, c.Block, to, ippOnKey);
+    ieOldKeyHintShape = shape;
+  }
   ieInPlaceKeyChangeCount.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -1553,7 +1583,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
 void TnxStaticKeyBstarTreeIndexEngine::RemoveOnLeafAlone(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
                                                          TnxBlockHold& aHeld, std::uint32_t aFirst,
                                                          std::uint32_t aCount, std::uint32_t aSlot,
-                                                         TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+                                                         TnxBaseIndexPath* aPath, std::int64_t aRefNr,
+                                                         TnxBaseIndexPath* aAlso) {
   std::uint8_t* removed = ieRemovedKey.data();
   bieKeyEngine->CopyKey(aHeld.Block + ieLeafNodeKeyOffset[aSlot], removed);
   TnxBlockHold c;
@@ -1561,27 +1592,30 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveOnLeafAlone(TnxBaseIndexHeaderAcces
   const std::uint32_t next = RemoveFromWindow(c.Block, aSlot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  if (!aPath) return;
   // The crack lies before the entry that followed (the leaf keeps it), so that the next step and
   // the next search start there without revalidating the path from the root.
-  aPath->Clear();
-  bieKeyEngine->CopyKey(removed, aPath->Key);
-  aPath->KeyValid = true;
-  aPath->RefNr = aRefNr;
-  aPath->Position = ippOnCrackBefore;
-  aPath->Deleted = true;
-  if (auto* bp = AsTreePath(aPath)) {
-    bp->bpipPage = aLeaf;
-    bp->bpipItem = static_cast<std::int32_t>(next);
-    bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
-    bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+  for (TnxBaseIndexPath* p : {aPath, aAlso}) {
+    if (!p) continue;
+    p->Clear();
+    bieKeyEngine->CopyKey(removed, p->Key);
+    p->KeyValid = true;
+    p->RefNr = aRefNr;
+    p->Position = ippOnCrackBefore;
+    p->Deleted = true;
+    if (auto* bp = AsTreePath(p)) {
+      bp->bpipPage = aLeaf;
+      bp->bpipItem = static_cast<std::int32_t>(next);
+      bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
+      bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+    }
   }
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTrans,
                                                         std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
                                                         TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot,
-                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool& aRemoved) {
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool& aRemoved,
+                                                        TnxBaseIndexPath* aHint, std::uint64_t aShape) {
   // The new key lies beyond the old entry's leaf: where the old entry's removal touches that leaf
   // alone, it is made on the leaf the search already holds, so that the change costs one descent
   // (the new key's insertion) instead of three. As RemoveAtUnchangedPath: not the leaf's last
@@ -1593,7 +1627,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTra
   // The key count changes: the header is taken for writing, as DeleteKey takes it.
   aReadHeader.reset();
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
-  RemoveOnLeafAlone(*ha, aLeaf, aHeld, first, count, aSlot, aPath, aRefNr);
+  RemoveOnLeafAlone(*ha, aLeaf, aHeld, first, count, aSlot, aPath, aRefNr, aHint);
+  if (aHint) ieOldKeyHintShape = aShape;
   aRemoved = true;
   ieOldEntryRemovedOnLeafCount.fetch_add(1, std::memory_order_relaxed);
   return false;
