@@ -279,7 +279,27 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHe
   return b;
 }
 
+TnxStaticKeyBstarTreeIndexEngine::TLeadLeaf* TnxStaticKeyBstarTreeIndexEngine::LeadLeafFor(const std::uint8_t* aKey) {
+  if (ieLeadLength < 0) {
+    ieLeadLength = 0;
+    auto* comp = dynamic_cast<TnxCompKeyEngine*>(bieKeyEngine.get());
+    if (comp && !bieKeysAreRefs && !bieDupsNullOnly && (comp->KeyFieldCount() > 1 || bieDups)) {
+      ieLeadOffset = comp->GetKeyFieldOffset(0);
+      ieLeadLength = std::max(0, comp->KeyFieldEngine(0)->KeyLength());
+      if (ieLeadOffset < 0) ieLeadLength = 0;
+    }
+  }
+  if (ieLeadLength == 0) return nullptr;
+  if (!ieLeadLeaves) ieLeadLeaves = std::make_unique<TLeadLeaf[]>(LeadLeafSlots);
+  // Any slot would do (the leaf is checked before it is taken); the value's bytes pick it.
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  const std::uint8_t* p = aKey + ieLeadOffset;
+  for (std::int32_t i = 0; i < ieLeadLength; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return &ieLeadLeaves[static_cast<std::size_t>(h % LeadLeafSlots)];
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
+  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
   ShapeChanged();
   aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
   std::uint32_t pc = aHeader.IndexPageCount();
@@ -1265,12 +1285,34 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
+  // A caller without a path in a run that kept no way here (the scope of one record's keys) has
+  // the entry added last for the key's first field value instead (see TLeadLeaf): the insertion
+  // leaves that path on the new entry, or nothing where it fails.
+  std::unique_lock<std::mutex> leadLock;
+  TLeadLeaf* lead = nullptr;
+  if (!aPath && inRun && !way) {
+    leadLock = std::unique_lock<std::mutex>(ieLeadLock, std::try_to_lock);
+    if (leadLock.owns_lock()) lead = LeadLeafFor(aKey);
+    if (lead) {
+      if (!lead->Path) lead->Path = CreateIndexPath();
+      aPath = lead->Path.get();
+    }
+  }
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
     TnxBaseIndexPath* Path;
     bool Used;
+    TLeadLeaf* Lead;
     bool Done = false;
     ~THintEnd() {
+      if (Lead) {
+        if (Done && Path->IsOnKey()) {
+          Lead->Freed = Engine->ieFreedNodes.load(std::memory_order_relaxed);
+        } else {
+          Path->Clear();
+          Lead->Freed = ~std::uint64_t(0);
+        }
+      }
       if (!Used) return;
       if (Done) {
         Engine->ieHintShape = Engine->ieShape.load(std::memory_order_relaxed);
@@ -1279,11 +1321,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
         Engine->ieHintShape = 0;
       }
     }
-  } hintEnd{this, aPath, hint.owns_lock()};
+  } hintEnd{this, aPath, hint.owns_lock(), lead};
   // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
   // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
   if (aPath && !inRun && (!hintEnd.Used || hintStands) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
     hintEnd.Done = true;
+    return true;
+  }
+  // Else after the entry added last with the same first field value, where it still stands.
+  if (lead && lead->Freed == ieFreedNodes.load(std::memory_order_relaxed) &&
+      InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
+    hintEnd.Done = true;
+    ieLeadLeafInsertCount.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   if (ha->IndexRoot() == nxNoBlock) {
@@ -2481,6 +2530,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
 void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   TnxBlockNumber root = ha->IndexRoot();
+  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
   ShapeChanged();
   ha->SetIndexRoot(nxNoBlock);
   ha->SetIndexPageCount(0);

@@ -536,6 +536,10 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
     for (auto [index, field, dups] : {std::tuple{"ById", "Id", idNone}, std::tuple{"ByName", "Name", idAll},
                                       std::tuple{"ByCode", "Code", idNone}})
       dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(index, 0, dups, "")->KeyDescriptor())->Add(field);
+    // The name before the record's number, as a register's parcels are keyed.
+    auto* both = dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ByNameGrp", 0, idAll, "")->KeyDescriptor());
+    both->Add("Name");
+    both->Add("Grp");
   });
   std::vector<std::pair<std::int64_t, TRow>> rows;
   std::mt19937 rng(29);
@@ -549,6 +553,7 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
   // The records in the order they lie (as an UPDATE goes through them), each given a name.
   auto fill = [&](const std::string& aWhen, std::size_t aFrom, std::size_t aTo) {
     const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount();
+    const std::uint64_t leads = TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount();
     for (std::size_t i = aFrom; i < aTo; ++i) {
       auto& [ref, row] = rows[i];
       TRow r = row;
@@ -557,6 +562,7 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
       row = r;
     }
     EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount() - was, (aTo - aFrom) / 2) << aWhen;
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount() - leads, (aTo - aFrom) / 4) << aWhen;
     ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, aWhen));
   };
   auto empty = [&] {
