@@ -1285,12 +1285,13 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
-  // A caller without a path in a run that kept no way here (the scope of one record's keys) has
-  // the entry added last for the key's first field value instead (see TLeadLeaf): the insertion
-  // leaves that path on the new entry, or nothing where it fails.
+  // A caller without a path in the scope of one record's keys (whose kept ways end with the
+  // record) has the entry added last for the key's first field value instead (see TLeadLeaf):
+  // the insertion leaves that path on the new entry, or nothing where it fails. A run over many
+  // records keeps its own ways.
   std::unique_lock<std::mutex> leadLock;
   TLeadLeaf* lead = nullptr;
-  if (!aPath && inRun && !way) {
+  if (!aPath && !way && run && run->OneRecord()) {
     leadLock = std::unique_lock<std::mutex>(ieLeadLock, std::try_to_lock);
     if (leadLock.owns_lock()) lead = LeadLeafFor(aKey);
     if (lead) {
