@@ -3,8 +3,10 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "engine/base/nxllSync.h"
@@ -22,7 +24,14 @@ namespace korvi {
 
 // ==== Collation ====================================================================================
 
+namespace {
+// Moves whenever a collator is made or ends, so that a remembered result of one (see
+// TCollationMemo) is never taken for another that now stands at the same address.
+std::atomic<std::uint64_t> gCollatorEpoch{1};
+}  // namespace
+
 TnxCollator::TnxCollator(std::uint32_t aLocale, std::uint32_t aFlags) {
+  gCollatorEpoch.fetch_add(1, std::memory_order_acq_rel);
   std::string icu = nxLocaleToIcu(static_cast<std::int32_t>(nxConvertDefaultLocale(aLocale)));
   if (icu.empty()) icu = nxLocaleToIcu(static_cast<std::int32_t>(nxSystemDefaultLocale));
   UErrorCode e = U_ZERO_ERROR;
@@ -46,6 +55,7 @@ TnxCollator::TnxCollator(std::uint32_t aLocale, std::uint32_t aFlags) {
 }
 
 TnxCollator::~TnxCollator() {
+  gCollatorEpoch.fetch_add(1, std::memory_order_acq_rel);
   if (FCollator) ucol_close(static_cast<UCollator*>(FCollator));
 }
 
@@ -152,12 +162,94 @@ void WidenAscii(const std::uint8_t* p, std::int32_t n, char16_t* aOut) {
   for (std::int32_t i = 0; i < n; ++i) aOut[i] = p[i];
 }
 
-// Collates two 8-bit texts of the compare code page. The ids and codes that most keys hold are
-// ASCII: they go to the collator as they stand, where each compare made two wide strings through
-// the code page's decoder before. The collator sees the same UTF-16 either way.
-int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
-                std::int32_t lb) {
-  const std::uint32_t cp = e.CompareCodepage() ? e.CompareCodepage() : nxDefaultCodePage;
+// The results of the latest collations of short 8-bit texts on this thread. A key search meets
+// the same pairs of texts again and again: the separators of a tree's upper nodes are compared
+// with every key that passes them, and a column of few distinct texts (the names of a town's
+// areas in every parcel's key) gives few pairs at all, each of which cost the collator some
+// hundreds of instructions where finding it here costs a hash and two short compares. A result
+// depends on the collator, the code page and the bytes alone, and is kept with all three; the
+// collators' epoch tells when any collator was made or ended since, and every result kept before
+// then is forgotten.
+class TCollationMemo {
+public:
+  static constexpr std::int32_t MaxText = 32;
+  // A text of at most MaxText bytes as words: loads of eight bytes that together cover it (the
+  // last one may overlap the one before), fewer bytes for a text under eight. Two texts of the
+  // same length are the same bytes exactly where their words are the same.
+  struct TWords {
+    std::uint64_t W[4] = {};
+    void Take(const std::uint8_t* p, std::int32_t n) {
+      if (n >= 8) {
+        const std::int32_t words = (n + 7) / 8;
+        for (std::int32_t k = 0; k < words; ++k) std::memcpy(&W[k], p + std::min(8 * k, n - 8), 8);
+      } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        W[0] = static_cast<std::uint64_t>(x) | static_cast<std::uint64_t>(y) << 32;
+      } else if (n > 0) {
+        W[0] = static_cast<std::uint64_t>(p[0]) | static_cast<std::uint64_t>(p[n / 2]) << 8 |
+               static_cast<std::uint64_t>(p[n - 1]) << 16;
+      }
+    }
+    bool operator==(const TWords& o) const {
+      return W[0] == o.W[0] && W[1] == o.W[1] && W[2] == o.W[2] && W[3] == o.W[3];
+    }
+    std::uint64_t Hash(std::uint64_t h) const {
+      for (std::uint64_t w : W) {
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 31;
+      }
+      return h;
+    }
+  };
+
+  // The slot for the pair (both texts of at most MaxText bytes).
+  static TCollationMemo& Slot(const void* aCollator, std::uint32_t aCodePage, std::int32_t la, std::int32_t lb,
+                              const TWords& a, const TWords& b) {
+    thread_local std::unique_ptr<TCollationMemo[]> memo;
+    if (!memo) memo = std::make_unique<TCollationMemo[]>(Slots);
+    std::uint64_t h = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(aCollator)) ^ aCodePage ^
+                       static_cast<std::uint64_t>(la) << 40 ^ static_cast<std::uint64_t>(lb) << 48) *
+                      0x9E3779B97F4A7C15ull;
+    h = b.Hash(a.Hash(h));
+    return memo[static_cast<std::size_t>(h >> (64 - SlotBits))];
+  }
+  // The kept result of the pair, if this slot holds it.
+  bool Find(std::uint64_t aEpoch, const void* aCollator, std::uint32_t aCodePage, std::int32_t la, std::int32_t lb,
+            const TWords& a, const TWords& b, int& aResult) const {
+    if (Epoch != aEpoch || Collator != aCollator || CodePage != aCodePage || LenA != la || LenB != lb || !(A == a) ||
+        !(B == b))
+      return false;
+    aResult = Result;
+    return true;
+  }
+  void Keep(std::uint64_t aEpoch, const void* aCollator, std::uint32_t aCodePage, std::int32_t la, std::int32_t lb,
+            const TWords& a, const TWords& b, int aResult) {
+    Epoch = aEpoch;
+    Collator = aCollator;
+    CodePage = aCodePage;
+    LenA = static_cast<std::uint8_t>(la);
+    LenB = static_cast<std::uint8_t>(lb);
+    Result = static_cast<std::int8_t>(aResult);
+    A = a;
+    B = b;
+  }
+
+private:
+  static constexpr int SlotBits = 12;
+  static constexpr std::size_t Slots = std::size_t(1) << SlotBits;
+
+  std::uint64_t Epoch = 0;
+  const void* Collator = nullptr;
+  std::uint32_t CodePage = 0;
+  std::uint8_t LenA = 0, LenB = 0;
+  std::int8_t Result = 0;
+  TWords A, B;
+};
+
+int CollateAnsiNow(const TnxCompositeKeyFieldEngine& e, std::uint32_t cp, const std::uint8_t* a, std::int32_t la,
+                   const std::uint8_t* b, std::int32_t lb) {
   if (FitsAsciiWidening(a, la) && FitsAsciiWidening(b, lb) && nxCodePageKeepsAscii(cp)) {
     char16_t wa[256], wb[256];
     WidenAscii(a, la, wa);
@@ -165,6 +257,27 @@ int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std:
     return e.Collator()->Compare(wa, la, wb, lb);
   }
   return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
+}
+
+// Collates two 8-bit texts of the compare code page. The ids and codes that most keys hold are
+// ASCII: they go to the collator as they stand, where each compare made two wide strings through
+// the code page's decoder before. The collator sees the same UTF-16 either way.
+int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
+                std::int32_t lb) {
+  const std::uint32_t cp = e.CompareCodepage() ? e.CompareCodepage() : nxDefaultCodePage;
+  if (la < 0 || lb < 0 || la > TCollationMemo::MaxText || lb > TCollationMemo::MaxText)
+    return CollateAnsiNow(e, cp, a, la, b, lb);
+  const void* collator = e.Collator();
+  TCollationMemo::TWords wa, wb;
+  wa.Take(a, la);
+  wb.Take(b, lb);
+  TCollationMemo& slot = TCollationMemo::Slot(collator, cp, la, lb, wa, wb);
+  const std::uint64_t epoch = gCollatorEpoch.load(std::memory_order_acquire);
+  int r = 0;
+  if (slot.Find(epoch, collator, cp, la, lb, wa, wb, r)) return r;
+  r = CollateAnsiNow(e, cp, a, la, b, lb);
+  slot.Keep(epoch, collator, cp, la, lb, wa, wb, r);
+  return r;
 }
 
 std::int32_t ShortLen(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* p) {

@@ -279,7 +279,27 @@ PnxBlock TnxStaticKeyBstarTreeIndexEngine::NewNode(TnxBaseIndexHeaderAccess& aHe
   return b;
 }
 
+TnxStaticKeyBstarTreeIndexEngine::TLeadLeaf* TnxStaticKeyBstarTreeIndexEngine::LeadLeafFor(const std::uint8_t* aKey) {
+  if (ieLeadLength < 0) {
+    ieLeadLength = 0;
+    auto* comp = dynamic_cast<TnxCompKeyEngine*>(bieKeyEngine.get());
+    if (comp && !bieKeysAreRefs && !bieDupsNullOnly && (comp->KeyFieldCount() > 1 || bieDups)) {
+      ieLeadOffset = comp->GetKeyFieldOffset(0);
+      ieLeadLength = std::max(0, comp->KeyFieldEngine(0)->KeyLength());
+      if (ieLeadOffset < 0) ieLeadLength = 0;
+    }
+  }
+  if (ieLeadLength == 0) return nullptr;
+  if (!ieLeadLeaves) ieLeadLeaves = std::make_unique<TLeadLeaf[]>(LeadLeafSlots);
+  // Any slot would do (the leaf is checked before it is taken); the value's bytes pick it.
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  const std::uint8_t* p = aKey + ieLeadOffset;
+  for (std::int32_t i = 0; i < ieLeadLength; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  return &ieLeadLeaves[static_cast<std::size_t>(h % LeadLeafSlots)];
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
+  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
   ShapeChanged();
   aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
   std::uint32_t pc = aHeader.IndexPageCount();
@@ -1265,12 +1285,35 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
+  // A caller without a path in the scope of one record's keys (whose kept ways end with the
+  // record) has the entry added last for the key's first field value instead (see TLeadLeaf):
+  // the insertion leaves that path on the new entry, or nothing where it fails. A run over many
+  // records keeps its own ways.
+  std::unique_lock<std::mutex> leadLock;
+  TLeadLeaf* lead = nullptr;
+  if (!aPath && !way && run && run->OneRecord()) {
+    leadLock = std::unique_lock<std::mutex>(ieLeadLock, std::try_to_lock);
+    if (leadLock.owns_lock()) lead = LeadLeafFor(aKey);
+    if (lead) {
+      if (!lead->Path) lead->Path = CreateIndexPath();
+      aPath = lead->Path.get();
+    }
+  }
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
     TnxBaseIndexPath* Path;
     bool Used;
+    TLeadLeaf* Lead;
     bool Done = false;
     ~THintEnd() {
+      if (Lead) {
+        if (Done && Path->IsOnKey()) {
+          Lead->Freed = Engine->ieFreedNodes.load(std::memory_order_relaxed);
+        } else {
+          Path->Clear();
+          Lead->Freed = ~std::uint64_t(0);
+        }
+      }
       if (!Used) return;
       if (Done) {
         Engine->ieHintShape = Engine->ieShape.load(std::memory_order_relaxed);
@@ -1279,11 +1322,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
         Engine->ieHintShape = 0;
       }
     }
-  } hintEnd{this, aPath, hint.owns_lock()};
+  } hintEnd{this, aPath, hint.owns_lock(), lead};
   // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
   // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
   if (aPath && !inRun && (!hintEnd.Used || hintStands) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
     hintEnd.Done = true;
+    return true;
+  }
+  // Else after the entry added last with the same first field value, where it still stands.
+  if (lead && lead->Freed == ieFreedNodes.load(std::memory_order_relaxed) &&
+      InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
+    hintEnd.Done = true;
+    ieLeadLeafInsertCount.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   if (ha->IndexRoot() == nxNoBlock) {
@@ -1478,7 +1528,33 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t slot = 0;
   bool equal = false;
   TnxBlockHold h;
-  const TnxBlockNumber leafNo = Descend(*ha, so, nullptr, slot, equal, &h);
+  TnxBlockNumber leafNo = nxNoBlock;
+  // The old entry looked for on the leaf of the last change first: found there (an entry being
+  // unique by its key and number), it is the entry a descent would reach, the leaf being one of
+  // the tree's while its shape and the leaf itself are as they were when the hint was left.
+  std::unique_lock<std::mutex> hint(ieOldKeyHintLock, std::try_to_lock);
+  if (hint.owns_lock() && !ieOldKeyHintPath) ieOldKeyHintPath = CreateIndexPath();
+  TnxBaseIndexPath* hintPath = hint.owns_lock() ? ieOldKeyHintPath.get() : nullptr;
+  const std::uint64_t shape = ieShape.load(std::memory_order_relaxed);
+  if (hintPath && ieOldKeyHintShape == shape && HoldUnchangedPathLeaf(*ha, hintPath, h)) {
+    auto* bp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(hintPath);
+    const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+    bool found = false;
+    if (count > 0 && bp->bpipItem >= 0) {
+      const std::uint32_t near = std::clamp(static_cast<std::uint32_t>(bp->bpipItem), first, first + count - 1);
+      slot = SearchLeafNear(so, h.Block, near, found);
+      found = found && slot >= first && slot < first + count && LeafRefNr(h.Block, slot) == aRefNr &&
+              bieKeyEngine->CompareKey(aOldKey, h.Block + ieLeafNodeKeyOffset[slot], 0, 0) == 0;
+    }
+    if (found) {
+      leafNo = bp->bpipPage;
+      equal = true;
+      ieOldKeyByHintCount.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      h.Release();
+    }
+  }
+  if (leafNo == nxNoBlock) leafNo = Descend(*ha, so, nullptr, slot, equal, &h);
   // A missing entry is DeleteKey's to report.
   if (!equal) return false;
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
@@ -1531,11 +1607,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
   std::uint32_t to;
   if (at > slot) {
     // After the old entry: some entry of the leaf must still follow the new one.
-    if (at >= end) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
+    if (at >= end) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved, hintPath, shape);
     to = at - 1;
   } else {
     // Before it: some other entry of the leaf must still come before the new one.
-    if (at <= first) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved);
+    if (at <= first) return aOldRemoved && RemoveFoundEntry(aTrans, std::move(ha), leafNo, h, slot, aPath, aRefNr, *aOldRemoved, hintPath, shape);
     to = at;
   }
   TnxBlockHold c;
@@ -1546,6 +1622,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
     MoveLeafSlots(c.Block, to, c.Block, to + 1, slot - to);
   WriteLeafEntry(c.Block, to, aNewKey, aRefNr);
   SetPathOn(aPath, leafNo, c.Block, to, ippOnKey);
+  if (hintPath) {
+    SetPathOn(hintPath, leafNo, c.Block, to, ippOnKey);
+    ieOldKeyHintShape = shape;
+  }
   ieInPlaceKeyChangeCount.fetch_add(1, std::memory_order_relaxed);
   return true;
 }
@@ -1553,7 +1633,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::ChangeKeyInPlace(TnxBaseTransaction* aTra
 void TnxStaticKeyBstarTreeIndexEngine::RemoveOnLeafAlone(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf,
                                                          TnxBlockHold& aHeld, std::uint32_t aFirst,
                                                          std::uint32_t aCount, std::uint32_t aSlot,
-                                                         TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+                                                         TnxBaseIndexPath* aPath, std::int64_t aRefNr,
+                                                         TnxBaseIndexPath* aAlso) {
   std::uint8_t* removed = ieRemovedKey.data();
   bieKeyEngine->CopyKey(aHeld.Block + ieLeafNodeKeyOffset[aSlot], removed);
   TnxBlockHold c;
@@ -1561,27 +1642,30 @@ void TnxStaticKeyBstarTreeIndexEngine::RemoveOnLeafAlone(TnxBaseIndexHeaderAcces
   const std::uint32_t next = RemoveFromWindow(c.Block, aSlot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  if (!aPath) return;
   // The crack lies before the entry that followed (the leaf keeps it), so that the next step and
   // the next search start there without revalidating the path from the root.
-  aPath->Clear();
-  bieKeyEngine->CopyKey(removed, aPath->Key);
-  aPath->KeyValid = true;
-  aPath->RefNr = aRefNr;
-  aPath->Position = ippOnCrackBefore;
-  aPath->Deleted = true;
-  if (auto* bp = AsTreePath(aPath)) {
-    bp->bpipPage = aLeaf;
-    bp->bpipItem = static_cast<std::int32_t>(next);
-    bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
-    bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+  for (TnxBaseIndexPath* p : {aPath, aAlso}) {
+    if (!p) continue;
+    p->Clear();
+    bieKeyEngine->CopyKey(removed, p->Key);
+    p->KeyValid = true;
+    p->RefNr = aRefNr;
+    p->Position = ippOnCrackBefore;
+    p->Deleted = true;
+    if (auto* bp = AsTreePath(p)) {
+      bp->bpipPage = aLeaf;
+      bp->bpipItem = static_cast<std::int32_t>(next);
+      bp->bpipIdentCounter = nxGetInt64(c.Block + nxinChangeCounter);
+      bp->bpipLSN = nxGetInt64(c.Block + nxbhLSN);
+    }
   }
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTrans,
                                                         std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
                                                         TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot,
-                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool& aRemoved) {
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool& aRemoved,
+                                                        TnxBaseIndexPath* aHint, std::uint64_t aShape) {
   // The new key lies beyond the old entry's leaf: where the old entry's removal touches that leaf
   // alone, it is made on the leaf the search already holds, so that the change costs one descent
   // (the new key's insertion) instead of three. As RemoveAtUnchangedPath: not the leaf's last
@@ -1593,7 +1677,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFoundEntry(TnxBaseTransaction* aTra
   // The key count changes: the header is taken for writing, as DeleteKey takes it.
   aReadHeader.reset();
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
-  RemoveOnLeafAlone(*ha, aLeaf, aHeld, first, count, aSlot, aPath, aRefNr);
+  RemoveOnLeafAlone(*ha, aLeaf, aHeld, first, count, aSlot, aPath, aRefNr, aHint);
+  if (aHint) ieOldKeyHintShape = aShape;
   aRemoved = true;
   ieOldEntryRemovedOnLeafCount.fetch_add(1, std::memory_order_relaxed);
   return false;
@@ -2446,6 +2531,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
 void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   TnxBlockNumber root = ha->IndexRoot();
+  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
   ShapeChanged();
   ha->SetIndexRoot(nxNoBlock);
   ha->SetIndexPageCount(0);

@@ -96,6 +96,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                         TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool* aOldRemoved = nullptr) override;
   // The key changes of the process made in place (ChangeKeyInPlace).
   static std::uint64_t InPlaceKeyChangeCount() { return ieInPlaceKeyChangeCount.load(std::memory_order_relaxed); }
+  // The keys that InsertKey added beside the last entry of their first field's value.
+  static std::uint64_t LeadLeafInsertCount() { return ieLeadLeafInsertCount.load(std::memory_order_relaxed); }
+  // The old entries of key changes that ChangeKeyInPlace found on the leaf of its last change.
+  static std::uint64_t OldKeyFoundByHintCount() { return ieOldKeyByHintCount.load(std::memory_order_relaxed); }
   // The old entries of key changes that ChangeKeyInPlace removed on the leaf its search found.
   static std::uint64_t OldEntryRemovedOnLeafCount() {
     return ieOldEntryRemovedOnLeafCount.load(std::memory_order_relaxed);
@@ -371,14 +375,15 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Removes the entry of aSlot from the held leaf aLeaf (its window aFirst and aCount, read from
   // it), where that touches the leaf alone; lowers the key count and leaves aPath (if any) on the
   // crack where the entry was, before the entry that followed, as DeleteKey leaves it.
+  // aAlso (if any) is left there as well.
   void RemoveOnLeafAlone(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aHeld,
                          std::uint32_t aFirst, std::uint32_t aCount, std::uint32_t aSlot, TnxBaseIndexPath* aPath,
-                         std::int64_t aRefNr);
+                         std::int64_t aRefNr, TnxBaseIndexPath* aAlso = nullptr);
   // ChangeKeyInPlace's removal of the old entry it found at aSlot of the held leaf aLeaf, where
   // that touches the leaf alone (aRemoved then set); always false, the change not being made.
   bool RemoveFoundEntry(TnxBaseTransaction* aTrans, std::unique_ptr<TnxBaseIndexHeaderAccess> aReadHeader,
                         TnxBlockNumber aLeaf, TnxBlockHold& aHeld, std::uint32_t aSlot, TnxBaseIndexPath* aPath,
-                        std::int64_t aRefNr, bool& aRemoved);
+                        std::int64_t aRefNr, bool& aRemoved, TnxBaseIndexPath* aHint, std::uint64_t aShape);
   // True when only the node itself changed (no rebalancing above it, no new root).
   bool RemoveFromInternal(TnxBaseIndexHeaderAccess& aHeader, std::vector<TLevel>& aLevels, TnxBlockNumber aNode,
                           std::uint32_t aSeparator);
@@ -423,6 +428,35 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::mutex ieHintLock;
   std::unique_ptr<TnxBaseIndexPath> ieHintPath;
   std::uint64_t ieHintShape = 0;
+  // Beside the hint, the entries added last for callers without a path, one for each of some
+  // values of the key's first field (by a hash of its bytes): a fill giving rows one of a few
+  // names in the order of the rows adds each key after the last one of its name, on a leaf that
+  // only this engine's insertions changed since. Such a leaf is taken while no node was freed
+  // since (ieFreedNodes; a split elsewhere leaves it one of the tree's leaves, holding its keys),
+  // for a key that goes strictly between two of its entries, as InsertAtUnchangedPath takes a
+  // path. Held under ieLeadLock (taken when free, as the hint); made on first use.
+  struct TLeadLeaf {
+    std::unique_ptr<TnxBaseIndexPath> Path;
+    std::uint64_t Freed = 0;
+  };
+  static constexpr std::size_t LeadLeafSlots = 512;
+  std::mutex ieLeadLock;
+  std::unique_ptr<TLeadLeaf[]> ieLeadLeaves;
+  // The first key field's bytes in a key: offset and length, length 0 where they tell nothing
+  // apart (a unique key of one field, no composite key), -1 until looked up.
+  std::int32_t ieLeadOffset = 0, ieLeadLength = -1;
+  std::atomic<std::uint64_t> ieFreedNodes{0};
+  static inline std::atomic<std::uint64_t> ieLeadLeafInsertCount{0};
+  // The slot of the key's first field value, or null where keys have no such lead.
+  TLeadLeaf* LeadLeafFor(const std::uint8_t* aKey);
+  // The leaf where ChangeKeyInPlace found the old entry of its last change, and the tree's shape
+  // then (the other hint follows the new entries): a fill that gives rows their first values
+  // (empty names, each row's key leaving the head of the index) finds the next old entry on the
+  // same leaf, unchanged since, without a descent. Taken as the other hint is.
+  std::mutex ieOldKeyHintLock;
+  std::unique_ptr<TnxBaseIndexPath> ieOldKeyHintPath;
+  std::uint64_t ieOldKeyHintShape = 0;
+  static inline std::atomic<std::uint64_t> ieOldKeyByHintCount{0};
   // Counts the changes of the tree's shape (see ShapeChanged); each engine starts at its own
   // multiple of 2^32, so that a kept way never matches an engine made later at the same address.
   std::atomic<std::uint64_t> ieShape;

@@ -544,7 +544,10 @@ TnxErrorCode TnxBaseIndicesEngine::UpdateKeys(TnxBaseTransaction* aTrans, const 
   // As for an insert: the header blocks once for the record, let go before a key's error is built
   // and the indices already changed are restored.
   std::optional<TnxSharedIndexHeaders> shared;
-  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) shared.emplace(this, aTrans);
+  if (aTrans && IndexCount() > 1 && !TnxSharedIndexHeaders::For(this, aTrans)) {
+    shared.emplace(this, aTrans);
+    shared->SetOneRecord();
+  }
   for (std::int32_t i = 0; i < IndexCount() && result == 0; ++i) {
     std::size_t u = static_cast<std::size_t>(i);
     TnxBaseIndexEngine* e = biseIndices[u].get();

@@ -214,6 +214,10 @@ class TnxSharedIndexHeaders {
   // made for every key and index was only made and freed again.
   bool KeepsIndexStates() const { return !shOneChangeEach; }
   void SetOneChangeEach() { shOneChangeEach = true; }
+  // Whether the scope is that of one record's changed keys (UpdateKeys): the states it keeps die
+  // with the record, so an index may take a hint of its own that outlives the scope instead.
+  bool OneRecord() const { return shOneRecord; }
+  void SetOneRecord() { shOneRecord = true; }
 
  private:
   struct TKeptBlock {
@@ -231,6 +235,7 @@ class TnxSharedIndexHeaders {
   const TnxBaseTransactionLevel* shBaseLevel;
   bool shTainted = false;
   bool shOneChangeEach = false;
+  bool shOneRecord = false;
   TnxSharedIndexHeaders* shOuter;
   std::vector<std::pair<TnxBlockAccess*, std::unique_ptr<TnxBaseFileHeaderAccess>>> shFiles;
   std::vector<TKeptBlock> shBlocks;

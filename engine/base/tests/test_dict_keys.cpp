@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "engine/base/nxsdBookmarkHandler.h"
@@ -570,5 +571,68 @@ TEST(DictKeyEngines, NullMarksDecideOnlyAmongTheComparedFields) {
     auto a = f.KeyOf(*e, k.A), b = f.KeyOf(*e, k.B);
     EXPECT_EQ(e->CompareKey(a.data(), b.data(), k.Fields, 0), expected(k.A, k.B, k.Fields)) << "case " << c;
     EXPECT_EQ(e->CompareKey(b.data(), a.data(), k.Fields, 0), expected(k.B, k.A, k.Fields)) << "case " << c;
+  }
+}
+
+// A key search compares the same pairs of texts again and again, and the results are remembered:
+// every pair, asked twice and in both orders, answers as the collator itself does. The texts of
+// one length differ from each other in one byte at every place (the words a remembered text is
+// held in cover each byte, and a text under eight bytes, or one of more than 32 that is not
+// remembered, as well), with "ch" (one letter after "h") and a capital among them.
+TEST(DictKeyFieldEngines, RememberedCollationsAnswerAsTheCollatorDoes) {
+  KeyFixture f;
+  f.Fields().AddField("S", "", nxtShortString, 40, 0, false)->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+  f.MakeKey().Add(0);
+  auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+  const TnxCollator* collator = dynamic_cast<TnxCompKeyEngine*>(e.get())->KeyFieldEngine(0)->Collator();
+  ASSERT_NE(collator, nullptr);
+  auto expected = [&](const std::string& a, const std::string& b) {
+    std::u16string x(a.begin(), a.end()), y(b.begin(), b.end());
+    return collator->Compare(x.data(), static_cast<std::int32_t>(x.size()), y.data(), static_cast<std::int32_t>(y.size()));
+  };
+  int checked = 0;
+  for (std::size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 32, 33, 36}) {
+    std::vector<std::string> texts;
+    std::string base;
+    for (std::size_t i = 0; i < length; ++i) base += static_cast<char>('a' + (i * 7) % 26);
+    texts.push_back(base);
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string t = base;
+      t[at] = t[at] == 'c' ? 'd' : 'c';
+      texts.push_back(t);
+      if (at + 1 < length) {
+        t[at + 1] = 'h';
+        texts.push_back(t);
+      }
+      t = base;
+      t[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[at])));
+      texts.push_back(t);
+    }
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (const std::string& t : texts) keys.push_back(f.KeyOf(*e, {TVariant(t)}));
+    for (int round = 0; round < 2; ++round)
+      for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+          ASSERT_EQ(e->CompareKey(keys[i].data(), keys[j].data()), expected(texts[i], texts[j]))
+              << "'" << texts[i] << "' against '" << texts[j] << "', round " << round;
+          ++checked;
+        }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
+// A result remembered for a collator is not taken for another one made in its place later
+// (often at the same address): one collation ignores case, the next does not.
+TEST(DictKeyFieldEngines, ACollatorMadeAfterAnotherDoesNotTakeItsRememberedResults) {
+  for (int round = 0; round < 6; ++round) {
+    const bool ignoreCase = round % 2 == 0;
+    KeyFixture f;
+    f.Fields().AddField("S", "", nxtShortString, 20, 0, false)->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+    dynamic_cast<TnxTextKeyFieldDescriptor*>(f.MakeKey().Add(0, &TnxTextKeyFieldDescriptor::ItemClass()))
+        ->SetIgnoreCase(ignoreCase);
+    auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+    auto lower = f.KeyOf(*e, {TVariant("stromy")}), upper = f.KeyOf(*e, {TVariant("Stromy")});
+    for (int again = 0; again < 2; ++again)
+      EXPECT_EQ(e->CompareKey(lower.data(), upper.data()), ignoreCase ? 0 : -1) << "round " << round;
   }
 }

@@ -520,6 +520,89 @@ TEST_F(Indices, ANameThatMovesPastItsLeafLeavesItsOldEntryOnThatLeafAndGoesWhere
   ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after reopening"));
 }
 
+// A fill of names that every record held empty (each key leaving the head of the name index for
+// its name's place) finds the old entry of each change on the leaf of the change before, without a
+// descent. The trees must hold exactly the records' keys, in order and counted, after a fill, a
+// fill in a nested level rolled back and one after it (the hint left on a leaf the rollback took
+// back), a change that a later unique index refuses, and reopening.
+TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
+  Make([](TnxDataDictionary& d) {
+    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
+    for (auto [index, field, dups] : {std::tuple{"ById", "Id", idNone}, std::tuple{"ByName", "Name", idAll},
+                                      std::tuple{"ByCode", "Code", idNone}})
+      dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex(index, 0, dups, "")->KeyDescriptor())->Add(field);
+    // The name before the record's number, as a register's parcels are keyed.
+    auto* both = dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ByNameGrp", 0, idAll, "")->KeyDescriptor());
+    both->Add("Name");
+    both->Add("Grp");
+  });
+  std::vector<std::pair<std::int64_t, TRow>> rows;
+  std::mt19937 rng(29);
+  for (std::int32_t n = 0; n < 3000; ++n) {
+    TRow row{n + 1, n, n, ""};
+    std::int64_t ref = 0;
+    ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
+    rows.emplace_back(ref, row);
+  }
+  auto name = [&] { return "katastr " + std::to_string(100 + rng() % 40); };
+  // The records in the order they lie (as an UPDATE goes through them), each given a name.
+  auto fill = [&](const std::string& aWhen, std::size_t aFrom, std::size_t aTo) {
+    const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount();
+    const std::uint64_t leads = TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount();
+    for (std::size_t i = aFrom; i < aTo; ++i) {
+      auto& [ref, row] = rows[i];
+      TRow r = row;
+      r.Name = name();
+      ASSERT_EQ(Table->Update(T.get(), ref, r), 0u) << aWhen << " " << ref;
+      row = r;
+    }
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount() - was, (aTo - aFrom) / 2) << aWhen;
+    EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount() - leads, (aTo - aFrom) / 4) << aWhen;
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, aWhen));
+  };
+  auto empty = [&] {
+    for (auto& [ref, row] : rows) {
+      TRow r = row;
+      r.Name = "";
+      ASSERT_EQ(Table->Update(T.get(), ref, r), 0u) << ref;
+      row = r;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(fill("after the first fill", 0, rows.size()));
+  ASSERT_NO_FATAL_FAILURE(empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "emptied"));
+  {
+    const std::vector<std::pair<std::int64_t, TRow>> before = rows;
+    T->StartNested(true);
+    ASSERT_NO_FATAL_FAILURE(fill("inside the nested level", 0, rows.size()));
+    T->Rollback();
+    rows = before;
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the nested level"));
+  }
+  // Half of the records filled, then one whose code another record holds: its name's entry is
+  // back at the head, and the fill goes on from there.
+  {
+    const std::size_t half = rows.size() / 2;
+    ASSERT_NO_FATAL_FAILURE(fill("after half a fill", 0, half));
+    const auto before = AllEntries();
+    TRow r = rows[half].second;
+    r.Name = name();
+    r.Code = *rows[0].second.Code;
+    EXPECT_EQ(Table->Update(T.get(), rows[half].first, r), DBIERR_KEYVIOL);
+    EXPECT_EQ(AllEntries(), before);
+    EXPECT_EQ(T->CheckState(), 0u);
+    ASSERT_NO_FATAL_FAILURE(fill("after the refused code", half, rows.size()));
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the refused code"));
+  }
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
+  ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after reopening"));
+}
+
 // An update leaves the entries of the indices whose key fields it did not touch as they are,
 // without building their keys; every other index still moves. The records are changed byte by
 // byte where rows cannot: under a null code (its indices keep their entry) and behind the end of
