@@ -793,10 +793,11 @@ TMapCanvasGdi::TShapedLine* TMapCanvasGdi::ShapedLine(const std::string& Text) {
   auto it = lines.find(Text);
   if (it == lines.end()) {
     // A line met for the first time goes to the painter as text: laying it out apart costs more
-    // than the painter's own shaping, which pays only when the line comes again.
+    // than the painter's own shaping, which pays only when the line comes again, or when the
+    // same line is painted twice anyway.
     if (lines.size() >= ShapedLinesKept) lines.clear();
-    lines.emplace(Text, TShapedLine{});
-    return nullptr;
+    it = lines.emplace(Text, TShapedLine{}).first;
+    if (!TextPaintedTwice()) return nullptr;
   }
   TShapedLine& s = it->second;
   if (s.Shaped) return &s;
