@@ -156,18 +156,20 @@ public:
     // As the painter has them: a pixel's centre half a pixel past its whole coordinates, so the
     // pieces move back by that half and their whole points are the pixels' centres.
     auto point = [&](int i) { return QPointF(Points[((i % n) + n) % n]) - QPointF(0.5, 0.5); };
-    // The unit direction from A to B, or none where the two coincide.
-    auto direction = [](const QPointF& A, const QPointF& B, QPointF& U) {
-      const double dx = B.x() - A.x(), dy = B.y() - A.y(), l = std::hypot(dx, dy);
-      if (!(l > 0)) return false;
-      U = QPointF(dx / l, dy / l);
-      return true;
-    };
     const int segments = Closed ? n : n - 1;
-    QPointF u;
+    // Each segment's unit direction, none (0, 0) where its ends coincide.
+    FDirections.resize(static_cast<std::size_t>(segments));
     for (int i = 0; i < segments; ++i) {
+      const QPoint d = Points[i + 1 < n ? i + 1 : 0] - Points[i];
+      const double l = std::sqrt(static_cast<double>(d.x()) * d.x() + static_cast<double>(d.y()) * d.y());
+      FDirections[static_cast<std::size_t>(i)] = l > 0 ? QPointF(d.x() / l, d.y() / l) : QPointF(0, 0);
+    }
+    auto direction = [&](int i) -> const QPointF& { return FDirections[static_cast<std::size_t>(i)]; };
+    auto none = [](const QPointF& U) { return U.x() == 0 && U.y() == 0; };
+    for (int i = 0; i < segments; ++i) {
+      const QPointF& u = direction(i);
+      if (none(u)) continue;
       QPointF a = point(i), b = point(i + 1);
-      if (!direction(a, b, u)) continue;
       if (!Closed && Cap == Qt::SquareCap) {
         if (i == 0) a -= u * r;
         if (i == segments - 1) b += u * r;
@@ -185,18 +187,20 @@ public:
     if (Join == Qt::RoundJoin) return;
     for (int i = Closed ? 0 : 1; i < (Closed ? n : n - 1); ++i) {
       const QPointF v = point(i);
-      // The neighbours apart from the corner, past repeated points.
-      QPointF u1, u2;
-      bool in = false, out = false;
-      for (int k = 1; k < n && !in; ++k) {
-        if (!Closed && i - k < 0) break;
-        in = direction(point(i - k), v, u1);
+      // The segments into and out of the corner, past repeated points.
+      int in = -1, out = -1;
+      for (int k = 1; k <= segments && in < 0; ++k) {
+        const int j = i - k;
+        if (!Closed && j < 0) break;
+        if (!none(direction((j + segments) % segments))) in = (j + segments) % segments;
       }
-      for (int k = 1; k < n && !out; ++k) {
-        if (!Closed && i + k > n - 1) break;
-        out = direction(v, point(i + k), u2);
+      for (int k = 0; k < segments && out < 0; ++k) {
+        const int j = i + k;
+        if (!Closed && j >= segments) break;
+        if (!none(direction(j % segments))) out = j % segments;
       }
-      if (!in || !out) continue;
+      if (in < 0 || out < 0) continue;
+      const QPointF u1 = direction(in), u2 = direction(out);
       const double cross = u1.x() * u2.y() - u1.y() * u2.x();
       if (std::fabs(cross) < 1e-9) continue;
       // The outer side of the turn, where the two bands leave a wedge open.
@@ -325,6 +329,7 @@ private:
 
   std::uint32_t* FBits;
   int FStride, FWidth, FHeight;
+  std::vector<QPointF> FDirections;
   std::vector<TEdge> FEdges, FActive;
   std::vector<double> FXs;
 };
