@@ -793,11 +793,10 @@ TMapCanvasGdi::TShapedLine* TMapCanvasGdi::ShapedLine(const std::string& Text) {
   auto it = lines.find(Text);
   if (it == lines.end()) {
     // A line met for the first time goes to the painter as text: laying it out apart costs more
-    // than the painter's own shaping, which pays only when the line comes again, or when the
-    // same line is painted twice anyway.
+    // than the painter's own shaping, which pays only when the line comes again.
     if (lines.size() >= ShapedLinesKept) lines.clear();
-    it = lines.emplace(Text, TShapedLine{}).first;
-    if (!TextPaintedTwice()) return nullptr;
+    lines.emplace(Text, TShapedLine{});
+    return nullptr;
   }
   TShapedLine& s = it->second;
   if (s.Shaped) return &s;

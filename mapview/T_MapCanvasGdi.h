@@ -112,9 +112,6 @@ public:
 
 protected:
   void PutQuality(TRenderQuality Value) override;
-  // Whether each line of text this canvas paints is painted twice (the window's map and its
-  // identification bitmap): then a line laid out at its first use pays already there.
-  virtual bool TextPaintedTwice() const { return false; }
 
   // Projects into the reused point buffer.
   const QPolygon& Project(const TDynCoordFArray& Line);

@@ -102,10 +102,6 @@ public:
   TARGB InfoColor() const { return FInfoColor; }
   int DefCount() const { return FDefCount; }
 
-protected:
-  // The identification bitmap paints the map's shaped glyphs again.
-  bool TextPaintedTwice() const override { return IdentActive(); }
-
 private:
   bool IdentActive() const { return FBegin && FInfoColor != 0x00FFFFFFu; }
   bool SnapPermitted();
