@@ -141,11 +141,149 @@ public:
     }
   }
 
+  // A stroke Width pixels wide along the points: the pixels whose centres lie within a
+  // segment's band, a join or an end. Round joins and ends are
+  // discs; a miter join reaches its point while that lies within Limit widths of the corner
+  // (the painter's measure) and is cut square there beyond; a bevel join is the triangle
+  // between the bands; flat ends stop at the end points, square ones half
+  // the width past them. Each piece is convex and filled by itself, so pieces that overlap
+  // mark their pixels once, in the one colour.
+  void Stroke(const QPolygon& Points, bool Closed, double Width, Qt::PenJoinStyle Join, Qt::PenCapStyle Cap,
+              double Limit, std::uint32_t Color) {
+    const int n = Points.size();
+    if (n < 2 || !(Width > 0)) return;
+    const double r = Width / 2;
+    // As the painter has them: a pixel's centre half a pixel past its whole coordinates, so the
+    // pieces move back by that half and their whole points are the pixels' centres.
+    auto point = [&](int i) { return QPointF(Points[((i % n) + n) % n]) - QPointF(0.5, 0.5); };
+    const int segments = Closed ? n : n - 1;
+    // Each segment's unit direction, none (0, 0) where its ends coincide.
+    FDirections.resize(static_cast<std::size_t>(segments));
+    for (int i = 0; i < segments; ++i) {
+      const QPoint d = Points[i + 1 < n ? i + 1 : 0] - Points[i];
+      const double l = std::sqrt(static_cast<double>(d.x()) * d.x() + static_cast<double>(d.y()) * d.y());
+      FDirections[static_cast<std::size_t>(i)] = l > 0 ? QPointF(d.x() / l, d.y() / l) : QPointF(0, 0);
+    }
+    auto direction = [&](int i) -> const QPointF& { return FDirections[static_cast<std::size_t>(i)]; };
+    auto none = [](const QPointF& U) { return U.x() == 0 && U.y() == 0; };
+    for (int i = 0; i < segments; ++i) {
+      const QPointF& u = direction(i);
+      if (none(u)) continue;
+      QPointF a = point(i), b = point(i + 1);
+      if (!Closed && Cap == Qt::SquareCap) {
+        if (i == 0) a -= u * r;
+        if (i == segments - 1) b += u * r;
+      }
+      const QPointF m(-u.y() * r, u.x() * r);
+      const QPointF band[4] = {a + m, b + m, b - m, a - m};
+      Convex(band, 4, Color);
+    }
+    if (Join == Qt::RoundJoin || (!Closed && Cap == Qt::RoundCap)) {
+      for (int i = 0; i < n; ++i) {
+        const bool end = !Closed && (i == 0 || i == n - 1);
+        if (end ? Cap == Qt::RoundCap : Join == Qt::RoundJoin) Disc(point(i), r, Color);
+      }
+    }
+    if (Join == Qt::RoundJoin) return;
+    for (int i = Closed ? 0 : 1; i < (Closed ? n : n - 1); ++i) {
+      const QPointF v = point(i);
+      // The segments into and out of the corner, past repeated points.
+      int in = -1, out = -1;
+      for (int k = 1; k <= segments && in < 0; ++k) {
+        const int j = i - k;
+        if (!Closed && j < 0) break;
+        if (!none(direction((j + segments) % segments))) in = (j + segments) % segments;
+      }
+      for (int k = 0; k < segments && out < 0; ++k) {
+        const int j = i + k;
+        if (!Closed && j >= segments) break;
+        if (!none(direction(j % segments))) out = j % segments;
+      }
+      if (in < 0 || out < 0) continue;
+      const QPointF u1 = direction(in), u2 = direction(out);
+      const double cross = u1.x() * u2.y() - u1.y() * u2.x();
+      if (std::fabs(cross) < 1e-9) continue;
+      // The outer side of the turn, where the two bands leave a wedge open.
+      const double side = cross > 0 ? -1.0 : 1.0;
+      const QPointF n1(-u1.y() * r * side, u1.x() * r * side), n2(-u2.y() * r * side, u2.x() * r * side);
+      const QPointF sum = n1 + n2;
+      const double sum2 = sum.x() * sum.x() + sum.y() * sum.y();
+      if (Join == Qt::MiterJoin && sum2 > 0) {
+        const double tip = 2 * r * r / std::sqrt(sum2);  // the point's distance from the corner
+        const double most = Limit * Width;
+        if (tip <= most) {
+          const QPointF corner[4] = {v, v + n1, v + sum * (2 * r * r / sum2), v + n2};
+          Convex(corner, 4, Color);
+        } else {
+          // Cut square to the corner's bisector where the limit ends.
+          const QPointF b = sum / std::sqrt(sum2);
+          auto dot = [](const QPointF& A, const QPointF& B) { return A.x() * B.x() + A.y() * B.y(); };
+          const QPointF c1 = v + n1 + u1 * ((most - dot(n1, b)) / dot(u1, b));
+          const QPointF c2 = v + n2 - u2 * ((most - dot(n2, b)) / -dot(u2, b));
+          const QPointF corner[5] = {v, v + n1, c1, c2, v + n2};
+          Convex(corner, 5, Color);
+        }
+      } else {
+        const QPointF corner[3] = {v, v + n1, v + n2};
+        Convex(corner, 3, Color);
+      }
+    }
+  }
+
 private:
   struct TEdge {
     int Top, Bottom;
     double X0, Slope;
   };
+
+  void Disc(const QPointF& C, double R, std::uint32_t Color) {
+    // Sixteen corners on the circle: within a fiftieth of the radius of it.
+    QPointF p[16];
+    for (int k = 0; k < 16; ++k) p[k] = C + QPointF(R * DiscCos[k], R * DiscSin[k]);
+    Convex(p, 16, Color);
+  }
+
+  // The pixels whose centres lie in the convex polygon (its edges included).
+  void Convex(const QPointF* P, int N, std::uint32_t Color) {
+    double top = P[0].y(), bottom = P[0].y();
+    for (int i = 1; i < N; ++i) {
+      top = std::min(top, P[i].y());
+      bottom = std::max(bottom, P[i].y());
+    }
+    if (!(bottom >= 0) || !(top <= FHeight - 1)) return;
+    const int y0 = std::max(0, static_cast<int>(std::ceil(std::max(top, -1.0))));
+    const int y1 = std::min(FHeight - 1, static_cast<int>(std::floor(std::min(bottom, FHeight + 1.0))));
+    for (int y = y0; y <= y1; ++y) {
+      double a = 1e300, b = -1e300;
+      for (int i = 0; i < N; ++i) {
+        const QPointF& p = P[i];
+        const QPointF& q = P[i + 1 < N ? i + 1 : 0];
+        if ((p.y() < y && q.y() < y) || (p.y() > y && q.y() > y)) continue;
+        if (p.y() == q.y()) {
+          a = std::min({a, p.x(), q.x()});
+          b = std::max({b, p.x(), q.x()});
+        } else {
+          const double x = p.x() + (y - p.y()) * (q.x() - p.x()) / (q.y() - p.y());
+          a = std::min(a, x);
+          b = std::max(b, x);
+        }
+      }
+      if (!(b >= 0) || !(a <= FWidth - 1)) continue;
+      const int x0 = std::max(0, static_cast<int>(std::ceil(std::max(a, -1.0))));
+      const int x1 = std::min(FWidth - 1, static_cast<int>(std::floor(std::min(b, FWidth + 1.0))));
+      std::uint32_t* row = FBits + static_cast<std::ptrdiff_t>(y) * FStride;
+      if (x1 >= x0) std::fill(row + x0, row + x1 + 1, Color);
+    }
+  }
+
+  static constexpr double DiscCos[16] = {1.0, 0.9238795325112867, 0.7071067811865476, 0.3826834323650898,
+                                         0.0, -0.3826834323650898, -0.7071067811865476, -0.9238795325112867,
+                                         -1.0, -0.9238795325112867, -0.7071067811865476, -0.3826834323650898,
+                                         0.0, 0.3826834323650898, 0.7071067811865476, 0.9238795325112867};
+  static constexpr double DiscSin[16] = {0.0, 0.3826834323650898, 0.7071067811865476, 0.9238795325112867,
+                                         1.0, 0.9238795325112867, 0.7071067811865476, 0.3826834323650898,
+                                         0.0, -0.3826834323650898, -0.7071067811865476, -0.9238795325112867,
+                                         -1.0, -0.9238795325112867, -0.7071067811865476, -0.3826834323650898};
 
   void Segment(const QPoint& A, const QPoint& B, std::uint32_t Color) {
     // Both ends on the bitmap: nothing to clip, the ends are the whole pixels already.
@@ -191,6 +329,7 @@ private:
 
   std::uint32_t* FBits;
   int FStride, FWidth, FHeight;
+  std::vector<QPointF> FDirections;
   std::vector<TEdge> FEdges, FActive;
   std::vector<double> FXs;
 };
@@ -323,10 +462,15 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
   }
   // The hit test looks at least a pixel around the cursor: a stroke a pixel narrower on each
   // side, solid across the dashes, still has a pixel next to every pixel of the line, and up to
-  // three pixels of width it is the painter's quick one-pixel line.
+  // three pixels of width it is the painter's quick one-pixel line. Only the pixels count, not
+  // their smoothing or the exact shape of a join: a wider stroke is written straight into the
+  // bitmap too, without the painter's stroker.
   const double w = pen.widthF() > 3 ? pen.widthF() - 2 : 0;
-  if (w == 0 && FRaster) {
-    FRaster->Polyline(FLC, Closed, FInfoColor);
+  if (FRaster) {
+    if (w == 0)
+      FRaster->Polyline(FLC, Closed, FInfoColor);
+    else
+      FRaster->Stroke(FLC, Closed, w, pen.joinStyle(), pen.capStyle(), pen.miterLimit(), FInfoColor);
     return;
   }
   if (w != FIdentPen.widthF() || FIdentPen.color() != IdentBrush() || FIdentPen.capStyle() != pen.capStyle() ||

@@ -4,21 +4,63 @@
 
 namespace korvi {
 
-Ref<IMapObjServices> ObjServices() { return MapInterfaceAs<IMapObjServices>(); }
+namespace {
+thread_local TObjDrawingScope* CurrentDrawingScope = nullptr;
+}  // namespace
+
+TObjDrawingScope::TObjDrawingScope() : FOuter(CurrentDrawingScope) {
+  Services = MapInterfaceAs<IMapObjServices>();
+  if (Services) {
+    Layers = Services->Layers();
+    Grf = Layers ? Layers->Grf() : nullptr;
+    Paint = Services->Paint();
+    Cache = Services->GRFCache();
+    Process = Services->ProcessControl();
+  }
+  CurrentDrawingScope = this;
+}
+
+TObjDrawingScope::~TObjDrawingScope() { CurrentDrawingScope = FOuter; }
+
+const TObjDrawingScope* TObjDrawingScope::Current() { return CurrentDrawingScope; }
+
+Ref<IMapObjServices> ObjServices() {
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Services;
+  return MapInterfaceAs<IMapObjServices>();
+}
 
 Ref<ILayerMgr> ObjLayerMgr() {
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Layers;
   Ref<IMapObjServices> s = ObjServices();
   return s ? s->Layers() : nullptr;
 }
 
 Ref<ILayerGRF> ObjLayerGrf() {
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Grf;
   Ref<ILayerMgr> m = ObjLayerMgr();
   return m ? m->Grf() : nullptr;
 }
 
-bool ProcessControlStep() {
+Ref<IPaintMgr> ObjPaint() {
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Paint;
   Ref<IMapObjServices> s = ObjServices();
-  Ref<IProcessControlMgr> pc = s ? s->ProcessControl() : nullptr;
+  return s ? s->Paint() : nullptr;
+}
+
+Ref<IGRFCache> ObjGrfCache() {
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Cache;
+  Ref<IMapObjServices> s = ObjServices();
+  return s ? s->GRFCache() : nullptr;
+}
+
+bool ProcessControlStep() {
+  Ref<IProcessControlMgr> pc;
+  if (const TObjDrawingScope* d = CurrentDrawingScope) {
+    pc = d->Process;
+  } else {
+    Ref<IMapObjServices> s = ObjServices();
+    pc = s ? s->ProcessControl() : nullptr;
+  }
   if (!pc) return false;
   pc->Increment(1);
   return pc->Abort();
@@ -44,11 +86,11 @@ bool CheckObjInterfaces(const std::string& Caller, int Flags) {
     WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");
     return false;
   }
-  if ((Flags & cmiPaint) && !s->Paint()) {
+  if ((Flags & cmiPaint) && !ObjPaint()) {
     WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.Paint!");
     return false;
   }
-  if ((Flags & cmiGrfCache) && !s->GRFCache()) {
+  if ((Flags & cmiGrfCache) && !ObjGrfCache()) {
     WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.GRFCache!");
     return false;
   }

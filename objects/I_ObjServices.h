@@ -132,6 +132,38 @@ Ref<IMapObjServices> ObjServices();
 Ref<ILayerMgr> ObjLayerMgr();
 // The vector layer, or none.
 Ref<ILayerGRF> ObjLayerGrf();
+// The registry's paint manager and graphic-object cache, or none.
+Ref<IPaintMgr> ObjPaint();
+Ref<IGRFCache> ObjGrfCache();
+
+// The managers a drawing asks for object after object (the layers, the vector layer, the paint
+// manager, the graphic-object cache, the process control), looked up once when the drawing
+// starts and served from here while it lasts. Each look-up through the registry is a cast
+// through its many virtual bases, and an object asks several times (its check, its label's
+// application hook, its definitions): more than the drawing of a small object costs. The
+// registry's managers do not change during one drawing; a scope made inside another (a
+// drawing within a drawing) serves until it ends and the outer one serves again. One thread's
+// scopes serve that thread only.
+class TObjDrawingScope {
+public:
+  TObjDrawingScope();
+  ~TObjDrawingScope();
+  TObjDrawingScope(const TObjDrawingScope&) = delete;
+  TObjDrawingScope& operator=(const TObjDrawingScope&) = delete;
+
+  // The innermost scope of this thread, or none.
+  static const TObjDrawingScope* Current();
+
+  Ref<IMapObjServices> Services;
+  Ref<ILayerMgr> Layers;
+  Ref<ILayerGRF> Grf;
+  Ref<IPaintMgr> Paint;
+  Ref<IGRFCache> Cache;
+  Ref<IProcessControlMgr> Process;
+
+private:
+  TObjDrawingScope* FOuter;
+};
 // One step of a definition drawn inside an object: counted, and true when drawing is aborted.
 bool ProcessControlStep();
 // The configuration manager's coordinate format; millimetres of the national grid without one.

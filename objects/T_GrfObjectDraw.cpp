@@ -27,8 +27,7 @@ bool IsHighlightMode(TDrawMode Mode) { return Mode == dmIdent || Mode == dmLocat
 }  // namespace
 
 THighLightedCfg TGrfObject::HighLight(TDrawMode Mode) {
-  Ref<IMapObjServices> s = ObjServices();
-  Ref<IPaintMgr> paint = s ? s->Paint() : nullptr;
+  Ref<IPaintMgr> paint = ObjPaint();
   if (!paint) return THighLightedCfg{};
   switch (Mode) {
     case dmIdent: return paint->DisplayIdent();
@@ -320,9 +319,8 @@ void TGrfObject::DefDrawCfg(const TGrfDrawCfg& Cfg, const TOwnAttribs& OwnAttrib
   Ref<IObjPalette> own = UseStylesPalette ? Cfg.StylesPalette : Cfg.Palette;
   Ref<IObjPalette> defPalette;
   if (!OwnAttribs.UseOutlineColor || !OwnAttribs.UseFillingColor)
-    if (Ref<IMapObjServices> s = ObjServices())
-      if (Ref<IGRFCache> cache = s->GRFCache())
-        defPalette = QueryInterface<IObjPalette>(cache->CreateDefinition(FLayerType, DefTable, 130));
+    if (Ref<IGRFCache> cache = ObjGrfCache())
+      defPalette = QueryInterface<IObjPalette>(cache->CreateDefinition(FLayerType, DefTable, 130));
   DefCfg.OutlinePalette = OwnAttribs.UseOutlineColor ? own : defPalette;
   DefCfg.FillingPalette = OwnAttribs.UseFillingColor ? own : defPalette;
 }

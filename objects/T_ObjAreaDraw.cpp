@@ -21,8 +21,7 @@ void SolidPenObjAreaDraw(IMCPen* Pen, const TMapSize& Width, TARGB Color) {
 template <class I>
 Ref<I> NumberedDef(TLayerType Layer, const TJivFullName& Table, std::int32_t Number, TGrfKind Kind) {
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Number == 0) return nullptr;
-  Ref<IMapObjServices> s = ObjServices();
-  Ref<IGRFCache> cache = s ? s->GRFCache() : nullptr;
+  Ref<IGRFCache> cache = ObjGrfCache();
   return cache ? QueryInterface<I>(cache->CreateNumberedDefinition(Layer, Table, Number, Kind)) : nullptr;
 }
 }  // namespace

@@ -374,8 +374,7 @@ Ref<IObjLineDef> TObjLineDisplay::LineDef(const TGrfDrawCfg& Cfg, const std::str
                                           const TLineDisplayRec& D, TJivFullName& DefTable) {
   DefTable = GrfDrawCfgLinkTable(Cfg, !StyleName.empty(), D.CustomDefLink);
   if (DefTable.DatabaseName.empty() || DefTable.TableName.empty() || D.CustomDefNumber == 0) return nullptr;
-  Ref<IMapObjServices> s = ObjServices();
-  Ref<IGRFCache> cache = s ? s->GRFCache() : nullptr;
+  Ref<IGRFCache> cache = ObjGrfCache();
   if (!cache) return nullptr;
   return QueryInterface<IObjLineDef>(cache->CreateNumberedDefinition(FLayerType, DefTable, D.CustomDefNumber, 135));
 }

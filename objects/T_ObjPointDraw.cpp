@@ -71,8 +71,7 @@ Ref<IObjPointDef> TObjPoint::ResolveDef(const TGrfDrawCfg& Cfg, TPointDisplayRec
       [](TPointDisplayRec& D, TGrfAttrKind Kind, const TVariant& V) { ApplyPointDisplayAttr(D, Kind, V); });
   Table = GrfDrawCfgLinkTable(Cfg, !StyleName.empty(), Display.DefLink);
   if (Table.DatabaseName.empty() || Table.TableName.empty() || Display.DefNumber == 0) return nullptr;
-  Ref<IMapObjServices> s = ObjServices();
-  Ref<IGRFCache> cache = s ? s->GRFCache() : nullptr;
+  Ref<IGRFCache> cache = ObjGrfCache();
   return cache ? QueryInterface<IObjPointDef>(cache->CreateNumberedDefinition(FLayerType, Table, Display.DefNumber, 134))
                : nullptr;
 }

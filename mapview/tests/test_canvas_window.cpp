@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "base/R_Log.h"
 #include "mapview/T_MapCanvasWindow.h"
@@ -417,6 +418,82 @@ TEST(MapCanvasWindow, VerticesAreMarkedWithTheOutline) {
   EXPECT_EQ(f.Map.pixel(61, 81), 0xFFFF0000u);
   EXPECT_FALSE(Painted(f.Map, 40, 20));
   EXPECT_FALSE(Painted(f.Map, 120, 20));
+}
+
+// A wide line marks in the identification bitmap what the painter's stroke a pixel narrower on
+// each side would: the pixels where the two differ lie at the edge (each has a pixel both mark
+// at most one pixel away, which the hit test, looking around the cursor, does not tell apart),
+// nothing outside the map's own stroke is marked, for both kinds of ends and joins, open and
+// closed, sharp turns (a miter cut at its limit), a repeated point and a line leaving the bitmap.
+TEST(MapCanvasWindow, WideLinesMarkThePixelsOfTheNarrowerStroke) {
+  struct TCase {
+    const char* Name;
+    double Width;
+    TMCDashCapStyle Cap;
+    bool Closed;
+    std::vector<QPoint> Points;
+  };
+  const TCase cases[] = {
+      {"zigzag flat", 9, dcFlat, false, {{20, 30}, {90, 60}, {40, 110}, {170, 120}}},
+      {"zigzag round", 9, dcRound, false, {{20, 30}, {90, 60}, {40, 110}, {170, 120}}},
+      {"sharp turn flat", 12, dcFlat, false, {{20, 100}, {180, 110}, {30, 125}}},
+      {"sharp turn round", 12, dcRound, false, {{20, 100}, {180, 110}, {30, 125}}},
+      {"closed flat", 7, dcFlat, true, {{40, 40}, {160, 50}, {120, 160}, {50, 140}}},
+      {"closed round", 6, dcRound, true, {{40, 40}, {160, 50}, {120, 160}, {50, 140}}},
+      {"repeated point", 8, dcFlat, false, {{30, 170}, {100, 150}, {100, 150}, {170, 180}}},
+      {"off the bitmap", 10, dcRound, false, {{-60, 20}, {100, 100}, {260, 40}}},
+  };
+  for (const TCase& k : cases) {
+    TWindowFixture f;
+    f.Canvas->GetPen()->Assign(dsSolid, TMapSize{k.Width, muPixel}, 0xFF000000, lcNone, lcwSmall, lchSmall,
+                               lcsCenter, lcNone, lcwSmall, lchSmall, lcsCenter, k.Cap);
+    TDynCoordFArray line;
+    QPolygon points;
+    for (const QPoint& p : k.Points) {
+      line.push_back(At(f.Map, p.x(), p.y()));
+      points << p;
+    }
+    f.Canvas->ObjectBegin(ltGrf, "T", f.Idt(5), {});
+    if (k.Closed)
+      f.Canvas->DrawPolygon(line);
+    else
+      f.Canvas->DrawLine(line);
+    f.Canvas->ObjectEnd();
+    f.Done();
+    QImage want = NewImage(200, 200, 0xFF000000);
+    {
+      QPainter p(&want);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      QPen pen(QColor(Qt::white), k.Width - 2, Qt::SolidLine, k.Cap == dcRound ? Qt::RoundCap : Qt::FlatCap,
+               k.Cap == dcRound ? Qt::RoundJoin : Qt::MiterJoin);
+      pen.setMiterLimit(5);
+      p.setPen(pen);
+      if (k.Closed)
+        p.drawPolygon(points);
+      else
+        p.drawPolyline(points);
+    }
+    auto wanted = [&](int x, int y) { return want.pixel(x, y) == 0xFFFFFFFFu; };
+    auto marked = [&](int x, int y) { return f.EntryAt(x, y) == 0; };
+    int both = 0, painter = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 200; ++x) {
+        painter += wanted(x, y);
+        both += wanted(x, y) && marked(x, y);
+        if (marked(x, y)) {
+          EXPECT_NE(qAlpha(f.Map.pixel(x, y)), 0) << k.Name << " " << x << "," << y;
+        }
+        if (wanted(x, y) == marked(x, y)) continue;
+        bool near = false;
+        for (int dy = -1; dy <= 1 && !near; ++dy)
+          for (int dx = -1; dx <= 1 && !near; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            near = nx >= 0 && ny >= 0 && nx < 200 && ny < 200 && wanted(nx, ny) && marked(nx, ny);
+          }
+        EXPECT_TRUE(near) << k.Name << " " << x << "," << y << (marked(x, y) ? " marked" : " left out");
+      }
+    EXPECT_GT(both, painter * 9 / 10) << k.Name;
+  }
 }
 
 }  // namespace

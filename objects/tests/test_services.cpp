@@ -71,8 +71,12 @@ public:
 class TLayersDouble : public virtual ILayerMgr, public virtual TInterfacedObject {
 public:
   Ref<ILayerComm> GetLayer(TLayerType L) override { return L == ltGrf ? Ref<ILayerComm>(Layer) : nullptr; }
-  Ref<ILayerGRF> Grf() override { return Layer; }
+  Ref<ILayerGRF> Grf() override {
+    ++GrfAsked;
+    return Layer;
+  }
   Ref<TLayerDouble> Layer = MakeRef<TLayerDouble>();
+  int GrfAsked = 0;
 };
 
 class TUsersDouble : public virtual ISysAdminMgr, public virtual TInterfacedObject {
@@ -264,4 +268,60 @@ TEST(GrfServices, DefinitionsDrawWithTheirOwnPalettes) {
   EXPECT_EQ(out.Table.TableName, "Def");
   EXPECT_EQ(out.OutlinePalette.get(), cfg.Palette.get());
   EXPECT_EQ(out.FillingPalette.get(), static_cast<IObjPalette*>(def.get()));
+}
+
+TEST(GrfServices, ADrawingAsksTheRegistryOnceAndItsScopesNest) {
+  TFull reg;
+  Ref<TMapCanvasOutline> mc(new TMapCanvasOutline(200, 200));
+  SetMetreProjection(mc->Projection().get());
+  TGrfDrawCfg cfg = EmptyGrfDrawCfg();
+  cfg.Obj.LabelCfg.FontName = "DejaVu Sans";
+  cfg.Obj.LabelCfg.Height = TMapSize{20, muPixel};
+  auto label = [&](std::int32_t Number) {
+    Ref<TTestArea> a(new TTestArea());
+    a->E = TLines{TDynCoordFArray{At(60, 60), At(140, 60), At(140, 140), At(60, 140)}};
+    a->SetNumber(Number);
+    a->SetLabelText(0, "x");
+    a->SetLayerType(ltGrf);
+    mc->Clear();
+    a->DrawLabel(mc.get(), cfg, dmNormal);
+    const TLines l = mc->Lines();
+    return l.size() == 1 ? CoordDistance(l[0][0], l[0][1]) + CoordDistance(l[0][1], l[0][2]) : 0.0;
+  };
+  const double withApp = label(8);
+  ASSERT_GT(withApp, 60);
+  {
+    const TObjDrawingScope drawing;
+    EXPECT_EQ(TObjDrawingScope::Current(), &drawing);
+    const int asked = reg.Layers->GrfAsked;
+    for (std::int32_t n = 1; n <= 5; ++n) EXPECT_GT(label(n), 60) << n;
+    EXPECT_EQ(reg.Layers->GrfAsked, asked);
+    EXPECT_EQ(ObjPaint().get(), static_cast<IPaintMgr*>(reg.Paint.get()));
+    EXPECT_EQ(ObjGrfCache().get(), static_cast<IGRFCache*>(reg.Cache.get()));
+    EXPECT_TRUE(CheckObjInterfaces("test", cmiPaint | cmiGrfCache));
+    // The vector layer goes: the running drawing keeps the one it started with, a drawing
+    // started now finds none, and the outer drawing is served again once the inner one ends.
+    Ref<TLayerDouble> kept = reg.Layers->Layer;
+    reg.Layers->Layer = nullptr;
+    reg.Slots->SetGRFCache(nullptr);
+    EXPECT_GT(label(9), 60);
+    {
+      const TObjDrawingScope inner;
+      EXPECT_EQ(TObjDrawingScope::Current(), &inner);
+      EXPECT_LT(label(9), 60);
+      EXPECT_EQ(ObjGrfCache(), nullptr);
+      EXPECT_FALSE(CheckObjInterfaces("test", cmiGrfCache));
+    }
+    EXPECT_EQ(TObjDrawingScope::Current(), &drawing);
+    EXPECT_GT(label(9), 60);
+    EXPECT_NE(ObjGrfCache(), nullptr);
+    reg.Layers->Layer = kept;
+  }
+  // Outside a drawing every look-up asks the registry as it is now.
+  EXPECT_EQ(TObjDrawingScope::Current(), nullptr);
+  const int asked = reg.Layers->GrfAsked;
+  EXPECT_GT(label(3), 60);
+  EXPECT_EQ(reg.Layers->GrfAsked, asked + 1);
+  reg.Slots->SetGRFCache(nullptr);
+  EXPECT_EQ(ObjGrfCache(), nullptr);
 }

@@ -8,6 +8,7 @@
 #include "base/R_Log.h"
 #include "base/T_SharedRecords.h"
 #include "mapview/T_MapWindow.h"
+#include "objects/I_ObjServices.h"
 #include "rtl/Exceptions.h"
 #include "ui/R_Msg.h"
 
@@ -107,6 +108,8 @@ void TPaintMgr::DrawMap(int WinID, const Ref<IMapCanvas>& Canvas) {
 bool TPaintMgr::DrawLayers(int WinID, const Ref<IMapCanvas>& Canvas, IViewLayerMgr& Layers,
                            std::vector<std::pair<TLayerType, double>>* Times) {
   for (TLayerType kind : Layers.GetDrawOrder(WinID)) {
+    // The objects of the layer ask the registry's managers once for the whole layer.
+    const TObjDrawingScope services;
     Ref<IProcessControlMgr> pc = ProcessControl();
     if (pc) pc->StartLayer(LayerTypeName(kind, true));
     const auto start = std::chrono::steady_clock::now();
