@@ -636,6 +636,11 @@ bool nxSqlReadsTableFunction(TnxSqlNode* aNode);
 // "##name") that the database does not hold (yet).
 bool nxSqlReadsTemporaryTableNotMade(TnxSqlNode* aNode);
 
+// Whether a BLOB column's stored bytes are a BLOB of the target column as they stand: the same
+// BLOB type, binary, or a narrow memo in Windows-1250 on both sides (whose value read and written
+// again gives the same bytes); a calculated target takes none.
+bool nxSqlSameBlobForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget);
+
 // Registers every node class of the query expressions with the stored-routine stream (with the
 // value and condition expressions).
 void nxSqlRegisterTableExpNodes();

@@ -1650,11 +1650,17 @@ bool SameStoredForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSql
 // A wide memo is left to the value path: its UTF-16 goes through UTF-8, which an unpaired
 // surrogate does not survive.
 bool CarriesBlob(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlContext* Context) {
-  if (!aSource || !aTarget || !aSource->IsBlob() || !aTarget->IsBlob() || aSource->CalculatedField() ||
-      aTarget->CalculatedField() || !aSource->Descriptor() || (Context && Context->fIteratorData) ||
-      !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable() || aSource->OwnerTable()->HoldsRecords() ||
-      typeid(*aSource) != typeid(TnxSqlFieldProxy))
+  if (!aSource || !aTarget || aSource->CalculatedField() || !aSource->Descriptor() ||
+      (Context && Context->fIteratorData) || !aSource->OwnerTable() || aSource->OwnerTable()->IsMetaTable() ||
+      aSource->OwnerTable()->HoldsRecords() || typeid(*aSource) != typeid(TnxSqlFieldProxy))
     return false;
+  return nxSqlSameBlobForm(aSource, aTarget);
+}
+
+}  // namespace
+
+bool nxSqlSameBlobForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
+  if (!aSource->IsBlob() || !aTarget->IsBlob() || aTarget->CalculatedField()) return false;
   const TnxFieldType t = aSource->GetRealType();
   if (t != aTarget->GetRealType() || aSource->GetType() != aTarget->GetType()) return false;
   if (t == nxtBlob || t == nxtBlobGraphic) return true;
@@ -1662,8 +1668,6 @@ bool CarriesBlob(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget, TnxSqlCon
   const std::uint32_t to = aTarget->CodePage() == 0 ? nxDefaultCodePage : aTarget->CodePage();
   return t == nxtBlobMemo && from == 1250 && to == 1250;
 }
-
-}  // namespace
 
 bool TnxSqlSELECT::PlainSources() const {
   // Keys of bytes read the fields of stored tables; a derived table, join or table function in

@@ -539,19 +539,6 @@ bool DMLCopyStoredRecords(TnxSqlContext* Context, TnxSqlTableProxy* aSource, con
   });
 }
 
-// Whether a BLOB column of a query's result goes into the target column by its stored bytes:
-// the same BLOB type, binary, or a narrow memo in Windows-1250 on both sides (whose value read
-// and written again gives the same bytes, as the query's side decides for its own columns).
-bool DMLSameBlobForm(TnxSqlFieldProxy* aSource, TnxSqlFieldProxy* aTarget) {
-  if (!aSource->IsBlob() || !aTarget->IsBlob() || aTarget->CalculatedField()) return false;
-  const TnxFieldType t = aSource->GetRealType();
-  if (t != aTarget->GetRealType() || aSource->GetType() != aTarget->GetType()) return false;
-  if (t == nxtBlob || t == nxtBlobGraphic) return true;
-  const std::uint32_t from = aSource->CodePage() == 0 ? nxDefaultCodePage : aSource->CodePage();
-  const std::uint32_t to = aTarget->CodePage() == 0 ? nxDefaultCodePage : aTarget->CodePage();
-  return t == nxtBlobMemo && from == 1250 && to == 1250;
-}
-
 // The stored bytes of BLOB aBlob of aField's table appended to aInto, read as the field's own
 // value reading reads them; aLength 0 for an empty BLOB.
 void DMLReadBlobBytes(TnxSqlFieldProxy* aField, std::int64_t aBlob, TnxMemoryStream& aInto, std::uint32_t& aLength) {
@@ -613,7 +600,7 @@ bool DMLInsertCarryingBlobs(TnxSqlContext* Context, TnxSqlSELECT* aSelect, TnxSq
     if (to->Index() < 0 || to->Index() >= targetFields->FieldCount()) return false;
     if (visible[i]->IsBlob() != to->IsBlob()) return false;
     if (visible[i]->IsBlob()) {
-      if (!DMLSameBlobForm(visible[i], to) || carriedTo[static_cast<std::size_t>(to->Index())]) return false;
+      if (!nxSqlSameBlobForm(visible[i], to) || carriedTo[static_cast<std::size_t>(to->Index())]) return false;
       carriedTo[static_cast<std::size_t>(to->Index())] = 1;
       carried.push_back(i);
       continue;
