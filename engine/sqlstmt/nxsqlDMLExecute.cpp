@@ -403,6 +403,19 @@ private:
 struct TDMLColumnCopy {
   std::int32_t From = 0, To = 0, Length = 0, FromNullByte = 0, ToNullByte = 0;
   std::uint8_t FromNullMask = 0, ToNullMask = 0;
+  // The copy of aFrom's bytes into aTo's, each in the record layout of its own fields.
+  static TDMLColumnCopy Between(TnxSqlFieldProxy* aFrom, TnxFieldsDescriptor* aFromFields, TnxSqlFieldProxy* aTo,
+                                TnxFieldsDescriptor* aToFields) {
+    TDMLColumnCopy c;
+    c.From = aFrom->FieldBufferOffset();
+    c.To = aTo->FieldBufferOffset();
+    c.Length = aFrom->FieldBufferLength();
+    c.FromNullByte = aFromFields->NullFlagByte(aFrom->Index());
+    c.FromNullMask = TnxFieldsDescriptor::NullFlagMask(aFrom->Index());
+    c.ToNullByte = aToFields->NullFlagByte(aTo->Index());
+    c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(aTo->Index());
+    return c;
+  }
   void Apply(const std::uint8_t* aFrom, std::uint8_t* aTo) const {
     if ((aFrom[FromNullByte] & FromNullMask) != 0) {
       aTo[ToNullByte] = static_cast<std::uint8_t>(aTo[ToNullByte] | ToNullMask);
@@ -616,17 +629,8 @@ bool DMLInsertCarryingBlobs(TnxSqlContext* Context, TnxSqlSELECT* aSelect, TnxSq
         (i >= targetFields->FieldCount() || !nxIsBlobFieldType(targetFields->FieldDescriptor(i)->FieldType())))
       return false;
   std::vector<TDMLColumnCopy> copies(visible.size());
-  for (std::size_t i = 0; i < visible.size(); ++i) {
-    if (!same[i]) continue;
-    TDMLColumnCopy& c = copies[i];
-    c.From = visible[i]->FieldBufferOffset();
-    c.To = aTargets[i]->FieldBufferOffset();
-    c.Length = visible[i]->FieldBufferLength();
-    c.FromNullByte = sourceFields->NullFlagByte(visible[i]->Index());
-    c.FromNullMask = TnxFieldsDescriptor::NullFlagMask(visible[i]->Index());
-    c.ToNullByte = targetFields->NullFlagByte(aTargets[i]->Index());
-    c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(aTargets[i]->Index());
-  }
+  for (std::size_t i = 0; i < visible.size(); ++i)
+    if (same[i]) copies[i] = TDMLColumnCopy::Between(visible[i], sourceFields, aTargets[i], targetFields);
   const bool streaming = DMLQueryStandsApart(aSelect, aTargetName);
   TDMLInsertBatch batch(aTable->Cursor(), aTable->RecordLen(), DMLDrawsNumbers(aTable) ? aTable : nullptr);
   // The BLOB numbers of a row, one per carried column (0: none), and their bytes once read.
@@ -1045,17 +1049,8 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
   TnxFieldsDescriptor* sourceFields = source->FieldsDescriptor();
   TnxFieldsDescriptor* targetFields = FT->FieldsDescriptor();
   const bool byPlace = sourceFields && targetFields;
-  for (std::size_t i = 0; byPlace && i < visible.size(); ++i) {
-    if (!same[i]) continue;
-    TCopy& c = copies[i];
-    c.From = visible[i]->FieldBufferOffset();
-    c.To = FTargetFields[i]->FieldBufferOffset();
-    c.Length = visible[i]->FieldBufferLength();
-    c.FromNullByte = sourceFields->NullFlagByte(visible[i]->Index());
-    c.FromNullMask = TnxFieldsDescriptor::NullFlagMask(visible[i]->Index());
-    c.ToNullByte = targetFields->NullFlagByte(FTargetFields[i]->Index());
-    c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(FTargetFields[i]->Index());
-  }
+  for (std::size_t i = 0; byPlace && i < visible.size(); ++i)
+    if (same[i]) copies[i] = TCopy::Between(visible[i], sourceFields, FTargetFields[i], targetFields);
   // The straight rows of a query go to the cursor in batches where they come out the same; so do
   // the rows of a query that reads the target, once all of them are made (held or kept): from the
   // first insert on, nothing reads the target any more.
