@@ -509,12 +509,13 @@ private:
   // The path as it stands now, in aSaved.
   TnxBaseIndexPath* stcSavePathFor(TSavedPath& aSaved);
   // A batch for a table that nothing watches record by record (no full-text index, referential
-  // integrity, extender or BLOB field), such as a query's result or a client's batch: its records
-  // are prepared as single inserts prepare them and go to the record engine as one run, then
-  // their keys index by index. The run takes the records from the first up to the first one a
-  // unique index might refuse (its key not beyond every key there); aTaken tells how many, the
-  // rest go one by one.
-  bool stcBatchAppends(bool aHasBlobFields) const;
+  // integrity or extender; BLOB fields only where aBlobsNullOnly: see stcAppendBatch), such as a
+  // query's result or a client's batch: its records are prepared as single inserts prepare them
+  // and go to the record engine as one run, then their keys index by index. The run takes the
+  // records from the first up to the first one a unique index might refuse (its key not beyond
+  // every key there) or, in a table with BLOB fields, the first one with a BLOB field not null;
+  // aTaken tells how many, the rest go one by one.
+  bool stcBatchAppends(bool aHasBlobFields, bool aBlobsNullOnly = false) const;
   // Whether an insert of the caller's transaction keeps its row until the commit under an insert
   // lock (see stcKeepInsert), and the insert so. aRefusal is set where the insert fails before
   // either way is taken (the exclusive lock of a transaction at the bound of kept rows that
@@ -525,7 +526,8 @@ private:
   // at once); a row dropped by a rollback leaves it where it stood.
   void stcTakeKeptPosition();
   TnxErrorCode stcSettleKeptPosition();
-  TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote, std::int32_t& aTaken);
+  TnxErrorCode stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, const std::vector<std::int32_t>& aBlobFields,
+                              bool& aWrote, std::int32_t& aTaken);
   // The run of changes a batch of inserts begins and ends for itself (sbcRecordInsertBatch).
   class TBatchInsertRun;
   // The read content lock and the in-use mark of a walk over the records (sbcIterate and kin).

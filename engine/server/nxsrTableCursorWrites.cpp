@@ -321,11 +321,13 @@ bool MayRefuseNewKeys(const TnxBaseIndexEngine* aIndex) {
 }
 }  // namespace
 
-bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields) const {
-  return !aHasBlobFields && !stcRefIntEngine && !stcFulltextEngine && !ExtendersWant(eaRecordInsert);
+bool TnxServerTableCursor::stcBatchAppends(bool aHasBlobFields, bool aBlobsNullOnly) const {
+  return (!aHasBlobFields || aBlobsNullOnly) && !stcRefIntEngine && !stcFulltextEngine &&
+         !ExtendersWant(eaRecordInsert);
 }
 
-TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount, bool& aWrote,
+TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std::int32_t aCount,
+                                                  const std::vector<std::int32_t>& aBlobFields, bool& aWrote,
                                                   std::int32_t& aTaken) {
   // The stream was checked whole before: every length lies inside it.
   TnxFieldsDescriptor* fields = FieldsDescriptor();
@@ -385,6 +387,14 @@ TnxErrorCode TnxServerTableCursor::stcAppendBatch(const std::uint8_t* aBase, std
     std::int64_t pos = 8;
     for (; prepared < aCount; ++prepared) {
       const std::int64_t len = static_cast<std::int32_t>(nxGetCardinal(aBase + pos));
+      // A record whose BLOB fields are all null is a record like any other: no BLOB handler does
+      // anything to it before it goes in (only a BLOB field that holds a number or bytes is
+      // stored, freed or made null). The first one that holds any ends the run; it goes one by
+      // one with the records after it, its BLOBs stored as a single insert stores them.
+      bool blobless = true;
+      for (std::size_t f = 0; blobless && f < aBlobFields.size(); ++f)
+        blobless = fields->IsRecordFieldNull(aBlobFields[f], aBase + pos + 4);
+      if (!blobless) break;
       const std::uint8_t* rec = recs + static_cast<std::size_t>(prepared) * stride;
       bool drew = false;
       const std::uint32_t counterBefore = counter;
@@ -556,10 +566,10 @@ TnxErrorCode TnxServerTableCursor::sbcRecordInsertBatch(TnxMemoryStream& aStream
     std::int64_t pos = 8;
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(recLen) + 4);
     std::int32_t first = 0;
-    if (r == 0 && stcBatchAppends(!blobFields.empty())) {
+    if (r == 0 && stcBatchAppends(!blobFields.empty(), true)) {
       // Keys of the batch go in as one run: the index's header and right-edge leaf once.
       if (count > 1 && stcTable->IndicesEngine() && stcTable->IndicesEngine()->IndexCount() > 0) run.Begin();
-      r = stcAppendBatch(base, count, wrote, first);
+      r = stcAppendBatch(base, count, blobFields, wrote, first);
       // What the run did not take goes one by one, from the first record it left.
       for (std::int32_t i = 0; r == 0 && i < first; ++i) pos += 4 + static_cast<std::int32_t>(nxGetCardinal(base + pos));
     }

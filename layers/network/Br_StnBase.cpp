@@ -270,10 +270,11 @@ void TStnBrowser::InvertAllClick() {
         if (!own) own = db && !db->TransactionInProgress() && db->TransactionStart(false);
         for (int i = 0; i < read; ++i) {
           const std::uint8_t* rec = block.data() + size * std::size_t(i);
+          // Not found by its whole key: a write would seek the same key again before adding.
           if (target->Seek(rec, true, keyFields, rdForward))
             target->RecordDelete();
           else
-            target->RecordWrite(rec);
+            target->RecordAdd(rec);
         }
         pending += read;
         if (pending >= InvertCommit && !(written = commit())) break;

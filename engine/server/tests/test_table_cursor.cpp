@@ -1775,6 +1775,83 @@ TEST_F(TableCursor, BatchIntoATableKeyedByNumberOnlyDrawsNumbersAndSkipsTrailing
   }
 }
 
+// A batch into a table with a BLOB field takes its records whose BLOB is null as one run up to the
+// first that carries BLOB bytes; that one and the rest go one by one. Wherever the BLOBs lie in
+// the batch, every record is there with its own BLOB (none where it carried none), and a record
+// refused inside the run (a taken Id) leaves nothing of the batch: neither the records before
+// it nor the BLOBs of the records after it.
+TEST_F(TableCursor, ABatchTakesItsRecordsWithNullBlobsAsARun) {
+  std::set<std::int32_t> carried;
+  auto blobOf = [&](std::int32_t aId) {
+    return carried.count(aId) ? "poznámka " + std::to_string(aId) + std::string(aId % 50, 'y') : std::string();
+  };
+  std::map<std::int32_t, std::string> model;  // Id → BLOB ("" where none)
+  auto check = [&](const std::string& aWhen) {
+    SCOPED_TRACE(aWhen);
+    ASSERT_EQ(Cursor->SwitchToIndex("ById", 0, false), 0u) << LastMessage();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(Fields()->RecordLength()) + 4);
+    std::map<std::int32_t, std::string> got;
+    Cursor->SetToBegin();
+    while (Cursor->RecordGetNext(nxltNoLock, buf.data()) == 0) {
+      bool isNull = true;
+      std::int64_t nr = 0;
+      Fields()->GetRecordField(4, buf.data(), isNull, &nr);
+      std::string content;
+      if (!isNull) {
+        std::uint32_t length = 0;
+        ASSERT_EQ(Cursor->BlobGetLength(4, nr, length, false), 0u) << LastMessage();
+        ASSERT_GT(length, 0u) << "a BLOB field not null holds bytes";
+        TnxMemoryStream ms;
+        ASSERT_EQ(Cursor->BlobRead(4, nr, 0, length, ms, false), 0u) << LastMessage();
+        content.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+      }
+      got[Row(buf.data()).Id] = content;
+    }
+    EXPECT_EQ(got, model);
+  };
+  auto rows = [](std::int32_t aFrom, std::int32_t aCount) {
+    std::vector<TModelRow> r;
+    for (std::int32_t id = aFrom; id < aFrom + aCount; ++id) r.push_back({id, id % 7, {}, "r" + std::to_string(id)});
+    return r;
+  };
+  // Which of 300 records carry a BLOB: none, the first, one inside, the last, every fifth.
+  const std::vector<std::pair<const char*, std::vector<int>>> cases = {
+      {"none", {}}, {"first", {0}}, {"inside", {150}}, {"last", {299}}, {"every fifth", {0, 5, 10, 155, 200, 295}}};
+  std::int32_t from = 0;
+  for (const auto& [name, at] : cases) {
+    const std::vector<TModelRow> batch = rows(from, 300);
+    for (int i : at) carried.insert(from + i);
+    ASSERT_EQ(InsertBatch(batch, blobOf), 0u) << name << ": " << LastMessage();
+    for (const TModelRow& r : batch) model[r.Id] = blobOf(r.Id);
+    check(name);
+    from += 1000;
+  }
+  // A taken Id at 100 of the run, BLOBs after it, in the batch's own transaction and in the
+  // caller's, rolled back.
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own ? "own transaction" : "caller's transaction");
+    std::vector<TModelRow> batch = rows(from, 300);
+    batch[100].Id = 7;
+    carried.insert(from + 200);
+    carried.insert(from + 250);
+    if (!own) {
+      ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+    }
+    EXPECT_EQ(InsertBatch(batch, blobOf), DBIERR_KEYVIOL);
+    if (!own) {
+      EXPECT_EQ(Db->TransactionCommit(), DBIERR_NX_TRANSCORRUPTED);
+      ASSERT_EQ(Db->TransactionRollback(), 0u) << LastMessage();
+    }
+    check("refused");
+    // The same records but the taken Id go in whole after the refusal.
+    batch[100].Id = from + 100;
+    ASSERT_EQ(InsertBatch(batch, blobOf), 0u) << LastMessage();
+    for (const TModelRow& r : batch) model[r.Id] = blobOf(r.Id);
+    check("sent again");
+    from += 1000;
+  }
+}
+
 // A batch of inserts goes in as one run of changes: a key that follows the one before on its leaf
 // goes there without a descent, a record to the data block in hand. Batches whose keys ascend past
 // every key, ascend or descend between the keys there are, or come at random, with BLOBs, in the
