@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "base/R_Common.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
@@ -38,6 +39,14 @@ struct TVizerFieldPlan {
   std::vector<TStep> Steps;
   // The fields a reader of only some of them leaves out: emptied in each record, not read.
   std::vector<TStep> Blank;
+  // The steps arranged for a batch read, worked out at the plan's first batch: made for every
+  // batch, they cost a read of a few records more than the records' own fields.
+  struct TBatchSteps;
+  const TBatchSteps& BatchSteps() const;
+
+private:
+  mutable std::once_flag FBatchOnce;
+  mutable std::unique_ptr<const TBatchSteps> FBatch;
 };
 
 namespace {
@@ -654,6 +663,34 @@ private:
 };
 }  // namespace
 
+// A batch read's steps: the fields that are read by runs (TBatchFieldReader) and the BLOB and
+// memo fields that go from the batch's bytes into their slots, for records read with their BLOBs,
+// and the reader of every field for records read without.
+struct TVizerFieldPlan::TBatchSteps {
+  explicit TBatchSteps(const std::vector<TFieldStep>& Steps) : All(Steps), Plain(PlainOf(Steps)), PlainReader(Plain) {
+    for (const TFieldStep& f : Steps)
+      if (IsBlobStep(f)) Blobs.push_back(f);
+  }
+  static bool IsBlobStep(const TFieldStep& f) {
+    return f.Type == jivBlob || f.Type == jivPicture || f.Type == jivUniText || f.Type == jivAnsiText;
+  }
+  static std::vector<TFieldStep> PlainOf(const std::vector<TFieldStep>& Steps) {
+    std::vector<TFieldStep> plain;
+    for (const TFieldStep& f : Steps)
+      if (!IsBlobStep(f)) plain.push_back(f);
+    return plain;
+  }
+  TBatchFieldReader All;
+  std::vector<TFieldStep> Plain;
+  TBatchFieldReader PlainReader;
+  std::vector<TFieldStep> Blobs;
+};
+
+const TVizerFieldPlan::TBatchSteps& TVizerFieldPlan::BatchSteps() const {
+  std::call_once(FBatchOnce, [this] { FBatch = std::make_unique<const TBatchSteps>(Steps); });
+  return *FBatch;
+}
+
 std::shared_ptr<const TVizerFieldPlan> VizerFieldPlanOf(const TVizerFieldPlan& Whole, const std::vector<int>& Fields) {
   auto plan = std::make_shared<TVizerFieldPlan>();
   for (const TFieldStep& s : Whole.Steps) {
@@ -793,32 +830,33 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
   try {
     // The fields are resolved and the reference table taken once for the batch, not per record.
     std::vector<TFieldStep> own;
-    const std::vector<TFieldStep>& steps = Plan ? Plan->Steps : (own = FieldSteps(Fields, Infos));
+    std::unique_ptr<const TVizerFieldPlan::TBatchSteps> ownBatch;
+    if (!Plan) {
+      own = FieldSteps(Fields, Infos);
+      ownBatch = std::make_unique<const TVizerFieldPlan::TBatchSteps>(own);
+    }
+    const TVizerFieldPlan::TBatchSteps& arranged = Plan ? Plan->BatchSteps() : *ownBatch;
     if (WithBlobs) {
       // The BLOB and memo fields are read from the batch's bytes straight into their slots (a
       // BLOB's stream made in place of the one the slot held), the other fields by runs.
-      std::vector<TFieldStep> plain;
       struct TBlobStep {
-        TFieldStep Step;
+        const TFieldStep* Step;
         const TBlobAt* At;  // nullptr: the engine field is no BLOB field, read as null
       };
       std::vector<TBlobStep> blobSteps;
-      for (const TFieldStep& f : steps) {
-        if (f.Type != jivBlob && f.Type != jivPicture && f.Type != jivUniText && f.Type != jivAnsiText) {
-          plain.push_back(f);
-          continue;
-        }
+      blobSteps.reserve(arranged.Blobs.size());
+      for (const TFieldStep& f : arranged.Blobs) {
         const auto at = std::find_if(blobFields.begin(), blobFields.end(), [&](const TBlobAt& b) { return b.Field == f.Phy; });
-        blobSteps.push_back({f, at == blobFields.end() ? nullptr : &*at});
+        blobSteps.push_back({&f, at == blobFields.end() ? nullptr : &*at});
       }
-      const TBatchFieldReader reader(plain);
+      const TBatchFieldReader& reader = arranged.PlainReader;
       TjivRefHold hold;
       std::string text;
       for (std::size_t k = 0; k < starts.size(); ++k, out += RecordSize, ++batch.Count) {
         const std::uint8_t* rec = Data + starts[k];
         reader.Read(rec, out, nullptr, hold, text);
         for (const TBlobStep& b : blobSteps) {
-          std::uint8_t* slot = out + b.Step.LogOffset;
+          std::uint8_t* slot = out + b.Step->LogOffset;
           const std::uint8_t* bytes = nullptr;
           std::size_t size = 0;
           if (b.At && !b.At->IsNull(rec)) {
@@ -827,20 +865,20 @@ TVizerBatch VizerReadBatch(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& In
             bytes = Data + offset + 4;
             size = GetU32(Data + offset);
           }
-          if (b.Step.Type == jivBlob || b.Step.Type == jivPicture) {
+          if (b.Step->Type == jivBlob || b.Step->Type == jivPicture) {
             if (bytes) hold.SetBytes(slot, bytes, size);
             else hold.SetStream(slot, nullptr);
             continue;
           }
           const std::string_view stored(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
-          if (b.Step.Type == jivUniText) hold.SetText(slot, Utf16LEToUtf8(stored.substr(0, stored.size() & ~std::size_t(1))));
+          if (b.Step->Type == jivUniText) hold.SetText(slot, Utf16LEToUtf8(stored.substr(0, stored.size() & ~std::size_t(1))));
           else hold.SetText(slot, Cp1250ToUtf8(stored));
         }
         if (Plan)
           for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
       }
     } else {
-      const TBatchFieldReader reader(steps);
+      const TBatchFieldReader& reader = arranged.All;
       TjivRefHold hold;
       std::string text;
       for (std::int64_t start : starts) {
