@@ -416,6 +416,16 @@ struct TDMLColumnCopy {
     c.ToNullMask = TnxFieldsDescriptor::NullFlagMask(aTo->Index());
     return c;
   }
+  // Copies into a target record the statement goes on to post: a null source is set null through
+  // aTarget (which clears the column as the field does), else the bytes go in with the flag off.
+  void IntoPosted(const std::uint8_t* aFrom, std::uint8_t* aTo, TnxSqlFieldProxy* aTarget) const {
+    if ((aFrom[FromNullByte] & FromNullMask) != 0) {
+      aTarget->SetFieldToNull();
+      return;
+    }
+    std::memcpy(aTo + To, aFrom + From, static_cast<std::size_t>(Length));
+    aTo[ToNullByte] = static_cast<std::uint8_t>(aTo[ToNullByte] & ~ToNullMask);
+  }
   void Apply(const std::uint8_t* aFrom, std::uint8_t* aTo) const {
     if ((aFrom[FromNullByte] & FromNullMask) != 0) {
       aTo[ToNullByte] = static_cast<std::uint8_t>(aTo[ToNullByte] | ToNullMask);
@@ -660,13 +670,7 @@ bool DMLInsertCarryingBlobs(TnxSqlContext* Context, TnxSqlSELECT* aSelect, TnxSq
     for (std::size_t i = 0; i < visible.size(); ++i) {
       if (visible[i]->IsBlob()) continue;
       if (same[i]) {
-        const TDMLColumnCopy& c = copies[i];
-        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
-          aTargets[i]->SetFieldToNull();
-        } else {
-          std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
-          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
-        }
+        copies[i].IntoPosted(from, to, aTargets[i]);
         continue;
       }
       TVariant v = visible[i]->GetValue();
@@ -1095,13 +1099,7 @@ TnxErrorCode TnxSqlINSERT::InsertRows(TnxSqlContext* Context, std::int32_t& Rows
     std::uint8_t* to = byPlace ? FT->RecordBuffer() : nullptr;
     for (std::size_t i = 0; i < visible.size(); ++i) {
       if (same[i] && from && to) {
-        const TCopy& c = copies[i];
-        if ((from[c.FromNullByte] & c.FromNullMask) != 0) {
-          FTargetFields[i]->SetFieldToNull();
-        } else {
-          std::memcpy(to + c.To, from + c.From, static_cast<std::size_t>(c.Length));
-          to[c.ToNullByte] = static_cast<std::uint8_t>(to[c.ToNullByte] & ~c.ToNullMask);
-        }
+        copies[i].IntoPosted(from, to, FTargetFields[i]);
         continue;
       }
       if (same[i]) {
