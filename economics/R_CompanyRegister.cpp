@@ -12,22 +12,101 @@
 #include "economics/F_Company.h"
 #include "economics/F_CompanyBrw.h"
 #include "economics/S_CompanyBankFile.h"
+#include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 #include "shell/startup/R_ShellFilterSelect.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {
 
-bool CompanyColumnText(ICompanyFile* Table, const TWizardField& Wizard, TjivValue& Value) {
-  if (!Table) return false;
+bool CompanyColumnText(ICompanyRegister* Register, const TWizardField& Wizard, TjivValue& Value) {
+  if (!Register) return false;
   const std::int64_t id = Value.IsNull() ? 0 : Value.AsInt64();
   // A number outside the register's range names no company of it.
   if (id < 0 || id > 0xFFFFFFFFLL) {
     Value = TjivValue("??? (" + std::to_string(id) + ")");
     return true;
   }
-  Value = TjivValue(Table->GetName(Wizard.Params, static_cast<std::uint32_t>(id), "??? (%d)"));
+  Value = TjivValue(Register->CompanyName(Wizard.Params, static_cast<std::uint32_t>(id), "??? (%d)"));
   return true;
+}
+
+TCompanyTableRegister::TCompanyTableRegister(std::string Database, std::string Table, std::string Password,
+                                             TCompanyBookOf BookOf)
+    : FDatabase(std::move(Database)), FTable(std::move(Table)), FPassword(std::move(Password)),
+      FBookOf(std::move(BookOf)) {}
+
+TCompanyTableRegister::~TCompanyTableRegister() {
+  if (FFile) FFile->Close();
+}
+
+bool TCompanyTableRegister::Open(TJivError& Error) {
+  if (FFile) return true;
+  if (FFailed) {
+    Error = FError;
+    return false;
+  }
+  FFile = TCompanyFile::PublicOpen(FDatabase, FTable, FPassword, FError);
+  FFailed = !FFile;
+  Error = FError;
+  return !FFailed;
+}
+
+ICompanyFile* TCompanyTableRegister::Table() {
+  TJivError error;
+  return Open(error) ? FFile.get() : nullptr;
+}
+
+bool TCompanyTableRegister::CompanyFieldValue(const std::string& CodeBook, std::uint32_t Id,
+                                              const std::string& FieldName, TjivValue& Value) {
+  ICompanyFile* table = Table();
+  if (!table || Id == 0) return false;
+  TCompanyRec rec;
+  rec.Init(CodeBook, Id);
+  if (!table->RecordRead(rec, false)) return false;
+  const Ref<IjivDataSource> source = table->FetchDataSource();
+  const int field = source ? source->FieldIndex(FieldName) : -1;
+  if (field < 0) return false;
+  std::vector<std::uint8_t> buffer(CompanyBufferSize, 0);
+  CompanyToBuffer(rec, buffer.data());
+  Value = source->GetValue(buffer.data(), field);
+  CompanyFreeBuffer(buffer.data());
+  return true;
+}
+
+std::string TCompanyTableRegister::CompanyName(const std::string& CodeBook, std::uint32_t Id,
+                                               const std::string& NotFound) {
+  ICompanyFile* table = Table();
+  if (table) return table->GetName(CodeBook, Id, NotFound);
+  if (Id == 0) return {};
+  try {
+    return Format(NotFound, static_cast<long long>(Id));
+  } catch (...) {
+    return NotFound;
+  }
+}
+
+bool TCompanyTableRegister::SelectCompany(const std::string& CodeBook, std::uint32_t& Id) {
+  if (!Table()) return false;
+  TAppCompanyRec book;
+  if (!FBookOf || !FBookOf(CodeBook, book)) {
+    book = TAppCompanyRec{};
+    book.Name = CodeBook;
+    book.Caption = CodeBook;
+  }
+  book.ReadOnly = true;
+  TCompanyRec rec;
+  rec.Init(CodeBook, Id);
+  if (!TBrwCompanyFile::Select({FDatabase, FTable, FPassword}, book, rec, false, "")) return false;
+  Id = rec.Id;
+  return true;
+}
+
+Ref<ICompanyRegister> OpenCompanyRegister(const std::string& Database, const std::string& Table,
+                                          const std::string& Password, TJivError& Error) {
+  auto reg = MakeRef<TCompanyTableRegister>(Database, Table, Password);
+  if (!reg->Open(Error)) return nullptr;
+  return reg;
 }
 
 std::vector<TCompanyRec> CompanyFilterPreset(const std::string& CodeBook, const std::string& Value) {
@@ -73,27 +152,10 @@ int SelectFilterCompanies(const std::string& CodeBook, TFilterCondition& Conditi
 
 namespace {
 
-// The company table the column texts read, opened at the first company column a list shows and
-// kept until the log-out; a table that does not open is not tried again in this log-in.
-struct TCompanyNames {
-  std::string Database;
-  Ref<ICompanyFile> File;
-  bool Failed = false;
-  ICompanyFile* Table() {
-    if (!File && !Failed) {
-      TJivError error;
-      File = TCompanyFile::PublicOpen(Database, CompanyTableName, "", error);
-      Failed = !File;
-    }
-    return File.get();
-  }
-  ~TCompanyNames() {
-    if (File) File->Close();
-  }
-};
-
-std::shared_ptr<TCompanyNames>& CompanyNamesSlot() {
-  static std::shared_ptr<TCompanyNames> slot;
+// The module's register the log-in made current, to be taken away at its log-out only when it is
+// still the current one.
+Ref<ICompanyRegister>& ModuleRegisterSlot() {
+  static Ref<ICompanyRegister> slot;
   return slot;
 }
 
@@ -114,11 +176,14 @@ void InstallCompanyRegisterHooks(TCompanyBookOf BookOf) {
   const Ref<IAsc> asc = TablesASC();
   if (!asc || !asc->GetEnabledModule(amCompany)) return;
   const std::string database = asc->GetAppModuleProxy(amCompany);
-  auto names = std::make_shared<TCompanyNames>();
-  names->Database = database;
-  CompanyNamesSlot() = names;
-  SetCompanyColumnHook([names](const TWizardField& Wizard, TjivValue& Value) {
-    return CompanyColumnText(names->Table(), Wizard, Value);
+  // The module's table is opened at the first company a list or a mask names and kept until the
+  // log-out.
+  const Ref<ICompanyRegister> module = MakeRef<TCompanyTableRegister>(database, CompanyTableName, "", BookOf);
+  ModuleRegisterSlot() = module;
+  SetCurrentCompanyRegister(module);
+  // Lists name companies from the current register: a sharing's own while its records are shown.
+  SetCompanyColumnHook([](const TWizardField& Wizard, TjivValue& Value) {
+    return CompanyColumnText(CurrentCompanyRegister().get(), Wizard, Value);
   });
   ShellFilterCompanyHook() = [BookOf, database](QWidget*, const TWizardField& Wizard, TFilterCondition& Condition) {
     TAppCompanyRec book;
@@ -159,7 +224,8 @@ void InstallCompanyRegisterHooks(TCompanyBookOf BookOf) {
 void RemoveCompanyRegisterHooks() {
   SetCompanyColumnHook(nullptr);
   ShellFilterCompanyHook() = nullptr;
-  CompanyNamesSlot().reset();
+  if (ModuleRegisterSlot() && CurrentCompanyRegister() == ModuleRegisterSlot()) SetCurrentCompanyRegister(nullptr);
+  ModuleRegisterSlot() = nullptr;
   TCompanyPickers& pickers = CompanyPickers();
   pickers.Country = {};
   pickers.Bank = {};

@@ -10,6 +10,7 @@
 
 #include "base/T_Wizard.h"
 #include "dbaccess/T_JIV.h"
+#include "dbaccess/tables/I_CompanyRegister.h"
 #include "economics/S_CompanyFile.h"
 #include "layers/grf/appinterface/T_GrfAppTypes.h"
 
@@ -21,8 +22,45 @@ struct TFilterCondition;
 
 // The text of a company column's value: the company's name in the code book named by the
 // column's parameter, "??? (n)" for a number the code book does not hold, empty for 0 or no
-// value. False (Value unchanged) without a table.
-bool CompanyColumnText(ICompanyFile* Table, const TWizardField& Wizard, TjivValue& Value);
+// value. False (Value unchanged) without a register.
+bool CompanyColumnText(ICompanyRegister* Register, const TWizardField& Wizard, TjivValue& Value);
+
+// The registered company code book of a name; false when the application has none of it.
+using TCompanyBookOf = std::function<bool(const std::string& CodeBook, TAppCompanyRec& Book)>;
+
+// The company register over one company table (database, table, password), opened at its first
+// use (or by Open) and closed with the register; a table that does not open is not tried again.
+// Its choice is the company browser over the same table, read-only, the code book as the
+// application registered it (BookOf) or, for a code book it does not register, under its name.
+class TCompanyTableRegister : public virtual ICompanyRegister, public virtual TInterfacedObject {
+public:
+  TCompanyTableRegister(std::string Database, std::string Table, std::string Password, TCompanyBookOf BookOf = nullptr);
+  ~TCompanyTableRegister() override;
+  TCompanyTableRegister(const TCompanyTableRegister&) = delete;
+  TCompanyTableRegister& operator=(const TCompanyTableRegister&) = delete;
+
+  // Opens the table now; false with the reason when it does not open.
+  bool Open(TJivError& Error);
+  // The open table; nullptr when it does not open.
+  ICompanyFile* Table();
+
+  bool CompanyFieldValue(const std::string& CodeBook, std::uint32_t Id, const std::string& FieldName,
+                         TjivValue& Value) override;
+  std::string CompanyName(const std::string& CodeBook, std::uint32_t Id, const std::string& NotFound) override;
+  bool SelectCompany(const std::string& CodeBook, std::uint32_t& Id) override;
+
+private:
+  std::string FDatabase, FTable, FPassword;
+  TCompanyBookOf FBookOf;
+  Ref<ICompanyFile> FFile;
+  TJivError FError;
+  bool FFailed = false;
+};
+
+// The register of a company table another part names (a sharing's), opened now; nothing (with
+// the reason) when it does not open.
+Ref<ICompanyRegister> OpenCompanyRegister(const std::string& Database, const std::string& Table,
+                                          const std::string& Password, TJivError& Error);
 
 // The companies a filter condition's value names ("3,7"), of the code book, to start marked;
 // what is no number is left out.
@@ -35,10 +73,8 @@ bool CompanyFilterChosen(const std::vector<TCompanyRec>& Chosen, TFilterConditio
 int SelectFilterCompanies(const std::string& CodeBook, TFilterCondition& Condition,
                           const std::function<bool(std::vector<TCompanyRec>& Recs)>& Choose);
 
-// The registered company code book of a name; false when the application has none of it.
-using TCompanyBookOf = std::function<bool(const std::string& CodeBook, TAppCompanyRec& Book)>;
-// Sets the hooks above at log-in while the company module is on; Remove takes them away at
-// log-out (the pickers of street, municipality and part of municipality, which the program sets
+// Sets the hooks above at log-in while the company module is on, with the module's table as the
+// database tools' current company register; Remove takes them away at log-out (the pickers of street, municipality and part of municipality, which the program sets
 // from the layers it carries, stay).
 void InstallCompanyRegisterHooks(TCompanyBookOf BookOf);
 void RemoveCompanyRegisterHooks();

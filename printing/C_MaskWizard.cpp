@@ -6,7 +6,9 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <cmath>
 #include <cstdlib>
@@ -48,6 +50,25 @@ void TcrMaskWizard::Clear() {
   for (QWidget* w : FWidgets) delete w;
   FWidgets.clear();
   FFields.clear();
+  FCompanies.clear();
+}
+
+void TcrMaskWizard::ShowCompany(std::size_t Index) {
+  auto* name = FWidgets[Index]->findChild<QLineEdit*>(QStringLiteral("CompanyName"));
+  if (!name) return;
+  const std::int64_t number = FCompanies[Index];
+  std::string text;
+  if (number != 0) {
+    TjivValue v;
+    // A number outside the register's range names no company.
+    if (number > 0 && number <= 0xFFFFFFFFLL && FOnGetCompanyFileValue)
+      v = FOnGetCompanyFileValue(FWidgets[Index], "Name", FMask.Controls[Index].CodeBook,
+                                 static_cast<std::uint32_t>(number));
+    // An unassigned or null value: the owner does not know the company.
+    text = v.IsNull() || v.IsEmpty() ? Format("??? (%d)", static_cast<long long>(number)) : v.AsString();
+  }
+  name->setText(QText(text));
+  name->setCursorPosition(0);
 }
 
 bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& DataSource, std::string& Error) {
@@ -82,6 +103,7 @@ bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& Dat
     const TjivFieldType t = DataSource->GetField(f).DataType;
     const bool fits = c.Kind == mckCheck    ? t == jivBoolean
                       : c.Kind == mckNumber ? IsNumberType(t)
+                      : c.Kind == mckCompany ? IsIntegerType(t)
                       : c.Kind == mckDate   ? IsDateType(t)
                                             : t != jivBlob && t != jivPicture && t != jivByteArray;
     if (!fits) {
@@ -93,6 +115,7 @@ bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& Dat
   FMask = mask;
   FDataSource = DataSource;
   FFields = fields;
+  FCompanies.assign(FMask.Controls.size(), 0);
   setFixedSize(Mask.Width, Mask.Height);
   for (const TMaskControl& c : FMask.Controls) {
     QWidget* w = nullptr;
@@ -147,6 +170,34 @@ bool TcrMaskWizard::LoadMask(const TDbMask& Mask, const Ref<IjivDataSource>& Dat
         w = e;
         break;
       }
+      case mckCompany: {
+        auto* box = new QWidget(this);
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        auto* name = new QLineEdit(box);
+        name->setObjectName(QStringLiteral("CompanyName"));
+        name->setReadOnly(true);
+        row->addWidget(name, 1);
+        if (!c.ReadOnly && FOnSelectCompanyFileId) {
+          auto* choose = new QToolButton(box);
+          choose->setObjectName(QStringLiteral("CompanyChoose"));
+          choose->setText(QStringLiteral("…"));
+          choose->setToolTip(QStringLiteral("Výběr firmy z číselníku firem"));
+          const std::size_t index = FWidgets.size();
+          connect(choose, &QToolButton::clicked, this, [this, index] {
+            const std::int64_t now = FCompanies[index];
+            std::uint32_t number = now > 0 && now <= 0xFFFFFFFFLL ? static_cast<std::uint32_t>(now) : 0;
+            if (!FOnSelectCompanyFileId(FWidgets[index], FMask.Controls[index].CodeBook, number)) return;
+            FCompanies[index] = number;
+            FModified = true;
+            ShowCompany(index);
+          });
+          row->addWidget(choose);
+        }
+        w = box;
+        break;
+      }
     }
     w->setGeometry(c.Left, c.Top, c.Width, c.Height);
     if (!c.Caption.empty() && c.Kind != mckLabel && c.Kind != mckCheck) w->setToolTip(QText(c.Caption));
@@ -182,6 +233,10 @@ void TcrMaskWizard::ShowRecord(const void* Rec) {
         break;
       }
       case mckMemo: static_cast<QPlainTextEdit*>(w)->setPlainText(QText(v.IsNull() ? std::string() : v.AsString())); break;
+      case mckCompany:
+        FCompanies[i] = v.IsNull() ? 0 : v.AsInt64();
+        ShowCompany(i);
+        break;
     }
   }
   FShowing = false;
@@ -214,6 +269,11 @@ void TcrMaskWizard::StoreRecord(void* Rec) {
         break;
       }
       case mckMemo: FDataSource->SetValue(Rec, f, TjivValue(static_cast<QPlainTextEdit*>(w)->toPlainText().toStdString())); break;
+      // No company is stored as no value, as the register reads both.
+      case mckCompany:
+        if (FCompanies[i] == 0) FDataSource->RecordNullField(Rec, f);
+        else FDataSource->SetValue(Rec, f, TjivValue(FCompanies[i]));
+        break;
     }
   }
   FModified = false;

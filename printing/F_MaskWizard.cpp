@@ -34,7 +34,7 @@ namespace korvi {
 namespace {
 
 const char* const KindCaptions[MaskControlKindCount] = {"Popisek", "Text", "Číslo", "Datum",
-                                                        "Zaškrtávací pole", "Seznam", "Poznámka"};
+                                                        "Zaškrtávací pole", "Seznam", "Poznámka", "Firma"};
 
 constexpr int MaskQueryTimeOutMs = 60000;
 
@@ -189,9 +189,13 @@ TfrmMaskWizard::TfrmMaskWizard(const TDbMask& Mask, const Ref<IjivDataSource>& D
   FSql = new QLineEdit(this);
   FSql->setToolTip(QStringLiteral("Nebo jeden příkaz SELECT, jehož první dva sloupce jsou hodnota a text"));
   props->addRow(QStringLiteral("Příkaz SQL:"), FSql);
+  FCodeBook = new QLineEdit(this);
+  FCodeBook->setObjectName(QStringLiteral("edtCodeBook"));
+  FCodeBook->setToolTip(QStringLiteral("Číselník firem, z něhož prvek Firma bere jméno firmy"));
+  props->addRow(QStringLiteral("Číselník firem:"), FCodeBook);
   connect(FKind, &QComboBox::currentIndexChanged, this, [this] { StoreProperties(); });
   connect(FField, &QComboBox::currentIndexChanged, this, [this] { StoreProperties(); });
-  for (QLineEdit* e : {FText, FItems, FSql}) connect(e, &QLineEdit::textChanged, this, [this] { StoreProperties(); });
+  for (QLineEdit* e : {FText, FItems, FSql, FCodeBook}) connect(e, &QLineEdit::textChanged, this, [this] { StoreProperties(); });
   for (QSpinBox* s : {FLeft, FTop, FWidth, FHeight}) connect(s, &QSpinBox::valueChanged, this, [this] { StoreProperties(); });
   connect(FReadOnly, &QCheckBox::toggled, this, [this] { StoreProperties(); });
   auto* propBox = new QWidget(this);
@@ -329,7 +333,7 @@ void TfrmMaskWizard::LoadProperties() {
   FLoading = true;
   const bool any = FSelected >= 0 && FSelected < static_cast<int>(FMask.Controls.size());
   for (QWidget* w : std::initializer_list<QWidget*>{FKind, FField, FText, FLeft, FTop, FWidth, FHeight, FReadOnly,
-                                                    FItems, FSql})
+                                                    FItems, FSql, FCodeBook})
     w->setEnabled(any);
   if (any) {
     const TMaskControl& c = FMask.Controls[static_cast<std::size_t>(FSelected)];
@@ -343,6 +347,7 @@ void TfrmMaskWizard::LoadProperties() {
     FReadOnly->setChecked(c.ReadOnly);
     FItems->setText(QText(DbMaskItemsText(c.Items)));
     FSql->setText(QText(c.Sql));
+    FCodeBook->setText(QText(c.CodeBook));
   }
   FLoading = false;
 }
@@ -363,6 +368,7 @@ void TfrmMaskWizard::StoreProperties() {
   // A line being typed may not read yet: the items stay until it does.
   if (ParseDbMaskItems(FItems->text().toStdString(), items, error)) c.Items = items;
   c.Sql = FSql->text().toStdString();
+  c.CodeBook = FCodeBook->text().toStdString();
   FCanvas->update();
 }
 
@@ -424,7 +430,8 @@ void TfrmMaskWizard::keyPressEvent(QKeyEvent* Event) {
     Paste();
     return;
   }
-  if (Event->key() == Qt::Key_Delete && !FText->hasFocus() && !FItems->hasFocus() && !FSql->hasFocus()) {
+  if (Event->key() == Qt::Key_Delete && !FText->hasFocus() && !FItems->hasFocus() && !FSql->hasFocus() &&
+      !FCodeBook->hasFocus()) {
     DeleteSelected();
     return;
   }

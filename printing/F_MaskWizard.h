@@ -1,7 +1,7 @@
 #pragma once
 // The mask designer: the mask's controls drawn with the mouse (the kind chosen, then a frame
 // dragged), moved by dragging, their field, text, place, size, read-only state, items or code-list
-// statement edited beside; Ctrl+C and Ctrl+V copy controls in the clipboard format "Qeld mask
+// statement, or a company's code book edited beside; Ctrl+C and Ctrl+V copy controls in the clipboard format "Qeld mask
 // components". "OK" keeps the mask when the mask control accepts it over the data source.
 // Opened over a table or a query of a database (the callers that keep their masks as templates),
 // it starts from the named common database-mask template of a group and saves the mask there on
@@ -80,6 +80,7 @@ public:
   QLineEdit* TextEdit() const { return FText; }
   QLineEdit* ItemsEdit() const { return FItems; }
   QLineEdit* SqlEdit() const { return FSql; }
+  QLineEdit* CodeBookEdit() const { return FCodeBook; }
   QSpinBox* LeftEdit() const { return FLeft; }
   QSpinBox* TopEdit() const { return FTop; }
   QSpinBox* WidthEdit() const { return FWidth; }
@@ -104,7 +105,7 @@ private:
   bool FLoading = false;
   TMaskCanvas* FCanvas = nullptr;
   QComboBox *FKind = nullptr, *FField = nullptr;
-  QLineEdit *FText = nullptr, *FItems = nullptr, *FSql = nullptr;
+  QLineEdit *FText = nullptr, *FItems = nullptr, *FSql = nullptr, *FCodeBook = nullptr;
   QSpinBox *FLeft = nullptr, *FTop = nullptr, *FWidth = nullptr, *FHeight = nullptr;
   QCheckBox* FReadOnly = nullptr;
   QPushButton* FOk = nullptr;

@@ -10,7 +10,7 @@ namespace korvi {
 
 namespace {
 
-const char* const ControlKeys[MaskControlKindCount] = {"label", "edit", "number", "date", "check", "combo", "memo"};
+const char* const ControlKeys[MaskControlKindCount] = {"label", "edit", "number", "date", "check", "combo", "memo", "company"};
 
 std::string Attr(const Ref<IXmlNode>& N, const char* Name, const std::string& Default = {}) {
   const TVariant v = N->GetAttributes(Name);
@@ -128,6 +128,10 @@ bool CheckDbMask(const TDbMask& M, std::string& Error) {
       Error = Format("Seznam %s nemá položky", name);
       return false;
     }
+    if (c.Kind == mckCompany && c.CodeBook.empty()) {
+      Error = Format("Prvek %s nemá číselník firem", name);
+      return false;
+    }
     if (c.Min > c.Max || c.Decimals < 0 || c.Decimals > 10) {
       Error = Format("Prvek %s má neplatný rozsah", name);
       return false;
@@ -160,6 +164,7 @@ std::string DbMaskToXml(const TDbMask& M) {
     if (c.Decimals) n->SetAttributes("decimals", std::to_string(c.Decimals));
     if (!c.Items.empty()) n->SetAttributes("items", DbMaskItemsText(c.Items));
     if (!c.Sql.empty()) n->SetAttributes("sql", c.Sql);
+    if (!c.CodeBook.empty()) n->SetAttributes("codebook", c.CodeBook);
     root->Add(n);
   }
   return doc.Bytes();
@@ -205,6 +210,7 @@ bool DbMaskFromXml(const std::string& Xml, TDbMask& Mask, std::string& Error) {
     c.Caption = Attr(n, "text");
     c.ReadOnly = Attr(n, "readonly") == "1";
     c.Sql = Attr(n, "sql");
+    c.CodeBook = Attr(n, "codebook");
     if (!ReadNum(n, "left", c.Left, Error) || !ReadNum(n, "top", c.Top, Error) || !ReadNum(n, "width", c.Width, Error) ||
         !ReadNum(n, "height", c.Height, Error) || !ReadNum(n, "min", c.Min, Error) || !ReadNum(n, "max", c.Max, Error) ||
         !ReadNum(n, "decimals", c.Decimals, Error) || !ParseDbMaskItems(Attr(n, "items"), c.Items, Error))

@@ -2,9 +2,9 @@
 // A database mask: the form in which one record of a table is shown and edited, stored as the
 // document "db-mask-file" (our XML, docs/db-mask.xsd):
 //   <db-mask-file version="1" title=".." width=".." height="..">
-//     <control kind="label|edit|number|date|check|combo|memo" [field=".."] [text=".."] (a label's or check box's text)
+//     <control kind="label|edit|number|date|check|combo|memo|company" [field=".."] [text=".."] (a label's or check box's text)
 //              left= top= width= height= [readonly="1"] [min= max= decimals=] [items="k=text;..."]
-//              [sql="SELECT key, text FROM ..."]/>
+//              [sql="SELECT key, text FROM ..."] [codebook=".."] (a company's code book)/>
 //   </db-mask-file>
 // Places are pixels of the mask at 100 %. The reader refuses, with a Czech reason, a control
 // outside the mask, a kind it does not know, a control with a field where it needs one missing.
@@ -15,8 +15,10 @@
 
 namespace korvi {
 
-enum TMaskControlKind { mckLabel, mckEdit, mckNumber, mckDate, mckCheck, mckCombo, mckMemo };
-constexpr int MaskControlKindCount = mckMemo + 1;
+// A company control shows the name of the company whose number an integer field holds, from the
+// company register of its code book, and chooses another there.
+enum TMaskControlKind { mckLabel, mckEdit, mckNumber, mckDate, mckCheck, mckCombo, mckMemo, mckCompany };
+constexpr int MaskControlKindCount = mckCompany + 1;
 const char* MaskControlKey(TMaskControlKind Kind);
 
 struct TMaskControl {
@@ -29,6 +31,7 @@ struct TMaskControl {
   int Decimals = 0;
   std::vector<std::pair<std::string, std::string>> Items;  // a combo's stored values and texts
   std::string Sql;  // or the statement that reads them (ExpandMaskCodeListSql)
+  std::string CodeBook;  // a company control's code book of the company register
   bool operator==(const TMaskControl&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dbaccess/tables/I_CompanyRegister.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/S_Template.h"
@@ -140,6 +141,16 @@ TfrmMaskViewer::TfrmMaskViewer(QWidget* Owner, const std::string& SessionName, c
   auto* lay = new QVBoxLayout(this);
   FMaskWizard = new TcrMaskWizard(this);
   FMaskWizard->setObjectName("MaskWizard");
+  // Companies come from the database tools' current company register: a sharing's own while its
+  // records are shown.
+  FMaskWizard->SetOnGetCompanyFileValue(
+      [](QWidget*, const std::string& FieldName, const std::string& CodeBook, std::uint32_t Number) {
+        // Unassigned unless the register holds the company.
+        TjivValue value;
+        const Ref<ICompanyRegister> reg = CurrentCompanyRegister();
+        if (reg && !reg->CompanyFieldValue(CodeBook, Number, FieldName, value)) value = TjivValue();
+        return value;
+      });
   lay->addWidget(FMaskWizard, 1);
   auto* buttons = new QHBoxLayout;
   buttons->setObjectName("pnlButtons");
@@ -174,6 +185,14 @@ void TfrmMaskViewer::Prepare(const std::string& MaskName, TViewerMode Mode) {
   FOk->setVisible(Mode == vmEdit);
   FCancel->setVisible(Mode == vmEdit);
   FClose->setVisible(Mode == vmView);
+  // A company is chosen only where the record is edited.
+  if (Mode == vmEdit)
+    FMaskWizard->SetOnSelectCompanyFileId([](QWidget*, const std::string& CodeBook, std::uint32_t& Number) {
+      const Ref<ICompanyRegister> reg = CurrentCompanyRegister();
+      return reg && reg->SelectCompany(CodeBook, Number);
+    });
+  else
+    FMaskWizard->SetOnSelectCompanyFileId(nullptr);
   LoadMask(MaskName);
   resize(FMaskWizard->Mask().Width + 20 + 20, FMaskWizard->Mask().Height + 60);
   LoadRecord();

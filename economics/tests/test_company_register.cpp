@@ -85,9 +85,10 @@ TEST_F(CompanyRegister, CompanyColumnsShowTheNameOfTheirCodeBook) {
       {"a 64-bit number past the register's range", "DOD", TjivValue(std::int64_t(0x100000005LL)),
        "??? (4294967301)"},
   };
+  const auto reg = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
   for (const auto& c : cases) {
     TjivValue v = c.Value;
-    ASSERT_TRUE(CompanyColumnText(File.get(), CompanyColumn(c.Book), v)) << c.What;
+    ASSERT_TRUE(CompanyColumnText(reg.get(), CompanyColumn(c.Book), v)) << c.What;
     EXPECT_EQ(VarToStr(v.Variant()), c.Shown) << c.What;
   }
   // Without a table nothing is changed.
@@ -114,6 +115,87 @@ TEST_F(CompanyRegister, ListsShowNamesOnlyWhileTheLogInHasTheRegister) {
   InstallCompanyRegisterHooks(nullptr);
   EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "7");
   EXPECT_FALSE(ShellFilterCompanyHook());
+}
+
+TEST_F(CompanyRegister, ATableRegisterReadsFieldsAndNamesOfItsOwnTable) {
+  TCompanyRec ic = Firm("DOD", 11, "Buk a.s.");
+  ic.IC = "12345679";
+  ic.Village = "Čáslav";
+  ASSERT_TRUE(File->RecordWrite(ic));
+  auto reg = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
+  const struct {
+    const char* What;
+    const char* Book;
+    std::uint32_t Id;
+    const char* Field;
+    bool Held;
+    const char* Value;
+  } cases[] = {
+      {"the name", "DOD", 11, "Name", true, "Buk a.s."},
+      {"a field named in other case", "DOD", 11, "ic", true, "12345679"},
+      {"Czech letters kept", "DOD", 11, "Village", true, "Čáslav"},
+      {"a field the table does not have", "DOD", 11, "Nothing", false, ""},
+      {"another code book's number", "ODB", 11, "Name", false, ""},
+      {"a number nobody holds", "DOD", 12, "Name", false, ""},
+      {"no company", "DOD", 0, "Name", false, ""},
+  };
+  for (const auto& c : cases) {
+    TjivValue v(std::string("unchanged"));
+    EXPECT_EQ(reg->CompanyFieldValue(c.Book, c.Id, c.Field, v), c.Held) << c.What;
+    EXPECT_EQ(v.AsString(), c.Held ? c.Value : "unchanged") << c.What;
+  }
+  EXPECT_EQ(reg->CompanyName("DOD", 11, "??? (%d)"), "Buk a.s.");
+  EXPECT_EQ(reg->CompanyName("DOD", 12, "??? (%d)"), "??? (12)");
+  EXPECT_EQ(reg->CompanyName("DOD", 0, "??? (%d)"), "");
+
+  // A table that does not open names nothing and is not tried again; its failure is told.
+  auto missing = MakeRef<TCompanyTableRegister>("DATA", "NoSuchCompanies", "");
+  TJivError error;
+  EXPECT_FALSE(missing->Open(error));
+  EXPECT_NE(error.Number, jivNone);
+  EXPECT_EQ(missing->CompanyName("DOD", 7, "??? (%d)"), "??? (7)");
+  TjivValue v(std::string("unchanged"));
+  EXPECT_FALSE(missing->CompanyFieldValue("DOD", 7, "Name", v));
+  EXPECT_FALSE(OpenCompanyRegister("DATA", "NoSuchCompanies", "", error));
+  EXPECT_TRUE(OpenCompanyRegister("DATA", CompanyTableName, "", error)) << JivErrorText(error);
+}
+
+TEST_F(CompanyRegister, ListsNameCompaniesFromTheCurrentRegisterWhileASharingSwapsItsOwnIn) {
+  const TWizardField column = CompanyColumn("DOD");
+  TJivError error;
+  Ref<ICompanyFile> other = TCompanyFile::Open("DATA", "CompanyShared", "", error);
+  ASSERT_TRUE(other) << JivErrorText(error);
+  TCompanyRec r = Firm("DOD", 7, "Sdílená firma");
+  ASSERT_TRUE(other->RecordWrite(r));
+  other->Close();
+
+  InstallCompanyRegisterHooks(nullptr);
+  const Ref<ICompanyRegister> module = CurrentCompanyRegister();
+  ASSERT_TRUE(module);
+  EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "Lípa s.r.o.");
+  {
+    TCompanyRegisterScope shared(OpenCompanyRegister("DATA", "CompanyShared", "", error));
+    EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "Sdílená firma");
+    {
+      // A view whose sharing has no register reads none, not the log-in's.
+      TCompanyRegisterScope none(nullptr);
+      EXPECT_FALSE(CurrentCompanyRegister());
+      EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "7");
+    }
+    EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "Sdílená firma");
+  }
+  EXPECT_EQ(CurrentCompanyRegister(), module);
+  EXPECT_EQ(Text(column, TjivValue(std::int32_t(7))), "Lípa s.r.o.");
+
+  // The log-out takes the module's register away, but not one another part made current.
+  const Ref<ICompanyRegister> foreign = OpenCompanyRegister("DATA", "CompanyShared", "", error);
+  SetCurrentCompanyRegister(foreign);
+  RemoveCompanyRegisterHooks();
+  EXPECT_EQ(CurrentCompanyRegister(), foreign);
+  SetCurrentCompanyRegister(nullptr);
+  InstallCompanyRegisterHooks(nullptr);
+  RemoveCompanyRegisterHooks();
+  EXPECT_FALSE(CurrentCompanyRegister());
 }
 
 TEST(CompanyFilter, PresetAndChosenCompaniesMakeTheCondition) {

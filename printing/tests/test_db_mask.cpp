@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 #include <fstream>
 
@@ -52,8 +53,10 @@ TDbMask TreeMask() {
   prot.Caption = "Památný strom";
   TMaskControl id = c(mckEdit, "Id", 200);
   id.ReadOnly = true;
+  TMaskControl firm = c(mckCompany, "Firm", 226);
+  firm.CodeBook = "Udržovatelé";
   m.Controls = {label, c(mckEdit, "Name", 4), c(mckNumber, "Count", 30), height, c(mckDate, "Planted", 82), state,
-                prot, c(mckMemo, "Note", 160), id};
+                prot, c(mckMemo, "Note", 160), id, firm};
   return m;
 }
 
@@ -92,6 +95,7 @@ TEST(DbMask, RefusesWhatCannotBeLaidOut) {
       {"nemá pole", [](TDbMask& m) { m.Controls[1].Field.clear(); }},
       {"nemá položky", [](TDbMask& m) { m.Controls[5].Items.clear(); }},
       {"rozsah", [](TDbMask& m) { m.Controls[3].Min = 100; }},
+      {"nemá číselník firem", [](TDbMask& m) { m.Controls[9].CodeBook.clear(); }},
       {"Rozměr", [](TDbMask& m) { m.Width = 5; }},
   };
   for (const TCase& c : cases) {
@@ -127,7 +131,8 @@ protected:
                                              TjivField::Make("Planted", "", jivDate, 0, fmData, "Vysazen"),
                                              TjivField::Make("State", "", jivInt32, 0, fmData, "Stav"),
                                              TjivField::Make("Protected", "", jivBoolean, 0, fmData, "Památný"),
-                                             TjivField::Make("Note", "", jivAnsiText, 0, fmData, "Poznámka")}),
+                                             TjivField::Make("Note", "", jivAnsiText, 0, fmData, "Poznámka"),
+                                             TjivField::Make("Firm", "", jivInt32, 0, fmData, "Udržovatel")}),
                   {TjivIndex::Make("Id", "Id", "Podle čísla", true, true, false, false)});
     ASSERT_TRUE(Trees);
   }
@@ -154,7 +159,7 @@ TEST_F(MaskControl, ShowsAndEditsARecordWithEveryControlKind) {
   std::string error;
   ASSERT_TRUE(w.LoadMask(TreeMask(), Trees, error)) << error;
   w.show();
-  ASSERT_EQ(w.ControlCount(), 9);
+  ASSERT_EQ(w.ControlCount(), 10);
   w.ShowRecord(r.data());
   EXPECT_FALSE(w.Modified());
   auto* name = dynamic_cast<QLineEdit*>(w.Control(1));
@@ -212,6 +217,111 @@ TEST_F(MaskControl, ShowsAndEditsARecordWithEveryControlKind) {
   EXPECT_FALSE(prot->isChecked());
   Trees->RecordNullDynFields(back.data());
   Trees->RecordNullDynFields(edited.data());
+  Trees->RecordNullDynFields(r.data());
+}
+
+TEST_F(MaskControl, ACompanyShowsItsNameFromTheOwnerAndStoresTheChosenNumber) {
+  std::vector<std::string> asked;
+  const auto names = [&asked](QWidget*, const std::string& Field, const std::string& Book, std::uint32_t Number) {
+    asked.push_back(Field + " " + Book + " " + std::to_string(Number));
+    if (Book == "Udržovatelé" && Number == 7) return TjivValue(std::string("Zahradnictví Šťovík"));
+    if (Book == "Udržovatelé" && Number == 9) return TjivValue(std::string("Lípa s.r.o."));
+    // Not known: unassigned, or null from an owner that says so.
+    return Number == 8 ? TjivValue() : TjivValue(TVariant::Null());
+  };
+  struct TCase {
+    const char* What;
+    TjivValue Stored;
+    const char* Shown;
+  };
+  const TCase cases[] = {
+      {"a company the register holds", TjivValue(std::int32_t(7)), "Zahradnictví Šťovík"},
+      {"a number it does not hold", TjivValue(std::int32_t(8)), "??? (8)"},
+      {"an owner that answers null", TjivValue(std::int32_t(11)), "??? (11)"},
+      {"a negative number names no company", TjivValue(std::int32_t(-2)), "??? (-2)"},
+      {"no company", TjivValue(std::int32_t(0)), ""},
+      {"no value", TjivValue(), ""},
+  };
+  for (const TCase& c : cases) {
+    vizertest::TRec r(Trees);
+    r.Set("Id", 1);
+    if (!c.Stored.IsNull()) r.Set("Firm", c.Stored);
+    TcrMaskWizard w;
+    w.SetOnGetCompanyFileValue(names);
+    std::string error;
+    ASSERT_TRUE(w.LoadMask(TreeMask(), Trees, error)) << error;
+    asked.clear();
+    w.ShowRecord(r.data());
+    auto* name = w.Control(9)->findChild<QLineEdit*>("CompanyName");
+    ASSERT_TRUE(name) << c.What;
+    EXPECT_EQ(name->text().toStdString(), c.Shown) << c.What;
+    EXPECT_TRUE(name->isReadOnly());
+    // Asked only for a number the register can hold, by the control's code book, for the name.
+    const bool asks = !c.Stored.IsNull() && c.Stored.AsInt64() > 0;
+    EXPECT_EQ(asked, asks ? std::vector<std::string>{"Name Udržovatelé " + std::to_string(c.Stored.AsInt64())}
+                          : std::vector<std::string>{})
+        << c.What;
+    // Without the choice's event there is nothing to choose with.
+    EXPECT_FALSE(w.Control(9)->findChild<QToolButton*>("CompanyChoose")) << c.What;
+  }
+
+  // Chosen through the owner: the new name shows and the number is what the record gets.
+  vizertest::TRec r(Trees);
+  r.Set("Id", 1);
+  r.Set("Firm", 7);
+  TcrMaskWizard w;
+  w.SetOnGetCompanyFileValue(names);
+  std::uint32_t offered = 0;
+  bool choose = true;
+  w.SetOnSelectCompanyFileId([&](QWidget*, const std::string& Book, std::uint32_t& Number) {
+    offered = Number;
+    if (!choose || Book != "Udržovatelé") return false;
+    Number = 9;
+    return true;
+  });
+  std::string error;
+  ASSERT_TRUE(w.LoadMask(TreeMask(), Trees, error)) << error;
+  w.show();
+  w.ShowRecord(r.data());
+  auto* button = w.Control(9)->findChild<QToolButton*>("CompanyChoose");
+  auto* name = w.Control(9)->findChild<QLineEdit*>("CompanyName");
+  ASSERT_TRUE(button && name);
+  choose = false;
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(offered, 7u);
+  EXPECT_FALSE(w.Modified());
+  EXPECT_EQ(name->text().toStdString(), "Zahradnictví Šťovík");
+  choose = true;
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(w.Modified());
+  EXPECT_EQ(name->text().toStdString(), "Lípa s.r.o.");
+  vizertest::TRec edited(Trees);
+  Trees->RecordCopy(r.data(), edited.data(), true);
+  w.StoreRecord(edited.data());
+  EXPECT_EQ(edited.Get("Firm").AsInteger(), 9);
+
+  // A read-only company control offers no choice and leaves the record's number.
+  TDbMask ro = TreeMask();
+  ro.Controls[9].ReadOnly = true;
+  TcrMaskWizard v;
+  v.SetOnSelectCompanyFileId([](QWidget*, const std::string&, std::uint32_t&) { return true; });
+  ASSERT_TRUE(v.LoadMask(ro, Trees, error)) << error;
+  v.ShowRecord(r.data());
+  EXPECT_FALSE(v.Control(9)->findChild<QToolButton*>("CompanyChoose"));
+  EXPECT_EQ(v.Control(9)->findChild<QLineEdit*>("CompanyName")->text().toStdString(), "??? (7)");
+  vizertest::TRec kept(Trees);
+  Trees->RecordCopy(r.data(), kept.data(), true);
+  v.StoreRecord(kept.data());
+  EXPECT_EQ(kept.Get("Firm").AsInteger(), 7);
+
+  // A company control needs a whole number to hold the company's number.
+  TDbMask onText = TreeMask();
+  onText.Controls[9].Field = "Name";
+  TcrMaskWizard t;
+  EXPECT_FALSE(t.LoadMask(onText, Trees, error));
+  EXPECT_NE(error.find("Name"), std::string::npos) << error;
+  Trees->RecordNullDynFields(edited.data());
+  Trees->RecordNullDynFields(kept.data());
   Trees->RecordNullDynFields(r.data());
 }
 

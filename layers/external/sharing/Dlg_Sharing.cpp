@@ -551,8 +551,10 @@ void TSharingDlg::DatMaskClick() {
   std::string name = d.MaskName;
   bool saved = false;
   {
-    // The mask is designed over the sharing's own code book, as its records are shown.
+    // The mask is designed over the sharing's own code book and company register, as its records
+    // are shown.
     TSgfCodeBookScope books(FSupport[sgsCodeBook].Table);
+    TSgfCompanyScope companies(FSupport[sgsCompany].Table);
     saved = DesignMask(SgfMaskGroup, name, source.Password, source.TableName, source.DatabaseName,
                        DefaultSessionName());
   }

@@ -1,5 +1,7 @@
 #include "layers/external/sharing/Fr_SgfIdent.h"
 
+#include "layers/external/sharing/R_SgfMaskDesign.h"
+
 #include <QApplication>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -328,6 +330,13 @@ void TSgfIdentFrame::mniDbShowClick() {
   const TSgfDbEntry e = FindDbEntry();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
+    // The record is shown over the sharing's own code book and company register, or none: the
+    // log-in's would name another application's codes and companies.
+    const std::string object = G->Table().TableName;
+    const TSgfSupportTable books = SgfSupportTableOf(C.get(), "CodeBook", object);
+    const TSgfSupportTable companies = SgfSupportTableOf(C.get(), "Company", object);
+    TSgfCodeBookScope bookScope({books.DatabaseName, books.TableName, books.Password}, true);
+    TSgfCompanyScope companyScope({companies.DatabaseName, companies.TableName, companies.Password}, true);
     SgfApp()->DoDbShow(FName, e.MaskName, e.DatabaseName, e.TableName, G->Table().Password, G);
   } catch (...) {
     QApplication::restoreOverrideCursor();

@@ -5,6 +5,7 @@
 #include "base/R_Log.h"
 #include "dbaccess/tables/M_CodeBook.h"
 #include "dbaccess/R_JIV.h"
+#include "economics/R_CompanyRegister.h"
 
 namespace korvi {
 
@@ -23,7 +24,12 @@ TSgfMaskSource SgfMaskSourceOf(const TSgfDatEntry& Row, const TSgfTable* Grf) {
   return source;
 }
 
-TSgfCodeBookScope::TSgfCodeBookScope(const TSgfTable& CodeBook) {
+TSgfCodeBookScope::TSgfCodeBookScope(const TSgfTable& CodeBook, bool ClearFirst) {
+  FPrevious = CurrentCodeBookMgr();
+  if (ClearFirst) {
+    SetCurrentCodeBookMgr(nullptr);
+    FSwapped = true;
+  }
   if (CodeBook.DatabaseName.empty() || CodeBook.TableName.empty()) return;
   TJivError error;
   FOpened = TCodeBookMgr::Open(CodeBook.DatabaseName, CodeBook.TableName, CodeBook.Password, false, error);
@@ -32,7 +38,6 @@ TSgfCodeBookScope::TSgfCodeBookScope(const TSgfTable& CodeBook) {
                  {CodeBook.TableName, CodeBook.DatabaseName, error.ToString()});
     return;
   }
-  FPrevious = CurrentCodeBookMgr();
   SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(FOpened));
   FSwapped = true;
 }
@@ -40,6 +45,30 @@ TSgfCodeBookScope::TSgfCodeBookScope(const TSgfTable& CodeBook) {
 TSgfCodeBookScope::~TSgfCodeBookScope() {
   if (FSwapped) SetCurrentCodeBookMgr(FPrevious);
   if (FOpened) FOpened->Close();
+}
+
+TSgfCompanyScope::TSgfCompanyScope(const TSgfTable& Company, bool ClearFirst) {
+  FPrevious = CurrentCompanyRegister();
+  if (ClearFirst) {
+    SetCurrentCompanyRegister(nullptr);
+    FSwapped = true;
+  }
+  if (Company.DatabaseName.empty() || Company.TableName.empty()) return;
+  TJivError error;
+  const Ref<ICompanyRegister> opened =
+      OpenCompanyRegister(Company.DatabaseName, Company.TableName, Company.Password, error);
+  if (!opened) {
+    WriteLogFmtV(mtWrn, "Číselník firem sdílení %s v databázi %s nelze otevřít: %s",
+                 {Company.TableName, Company.DatabaseName, error.ToString()});
+    return;
+  }
+  SetCurrentCompanyRegister(opened);
+  FSwapped = true;
+}
+
+TSgfCompanyScope::~TSgfCompanyScope() {
+  // The register closes its table with its last reference.
+  if (FSwapped) SetCurrentCompanyRegister(FPrevious);
 }
 
 }  // namespace korvi

@@ -3,11 +3,12 @@
 // table, a table pattern ("*" standing for the graphic file's table) or a query ("%*%" standing
 // for it), in its own database or, without one, in the graphic file's; the designer needs the
 // source one of the sharing's objects would be shown from, so the focused graphic file fills in
-// what the entry leaves to it. While the designer is open the sharing's code book is the current
-// one, as it is while the sharing's records are shown.
+// what the entry leaves to it. While the designer is open the sharing's code book and company
+// register are the current ones, as they are while the sharing's records are shown.
 
 #include <string>
 
+#include "dbaccess/tables/I_CompanyRegister.h"
 #include "layers/external/sharing/R_SgfDefinition.h"
 #include "ui/I_CodeBookMgr.h"
 
@@ -26,10 +27,12 @@ struct TSgfMaskSource {
 TSgfMaskSource SgfMaskSourceOf(const TSgfDatEntry& Row, const TSgfTable* Grf);
 
 // The sharing's code book made the current one for its lifetime, when it names a database and a
-// table that opens; the code book before comes back at its end.
+// table that opens; the code book before comes back at its end. ClearFirst (the view of a
+// sharing's record) leaves no code book current while the sharing names none or it does not open:
+// the log-in's own code book does not name another application's codes.
 class TSgfCodeBookScope {
 public:
-  explicit TSgfCodeBookScope(const TSgfTable& CodeBook);
+  explicit TSgfCodeBookScope(const TSgfTable& CodeBook, bool ClearFirst = false);
   ~TSgfCodeBookScope();
   TSgfCodeBookScope(const TSgfCodeBookScope&) = delete;
   TSgfCodeBookScope& operator=(const TSgfCodeBookScope&) = delete;
@@ -38,6 +41,20 @@ public:
 private:
   Ref<ICodeBookTableMgr> FOpened;
   Ref<ICodeBookMgr> FPrevious;
+  bool FSwapped = false;
+};
+
+// The same for the sharing's company register (its "Číselník firem").
+class TSgfCompanyScope {
+public:
+  explicit TSgfCompanyScope(const TSgfTable& Company, bool ClearFirst = false);
+  ~TSgfCompanyScope();
+  TSgfCompanyScope(const TSgfCompanyScope&) = delete;
+  TSgfCompanyScope& operator=(const TSgfCompanyScope&) = delete;
+  bool Swapped() const { return FSwapped; }
+
+private:
+  Ref<ICompanyRegister> FPrevious;
   bool FSwapped = false;
 };
 

@@ -14,16 +14,20 @@
 # passwords and an attribute entry added (the object's own record of the shared file), the entry
 # given a mask in the mask designer from the sharing's "Databázové soubory \ Maska ...", and a
 # click on its object then opens that record through the mask viewer from the page's "Databáze",
-# under the designed mask.
+# under the designed mask. The replaced sharing also names a company register of its own (a
+# company table of the other application, written before the first start), and the mask's company
+# control shows the object's company by its name from that register.
 #
-#   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <folder for screenshots> embedded|server
+#   sharing_session.sh <korvi> <korvi-server> <korvi_seed_reference> <korvi_seed_company>
+#                      <folder for screenshots> embedded|server
 set -uo pipefail
 
 program=${1:?program}
 server_program=${2:?server program}
 seed=${3:?seed tool}
-artifacts=${4:?folder for screenshots}
-route=${5:-embedded}
+company_seed=${4:?company seed tool}
+artifacts=${5:?folder for screenshots}
+route=${6:-embedded}
 
 for tool in Xvfb openbox xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -35,6 +39,9 @@ done
 prepare_data() {
   env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
     XDG_STATE_HOME="$root/state" "$seed" "$1" Podklad heslo7 || fail "the shared drawing was not written"
+  env HOME="$root" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" XDG_RUNTIME_DIR="$root/run" \
+    XDG_STATE_HOME="$root/state" "$company_seed" "$1" --companies SdileneFirmy "Správci" ||
+    fail "the other application's company register was not written"
   chmod 700 "$1/data/data"
   # The seed writes through the embedded engine, whose table files end in .nx3; korvi-server's
   # engine names the same files .nx1.
@@ -262,9 +269,18 @@ cmp "$root/stromy.sgf" "$root/dovezene.sgf" || fail "the imported sharing export
 export_row ${SGF_ROW2_Y:-29} "$root/heslem.sgf" "Sdílené stromy" with-passwords
 grep -q 'BPassword' "$root/heslem.sgf" || fail "the export asked for passwords wrote none"
 if grep -q 'BPassword' "$root/stromy.sgf"; then fail "the export without passwords wrote one"; fi
-awk '{ if (prev ~ /^\[Dat\]\r?$/ && $0 ~ /^Count=0\r?$/) printf "Count=1\r\nTableName0=*\r\n"; else print; prev = $0 }' \
+# The same file names the other application's company register (its section "Company", written
+# empty by the export: the table named, its empty password plain as older definitions have it).
+awk '{ if (prev ~ /^\[Dat\]\r?$/ && $0 ~ /^Count=0\r?$/) printf "Count=1\r\nTableName0=*\r\n"
+       else if (section == "Company" && $0 ~ /^DatabaseName=\r?$/) printf "DatabaseName=DATA\r\n"
+       else if (section == "Company" && $0 ~ /^TableName=\r?$/) printf "TableName=SdileneFirmy\r\n"
+       else if (section == "Company" && $0 ~ /^BPassword=/) printf "Password=\r\n"
+       else print
+       if ($0 ~ /^\[.*\]\r?$/) { section = $0; gsub(/[\[\]\r]/, "", section) }
+       prev = $0 }' \
   "$root/heslem.sgf" >"$root/stromy-dat.sgf"
 grep -q 'TableName0=\*' "$root/stromy-dat.sgf" || fail "the attribute entry was not written into the file"
+grep -q 'TableName=SdileneFirmy' "$root/stromy-dat.sgf" || fail "the company register was not written into the file"
 click_rel "$list" ${SGF_ADD_X:-468} ${SGF_IMPORT_Y:-82}
 wait_window '^(Otevřít|Open)' 20
 sleep 1
@@ -335,6 +351,26 @@ click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_TEXT_Y:-123}
 keys_to "$designer" ctrl+a
 type_text "Objekt č."
 sleep 0.5
+# "Firma" places a company control below them: its field the object's number, its code book
+# "Správci" of the other application's company register, and room for a long name.
+click_rel "$designer" ${MASK_COMPANY_X:-680} ${MASK_KINDS_Y:-1}
+sleep 0.5
+click_rel "$designer" ${MASK_COMPANY_AT_X:-42} ${MASK_COMPANY_AT_Y:-120}
+sleep 0.5
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_FIELD_Y:-94}
+sleep 1
+type_text Number
+xdotool key Return
+sleep 0.5
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_WIDTH_Y:-210}
+keys_to "$designer" ctrl+a
+type_text 340
+sleep 0.5
+click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_CODEBOOK_Y:-349}
+keys_to "$designer" ctrl+a
+type_text "Správci"
+sleep 0.5
+step company-placed
 # The mask's name in "Název masky:".
 click_rel "$designer" ${MASK_FIELD_X:-652} ${MASK_NAME_Y:-38}
 keys_to "$designer" ctrl+a
@@ -374,6 +410,11 @@ step mask-viewer
 eval "$(xdotool getwindowgeometry --shell "$viewer")"
 echo "the mask viewer's size: ${WIDTH}x${HEIGHT}"
 [ "$HEIGHT" -lt 450 ] || fail "the mask viewer does not show the designed mask (${WIDTH}x${HEIGHT})"
+# The company control names the object's company from the sharing's own register (the log-in's
+# holds none of them): the long name runs far to the right of where "??? (n)" would end.
+named=$(pixel_count "$last_shot" 100x14+$((X + 164))+$((Y + 98)) 'r < 120 && g < 120 && b < 120')
+echo "the company name's pixels: $named"
+[ "$named" -gt 40 ] || fail "the mask's company control does not name the company from the sharing's register ($named pixels)"
 keys_to "$viewer" Escape
 wait_gone 'Prohlížení databáze objektu' 20
 keys_to "$main" ctrl+i

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "dbaccess/tables/M_CodeBook.h"
+#include "economics/R_CompanyRegister.h"
 #include "layers/external/sharing/Dlg_Sharing.h"
 #include "layers/external/sharing/R_SgfMaskDesign.h"
 #include "layers/external/sharing/Fr_SgfIdent.h"
@@ -68,10 +69,12 @@ public:
   std::string Password;
   std::vector<TJivFullName> Choice;
   int Asked = 0;
-  // What the mask designer was opened for, and the code book current while it was open.
+  // What the mask designer was opened for, and the code book and company register current while
+  // it was open.
   struct TDesign {
     std::string Group, Name, Password, Table, Database, Session;
     Ref<ICodeBookMgr> Books;
+    Ref<ICompanyRegister> Companies;
   };
   std::vector<TDesign> Designs;
   std::function<bool(std::string&)> Designer;
@@ -80,7 +83,8 @@ protected:
   bool DesignMask(const std::string& Group, std::string& MaskName, const std::string& Password,
                   const std::string& TableNameOrSql, const std::string& DatabaseName,
                   const std::string& SessionName) override {
-    Designs.push_back({Group, MaskName, Password, TableNameOrSql, DatabaseName, SessionName, CurrentCodeBookMgr()});
+    Designs.push_back({Group, MaskName, Password, TableNameOrSql, DatabaseName, SessionName, CurrentCodeBookMgr(),
+                       CurrentCompanyRegister()});
     return Designer && Designer(MaskName);
   }
   bool Ask(const std::string&) override { return ++Asked, Answer; }
@@ -262,6 +266,17 @@ TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBoo
   ASSERT_TRUE(shared) << error.ToString();
   shared->Close();
   SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(own));
+  // The log-in's company register, and the sharing's own with a company of its own.
+  Ref<ICompanyFile> firms = TCompanyFile::Open("DATA", "SdileneFirmy", "", error);
+  ASSERT_TRUE(firms) << error.ToString();
+  TCompanyRec firm;
+  firm.Init("Správci", 3);
+  firm.Name = "Správa zeleně Brno";
+  firm.Active = true;
+  ASSERT_TRUE(firms->RecordWrite(firm));
+  firms->Close();
+  const Ref<ICompanyRegister> ownFirms = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
+  SetCurrentCompanyRegister(ownFirms);
 
   Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
   TTestSharingDlg dlg(nullptr, "Aleje", cfg, {"Aleje"});
@@ -271,6 +286,7 @@ TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBoo
   dlg.DatRows()[0].DatabaseName.clear();
   dlg.DatRows()[0].MaskName = "pasport";
   dlg.SetSupport(sgsCodeBook, {"DATA", "SdilenyCiselnik", ""});
+  dlg.SetSupport(sgsCompany, {"DATA", "SdileneFirmy", ""});
   dlg.RefreshDat();
   dlg.GrfTree->setCurrentItem(dlg.GrfTree->topLevelItem(0));
   dlg.trvDat->setCurrentItem(dlg.trvDat->topLevelItem(0));
@@ -305,22 +321,108 @@ TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBoo
     ASSERT_TRUE(d.Books) << step.What;
     EXPECT_NE(d.Books.get(), static_cast<ICodeBookMgr*>(own.get())) << "the sharing's code book is the current one";
     EXPECT_EQ(CurrentCodeBookMgr().get(), static_cast<ICodeBookMgr*>(own.get())) << "and the log-in's is back";
+    ASSERT_TRUE(d.Companies) << step.What;
+    EXPECT_EQ(d.Companies->CompanyName("Správci", 3, "?"), "Správa zeleně Brno") << "the sharing's company register";
+    EXPECT_EQ(CurrentCompanyRegister(), ownFirms) << "and the log-in's is back";
     EXPECT_EQ(dlg.DatRows()[0].MaskName, step.Kept) << step.What;
   }
 
   // A code book that does not open leaves the log-in's current; without the templates' module the
   // designer is not opened.
   dlg.SetSupport(sgsCodeBook, {"DATA", "Chybi", ""});
+  dlg.SetSupport(sgsCompany, {"DATA", "ChybiFirmy", ""});
   dlg.Designs.clear();
   dlg.DatMaskClick();
   ASSERT_EQ(dlg.Designs.size(), 1u);
   EXPECT_EQ(dlg.Designs[0].Books.get(), static_cast<ICodeBookMgr*>(own.get()));
+  EXPECT_EQ(dlg.Designs[0].Companies, ownFirms);
   Asc->DisabledModules[AppModuleTemplate] = true;
   dlg.Designs.clear();
   dlg.DatMaskClick();
   EXPECT_TRUE(dlg.Designs.empty());
   Asc->DisabledModules.erase(AppModuleTemplate);
   SetCurrentCodeBookMgr(nullptr);
+  SetCurrentCompanyRegister(nullptr);
+  own->Close();
+}
+
+TEST_F(SharingDlgTest, AnObjectsRecordIsShownOverTheSharingsOwnCodeBookAndCompanyRegisterOrNone) {
+  TJivError error;
+  Ref<ICodeBookTableMgr> own = TCodeBookMgr::Open("DATA", "CodeBook", "", true, error);
+  ASSERT_TRUE(own) << error.ToString();
+  Ref<ICodeBookTableMgr> shared = TCodeBookMgr::Open("DATA", "SdilenyCiselnik", "", true, error);
+  ASSERT_TRUE(shared) << error.ToString();
+  shared->Close();
+  Ref<ICompanyFile> firms = TCompanyFile::Open("DATA", "SdileneFirmy", "", error);
+  ASSERT_TRUE(firms) << error.ToString();
+  TCompanyRec firm;
+  firm.Init("Správci", 3);
+  firm.Name = "Správa zeleně Brno";
+  firm.Active = true;
+  ASSERT_TRUE(firms->RecordWrite(firm));
+  firms->Close();
+  const Ref<ICompanyRegister> ownFirms = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
+  SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(own));
+  SetCurrentCompanyRegister(ownFirms);
+
+  // What is current while the viewer shows the record.
+  struct TShown {
+    Ref<ICodeBookMgr> Books;
+    Ref<ICompanyRegister> Companies;
+  };
+  std::vector<TShown> shown;
+  SgfShowHooks().MaskViewer = [&shown](const std::string&, const std::string&, const std::string&, const std::string&,
+                                       const Ref<IGrfObject>&) {
+    shown.push_back({CurrentCodeBookMgr(), CurrentCompanyRegister()});
+  };
+  Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
+  SgfSharingCfgHook() = [&cfg](const std::string& Name) { return Name == "Aleje" ? cfg : nullptr; };
+  auto line = MakeRef<TObjLine>();
+  line->SetIdt(TGrfIdt::Make(2, 3, 0, 17));
+  line->SetSharingName("Aleje");
+  line->SetTableName("Stromy");
+  TSgfIdentFrame frame;
+
+  const struct {
+    const char* What;
+    const char* CodeBook;
+    const char* Company;
+    bool Books, Companies;
+  } cases[] = {
+      {"both of the sharing", "SdilenyCiselnik", "SdileneFirmy", true, true},
+      {"the sharing names none: none, not the log-in's", nullptr, nullptr, false, false},
+      {"tables that do not open: none", "Chybi", "ChybiFirmy", false, false},
+      {"only the company register", nullptr, "SdileneFirmy", false, true},
+  };
+  for (const auto& c : cases) {
+    cfg = MakeRef<TMapCfgStorage>();
+    if (c.CodeBook) {
+      cfg->WriteString("CodeBook", "DatabaseName", "DATA");
+      cfg->WriteString("CodeBook", "TableName", c.CodeBook);
+    }
+    if (c.Company) {
+      cfg->WriteString("Company", "DatabaseName", "DATA");
+      cfg->WriteString("Company", "TableName", c.Company);
+    }
+    frame.Update(line);
+    shown.clear();
+    frame.mniDbShowClick();
+    ASSERT_EQ(shown.size(), 1u) << c.What;
+    EXPECT_EQ(static_cast<bool>(shown[0].Books), c.Books) << c.What;
+    if (shown[0].Books) {
+      EXPECT_NE(shown[0].Books.get(), static_cast<ICodeBookMgr*>(own.get())) << c.What;
+    }
+    EXPECT_EQ(static_cast<bool>(shown[0].Companies), c.Companies) << c.What;
+    if (shown[0].Companies) {
+      EXPECT_EQ(shown[0].Companies->CompanyName("Správci", 3, "?"), "Správa zeleně Brno") << c.What;
+    }
+    EXPECT_EQ(CurrentCodeBookMgr().get(), static_cast<ICodeBookMgr*>(own.get())) << c.What << ": the log-in's back";
+    EXPECT_EQ(CurrentCompanyRegister(), ownFirms) << c.What << ": the log-in's back";
+  }
+  SgfShowHooks() = {};
+  SgfSharingCfgHook() = nullptr;
+  SetCurrentCodeBookMgr(nullptr);
+  SetCurrentCompanyRegister(nullptr);
   own->Close();
 }
 
