@@ -26,14 +26,16 @@
 //
 // Where our side spends (release, /10000): over half of its processor time is the coding of the
 // one block of 8 KB each commit changes, the record's block of the level database. The object and
-// its shape's BLOB are written back with the bytes they hold, and a block that ends its
-// transaction as it began is neither journaled, coded nor written (each file's block 0, which
-// carries the commit's sequence number, is written but never coded); before that rule a commit
-// coded three blocks, side by side in one call. One block's chained coding cannot be split into
-// lanes, and its work alone is more than the peer's whole record: the aim is out of reach while
-// every changed block is coded whole (5.51 for /200 and 3.63 for /10000 on 2 January 2027). A run of /200 also
-// carries the dialog's fixed cost: its form and the editors of the level's panel (the date editor
-// of the update time builds its calendar) take some milliseconds before the first record.
+// its shape's BLOB are written back with the bytes they hold (the BLOB written over where it
+// stands), and a block that ends its transaction as it began is neither journaled, coded nor
+// written; the graphic file, left with no changed block, leaves the commit whole (its block 0 is
+// not stamped, journaled nor written). Before those rules a commit coded three blocks, then the
+// record's block and, for the objects whose shapes lay in the last heap block, that block too.
+// One block's chained coding cannot be split into lanes, and its work alone is more than the
+// peer's whole record: the aim is out of reach while every changed block is coded whole (5.51 for
+// /200 and 3.63 for /10000 on 2 January 2027). A run of /200 also carries the dialog's fixed cost:
+// its form and the editors of the level's panel take about a millisecond before the first record
+// (the date editor of the update time builds its calendar only when it is opened).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

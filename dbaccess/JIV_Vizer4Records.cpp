@@ -103,9 +103,6 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
                             const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh) {
   if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
-  // A BLOB just created is empty: only one that held contents before is cut first (over a
-  // connection every call is a round trip).
-  TnxErrorCode r = Fresh ? 0 : C->BlobTruncate(Field, nr, 0);
   TIStreamAdapter in(X);
   // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
   // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
@@ -114,15 +111,37 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   const std::uint32_t piece = size >= 0 && size < static_cast<std::int64_t>(kBlobBlock)
                                    ? static_cast<std::uint32_t>(std::max<std::int64_t>(size, 1))
                                    : kBlobBlock;
-  in.SetPosition(0);
   const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[piece]);
   std::uint32_t offset = 0;
-  while (r == 0) {
-    const std::int64_t n = in.Read(buf.get(), piece);
-    if (n <= 0) break;
-    r = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
-    offset += static_cast<std::uint32_t>(n);
-    if (n < static_cast<std::int64_t>(piece)) break;
+  const auto write = [&] {
+    in.SetPosition(0);
+    TnxErrorCode w = 0;
+    offset = 0;
+    while (w == 0) {
+      const std::int64_t n = in.Read(buf.get(), piece);
+      if (n <= 0) break;
+      w = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
+      offset += static_cast<std::uint32_t>(n);
+      if (n < static_cast<std::int64_t>(piece)) break;
+    }
+    return w;
+  };
+  // A BLOB just created is empty and is not cut (over a connection every call is a round trip).
+  // One of the contents' length is written over where it stands: cut first, it was given back to
+  // its block's heap and placed anew, so contents written again as they were moved in their block
+  // (or compacted it), and the block was coded and written as changed. A BLOB of another length
+  // is cut first, and so is one that cannot be written over (a file or a link refuses before it
+  // writes; the refused write takes back only its own level).
+  TnxErrorCode r = 0;
+  std::uint32_t held = 0;
+  const bool over = !Fresh && size > 0 && size <= static_cast<std::int64_t>(0xFFFFFFFFu) &&
+                    C->BlobGetLength(Field, nr, held, false) == 0 && held == static_cast<std::uint64_t>(size);
+  if (!over || write() != 0) {
+    r = Fresh ? 0 : C->BlobTruncate(Field, nr, 0);
+    if (r == 0) r = write();
+  } else if (offset < held) {
+    // The stream gave less than its size: the BLOB ends where its contents did.
+    r = C->BlobTruncate(Field, nr, offset);
   }
   in.SetPosition(0);
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);

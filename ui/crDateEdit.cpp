@@ -33,14 +33,21 @@ TcrDateEdit::TcrDateEdit(QWidget* parent) : TcrCustomComboMaskEdit(parent) {
   FCalendarPopup->setFrameShape(QFrame::Box);
   auto* layout = new QVBoxLayout(FCalendarPopup);
   layout->setContentsMargins(1, 1, 1, 1);
+  SetPopup(FCalendarPopup);
+}
+
+QCalendarWidget* TcrDateEdit::Calendar() {
+  // Made at the first drop-down: a form with date edits builds no calendar nobody opens (its
+  // month grid, names and sizes took more than the rest of a form's editors together).
+  if (FCalendar) return FCalendar;
   FCalendar = new QCalendarWidget(FCalendarPopup);
   FCalendar->setFirstDayOfWeek(Qt::Monday);
   FCalendar->setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-  layout->addWidget(FCalendar);
+  FCalendarPopup->layout()->addWidget(FCalendar);
   FCalendarPopup->adjustSize();
   connect(FCalendar, &QCalendarWidget::clicked, this, [this](QDate) { PopupCloseUp(true); });
   connect(FCalendar, &QCalendarWidget::activated, this, [this](QDate) { PopupCloseUp(true); });
-  SetPopup(FCalendarPopup);
+  return FCalendar;
 }
 
 TDateTime TcrDateEdit::Date() const {
@@ -64,11 +71,11 @@ void TcrDateEdit::UpdatePopupValue() {
   if (d == 0) d = korvi::Date();
   int y, m, dd;
   DecodeDate(d, y, m, dd);
-  FCalendar->setSelectedDate(QDate(y, m, dd));
+  Calendar()->setSelectedDate(QDate(y, m, dd));
 }
 
 void TcrDateEdit::AcceptPopupValue() {
-  QDate q = FCalendar->selectedDate();
+  QDate q = Calendar()->selectedDate();
   TDateTime d;
   if (!TryEncodeDate(q.year(), q.month(), q.day(), d)) return;
   SetDate(d);

@@ -19,7 +19,8 @@ public:
   TDateTime Date() const;
   // 0 empties the text.
   void SetDate(TDateTime value);
-  QCalendarWidget* Calendar() const { return FCalendar; }
+  // The calendar the drop-down shows, made at its first use.
+  QCalendarWidget* Calendar();
 
 protected:
   void UpdatePopupValue() override;
@@ -27,7 +28,7 @@ protected:
 
 private:
   QFrame* FCalendarPopup;
-  QCalendarWidget* FCalendar;
+  QCalendarWidget* FCalendar = nullptr;
 };
 
 QPixmap crDateEditGlyph();

@@ -2617,6 +2617,79 @@ TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   EXPECT_EQ(BytesOf(back.Get("Data")), "poznámka");
 }
 
+// A BLOB rewritten with contents of its own length is written over where it stands: written
+// again as it was, it leaves every block of the table but block 0 (the commit's number) as it
+// was on disk, the last heap block with room at its end included, where a BLOB cut first was
+// placed anew at that end. Contents of another length, new contents of the same length and a
+// file link (which cannot be written over) still replace what the BLOB held. Over a connection
+// such a change goes in one request, which writes over BLOBs of the same length on the server.
+TEST_P(Vizer4, BlobOfItsOwnLengthIsWrittenOverWhereItStands) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Data", "", jivBlob, 0, fmData, "")});
+  Ref<IjivTable> t = Open("Tvary", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t);
+  constexpr int kRecords = 24;
+  const auto contents = [](int Id) { return Pattern(20 + Id % 3, Id); };
+  TRec r(t);
+  for (int id = 1; id <= kRecords; ++id) {
+    r.Set("Id", id);
+    r.Set("Data", VizerStreamOf(contents(id)));
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+  }
+  // The table's file, under the database's folder on every route (the server's keeps it below).
+  std::string file;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder))
+    if (e.path().stem() == "Tvary") file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  const auto blocksPastZero = [&] {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() > 8192 ? bytes.substr(8192) : std::string();
+  };
+  const std::string before = blocksPastZero();
+  ASSERT_FALSE(before.empty());
+  for (int id = 1; id <= kRecords; ++id) {
+    ASSERT_TRUE(t->RecordFindF({TjivValue(id)}, r.data(), true)) << t->LastErrorStr();
+    r.Set("Data", VizerStreamOf(contents(id)));
+    ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  }
+  EXPECT_TRUE(blocksPastZero() == before);  // not printed: the table's blocks
+
+  const std::string link = Folder + "/tvar.bin";
+  std::ofstream(link, std::ios::binary) << contents(4);
+  struct TCase {
+    int Id;
+    Ref<IStream> Data;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {1, VizerStreamOf(Pattern(20, 99)), Pattern(20, 99)},  // the same length, other bytes
+      {2, VizerStreamOf(Pattern(9, 98)), Pattern(9, 98)},    // shorter
+      {3, VizerStreamOf(Pattern(400, 97)), Pattern(400, 97)},  // longer
+      {4, Ref<IStream>(new TFileLinkStream(link)), contents(4)},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_TRUE(t->RecordFindF({TjivValue(c.Id)}, r.data(), true)) << t->LastErrorStr();
+    r.Set("Data", c.Data);
+    ASSERT_TRUE(t->RecordModify(r.data(), true)) << c.Id << " " << t->LastErrorStr();
+  }
+  // Record 4 holds the link now: contents of the linked file's length replace it.
+  ASSERT_TRUE(t->RecordFindF({TjivValue(4)}, r.data(), true));
+  EXPECT_EQ(BytesOf(r.Get("Data")), contents(4));
+  r.Set("Data", VizerStreamOf(Pattern(contents(4).size(), 96)));
+  ASSERT_TRUE(t->RecordModify(r.data(), true)) << t->LastErrorStr();
+  fs::remove(link);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Id);
+    ASSERT_TRUE(t->RecordFindF({TjivValue(c.Id)}, r.data(), true)) << t->LastErrorStr();
+    EXPECT_EQ(BytesOf(r.Get("Data")), c.Id == 4 ? Pattern(contents(4).size(), 96) : c.Expected);
+  }
+  for (int id = 5; id <= kRecords; ++id) {
+    ASSERT_TRUE(t->RecordFindF({TjivValue(id)}, r.data(), true));
+    EXPECT_EQ(BytesOf(r.Get("Data")), contents(id)) << id;
+  }
+}
+
 // Key searches of many records find what a search of each finds, in order, a missing key among
 // them, with their BLOBs or without; over a connection in one request. The cursor stands on the
 // last record found, as after the last search.

@@ -276,10 +276,25 @@ bool TnxReadOnlyBlock::DropIfUnchanged() {
 }
 
 void TnxBufferManager::DropUnchangedCopies(TnxBaseTransaction* aTrans) {
+  bool dropped = false;
   for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b;) {
     TnxReadOnlyBlock* next = b->robTransNext;
-    b->DropIfUnchanged();
+    dropped = b->DropIfUnchanged() || dropped;
     b = next;
+  }
+  if (!dropped || !aTrans->btTransFileListHead || !aTrans->btTransFileListHead->fiTransNext) return;
+  // A file left with no block of the transaction changed nothing: it leaves the commit, which
+  // neither stamps its block 0 with the commit's LSN nor journals, writes or syncs it. Only while
+  // another file of the commit keeps a block, so that the commit's LSN still reaches a table
+  // file (the folder's next number is found from them).
+  std::vector<TnxBaseFile*> kept;
+  for (TnxReadOnlyBlock* b = aTrans->btTransBlockListHead; b; b = b->robTransNext)
+    if (std::find(kept.begin(), kept.end(), b->robFile) == kept.end()) kept.push_back(b->robFile);
+  if (kept.empty()) return;
+  for (TnxBaseFile* f = aTrans->btTransFileListHead; f;) {
+    TnxBaseFile* next = f->fiTransNext;
+    if (!f->IsTemporary() && std::find(kept.begin(), kept.end(), f) == kept.end()) aTrans->RemoveFileFromList(f);
+    f = next;
   }
 }
 

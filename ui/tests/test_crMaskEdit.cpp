@@ -144,8 +144,11 @@ TEST(crDateEdit, CalendarPopupSetsTheDate) {
   de->SetDate(EncodeDate(2024, 3, 10));
   int changes = 0;
   de->OnChange = [&](QObject*) { ++changes; };
+  // The calendar is made at the first drop-down, not with the edit.
+  EXPECT_TRUE(de->findChildren<QCalendarWidget*>().isEmpty());
   QTest::mouseClick(de->Button(), Qt::LeftButton, {}, QPoint(3, 3));
   ASSERT_TRUE(de->PopupVisible());
+  EXPECT_EQ(de->findChildren<QCalendarWidget*>().size(), 1);
   EXPECT_EQ(de->Calendar()->selectedDate(), QDate(2024, 3, 10));
   de->Calendar()->setSelectedDate(QDate(2024, 3, 15));
   emit de->Calendar()->activated(QDate(2024, 3, 15));

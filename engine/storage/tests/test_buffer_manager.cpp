@@ -780,6 +780,74 @@ TEST(BufferManager, ABlockPutBackAsItWasIsNotWritten) {
       }
 }
 
+// A commit of two files, one of which it left as it found it: the unchanged file leaves the
+// commit, so its block 0 keeps the LSN it had and its file on disk is not written at all, while
+// the other file takes the commit's blocks and LSN as a commit of it alone would. A commit that
+// changed neither file still stamps both with its LSN (the folder's next number is found from
+// the table files), and so does a commit that changed both. On every way a commit takes.
+TEST(BufferManager, AFileACommitLeftAsItWasIsNotWritten) {
+  enum TRoute { rPlain, rGroup, rJournal, rJournalAhead };
+  for (TRoute route : {rPlain, rGroup, rJournal, rJournalAhead}) {
+    SCOPED_TRACE("route " + std::to_string(int(route)));
+    TTempFolder dir;
+    TTestDatabase db(dir.Path);
+    db.GroupCommits = route == rGroup;
+    TTestTable a(db, "a.nx1"), b(db, "b.nx1");
+    MakeBlocks(db, a, 2);
+    MakeBlocks(db, b, 2);
+    auto lsn0 = [&](TTestTable& t) {
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(nullptr, 0, 0, false, h.Method);
+      return nxGetInt64(h.Block + nxbhLSN);
+    };
+    auto bytesOf = [&](TTestTable& t) {
+      std::ifstream in(db.Path(t.Name), std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Block 1 of each table set to its value, or changed and put back where the value is 0; the
+    // blocks the commit wrote.
+    auto commit = [&](std::uint8_t aInA, std::uint8_t aInB) {
+      auto tr = db.Begin(route != rPlain);
+      for (auto [t, v] : {std::pair<TTestTable*, std::uint8_t>{&a, aInA}, {&b, aInB}}) {
+        TnxBlockHold w;
+        w.Block = t->Main->GetBlock(tr.get(), 1, 0, true, w.Method);
+        const std::uint8_t was = w.Block[16];
+        w.Block[16] = v ? v : 0x77;
+        if (!v) w.Block[16] = was;
+      }
+      const std::uint64_t written = db.BufMgr.BlocksWritten();
+      if (route == rJournalAhead) db.BufMgr.JournalTransaction(tr.get());
+      tr->Commit();
+      return db.BufMgr.BlocksWritten() - written;
+    };
+    // The blocks a commit of one changed file writes: its block and its block 0.
+    const TnxLSN aBefore = lsn0(a), bBefore = lsn0(b);
+    const std::string bBytes = bytesOf(b);
+    EXPECT_EQ(commit(0xA1, 0), 2u);
+    EXPECT_GT(lsn0(a), aBefore);
+    EXPECT_EQ(lsn0(b), bBefore);
+    EXPECT_TRUE(bytesOf(b) == bBytes);  // not printed: the file's blocks
+    // Neither changed: both still take the commit's LSN.
+    const TnxLSN aMixed = lsn0(a);
+    commit(0, 0);
+    EXPECT_GT(lsn0(a), aMixed);
+    EXPECT_GT(lsn0(b), bBefore);
+    // Both changed: both written.
+    const TnxLSN bNone = lsn0(b);
+    EXPECT_EQ(commit(0xA2, 0xB2), 4u);
+    EXPECT_GT(lsn0(b), bNone);
+    a.Close();
+    b.Close();
+    ASSERT_EQ(a.Open(), 0u);
+    ASSERT_EQ(b.Open(), 0u);
+    TnxBlockHold ha, hb;
+    ha.Block = a.Main->GetBlock(nullptr, 1, 0, false, ha.Method);
+    hb.Block = b.Main->GetBlock(nullptr, 1, 0, false, hb.Method);
+    EXPECT_EQ(ha.Block[16], 0xA2);
+    EXPECT_EQ(hb.Block[16], 0xB2);
+  }
+}
+
 // Nested levels change a block and then put it back: the outermost commit finds it as it was,
 // while a snapshot older than the commit and the transaction's real change see what they must.
 TEST(BufferManager, ABlockPutBackByNestedLevelsStaysAsItWasForEveryReader) {
