@@ -2,11 +2,14 @@
 # The firms' code book in the running program on a virtual screen with a window manager, on the
 # embedded default or on korvi-server, with three streets and the bank code book written before
 # the first start: the company browser opened by clicks from the last command of "Nástroje", the
-# business register's address set by its "ARES ..." and found kept, a firm added through its editor (the name typed, the street chosen in the street list by the
-# button beside "Ulice", the bank chosen in the bank code book from the bank page and the account
-# number typed), seen in the list, its name changed in the editor where its street and bank were
-# kept, the firm deleted after its question, the list empty again and the program quit through
-# its menu.
+# business register's address (a stand-in of its search service on this computer) set by its
+# "ARES ..." and found kept, a firm added through its editor (a part of its name typed and looked
+# up in the business register by "ARES", the company chosen from the answer filling the editor, the
+# street chosen in the street list by the button beside "Ulice", the bank chosen in the bank code
+# book from the bank page and the account number typed), seen in the list, its name changed in the
+# editor where its street and bank were kept, the firm copied, deleted after its question, pasted
+# back from the clipboard, deleted again and brought back by Ctrl+Z in the map window, and the
+# program quit through its menu.
 #
 #   company_session.sh <korvi> <korvi-server> <korvi_seed_company> <folder for screenshots> embedded|server
 set -uo pipefail
