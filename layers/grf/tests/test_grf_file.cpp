@@ -471,7 +471,8 @@ TEST_F(GrfFile, AnOldFileIsConvertedOnceAndKeepsItsRowsSummaryAndAnswers) {
         const TGrfReader b = IStreamBytes(s, buffer, true, start);
         data.assign(b.Data(), b.Data() + b.Size());
       }
-      out[{r.Kind, r.Level, r.Specif, r.Number}] =
+      // The buffer is packed: its fields are taken as values, never bound to references.
+      out[{r.Kind, r.Level, int{r.Specif}, int{r.Number}}] =
           TRowData{{r.RectY1, r.RectX1, r.RectY2, r.RectX2, std::llround(r.CreationTime * 86400000), r.CreationUser,
                     std::llround(r.UpdateTime * 86400000), r.UpdateUser, r.Version, r.Store1, r.Store2},
                    data};
@@ -830,7 +831,10 @@ protected:
     std::vector<std::tuple<int, int, int, int, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, double>> rows;
     EXPECT_EQ(F->ReadRecordsSQL(pmNone, "", "", 0, 60000, [&](void* p) {
       const TGrfFileRecBuf& r = *static_cast<const TGrfFileRecBuf*>(p);
-      rows.emplace_back(r.Kind, r.Level, r.Specif, r.Number, r.RectY1, r.RectX1, r.RectY2, r.RectX2, r.UpdateTime);
+      // The buffer is packed: its fields are taken as values, never bound to references.
+      rows.emplace_back(int{r.Kind}, int{r.Level}, int{r.Specif}, int{r.Number}, std::uint32_t{r.RectY1},
+                        std::uint32_t{r.RectX1}, std::uint32_t{r.RectY2}, std::uint32_t{r.RectX2},
+                        double{r.UpdateTime});
     }), lrOK);
     std::sort(rows.begin(), rows.end());
     return rows;
