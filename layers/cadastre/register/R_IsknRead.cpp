@@ -938,6 +938,16 @@ int TIsknFieldSlots::Field(std::string_view Name) {
   return f;
 }
 
+int TIsknFieldSlots::Field(const char* Name) {
+  const auto at = FByAddress.find(Name);
+  if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) return at->second.second;
+  const std::string_view name(Name);
+  const int f = Field(name);
+  // The memo's keys stay where they are as it grows: its nodes do not move.
+  FByAddress.insert_or_assign(Name, std::pair<const char*, int>(FFields.find(name)->first.c_str(), f));
+  return f;
+}
+
 int TIsknFieldSlots::Index(std::string_view Name) {
   const auto at = FIndices.find(Name);
   if (at != FIndices.end()) return at->second;

@@ -239,6 +239,10 @@ public:
   explicit TIsknFieldSlots(const Ref<IjivDataSource>& Source) : FSource(Source) {}
   const Ref<IjivDataSource>& Source() const { return FSource; }
   int Field(std::string_view Name);
+  // Field of a name a caller gives as a literal, as the readers do for every record: found by
+  // the name's address after the first time, with the name kept for that address compared, so
+  // that an address reused for another name is looked up by its text.
+  int Field(const char* Name);
   int Index(std::string_view Name);
 
 private:
@@ -249,6 +253,7 @@ private:
   using TMemo = std::unordered_map<std::string, int, THash, std::equal_to<>>;
   Ref<IjivDataSource> FSource;
   TMemo FFields, FIndices;
+  std::unordered_map<const char*, std::pair<const char*, int>> FByAddress;  // -> the name kept in FFields, the field
 };
 
 // The readers above for one long run over the register (the rebuild of the working table of

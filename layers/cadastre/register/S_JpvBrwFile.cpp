@@ -1,5 +1,6 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +115,18 @@ std::string ZapisRizeni(const TRizeni& Riz, const std::string& Id) {
          (Riz.Rok == 0 ? std::string() : FormatDateTime("yyyy", Riz.Rok)) + "-" + tail;
 }
 
+// What the rows take of a document: its register of documents' kind, its own record and the
+// procedure in which it was entered.
+struct TDocument {
+  bool LduFound = false;
+  std::string DulKod, DulNazev;
+  bool ListinFound = false;
+  std::int64_t TypList = 0;
+  TDateTime Datum = 0;
+  std::string RizeniId, TypListNazev;
+  TRizeni Rizeni;
+};
+
 // The register tables a rebuild reads.
 struct TSources {
   Ref<IIsknParFile> ParFile;
@@ -177,6 +190,7 @@ struct TSources {
   std::unordered_map<std::string, std::string> DulNames;
   std::unordered_map<std::int64_t, std::string> TypLisNames;
   std::unordered_map<std::string, TRizeni> Procedures;
+  std::unordered_map<std::string, TDocument> Documents;
 
   TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T) {
     if (!Rec) Rec = std::make_unique<TBuf>(T, &Reader.Slots(T));
@@ -221,6 +235,33 @@ struct TSources {
         r.Datum = z.Date("DATUM");
       }
       return r;
+    });
+  }
+
+  // A document is read once a run: a deed is the document of all the relations it made.
+  TDocument Document(const std::string& Id) {
+    return Memo(Documents, Id, [&] {
+      TDocument d;
+      if (Ldu) {
+        TBuf& ldu = Buffer(LduRec, Ldu);
+        if (Find(Ldu, "LISTIN_ID", Text(Id), ldu)) {
+          d.LduFound = true;
+          d.DulKod = ldu.Str("DUL_KOD");
+          d.DulNazev = DulName(d.DulKod);
+        }
+      }
+      if (Listin) {
+        TBuf& l = Buffer(ListinRec, Listin);
+        if (Find(Listin, "", Text(Id), l)) {
+          d.ListinFound = true;
+          d.TypList = l.Int("TYPLIST_KOD");
+          d.Datum = l.Date("DATUM_VYHOTOVENI");
+          d.RizeniId = l.Str("RIZENI_ID");
+          d.TypListNazev = TypLisName(d.TypList);
+          if (!d.RizeniId.empty()) d.Rizeni = Procedure(d.RizeniId);
+        }
+      }
+      return d;
     });
   }
 };
@@ -310,36 +351,28 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     TDateTime listinDate = 0, rizeniLstDate = 0;
     if (!listinId.empty()) {
       r.emplace_back("LISTIN_ID", Text(listinId));
-      if (S.Ldu) {
-        TBuf& ldu = S.Buffer(S.LduRec, S.Ldu);
-        if (Find(S.Ldu, "LISTIN_ID", Text(listinId), ldu)) {
-          const std::string dul = ldu.Str("DUL_KOD");
-          r.emplace_back("DUL_KOD", Text(dul));
-          dulNazev = S.DulName(dul);
-        }
+      const TDocument d = S.Document(listinId);
+      if (d.LduFound) {
+        r.emplace_back("DUL_KOD", Text(d.DulKod));
+        dulNazev = d.DulNazev;
       }
       if (!dulNazev.empty()) r.emplace_back("DUL_NAZEV", Text(dulNazev));
-      if (S.Listin) {
-        TBuf& l = S.Buffer(S.ListinRec, S.Listin);
-        if (Find(S.Listin, "", Text(listinId), l)) {
-          const std::int64_t typ = l.Int("TYPLIST_KOD");
-          listinDate = l.Date("DATUM_VYHOTOVENI");
-          const std::string rizId = l.Str("RIZENI_ID");
-          r.emplace_back("TYPLIST_KOD", Number(typ));
-          r.emplace_back("LISTIN_RIZENI_ID", Text(rizId));
-          if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
-          typListNazev = S.TypLisName(typ);
-          if (!typListNazev.empty()) r.emplace_back("TYPLIST_NAZEV", Text(typListNazev));
-          if (!rizId.empty()) {
-            const TRizeni z = S.Procedure(rizId);
-            if (z.Found) {
-              rizeniLstDate = z.Datum;
-              if (rizeniLstDate != 0) r.emplace_back("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
-              r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.TypRiz));
-              r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
-              if (z.Rok != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
-              r.emplace_back("ZAPIS_RIZENILST", Text(ZapisRizeni(z, rizId)));
-            }
+      if (d.ListinFound) {
+        listinDate = d.Datum;
+        r.emplace_back("TYPLIST_KOD", Number(d.TypList));
+        r.emplace_back("LISTIN_RIZENI_ID", Text(d.RizeniId));
+        if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
+        typListNazev = d.TypListNazev;
+        if (!typListNazev.empty()) r.emplace_back("TYPLIST_NAZEV", Text(typListNazev));
+        if (!d.RizeniId.empty()) {
+          const TRizeni& z = d.Rizeni;
+          if (z.Found) {
+            rizeniLstDate = z.Datum;
+            if (rizeniLstDate != 0) r.emplace_back("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
+            r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.TypRiz));
+            r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
+            if (z.Rok != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
+            r.emplace_back("ZAPIS_RIZENILST", Text(ZapisRizeni(z, d.RizeniId)));
           }
         }
       }
@@ -388,8 +421,9 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
   return r;
 }
 
+// Rec is a null record (all zeros, as a buffer or batch slot is made and as RecordNull leaves it):
+// only the row's columns are set.
 void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TRow& Row) {
-  T->RecordNull(Rec);
   for (const TRow* part : {&Object, &Row})
     for (const auto& [name, value] : *part) {
       const int f = Columns(name);
@@ -569,8 +603,10 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
     if (n > 0 && !FTable->RecordsAdd(batch.data(), n))
       for (int i = 0; i < n; ++i)
         if (!FTable->RecordAdd(batch.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
-    // A row whose filling failed is the last slot, not added, and given back as well.
-    for (std::size_t at = 0; at + recSize <= batch.size(); at += recSize) FTable->RecordNull(batch.data() + at);
+    // A row whose filling failed is the last slot, not added, and given back as well. Only the
+    // texts and streams the slots hold are given back: the slots themselves go, and the next
+    // batch grows by new slots of zeros, the null record Fill expects.
+    FTable->RecordsNullDynFields(batch.data(), static_cast<int>(batch.size() / recSize));
     batch.clear();
     batchErrors.clear();
   };
@@ -610,7 +646,10 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
           std::string jpvId;
           if (kind == joPAR)
             for (const auto& [name, value] : row)
-              if (std::string(name) == "JPV_ID") jpvId = value.AsString();
+              if (std::strcmp(name, "JPV_ID") == 0) {
+                jpvId = value.AsString();
+                break;
+              }
           batchErrors.push_back(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
         }
       }
@@ -704,7 +743,7 @@ bool TJpvBrwFile::RefreshJPVObj(tJpvObject Kind, const std::string& JpvId, const
     } catch (...) {
       written = false;
     }
-    FTable->RecordNull(out.data());
+    FTable->RecordNull(out.data());  // the next row is filled into a null record
     if (!written) {
       std::string jpvId;
       for (const auto& [name, value] : row)

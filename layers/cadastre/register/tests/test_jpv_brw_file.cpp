@@ -70,6 +70,30 @@ protected:
     return out;
   }
 
+  // Every row with all its stored fields ("null" for a null one), sorted: what the join does
+  // not name (the document's kind code, the procedures' numbers and dates) as well.
+  std::vector<std::string> WholeRows(const Ref<IJpvBrwFile>& File) {
+    std::vector<std::string> out;
+    const Ref<IjivTable> t = File->Table();
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->ActivatePrimaryIndex();
+    t->First();
+    while (t->RecordRead(rec.data(), true)) {
+      std::string row;
+      for (int f = 0; f < t->GetFieldCount(); ++f) {
+        if (t->GetField(f).Mode != fmData) continue;
+        const TjivValue v = t->GetValue(rec.data(), f);
+        row += (v.IsNull() ? std::string("null") : v.AsString()) + "|";
+      }
+      out.push_back(row);
+      t->RecordNull(rec.data());
+      if (!t->Next()) break;
+    }
+    t->RecordNull(rec.data());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
   // The same rows by sqlite3: each parcel's relations with the relations of their "to" subjects
   // that no parcel carries, the first of each type; the document through its first link.
   std::vector<std::string> YardRows() {
@@ -200,6 +224,59 @@ TEST_F(JpvBrwFile, ManyParcelsGiveEachOfTheirRowsOnce) {
   EXPECT_EQ(added, expected);
 }
 
+// A document linked to several relations gives each of them its columns, and the relation walked
+// after them, with a document of its own, gets its own: parcel 3001's relation 4001 reads
+// document 7001, then parcel 3002's 4004 is linked to the same document and its 4005 to 7002.
+TEST_F(JpvBrwFile, ADocumentOfSeveralRelationsGivesEachItsOwnColumns) {
+  {
+    const Ref<IjivTable> rl = OpenIsknTable(btRL, false, true);
+    ASSERT_TRUE(rl);
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(rl->GetRecordSize()), 0);
+    rl->RecordNull(r.data());
+    rl->SetValue(r.data(), "ID", TjivValue("8004"));
+    rl->SetValue(r.data(), "JPV_ID", TjivValue("4004"));
+    rl->SetValue(r.data(), "LISTIN_ID", TjivValue("7001"));
+    ASSERT_TRUE(rl->RecordAdd(r.data()));
+    rl->RecordNull(r.data());
+  }
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  // The join without the new link, with 4004's document columns (LISTIN_ID, DUL_NAZEV,
+  // TYPLIST_NAZEV and LISTINA) those of 4001.
+  const auto cells = [](const std::string& Row) {
+    std::vector<std::string> out(1);
+    for (char c : Row)
+      if (c == '|')
+        out.emplace_back();
+      else
+        out.back().push_back(c);
+    return out;
+  };
+  const auto join = [](const std::vector<std::string>& Cells) {
+    std::string row;
+    for (std::size_t i = 0; i < Cells.size(); ++i) row += (i ? "|" : "") + Cells[i];
+    return row;
+  };
+  std::vector<std::string> expected = YardRows();
+  const auto of = [&](const std::string& Jpv) {
+    return std::find_if(expected.begin(), expected.end(), [&](const std::string& r) { return r.rfind(Jpv + "|", 0) == 0; });
+  };
+  ASSERT_NE(of("4001"), expected.end());
+  ASSERT_NE(of("4004"), expected.end());
+  ASSERT_NE(of("4005"), expected.end());
+  const std::vector<std::string> first = cells(*of("4001"));
+  std::vector<std::string> shared = cells(*of("4004"));
+  ASSERT_EQ(first.size(), 16u);
+  ASSERT_EQ(shared.size(), 16u);
+  for (int c : {9, 10, 11, 15}) shared[c] = first[c];
+  *of("4004") = join(shared);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Rows(file), expected);
+  EXPECT_NE(cells(*of("4005"))[9], first[9]) << "the fixture's 4005 has a document of its own";
+}
+
 // Refreshing one parcel twice replaces its rows by key: the table holds them once.
 TEST_F(JpvBrwFile, RefreshOfOneParcelReplacesItsRows) {
   const Ref<IJpvBrwFile> file = OpenTable();
@@ -208,8 +285,12 @@ TEST_F(JpvBrwFile, RefreshOfOneParcelReplacesItsRows) {
   for (int run = 0; run < 2; ++run) ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", "3002", log)) << log;
   EXPECT_EQ(file->Table()->GetRecordCount(), 3);
   ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rebuilt = WholeRows(file);
+  // Parcel 3002's relation with a document (4005) comes before one without (4008): the latter
+  // takes nothing of it.
   ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", "3002", log)) << log;
   EXPECT_EQ(Rows(file), YardRows());
+  EXPECT_EQ(WholeRows(file), rebuilt);
   // What cannot be refreshed says why.
   EXPECT_FALSE(file->RefreshJPVObj(joPAR, "", "", log));
   EXPECT_EQ(log, "ID parcely nebylo nalezeno !");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
@@ -364,6 +365,29 @@ TEST_F(RegisterReaders, RelationsOfParcels) {
         << par;
   }
   EXPECT_TRUE(GetJpvRecs(nullptr, "3001", 3).empty());
+}
+
+// A field is found by its name's text whatever the address the name comes at: a literal's,
+// another copy of it, or one buffer that holds another name by the next call.
+TEST_F(RegisterReaders, FieldSlotsFollowTheNameNotItsAddress) {
+  const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+  ASSERT_TRUE(jpv);
+  TIsknFieldSlots memo(jpv);
+  const int id = jpv->FieldIndex("ID"), par = jpv->FieldIndex("PAR_ID_K");
+  ASSERT_GE(id, 0);
+  ASSERT_GE(par, 0);
+  ASSERT_NE(id, par);
+  char name[16] = "ID";
+  for (int pass = 0; pass < 2; ++pass) {
+    std::strcpy(name, "ID");
+    EXPECT_EQ(memo.Field(name), id) << pass;
+    std::strcpy(name, "PAR_ID_K");
+    EXPECT_EQ(memo.Field(name), par) << pass;
+    EXPECT_EQ(memo.Field("ID"), id) << pass;
+    EXPECT_EQ(memo.Field(std::string_view("PAR_ID_K")), par) << pass;
+  }
+  std::strcpy(name, "NO_SUCH");
+  EXPECT_EQ(memo.Field(name), -1);
 }
 
 // Buildings, map sheets, protections and the relations of a subject not tied to a parcel.
