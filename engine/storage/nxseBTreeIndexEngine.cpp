@@ -359,6 +359,20 @@ int TnxStaticKeyBstarTreeIndexEngine::CompareLeaf(const TSearch& aSearch, const 
   return c;
 }
 
+int TnxStaticKeyBstarTreeIndexEngine::CompareLeafByInts(const TSearch& aSearch, const TIntKey* aInts,
+                                                        const std::uint8_t* aNode, std::uint32_t aSlot) {
+  if (aInts) {
+    const int c = CompareIntParts(*aInts, aNode + ieLeafNodeKeyOffset[aSlot]);
+    if (c == 0) {
+      if (!aSearch.Exact) return 0;
+      const std::int64_t r = LeafRefNr(aNode, aSlot);
+      return aSearch.RefNr < r ? -1 : (aSearch.RefNr > r ? 1 : 0);
+    }
+    if (c != 2) return c;
+  }
+  return CompareLeaf(aSearch, aNode, aSlot);
+}
+
 int TnxStaticKeyBstarTreeIndexEngine::CompareSeparator(const TSearch& aSearch, const std::uint8_t* aNode,
                                                        std::uint32_t aSlot) {
   return CompareBound(aSearch, aNode + ieInternalNodeKeyOffset[aSlot]);
@@ -408,8 +422,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
   // A key of several integer fields: each of them by its value.
   TIntKey intKey;
-  const bool parts = aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
-                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1) && ReadIntKey(aSearch, intKey);
+  const bool parts = SearchesIntParts(aSearch) && ReadIntKey(aSearch, intKey);
   const TnxDynWord32Array& offsets = leaf ? ieLeafNodeKeyOffset : ieInternalNodeKeyOffset;
   while (lo < hi) {
     std::uint32_t mid = (lo + hi) / 2;
@@ -423,8 +436,14 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
     const std::uint8_t* e = aNode + offsets[mid];
     if (parts) {
       c = CompareIntParts(intKey, e);
-      // Equal keys of a search for one entry are told apart by their reference numbers.
-      if (c == 2 || (c == 0 && aSearch.Exact)) c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
+      if (c == 0 && aSearch.Exact) {
+        // Keys equal in every field: a search for one entry tells them apart by their reference
+        // numbers alone (a separator's follows its key).
+        const std::int64_t r = leaf ? LeafRefNr(aNode, mid) : nxGetInt64(e + ieDescKeyLength);
+        c = aSearch.RefNr < r ? -1 : (aSearch.RefNr > r ? 1 : 0);
+      } else if (c == 2) {
+        c = leaf ? CompareLeaf(aSearch, aNode, mid) : CompareSeparator(aSearch, aNode, mid);
+      }
     } else {
       if (byValue && !IntOrderNull(e)) {
         const std::uint64_t v = IntOrderValue(e);
@@ -437,7 +456,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchNode(const TSearch& aSearc
     else
       lo = mid + 1;
   }
-  aEqual = leaf && !aSearch.Upper && lo < end && CompareLeaf(aSearch, aNode, lo) == 0;
+  aEqual = leaf && !aSearch.Upper && lo < end && CompareLeafByInts(aSearch, parts ? &intKey : nullptr, aNode, lo) == 0;
   return lo;
 }
 
@@ -449,8 +468,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafUpperFrom(const TSearc
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
   TIntKey intKey;
-  const bool parts = aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
-                     (aSearch.FieldCount == 0 || aSearch.FieldCount > 1) && ReadIntKey(aSearch, intKey);
+  const bool parts = SearchesIntParts(aSearch) && ReadIntKey(aSearch, intKey);
   auto greater = [&](std::uint32_t aSlot) {
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
     int c = 0;
@@ -1812,7 +1830,11 @@ bool TnxStaticKeyBstarTreeIndexEngine::ShareWithNeighbour(TnxBaseIndexHeaderAcce
   // The two share the entries evenly: neither holds fewer than before, nor fewer than half.
   const std::uint32_t give = (m + 1 - oc) / 2, keep = m + 1 - give;
   // The leaf's entries with the new one at its place, as one leaf of m + 1 slots would hold them.
-  std::vector<std::uint8_t> all(ieLeafNodeKeyOffset[m] + pair);
+  // Both areas are the engine's, kept from one share to the next as the insertion's levels are:
+  // every byte read from them is written first, and made anew each time they were zeroed, a
+  // leaf's size twice, which cost a share more than its copies.
+  std::vector<std::uint8_t>& all = ieShareLeaf;
+  all.resize(ieLeafNodeKeyOffset[m] + pair);
   std::uint8_t* const entries = all.data() + ieLeafNodeKeyOffset[0];
   std::memcpy(entries, aLeaf + ieLeafNodeKeyOffset[0], std::size_t(aSlot) * pair);
   WriteLeafEntry(all.data(), aSlot, aKey, aRefNr);
@@ -1820,7 +1842,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::ShareWithNeighbour(TnxBaseIndexHeaderAcce
               std::size_t(m - aSlot) * pair);
   // The neighbour's new entries: its own, then the share of the leaf's first ones (left), or the
   // share of its last ones, then its own (right).
-  std::vector<std::uint8_t> joined(std::size_t(give + oc) * pair);
+  std::vector<std::uint8_t>& joined = ieShareJoined;
+  joined.resize(std::size_t(give + oc) * pair);
   const std::uint8_t* own = oh.Block + ieLeafNodeKeyOffset[of];
   if (aLeft) {
     std::memcpy(joined.data(), own, std::size_t(oc) * pair);

@@ -419,6 +419,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   TnxBlockNumber ieTempInsertBlock = 0;
   std::vector<TLevel> ieInsertLevels;
   std::vector<TLevel> ieDeleteLevels;
+  // The scratch areas of ShareWithNeighbour: a full leaf's entries with the new one, and the
+  // neighbour's entries after the share.
+  std::vector<std::uint8_t> ieShareLeaf;
+  std::vector<std::uint8_t> ieShareJoined;
   // The key of the entry a deletion removes (the path is left on its crack).
   std::vector<std::uint8_t> ieRemovedKey;
   // The entry this engine added last for a caller without a path of its own (the table's other
@@ -553,6 +557,17 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   };
   // False where the key has a null among those fields or has none of them.
   bool ReadIntKey(const TSearch& aSearch, TIntKey& aKey) const;
+  // Whether a search compares the leading integer fields of a key of several of them each by its
+  // value (ReadIntKey), as SearchNode does.
+  bool SearchesIntParts(const TSearch& aSearch) const {
+    return aSearch.PartialLen == 0 && ieIntOrderParts.size() > 1 && !ieIntOrderWholeKey &&
+           (aSearch.FieldCount == 0 || aSearch.FieldCount > 1);
+  }
+  // The key against a leaf's entry as CompareLeaf compares them, the integer fields of aInts (as
+  // ReadIntKey read them, or null) by their values first: where they are all the search compares
+  // and are equal, the key engine would find the keys equal, so only the reference numbers are
+  // left to compare for an exact search.
+  int CompareLeafByInts(const TSearch& aSearch, const TIntKey* aInts, const std::uint8_t* aNode, std::uint32_t aSlot);
   // -1 or 1 where a leading integer field decides between the searched key and the entry, 0
   // where those fields are all the search compares and are equal, 2 where the key engine decides.
   int CompareIntParts(const TIntKey& aKey, const std::uint8_t* aEntry) const {

@@ -1603,6 +1603,72 @@ TEST(BTreeTwoIntegers, NearSearchesOnAKeyOfTwoIntegersCompareBothUnlessAskedForO
   t->Rollback();
 }
 
+// Entries of a non-unique index whose integer fields are all equal differ only in their reference
+// numbers, which searches then compare alone; where a text field follows the integers (or an
+// integer is null), the key engine still orders them. Few key values in many records, added and
+// removed in shuffled order, must stand in each index as the key engine orders them and be found
+// by key and number.
+TEST(BTreeTwoIntegers, EqualIntegerKeysOfANonUniqueIndexStandInTheKeyEnginesOrder) {
+  nxSetThreadTimeout(0, true);
+  TTempFolder folder;
+  TTestDatabase db(folder.Path);
+  TIndexTable table(db, "e.nx1", 20, [](TnxDataDictionary& aDict) {
+    TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 20, 0, false);
+    auto* ints = dynamic_cast<TnxCompKeyDescriptor*>(
+        aDict.IndicesDescriptor()->AddIndex("ByGrpCode", 0, idAll, "")->KeyDescriptor());
+    ints->Add("Grp");
+    ints->Add("Code");
+    auto* named = dynamic_cast<TnxCompKeyDescriptor*>(
+        aDict.IndicesDescriptor()->AddIndex("ByGrpCodeName", 0, idAll, "")->KeyDescriptor());
+    named->Add("Grp");
+    named->Add("Code");
+    named->Add("Name");
+  });
+  table.Create();
+  auto t = db.Begin(false);
+  std::mt19937 rng(11);
+  std::vector<TRow> rows;
+  const char* names[] = {"", "a", "b", "c"};
+  for (std::int32_t i = 0; i < 3000; ++i) {
+    TRow r{i, 1 + i % 2, {}, names[(i / 2) % 4]};
+    if (i % 7 != 0) r.Code = 5 + 2 * ((i / 8) % 2);
+    rows.push_back(r);
+  }
+  std::shuffle(rows.begin(), rows.end(), rng);
+  std::vector<std::pair<std::int64_t, TRow>> live;
+  for (const TRow& r : rows) {
+    std::int64_t ref = 0;
+    ASSERT_EQ(table.Insert(t.get(), r, ref), 0u);
+    live.push_back({ref, r});
+  }
+  auto verify = [&](const char* aStage) {
+    for (std::int32_t index : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << aStage << ", index " << index);
+      EXPECT_TRUE(test::CheckBTreeStructure(table.Tree(index), t.get()).Ok());
+      const std::vector<test::TBTreeEntry> expected = table.Expected(index, live);
+      ASSERT_EQ(table.Walk(t.get(), index), expected);
+      for (std::size_t i = 0; i < expected.size(); i += 37) {
+        auto path = table.Tree(index).CreateIndexPath();
+        ASSERT_TRUE(table.Tree(index).FindKey(t.get(), expected[i].Key.data(), 0, 0, expected[i].RefNr, path.get(),
+                                              skaEqualFirst, nullptr));
+        EXPECT_EQ(path->RefNr, expected[i].RefNr);
+      }
+    }
+  };
+  verify("filled");
+  std::shuffle(live.begin(), live.end(), rng);
+  for (std::size_t n = live.size() / 2; n > 0; --n) {
+    ASSERT_EQ(table.Delete(t.get(), live.back().first), 0u);
+    live.pop_back();
+  }
+  verify("half removed");
+  t->Rollback();
+}
+
 // An insertion given a path (a cursor's new record, the path on its last one) may go beside the
 // path's entry on the path's leaf without a descent. Whichever way the keys come (each after the
 // last, into gaps after the path, before it, equal to it, onto full leaves and the tree's last
