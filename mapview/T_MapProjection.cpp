@@ -51,6 +51,8 @@ void TMapProjection::SetProjection(double ClientDpi, const TMapCoordF& Center, d
     WriteLogFmt(mtErr, "%s: Unknown exception (%s)", std::string("TMapProjection"),
                 std::string(e.what()));
   }
+  // Also after a failure: the terms assigned before it have their new values.
+  FBounding = CornersRect();
 }
 
 void TMapProjection::SetProjection(double ClientDpi, const TMapRectF& Rect,
@@ -149,7 +151,7 @@ TMapRectF TMapProjection::Rect() {
   return r;
 }
 
-TMapRectF TMapProjection::BoundingRect() {
+TMapRectF TMapProjection::CornersRect() {
   const QPointF corners[4] = {QPointF(0, 0), QPointF(FdW, 0), QPointF(FdW, FdH),
                               QPointF(0, FdH)};
   TMapRectF r;

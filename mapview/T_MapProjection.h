@@ -56,7 +56,9 @@ public:
 
 class TMapProjection : public virtual IMapProjection, public virtual TInterfacedObject {
 public:
-  TMapProjection(int ClientWidth, int ClientHeight) : FclW(ClientWidth), FclH(ClientHeight) {}
+  TMapProjection(int ClientWidth, int ClientHeight) : FclW(ClientWidth), FclH(ClientHeight) {
+    FBounding = CornersRect();
+  }
 
   double ClientDpi() override { return FDpi; }
   int ClientWidth() override { return FclW; }
@@ -65,7 +67,8 @@ public:
   double Scale() override { return FScale; }
   float Rotation() override { return FRot; }
   bool Assigned() override { return Fkx * Fkx != 0; }
-  TMapRectF BoundingRect() override;
+  // Kept from the last SetProjection: every line and area drawn asks for it (its drawing limit).
+  TMapRectF BoundingRect() override { return FBounding; }
   TMapRectF Rect() override;
   double ViewWidth() override { return FprW; }
   double ViewHeight() override { return FprH; }
@@ -97,6 +100,9 @@ public:
   double KC() const { return FkC; }
 
 private:
+  // The map rectangle of the client's four corners, worked out from the transform's terms.
+  TMapRectF CornersRect();
+
   int FclW = 0;
   int FclH = 0;
   double FDpi = 0;
@@ -114,6 +120,8 @@ private:
   // until the next SetProjection.
   int FdW = 0;
   int FdH = 0;
+  // CornersRect of the terms above, made anew wherever they are written (SetProjection only).
+  TMapRectF FBounding;
 };
 
 // The scale kept within the range: lifted to Min when Min > 0 and Min >= Scale, then lowered to

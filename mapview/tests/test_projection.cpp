@@ -195,6 +195,66 @@ TEST(MapProjection, RectAndBoundingRect) {
   EXPECT_NEAR(bq.P2.X - bq.P1.X, q->ViewWidth(), 1e-4);
 }
 
+// The bounding rectangle is kept between changes of the projection: after each step of a run it
+// must be the one of the client's corners as the projection turns them at that moment, also
+// after a size change alone (which moves nothing until the next SetProjection), after every
+// overload and after a failed SetProjection that assigned its first fields (the centre).
+TEST(MapProjection, BoundingRectFollowsEveryChange) {
+  auto p = MakeRef<TMapProjection>(300, 200);
+  // The client size the transform was last derived for: a size written alone moves nothing.
+  double w = 300, h = 200;
+  auto corners = [&] {
+    TMapRectF r;
+    bool first = true;
+    for (QPointF c : {QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)}) {
+      const TMapCoordF m = p->TransformWF2R(c);
+      if (first) {
+        r.P1 = r.P2 = m;
+        first = false;
+      }
+      r.P1.Y = std::min(r.P1.Y, m.Y);
+      r.P1.X = std::min(r.P1.X, m.X);
+      r.P2.Y = std::max(r.P2.Y, m.Y);
+      r.P2.X = std::max(r.P2.X, m.X);
+    }
+    return r;
+  };
+  std::vector<TMapRectF> kept;
+  auto expectCorners = [&](const char* step) {
+    const TMapRectF b = p->BoundingRect(), c = corners();
+    EXPECT_EQ(b.P1.Y, c.P1.Y) << step;
+    EXPECT_EQ(b.P1.X, c.P1.X) << step;
+    EXPECT_EQ(b.P2.Y, c.P2.Y) << step;
+    EXPECT_EQ(b.P2.X, c.P2.X) << step;
+    EXPECT_EQ(b.Angle, 0) << step;
+    kept.push_back(b);
+  };
+  expectCorners("new");
+  p->SetProjection(96, {-740000, -1040000}, 1000, 0);
+  expectCorners("centre and scale");
+  p->SetProjection(96, {-740100, -1040200}, 2500, 0.7f);
+  expectCorners("moved, zoomed out and turned");
+  p->SetClientWidth(900);
+  p->SetClientHeight(50);
+  expectCorners("size stored only");
+  p->SetProjection(Ref<IMapProjection>(p.get()));
+  w = 900;
+  h = 50;
+  expectCorners("size taken by SetProjection");
+  p->SetProjection(96, TMapRectF{{-741000, -1041000}, {-740000, -1040500}, 0}, TMapScaleRange{});
+  expectCorners("fitted to a rectangle");
+  SetLogFileName((std::filesystem::temp_directory_path() / "korvi_prj_bounding.log").string());
+  p->SetProjection(0, {-730000, -1030000}, 1000, 0);
+  SetLogFileName("");
+  expectCorners("failed after the centre");
+  // Each step but the size stored alone changed the rectangle: one kept from an earlier step
+  // fails above, not by chance.
+  for (std::size_t i = 1; i < kept.size(); ++i)
+    if (i != 3) {
+      EXPECT_FALSE(kept[i].P1.Y == kept[i - 1].P1.Y && kept[i].P2.X == kept[i - 1].P2.X) << i;
+    }
+}
+
 TEST(MapProjection, SaveAsXmlListsTheValues) {
   auto p = PrjProjection(960, 480, 96, {-740000, -1040000}, 1000, 0);
   Ref<IXmlDocument> doc = p->SaveAsXML();
