@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/nxsrBlockPrecoder.h"
+
 #include "engine/base/nxllTypes.h"
 #include "engine/mappers/nxsrEncryptionEngine.h"
 #include "engine/storage/nxsrBlocks.h"
@@ -252,6 +254,8 @@ public:
   TnxBaseEncryptionEngine* EncryptionEngine() const { return fiEncryptionEngine.get(); }
   // The table checksum the encryption engine keeps and updates as blocks are coded.
   std::vector<std::uint8_t>& Checksum() { return fiChecksum; }
+  // The blocks of the file's transaction coded ahead of its flush.
+  TnxPrecodedBlocks& Precoded() { return fiPrecoded; }
   // Bytes of the table checksum in the header (0: the file keeps none).
   std::uint32_t CheckSumSize() const { return fiCheckSumSize; }
   // Blocks a new file starts with, and the step it grows by.
@@ -306,6 +310,9 @@ protected:
   bool fiWriteThru = false;
   bool fiIsLink = false;
   std::unique_ptr<TnxBaseEncryptionEngine> fiEncryptionEngine;
+  // Blocks of the file's transaction coded ahead by fiEncryptionEngine: declared after it, so
+  // that it goes first and waits for the coding thread to let the engine go.
+  TnxPrecodedBlocks fiPrecoded;
   std::vector<std::uint8_t> fiChecksum;
   std::uint32_t fiCheckSumSize = 0;
   std::int32_t fiInitialSize = 1;

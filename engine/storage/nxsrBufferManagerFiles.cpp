@@ -298,6 +298,7 @@ TnxErrorCode TnxBaseFile::AddHeader(TnxBaseTransaction* aTrans, const TnxUnicode
   h.Block = fiBufMgr->AddBlock(this, aTrans, 0, h.Method);
   fiHeaderAccessFactory.reset();
   fiHeaderAccessFactory = TnxBaseFileHeaderAccessFactory::CreateFactory(aSignature, h.Block, this);
+  fiPrecoded.Clear(true);
   fiEncryptionEngine.reset();
   TnxErrorCode code = 0;
   if (!fiEncryptionEngineName.empty()) {
@@ -309,6 +310,7 @@ TnxErrorCode TnxBaseFile::AddHeader(TnxBaseTransaction* aTrans, const TnxUnicode
     fiHeaderAccessFactory->SetupChecksum(h.Block, true);
   } else {
     fiHeaderAccessFactory.reset();
+    fiPrecoded.Clear(true);
     fiEncryptionEngine.reset();
   }
   return code;
@@ -350,6 +352,7 @@ TnxErrorCode TnxBaseFile::ReadHeader(const TnxUnicodeStrings& aPasswords, bool& 
     std::int64_t maxSize = CalcMaxFileSize();
     std::int64_t maxBlocks = maxSize >> BlockShift();
     fiMaxBlocks = maxBlocks > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(maxBlocks);
+    fiPrecoded.Clear(true);
     fiEncryptionEngine.reset();
     if (!fiEncryptionEngineName.empty()) {
       TnxErrorCode code = TnxBaseEncryptionEngine::CreateEngine(
@@ -361,6 +364,7 @@ TnxErrorCode TnxBaseFile::ReadHeader(const TnxUnicodeStrings& aPasswords, bool& 
       }
       if (code != 0) {
         fiHeaderAccessFactory.reset();
+        fiPrecoded.Clear(true);
         fiEncryptionEngine.reset();
         return code;
       }
@@ -369,6 +373,7 @@ TnxErrorCode TnxBaseFile::ReadHeader(const TnxUnicodeStrings& aPasswords, bool& 
     }
   } catch (...) {
     fiHeaderAccessFactory.reset();
+    fiPrecoded.Clear(true);
     fiEncryptionEngine.reset();
     throw;
   }

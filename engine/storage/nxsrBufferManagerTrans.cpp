@@ -176,7 +176,11 @@ void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
     throw EnxBaseFileException(DBIERR_WRITEERR,
                                std::string("INTERNAL: File %s is being changed by another transaction"),
                                TVarRecs{robFile->FileName()});
-  if (robFile->fiTrans != aTrans) aTrans->BeforeFileJoins(robFile);
+  if (robFile->fiTrans != aTrans) {
+    aTrans->BeforeFileJoins(robFile);
+    // Copies of a transaction that went (rolled back, or its flush did not take them) serve no other.
+    robFile->fiPrecoded.Clear(false);
+  }
   auto* copy = new TnxModifiedBlock(this, level);
   if (robFile->fiTrans != aTrans) {
     robFile->fiTrans = aTrans;
@@ -188,6 +192,28 @@ void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
   aTrans->AddBlockToList(this);
   PnxBlock bytes = copy->mbGetBlock(true);
   nxPutInt64(bytes + nxbhLSN, aTrans->btLSN);
+  OfferQuietBlock(aTrans);
+}
+
+namespace {
+// A block the transaction made dirty this many blocks ago is taken to be done with: a scan that
+// changes its rows in order is long past a data block by then. One that changes again only
+// costs the coding thread a coding the flush does again.
+constexpr std::uint32_t kQuietDistance = 32;
+}  // namespace
+
+void TnxReadOnlyBlock::OfferQuietBlock(TnxBaseTransaction* aTrans) {
+  // A small transaction's commit codes its few blocks in one go (side by side) faster than a
+  // thread hands them over.
+  if (aTrans->btBlockCount <= 2 * kQuietDistance) return;
+  TnxReadOnlyBlock* c = aTrans->btTransBlockListTail;
+  for (std::uint32_t i = 0; i < kQuietDistance && c; ++i) c = c->robTransPrev;
+  if (!c || c->robBlockNum == 0 || !c->robBlockListTail || c->robBlockListTail->mbDiscarded) return;
+  TnxBaseFile* f = c->robFile;
+  if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable)) != 0 || f->fiFailed) return;
+  TnxCacheBlock* bytes = c->robBlockListTail->CacheBlock();
+  if (!bytes || !TnxPrecodedBlocks::Codes(f->EncryptionEngine())) return;
+  f->fiPrecoded.Offer(f->EncryptionEngine(), c->robBlockNum, bytes->Block(), f->BlockSizeBytes());
 }
 
 bool TnxReadOnlyBlock::Commit(bool aForce, bool aIsWTCommit) {

@@ -234,6 +234,9 @@ public:
   // which it lets go while it reads.
   bool ReadCommittedAsStored(void* aOut, std::uint32_t aBytes);
   void MakeDirty(TnxBaseTransaction* aTrans);
+  // A block aTrans made dirty many blocks ago is offered to be coded ahead of the commit
+  // (TnxPrecodedBlocks): called as aTrans makes a block dirty for the first time.
+  static void OfferQuietBlock(TnxBaseTransaction* aTrans);
   bool Commit(bool aForce, bool aIsWTCommit);
   void Rollback();
   void RollbackTransLevel(TnxBaseTransactionLevel* aLevel);

@@ -572,12 +572,13 @@ public:
     for (std::uint32_t k = 0; k < FCount; ++k) FBlocks[k]->Unpin();
   }
   void Add(TnxReadOnlyBlock* aBlock) {
+    FBlocks.push_back(aBlock);  // a failed growth leaves the block unpinned
     aBlock->Pin();
-    FBlocks[FCount++] = aBlock;
+    ++FCount;
   }
 
 private:
-  TnxReadOnlyBlock* FBlocks[kCodeGroup] = {};
+  std::vector<TnxReadOnlyBlock*> FBlocks;
   std::uint32_t FCount = 0;
 };
 
@@ -711,10 +712,10 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
                                     TnxBlockCoding* aCoding) {
   const std::uint32_t size = BlockSizeBytes();
   TGroupPins pins;
-  const void* codeIn[kCodeGroup];
-  void* codeOut[kCodeGroup];
-  std::uint32_t codeNumbers[kCodeGroup];
-  std::vector<std::uint8_t>* codeCookies[kCodeGroup];
+  std::vector<const void*> codeIn(aCount);
+  std::vector<void*> codeOut(aCount);
+  std::vector<std::uint32_t> codeNumbers(aCount);
+  std::vector<std::vector<std::uint8_t>*> codeCookies(aCount);
   std::uint32_t coded = 0;
   for (std::uint32_t k = 0; k < aCount; ++k) {
     TnxReadOnlyBlock* b = aBlocks[k];
@@ -733,6 +734,8 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
       if (fiCheckSumSize > 0) fiUpdateTableChecksum(bytes);
       fiEncryptionEngine->UpdateHeaderChecksum(bytes, size);
       std::memcpy(out, bytes, size);
+    } else if (fiEncryptionEngine && fiPrecoded.Take(fiEncryptionEngine.get(), b->BlockNumber(), bytes, size, out)) {
+      // Coded ahead from these very bytes.
     } else if (fiEncryptionEngine && aCoding) {
       aCoding->Add(fiEncryptionEngine.get(), bytes, out, size, b->BlockNumber(), &b->EncryptionCookie(), &fiChecksum);
     } else if (fiEncryptionEngine) {
@@ -745,7 +748,9 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
       std::memcpy(out, bytes, size);
     }
   }
-  if (coded > 0) fiEncryptionEngine->CodeBlocksEx(coded, codeIn, codeOut, size, codeNumbers, codeCookies, fiChecksum);
+  if (coded > 0)
+    fiEncryptionEngine->CodeBlocksEx(coded, codeIn.data(), codeOut.data(), size, codeNumbers.data(), codeCookies.data(),
+                                     fiChecksum);
 }
 
 void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding) {
@@ -754,6 +759,12 @@ void TnxBaseWin32File::GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCo
   auto& q = fiWriteQueue;
   std::erase(q, nullptr);
   if (q.empty()) return;
+  // What the coding thread has not taken up yet the flush codes itself, beside its helper.
+  fiPrecoded.CancelQueued();
+  struct TDone {
+    TnxPrecodedBlocks& P;
+    ~TDone() { P.Clear(false); }
+  } done{fiPrecoded};
   const std::uint32_t size = BlockSizeBytes();
   // The queue is in write order (PrepareFlushFile); an image queued twice is written once.
   std::vector<TnxReadOnlyBlock*> blocks;
@@ -806,6 +817,12 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   bool wrote = false;
   if (!q.empty()) {
     EndJournalsNaming(*this);
+    // What the coding thread has not taken up yet the flush codes itself, beside its helper.
+    fiPrecoded.CancelQueued();
+    struct TDone {
+      TnxPrecodedBlocks& P;
+      ~TDone() { P.Clear(false); }
+    } done{fiPrecoded};
     // Neighbouring blocks of the queue (its order is the write order) go to the file in one
     // write of up to 256 KiB: the order of the writes stays that of the queue. Several such runs
     // are gathered into the buffer before any is coded, so that blocks of different runs (an
@@ -845,16 +862,15 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
           r.End = j;
           runs.push_back(r);
         }
-        // Coded four at a time: the cipher chains the 8-byte pieces within a block, so only
-        // separate blocks can go through it side by side.
-        // Split evenly, so that no block is left to be coded alone at half the speed.
-        const std::uint32_t count = static_cast<std::uint32_t>(batch.size());
-        const std::uint32_t groupSize = nxEvenPartSize(count, kCodeGroup);
-        for (std::uint32_t g = 0; g < count; g += groupSize) {
-          const std::uint32_t m = std::min<std::uint32_t>(groupSize, count - g);
-          // The bytes are taken under the cache lock: a later commit may replace the image's memory.
+        // The batch's blocks are coded in one call: the cipher chains the 8-byte pieces within
+        // a block, so only separate blocks go through it side by side, and the coding helper
+        // shares runs of eight and more. The blocks coded ahead leave gaps anywhere in the batch:
+        // the rest, coded in groups of the batch, went through one by one at a fraction of the
+        // speed. The bytes are taken under the cache lock: a later commit may replace the
+        // image's memory.
+        {
           TnxBufferManagerLock lock(fiBufMgr);
-          CodeForWrite(batch.data() + g, m, buf + static_cast<std::size_t>(g) * size);
+          CodeForWrite(batch.data(), static_cast<std::uint32_t>(batch.size()), buf);
         }
         for (const TRun& r : runs) {
           if (r.Count > 0) {
