@@ -1,5 +1,7 @@
 #include "layers/network/Br_StreetLap.h"
 
+#include <QPushButton>
+
 #include "dbaccess/I_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/network/Br_Crossing.h"

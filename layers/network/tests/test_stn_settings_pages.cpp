@@ -10,6 +10,7 @@
 #include "config/T_MapCfgStorage.h"
 #include "layers/network/S_LayerStnCfg.h"
 #include "layers/network/tests/StnTestKit.h"
+#include "objects/R_PileStreams.h"
 
 namespace korvi::stntest {
 namespace {
