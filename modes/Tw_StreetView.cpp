@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "base/R_Cipher.h"
+#include "base/R_Conv.h"
 #include "base/R_CoordText.h"
 #include "base/R_Files.h"
 #include "base/R_Jtsk.h"

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>

@@ -18,7 +18,10 @@
 #include "economics/F_WCEFirmBrw.h"
 #include "economics/F_WCELegislativeBrw.h"
 #include "economics/F_WCEPriceBrw.h"
+#include "layers/grf/I_GrfLayerState.h"
+#include "ui/I_CodeBookMgr.h"
 #include "ui/I_MapCfg.h"
+#include "ui/I_MapInterface.h"
 #include "ui/R_Msg.h"
 
 namespace korvi {

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>

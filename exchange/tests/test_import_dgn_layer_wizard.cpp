@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QTreeWidget>
 
 #include "exchange/Ed_ImportDgnToGrf.h"

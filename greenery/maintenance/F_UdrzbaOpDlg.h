@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "greenery/Korvi_WCEData.h"
 #include "greenery/maintenance/S_UdrzbaOpFile.h"
 #include "greenery/maintenance/T_UdrzbaTerminy.h"
 #include "ui/T_xForm.h"

@@ -19,6 +19,7 @@
 #include "base/R_Polyline.h"
 #include "greenery/Korvi_VymeryRun.h"
 #include "layers/grf/S_GRFFile.h"
+#include "objects/R_GrfAttr.h"
 #include "objects/T_ObjArea.h"
 #include "objects/T_ObjPoint.h"
 #include "objects/nonvisual/R_NVClasses.h"

@@ -14,6 +14,7 @@
 #include "layers/network/R_RoadLap.h"
 #include "layers/network/road/S_LayerRdn.h"
 #include "layers/video/R_VidCalibration.h"
+#include "layers/video/R_VidNet.h"
 #include "layers/video/S_CalibrationFile.h"
 #include "layers/video/S_LayerVid.h"
 #include "objects/I_ObjServices.h"

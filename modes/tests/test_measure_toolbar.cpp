@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "ViewModeKit.h"
+#include "config/M_Sound.h"
 #include "modes/O_Measure.h"
 #include "modes/O_View.h"
 #include "modes/Tb_Measure.h"

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "base/R_Geom.h"
 #include "base/R_Log.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"

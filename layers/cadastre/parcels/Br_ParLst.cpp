@@ -8,6 +8,7 @@
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/A_LayerPar.h"
+#include "layers/cadastre/parcels/R_ParFixture.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/Br_Iskn.h"
 #include "layers/cadastre/register/F_IsknFind.h"

@@ -1,5 +1,7 @@
 #include "layers/cadastre/parcels/R_ParHitAreas.h"
 
+#include <QToolBar>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>

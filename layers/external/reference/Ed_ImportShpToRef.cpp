@@ -17,6 +17,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/S_GRFCache.h"
 #include "objects/I_ObjServices.h"
+#include "objects/R_GrfAttr.h"
 #include "layers/grf/codes/F_ObjLinkTable.h"
 #include "objects/dialogs/Dlg_DefAttr.h"
 #include "objects/nonvisual/T_ObjPalette.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/T_CfgStorage.h"
 #include "dbaccess/tables/S_JIVFile.h"
 
 namespace korvi {

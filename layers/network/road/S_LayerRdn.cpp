@@ -24,6 +24,7 @@
 #include "dbaccess/tables/S_JIVFile.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
+#include "modes/Tw_Ident.h"
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjPoint.h"
 #include "shell/layers/MapLayerMgr.h"

@@ -11,6 +11,7 @@
 #include "objects/R_PileStreams.h"
 #include "layers/network/S_LayerStnCfg.h"
 #include "layers/network/tests/StnTestKit.h"
+#include "objects/R_PileStreams.h"
 
 namespace korvi::stntest {
 namespace {

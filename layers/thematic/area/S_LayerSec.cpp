@@ -14,6 +14,7 @@
 
 #include "archive/M_Archive.h"
 #include "base/R_AreaQuery.h"
+#include "base/R_Geom.h"
 #include "base/R_GlobalFlags.h"
 #include "base/R_Polyline.h"
 #include "config/Ed_InputEdit.h"

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/R_Conv.h"
+#include "base/R_CoordText.h"
 #include "base/R_Log.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/grf/I_NetworkLayers.h"

@@ -6,6 +6,7 @@
 #include "AttrTestKit.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QStyleOptionComboBox>

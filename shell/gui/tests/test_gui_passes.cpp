@@ -20,6 +20,7 @@
 #include "shell/gui/MapMenu.h"
 #include "shell/gui/R_ShortCuts.h"
 #include "ui/I_MapCfg.h"
+#include "ui/T_xForm.h"
 
 using namespace korvi;
 

@@ -22,6 +22,7 @@
 #include "layers/grf/codes/R_CodesInstall.h"
 #include "layers/grf/codes/S_ObjLinkTableEdit.h"
 #include "objects/nonvisual/R_NVClasses.h"
+#include "ui/I_CodeBookMgr.h"
 #include "ui/R_Msg.h"
 #include "ui/tests/UiTestUtils.h"
 

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QToolButton>
 
 #include "base/T_GrfObject.h"
 #include "dbaccess/tables/S_LockFile.h"

@@ -17,6 +17,7 @@
 #include "layers/thematic/area/tests/AreaFixtureKit.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
+#include "objects/T_ObjArea.h"
 #include "ui/R_Msg.h"
 
 
