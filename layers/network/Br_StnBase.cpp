@@ -30,9 +30,9 @@ int OpenStnBrowsers = 0;
 QString BaseQ(const std::string& S) { return QString::fromStdString(S); }
 
 // The hourglass while a statement runs, back to the plain cursor however it ends.
-struct TWaitCursor {
-  TWaitCursor() { SetScreenCursorValue(crSQLWait); }
-  ~TWaitCursor() { SetScreenCursorValue(crDefault); }
+struct TSqlWaitCursor {
+  TSqlWaitCursor() { SetScreenCursorValue(crSQLWait); }
+  ~TSqlWaitCursor() { SetScreenCursorValue(crDefault); }
 };
 }  // namespace
 
@@ -181,7 +181,7 @@ void TStnBrowser::RowChecked(PVirtualNode Node) {
 bool TStnBrowser::RunSql(const std::string& Sql, const std::string& Error) {
   const Ref<IjivManager> jiv = TablesJIV();
   if (!jiv || !FSelection) return false;
-  TWaitCursor wait;
+  TSqlWaitCursor wait;
   const Ref<IjivQuery> q =
       jiv->ExecQuery(FSelection->FetchSessionName(), FSelection->FetchDatabaseName(), "", Sql, SqlTimeOutMs);
   if (!q || jiv->LastError().Number != EmptyJivError.Number) {

@@ -12,6 +12,7 @@
 #include "rtl/SysUtils.h"
 #include "ui/R_Graphics.h"
 #include "ui/R_Msg.h"
+#include "ui/R_WaitCursor.h"
 #include "ui/T_AplikRes.h"
 
 namespace korvi {
@@ -22,11 +23,6 @@ QString VmQ(const std::string& S) { return QString::fromUtf8(S.c_str()); }
 
 // The marker picture of the active manager's row.
 constexpr int ActiveImage = 70;
-
-struct TWaitCursor {
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // A record buffer of the list table that gives its texts back when it goes.
 struct TVmRecord {

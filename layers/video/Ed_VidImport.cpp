@@ -25,6 +25,7 @@
 #include "ui/R_Cursor.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
+#include "ui/R_WaitCursor.h"
 #include "ui/T_HtmlReport.h"
 
 namespace korvi {

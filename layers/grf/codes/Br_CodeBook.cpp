@@ -38,6 +38,7 @@
 #include "ui/R_MapMsg.h"
 #include "ui/R_Msg.h"
 #include "ui/R_Progress.h"
+#include "ui/R_WaitCursor.h"
 
 namespace korvi {
 
@@ -74,15 +75,6 @@ public:
 
 private:
   Ref<IArchiveMgr> FArchive;
-};
-
-// The hourglass for the length of a picture's load or save.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 int JpegQuality() {

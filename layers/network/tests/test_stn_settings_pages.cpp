@@ -8,7 +8,6 @@
 #include "config/Fr_CfgAttrList.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
-#include "objects/R_PileStreams.h"
 #include "layers/network/S_LayerStnCfg.h"
 #include "layers/network/tests/StnTestKit.h"
 #include "objects/R_PileStreams.h"

@@ -143,6 +143,28 @@ protected:
     }
     return rows;
   }
+  // The log-in's code book ("CodeBook") and company register ("Company") made current, and the
+  // sharing's own beside them: the code book "SdilenyCiselnik" and the company register
+  // "SdileneFirmy" holding company 3 of "Správci", "Správa zeleně Brno".
+  void LogInsAndSharingsBooks(Ref<ICodeBookTableMgr>& Own, Ref<ICompanyRegister>& OwnFirms) {
+    TJivError error;
+    Own = TCodeBookMgr::Open("DATA", "CodeBook", "", true, error);
+    ASSERT_TRUE(Own) << error.ToString();
+    Ref<ICodeBookTableMgr> shared = TCodeBookMgr::Open("DATA", "SdilenyCiselnik", "", true, error);
+    ASSERT_TRUE(shared) << error.ToString();
+    shared->Close();
+    Ref<ICompanyFile> firms = TCompanyFile::Open("DATA", "SdileneFirmy", "", error);
+    ASSERT_TRUE(firms) << error.ToString();
+    TCompanyRec firm;
+    firm.Init("Správci", 3);
+    firm.Name = "Správa zeleně Brno";
+    firm.Active = true;
+    ASSERT_TRUE(firms->RecordWrite(firm));
+    firms->Close();
+    OwnFirms = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
+    SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(Own));
+    SetCurrentCompanyRegister(OwnFirms);
+  }
   Ref<TMaskStore> Masks;
   std::vector<std::uint8_t> Posted;
   std::string Prefix;
@@ -258,25 +280,10 @@ TEST(SgfMaskSource, TheFocusedFileFillsInWhatTheEntryLeavesToIt) {
 
 TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBookAndItsNameKeptOnlyWhenItExists) {
   FileWithLines("Stromy", {{sgftest::GY0, sgftest::GX0}});
-  TJivError error;
-  // The code book of the log-in, and the sharing's own.
-  Ref<ICodeBookTableMgr> own = TCodeBookMgr::Open("DATA", "CodeBook", "", true, error);
-  ASSERT_TRUE(own) << error.ToString();
-  Ref<ICodeBookTableMgr> shared = TCodeBookMgr::Open("DATA", "SdilenyCiselnik", "", true, error);
-  ASSERT_TRUE(shared) << error.ToString();
-  shared->Close();
-  SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(own));
-  // The log-in's company register, and the sharing's own with a company of its own.
-  Ref<ICompanyFile> firms = TCompanyFile::Open("DATA", "SdileneFirmy", "", error);
-  ASSERT_TRUE(firms) << error.ToString();
-  TCompanyRec firm;
-  firm.Init("Správci", 3);
-  firm.Name = "Správa zeleně Brno";
-  firm.Active = true;
-  ASSERT_TRUE(firms->RecordWrite(firm));
-  firms->Close();
-  const Ref<ICompanyRegister> ownFirms = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
-  SetCurrentCompanyRegister(ownFirms);
+  // The code book and company register of the log-in current, and the sharing's own.
+  Ref<ICodeBookTableMgr> own;
+  Ref<ICompanyRegister> ownFirms;
+  ASSERT_NO_FATAL_FAILURE(LogInsAndSharingsBooks(own, ownFirms));
 
   Ref<TMapCfgStorage> cfg = MakeRef<TMapCfgStorage>();
   TTestSharingDlg dlg(nullptr, "Aleje", cfg, {"Aleje"});
@@ -347,23 +354,9 @@ TEST_F(SharingDlgTest, TheMaskIsDesignedOverTheFilesSourceWithTheSharingsCodeBoo
 }
 
 TEST_F(SharingDlgTest, AnObjectsRecordIsShownOverTheSharingsOwnCodeBookAndCompanyRegisterOrNone) {
-  TJivError error;
-  Ref<ICodeBookTableMgr> own = TCodeBookMgr::Open("DATA", "CodeBook", "", true, error);
-  ASSERT_TRUE(own) << error.ToString();
-  Ref<ICodeBookTableMgr> shared = TCodeBookMgr::Open("DATA", "SdilenyCiselnik", "", true, error);
-  ASSERT_TRUE(shared) << error.ToString();
-  shared->Close();
-  Ref<ICompanyFile> firms = TCompanyFile::Open("DATA", "SdileneFirmy", "", error);
-  ASSERT_TRUE(firms) << error.ToString();
-  TCompanyRec firm;
-  firm.Init("Správci", 3);
-  firm.Name = "Správa zeleně Brno";
-  firm.Active = true;
-  ASSERT_TRUE(firms->RecordWrite(firm));
-  firms->Close();
-  const Ref<ICompanyRegister> ownFirms = MakeRef<TCompanyTableRegister>("DATA", CompanyTableName, "");
-  SetCurrentCodeBookMgr(Ref<ICodeBookMgr>(own));
-  SetCurrentCompanyRegister(ownFirms);
+  Ref<ICodeBookTableMgr> own;
+  Ref<ICompanyRegister> ownFirms;
+  ASSERT_NO_FATAL_FAILURE(LogInsAndSharingsBooks(own, ownFirms));
 
   // What is current while the viewer shows the record.
   struct TShown {
