@@ -39,8 +39,9 @@ struct TnxPrecodedBlocks::TRecord {
 
 namespace {
 
-using TRecordRef = std::shared_ptr<TnxPrecodedBlocks::TRecord>;
-using TRecord = TnxPrecodedBlocks::TRecord;
+// Names of their own: a unity batch holds other files' records.
+using TPrecodedRecord = TnxPrecodedBlocks::TRecord;
+using TPrecodedRecordRef = std::shared_ptr<TPrecodedRecord>;
 
 // The thread of the process that codes the offered copies, a few side by side, oldest first.
 class TPrecoder {
@@ -73,7 +74,7 @@ public:
     return can;
   }
 
-  void Post(TRecordRef aRecord) {
+  void Post(TPrecodedRecordRef aRecord) {
     std::lock_guard<std::mutex> g(FLock);
     FQueue.push_back(std::move(aRecord));
     // A wake-up only for a sleeping thread: one working through the queue finds the copy itself.
@@ -84,7 +85,7 @@ public:
   // through with a group of aOwner's it is coding.
   void Drop(const TnxPrecodedBlocks* aOwner, bool aWait) {
     std::unique_lock<std::mutex> g(FLock);
-    std::erase_if(FQueue, [aOwner](const TRecordRef& r) { return r->Owner == aOwner; });
+    std::erase_if(FQueue, [aOwner](const TPrecodedRecordRef& r) { return r->Owner == aOwner; });
     if (aWait) FIdle.wait(g, [&] { return FBusy != aOwner; });
   }
 
@@ -92,7 +93,7 @@ private:
   static constexpr std::size_t kGroup = 4;  // side by side; fewer than a run the coding helper shares
 
   void Loop() {
-    std::vector<TRecordRef> group;
+    std::vector<TPrecodedRecordRef> group;
     for (;;) {
       group.clear();
       {
@@ -122,20 +123,20 @@ private:
       std::vector<std::uint8_t>* cookieRefs[kGroup];
       std::vector<std::uint8_t> checksum;
       for (std::size_t k = 0; k < group.size(); ++k) {
-        group[k]->State.store(TRecord::sCoding, std::memory_order_relaxed);
+        group[k]->State.store(TPrecodedRecord::sCoding, std::memory_order_relaxed);
         in[k] = group[k]->Plain();
         out[k] = group[k]->Coded();
         numbers[k] = group[k]->Number;
         cookieRefs[k] = &cookies[k];
       }
-      int state = TRecord::sDone;
+      int state = TPrecodedRecord::sDone;
       try {
         group[0]->Engine->CodeBlocksEx(static_cast<std::uint32_t>(group.size()), in, out, group[0]->Size, numbers,
                                        cookieRefs, checksum);
       } catch (...) {
-        state = TRecord::sFailed;  // the flush codes these blocks itself
+        state = TPrecodedRecord::sFailed;  // the flush codes these blocks itself
       }
-      for (const TRecordRef& r : group) r->State.store(state, std::memory_order_release);
+      for (const TPrecodedRecordRef& r : group) r->State.store(state, std::memory_order_release);
     }
   }
 
@@ -147,7 +148,7 @@ private:
     new (&p.FLock) std::mutex;
     new (&p.FWork) std::condition_variable;
     new (&p.FIdle) std::condition_variable;
-    new (&p.FQueue) std::deque<TRecordRef>;
+    new (&p.FQueue) std::deque<TPrecodedRecordRef>;
     p.FBusy = nullptr;
     p.FSleeping = false;
     p.FReady.store(rUnknown, std::memory_order_relaxed);
@@ -156,7 +157,7 @@ private:
   enum : int { rUnknown, rYes, rNo };
   std::mutex FLock;
   std::condition_variable FWork, FIdle;
-  std::deque<TRecordRef> FQueue;
+  std::deque<TPrecodedRecordRef> FQueue;
   const TnxPrecodedBlocks* FBusy = nullptr;
   bool FSleeping = false;
   std::atomic<int> FReady{rUnknown};
@@ -182,7 +183,7 @@ void TnxPrecodedBlocks::Offer(TnxBaseEncryptionEngine* aEngine, std::uint32_t aN
       gPrecodedBytes.fetch_sub(bytes, std::memory_order_relaxed);
       return;
     }
-    TRecordRef r;
+    TPrecodedRecordRef r;
     try {
       r = std::make_shared<TRecord>();
     } catch (...) {
@@ -208,10 +209,10 @@ bool TnxPrecodedBlocks::Take(TnxBaseEncryptionEngine* aEngine, std::uint32_t aNu
   if (FRecords.empty()) return false;
   auto it = FRecords.find(aNumber);
   if (it == FRecords.end()) return false;
-  const TRecordRef r = std::move(it->second);
+  const TPrecodedRecordRef r = std::move(it->second);
   FRecords.erase(it);
   // The copy serves once: a block written again is coded again.
-  if (r->State.load(std::memory_order_acquire) != TRecord::sDone || r->Engine != aEngine || r->Size != aSize ||
+  if (r->State.load(std::memory_order_acquire) != TPrecodedRecord::sDone || r->Engine != aEngine || r->Size != aSize ||
       std::memcmp(r->Plain(), aBytes, aSize) != 0)
     return false;
   std::memcpy(aOut, r->Coded(), aSize);
@@ -242,7 +243,7 @@ void TnxPrecodedBlocks::Clear(bool aWait) {
 bool TnxPrecodedBlocks::Coded(std::uint32_t aNumber) const {
   std::lock_guard<std::mutex> g(FLock);
   auto it = FRecords.find(aNumber);
-  return it != FRecords.end() && it->second && it->second->State.load(std::memory_order_acquire) == TRecord::sDone;
+  return it != FRecords.end() && it->second && it->second->State.load(std::memory_order_acquire) == TPrecodedRecord::sDone;
 }
 
 std::uint64_t TnxPrecodedBlocks::TakenTotal() { return gTaken.load(std::memory_order_relaxed); }
