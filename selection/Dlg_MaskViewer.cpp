@@ -145,10 +145,10 @@ TfrmMaskViewer::TfrmMaskViewer(QWidget* Owner, const std::string& SessionName, c
   // records are shown.
   FMaskWizard->SetOnGetCompanyFileValue(
       [](QWidget*, const std::string& FieldName, const std::string& CodeBook, std::uint32_t Number) {
-        // Unassigned unless the register holds the company.
+        // Unassigned unless the register holds the company (it leaves the value as it is).
         TjivValue value;
-        const Ref<ICompanyRegister> reg = CurrentCompanyRegister();
-        if (reg && !reg->CompanyFieldValue(CodeBook, Number, FieldName, value)) value = TjivValue();
+        if (const Ref<ICompanyRegister> reg = CurrentCompanyRegister())
+          reg->CompanyFieldValue(CodeBook, Number, FieldName, value);
         return value;
       });
   lay->addWidget(FMaskWizard, 1);

@@ -48,27 +48,16 @@ TSgfCodeBookScope::~TSgfCodeBookScope() {
 }
 
 TSgfCompanyScope::TSgfCompanyScope(const TSgfTable& Company, bool ClearFirst) {
-  FPrevious = CurrentCompanyRegister();
-  if (ClearFirst) {
-    SetCurrentCompanyRegister(nullptr);
-    FSwapped = true;
+  Ref<ICompanyRegister> opened;
+  if (!Company.DatabaseName.empty() && !Company.TableName.empty()) {
+    TJivError error;
+    opened = OpenCompanyRegister(Company.DatabaseName, Company.TableName, Company.Password, error);
+    if (!opened)
+      WriteLogFmtV(mtWrn, "Číselník firem sdílení %s v databázi %s nelze otevřít: %s",
+                   {Company.TableName, Company.DatabaseName, error.ToString()});
   }
-  if (Company.DatabaseName.empty() || Company.TableName.empty()) return;
-  TJivError error;
-  const Ref<ICompanyRegister> opened =
-      OpenCompanyRegister(Company.DatabaseName, Company.TableName, Company.Password, error);
-  if (!opened) {
-    WriteLogFmtV(mtWrn, "Číselník firem sdílení %s v databázi %s nelze otevřít: %s",
-                 {Company.TableName, Company.DatabaseName, error.ToString()});
-    return;
-  }
-  SetCurrentCompanyRegister(opened);
-  FSwapped = true;
-}
-
-TSgfCompanyScope::~TSgfCompanyScope() {
-  // The register closes its table with its last reference.
-  if (FSwapped) SetCurrentCompanyRegister(FPrevious);
+  // The register closes its table with its last reference, when the scope gives it back.
+  if (opened || ClearFirst) FScope.emplace(opened);
 }
 
 }  // namespace korvi

@@ -6,6 +6,7 @@
 // what the entry leaves to it. While the designer is open the sharing's code book and company
 // register are the current ones, as they are while the sharing's records are shown.
 
+#include <optional>
 #include <string>
 
 #include "dbaccess/tables/I_CompanyRegister.h"
@@ -48,14 +49,10 @@ private:
 class TSgfCompanyScope {
 public:
   explicit TSgfCompanyScope(const TSgfTable& Company, bool ClearFirst = false);
-  ~TSgfCompanyScope();
-  TSgfCompanyScope(const TSgfCompanyScope&) = delete;
-  TSgfCompanyScope& operator=(const TSgfCompanyScope&) = delete;
-  bool Swapped() const { return FSwapped; }
+  bool Swapped() const { return FScope.has_value(); }
 
 private:
-  Ref<ICompanyRegister> FPrevious;
-  bool FSwapped = false;
+  std::optional<TCompanyRegisterScope> FScope;
 };
 
 }  // namespace korvi
