@@ -99,7 +99,8 @@ int CommonPathDepth(const std::string& A, const std::string& B) {
     const std::string ca = TakeComponent(a, moreA), cb = TakeComponent(b, moreB);
     if (QString::compare(QId(ca), QId(cb), Qt::CaseInsensitive) != 0) break;
     ++depth;
-    if (!moreA && !moreB) break;
+    // A path that has ended shares nothing more, even with the other's empty components.
+    if (!moreA || !moreB) break;
   }
   return depth;
 }

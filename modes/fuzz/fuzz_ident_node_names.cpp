@@ -55,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (CommonPathDepth(name, IdentLayerNodeName(layer)) != 1) __builtin_trap();
   const int depth = CommonPathDepth(stored, other);
   if (depth != CommonPathDepth(other, stored)) __builtin_trap();
-  if (depth < 0 || depth > std::max(IdentFuzzComponents(stored), IdentFuzzComponents(other))) __builtin_trap();
+  if (depth < 0 || depth > std::min(IdentFuzzComponents(stored), IdentFuzzComponents(other))) __builtin_trap();
   if (CommonPathDepth(stored, stored) != IdentFuzzComponents(stored)) __builtin_trap();
-  if (CommonPathDepth(stored, name) > 4 + 1) __builtin_trap();
+  if (CommonPathDepth(stored, name) > 4) __builtin_trap();
 
   const std::string hint = IdentObjectNodeHint(layer, stored, other);
   if (!IdentFuzzOnlyOwnTags(hint)) __builtin_trap();

@@ -741,6 +741,8 @@ TEST(IdentNames, NodeNamesAndTheirCommonDepth) {
                                            {"GRF\\12\\3\\4711", "GRF\\12\\3\\4711", 4},
                                            {"grf\\12", "GRF\\12\\3", 2},
                                            {"GRF", "GRF\\12", 1},
+                                           {"GRF", "GRF\\\\", 1},
+                                           {"GRF\\12\\3\\4711", "GRF\\12\\3\\4711\\\\G", 4},
                                            {"ADR", "GRF", 0},
                                            {"", "GRF", 0},
                                            {"ČÁST\\1", "část\\1", 2}}) {
