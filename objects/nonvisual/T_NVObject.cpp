@@ -66,13 +66,16 @@ void TNVObject::SaveToDataDyn(TGrfWriter& Data) {
 }
 
 void TNVObject::LoadFromDataDyn(TGrfReader& Data) {
+  bool payload = false;
   for (;;) {
     std::uint8_t tag = 0;
     if (!Data.NextByte(tag)) throw EGrfDataError("koncová značka nenalezena");
-    if (tag == TagEnd) return;
+    if (tag == TagEnd) break;
     if (tag != TagNvData) throw EGrfDataError("neznámý druh ToC");
     LoadNVData(Data);
+    payload = true;
   }
+  if (!payload) ClearNVData();
 }
 
 bool TNVObject::SaveToData(TGrfFileRec& Rec) {

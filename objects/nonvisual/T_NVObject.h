@@ -42,6 +42,9 @@ public:
   virtual void LoadNVData(TGrfReader&) {}
   virtual void InfoNVData(TStringList&) {}
   virtual bool ExistNVData() { return false; }
+  // What a stored form without a payload stands for: the state in which ExistNVData is false
+  // (the writer leaves such a payload out, so a reader must not keep another in its place).
+  virtual void ClearNVData() {}
 
 protected:
   TNVObject() = default;

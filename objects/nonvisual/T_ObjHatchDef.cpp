@@ -34,6 +34,13 @@ bool TObjHatchDef::ExistNVData() {
   return !FDisp.Name.empty() || FDisp.Width != 0 || FDisp.Height != 0 || FDisp.Angle != 0 || !FObjects.empty();
 }
 
+void TObjHatchDef::ClearNVData() {
+  // Not the new definition's sizes: a definition left out of the stored form had none.
+  FDisp = THatchDefRec{};
+  FDisp.Width = FDisp.Height = FDisp.Angle = 0;
+  FObjects.clear();
+}
+
 THatchDefObject TObjHatchDef::GetObjectRec(int Ind) {
   const TDefElement& e = At(Ind);
   return THatchDefObject{e.YInfinity, e.XInfinity, e.Obj};

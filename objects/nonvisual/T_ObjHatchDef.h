@@ -88,6 +88,7 @@ public:
   void LoadNVData(TGrfReader& Data) override;
   void InfoNVData(TStringList& Lines) override;
   bool ExistNVData() override;
+  void ClearNVData() override;
   void LoadFromXMLDyn(const Ref<IXmlNode>& Node) override;
   void SaveToXMLDyn(const Ref<IXmlNode>& Node) override;
 

@@ -45,6 +45,13 @@ bool TObjLineDef::ExistNVData() {
          FDisp.EndLength != 0 || !FObjects.empty();
 }
 
+void TObjLineDef::ClearNVData() {
+  // Not the new definition's sizes: a definition left out of the stored form had none.
+  FDisp = TLineDefRec{};
+  FDisp.Width = FDisp.Length = FDisp.StartLength = FDisp.EndLength = 0;
+  FObjects.clear();
+}
+
 tLineDefObject TObjLineDef::GetObjectRec(int Ind) {
   const TDefElement& e = At(Ind);
   return tLineDefObject{e.Placement, e.Periode, e.Shift, e.Instant, e.Obj};

@@ -83,6 +83,14 @@ bool tObjPointDef::ExistNVData() {
          FParams.Count() > 0 || !FObjects.empty();
 }
 
+void tObjPointDef::ClearNVData() {
+  // Not the new definition's sizes: a definition left out of the stored form had none.
+  FDisp = TPointDefRec{};
+  FDisp.Left = FDisp.Right = FDisp.Top = FDisp.Bottom = 0;
+  FParams.Clear();
+  FObjects.clear();
+}
+
 TPointParamDef tObjPointDef::GetParameter(const std::string& Name) {
   TPointParamDef result;
   const int line = FParams.IndexOfName(Name);

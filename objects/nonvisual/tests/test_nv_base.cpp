@@ -6,7 +6,10 @@
 #include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
 #include "rtl/DateTime.h"
+#include "objects/nonvisual/T_ObjHatchDef.h"
 #include "objects/nonvisual/T_ObjIdtLock.h"
+#include "objects/nonvisual/T_ObjLineDef.h"
+#include "objects/nonvisual/T_ObjPointDef.h"
 #include "objects/nonvisual/tests/NVTestKit.h"
 
 using namespace korvi;
@@ -40,6 +43,51 @@ TEST(NVObjectRow, EmptyPayloadStoresOnlyTheEndMarkAndReadsBackEmpty) {
   EXPECT_EQ(DataBytes(rec), std::vector<std::uint8_t>{254});
   Ref<TObjIdtLock> back = LoadRowOk<TObjIdtLock>(rec);
   EXPECT_TRUE(back->FetchUsedGrfIdts().empty());
+}
+
+// A definition of no extent, name or objects stores no payload; it must read back as such, not
+// with the extents a new definition starts with (a copy and paste made a 5 x 5 symbol of it).
+TEST(NVObjectRow, ADefinitionStoredWithoutPayloadReadsBackWithoutExtents) {
+  Ref<tObjPointDef> point(new tObjPointDef());
+  point->SetLeft(0);
+  point->SetRight(0);
+  point->SetTop(0);
+  point->SetBottom(0);
+  Ref<TObjLineDef> line(new TObjLineDef());
+  line->SetWidth(0);
+  line->SetLength(0);
+  Ref<TObjHatchDef> hatch(new TObjHatchDef());
+  hatch->SetWidth(0);
+  hatch->SetHeight(0);
+  ASSERT_FALSE(point->ExistNVData());
+  ASSERT_FALSE(line->ExistNVData());
+  ASSERT_FALSE(hatch->ExistNVData());
+  for (const Ref<tObjPointDef>& back : {ThroughRow(point), ThroughStream(point)}) {
+    EXPECT_EQ(back->GetLeft(), 0.0f);
+    EXPECT_EQ(back->GetRight(), 0.0f);
+    EXPECT_EQ(back->GetTop(), 0.0f);
+    EXPECT_EQ(back->GetBottom(), 0.0f);
+    EXPECT_EQ(SavedData(Ref<IMapObject>(back)), SavedData(Ref<IMapObject>(point)));
+  }
+  for (const Ref<TObjLineDef>& back : {ThroughRow(line), ThroughStream(line)}) {
+    EXPECT_EQ(back->GetWidth(), 0.0f);
+    EXPECT_EQ(back->GetLength(), 0.0f);
+    EXPECT_EQ(SavedData(Ref<IMapObject>(back)), SavedData(Ref<IMapObject>(line)));
+  }
+  for (const Ref<TObjHatchDef>& back : {ThroughRow(hatch), ThroughStream(hatch)}) {
+    EXPECT_EQ(back->GetWidth(), 0.0f);
+    EXPECT_EQ(back->GetHeight(), 0.0f);
+    EXPECT_EQ(SavedData(Ref<IMapObject>(back)), SavedData(Ref<IMapObject>(hatch)));
+  }
+  // Read into a definition that had a payload: what it had goes.
+  Ref<tObjPointDef> held(new tObjPointDef());
+  held->PutName("Strom");
+  TGrfFileRec rec;
+  ASSERT_TRUE(point->SaveToData(rec));
+  std::string log;
+  ASSERT_TRUE(held->LoadFromData(rec, log)) << log;
+  EXPECT_EQ(held->FetchName(), "");
+  EXPECT_EQ(held->GetLeft(), 0.0f);
 }
 
 TEST(NVObjectRow, RowHeaderCarriesTheCurrentVersionAndNoExtent) {
