@@ -89,9 +89,12 @@ void CompileOne(const std::u16string& aText, bool aCondition) {
                       : nxSqlCompiler()->CompileScript(aText);
   } catch (const EnxBaseException& e) {
     const std::string m = e.ErrorString();
-    // The builder's own refusals of what parses but cannot stand: a temporary table's name
-    // without the prefix of its kind, a column list after something that takes none.
-    const bool builds = m.find(" temporary table must start with ") != std::string::npos ||
+    // The grammar's and the builder's own refusals of what parses but cannot stand: a comparison
+    // with the literal NULL, nested aggregates, a temporary table's name without the prefix of its
+    // kind, a column list after something that takes none.
+    const bool builds = m.rfind("Comparing against literal NULL is not allowed (", 0) == 0 ||
+                        m == "Aggregate functions may not be nested" ||
+                        m.find(" temporary table must start with ") != std::string::npos ||
                         m == "A column list belongs to a FROM item or a view";
     CheckCompile(m.rfind("Invalid token: ", 0) == 0 || m.rfind("Syntax error at line ", 0) == 0 ||
                      (e.ErrorCode() == DBIERR_NOTSUPPORTED && m.find(" is not supported yet at line ") != std::string::npos) ||

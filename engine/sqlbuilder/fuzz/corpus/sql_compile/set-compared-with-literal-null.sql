@@ -1,0 +1,1 @@
+SET2x = NULL
