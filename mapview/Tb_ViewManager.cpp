@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -86,7 +88,12 @@ std::vector<TViewNodeData> ReadSavedViews(const std::string& Data) {
     d.Use = ReadUse(v);
     d.Center = XmlReadCoord(v, "center", 0, TMapCoordF{});
     d.Scale = StrToFloatDot(v->ReadStr("scale", 0, ""), 0);
-    d.Rotation = static_cast<float>(StrToFloatDot(v->ReadStr("rotation", 0, ""), 0));
+    // A rotation beyond a float's range reads as none, as an unreadable one does: it would
+    // become an infinity that its own written text does not read back as.
+    const double rotation = StrToFloatDot(v->ReadStr("rotation", 0, ""), 0);
+    d.Rotation = std::isfinite(rotation) && std::fabs(rotation) <= std::numeric_limits<float>::max()
+                     ? static_cast<float>(rotation)
+                     : 0.0f;
     d.Picture = PictureOf(v->ReadStr("picture", 0, ""));
     d.Visibility = SubDocument(v, "visibility");
     d.Tools = SubDocument(v, "tools");

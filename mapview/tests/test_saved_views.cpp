@@ -87,6 +87,13 @@ TEST(SavedViews, DefaultsOfMissingElements) {
   EXPECT_EQ(views[1].Scale, 0);
   EXPECT_EQ(views[2].Use, DefaultViewUse | ViewUseBit(vuTools));
   EXPECT_TRUE(ReadSavedViews("not xml").empty());
+  // A rotation beyond a float reads as none, and so its written text reads back the same.
+  for (const char* rotation : {"1E250", "-1E39", "0.5"}) {
+    const auto turned = ReadSavedViews(std::string("<?xml version=\"1.0\"?><ViewManager><view><rotation>") + rotation + "</rotation></view></ViewManager>");
+    ASSERT_EQ(turned.size(), 1u);
+    EXPECT_EQ(turned[0].Rotation, rotation[0] == '0' ? 0.5f : 0.0f) << rotation;
+    EXPECT_EQ(WriteSavedViews(ReadSavedViews(WriteSavedViews(turned))), WriteSavedViews(turned)) << rotation;
+  }
   EXPECT_EQ(ViewUseImage(ViewUseBit(vuVisibility) | ViewUseBit(vuTools)), 257);
   EXPECT_EQ(ViewUseImage(0), -1);
 }
