@@ -134,6 +134,14 @@ void TnxKeyContainer::Sort() {
     }
     return;
   }
+  if (b.IndexEngine()->KeysAreRefs()) {
+    // A table's records come in their numbers' order: numbers that strictly rise are the
+    // index's order and hold no equal pair, so the entries stay as they are without the sort's
+    // scratch (the items and a copy of the keys, mapped and made present for every build).
+    std::size_t i = 1;
+    while (i < n && kcGetRefNr(std::int32_t(i - 1)) < kcGetRefNr(std::int32_t(i))) ++i;
+    if (i >= n) return;
+  }
   b.SortScratch(n);
   TnxBulkSortItem* items = b.bsibbSortItems;
   for (std::size_t i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/base/nxllUtils.h"
@@ -318,6 +319,57 @@ private:
 // Block memory of this size and more (the 4 MiB scratch blocks) is a mapping of its own.
 constexpr std::uint32_t kBlockMemoryMapBytes = 1u << 20;
 
+// Such mappings freed last, kept with their pages for the next one of the same size, up to
+// kSpareMapBytes (all of them go back with nxTrimBlockMemory): the bulk builder's containers of
+// one build after another (each pack, each index) were mapped and made present page by page,
+// 1.2 ms for 4 MiB here, and unmapped again at the build's end.
+constexpr std::size_t kSpareMapBytes = 8u << 20;
+
+class TnxSpareMaps {
+public:
+  // A kept mapping of exactly aBytes, or null.
+  void* Take(std::uint32_t aBytes) {
+    std::lock_guard<std::mutex> g(FLock);
+    for (std::size_t i = FMaps.size(); i-- > 0;)
+      if (FMaps[i].second == aBytes) {
+        void* p = FMaps[i].first;
+        FMaps.erase(FMaps.begin() + static_cast<std::ptrdiff_t>(i));
+        FBytes -= aBytes;
+        return p;
+      }
+    return nullptr;
+  }
+  // Whether the mapping is kept; else the caller gives it back.
+  bool Keep(void* aMap, std::uint32_t aBytes) {
+    std::lock_guard<std::mutex> g(FLock);
+    if (FBytes + aBytes > kSpareMapBytes) return false;
+    try {
+      FMaps.emplace_back(aMap, aBytes);
+    } catch (...) {
+      return false;
+    }
+    FBytes += aBytes;
+    return true;
+  }
+  void Trim() {
+    std::lock_guard<std::mutex> g(FLock);
+    for (const auto& [map, bytes] : FMaps) ::munmap(map, bytes);
+    FMaps.clear();
+    FBytes = 0;
+  }
+
+private:
+  std::mutex FLock;
+  std::vector<std::pair<void*, std::uint32_t>> FMaps;
+  std::size_t FBytes = 0;
+};
+
+TnxSpareMaps& SpareMaps() {
+  // Never destroyed, as the pool.
+  static TnxSpareMaps* spares = new TnxSpareMaps();
+  return *spares;
+}
+
 TnxBlockMemoryPool& BlockMemoryPool() {
   // Never destroyed: images may be freed by other static objects at the end of the process.
   static TnxBlockMemoryPool* pool = new TnxBlockMemoryPool();
@@ -343,9 +395,12 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
   } else if (aBytes >= kBlockMemoryMapBytes) {
     // Scratch blocks of megabytes are mapped with their pages present: filled page by page,
     // each page's first touch cost a fault of its own.
-    p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) p = nullptr;
-    zeroed = p != nullptr;
+    p = SpareMaps().Take(aBytes);
+    if (!p) {
+      p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+      if (p == MAP_FAILED) p = nullptr;
+      zeroed = p != nullptr;
+    }
   } else if (posix_memalign(&p, 4096, aBytes) != 0) {
     p = nullptr;
   }
@@ -362,8 +417,9 @@ void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes) {
   const int c = TnxBlockMemoryPool::ClassOf(aBytes);
   if (c >= 0)
     BlockMemoryPool().Free(c, aBlock);
-  else if (aBytes >= kBlockMemoryMapBytes)
-    ::munmap(aBlock, aBytes);
+  else if (aBytes >= kBlockMemoryMapBytes) {
+    if (!SpareMaps().Keep(aBlock, aBytes)) ::munmap(aBlock, aBytes);
+  }
   else
     std::free(aBlock);
   gBlockMemoryInUse.fetch_sub(aBytes);
@@ -376,7 +432,10 @@ std::int64_t nxBlockMemoryKept(std::uint32_t aBlockBytes) {
   const int c = TnxBlockMemoryPool::ClassOf(aBlockBytes);
   return c >= 0 ? BlockMemoryPool().KeptBytes(c) : 0;
 }
-void nxTrimBlockMemory() { BlockMemoryPool().Trim(); }
+void nxTrimBlockMemory() {
+  BlockMemoryPool().Trim();
+  SpareMaps().Trim();
+}
 
 const std::uint8_t* nxSharedEmptyBlock() {
   // Read-only pages of zeros: a caller that writes into a block it may only read stops at once.

@@ -52,7 +52,8 @@ void nxSetBlockMemoryLimit(std::int64_t aBytes);
 void nxAddBlockMemoryKeep(std::int64_t aBytes);
 // Bytes of freed block memory of one block size kept with their pages.
 std::int64_t nxBlockMemoryKept(std::uint32_t aBlockBytes);
-// Gives back the freed block memory kept beyond the least every size keeps (memory is short).
+// Gives back the freed block memory kept beyond the least every size keeps, and the freed
+// mappings of 1 MiB and more kept for reuse (memory is short).
 void nxTrimBlockMemory();
 // The read-only block of zeros handed out for a block that has no bytes yet.
 const std::uint8_t* nxSharedEmptyBlock();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -1292,6 +1293,48 @@ namespace {
 bool PagePresent(const void* aAt) {
   unsigned char present = 0;
   return ::mincore(const_cast<void*>(aAt), 4096, &present) == 0 && (present & 1);
+}
+
+// Mappings of a megabyte and more (the bulk builder's 4 MiB containers) freed are kept for the
+// next one of the same size, never handed out for another size, cleared when asked zeroed, kept
+// only up to 8 MiB, and given back whole when memory is short.
+TEST(BlockMemory, FreedMappingsAreReusedOnlyForTheirSizeWithinABound) {
+  constexpr std::uint32_t kBig = 4u << 20, kOther = 2u << 20;
+  nxTrimBlockMemory();
+  const std::int64_t inUse = nxBlockMemoryInUse();
+  auto filled = [](PnxBlock b, std::uint32_t aBytes, std::uint8_t aByte) {
+    return std::all_of(b, b + aBytes, [&](std::uint8_t v) { return v == aByte; });
+  };
+  PnxBlock a = nxAllocBlockMemory(kBig, false);
+  std::memset(a, 0xA5, kBig);
+  nxFreeBlockMemory(a, kBig);
+  EXPECT_EQ(nxBlockMemoryInUse(), inUse);
+  EXPECT_TRUE(PagePresent(a)) << "kept with its pages";
+  // Another size takes a mapping of its own.
+  PnxBlock other = nxAllocBlockMemory(kOther, true);
+  EXPECT_NE(other, a);
+  EXPECT_TRUE(filled(other, kOther, 0));
+  // The same size gets the kept one, as its last holder left it, or cleared when asked so.
+  PnxBlock b = nxAllocBlockMemory(kBig, false);
+  EXPECT_EQ(b, a);
+  EXPECT_TRUE(filled(b, kBig, 0xA5));
+  nxFreeBlockMemory(b, kBig);
+  PnxBlock z = nxAllocBlockMemory(kBig, true);
+  EXPECT_EQ(z, a);
+  EXPECT_TRUE(filled(z, kBig, 0));
+  // Two of 4 MiB are kept, a third goes back at once; a trim gives back the kept ones.
+  PnxBlock m[3] = {z, nxAllocBlockMemory(kBig, false), nxAllocBlockMemory(kBig, false)};
+  for (PnxBlock p : m) p[0] = 1;
+  for (PnxBlock p : m) nxFreeBlockMemory(p, kBig);
+  nxFreeBlockMemory(other, kOther);
+  EXPECT_TRUE(PagePresent(m[0]));
+  EXPECT_TRUE(PagePresent(m[1]));
+  EXPECT_FALSE(PagePresent(m[2])) << "beyond the bound: unmapped";
+  EXPECT_FALSE(PagePresent(other)) << "beyond the bound: unmapped";
+  nxTrimBlockMemory();
+  EXPECT_FALSE(PagePresent(m[0]));
+  EXPECT_FALSE(PagePresent(m[1]));
+  EXPECT_EQ(nxBlockMemoryInUse(), inUse);
 }
 
 // In a process whose block memory is untouched: the first block of each size opens a chunk whose

@@ -215,21 +215,29 @@ TEST_F(Bulk, MoreRunsThanOnePassAreMergedInPairsFirst) {
 // number twice, which the build refuses as any duplicate.
 TEST_F(Bulk, TheReferenceIndexIsOrderedByItsNumbersInWhateverOrderTheyCome) {
   TIndexTable& t = Make("r.nx1", 20);
+  // Numbers that rise throughout need no sort (nor its scratch); a number out of order or twice,
+  // even in the last two entries, must still go to the sort and its check of equal neighbours.
+  enum TChange { cNone, cShuffled, cRepeated, cShuffledRepeated, cLastTwoSwapped, cLastTwice };
   struct TCase {
     const char* What;
-    bool Shuffled;
-    bool Repeated;
+    TChange Change;
   };
   const std::uint32_t count = 20000;
-  for (const TCase& c : {TCase{"in order", false, false}, TCase{"shuffled", true, false},
-                         TCase{"in order, one number twice", false, true}, TCase{"shuffled, one number twice", true, true}}) {
+  for (const TCase& c : {TCase{"in order", cNone}, TCase{"shuffled", cShuffled},
+                         TCase{"in order, one number twice", cRepeated},
+                         TCase{"shuffled, one number twice", cShuffledRepeated},
+                         TCase{"in order but the last two swapped", cLastTwoSwapped},
+                         TCase{"in order, the last number twice", cLastTwice}}) {
     SCOPED_TRACE(c.What);
     TnxStaticKeyBstarTreeIndexEngine& seq = t.Tree(test::kiSeq);
     seq.DeleteAllKeys(T.get());
     std::vector<std::int64_t> refs;
     for (std::uint32_t i = 0; i < count; ++i) refs.push_back(3 * std::int64_t(i) + 1);
-    if (c.Repeated) refs[count / 2 + 1] = refs[count / 2];
-    if (c.Shuffled) std::shuffle(refs.begin(), refs.end(), std::mt19937(5));
+    const bool repeated = c.Change == cRepeated || c.Change == cShuffledRepeated || c.Change == cLastTwice;
+    if (c.Change == cRepeated || c.Change == cShuffledRepeated) refs[count / 2 + 1] = refs[count / 2];
+    if (c.Change == cLastTwice) refs[count - 1] = refs[count - 2];
+    if (c.Change == cLastTwoSwapped) std::swap(refs[count - 1], refs[count - 2]);
+    if (c.Change == cShuffled || c.Change == cShuffledRepeated) std::shuffle(refs.begin(), refs.end(), std::mt19937(5));
     auto b = seq.CreateBulkBuilder(T.get());
     const std::vector<std::uint8_t> record = t.Record(TRow{1, {}, {}, ""});
     TnxErrorCode code = 0;
@@ -239,11 +247,12 @@ TEST_F(Bulk, TheReferenceIndexIsOrderedByItsNumbersInWhateverOrderTheyCome) {
     } catch (const EnxBaseBulkBuilder& x) {
       code = x.ErrorCode();
     }
-    if (c.Repeated) {
+    if (repeated) {
       EXPECT_EQ(code, DBIERR_KEYVIOL);
       continue;
     }
     ASSERT_EQ(code, 0u);
+    EXPECT_EQ(Builder(b.get())->bsibbSortCapacity == 0, c.Change == cNone);
     const test::TBTreeCheckResult r = Check(t, test::kiSeq);
     ASSERT_EQ(r.Entries.size(), count);
     for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(r.Entries[i].RefNr, 3 * std::int64_t(i) + 1) << i;
