@@ -292,14 +292,58 @@ TnxStaticKeyBstarTreeIndexEngine::TLeadLeaf* TnxStaticKeyBstarTreeIndexEngine::L
   if (ieLeadLength == 0) return nullptr;
   if (!ieLeadLeaves) ieLeadLeaves = std::make_unique<TLeadLeaf[]>(LeadLeafSlots);
   // Any slot would do (the leaf is checked before it is taken); the value's bytes pick it.
+  // Eight bytes a step: a name field of some fifty bytes is hashed for every key of a fill.
   std::uint64_t h = 0xCBF29CE484222325ull;
   const std::uint8_t* p = aKey + ieLeadOffset;
-  for (std::int32_t i = 0; i < ieLeadLength; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
-  return &ieLeadLeaves[static_cast<std::size_t>(h % LeadLeafSlots)];
+  const std::size_t n = static_cast<std::size_t>(ieLeadLength);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
+  h ^= h >> 32;
+  // Two places for a value: two values of one place would take it from each other at every key
+  // (each key a descent). The one that holds the value (its entry's first field) is taken, else
+  // one that holds none, else the one used longer ago.
+  TLeadLeaf* const a = &ieLeadLeaves[static_cast<std::size_t>(h % LeadLeafSlots)];
+  TLeadLeaf* const b = &ieLeadLeaves[static_cast<std::size_t>((h >> 32) % LeadLeafSlots)];
+  const auto holds = [&](const TLeadLeaf* aLead) {
+    return aLead->Path && aLead->Path->IsOnKey() && aLead->Path->KeyValid &&
+           std::memcmp(aLead->Path->Key + ieLeadOffset, p, n) == 0;
+  };
+  const auto empty = [](const TLeadLeaf* aLead) { return !aLead->Path || !aLead->Path->IsOnKey(); };
+  TLeadLeaf* pick = holds(a)   ? a
+                    : holds(b) ? b
+                    : empty(a) ? a
+                    : empty(b) ? b
+                               : (a->Used <= b->Used ? a : b);
+  pick->Used = ++ieLeadTick;
+  return pick;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::NoteFreedNode(TnxBlockNumber aNode) {
+  std::lock_guard<std::mutex> g(ieFreedLock);
+  const std::uint64_t n = ieFreedNodes.load(std::memory_order_relaxed);
+  ieFreedRing[n % FreedRingSize] = aNode;
+  ieFreedNodes.store(n + 1, std::memory_order_relaxed);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::LeadLeafStands(TnxBlockNumber aLeaf, std::uint64_t aFreed) {
+  if (aFreed == ieFreedNodes.load(std::memory_order_relaxed)) return true;
+  std::lock_guard<std::mutex> g(ieFreedLock);
+  const std::uint64_t now = ieFreedNodes.load(std::memory_order_relaxed);
+  // A slot left on no entry (~0) or before more frees than the ring holds is not taken.
+  if (aFreed > now || now - aFreed > FreedRingSize) return false;
+  for (std::uint64_t n = aFreed; n < now; ++n)
+    if (ieFreedRing[n % FreedRingSize] == aLeaf) return false;
+  return true;
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::FreeNode(TnxBaseIndexHeaderAccess& aHeader, PnxBlock aNode) {
-  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
+  NoteFreedNode(nxGetCardinal(aNode + nxbhThisBlock));
   ShapeChanged();
   aHeader.FileHeader()->DeleteBlock(aHeader.Transaction(), aNode);
   std::uint32_t pc = aHeader.IndexPageCount();
@@ -1348,11 +1392,18 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
     return true;
   }
   // Else after the entry added last with the same first field value, where it still stands.
-  if (lead && lead->Freed == ieFreedNodes.load(std::memory_order_relaxed) &&
-      InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
-    hintEnd.Done = true;
-    ieLeadLeafInsertCount.fetch_add(1, std::memory_order_relaxed);
-    return true;
+  if (lead && lead->Path->IsOnKey() &&
+      LeadLeafStands(static_cast<TnxStaticKeyBstarTreeIndexPath*>(lead->Path.get())->bpipPage, lead->Freed)) {
+    bool done = InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr);
+    if (!done && aTrans && !aTrans->Nested() && InsertOnLiveLeaf(*ha, aKey, aPath, aRefNr)) {
+      done = true;
+      ieLiveLeafInsertCount.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (done) {
+      hintEnd.Done = true;
+      ieLeadLeafInsertCount.fetch_add(1, std::memory_order_relaxed);
+      return true;
+    }
   }
   if (ha->IndexRoot() == nxNoBlock) {
     // A new root changes the shape: the way taken above is of no use any more.
@@ -1748,6 +1799,34 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertAtUnchangedPath(TnxBaseIndexHeaderA
   std::uint32_t at = slot + 1;
   InsertIntoWindow(c.Block, at, aKey, aRefNr);
   SetPathOn(aPath, leafNo, c.Block, at, ippOnKey);
+  aHeader.SetIndexKeyCount(aHeader.IndexKeyCount() + 1);
+  return true;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::InsertOnLiveLeaf(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+  if (!aPath->IsOnKey() || bieDupsNullOnly) return false;
+  auto* bp = AsTreePath(aPath);
+  TnxBlockHold h;
+  if (!bp || !HoldPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, h)) return false;
+  const std::uint64_t counter = static_cast<std::uint64_t>(nxGetInt64(h.Block + nxinChangeCounter));
+  if (nxGetInt64(h.Block + nxbhLSN) != bp->bpipLSN ||
+      (counter >> 32) != (static_cast<std::uint64_t>(bp->bpipIdentCounter) >> 32))
+    return false;
+  const TnxBlockNumber leafNo = bp->bpipPage;
+  const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
+  if (count == 0 || count >= ieMaxLeafNodeKeyCount) return false;
+  const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  bool equal = false;
+  std::uint32_t slot = SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + 1, equal);
+  // An entry of the leaf before it and one after (or none after on the tree's last leaf): the
+  // leaf a descent would reach. An equal entry (a key the index refuses) goes the general way.
+  if (equal || slot <= first || (slot >= first + count && nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock))
+    return false;
+  TnxBlockHold c;
+  LeafForChange(aHeader, leafNo, h, c, first, count);
+  InsertIntoWindow(c.Block, slot, aKey, aRefNr);
+  SetPathOn(aPath, leafNo, c.Block, slot, ippOnKey);
   aHeader.SetIndexKeyCount(aHeader.IndexKeyCount() + 1);
   return true;
 }
@@ -2554,7 +2633,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveFromInternal(TnxBaseIndexHeaderAcce
 void TnxStaticKeyBstarTreeIndexEngine::DeleteAllKeys(TnxBaseTransaction* aTrans) {
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = CreateHeaderAccess(aTrans, true, true);
   TnxBlockNumber root = ha->IndexRoot();
-  ieFreedNodes.fetch_add(1, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> g(ieFreedLock);
+    ieFreedNodes.fetch_add(FreedRingSize + 1, std::memory_order_relaxed);
+  }
   ShapeChanged();
   ha->SetIndexRoot(nxNoBlock);
   ha->SetIndexPageCount(0);

@@ -98,6 +98,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   static std::uint64_t InPlaceKeyChangeCount() { return ieInPlaceKeyChangeCount.load(std::memory_order_relaxed); }
   // The keys that InsertKey added beside the last entry of their first field's value.
   static std::uint64_t LeadLeafInsertCount() { return ieLeadLeafInsertCount.load(std::memory_order_relaxed); }
+  // Of those, the keys added on a leaf that had changed since that last entry (InsertOnLiveLeaf).
+  static std::uint64_t LiveLeafInsertCount() { return ieLiveLeafInsertCount.load(std::memory_order_relaxed); }
   // The old entries of key changes that ChangeKeyInPlace found on the leaf of its last change.
   static std::uint64_t OldKeyFoundByHintCount() { return ieOldKeyByHintCount.load(std::memory_order_relaxed); }
   // The old entries of key changes that ChangeKeyInPlace removed on the leaf its search found.
@@ -330,6 +332,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // changed) where the general way must go. The path stands on the new entry after.
   bool InsertAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                              std::int64_t aRefNr);
+  // InsertKey of an entry on the leaf a path was left on, known to be one of the tree's leaves
+  // still though changed since (see TLeadLeaf): the key is searched for on the leaf from the
+  // path's slot and goes there where an entry of the leaf lies on each side of it (or it follows
+  // the last entry of the tree's last leaf) and the leaf has room; false (nothing changed) else.
+  // The path stands on the new entry after.
+  bool InsertOnLiveLeaf(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
+                        std::int64_t aRefNr);
   // The leaf aRead holds (read, checked, unchanged) as the transaction's copy into aChange, which
   // takes over the read's hold; 15409 where its window is no longer aFirst and aCount.
   void LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aRead,
@@ -435,22 +444,47 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // Beside the hint, the entries added last for callers without a path, one for each of some
   // values of the key's first field (by a hash of its bytes): a fill giving rows one of a few
   // names in the order of the rows adds each key after the last one of its name, on a leaf that
-  // only this engine's insertions changed since. Such a leaf is taken while no node was freed
-  // since (ieFreedNodes; a split elsewhere leaves it one of the tree's leaves, holding its keys),
-  // for a key that goes strictly between two of its entries, as InsertAtUnchangedPath takes a
-  // path. Held under ieLeadLock (taken when free, as the hint); made on first use.
+  // only this engine's insertions changed since. Such a leaf is taken while it was not freed
+  // since (LeadLeafStands; a split elsewhere leaves it one of the tree's leaves, holding its
+  // keys), for a key that goes strictly between two of its entries, as InsertAtUnchangedPath
+  // takes a path. Held under ieLeadLock (taken when free, as the hint); made on first use.
+  // A leaf that changed since (the keys of other values on it, a neighbour's split) is still one
+  // of the tree's where the fetch finds a leaf of this index (a freed block is marked so by its
+  // signature or owner), written last by the transaction of the slot's LSN as the same node (the
+  // change counter's upper half, drawn anew for every node made) and not freed since
+  // (LeadLeafStands): InsertOnLiveLeaf then searches it, and takes the key only with an entry of
+  // the leaf on each side. Only at the outermost level of a transaction: a rollback gives back
+  // the blocks of a consistent state (a whole one with an older LSN).
   struct TLeadLeaf {
     std::unique_ptr<TnxBaseIndexPath> Path;
     std::uint64_t Freed = 0;
+    // When the slot was last picked (ieLeadTick), to give the one used longer ago to a new value.
+    std::uint64_t Used = 0;
   };
+  std::uint64_t ieLeadTick = 0;
   static constexpr std::size_t LeadLeafSlots = 512;
   std::mutex ieLeadLock;
   std::unique_ptr<TLeadLeaf[]> ieLeadLeaves;
   // The first key field's bytes in a key: offset and length, length 0 where they tell nothing
   // apart (a unique key of one field, no composite key), -1 until looked up.
   std::int32_t ieLeadOffset = 0, ieLeadLength = -1;
+  // Nodes freed so far, and the numbers of the last FreedRingSize of them (the n-th freed at
+  // n % FreedRingSize), written under ieFreedLock. A freed block keeps its entries (the file
+  // marks it freed by its signature or owner), and one made a node of this index again is told
+  // from the node it was only by its change counter's upper half, of 16 random bits: a slot's
+  // leaf is taken only while its number is not among those freed since the slot was left, which
+  // is exact where every node freed is counted. Freeing every node (DeleteAllKeys) moves the
+  // count past the ring, which no slot left before survives.
+  static constexpr std::uint64_t FreedRingSize = 64;
+  std::mutex ieFreedLock;
   std::atomic<std::uint64_t> ieFreedNodes{0};
+  TnxBlockNumber ieFreedRing[FreedRingSize] = {};
+  // The block aNode was freed (see ieFreedNodes).
+  void NoteFreedNode(TnxBlockNumber aNode);
+  // True when the leaf aLeaf of a slot left at freed count aFreed was not freed since.
+  bool LeadLeafStands(TnxBlockNumber aLeaf, std::uint64_t aFreed);
   static inline std::atomic<std::uint64_t> ieLeadLeafInsertCount{0};
+  static inline std::atomic<std::uint64_t> ieLiveLeafInsertCount{0};
   // The slot of the key's first field value, or null where keys have no such lead.
   TLeadLeaf* LeadLeafFor(const std::uint8_t* aKey);
   // The leaf where ChangeKeyInPlace found the old entry of its last change, and the tree's shape

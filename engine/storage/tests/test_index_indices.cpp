@@ -551,9 +551,12 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
   }
   auto name = [&] { return "katastr " + std::to_string(100 + rng() % 40); };
   // The records in the order they lie (as an UPDATE goes through them), each given a name.
-  auto fill = [&](const std::string& aWhen, std::size_t aFrom, std::size_t aTo) {
+  // Inside a nested level no leaf that changed since its slot was left is taken (a rollback there
+  // would give a leaf bytes the slot never saw); at the outermost level some are.
+  auto fill = [&](const std::string& aWhen, std::size_t aFrom, std::size_t aTo, bool aNested = false) {
     const std::uint64_t was = TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount();
     const std::uint64_t leads = TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount();
+    const std::uint64_t live = TnxStaticKeyBstarTreeIndexEngine::LiveLeafInsertCount();
     for (std::size_t i = aFrom; i < aTo; ++i) {
       auto& [ref, row] = rows[i];
       TRow r = row;
@@ -563,6 +566,10 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
     }
     EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::OldKeyFoundByHintCount() - was, (aTo - aFrom) / 2) << aWhen;
     EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount() - leads, (aTo - aFrom) / 4) << aWhen;
+    if (aNested)
+      EXPECT_EQ(TnxStaticKeyBstarTreeIndexEngine::LiveLeafInsertCount(), live) << aWhen;
+    else
+      EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::LiveLeafInsertCount(), live) << aWhen;
     ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, aWhen));
   };
   auto empty = [&] {
@@ -579,7 +586,7 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
   {
     const std::vector<std::pair<std::int64_t, TRow>> before = rows;
     T->StartNested(true);
-    ASSERT_NO_FATAL_FAILURE(fill("inside the nested level", 0, rows.size()));
+    ASSERT_NO_FATAL_FAILURE(fill("inside the nested level", 0, rows.size(), true));
     T->Rollback();
     rows = before;
     ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after the nested level"));
@@ -601,6 +608,75 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
   }
   ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
   ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(rows, "after reopening"));
+}
+
+// Names given to records at random while records of some names go in runs (their leaves merge
+// and are freed, the freed blocks keeping their entries) and new records come: the entry added
+// last for a name stands on a leaf that may have changed or been freed since. A freed leaf must
+// never take a key, though its old entries lie on both sides of it; every tree must hold exactly
+// the records' keys after every round, and after a commit and reopening.
+TEST_F(Indices, KeysOfANameNeverGoToTheFreedLeafOfTheLastEntryOfTheirName) {
+  Make([](TnxDataDictionary& d) {
+    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
+    f.AddField("Id", "", nxtInt32, 0, 0, true);
+    f.AddField("Grp", "", nxtInt32, 0, 0, false);
+    f.AddField("Code", "", nxtInt32, 0, 0, false);
+    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
+    dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ById", 0, idNone, "")->KeyDescriptor())->Add("Id");
+    auto* both = dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ByNameGrp", 0, idAll, "")->KeyDescriptor());
+    both->Add("Name");
+    both->Add("Grp");
+  });
+  std::mt19937 rng(7);
+  std::map<std::int64_t, TRow> rows;
+  std::int32_t nextId = 1;
+  auto name = [&](std::uint32_t aN) { return "jmeno " + std::to_string(100 + aN % 12); };
+  auto add = [&](std::int32_t aCount) {
+    for (std::int32_t n = 0; n < aCount; ++n) {
+      TRow row{nextId, static_cast<std::int32_t>(rng() % 100000), nextId, name(rng())};
+      ++nextId;
+      std::int64_t ref = 0;
+      ASSERT_EQ(Table->Insert(T.get(), row, ref), 0u);
+      rows.emplace(ref, row);
+    }
+  };
+  auto hold = [&](const std::string& aWhen) {
+    std::vector<std::pair<std::int64_t, TRow>> all(rows.begin(), rows.end());
+    ASSERT_NO_FATAL_FAILURE(ExpectTreesHold(all, aWhen));
+  };
+  ASSERT_NO_FATAL_FAILURE(add(4000));
+  const std::uint64_t leads = TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount();
+  for (int round = 0; round < 12; ++round) {
+    const std::string when = "round " + std::to_string(round);
+    // A run of a name's records in the order of their groups goes: its leaves empty and merge.
+    const std::string gone = name(rng());
+    const std::int32_t from = static_cast<std::int32_t>(rng() % 60000), to = from + 40000;
+    for (auto it = rows.begin(); it != rows.end();) {
+      if (it->second.Name == gone && *it->second.Grp >= from && *it->second.Grp < to) {
+        ASSERT_EQ(Table->Delete(T.get(), it->first), 0u) << when;
+        it = rows.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Then records given that name (and others) with groups inside the run that went.
+    std::vector<std::int64_t> refs;
+    for (const auto& r : rows) refs.push_back(r.first);
+    for (int n = 0; n < 600; ++n) {
+      const std::int64_t ref = refs[rng() % refs.size()];
+      TRow r = rows[ref];
+      r.Name = n % 2 ? gone : name(rng());
+      r.Grp = from + static_cast<std::int32_t>(rng() % 40000);
+      ASSERT_EQ(Table->Update(T.get(), ref, r), 0u) << when;
+      rows[ref] = r;
+    }
+    ASSERT_NO_FATAL_FAILURE(add(300));
+    ASSERT_NO_FATAL_FAILURE(hold(when));
+  }
+  EXPECT_GT(TnxStaticKeyBstarTreeIndexEngine::LeadLeafInsertCount() - leads, 600u);
+  ASSERT_NO_FATAL_FAILURE(CommitAndCheckFile());
+  ASSERT_NO_FATAL_FAILURE(hold("after reopening"));
 }
 
 // An update leaves the entries of the indices whose key fields it did not touch as they are,
