@@ -406,10 +406,10 @@ const QPolygon& TMapCanvasGdi::ProjectI(const TDynCoordIArray& Line) {
   return FLC;
 }
 
+// Every caller has brought the pen up to date (UpdatePen) before it projected the points.
 void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool Closed,
                                  const QColor& Color) {
   if (Points.size() < 2) return;
-  UpdatePen();
   const double w = FGPPen.widthF();
   const TDashPatternRec& pattern = DashPatternTable[std::min<int>(FPenData.DashStyle, DashStyleCount - 1)];
   const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());

@@ -54,16 +54,15 @@ Ref<IGRFCache> ObjGrfCache() {
 }
 
 bool ProcessControlStep() {
-  Ref<IProcessControlMgr> pc;
-  if (const TObjDrawingScope* d = CurrentDrawingScope) {
-    pc = d->Process;
-  } else {
-    Ref<IMapObjServices> s = ObjServices();
-    pc = s ? s->ProcessControl() : nullptr;
-  }
-  if (!pc) return false;
-  pc->Increment(1);
-  return pc->Abort();
+  auto step = [](IProcessControlMgr& Pc) {
+    Pc.Increment(1);
+    return Pc.Abort();
+  };
+  // The scope holds its process control while it lasts: no reference taken for each step.
+  if (const TObjDrawingScope* d = CurrentDrawingScope) return d->Process && step(*d->Process);
+  Ref<IMapObjServices> s = ObjServices();
+  Ref<IProcessControlMgr> pc = s ? s->ProcessControl() : nullptr;
+  return pc && step(*pc);
 }
 
 TCoordFormat ObjCoordFormat() {
@@ -80,18 +79,20 @@ TMapAngleFormat ObjAngleFormat() {
   return cfg ? cfg->AngleFormat() : afDeg;
 }
 
-bool CheckObjInterfaces(const std::string& Caller, int Flags) {
-  Ref<IMapObjServices> s = ObjServices();
-  if (!s) {
-    WriteLog(mtErr, Caller + ": není naalokováno globální rozhraní Map!");
+bool CheckObjInterfaces(std::string_view Caller, int Flags) {
+  // Inside a drawing scope its managers answer the check directly: no reference is taken and
+  // given back three times for every object drawn.
+  const TObjDrawingScope* d = CurrentDrawingScope;
+  if (!(d ? static_cast<bool>(d->Services) : static_cast<bool>(ObjServices()))) {
+    WriteLog(mtErr, std::string(Caller) + ": není naalokováno globální rozhraní Map!");
     return false;
   }
-  if ((Flags & cmiPaint) && !ObjPaint()) {
-    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.Paint!");
+  if ((Flags & cmiPaint) && !(d ? static_cast<bool>(d->Paint) : static_cast<bool>(ObjPaint()))) {
+    WriteLog(mtErr, std::string(Caller) + ": není naalokováno rozhraní Map.Paint!");
     return false;
   }
-  if ((Flags & cmiGrfCache) && !ObjGrfCache()) {
-    WriteLog(mtErr, Caller + ": není naalokováno rozhraní Map.GRFCache!");
+  if ((Flags & cmiGrfCache) && !(d ? static_cast<bool>(d->Cache) : static_cast<bool>(ObjGrfCache()))) {
+    WriteLog(mtErr, std::string(Caller) + ": není naalokováno rozhraní Map.GRFCache!");
     return false;
   }
   return true;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/I_SysAdmin.h"
 #include "objects/T_GrfTypes.h"
@@ -177,7 +178,7 @@ inline constexpr int cmiPaint = 4;
 inline constexpr int cmiGrfCache = 8;
 // Whether the registry and the managers of the flags exist; otherwise one log line (level ERR)
 // names the caller and what is missing.
-bool CheckObjInterfaces(const std::string& Caller, int Flags);
+bool CheckObjInterfaces(std::string_view Caller, int Flags);
 
 // A test double and a stand-in of the registry: holds what it is given.
 class TObjServicesSlots : public TMapInterfaceSlots, public virtual IMapObjServices {

@@ -1,6 +1,7 @@
 // Drawing of graphic objects (the frame of every draw call, labels, cross-outs and the helpers of
 // the kinds), their information lines and the geometry that the base gives every kind.
 #include <cmath>
+#include <cstring>
 
 #include "base/R_Conv.h"
 #include "base/R_CoordText.h"
@@ -232,27 +233,29 @@ void TGrfObject::DrawCrossOutMark(IMapCanvas* MC, TCrossKind Kind, const TMapSiz
 
 TARGB TGrfObject::ResolveColour(IMapCanvas* MC, const TGrfDrawCfg& Cfg, int ColourKind,
                                 bool UseStylesPalette, TOpacity Opacity, TPaletteColor Color) {
-  Ref<IObjPalette> palette;
+  // The configuration holds its palettes for the whole drawing: a plain pointer picks one without
+  // the reference count's two atomic steps, which every colour of every object paid.
+  IObjPalette* palette;
   if (UseStylesPalette)
-    palette = Cfg.StylesPalette;
+    palette = Cfg.StylesPalette.get();
   else if (ColourKind == 1 || ColourKind == 4)
-    palette = Cfg.FillingPalette ? Cfg.FillingPalette : Cfg.Palette;
+    palette = Cfg.FillingPalette ? Cfg.FillingPalette.get() : Cfg.Palette.get();
   else if (ColourKind == 2)
-    palette = Cfg.Palette;
+    palette = Cfg.Palette.get();
   else
-    palette = Cfg.OutlinePalette ? Cfg.OutlinePalette : Cfg.Palette;
+    palette = Cfg.OutlinePalette ? Cfg.OutlinePalette.get() : Cfg.Palette.get();
   if (Cfg.Obj.Monostyle.Use) {
     const TOwnAttribs& own = Cfg.Obj.Monostyle.OwnAttribs;
     bool filling = ColourKind == 1 || (ColourKind == 4 && own.TextAdaptation == taOutline);
     if (filling) {
       if (own.UseFillingColor) {
-        palette = Cfg.Palette;
+        palette = Cfg.Palette.get();
         Color = own.FillingColor;
       }
       if (own.UseFillingOpacity) Opacity = own.FillingOpacity;
     } else {
       if (own.UseOutlineColor) {
-        palette = Cfg.Palette;
+        palette = Cfg.Palette.get();
         Color = own.OutlineColor;
       }
       if (own.UseOutlineOpacity) Opacity = own.OutlineOpacity;
@@ -294,7 +297,25 @@ void TGrfObject::ModeBrush(IMCBrush* Brush, TDrawMode Mode) {
   if (IsHighlightMode(Mode)) Brush->AssignSolid(HighLight(Mode).FillingColor);
 }
 
-TMapRectF TGrfObject::DrawLimitRect(IMapCanvas* MC) { return MapRectScale(MC->Projection()->BoundingRect(), 2); }
+TMapRectF TGrfObject::DrawLimitRect(IMapCanvas* MC) {
+  // Every line and area of a drawing asks for it under the same projection: the limit of the
+  // last bounding rectangle is kept for the thread and made anew when the rectangle differs in
+  // any bit (another view, another canvas).
+  struct TKept {
+    bool Valid = false;
+    TMapRectF Bounds, Limit;
+  };
+  thread_local TKept kept;
+  const TMapRectF b = MC->Projection()->BoundingRect();
+  if (!kept.Valid || std::memcmp(&b.P1, &kept.Bounds.P1, sizeof b.P1) != 0 ||
+      std::memcmp(&b.P2, &kept.Bounds.P2, sizeof b.P2) != 0 ||
+      std::memcmp(&b.Angle, &kept.Bounds.Angle, sizeof b.Angle) != 0) {
+    kept.Bounds = b;
+    kept.Limit = MapRectScale(b, 2);
+    kept.Valid = true;
+  }
+  return kept.Limit;
+}
 
 bool TGrfObject::PartsWithinLimit(const TLines& Parts, const TMapRectF& Limit, std::size_t MinPoints) {
   for (const auto& part : Parts) {

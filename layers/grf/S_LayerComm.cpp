@@ -201,11 +201,7 @@ void TCommExecutive::RecExecute(void* Data) {
     const std::string kind = FGrfObj ? GrfKindName(FGrfObj->Kind()) : GrfKindName(rec ? rec->Kind : 0);
     WriteLogFmtV(mtErr, "TDrawExcecutive.InternalTreatProc: Object drawing failed (%s, %s)", {kind, std::string(e.what())});
   }
-  Ref<IMapObjServices> services = ObjServices();
-  if (Ref<IProcessControlMgr> pc = services ? services->ProcessControl() : nullptr) {
-    pc->Increment(1);
-    if (pc->Abort()) ProgressInterrupt();
-  }
+  if (ProcessControlStep()) ProgressInterrupt();
 }
 
 }  // namespace korvi

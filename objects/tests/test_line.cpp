@@ -8,6 +8,7 @@
 #include "objects/R_DisplayParts.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_ObjDimension.h"
+#include "objects/T_ObjArea.h"
 #include "objects/T_ObjLine.h"
 #include "objects/tests/ObjTestKit.h"
 #include "objects/tests/TestBytes.h"
@@ -384,6 +385,44 @@ TEST(ObjLineDraw, PlainPenGivesThePixelsOfQPainter) {
       }
       EXPECT_EQ(DifferentPixels(a.Img, b), 0) << width << " " << static_cast<int>(mode);
     }
+}
+
+// Lines and areas reaching far out of the view are cut to a limit around it; the limit follows
+// the projection from one drawing to the next, also on the same canvas and in the same thread
+// (a limit left from the view before would cut away what the moved view shows).
+TEST(ObjLineDraw, ClippingLimitFollowsAMovedView) {
+  TRegistry reg;
+  const TGrfDrawCfg cfg = PaletteDrawCfg();
+  Ref<TObjLine> line = NewLineLine();
+  TLineDisplayRec d = LineDisplayDefault();
+  d.LineWidth = TMapSize{3, muPixel};
+  d.LineColor = 4;
+  line->SetDisplayRec(d);
+  line->SetElements(TLines{{At(-100000, 100), At(100000, 100)}});
+  Ref<tObjArea> area = MakeRef<tObjArea>();
+  TAreaDisplayRec a = area->AreaDisplay();
+  a.FillingMode = dmStandard;
+  a.FillingHatchStyle = hsSolid;
+  a.FillingFgColor = 5;
+  area->SetAreaDisplay(a);
+  area->SetElementCount(1);
+  area->SetElementCoords(0, TDynCoordFArray{At(-100000, 20), At(100000, 20), At(100000, 60), At(-100000, 60)});
+  auto draw = [&](TMapCanvasGdi* Canvas) {
+    line->DrawBody(Canvas, cfg, dmNormal);
+    area->DrawBody(Canvas, cfg, dmNormal);
+  };
+  for (const TMapCoordF shift : {TMapCoordF{-5000, 0}, TMapCoordF{5000, 0}, TMapCoordF{0, 0}}) {
+    TDrawnLine moved;
+    draw(moved.Canvas.get());
+    moved.Canvas->Clear(0);
+    moved.Canvas->Projection()->SetProjection(96, Centre + shift, MetrePerPixelScale, 0);
+    draw(moved.Canvas.get());
+    TDrawnLine fresh;
+    fresh.Canvas->Projection()->SetProjection(96, Centre + shift, MetrePerPixelScale, 0);
+    draw(fresh.Canvas.get());
+    EXPECT_GT(DifferentPixels(fresh.Img, NewImage()), 5000) << shift.Y;
+    EXPECT_EQ(DifferentPixels(moved.Img, fresh.Img), 0) << shift.Y;
+  }
 }
 
 TEST(ObjLineDraw, ArrowsStationingAndModes) {

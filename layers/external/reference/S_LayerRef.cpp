@@ -131,6 +131,9 @@ TReadResult TLayerRef::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   TIntegerDynArray order = FRefCfg->GetWindowFileOrder(WinID);
   if (ident) std::reverse(order.begin(), order.end());
   const TGrfSequenceType seq = ident ? stIdent : stDraw;
+  // The objects ask the registry's managers once for the pass, also where no paint manager's
+  // drawing opened a scope around the layer (printing, previews, identification).
+  const TObjDrawingScope services;
   TRefExecutive ex;
   ex.SetTargetId(MakeTargetID(Target, static_cast<std::uint8_t>(WinID)));
   ex.SetMapCanvas(Canvas);

@@ -20,6 +20,7 @@
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/R_GrfAttr.h"
+#include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/T_MapObject.h"
 #include "rtl/DateTime.h"
@@ -148,6 +149,9 @@ TReadResult TLayerSap::Pass(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
   TIntegerDynArray order = cfg->GetWindowFileOrder(WinID);
   if (ident) std::reverse(order.begin(), order.end());
   const TGrfSequenceType seq = ident ? stIdent : stDraw;
+  // The objects ask the registry's managers once for the pass, also where no paint manager's
+  // drawing opened a scope around the layer (printing, previews, identification).
+  const TObjDrawingScope services;
   TSapExecutive ex;
   ex.SetTargetId(MakeTargetID(Target, static_cast<std::uint8_t>(WinID)));
   ex.SetMapCanvas(Canvas);
