@@ -240,8 +240,9 @@ inline void FillSceneFile(const std::string& Table) {
 
 // Bare QPainter's drawing of the scene's shapes into a 1920 x 1080 picture of the view: lines as
 // polylines with their pen, areas filled and outlined, texts in Arial of the same pixel height
-// anchored as the layers anchor them, a tree as a circle of 8 pixels; colours of the default
-// palette; no antialiasing (QPainter's default, the canvas's standard quality).
+// anchored as the layers anchor them, a tree as the layers' mark of a point without its
+// definition; colours of the default palette; no antialiasing (QPainter's default, the canvas's
+// standard quality).
 class TScenePainter {
 public:
   TScenePainter() {
@@ -253,7 +254,7 @@ public:
     // The layers anchor a text at the top left of its line box, QPainter at its baseline.
     FBaseline = QPoint(0, QFontMetrics(FFont).ascent());
     FOutline = QPen(FColours[0], kOutlineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    FTreeMark = QPen(QColor(255, 0, 0), kOutlineWidthPt * kPtToPx);
+    FTreeMark = QPen(QColor(255, 0, 0), kOutlineWidthPt * kPtToPx, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   }
   // The pixel of the map point (Y, X) in the view.
   static QPoint Px(double Y, double X) {
@@ -280,11 +281,19 @@ public:
         P.setPen(FColours[0]);
         P.drawText(Poly[0] + FBaseline, Text);
         break;
-      default:
+      default: {
+        // The mark the layers draw for a point whose definition the file lacks: a rectangle of
+        // 14 x 20 pixels around it and its two diagonals, with the thin pen in the error colour.
         P.setPen(FTreeMark);
         P.setBrush(Qt::NoBrush);
-        P.drawEllipse(Poly[0], 4, 4);
+        const QPoint c = Poly[0];
+        const QPoint a(c.x() + 7, c.y() - 10), b(c.x() - 7, c.y() - 10);
+        const QPoint d(c.x() - 7, c.y() + 10), e(c.x() + 7, c.y() + 10);
+        P.drawPolygon(QPolygon({a, b, d, e}));
+        P.drawLine(a, d);
+        P.drawLine(b, e);
         break;
+      }
     }
   }
 

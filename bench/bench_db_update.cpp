@@ -215,6 +215,12 @@ void BM_DbUpdate(benchmark::State& State) {
   const int n = static_cast<int>(State.range(0));
   TOurs ours(n);
   int round = 0;
+  // One untimed round first, on both sides: the process's first dialog fills Qt's font database
+  // (fontconfig's configuration, once for the program's life), which is no part of an update.
+  if (ours.Update("dub " + std::to_string(++round)) != n) {
+    State.SkipWithError("the untimed round failed");
+    return;
+  }
   for (auto _ : State) {
     const int written = ours.Update("dub " + std::to_string(++round));
     if (written != n) {
@@ -320,6 +326,10 @@ void BM_DbUpdate_Sqlite(benchmark::State& State) {
   const int n = static_cast<int>(State.range(0));
   TLite lite(n);
   int round = 0;
+  if (lite.Update("dub " + std::to_string(++round)) != n) {
+    State.SkipWithError("the untimed round failed");
+    return;
+  }
   for (auto _ : State) {
     const int written = lite.Update("dub " + std::to_string(++round));
     if (written != n) {
