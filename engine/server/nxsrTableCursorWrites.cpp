@@ -1120,8 +1120,10 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteAll(std::int32_t& aDeleted, bo
   try {
     std::int64_t first = 0;
     records->ReadNextRecord(trans, 0, first, sbcRecordBuffer.data());
-    bool whole = true;
-    if (first != 0 && locks && !locks->ChangeLockImplied(trans)) {
+    // No record, no key: nothing to change (and no block of the table taken for change).
+    if (first == 0) aDone = true;
+    bool whole = first != 0;
+    if (whole && locks && !locks->ChangeLockImplied(trans)) {
       // The first record's lock, passed to the transaction as its deletion would pass it, binds
       // the table to the transaction; the container then tells whether any entry is left.
       bool lockNew = false, implied = false;
@@ -1129,7 +1131,7 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteAll(std::int32_t& aDeleted, bo
       if (r == 0 && lockNew) stcUnlockRecord(first, trans);
       whole = r == 0 && locks->ChangeLockImplied(trans);
     }
-    if (r == 0 && whole && first != 0 && blobs) {
+    if (r == 0 && whole && blobs) {
       // A record naming a BLOB needs it freed with it: such a table is emptied record by record.
       std::int64_t ref = 0;
       std::uint8_t* data = sbcRecordBuffer.data();
