@@ -838,6 +838,15 @@ public:
   // Inside a run of changes (sacChangeRun) a cursor may take what the deletions share once. The
   // thread's time limit is the caller's to check, between runs of a size it chooses.
   virtual TnxErrorCode sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount, std::int32_t& aDeleted);
+  // Deletes every record of the table at once where nothing has to see the records go one by one
+  // (aDone true, the records deleted added to aDeleted), inside the active transaction. aDone
+  // false with 0: not done that way, nothing deleted, the caller deletes the records itself.
+  // Outside a run of changes.
+  virtual TnxErrorCode sacRecordDeleteAll(std::int32_t& aDeleted, bool& aDone) {
+    (void)aDeleted;
+    aDone = false;
+    return 0;
+  }
 
 protected:
   std::atomic<TnxPadlock*> sbcOnRequestCloseLock{nullptr};

@@ -268,6 +268,7 @@ public:
                                  const std::function<void()>& aChange) override;
   TnxErrorCode sacRecordDeleteAt(std::int64_t aRefNr) override;
   TnxErrorCode sacRecordDeleteRun(const std::int64_t* aRefNrs, std::size_t aCount, std::int32_t& aDeleted) override;
+  TnxErrorCode sacRecordDeleteAll(std::int32_t& aDeleted, bool& aDone) override;
   void sacChangeRun(bool aBegin) override;
   TnxErrorCode sbcDeleteRecords() override;
   TnxErrorCode sbcCopyRecords(TnxAbstractCursor* aDestCursor, TnxBlobCopyMode aBlobCopyMode,

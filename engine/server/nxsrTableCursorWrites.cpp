@@ -1093,6 +1093,76 @@ TnxErrorCode TnxServerTableCursor::sacRecordDeleteRun(const std::int64_t* aRefNr
   return r;
 }
 
+// The table emptied whole: the record engine frees every slot in one pass over its blocks and
+// every index gives its nodes back to the file (DeleteAllKeys), where a deletion record by record
+// removed each record's key from each index. Taken only where a deletion of every record would
+// do nothing else: no referential action, full text, extender or BLOB to free, no filter or range
+// of the cursor, no transaction level of its own, and the table's lock container free of every
+// entry and bound to this transaction (no cursor holds a lock on it, nobody else can take one
+// until the transaction ends). The blocks change in the transaction as the deletions' would, so
+// a rollback or a crash before the commit brings every record back.
+TnxErrorCode TnxServerTableCursor::sacRecordDeleteAll(std::int32_t& aDeleted, bool& aDone) {
+  aDone = false;
+  if (stcChangeRun || !stcSeesEveryRecord() || sbcIsWriteOnly || sbcIsReadOnly) return 0;
+  if (stcRefIntEngine || stcFulltextEngine || ExtendersWant(eaRecordDelete)) return 0;
+  auto* blobs = dynamic_cast<TnxPassthroughBlobHandler*>(stcBlobHandler.get());
+  if (!blobs && !dynamic_cast<const TnxNullBlobHandler*>(stcBlobHandler.get())) return 0;
+  const TnxServerTransaction* t = ActiveTrans();
+  if (!t || sbcUseNestedTransaction || t->stForceNested >= 1) return 0;
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  r = sbcBeginContentLock(true, false);
+  if (r != 0) return r;
+  TnxBaseTransaction* trans = Trans();
+  TnxBaseRecordEngine* records = stcTable->RecordEngine();
+  TnxTableLockContainer* locks = stcTable->Locks();
+  bool changing = false;
+  try {
+    std::int64_t first = 0;
+    records->ReadNextRecord(trans, 0, first, sbcRecordBuffer.data());
+    // No record, no key: nothing to change (and no block of the table taken for change).
+    if (first == 0) aDone = true;
+    bool whole = first != 0;
+    if (whole && locks && !locks->ChangeLockImplied(trans)) {
+      // The first record's lock, passed to the transaction as its deletion would pass it, binds
+      // the table to the transaction; the container then tells whether any entry is left.
+      bool lockNew = false, implied = false;
+      r = stcLockRecordForChange(first, DBIERR_LOCKED, lockNew, implied);
+      if (r == 0 && lockNew) stcUnlockRecord(first, trans);
+      whole = r == 0 && locks->ChangeLockImplied(trans);
+    }
+    if (r == 0 && whole && blobs) {
+      // A record naming a BLOB needs it freed with it: such a table is emptied record by record.
+      std::int64_t ref = 0;
+      std::uint8_t* data = sbcRecordBuffer.data();
+      records->Iterate(
+          trans, ref, &data,
+          [&](void*, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {
+            if (!blobs->HoldsBlobs(aRecord)) return rirContinue;
+            whole = false;
+            return rirStop;
+          },
+          nullptr, nullptr);
+    }
+    std::uint32_t count = 0;
+    if (r == 0 && whole) {
+      changing = true;
+      if (records->ClearRecords(trans, count)) {
+        if (TnxBaseIndicesEngine* indices = stcTable->IndicesEngine())
+          for (std::int32_t i = 0; i < indices->IndexCount(); ++i) indices->Index(i)->DeleteAllKeys(trans);
+        aDeleted += static_cast<std::int32_t>(count);
+        aDone = true;
+        stcIndexPath->SetToBof();
+      }
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+    if (changing && ActiveTrans()) ActiveTrans()->MarkCorrupted();
+  }
+  sbcEndContentLock();
+  return r;
+}
+
 // aByNumber as for stcModifyRecord.
 TnxErrorCode TnxServerTableCursor::stcDeleteRecord(std::int64_t aByNumber) {
   const bool byNumber = aByNumber >= 0;

@@ -645,6 +645,9 @@ public:
   // was chosen (8708) is skipped; aDeleted counts the records deleted. Stops at the first other
   // failure and returns it.
   TnxErrorCode DeleteRun(const std::int64_t* aIDs, std::size_t aCount, std::int32_t& aDeleted);
+  // Every row of the table deleted at once where the cursor can (see sacRecordDeleteAll): aDone
+  // true with aDeleted the rows; aDone false, the caller deletes what is left row by row.
+  TnxErrorCode DeleteAll(std::int32_t& aDeleted, bool& aDone);
   // A run of changes through this table begins or ends (see the cursor's sacChangeRun): the caller
   // ends it on the same thread before its transaction commits or rolls back.
   void ChangeRun(bool aBegin);

@@ -637,6 +637,14 @@ TnxErrorCode TnxSqlTableProxy::DeleteRun(const std::int64_t* aIDs, std::size_t a
   return 0;
 }
 
+TnxErrorCode TnxSqlTableProxy::DeleteAll(std::int32_t& aDeleted, bool& aDone) {
+  aDone = false;
+  // Rows held back from the table are the row path's to drop.
+  if (FHeld || FPendingTable) return 0;
+  TnxSqlAbstractCursor* c = Cursor();
+  return c ? c->sacRecordDeleteAll(aDeleted, aDone) : 0;
+}
+
 void TnxSqlTableProxy::Empty() {
   // Held rows were never written: the table holds nothing without them, nor one not made yet.
   if (FHeld) {

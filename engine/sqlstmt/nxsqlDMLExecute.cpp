@@ -1512,7 +1512,14 @@ TnxErrorCode TnxSqlDELETE::Execute(TnxSqlContext* Context, bool& aLiveResult, Tn
   std::int32_t deleted = 0;
   try {
     TnxSqlTableTriggers triggers(this, db, FT, FTableRef->FTableNameStr, tiDelete);
-    const TnxSqlRowNumbers ids = CollectRows(Context, RecordsRead, triggers.Empty());
+    // Every row without triggers: the table may empty itself whole instead of row by row.
+    bool whole = false;
+    if (!FCondExpWhere && triggers.Empty()) {
+      r = FT->DeleteAll(deleted, whole);
+      if (whole) RecordsRead += deleted;
+    }
+    const TnxSqlRowNumbers ids =
+        whole || r != 0 ? TnxSqlRowNumbers() : CollectRows(Context, RecordsRead, triggers.Empty());
     // Without triggers the row need not be read first: the delete reads and locks it itself.
     const bool readFirst = !triggers.Empty();
     TDMLChangeRun run(FT, !readFirst);

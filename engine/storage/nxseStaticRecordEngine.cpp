@@ -890,4 +890,37 @@ void TnxStaticRecordEngine::ReplaceAllRecords(TnxBaseTransaction* aTrans, const 
   });
 }
 
+bool TnxStaticRecordEngine::ClearRecords(TnxBaseTransaction* aTrans, std::uint32_t& aCount) {
+  aCount = 0;
+  TnxSharedIndexHeaders* run = TnxSharedIndexHeaders::ForRecords(this, aTrans);
+  if (run) run->DropDataBlock();
+  std::unique_ptr<TnxBaseFileHeaderAccess> own;
+  TnxBaseFileHeaderAccess* ha = HeaderForChange(run, breDataFile, aTrans, own);
+  std::uint8_t* sec = ha->Header() + reHeaderSection;
+  CheckHeaderInvariant(sec);
+  // Every block goes on the free-slot chain in list order (its successor in the list is its
+  // successor in the chain), its slots chained 1..R as CreateDataBlock leaves a new block: the
+  // records added next fill the first blocks first.
+  std::uint32_t live = 0, blocks = 0;
+  const TnxBlockNumber first = nxGetCardinal(sec + nxsrhFirstBlock);
+  WalkBlocks(aTrans, false, first, true, [&](TnxBlockNumber, PnxBlock b) {
+    ++blocks;
+    live += nxGetWord(b + nxdbLiveCount);
+    nxPutCardinal(b + nxdbFreeNext, nxGetCardinal(b + nxdbNext));
+    nxPutWord(b + nxdbFirstFree, 1);
+    nxPutWord(b + nxdbLiveCount, 0);
+    std::memset(b + nxdbBitmap, 0, reInUseArraySize);
+    for (std::uint32_t s = 1; s <= reRecsPerBlock; ++s) PutSlotLink(Slot(b, s), s < reRecsPerBlock ? s + 1 : 0);
+    return true;
+  });
+  // The header's count is the records the blocks hold; a difference is a damaged file.
+  if (live != nxGetCardinal(sec + nxsrhRecordCount)) throw EnxStaticRecordEngineException(DBIERR_HEADERCORRUPT);
+  nxPutCardinal(sec + nxsrhRecordCount, 0);
+  nxPutCardinal(sec + nxsrhFreeSlots, blocks * reRecsPerBlock);
+  nxPutCardinal(sec + nxsrhFreeChain, first);
+  CheckHeaderInvariant(sec);
+  aCount = live;
+  return true;
+}
+
 }  // namespace korvi

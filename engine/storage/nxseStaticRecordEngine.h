@@ -109,6 +109,9 @@ public:
                                                const TnxRecordIterator& aIterator, void* aCookie,
                                                TnxBaseFilterEngine* aFilter) override;
   void ReplaceAllRecords(TnxBaseTransaction* aTrans, const TnxGetRecordCallback& aCallback) override;
+  // Every data block kept in its place with all its slots free, chained as new blocks are: one
+  // pass over the block list instead of a slot freed a record at a time.
+  bool ClearRecords(TnxBaseTransaction* aTrans, std::uint32_t& aCount) override;
 
   std::uint16_t HeaderSection() const { return reHeaderSection; }
   std::uint16_t RecsPerBlock() const { return reRecsPerBlock; }

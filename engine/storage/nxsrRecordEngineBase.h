@@ -172,6 +172,14 @@ public:
                                                        std::uint8_t** aData, const TnxRecordIterator& aIterator,
                                                        void* aCookie, TnxBaseFilterEngine* aFilter) = 0;
   virtual void ReplaceAllRecords(TnxBaseTransaction* aTrans, const TnxGetRecordCallback& aCallback) = 0;
+  // Frees every record at once, as deleting each would, and answers true with aCount the records
+  // that were there; false (nothing changed) where the engine has no such way. The blocks stay
+  // the table's, so a number of a record that was there reads as deleted (8708) afterwards.
+  virtual bool ClearRecords(TnxBaseTransaction* aTrans, std::uint32_t& aCount) {
+    (void)aTrans;
+    aCount = 0;
+    return false;
+  }
   virtual void Rollback(TnxBaseTransaction* aTrans) { (void)aTrans; }
 
   TnxBlockAccess* DataFile() const { return breDataFile; }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/sqleval/tests/QueryTestKit.h"
 #include "engine/sqlstmt/tests/StmtSamples.h"
+#include "engine/storage/tests/StorageTestKit.h"
 
 namespace korvi::test {
 namespace {
@@ -309,6 +311,105 @@ TEST_F(DmlExecute, DeletedRowsComeBackWithTheirKeys) {
   for (const std::string& r : all)
     if (r.back() >= '5') left.push_back(r);
   EXPECT_EQ(Rows("Kere"), left);
+}
+
+// A DELETE without a condition empties the table whole (its records' blocks freed in one pass,
+// its indices' nodes given back): the count is every row, the keys find nothing, the unique keys
+// are free again; inside a transaction the rollback brings every row and key back. While another
+// session holds a row the table is not emptied whole: the statement meets the held row as a
+// deletion row by row does, fails, and leaves the table as it was.
+TEST_F(DmlExecute, DeleteOfEveryRowEmptiesTheTableWithItsKeys) {
+  MakeTable("Kere", {{"Id", nxtInt32}, {"Nazev", nxtNullString, 20}, {"Vyska", nxtInt32}}, {{0}, {2}}, true);
+  std::vector<std::vector<TVariant>> values;
+  for (int i = 0; i < 3000; ++i) values.push_back({TVariant(i), TVariant("k" + std::to_string(i)), TVariant(i % 10)});
+  Fill("Kere", values);
+  const std::vector<std::string> all = Rows("Kere");
+  ASSERT_EQ(all.size(), 3000u);
+  auto byKeys = [&] {
+    auto* three = QueryFixture::Statement(Select({{Col("Id"), ""}}, {TableRef("Kere")}, Cmp(Col("Vyska"), roEQ, Int(3))));
+    auto* one = QueryFixture::Statement(Select({{Col("Nazev"), ""}}, {TableRef("Kere")}, Cmp(Col("Id"), roEQ, Int(1503))));
+    return std::make_pair(QueryFixture::Rows(three).size(), QueryFixture::Rows(one));
+  };
+  const auto keys = byKeys();
+  const auto none = std::make_pair(std::size_t(0), std::vector<std::string>{});
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Kere"));
+  std::int32_t n;
+
+  Start();
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 3000);
+  EXPECT_TRUE(Rows("Kere").empty());
+  EXPECT_EQ(byKeys(), none);
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 0) << "an emptied table has nothing more to delete";
+  ASSERT_EQ(Db->TransactionRollback(), 0u);
+  EXPECT_EQ(Rows("Kere"), all);
+  EXPECT_EQ(byKeys(), keys);
+  auto taken = Insert("Kere", {"Id"}, {{"1503"}});
+  EXPECT_NE(Run(taken.get(), n), 0u) << "the unique key of a row brought back is taken";
+
+  // Another session holds row 1503.
+  TnxServerSession* other = E.Session();
+  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
+  TnxAbstractCursor* c2 = nullptr;
+  ASSERT_EQ(db2->CursorOpen(c2, "Kere", "", omReadWrite, smShared, 500, false), 0u);
+  ASSERT_EQ(c2->SwitchToIndex("", -1, false), 0u);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c2->FieldsDescriptor()->RecordLength()) + 4);
+  for (int i = 0; i < 1503; ++i) ASSERT_EQ(c2->RecordGetNext(nxltNoLock, buf.data()), 0u);
+  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  nxSetThreadTimeout(300, true);
+  EXPECT_NE(Run(d.get(), n), 0u);
+  nxSetThreadTimeout(0, true);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(Rows("Kere"), all);
+  EXPECT_EQ(byKeys(), keys);
+  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
+  TnxAbstractServerObject::Free(c2);
+  TnxAbstractServerObject::Close(other);
+
+  // Committed on its own: empty after the commit, the keys free for new rows.
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 3000);
+  EXPECT_TRUE(Rows("Kere").empty());
+  EXPECT_EQ(byKeys(), none);
+  auto again = Insert("Kere", {"Id", "Nazev", "Vyska"}, {{"1503", "'nova'", "3"}, {"7", "'sedm'", "3"}});
+  ASSERT_EQ(Run(again.get(), n), 0u);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(byKeys(), std::make_pair(std::size_t(2), std::vector<std::string>{"nova"}));
+  EXPECT_EQ(Rows("Kere"), (std::vector<std::string>{"7|sedm|3", "1503|nova|3"}));
+}
+
+// A table whose rows name BLOBs is emptied row by row, each BLOB freed with its row: the same
+// rows written again take the room their BLOBs left, and the file does not grow. Once no row
+// names a BLOB, the same statement empties the table whole.
+TEST_F(DmlExecute, DeleteOfEveryRowFreesTheBlobsItsRowsName) {
+  MakeTable("Notes", {{"Id", nxtInt32}, {"Note", nxtBlobMemo}}, {{0}}, true);
+  const std::string file = Folder.Path + "/Notes.nx1";
+  std::vector<std::vector<TVariant>> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({i, i % 3 == 0 ? TVariant(std::string(3000, char('a' + i % 26))) : TVariant::Null()});
+  std::int32_t n;
+  auto d = Statement<TnxSqlDELETE>();
+  d->SetTableRef(TargetRef("Notes"));
+  Fill("Notes", rows);
+  const std::vector<std::string> all = Rows("Notes");
+  ASSERT_EQ(all.size(), 300u);
+  const auto size = std::filesystem::file_size(file);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Run(d.get(), n), 0u);
+    EXPECT_EQ(n, 300);
+    EXPECT_TRUE(Rows("Notes").empty());
+    Fill("Notes", rows);
+    EXPECT_EQ(Rows("Notes"), all);
+    EXPECT_EQ(std::filesystem::file_size(file), size) << "round " << round;
+  }
+  for (auto& r : rows) r[1] = TVariant::Null();
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  Fill("Notes", rows);
+  ASSERT_EQ(Run(d.get(), n), 0u);
+  EXPECT_EQ(n, 300);
+  EXPECT_TRUE(Rows("Notes").empty());
 }
 
 // Rows put into the places of deleted ones lie in the table out of key order. DELETE and UPDATE

@@ -14,6 +14,7 @@
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
+#include "engine/storage/tests/KillChildKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
 namespace korvi {
@@ -817,6 +818,154 @@ TEST_F(StaticRecordEngine, DeletedRunMatchesRecordsDeletedOneByOne) {
       t->Rollback();
     }
   }
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// Emptied whole: the blocks stay the table's with every slot free; the records were there until
+// the commit (a rollback brings each back), a number of one reads as deleted afterwards, and the
+// records added next fill the old blocks in list order before the file grows.
+TEST_F(StaticRecordEngine, ClearedTableKeepsItsBlocksEmptyAndRollsBack) {
+  std::vector<std::int64_t> refs;
+  {
+    auto t = Db->Begin();
+    for (std::uint32_t v = 0; v < 130; ++v) refs.push_back(Add(t.get(), v));  // four blocks
+    // Free slots in two blocks and a full block between them: the chains are not the new ones.
+    for (std::size_t i : {5u, 6u, 90u}) Engine->DeleteRecord(t.get(), refs[i]);
+    t->Commit();
+  }
+  std::set<TnxBlockNumber> blocks;
+  for (std::int64_t r : refs) blocks.insert(nxRefBlock(r));
+  ASSERT_EQ(blocks.size(), 4u);
+  std::uint32_t used = 0;
+  {
+    auto t = Db->Begin();
+    used = Table->Main->UsedBlocksFor(t.get());
+    std::uint32_t n = 0;
+    ASSERT_TRUE(Engine->ClearRecords(t.get(), n));
+    EXPECT_EQ(n, 127u);
+    EXPECT_EQ(Count(t.get()), 0u);
+    EXPECT_TRUE(Forward(t.get()).empty());
+    t->Rollback();
+  }
+  {
+    auto t = Db->Begin();
+    EXPECT_EQ(Count(t.get()), 127u);
+    auto all = Forward(t.get());
+    ASSERT_EQ(all.size(), 127u);
+    std::uint32_t n = 0;
+    ASSERT_TRUE(Engine->ClearRecords(t.get(), n));
+    EXPECT_EQ(n, 127u);
+    t->Commit();
+  }
+  Reopen();
+  auto t = Db->Begin();
+  EXPECT_EQ(Count(t.get()), 0u);
+  EXPECT_TRUE(Forward(t.get()).empty());
+  for (std::size_t i : {0u, 5u, 129u})
+    EXPECT_EQ(CodeOfRecStatic([&] { Read(t.get(), refs[i]); }), DBIERR_RECDELETED) << i;
+  // An empty table cleared again stays empty.
+  std::uint32_t n = 7;
+  ASSERT_TRUE(Engine->ClearRecords(t.get(), n));
+  EXPECT_EQ(n, 0u);
+  // 160 records fill the four blocks slot by slot, in the blocks' list order.
+  std::vector<std::int64_t> again;
+  for (std::uint32_t v = 0; v < 160; ++v) again.push_back(Add(t.get(), 1000 + v));
+  std::vector<std::int64_t> order;
+  for (std::int64_t r : refs)
+    if (order.empty() || nxRefBlock(order.back()) != nxRefBlock(r)) order.push_back(r);
+  for (std::size_t b = 0; b < 4; ++b)
+    for (std::uint32_t s = 1; s <= 40; ++s)
+      EXPECT_EQ(again[b * 40 + s - 1], nxMakeRef(nxRefBlock(order[b]), s)) << b << " " << s;
+  EXPECT_EQ(Table->Main->UsedBlocksFor(t.get()), used);
+  EXPECT_EQ(Count(t.get()), 160u);
+  auto all = Forward(t.get());
+  ASSERT_EQ(all.size(), 160u);
+  for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i].second, 1000u + i);
+  t->Commit();
+}
+
+// A header whose count differs from the records its blocks hold is a damaged file: refused.
+TEST_F(StaticRecordEngine, ClearRefusesACountTheBlocksDoNotHold) {
+  {
+    auto t = Db->Begin();
+    for (std::uint32_t v = 0; v < 50; ++v) Add(t.get(), v);
+    t->Commit();
+  }
+  auto t = Db->Begin();
+  {
+    std::unique_ptr<TnxBaseFileHeaderAccess> ha = Table->Main->HeaderAccess(t.get(), true);
+    nxPutCardinal(ha->Header() + Engine->HeaderSection() + nxsrhRecordCount, 49);
+  }
+  std::uint32_t n = 0;
+  EXPECT_EQ(CodeOfRecStatic([&] { Engine->ClearRecords(t.get(), n); }), DBIERR_HEADERCORRUPT);
+  t->Rollback();
+}
+
+// The child of the crash below: with KORVI_TEST_CLEAR_CHILD naming the folder, it empties the
+// table in a transaction, reports, and waits for its kill without committing.
+TEST(StaticRecordClearChild, EmptiesAndWaitsForTheKill) {
+  const char* folder = std::getenv("KORVI_TEST_CLEAR_CHILD");
+  if (!folder) GTEST_SKIP() << "the child of ACrashBeforeTheCommitKeepsEveryRecord";
+  nxSetThreadTimeout(0, true);
+  TTestDatabase db(folder);
+  TTestTable table(db, "t.nx1");
+  ASSERT_EQ(table.Open(), 0);
+  TnxStaticRecordEngine engine(table.Main.get(), kLen, nxNewTableFileVersion, nullptr);
+  auto t = db.Begin();
+  std::uint32_t n = 0;
+  ASSERT_TRUE(engine.ClearRecords(t.get(), n));
+  std::int64_t report = n;
+  ASSERT_EQ(::write(3, &report, sizeof(report)), ssize_t(sizeof(report)));
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+// Killed after emptying the table and before the commit: every record is there after recovery.
+TEST(StaticRecordClear, ACrashBeforeTheCommitKeepsEveryRecord) {
+  nxSetThreadTimeout(0, true);
+  TTempFolder folder;
+  std::vector<std::int64_t> refs;
+  {
+    TTestDatabase db(folder.Path);
+    TTestTable table(db, "t.nx1");
+    table.Create();
+    auto t = db.Begin(false);
+    TnxStaticRecordEngine engine(table.Main.get(), kLen, nxNewTableFileVersion, t.get());
+    t->Commit();
+    t = db.Begin();
+    for (std::uint32_t v = 0; v < 4000; ++v) {
+      std::int64_t ref = 0;
+      engine.AddRecord(t.get(), ref, Rec(v).data());
+      refs.push_back(ref);
+    }
+    t->Commit();
+  }
+  const test::TKilledChild c = test::RunKilledChild("engine_storage_tests", "StaticRecordClearChild.*",
+                                                    {{"KORVI_TEST_CLEAR_CHILD", folder.Path}}, 100, true, -1);
+  ASSERT_TRUE(c.Signalled) << c.ChildError;
+  ASSERT_EQ(c.Reported, 4000) << c.ChildError;
+  TTestDatabase db(folder.Path);
+  TTestTable table(db, "t.nx1");
+  ASSERT_EQ(table.Open(), 0);
+  TnxStaticRecordEngine engine(table.Main.get(), kLen, nxNewTableFileVersion, nullptr);
+  auto t = db.Begin();
+  std::uint32_t count = 0;
+  engine.GetRecordCount(t.get(), count);
+  EXPECT_EQ(count, 4000u);
+  std::vector<std::uint8_t> r(kLen);
+  std::int64_t ref = 0;
+  for (std::uint32_t v = 0; v < 4000; ++v) {
+    engine.ReadNextRecord(t.get(), ref, ref, r.data());
+    ASSERT_EQ(ref, refs[v]);
+    ASSERT_EQ(r, Rec(v));
+  }
+  engine.ReadNextRecord(t.get(), ref, ref, r.data());
+  EXPECT_EQ(ref, 0);
+  t->Rollback();
 }
 
 }  // namespace
