@@ -6,9 +6,12 @@
 // Both sides stand on the same footing: each keeps its tables in files of the same temporary
 // folder, each with a page cache of kBenchCacheMB (our engine's RAM limit, SQLite's cache_size),
 // so that after the first run both read their pages from their own cache; both keep temporary
-// tables and sorts in memory (our engine without a temporary store, SQLite's temp_store MEMORY);
-// neither syncs its commits: the statements' transactions on our side are plain ones (no
-// journal, nothing synced), so SQLite keeps its journal in memory at synchronous OFF.
+// tables and sorts in memory (our engine without a temporary store, SQLite's temp_store MEMORY).
+// Durability follows what our side does in the pair's timed part: a statement that changes a
+// table on disk goes through the folder's journal and is synced at its commit, whether its
+// transaction was asked fail-safe or not, so its pair runs SQLite durable (WAL, synchronous FULL);
+// a query syncs nothing, so its pair runs SQLite unsynced (journal in memory, synchronous OFF).
+// See bench/SqlitePeerMode.h.
 
 #include <benchmark/benchmark.h>
 
@@ -113,14 +116,15 @@ public:
 
 #ifdef KORVI_BENCH_SQLITE
 // A SQLite database in a file (in memory when none is named) with the same page cache as our
-// engine, temporary tables in memory and commits that are not synced (its journal in memory at
-// synchronous OFF: our plain commits keep no journal on disk), as our plain ones.
+// engine, temporary tables in memory, in the durability of the pairs that use it: Durable where
+// they change tables (ours journal and sync those), Unsynced where they only read. A fixture
+// shared by both kinds stays Unsynced and its writing pairs take sqlitepeer::TModeScope.
 class TSqlBenchLite {
 public:
-  explicit TSqlBenchLite(const std::string& aFile = ":memory:") {
+  explicit TSqlBenchLite(const std::string& aFile = ":memory:", sqlitepeer::TMode aMode = sqlitepeer::TMode::Unsynced) {
     if (sqlite3_open(aFile.c_str(), &Db) != SQLITE_OK) throw std::runtime_error("SQLite does not open " + aFile);
     Exec("PRAGMA cache_size = -" + std::to_string(kBenchCacheMB * 1024) + "; PRAGMA temp_store = MEMORY");
-    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
+    sqlitepeer::SetMode(Db, aMode);
   }
   ~TSqlBenchLite() { sqlite3_close(Db); }
   TSqlBenchLite(const TSqlBenchLite&) = delete;

@@ -2,10 +2,10 @@
 //
 // The file "Zelen" holds N trees (points of level 1) and its level database "Zelen_1" one record
 // of each (the identity, a kind of 20 characters, a height, the update user and time). Both sides
-// keep their files in a memory-backed folder (/dev/shm where there is one) and neither syncs its
-// tables: SQLite runs as its users run unsynced work, its journal in memory with synchronous=OFF;
-// our engine still syncs its journal once per commit (one fdatasync, a few microseconds on a
-// memory-backed folder).
+// keep their files in a memory-backed folder (/dev/shm where there is one) and both commit
+// durably: our engine takes every transaction that changes a table on disk through the folder's
+// journal and syncs it once per commit (one fdatasync, a few microseconds on a memory-backed
+// folder), so SQLite runs as its users run durable commits, WAL with synchronous=FULL.
 //
 // What each iteration times, on both sides, for every record of the level:
 //   BM_DbUpdate          the file's bulk update ("Nastavení databázových položek" over the whole
@@ -237,7 +237,7 @@ struct TLite {
   sqlite3_stmt *Ids = nullptr, *ReadRec = nullptr, *ReadObj = nullptr, *WriteRec = nullptr, *WriteObj = nullptr;
   explicit TLite(int N) {
     if (sqlite3_open((Root + "/update.db").c_str(), &Db) != SQLITE_OK) std::abort();
-    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
     Exec("PRAGMA cache_size=-262144");
     Exec("CREATE TABLE records (kind INTEGER, level INTEGER, specif INTEGER, number INTEGER, druh TEXT, vyska INTEGER, "
          "zmenil INTEGER, zmeneno REAL, PRIMARY KEY (kind, level, specif, number))");

@@ -1,14 +1,15 @@
 // The server's table cursor against SQLite on the same data: 1 000 000 rows (Id, Grp, Code and a
 // 20-character name, about 40 bytes) in a table with a unique index on Id, on disk in both.
 // - a read of every row, a scan with a 1% filter, 100 000 key seeks, a 10% range;
-// - 100 000 inserts in one transaction against SQLite with its journal in memory and
-//   synchronous=OFF; 1 000 single ones, which the engine journals and syncs each whether fail-safe
-//   was asked for or not, against SQLite as its users run durable commits, WAL with
-//   synchronous=FULL (its rollback journal at FULL and its unsynced mode as readings without a
-//   twin, BM_Insert1000SingleJournal_Sqlite, BM_Insert1000SingleUnsynced_Sqlite);
-// - an index build over the 1 000 000 rows and deleting half the rows: our plain commits there
-//   too, against SQLite's journal in memory at synchronous=OFF; a pack, which syncs the files it
-//   rebuilt, against VACUUM in WAL at synchronous=FULL;
+// - 100 000 inserts in one transaction and 1 000 single ones, an index build over the 1 000 000
+//   rows and deleting half the rows: the engine journals and syncs each of these commits whether
+//   fail-safe was asked for or not (a transaction that changes a table on disk goes through the
+//   folder's journal), so SQLite runs as its users run durable commits, WAL with synchronous=FULL
+//   (for the single inserts its rollback journal at FULL and its unsynced mode stay beside as
+//   readings without a twin, BM_Insert1000SingleJournal_Sqlite, BM_Insert1000SingleUnsynced_Sqlite);
+//   a pack, which syncs the files it rebuilt, against VACUUM in WAL at synchronous=FULL;
+// - the reads sync nothing on either side: SQLite's shared table keeps its journal in memory at
+//   synchronous=OFF (bench/SqlitePeerMode.h);
 // - RecordGetBatch in MB/s; the cost of the cursor's call frame with and without the session
 //   statistics (seoKeepSessionStats).
 // Each pair is BM_<Case> (ours) and BM_<Case>_Sqlite; tools/bench-ratios gives the ratios.
@@ -484,8 +485,10 @@ BENCHMARK(BM_Seek100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 // aim: 1.0
 BENCHMARK(BM_Range10pct)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_RecordGetBatch)->Unit(benchmark::kMillisecond)->Iterations(5);
-// 100 000 rows in one transaction into an indexed table: our plain commit, SQLite with its
-// journal in memory and synchronous=OFF (neither syncs nor journals on disk).
+// 100 000 rows in one transaction into an indexed table. The transaction is not asked fail-safe,
+// but ours journals and syncs it all the same (the table's new blocks written and the folder's
+// journal synced at the commit: three or four syncs), so SQLite commits durably, in WAL with
+// synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_Insert100kOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(3);
 // 1 000 rows each in a transaction of its own, as a caller asking for no fail-safe commit makes
@@ -500,7 +503,9 @@ BENCHMARK(BM_Insert1000Single)->Unit(benchmark::kMillisecond)->Iterations(1);
 // with synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_Insert1000SingleFailSafe)->Unit(benchmark::kMillisecond)->Iterations(1);
-// An index on Grp built over the 1 000 000 rows and committed (SQLite synchronous=OFF).
+// An index on Grp built over the 1 000 000 rows and committed: ours writes the index's blocks and
+// syncs them with the journal (four or five syncs a build), SQLite in WAL with synchronous=FULL
+// (its shared table switched to that mode for this pair).
 // aim: 1.0
 BENCHMARK(BM_IndexBuild1M)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IndexRebuildOneLevel)->Arg(100000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -512,7 +517,9 @@ BENCHMARK(BM_IndexRebuildLoop)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
 // 100 000 rows deleted one by one through the Id index in one transaction (ours a seek, a read
-// and a delete on the cursor, SQLite a prepared DELETE ... WHERE id=?), plain commits on both sides.
+// and a delete on the cursor, SQLite a prepared DELETE ... WHERE id=?), durable on both sides: ours
+// not asked fail-safe but journaled and synced (the before images into the journal, five syncs),
+// SQLite in WAL with synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_DeleteHalf)->Unit(benchmark::kMillisecond)->Iterations(2);
 // The table of 200 000 rows with every second row deleted made compact again and synced: our pack
@@ -531,7 +538,8 @@ BENCHMARK(BM_FrameCallWithSessionStats);
 
 class TLite {
 public:
-  // Durable as our fail-safe commits, else unsynced as our plain ones (bench/SqlitePeerMode.h).
+  // Durable for the pairs whose commits ours journals and syncs, unsynced for the reads of the
+  // shared table (bench/SqlitePeerMode.h).
   explicit TLite(sqlitepeer::TMode aMode = sqlitepeer::TMode::Unsynced) {
     std::string path = Folder.Path + "/t.db";
     sqlite3_open(path.c_str(), &Db);
@@ -641,7 +649,7 @@ void BM_Range10pct_Sqlite(benchmark::State& state) {
 }
 
 void BM_Insert100kOneTransaction_Sqlite(benchmark::State& state) {
-  TLite l;
+  TLite l(sqlitepeer::TMode::Durable);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -684,6 +692,7 @@ void BM_Insert1000SingleUnsynced_Sqlite(benchmark::State& state) {
 
 void BM_IndexBuild1M_Sqlite(benchmark::State& state) {
   TLite& l = TLite::Shared();
+  sqlitepeer::TModeScope durable(l.Db, sqlitepeer::TMode::Durable);
   for (auto _ : state) {
     l.Exec("CREATE INDEX t_grp ON t(grp)");
     state.PauseTiming();
@@ -694,7 +703,7 @@ void BM_IndexBuild1M_Sqlite(benchmark::State& state) {
 }
 
 void BM_DeleteHalf_Sqlite(benchmark::State& state) {
-  TLite l;
+  TLite l(sqlitepeer::TMode::Durable);
   for (auto _ : state) {
     state.PauseTiming();
     l.Build("h", 200000);

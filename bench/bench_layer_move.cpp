@@ -21,8 +21,12 @@
 // lock table is in it), writes every object in a second one (a failed write takes them all back)
 // and releases the locks in a third; SQLite does the lock inserts, the writes and the lock
 // deletes each in one transaction. Both sides keep what they write in memory-backed folders
-// (/dev/shm where there is one) and neither syncs: SQLite runs as its users run unsynced work,
-// its journal in memory with synchronous=OFF. The engine keeps the objects' table enciphered at
+// (/dev/shm where there is one) and both commit the objects' writes durably: the engine takes
+// every transaction that changes a table on disk through the folder's journal and syncs it (about
+// seven fdatasync a move of the 10 000 objects, cheap on a memory-backed folder but made), so
+// SQLite runs as its users run durable commits, WAL with synchronous=FULL; the lock transactions
+// change only the in-memory lock tables, which neither side journals on disk nor syncs. The
+// engine keeps the objects' table enciphered at
 // rest, as the back end keeps every table it makes (every block a commit writes into the table
 // file is coded); SQLite's pages are plain, as its users keep them, and the aim of 3.0 is what
 // that work and the layer's own may cost beyond the peer's. The temporary locks are in memory on
@@ -268,14 +272,14 @@ BENCHMARK(BM_LayerMove10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // SQLite with the same objects as rows (identity, extent and the shape as a blob of doubles) and
 // a lock table keyed as the server's, in memory as the server's temporary locks are; plain pages,
-// the journal in memory, nothing synced.
+// the objects' commits durable (WAL, synchronous=FULL), as ours are.
 struct TMoveSqlite {
   std::string Folder = MoveFolder("sqlite");
   sqlite3* Db = nullptr;
   sqlite3_stmt *Lock = nullptr, *Read = nullptr, *Write = nullptr, *Unlock = nullptr;
   TMoveSqlite() {
     if (sqlite3_open((Folder + "/move.db").c_str(), &Db) != SQLITE_OK) std::abort();
-    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Unsynced);
+    sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
     Exec("PRAGMA cache_size=-65536");
     // The temporary locks live in memory, as the server's temporary lock table does.
     Exec("ATTACH DATABASE ':memory:' AS mem");

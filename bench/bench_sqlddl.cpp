@@ -46,7 +46,7 @@ public:
     t->EndBatchPostMode(false);
     Db->TransactionCommit();
 #ifdef KORVI_BENCH_SQLITE
-    Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db");
+    Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db", sqlitepeer::TMode::Durable);
     Lite->Exec("CREATE TABLE Trees (Id INTEGER, K INTEGER, Name TEXT); BEGIN");
     for (int i = 0; i < Rows; ++i) {
       const std::string k = std::to_string(keys[static_cast<std::size_t>(i)]);
@@ -100,8 +100,9 @@ void BM_CreateIndexText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * d.Rows);
 }
 
-// Both compile and run CREATE INDEX from its text and commit it, neither syncing (see
-// bench/SqlBenchKit.h); the index is dropped outside the timing.
+// Both compile and run CREATE INDEX from its text and commit it durably: ours writes the index's
+// blocks through the folder's journal and syncs them (three or four syncs a build), SQLite in WAL
+// with synchronous=FULL (see bench/SqlBenchKit.h); the index is dropped outside the timing.
 // aim: 1.0
 BENCHMARK(BM_CreateIndexInt)->Unit(benchmark::kMillisecond)->Iterations(2);
 // aim: 1.0

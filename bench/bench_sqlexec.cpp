@@ -48,7 +48,7 @@ public:
     InsertScript16 = Utf8ToUtf16(InsertScript);
 #ifdef KORVI_BENCH_SQLITE
     LiteInsertScript = "BEGIN;\n" + InsertScript + "COMMIT;";
-    Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db");
+    Lite = std::make_unique<sqlbench::TSqlBenchLite>(Dir.Path + "/lite.db", sqlitepeer::TMode::Durable);
     LiteExec("CREATE TABLE Ins (Id INTEGER PRIMARY KEY, K INTEGER, Name TEXT); CREATE TABLE Big (Id INTEGER, K INTEGER, V INTEGER)");
 #endif
   }
@@ -232,18 +232,20 @@ void BM_DeleteHalf(benchmark::State& state) {
   RunHalf(state, d.Rows, [&] { d.FillBig(); }, [&] { d.Run("DELETE FROM Big WHERE K < 500"); });
 }
 
-// Each pair compiles and runs the same text and commits it once, neither side syncing (see
+// Each pair compiles and runs the same text and commits it once, durably on both sides (see
 // bench/SqlBenchKit.h): the INSERT script. Both sides tokenize and parse all KORVI_BENCH_INSERTS
 // statements of the text; ours merges them while building into one INSERT of that many rows, run in
 // one transaction of its own with one commit; SQLite prepares and steps each statement between the
-// script's BEGIN and COMMIT, also one transaction and one commit. Neither syncs in the timed part:
-// under strace the process makes two fdatasync calls in all, both in the set-up (the same two when
-// only BM_CompileInsertScript runs), whichever side's case runs.
+// script's BEGIN and COMMIT, also one transaction and one commit. Ours goes through the folder's
+// journal and syncs it and the table at the commit (three or four fdatasync in the timed part
+// under strace), so SQLite runs in WAL with synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_InsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertScriptFromUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CompileInsertScript)->Unit(benchmark::kMillisecond)->Iterations(3);
-// UPDATE and DELETE of half of Big, each one statement in one transaction on both sides.
+// UPDATE and DELETE of half of Big, each one statement in one transaction on both sides, durable:
+// ours journals the changed blocks' before images and syncs three times, SQLite in WAL with
+// synchronous=FULL.
 // aim: 1.0
 BENCHMARK(BM_UpdateHalf)->Unit(benchmark::kMillisecond)->Iterations(1);
 // aim: 1.0

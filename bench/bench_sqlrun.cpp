@@ -213,8 +213,11 @@ void BM_FieldsOfManyTablesAgain(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(n);
 }
 
-// Each pair runs the same text (compiling included) in one transaction, neither side syncing its
-// commit (see bench/SqlBenchKit.h): every row of Src copied into the empty Dst.
+// Each pair runs the same text (compiling included) in one transaction. The two changes commit
+// durably on both sides: ours goes through the folder's journal and syncs three times, so SQLite's
+// shared database runs them in WAL with synchronous=FULL (sqlitepeer::TModeScope); the reads sync
+// nothing, SQLite's journal in memory at synchronous OFF (see bench/SqlBenchKit.h). Every row of
+// Src copied into the empty Dst.
 // aim: 1.0
 BENCHMARK(BM_InsertSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 // Every row of Chk changed, its CHECK tested per row.
@@ -232,6 +235,7 @@ BENCHMARK(BM_FieldsFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 #ifdef KORVI_BENCH_SQLITE
 void SqliteInsertSelect(benchmark::State& state, bool aVacuum) {
   TRunData& d = RunData();
+  sqlitepeer::TModeScope durable(d.Lite->Db, sqlitepeer::TMode::Durable);
   std::int64_t n = 0;
   double faults = 0;
   for (auto _ : state) {
@@ -252,6 +256,7 @@ void BM_InsertSelectVacuumed_Sqlite(benchmark::State& state) { SqliteInsertSelec
 
 void BM_UpdateAllChecked_Sqlite(benchmark::State& state) {
   TRunData& d = RunData();
+  sqlitepeer::TModeScope durable(d.Lite->Db, sqlitepeer::TMode::Durable);
   std::int64_t n = 0;
   for (auto _ : state) n = d.LiteRun(std::string("BEGIN; ") + kRunUpdateCheck + "; COMMIT");
   sqlbench::SameWork(state, n, d.RowCount);
