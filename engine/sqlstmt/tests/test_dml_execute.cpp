@@ -47,6 +47,27 @@ protected:
     auto t = Open(aTable);
     return TableRows(t.get());
   }
+  // A second session's cursor on aTable holding the stored row aIndex (from 0) with a write lock,
+  // its record in FHeldRecord; ReleaseHeld gives the lock up and ends the session.
+  void HoldStoredRow(const char* aTable, int aIndex) {
+    FOther = E.Session();
+    TnxServerDatabase* db = E.Database(FOther, Folder.Path);
+    ASSERT_EQ(db->CursorOpen(FHeld, aTable, "", omReadWrite, smShared, 500, false), 0u);
+    ASSERT_EQ(FHeld->SwitchToIndex("", -1, false), 0u);
+    FHeldRecord.assign(static_cast<std::size_t>(FHeld->FieldsDescriptor()->RecordLength()) + 4, 0);
+    for (int i = 0; i < aIndex; ++i) ASSERT_EQ(FHeld->RecordGetNext(nxltNoLock, FHeldRecord.data()), 0u);
+    ASSERT_EQ(FHeld->RecordGetNext(nxltWriteLock, FHeldRecord.data()), 0u);
+  }
+  void ReleaseHeld() {
+    ASSERT_EQ(FHeld->RecordLockRelease(true), 0u);
+    TnxAbstractServerObject::Free(FHeld);
+    TnxAbstractServerObject::Close(FOther);
+    FHeld = nullptr;
+    FOther = nullptr;
+  }
+  TnxServerSession* FOther = nullptr;
+  TnxAbstractCursor* FHeld = nullptr;
+  std::vector<std::uint8_t> FHeldRecord;
   // VALUES rows of literal values; "DEFAULT" and "NULL" stand for themselves.
   static TnxSqlValueListList* ValuesOf(const std::vector<std::vector<std::string>>& aRows) {
     auto* rows = new TnxSqlValueListList(nullptr);
@@ -285,15 +306,8 @@ TEST_F(DmlExecute, DeletedRowsComeBackWithTheirKeys) {
   EXPECT_NE(Run(again.get(), n), 0u) << "the unique key of a row brought back is taken";
 
   // Another session holds row 1503 (stored 1504th).
-  TnxServerSession* other = E.Session();
-  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
-  TnxAbstractCursor* c2 = nullptr;
-  ASSERT_EQ(db2->CursorOpen(c2, "Kere", "", omReadWrite, smShared, 500, false), 0u);
-  ASSERT_EQ(c2->SwitchToIndex("", -1, false), 0u);
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c2->FieldsDescriptor()->RecordLength()) + 4);
-  for (int i = 0; i < 1503; ++i) ASSERT_EQ(c2->RecordGetNext(nxltNoLock, buf.data()), 0u);
-  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
-  ASSERT_EQ(c2->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger(), 1503);
+  ASSERT_NO_FATAL_FAILURE(HoldStoredRow("Kere", 1503));
+  ASSERT_EQ(FHeld->FieldsDescriptor()->fsdGetFieldByIndexAsVariant(FHeldRecord.data(), 0).AsInteger(), 1503);
   // The wait for the held row ends at the thread's deadline.
   nxSetThreadTimeout(300, true);
   EXPECT_NE(Run(d.get(), n), 0u);
@@ -301,9 +315,7 @@ TEST_F(DmlExecute, DeletedRowsComeBackWithTheirKeys) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(Rows("Kere"), all);
   EXPECT_EQ(byKeys(), keys);
-  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
-  TnxAbstractServerObject::Free(c2);
-  TnxAbstractServerObject::Close(other);
+  ASSERT_NO_FATAL_FAILURE(ReleaseHeld());
   ASSERT_EQ(Run(d.get(), n), 0u);
   EXPECT_EQ(n, 1500);
   EXPECT_EQ(byKeys(), std::make_pair(std::size_t(0), std::vector<std::string>{}));
@@ -350,23 +362,14 @@ TEST_F(DmlExecute, DeleteOfEveryRowEmptiesTheTableWithItsKeys) {
   EXPECT_NE(Run(taken.get(), n), 0u) << "the unique key of a row brought back is taken";
 
   // Another session holds row 1503.
-  TnxServerSession* other = E.Session();
-  TnxServerDatabase* db2 = E.Database(other, Folder.Path);
-  TnxAbstractCursor* c2 = nullptr;
-  ASSERT_EQ(db2->CursorOpen(c2, "Kere", "", omReadWrite, smShared, 500, false), 0u);
-  ASSERT_EQ(c2->SwitchToIndex("", -1, false), 0u);
-  std::vector<std::uint8_t> buf(static_cast<std::size_t>(c2->FieldsDescriptor()->RecordLength()) + 4);
-  for (int i = 0; i < 1503; ++i) ASSERT_EQ(c2->RecordGetNext(nxltNoLock, buf.data()), 0u);
-  ASSERT_EQ(c2->RecordGetNext(nxltWriteLock, buf.data()), 0u);
+  ASSERT_NO_FATAL_FAILURE(HoldStoredRow("Kere", 1503));
   nxSetThreadTimeout(300, true);
   EXPECT_NE(Run(d.get(), n), 0u);
   nxSetThreadTimeout(0, true);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(Rows("Kere"), all);
   EXPECT_EQ(byKeys(), keys);
-  ASSERT_EQ(c2->RecordLockRelease(true), 0u);
-  TnxAbstractServerObject::Free(c2);
-  TnxAbstractServerObject::Close(other);
+  ASSERT_NO_FATAL_FAILURE(ReleaseHeld());
 
   // Committed on its own: empty after the commit, the keys free for new rows.
   ASSERT_EQ(Run(d.get(), n), 0u);
