@@ -36,15 +36,21 @@ inline const char* JournalOf(TMode aMode) {
 
 // Sets the mode on an open connection (after a locking_mode, before the first table) and checks
 // that SQLite took it: a pair whose peer silently stayed in another mode measures the wrong work.
-inline void SetMode(sqlite3* aDb, TMode aMode) {
-  const std::string want = JournalOf(aMode);
+// The journal mode a PRAGMA journal_mode statement answers (setting it or not).
+inline std::string JournalAnswer(sqlite3* aDb, const std::string& aSql) {
   std::string got;
-  const std::string sql = "PRAGMA journal_mode=" + want;
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(aDb, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-    throw std::runtime_error(sql + ": " + sqlite3_errmsg(aDb));
+  if (sqlite3_prepare_v2(aDb, aSql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+    throw std::runtime_error(aSql + ": " + sqlite3_errmsg(aDb));
   if (sqlite3_step(s) == SQLITE_ROW) got = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
   sqlite3_finalize(s);
+  return got;
+}
+
+inline void SetMode(sqlite3* aDb, TMode aMode) {
+  const std::string want = JournalOf(aMode);
+  const std::string sql = "PRAGMA journal_mode=" + want;
+  const std::string got = JournalAnswer(aDb, sql);
   if (got != want) throw std::runtime_error(sql + " gave \"" + got + "\"");
   const char* sync = aMode == TMode::Unsynced ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=FULL";
   if (sqlite3_exec(aDb, sync, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -54,12 +60,7 @@ inline void SetMode(sqlite3* aDb, TMode aMode) {
 // The mode an open connection runs in, by its journal (PRAGMA journal_mode); Unsynced for a
 // journal no mode of this header sets.
 inline TMode ModeOf(sqlite3* aDb) {
-  std::string got;
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(aDb, "PRAGMA journal_mode", -1, &s, nullptr) != SQLITE_OK)
-    throw std::runtime_error(std::string("PRAGMA journal_mode: ") + sqlite3_errmsg(aDb));
-  if (sqlite3_step(s) == SQLITE_ROW) got = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-  sqlite3_finalize(s);
+  const std::string got = JournalAnswer(aDb, "PRAGMA journal_mode");
   for (TMode m : {TMode::Durable, TMode::DurableJournal})
     if (got == std::string_view(JournalOf(m))) return m;
   return TMode::Unsynced;

@@ -207,6 +207,13 @@ std::uint32_t TnxStaticRecordEngine::GetSlotLink(const std::uint8_t* aSlot) cons
   return nxGetWord(aSlot);
 }
 
+void TnxStaticRecordEngine::FreeAllSlots(PnxBlock aBlock) const {
+  nxPutWord(aBlock + nxdbFirstFree, 1);
+  nxPutWord(aBlock + nxdbLiveCount, 0);
+  std::memset(aBlock + nxdbBitmap, 0, reInUseArraySize);
+  for (std::uint32_t s = 1; s <= reRecsPerBlock; ++s) PutSlotLink(Slot(aBlock, s), s < reRecsPerBlock ? s + 1 : 0);
+}
+
 void TnxStaticRecordEngine::PutSlotLink(std::uint8_t* aSlot, std::uint32_t aNext) const {
   if (reRecordLength >= 4)
     nxPutCardinal(aSlot, aNext);
@@ -263,10 +270,7 @@ void TnxStaticRecordEngine::CreateDataBlock(TnxBaseTransaction* aTrans, TnxBaseF
     nxPutCardinal(sec + nxsrhLastBlock, n);
     nxPutCardinal(b + nxdbFreeNext, 0);
     nxPutCardinal(sec + nxsrhFreeChain, n);
-    nxPutWord(b + nxdbFirstFree, 1);
-    nxPutWord(b + nxdbLiveCount, 0);
-    std::memset(b + nxdbBitmap, 0, reInUseArraySize);
-    for (std::uint32_t s = 1; s <= reRecsPerBlock; ++s) PutSlotLink(Slot(b, s), s < reRecsPerBlock ? s + 1 : 0);
+    FreeAllSlots(b);
     nxPutCardinal(sec + nxsrhFreeSlots, nxGetCardinal(sec + nxsrhFreeSlots) + reRecsPerBlock);
     aBlockNumber = n;
     aBlock = b;
@@ -907,10 +911,7 @@ bool TnxStaticRecordEngine::ClearRecords(TnxBaseTransaction* aTrans, std::uint32
     ++blocks;
     live += nxGetWord(b + nxdbLiveCount);
     nxPutCardinal(b + nxdbFreeNext, nxGetCardinal(b + nxdbNext));
-    nxPutWord(b + nxdbFirstFree, 1);
-    nxPutWord(b + nxdbLiveCount, 0);
-    std::memset(b + nxdbBitmap, 0, reInUseArraySize);
-    for (std::uint32_t s = 1; s <= reRecsPerBlock; ++s) PutSlotLink(Slot(b, s), s < reRecsPerBlock ? s + 1 : 0);
+    FreeAllSlots(b);
     return true;
   });
   // The header's count is the records the blocks hold; a difference is a damaged file.

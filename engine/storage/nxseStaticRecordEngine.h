@@ -171,6 +171,8 @@ private:
   static void SetInUse(std::uint8_t* aBlock, std::uint32_t aSlot, bool aValue);
   std::uint32_t GetSlotLink(const std::uint8_t* aSlot) const;
   void PutSlotLink(std::uint8_t* aSlot, std::uint32_t aNext) const;
+  // Every slot of a data block free and chained 1..R, as a new block starts and an emptied one ends.
+  void FreeAllSlots(PnxBlock aBlock) const;
   [[noreturn]] void RaiseCorrupt(TnxBlockNumber aBlock) const;
   [[noreturn]] void RaiseDeleted(std::int64_t aRefNr) const;
   // Walks the data blocks from the first (or the last): aVisit(number, block) returns false to stop.

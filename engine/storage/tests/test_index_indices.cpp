@@ -33,13 +33,18 @@ std::string LastMessageIndexIndices() {
   return m;
 }
 
-// Three unique indices after the reference index: on Id, Grp and Code.
-void ThreeUnique(TnxDataDictionary& aDict) {
+// The tests' record: Id (required), Grp and Code integers, Name a text of aNameLength.
+void FourFields(TnxDataDictionary& aDict, int aNameLength) {
   TnxFieldsDescriptor& f = *aDict.FieldsDescriptor();
   f.AddField("Id", "", nxtInt32, 0, 0, true);
   f.AddField("Grp", "", nxtInt32, 0, 0, false);
   f.AddField("Code", "", nxtInt32, 0, 0, false);
-  f.AddField("Name", "", nxtNullString, 20, 0, false);
+  f.AddField("Name", "", nxtNullString, aNameLength, 0, false);
+}
+
+// Three unique indices after the reference index: on Id, Grp and Code.
+void ThreeUnique(TnxDataDictionary& aDict) {
+  FourFields(aDict, 20);
   for (const char* n : {"Id", "Grp", "Code"})
     dynamic_cast<TnxCompKeyDescriptor*>(
         aDict.IndicesDescriptor()->AddIndex(std::string("U") + n, 0, idNone, "")->KeyDescriptor())
@@ -415,11 +420,7 @@ TEST_F(Indices, KeysMovedAlongTheirLeafAreRewrittenThereAsARemovalAndInsertionWo
 TEST_F(Indices, ANameThatMovesPastItsLeafLeavesItsOldEntryOnThatLeafAndGoesWhereAnInsertionPutsIt) {
   // The name's index between a unique one before it and one after it.
   Make([](TnxDataDictionary& d) {
-    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
-    f.AddField("Id", "", nxtInt32, 0, 0, true);
-    f.AddField("Grp", "", nxtInt32, 0, 0, false);
-    f.AddField("Code", "", nxtInt32, 0, 0, false);
-    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    FourFields(d, 30);
     TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
     for (auto [index, field, dups] : {std::tuple{"ById", "Id", idNone}, std::tuple{"ByName", "Name", idAll},
                                       std::tuple{"ByCode", "Code", idNone}})
@@ -527,11 +528,7 @@ TEST_F(Indices, ANameThatMovesPastItsLeafLeavesItsOldEntryOnThatLeafAndGoesWhere
 // back), a change that a later unique index refuses, and reopening.
 TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
   Make([](TnxDataDictionary& d) {
-    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
-    f.AddField("Id", "", nxtInt32, 0, 0, true);
-    f.AddField("Grp", "", nxtInt32, 0, 0, false);
-    f.AddField("Code", "", nxtInt32, 0, 0, false);
-    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    FourFields(d, 30);
     TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
     for (auto [index, field, dups] : {std::tuple{"ById", "Id", idNone}, std::tuple{"ByName", "Name", idAll},
                                       std::tuple{"ByCode", "Code", idNone}})
@@ -617,11 +614,7 @@ TEST_F(Indices, AFillOfEmptyNamesFindsEachOldEntryOnTheLeafOfTheChangeBefore) {
 // the records' keys after every round, and after a commit and reopening.
 TEST_F(Indices, KeysOfANameNeverGoToTheFreedLeafOfTheLastEntryOfTheirName) {
   Make([](TnxDataDictionary& d) {
-    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
-    f.AddField("Id", "", nxtInt32, 0, 0, true);
-    f.AddField("Grp", "", nxtInt32, 0, 0, false);
-    f.AddField("Code", "", nxtInt32, 0, 0, false);
-    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    FourFields(d, 30);
     TnxMainIndicesDescriptor& ix = *d.IndicesDescriptor();
     dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ById", 0, idNone, "")->KeyDescriptor())->Add("Id");
     auto* both = dynamic_cast<TnxCompKeyDescriptor*>(ix.AddIndex("ByNameGrp", 0, idAll, "")->KeyDescriptor());
@@ -961,11 +954,7 @@ TEST_F(Indices, WhatARunChangesInItsKeptBlocksStaysInItsTransaction) {
 
 TEST_F(Indices, RemovingAnIndexRenumbersTheLaterOnesAndShiftsTheHeader) {
   Make([](TnxDataDictionary& d) {
-    TnxFieldsDescriptor& f = *d.FieldsDescriptor();
-    f.AddField("Id", "", nxtInt32, 0, 0, true);
-    f.AddField("Grp", "", nxtInt32, 0, 0, false);
-    f.AddField("Code", "", nxtInt32, 0, 0, false);
-    f.AddField("Name", "", nxtNullString, 30, 0, false);
+    FourFields(d, 30);
     dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ById", 0, idNone, "")->KeyDescriptor())
         ->Add("Id");
     dynamic_cast<TnxCompKeyDescriptor*>(d.IndicesDescriptor()->AddIndex("ByName", 0, idAll, "")->KeyDescriptor())
