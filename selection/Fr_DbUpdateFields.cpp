@@ -114,6 +114,8 @@ struct TDbUpdateFields::TRow {
   std::function<TjivValue()> Value;
   // The value of an editor whose text is not the value (pickers, code texts).
   std::int64_t Number = 0;
+  // A lap's second crossing or junction (the partner field's value).
+  std::int64_t Number2 = 0;
   std::string TextValue;
 };
 
@@ -319,7 +321,10 @@ QScrollArea* TDbUpdateFields::CreateLevelPanel(QWidget* Parent, std::uint16_t Le
     label->resize(120, 18);
     const TjivValue* initial = Values.empty() || i >= static_cast<int>(Values.size()) ? nullptr
                                                                                        : &Values[static_cast<std::size_t>(i)];
-    BuildEditor(*r, box, row, wizard, field, initial);
+    const TjivValue* nextInitial = Values.empty() || i + 1 >= static_cast<int>(Values.size())
+                                       ? nullptr
+                                       : &Values[static_cast<std::size_t>(i) + 1];
+    BuildEditor(*r, box, row, wizard, field, initial, nextInitial);
     r->State->SetChanged(false);
     FRows[{Level, i}] = std::move(r);
     ++row;
@@ -332,8 +337,52 @@ QScrollArea* TDbUpdateFields::CreateLevelPanel(QWidget* Parent, std::uint16_t Le
   return scroll;
 }
 
+TLayerType DbUpdateKindLayer(TWizardDataType Kind) {
+  switch (Kind) {
+    case wtWard: case wtDistrict: return ltDst;
+    case wtCadaster: return ltCad;
+    case wtSector: return ltSec;
+    case wtRegion: return ltReg;
+    case wtTownship: return ltTws;
+    case wtVillage: return ltVlg;
+    case wtLgtCodeFile: return ltLgt;
+    case wtStreet: case wtStreetNumber: case wtCrossing1: case wtJunction1: case wtStnCommunicationClass:
+    case wtStnProvider: case wtStnCommunicationType: case wtStnBuildingType: case wtRdnRoadClass:
+    case wtRdnJunctionCharacter:
+      return ltStn;
+    default: return ltNone;
+  }
+}
+
+TDbUpdateFieldSite& DbUpdateProgramChoices() {
+  static TDbUpdateFieldSite Choices;
+  return Choices;
+}
+
+void TakeDbUpdateProgramChoices(TDbUpdateFieldSite& Site) {
+  const TDbUpdateFieldSite& p = DbUpdateProgramChoices();
+  const auto take = [](auto& To, const auto& From) {
+    if (From) To = From;
+  };
+  take(Site.LayerPresent, p.LayerPresent);
+  take(Site.SelectUser, p.SelectUser);
+  take(Site.CompanyName, p.CompanyName);
+  take(Site.SelectCompany, p.SelectCompany);
+  take(Site.NumberName, p.NumberName);
+  take(Site.ChooseNumber, p.ChooseNumber);
+  take(Site.ChooseStreetLap, p.ChooseStreetLap);
+  take(Site.ChooseRoadLap, p.ChooseRoadLap);
+  take(Site.LapStreet, p.LapStreet);
+  take(Site.NetworkList, p.NetworkList);
+}
+
+bool TDbUpdateFields::Present(TWizardDataType Kind) const {
+  const TLayerType layer = DbUpdateKindLayer(Kind);
+  return layer != ltNone && FSite.LayerPresent && FSite.LayerPresent(layer);
+}
+
 void TDbUpdateFields::BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TWizardField& Wizard,
-                                  const TjivField& Field, const TjivValue* Initial) {
+                                  const TjivField& Field, const TjivValue* Initial, const TjivValue* NextInitial) {
   const int top = RowIndex * DbRowHeight + 8;
   const int wide = std::max(60, PanelWidth - 186);
   const std::uint16_t level = R.Level;
@@ -651,6 +700,74 @@ void TDbUpdateFields::BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TW
       R.Value = [row, type] { return DbValueOfText(type, row->TextValue); };
       break;
     }
+    case wtWard: case wtDistrict: case wtCadaster: case wtSector: case wtRegion: case wtTownship: case wtVillage:
+    case wtStreet: case wtStreetNumber: case wtLgtCodeFile: {
+      if (!FSite.NumberName || !FSite.ChooseNumber || !Present(Wizard.DataType)) {
+        absentPicker();
+        break;
+      }
+      const TWizardDataType kind = Wizard.DataType;
+      const std::string params = Wizard.Params;
+      const auto name = FSite.NumberName;
+      const auto choose = FSite.ChooseNumber;
+      // A value outside 32 bits names nothing: it shows as its number and a choice starts empty.
+      const auto fits = [](std::int64_t N) { return N >= INT32_MIN && N <= INT32_MAX; };
+      picker([name, kind, params, fits](std::int64_t N) {
+               return fits(N) ? name(kind, params, static_cast<std::int32_t>(N)) : std::to_string(N);
+             },
+             [name, choose, kind, params, fits](std::int64_t& N, std::string& Text) {
+               std::int32_t n = fits(N) ? static_cast<std::int32_t>(N) : 0;
+               if (!choose(kind, params, n)) return false;
+               N = n;
+               Text = name(kind, params, n);
+               return true;
+             });
+      break;
+    }
+    case wtCrossing1:
+    case wtJunction1: {
+      const bool street = Wizard.DataType == wtCrossing1;
+      if (!Present(Wizard.DataType) || (street ? !FSite.ChooseStreetLap : !FSite.ChooseRoadLap)) {
+        absentPicker();
+        break;
+      }
+      auto* e = new TcrComboEdit(Box);
+      place(e, wide, true);
+      TRow* row = &R;
+      const auto lapText = [](std::int64_t A, std::int64_t B) { return std::to_string(A) + " - " + std::to_string(B); };
+      if (Initial || NextInitial) {
+        row->Number = Initial ? DbInt64Of(*Initial) : 0;
+        row->Number2 = NextInitial ? DbInt64Of(*NextInitial) : 0;
+        // A road lap shows only with the road network's layer.
+        if (street || (FSite.LayerPresent && FSite.LayerPresent(ltRdn)))
+          e->setText(QString::fromStdString(lapText(row->Number, row->Number2)));
+      }
+      const auto chooseStreet = FSite.ChooseStreetLap;
+      const auto chooseRoad = FSite.ChooseRoadLap;
+      e->OnButtonClick = [this, e, row, street, chooseStreet, chooseRoad, lapText](QObject*) {
+        const auto part = [](std::int64_t N) {
+          return N >= INT32_MIN && N <= INT32_MAX ? static_cast<std::int32_t>(N) : 0;
+        };
+        std::int32_t a = part(row->Number), b = part(row->Number2);
+        if (street) {
+          TStreetLap lap{a, b};
+          if (!chooseStreet(lap)) return;
+          a = lap.Crossing1;
+          b = lap.Crossing2;
+        } else {
+          TRoadLap lap{a, b};
+          if (!chooseRoad(lap)) return;
+          a = lap.Junction1;
+          b = lap.Junction2;
+        }
+        row->Number = a;
+        row->Number2 = b;
+        e->setText(QString::fromStdString(lapText(a, b)));
+        EditorChanged(row->Level, row->Field);
+      };
+      R.Value = [row] { return TjivValue(static_cast<std::int64_t>(static_cast<std::int32_t>(row->Number))); };
+      break;
+    }
     case wtCompany: {
       if (!FSite.CompanyName || !FSite.SelectCompany) {
         absentPicker();
@@ -668,17 +785,38 @@ void TDbUpdateFields::BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TW
              });
       break;
     }
-    // The pickers of the street and road networks, districts, wards, cadastral and other areas
-    // and public lighting belong to layers the program does not carry.
-    case wtWard: case wtStreet: case wtStreetNumber: case wtCadaster: case wtDistrict: case wtSector:
-    case wtCrossing1: case wtJunction1: case wtLgtCodeFile: case wtRegion: case wtTownship: case wtVillage:
-      absentPicker();
+    // The street and road networks' code lists: by the index of their names, or by the value of
+    // their lines; without the network (or its list) the combo box stays disabled.
+    case wtStnCommunicationClass: case wtStnStreetState: case wtStnFunctionalClass: case wtRdnRoadClass:
+    case wtRdnJunctionCharacter: {
+      std::vector<std::string> names;
+      if (FSite.NetworkList) names = FSite.NetworkList(Wizard.DataType);
+      // The state and the functional class are the register's own lists; the others need the
+      // network's layer.
+      const bool always = Wizard.DataType == wtStnStreetState || Wizard.DataType == wtStnFunctionalClass;
+      if (names.empty() || !(always || Present(Wizard.DataType))) {
+        auto* c = new QComboBox(Box);
+        place(c, wide, true);
+        c->setEnabled(false);
+        break;
+      }
+      indexCombo(names);
       break;
-    case wtStnCommunicationClass: case wtStnStreetState: case wtStnFunctionalClass: case wtStnProvider:
-    case wtStnCommunicationType: case wtStnBuildingType: case wtRdnRoadClass: case wtRdnJunctionCharacter: {
-      auto* c = new QComboBox(Box);
-      place(c, wide, true);
-      c->setEnabled(false);
+    }
+    case wtStnProvider: case wtStnCommunicationType: case wtStnBuildingType: {
+      std::vector<std::pair<std::string, std::string>> items;
+      if (FSite.NetworkList && Present(Wizard.DataType))
+        for (const std::string& line : FSite.NetworkList(Wizard.DataType)) {
+          const std::size_t eq = line.find('=');
+          if (eq != std::string::npos) items.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+      if (items.empty()) {
+        auto* c = new QComboBox(Box);
+        place(c, wide, true);
+        c->setEnabled(false);
+        break;
+      }
+      itemCombo(items, wide, true);
       break;
     }
     default: break;
@@ -699,6 +837,30 @@ bool TDbUpdateFields::ApplyValues(void* Buffer, std::uint16_t Level, const Ref<I
     if (onlyEmpty && !DbUpdateFieldEmpty(r->Type, source->GetTrueValue(Buffer, i))) continue;
     source->SetValue(Buffer, i, r->Value());
     written = true;
+    // The partner fields written with the row's value.
+    const auto firstOf = [&rec](TWizardDataType Kind) {
+      for (std::size_t k = 0; k < rec.WizardDef.size(); ++k)
+        if (rec.WizardDef[k].DataType == Kind) return static_cast<int>(k);
+      return -1;
+    };
+    const auto setField = [&](int Index, const TjivValue& Value) {
+      if (Index >= 0 && Index < source->GetFieldCount()) source->SetValue(Buffer, Index, Value);
+    };
+    const bool stn = FSite.LayerPresent && FSite.LayerPresent(ltStn);
+    const auto streetName = [this](std::int32_t Street) {
+      return FSite.NumberName ? FSite.NumberName(wtStreet, std::string(), Street) : std::string();
+    };
+    if ((r->Kind == wtStreet || r->Kind == wtStreetNumber) && stn)
+      setField(firstOf(wtStreetName), TjivValue(streetName(static_cast<std::int32_t>(r->Number))));
+    if (r->Kind == wtCrossing1 || r->Kind == wtJunction1)
+      setField(i + 1, TjivValue(static_cast<std::int64_t>(static_cast<std::int32_t>(r->Number2))));
+    if (r->Kind == wtCrossing1 && stn && FSite.LapStreet) {
+      const std::int32_t street = FSite.LapStreet(
+          TStreetLap{static_cast<std::int32_t>(r->Number), static_cast<std::int32_t>(r->Number2)});
+      setField(firstOf(wtStreet), TjivValue(static_cast<std::int64_t>(street)));
+      setField(firstOf(wtStreetNumber), TjivValue(static_cast<std::int64_t>(street)));
+      setField(firstOf(wtStreetName), TjivValue(streetName(street)));
+    }
   }
   if (written)
     for (int i = 0; i < static_cast<int>(rec.WizardDef.size()); ++i) {

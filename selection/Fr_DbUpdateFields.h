@@ -6,7 +6,7 @@
 // date and time pair "TI_<level>_<field>"). It tracks which rows the user changed and writes the
 // values of those rows into a record buffer of the level's database.
 //
-// Editors whose layer or manager the program does not carry (streets, districts, cadastral areas,
+// Editors whose layer or manager the log-in does not have (streets, districts, cadastral areas,
 // public lighting, companies without a company file) stay disabled with their row; a disabled
 // editor writes nothing, even when its indicator is clicked to changed.
 
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/T_SharedRecords.h"
 #include "base/T_Wizard.h"
 #include "dbaccess/T_JIV.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
@@ -52,7 +53,33 @@ struct TDbUpdateFieldSite {
   // The check-list choice of the items of a code text field: the items' texts and whether each is
   // checked; false when cancelled. The run-time input dialog unless a test replaces it.
   std::function<bool(const std::string& Title, std::vector<std::pair<std::string, bool>>& Items)> CheckList;
+  // The numbered choices of the layers' kinds (wtWard, wtDistrict, wtCadaster, wtSector,
+  // wtRegion, wtTownship, wtVillage, wtStreet, wtStreetNumber, wtLgtCodeFile with its code file
+  // in Params): the name of a number and the user's choice of one, starting at Number (true with
+  // the number chosen). A kind's editor is enabled when both are set and LayerPresent answers for
+  // the kind's layer (DbUpdateKindLayer).
+  std::function<std::string(TWizardDataType Kind, const std::string& Params, std::int32_t Number)> NumberName;
+  std::function<bool(TWizardDataType Kind, const std::string& Params, std::int32_t& Number)> ChooseNumber;
+  // A street lap (wtCrossing1 with its partner field) and a road lap (wtJunction1) chosen on
+  // their networks, starting at the lap given; true with the lap chosen.
+  std::function<bool(TStreetLap& Lap)> ChooseStreetLap;
+  std::function<bool(TRoadLap& Lap)> ChooseRoadLap;
+  // The street a street lap belongs to (0 when the lap is unknown).
+  std::function<std::int32_t(const TStreetLap& Lap)> LapStreet;
+  // The street and road networks' lists: the names of the codes by their index
+  // (wtStnCommunicationClass, wtStnStreetState, wtStnFunctionalClass, wtRdnRoadClass,
+  // wtRdnJunctionCharacter) or lines of a value, "=" and a caption (wtStnProvider,
+  // wtStnCommunicationType, wtStnBuildingType); empty where the program has none.
+  std::function<std::vector<std::string>(TWizardDataType Kind)> NetworkList;
 };
+
+// The layer a kind's choice or list comes from (ltNone for a kind of no layer).
+TLayerType DbUpdateKindLayer(TWizardDataType Kind);
+// The program's own choices for the bulk updates (the layers and managers it carries): set once
+// at its start and copied into the site of every bulk update the vector layer opens.
+TDbUpdateFieldSite& DbUpdateProgramChoices();
+// Copies the program's choices into Site, member by member, where the program has one.
+void TakeDbUpdateProgramChoices(TDbUpdateFieldSite& Site);
 
 // The numeric edit of a storage type: width, decimals and limits; Width 0 for no numeric edit.
 struct TDbUpdateNumberSpec {
@@ -121,7 +148,8 @@ public:
 private:
   TRow* Row(std::uint16_t Level, int Field) const;
   void BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TWizardField& Wizard, const TjivField& Field,
-                   const TjivValue* Initial);
+                   const TjivValue* Initial, const TjivValue* NextInitial);
+  bool Present(TWizardDataType Kind) const;
 
   TDbUpdateFieldSite FSite;
   std::map<std::pair<std::uint16_t, int>, std::unique_ptr<TRow>> FRows;

@@ -19,27 +19,90 @@ TUsersInfoSource& UsersInfoSource() {
   return Source;
 }
 
+namespace {
+
+// The accounts of the source; false, the reason said, when there are none to read.
+bool ReadUsersInfo(std::vector<TUsersInfoItem>& Users) {
+  std::string error;
+  if (!UsersInfoSource()) error = "Seznam uživatelů není v této verzi programu k dispozici.";
+  else if (!UsersInfoSource()(Users, error) && error.empty()) error = "Seznam uživatelů se nepodařilo načíst.";
+  if (error.empty()) return true;
+  MessageWarning(error);
+  return false;
+}
+
+bool RunModal(QWidget& D) { return static_cast<QDialog&>(D).exec() == QDialog::Accepted; }
+
+std::vector<TUsersInfoItem> SortedByName(const std::vector<TUsersInfoItem>& Users) {
+  std::vector<TUsersInfoItem> sorted = Users;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const TUsersInfoItem& a, const TUsersInfoItem& b) {
+    return AnsiCompareText(a.Name, b.Name) < 0;
+  });
+  return sorted;
+}
+
+// OK and "Návrat" below the list.
+void AddButtons(QDialog& Dlg, QVBoxLayout& Layout) {
+  auto* buttons = new QDialogButtonBox(&Dlg);
+  QPushButton* ok = buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName("OkBtn");
+  QPushButton* cancel = buttons->addButton(QString::fromUtf8("Návrat"), QDialogButtonBox::RejectRole);
+  cancel->setObjectName("CancelBtn");
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &Dlg, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &Dlg, &QDialog::reject);
+  Layout.addWidget(buttons);
+}
+
+}  // namespace
+
 bool TbrwUsersInfo::MultiSelectUser(std::vector<std::uint32_t>& IDs, const std::vector<std::uint32_t>& Disabled,
                                     QWidget* Owner) {
   std::vector<TUsersInfoItem> users;
-  std::string error;
-  if (!UsersInfoSource()) error = "Seznam uživatelů není v této verzi programu k dispozici.";
-  else if (!UsersInfoSource()(users, error) && error.empty()) error = "Seznam uživatelů se nepodařilo načíst.";
-  if (!error.empty()) {
-    MessageWarning(error);
-    return false;
+  if (!ReadUsersInfo(users)) return false;
+  return MultiSelectUser(users, IDs, Disabled, Owner, RunModal);
+}
+
+bool TbrwUsersInfo::SelectUser(std::uint32_t& ID, QWidget* Owner) {
+  std::vector<TUsersInfoItem> users;
+  if (!ReadUsersInfo(users)) return false;
+  return SelectUser(users, ID, Owner, RunModal);
+}
+
+bool TbrwUsersInfo::SelectUser(const std::vector<TUsersInfoItem>& Users, std::uint32_t& ID, QWidget* Owner,
+                               const std::function<bool(QWidget& Dialog)>& Run) {
+  const std::vector<TUsersInfoItem> sorted = SortedByName(Users);
+  QDialog dlg(Owner);
+  dlg.setObjectName("brwUserInfo");
+  dlg.setWindowTitle(QString::fromUtf8("Výběr uživatele"));
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* list = new QListWidget(&dlg);
+  list->setObjectName("UsersList");
+  for (const TUsersInfoItem& u : sorted) {
+    auto* item = new QListWidgetItem(QString::fromStdString(u.Name), list);
+    item->setData(Qt::UserRole, static_cast<qulonglong>(u.ID));
+    if (u.ID == ID) list->setCurrentItem(item);
   }
-  return MultiSelectUser(users, IDs, Disabled, Owner,
-                         [](QWidget& D) { return static_cast<QDialog&>(D).exec() == QDialog::Accepted; });
+  if (!list->currentItem() && list->count() > 0) list->setCurrentRow(0);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
+  layout->addWidget(list);
+  if (list->count() == 0) {
+    auto* none = new QLabel(QString::fromUtf8("Aplikace nemá žádné uživatele."), &dlg);
+    none->setObjectName("NoUsersLbl");
+    layout->addWidget(none);
+  }
+  AddButtons(dlg, *layout);
+  dlg.resize(360, 320);
+  if (!Run || !Run(dlg)) return false;
+  const QListWidgetItem* chosen = list->currentItem();
+  if (!chosen) return false;
+  ID = static_cast<std::uint32_t>(chosen->data(Qt::UserRole).toULongLong());
+  return true;
 }
 
 bool TbrwUsersInfo::MultiSelectUser(const std::vector<TUsersInfoItem>& Users, std::vector<std::uint32_t>& IDs,
                                     const std::vector<std::uint32_t>& Disabled, QWidget* Owner,
                                     const std::function<bool(QWidget& Dialog)>& Run) {
-  std::vector<TUsersInfoItem> sorted = Users;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const TUsersInfoItem& a, const TUsersInfoItem& b) {
-    return AnsiCompareText(a.Name, b.Name) < 0;
-  });
+  const std::vector<TUsersInfoItem> sorted = SortedByName(Users);
   QDialog dlg(Owner);
   dlg.setObjectName("brwUsersInfo");
   dlg.setWindowTitle(QString::fromUtf8("Výběr uživatelů"));
@@ -66,14 +129,7 @@ bool TbrwUsersInfo::MultiSelectUser(const std::vector<TUsersInfoItem>& Users, st
     none->setObjectName("NoUsersLbl");
     layout->addWidget(none);
   }
-  auto* buttons = new QDialogButtonBox(&dlg);
-  QPushButton* ok = buttons->addButton(QString::fromUtf8("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName("OkBtn");
-  QPushButton* cancel = buttons->addButton(QString::fromUtf8("Návrat"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName("CancelBtn");
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-  layout->addWidget(buttons);
+  AddButtons(dlg, *layout);
   dlg.resize(360, 320);
   if (!Run || !Run(dlg)) return false;
   std::vector<std::uint32_t> chosen;

@@ -34,6 +34,12 @@ public:
   static bool MultiSelectUser(const std::vector<TUsersInfoItem>& Users, std::vector<std::uint32_t>& IDs,
                               const std::vector<std::uint32_t>& Disabled, QWidget* Owner,
                               const std::function<bool(QWidget& Dialog)>& Run);
+  // One user chosen from the same accounts, ID's user focused at the start: true with the chosen
+  // user's number (a double click or OK), false when cancelled or when the accounts cannot be
+  // read (said as above).
+  static bool SelectUser(std::uint32_t& ID, QWidget* Owner = nullptr);
+  static bool SelectUser(const std::vector<TUsersInfoItem>& Users, std::uint32_t& ID, QWidget* Owner,
+                         const std::function<bool(QWidget& Dialog)>& Run);
 };
 
 }  // namespace korvi

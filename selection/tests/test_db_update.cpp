@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "archive/tests/ArchiveTestKit.h"
@@ -26,6 +27,7 @@
 #include "ui/crDateEdit.h"
 #include "ui/crEdit.h"
 #include "ui/crNumericEdit.h"
+#include "ui/crSpinEdit.h"
 #include "ui/crTimeEdit.h"
 #include "ui/crValueState.h"
 
@@ -581,6 +583,183 @@ TEST_F(DbUpdate, TheRowsFollowTheFieldsTheirKindsAndWhatWasRead) {
   ASSERT_TRUE(again.CreateLevelPanel(&host, 1, 0, Db, {}, {}));
   EXPECT_EQ(again.Indicator(1, fSpecif), nullptr);
   EXPECT_EQ(again.CreateLevelPanel(&host, 1, 0, nullptr, {}, {}), nullptr) << "no database, no panel";
+}
+
+// The pickers of the other layers' numbers, laps, lists, companies and users: disabled without
+// their layer or the program's choice, and with them showing the names, choosing by their button
+// and writing the number with its partner fields (the lap's second crossing, the lap's street and
+// the street's name).
+TEST_F(DbUpdate, ThePickersOfOtherLayersChooseAndWriteWithTheirPartnerFields) {
+  enum : int { pKind, pLevel, pSpecif, pNumber, pCadaster, pWard, pStreet, pStreetName, pCrossing1, pCrossing2, pJunction1, pJunction2, pClass,
+               pProvider, pCompany, pUser, pCount };
+  const TjivFields fields = MakeJivFields({
+      TjivField::Make("Kind", "", jivByte, 0, fmData, "Druh objektu"),
+      TjivField::Make("Level", "", jivWord16, 0, fmData, "Vrstva"),
+      TjivField::Make("Specif", "", jivInt32, 0, fmData, "Specifikace"),
+      TjivField::Make("Number", "", jivInt32, 0, fmData, "Číslo"),
+      TjivField::Make("Cadaster", "", jivInt32, 0, fmData, "Katastr"),
+      TjivField::Make("Ward", "", jivInt32, 0, fmData, "Obvod"),
+      TjivField::Make("Street", "", jivInt32, 0, fmData, "Ulice"),
+      TjivField::Make("StreetName", "", jivAnsiString, 40, fmData, "Název ulice"),
+      TjivField::Make("Crossing1", "", jivInt32, 0, fmData, "Úsek I"),
+      TjivField::Make("Crossing2", "", jivInt32, 0, fmData, "Úsek II"),
+      TjivField::Make("Junction1", "", jivInt32, 0, fmData, "Silnice I"),
+      TjivField::Make("Junction2", "", jivInt32, 0, fmData, "Silnice II"),
+      TjivField::Make("Trida", "", jivByte, 0, fmData, "Třída komunikace"),
+      TjivField::Make("Spravce", "", jivInt32, 0, fmData, "Správce"),
+      TjivField::Make("Firma", "", jivWord32, 0, fmData, "Firma"),
+      TjivField::Make("Prevzal", "", jivWord32, 0, fmData, "Převzal"),
+  });
+  const TWizardFields wizards{Column("Kind", wtGrfKind),         Column("Level", wtGrfLevel),
+                              Column("Specif", wtGrfSpecif),     Column("Number", wtGrfNumber),
+                              Column("Cadaster", wtCadaster),   Column("Ward", wtWard),
+                              Column("Street", wtStreet),       Column("StreetName", wtStreetName),
+                              Column("Crossing1", wtCrossing1), Column("Crossing2", wtCrossing2),
+                              Column("Junction1", wtJunction1), Column("Junction2", wtJunction2),
+                              Column("Trida", wtStnCommunicationClass), Column("Spravce", wtStnProvider),
+                              Column("Firma", wtCompany, "FIRMY"),       Column("Prevzal", wtUser)};
+  class TPickApp : public TUpdApp {
+  public:
+    TGrfAppDatabaseRec GetDatabaseRec(int) override {
+      TGrfAppDatabaseRec r;
+      r.LevelNumber = 1;
+      r.FieldDef = FieldDef;
+      r.WizardDef = WizardDef;
+      return r;
+    }
+    bool GetUpdateFieldPermited(std::uint16_t, int FieldIndex, const std::string&) override { return FieldIndex > 3; }
+    TjivFields FieldDef;
+    TWizardFields WizardDef;
+  };
+  auto app = MakeRef<TPickApp>();
+  app->FieldDef = fields;
+  app->WizardDef = wizards;
+  TJivError e;
+  Ref<IDbFile> db = TDbFile::Open("DATA", "Zelen", "Zelen_P", "", fields, Indices, wizards, TVersion(0x0100),
+                                  JivFieldsDataSize(fields), true, e);
+  ASSERT_TRUE(db) << e.ToString();
+  TjivValues read(pCount, TjivValue::Null());
+  read[pCadaster] = TjivValue(std::int64_t{102});
+  read[pCrossing1] = TjivValue(std::int64_t{12});
+  read[pCrossing2] = TjivValue(std::int64_t{13});
+  read[pCompany] = TjivValue(std::int64_t{4});
+  const std::vector<bool> differ(pCount, true);
+  QWidget host;
+
+  TDbUpdateFieldSite bare;
+  bare.App = app;
+  TDbUpdateFields without(bare);
+  ASSERT_TRUE(without.CreateLevelPanel(&host, 1, 0, db, read, differ));
+  for (int i : {pCadaster, pWard, pStreet, pCrossing1, pJunction1, pClass, pProvider, pCompany, pUser}) {
+    ASSERT_TRUE(without.Editor(1, i)) << i;
+    EXPECT_FALSE(without.Editor(1, i)->isEnabled()) << "no layer or choice for field " << i;
+  }
+  EXPECT_EQ(without.Editor(1, pStreetName), nullptr) << "written with its street";
+  EXPECT_EQ(without.Editor(1, pCrossing2), nullptr) << "written with its lap";
+
+  // The program's choices; the road network is not in this log-in.
+  std::set<TLayerType> present{ltCad, ltDst, ltStn};
+  std::vector<std::string> asked;
+  TDbUpdateFieldSite site;
+  site.App = app;
+  site.LayerPresent = [&present](TLayerType L) { return present.count(L) > 0; };
+  site.NumberName = [](TWizardDataType Kind, const std::string&, std::int32_t N) {
+    if (Kind == wtStreet) return N == 7 ? std::string("Lesní") : std::to_string(N);
+    if (Kind == wtWard) return std::string("obvod ") + std::to_string(N);
+    return N == 102 ? std::string("Líšeň") : N == 103 ? std::string("Žebětín") : std::to_string(N);
+  };
+  site.ChooseNumber = [&asked](TWizardDataType Kind, const std::string&, std::int32_t& N) {
+    asked.push_back(std::to_string(Kind) + ":" + std::to_string(N));
+    N = Kind == wtCadaster ? 103 : Kind == wtWard ? 5 : 7;
+    return true;
+  };
+  site.ChooseStreetLap = [](TStreetLap& Lap) {
+    EXPECT_EQ(Lap.Crossing1, 12) << "the choice starts at the lap read";
+    Lap = TStreetLap{21, 22};
+    return true;
+  };
+  site.ChooseRoadLap = [](TRoadLap&) { return false; };
+  site.LapStreet = [](const TStreetLap& Lap) { return Lap.Crossing1 == 21 ? 7 : 0; };
+  site.NetworkList = [](TWizardDataType Kind) {
+    return Kind == wtStnCommunicationClass ? std::vector<std::string>{"Nezařazeno", "Dálnice", "Silnice"}
+         : Kind == wtStnProvider           ? std::vector<std::string>{"1=Město", "20=Kraj"}
+                                           : std::vector<std::string>{};
+  };
+  site.CompanyName = [](const std::string& Book, std::uint32_t C) { return Book + " " + std::to_string(C); };
+  site.SelectCompany = [](const std::string&, std::uint32_t& C, std::string& Name) {
+    C = 9;
+    Name = "Zahrady s.r.o.";
+    return true;
+  };
+  site.UserName = [](std::uint32_t U) { return "uživatel " + std::to_string(U); };
+  site.SelectUser = [](std::uint32_t& U) {
+    U = 3;
+    return true;
+  };
+  TDbUpdateFields with(site);
+  ASSERT_TRUE(with.CreateLevelPanel(&host, 1, 0, db, read, differ));
+  const auto edit = [&with](int Field) {
+    auto* ed = dynamic_cast<TcrComboEdit*>(with.Editor(1, Field));
+    EXPECT_TRUE(ed) << Field;
+    return ed;
+  };
+  EXPECT_EQ(edit(pCadaster)->text().toStdString(), "Líšeň");
+  EXPECT_EQ(edit(pCrossing1)->text().toStdString(), "12 - 13");
+  EXPECT_EQ(edit(pCompany)->text().toStdString(), "FIRMY 4");
+  EXPECT_TRUE(edit(pJunction1)->text().isEmpty()) << "a road lap shows only with the road network";
+  for (int i : {pCadaster, pWard, pStreet, pCrossing1, pJunction1, pClass, pProvider, pCompany, pUser})
+    EXPECT_TRUE(with.Editor(1, i)->isEnabled()) << i;
+  host.show();
+  for (int i : {pCadaster, pWard, pStreet, pCrossing1, pJunction1, pCompany, pUser}) {
+    TcrComboEdit* ed = edit(i);
+    QTest::mouseClick(ed->Button(), Qt::LeftButton);
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{std::to_string(wtCadaster) + ":102", std::to_string(wtWard) + ":0",
+                                             std::to_string(wtStreet) + ":0"}));
+  EXPECT_EQ(edit(pCadaster)->text().toStdString(), "Žebětín");
+  EXPECT_EQ(edit(pStreet)->text().toStdString(), "Lesní");
+  EXPECT_EQ(edit(pCrossing1)->text().toStdString(), "21 - 22");
+  EXPECT_EQ(edit(pCompany)->text().toStdString(), "Zahrady s.r.o.");
+  EXPECT_EQ(edit(pUser)->text().toStdString(), "uživatel 3");
+  EXPECT_FALSE(with.Indicator(1, pJunction1)->Changed()) << "a cancelled choice changes nothing";
+  auto* cls = dynamic_cast<QComboBox*>(with.Editor(1, pClass));
+  ASSERT_TRUE(cls);
+  ASSERT_EQ(cls->count(), 3);
+  cls->setCurrentIndex(2);
+  auto* provider = dynamic_cast<QComboBox*>(with.Editor(1, pProvider));
+  ASSERT_TRUE(provider);
+  EXPECT_EQ(provider->itemText(1).toStdString(), "20. Kraj");
+  provider->setCurrentIndex(1);
+
+  Ref<IjivDataSource> s = db->FetchDataSource();
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(s->GetRecordSize()), 0);
+  s->SetValue(b.data(), pJunction1, TjivValue(std::int64_t{55}));
+  ASSERT_TRUE(with.ApplyValues(b.data(), 1, db, 0));
+  const auto at = [&](int Field) {
+    const TjivValue v = s->GetTrueValue(b.data(), Field);
+    return v.IsNull() || v.IsEmpty() ? std::string("-") : v.AsString();
+  };
+  EXPECT_EQ(at(pCadaster), "103");
+  EXPECT_EQ(at(pWard), "5");
+  EXPECT_EQ(at(pCrossing1), "21");
+  EXPECT_EQ(at(pCrossing2), "22");
+  EXPECT_EQ(at(pStreet), "7") << "the lap's street";
+  EXPECT_EQ(at(pStreetName), "Lesní");
+  EXPECT_EQ(at(pJunction1), "55") << "never chosen";
+  EXPECT_EQ(at(pClass), "2");
+  EXPECT_EQ(at(pProvider), "20");
+  EXPECT_EQ(at(pCompany), "9");
+  EXPECT_EQ(at(pUser), "3");
+  s->RecordNull(b.data());
+
+  // The street network gone from the log-in: its pickers and lists are disabled again.
+  present.erase(ltStn);
+  TDbUpdateFields noNetwork(site);
+  ASSERT_TRUE(noNetwork.CreateLevelPanel(&host, 1, 0, db, read, differ));
+  for (int i : {pStreet, pCrossing1, pJunction1, pClass, pProvider})
+    EXPECT_FALSE(noNetwork.Editor(1, i)->isEnabled()) << i;
+  EXPECT_TRUE(noNetwork.Editor(1, pCadaster)->isEnabled());
+  db->Close();
 }
 
 TEST(DbUpdateFieldRules, SizesEmptinessCaptionsAndItems) {

@@ -47,6 +47,12 @@
 #include "selection/Dlg_SelectGraphic.h"
 #include "shell/startup/MapInit.h"
 #include "shell/startup/MapInterface.h"
+#include "documents/reminders/F_UsersInfoChoice.h"
+#include "dbaccess/tables/I_CompanyRegister.h"
+#include "layers/network/T_StreetNet.h"
+#include "layers/thematic/points/S_LayerLgt.h"
+#include "selection/Fr_DbUpdateFields.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "ui/R_Czech.h"
 
 namespace {
@@ -75,6 +81,93 @@ korvi::TAreaSourceLayer AreaSelectionSource(korvi::TLayerType Kind) {
     return o ? o->BasicContour() : TLines{};
   };
   return s;
+}
+
+// The bulk update's pickers: users from the accounts, companies from the company register, and
+// the numbers of the areas, streets, laps and lighting codes from the log-in's layers, each asked
+// for at the moment of the choice (a log-in without the layer leaves its editors disabled).
+void InstallDbUpdateChoices() {
+  using namespace korvi;
+  const auto layerOf = [](TLayerType Kind) -> Ref<ILayerComm> {
+    const Ref<ILayerMgr> layers = ObjLayerMgr();
+    return layers ? layers->GetLayer(Kind) : nullptr;
+  };
+  const auto areaOf = [layerOf](TWizardDataType Kind) {
+    return Ref<TLayerArea>(dynamic_cast<TLayerArea*>(layerOf(DbUpdateKindLayer(Kind)).get()));
+  };
+  const auto stnOf = [layerOf] { return QueryInterface<ILayerStn>(layerOf(ltStn)); };
+  const auto lgtOf = [layerOf] { return Ref<TLayerLgt>(dynamic_cast<TLayerLgt*>(layerOf(ltLgt).get())); };
+  TDbUpdateFieldSite& c = DbUpdateProgramChoices();
+  c.LayerPresent = [layerOf](TLayerType Kind) { return static_cast<bool>(layerOf(Kind)); };
+  c.SelectUser = [](std::uint32_t& User) { return TbrwUsersInfo::SelectUser(User); };
+  c.CompanyName = [](const std::string& CodeBook, std::uint32_t Company) {
+    const Ref<ICompanyRegister> reg = CurrentCompanyRegister();
+    return reg ? reg->CompanyName(CodeBook, Company, "??? (%d)") : std::to_string(Company);
+  };
+  c.SelectCompany = [](const std::string& CodeBook, std::uint32_t& Company, std::string& Name) {
+    const Ref<ICompanyRegister> reg = CurrentCompanyRegister();
+    if (!reg || !reg->SelectCompany(CodeBook, Company)) return false;
+    Name = reg->CompanyName(CodeBook, Company, "??? (%d)");
+    return true;
+  };
+  c.NumberName = [areaOf, stnOf, lgtOf](TWizardDataType Kind, const std::string& Params, std::int32_t Number) {
+    if (Number == 0) return std::string();
+    std::string name;
+    if (Kind == wtStreet || Kind == wtStreetNumber) {
+      if (const Ref<ILayerStn> stn = stnOf()) name = stn->StreetName(Number);
+    } else if (Kind == wtLgtCodeFile) {
+      if (const Ref<TLayerLgt> lgt = lgtOf()) name = lgt->GetCodeText(Params, Number);
+    } else if (const Ref<TLayerArea> area = areaOf(Kind)) {
+      name = Kind == wtWard ? area->GetWardName(Number, "") : area->GetName(Number, "");
+    }
+    // A number its layer does not know shows as the number.
+    return name.empty() ? std::to_string(Number) : name;
+  };
+  c.ChooseNumber = [areaOf, lgtOf](TWizardDataType Kind, const std::string& Params, std::int32_t& Number) {
+    if (Kind == wtStreet || Kind == wtStreetNumber) {
+      const Ref<ILayerStnRegister> stn = StnRegister();
+      return stn && stn->SelectStreet(Number);
+    }
+    if (Kind == wtLgtCodeFile) {
+      const Ref<TLayerLgt> lgt = lgtOf();
+      return lgt && lgt->SelectCodeNumber(Params, Number);
+    }
+    const Ref<TLayerArea> area = areaOf(Kind);
+    if (!area) return false;
+    return Kind == wtWard ? area->SelectWard(Number) : area->Select(Number);
+  };
+  c.ChooseStreetLap = [](TStreetLap& Lap) {
+    const Ref<ILayerStnRegister> stn = StnRegister();
+    return stn && stn->SelectStreetLap(Lap);
+  };
+  c.ChooseRoadLap = [layerOf](TRoadLap& Lap) {
+    auto* rdn = dynamic_cast<TLayerRdn*>(layerOf(ltRdn).get());
+    return rdn && rdn->SelectRoadLap(Lap);
+  };
+  c.LapStreet = [stnOf](const TStreetLap& Lap) {
+    const Ref<ILayerStn> stn = stnOf();
+    return stn ? stn->StreetNumber(Lap) : 0;
+  };
+  c.NetworkList = [](TWizardDataType Kind) {
+    std::vector<std::string> items;
+    switch (Kind) {
+      case wtStnCommunicationClass: items.assign(CommunicationClassNames.begin(), CommunicationClassNames.end()); break;
+      case wtStnFunctionalClass: items.assign(FunctionalClassNames.begin(), FunctionalClassNames.end()); break;
+      case wtStnStreetState:
+        for (std::size_t i = 0; i < StreetLapStateNames().size(); ++i)
+          items.push_back(StreetLapStateName(static_cast<unsigned>(i)));
+        break;
+      case wtStnCommunicationType:
+        if (const Ref<ILayerStnTexts> texts = StnLayerTexts()) items = texts->CommunicationTypeList();
+        break;
+      case wtRdnRoadClass: items.assign(RoadClassCaptions.begin(), RoadClassCaptions.end()); break;
+      case wtRdnJunctionCharacter:
+        items.assign(JunctionCharacterCaptions.begin(), JunctionCharacterCaptions.end());
+        break;
+      default: break;
+    }
+    return items;
+  };
 }
 
 // Qt's own dialogs (file, print, input boxes) speak Czech from the moment the application exists.
@@ -231,6 +324,8 @@ int main(int argc, char** argv) {
   };
   korvi::CompanyPickers().Village = areaPicker(korvi::ltVlg);
   korvi::CompanyPickers().District = areaPicker(korvi::ltCad);
+  // The bulk update of records chooses users, companies and the layers' numbers.
+  InstallDbUpdateChoices();
   // The document stores: the folder question of the conversion of old stores.
   korvi::InstallDocumentDialogs();
   // The print manager: the lists' report menus reach its report host, and the registry holds it

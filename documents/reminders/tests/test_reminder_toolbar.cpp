@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -385,6 +386,32 @@ TEST_F(ReminderToolBar, TheUsersChoiceNeverGivesTheDisabledUser) {
     EXPECT_FALSE(TbrwUsersInfo::MultiSelectUser(users, kept, {1}, nullptr, [&](QWidget&) { return confirm; }));
     EXPECT_EQ(kept, std::vector<std::uint32_t>{42});
   }
+}
+
+// One user chosen: the list in name order with the given user focused; a double click takes
+// the row, a cancel keeps the number.
+TEST_F(ReminderToolBar, OneUserIsChosenFromTheListWithTheCurrentOneFocused) {
+  const std::vector<TUsersInfoItem> users = {{3, "novak"}, {1, "admin"}, {5, "cerna (Jana Černá)"}};
+  std::uint32_t id = 3;
+  std::string focused;
+  ASSERT_TRUE(TbrwUsersInfo::SelectUser(users, id, nullptr, [&](QWidget& D) {
+    auto* list = D.findChild<QListWidget*>("UsersList");
+    EXPECT_TRUE(list && list->count() == 3 && list->item(0)->text() == "admin");
+    if (!list || list->count() != 3) return false;
+    focused = list->currentItem() ? list->currentItem()->text().toStdString() : std::string();
+    D.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&D));
+    const QRect r = list->visualItemRect(list->item(1));
+    // A double click as the user's hand gives it: a click, then the second press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(static_cast<QDialog&>(D).result(), QDialog::Accepted);
+    return static_cast<QDialog&>(D).result() == QDialog::Accepted;
+  }));
+  EXPECT_EQ(focused, "novak");
+  EXPECT_EQ(id, 5u);
+  EXPECT_FALSE(TbrwUsersInfo::SelectUser(users, id, nullptr, [](QWidget&) { return false; }));
+  EXPECT_EQ(id, 5u);
 }
 
 }  // namespace remindertbtest

@@ -549,6 +549,8 @@ TDbUpdateSite GrfDbUpdateSite() {
     TAsc* asc = MapAsc();
     return asc ? asc->ServerTime() : Now();
   };
+  // The pickers of users, companies and the other layers' numbers are the program's.
+  TakeDbUpdateProgramChoices(s.Fields);
   s.Locks = GrfLockMgr();
   if (Ref<TLayerGrfCfg> cfg = l->GrfCfg()) {
     s.IgnoreOwnLock = cfg->IgnoreOwnLock();

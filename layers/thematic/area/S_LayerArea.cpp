@@ -1089,9 +1089,20 @@ Ref<IGrfObject> TLayerArea::LocalizedArea(std::int32_t Number) {
 bool TLayerArea::Select(std::int32_t& Number) {
   // The areas of influence are chosen in their own list.
   if (FMember.Kind == ltSec) return SecSelect(*this, Number);
-  if (FMember.TableKind == atkNone || FMember.TableKind == atkCodes || FMember.TableKind == atkWtr) return false;
+  if (FMember.TableKind == atkNone || FMember.TableKind == atkWtr) return false;
   TJivError error;
   const std::string db = DatabaseName();
+  if (FMember.TableKind == atkCodes) {
+    // Regions and green areas are codes of one list, chosen in its browser.
+    Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
+    if (!file) {
+      MessageJivTableError(db, FMember.DataTable, error.ToString());
+      return false;
+    }
+    file->Close();
+    const bool region = FMember.Kind == ltReg;
+    return TBrwCodeFile::Select(region ? ftRegion : ftGrn, db, FMember.DataTable, region ? "Region" : "Green", Number);
+  }
   // A table of its own: the browser moves its cursor.
   Ref<TAreaDataFile> file = TAreaDataFile::Open(FMember, db, false, error);
   if (!file) {
@@ -1161,6 +1172,15 @@ bool TLayerArea::MultiSelect(std::vector<std::int32_t>& Numbers) {
   if (!chosen) return false;
   Numbers = std::move(marked);
   return true;
+}
+
+bool TLayerArea::SelectWard(std::int32_t& Ward) {
+  if (FMember.Kind != ltDst) return false;
+  if (!ExistsWardFile()) {
+    MessageWarning("Číselník obvodů nenalezen!");
+    return false;
+  }
+  return TBrwCodeFile::Select(ftWard, DatabaseName(), "District_Wrd", "Ward", Ward);
 }
 
 bool TLayerArea::MultiSelectWard(std::vector<std::int32_t>& Wards) {

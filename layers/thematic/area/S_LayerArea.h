@@ -223,14 +223,17 @@ public:
   std::string GetWardName(std::int32_t Ward, const std::string& Default);
   // The area a municipality chosen for localisation is shown as (the localisation mode decides).
   Ref<IGrfObject> LocalizedArea(std::int32_t Number);
-  // The user's choice of an area in the list browser of the attribute table, starting at
-  // Number; false when cancelled (Number unchanged), for a member without such a table, or when
+  // The user's choice of an area in the list browser of the attribute table (regions and green
+  // areas: of their code list), starting at Number; false when cancelled (Number unchanged), for a member without such a table, or when
   // the table cannot be opened (the error is shown).
   bool Select(std::int32_t& Number) override;
   // The user's choice of several areas in the multiple-selection browser, the areas of Numbers
   // marked at the start: true with the marked areas' numbers, false when cancelled (Numbers
   // unchanged), for a member without a list, or when a table cannot be opened (it is said).
   bool MultiSelect(std::vector<std::int32_t>& Numbers);
+  // A city district's ward chosen in its code list, starting at Ward; false when cancelled, for
+  // another member, or when the list is missing (said).
+  bool SelectWard(std::int32_t& Ward);
   // The city districts' wards chosen the same way from their code list.
   bool MultiSelectWard(std::vector<std::int32_t>& Wards);
 

@@ -17,7 +17,8 @@
 # step; the overview's pop-up menu offering "Městské části" and "Katastry", the latter chosen
 # there; the trees' filter of the internal databases with its condition on "Katastr" chosen in
 # the cadastral areas' multiple-selection list, named by the chosen area and finding the one tree
-# in it; the program quit through its menu.
+# in it; the bulk update of that tree's record setting its cadastral area, chosen by the row's
+# button in the cadastral areas' list; the program quit through its menu.
 #
 #   area_layers_session.sh <korvi> <korvi-server> <korvi_seed_areas> <folder of the town's GeoJSON>
 #                          <folder for screenshots> embedded|server
@@ -502,6 +503,56 @@ wait_gone 'filtru pro výběr objektů$' 20
 xdotool mousemove 300 900
 sleep 1.5
 step cad-filter-selected
+
+# The bulk update of the selected tree's record ("Nástroje" > "Aktivní soubor" > "Editace
+# interních databází ...", the selected record read): its cadastral area shows by name (Horní
+# Lhota); the row's button opens the cadastral areas' list, where End and Enter choose Zahrádky;
+# "Provést" writes it, and the update opened again shows the area chosen: the name's pixels are
+# those shown after the choice, not those read before.
+open_update() {
+  click_menu_at 460 31 1.4
+  click_at 502 74
+  sleep 1
+  click_at 775 188
+  wait_window 'potvrzení$' 30
+  keys_to "$win" Return
+  wait_window '^Nastavení databázových položek - výběr$' 30
+  update=$win
+  sleep 1
+  xdotool windowmove "$update" 20 40
+  xdotool windowsize "$update" 900 950
+  sleep 1.5
+  step "$1"
+}
+cad_name_sum() {
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$update")"
+  # The name's first letters, short of the caret a focused edit shows after it.
+  screen_crop_sum "36x14+$((X + 370))+$((Y + 26))"
+}
+open_update cad-update
+read_name=$(cad_name_sum)
+click_rel "$update" 844 32
+wait_window '^Katastry$' 20
+cad_list=$win
+sleep 1
+step cad-update-list
+keys_to "$cad_list" End Return
+wait_gone '^Katastry$' 20
+sleep 1
+step cad-update-chosen
+chosen_name=$(cad_name_sum)
+[ "$chosen_name" != "$read_name" ] || fail "the cadastral area chosen in the bulk update does not show"
+click_rel "$update" 761 908
+wait_gone '^Nastavení databázových položek'
+if try_window 'Chyba$' 3; then
+  step cad-update-error
+  fail "the bulk update of the cadastral area reported a failure"
+fi
+open_update cad-update-again
+[ "$(cad_name_sum)" = "$chosen_name" ] || fail "the record does not hold the cadastral area chosen in the bulk update"
+keys_to "$update" Escape
+wait_gone '^Nastavení databázových položek'
 
 quit_program
 echo "PASSED ($route)"

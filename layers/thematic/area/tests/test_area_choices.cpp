@@ -278,6 +278,44 @@ TEST_F(AreaChoices, WardsChosenFromTheirCodeListOrSaidMissing) {
   EXPECT_EQ(wards, (std::vector<std::int32_t>{4, 5}));
 }
 
+TEST_F(AreaChoices, ARegionAndAWardAreChosenOneFromTheirCodeLists) {
+  // The user walks to the row and confirms with Enter.
+  const auto chooseRow = [](const std::string& Text) {
+    OnBrowser([Text](TbrwMulti& d) {
+      const int row = RowOf(d, Text);
+      ASSERT_GE(row, 0);
+      d.Grid()->setFocus();
+      QTest::keyClick(d.Grid(), Qt::Key_Home);
+      for (int i = 0; i < row; ++i) QTest::keyClick(d.Grid(), Qt::Key_Down);
+      QTest::keyClick(d.Grid(), Qt::Key_Return);
+    });
+  };
+  std::int32_t region = 8;
+  chooseRow("Jihomoravský");
+  ASSERT_TRUE(Layers[ltReg]->Select(region));
+  EXPECT_EQ(region, 7);
+  // Cancelled: the number stays.
+  OnBrowser([](TbrwMulti& d) { QTest::keyClick(d.Grid(), Qt::Key_Escape); });
+  EXPECT_FALSE(Layers[ltReg]->Select(region));
+  EXPECT_EQ(region, 7);
+
+  Ref<TLayerArea> dst = Layers[ltDst];
+  std::int32_t ward = 4;
+  chooseRow("Východ");
+  ASSERT_TRUE(dst->SelectWard(ward));
+  EXPECT_EQ(ward, 5);
+  // Only the city districts keep wards; without their list the user is told.
+  EXPECT_FALSE(Layers[ltCad]->SelectWard(ward));
+  testkit::LogCapture log;
+  Ref<IjivDatabase> db = Session->DatabaseOpen("DATA");
+  dst->Deactivate();
+  ASSERT_TRUE(db && db->TableDelete("District_Wrd"));
+  dst->Activate();
+  EXPECT_FALSE(dst->SelectWard(ward));
+  EXPECT_TRUE(log.Has("Číselník obvodů nenalezen!")) << log.Text();
+  EXPECT_EQ(ward, 5);
+}
+
 TEST_F(AreaChoices, TheFilterConditionIsMadeOfTheChosenAreas) {
   TFilterCondition c;
   c.Text = "= %VDS%";
