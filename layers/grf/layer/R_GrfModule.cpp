@@ -574,6 +574,16 @@ TDbUpdateSite GrfDbUpdateSite() {
     Ref<TLayerGRF> layer = CurrentGrfLayer();
     return layer ? layer->ObjectName(Obj) : std::string();
   };
+  // The object's old picture erased (the objects' drawing mode 2) and the new one drawn in every
+  // map window; the windows show it at once.
+  s.DrawObject = [](const Ref<IGrfObject>& Obj, int DrawMode) {
+    const Ref<IViewObject> view = QueryInterface<IViewObject>(Obj);
+    IMapWindows* windows = ViewMapWindows();
+    if (!view || !windows) return;
+    for (int i = 0; i < 4; ++i)
+      if (IMapWindow* w = windows->Window(i))
+        w->DrawObject(view, DrawMode == dmErase ? vdmErase : vdmNormal, DrawMode != dmErase);
+  };
   s.RedrawSelect = [] {
     if (IMapWindows* windows = ViewMapWindows())
       for (int i = 0; i < 4; ++i)
