@@ -531,6 +531,7 @@ void Tnx1xJournalEngine::PrepareJournal() {
   if (!bjeGatheredAhead) jePendingSize = 0;
   jeCompleteOnDisk = false;
   jeHash = TnxJournalHash();
+  jeReadAhead.Clear();
   jeGatheredImages = false;
   jeTables.clear();
   jeTableFiles.clear();
@@ -695,13 +696,18 @@ void Tnx1xJournalEngine::AddGathered(TnxBaseFile* aTable, const TnxGatheredWrite
 void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTransaction* aTrans,
                                           std::uint32_t aBlockSize, bool aBeforeImage) {
   TnxBaseFile* table = aBlock->FileObject();
-  std::string name = table->FileName();
+  // The name of the table the last record named is that record's: a file's name is made anew
+  // (folder and name joined) at each call, once per block of a large commit otherwise.
+  std::string made;
+  const bool sameTable = !jeTableFiles.empty() && jeTableFiles.back() == table;
+  if (!sameTable) made = table->FileName();
+  const std::string& name = sameTable ? jeTables.back() : made;
   if (name.size() > 255)
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("The name of table file %s is too long for the journal"),
                                       TVarRecs{QuotedJournalEngine(name)});
   // The tables it names: a pending end naming one of them ends before this journal is complete.
-  if (jeTables.empty() || jeTables.back() != name) {
+  if (!sameTable && (jeTables.empty() || jeTables.back() != name)) {
     if (std::find(jeTables.begin(), jeTables.end(), name) == jeTables.end()) {
       jeTables.push_back(name);
       jeTableFiles.push_back(table);
@@ -731,7 +737,7 @@ void Tnx1xJournalEngine::WriteBlockRecord(TnxReadOnlyBlock* aBlock, TnxBaseTrans
   // A before image is the block as the file holds it: when the file still has the committed
   // bytes they are taken from there as they stand, so that a coded block is neither decoded (its
   // cache copy may have gone to the transaction's copy) nor coded again for the journal.
-  if (!noData && aBeforeImage && aBlock->ReadCommittedAsStored(rec + nxJournalRecordSize, aBlockSize)) {
+  if (!noData && aBeforeImage && aBlock->ReadCommittedAsStored(rec + nxJournalRecordSize, aBlockSize, &jeReadAhead)) {
     jePendingSize = start + nxJournalRecordSize + aBlockSize;
     takeBack.Done = true;
     return;
@@ -779,9 +785,14 @@ std::uint8_t* Tnx1xJournalEngine::PendingSpace(std::size_t aBytes) {
 }
 
 void Tnx1xJournalEngine::WritePending() {
+  jeReadAhead.Clear();
   if (jePendingSize == 0) return;
   jeHash.Add(jePending.data(), jePendingSize);
   jeJournalFile->WriteFileExactAt(jePosition, static_cast<std::uint32_t>(jePendingSize), jePending.data());
+  // Every journal written is synced when it is finalized: a large one's disk starts on its
+  // records while the rest are made, so the sync waits only for the tail.
+  if (static_cast<std::int64_t>(jePendingSize) >= nxWritebackStartBytes)
+    jeJournalFile->StartWriteback(jePosition, static_cast<std::int64_t>(jePendingSize));
   jePosition += static_cast<std::int64_t>(jePendingSize);
   jePendingSize = 0;
   if (jeFileBytes >= 0) jeFileBytes = std::max(jeFileBytes, jePosition);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "engine/storage/nxsrBaseFile.h"
+#include "engine/storage/nxsrStoredReadAhead.h"
 #include "engine/storage/nxsrTransactions.h"
 
 namespace korvi {
@@ -183,6 +184,9 @@ protected:
   std::vector<std::uint8_t> jePending;  // the record buffer
   std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
   TnxJournalHash jeHash;                // of the records written so far
+  // The before images read from their table files, a run at a time (forgotten whenever the
+  // cache lock has been let go for a write of the records).
+  TnxStoredReadAhead jeReadAhead;
   // A journal of a group's gathered images only (after images: written as type 1), and the
   // table files they belong to.
   bool jeGatheredImages = false;

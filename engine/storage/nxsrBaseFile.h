@@ -133,6 +133,10 @@ private:
   std::vector<std::vector<std::uint8_t>*> FCookies, FChecksums;
 };
 
+// A flush or journal that will be synced asks the disk to begin writing (StartWriteback) once
+// it has written this much since it last asked.
+constexpr std::int64_t nxWritebackStartBytes = std::int64_t(512) << 10;
+
 // Every file of the engine, table files as well as journals. The file layer itself (opening,
 // positional I/O, the write queue and its flush) is given by the file classes of the platform;
 // this class keeps what the cache, the header formats and transactions know of a file.
@@ -195,6 +199,14 @@ public:
   enum TGatheredPart { gpAll, gpPastEnd, gpInside };
   virtual void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart = gpAll) = 0;
   virtual void SyncData() = 0;
+  // Asks the system to begin writing aBytes from aOffset, written already, to disk without
+  // waiting: a large write that a sync is to follow then reaches the disk while the caller goes
+  // on. No promise of any kind (the sync that follows is what forces the bytes); nothing for a
+  // file that is not a plain file on disk.
+  virtual void StartWriteback(std::int64_t aOffset, std::int64_t aBytes) {
+    (void)aOffset;
+    (void)aBytes;
+  }
   // Forces the file's folder entries to disk (after the file was made or deleted); raises when
   // the folder cannot be forced.
   virtual void SyncFolder() {}

@@ -1450,7 +1450,7 @@ void TnxBufferManager::DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumbe
   }
   TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
   if (!b) return;
-  b->MakeDirty(aTrans);
+  b->MakeDirty(aTrans, aHeld);
   TnxReleaseMethod rel;
   aModifiableBlock = b->Block(aTrans, true, rel);
   NoteOwnCopy(aTrans, b, aModifiableBlock);

@@ -13,6 +13,7 @@
 
 #include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxseJournalEngine.h"
+#include "engine/storage/nxsrStoredReadAhead.h"
 
 namespace korvi {
 
@@ -92,7 +93,7 @@ PnxBlock TnxReadOnlyBlock::CommittedBytes() {
   return p;
 }
 
-bool TnxReadOnlyBlock::ReadCommittedAsStored(void* aOut, std::uint32_t aBytes) {
+bool TnxReadOnlyBlock::ReadCommittedAsStored(void* aOut, std::uint32_t aBytes, TnxStoredReadAhead* aAhead) {
   TnxBaseFile* f = robFile;
   // Only the image whose bytes went to the file and were not taken back since; a block 0 is
   // coded with the table's checksum, which the file's copy may not carry yet.
@@ -103,7 +104,8 @@ bool TnxReadOnlyBlock::ReadCommittedAsStored(void* aOut, std::uint32_t aBytes) {
   if (boCacheBlock && !f->EncryptionEngine()) return false;
   std::int32_t depth = boBufferManager->UnlockAll();
   try {
-    f->ReadFileExactAt(std::int64_t(robBlockNum) << f->BlockShift(), aBytes, aOut);
+    if (aAhead) aAhead->Read(f, robBlockNum, aBytes, aOut);
+    else f->ReadFileExactAt(std::int64_t(robBlockNum) << f->BlockShift(), aBytes, aOut);
   } catch (...) {
     boBufferManager->RelockAll(depth);
     throw;
@@ -154,13 +156,22 @@ TnxEvictResult TnxReadOnlyBlock::CheckedEvict(bool aForce) {
   return EvictCacheBlock(aForce) ? erThis : erNone;
 }
 
-bool TnxReadOnlyBlock::CanLendBytes() const {
-  // The conditions under which CheckedEvict frees the bytes of an image of a file on disk.
-  return boCacheBlock && !robNew && !robUnwritten && !robLoading && robWaiting == 0 && robRefCount.load() == 0 &&
+bool TnxReadOnlyBlock::CanLendBytes(PnxBlock aCallerHeld) const {
+  // The conditions under which CheckedEvict frees the bytes of an image of a file on disk, but
+  // for a hold of the caller's on these very bytes: the caller is the one about to change them
+  // (it reads on through the copy, which then has that memory), and no other hold can come
+  // while the cache's lock is held. A file whose copies another thread may commit keeps the
+  // stricter rule.
+  const std::int32_t own =
+      aCallerHeld && boCacheBlock && aCallerHeld == boCacheBlock->MappedBytes() &&
+              (robFile->fiAttributes & nxfaTransWriteThrough) == 0
+          ? 1
+          : 0;
+  return boCacheBlock && !robNew && !robUnwritten && !robLoading && robWaiting == 0 && robRefCount.load() == own &&
          (robFile->fiAttributes & (nxfaTemporary | nxfaMemTable)) == 0;
 }
 
-void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
+void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans, PnxBlock aCallerHeld) {
   if (!aTrans) throw EnxBaseFileException(DBIERR_INVALIDPARAM, std::string("A block can only change in a transaction"));
   TnxBaseTransactionLevel* level = aTrans->TransLevel();
   if (robBlockListTail) {
@@ -181,7 +192,7 @@ void TnxReadOnlyBlock::MakeDirty(TnxBaseTransaction* aTrans) {
     // Copies of a transaction that went (rolled back, or its flush did not take them) serve no other.
     robFile->fiPrecoded.Clear(false);
   }
-  auto* copy = new TnxModifiedBlock(this, level);
+  auto* copy = new TnxModifiedBlock(this, level, aCallerHeld);
   if (robFile->fiTrans != aTrans) {
     robFile->fiTrans = aTrans;
     robFile->fiTransLevel = level;
@@ -373,7 +384,7 @@ void TnxReadOnlyBlock::RollbackUnwritten() {
 
 // ---- Transaction copies -------------------------------------------------------------------------------
 
-TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel)
+TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel, PnxBlock aCallerHeld)
     : TnxBlockObject(aImage->boBufferManager, aImage->boBlockSize), mbReadOnlyBlock(aImage) {
   // A new copy is counted as no change: it is the first of its image, or the first at a level
   // above its image's others, so no transaction has noted it at its level yet.
@@ -392,10 +403,17 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
       // from the file, as after an eviction, and the commit gives the image the copy's memory. A
       // transaction changing blocks by the thousand so needs no fresh memory (whose pages the
       // kernel zeroes first) and no copy of each block.
-      if (!takeOver && aImage->CanLendBytes()) takeOver = true;
-      if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
+      // The caller's own hold on the bytes it is about to change does not count: a deletion holds
+      // the record's block and the key's leaf from its read to its change.
+      const bool lend = aImage->CanLendBytes(aCallerHeld);
+      if (!takeOver && lend) takeOver = true;
+      if (takeOver && aImage->boCacheBlock && (lend || aImage->robRefCount.load() == 0)) {
         TakeCacheBlockFrom(aImage);
-        if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0 &&
+        // A caller that hands its hold in changes the block at once (a record's slot freed, a key
+        // taken from its leaf): such a block is seldom put back as it was, and bytes kept for
+        // the comparison would be fresh memory (the first large deletion of a process made a
+        // large page present for them).
+        if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0 && !aCallerHeld &&
             (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
           KeepCommittedBytes();
       } else if (aImage->boCacheBlock) {

@@ -20,6 +20,8 @@
 
 namespace korvi {
 
+class TnxStoredReadAhead;
+
 class TnxBufferManager;
 class TnxBaseFile;
 class TnxCacheBlock;
@@ -232,9 +234,12 @@ public:
   // (aBytes, the block's whole size) when the file is known to hold them and that is the
   // cheaper way: a coded file, or bytes the cache no longer has. False, and aOut untouched,
   // otherwise (the bytes only in the cache, a new block, a memory table). Under the cache lock,
-  // which it lets go while it reads.
-  bool ReadCommittedAsStored(void* aOut, std::uint32_t aBytes);
-  void MakeDirty(TnxBaseTransaction* aTrans);
+  // which it lets go while it reads. With aAhead the read goes through that reader (its run
+  // read ahead, see TnxStoredReadAhead).
+  bool ReadCommittedAsStored(void* aOut, std::uint32_t aBytes, TnxStoredReadAhead* aAhead = nullptr);
+  // aCallerHeld: the bytes of this image a hold of the caller's gives (nil if none); that one
+  // hold does not keep the first copy from taking the image's memory (CanLendBytes).
+  void MakeDirty(TnxBaseTransaction* aTrans, PnxBlock aCallerHeld = nullptr);
   // A block aTrans made dirty many blocks ago is offered to be coded ahead of the commit
   // (TnxPrecodedBlocks): called as aTrans makes a block dirty for the first time.
   static void OfferQuietBlock(TnxBaseTransaction* aTrans);
@@ -257,8 +262,9 @@ public:
   TnxLSN LSN();
   bool New() const { return robNew; }
   bool Referenced() const { return robRefCount.load() > 0; }
-  // True when the image's bytes may go to the first transaction copy instead of being copied.
-  bool CanLendBytes() const;
+  // True when the image's bytes may go to the first transaction copy instead of being copied;
+  // aCallerHeld as for MakeDirty (the caller's own hold on these bytes is not counted).
+  bool CanLendBytes(PnxBlock aCallerHeld = nullptr) const;
 
   // The cookie the encryption engine keeps with the block's coded bytes.
   std::vector<std::uint8_t>& EncryptionCookie() { return robEncryptionCookie; }
@@ -321,7 +327,8 @@ private:
 class TnxModifiedBlock : public TnxBlockObject {
   KORVI_NX_CLASS(TnxModifiedBlock, TnxBlockObject)
 public:
-  TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel);
+  // aCallerHeld as for TnxReadOnlyBlock::MakeDirty.
+  TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionLevel* aLevel, PnxBlock aCallerHeld = nullptr);
   ~TnxModifiedBlock() override;
   TnxEvictResult CheckedEvict(bool aForce) override;
 

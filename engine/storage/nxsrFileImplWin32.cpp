@@ -810,6 +810,12 @@ void TnxBaseWin32File::SyncData() {
   if (::fdatasync(dfiHandle) != 0) RaiseOSFileError(DBIERR_WRITEERR, "Error when flushing file", errno);
 }
 
+void TnxBaseWin32File::StartWriteback(std::int64_t aOffset, std::int64_t aBytes) {
+  if (dfiHandle < 0 || aBytes <= 0 || IsTemporary()) return;
+  // A hint: a failure here (a file system without it) shows, if it matters, in the sync.
+  (void)::sync_file_range(dfiHandle, aOffset, aBytes, SYNC_FILE_RANGE_WRITE);
+}
+
 void TnxBaseWin32File::FlushFile(bool aFailSafe) {
   if (IsTemporary()) return;
   auto& q = fiWriteQueue;
@@ -840,6 +846,10 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
     std::vector<TRun> runs;
     std::size_t i = 0;  // the first entry not yet written
     TnxBlockNumber prevNum = nxNoBlock;
+    // A flush that ends in a sync starts the disk on what it wrote every few hundred KiB, so that
+    // the disk writes while the rest is coded and written and the sync waits only for the tail.
+    const bool syncs = aFailSafe || fiWriteThru;
+    std::int64_t behindFrom = INT64_MAX, behindTo = 0, behindBytes = 0;
     try {
       while (i < q.size()) {
         batch.clear();
@@ -874,9 +884,20 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         }
         for (const TRun& r : runs) {
           if (r.Count > 0) {
-            WriteFileExactAt(std::int64_t(r.Start) << BlockShift(), r.Count * size,
-                             buf + r.First * static_cast<std::size_t>(size));
+            const std::int64_t at = std::int64_t(r.Start) << BlockShift();
+            WriteFileExactAt(at, r.Count * size, buf + r.First * static_cast<std::size_t>(size));
             wrote = true;
+            if (syncs) {
+              behindFrom = std::min(behindFrom, at);
+              behindTo = std::max(behindTo, at + std::int64_t(r.Count) * size);
+              behindBytes += std::int64_t(r.Count) * size;
+              if (behindBytes >= nxWritebackStartBytes) {
+                StartWriteback(behindFrom, behindTo - behindFrom);
+                behindFrom = INT64_MAX;
+                behindTo = 0;
+                behindBytes = 0;
+              }
+            }
           }
           TnxBufferManagerLock g(fiBufMgr);
           for (std::size_t k = i; k < r.End; ++k)

@@ -65,6 +65,7 @@ public:
   void GatherQueued(TnxGatheredWrites& aOut, TnxBlockCoding* aCoding = nullptr) override;
   void WriteGathered(const TnxGatheredWrites& aWrites, TGatheredPart aPart = gpAll) override;
   void SyncData() override;
+  void StartWriteback(std::int64_t aOffset, std::int64_t aBytes) override;
   void SyncFolder() override;
 
   // Opens the descriptor with the share-mode locks: the descriptor, or an exception 9221. With

@@ -14,6 +14,7 @@
 #include "engine/mappers/nxQeldEncryptionEngine.h"
 #include "engine/storage/nxseTemporaryStorageChunked.h"
 #include "engine/storage/nxsrFileImplWin32.h"
+#include "engine/storage/nxsrStoredReadAhead.h"
 #include "engine/storage/tests/BufferManagerTestAccess.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -994,8 +995,9 @@ TEST(BufferManager, AHeldOwnCopyIsChangedInPlaceOnlyAtItsOwnLevel) {
   PnxBlock read = nullptr;
   PnxBlock copy = readThenChange(tr.get(), 2, read);
   ASSERT_TRUE(copy);
-  EXPECT_NE(copy, read);  // the committed bytes were read: a copy is made
+  EXPECT_EQ(copy, read);  // the committed bytes, held by the caller alone: their memory is lent
   copy[16] = 0xA1;
+  EXPECT_EQ(byte16(nullptr, 2), 2);  // others read the committed bytes from the file
   EXPECT_EQ(readThenChange(tr.get(), 2, read), copy);
   EXPECT_EQ(read, copy);
   tr->StartNested(false);
@@ -1011,9 +1013,10 @@ TEST(BufferManager, AHeldOwnCopyIsChangedInPlaceOnlyAtItsOwnLevel) {
   EXPECT_EQ(read, again);
   EXPECT_EQ(again[16], 0xA1);
   EXPECT_EQ(byte16(nullptr, 2), 2);  // others see the committed bytes
-  // A block the transaction had not changed: what its read holds is the committed bytes.
+  // A block the transaction had not changed: what its read holds is the committed bytes, whose
+  // memory the copy takes as well.
   PnxBlock other = readThenChange(tr.get(), 3, read);
-  EXPECT_NE(other, read);
+  EXPECT_EQ(other, read);
   other[16] = 0xC3;
   tr->Commit();
   EXPECT_EQ(byte16(nullptr, 2), 0xA1);
@@ -1022,6 +1025,115 @@ TEST(BufferManager, AHeldOwnCopyIsChangedInPlaceOnlyAtItsOwnLevel) {
   ASSERT_EQ(t.Open({}), 0u);
   EXPECT_EQ(byte16(nullptr, 2), 0xA1);
   EXPECT_EQ(byte16(nullptr, 3), 0xC3);
+}
+
+// A block read and then changed through the read's hold lends the committed memory to the
+// transaction's copy only where that hold is the only one: a second reader, or a second hold
+// of the caller's own, keeps its bytes as they were and the copy is fresh memory. Others read
+// the committed bytes from the file meanwhile, a rollback gives them back, a commit the change.
+TEST(BufferManager, AHeldBlockLendsItsMemoryOnlyToTheCallerHoldingItAlone) {
+  enum TOther { oNone, oReader, oCallersSecondHold };
+  for (TOther other : {oNone, oReader, oCallersSecondHold})
+    for (bool commit : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "other hold " << int(other) << (commit ? ", commit" : ", rollback"));
+      TTempFolder dir;
+      TTestDatabase db(dir.Path);
+      TTestTable t(db, "held2.nx1");
+      MakeBlocks(db, t, 3);
+      auto byte16 = [&](TnxBaseTransaction* aTrans, TnxBlockNumber n) {
+        TnxBlockHold h;
+        h.Block = t.Main->GetBlock(aTrans, n, 0, false, h.Method);
+        return h.Block[16];
+      };
+      auto tr = db.Begin(false);
+      TnxBlockHold read, second;
+      read.Block = t.Main->GetBlock(tr.get(), 2, 0, false, read.Method);
+      if (other != oNone)
+        second.Block = t.Main->GetBlock(other == oReader ? nullptr : tr.get(), 2, 0, false, second.Method);
+      PnxBlock changed = nullptr;
+      t.Main->DirtyBlock(2, tr.get(), changed, read.Block);
+      ASSERT_TRUE(changed);
+      changed[16] = 0xD2;
+      if (other == oNone) {
+        EXPECT_EQ(changed, read.Block);
+      } else {
+        EXPECT_NE(changed, read.Block);
+        EXPECT_EQ(second.Block[16], 2);  // the other hold still reads the committed bytes
+      }
+      EXPECT_EQ(read.Block[16], other == oNone ? 0xD2 : 2);  // the caller's read is the copy where lent
+      second.Release();
+      read.Release();
+      const std::uint64_t reads = db.BufMgr.BlocksRead();
+      EXPECT_EQ(byte16(nullptr, 2), 2);
+      EXPECT_EQ(db.BufMgr.BlocksRead() - reads, other == oNone ? 1u : 0u);  // lent: from the file
+      EXPECT_EQ(byte16(tr.get(), 2), 0xD2);
+      if (commit)
+        tr->Commit();
+      else
+        tr->Rollback();
+      EXPECT_EQ(byte16(nullptr, 2), commit ? 0xD2 : 2);
+      EXPECT_EQ(byte16(nullptr, 1), 1);
+      t.Close();
+      ASSERT_EQ(t.Open({}), 0u);
+      EXPECT_EQ(byte16(nullptr, 2), commit ? 0xD2 : 2);
+    }
+}
+
+// The before images' reader gives every block exactly as its own file holds it, whichever
+// file and order it is asked in; blocks asked in the file's order take a read per run, not per
+// block; a block past the file's end raises as the plain read does; after Clear a block is read
+// from the file as it stands then.
+TEST(StoredReadAhead, EveryBlockAsItsFileHoldsItInFewerReadsWhenInOrder) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TTestTable a(db, "ahead_a.nx1"), b(db, "ahead_b.nx1");
+  MakeBlocks(db, a, 150);
+  MakeBlocks(db, b, 12);
+  TnxBaseFile* fa = a.File.get();
+  TnxBaseFile* fb = b.File.get();
+  const std::uint32_t size = fa->BlockSizeBytes();
+  auto stored = [&](TnxBaseFile* f, TnxBlockNumber n) {
+    std::vector<std::uint8_t> v(size);
+    f->ReadFileExactAt(std::int64_t(n) << f->BlockShift(), size, v.data());
+    return v;
+  };
+  std::vector<std::uint8_t> out(size);
+  TnxStoredReadAhead ahead;
+  const auto lastA = static_cast<TnxBlockNumber>(fa->PhysicalBlockCount() - 1);
+  for (TnxBlockNumber n = 1; n <= lastA; ++n) {
+    ahead.Read(fa, n, size, out.data());
+    ASSERT_EQ(out, stored(fa, n)) << n;
+  }
+  EXPECT_LT(ahead.FileReads(), 12u);  // 150 blocks in runs of up to 64, after a short ramp
+  // Two files in turn, and out of order: each block its own file's.
+  const std::uint64_t before = ahead.FileReads();
+  for (TnxBlockNumber n = 1; n <= 12; ++n) {
+    for (TnxBaseFile* f : {fa, fb}) {
+      ahead.Read(f, n, size, out.data());
+      ASSERT_EQ(out, stored(f, n)) << n;
+    }
+  }
+  for (TnxBlockNumber n : {9u, 3u, 7u, 7u, 1u}) {
+    ahead.Read(fb, n, size, out.data());
+    ASSERT_EQ(out, stored(fb, n)) << n;
+  }
+  EXPECT_GT(ahead.FileReads() - before, 20u);  // alternating files read block by block
+  // Up to the file's end and past it.
+  ahead.Clear();
+  for (TnxBlockNumber n = lastA - 3; n <= lastA; ++n) {
+    ahead.Read(fa, n, size, out.data());
+    ASSERT_EQ(out, stored(fa, n));
+  }
+  EXPECT_ANY_THROW(ahead.Read(fa, lastA + 2, size, out.data()));
+  // What the run held is forgotten: a block written since is read as the file holds it now.
+  ahead.Clear();
+  for (TnxBlockNumber n = 20; n <= 24; ++n) ahead.Read(fa, n, size, out.data());
+  std::vector<std::uint8_t> changed = stored(fa, 25);
+  changed[100] ^= 0xFF;
+  fa->WriteFileExactAt(std::int64_t(25) << fa->BlockShift(), size, changed.data());
+  ahead.Clear();
+  ahead.Read(fa, 25, size, out.data());
+  EXPECT_EQ(out, changed);
 }
 
 TEST(BufferManager, ScratchBlocksAreHeldWhileLocked) {
