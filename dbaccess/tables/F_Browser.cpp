@@ -287,10 +287,15 @@ bool TBrowserDlg::InternalSelect(const Ref<IjivDataSource>& DataSource, const TW
                                  const std::string& BrowserCaption, void* Rec) {
   if (!Bind(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption)) return false;
   FSelectMode = true;
+  const auto* start = static_cast<const std::uint8_t*>(Rec);
+  const std::size_t size = FRec.size();
+  if (start && std::any_of(start, start + size, [](std::uint8_t b) { return b != 0; }))
+    FStartRec.assign(start, start + size);
   struct TEnd {
     TBrowserDlg* D;
     ~TEnd() {
       D->FSelectMode = false;
+      D->FStartRec.clear();
       D->Unbind();
     }
   } end{this};
@@ -333,6 +338,8 @@ void TBrowserDlg::FormShow() {
   else if (FDataSource) {
     FGrid->ChangeIndex(DefaultIndexName());
   }
+  // A choice opens at the record its caller gave, in the order the list shows.
+  if (FSelectMode && !FStartRec.empty()) FGrid->RereadFromRecord(FStartRec.data());
   // Focusing the sort column above scrolls the view to it while the window still has its first,
   // narrow size; the window then grows, the offset stays, and the columns the setup puts first
   // (the check boxes, the documents) are out of view. A list opens at its left edge.

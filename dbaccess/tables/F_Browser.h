@@ -47,8 +47,9 @@ public:
     T dlg(MainForm());
     dlg.InternalExecute(DataSource, Wizards, BrowserName, ConfigName, BrowserCaption);
   }
-  // Lets the user choose one record: true with the record in Rec when confirmed; a cancelled
-  // choice leaves Rec as it was.
+  // Lets the user choose one record, the list opened at the record in Rec (a buffer of nothing
+  // but zeros: at its start): true with the record in Rec when confirmed; a cancelled choice
+  // leaves Rec as it was.
   template <class T = TBrowserDlg>
   static bool Select(const Ref<IjivDataSource>& DataSource, const TWizardFields& Wizards,
                      const std::string& BrowserName, const std::string& ConfigName, const std::string& BrowserCaption,
@@ -229,6 +230,9 @@ protected:
   std::string FBrowserName, FBrowserCaption, FSection;
   bool FSelectMode = false, FShowMode = false;
   std::vector<std::uint8_t> FRec;
+  // The caller's record a choice opens at (its bytes, used only to seek while the choice runs);
+  // empty for a list that opens at its start.
+  std::vector<std::uint8_t> FStartRec;
   bool FUsedCodeSet = false;
   TjivStoredProcedure FOldStoredProc;
   bool FOldStoredProcOwnFields = false;

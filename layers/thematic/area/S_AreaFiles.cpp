@@ -754,7 +754,8 @@ bool TAreaDataFile::Browse(std::int32_t& Number, const std::string& Caption, con
     start.Number = Number;
     TAreaHold key(kind, start);
     list->SetActiveIndex(kind == atkDst ? "Object" : "Number");
-    list->RecordFind(key.Data(), false, 1);
+    // Its record is where the list opens.
+    if (list->RecordFind(key.Data(), false, 1)) list->RecordRead(rec.data(), false);
   }
   list->SetActiveIndex("Name");
   const bool chosen = TBrowserDlg::Select(list, AreaListWizards(FMember), Sign, "", Caption, rec.data());

@@ -278,6 +278,23 @@ TEST_F(AreaChoices, WardsChosenFromTheirCodeListOrSaidMissing) {
   EXPECT_EQ(wards, (std::vector<std::int32_t>{4, 5}));
 }
 
+TEST_F(AreaChoices, TheAreasListOpensAtTheAreaChosenBefore) {
+  // Enter on the list as it opens takes the focused row: the area given (Líšeň, the second by
+  // name), or the first by name without one.
+  for (const auto& [given, taken] : {std::pair{102, 102}, std::pair{0, 101}}) {
+    SCOPED_TRACE(given);
+    QTimer::singleShot(0, [] {
+      auto* dlg = dynamic_cast<TBrowserDlg*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      QTest::keyClick(dlg->Grid(), Qt::Key_Return);
+      if (dlg->isVisible()) dlg->SetModalResult(mrCancel);
+    });
+    std::int32_t number = given;
+    ASSERT_TRUE(Layers[ltCad]->Select(number));
+    EXPECT_EQ(number, taken);
+  }
+}
+
 TEST_F(AreaChoices, ARegionAndAWardAreChosenOneFromTheirCodeLists) {
   // The user walks to the row and confirms with Enter.
   const auto chooseRow = [](const std::string& Text) {
@@ -290,7 +307,11 @@ TEST_F(AreaChoices, ARegionAndAWardAreChosenOneFromTheirCodeLists) {
       QTest::keyClick(d.Grid(), Qt::Key_Return);
     });
   };
+  // The list opens at the region chosen before: Enter takes it again.
   std::int32_t region = 8;
+  OnBrowser([](TbrwMulti& d) { QTest::keyClick(d.Grid(), Qt::Key_Return); });
+  ASSERT_TRUE(Layers[ltReg]->Select(region));
+  EXPECT_EQ(region, 8);
   chooseRow("Jihomoravský");
   ASSERT_TRUE(Layers[ltReg]->Select(region));
   EXPECT_EQ(region, 7);
