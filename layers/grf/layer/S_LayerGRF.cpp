@@ -94,7 +94,10 @@ Ref<ISysAdminMgr> SysAdmin() {
 
 Ref<IGrfObject> TGrfExecutive::GetObj(std::uint8_t Kind) {
   if (Kind < 1 || Kind > 9) return nullptr;
-  if (!FObj[Kind]) FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
+  if (!FObj[Kind]) {
+    FObj[Kind] = QueryInterface<IGrfObject>(CreateMapObjectByKind(Kind));
+    if (Kind == 2) FLine = QueryInterface<IGrfLine>(FObj[Kind]).get();
+  }
   return FObj[Kind];
 }
 
@@ -849,8 +852,10 @@ void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Re
   const auto& rec = *static_cast<const TGrfFileRecBuf*>(Data);
   const TGrfIdt idt = rec.Idt();
   Ref<IGrfFileCfg> fc = ex.Cfg();
-  const std::string table = fc ? fc->TableName() : std::string();
-  if (SameTableName(table, ActiveTableName()) && IsJustEditedObject(idt)) return;
+  auto table = [&fc] { return fc ? fc->TableName() : std::string(); };
+  // The list of objects just edited is nearly always empty: the table names are compared only
+  // for an object in it.
+  if (IsJustEditedObject(idt) && SameTableName(table(), ActiveTableName())) return;
   if (Ref<ISelectFile> mask = ex.MaskFile()) {
     const bool inMask = mask->Exists(idt);
     const bool masked = fc && fc->DrawMasked();
@@ -864,9 +869,10 @@ void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Re
   Obj = ex.GetObj(rec.Kind);
   if (!Obj) return;
   std::string why;
-  if (!Obj->LoadFromData(GrfBufToRec(rec), why)) {
+  // Loaded from the row's own stream while the read holds the row: no copy of its bytes.
+  if (!Obj->LoadFromData(GrfBufToRecShared(rec), why)) {
     // The reused object still holds the previous record: it must not be drawn in its place.
-    LayerDrawingReportAdd(table + ": " + GrfIdtText(idt) + " " + why);
+    LayerDrawingReportAdd(table() + ": " + GrfIdtText(idt) + " " + why);
     Obj = nullptr;
     return;
   }
@@ -879,7 +885,7 @@ void TLayerGRF::LoadDrawObject(TCommExecutive& Executive, TTargetID TargetId, Re
                       (!pr || InScaleRange(fc->LabelScaleRange(), pr->Scale()));
   Obj->SetLabelDraw(labels);
   if (rec.Kind == 2)
-    if (Ref<IGrfLine> line = QueryInterface<IGrfLine>(Obj))
+    if (IGrfLine* line = ex.Line())
       line->SetStatDraw(FAppInterface && FAppInterface->UseStationing() && labels);
   const int seq = TargetId.Target == twIdent || TargetId.Target == twFind ? stIdent : stDraw;
   if (FAppInterface && !FAppInterface->GetDrawIdentObject(Obj, win, seq)) Obj = nullptr;

@@ -41,6 +41,8 @@ class QMenu;
 
 namespace korvi {
 
+class IGrfLine;
+
 // Opens a saved selection of a file for the draw mask: the selection table's name and the file's
 // table and password; none when it cannot be opened (the selection subsystem sets it).
 using TSelectFileOpener = std::function<Ref<ISelectFile>(const std::string& DatabaseName, const std::string& SelectTable,
@@ -54,6 +56,8 @@ public:
   TGrfExecutive() : TCommExecutive(ltGrf) {}
   // The object of a kind (1 to 9), made on the first call; none for any other kind.
   Ref<IGrfObject> GetObj(std::uint8_t Kind);
+  // The line (kind 2) GetObj made, as a line; none before it is made.
+  IGrfLine* Line() const { return FLine; }
   Ref<IGrfFileCfg> Cfg() const { return FCfg; }
   void SetCfg(const Ref<IGrfFileCfg>& Value) { FCfg = Value; }
   Ref<ISelectFile> MaskFile() const { return FMaskFile; }
@@ -61,6 +65,9 @@ public:
 
 private:
   std::array<Ref<IGrfObject>, 10> FObj;
+  // Cast once when the line is made (FObj[2] holds it): the cast through the virtual bases cost
+  // more than the rest of the record's set-up, and the same object serves every line of the pass.
+  IGrfLine* FLine = nullptr;
   Ref<IGrfFileCfg> FCfg;
   Ref<ISelectFile> FMaskFile;
 };

@@ -710,6 +710,49 @@ TEST_F(LayerGrf, JustEditedObjectsOfTheActiveFileAreLeftOutAndThoseOfOtherFilesD
   EXPECT_EQ(c->Drawn, (std::set<std::pair<std::int64_t, std::int64_t>>{Key({GY0 + 200, GX0 + 300})}));
 }
 
+// An application that lists, for each line it is asked to let through, whether its stationing
+// is drawn.
+class TStationingApp : public TGrfAppInterface {
+public:
+  TStationingApp() : TGrfAppInterface(nullptr) {}
+  bool GetDrawIdentObject(const Ref<IGrfObject>& Obj, int, int) override {
+    if (Ref<IGrfLine> line = QueryInterface<IGrfLine>(Obj)) Stationing.push_back(line->StatDraw());
+    return true;
+  }
+  std::vector<bool> Stationing;
+};
+
+TEST_F(LayerGrf, EveryLineOfEveryFileDrawsItsStationingWhenTheApplicationAndTheLabelsSaySo) {
+  // Lines between areas, in two files: each file's pass makes its own line and the flag is set
+  // on the line drawn, each time anew.
+  for (const char* name : {"Park", "Ulice"}) {
+    Ref<IGrfFile> f = NewFile(name);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(f->ObjectInsert(Shape(i % 2 ? 3 : 2, {GY0 + 100 + 30 * i, GX0 + 200}, 10, 1, 0, i + 1), true));
+  }
+  Ref<TLayerGrfCfg> cfg = Layer->GrfCfg();
+  cfg->FileAdd(true, "Park", "");
+  cfg->FileAdd(true, "Ulice", "");
+  for (int k = 0; k < 2; ++k) {
+    Ref<IGrfFileCfg> fc = cfg->GetFileCfg(k);
+    fc->SetLabelDraw(0, true);
+    fc->SetLevelCfg(1, 0, lcLabelDraw, true);
+  }
+  auto app = MakeRef<TStationingApp>();
+  Layer->SetApp(app);
+  for (const bool on : {true, false, true}) {
+    app->SetUseStationing(on);
+    app->Stationing.clear();
+    EXPECT_EQ(Layer->Draw(twPaint, 0, Canvas()), lrOK);
+    EXPECT_EQ(app->Stationing, std::vector<bool>(4, on));
+  }
+  // Labels off in the first file: its lines leave the stationing out, the other file's keep it.
+  cfg->GetFileCfg(0)->SetLabelDraw(0, false);
+  app->Stationing.clear();
+  EXPECT_EQ(Layer->Draw(twPaint, 0, Canvas()), lrOK);
+  EXPECT_EQ(app->Stationing, (std::vector<bool>{false, false, true, true}));
+}
+
 TEST_F(LayerGrf, ADrawMaskLimitsTheFileOrDrawsItAllAndTheExpiryAndTheApplicationFilterJoin) {
   Ref<IGrfFile> f = NewFile("Park");
   for (int i = 0; i < 4; ++i) {
