@@ -30,12 +30,15 @@
 #include "layers/grf/S_LayerGRFCfg.h"
 #include "greenery/Korvi_CrossTest.h"
 #include "greenery/Korvi_GrfAppInterface.h"
+#include "greenery/Korvi_OblastDlg.h"
 #include "greenery/Korvi_SummaryDlg.h"
 #include "layers/grf/I_GrfLayerState.h"
+#include "layers/grf/I_NetworkLayers.h"
 #include "ui/I_CodeBookMgr.h"
 #include "ui/R_Msg.h"
 #include "layers/grf/layer/S_LayerGRF.h"
 #include "layers/grf/appinterface/I_GrfAppLayer.h"
+#include "layers/grf/layer/R_GrfModule.h"
 #include "mapview/I_MapViewMgrs.h"
 #include "modes/edit/I_OMEdit.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
@@ -97,6 +100,12 @@ void WireSummaryEnv() {
     Ref<IGrfFile> f = l ? l->ActiveFile(true) : nullptr;
     Ref<IGrfObject> o = f ? f->ObjectReadGrf(l->WorkFirstIdt()) : nullptr;
     return o && o->Kind() == 3 ? o : nullptr;
+  };
+  // The areas of the summary are chosen in the areas' list, as the masks choose them.
+  e.ChooseOblast = [](std::int32_t& Number) {
+    Ref<IKorviGrfAppInterface> app = KorviApp();
+    auto* korvi = dynamic_cast<TKorviGrfAppInterface*>(app.get());
+    return korvi && TOblastBrw::VyberCislo(korvi, Number);
   };
   e.VypocetVymer = [](const Ref<IGrfObject>& Obj, TCarryRec& Carry) {
     if (Ref<IKorviGrfAppInterface> app = KorviApp()) app->VypocetVymer(Obj, Carry);
@@ -293,16 +302,8 @@ void KorviWireUdrzba(TKorviGrfAppInterface& App) {
   // are those of the style file.
   brw.AttributeDlg = [](const Ref<IGrfObject>& Obj) {
     Ref<TLayerGRF> l = WiredLayer();
-    Ref<TMapInterface> reg = MapRegistry();
-    if (!l || !reg) return false;
-    TGrfAttrAppHooks hooks;
-    hooks.ActiveStyleTheme = [] {
-      Ref<TLayerGRF> layer = WiredLayer();
-      return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
-    };
-    hooks.AngleFormat = [] { return ObjAngleFormat(); };
-    const Ref<IGrfAttrServices> services =
-        MakeRef<TGrfAttrAppServices>(l->AppEx(), reg->As<IGrfObjectCache>(msGRFCache), std::move(hooks));
+    const Ref<IGrfAttrServices> services = GrfAttrServices();
+    if (!l || !services) return false;
     return TGrfAttributeDlg::Execute(services, l->ActiveDatabaseName(), "Styles", true, Ref<IMapObject>(Obj));
   };
   brw.SurfaceLevelName = [a] {
@@ -507,6 +508,33 @@ void KorviWireActions(TKorviActions& M, TMapGUI* Gui) {
       return books ? books->GetText(Book, Code) : std::string();
     };
     s.Ask = [](const std::string& Question) { return MessageQuestion(Question); };
+    // An object's city district and cadastral area (where at least half of it lies) and its
+    // street place, from those layers while the log-in has them.
+    const auto layerOf = [](TLayerType Kind) -> Ref<IInterface> {
+      Ref<TMapInterface> reg = MapRegistry();
+      Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+      return layers ? Ref<IInterface>(layers->GetLayer(Kind)) : nullptr;
+    };
+    if (QueryInterface<ILayerArea>(layerOf(ltDst)))
+      s.LocateDistrict = [layerOf](const Ref<IGrfObject>& Obj) {
+        Ref<ILayerArea> dst = QueryInterface<ILayerArea>(layerOf(ltDst));
+        return dst ? dst->Locate(Obj, 0.5) : 0;
+      };
+    if (QueryInterface<ILayerArea>(layerOf(ltCad)))
+      s.LocateCadaster = [layerOf](const Ref<IGrfObject>& Obj) {
+        Ref<ILayerArea> cad = QueryInterface<ILayerArea>(layerOf(ltCad));
+        return cad ? cad->Locate(Obj, 0.5) : 0;
+      };
+    if (QueryInterface<ILayerStn>(layerOf(ltStn)))
+      s.FindStreet = [layerOf](const Ref<IGrfObject>& Obj, TSpStreetPlace& Place) {
+        Ref<ILayerStn> stn = QueryInterface<ILayerStn>(layerOf(ltStn));
+        TStnLocation at;
+        if (!stn || !stn->FindLocation(Obj, true, at)) return false;
+        Place.Street = at.StreetNumber;
+        Place.Crossing1 = at.Lap.Crossing1;
+        Place.Crossing2 = at.Lap.Crossing2;
+        return true;
+      };
     return s;
   };
   M.SpImportFromSHP = [] {

@@ -1,7 +1,9 @@
 #include "greenery/Korvi_MapLogin.h"
 
 #include "appserver/accounts/T_Accounts.h"
+#include "base/R_Log.h"
 #include "base/T_Users.h"
+#include "objects/R_GrfAttr.h"
 #include "appserver/client/M_Asc.h"
 #include "appserver/client/M_AscUsersInfo.h"
 #include "appserver/server/S_AppServer.h"
@@ -437,9 +439,18 @@ void TKorviMapLogin::Init_AppSpecifics() {
   };
   Ref<TKorviGrfAppInterface> app = KorviAppInterfaceClass() ? KorviAppInterfaceClass()(layer->NewAppEnv())
                                                              : MakeRef<TKorviGrfAppInterface>(layer->NewAppEnv());
-  // A felled tree kept from a deleted one appears when the map windows draw again.
+  // A felled tree kept from a deleted one appears when the map windows draw again, with the
+  // documents and photos of the tree it was (its links copied in the work file's link table,
+  // where the documents module is on).
   app->RedrawObject = [](const Ref<IGrfObject>&) {
     if (Ref<TLayerGRF> l = GrfLayer()) l->RedrawMapWindows();
+  };
+  app->CopyDocumentLinks = [](const std::string&, const std::string&, const std::string&, const TGrfIdt& From,
+                              const TGrfIdt& To) {
+    Ref<TLayerGRF> l = GrfLayer();
+    Ref<IDocumentLinkFile> links = l ? l->WorkDocumentLinkFile() : nullptr;
+    if (links && !links->CopyDocLinks(From, To))
+      WriteLog(mtWrn, "Dokumenty pokáceného stromu " + GrfIdtText(To) + " se nepodařilo připojit.");
   };
   // The masks of the levels the program carries; the application outlives its hook.
   app->MaskDlgForLevel = [a = app.get()](std::uint16_t Level) { return KorviMaskDlgForLevel(a, Level); };

@@ -21,6 +21,7 @@
 #include "layers/grf/I_GrfLayerState.h"
 #include "layers/grf/S_GRFCache.h"
 #include "layers/grf/appinterface/T_GrfAppInterface.h"
+#include "objects/I_ObjServices.h"
 #include "objects/R_ObjFactory.h"
 #include "objects/attributes/T_GrfAttrAppServices.h"
 #include "objects/attributes/T_GrfAttributesFrame.h"
@@ -147,7 +148,8 @@ TfrmObjStyles::TfrmObjStyles(QWidget* Owner) : TxForm(Owner) {
   trvStyles->installEventFilter(this);
   trvStyles->viewport()->installEventFilter(this);
   Ref<IGrfAttrServices> services =
-      MakeRef<TGrfAttrAppServices>(GrfApp(), GrfCache(), TGrfAttrAppHooks{[this] { return FTheme; }, {}, {}});
+      MakeRef<TGrfAttrAppServices>(GrfApp(), GrfCache(),
+                                   TGrfAttrAppHooks{[this] { return FTheme; }, [] { return ObjAngleFormat(); }, {}});
   frmAttributes = new TGrfAttributesFrame(split, services);
   AttachPreviewFrame(frmAttributes);
   split->addWidget(trvStyles);

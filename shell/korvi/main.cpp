@@ -27,6 +27,7 @@
 #include "layers/network/Br_Street.h"
 #include "layers/network/Dlg_StnSelect.h"
 #include "layers/network/I_LayerStnRegister.h"
+#include "layers/network/R_NetLocalization.h"
 #include "layers/network/S_StreetFile.h"
 #include "layers/network/S_LayerStnRegister.h"
 #include "layers/network/connect/R_RdnConnect.h"
@@ -170,6 +171,49 @@ void InstallDbUpdateChoices() {
   };
 }
 
+// The street network as the graphic selection's source: a street or a street lap chosen in the
+// register's lists, its name, and the lines of its laps' drawing. None while the log-in has no
+// street network.
+korvi::TStreetSourceLayer StreetSelectionSource() {
+  using namespace korvi;
+  const auto stn = []() -> Ref<ILayerStn> {
+    const Ref<ILayerMgr> layers = ObjLayerMgr();
+    return layers ? QueryInterface<ILayerStn>(layers->GetLayer(ltStn)) : nullptr;
+  };
+  TStreetSourceLayer s;
+  if (!stn() || !StnRegister()) return s;
+  const auto lapLines = [stn](const TStreetLap& Lap) {
+    TLines lines;
+    if (const Ref<ILayerStn> net = stn()) AddNetObjectLines(net->StreetLapObj(Lap), lines);
+    return lines;
+  };
+  s.SelectStreet = [](std::int32_t& Street) {
+    const Ref<ILayerStnRegister> reg = StnRegister();
+    return reg && reg->SelectStreet(Street);
+  };
+  s.StreetName = [stn](std::int32_t Street) {
+    const Ref<ILayerStn> net = stn();
+    return net ? net->StreetName(Street) : std::string();
+  };
+  s.StreetElements = [stn, lapLines](std::int32_t Street) {
+    TLines lines;
+    if (const Ref<ILayerStn> net = stn())
+      for (const TStreetLapInfo& l : net->StreetLaps(Street))
+        for (TDynCoordFArray& part : lapLines(l.StreetLap)) lines.push_back(std::move(part));
+    return lines;
+  };
+  s.SelectStreetLap = [](TStreetLap& Lap) {
+    const Ref<ILayerStnRegister> reg = StnRegister();
+    return reg && reg->SelectStreetLap(Lap);
+  };
+  s.StreetLapName = [stn](const TStreetLap& Lap) {
+    const Ref<ILayerStn> net = stn();
+    return net ? net->StreetLapName(Lap) : std::string();
+  };
+  s.StreetLapElements = lapLines;
+  return s;
+}
+
 // Qt's own dialogs (file, print, input boxes) speak Czech from the moment the application exists.
 void LoadQtCzech() { korvi::InstallQtTranslation(); }
 }  // namespace
@@ -199,6 +243,7 @@ int main(int argc, char** argv) {
     Site.District = AreaSelectionSource(korvi::ltDst);
     Site.Cadaster = AreaSelectionSource(korvi::ltCad);
     Site.Region = AreaSelectionSource(korvi::ltSec);
+    Site.Streets = StreetSelectionSource();
   };
   // The address points' and the lighting devices' layers, made at log-in when the application
   // record enables "ADR" or "LGT".

@@ -88,6 +88,7 @@
 #include "shell/paint/M_StatusBar.h"
 #include "mapview/T_MapWindow.h"
 #include "shell/startup/R_ShellCfg.h"
+#include "shell/managers/M_Localization.h"
 #include "shell/startup/R_FindWiring.h"
 #include "shell/startup/R_IdleGate.h"
 #include "shell/startup/R_ShellAdmin.h"
@@ -1121,8 +1122,16 @@ void TMapLogin::Init_MapGUI() {
   // the typed coordinates handed to the running mode, and the measuring toolbar.
   // Each layer registers its page of the identification window when the window exists.
   gui->RegisterToolWindow(TTWIdent::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* { return new TTWIdent(o); });
-  gui->RegisterToolWindow(TTwPrecissionInput::StaticClassName,
-                          [](QMainWindow* o) -> TMapToolWindow* { return new TTwPrecissionInput(o); });
+  // Its "Vyhledat souřadnici" shows the typed position through the localisation manager.
+  gui->RegisterToolWindow(TTwPrecissionInput::StaticClassName, [](QMainWindow* o) -> TMapToolWindow* {
+    auto* w = new TTwPrecissionInput(o);
+    w->Localize = [](const std::string& Caption, const Ref<IGrfObject>& Obj) {
+      Ref<TMapInterface> reg = MapRegistry();
+      if (Ref<TLocalizationMgr> loc = reg ? reg->As<TLocalizationMgr>(msLocalization) : nullptr)
+        loc->Localize(Caption, Obj);
+    };
+    return w;
+  });
   gui->RegisterToolBar(TtbMeasureDistance::StaticClassName, [](QWidget* o) { return new TtbMeasureDistance(o); });
   if (printMap) gui->RegisterToolBar(TtbPrint::StaticClassName, [](QWidget* o) { return new TtbPrint(o); });
   // The geodetic constructions over the measuring or an editing mode; after the print's toolbar,

@@ -152,8 +152,8 @@ TEST_F(Browser, ColumnDefinitionsMustMatchTheFields) {
 }
 
 TEST_F(Browser, SelectTakesTheFocusedRecordAndCancelLeavesTheCallersRecord) {
+  // An empty record: the list opens at its start.
   vizertest::TRec rec(Table);
-  rec.Set("Id", 999);
   OnModal([](TTestBrowser& d) {
     EXPECT_EQ(Rows(d), 6);
     EXPECT_FALSE(d.OkButton()->isHidden());
@@ -165,12 +165,22 @@ TEST_F(Browser, SelectTakesTheFocusedRecordAndCancelLeavesTheCallersRecord) {
   EXPECT_EQ(rec.Get("Id").AsInteger(), 30);
   EXPECT_EQ(rec.Get("Name").AsString(), "O'Brienův javor");
 
+  // The caller's record: the list opens at it, and two rows down is two records on.
+  OnModal([](TTestBrowser& d) {
+    QTest::keyClick(d.Grid(), Qt::Key_Down);
+    QTest::keyClick(d.Grid(), Qt::Key_Down);
+    QTest::keyClick(d.Grid(), Qt::Key_Return);
+  });
+  ASSERT_TRUE(TBrowserDlg::Select<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy", rec.data()));
+  EXPECT_EQ(rec.Get("Id").AsInteger(), 50);
+
+  rec.Set("Id", 20);
   OnModal([](TTestBrowser& d) {
     QTest::keyClick(d.Grid(), Qt::Key_Down);
     QTest::keyClick(d.Grid(), Qt::Key_Escape);
   });
   EXPECT_FALSE(TBrowserDlg::Select<TTestBrowser>(Table, TreeWizards(), "Stromy", "", "Stromy", rec.data()));
-  EXPECT_EQ(rec.Get("Id").AsInteger(), 30);
+  EXPECT_EQ(rec.Get("Id").AsInteger(), 20);
   // The data source has its own hook again.
   EXPECT_FALSE(Table->GetStoredProc());
 }

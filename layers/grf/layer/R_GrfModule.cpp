@@ -191,6 +191,27 @@ Ref<IGrfObjectCache> CacheSlot() {
 
 }  // namespace
 
+Ref<IGrfAttrServices> GrfAttrServices() {
+  Ref<TMapInterface> reg = MapRegistry();
+  Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
+  Ref<TLayerGRF> l = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
+  if (!l) return nullptr;
+  TGrfAttrAppHooks hooks;
+  hooks.ActiveStyleTheme = [] {
+    Ref<TMapInterface> r = MapRegistry();
+    Ref<TLayerMgr> m = r ? r->As<TLayerMgr>(msLayers) : nullptr;
+    auto* layer = m ? dynamic_cast<TLayerGRF*>(m->GetLayer(ltGrf).get()) : nullptr;
+    return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+  };
+  hooks.AngleFormat = [] { return ObjAngleFormat(); };
+  // Sizes in metres take a finer step while the map shows a definition's drawing.
+  hooks.GUIKind = [] {
+    Ref<IViewGUI> gui = ViewGUIMgr();
+    return gui ? gui->EditedDefinition() : 0;
+  };
+  return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
+}
+
 void TGrfMapInit::Init_Interfaces() {
   TMapInit::Init_Interfaces();
   if (Ref<TMapInterface> reg = MapRegistry()) reg->Set(msGRFCache, MakeRef<TGrfCacheSlot>(MakeRef<TLoginCacheMessenger>()));
@@ -415,20 +436,9 @@ TSelectSite GrfSelectSite() {
 }
 
 // The graphic attributes frame's services over the layer's application and cache.
-Ref<IGrfAttrServices> GrfAttrServices() {
-  Ref<TLayerGRF> l = CurrentGrfLayer();
-  if (!l) return nullptr;
-  TGrfAttrAppHooks hooks;
-  hooks.ActiveStyleTheme = [] {
-    Ref<TLayerGRF> layer = CurrentGrfLayer();
-    return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
-  };
-  hooks.AngleFormat = [] { return ObjAngleFormat(); };
-  return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
-}
 
 // The graphic selection's sources: the active file's area objects, the selection's areas, the
-// drawn area and the numbered areas the start-up's hook gives. The streets' source stays disabled.
+// drawn area, and the numbered areas and the street network the start-up's hook gives.
 TGraphicSelectSite GrfGraphicSelectSite() {
   TGraphicSelectSite s;
   s.Select = GrfSelectSite();
@@ -964,17 +974,7 @@ TMapActionModule* NewGrfActions(QObject* Owner, TMapGUI* Gui) {
   };
   // The graphic-attribute dialog of definitions edits with the graphic attributes frame over the
   // layer's application and cache.
-  InstallGrfAttributesFrame([]() -> Ref<IGrfAttrServices> {
-    Ref<TLayerGRF> l = CurrentGrfLayer();
-    if (!l) return nullptr;
-    TGrfAttrAppHooks hooks;
-    hooks.ActiveStyleTheme = [] {
-      Ref<TLayerGRF> layer = CurrentGrfLayer();
-      return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
-    };
-    hooks.AngleFormat = [] { return ObjAngleFormat(); };
-    return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
-  });
+  InstallGrfAttributesFrame([] { return GrfAttrServices(); });
   h.Openers["A_EditDefs"] = [] {
     if (Ref<TLayerGRF> l = CurrentGrfLayer())
       TDefsDlg::Execute(l->ActiveDatabaseName(), l->ActiveTableName(), l->ActivePassword());

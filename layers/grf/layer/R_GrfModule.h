@@ -45,10 +45,16 @@ struct TSelectSite;
 TSelectSite GrfSelectionSite();
 
 // The graphic selection's sources of numbered areas (city districts, cadastral areas, areas of
-// influence), filled by the program's start-up from the area layers it carries each time the
-// dialog opens; unset, those sources stay disabled.
+// influence) and of the street network, filled by the program's start-up from the layers it
+// carries each time the dialog opens; unset, those sources stay disabled.
 struct TGraphicSelectSite;
 std::function<void(TGraphicSelectSite& Site)>& GrfGraphicSelectAreasHook();
+
+// The attribute editors' services over the vector layer of the log-in: its application and the
+// objects' cache, its active style theme, the configuration's angle format and the kind of
+// drawing the map shows; none without the layer.
+class IGrfAttrServices;
+Ref<IGrfAttrServices> GrfAttrServices();
 
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.
