@@ -395,8 +395,10 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
       if (!takeOver && aImage->CanLendBytes()) takeOver = true;
       if (takeOver && aImage->boCacheBlock && aImage->robRefCount.load() == 0) {
         TakeCacheBlockFrom(aImage);
+        // Block 0 is never compared (DropIfUnchanged): it carries the file's header and the
+        // commit's LSN, so its committed bytes would be copied only to be freed.
         if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0 &&
-            (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
+            aImage->robBlockNum != 0 && (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
           KeepCommittedBytes();
       } else if (aImage->boCacheBlock) {
         boCacheBlock = std::make_unique<TnxCacheBlock>(*aImage->boCacheBlock, this);
