@@ -1047,6 +1047,10 @@ void TnxBlowFishRC4::EncodeLanes(TnxBlowFishRC4* const* aCiphers, std::uint8_t* 
       s0[k] = ks[k].Word();
       s1[k] = ks[k].Word();
     }
+    // The lanes' values hidden from the vectoriser: it packed two lanes' rounds into vector
+    // registers, every table read a scalar moved into and out of a lane, and two blocks took
+    // longer side by side than one after the other.
+    for (int k = 0; k < N; ++k) asm("" : "+r"(x0[k]), "+r"(x1[k]));
     if constexpr (Alike)
       BFEncryptLanes<N>(P, S, x0, x1);
     else

@@ -979,6 +979,8 @@ public:
   bool Insert() const { return ttlInsert; }
   bool Snapshot() const { return ttlSnapshot; }
   TnxServerRootTable* Table() const { return ttlTable; }
+  // The table's key stamp when this link's key was made.
+  std::uint64_t KeyStamp() const { return ttlKeyStamp; }
   TnxServerTransactionLevel* TransactionLevel() const { return ttlTransactionLevel; }
   TnxObject* OwningSession() const;
   std::string TransactionKey() const;
@@ -1023,6 +1025,8 @@ private:
   TQueue ttlQueue = tqNone;
   // Folder path, "\" and table name: the key in the transaction's list (kept, since the table may go).
   std::string ttlKey;
+  // The table's key stamp when ttlKey was made (see TnxServerTransaction::stLastLinks).
+  std::uint64_t ttlKeyStamp = 0;
 };
 
 class TnxServerTransaction : public TnxBaseTransaction {

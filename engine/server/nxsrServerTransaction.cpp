@@ -93,6 +93,9 @@ TnxServerTransactionLevelTableLink::TnxServerTransactionLevelTableLink(TnxServer
       ttlTable(aTable),
       ttlExclusive(aExclusive),
       ttlInsert(aInsert && !aExclusive) {
+  // The stamp before the key: should a rename come while the key is made, the stamp kept is
+  // older than the table's, and the link is never the answer kept for the renamed table.
+  ttlKeyStamp = aTable->KeyStamp();
   ttlKey = aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName());
   TnxServerTransaction* trans = aTransactionLevel->Transaction();
   TnxPadlockGuard g(aTable->srtTransLinksPadlock);
@@ -380,6 +383,14 @@ TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRo
 void TnxServerTransaction::stPutLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink) {
   stTableLinks[aKey] = aLink;
   ++stLinksVersion;
+  // The link just put is what its table's next look-up finds: answered from here, that look-up
+  // makes no key and searches no list.
+  TLastLink& last = stLastLinks[stLastLinkVictim];
+  stLastLinkVictim = static_cast<std::uint8_t>(1 - stLastLinkVictim);
+  last.Table = aLink->Table();
+  last.Stamp = aLink->KeyStamp();
+  last.Version = stLinksVersion;
+  last.Link = aLink;
 }
 
 void TnxServerTransaction::stDropLink(const std::string& aKey, TnxServerTransactionLevelTableLink* aLink) {

@@ -412,9 +412,11 @@ TnxModifiedBlock::TnxModifiedBlock(TnxReadOnlyBlock* aImage, TnxBaseTransactionL
         // A caller that hands its hold in changes the block at once (a record's slot freed, a key
         // taken from its leaf): such a block is seldom put back as it was, and bytes kept for
         // the comparison would be fresh memory (the first large deletion of a process made a
-        // large page present for them).
+        // large page present for them). Block 0 is never compared (DropIfUnchanged): it carries
+        // the file's header and the commit's LSN, so its committed bytes would be copied only to
+        // be freed.
         if ((f->fiAttributes & (nxfaTemporary | nxfaMemTable | nxfaTransWriteThrough)) == 0 && !aCallerHeld &&
-            (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
+            aImage->robBlockNum != 0 && (!aLevel || aLevel->BlockCount() < nxKeptCommittedMaxBlocksPerLevel))
           KeepCommittedBytes();
       } else if (aImage->boCacheBlock) {
         boCacheBlock = std::make_unique<TnxCacheBlock>(*aImage->boCacheBlock, this);

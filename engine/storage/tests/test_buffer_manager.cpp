@@ -782,6 +782,45 @@ TEST(BufferManager, ABlockPutBackAsItWasIsNotWritten) {
       }
 }
 
+// The committed bytes kept beside a first copy serve only to find a block put back as it was,
+// which block 0 (the file's header, stamped with the commit's LSN) never is: a change of block 0
+// keeps none, a change of a data block keeps its block's, and the commit frees them.
+TEST(BufferManager, OnlyDataBlocksKeepTheirCommittedBytesBesideACopy) {
+  for (bool coded : {false, true}) {
+    SCOPED_TRACE(coded ? "encrypted" : "plain");
+    TTempFolder dir;
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "kept.nx1");
+    TTableOptions o;
+    if (coded) {
+      o.EncryptionEngine = "Qeld";
+      o.Passwords = {"tajne"};
+    }
+    MakeBlocks(db, t, 2, o);
+    for (TnxBlockNumber n = 0; n <= 2; ++n) {  // every image has its bytes, and nobody holds them
+      TnxBlockHold h;
+      h.Block = t.Main->GetBlock(nullptr, n, 0, false, h.Method);
+    }
+    auto kept = [&](TnxBlockNumber n) {
+      TnxBufferManagerLock g(&db.BufMgr);
+      TnxReadOnlyBlock* b = db.BufMgr.FindImage(t.File.get(), n);
+      TnxModifiedBlock* copy = b ? TnxBufferManagerTestAccess::NewestCopy(*b) : nullptr;
+      return copy && copy->KeptCommitted() != nullptr;
+    };
+    auto tr = db.Begin(true);
+    for (TnxBlockNumber n : {0u, 1u}) {
+      TnxBlockHold w;
+      w.Block = t.Main->GetBlock(tr.get(), n, 0, true, w.Method);
+      w.Block[100] ^= 0x11;  // and back: the header stays as it was
+      w.Block[100] ^= 0x11;
+    }
+    EXPECT_FALSE(kept(0));
+    EXPECT_TRUE(kept(1));
+    tr->Commit();
+    EXPECT_FALSE(kept(1));
+  }
+}
+
 // A commit of two files, one of which it left as it found it: the unchanged file leaves the
 // commit, so its block 0 keeps the LSN it had and its file on disk is not written at all, while
 // the other file takes the commit's blocks and LSN as a commit of it alone would. A commit that
