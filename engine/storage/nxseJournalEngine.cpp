@@ -62,11 +62,10 @@ struct TIdleJournal {
   const TnxBufferManager* Owner = nullptr;
   std::vector<std::uint8_t> Buffer;  // the journal's record buffer, kept for the next commit
   std::int64_t Size = -1;            // the file's size where known
+  bool Large = false;                // larger than nxIdleJournalMaxBytes() when it was put idle
 };
 
 constexpr std::size_t nxIdleJournalsPerFolder = 4;
-// A journal larger than this is deleted when its commit ends instead of waiting idle.
-constexpr std::int64_t nxIdleJournalMaxBytes = 16ll << 20;
 // The record buffer an idle journal keeps (a larger one is given back).
 constexpr std::size_t nxIdleBufferMaxBytes = 4u << 20;
 // An appended journal that grows is written with this many zero bytes behind its segment. A sync
@@ -148,7 +147,16 @@ std::atomic<bool> gGroupJournalsEndLater{true};
 std::atomic<bool> gGroupJournalsAppend{true};
 std::atomic<std::int64_t> gAppendedJournalMaxBytes{4ll << 20};
 std::atomic<std::int64_t> gNewBlocksAheadMinBytes{256ll << 10};
+std::atomic<std::int64_t> gIdleJournalMaxBytes{16ll << 20};
+std::atomic<std::int64_t> gLargeIdleJournalMaxBytes{128ll << 20};
 }  // namespace
+
+void nxSetIdleJournalMaxBytes(std::int64_t aAny, std::int64_t aOne) {
+  gIdleJournalMaxBytes.store(aAny);
+  gLargeIdleJournalMaxBytes.store(aOne);
+}
+std::int64_t nxIdleJournalMaxBytes() { return gIdleJournalMaxBytes.load(); }
+std::int64_t nxLargeIdleJournalMaxBytes() { return gLargeIdleJournalMaxBytes.load(); }
 
 void nxSetNewBlocksAheadMinBytes(std::int64_t aBytes) { gNewBlocksAheadMinBytes.store(aBytes); }
 std::int64_t nxNewBlocksAheadMinBytes() { return gNewBlocksAheadMinBytes.load(); }
@@ -318,7 +326,10 @@ void PutIdle(const std::string& aKey, TIdleJournal&& aJournal) {
   {
     std::lock_guard<std::mutex> g(PoolLock());
     std::vector<TIdleJournal>& list = Pool()[aKey];
-    if (list.size() < nxIdleJournalsPerFolder) {
+    // A folder keeps the disk space of one large journal at most.
+    const bool roomForLarge =
+        !aJournal.Large || std::none_of(list.begin(), list.end(), [](const TIdleJournal& j) { return j.Large; });
+    if (list.size() < nxIdleJournalsPerFolder && roomForLarge) {
       list.push_back(std::move(aJournal));
       return;
     }
@@ -946,7 +957,8 @@ void Tnx1xJournalEngine::DeleteJournal() {
     return;
   }
   if (jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
-    const bool large = jeJournalFile->FileSize() > nxIdleJournalMaxBytes;
+    const std::int64_t bytes = jeJournalFile->FileSize();
+    const bool large = bytes > nxIdleJournalMaxBytes();
     if (jeGatheredImages && !large) {
       // A group's images, all on disk in its table files: applied again, the journal writes
       // what they hold. Its end waits for the next change of those files (nxEndPendingJournals).
@@ -965,9 +977,13 @@ void Tnx1xJournalEngine::DeleteJournal() {
     }
     jeCompleteOnDisk = false;
     jeCreated = false;  // nothing left for the destructor
-    if (large) {
-      // A large journal does not keep its disk space while idle. Its flag is zero on disk, so
-      // a deletion lost to a power cut leaves nothing to apply: the folder need not be forced.
+    // A large journal waits idle too (PutIdle keeps one a folder), so that the next large
+    // commit writes over pages the file system has already allocated instead of allocating
+    // them again and freeing them at every end; beyond the second bound it keeps no disk
+    // space while idle.
+    if ((large && jeGatheredImages) || bytes > nxLargeIdleJournalMaxBytes()) {
+      // Its flag is zero on disk, so a deletion lost to a power cut leaves nothing to apply:
+      // the folder need not be forced.
       try {
         jeJournalFile->CloseFile();
       } catch (...) {
@@ -982,6 +998,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Inode = jeInode;
     idle.Owner = bjeOwner;
     idle.Size = jeFileBytes;
+    idle.Large = large;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
     PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
     return;

@@ -4,8 +4,10 @@
 // A journal ("<folder>/<number>.n$2") is written before any table file of a commit is touched and
 // ended once every table file was written and forced to disk: its complete flag is zeroed and
 // forced to disk (for a group's journal of gathered after images, later: nxEndPendingJournals),
-// and the file stays open, idle, for the next commit of the folder, which writes over it (at most four idle journals of up to 16 MiB per folder and type; the engine deletes them
-// when its buffer manager ends). Its form (little-endian):
+// and the file stays open, idle, for the next commit of the folder, which writes over it (at most
+// four idle journals per folder and type, of up to 16 MiB but one of up to 128 MiB:
+// nxSetIdleJournalMaxBytes; the engine deletes them when its buffer manager ends). Its form
+// (little-endian):
 //   file header, 28 bytes: "NXJH", complete flag (0 while written and once ended, 4294967295
 //     while complete), journal type (0 both images, 1 after images, 2 before images) plus 256
 //     (nxJournalChecked), the bytes of the records with the end record, and a 64-bit hash of
@@ -118,6 +120,13 @@ bool nxGroupJournalsAppend();
 // default): its table files are synced, then its end, and the next group starts the file anew.
 void nxSetAppendedJournalMaxBytes(std::int64_t aBytes);
 std::int64_t nxAppendedJournalMaxBytes();
+// The sizes up to which an ended journal waits idle for the next commit of its folder and type
+// instead of being deleted: any of the four idle journals up to aAny bytes (16 MiB by default),
+// one of them up to aOne (128 MiB). A group's journal of gathered images above aAny ends and goes
+// at once.
+void nxSetIdleJournalMaxBytes(std::int64_t aAny, std::int64_t aOne);
+std::int64_t nxIdleJournalMaxBytes();
+std::int64_t nxLargeIdleJournalMaxBytes();
 // A group whose journal takes its gathered images writes the blocks it made past its table files'
 // committed ends straight into those files and syncs them before its journal becomes complete,
 // instead of copying them into the journal, once they come to at least this many bytes (256 KiB

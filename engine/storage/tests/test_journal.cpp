@@ -440,6 +440,79 @@ TEST(Journal, AnIdleJournalWhoseNameWasTakenIsGivenUp) {
   EXPECT_TRUE(CompleteJournals(dir.Path).empty());
 }
 
+// A journal above the bound of the idle ones waits idle all the same, one a folder and type, so
+// that the next large commit writes over space the file system holds already; a second one that
+// ends while the first waits goes, as does one above the second bound.
+TEST(Journal, ALargeJournalWaitsIdleAloneInItsFolder) {
+  struct TBounds {
+    std::int64_t Any = nxIdleJournalMaxBytes(), One = nxLargeIdleJournalMaxBytes();
+    ~TBounds() { nxSetIdleJournalMaxBytes(Any, One); }
+  } restore;
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  // Idle journals are the ordinary way's (a group's journal is appended to instead).
+  db.GroupCommits = false;
+  TTestTable t(db, "j.nx1");
+  MakeTable(db, t);
+  TTestTable k(db, "k.nx1");
+  MakeTable(db, k);
+  // Every block of the table changed: eleven before images of 4 KiB.
+  auto changeAll = [](TTestTable& aTable, TnxBaseTransaction* aTrans, char aFill) {
+    for (TnxBlockNumber n = 1; n <= 10; ++n) {
+      TnxBlockHold h;
+      h.Block = aTable.Main->GetBlock(aTrans, n, 0, true, h.Method);
+      std::memset(h.Block + 16, aFill, 200);
+    }
+  };
+  auto commitAll = [&](TTestTable& aTable, char aFill) {
+    auto tr = db.Begin(true);
+    changeAll(aTable, tr.get(), aFill);
+    tr->Commit();
+  };
+  nxSetIdleJournalMaxBytes(16 << 10, 1 << 20);
+  commitAll(t, 'B');
+  std::vector<std::string> files = JournalFiles(dir.Path);
+  ASSERT_EQ(files.size(), 1u) << "the large journal waits idle";
+  const std::uint64_t large = std::filesystem::file_size(files[0]);
+  EXPECT_GT(large, std::uint64_t(16 << 10));
+  commitAll(k, 'C');
+  EXPECT_EQ(JournalFiles(dir.Path), files) << "the next large commit writes over it";
+  EXPECT_EQ(std::filesystem::file_size(files[0]), large);
+  EXPECT_TRUE(CompleteJournals(dir.Path).empty());
+
+  // Two large commits at once: the first holds the idle journal while the second makes its own.
+  auto first = db.Begin(true);
+  changeAll(t, first.get(), 'D');
+  db.BufMgr.JournalTransaction(first.get());
+  commitAll(k, 'E');
+  EXPECT_EQ(JournalFiles(dir.Path).size(), 2u);
+  first->Commit();
+  EXPECT_EQ(JournalFiles(dir.Path).size(), 1u) << "a folder keeps one large idle journal";
+
+  // Beyond the second bound the journal keeps no disk space while idle.
+  nxReleaseIdleJournals(&db.BufMgr);
+  EXPECT_TRUE(JournalFiles(dir.Path).empty());
+  nxSetIdleJournalMaxBytes(16 << 10, 32 << 10);
+  commitAll(t, 'F');
+  EXPECT_TRUE(JournalFiles(dir.Path).empty());
+
+  // What the commits left reads back after a reopen.
+  t.Close();
+  k.Close();
+  ASSERT_EQ(t.Open(), 0u);
+  ASSERT_EQ(k.Open(), 0u);
+  auto tr = db.Begin(false);
+  for (TnxBlockNumber n = 1; n <= 10; ++n) {
+    TnxBlockHold h;
+    h.Block = t.Main->GetBlock(tr.get(), n, 0, false, h.Method);
+    EXPECT_EQ(h.Block[16], 'F') << n;
+    TnxBlockHold g;
+    g.Block = k.Main->GetBlock(tr.get(), n, 0, false, g.Method);
+    EXPECT_EQ(g.Block[16], 'E') << n;
+  }
+  tr->Rollback();
+}
+
 TEST(Journal, ForeignFilesAreLeftAndTheNextJournalIsStillApplied) {
   TTempFolder dir;
   std::string table = dir.File("j.nx1");
