@@ -13,14 +13,19 @@ namespace korvi::benchkit {
 
 // The application server as the benchmarks of tables and graphic files see it: the greenery
 // application of owner 1, every proxy and the settings in "DATA", every module enabled, the
-// server's time fixed at Now.
+// server's time at Now (fixed, or moving on by a step at every call).
 class TBenchAsc : public virtual IAsc, public virtual TInterfacedObject {
 public:
-  explicit TBenchAsc(TDateTime Now = 46000.5) : FNow(Now) {}
+  // With Step the server's time moves on by it at every call, as a running server's does.
+  explicit TBenchAsc(TDateTime Now = 46000.5, TDateTime Step = 0) : FNow(Now), FStep(Step) {}
   std::uint32_t AppOwner() override { return 1; }
   std::string AppName() override { return "Zeleň"; }
   std::string CfgDbName() override { return "DATA"; }
-  TDateTime ServerTime() override { return FNow; }
+  TDateTime ServerTime() override {
+    const TDateTime now = FNow;
+    FNow += FStep;
+    return now;
+  }
   std::string GetDbProxy(TAscLayerType) override { return "DATA"; }
   std::string GetAppModuleProxy(int) override { return "DATA"; }
   TMapRectF WorkingRect() override { return {}; }
@@ -29,6 +34,7 @@ public:
 
 private:
   TDateTime FNow;
+  TDateTime FStep;
 };
 
 // The session "eng" (default) of the manager, with "DATA" made in Folder; MaxRamMb of cache.

@@ -24,16 +24,18 @@
 // stored form; SQLite's pages are plain, as its users keep them: the aim of 3.0 is what that work
 // may cost beyond the peer's, as for the other per-object writes of graphic files.
 //
+// Both sides' clocks move on a millisecond at every reading, as a running server's does, so that
+// every object written carries a new update time as in the program: our commit then writes the
+// record's block of the level database and the object's block of the graphic file (a standing
+// clock, before 3 January 2027, left every object as it was and its file out of the commit, half
+// the work of a real update); SQLite writes both rows in any case.
+//
 // Where our side spends (release, /10000): over half of its processor time is the coding of the
-// one block of 8 KB each commit changes, the record's block of the level database. The object and
-// its shape's BLOB are written back with the bytes they hold (the BLOB written over where it
+// blocks of 8 KB each commit changes, the record's and the object's, side by side (each file has
+// its own key). The shape's BLOB is written back with the bytes it holds (written over where it
 // stands), and a block that ends its transaction as it began is neither journaled, coded nor
-// written; the graphic file, left with no changed block, leaves the commit whole (its block 0 is
-// not stamped, journaled nor written). Before those rules a commit coded three blocks, then the
-// record's block and, for the objects whose shapes lay in the last heap block, that block too.
-// One block's chained coding cannot be split into lanes, and its work alone is more than the
-// peer's whole record: the aim is out of reach while every changed block is coded whole (5.51 for
-// /200 and 3.63 for /10000 on 2 January 2027). A run of /200 also carries the dialog's fixed cost:
+// written. One block's chained coding cannot be split into lanes, and its work alone is more than
+// the peer's whole record: the aim is out of reach while every changed block is coded whole. A run of /200 also carries the dialog's fixed cost:
 // its form and the editors of the level's panel take about a millisecond before the first record
 // (the date editor of the update time builds its calendar only when it is opened).
 
@@ -64,6 +66,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr TDateTime kNow = 46000.5;
+// A millisecond, as a day's fraction: the clock's step at each reading.
+constexpr TDateTime kClockStep = 1.0 / 86400000.0;
 constexpr std::uint32_t kUser = 7;
 
 std::string Folder(const char* Tag) {
@@ -142,12 +146,17 @@ struct TOurs {
   Ref<IGrfFile> Grf;
   Ref<IDbFile> Db;
   Ref<TBenchApp> App = MakeRef<TBenchApp>();
+  Ref<benchkit::TBenchAsc> Asc;
   int Objects;
   explicit TOurs(int N) : Objects(N) {
     SetSilentMode(true);
     Session = benchkit::OpenBenchEngine(*Mgr, Root, 256);
     Registry->SetJIV(Mgr);
-    Registry->SetASC(MakeRef<benchkit::TBenchAsc>(kNow));
+    // The server's clock moves on, as a running server's does: every object written carries a
+    // new update time, so the graphic file is written with the record in every commit, as it is
+    // in the program (a standing clock left each object as it was, and its file out of the commit).
+    Asc = MakeRef<benchkit::TBenchAsc>(kNow, kClockStep);
+    Registry->SetASC(Asc);
     SetMapInterface(Registry);
     TJivError e;
     Grf = TGrfFile::Open("DATA", "Zelen", "", true, e);
@@ -192,7 +201,7 @@ struct TOurs {
     TDbUpdateSite s;
     s.Fields.App = App;
     s.Fields.ActiveUser = [] { return kUser; };
-    s.Fields.ServerTime = [] { return kNow; };
+    s.Fields.ServerTime = [this] { return Asc->ServerTime(); };
     s.Work = TJivFullName::Make("DATA", "Zelen", "");
     s.ActiveFile = [this] { return Grf; };
     s.WorkDatabase = [this] { return Session->DatabaseOpen("DATA"); };
@@ -235,6 +244,8 @@ struct TLite {
   std::string Root = Folder("sqlite");
   sqlite3* Db = nullptr;
   sqlite3_stmt *Ids = nullptr, *ReadRec = nullptr, *ReadObj = nullptr, *WriteRec = nullptr, *WriteObj = nullptr;
+  // The update time written, moving on as ours does.
+  TDateTime Now = kNow;
   explicit TLite(int N) {
     if (sqlite3_open((Root + "/update.db").c_str(), &Db) != SQLITE_OK) std::abort();
     sqlitepeer::SetMode(Db, sqlitepeer::TMode::Durable);
@@ -308,7 +319,8 @@ struct TLite {
       sqlite3_bind_text(WriteRec, 5, Druh.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_int(WriteRec, 6, vyska);
       sqlite3_bind_int(WriteRec, 7, static_cast<int>(kUser));
-      sqlite3_bind_double(WriteRec, 8, kNow);
+      sqlite3_bind_double(WriteRec, 8, Now);
+      Now += kClockStep;
       if (sqlite3_step(WriteRec) != SQLITE_DONE) std::abort();
       sqlite3_reset(WriteRec);
       BindKey(WriteObj, key);
