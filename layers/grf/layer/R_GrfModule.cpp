@@ -11,6 +11,7 @@
 #include "config/I_CfgServices.h"
 #include "config/T_MapCfgStorage.h"
 #include "base/R_GlobalFlags.h"
+#include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_Template.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -1484,11 +1485,31 @@ void TGrfMapLogin::Done_Managers() {
   TMapLogin::Done_Managers();
 }
 
+int GrfFilterSpecialChoice(IGrfAppInterfaceEx* App, const TWizardField& Wizard, TFilterCondition& Condition) {
+  if (!App) return -1;
+  std::string value = Condition.Value;
+  if (!App->SelectSpecial(Wizard.Name, Wizard.Params, value, Condition.Name)) return 0;
+  // The template's operator stays ("= "), the description of the value chosen follows it.
+  const std::size_t blank = Condition.Text.find(' ');
+  const std::string head = blank == std::string::npos ? std::string() : Condition.Text.substr(0, blank + 1);
+  Condition.Text = head + App->SpecialDescription(Wizard.Name, Wizard.Params, value, Condition.Name);
+  App->SpecialFilter(Wizard.Name, Wizard.Params, value, Condition.Name, Condition.Filter);
+  Condition.Value = value;
+  return 1;
+}
+
 void InstallGrfModule() {
   RegisterNVObjectClasses();
   InstallGrfObjectFactory();
   RegisterGrfLayer();
   InstallGrfDocumentLinks();
+  // A filter's condition on an application's special field chooses its value in the
+  // application's own picker (the firms, the maintenance areas).
+  SetFilterSelectTypeHook(wtSpecial, [](QWidget*, const TWizardField& Wizard, TjivFieldType, TFilterCondition& C) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return GrfFilterSpecialChoice(app.get(), Wizard, C);
+  });
   MapInitClass = [] { return std::unique_ptr<TMapInit>(new TGrfMapInit); };
   MapLoginClass = [] { return std::unique_ptr<TMapLogin>(new TGrfMapLogin); };
 }

@@ -56,6 +56,13 @@ std::function<void(TGraphicSelectSite& Site)>& GrfGraphicSelectAreasHook();
 class IGrfAttrServices;
 Ref<IGrfAttrServices> GrfAttrServices();
 
+// A filter condition's value of an application's special field (wtSpecial) chosen in the
+// application's picker: 1 with the condition's text, filter and value made from the choice, 0
+// when cancelled, -1 without an application. The condition's name is the special filter's symbol.
+struct TFilterCondition;
+struct TWizardField;
+int GrfFilterSpecialChoice(IGrfAppInterfaceEx* App, const TWizardField& Wizard, TFilterCondition& Condition);
+
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.
 void InstallGrfModule();

@@ -8,6 +8,7 @@
 #include "config/M_Cfg.h"
 #include "config/T_CfgReg.h"
 #include "config/T_MapCfgStorage.h"
+#include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "dbaccess/tests/QtTestEnv.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -143,6 +144,48 @@ TEST(GrfModule, AnImportStartsOnlyWhenTheApplicationAndTheSynchronisationAllowWr
   EXPECT_TRUE(GrfImportMayStart(nullptr, dbaShpImport, "DATA", "Zelen"));
 
   SetMapInterface(nullptr);
+}
+
+// An application whose special field "Firm" picks firm 9 (or is cancelled) and names firms.
+class TFirmApp : public TGrfAppInterface {
+public:
+  TFirmApp() : TGrfAppInterface(nullptr) {}
+  bool SelectSpecial(const std::string& FieldName, const std::string&, std::string& Value,
+                     const std::string& Symbol) override {
+    Asked.push_back(FieldName + " " + Value + " " + Symbol);
+    if (Cancel) return false;
+    Value = "9";
+    return true;
+  }
+  std::string SpecialDescription(const std::string&, const std::string&, const std::string& Value,
+                                 const std::string&) override {
+    return Value == "9" ? "Zahrady s.r.o." : "?";
+  }
+  bool Cancel = false;
+  std::vector<std::string> Asked;
+};
+
+TEST(GrfModule, AFilterConditionOnASpecialFieldTakesTheApplicationsChoice) {
+  TWizardField firm;
+  firm.Name = "Firm";
+  firm.DataType = wtSpecial;
+  TFilterCondition c;
+  c.Name = "Equal";
+  c.Text = "= %VDS%";
+  c.Filter = "%FDS%=%VDS%";
+  c.Value = "4";
+  auto app = MakeRef<TFirmApp>();
+  EXPECT_EQ(GrfFilterSpecialChoice(app.get(), firm, c), 1);
+  EXPECT_EQ(app->Asked, std::vector<std::string>{"Firm 4 Equal"}) << "the choice starts at the value";
+  EXPECT_EQ(c.Text, "= Zahrady s.r.o.");
+  EXPECT_EQ(c.Value, "9");
+  EXPECT_EQ(c.Filter, "%FDS%=%VDS%");
+  // Cancelled: the condition stays as it was; without an application the wizard says so itself.
+  app->Cancel = true;
+  EXPECT_EQ(GrfFilterSpecialChoice(app.get(), firm, c), 0);
+  EXPECT_EQ(c.Text, "= Zahrady s.r.o.");
+  EXPECT_EQ(c.Value, "9");
+  EXPECT_EQ(GrfFilterSpecialChoice(nullptr, firm, c), -1);
 }
 
 }  // namespace
