@@ -18,6 +18,7 @@
 #include "engine/base/nxsdFieldDescriptors.h"
 #include "engine/mappers/nxsrMapperEngine.h"
 #include "engine/server/nxsrTableCursorViews.h"
+#include "engine/storage/nxsrBufferManager.h"
 
 namespace korvi {
 
@@ -507,6 +508,13 @@ TnxErrorCode TnxServerRestructureTaskInfo::CopyRecords() {
       rtiTarget->sacChangeRun(true);
       run.Own = true;
       rtiSource->sbcSetToBegin();
+      // A copy that replaces its source never reads a source block twice: each block it leaves
+      // goes from the cache, and the copy's new blocks take its memory instead of memory the
+      // system has to make present. A copy whose source stays keeps the source cached.
+      std::vector<const TnxBaseFile*> readOnce;
+      if (rtiSwap)
+        for (const auto& f : rtiSource->Root()->Files()) readOnce.push_back(f.get());
+      TnxReadOnceScope once(std::move(readOnce));
       rtiSource->sbcIterate(
           &data, nullptr,
           [&](void*, std::int64_t, std::uint8_t* aRecord) -> TnxRecordIteratorResult {

@@ -232,6 +232,11 @@ void TnxStaticRecordEngine::WalkBlocks(TnxBaseTransaction* aTrans, bool aBackwar
   std::uint32_t limit = breDataFile->UsedBlocksFor(aTrans);
   std::uint32_t steps = 0;
   TnxBlockNumber from = 0;
+  // A walk that reads once gives back each block it leaves for the next (a pack's copy of the
+  // table it replaces); a walk that changes blocks keeps them, and so does the walk's last block,
+  // where a caller may still read the record it was given.
+  TnxBaseFile* file = breDataFile->File();
+  const bool once = !aMarkDirty && TnxReadOnceScope::Covers(file);
   while (n != 0) {
     if (++steps > limit) RaiseCorrupt(n);  // the list runs in a circle
     nxCheckThreadTimeout();
@@ -243,6 +248,10 @@ void TnxStaticRecordEngine::WalkBlocks(TnxBaseTransaction* aTrans, bool aBackwar
     from = n;
     TnxBlockNumber next = nxGetCardinal(h.Block + (aBackward ? nxdbPrev : nxdbNext));
     if (!aVisit(n, h.Block)) return;
+    if (once && next != 0) {
+      h.Release();
+      breDataFile->BufferManager()->DropReadImage(file, from);
+    }
     n = next;
   }
 }

@@ -1470,6 +1470,20 @@ void TnxBufferManager::DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNum
   throw EnxServerException(DBIERR_NOMEMORY);
 }
 
+bool TnxBufferManager::DropReadImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber) {
+  TnxBufferManagerLock g(this);
+  // A read run's images may still be counted at its end (TouchRun), so none goes inside one.
+  if (aBlockNumber == 0 || InRun() || aFile->fiFailed || (aFile->fiAttributes & (nxfaTemporary | nxfaMemTable)) != 0)
+    return false;
+  TnxReadOnlyBlock* b = FindImage(aFile, aBlockNumber);
+  // Only committed bytes that are on disk: no copy of a transaction, no snapshot's older bytes,
+  // nothing queued or made past the committed end. The rest is eviction's own check.
+  if (!b || !b->boCacheBlock || b->robNew || b->robPastEnd || b->robTrans || b->robBlockListTail ||
+      b->robSnapShotBlockHead || b->robSnapShotLinkHead)
+    return false;
+  return b->CheckedEvict(false) == erThis;
+}
+
 TnxErrorCode TnxBufferManager::AddFile(TnxBaseFile* aFile, TnxBaseTransaction* aTrans,
                                        const TnxUnicodeStrings& aPasswords, bool aMarkHeaderDirty,
                                        TnxReleaseMethod& aReleaseMethod, PnxBlock& aBlock, bool& aIsReadOnly) try {

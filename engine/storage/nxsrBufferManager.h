@@ -106,6 +106,10 @@ public:
   void DirtyBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans,
                   PnxBlock& aModifiableBlock, PnxBlock aHeld = nullptr);
   void DiscardBlock(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, TnxBaseTransaction* aTrans);
+  // Frees the committed image of aFile's block when its bytes are on disk and nobody holds it,
+  // changes it or reads it through a snapshot (outside a read run of this thread), as eviction
+  // would free it; for a reader that will not come back to the block. Whether it went.
+  bool DropReadImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
 
   // The outermost commit: the blocks are checked, the journal (when the transaction has one) is
   // made complete and synced, then the copies become the committed images and are written, and
@@ -434,6 +438,33 @@ public:
 private:
   TnxBufferManager* FBufMgr;
   const TnxBufferManager* FOuter;
+};
+
+// A walk that reads once: while one stands, this thread's walks over the data blocks of the
+// named files give back each block they leave (TnxBufferManager::DropReadImage). A copy that
+// replaces the table it reads (a pack) never comes back to a block it passed, and its new
+// blocks then take that memory instead of memory the system has to make present.
+class TnxReadOnceScope {
+public:
+  explicit TnxReadOnceScope(std::vector<const TnxBaseFile*> aFiles)
+      : FFiles(std::move(aFiles)), FOuter(tlInnermost) {
+    tlInnermost = this;
+  }
+  ~TnxReadOnceScope() { tlInnermost = FOuter; }
+  TnxReadOnceScope(const TnxReadOnceScope&) = delete;
+  TnxReadOnceScope& operator=(const TnxReadOnceScope&) = delete;
+  // Whether this thread's walks over aFile read once.
+  static bool Covers(const TnxBaseFile* aFile) {
+    for (const TnxReadOnceScope* s = tlInnermost; s; s = s->FOuter)
+      for (const TnxBaseFile* f : s->FFiles)
+        if (f == aFile) return true;
+    return false;
+  }
+
+private:
+  std::vector<const TnxBaseFile*> FFiles;
+  const TnxReadOnceScope* FOuter;
+  static inline thread_local const TnxReadOnceScope* tlInnermost = nullptr;
 };
 
 }  // namespace korvi

@@ -1038,6 +1038,56 @@ std::string NoteOfTableTasks(std::int32_t aId) {
 // size (one short, exactly, one over, several batches and a part) every live record comes over
 // with its values, in every index in its order, and the full-text index names each word's live
 // records and no others.
+// A copy whose source stays (a backup) leaves the source's blocks in memory: reading the source
+// again after it reads nothing from the file. (A pack's copy gives them back as it passes them.)
+TEST(TableTasks, ABackupLeavesItsSourceCached) {
+  TTempFolder folder, other;
+  TEngine e;
+  TnxServerSession* s = e.Session();
+  TnxServerDatabase* db = e.Database(s, folder.Path);
+  TnxServerDatabase* target = e.Database(s, other.Path);
+  auto d = NotesDictionaryOfTableTasks();
+  ASSERT_EQ(db->TableBuild(false, "Notes", "", d.get(), tsPersistent, false), 0u) << LastMessage();
+  TnxAbstractCursor* c = nullptr;
+  ASSERT_EQ(db->CursorOpen(c, "Notes", "", omReadWrite, smShared, 10000, false), 0u);
+  TnxFieldsDescriptor* f = c->FieldsDescriptor();
+  std::vector<std::uint8_t> rec(f->RecordLength() + 4);
+  ASSERT_EQ(db->TransContext()->TransactionStart(false, false), 0u);
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    f->InitRecord(rec.data());
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 0, TVariant(i));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 1, TVariant(static_cast<std::int64_t>(i)));
+    f->fsdSetFieldByIndexAsVariant(rec.data(), 2, TVariant(NoteOfTableTasks(i)));
+    ASSERT_EQ(c->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+  }
+  ASSERT_EQ(db->TransContext()->TransactionCommit(), 0u);
+  // The cursor stays open, so the table and its cached blocks stay too.
+  auto readAll = [&] {
+    std::int32_t n = 0;
+    EXPECT_EQ(c->SwitchToIndex("", -1, false), 0u);
+    EXPECT_EQ(c->SetToBegin(), 0u);
+    while (c->RecordGetNext(nxltNoLock, rec.data()) == 0) ++n;
+    return n;
+  };
+  ASSERT_EQ(readAll(), 1000);
+  TnxAbstractTaskInfo* task = nullptr;
+  ASSERT_EQ(db->TableBackup("Notes", "", target, task), 0u) << LastMessage();
+  TnxTaskStatus st = WaitTask(task);
+  TnxAbstractServerObject::Free(task);
+  ASSERT_EQ(st.tsErrorCode, 0u) << st.tsErrorMessage;
+  const std::uint64_t reads = e.Engine->BufferManager()->BlocksRead();
+  EXPECT_EQ(readAll(), 1000);
+  EXPECT_EQ(e.Engine->BufferManager()->BlocksRead(), reads);
+  TnxAbstractCursor* copy = nullptr;
+  ASSERT_EQ(target->CursorOpen(copy, "Notes", "", omReadOnly, smShared, 10000, false), 0u);
+  std::uint32_t count = 0;
+  EXPECT_EQ(copy->GetRecordCount(count, false), 0u);
+  EXPECT_EQ(count, 1000u);
+  TnxAbstractServerObject::Free(copy);
+  TnxAbstractServerObject::Free(c);
+  TnxAbstractServerObject::Close(s);
+}
+
 TEST(TableTasks, APackCarriesEveryRecordsKeysAndWordsAcrossItsBatches) {
   // The copy's batch of these records is 256: the counts of live records land around it.
   for (const std::int32_t live : {255, 256, 257, 1000}) {

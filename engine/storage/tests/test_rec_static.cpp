@@ -14,6 +14,7 @@
 
 #include "engine/base/nxsdDictionaryTypes.h"
 #include "engine/storage/nxseStaticRecordEngine.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/tests/KillChildKit.h"
 #include "engine/storage/tests/StorageTestKit.h"
 
@@ -327,6 +328,92 @@ TEST_F(StaticRecordEngine, WalksAndPositions) {
 // A run read from any start, of any length, gives the records single steps give, in their order:
 // over freed slots and an emptied block, from a freed slot, in a transaction's own view of its
 // changes and after their rollback.
+// A walk inside a read-once scope of its file gives the records of a plain walk and gives back
+// each block it leaves but the last: a plain walk after it reads them from the file again. A
+// block another reader holds, one an open transaction changed, one whose older bytes a snapshot
+// still reads, and every block of a walk whose scope names another file stay in memory.
+TEST_F(StaticRecordEngine, AWalkThatReadsOnceGivesBackOnlyTheBlocksNobodyElseUses) {
+  {
+    auto t = Db->Begin(false);
+    for (std::uint32_t v = 0; v < 400; ++v) Add(t.get(), v);
+    t->Commit();
+  }
+  TTestTable other(*Db, "other.nx1");
+  other.Create();
+  enum TCase { cAlone, cOtherFile, cHeld, cChanged, cSnapshot };
+  for (TCase c : {cAlone, cOtherFile, cHeld, cChanged, cSnapshot}) {
+    SCOPED_TRACE(testing::Message() << "case " << int(c));
+    Reopen();
+    // A plain walk: every data block in memory, the records in storage order.
+    auto walk = [&](TnxBaseTransaction* aTrans) {
+      std::vector<std::pair<std::int64_t, std::uint32_t>> seen;
+      std::vector<std::uint8_t> buf(kLen);
+      std::uint8_t* data = buf.data();
+      std::int64_t ref = 0;
+      Engine->Iterate(aTrans, ref, &data, [&](void*, std::int64_t r, std::uint8_t* rec) {
+        seen.emplace_back(r, nxGetCardinal(rec));
+        return rirContinue;
+      }, nullptr, nullptr);
+      return seen;
+    };
+    const auto before = walk(nullptr);
+    ASSERT_EQ(before.size(), 400u);
+    std::vector<TnxBlockNumber> blocks;
+    for (const auto& [r, v] : before)
+      if (blocks.empty() || blocks.back() != nxRefBlock(r)) blocks.push_back(nxRefBlock(r));
+    ASSERT_GE(blocks.size(), 5u);
+    const TnxBlockNumber kept = blocks[1];
+    TnxBlockHold held;
+    std::unique_ptr<TTestTransaction> open, snapshot;
+    if (c == cHeld) held.Block = Table->Main->GetBlock(nullptr, kept, 0, false, held.Method);
+    if (c == cChanged) {
+      // Read by another meanwhile, the committed bytes stay beside the transaction's copy.
+      TnxBlockHold reader;
+      reader.Block = Table->Main->GetBlock(nullptr, kept, 0, false, reader.Method);
+      open = Db->Begin(false);
+      Engine->UpdateRecord(open.get(), before[45].first, Rec(9000).data(), nullptr);
+      ASSERT_EQ(nxRefBlock(before[45].first), kept);
+    }
+    if (c == cSnapshot) {
+      snapshot = Db->Begin(false, true);
+      EXPECT_EQ(Read(snapshot.get(), before[45].first), 45u);
+      auto u = Db->Begin(false);
+      Engine->UpdateRecord(u.get(), before[45].first, Rec(9001).data(), nullptr);
+      u->Commit();
+    }
+    const std::uint64_t r0 = Db->BufMgr.BlocksRead();
+    {
+      TnxReadOnceScope once({c == cOtherFile ? other.File.get() : Table->File.get()});
+      auto seen = walk(open.get());
+      ASSERT_EQ(seen.size(), before.size());
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].first, before[i].first);
+        if (i != 45) {
+          EXPECT_EQ(seen[i].second, before[i].second);
+        }
+      }
+    }
+    EXPECT_EQ(Db->BufMgr.BlocksRead(), r0);  // the walk itself found every block in memory
+    held.Release();
+    const auto after = walk(nullptr);
+    const std::uint64_t dropped = Db->BufMgr.BlocksRead() - r0;
+    const std::uint64_t n = blocks.size();
+    EXPECT_EQ(dropped, c == cAlone ? n - 1 : c == cOtherFile ? 0 : n - 2);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[45].second, c == cSnapshot ? 9001u : 45u);
+    if (snapshot) {
+      EXPECT_EQ(Read(snapshot.get(), before[45].first), 45u);  // the older bytes are still there
+      snapshot->Commit();
+    }
+    if (open) {
+      EXPECT_EQ(Read(open.get(), before[45].first), 9000u);
+      open->Rollback();
+    }
+    EXPECT_EQ(Read(nullptr, before[45].first), c == cSnapshot ? 9001u : 45u);
+  }
+  other.Close();
+}
+
 TEST_F(StaticRecordEngine, RunsGiveTheRecordsOfSingleSteps) {
   auto t = Db->Begin();
   std::vector<std::int64_t> refs;
