@@ -12,7 +12,10 @@
 #include <algorithm>
 #include <functional>
 
+#include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/F_BrwMulti.h"
+#include "layers/cadastre/parcels/R_ParInstall.h"
+#include "objects/I_ObjServices.h"
 #include "layers/cadastre/parcels/R_ParSpecial.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
@@ -199,6 +202,66 @@ TEST_F(ParSpecial, TheWizardsConditionTakesTheLayersChoice) {
   EXPECT_TRUE(Shown);
   EXPECT_EQ(cond.Value, "'30','V1'");
   EXPECT_EQ(cond.Text, "= Spoluvlastnictví,Věcné břemeno");
+}
+
+// The program's registry with a layer manager that holds the parcel layer or not.
+class TParLayers : public virtual ILayerMgr, public virtual TInterfacedObject {
+public:
+  Ref<ILayerComm> GetLayer(TLayerType Type) override { return Type == ltPar ? Ref<ILayerComm>(Par) : nullptr; }
+  Ref<ILayerGRF> Grf() override { return nullptr; }
+  Ref<TLayerPar> Par;
+};
+class TParRegistry : public TTableMgrsSlots, public TObjServicesSlots {
+public:
+  Ref<IMapGUI> GUI() override { return TTableMgrsSlots::GUI(); }
+  Ref<ICfgMgr> Cfg() override { return TTableMgrsSlots::Cfg(); }
+  Ref<IDbToolsMgr> DbTools() override { return TTableMgrsSlots::DbTools(); }
+  Ref<ISysAdminMgr> SysAdmin() override { return TTableMgrsSlots::SysAdmin(); }
+};
+class TWizardEntry : public TFilterWizardDlg {
+public:
+  using TFilterWizardDlg::EnterValue;
+};
+
+// The wizard's value entry of a register column goes to the parcel layer the program installed,
+// found when the value is asked for; without the layer the entry is cancelled and nothing shows.
+TEST_F(ParSpecial, TheWizardAsksTheParcelLayerOfTheLogIn) {
+  auto layers = MakeRef<TParLayers>();
+  auto registry = MakeRef<TParRegistry>();
+  registry->SetJIV(Mgr);
+  registry->SetASC(Asc);
+  registry->TTableMgrsSlots::SetSysAdmin(SysAdmin);
+  registry->TObjServicesSlots::SetSysAdmin(SysAdmin);
+  registry->SetArchive(Archive);
+  registry->SetLayers(layers);
+  SetMapInterface(registry);
+  InstallParLayer();
+  TFilterField field;
+  field.Wizard.Name = "DRUPOZ_KOD";
+  field.Wizard.DataType = wtIskn;
+  field.FieldType = jivByte;
+  field.Caption = "Druh pozemku";
+  TFilterCondition cond;
+  cond.Name = "Equal";
+  cond.Text = "= %VDS%";
+  cond.Filter = "%FDS%=%VDS%";
+  {
+    TWizardEntry wizard;
+    OnBrowser([](TbrwMulti& D) { QTest::keyClick(D.Grid(), Qt::Key_Escape); });
+    EXPECT_FALSE(wizard.EnterValue(field, cond));
+    QApplication::processEvents();
+    EXPECT_FALSE(Shown) << "a code book showed without the parcel layer";
+    EXPECT_EQ(cond.Filter, "%FDS%=%VDS%");
+
+    layers->Par = Layer;
+    OnBrowser([&](TbrwMulti& D) { MarkAndConfirm(D, {"vodní plocha"}); });
+    EXPECT_TRUE(wizard.EnterValue(field, cond));
+    EXPECT_EQ(cond.Filter, "%FDS% in (%VDS%)");
+    EXPECT_EQ(cond.Value, "14");
+    EXPECT_EQ(cond.Text, "= vodní plocha");
+  }
+  SetFilterSelectTypeHook(wtIskn, nullptr);
+  SetMapInterface(Registry);
 }
 
 // The wizard's condition: a list compares the column with its items (texts as literals whose
