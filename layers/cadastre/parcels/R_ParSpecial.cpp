@@ -97,8 +97,6 @@ void CloseAll(const Ref<IjivTable>& A, const Ref<IjivTable>& B) {
 
 }  // namespace
 
-bool ParHasSpecialSelection(const std::string& FieldName) { return SpecialBook(FieldName).has_value(); }
-
 void ParSpecialCondition(const TParSpecialValue& Value, const std::string& Description, TFilterCondition& Condition) {
   const auto text = [](const TjivValue& V) {
     return V.IsNull() || V.IsEmpty() ? std::string() : V.IsString() ? SqlQuotedText(V.AsString()) : V.AsString();

@@ -18,9 +18,6 @@ struct TParSpecialValue {
   std::vector<TjivValue> Items;
 };
 
-// The register's column names that have a special selection (compared without regard to case).
-bool ParHasSpecialSelection(const std::string& FieldName);
-
 // Writes the chosen value into the wizard's condition: a list gives "%FDS% in (%VDS%)" with its
 // items joined by "," (texts as SQL literals, an apostrophe doubled), anything else its first item
 // as the value; Text becomes "= " + Description.

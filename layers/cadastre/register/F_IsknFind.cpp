@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/F_Browser.h"
