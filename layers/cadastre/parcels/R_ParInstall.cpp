@@ -1,5 +1,6 @@
 #include "layers/cadastre/parcels/R_ParInstall.h"
 
+#include "dbaccess/tables/Ed_FilterWizard.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/parcels/Dlg_ParSelect.h"
 #include "layers/cadastre/parcels/S_LayerPar.h"
@@ -53,6 +54,11 @@ void InstallParLayer() {
   ParFindNumberHook() = [] { TfrmFindParNumber::Execute(ProgramParcelLayer()); };
   // The layer sets this as the command's opener while it is active.
   ParSelectByPlotOpener() = [] { TSelectByPlotDlg::Execute(ProgramPlotSelectSite()); };
+  // A filter's condition on a register column chooses its codes in the register's code book; the
+  // layer is looked up at the time of the choice, so a log-in without it gets the wizard's warning.
+  SetFilterSelectTypeHook(wtIskn, [](QWidget*, const TWizardField& Wizard, TjivFieldType, TFilterCondition& C) {
+    return ParFilterSpecialChoice(ProgramParcelLayer().get(), Wizard.Name, C);
+  });
 }
 
 }  // namespace korvi

@@ -16,6 +16,7 @@
 #include "base/T_ISKN.h"
 #include "config/Fr_CfgAttrList.h"
 #include "layers/cadastre/parcels/R_ParFindText.h"
+#include "layers/cadastre/parcels/R_ParSpecial.h"
 #include "layers/cadastre/parcels/S_ParFile.h"
 #include "layers/cadastre/parcels/S_SelectPlot.h"
 #include "layers/grf/ObjLineCfg.h"
@@ -288,6 +289,14 @@ public:
   // The drawing's palette as a palette object of the layer, for a file that takes its objects.
   Ref<IMapObject> GetDrawPalette();
 
+  // The filter wizard's choice of codes for a register column (the code book its name opens, the
+  // cadastral areas, the parcel types): true when confirmed, Value then the chosen codes and the
+  // description their names joined by ","; false for a cancel, a table that does not open or a
+  // name without a selection (Value and the description then empty).
+  bool SelectSpecial(const std::string& FieldName, TParSpecialValue& Value);
+  // The description of the last confirmed choice, whatever the arguments.
+  std::string SpecialDescription(const std::string& FieldName, const TParSpecialValue& Value);
+
 private:
   bool CollectObjectLots(const Ref<IGrfObject>& Ob, std::vector<Ref<IGrfObject>>* Objects,
                          std::vector<tSelPlotID>* Ids, const std::string& Caption, TProgressMode Mode);
@@ -304,6 +313,7 @@ private:
   bool FIsknParExist = false;
   bool FParDigEmpty = true;
   Ref<tSelectPlotFile> FSelePlotFile;
+  std::string FCbkDesc;
 };
 
 // What the layer hands to the program: a found object brought into view (the localisation of the

@@ -6,9 +6,13 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
+#include "dbaccess/tables/F_BrwMulti.h"
 #include "dbaccess/tables/F_Browser.h"
+#include "dbaccess/tables/I_TableMgrs.h"
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/R_IsknTables.h"
 #include "rtl/SysUtils.h"
@@ -80,6 +84,53 @@ bool SelectKatuze(std::uint32_t& Code) {
                                           "Seznam katastrů ( ISKN )", rec.data());
   if (chosen) Code = static_cast<std::uint32_t>(katuze->GetValue(rec.data(), "KOD").AsInt64());
   katuze->RecordNull(rec.data());
+  return chosen;
+}
+
+bool SelectKatuzeMulti(std::vector<tKatuze>& Areas) {
+  Areas.clear();
+  const Ref<IjivManager> jiv = TablesJIV();
+  // The stored form decides which of the program's fields the list can show.
+  const Ref<IjivTable> stored = OpenIsknTable(btKATUZE, false, true);
+  if (!jiv || !stored) return false;
+  const TjivFields all = GetIsknFieldsSel(btKATUZE, true);
+  const TjivFields fields = FilterFields(stored, all, static_cast<int>(all.size()) - 1);
+  stored->Close();
+  const std::string database = IsknDatabase();
+  const TjivIndices indices = GetIsknIndices(btKATUZE);
+  Ref<IjivTable> katuze;
+  try {
+    katuze = jiv->TableOpen(jiv->DefaultSession(), database, BlockTypeName(btKATUZE), "", fields, indices,
+                            IsknTableInfo(false), TjivTableOpenOptions{ooTestFields, ooTestIndices}, nullptr, nullptr);
+  } catch (...) {
+    katuze = nullptr;
+  }
+  if (!katuze) return false;
+  const Ref<IjivTable> chosenRows = OpenIsknTempTable(database, BlockTypeName(btKATUZE), fields, indices);
+  if (!chosenRows) {
+    katuze->Close();
+    return false;
+  }
+  const TWizardFields allColumns = GetIsknWizardFld(btKATUZE);
+  const TWizardFields listed = FilterWizardFld(katuze, allColumns, static_cast<int>(allColumns.size()) - 1);
+  const TWizardFields columns = AddSelectWizard(listed, static_cast<int>(listed.size()) - 1);
+  const bool chosen = TbrwMulti::MultiSelect(Ref<IjivDataSource>(katuze), Ref<IjivDataSource>(chosenRows), columns,
+                                             "PAR_KATUZE_MULTI", "", "Seznam katastrů ( ISKN )");
+  if (chosen) {
+    // The chosen rows in one batch; a batch shorter than the table's count gives nothing.
+    const int count = chosenRows->GetRecordCount();
+    const std::size_t size = static_cast<std::size_t>(chosenRows->GetRecordSize());
+    std::vector<std::uint8_t> block(size * static_cast<std::size_t>(std::max(count, 1)), 0);
+    int read = 0;
+    chosenRows->First();
+    if (count > 0) chosenRows->RecordsRead(block.data(), count, read, false, rdForward);
+    if (read == count)
+      for (int i = 0; i < read; ++i)
+        Areas.push_back(tIsknCodebook::GetKatuzeLogicRec(chosenRows, block.data() + size * static_cast<std::size_t>(i)));
+    chosenRows->RecordsNullDynFields(block.data(), read);
+  }
+  chosenRows->Close();
+  katuze->Close();
   return chosen;
 }
 

@@ -13,14 +13,19 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/T_ISKN.h"
+#include "layers/cadastre/register/R_IsknRead.h"
 #include "ui/T_xForm.h"
 
 namespace korvi {
 
 // The register's cadastral areas for choice: true with the chosen code.
 bool SelectKatuze(std::uint32_t& Code);
+// The register's cadastral areas for a choice of several: true when confirmed, with the chosen
+// areas (empty when the chosen rows could not all be read back).
+bool SelectKatuzeMulti(std::vector<tKatuze>& Areas);
 // The register's name of an area code; empty when it has none.
 std::string IsknKatuzeName(std::uint32_t Code);
 

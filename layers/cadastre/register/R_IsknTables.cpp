@@ -1240,4 +1240,20 @@ Ref<IjivTable> OpenIsknTable(tBlockType Kind, bool WithFields, bool TestIndices)
   }
 }
 
+Ref<IjivTable> OpenIsknTempTable(const std::string& Database, const std::string& BaseName, const TjivFields& Fields,
+                                 const TjivIndices& Indices) {
+  const Ref<IjivManager> jiv = TablesJIV();
+  if (!jiv || Fields.empty()) return nullptr;
+  try {
+    const Ref<IjivSession> session = jiv->SessionOpen(jiv->DefaultSession());
+    const Ref<IjivDatabase> db = session ? session->DatabaseOpen(Database) : nullptr;
+    if (!db) return nullptr;
+    const std::string name = db->GetUniqueTableName("<" + BaseName, ">");
+    return jiv->TableOpen(jiv->DefaultSession(), Database, name, "", Fields, Indices, IsknTableInfo(false),
+                          TjivTableOpenOptions{ooCanCreate, ooInMemory, ooTemporary}, nullptr, nullptr);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace korvi

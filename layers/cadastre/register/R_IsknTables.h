@@ -56,5 +56,9 @@ std::string IsknDatabase();
 // (and the index test with TestIndices); WithFields passes the kind's fields followed by the
 // selection field, otherwise the stored fields are used. No table on any failure.
 Ref<IjivTable> OpenIsknTable(tBlockType Kind, bool WithFields, bool TestIndices);
+// Creates an in-memory temporary table in Database under a unique name "<" + BaseName + ">"
+// with the fields and indices given; no table on any failure.
+Ref<IjivTable> OpenIsknTempTable(const std::string& Database, const std::string& BaseName, const TjivFields& Fields,
+                                 const TjivIndices& Indices);
 
 }  // namespace korvi
