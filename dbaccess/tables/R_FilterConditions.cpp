@@ -131,6 +131,11 @@ std::string FilterFieldDesignator(const TWizardField& Wizard) {
   return (Wizard.TablePrefix.empty() ? std::string() : Wizard.TablePrefix + ".") + QuotedIdent(Wizard.Name);
 }
 
+TSpecialConditionsHook& SpecialFilterConditionsHook() {
+  static TSpecialConditionsHook Hook;
+  return Hook;
+}
+
 TFilterConditions FilterConditionsOf(const TWizardField& W, TjivFieldType T, const TWizardFields& Fields,
                                      bool& Offered) {
   Offered = W.Visible != wvNever;
@@ -234,6 +239,9 @@ TFilterConditions FilterConditionsOf(const TWizardField& W, TjivFieldType T, con
       return r;
     case wtCompany:
       return {Cond("undefined", "%FDS%=%VDS%", "= nezadáno"), Cond("equal", "%FDS% in (%VDS%)", "= %VDS%")};
+    case wtSpecial: case wtIskn:
+      if (const TSpecialConditionsHook& special = SpecialFilterConditionsHook()) return special(W);
+      return r;
     default:
       // Lists that belong to layers, registers and the application's special filters: none
       // until those are registered.

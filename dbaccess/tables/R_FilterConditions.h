@@ -11,6 +11,7 @@
 // apostrophes, numbers and lists of numbers only when they read as such.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct TFilterField {
   std::string Caption;
   TFilterConditions Conditions;
 };
+
+// The application's special filters of a column (wtSpecial, wtIskn), one condition each; the
+// vector layer sets it for its application. Unset, such a column offers none.
+using TSpecialConditionsHook = std::function<TFilterConditions(const TWizardField& Wizard)>;
+TSpecialConditionsHook& SpecialFilterConditionsHook();
 
 // The conditions a column offers; Fields are all columns of the list (the rectangle conditions
 // name their four columns). Offered is false for a column the wizard does not show.

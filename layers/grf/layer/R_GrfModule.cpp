@@ -12,6 +12,7 @@
 #include "config/T_MapCfgStorage.h"
 #include "base/R_GlobalFlags.h"
 #include "dbaccess/tables/Ed_FilterWizard.h"
+#include "dbaccess/tables/R_FilterConditions.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "dbaccess/tables/S_Template.h"
 #include "layers/grf/I_GrfLayerState.h"
@@ -1485,6 +1486,20 @@ void TGrfMapLogin::Done_Managers() {
   TMapLogin::Done_Managers();
 }
 
+TFilterConditions GrfSpecialFilterConditions(IGrfAppInterfaceEx* App, const TWizardField& Wizard) {
+  TFilterConditions r;
+  if (!App) return r;
+  for (const TSpecialFilter& f : App->RegisterSpecialFiltres(Wizard.Name)) {
+    TFilterCondition c;
+    c.Name = f.Symbol;
+    c.Text = f.Text;
+    c.FullText = f.WideText;
+    c.Filter = f.Filter;
+    r.push_back(std::move(c));
+  }
+  return r;
+}
+
 int GrfFilterSpecialChoice(IGrfAppInterfaceEx* App, const TWizardField& Wizard, TFilterCondition& Condition) {
   if (!App) return -1;
   std::string value = Condition.Value;
@@ -1505,6 +1520,12 @@ void InstallGrfModule() {
   InstallGrfDocumentLinks();
   // A filter's condition on an application's special field chooses its value in the
   // application's own picker (the firms, the maintenance areas).
+  // Such a field's conditions are the application's special filters.
+  SpecialFilterConditionsHook() = [](const TWizardField& Wizard) {
+    Ref<TLayerGRF> l = CurrentGrfLayer();
+    Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;
+    return GrfSpecialFilterConditions(app.get(), Wizard);
+  };
   SetFilterSelectTypeHook(wtSpecial, [](QWidget*, const TWizardField& Wizard, TjivFieldType, TFilterCondition& C) {
     Ref<TLayerGRF> l = CurrentGrfLayer();
     Ref<IGrfAppInterfaceEx> app = l ? l->AppEx() : nullptr;

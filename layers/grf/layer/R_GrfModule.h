@@ -62,6 +62,9 @@ Ref<IGrfAttrServices> GrfAttrServices();
 struct TFilterCondition;
 struct TWizardField;
 int GrfFilterSpecialChoice(IGrfAppInterfaceEx* App, const TWizardField& Wizard, TFilterCondition& Condition);
+// The conditions of such a field: the application's special filters for it, one each (its
+// symbol the condition's name); none without an application.
+std::vector<TFilterCondition> GrfSpecialFilterConditions(IGrfAppInterfaceEx* App, const TWizardField& Wizard);
 
 // Registers the non-visual object classes, the canvases' object factory and the vector layer, and
 // makes the start-up and log-in classes those above.

@@ -25,7 +25,9 @@
 # anonymised ids): before the account the frame shows them anonymised; with it, they are completed
 # from the office (the spouses in a second request) and written back, so that the frame opened
 # again shows the names without asking, as the extract prints them; so is the beneficiary of the
-# parcel's servitude on the page of its legal relations. Each step's screenshot is kept.
+# parcel's servitude on the page of its legal relations. Last, the parcel list's filter on the kind
+# of land chooses "zahrada" in the register's code book and leaves its one parcel. Each step's
+# screenshot is kept.
 #
 #   cadastre_session.sh <korvi> <korvi-server> <korvi_seed_cadastre> <exchange file>
 #                       <folder for screenshots> embedded|server <korvi_seed_parcels>
@@ -564,6 +566,48 @@ step owner-extract
 cp "$last_shot" "$artifacts/$route-owner-extract.png"
 close_by_keys "$extract" '^Výpis parcely$' Escape
 close_by_keys "$info" '^Výpis parcely z ISKN$' Escape
+
+# The list's filter ("Filtr" > "Vytvořit nový filtr ...") on "Kód druhu pozemku", a code of the
+# register: its condition opens the register's code book "Druh pozemku ( ISKN )" in the
+# multi-select list, where "zahrada" (the second row) is marked; the filter then leaves the one
+# parcel of that kind, 55/1, alone in the list: no text in the rows below the first.
+rows_below_first() { pixel_count "$last_shot" 900x50+110+195 "r < 90 && g < 90 && b < 90"; }
+sleep 0.5
+step filter-before
+[ "$(rows_below_first)" -gt 100 ] || fail "the parcel list shows no parcels below the first before the filter"
+click_at 121 135
+sleep 1.5
+click_at 180 155
+wait_window '^Vytváření nového filtru$' 20
+filter=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$filter")"
+click_at $((X + 200)) $((Y + 90))
+xdotool type --delay 80 "Kmen"
+sleep 0.5
+for key in Down Right Down; do
+  xdotool key "$key"
+  sleep 0.3
+done
+step filter-column
+xdotool key space
+wait_window '^Druh pozemku \( ISKN \)$' 20
+codes=$win
+sleep 1
+step filter-codes
+keys_to "$codes" Down space
+sleep 0.5
+keys_to "$codes" Return
+wait_gone '^Druh pozemku \( ISKN \)$' 20
+sleep 1
+step filter-chosen
+cp "$last_shot" "$artifacts/$route-filter-chosen.png"
+click_at $((X + WIDTH - 133)) $((Y + 303))
+wait_gone '^Vytváření nového filtru$' 20
+sleep 2
+step filtered
+cp "$last_shot" "$artifacts/$route-filtered.png"
+[ "$(rows_below_first)" -lt 20 ] || fail "the filter on the kind of land left more parcels than 55/1"
 close_by_keys "$par_list" '^Seznam parcel \( ISKN \)$' Escape
 
 quit_program

@@ -186,6 +186,19 @@ TEST(GrfModule, AFilterConditionOnASpecialFieldTakesTheApplicationsChoice) {
   EXPECT_EQ(c.Text, "= Zahrady s.r.o.");
   EXPECT_EQ(c.Value, "9");
   EXPECT_EQ(GrfFilterSpecialChoice(nullptr, firm, c), -1);
+  // The field's conditions are the application's special filters ("= ..." by default), through
+  // the wizard's hook once the module is installed; none without an application.
+  const std::vector<TFilterCondition> conditions = GrfSpecialFilterConditions(app.get(), firm);
+  ASSERT_EQ(conditions.size(), 1u);
+  EXPECT_EQ(conditions[0].Name, "Equal");
+  EXPECT_EQ(conditions[0].Text, "= %VDS%");
+  EXPECT_EQ(conditions[0].Filter, "%FDS%=%VDS%");
+  EXPECT_TRUE(GrfSpecialFilterConditions(nullptr, firm).empty());
+  bool offered = false;
+  SpecialFilterConditionsHook() = [&](const TWizardField& W) { return GrfSpecialFilterConditions(app.get(), W); };
+  EXPECT_EQ(FilterConditionsOf(firm, jivInt32, {firm}, offered).size(), 1u);
+  SpecialFilterConditionsHook() = nullptr;
+  EXPECT_TRUE(FilterConditionsOf(firm, jivInt32, {firm}, offered).empty());
 }
 
 }  // namespace
