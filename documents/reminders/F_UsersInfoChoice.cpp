@@ -53,6 +53,21 @@ void AddButtons(QDialog& Dlg, QVBoxLayout& Layout) {
   Layout.addWidget(buttons);
 }
 
+// The dialog's title and its list of the users, each carrying its number.
+QListWidget* AddUsersList(QDialog& Dlg, QVBoxLayout& Layout, const char* Name, const char* Title,
+                          const std::vector<TUsersInfoItem>& Sorted) {
+  Dlg.setObjectName(Name);
+  Dlg.setWindowTitle(QString::fromUtf8(Title));
+  auto* list = new QListWidget(&Dlg);
+  list->setObjectName("UsersList");
+  for (const TUsersInfoItem& u : Sorted) {
+    auto* item = new QListWidgetItem(QString::fromStdString(u.Name), list);
+    item->setData(Qt::UserRole, static_cast<qulonglong>(u.ID));
+  }
+  Layout.addWidget(list);
+  return list;
+}
+
 }  // namespace
 
 bool TbrwUsersInfo::MultiSelectUser(std::vector<std::uint32_t>& IDs, const std::vector<std::uint32_t>& Disabled,
@@ -70,21 +85,13 @@ bool TbrwUsersInfo::SelectUser(std::uint32_t& ID, QWidget* Owner) {
 
 bool TbrwUsersInfo::SelectUser(const std::vector<TUsersInfoItem>& Users, std::uint32_t& ID, QWidget* Owner,
                                const std::function<bool(QWidget& Dialog)>& Run) {
-  const std::vector<TUsersInfoItem> sorted = SortedByName(Users);
   QDialog dlg(Owner);
-  dlg.setObjectName("brwUserInfo");
-  dlg.setWindowTitle(QString::fromUtf8("Výběr uživatele"));
   auto* layout = new QVBoxLayout(&dlg);
-  auto* list = new QListWidget(&dlg);
-  list->setObjectName("UsersList");
-  for (const TUsersInfoItem& u : sorted) {
-    auto* item = new QListWidgetItem(QString::fromStdString(u.Name), list);
-    item->setData(Qt::UserRole, static_cast<qulonglong>(u.ID));
-    if (u.ID == ID) list->setCurrentItem(item);
-  }
+  QListWidget* list = AddUsersList(dlg, *layout, "brwUserInfo", "Výběr uživatele", SortedByName(Users));
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->data(Qt::UserRole).toULongLong() == ID) list->setCurrentRow(i);
   if (!list->currentItem() && list->count() > 0) list->setCurrentRow(0);
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
-  layout->addWidget(list);
   if (list->count() == 0) {
     auto* none = new QLabel(QString::fromUtf8("Aplikace nemá žádné uživatele."), &dlg);
     none->setObjectName("NoUsersLbl");
@@ -104,23 +111,19 @@ bool TbrwUsersInfo::MultiSelectUser(const std::vector<TUsersInfoItem>& Users, st
                                     const std::function<bool(QWidget& Dialog)>& Run) {
   const std::vector<TUsersInfoItem> sorted = SortedByName(Users);
   QDialog dlg(Owner);
-  dlg.setObjectName("brwUsersInfo");
-  dlg.setWindowTitle(QString::fromUtf8("Výběr uživatelů"));
   auto* layout = new QVBoxLayout(&dlg);
-  auto* list = new QListWidget(&dlg);
-  list->setObjectName("UsersList");
-  for (const TUsersInfoItem& u : sorted) {
-    auto* item = new QListWidgetItem(QString::fromStdString(u.Name), list);
-    item->setData(Qt::UserRole, static_cast<qulonglong>(u.ID));
-    if (std::find(Disabled.begin(), Disabled.end(), u.ID) != Disabled.end()) {
+  QListWidget* list = AddUsersList(dlg, *layout, "brwUsersInfo", "Výběr uživatelů", sorted);
+  for (int i = 0; i < list->count(); ++i) {
+    QListWidgetItem* item = list->item(i);
+    const std::uint32_t id = static_cast<std::uint32_t>(item->data(Qt::UserRole).toULongLong());
+    if (std::find(Disabled.begin(), Disabled.end(), id) != Disabled.end()) {
       // Shown, so that the list is whole, but not choosable.
       item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable));
     } else {
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(std::find(IDs.begin(), IDs.end(), u.ID) != IDs.end() ? Qt::Checked : Qt::Unchecked);
+      item->setCheckState(std::find(IDs.begin(), IDs.end(), id) != IDs.end() ? Qt::Checked : Qt::Unchecked);
     }
   }
-  layout->addWidget(list);
   if (list->count() == 0 ||
       std::all_of(sorted.begin(), sorted.end(), [&](const TUsersInfoItem& u) {
         return std::find(Disabled.begin(), Disabled.end(), u.ID) != Disabled.end();
