@@ -622,6 +622,8 @@ find_area() {
   click_at "$tb_find" 65
   wait_window '^Volba oblasti údržby' 30
   sleep 0.5
+  # The list opens at the active area: its rows are counted from the first.
+  xdotool key --delay 150 Home
   for _ in $(seq "$1"); do xdotool key --delay 150 Down; done
   keys_to "$win" Return
   wait_gone '^Volba oblasti údržby' 10
@@ -652,11 +654,12 @@ find_area 0
 step surface-found
 found=$(selected_pixels)
 [ "$found" -ge 30000 ] || fail "area 1's surface is not found and selected ($found pink pixels)"
-# Area 2 active: the second row of the choice.
+# Area 2 active: the second row of the choice (the list opens at the active area, the first).
 place_toolbar
 click_at "$tb_select" 65
 wait_window '^Volba oblasti údržby' 30
 sleep 0.5
+xdotool key --delay 150 Home
 xdotool key --delay 150 Down
 keys_to "$win" Return
 wait_gone '^Volba oblasti údržby' 10
@@ -672,12 +675,12 @@ keys_to "$win" Return
 sleep 2
 step surface-assigned
 [ "$(selected_pixels)" -lt 100 ] || fail "the selection stays after the assignment"
-# Area 1 has nothing now.
+# Area 1 has nothing now (the list opens at the active area 2: Home goes to the first).
 place_toolbar
 click_at "$tb_find" 65
 wait_window '^Volba oblasti údržby' 30
 sleep 0.5
-keys_to "$win" Return
+keys_to "$win" Home Return
 wait_gone '^Volba oblasti údržby' 10
 wait_window 'varování$' 10
 sleep 0.5
