@@ -93,9 +93,7 @@ void InstallDbUpdateChoices() {
     const Ref<ILayerMgr> layers = ObjLayerMgr();
     return layers ? layers->GetLayer(Kind) : nullptr;
   };
-  const auto areaOf = [layerOf](TWizardDataType Kind) {
-    return Ref<TLayerArea>(dynamic_cast<TLayerArea*>(layerOf(DbUpdateKindLayer(Kind)).get()));
-  };
+  const auto areaOf = [](TWizardDataType Kind) { return LoginAreaLayer(DbUpdateKindLayer(Kind)); };
   const auto stnOf = [layerOf] { return QueryInterface<ILayerStn>(layerOf(ltStn)); };
   const auto lgtOf = [layerOf] { return Ref<TLayerLgt>(dynamic_cast<TLayerLgt*>(layerOf(ltLgt).get())); };
   TDbUpdateFieldSite& c = DbUpdateProgramChoices();

@@ -193,27 +193,6 @@ Ref<IGrfObjectCache> CacheSlot() {
 
 }  // namespace
 
-Ref<IGrfAttrServices> GrfAttrServices() {
-  Ref<TMapInterface> reg = MapRegistry();
-  Ref<TLayerMgr> layers = reg ? reg->As<TLayerMgr>(msLayers) : nullptr;
-  Ref<TLayerGRF> l = layers ? Ref<TLayerGRF>(dynamic_cast<TLayerGRF*>(layers->GetLayer(ltGrf).get())) : nullptr;
-  if (!l) return nullptr;
-  TGrfAttrAppHooks hooks;
-  hooks.ActiveStyleTheme = [] {
-    Ref<TMapInterface> r = MapRegistry();
-    Ref<TLayerMgr> m = r ? r->As<TLayerMgr>(msLayers) : nullptr;
-    auto* layer = m ? dynamic_cast<TLayerGRF*>(m->GetLayer(ltGrf).get()) : nullptr;
-    return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
-  };
-  hooks.AngleFormat = [] { return ObjAngleFormat(); };
-  // Sizes in metres take a finer step while the map shows a definition's drawing.
-  hooks.GUIKind = [] {
-    Ref<IViewGUI> gui = ViewGUIMgr();
-    return gui ? gui->EditedDefinition() : 0;
-  };
-  return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
-}
-
 void TGrfMapInit::Init_Interfaces() {
   TMapInit::Init_Interfaces();
   if (Ref<TMapInterface> reg = MapRegistry()) reg->Set(msGRFCache, MakeRef<TGrfCacheSlot>(MakeRef<TLoginCacheMessenger>()));
@@ -237,6 +216,23 @@ void SetDbHistoryHook();
 void SetSituationHooks();
 Ref<TLayerGRF> CurrentGrfLayer();
 }  // namespace
+
+Ref<IGrfAttrServices> GrfAttrServices() {
+  Ref<TLayerGRF> l = CurrentGrfLayer();
+  if (!l) return nullptr;
+  TGrfAttrAppHooks hooks;
+  hooks.ActiveStyleTheme = [] {
+    Ref<TLayerGRF> layer = CurrentGrfLayer();
+    return layer && layer->GrfCfg() ? layer->GrfCfg()->ActiveStyleTheme() : 0;
+  };
+  hooks.AngleFormat = [] { return ObjAngleFormat(); };
+  // Sizes in metres take a finer step while the map shows a definition's drawing.
+  hooks.GUIKind = [] {
+    Ref<IViewGUI> gui = ViewGUIMgr();
+    return gui ? gui->EditedDefinition() : 0;
+  };
+  return MakeRef<TGrfAttrAppServices>(l->AppEx(), CacheSlot(), std::move(hooks));
+}
 
 void TGrfMapLogin::Init_AppHooks() {
   TMapLogin::Init_AppHooks();
