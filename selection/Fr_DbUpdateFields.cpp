@@ -734,7 +734,10 @@ void TDbUpdateFields::BuildEditor(TRow& R, QWidget* Box, int& RowIndex, const TW
       auto* e = new TcrComboEdit(Box);
       place(e, wide, true);
       TRow* row = &R;
-      const auto lapText = [](std::int64_t A, std::int64_t B) { return std::to_string(A) + " - " + std::to_string(B); };
+      // Crossings 0 and 0 are no lap at all: the field shows empty, not "0 - 0".
+      const auto lapText = [](std::int64_t A, std::int64_t B) {
+        return A == 0 && B == 0 ? std::string() : std::to_string(A) + " - " + std::to_string(B);
+      };
       if (Initial || NextInitial) {
         row->Number = Initial ? DbInt64Of(*Initial) : 0;
         row->Number2 = NextInitial ? DbInt64Of(*NextInitial) : 0;

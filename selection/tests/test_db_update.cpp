@@ -707,6 +707,16 @@ TEST_F(DbUpdate, ThePickersOfOtherLayersChooseAndWriteWithTheirPartnerFields) {
   EXPECT_EQ(edit(pCrossing1)->text().toStdString(), "12 - 13");
   EXPECT_EQ(edit(pCompany)->text().toStdString(), "FIRMY 4");
   EXPECT_TRUE(edit(pJunction1)->text().isEmpty()) << "a road lap shows only with the road network";
+  {
+    TjivValues noLap = read;
+    noLap[pCrossing1] = TjivValue(std::int64_t{0});
+    noLap[pCrossing2] = TjivValue(std::int64_t{0});
+    TDbUpdateFields blank(site);
+    ASSERT_TRUE(blank.CreateLevelPanel(&host, 1, 0, db, noLap, differ));
+    auto* lap = dynamic_cast<TcrComboEdit*>(blank.Editor(1, pCrossing1));
+    ASSERT_TRUE(lap);
+    EXPECT_TRUE(lap->text().isEmpty()) << "a record without a lap shows none, not 0 - 0";
+  }
   for (int i : {pCadaster, pWard, pStreet, pCrossing1, pJunction1, pClass, pProvider, pCompany, pUser})
     EXPECT_TRUE(with.Editor(1, i)->isEnabled()) << i;
   host.show();
