@@ -7,7 +7,8 @@
 # nothing), its record dialog opened from the identification page and a road number edited and
 # kept; a street found by its name typed into the find toolbar; a tree created in a block landing
 # on the lap whose location area holds it, then redirected to another lap by pointing; a street
-# found from "Vyhledat"; the tree selected by its street; the program quit through its menu.
+# found from "Vyhledat"; the tree selected by its street, and again by the graphic selection near
+# its street's laps; the program quit through its menu.
 #
 #   street_layer_session.sh <korvi> <korvi-server> <korvi_seed_street_layer> <folder for screenshots> embedded|server
 set -uo pipefail
@@ -399,6 +400,56 @@ sleep 1.5
 step by-street-selected
 status_after=$(screen_crop_sum 240x14+4+980)
 [ "$status_after" = "$status_tree" ] || fail "the status bar does not name the tree selected by its street"
+
+# The graphic selection by a street: "Výběr" > "Vyprázdnit výběr", then "Grafický výběr ...",
+# "Ulice" chosen in the register's list (Javorová II, the twelfth) and the objects near its laps'
+# lines selected. The tree stands some 115 m from the nearest of them: within 80 m nothing is found
+# (the warning comes and the dialog stays), within 150 m the tree is, and the status bar names it.
+click_menu_at 166 31 1.4
+click_at 225 96
+sleep 1
+step graphic-cleared
+status_cleared=$(screen_crop_sum 240x14+4+980)
+[ "$status_cleared" != "$status_tree" ] || fail "the selection was not emptied"
+click_menu_at 166 31 1.4
+click_at 225 142
+wait_window '^Grafický výběr uživatelských objektů$' 20
+graphic=$win
+sleep 1
+click_rel "$graphic" 422 152
+wait_window '^Vyhledat vybrané ulice$' 30
+keys_to "$win" Home Down Down Down Down Down Down Down Down Down Down Down
+sleep 0.7
+step graphic-street-row
+keys_to "$win" Return
+wait_gone '^Vyhledat vybrané ulice$' 20
+sleep 1
+click_rel "$graphic" 29 152
+graphic_distance() {
+  click_rel "$graphic" 270 326
+  xdotool key ctrl+a
+  xdotool type --delay 60 "$1"
+  sleep 0.5
+}
+graphic_distance 80
+step graphic-street-80
+cp "$last_shot" "$artifacts/$route-graphic-street.png"
+click_rel "$graphic" 320 353
+wait_window ' - varování$' 30
+step graphic-street-80-none
+keys_to "$win" Return
+wait_gone ' - varování$' 20
+try_window '^Grafický výběr uživatelských objektů$' 5 || fail "the graphic selection closed although nothing was found"
+graphic_distance 150
+click_rel "$graphic" 320 353
+wait_window ' - potvrzení$' 30
+step graphic-street-found
+keys_to "$win" Return
+wait_gone '^Grafický výběr uživatelských objektů$' 30
+xdotool mousemove 300 900
+sleep 1.5
+step graphic-street-selected
+[ "$(screen_crop_sum 240x14+4+980)" = "$status_tree" ] || fail "the status bar does not name the tree selected near its street's laps"
 
 quit_program
 echo "PASSED ($route)"
