@@ -6,7 +6,8 @@
 # history's "Výpočet celkové ceny" > "výpočet ceny pro všechny záznamy" opens "Sumární výsledky ()"
 # with the trees' layer and "Celkem: 376,5 Kč", whose "Tisk" shows the report; the review of all
 # events ("Přehled historie PKU ...") sums the operating events into "Sumární výsledky (Provozní
-# události)"; the program is quit through its menu.
+# události)", and its filter on the firm chosen in the firms' list keeps the two events; the
+# program is quit through its menu.
 #
 #   events_summary_session.sh <korvi> <korvi-server> <korvi_seed_wce> <folder for screenshots> embedded|server
 session_name=wcesum
@@ -245,6 +246,47 @@ eval "$(xdotool getwindowgeometry --shell "$summary")"
 n=$(row_text 300x12+$((X + 6))+$((Y + 6)))
 [ "$n" -gt 40 ] || fail "the review's summary shows no layer ($n pixels)"
 close_by_keys "$summary" '^Sumární výsledky' Escape
+
+# The review's filter on the events' firm ("Filtr" > "Vytvořit nový filtr ...", "Firma", "="): the
+# condition's value is chosen in the application's list of firms ("Volba firmy PKU"), the
+# wizard's condition names the firm, and the review keeps its two events of that firm under
+# "Filtr: (Firma = Zahradnictví Lípa s.r.o.)" beside the count.
+filter_caption() { pixel_count "$last_shot" 500x14+235+506 'b > 150 && r < 120'; }
+sleep 0.5
+step review-unfiltered
+[ "$(filter_caption)" -lt 10 ] || fail "the review names a filter before one was made"
+click_at 121 114
+sleep 1
+click_at 190 135
+wait_window '^Vytváření nového filtru$' 20
+filter=$win
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$filter")"
+# "Firma" in the wizard's tree of columns, its "=" condition below it.
+click_at 549 530
+sleep 0.5
+for key in Right Down; do
+  xdotool key "$key"
+  sleep 0.3
+done
+step firm-filter-column
+xdotool key space
+wait_window '^Volba firmy PKU$' 20
+step firm-filter-choice
+keys_to "$win" Return
+wait_gone '^Volba firmy PKU$' 20
+sleep 1
+step firm-filter-chosen
+cp "$last_shot" "$artifacts/$route-firm-filter.png"
+click_at $((X + WIDTH - 133)) $((Y + 303))
+wait_gone '^Vytváření nového filtru$' 20
+sleep 2
+step review-filtered
+cp "$last_shot" "$artifacts/$route-review-filtered.png"
+[ "$(filter_caption)" -gt 30 ] || fail "the review does not name the firm's filter ($(filter_caption) pixels)"
+eval "$(xdotool getwindowgeometry --shell "$review")"
+n=$(row_text 900x14+$((X + 20))+$((Y + 34)))
+[ "$n" -gt 60 ] || fail "the firm's filter left no event of that firm ($n pixels)"
 close_by_keys "$review" '^Přehled historie provozních a kapitálových událostí$' Escape
 
 quit_program
