@@ -403,7 +403,12 @@ TnxServerRestructureTaskInfo::TnxServerRestructureTaskInfo(TnxServerTableCursor*
   rtiPassword = aSource->Root()->ExtractPassword();
   TnxBaseFile* main = aTarget->Root()->MainFile();
   if (main && (main->Attributes() & (nxfaTemporary | nxfaMemTable)) == 0)
-    for (auto& f : aTarget->Root()->Files()) f->IncludeAttributes(nxfaTransWriteThrough);
+    for (auto& f : aTarget->Root()->Files()) {
+      f->IncludeAttributes(nxfaTransWriteThrough);
+      // A copy that is swapped in is forced to disk whole before the swap: its commit's writes
+      // start the disk early.
+      if (aSwap) f->SetSyncFollows(true);
+    }
 }
 
 TnxServerRestructureTaskInfo::~TnxServerRestructureTaskInfo() {

@@ -59,7 +59,9 @@ TnxBulkSortItem* BulkRadixByPrefix(TnxBulkSortItem* aItems, TnxBulkSortItem* aSp
 // ---- Key containers -------------------------------------------------------------------------------------
 
 TnxKeyContainer::TnxKeyContainer(TnxStaticKeyBstarTreeIndexBulkBuilder* aBulkIndexer) : kcBulkIndexer(aBulkIndexer) {
-  kcScratchHandle = kcBulkIndexer->BufferManager()->CreateScratchBlock(nxbs4M);
+  // Its pages are made present as it fills (MakeRoom): a pack or an index of 100 000 keys
+  // fills little more than a third of it, and making all of it present took 1.2-1.6 ms here.
+  kcScratchHandle = kcBulkIndexer->BufferManager()->CreateScratchBlock(nxbs4M, false);
   Lock();
 }
 
@@ -74,12 +76,26 @@ TnxKeyContainer::~TnxKeyContainer() {
 void TnxKeyContainer::Lock() {
   if (!kcScratchPointer) kcScratchPointer = kcBulkIndexer->BufferManager()->LockScratchBlock(kcScratchHandle);
   kcCurrentPointer = kcScratchPointer + std::size_t(kcKeyCount) * kcBulkIndexer->EntrySize();
+  // The memory may be other memory than before the unlock (back from temporary storage): its
+  // pages ahead are not known to be present.
+  kcRoom = kcKeyCount;
+}
+
+void TnxKeyContainer::MakeRoom() {
+  // Steps that double with the part filled, from 256 KiB: few calls, little made present unused.
+  const std::size_t size = std::size_t(kcBulkIndexer->EntrySize());
+  const std::size_t filled = std::size_t(kcKeyCount) * size;
+  const std::size_t step = std::max<std::size_t>(std::size_t(256) << 10, filled);
+  const std::size_t end = std::min<std::size_t>(kScratchBytes, filled + step);
+  nxMakeBlockMemoryPresent(kcScratchPointer + filled, end - filled);
+  kcRoom = std::min<std::int32_t>(kcBulkIndexer->KeysPerContainer(), std::int32_t(end / size));
 }
 
 void TnxKeyContainer::Unlock() {
   if (kcScratchPointer) kcBulkIndexer->BufferManager()->UnlockScratchBlock(kcScratchHandle, kcScratchPointer);
   kcScratchPointer = nullptr;
   kcCurrentPointer = nullptr;
+  kcRoom = 0;
 }
 
 bool TnxKeyContainer::Full() const { return kcKeyCount >= kcBulkIndexer->KeysPerContainer(); }
@@ -416,9 +432,12 @@ TnxErrorCode TnxStaticKeyBstarTreeIndexBulkBuilder::InsertKey(std::int64_t aRefN
                                                               TnxBaseTransaction* aTrans) {
   try {
     if (!bsibbCurrentContainer) NewContainer(false);
-    if (bsibbCurrentContainer->Full()) {
-      bsibbCurrentContainer->Complete();
-      NewContainer(false);
+    if (!bsibbCurrentContainer->HasRoom()) {
+      if (bsibbCurrentContainer->Full()) {
+        bsibbCurrentContainer->Complete();
+        NewContainer(false);
+      }
+      bsibbCurrentContainer->MakeRoom();
     }
     TnxErrorCode c = bsibbCurrentContainer->InsertKey(aRefNr, aRecord);
     if (c == 1) return 0;
@@ -459,10 +478,13 @@ void TnxStaticKeyBstarTreeIndexBulkBuilder::Emit(const std::uint8_t* aEntry, Tnx
     bsibbTreeBuilder->InsertKey(aEntry);
     return;
   }
-  if (!aOutput || aOutput->Full()) {
-    if (aOutput) aOutput->Complete();
-    aOutput = NewContainer(true);
-    aOut.push_back(aOutput);
+  if (!aOutput || !aOutput->HasRoom()) {
+    if (!aOutput || aOutput->Full()) {
+      if (aOutput) aOutput->Complete();
+      aOutput = NewContainer(true);
+      aOut.push_back(aOutput);
+    }
+    aOutput->MakeRoom();
   }
   aOutput->InsertMergedKey(aEntry);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The bulk builder of the B*-tree: fills an empty index from many records at once. Keys are
-// collected in 4 MiB scratch blocks of the buffer manager (which may move them out of memory),
-// each block is sorted as it fills, blocks whose ranges do not overlap are strung into runs
-// without merging, runs are merged two at a time (shortest first, the last merge feeding the
-// tree directly), and the tree is built bottom-up: nodes written once, filled to about 80 per cent,
+// collected in 4 MiB scratch blocks of the buffer manager (which may move them out of memory;
+// their pages made present as the entries reach them), each block is sorted as it fills, blocks
+// whose ranges do not overlap are strung into runs without merging, runs are merged two at a
+// time (shortest first, the last merge feeding the tree directly), and the tree is built
+// bottom-up: nodes written once, filled to about 80 per cent,
 // keys spread evenly over the leaves, leaves centred in their slot area. Equal keys that the index
 // does not allow fail the build with a key violation ("BulkCreate").
 //
@@ -43,9 +44,14 @@ class TnxKeyContainer : public TnxObject {
   TnxKeyContainer& operator=(const TnxKeyContainer&) = delete;
 
   virtual bool KeysNeedSorting() { return true; }
-  // Builds the record's key into the next entry: 0, or the key engine's code (1: no key, nothing stored).
+  // Builds the record's key into the next entry: 0, or the key engine's code (1: no key, nothing
+  // stored). Both inserts only where HasRoom.
   TnxErrorCode InsertKey(std::int64_t aRefNr, const std::uint8_t* aRecord);
   void InsertMergedKey(const std::uint8_t* aEntry);
+  // Whether the next entry's memory is known to be present; else MakeRoom (unless Full) first.
+  bool HasRoom() const { return kcKeyCount < kcRoom; }
+  // Makes the next pages of the block present (the part filled again as much, at least 256 KiB).
+  void MakeRoom();
   std::uint8_t* kcGetKey(std::int32_t aIndex) const;
   std::int64_t kcGetRefNr(std::int32_t aIndex) const;
   void Lock();
@@ -64,6 +70,7 @@ class TnxKeyContainer : public TnxObject {
   TnxScratchBlockHandle kcScratchHandle;
   std::uint8_t* kcScratchPointer = nullptr;
   std::uint8_t* kcCurrentPointer = nullptr;
+  std::int32_t kcRoom = 0;  // the entries that fit in the pages made present (while locked)
   std::int32_t kcKeyCount = 0;
   std::vector<std::uint8_t> kcFirstKey;
   std::vector<std::uint8_t> kcLastKey;

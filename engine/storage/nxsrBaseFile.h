@@ -247,6 +247,11 @@ public:
   const std::string& Path() const { return fiPath; }
   TnxOpenMode OpenMode() const { return fiOpenMode; }
   bool WriteThru() const { return fiWriteThru; }
+  // Whoever will force the whole file to disk after its next flushes says so: those flushes then
+  // ask the disk to begin on what they write, as a synced flush does, so that the sync waits only
+  // for the tail. A hint only: nothing else of the flush changes.
+  void SetSyncFollows(bool aValue) { fiSyncFollows = aValue; }
+  bool SyncFollows() const { return fiSyncFollows; }
   // The name was a symbolic link when the file was opened.
   bool IsLink() const { return fiIsLink; }
   TnxFileAttributes Attributes() const { return fiAttributes; }
@@ -320,6 +325,7 @@ protected:
   TnxOpenMode fiOpenMode = omNotOpen;
   TnxShareMode fiShareMode = smExclusive;
   bool fiWriteThru = false;
+  bool fiSyncFollows = false;
   bool fiIsLink = false;
   std::unique_ptr<TnxBaseEncryptionEngine> fiEncryptionEngine;
   // Blocks of the file's transaction coded ahead by fiEncryptionEngine: declared after it, so

@@ -378,7 +378,20 @@ TnxBlockMemoryPool& BlockMemoryPool() {
 
 }  // namespace
 
-PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
+void nxMakeBlockMemoryPresent(void* aStart, std::size_t aBytes) {
+  if (aBytes == 0) return;
+  const auto from = reinterpret_cast<std::uintptr_t>(aStart) & ~std::uintptr_t(4095);
+  const auto to = (reinterpret_cast<std::uintptr_t>(aStart) + aBytes + 4095) & ~std::uintptr_t(4095);
+  if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0) {
+    // A kernel without it: each page is written once with the byte it holds.
+    for (std::uintptr_t a = from; a < to; a += 4096) {
+      volatile std::uint8_t* b = reinterpret_cast<volatile std::uint8_t*>(a);
+      *b = *b;
+    }
+  }
+}
+
+PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero, bool aPresent) {
   std::int64_t limit = gBlockMemoryLimit.load(std::memory_order_relaxed);
   std::int64_t now = gBlockMemoryInUse.fetch_add(aBytes) + aBytes;
   if (limit > 0 && now > limit) {
@@ -393,11 +406,16 @@ PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero) {
   if (c >= 0) {
     p = BlockMemoryPool().Alloc(c, zeroed);
   } else if (aBytes >= kBlockMemoryMapBytes) {
-    // Scratch blocks of megabytes are mapped with their pages present: filled page by page,
-    // each page's first touch cost a fault of its own.
+    // Blocks of megabytes are mapped with their pages present: filled page by page, each page's
+    // first touch cost a fault of its own. A user that makes them present ahead of its writes
+    // (the bulk builder's containers, which seldom fill) takes only the mapping.
     p = SpareMaps().Take(aBytes);
-    if (!p) {
-      p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p) {
+      // Kept from such a user, it may be present only in part.
+      if (aPresent) nxMakeBlockMemoryPresent(p, aBytes);
+    } else {
+      p = ::mmap(nullptr, aBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (aPresent ? MAP_POPULATE : 0),
+                 -1, 0);
       if (p == MAP_FAILED) p = nullptr;
       zeroed = p != nullptr;
     }
@@ -501,9 +519,9 @@ void TnxReleaseList::Release() {
 // ---- Cache blocks ----------------------------------------------------------------------------------------
 
 TnxCacheBlock::TnxCacheBlock(TnxBaseTempStorage* aTempStore, TnxBlockSizeAll aSize, TnxBlockObject* aOwner,
-                             bool aZero)
+                             bool aZero, bool aPresent)
     : cbTempStore(aTempStore), cbSize(aSize), cbOwner(aOwner) {
-  cbBlock = nxAllocBlockMemory(SizeBytes(), aZero);
+  cbBlock = nxAllocBlockMemory(SizeBytes(), aZero, aPresent);
 }
 
 TnxCacheBlock::TnxCacheBlock(TnxCacheBlock& aSource, TnxBlockObject* aOwner)
@@ -575,7 +593,7 @@ TnxBlockObject::~TnxBlockObject() {
   if (boBufferManager) boBufferManager->RemoveFromLists(this);
 }
 
-void TnxBlockObject::NewCacheBlock(bool aZero) {
+void TnxBlockObject::NewCacheBlock(bool aZero, bool aPresent) {
   TnxBaseTempStorage* store = boBufferManager->bmTempStore.get();
   if (auto* rob = dynamic_cast<TnxReadOnlyBlock*>(this)) {
     if (rob->robFile->fiTempStore) store = rob->robFile->fiTempStore;
@@ -586,7 +604,7 @@ void TnxBlockObject::NewCacheBlock(bool aZero) {
   if (boCacheBlock) {
     std::memset(boCacheBlock->Block(), 0, boCacheBlock->SizeBytes());
   } else {
-    boCacheBlock = std::make_unique<TnxCacheBlock>(store, boBlockSize, this, aZero);
+    boCacheBlock = std::make_unique<TnxCacheBlock>(store, boBlockSize, this, aZero, aPresent);
   }
   boBufferManager->UpdateBlockList(this, true);
 }
@@ -1549,12 +1567,12 @@ void TnxBufferManager::RemoveFile(TnxBaseFile* aFile) {
 
 // ---- Scratch blocks --------------------------------------------------------------------------------------
 
-TnxScratchBlockHandle TnxBufferManager::CreateScratchBlock(TnxBlockSizeAll aSize) try {
+TnxScratchBlockHandle TnxBufferManager::CreateScratchBlock(TnxBlockSizeAll aSize, bool aPresent) try {
   TnxBufferManagerLock g(this);
   bmRemoveExcessBlocks(MemoryIsShort(), MemoryIsShort());
   auto* s = new TnxScratchBlock(this, aSize);
   try {
-    s->NewCacheBlock(false);
+    s->NewCacheBlock(false, aPresent);
   } catch (...) {
     delete s;
     throw;

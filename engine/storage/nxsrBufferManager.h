@@ -160,7 +160,9 @@ public:
   void RollbackTransaction(TnxBaseTransaction* aTrans);
   void RollbackTransactionLevel(TnxBaseTransactionLevel* aTransLevel);
 
-  TnxScratchBlockHandle CreateScratchBlock(TnxBlockSizeAll aSize);
+  // Working memory of the size, locked by its handle's users; aPresent false leaves making its
+  // pages present to its user (nxAllocBlockMemory), until it comes back from temporary storage.
+  TnxScratchBlockHandle CreateScratchBlock(TnxBlockSizeAll aSize, bool aPresent = true);
   PnxBlock LockScratchBlock(const TnxScratchBlockHandle& aHandle);
   void UnlockScratchBlock(const TnxScratchBlockHandle& aHandle, PnxBlock& aPointer);
   void FreeScratchBlock(TnxScratchBlockHandle& aHandle);

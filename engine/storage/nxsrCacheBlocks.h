@@ -41,7 +41,12 @@ struct TnxBufferManagerTestAccess;
 // Plain process memory: block memory is counted, and a configured limit (a machine without more
 // memory) makes an allocation fail with the engine's error 9473 instead of ending the process.
 
-PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero);
+// aPresent false: memory of 1 MiB and more (its own mapping) comes without its pages made
+// present, for a user that fills it from its start and makes its pages present ahead of its
+// writes (nxMakeBlockMemoryPresent); smaller sizes ignore it.
+PnxBlock nxAllocBlockMemory(std::uint32_t aBytes, bool aZero, bool aPresent = true);
+// Makes the pages of the range present for writing in one call; their bytes stay as they are.
+void nxMakeBlockMemoryPresent(void* aStart, std::size_t aBytes);
 void nxFreeBlockMemory(PnxBlock aBlock, std::uint32_t aBytes);
 // Bytes of block memory in use by every cache of the process.
 std::int64_t nxBlockMemoryInUse();
@@ -121,8 +126,10 @@ enum TnxBlockListPart : std::uint8_t { blpTracked = 0, blpLive = 1 };
 // The bytes of one image: in memory (mapped) or pushed out to temporary storage (stored).
 class TnxCacheBlock : public TnxCacheAllocated {
 public:
-  // New memory of the size, mapped at once (zeroed when asked).
-  TnxCacheBlock(TnxBaseTempStorage* aTempStore, TnxBlockSizeAll aSize, TnxBlockObject* aOwner, bool aZero);
+  // New memory of the size (zeroed when asked), its pages made present unless aPresent is false
+  // (nxAllocBlockMemory).
+  TnxCacheBlock(TnxBaseTempStorage* aTempStore, TnxBlockSizeAll aSize, TnxBlockObject* aOwner, bool aZero,
+                bool aPresent = true);
   // A copy of another cache block's bytes, from wherever they are.
   TnxCacheBlock(TnxCacheBlock& aSource, TnxBlockObject* aOwner);
   ~TnxCacheBlock();
@@ -169,8 +176,9 @@ public:
   virtual TnxEvictResult CheckedEvict(bool aForce) = 0;
   virtual void CacheBlockNeeded() {}
   TnxCacheBlock* CacheBlock() const { return boCacheBlock.get(); }
-  // Gives the object new memory (mapped) and does the list bookkeeping.
-  void NewCacheBlock(bool aZero);
+  // Gives the object new memory (mapped; aPresent as for TnxCacheBlock) and does the list
+  // bookkeeping.
+  void NewCacheBlock(bool aZero, bool aPresent = true);
   // Frees the memory and takes the object out of the live lists.
   void FreeCacheBlock();
   // The cache block's own eviction: to temporary storage when it has room.

@@ -846,9 +846,10 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
     std::vector<TRun> runs;
     std::size_t i = 0;  // the first entry not yet written
     TnxBlockNumber prevNum = nxNoBlock;
-    // A flush that ends in a sync starts the disk on what it wrote every few hundred KiB, so that
-    // the disk writes while the rest is coded and written and the sync waits only for the tail.
-    const bool syncs = aFailSafe || fiWriteThru;
+    // A flush that ends in a sync, or that a sync of the file follows, starts the disk on what it
+    // wrote every few hundred KiB, so that the disk writes while the rest is coded and written and
+    // the sync waits only for the tail.
+    const bool syncs = aFailSafe || fiWriteThru || fiSyncFollows;
     std::int64_t behindFrom = INT64_MAX, behindTo = 0, behindBytes = 0;
     try {
       while (i < q.size()) {

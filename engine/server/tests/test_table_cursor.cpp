@@ -3775,9 +3775,11 @@ TEST(ServerTasks, InterruptedSwapIsFinishedOrUndone) {
 
 namespace {
 
-// File classes that note the name of every file whose data is forced to disk.
+// File classes that note the name of every file whose data is forced to disk, and in one log
+// with them ("S " and "W " before the name) every sync and every start of the disk's writing.
 std::mutex gSyncedNamesLock;
 std::vector<std::string> gSyncedNames;
+std::vector<std::string> gFileEvents;
 
 template <class TBase>
 class TSyncNotingFile : public TBase {
@@ -3787,13 +3789,18 @@ public:
   // through), which notes it.
   void SyncData() override {
     TBase::SyncData();
-    Note();
+    Note(true);
+  }
+  void StartWriteback(std::int64_t aOffset, std::int64_t aBytes) override {
+    TBase::StartWriteback(aOffset, aBytes);
+    Note(false);
   }
 
 private:
-  void Note() {
+  void Note(bool aSync) {
     std::lock_guard<std::mutex> g(gSyncedNamesLock);
-    gSyncedNames.push_back(this->FileName());
+    if (aSync) gSyncedNames.push_back(this->FileName());
+    gFileEvents.push_back((aSync ? "S " : "W ") + this->FileName());
   }
 };
 
@@ -3804,12 +3811,20 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
     ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
     ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
   }
+  // Enough rows besides for a copy of some megabytes.
+  ASSERT_EQ(Db->TransContext()->TransactionStart(false, false), 0u);
+  for (int i = 31; i <= 20000; ++i) {
+    auto rec = Record({i, i % 4, i, "p" + std::to_string(i)});
+    ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u);
+  }
+  ASSERT_EQ(Db->TransContext()->TransactionCommit(), 0u);
   TnxAbstractServerObject::Free(Cursor);
   Cursor = nullptr;
   struct TScope {
     TnxBaseFile::TnxFileFactory Table = TnxBaseFile::TableFileClass(), Plain = TnxBaseFile::PlainFileClass();
     TScope() {
       gSyncedNames.clear();
+      gFileEvents.clear();
       TnxBaseFile::SetTableFileClass(&TSyncNotingFile<TnxOverlappedWin32File>::Make);
       TnxBaseFile::SetPlainFileClass(&TSyncNotingFile<TnxBaseWin32File>::Make);
     }
@@ -3826,23 +3841,37 @@ TEST_F(TableCursor, APackedTableIsOnDiskBeforeItTakesTheTablesName) {
   // The copy's files were forced to disk while they still had the copy's name: a power cut after
   // the swap finds every block of the table that now bears the name. Once, when it is whole: not
   // also when it was made (its marker deletes it after a crash before the swap).
-  std::vector<std::string> synced;
+  std::vector<std::string> synced, events;
   {
     // Copied out: the lock is not held while the engine flushes files (a flush notes under it).
     std::lock_guard<std::mutex> g(gSyncedNamesLock);
     synced = gSyncedNames;
+    events = gFileEvents;
   }
   const auto copySyncs = std::count_if(synced.begin(), synced.end(), [](const std::string& n) {
     return UpperCase(n).find("_PACK") != std::string::npos;
   });
   EXPECT_EQ(copySyncs, 1);
+  // The copy's commit, which that sync follows, started the disk on its writes as it went: every
+  // start before the sync, so that the sync waits for the tail only.
+  std::size_t starts = 0;
+  bool syncedYet = false;
+  for (const std::string& e : events) {
+    if (UpperCase(e).find("_PACK") == std::string::npos) continue;
+    if (e[0] == 'S') syncedYet = true;
+    else {
+      ++starts;
+      EXPECT_FALSE(syncedYet) << "a start after the copy's sync";
+    }
+  }
+  EXPECT_GE(starts, 1u);
   // Neither the swap's marker nor the copy's is left behind.
   for (const auto& e : std::filesystem::directory_iterator(Folder.Path)) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext != ".nxcopy" && ext != ".swp") << e.path();
   }
   Cursor = Open();
-  EXPECT_EQ(ReadAll(Cursor).size(), 30u);
+  EXPECT_EQ(ReadAll(Cursor).size(), 20000u);
 }
 
 class TCountingStatement : public TnxServerStatement {

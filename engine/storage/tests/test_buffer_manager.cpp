@@ -1488,6 +1488,42 @@ TEST(BlockMemory, FreedMappingsAreReusedOnlyForTheirSizeWithinABound) {
   EXPECT_EQ(nxBlockMemoryInUse(), inUse);
 }
 
+std::size_t PagesPresent(const void* aAt, std::size_t aBytes) {
+  std::vector<unsigned char> v(aBytes / 4096);
+  if (::mincore(const_cast<void*>(aAt), aBytes, v.data()) != 0) return 0;
+  return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// A mapping asked for without its pages has none present; its user makes the pages it is about to
+// write present, their bytes kept. Kept after its free, it is handed to a user that wants its pages
+// present with all of them present, and to one that does not as it is.
+TEST(BlockMemory, AMappingTakenWithoutItsPagesHasThemPresentOnlyAsItsUserAsks) {
+  constexpr std::uint32_t kBig = 4u << 20;
+  constexpr std::size_t kPages = kBig / 4096;
+  nxTrimBlockMemory();
+  PnxBlock a = nxAllocBlockMemory(kBig, false, false);
+  EXPECT_EQ(PagesPresent(a, kBig), 0u);
+  a[100 * 4096 + 17] = 0x5A;
+  // From inside page 100 over two pages' bytes: pages 100 to 102.
+  nxMakeBlockMemoryPresent(a + 100 * 4096 + 17, 2 * 4096);
+  EXPECT_EQ(PagesPresent(a, kBig), 3u);
+  EXPECT_TRUE(PagePresent(a + 102 * 4096));
+  EXPECT_FALSE(PagePresent(a + 103 * 4096));
+  EXPECT_EQ(a[100 * 4096 + 17], 0x5A);
+  nxFreeBlockMemory(a, kBig);
+  PnxBlock b = nxAllocBlockMemory(kBig, false, false);
+  ASSERT_EQ(b, a) << "the kept mapping";
+  EXPECT_EQ(PagesPresent(b, kBig), 3u);
+  EXPECT_EQ(b[100 * 4096 + 17], 0x5A);
+  nxFreeBlockMemory(b, kBig);
+  PnxBlock c = nxAllocBlockMemory(kBig, false);
+  ASSERT_EQ(c, a);
+  EXPECT_EQ(PagesPresent(c, kBig), kPages);
+  EXPECT_EQ(c[100 * 4096 + 17], 0x5A);
+  nxFreeBlockMemory(c, kBig);
+  nxTrimBlockMemory();
+}
+
 // In a process whose block memory is untouched: the first block of each size opens a chunk whose
 // first 2 MiB region is made present in steps as blocks reach them, not at once, and nothing of
 // the second region; that becomes present when the first block of it is handed out, and every
