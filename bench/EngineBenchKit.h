@@ -6,6 +6,7 @@
 
 #include "dbaccess/JIV.h"
 #include "dbaccess/JIV_Vizer4.h"
+#include "dbaccess/JIV_Vizer4Cipher.h"
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "ui/I_MapInterface.h"
 
@@ -35,6 +36,21 @@ public:
 private:
   TDateTime FNow;
   TDateTime FStep;
+};
+
+// While it lives, the tables the back end makes are plain (no encryption engine in their header),
+// where every table of the program is enciphered: the plain twin of a pair (`BM_<Case>Plain`)
+// measures our side without the cipher's work, so that the enciphered pair's aim can say how much
+// of its excess is the cipher's. The program never makes plain tables.
+class TPlainTablesScope {
+public:
+  TPlainTablesScope() : FWas(VizerPlainTables()) { SetVizerPlainTables(true); }
+  ~TPlainTablesScope() { SetVizerPlainTables(FWas); }
+  TPlainTablesScope(const TPlainTablesScope&) = delete;
+  TPlainTablesScope& operator=(const TPlainTablesScope&) = delete;
+
+private:
+  bool FWas;
 };
 
 // The session "eng" (default) of the manager, with "DATA" made in Folder; MaxRamMb of cache.

@@ -16,6 +16,17 @@
 // loader also takes into the engine. SQLite gets the indices a user of it would make on the join's
 // columns and the table's key; its table is made afresh outside the timing before each run, ours
 // is emptied by the rebuild itself as in the program. Both commit per 100 parcels, durably.
+//
+// The register and the working table are enciphered at rest as every table of the program (the
+// access layer's back end names its engine in each table it makes): ours decodes every register
+// block it reads and codes every block each commit writes, while SQLite's pages are plain, as its
+// users keep them, and the peer is not given our cipher. The twin BM_JpvRebuildPlain /
+// BM_JpvRebuildPlain_Sqlite runs the same rebuild over a register and working table of plain
+// tables (benchkit::TPlainTablesScope) against the same peer's code, and holds the aim of 2.0.
+// The cipher costs our side 1.31-1.47 (ours enciphered 1.85-1.92 s over ours plain 1.31-1.41 s,
+// three runs of tools/bench-ratios on cores 6,7 at load 9-11 on 3 January 2027), but the plain
+// twin itself is at 3.09-3.30 of the peer, over its aim: the rest of our work is beyond the aim
+// without the cipher, so the enciphered pair keeps the aim of 2.0 until the twin meets it.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -320,9 +332,13 @@ struct TJpvRegister {
   Ref<TTableMgrsSlots> Registry = MakeRef<TTableMgrsSlots>();
   bool Ok = false;
   std::string Why;
+  // The engine's tables plain (the twin without the cipher) or enciphered as the program's.
+  const bool Plain;
 
-  TJpvRegister() {
+  explicit TJpvRegister(bool MakePlain) : Plain(MakePlain) {
     SetSilentMode(true);
+    std::optional<benchkit::TPlainTablesScope> plain;
+    if (Plain) plain.emplace();
     const std::string vfk = Folder + "/register.vfk";
     Sqlite = Folder + "/register.sqlite";
     Why = "the exchange file cannot be written";
@@ -432,13 +448,18 @@ std::unique_ptr<TJpvRegister>& JpvRegisterSlot() {
   static std::unique_ptr<TJpvRegister> r;
   return r;
 }
-TJpvRegister& JpvRegister() {
-  if (!JpvRegisterSlot()) JpvRegisterSlot() = std::make_unique<TJpvRegister>();
+// One register at a time: each is the program's map interface while it lives.
+TJpvRegister& JpvRegister(bool Plain) {
+  if (JpvRegisterSlot() && JpvRegisterSlot()->Plain != Plain) JpvRegisterSlot().reset();
+  if (!JpvRegisterSlot()) JpvRegisterSlot() = std::make_unique<TJpvRegister>(Plain);
   return *JpvRegisterSlot();
 }
 
-void BM_JpvRebuild(benchmark::State& st) {
-  TJpvRegister& r = JpvRegister();
+void RunJpvRebuild(benchmark::State& st, bool Plain) {
+  // The working table is made by the rebuild's side too: plain with the register's tables.
+  std::optional<benchkit::TPlainTablesScope> plain;
+  if (Plain) plain.emplace();
+  TJpvRegister& r = JpvRegister(Plain);
   if (!r.Ok) {
     st.SkipWithError(r.Why.c_str());
     return;
@@ -460,6 +481,11 @@ void BM_JpvRebuild(benchmark::State& st) {
   }
   st.counters["rows"] = rows;
 }
+
+void BM_JpvRebuild(benchmark::State& st) { RunJpvRebuild(st, false); }
+
+// The same rebuild over a register of plain tables: our side without the cipher.
+void BM_JpvRebuildPlain(benchmark::State& st) { RunJpvRebuild(st, true); }
 
 // The join of the table's tests for the parcels of a range, written into the table.
 const char* const JpvJoin =
@@ -493,9 +519,11 @@ const char* const JpvJoin =
     "LEFT JOIN rizeni rl2 ON rl2.id = l.rizeni_id";
 
 // The engine syncs each of the rebuild's commits (one per 100 parcels walked): SQLite commits as
-// often, durably (WAL, synchronous=FULL).
-void BM_JpvRebuild_Sqlite(benchmark::State& st) {
-  TJpvRegister& r = JpvRegister();
+// often, durably (WAL, synchronous=FULL). The SQLite file is the same for both registers (made
+// from the same exchange file): the plain twin's peer takes the one of the register its twin
+// made, so that a process running both makes only one.
+void RunJpvRebuildSqlite(benchmark::State& st, bool Plain) {
+  TJpvRegister& r = JpvRegister(Plain);
   if (!r.Ok) {
     st.SkipWithError(r.Why.c_str());
     return;
@@ -531,11 +559,17 @@ void BM_JpvRebuild_Sqlite(benchmark::State& st) {
   st.counters["rows"] = static_cast<double>(rows);
 }
 
+void BM_JpvRebuild_Sqlite(benchmark::State& st) { RunJpvRebuildSqlite(st, false); }
+void BM_JpvRebuildPlain_Sqlite(benchmark::State& st) { RunJpvRebuildSqlite(st, true); }
+
 }  // namespace
 
 // aim: 2.0
 BENCHMARK(BM_JpvRebuild)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JpvRebuild_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
+// aim: 2.0
+BENCHMARK(BM_JpvRebuildPlain)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JpvRebuildPlain_Sqlite)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 int main(int argc, char** argv) {

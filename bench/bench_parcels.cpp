@@ -18,10 +18,25 @@
 // already would leave our engine nothing to write (a block that ends a transaction as it began is
 // not written), which says nothing of a fill.
 //
+// The register is enciphered at rest as every table of the program (the access layer's back end
+// names its engine in each table it makes): the scan decodes every block and the commit codes every
+// block the statement changed, while SQLite's pages are plain, as its users keep them, and the peer
+// is not given our cipher. The twin BM_FillKatuzeNames100kPlain / BM_FillKatuzeNames100kPlain_Sqlite
+// runs the same fill over a register of plain tables (benchkit::TPlainTablesScope, a kept fixture
+// of its own) against the same peer's code, and holds the aim of 1.5. The cipher costs our side
+// 1.20-1.25, median 1.24 (ours enciphered over ours plain, three runs of tools/bench-ratios on
+// cores 6,7 at load 10 on 3 January 2027: ours 192-195 ms against 154-162 ms plain, the peer
+// 127-133 ms), which would allow the enciphered pair 1.5 x 1.24 = 1.9; it meets 1.5 itself
+// (1.46-1.47), so it keeps that aim (docs/benchmarks.md). The
+// statement is one commit that codes some 7 650 blocks (callgrind: a process's first fill, which
+// also decodes the register's 7 628 blocks once, 4.87 G instructions against 1.50 G plain; the
+// runs after it find the blocks in the cache, and a long run's coding shares a second thread).
+//
 // The tables are written once into the benchmarks' kept fixtures (bench/BenchCacheKit.h); the
 // twins' rows are made again from the same seed in every process.
 //
-// Aims: within 1.5x of QPainter and of SQLite. Measured: docs/benchmarks.md.
+// Aims: within 1.5x of QPainter and of SQLite, the fill on plain tables and enciphered. Measured:
+// docs/benchmarks.md.
 
 #include <benchmark/benchmark.h>
 
@@ -35,10 +50,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/BenchCacheKit.h"
+#include "bench/EngineBenchKit.h"
 #include "bench/QtBenchMain.h"
 #include "config/T_MapCfgStorage.h"
 #include "dbaccess/JIV.h"
@@ -384,25 +401,29 @@ std::vector<TRegisterRow> MakeRegisterRows() {
   return rows;
 }
 
-std::string RegisterKey() {
-  return "parcels=" + std::to_string(RegisterParcels) + ";areas=" + std::to_string(RegisterAreas) +
-         ";seed=" + std::to_string(RegisterSeed) + ";engine-table-file=" + std::to_string(nxNewTableFileVersion) +
+// The register's database: enciphered as the program's, or plain for the twin without the cipher.
+std::string RegisterDb(bool Plain) { return Plain ? "REGPLAIN" : "REG"; }
+
+// The enciphered register's key is the one it always had, so that its kept folder still serves.
+std::string RegisterKey(bool Plain) {
+  return std::string(Plain ? "tables=plain;" : "") + "parcels=" + std::to_string(RegisterParcels) +
+         ";areas=" + std::to_string(RegisterAreas) + ";seed=" + std::to_string(RegisterSeed) + ";engine-table-file=" + std::to_string(nxNewTableFileVersion) +
          ";names=emptied";
 }
 
 // An old register (3.3), whose parcels carry no area names, and the areas' code book.
-void WriteRegister(const std::vector<TRegisterRow>& Rows) {
+void WriteRegister(const std::vector<TRegisterRow>& Rows, const std::string& Db) {
   TjivManager& Jiv = *Engine().Jiv;
   TjivTableInfo old = IsknTableInfo(true);
   old.Version.Make(3, 3);
-  if (!Jiv.TableCreate("eng", "REG", "PAR", "", GetIsknFields(btPAR), GetIsknIndices(btPAR), old, true, "") ||
-      !Jiv.TableCreate("eng", "REG", "KATUZE", "", GetIsknFields(btKATUZE), GetIsknIndices(btKATUZE),
+  if (!Jiv.TableCreate("eng", Db, "PAR", "", GetIsknFields(btPAR), GetIsknIndices(btPAR), old, true, "") ||
+      !Jiv.TableCreate("eng", Db, "KATUZE", "", GetIsknFields(btKATUZE), GetIsknIndices(btKATUZE),
                        IsknTableInfo(false), true, ""))
     std::exit(1);
-  Ref<IjivDatabase> db = Engine().Session->DatabaseOpen("REG");
+  Ref<IjivDatabase> db = Engine().Session->DatabaseOpen(Db);
   if (!db || !db->TransactionStart(false)) std::exit(1);
   {
-    const Ref<IjivTable> k = Jiv.TableOpen("eng", "REG", "KATUZE", "");
+    const Ref<IjivTable> k = Jiv.TableOpen("eng", Db, "KATUZE", "");
     std::vector<std::uint8_t> rec(static_cast<std::size_t>(k->GetRecordSize()), 0);
     for (int a = 0; a < RegisterAreas; ++a) {
       k->RecordNull(rec.data());
@@ -411,7 +432,7 @@ void WriteRegister(const std::vector<TRegisterRow>& Rows) {
       if (!k->RecordAdd(rec.data())) std::exit(1);
     }
     k->RecordNull(rec.data());
-    const Ref<IjivTable> p = Jiv.TableOpen("eng", "REG", "PAR", "");
+    const Ref<IjivTable> p = Jiv.TableOpen("eng", Db, "PAR", "");
     std::vector<std::uint8_t> row(static_cast<std::size_t>(p->GetRecordSize()), 0);
     for (const TRegisterRow& r : Rows) {
       p->RecordNull(row.data());
@@ -433,20 +454,24 @@ struct TRegisterScene {
   std::vector<TRegisterRow> Rows;
 };
 
-TRegisterScene* BuildRegister() {
+TRegisterScene* BuildRegister(bool Plain) {
   auto* m = new TRegisterScene;
   m->Rows = MakeRegisterRows();
-  m->Cache = std::make_unique<benchcache::TCachedFolder>("register", RegisterKey(), "bench_parcels");
+  const std::string db = RegisterDb(Plain);
+  m->Cache = std::make_unique<benchcache::TCachedFolder>(Plain ? "register_plain" : "register", RegisterKey(Plain),
+                                                         "bench_parcels");
   if (m->Cache->Ready()) {
-    OpenDatabase("REG", m->Cache->Folder());
+    OpenDatabase(db, m->Cache->Folder());
   } else {
     m->Cache->Rebuild([&](const std::string&) {
-      OpenDatabase("REG", m->Cache->Folder());
-      WriteRegister(m->Rows);
+      OpenDatabase(db, m->Cache->Folder());
+      std::optional<benchkit::TPlainTablesScope> plain;
+      if (Plain) plain.emplace();
+      WriteRegister(m->Rows, db);
     });
   }
   TJivError e;
-  m->Par = TIsknParFile::Open("REG", e, GetIsknFields(btPAR), nullptr, "PAR", TjivTableOpenOptions{});
+  m->Par = TIsknParFile::Open(db, e, GetIsknFields(btPAR), nullptr, "PAR", TjivTableOpenOptions{});
   if (!m->Par) {
     std::fprintf(stderr, "no register parcels: %s\n", e.ToString().c_str());
     std::exit(1);
@@ -455,15 +480,14 @@ TRegisterScene* BuildRegister() {
 }
 
 // The parcels' names emptied, as a restructured register holds them before its fill.
-void ClearAreaNames() {
-  if (!Engine().Jiv->ExecQuery("eng", "REG", "", "UPDATE PAR SET KATUZE_NAME = NULL", 600000)) std::exit(1);
+void ClearAreaNames(const std::string& Db) {
+  if (!Engine().Jiv->ExecQuery("eng", Db, "", "UPDATE PAR SET KATUZE_NAME = NULL", 600000)) std::exit(1);
 }
 
-void BM_FillKatuzeNames100k(benchmark::State& State) {
-  static TRegisterScene* m = BuildRegister();
+void RunFillKatuzeNames(benchmark::State& State, TRegisterScene* m, const std::string& Db) {
   for (auto _ : State) {
     State.PauseTiming();
-    ClearAreaNames();
+    ClearAreaNames(Db);
     State.ResumeTiming();
     m->Par->FillKatuzeNames();
     benchmark::ClobberMemory();
@@ -476,13 +500,24 @@ void BM_FillKatuzeNames100k(benchmark::State& State) {
   State.counters["rows"] = RegisterParcels;
 }
 
+void BM_FillKatuzeNames100k(benchmark::State& State) {
+  static TRegisterScene* m = BuildRegister(false);
+  RunFillKatuzeNames(State, m, RegisterDb(false));
+}
+
+// The same fill over a register of plain tables: our side without the cipher.
+void BM_FillKatuzeNames100kPlain(benchmark::State& State) {
+  static TRegisterScene* m = BuildRegister(true);
+  RunFillKatuzeNames(State, m, RegisterDb(true));
+}
+
 #ifdef KORVI_BENCH_SQLITE
 struct TRegisterSqlite {
   std::unique_ptr<benchcache::TCachedFolder> Cache;
   sqlite3* Db = nullptr;
   TRegisterSqlite() {
     const std::vector<TRegisterRow> rows = MakeRegisterRows();
-    Cache = std::make_unique<benchcache::TCachedFolder>("register_sqlite", RegisterKey(), "bench_parcels");
+    Cache = std::make_unique<benchcache::TCachedFolder>("register_sqlite", RegisterKey(false), "bench_parcels");
     const std::string file = Cache->Folder() + "/par.db";
     const auto open = [&] {
       sqlite3_open(file.c_str(), &Db);
@@ -532,7 +567,7 @@ struct TRegisterSqlite {
   ~TRegisterSqlite() { sqlite3_close(Db); }
 };
 
-void BM_FillKatuzeNames100k_Sqlite(benchmark::State& State) {
+void RunFillKatuzeNamesSqlite(benchmark::State& State) {
   static TRegisterSqlite* m = new TRegisterSqlite;
   for (auto _ : State) {
     // As on our side: the names emptied before each run, outside the time.
@@ -548,6 +583,10 @@ void BM_FillKatuzeNames100k_Sqlite(benchmark::State& State) {
   }
   State.counters["rows"] = RegisterParcels;
 }
+
+void BM_FillKatuzeNames100k_Sqlite(benchmark::State& State) { RunFillKatuzeNamesSqlite(State); }
+// The plain twin's peer: the same code as the enciphered pair's.
+void BM_FillKatuzeNames100kPlain_Sqlite(benchmark::State& State) { RunFillKatuzeNamesSqlite(State); }
 #endif
 
 }  // namespace
@@ -559,6 +598,11 @@ BENCHMARK(BM_ParcelsPaint60k_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FillKatuzeNames100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef KORVI_BENCH_SQLITE
 BENCHMARK(BM_FillKatuzeNames100k_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+// aim: 1.5
+BENCHMARK(BM_FillKatuzeNames100kPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef KORVI_BENCH_SQLITE
+BENCHMARK(BM_FillKatuzeNames100kPlain_Sqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 int main(int argc, char** argv) {

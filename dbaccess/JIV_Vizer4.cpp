@@ -18,6 +18,7 @@
 
 #include "base/R_Files.h"
 #include "base/R_Log.h"
+#include "dbaccess/JIV_Vizer4Cipher.h"
 #include "engine/base/nxllConvertException.h"
 #include "engine/base/nxllErrors.h"
 #include "engine/base/nxllException.h"
@@ -665,8 +666,9 @@ std::unique_ptr<TnxDataDictionary> TjivVizerDatabase::BuildDataDictionary(const 
     file->SetInitialSize(std::max(1, Params.InitSize));
     file->SetGrowSize(std::max(1, Params.GrowSize));
     file->SetDesc("");
-    // Every table of this back end is enciphered with the system's own engine.
-    dict->SetEncryptionEngine("Qeld");
+    // Every table of this back end is enciphered with the system's own engine; only a
+    // benchmark's process makes plain ones (SetVizerPlainTables).
+    if (!VizerPlainTables()) dict->SetEncryptionEngine(VizerTableEncryptionEngine);
 
     TnxFieldsDescriptor* fields = dict->FieldsDescriptor();
     bool blobs = false;

@@ -12,6 +12,7 @@
 
 #include "base/R_Common.h"
 #include "dbaccess/JIV_DataSet.h"
+#include "dbaccess/JIV_Vizer4Cipher.h"
 #include "dbaccess/JIV_Vizer4Engine.h"
 #include "dbaccess/R_JivCsv.h"
 #include "dbaccess/T_JivBrowser.h"
@@ -862,6 +863,84 @@ TEST_P(Vizer4, CreationParametersAndDefinitionChecks) {
   EXPECT_EQ(kod->Units(), 40);
   EXPECT_EQ(dict->FieldsDescriptor()->FieldDescriptor(dict->GetFieldFromName("Zn"))->FieldType(), nxtWideChar);
   EXPECT_EQ(dict->EncryptionEngine(), "Qeld");
+}
+
+// The engine's name in a table file's header (block 0, a length byte and the name at 40).
+std::string HeaderEncryptionEngine(const std::string& File) {
+  std::ifstream in(File, std::ios::binary);
+  char head[72] = {};
+  if (!in.read(head, sizeof head)) return "<no header>";
+  return std::string(head + 41, std::min<std::size_t>(static_cast<std::uint8_t>(head[40]), 31));
+}
+
+// Whether the file holds the bytes anywhere.
+bool FileHolds(const std::string& File, const std::string& Bytes) {
+  std::ifstream in(File, std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.find(Bytes) != std::string::npos;
+}
+
+TEST_P(Vizer4, PlainTablesOnlyThroughTheSwitchAndTheDefaultEnciphers) {
+  // The switch is back off whatever the test's end.
+  struct TPlainOff {
+    ~TPlainOff() { SetVizerPlainTables(false); }
+  } off;
+  const std::string marker = "Quercus-robur-Fastigiata";
+  std::string wide;  // the marker as the UTF-16 field stores it
+  for (char c : marker) wide += std::string{c, '\0'};
+  const auto make = [&](const std::string& Name) {
+    ASSERT_TRUE(Mgr->TableCreate("eng", "DATA", Name, "", TreeFields(), TreeIndices(), EmptyJivTableInfo, false, ""))
+        << Mgr->LastErrorStr();
+    Ref<IjivTable> t = Open(Name, TreeFields(), TreeIndices(), {});
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    for (int i = 0; i < 50; ++i) AddTree(t, i, marker, i);
+    t->Close();
+  };
+  const auto readBack = [&](const std::string& Name) {
+    Ref<IjivTable> t = Open(Name, TreeFields(), TreeIndices(), {});
+    if (!t) return -1;
+    int n = 0;
+    TRec r(t);
+    t->First();
+    while (t->RecordRead(r.data(), false)) {
+      n += r.Get("Druh").AsString() == marker;
+      if (!t->Next()) break;
+    }
+    return n;
+  };
+  struct TCase {
+    const char* Table;
+    bool Plain;
+    const char* Engine;
+  } cases[] = {{"Coded", false, "Qeld"}, {"Plain", true, ""}, {"CodedAgain", false, "Qeld"}};
+  // The program's default: the switch off, every table named to the system's engine.
+  EXPECT_FALSE(VizerPlainTables());
+  EXPECT_STREQ(VizerTableEncryptionEngine, "Qeld");
+  for (const TCase& c : cases) {
+    SetVizerPlainTables(c.Plain);
+    EXPECT_EQ(VizerPlainTables(), c.Plain);
+    make(c.Table);
+    // The table's file, under the database's folder on every route (the server's keeps it below).
+    std::string file;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(Folder))
+      if (e.path().stem() == c.Table) file = e.path().string();
+    ASSERT_FALSE(file.empty()) << c.Table;
+    EXPECT_EQ(HeaderEncryptionEngine(file), c.Engine) << c.Table;
+    // A plain table's records lie in its file as they are; an enciphered one's do not.
+    EXPECT_EQ(FileHolds(file, wide), c.Plain) << c.Table;
+    EXPECT_EQ(readBack(c.Table), 50) << c.Table;
+    TnxDataDictionary dict;
+    const Ref<IjivDatabase> base = Db();
+    auto* db = dynamic_cast<IjivVizerDatabase*>(base.get());
+    ASSERT_TRUE(db);
+    ASSERT_EQ(db->GetEngineDatabase()->TableGetDictionary(c.Table, "", &dict), 0u);
+    EXPECT_EQ(dict.EncryptionEngine(), c.Engine) << c.Table;
+  }
+  // Both forms read alike with the switch either way.
+  SetVizerPlainTables(false);
+  EXPECT_EQ(readBack("Plain"), 50);
+  SetVizerPlainTables(true);
+  EXPECT_EQ(readBack("Coded"), 50);
 }
 
 TEST_P(Vizer4, DefinitionsAreMatchedWithTheStoredSchema) {
