@@ -65,13 +65,13 @@ private:
   QTimer FTimer;
 };
 
-// The object I of the scene, its first vertex at P; Unit is metres per pixel over the benchmark's
-// (1 at 1:5 000).
-Ref<IGrfObject> SceneObject(int I, TMapCoordF P, double Unit, std::mt19937& Rng) {
+// The object I of the scene with the identity number Number, its first vertex at P; Unit is
+// metres per pixel over the benchmark's (1 at 1:5 000).
+Ref<IGrfObject> SceneObject(int I, std::int32_t Number, TMapCoordF P, double Unit, std::mt19937& Rng) {
   std::uniform_real_distribution<double> step(-12 * Unit, 12 * Unit), radius(5 * Unit, 18 * Unit), turn(0.6, 1.4);
   static const char* const names[] = {"Lípa", "Javor", "Dub", "Jírovec", "Bříza", "Buk", "Habr", "Jasan"};
   const int k = I % 10;
-  const std::int32_t number = I + 1;
+  const std::int32_t number = Number;
   Ref<IGrfObject> o;
   std::uint16_t level = 0;
   if (k < 4) {
@@ -157,7 +157,7 @@ TMapMainForm* StartProgram(const std::string& Connection, std::string& Error) {
   return main;
 }
 
-bool FillScene(int Objects, double Scale, const TMapCoordF& Centre, std::string& Error) {
+bool FillScene(int Objects, double Scale, const TMapCoordF& Centre, std::int32_t FirstNumber, std::string& Error) {
   TLayerGRF* layer = VectorLayer();
   if (!layer) {
     Error = "the program has no vector layer";
@@ -191,7 +191,7 @@ bool FillScene(int Objects, double Scale, const TMapCoordF& Centre, std::string&
     const double y = py(rng);
     const TMapCoordF at{Centre.Y + y, Centre.X + px(rng)};
     TGrfFileRec r;
-    if (!SceneObject(i, at, unit, rng)->SaveToData(r)) {
+    if (!SceneObject(i, FirstNumber + i, at, unit, rng)->SaveToData(r)) {
       Error = "an object did not save";
       return false;
     }

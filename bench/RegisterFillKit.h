@@ -13,6 +13,7 @@
 // Used by korvi_register_fill (tools/program-redraw's data) and bench_register_redraw (the
 // register drawn by its layers into a bitmap), so that both draw the same objects.
 
+#include <cstdint>
 #include <string>
 
 #include "base/T_Coord.h"
@@ -31,8 +32,10 @@ inline TMapCoordF SceneCentre() { return TMapCoordF{740000, 1045000}; }
 // default connection file when empty); nullptr and Error set when it did not log in.
 TMapMainForm* StartProgram(const std::string& Connection, std::string& Error);
 // Writes Objects objects of the scene about Centre, sized for 1:Scale, into the vector layer's
-// active file; false and Error set when it could not.
-bool FillScene(int Objects, double Scale, const TMapCoordF& Centre, std::string& Error);
+// active file, numbered from FirstNumber on (each object's identity is its level, kind and
+// number, so a second scene in the same file starts past the first's); false and Error set when
+// it could not.
+bool FillScene(int Objects, double Scale, const TMapCoordF& Centre, std::int32_t FirstNumber, std::string& Error);
 // Sets the first map window's view on Centre at 1:Scale (the log-out stores it); false when
 // the program has no map window.
 bool SetWindowView(const TMapCoordF& Centre, double Scale);

@@ -27,6 +27,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -81,6 +82,8 @@ struct TProgram {
   std::string Error;
   // The centre of each case's objects, by scale and count.
   std::map<std::pair<double, int>, TMapCoordF> Cases;
+  // The objects written so far (the next case's numbers follow them).
+  std::int32_t Written = 0;
 };
 
 TSandbox* Sandbox = nullptr;
@@ -106,7 +109,8 @@ bool CaseCentre(TProgram& P, double Scale, int Objects, TMapCoordF& Centre) {
   const double offset = kCaseSpacing * ((slot + 1) / 2) * (slot % 2 ? 1 : -1);
   Centre = registerfill::SceneCentre();
   Centre.Y += offset;
-  if (!registerfill::FillScene(Objects, Scale, Centre, P.Error)) return false;
+  if (!registerfill::FillScene(Objects, Scale, Centre, P.Written + 1, P.Error)) return false;
+  P.Written += Objects;
   P.Cases.emplace(key, Centre);
   return true;
 }

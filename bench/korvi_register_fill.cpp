@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   TMapMainForm* main = registerfill::StartProgram(connection, error);
   if (!main) Fail(error);
   const TMapCoordF centre = registerfill::SceneCentre();
-  if (!registerfill::FillScene(objects, scale, centre, error)) Fail(error);
+  if (!registerfill::FillScene(objects, scale, centre, 1, error)) Fail(error);
   if (!registerfill::SetWindowView(centre, scale)) Fail("the program has no map window");
   std::printf("centre %.3f %.3f scale %.0f objects %d\n", centre.Y, centre.X, scale, objects);
   std::fflush(stdout);
