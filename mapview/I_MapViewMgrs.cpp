@@ -17,6 +17,16 @@ TOperatingModeTypes EditingModes() {
   return s;
 }
 
+void ApplyPaintSettings(IMapCanvas& Canvas, IViewPaintMgr& Paint) {
+  Canvas.SetBkColor(Paint.BackgroundColor());
+  Canvas.SetErrorColor(Paint.ErrorColor());
+  Canvas.SetConflictColor(Paint.ConflictColor());
+  Canvas.SetResolveConflict(Paint.ResolveConflict());
+  Canvas.SetPixelZoom(Paint.PixelZoom());
+  Canvas.SetPointZoom(Paint.PointZoom());
+  Canvas.SetQuality(Paint.RenderQuality());
+}
+
 int SensitivityPixels(int Sensitivity) {
   static constexpr int radius[5] = {1, 3, 5, 10, 15};
   if (Sensitivity < 0) return radius[0];

@@ -90,6 +90,9 @@ public:
   virtual void DrawOverlays(int WinID, const Ref<IMapCanvas>& Canvas) = 0;
 };
 
+// Gives a canvas that paints the map the paint manager's colours, zooms and quality.
+void ApplyPaintSettings(IMapCanvas& Canvas, IViewPaintMgr& Paint);
+
 // The paint manager's drawing report as the identification and the text search reach it: they
 // clear it before they start and add what failed.
 class IViewDrawingReport : public virtual IInterface {

@@ -306,15 +306,7 @@ void TMapWindow::RedrawMap() {
                                             FMapBmp, FIdentBmp,
                                             [this](const TSnapInfo& i) { return AddQuickInfo(i); },
                                             mgrs ? mgrs->Snap() : nullptr, mgrs ? mgrs->Ident() : nullptr);
-    if (paint) {
-      canvas->SetBkColor(paint->BackgroundColor());
-      canvas->SetErrorColor(paint->ErrorColor());
-      canvas->SetConflictColor(paint->ConflictColor());
-      canvas->SetResolveConflict(paint->ResolveConflict());
-      canvas->SetPixelZoom(paint->PixelZoom());
-      canvas->SetPointZoom(paint->PointZoom());
-      canvas->SetQuality(paint->RenderQuality());
-    }
+    if (paint) ApplyPaintSettings(*canvas, *paint);
     canvas->Clear();
     canvas->Projection()->SetProjection(Ref<IMapProjection>(FPr.get()));
     if (paint && FPr->Assigned()) paint->DrawMap(FWinID, canvas);
