@@ -2512,6 +2512,8 @@ TEST_P(Vizer4, TextsOfEveryLengthAndLetterComeBackCutToTheirField) {
       {"é", "é", "é"},
       {"abcdéfgh", "abcdéfgh", "abcdéf"},
       {"abcdefgh€", "abcdefgh€", "abcdef"},
+      {"abcdefé", "abcdefé", "abcdef"},  // the first letter past the code page's room is its own
+      {"abcdeé", "abcdeé", "abcdeé"},
       {"abc" + tree + "d", "abc" + tree + "d", "abc?d"},
       {"abcdefgh" + tree, "abcdefgh", "abcdef"},  // the pair does not fit whole: neither half is kept
       {"Žluťoučký kůň", "Žluťoučký", "Žluťou"},
