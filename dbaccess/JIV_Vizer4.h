@@ -398,6 +398,8 @@ private:
   void NeedCursor() const;
   // A record of the table's record size with the values set into the key fields of the active index.
   std::vector<std::uint8_t> KeyRecord(const TjivValues& Values);
+  // Gives back what a record of KeyRecord holds: only the active index's fields hold anything.
+  void NullKeyRecord(std::vector<std::uint8_t>& Rec);
   // The callers' records in the table's physical form, one after another in Keys; the place of each.
   template <class TRec>
   std::vector<const std::uint8_t*> PhysicalRecords(const std::vector<TRec>& Recs, std::vector<std::uint8_t>& Keys);
@@ -406,6 +408,10 @@ private:
   // The conversion of the fields, worked out at its first use after the dictionary or the field
   // list changed (both drop it).
   const TVizerFieldPlan* FieldPlan();
+  // The conversion of the active index's fields alone, for a record that serves only as a key
+  // (a search, a seek, a range's ends): the engine builds the key of those fields, so the rest of
+  // a record converted whole was work for nothing. FieldPlan() where no index is active.
+  const TVizerFieldPlan* KeyPlan();
   // A batch read by Plan (FieldPlan() when null).
   bool ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
                    const TVizerFieldPlan* Plan);
@@ -441,6 +447,10 @@ private:
   // Held, so that a plan made anew is never taken for the old one at its address.
   std::shared_ptr<const TVizerFieldPlan> FSubsetOf;
   std::vector<int> FSubsetFields;
+  // The key plan of the index whose fields (by place in the field list) FKeyFields holds, of FKeyOf.
+  std::shared_ptr<const TVizerFieldPlan> FKeyPlan;
+  std::shared_ptr<const TVizerFieldPlan> FKeyOf;
+  std::vector<int> FKeyFields, FKeyScratch;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

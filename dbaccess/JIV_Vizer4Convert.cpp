@@ -90,6 +90,8 @@ std::u16string FirstUnits(std::u16string Text, std::size_t Count) {
 }
 
 std::string_view FirstChars(std::string_view Utf8, std::size_t Count) {
+  // A character takes at least a byte: a text of no more bytes than Count is whole, unwalked.
+  if (Utf8.size() <= Count) return Utf8;
   std::size_t pos = 0, n = 0;
   while (pos < Utf8.size() && n < Count) {
     Utf8Next(Utf8, pos);
@@ -404,22 +406,32 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
         present(0);
         break;
       }
+      const std::size_t room = F.ZeroTerminated ? len - 1 : std::min<std::size_t>(255, len - 1);
+      const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
+      const std::string_view text = Hold.Text(In);
+      // Written for every field of every record, of a batch and of each key searched for: the
+      // first characters up to the limit that are ASCII (most texts, whole, and every empty
+      // one) are their own Windows-1250 bytes, one a character, and go as they stand, without
+      // the character count and the converted copy.
+      const std::size_t m = std::min(text.size(), limit);
+      std::size_t ascii = 0;
+      while (ascii < m && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+      std::string converted;
+      std::string_view bytes = text.substr(0, ascii);
+      if (ascii < m) {
+        converted = Utf8ToCp1250(FirstChars(text, limit));
+        bytes = converted;
+      }
       if (F.ZeroTerminated) {
-        const std::size_t room = len - 1;
-        const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
-        const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
         // A zero byte ends the text: one inside it would cut it short.
         const std::size_t n = std::min({bytes.size(), limit, bytes.find('\0')});
-        std::memcpy(dst, bytes.data(), n);
+        if (n > 0) std::memcpy(dst, bytes.data(), n);  // an empty view may hold no address
         present(n);
         break;
       }
-      const std::size_t room = std::min<std::size_t>(255, len - 1);
-      const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
-      const std::string bytes = Utf8ToCp1250(FirstChars(Hold.Text(In), limit));
       const std::size_t n = std::min(bytes.size(), limit);
       dst[0] = static_cast<std::uint8_t>(n);
-      std::memcpy(dst + 1, bytes.data(), n);
+      if (n > 0) std::memcpy(dst + 1, bytes.data(), n);
       present(1 + n);
       break;
     }

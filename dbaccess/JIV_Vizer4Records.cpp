@@ -203,6 +203,26 @@ const TVizerFieldPlan* TjivVizerTable::FieldPlan() {
   return FPlan.get();
 }
 
+const TVizerFieldPlan* TjivVizerTable::KeyPlan() {
+  const TVizerFieldPlan* whole = FieldPlan();
+  const TjivIndexInfo* index = whole && !FActiveIndex.empty() ? FindIndexInfo(FActiveIndex) : nullptr;
+  if (!index) return whole;
+  // The index's fields by their places in the field list, as the plan names them; compared with
+  // the kept plan's at every call, so that another active index, or the same name over other
+  // fields after a restructure, never converts the fields of the one before.
+  std::vector<int>& fields = FKeyScratch;
+  fields.clear();
+  for (const TjivFieldInfo& k : index->Fields)
+    for (std::size_t at = 0; at < FFields.size(); ++at)
+      if (FFields[at].PhyIndex == k.PhyIndex && FFields[at].PhyIndex >= 0) fields.push_back(static_cast<int>(at));
+  if (!FKeyPlan || FKeyOf != FPlan || FKeyFields != fields) {
+    FKeyPlan = VizerFieldPlanOf(*whole, fields);
+    FKeyOf = FPlan;
+    FKeyFields = fields;
+  }
+  return FKeyPlan.get();
+}
+
 void TjivVizerTable::Adjust() {
   if (FStatusPos.Adjusted || !FCursor) return;
   if (FStatusPos.Direction == rdForward) FCursor->RecordGetNext(nxltNoLock, nullptr);
@@ -292,7 +312,7 @@ bool TjivVizerTable::Seek(const void* Rec, bool SearchEqual, int FieldCount, Tji
     FReadRecsStop = false;
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, FieldPlan());
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, KeyPlan());
     const TnxSearchKeyAction action = Direction == rdForward ? (SearchEqual ? skaEqualFirst : skaGreaterEqual)
                                                              : (SearchEqual ? skaEqualLast : skaSmallerEqual);
     // A key not found is an answer that writers asking before they add get for nearly every
@@ -328,11 +348,20 @@ std::vector<std::uint8_t> TjivVizerTable::KeyRecord(const TjivValues& Values) {
   return rec;
 }
 
+void TjivVizerTable::NullKeyRecord(std::vector<std::uint8_t>& Rec) {
+  const TjivIndexInfo* index = FindIndexInfo(FActiveIndex);
+  if (!index) {
+    RecordNull(Rec.data());
+    return;
+  }
+  for (const TjivFieldInfo& f : index->Fields) JivBufferNullField(Rec.data(), f);
+}
+
 bool TjivVizerTable::SeekF(const TjivValues& Values, bool SearchEqual) {
   if (FActiveIndex.empty()) throw Exception("TjivVizerTable.Seek: no active index");
   std::vector<std::uint8_t> rec = KeyRecord(Values);
   const bool ok = Seek(rec.data(), SearchEqual, static_cast<int>(Values.size()), rdForward);
-  RecordNull(rec.data());
+  NullKeyRecord(rec);
   return ok;
 }
 
@@ -343,7 +372,7 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     NeedCursor();
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
-    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, FieldPlan());
+    VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, KeyPlan());
     std::vector<std::uint8_t> key(FRecBuf);
     const TnxErrorCode r = FCursor->RecordGetForKey(FieldCount, 0, false, key.data(), FRecBuf.data(), true, true);
     if (r != 0) {
@@ -809,11 +838,11 @@ bool TjivVizerTable::ApplyRange(const void* Rec1, const void* Rec2, int FieldCou
     std::vector<std::uint8_t> low(FRecBuf.size()), high(FRecBuf.size());
     if (Rec1) {
       fields->InitRecord(low.data());
-      VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr, FieldPlan());
+      VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr, KeyPlan());
     }
     if (Rec2) {
       fields->InitRecord(high.data());
-      VizerLogicalToPhysical(fields, FFields, Rec2, high.data(), nullptr, FieldPlan());
+      VizerLogicalToPhysical(fields, FFields, Rec2, high.data(), nullptr, KeyPlan());
     }
     const TnxErrorCode r = FCursor->RangeSet(Rec1 ? FieldCount1 : 0, 0, false, Rec1 ? low.data() : nullptr, true,
                                              Rec2 ? FieldCount2 : 0, 0, false, Rec2 ? high.data() : nullptr, true);
@@ -840,8 +869,8 @@ bool TjivVizerTable::RangeApplyF(const TjivValues& Values1, const TjivValues& Va
   if (!Values2.empty()) r2 = KeyRecord(Values2);
   const bool ok = ApplyRange(r1.empty() ? nullptr : r1.data(), r2.empty() ? nullptr : r2.data(),
                              static_cast<int>(Values1.size()), static_cast<int>(Values2.size()));
-  if (!r1.empty()) RecordNull(r1.data());
-  if (!r2.empty()) RecordNull(r2.data());
+  if (!r1.empty()) NullKeyRecord(r1);
+  if (!r2.empty()) NullKeyRecord(r2);
   return ok;
 }
 

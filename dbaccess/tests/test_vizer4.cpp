@@ -108,6 +108,58 @@ TEST_P(Vizer4, OpeningAMissingTableCreatesItWithItsIdentity) {
   EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "Stromy"));
 }
 
+// A record given to a search, a seek or a range serves only as its active index's key: the other
+// fields, holding another tree's values, change nothing, and each index in turn is searched by
+// its own fields (the conversion of the index before must never serve the next one).
+TEST_P(Vizer4, KeyedSearchesTakeTheActiveIndexsFieldsOfTheirRecord) {
+  Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  const char* druhy[] = {"lípa", "dub", "Javor", "buk", "Dub"};
+  for (int i = 0; i < 5; ++i) AddTree(t, (i + 1) * 10, druhy[i], 3.5 * i);
+  struct TCase {
+    const char* Index;
+    TjivValues Key;
+    int Id;
+  };
+  const TCase cases[] = {
+      {"PK", {TjivValue(30)}, 30},
+      {"ByDruh", {TjivValue("buk")}, 40},
+      {"PK", {TjivValue(10)}, 10},
+      {"ByDruh", {TjivValue("DUB"), TjivValue(50)}, 50},
+      {"ByDruh", {TjivValue("lípa")}, 10},
+      {"PK", {TjivValue(20)}, 20},
+  };
+  TRec r(t);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Index) + " " + std::to_string(c.Id));
+    t->SetActiveIndex(c.Index);
+    ASSERT_TRUE(t->RecordFindF(c.Key, r.data(), false)) << t->LastErrorStr();
+    EXPECT_EQ(r.Get("Id").AsInteger(), c.Id);
+    ASSERT_TRUE(t->SeekF(c.Key, true)) << t->LastErrorStr();
+    ASSERT_TRUE(t->RecordRead(r.data(), false));
+    EXPECT_EQ(r.Get("Id").AsInteger(), c.Id);
+    ASSERT_TRUE(t->RangeApplyF(c.Key, c.Key)) << t->LastErrorStr();
+    TRec first(t);
+    t->First();
+    ASSERT_TRUE(t->RecordRead(first.data(), false));
+    EXPECT_EQ(first.Get("Id").AsInteger(), c.Id);
+    t->RangeClear();
+  }
+  // A whole record of one tree searched on the other tree's key field finds the other tree.
+  TRec mixed(t);
+  mixed.Set("Id", 30);
+  mixed.Set("Druh", "buk");
+  mixed.Set("Vyska", 1.0);
+  t->SetActiveIndex("ByDruh");
+  ASSERT_TRUE(t->RecordFind(mixed.data(), false, 1)) << t->LastErrorStr();
+  EXPECT_EQ(mixed.Get("Id").AsInteger(), 40);
+  mixed.Set("Druh", "lípa");
+  t->SetActiveIndex("PK");
+  ASSERT_TRUE(t->RecordFind(mixed.data(), false, 1)) << t->LastErrorStr();
+  EXPECT_EQ(mixed.Get("Id").AsInteger(), 40);
+  EXPECT_EQ(mixed.Get("Druh").AsString(), "buk");
+}
+
 TEST_P(Vizer4, NavigationKeysRangesAndBookmarks) {
   Ref<IjivTable> t = Open("Stromy", TreeFields(), TreeIndices());
   ASSERT_TRUE(t) << Mgr->LastErrorStr();
@@ -2591,6 +2643,8 @@ TEST_P(Vizer4, TextsOfEveryLengthAndLetterComeBackCutToTheirField) {
       {"é", "é", "é"},
       {"abcdéfgh", "abcdéfgh", "abcdéf"},
       {"abcdefgh€", "abcdefgh€", "abcdef"},
+      {"abcdefé", "abcdefé", "abcdef"},  // the first letter past the code page's room is its own
+      {"abcdeé", "abcdeé", "abcdeé"},
       {"abc" + tree + "d", "abc" + tree + "d", "abc?d"},
       {"abcdefgh" + tree, "abcdefgh", "abcdef"},  // the pair does not fit whole: neither half is kept
       {"Žluťoučký kůň", "Žluťoučký", "Žluťou"},
