@@ -397,6 +397,10 @@ private:
   // nothing but the record and its keys goes with a record (no referential action, full text,
   // BLOB or extender), and no record starts a transaction level of its own.
   bool stcDeletesAsRun() const;
+  // Whether a change by number may take the record's old state from its write (the record engine
+  // copies out what it writes over) instead of reading it first: nothing looks at the old state
+  // before the write (no record revision field, no extender told of modifications).
+  bool stcOldFromWrite() const;
   // Whether a record can be reached by its number alone: no filter, key filter or range decides
   // which records the cursor sees.
   bool stcSeesEveryRecord() const;

@@ -759,6 +759,7 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
   TnxBaseIndexPath* saved = nullptr;
   TSavedPath savedPath;
   std::vector<std::uint8_t>& old = sbcRecordBuffer;
+  bool oldFromWrite = false;
   r = stcChooseTransaction(true, started);
   try {
     if (r == 0 && aOld && byNumber) {
@@ -786,6 +787,12 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
         }
         if (r == 0 && sbcDefaultValueHandler) sbcDefaultValueHandler->SetDefaultValuesModify(aData);
       }
+    } else if (r == 0 && byNumber && aData != old.data() && stcOldFromWrite()) {
+      // The record as it stands is needed only from the write on: the write hands it over, and a
+      // record deleted since is refused there (8708) as the read refuses it.
+      r = sbcBeginContentLock(true, false);
+      contentLocked = r == 0;
+      oldFromWrite = r == 0;
     } else if (r == 0) {
       r = stcReadCurrentForChange(ref, old.data(), contentLocked, byNumber);
     }
@@ -793,7 +800,7 @@ TnxErrorCode TnxServerTableCursor::stcModifyRecord(std::int64_t aByNumber, std::
     if (r == 0) r = stcNotifyRecord(eaRecordModify, true, TnxEngineActionArgs::Modify(aData, old.data(), aReleaseLock, ref));
     if (r == 0) r = stcBlobHandler->BeforeModify(Trans(), aData);
     if (r == 0) {
-      stcTable->RecordEngine()->UpdateRecord(Trans(), ref, aData, nullptr);
+      stcTable->RecordEngine()->UpdateRecord(Trans(), ref, aData, oldFromWrite ? old.data() : nullptr);
       written = true;
       if (sbcValidationsHandler) sbcValidationsHandler->ValidateRecord(old.data(), aData);
       // By number the path is placed afresh on success and needs no copy to go back to.
@@ -928,6 +935,12 @@ void TnxServerTableCursor::sacChangeRun(bool aBegin) {
 TnxErrorCode TnxServerTableCursor::sacRecordDeleteAt(std::int64_t aRefNr) {
   if (!stcSeesEveryRecord() || aRefNr < 0) return TnxSqlAbstractCursor::sacRecordDeleteAt(aRefNr);
   return stcDeleteRecord(aRefNr);
+}
+
+bool TnxServerTableCursor::stcOldFromWrite() const {
+  // The BLOB handlers of this cursor and the referential actions before a change look at the new
+  // record alone; the record revision is checked against the old one, and extenders are handed it.
+  return stcTable->RecRevField() < 0 && !ExtendersWant(eaRecordModify);
 }
 
 bool TnxServerTableCursor::stcDeletesAsRun() const {

@@ -548,6 +548,11 @@ constexpr std::uint32_t kCodeGroup = 8;
 // The most a flush gathers before it writes.
 constexpr std::size_t kFlushRunBytes = 256u * 1024u;
 
+// The runs of one batch the flush codes before it writes them, at most: a large commit takes most
+// of its blocks coded ahead, and the few left in a batch of one run's size (fewer than the coding
+// helper shares) went through the cipher on the flush's thread alone.
+constexpr std::size_t kFlushBatchRuns = 8;
+
 // The buffer a flush codes its blocks into, kept by the thread from flush to flush: a commit
 // flushes a dozen blocks, and a buffer made for each flush was cleared first (a hundred kilobytes
 // of stores per commit, every byte of them overwritten by the coding or the copy) and, beyond the
@@ -834,9 +839,10 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
     // are gathered into the buffer before any is coded, so that blocks of different runs (an
     // index leaf, its parent, a data block) go through the cipher side by side too.
     const std::size_t maxRun = std::max<std::size_t>(1, kFlushRunBytes / size);
-    std::uint8_t* const buf = FlushBuffer(static_cast<std::size_t>(size) * maxRun);
+    const std::size_t maxBatch = std::min(maxRun * kFlushBatchRuns, q.size());
+    std::uint8_t* const buf = FlushBuffer(static_cast<std::size_t>(size) * maxBatch);
     std::vector<TnxReadOnlyBlock*> batch;
-    batch.reserve(std::min(maxRun, q.size()));
+    batch.reserve(maxBatch);
     struct TRun {
       std::size_t End;  // the queue entry after the run's last
       TnxBlockNumber Start;
@@ -856,15 +862,16 @@ void TnxBaseWin32File::FlushFile(bool aFailSafe) {
         batch.clear();
         runs.clear();
         std::size_t j = i;
-        while (j < q.size() && batch.size() < maxRun) {
+        while (j < q.size() && batch.size() < maxBatch) {
           TRun r{j, nxNoBlock, batch.size(), 0};
           for (; j < q.size(); ++j) {
             TnxReadOnlyBlock* b = q[j];
             if (!b) continue;
             // The same image queued twice: written once, marked with the run it falls in.
             if (b->BlockNumber() == prevNum) continue;
-            if (r.Count > 0 && (batch.size() == maxRun || b->BlockNumber() != r.Start + r.Count)) break;
-            if (r.Count == 0 && batch.size() == maxRun) break;
+            if (r.Count > 0 && (batch.size() == maxBatch || r.Count == maxRun || b->BlockNumber() != r.Start + r.Count))
+              break;
+            if (r.Count == 0 && batch.size() == maxBatch) break;
             if (r.Count == 0) r.Start = b->BlockNumber();
             batch.push_back(b);
             ++r.Count;

@@ -2292,6 +2292,105 @@ TEST_F(TableCursor, ChangesByRecordNumberKeepEveryIndex) {
   }
 }
 
+// A change by number that only needs the record as stored for its keys takes it from the write
+// itself; what looks at it before the write still sees the record as stored, whatever was changed
+// before: a record revision is checked against it (a stale one refused) and goes up by one, and an
+// extender told of the change beforehand is handed exactly that record. The revisions alternate
+// between neighbouring records and every change follows the change of another record.
+TEST_F(TableCursor, AChangeByNumberShowsTheStoredRecordToWhatLooksBeforeItsWrite) {
+  const auto refsOf = [&](TnxAbstractCursor* aCursor, TnxFieldsDescriptor* aFields) {
+    std::map<std::int32_t, std::int64_t> refs;
+    EXPECT_EQ(aCursor->SwitchToIndex("", -1, false), 0u);
+    aCursor->SetToBegin();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(aFields->RecordLength()) + 4);
+    while (aCursor->RecordGetNext(nxltNoLock, buf.data()) == 0)
+      refs[aFields->fsdGetFieldByIndexAsVariant(buf.data(), 0).AsInteger()] =
+          dynamic_cast<TnxServerTableCursor*>(aCursor)->sacGetRefNr();
+    return refs;
+  };
+  {
+    SCOPED_TRACE("record revision");
+    TnxDataDictionary d;
+    DefaultIndexLayout(d, 20);
+    d.FieldsDescriptor()->AddField("Rev", "", nxtRecRev, 0, 0, false);
+    ASSERT_EQ(Db->TableBuild(false, "Revised", "", &d, tsPersistent, false), 0u) << LastMessage();
+    TnxAbstractCursor* opened = nullptr;
+    ASSERT_EQ(Db->CursorOpen(opened, "Revised", "", omReadWrite, smShared, 10000, false), 0u) << LastMessage();
+    auto* c = dynamic_cast<TnxServerTableCursor*>(opened);
+    ASSERT_NE(c, nullptr);
+    TnxFieldsDescriptor* f = c->FieldsDescriptor();
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(f->RecordLength()) + 4);
+    for (std::int32_t i = 1; i <= 6; ++i) {
+      f->InitRecord(buf.data());
+      f->fsdSetFieldByIndexAsVariant(buf.data(), 0, TVariant(i));
+      f->fsdSetFieldByIndexAsVariant(buf.data(), 2, TVariant(100 + i));
+      ASSERT_EQ(c->RecordInsert(nxltNoLock, buf.data()), 0u) << LastMessage();
+    }
+    std::map<std::int32_t, std::int64_t> refs = refsOf(c, f);
+    ASSERT_EQ(refs.size(), 6u);
+    const auto rev = [&] { return f->fsdGetFieldByIndexAsVariant(buf.data(), 4).AsInteger(); };
+    const auto change = [&](std::int32_t aId, std::int32_t aCode, std::int32_t aRevStep) {
+      TnxErrorCode r = c->sacRecordGetForChange(refs[aId], buf.data());
+      if (r != 0) return r;
+      f->fsdSetFieldByIndexAsVariant(buf.data(), 2, TVariant(aCode));
+      if (aRevStep) f->fsdSetFieldByIndexAsVariant(buf.data(), 4, TVariant(std::int32_t(rev() + aRevStep)));
+      return c->sacRecordModifyAt(refs[aId], buf.data());
+    };
+    // Revisions 0, 2, 0, 2, 0, 2.
+    for (int round = 0; round < 2; ++round)
+      for (std::int32_t id : {2, 4, 6}) ASSERT_EQ(change(id, 150 + id + round, 0), 0u) << LastMessage();
+    for (std::int32_t id = 1; id <= 6; ++id) {
+      SCOPED_TRACE(id);
+      ASSERT_EQ(change(id, 200 + id, 0), 0u) << LastMessage();
+      ASSERT_EQ(c->sacGetRecordByID(refs[id], buf.data()), 0u);
+      EXPECT_EQ(rev(), id % 2 == 0 ? 3 : 1);
+      // A record carrying another revision than the stored one was changed by someone else.
+      EXPECT_EQ(change(id, 300 + id, 1), DBIERR_RECCHANGED);
+      ASSERT_EQ(c->sacGetRecordByID(refs[id], buf.data()), 0u);
+      EXPECT_EQ(f->fsdGetFieldByIndexAsVariant(buf.data(), 2).AsInteger(), 200 + id);
+      EXPECT_EQ(rev(), id % 2 == 0 ? 3 : 1);
+    }
+    TnxAbstractServerObject::Free(c);
+  }
+  {
+    SCOPED_TRACE("extender");
+    struct TWatchModify : TnxBaseEngineExtender {
+      using TnxBaseEngineExtender::TnxBaseEngineExtender;
+      TnxErrorCode Notify(TnxEngineAction aAction, bool aBefore, const TVarRecs& aArgs) override {
+        if (aAction == eaRecordModify && aBefore && aArgs.size() >= 2) {
+          const auto* old = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(aArgs[1].AsUInt()));
+          Seen.assign(old, old + Length);
+        }
+        return 0;
+      }
+      std::size_t Length = 0;
+      std::vector<std::uint8_t> Seen;
+    };
+    for (std::int32_t i = 1; i <= 6; ++i) {
+      auto r = Record({i, i % 2, 100 + i, "n" + std::to_string(i)});
+      ASSERT_EQ(Cursor->RecordInsert(nxltNoLock, r.data()), 0u);
+    }
+    std::map<std::int32_t, std::int64_t> refs = refsOf(Cursor, Fields());
+    ASSERT_EQ(refs.size(), 6u);
+    auto* watch = new TWatchModify(nullptr, Cursor, {eaRecordModify});
+    watch->Length = static_cast<std::size_t>(Fields()->RecordLength());
+    std::vector<std::uint8_t> buf(watch->Length + 4);
+    for (int round = 0; round < 2; ++round)
+      for (std::int32_t id : {1, 4, 2, 6, 3, 5}) {
+        SCOPED_TRACE(std::to_string(round) + " " + std::to_string(id));
+        ASSERT_EQ(Cursor->sacRecordGetForChange(refs[id], buf.data()), 0u) << LastMessage();
+        const std::vector<std::uint8_t> stored(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(watch->Length));
+        auto changed = Record({id, (id + round + 1) % 3, 500 + 10 * round + id, "z" + std::to_string(id)});
+        ASSERT_EQ(Cursor->sacRecordModifyAt(refs[id], changed.data()), 0u) << LastMessage();
+        EXPECT_EQ(watch->Seen, stored);
+      }
+    ASSERT_EQ(Cursor->SwitchToIndex("ByCode", 0, false), 0u);
+    std::vector<std::int32_t> codes;
+    for (const TModelRow& row : ReadAll(Cursor)) codes.push_back(row.Code.value_or(-1));
+    EXPECT_EQ(codes, (std::vector<std::int32_t>{511, 512, 513, 514, 515, 516}));
+  }
+}
+
 // The read, the change and the write of one record by its number in one call: the change sees
 // the record as stored and its result goes in with every index following; a change that fails in
 // the write or throws leaves the record as it was; a record deleted since or held by another

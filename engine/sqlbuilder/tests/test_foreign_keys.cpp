@@ -148,6 +148,21 @@ TEST_F(ForeignKeys, MasterChangesFollowTheActionsOfTheKey) {
   }
 }
 
+// A master's key changed by an UPDATE whose SET reads a table (each row read for the change, then
+// written in a step of its own) cascades from the key each row had, also where the rows' new keys
+// pass the old keys of rows after them.
+TEST_F(ForeignKeys, KeysChangedByAQueryInSetCascadeFromTheKeysTheRowsHad) {
+  MakeParks("ON UPDATE CASCADE");
+  ASSERT_EQ(Exec("CREATE TABLE Posun (Id INT PRIMARY KEY, Krok INT)"), "");
+  ASSERT_EQ(Exec("INSERT INTO Posun VALUES (1, 10), (2, 20), (3, 30)"), "");
+  EXPECT_EQ(Exec("UPDATE Parky SET Id = Id + (SELECT p.Krok FROM Posun AS p WHERE p.Id = Parky.Id)"), "");
+  EXPECT_EQ(Run("SELECT Id FROM Parky ORDER BY Id"), (std::vector<std::string>{"11", "22", "33"}));
+  EXPECT_EQ(Run("SELECT Id, Park FROM Stromy ORDER BY Id"),
+            (std::vector<std::string>{"10|11", "11|22", "12|22", "13|∅"}));
+  EXPECT_EQ(Exec("UPDATE Parky SET Id = (SELECT MIN(p.Krok) FROM Posun AS p) - 9 WHERE Id = 22"), "");
+  EXPECT_EQ(Run("SELECT Id, Park FROM Stromy ORDER BY Id"), (std::vector<std::string>{"10|11", "11|1", "12|1", "13|∅"}));
+}
+
 TEST_F(ForeignKeys, ACascadeThatFailsHalfWayLeavesEveryTableAsItWas) {
   // Parks cascade into trees, trees into their checks; a check that a further table still holds
   // on to stops the cascade two levels down, after trees were already deleted.
