@@ -18,7 +18,9 @@
 //   20 subfolders, its test run (every file's extension compared without regard to case, its
 //   name read into a lap, a date and a lane, the lap looked up in the street network), against
 //   `find` listing the same files by the same extension, its start included, every name read
-//   from its output. Both end with the same 10 000 names taken.
+//   from its output. Both end with the same 10 000 names taken. Aim 1.0, as the other walks and
+//   reads against a program of GDAL's or the system's (ours does more a file: its name read and
+//   its lap looked up; the peer's start is its own).
 // - BM_VidFill10k: the whole fill of the same folder into a manager of the engine (rows as
 //   references, 2 500 lap lines), emptied first, in one transaction. No twin: no other program
 //   fills this table.
@@ -383,6 +385,7 @@ void BM_VidFillWalk10k(benchmark::State& state) {
   }
   state.counters["files"] = fill.NumOK;
 }
+// aim: 1.0
 BENCHMARK(BM_VidFillWalk10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VidFillWalk10k_Find(benchmark::State& state) {
