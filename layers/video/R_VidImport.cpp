@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "base/R_Log.h"
@@ -70,10 +71,28 @@ std::string AbsoluteFolder(const std::string& Folder) {
   return ec ? Folder : p.string();
 }
 
-std::string UpperAscii(std::string S) {
-  for (char& c : S)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return S;
+char UpperAsciiChar(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+
+// The file name's stem and extension as std::filesystem splits them (a name's leading dot starts
+// no extension, "." and ".." have none), without building a path for every film of a walk.
+void StemAndExtension(std::string_view File, std::string_view& Stem, std::string_view& Ext) {
+  const std::size_t slash = File.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? File : File.substr(slash + 1);
+  Stem = name;
+  Ext = {};
+  if (name == "." || name == "..") return;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0) return;
+  Stem = name.substr(0, dot);
+  Ext = name.substr(dot);
+}
+
+// Whether an extension with its dot is the dotless one asked for, ASCII letters in either case.
+bool IsExtension(std::string_view Ext, const std::string& Asked) {
+  if (Ext.size() != Asked.size() + 1 || Ext.front() != '.') return false;
+  for (std::size_t i = 0; i < Asked.size(); ++i)
+    if (UpperAsciiChar(Ext[i + 1]) != UpperAsciiChar(Asked[i])) return false;
+  return true;
 }
 
 }  // namespace
@@ -283,17 +302,16 @@ bool TVidBatchFill::Step(const std::string& File, TVidFillMode Mode, IVidFile* V
     Interrupt = stop ? 2 : 0;
   }
   if (Interrupt == 2) return false;
-  const fs::path path(File);
-  const std::string ext = UpperAscii(path.extension().string());
+  std::string_view stem, ext;
+  StemAndExtension(File, stem, ext);
   bool taken = false;
-  for (const std::string& e : FExts)
-    if (ext == "." + UpperAscii(e)) taken = true;
+  for (const std::string& e : FExts) taken = taken || IsExtension(ext, e);
   if (!taken) return true;
   ++NumOK;
   if (OnCounts) OnCounts();
   if (OnFile) OnFile(File);
   tVidFileRec rec;
-  if (const int code = ParseName(path.stem().string(), rec)) {
+  if (const int code = ParseName(std::string(stem), rec)) {
     Record(rec, File, code);
   } else if (Mode == vfmImport && Vid && Obj) {
     tVidFileRec existing;
@@ -308,7 +326,7 @@ bool TVidBatchFill::Step(const std::string& File, TVidFillMode Mode, IVidFile* V
       } else {
         if (Params.Cal) ReadCalibration(rec, File);
         const std::string was = fs::path(existing.ReferVideo).filename().string();
-        const std::string now = path.filename().string();
+        const std::string now = fs::path(File).filename().string();
         if (found && was.size() > 2 && now.size() > 2 && !SameText(was.substr(0, 2), now.substr(0, 2))) {
           // Another source's film of the same lap, direction, lane and day is kept beside it.
           do {

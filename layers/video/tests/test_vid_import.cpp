@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -495,6 +496,28 @@ TEST_F(VidImport, TheLapObjectIsWrittenOncePerDirectionAndKeptWithoutEmptying) {
   objects = Objects();
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0]->Store1(), 56);
+}
+
+// A film is taken by its extension as the file system's paths split it, whatever the letters'
+// case, and its name is read up to its last dot: a hidden name's leading dot starts no extension.
+TEST_F(VidImport, AFilmIsTakenByTheExtensionItsPathHasAndReadUpToItsLastDot) {
+  const std::string good = Film("AB", 12, 34);
+  const std::vector<std::string> names = {
+      good + ".mp4", "d1/" + Film("AB", 12, 34, "2") + ".MP4", "d2/" + Film("CD", 12, 34) + ".Avi",
+      good + ".bak.mp4", "d4/..mp4",  // taken, but their names read up to the last dot are no films'
+      good + ".mp4.txt", ".mp4", ".avi.", "d3/x.", good + "mp4", good};
+  int taken = 0;
+  for (const std::string& n : names) {
+    Put(n);
+    // The file system's own split of the same name agrees.
+    std::string ext = fs::path(n).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    taken += ext == ".MP4" || ext == ".AVI";
+  }
+  EXPECT_EQ(taken, 5);
+  Fill.Walk(vfmTest, nullptr, nullptr);
+  EXPECT_EQ(Fill.NumOK, 5);
+  EXPECT_EQ(Fill.NumErr, 2);
 }
 
 TEST_F(VidImport, RejectedFilmsAreReportedAndATestWritesNothing) {
