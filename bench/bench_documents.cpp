@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,7 +329,13 @@ private:
 // enciphered at rest, as the back end keeps every table it makes (every block coded on its way to
 // the file and decoded on its way back); SQLite is run as its users run it, with plain pages of
 // its default size. The aim of 1.5 is what the cipher's work may cost beyond the peer's.
-void DocWriteRead(benchmark::State& state, bool Compressible) {
+//
+// The twin BM_DocWriteRead100MBPlain / BM_DocWriteRead100MBPlain_Sqlite runs the same write and
+// read with our store's tables plain (benchkit::TPlainTablesScope: no block coded or decoded)
+// against the same peer's code.
+void DocWriteRead(benchmark::State& state, bool Compressible, bool Plain) {
+  std::optional<benchkit::TPlainTablesScope> plain;
+  if (Plain) plain.emplace();
   const std::string& d = DocContent(Compressible);
   std::int32_t id = 0;
   DocEngine e(Compressible ? "txt" : "jpg");
@@ -349,9 +356,12 @@ void DocWriteRead(benchmark::State& state, bool Compressible) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(d.size()) * 2);
 }
-void BM_DocWriteRead100MB(benchmark::State& state) { DocWriteRead(state, state.range(0) != 0); }
+void BM_DocWriteRead100MB(benchmark::State& state) { DocWriteRead(state, state.range(0) != 0, false); }
 // aim: 1.5
 BENCHMARK(BM_DocWriteRead100MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_DocWriteRead100MBPlain(benchmark::State& state) { DocWriteRead(state, state.range(0) != 0, true); }
+// aim: 1.5
+BENCHMARK(BM_DocWriteRead100MBPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef KORVI_BENCH_SQLITE
 void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
@@ -417,6 +427,8 @@ void SqliteDocWriteRead(benchmark::State& state, bool Compressible) {
 }
 void BM_DocWriteRead100MB_Sqlite(benchmark::State& state) { SqliteDocWriteRead(state, state.range(0) != 0); }
 BENCHMARK(BM_DocWriteRead100MB_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_DocWriteRead100MBPlain_Sqlite(benchmark::State& state) { SqliteDocWriteRead(state, state.range(0) != 0); }
+BENCHMARK(BM_DocWriteRead100MBPlain_Sqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
 
 }  // namespace
