@@ -104,23 +104,31 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
   TIStreamAdapter in(X);
-  // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
-  // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
-  // work for nothing.
   const std::int64_t size = in.Size();
   const std::uint32_t piece = size >= 0 && size < static_cast<std::int64_t>(kBlobBlock)
                                    ? static_cast<std::uint32_t>(std::max<std::int64_t>(size, 1))
                                    : kBlobBlock;
-  const std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[piece]);
+  // Contents that lie whole in memory (a memory stream behind the adapter) are written in their
+  // pieces from where they lie: copied through a buffer, every byte of a BLOB was copied once
+  // more than the engine's own copy into its blocks (a document's part of 512 KiB, an object's
+  // shape). Any other stream is read piece by piece into the buffer.
+  const std::uint8_t* whole = nullptr;
+  if (auto* adapter = dynamic_cast<IStreamAdapter*>(X.get()))
+    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream()))
+      if (mem->Size() == size) whole = mem->Memory();
+  // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
+  // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
+  // work for nothing.
+  const std::unique_ptr<std::uint8_t[]> buf(whole ? nullptr : new std::uint8_t[piece]);
   std::uint32_t offset = 0;
   const auto write = [&] {
     in.SetPosition(0);
     TnxErrorCode w = 0;
     offset = 0;
     while (w == 0) {
-      const std::int64_t n = in.Read(buf.get(), piece);
+      const std::int64_t n = whole ? std::min<std::int64_t>(piece, size - offset) : in.Read(buf.get(), piece);
       if (n <= 0) break;
-      w = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
+      w = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), whole ? whole + offset : buf.get());
       offset += static_cast<std::uint32_t>(n);
       if (n < static_cast<std::int64_t>(piece)) break;
     }

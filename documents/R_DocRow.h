@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbaccess/JIV.h"
@@ -78,17 +79,34 @@ inline Ref<IStream> BytesStream(const std::string& Bytes) {
   return MakeRef<TStreamAdapter2>(mem, TStreamOwnership::soOwned);
 }
 
+// The memory stream that holds a stream value's bytes, or null (no stream, or one of another kind).
+inline TMemoryStream* MemoryStreamOf(const TjivValue& V) {
+  if (!V.IsStream()) return nullptr;
+  auto* adapter = dynamic_cast<IStreamAdapter*>(V.Stream().get());
+  return adapter ? dynamic_cast<TMemoryStream*>(adapter->GetStream()) : nullptr;
+}
+
+std::string StreamBytes(const TjivValue& V);
+
+// The bytes of a stream value: where they lie when a memory stream holds them (valid while the
+// value's stream lives and keeps its size), else read into Own.
+inline std::string_view StreamView(const TjivValue& V, std::string& Own) {
+  if (TMemoryStream* mem = MemoryStreamOf(V))
+    return {reinterpret_cast<const char*>(mem->Memory()), static_cast<std::size_t>(mem->Size())};
+  Own = StreamBytes(V);
+  return Own;
+}
+
 inline std::string StreamBytes(const TjivValue& V) {
   std::string out;
   if (!V.IsStream()) return out;
   const Ref<IStream>& s = V.Stream();
   // A BLOB read from a table comes in a memory stream: its bytes are taken in one copy, where
   // pieces appended would grow the text step by step and copy it again at each step.
-  if (auto* adapter = dynamic_cast<IStreamAdapter*>(s.get()))
-    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream())) {
-      out.assign(reinterpret_cast<const char*>(mem->Memory()), static_cast<std::size_t>(mem->Size()));
-      return out;
-    }
+  if (TMemoryStream* mem = MemoryStreamOf(V)) {
+    out.assign(reinterpret_cast<const char*>(mem->Memory()), static_cast<std::size_t>(mem->Size()));
+    return out;
+  }
   std::uint64_t pos = 0;
   s->Seek(0, 0, &pos);
   char buf[65536];

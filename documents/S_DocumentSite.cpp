@@ -399,9 +399,32 @@ bool TDocumentSiteFile::ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, T
   return true;
 }
 
+bool TDocumentSiteFile::ReadStoredPartLocal(std::int32_t DocId, std::int32_t PartNo, TStoredPart& Part) {
+  TRow row(FPartTable);
+  FPartTable->ActivatePrimaryIndex();
+  if (!FPartTable->RecordFindF({IntValue(DocId), IntValue(PartNo)}, row.Rec(), true)) return false;
+  Part.Head = PartFromRow(row, false);
+  // The value's stream outlives the row's buffer, which lets it go: its bytes are read where they lie.
+  const TjivValue data = row.Get("Data");
+  Part.Own.clear();
+  Part.Bytes = StreamView(data, Part.Own);
+  Part.Blob = data.IsStream() ? data.Stream() : nullptr;
+  return true;
+}
+
 bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part) {
   FPartError = Format("Chyba pří čtení dílu dokumentu %d", DocId);
   if (ReadPartLocal(DocId, PartNo, Part)) return true;
+  return FetchPart(DocId, PartNo) && ReadPartLocal(DocId, PartNo, Part);
+}
+
+bool TDocumentSiteFile::ReadStoredPart(std::int32_t DocId, std::int32_t PartNo, TStoredPart& Part) {
+  FPartError = Format("Chyba pří čtení dílu dokumentu %d", DocId);
+  if (ReadStoredPartLocal(DocId, PartNo, Part)) return true;
+  return FetchPart(DocId, PartNo) && ReadStoredPartLocal(DocId, PartNo, Part);
+}
+
+bool TDocumentSiteFile::FetchPart(std::int32_t DocId, std::int32_t PartNo) {
   if (!SyncDownloadDocPart) return false;
   // A synchronised copy may hold heads without content: the server puts the part into the local
   // table. The asking is bounded, so a server that never answers cannot hold the reader forever.
@@ -432,7 +455,7 @@ bool TDocumentSiteFile::ReadPart(std::int32_t DocId, std::int32_t PartNo, TDocum
     FPartError = Format("Synchronizace: server nedodal díl %d dokumentu %d", PartNo, DocId);
     return false;
   }
-  return ReadPartLocal(DocId, PartNo, Part);
+  return true;
 }
 
 bool TDocumentSiteFile::DeletePart(std::int32_t DocId, std::int32_t Part) {
@@ -528,6 +551,8 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
   Aborted = false;
   const std::int32_t parts = DocumentPartCount(Size);
   const bool compress = DocumentTypeCompressed(Type);
+  // Read into in place part after part: a part stored as it is lends the chunk its bytes and
+  // gives them back, so the next part neither allocates nor clears 512 KiB before it is read.
   std::string chunk;
   // The parts commit through the journal a few at a time: a commit's syncs cost more than its
   // bytes, and a group of a few parts keeps the transaction's blocks small. A failure or an
@@ -546,7 +571,7 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
     Crc = DocumentChecksum(Crc, chunk);
     part.Crc = Crc;
     part.Compress = compress && CompressDocumentPart(chunk, part.Data);
-    if (!part.Compress) part.Data = std::move(chunk);
+    if (!part.Compress) part.Data.swap(chunk);
     if (!AddPart(part)) {
       // The engine's reason stays beside the caller's text: without it a refused write cannot be told apart.
       Why = InsertError.empty() ? FLastErrorStr : InsertError + " - " + FLastErrorStr;
@@ -562,6 +587,7 @@ bool TDocumentSiteFile::WriteParts(std::int32_t DocId, std::int32_t ArchiveAs, T
     }
     part.DocId = ArchiveAs;
     ArchivePart(nullptr, &part);
+    if (!part.Compress) chunk.swap(part.Data);
     if (Progress) Progress(StepBase + i + 1, Steps, Aborted);
     if (Aborted) return false;
   }
@@ -622,23 +648,25 @@ TReadResult TDocumentSiteFile::ReadDocData(std::int32_t DocId, TStream& Data, co
   const std::int32_t parts = DocumentPartCount(head.Size);
   ReserveForContent(Data, DocId, parts, head.Size);
   std::uint32_t crc = 0;
-  std::string plain;
+  std::string unpacked;
+  TStoredPart part;
   for (std::int32_t i = 0; i < parts; ++i) {
-    TDocumentPartRec part;
-    if (!ReadPart(DocId, i, part)) return Fail("Read", FPartError, mtWrn);
-    if (part.Data.empty()) return Fail("Read", Format("Chyba při čtení obsahu dokumentu  %d", DocId), mtWrn);
+    // The stored bytes are read where the part's BLOB holds them: a part stored as it is goes
+    // into Data from there, without a copy of its own first.
+    if (!ReadStoredPart(DocId, i, part)) return Fail("Read", FPartError, mtWrn);
+    if (part.Bytes.empty()) return Fail("Read", Format("Chyba při čtení obsahu dokumentu  %d", DocId), mtWrn);
     // A part holds at most a part's bytes, and the last one the rest of the size.
     const std::size_t expect =
         static_cast<std::size_t>(std::min<std::int64_t>(DocumentPartSize, head.Size - i * DocumentPartSize));
-    if (part.Compress) {
-      if (!InflateDocumentPart(part.Data, expect, plain))
+    std::string_view plain = part.Bytes;
+    if (part.Head.Compress) {
+      if (!InflateDocumentPart(part.Bytes, expect, unpacked))
         return Fail("Read", Format("Chyba při dekompresi části dokumentu  %d", DocId), mtWrn);
-    } else {
-      plain = std::move(part.Data);
+      plain = unpacked;
     }
     crc = DocumentChecksum(crc, plain);
     Data.Write(plain.data(), static_cast<std::int64_t>(plain.size()));
-    if (part.Crc != 0 && part.Crc != crc)
+    if (part.Head.Crc != 0 && part.Head.Crc != crc)
       return Fail("Read", Format("Chyba kontrolního součtu dokumentu %d", DocId), mtWrn);
     bool abort = false;
     if (Progress) Progress(i + 1, parts, abort);

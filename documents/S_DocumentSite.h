@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/R_DocCondition.h"
@@ -255,6 +256,21 @@ public:
 private:
   bool ReadHeadStrict(std::int32_t DocId, TDocumentSiteRec& Rec, std::string& Why);
   bool ReadPartLocal(std::int32_t DocId, std::int32_t PartNo, TDocumentPartRec& Part);
+  // A part read for its content: the head fields in Head (its Data left empty) and the stored
+  // bytes in Bytes, where the record's BLOB holds them (Blob keeps them) or, from a BLOB of
+  // another kind, in Own.
+  struct TStoredPart {
+    TDocumentPartRec Head;
+    Ref<IStream> Blob;
+    std::string Own;
+    std::string_view Bytes;
+  };
+  // ReadPart without the copy of the stored bytes.
+  bool ReadStoredPart(std::int32_t DocId, std::int32_t PartNo, TStoredPart& Part);
+  bool ReadStoredPartLocal(std::int32_t DocId, std::int32_t PartNo, TStoredPart& Part);
+  // Asks the application server to put a missing part into the local table (SyncDownloadDocPart);
+  // whether it is there now. FPartError says why not.
+  bool FetchPart(std::int32_t DocId, std::int32_t PartNo);
   // Makes room in Data, when it is a memory stream, for the Size bytes of a document's Parts
   // parts about to be written at its position.
   void ReserveForContent(TStream& Data, std::int32_t DocId, std::int32_t Parts, std::int64_t Size);

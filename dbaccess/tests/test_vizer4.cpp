@@ -336,6 +336,31 @@ std::string Pattern(std::size_t N, int Seed) {
   return s;
 }
 
+// The bytes of Pattern(N, Seed) made as they are read, held nowhere.
+class TPatternStream : public TStream {
+public:
+  TPatternStream(std::size_t N, int Seed) : FSize(static_cast<std::int64_t>(N)), FSeed(Seed) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min(Count, FSize - FPos));
+    for (std::int64_t i = 0; i < n; ++i)
+      static_cast<char*>(Buffer)[i] = static_cast<char>((static_cast<std::size_t>(FPos + i) * 31 + static_cast<std::size_t>(FSeed)) & 0xFF);
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    const std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : FSize;
+    FPos = std::clamp<std::int64_t>(base + Offset, 0, FSize);
+    return FPos;
+  }
+  std::int64_t Size() override { return FSize; }
+
+private:
+  std::int64_t FSize;
+  std::int64_t FPos = 0;
+  int FSeed;
+};
+
 void FillAll(TRec& r, int i) {
   r.Set("Bool", i % 2 == 0);
   r.Set("Byte", 200 + i);
@@ -2701,7 +2726,9 @@ TEST_P(Vizer4, TextsOfEveryLengthAndLetterComeBackCutToTheirField) {
 // A BLOB's first piece is read without asking its length, and only one that fills the piece is
 // read on: lengths of the piece, one byte either side and several of the larger pieces that
 // follow must all read back whole. A BLOB made for a new record is written without being cut
-// first, while one that held more before is cut to its new contents.
+// first, while one that held more before is cut to its new contents. Contents in a memory stream
+// are written from where they lie (one standing at its end too), any other stream through the
+// piece buffer: both kinds, at every length, read back the same.
 TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
                                       TjivField::Make("Data", "", jivBlob, 0, fmData, "")});
@@ -2710,19 +2737,28 @@ TEST_P(Vizer4, BlobsReadBackWholeAroundThePieceSizeAndShrinkOnModify) {
   const std::size_t first = 61440, piece = 131072;
   const std::size_t lengths[] = {1, first - 1, first, first + 1, first + piece, 2 * piece + 7,
                                  piece - 1, piece, piece + 1};
+  constexpr int kOtherStream = 50;  // the records written from a stream that is no memory stream
   TRec r(t);
   for (std::size_t i = 0; i < std::size(lengths); ++i) {
     r.Set("Id", static_cast<int>(i));
-    r.Set("Data", VizerStreamOf(Pattern(lengths[i], static_cast<int>(i))));
+    Ref<IStream> mem = VizerStreamOf(Pattern(lengths[i], static_cast<int>(i)));
+    std::uint64_t end = 0;
+    if (i % 2) mem->Seek(0, STREAM_SEEK_END, &end);
+    r.Set("Data", mem);
+    ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
+    r.Set("Id", kOtherStream + static_cast<int>(i));
+    r.Set("Data", Ref<IStream>(new TStreamAdapter2(new TPatternStream(lengths[i], static_cast<int>(i)),
+                                                   TStreamOwnership::soOwned)));
     ASSERT_TRUE(t->RecordAdd(r.data())) << t->LastErrorStr();
   }
-  for (std::size_t i = 0; i < std::size(lengths); ++i) {
-    SCOPED_TRACE(lengths[i]);
-    ASSERT_TRUE(t->RecordFindF({TjivValue(static_cast<int>(i))}, r.data(), true)) << t->LastErrorStr();
-    const std::string got = BytesOf(r.Get("Data"));
-    EXPECT_EQ(got.size(), lengths[i]);
-    EXPECT_TRUE(got == Pattern(lengths[i], static_cast<int>(i)));  // not printed: hundreds of KB
-  }
+  for (std::size_t i = 0; i < std::size(lengths); ++i)
+    for (const int id : {static_cast<int>(i), kOtherStream + static_cast<int>(i)}) {
+      SCOPED_TRACE(testing::Message() << lengths[i] << " id " << id);
+      ASSERT_TRUE(t->RecordFindF({TjivValue(id)}, r.data(), true)) << t->LastErrorStr();
+      const std::string got = BytesOf(r.Get("Data"));
+      EXPECT_EQ(got.size(), lengths[i]);
+      EXPECT_TRUE(got == Pattern(lengths[i], static_cast<int>(i)));  // not printed: hundreds of KB
+    }
   // Shorter contents replace longer ones whole: nothing of the old tail stays behind.
   ASSERT_TRUE(t->RecordFindF({TjivValue(5)}, r.data(), true));
   r.Set("Data", VizerStreamOf("krátký"));

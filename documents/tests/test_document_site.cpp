@@ -14,6 +14,7 @@
 #include "dbaccess/tables/S_JIVFile.h"
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "documents/R_DocFiles.h"
+#include "documents/R_DocRow.h"
 #include "documents/S_DocumentSite.h"
 #include "ui/T_CollisionDlg.h"
 
@@ -800,4 +801,52 @@ TEST_F(DocumentSite, HeavyHundredMegabytesRoundTrip) {
     EXPECT_TRUE(ContentOf(*Site, id, &r) == content);
     EXPECT_EQ(r, lrOK);
   }
+}
+
+namespace {
+
+// A stream over bytes kept elsewhere (no memory stream).
+class TViewStream : public TStream {
+public:
+  explicit TViewStream(const std::string& Bytes) : FBytes(Bytes) {}
+  std::int64_t Read(void* Buffer, std::int64_t Count) override {
+    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(Count, Size() - FPos));
+    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
+    FPos += n;
+    return n;
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
+    const std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : Size();
+    FPos = std::clamp<std::int64_t>(base + Offset, 0, Size());
+    return FPos;
+  }
+  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
+
+private:
+  const std::string& FBytes;
+  std::int64_t FPos = 0;
+};
+
+}  // namespace
+
+// A part's stored bytes are read where the BLOB's memory stream holds them, and copied out of a
+// stream of any other kind: the view of a memory stream is its memory, the other's bytes are the
+// caller's copy, and no stream gives nothing.
+TEST(DocumentRowStreams, StreamViewReadsAMemoryStreamWhereItLiesAndCopiesAnyOther) {
+  const std::string bytes = Bytes(70000, 5);
+  Ref<IStreamAdapter> mem = NewMemoryIStream();
+  mem->GetStream()->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  std::string own;
+  std::string_view v = docrow::StreamView(TjivValue(Ref<IStream>(mem)), own);
+  EXPECT_EQ(v.data(), reinterpret_cast<const char*>(dynamic_cast<TMemoryStream*>(mem->GetStream())->Memory()));
+  EXPECT_TRUE(own.empty());
+  EXPECT_TRUE(v == bytes);  // not printed: 70 KB
+
+  const TjivValue other(Ref<IStream>(new TStreamAdapter2(new TViewStream(bytes), TStreamOwnership::soOwned)));
+  v = docrow::StreamView(other, own);
+  EXPECT_EQ(v.data(), own.data());
+  EXPECT_TRUE(v == bytes);
+
+  EXPECT_TRUE(docrow::StreamView(TjivValue(), own).empty());
 }
