@@ -110,6 +110,43 @@ bool WalkRange(const Ref<IjivDataSource>& S, const std::string& Index, const std
   return ok;
 }
 
+// As WalkRange, the range read in batches into the run's buffer of the source, of the fields Names
+// alone (the others come empty): a run's reader walks thousands of short ranges of long records,
+// and a record read by itself took a cursor step and a fetch of its own, and every field of it
+// converted. A source whose calculated-field handler may need any field gives whole records.
+template <class F>
+bool WalkRangeFields(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key,
+                     const std::vector<const char*>& Names, TIsknFieldSlots& Slots, TIsknWalkBuffer& Buf,
+                     F&& Each) {
+  const int i = Slots.Index(Index);
+  if (i < 0) return false;
+  S->SetActiveIndex(S->GetIndex(i).Name);
+  const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, &Slots)};
+  const bool ok = S->RangeApplyF(key, key);
+  if (ok) {
+    std::vector<int> fields;
+    if (!S->GetStoredProc() || S->StoredProcOwnFields()) {
+      fields.reserve(Names.size());
+      for (const char* name : Names)
+        if (const int f = Slots.Field(name); f >= 0) fields.push_back(f);
+    }
+    S->First();
+    for (bool more = true; more;) {
+      if (!Buf.Overwrites) Buf.Release();
+      int read = 0;
+      more = fields.empty()
+                 ? S->RecordsRead(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward)
+                 : S->RecordsReadFields(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward, fields);
+      read = std::clamp(read, 0, TIsknWalkBuffer::Count);
+      Buf.Held = std::max(Buf.Held, read);
+      if (read == 0) break;
+      for (int r = 0; r < read; ++r) Each(static_cast<const void*>(Buf.Recs.data() + static_cast<std::size_t>(r) * Buf.Size));
+    }
+  }
+  S->RangeClear();
+  return ok;
+}
+
 // Characters of a UTF-8 text (the texts are Czech; widths count letters, not bytes).
 std::size_t Chars(const std::string& Text) {
   std::size_t n = 0;
@@ -222,6 +259,15 @@ void OpSubToRecord(const Ref<IjivDataSource>& S, void* R, const tOpSub& o) {
   number("PSC", o.PSC);
   text("MESTSKA_CAST", o.Mestska_Cast);
   number("CP_CE", o.CP_CE);
+}
+
+// The fields of a relation JpvOfRecord reads, and the run's reader with them.
+const std::vector<const char*>& JpvFields() {
+  static const std::vector<const char*> fields = {
+      "ID", "STAV_DAT", "DATUM_VZNIKU", "DATUM_ZANIKU", "PRIZNAK_KONTEXTU", "RIZENI_ID_VZNIKU",
+      "RIZENI_ID_ZANIKU", "PAR_ID_PRO", "BUD_ID_PRO", "JED_ID_PRO", "PAR_ID_K", "BUD_ID_K", "JED_ID_K",
+      "TYPRAV_KOD", "POPIS_PRAVNIHO_VZTAHU", "TEL_ID", "OPSUB_ID_PRO", "OPSUB_ID_K"};
+  return fields;
 }
 
 tJPV JpvOfRecord(const Ref<IjivDataSource>& S, const void* R, TIsknFieldSlots* Slots = nullptr) {
@@ -973,6 +1019,31 @@ TIsknFieldSlots& TIsknRunReader::Slots(const Ref<IjivDataSource>& Source) {
   return *cols;
 }
 
+TIsknWalkBuffer::TIsknWalkBuffer(const Ref<IjivDataSource>& S)
+    : Source(S),
+      Size(static_cast<std::size_t>(std::max(S->GetRecordSize(), 1))),
+      Recs(Size * Count, 0),
+      Overwrites(S->RecordsReadWriteEverySlot()) {}
+
+TIsknWalkBuffer::~TIsknWalkBuffer() {
+  try {
+    Release();
+  } catch (...) {
+    // A source that cannot take its slots back leaves them to the reference table.
+  }
+}
+
+void TIsknWalkBuffer::Release() {
+  if (Held > 0) Source->RecordsNullDynFields(Recs.data(), Held);
+  Held = 0;
+}
+
+TIsknWalkBuffer& TIsknRunReader::WalkBuffer(const Ref<IjivDataSource>& Source) {
+  std::unique_ptr<TIsknWalkBuffer>& buf = FWalks[Source.get()];
+  if (!buf) buf = std::make_unique<TIsknWalkBuffer>(Source);
+  return *buf;
+}
+
 std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind) {
   static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
   if (!Jpv) return GetJpvRecs(Jpv, Id, ObjectKind);
@@ -980,16 +1051,13 @@ std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::
   if (ObjectKind < 0 || ObjectKind > 2) return out;
   TIsknFieldSlots& cols = Slots(Jpv);
   const Ref<IjivDataSource>& jpv = cols.Source();
-  WalkRange(
-      jpv, indices[ObjectKind], Id,
-      [&](const void* R) {
-        try {
-          out.push_back(JpvOfRecord(jpv, R, &cols));
-        } catch (...) {
-          // A record that cannot be converted is dropped; the others are kept.
-        }
-      },
-      &cols);
+  WalkRangeFields(jpv, indices[ObjectKind], Id, JpvFields(), cols, WalkBuffer(jpv), [&](const void* R) {
+    try {
+      out.push_back(JpvOfRecord(jpv, R, &cols));
+    } catch (...) {
+      // A record that cannot be converted is dropped; the others are kept.
+    }
+  });
   return out;
 }
 
@@ -1007,16 +1075,13 @@ void TIsknRunReader::AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>&
     auto at = FFreeJpv.find(subject);
     if (at == FFreeJpv.end()) {
       std::vector<tJPV> free;
-      WalkRange(
-          jpv, "OPSUB_ID", subject,
-          [&](const void* R) {
-            try {
-              if (Str(jpv, R, "PAR_ID_K", &cols).empty()) free.push_back(JpvOfRecord(jpv, R, &cols));
-            } catch (...) {
-              // A record that cannot be converted is dropped; the others are kept.
-            }
-          },
-          &cols);
+      WalkRangeFields(jpv, "OPSUB_ID", subject, JpvFields(), cols, WalkBuffer(jpv), [&](const void* R) {
+        try {
+          if (Str(jpv, R, "PAR_ID_K", &cols).empty()) free.push_back(JpvOfRecord(jpv, R, &cols));
+        } catch (...) {
+          // A record that cannot be converted is dropped; the others are kept.
+        }
+      });
       Bound(FFreeJpv);
       at = FFreeJpv.emplace(subject, std::move(free)).first;
     }

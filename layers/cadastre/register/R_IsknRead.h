@@ -256,6 +256,26 @@ private:
   std::unordered_map<const char*, std::pair<const char*, int>> FByAddress;  // -> the name kept in FFields, the field
 };
 
+// A source's batch of records that a run's walks over its short ranges read into, kept for the
+// run: each walk's own buffer was made of zeros and given back for a range of one or two records.
+// Its slots are given back when it goes (and between batches where the source may leave a slot
+// as the batch before wrote it).
+struct TIsknWalkBuffer {
+  explicit TIsknWalkBuffer(const Ref<IjivDataSource>& Source);
+  ~TIsknWalkBuffer();
+  TIsknWalkBuffer(const TIsknWalkBuffer&) = delete;
+  TIsknWalkBuffer& operator=(const TIsknWalkBuffer&) = delete;
+  // Gives back the slots the batches wrote.
+  void Release();
+
+  static constexpr int Count = 16;
+  Ref<IjivDataSource> Source;
+  std::size_t Size;                // of a record
+  std::vector<std::uint8_t> Recs;  // Count records
+  int Held = 0;                    // the records whose slots hold something
+  bool Overwrites;                 // RecordsReadWriteEverySlot
+};
+
 // The readers above for one long run over the register (the rebuild of the working table of
 // legal relations): every table's fields found once, and the rows that many records point to
 // (subjects, title deeds, procedures, code books, a subject's relations without a parcel) read
@@ -280,7 +300,9 @@ private:
     std::string Name;
     std::int32_t Tpr = 0;
   };
+  TIsknWalkBuffer& WalkBuffer(const Ref<IjivDataSource>& Source);
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknFieldSlots>> FSlots;
+  std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
   TById<std::pair<bool, tOpSub>> FOpSub;
   TById<std::pair<bool, std::int32_t>> FTel;

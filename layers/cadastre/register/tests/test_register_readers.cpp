@@ -367,6 +367,60 @@ TEST_F(RegisterReaders, RelationsOfParcels) {
   EXPECT_TRUE(GetJpvRecs(nullptr, "3001", 3).empty());
 }
 
+// The run's reader gives a parcel's relations and a subject's relations without a parcel as the
+// readers of one record at a time do, every field of them, however many fill its batches: a
+// parcel of forty relations and a subject of forty more, walked twice, and the texts of its
+// batches given back when it goes.
+TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
+  constexpr int many = 40;
+  const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+  ASSERT_TRUE(jpv);
+  {
+    std::vector<std::uint8_t> j(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+    for (int i = 0; i < 2 * many; ++i) {
+      jpv->RecordNull(j.data());
+      const bool own = i < many;
+      jpv->SetValue(j.data(), "ID", TjivValue("77" + std::to_string(1000 + i)));
+      if (own) jpv->SetValue(j.data(), "PAR_ID_K", TjivValue(std::string("9900001")));
+      jpv->SetValue(j.data(), "OPSUB_ID_K", TjivValue(std::string(own && i % 2 ? "5501" : "5502")));
+      jpv->SetValue(j.data(), "OPSUB_ID_PRO", TjivValue("56" + std::to_string(i)));
+      jpv->SetValue(j.data(), "TYPRAV_KOD", TjivValue("T" + std::to_string(i)));
+      jpv->SetValue(j.data(), "POPIS_PRAVNIHO_VZTAHU", TjivValue("Popis vztahu č. " + std::to_string(i)));
+      jpv->SetValue(j.data(), "RIZENI_ID_VZNIKU", TjivValue("R" + std::to_string(i % 7)));
+      jpv->SetValue(j.data(), "DATUM_VZNIKU", TjivValue::FromDate(EncodeDate(2001, 1 + i % 12, 1 + i % 28)));
+      jpv->SetValue(j.data(), "STAV_DAT", TjivValue(std::int64_t{i % 3}));
+      ASSERT_TRUE(jpv->RecordAdd(j.data())) << i;
+    }
+    jpv->RecordNull(j.data());
+  }
+  const auto text = [](const std::vector<tJPV>& Jpv) {
+    std::vector<std::string> out;
+    for (const tJPV& j : Jpv)
+      out.push_back(j.Id + "|" + std::to_string(j.Stav_Dat) + "|" + std::to_string(j.Datum_Vzniku) + "|" +
+                    std::to_string(j.Datum_Zaniku) + "|" + std::to_string(j.Priznak_Kontextu) + "|" + j.Rizeni_ID_Vzniku +
+                    "|" + j.Rizeni_ID_Zaniku + "|" + j.Par_ID_Pro + "|" + j.Bud_ID_Pro + "|" + j.Jed_ID_Pro + "|" +
+                    j.Par_ID_K + "|" + j.Bud_ID_K + "|" + j.Jed_ID_K + "|" + j.TypRav_Kod + "|" +
+                    j.Popis_Pravniho_Vztahu + "|" + j.Tel_ID + "|" + j.OpSub_ID_Pro + "|" + j.OpSub_ID_K);
+    return out;
+  };
+  std::vector<tJPV> expected = GetJpvRecs(jpv, "9900001", 0);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(many));
+  AddJpvOfOpSub(jpv, expected);
+  ASSERT_GT(expected.size(), static_cast<std::size_t>(2 * many)) << "the free relations of both subjects, for each relation";
+  const std::size_t live = JivRefLiveCount();
+  {
+    TIsknRunReader reader;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<tJPV> ours = reader.JpvRecs(jpv, "9900001", 0);
+      EXPECT_EQ(ours.size(), static_cast<std::size_t>(many)) << pass;
+      reader.AddJpvOfOpSub(jpv, ours);
+      EXPECT_EQ(text(ours), text(expected)) << pass;
+      EXPECT_TRUE(reader.JpvRecs(jpv, "404", 0).empty()) << pass;
+    }
+  }
+  EXPECT_EQ(JivRefLiveCount(), live) << "the batches' texts are given back with the reader";
+}
+
 // A field is found by its name's text whatever the address the name comes at: a literal's,
 // another copy of it, or one buffer that holds another name by the next call.
 TEST_F(RegisterReaders, FieldSlotsFollowTheNameNotItsAddress) {
