@@ -271,6 +271,12 @@ const TjivFieldInfo* TjivDataSource::FindFieldInfo(const std::string& Name) cons
 }
 
 const TjivIndexInfo* TjivDataSource::FindIndexInfo(const std::string& Name) const {
+  // Index names are unique as AnsiSameText compares them (the engine's dictionary refuses a second
+  // one), so a name spelled as stored is that index. The active index is looked up so at every
+  // keyed read and range, and the locale's compare of each name before it cost more than the
+  // conversion of the key.
+  for (const auto& i : FIndices)
+    if (i.Def.Name == Name) return &i;
   for (const auto& i : FIndices)
     if (AnsiSameText(i.Def.Name, Name)) return &i;
   return nullptr;

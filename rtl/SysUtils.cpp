@@ -1085,7 +1085,10 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return Sign(hook ? hook(a, b, false) : DefaultLocaleCompare(a, b, false));
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+// Equal bytes are the same text in every collation: the names a data source looks its fields and
+// indices up by are nearly always given as they are stored, and the locale's compare of two equal
+// names cost as much as a keyed read's conversion of its key.
+bool AnsiSameText(std::string_view a, std::string_view b) { return a == b || AnsiCompareText(a, b) == 0; }
 
 void SetLocaleCompareHook(TStringCompareHook hook) { gCompareHook.store(hook); }
 

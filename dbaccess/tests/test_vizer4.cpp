@@ -128,6 +128,9 @@ TEST_P(Vizer4, KeyedSearchesTakeTheActiveIndexsFieldsOfTheirRecord) {
       {"ByDruh", {TjivValue("DUB"), TjivValue(50)}, 50},
       {"ByDruh", {TjivValue("lípa")}, 10},
       {"PK", {TjivValue(20)}, 20},
+      // An index named in other letters' case is the same index, its own fields its key.
+      {"bydruh", {TjivValue("Javor")}, 30},
+      {"pk", {TjivValue(40)}, 40},
   };
   TRec r(t);
   for (const TCase& c : cases) {

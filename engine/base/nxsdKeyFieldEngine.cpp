@@ -52,6 +52,15 @@ TnxCollator::TnxCollator(std::uint32_t aLocale, std::uint32_t aFlags) {
   }
   if (aFlags & 0x4) ucol_setAttribute(c, UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, &e);
   FCollator = c;
+  // Digits have one primary weight each, rising from 0 to 9, in every locale's collation: two
+  // texts of digits alone then compare as their bytes, unless numbers are collated by value. The
+  // collator is asked for what that rests on, and a tailoring that breaks it keeps every compare.
+  UErrorCode ne = U_ZERO_ERROR;
+  bool digits = ucol_getAttribute(c, UCOL_NUMERIC_COLLATION, &ne) == UCOL_OFF && U_SUCCESS(ne);
+  const char16_t probes[][3] = {u"0", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9"};
+  for (int d = 0; digits && d < 9; ++d) digits = Compare(probes[d], 1, probes[d + 1], 1) < 0;
+  digits = digits && Compare(u"1", 1, u"10", 2) < 0 && Compare(u"10", 2, u"2", 1) < 0 && Compare(u"09", 2, u"1", 1) < 0;
+  FDigitsInByteOrder = digits;
 }
 
 TnxCollator::~TnxCollator() {
@@ -259,12 +268,27 @@ int CollateAnsiNow(const TnxCompositeKeyFieldEngine& e, std::uint32_t cp, const 
   return Collate(e, AnsiToWide(a, la, e.CompareCodepage()), AnsiToWide(b, lb, e.CompareCodepage()));
 }
 
+// Whether the 8-bit text is ASCII digits alone.
+bool AsciiDigits(const std::uint8_t* p, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i)
+    if (static_cast<unsigned>(p[i] - '0') > 9u) return false;
+  return true;
+}
+
 // Collates two 8-bit texts of the compare code page. The ids and codes that most keys hold are
 // ASCII: they go to the collator as they stand, where each compare made two wide strings through
-// the code page's decoder before. The collator sees the same UTF-16 either way.
+// the code page's decoder before. The collator sees the same UTF-16 either way. Ids of digits
+// alone (the register's, a subject's birth number) compare as their bytes where the collator
+// orders them so: they are mostly distinct, so their results were seldom remembered, and each
+// went to the collator.
 int CollateAnsi(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
                 std::int32_t lb) {
   const std::uint32_t cp = e.CompareCodepage() ? e.CompareCodepage() : nxDefaultCodePage;
+  if (la >= 0 && lb >= 0 && e.Collator()->DigitsInByteOrder() && nxCodePageKeepsAscii(cp) && AsciiDigits(a, la) &&
+      AsciiDigits(b, lb)) {
+    const int c = std::memcmp(a, b, static_cast<std::size_t>(std::min(la, lb)));
+    return c != 0 ? (c < 0 ? -1 : 1) : (la < lb ? -1 : (la > lb ? 1 : 0));
+  }
   if (la < 0 || lb < 0 || la > TCollationMemo::MaxText || lb > TCollationMemo::MaxText)
     return CollateAnsiNow(e, cp, a, la, b, lb);
   const void* collator = e.Collator();

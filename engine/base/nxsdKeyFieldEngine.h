@@ -30,9 +30,13 @@ public:
   TnxCollator(const TnxCollator&) = delete;
   TnxCollator& operator=(const TnxCollator&) = delete;
   int Compare(const char16_t* a, std::int32_t aLen, const char16_t* b, std::int32_t aLenB) const;
+  // Whether texts of ASCII digits alone collate as their bytes compare (the digits in their own
+  // order, a text before its longer ones, no numeric collation): checked once as it is made.
+  bool DigitsInByteOrder() const { return FDigitsInByteOrder; }
 
 private:
   void* FCollator = nullptr;
+  bool FDigitsInByteOrder = false;
 };
 
 // Whether 8-bit text of a code page may take more than one byte a character.

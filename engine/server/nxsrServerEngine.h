@@ -1093,15 +1093,22 @@ private:
   // while stTableLinks is as it was then. The stamp stands for the name and folder the key is
   // made of (a folder keeps its path; a rename renews the stamp) without comparing them. Two are
   // kept: a statement that writes one table row by row while it looks each row's value up in
-  // another asks for the two in turn.
+  // another asks for the two in turn, and a run that joins a row of one table to rows of a
+  // dozen others asks for each of them for every row: sixteen are kept, taken in turn by misses.
+  static constexpr std::uint8_t kLastLinks = 16;
   struct TLastLink {
     const TnxServerRootTable* Table = nullptr;
     std::uint64_t Stamp = 0;
     std::uint64_t Version = 0;
     TnxServerTransactionLevelTableLink* Link = nullptr;
-  } stLastLinks[2];
-  // The entry the next miss takes: the one not asked for last.
+  } stLastLinks[kLastLinks];
+  // The entry the next miss or put takes.
   std::uint8_t stLastLinkVictim = 0;
+  TLastLink& stNextLastLink() {
+    TLastLink& l = stLastLinks[stLastLinkVictim];
+    stLastLinkVictim = static_cast<std::uint8_t>((stLastLinkVictim + 1) % kLastLinks);
+    return l;
+  }
   std::uint64_t stLinksVersion = 1;
 
   // A request refused as a deadlock (a second upgrade, or a wait that would close a circle):

@@ -361,18 +361,12 @@ void TnxServerTransaction::BeforeFileJoins(TnxBaseFile* aFile) {
 
 TnxServerTransactionLevelTableLink* TnxServerTransaction::stFindLink(TnxServerRootTable* aTable) {
   const std::uint64_t stamp = aTable->KeyStamp();
-  for (std::uint8_t i = 0; i < 2; ++i) {
-    const TLastLink& l = stLastLinks[i];
-    if (l.Table == aTable && l.Version == stLinksVersion && l.Stamp == stamp) {
-      stLastLinkVictim = static_cast<std::uint8_t>(1 - i);
-      return l.Link;
-    }
-  }
+  for (const TLastLink& l : stLastLinks)
+    if (l.Table == aTable && l.Version == stLinksVersion && l.Stamp == stamp) return l.Link;
   // A transaction's first lock finds no link: no key needs making for that.
   if (stTableLinks.empty()) return nullptr;
   auto it = stTableLinks.find(aTable->Folder()->Path() + "\\" + nxTableKey(aTable->TableName()));
-  TLastLink& last = stLastLinks[stLastLinkVictim];
-  stLastLinkVictim = static_cast<std::uint8_t>(1 - stLastLinkVictim);
+  TLastLink& last = stNextLastLink();
   last.Table = aTable;
   last.Stamp = stamp;
   last.Version = stLinksVersion;
@@ -385,8 +379,7 @@ void TnxServerTransaction::stPutLink(const std::string& aKey, TnxServerTransacti
   ++stLinksVersion;
   // The link just put is what its table's next look-up finds: answered from here, that look-up
   // makes no key and searches no list.
-  TLastLink& last = stLastLinks[stLastLinkVictim];
-  stLastLinkVictim = static_cast<std::uint8_t>(1 - stLastLinkVictim);
+  TLastLink& last = stNextLastLink();
   last.Table = aLink->Table();
   last.Stamp = aLink->KeyStamp();
   last.Version = stLinksVersion;

@@ -544,6 +544,21 @@ TEST(SysUtils, Comparisons) {
   SetLocaleCompareHook(nullptr);
   EXPECT_LT(AnsiCompareStr("a", "b"), 0);
   EXPECT_EQ(calls, 2);
+
+  // Equal bytes are the same text without the collation; every other pair is the collation's to
+  // decide (here nothing is the same text, a case-folded twin neither).
+  calls = 0;
+  SetLocaleCompareHook([](std::string_view, std::string_view, bool) {
+    ++calls;
+    return 1;
+  });
+  EXPECT_TRUE(AnsiSameText("PAR_ID", "PAR_ID"));
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(AnsiSameText("PAR_ID", "par_id"));
+  EXPECT_FALSE(AnsiSameText("PAR_ID", "PAR_IDX"));
+  EXPECT_EQ(calls, 2);
+  SetLocaleCompareHook(nullptr);
+  EXPECT_TRUE(AnsiSameText("PAR_ID", "par_id"));
 }
 
 TEST(SysUtils, PosReplaceQuoteSplit) {

@@ -621,6 +621,38 @@ TEST(DictKeyFieldEngines, RememberedCollationsAnswerAsTheCollatorDoes) {
   EXPECT_GT(checked, 10000);
 }
 
+// Texts of digits alone compare as the collator orders them, leading zeros, a text before its
+// longer ones and the empty text among them; a text with anything but digits (a letter in either
+// case, a blank, a sign) goes to the collator, whose order is not that of the bytes there.
+TEST(DictKeyFieldEngines, TextsOfDigitsCollateAsTheCollatorOrdersThem) {
+  for (bool ignoreCase : {true, false}) {
+    KeyFixture f;
+    f.Fields().AddField("S", "", nxtShortString, 40, 0, false)->AddLocaleDescriptor(nullptr)->SetLocale(1029);
+    dynamic_cast<TnxTextKeyFieldDescriptor*>(f.MakeKey().Add(0, &TnxTextKeyFieldDescriptor::ItemClass()))
+        ->SetIgnoreCase(ignoreCase);
+    auto e = TnxBaseKeyEngine::CreateFor(f.Key);
+    const TnxCollator* collator = dynamic_cast<TnxCompKeyEngine*>(e.get())->KeyFieldEngine(0)->Collator();
+    ASSERT_NE(collator, nullptr);
+    EXPECT_TRUE(collator->DigitsInByteOrder());
+    auto expected = [&](const std::string& a, const std::string& b) {
+      std::u16string x(a.begin(), a.end()), y(b.begin(), b.end());
+      return collator->Compare(x.data(), static_cast<std::int32_t>(x.size()), y.data(), static_cast<std::int32_t>(y.size()));
+    };
+    std::vector<std::string> texts = {"", "0", "00", "007", "09", "1", "10", "100", "19", "2", "20", "300001",
+                                      "300010", "3000010", "9", "99", "7501011234", "750101123"};
+    for (std::uint32_t x = 12345; texts.size() < 60; x = x * 1103515245u + 12345u)
+      texts.push_back(std::to_string(x % 1000003u).substr(0, 1 + x % 7));
+    // Not digits alone: their order is the collator's, not the bytes'.
+    for (const char* t : {"1a", "1B", "1b", "1A", "1 ", "1-2", "12a", "a1", "+1", "1.5", "1,5", "1/2"}) texts.push_back(t);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = 0; j < texts.size(); ++j) {
+        const auto ki = f.KeyOf(*e, {TVariant(texts[i])}), kj = f.KeyOf(*e, {TVariant(texts[j])});
+        ASSERT_EQ(e->CompareKey(ki.data(), kj.data()), expected(texts[i], texts[j]))
+            << "'" << texts[i] << "' against '" << texts[j] << "', ignoring case " << ignoreCase;
+      }
+  }
+}
+
 // A result remembered for a collator is not taken for another one made in its place later
 // (often at the same address): one collation ignores case, the next does not.
 TEST(DictKeyFieldEngines, ACollatorMadeAfterAnotherDoesNotTakeItsRememberedResults) {

@@ -133,6 +133,49 @@ TEST_F(ServerTransactions, TheLinkFoundFollowsEveryChangeOfTheLinks) {
   EXPECT_EQ(Db->TransactionCommit(), 0u);
 }
 
+// A run that joins each row of one table to rows of many others asks for their links in turn:
+// each table is told its own link however many are asked between, and an upgrade of one or a
+// rename of another is followed, with more tables than the transaction keeps answers for.
+TEST_F(ServerTransactions, TheLinksOfManyTablesAskedInTurnAreEachTheirOwn) {
+  constexpr int count = 20;
+  auto d = SampleDictionary();
+  std::vector<TnxServerRootTable*> tables;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = "Shrubs" + std::to_string(i);
+    ASSERT_EQ(Db->TableBuild(false, name, "", d.get(), tsPersistent, false), 0u);
+    TnxAbstractCursor* c = nullptr;
+    ASSERT_EQ(Db->CursorOpen(c, name, "", omReadWrite, smShared, 1000, false), 0u);
+    tables.push_back(static_cast<TTestTableCursor*>(c)->Table->Root());
+  }
+  ASSERT_EQ(Db->TransactionStart(false, false), 0u);
+  TnxServerTransaction* t = Db->ServerTransContext()->Transaction();
+  std::vector<TnxServerTransactionLevelTableLink*> links;
+  for (TnxServerRootTable* table : tables) {
+    ASSERT_EQ(t->stLockTable(table, false, false, nullptr, DBIERR_FILELOCKED), 0u);
+    links.push_back(t->stFindLink(table));
+    ASSERT_NE(links.back(), nullptr);
+  }
+  for (int pass = 0; pass < 3; ++pass)
+    for (int i = 0; i < count; ++i) EXPECT_EQ(t->stFindLink(tables[i]), links[i]) << pass << " " << i;
+  ASSERT_EQ(t->stLockTable(tables[5], true, false, nullptr, DBIERR_FILELOCKED), 0u);
+  tables[7]->srtRename("Oaks");
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < count; ++i) {
+      TnxServerTransactionLevelTableLink* link = t->stFindLink(tables[i]);
+      if (i == 5) {
+        ASSERT_NE(link, nullptr);
+        EXPECT_TRUE(link->Exclusive()) << "the upgrade is found, not the shared link it replaced";
+      } else if (i == 7) {
+        EXPECT_EQ(link, nullptr) << "found under the old name after a rename";
+      } else {
+        EXPECT_EQ(link, links[i]) << pass << " " << i;
+      }
+    }
+  tables[7]->srtRename("Shrubs7");
+  EXPECT_EQ(t->stFindLink(tables[7]), links[7]);
+  EXPECT_EQ(Db->TransactionCommit(), 0u);
+}
+
 TEST_F(ServerTransactions, RollbackReachesTheEngines) {
   TnxAbstractCursor* c = nullptr;
   ASSERT_EQ(Db->CursorOpen(c, "Trees", "", omReadWrite, smShared, 1000, false), 0u);

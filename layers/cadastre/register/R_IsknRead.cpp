@@ -110,6 +110,43 @@ bool WalkRange(const Ref<IjivDataSource>& S, const std::string& Index, const std
   return ok;
 }
 
+// As WalkRange, the range read in batches into the run's buffer of the source, of the fields Names
+// alone (the others come empty): a run's reader walks thousands of short ranges of long records,
+// and a record read by itself took a cursor step and a fetch of its own, and every field of it
+// converted. A source whose calculated-field handler may need any field gives whole records.
+template <class F>
+bool WalkRangeFields(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key,
+                     const std::vector<const char*>& Names, TIsknFieldSlots& Slots, TIsknWalkBuffer& Buf,
+                     F&& Each) {
+  const int i = Slots.Index(Index);
+  if (i < 0) return false;
+  S->SetActiveIndex(S->GetIndex(i).Name);
+  const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, &Slots)};
+  const bool ok = S->RangeApplyF(key, key);
+  if (ok) {
+    std::vector<int> fields;
+    if (!S->GetStoredProc() || S->StoredProcOwnFields()) {
+      fields.reserve(Names.size());
+      for (const char* name : Names)
+        if (const int f = Slots.Field(name); f >= 0) fields.push_back(f);
+    }
+    S->First();
+    for (bool more = true; more;) {
+      if (!Buf.Overwrites) Buf.Release();
+      int read = 0;
+      more = fields.empty()
+                 ? S->RecordsRead(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward)
+                 : S->RecordsReadFields(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward, fields);
+      read = std::clamp(read, 0, TIsknWalkBuffer::Count);
+      Buf.Held = std::max(Buf.Held, read);
+      if (read == 0) break;
+      for (int r = 0; r < read; ++r) Each(static_cast<const void*>(Buf.Recs.data() + static_cast<std::size_t>(r) * Buf.Size));
+    }
+  }
+  S->RangeClear();
+  return ok;
+}
+
 // Characters of a UTF-8 text (the texts are Czech; widths count letters, not bytes).
 std::size_t Chars(const std::string& Text) {
   std::size_t n = 0;
@@ -142,38 +179,44 @@ std::string BirthNumber(const std::string& Rc, bool Masked) {
 
 tOpSub OpSubOfRecord(const Ref<IjivDataSource>& S, const void* R, TIsknFieldSlots* Slots = nullptr) {
   tOpSub o;
-  o.Id = Str(S, R, "ID", Slots);
+  // Its texts at once where the run's slots are given: no value made and copied for each.
+  const std::initializer_list<std::pair<const char*, std::string*>> texts = {
+      {"ID", &o.Id},
+      {"RIZENI_ID_VZNIKU", &o.Rizeni_ID_Vzniku},
+      {"RIZENI_ID_ZANIKU", &o.Rizeni_ID_Zaniku},
+      {"ID_JE_1_PARTNER_BSM", &o.Id_je_1_partner_BSM},
+      {"ID_JE_2_PARTNER_BSM", &o.Id_je_2_partner_BSM},
+      {"ID_ZDROJ", &o.Id_Zdroj},
+      {"OPSUB_TYPE", &o.OpSub_Type},
+      {"NAZEV", &o.Nazev},
+      {"NAZEV_U", &o.Nazev_U},
+      {"RODNE_CISLO", &o.Rodne_Cislo},
+      {"TITUL_PRED_JMENEM", &o.Titul_pred_jmenem},
+      {"JMENO", &o.Jmeno},
+      {"JMENO_U", &o.Jmeno_U},
+      {"PRIJMENI", &o.Prijmeni},
+      {"PRIJMENI_U", &o.Prijmeni_U},
+      {"TITUL_ZA_JMENEM", &o.Titul_za_jmenem},
+      {"CISLO_ORIENTACNI", &o.Cislo_orientacni},
+      {"NAZEV_ULICE", &o.Nazev_ulice},
+      {"CAST_OBCE", &o.Cast_Obce},
+      {"OBEC", &o.Obec},
+      {"OKRES", &o.Okres},
+      {"STAT", &o.Stat},
+      {"MESTSKA_CAST", &o.Mestska_Cast}};
+  if (Slots)
+    Slots->Texts(R, texts);
+  else
+    for (const auto& [name, text] : texts) *text = Str(S, R, name);
   o.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT", Slots));
   o.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU", Slots);
   o.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU", Slots);
   o.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU", Slots));
-  o.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU", Slots);
-  o.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU", Slots);
-  o.Id_je_1_partner_BSM = Str(S, R, "ID_JE_1_PARTNER_BSM", Slots);
-  o.Id_je_2_partner_BSM = Str(S, R, "ID_JE_2_PARTNER_BSM", Slots);
-  o.Id_Zdroj = Str(S, R, "ID_ZDROJ", Slots);
-  o.OpSub_Type = Str(S, R, "OPSUB_TYPE", Slots);
   o.CharOS_Kod = static_cast<std::uint8_t>(Int(S, R, "CHAROS_KOD", Slots));
   o.ICO = static_cast<std::uint32_t>(Int(S, R, "ICO", Slots));
   o.Doplnek_ICO = static_cast<std::uint16_t>(Int(S, R, "DOPLNEK_ICO", Slots));
-  o.Nazev = Str(S, R, "NAZEV", Slots);
-  o.Nazev_U = Str(S, R, "NAZEV_U", Slots);
-  o.Rodne_Cislo = Str(S, R, "RODNE_CISLO", Slots);
-  o.Titul_pred_jmenem = Str(S, R, "TITUL_PRED_JMENEM", Slots);
-  o.Jmeno = Str(S, R, "JMENO", Slots);
-  o.Jmeno_U = Str(S, R, "JMENO_U", Slots);
-  o.Prijmeni = Str(S, R, "PRIJMENI", Slots);
-  o.Prijmeni_U = Str(S, R, "PRIJMENI_U", Slots);
-  o.Titul_za_jmenem = Str(S, R, "TITUL_ZA_JMENEM", Slots);
   o.Cislo_domovni = static_cast<std::uint16_t>(Int(S, R, "CISLO_DOMOVNI", Slots));
-  o.Cislo_orientacni = Str(S, R, "CISLO_ORIENTACNI", Slots);
-  o.Nazev_ulice = Str(S, R, "NAZEV_ULICE", Slots);
-  o.Cast_Obce = Str(S, R, "CAST_OBCE", Slots);
-  o.Obec = Str(S, R, "OBEC", Slots);
-  o.Okres = Str(S, R, "OKRES", Slots);
-  o.Stat = Str(S, R, "STAT", Slots);
   o.PSC = static_cast<std::uint32_t>(Int(S, R, "PSC", Slots));
-  o.Mestska_Cast = Str(S, R, "MESTSKA_CAST", Slots);
   o.CP_CE = static_cast<std::uint8_t>(Int(S, R, "CP_CE", Slots));
   return o;
 }
@@ -224,26 +267,41 @@ void OpSubToRecord(const Ref<IjivDataSource>& S, void* R, const tOpSub& o) {
   number("CP_CE", o.CP_CE);
 }
 
+// The fields of a relation JpvOfRecord reads, and the run's reader with them.
+const std::vector<const char*>& JpvFields() {
+  static const std::vector<const char*> fields = {
+      "ID", "STAV_DAT", "DATUM_VZNIKU", "DATUM_ZANIKU", "PRIZNAK_KONTEXTU", "RIZENI_ID_VZNIKU",
+      "RIZENI_ID_ZANIKU", "PAR_ID_PRO", "BUD_ID_PRO", "JED_ID_PRO", "PAR_ID_K", "BUD_ID_K", "JED_ID_K",
+      "TYPRAV_KOD", "POPIS_PRAVNIHO_VZTAHU", "TEL_ID", "OPSUB_ID_PRO", "OPSUB_ID_K"};
+  return fields;
+}
+
 tJPV JpvOfRecord(const Ref<IjivDataSource>& S, const void* R, TIsknFieldSlots* Slots = nullptr) {
   tJPV j;
-  j.Id = Str(S, R, "ID", Slots);
+  // Its texts at once where the run's slots are given: no value made and copied for each.
+  const std::initializer_list<std::pair<const char*, std::string*>> texts = {
+      {"ID", &j.Id},
+      {"RIZENI_ID_VZNIKU", &j.Rizeni_ID_Vzniku},
+      {"RIZENI_ID_ZANIKU", &j.Rizeni_ID_Zaniku},
+      {"PAR_ID_PRO", &j.Par_ID_Pro},
+      {"BUD_ID_PRO", &j.Bud_ID_Pro},
+      {"JED_ID_PRO", &j.Jed_ID_Pro},
+      {"PAR_ID_K", &j.Par_ID_K},
+      {"BUD_ID_K", &j.Bud_ID_K},
+      {"JED_ID_K", &j.Jed_ID_K},
+      {"TYPRAV_KOD", &j.TypRav_Kod},
+      {"POPIS_PRAVNIHO_VZTAHU", &j.Popis_Pravniho_Vztahu},
+      {"TEL_ID", &j.Tel_ID},
+      {"OPSUB_ID_PRO", &j.OpSub_ID_Pro},
+      {"OPSUB_ID_K", &j.OpSub_ID_K}};
+  if (Slots)
+    Slots->Texts(R, texts);
+  else
+    for (const auto& [name, text] : texts) *text = Str(S, R, name);
   j.Stav_Dat = static_cast<std::uint8_t>(Int(S, R, "STAV_DAT", Slots));
   j.Datum_Vzniku = Date(S, R, "DATUM_VZNIKU", Slots);
   j.Datum_Zaniku = Date(S, R, "DATUM_ZANIKU", Slots);
   j.Priznak_Kontextu = static_cast<std::uint8_t>(Int(S, R, "PRIZNAK_KONTEXTU", Slots));
-  j.Rizeni_ID_Vzniku = Str(S, R, "RIZENI_ID_VZNIKU", Slots);
-  j.Rizeni_ID_Zaniku = Str(S, R, "RIZENI_ID_ZANIKU", Slots);
-  j.Par_ID_Pro = Str(S, R, "PAR_ID_PRO", Slots);
-  j.Bud_ID_Pro = Str(S, R, "BUD_ID_PRO", Slots);
-  j.Jed_ID_Pro = Str(S, R, "JED_ID_PRO", Slots);
-  j.Par_ID_K = Str(S, R, "PAR_ID_K", Slots);
-  j.Bud_ID_K = Str(S, R, "BUD_ID_K", Slots);
-  j.Jed_ID_K = Str(S, R, "JED_ID_K", Slots);
-  j.TypRav_Kod = Str(S, R, "TYPRAV_KOD", Slots);
-  j.Popis_Pravniho_Vztahu = Str(S, R, "POPIS_PRAVNIHO_VZTAHU", Slots);
-  j.Tel_ID = Str(S, R, "TEL_ID", Slots);
-  j.OpSub_ID_Pro = Str(S, R, "OPSUB_ID_PRO", Slots);
-  j.OpSub_ID_K = Str(S, R, "OPSUB_ID_K", Slots);
   return j;
 }
 
@@ -948,6 +1006,34 @@ int TIsknFieldSlots::Field(const char* Name) {
   return f;
 }
 
+void TIsknFieldSlots::Texts(const void* Rec, std::initializer_list<std::pair<const char*, std::string*>> Out) {
+  const auto byValue = [&](const char* Name, std::string& Text) {
+    const int f = Field(Name);
+    const TjivValue v = f < 0 ? TjivValue::Null() : FSource->GetValue(Rec, f);
+    Text = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+  };
+  if (FInTexts) {
+    for (const auto& [name, text] : Out) byValue(name, *text);
+    return;
+  }
+  FInTexts = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{FInTexts};
+  FTextFields.clear();
+  for (const auto& [name, text] : Out) FTextFields.push_back(Field(name));
+  FSource->GetStoredTexts(Rec, FTextFields, FTexts, FGiven);
+  std::size_t i = 0;
+  for (const auto& [name, text] : Out) {
+    if (i < FGiven.size() && FGiven[i])
+      text->assign(FTexts[i]);
+    else
+      byValue(name, *text);
+    ++i;
+  }
+}
+
 int TIsknFieldSlots::Index(std::string_view Name) {
   const auto at = FIndices.find(Name);
   if (at != FIndices.end()) return at->second;
@@ -973,6 +1059,31 @@ TIsknFieldSlots& TIsknRunReader::Slots(const Ref<IjivDataSource>& Source) {
   return *cols;
 }
 
+TIsknWalkBuffer::TIsknWalkBuffer(const Ref<IjivDataSource>& S)
+    : Source(S),
+      Size(static_cast<std::size_t>(std::max(S->GetRecordSize(), 1))),
+      Recs(Size * Count, 0),
+      Overwrites(S->RecordsReadWriteEverySlot()) {}
+
+TIsknWalkBuffer::~TIsknWalkBuffer() {
+  try {
+    Release();
+  } catch (...) {
+    // A source that cannot take its slots back leaves them to the reference table.
+  }
+}
+
+void TIsknWalkBuffer::Release() {
+  if (Held > 0) Source->RecordsNullDynFields(Recs.data(), Held);
+  Held = 0;
+}
+
+TIsknWalkBuffer& TIsknRunReader::WalkBuffer(const Ref<IjivDataSource>& Source) {
+  std::unique_ptr<TIsknWalkBuffer>& buf = FWalks[Source.get()];
+  if (!buf) buf = std::make_unique<TIsknWalkBuffer>(Source);
+  return *buf;
+}
+
 std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind) {
   static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
   if (!Jpv) return GetJpvRecs(Jpv, Id, ObjectKind);
@@ -980,16 +1091,13 @@ std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::
   if (ObjectKind < 0 || ObjectKind > 2) return out;
   TIsknFieldSlots& cols = Slots(Jpv);
   const Ref<IjivDataSource>& jpv = cols.Source();
-  WalkRange(
-      jpv, indices[ObjectKind], Id,
-      [&](const void* R) {
-        try {
-          out.push_back(JpvOfRecord(jpv, R, &cols));
-        } catch (...) {
-          // A record that cannot be converted is dropped; the others are kept.
-        }
-      },
-      &cols);
+  WalkRangeFields(jpv, indices[ObjectKind], Id, JpvFields(), cols, WalkBuffer(jpv), [&](const void* R) {
+    try {
+      out.push_back(JpvOfRecord(jpv, R, &cols));
+    } catch (...) {
+      // A record that cannot be converted is dropped; the others are kept.
+    }
+  });
   return out;
 }
 
@@ -1007,16 +1115,13 @@ void TIsknRunReader::AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>&
     auto at = FFreeJpv.find(subject);
     if (at == FFreeJpv.end()) {
       std::vector<tJPV> free;
-      WalkRange(
-          jpv, "OPSUB_ID", subject,
-          [&](const void* R) {
-            try {
-              if (Str(jpv, R, "PAR_ID_K", &cols).empty()) free.push_back(JpvOfRecord(jpv, R, &cols));
-            } catch (...) {
-              // A record that cannot be converted is dropped; the others are kept.
-            }
-          },
-          &cols);
+      WalkRangeFields(jpv, "OPSUB_ID", subject, JpvFields(), cols, WalkBuffer(jpv), [&](const void* R) {
+        try {
+          if (Str(jpv, R, "PAR_ID_K", &cols).empty()) free.push_back(JpvOfRecord(jpv, R, &cols));
+        } catch (...) {
+          // A record that cannot be converted is dropped; the others are kept.
+        }
+      });
       Bound(FFreeJpv);
       at = FFreeJpv.emplace(subject, std::move(free)).first;
     }

@@ -9,6 +9,7 @@
 // size, and a range shorter than its count gives what was read.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -244,6 +245,11 @@ public:
   // that an address reused for another name is looked up by its text.
   int Field(const char* Name);
   int Index(std::string_view Name);
+  // The texts of the fields Names of Rec as GetValue gives them (empty for a null one or a field
+  // the source has not), each into its string: the stored short texts at once under one hold of
+  // the reference table (GetStoredTexts), without a value made and copied for each; the others
+  // through GetValue.
+  void Texts(const void* Rec, std::initializer_list<std::pair<const char*, std::string*>> Out);
 
 private:
   struct THash {
@@ -254,6 +260,32 @@ private:
   Ref<IjivDataSource> FSource;
   TMemo FFields, FIndices;
   std::unordered_map<const char*, std::pair<const char*, int>> FByAddress;  // -> the name kept in FFields, the field
+  // Texts' scratch, kept over the records; a handler that reads texts while they are read (through
+  // GetValue) gets its own.
+  std::vector<int> FTextFields;
+  std::vector<std::string> FTexts;
+  std::vector<bool> FGiven;
+  bool FInTexts = false;
+};
+
+// A source's batch of records that a run's walks over its short ranges read into, kept for the
+// run: each walk's own buffer was made of zeros and given back for a range of one or two records.
+// Its slots are given back when it goes (and between batches where the source may leave a slot
+// as the batch before wrote it).
+struct TIsknWalkBuffer {
+  explicit TIsknWalkBuffer(const Ref<IjivDataSource>& Source);
+  ~TIsknWalkBuffer();
+  TIsknWalkBuffer(const TIsknWalkBuffer&) = delete;
+  TIsknWalkBuffer& operator=(const TIsknWalkBuffer&) = delete;
+  // Gives back the slots the batches wrote.
+  void Release();
+
+  static constexpr int Count = 16;
+  Ref<IjivDataSource> Source;
+  std::size_t Size;                // of a record
+  std::vector<std::uint8_t> Recs;  // Count records
+  int Held = 0;                    // the records whose slots hold something
+  bool Overwrites;                 // RecordsReadWriteEverySlot
 };
 
 // The readers above for one long run over the register (the rebuild of the working table of
@@ -280,7 +312,9 @@ private:
     std::string Name;
     std::int32_t Tpr = 0;
   };
+  TIsknWalkBuffer& WalkBuffer(const Ref<IjivDataSource>& Source);
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknFieldSlots>> FSlots;
+  std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
   TById<std::pair<bool, tOpSub>> FOpSub;
   TById<std::pair<bool, std::int32_t>> FTel;

@@ -173,44 +173,50 @@ tPar ParOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknField
     const int f = Slots ? Slots->Field(Name) : t->FieldIndex(Name);
     return f < 0 ? TjivValue::Null() : t->GetValue(aRec, f);
   };
-  const auto text = [&](const char* Name) { return TextOf(value(Name)); };
   const auto integer = [&](const char* Name) { return IntOf(value(Name)); };
-  const auto oneChar = [&](const char* Name) {
-    const std::string s = text(Name);
-    return s.empty() ? '\0' : s[0];
-  };
-  p.ID = text("ID");
+  std::string identBud, soucasti, identPs;
+  // The parcel's texts at once where the run's slots are given: no value made and copied for each.
+  const std::initializer_list<std::pair<const char*, std::string*>> texts = {
+      {"ID", &p.ID},
+      {"RIZENI_ID_VZNIKU", &p.Rizeni_ID_Vzniku},
+      {"RIZENI_ID_ZANIKU", &p.Rizeni_ID_Zaniku},
+      {"PKN_ID", &p.Pkn_ID},
+      {"PAR_TYPE", &p.Par_Type},
+      {"KATUZE_NAME", &p.Katuze_Nazev},
+      {"MAPLIST_KOD", &p.Maplis_Kod},
+      {"DEFINICNI_BOD_PAR", &p.Definicni_Bod_Par},
+      {"TEL_ID", &p.Tel_Id},
+      {"PAR_ID", &p.Par_Id},
+      {"BUD_ID", &p.Bud_Id},
+      {"IDENT_BUD", &identBud},
+      {"SOUCASTI", &soucasti},
+      {"PS_ID", &p.PS_ID},
+      {"IDENT_PS", &identPs}};
+  if (Slots)
+    Slots->Texts(aRec, texts);
+  else
+    for (const auto& [name, text] : texts) *text = TextOf(value(name));
+  const auto oneChar = [](const std::string& S) { return S.empty() ? '\0' : S[0]; };
   p.Stav_Dat = static_cast<std::uint8_t>(integer("STAV_DAT"));
   p.Datum_Vzniku = DoubleOf(value("DATUM_VZNIKU"));
   p.Datum_Zaniku = DoubleOf(value("DATUM_ZANIKU"));
   p.Priznak_Kontextu = static_cast<std::uint8_t>(integer("PRIZNAK_KONTEXTU"));
-  p.Rizeni_ID_Vzniku = text("RIZENI_ID_VZNIKU");
-  p.Rizeni_ID_Zaniku = text("RIZENI_ID_ZANIKU");
-  p.Pkn_ID = text("PKN_ID");
-  p.Par_Type = text("PAR_TYPE");
   p.Katuze_Kod = static_cast<std::int32_t>(integer("KATUZE_KOD"));
   p.Katuze_Kod_Puv = static_cast<std::uint32_t>(integer("KATUZE_KOD_PUV"));
-  p.Katuze_Nazev = text("KATUZE_NAME");
   p.Druh_Cislovani_Par = static_cast<tDruhCislovaniPar>(static_cast<std::uint8_t>(integer("DRUH_CISLOVANI_PAR")));
   p.Kmenove_Cislo_Par = static_cast<std::int32_t>(integer("KMENOVE_CISLO_PAR"));
   p.ZDPaze_Kod = static_cast<std::uint8_t>(integer("ZDPAZE_KOD"));
   p.Poddeleni_Cisla_Par = static_cast<std::uint16_t>(integer("PODDELENI_CISLA_PAR"));
   p.Dil_Parcely = static_cast<std::uint8_t>(integer("DIL_PARCELY"));
-  p.Maplis_Kod = text("MAPLIST_KOD");
   p.Zpurvy_Kod = static_cast<std::uint8_t>(integer("ZPURVY_KOD"));
   p.DruPozKod = static_cast<std::uint8_t>(integer("DRUPOZ_KOD"));
   p.ZpVypa_Kod = static_cast<std::uint16_t>(integer("ZPVYPA_KOD"));
   p.Typ_Parcely = static_cast<std::uint8_t>(integer("TYP_PARCELY"));
   p.Vymera_Parcely = static_cast<std::int32_t>(integer("VYMERA_PARCELY"));
   p.Cena_Nemovitosti = static_cast<std::int64_t>(std::llround(DoubleOf(value("CENA_NEMOVITOSTI")) * 10000.0));
-  p.Definicni_Bod_Par = text("DEFINICNI_BOD_PAR");
-  p.Tel_Id = text("TEL_ID");
-  p.Par_Id = text("PAR_ID");
-  p.Bud_Id = text("BUD_ID");
-  p.Ident_Bud = oneChar("IDENT_BUD");
-  p.Soucasti = oneChar("SOUCASTI");
-  p.PS_ID = text("PS_ID");
-  p.Ident_PS = oneChar("IDENT_PS");
+  p.Ident_Bud = oneChar(identBud);
+  p.Soucasti = oneChar(soucasti);
+  p.Ident_PS = oneChar(identPs);
   p.Id_Block = static_cast<std::uint32_t>(integer("ID_BLOCK"));
   p.Id_Ent = static_cast<std::uint32_t>(integer("ID_ENT"));
   return p;

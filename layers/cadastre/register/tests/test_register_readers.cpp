@@ -367,6 +367,116 @@ TEST_F(RegisterReaders, RelationsOfParcels) {
   EXPECT_TRUE(GetJpvRecs(nullptr, "3001", 3).empty());
 }
 
+// The run's reader gives a parcel's relations and a subject's relations without a parcel as the
+// readers of one record at a time do, every field of them, however many fill its batches: a
+// parcel of forty relations and a subject of forty more, walked twice, and the texts of its
+// batches given back when it goes.
+TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
+  constexpr int many = 40;
+  const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+  ASSERT_TRUE(jpv);
+  {
+    std::vector<std::uint8_t> j(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+    for (int i = 0; i < 2 * many; ++i) {
+      jpv->RecordNull(j.data());
+      const bool own = i < many;
+      jpv->SetValue(j.data(), "ID", TjivValue("77" + std::to_string(1000 + i)));
+      if (own) jpv->SetValue(j.data(), "PAR_ID_K", TjivValue(std::string("9900001")));
+      jpv->SetValue(j.data(), "OPSUB_ID_K", TjivValue(std::string(own && i % 2 ? "5501" : "5502")));
+      jpv->SetValue(j.data(), "OPSUB_ID_PRO", TjivValue("56" + std::to_string(i)));
+      jpv->SetValue(j.data(), "TYPRAV_KOD", TjivValue("T" + std::to_string(i)));
+      jpv->SetValue(j.data(), "POPIS_PRAVNIHO_VZTAHU", TjivValue("Popis vztahu č. " + std::to_string(i)));
+      jpv->SetValue(j.data(), "RIZENI_ID_VZNIKU", TjivValue("R" + std::to_string(i % 7)));
+      jpv->SetValue(j.data(), "DATUM_VZNIKU", TjivValue::FromDate(EncodeDate(2001, 1 + i % 12, 1 + i % 28)));
+      jpv->SetValue(j.data(), "STAV_DAT", TjivValue(std::int64_t{i % 3}));
+      ASSERT_TRUE(jpv->RecordAdd(j.data())) << i;
+    }
+    jpv->RecordNull(j.data());
+  }
+  const auto text = [](const std::vector<tJPV>& Jpv) {
+    std::vector<std::string> out;
+    for (const tJPV& j : Jpv)
+      out.push_back(j.Id + "|" + std::to_string(j.Stav_Dat) + "|" + std::to_string(j.Datum_Vzniku) + "|" +
+                    std::to_string(j.Datum_Zaniku) + "|" + std::to_string(j.Priznak_Kontextu) + "|" + j.Rizeni_ID_Vzniku +
+                    "|" + j.Rizeni_ID_Zaniku + "|" + j.Par_ID_Pro + "|" + j.Bud_ID_Pro + "|" + j.Jed_ID_Pro + "|" +
+                    j.Par_ID_K + "|" + j.Bud_ID_K + "|" + j.Jed_ID_K + "|" + j.TypRav_Kod + "|" +
+                    j.Popis_Pravniho_Vztahu + "|" + j.Tel_ID + "|" + j.OpSub_ID_Pro + "|" + j.OpSub_ID_K);
+    return out;
+  };
+  std::vector<tJPV> expected = GetJpvRecs(jpv, "9900001", 0);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(many));
+  AddJpvOfOpSub(jpv, expected);
+  ASSERT_GT(expected.size(), static_cast<std::size_t>(2 * many)) << "the free relations of both subjects, for each relation";
+  const std::size_t live = JivRefLiveCount();
+  {
+    TIsknRunReader reader;
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<tJPV> ours = reader.JpvRecs(jpv, "9900001", 0);
+      EXPECT_EQ(ours.size(), static_cast<std::size_t>(many)) << pass;
+      reader.AddJpvOfOpSub(jpv, ours);
+      EXPECT_EQ(text(ours), text(expected)) << pass;
+      EXPECT_TRUE(reader.JpvRecs(jpv, "404", 0).empty()) << pass;
+    }
+  }
+  EXPECT_EQ(JivRefLiveCount(), live) << "the batches' texts are given back with the reader";
+}
+
+// The texts of a record taken at once are those GetValue gives: a stored short text as it stands,
+// a long text, a field the calculated-field handler answers (whether asked for that field alone
+// or for any), one the source has not; and a handler that takes texts of the same record through
+// the same slots while they are taken gets its own.
+TEST_F(RegisterReaders, TextsTakenAtOnceAreThoseGetValueGives) {
+  const Ref<IjivTable> jpv = OpenIsknTable(btJPV, false, true);
+  ASSERT_TRUE(jpv);
+  std::vector<std::uint8_t> j(static_cast<std::size_t>(jpv->GetRecordSize()), 0);
+  jpv->SetValue(j.data(), "ID", TjivValue(std::string("771")));
+  jpv->SetValue(j.data(), "PAR_ID_K", TjivValue(std::string("9900001")));
+  jpv->SetValue(j.data(), "OPSUB_ID_K", TjivValue(std::string("5501")));
+  jpv->SetValue(j.data(), "TYPRAV_KOD", TjivValue(std::string("V2")));
+  jpv->SetValue(j.data(), "POPIS_PRAVNIHO_VZTAHU", TjivValue(std::string("Věcné břemeno chůze a jízdy")));
+  TIsknFieldSlots fields(jpv);
+  const int typrav = jpv->FieldIndex("TYPRAV_KOD");
+  ASSERT_GE(typrav, 0);
+  struct TCase {
+    const char* Name;
+    bool Handler, AskedAlone, Nested;
+    std::vector<std::string> Expected;  // TYPRAV_KOD, ID, PAR_ID_K, OPSUB_ID_K, POPIS, NO_SUCH
+  };
+  const TCase cases[] = {
+      {"stored", false, false, false, {"V2", "771", "9900001", "5501", "Věcné břemeno chůze a jízdy", ""}},
+      {"handler, its field", true, true, false, {"X-V2", "771", "9900001", "5501", "Věcné břemeno chůze a jízdy", ""}},
+      {"handler, any field", true, false, false, {"X-V2", "771", "9900001", "5501", "Věcné břemeno chůze a jízdy", ""}},
+      {"nested", true, true, true, {"X-5501|9900001|771", "771", "9900001", "5501", "Věcné břemeno chůze a jízdy", ""}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const bool nested = c.Nested;
+    if (c.Handler) {
+      jpv->SetStoredProc([&, nested](const void* Rec, int Field, TjivValue& Value, const std::string&) {
+        if (Field != typrav) return;
+        std::string v = "V2";
+        if (nested) {
+          std::string a, b, d;
+          fields.Texts(Rec, {{"OPSUB_ID_K", &a}, {"PAR_ID_K", &b}, {"ID", &d}});
+          v = a + "|" + b + "|" + d;
+        }
+        Value = TjivValue("X-" + v);
+      });
+      if (c.AskedAlone) {
+        std::vector<bool> asked(static_cast<std::size_t>(jpv->GetFieldCount()), false);
+        asked[static_cast<std::size_t>(typrav)] = true;
+        jpv->SetStoredProcAsked(asked);
+      }
+    }
+    std::vector<std::string> got(6, "unset");
+    fields.Texts(j.data(), {{"TYPRAV_KOD", &got[0]}, {"ID", &got[1]}, {"PAR_ID_K", &got[2]}, {"OPSUB_ID_K", &got[3]},
+                           {"POPIS_PRAVNIHO_VZTAHU", &got[4]}, {"NO_SUCH", &got[5]}});
+    EXPECT_EQ(got, c.Expected);
+    jpv->SetStoredProc(nullptr);
+  }
+  jpv->RecordNull(j.data());
+}
+
 // A field is found by its name's text whatever the address the name comes at: a literal's,
 // another copy of it, or one buffer that holds another name by the next call.
 TEST_F(RegisterReaders, FieldSlotsFollowTheNameNotItsAddress) {
