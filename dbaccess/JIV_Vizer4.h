@@ -404,6 +404,9 @@ private:
   template <class TRec>
   std::vector<const std::uint8_t*> PhysicalRecords(const std::vector<TRec>& Recs, std::vector<std::uint8_t>& Keys);
   bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
+  // Whether a transaction is open on the engine database of this process that the cursor writes
+  // in (false over a connection, where the question is a round trip).
+  bool InLocalTransaction();
   TnxMemoryStream& BatchStream();
   // The conversion of the fields, worked out at its first use after the dictionary or the field
   // list changed (both drop it).

@@ -1003,6 +1003,13 @@ bool TjivVizerTable::FilterRemove(const std::string& Name) {
   return OperationResult();
 }
 
+bool TjivVizerTable::InLocalTransaction() {
+  if (!FCursor || CastByClass<TnxRemoteCursor>(FCursor)) return false;
+  TnxAbstractDatabase* db = VizerDb()->GetEngineDatabase();
+  std::int32_t level = -1;
+  return db && db->TransactionGetLevel(level) == 0 && level >= 0;
+}
+
 bool TjivVizerTable::RecordAdd(const void* Rec) {
   FLastError = EmptyJivError;
   try {
@@ -1013,19 +1020,40 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), FHasBlobs ? &blobs : nullptr, FieldPlan());
     bool anyBlob = false;
     for (const auto& b : blobs) anyBlob = anyBlob || b;
+    std::vector<std::int32_t> made;  // the fields whose BLOB this add has created
     auto insert = [&] {
       for (const TjivFieldInfo& f : FFields) {
         if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
         const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
         if (!x) continue;
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
+        made.push_back(f.PhyIndex);
         TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true);
       }
       const TnxErrorCode r = FCursor->RecordInsert(nxltNoLock, FRecBuf.data());
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
     };
-    if (anyBlob) TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), insert);
-    else insert();
+    if (!anyBlob) {
+      insert();
+    } else if (!InLocalTransaction()) {
+      TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), insert);
+    } else {
+      // Inside the caller's transaction of the engine in this process the record and its BLOBs
+      // are written at the caller's level: a level of the record's own copied every block the
+      // add touched (the record's, each index's leaf, the BLOB's) and merged them back at its
+      // commit, most of the work of a batch of adds. A refused add deletes the BLOBs it made,
+      // as the level's rollback did, so that the caller's commit keeps none that no record holds
+      // (their space stays free in the heap); the caller's rollback takes every add back. The
+      // add's own failure is the one reported: a BLOB whose delete fails too stays until a pack.
+      try {
+        insert();
+      } catch (...) {
+        for (const std::int32_t field : made)
+          if (const std::int64_t nr = TjivVizerRecordKit::BlobNrOf(fields, field, FRecBuf.data()))
+            FCursor->BlobDelete(field, nr);
+        throw;
+      }
+    }
     FStatusPos.Adjusted = true;
   } catch (...) {
     return Caught(std::current_exception());
