@@ -450,10 +450,11 @@ private:
   // Held, so that a plan made anew is never taken for the old one at its address.
   std::shared_ptr<const TVizerFieldPlan> FSubsetOf;
   std::vector<int> FSubsetFields;
-  // The key plan of the index whose fields (by place in the field list) FKeyFields holds, of FKeyOf.
+  // The key plan of the index whose fields (by place in the field list) FKeyFields holds, of FKeyOf;
+  // FKeyPhys the same fields by their engine numbers.
   std::shared_ptr<const TVizerFieldPlan> FKeyPlan;
   std::shared_ptr<const TVizerFieldPlan> FKeyOf;
-  std::vector<int> FKeyFields, FKeyScratch;
+  std::vector<int> FKeyFields, FKeyPhys, FKeyScratch;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

@@ -207,19 +207,26 @@ const TVizerFieldPlan* TjivVizerTable::KeyPlan() {
   const TVizerFieldPlan* whole = FieldPlan();
   const TjivIndexInfo* index = whole && !FActiveIndex.empty() ? FindIndexInfo(FActiveIndex) : nullptr;
   if (!index) return whole;
-  // The index's fields by their places in the field list, as the plan names them; compared with
-  // the kept plan's at every call, so that another active index, or the same name over other
-  // fields after a restructure, never converts the fields of the one before.
-  std::vector<int>& fields = FKeyScratch;
-  fields.clear();
+  // The index's fields by their engine numbers, compared with the kept plan's at every call, so
+  // that another active index, or the same name over other fields after a restructure, never
+  // converts the fields of the one before. Under the same whole plan the field list is the one
+  // the kept places were found in (a new list drops the plan), so equal numbers give equal places
+  // and the list is not walked again for every key.
+  std::vector<int>& phys = FKeyScratch;
+  phys.clear();
+  for (const TjivFieldInfo& k : index->Fields) phys.push_back(k.PhyIndex);
+  if (FKeyPlan && FKeyOf == FPlan && FKeyPhys == phys) return FKeyPlan.get();
+  // The index's fields by their places in the field list, as the plan names them.
+  std::vector<int> fields;
   for (const TjivFieldInfo& k : index->Fields)
     for (std::size_t at = 0; at < FFields.size(); ++at)
       if (FFields[at].PhyIndex == k.PhyIndex && FFields[at].PhyIndex >= 0) fields.push_back(static_cast<int>(at));
   if (!FKeyPlan || FKeyOf != FPlan || FKeyFields != fields) {
     FKeyPlan = VizerFieldPlanOf(*whole, fields);
     FKeyOf = FPlan;
-    FKeyFields = fields;
+    FKeyFields = std::move(fields);
   }
+  FKeyPhys = phys;
   return FKeyPlan.get();
 }
 
