@@ -100,7 +100,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
 }
 
 void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
-                            const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh) {
+                            const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack) {
   if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
   TIStreamAdapter in(X);
@@ -120,7 +120,8 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
     while (w == 0) {
       const std::int64_t n = in.Read(buf.get(), piece);
       if (n <= 0) break;
-      w = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
+      w = TakenBack ? C->BlobWriteOver(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get())
+                    : C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), buf.get());
       offset += static_cast<std::uint32_t>(n);
       if (n < static_cast<std::int64_t>(piece)) break;
     }
@@ -1028,6 +1029,7 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
     bool anyBlob = false;
     for (const auto& b : blobs) anyBlob = anyBlob || b;
     std::vector<std::int32_t> made;  // the fields whose BLOB this add has created
+    bool takenBack = false;          // a refusal deletes them (at the caller's level)
     auto insert = [&] {
       for (const TjivFieldInfo& f : FFields) {
         if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
@@ -1035,7 +1037,7 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
         if (!x) continue;
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
         made.push_back(f.PhyIndex);
-        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true);
+        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true, takenBack);
       }
       const TnxErrorCode r = FCursor->RecordInsert(nxltNoLock, FRecBuf.data());
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
@@ -1052,6 +1054,9 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
       // as the level's rollback did, so that the caller's commit keeps none that no record holds
       // (their space stays free in the heap); the caller's rollback takes every add back. The
       // add's own failure is the one reported: a BLOB whose delete fails too stays until a pack.
+      // Since a refusal takes the whole BLOB back, its contents are written without a level of
+      // their own too (a refused write may leave part of them, in a BLOB that goes).
+      takenBack = true;
       try {
         insert();
       } catch (...) {
