@@ -10,18 +10,19 @@
 // The history table is enciphered at rest, as every table of the program, so our commits code
 // the blocks they write while SQLite's pages are plain. The twin BM_WCEBatch10kPlain /
 // BM_WCEBatch10kPlain_Sqlite runs the same batch over a plain table (benchkit::TPlainTablesScope)
-// against the same peer code and holds the aim of 1.0. The cipher costs our side 1.13-1.17 (ours
+// against the same peer code and holds the aim of 1.0. The cipher costs our side 1.10-1.13 (ours
 // enciphered over ours plain, three runs of tools/bench-ratios on cores 10,11 on 3 January 2027:
-// 73-77 ms against 64-66 ms, the peer 44-45 ms; 296 M instructions of the coding in a run), but
-// the twin reads 1.45-1.47, over its aim, so the enciphered pair keeps 1.0 (docs/benchmarks.md).
+// 69-72 ms against 63-65 ms, the peer 44-46 ms; 360 M instructions of a process's run), but the
+// twin reads 1.39-1.41, over its aim, so the enciphered pair keeps 1.0 (docs/benchmarks.md).
 //
-// Where our side spends (callgrind over the plain twin's run, 711 M instructions, 71 000 a row):
-// the engine's insert of the row and its seven keys (six indices and the records' own) 30 000,
-// the comment's BLOB made and written in two steps of the engine, each a nested level of the
-// transaction with its commit, 15 000, the next order's range and its count 10 000 (two
-// descents of the index for the count alone), the row's conversion and the rest. The row is
-// written at the caller's transaction level (before 3 January 2027 each row with its BLOB had a
-// nested level of its own that copied every block it touched: 1.03 G instructions a run).
+// Where our side spends (callgrind over the plain twin's run, 677 M instructions, 68 000 a row):
+// the engine's insert of the row's seven keys (six indices and the records' own) 30 000, the
+// next order's range and its count 10 000 (two descents of the index for the count alone), the
+// comment's BLOB made in a step of the engine with a nested level and its commit 8 500 and
+// written 3 000, the row's conversion and the rest. The row and its BLOB's contents are written at
+// the caller's transaction level (before 3 January 2027 each row with its BLOB had a nested level
+// of its own that copied every block it touched, and the contents' write another: 1.03 G
+// instructions a run).
 
 #include <benchmark/benchmark.h>
 
