@@ -4,6 +4,25 @@
 // the same six indices (the next order on the object's last row of the type, the insert), in WAL
 // with synchronous=FULL (our commits are on disk when they return). Both in a folder on disk; the
 // table is emptied before each iteration, outside the timing; no change archive is registered.
+// strace over one run of each side: ten commits of a thousand rows synced on both (12 syncs a
+// timed run of ours, 11 of SQLite's, the WAL's checkpoint among them).
+//
+// The history table is enciphered at rest, as every table of the program, so our commits code
+// the blocks they write while SQLite's pages are plain. The twin BM_WCEBatch10kPlain /
+// BM_WCEBatch10kPlain_Sqlite runs the same batch over a plain table (benchkit::TPlainTablesScope)
+// against the same peer code and holds the aim of 1.0. The cipher costs our side 1.10-1.13 (ours
+// enciphered over ours plain, three runs of tools/bench-ratios on cores 10,11 on 3 January 2027:
+// 69-72 ms against 63-65 ms, the peer 44-46 ms; 360 M instructions of a process's run), but the
+// twin reads 1.39-1.41, over its aim, so the enciphered pair keeps 1.0 (docs/benchmarks.md).
+//
+// Where our side spends (callgrind over the plain twin's run, 677 M instructions, 68 000 a row):
+// the engine's insert of the row's seven keys (six indices and the records' own) 30 000, the
+// next order's range and its count 10 000 (two descents of the index for the count alone), the
+// comment's BLOB made in a step of the engine with a nested level and its commit 8 500 and
+// written 3 000, the row's conversion and the rest. The row and its BLOB's contents are written at
+// the caller's transaction level (before 3 January 2027 each row with its BLOB had a nested level
+// of its own that copied every block it touched, and the contents' write another: 1.03 G
+// instructions a run).
 
 #include <benchmark/benchmark.h>
 
@@ -96,10 +115,16 @@ struct TWCEEngine {
 };
 
 TWCEEngine* gWCEEngine = nullptr;
+TWCEEngine* gWCEPlainEngine = nullptr;
 
-void BM_WCEBatch10k(benchmark::State& state) {
-  if (!gWCEEngine) gWCEEngine = new TWCEEngine();
-  if (!gWCEEngine->Db) return state.SkipWithError("the history table did not open");
+// One engine at a time: each registers its manager as the program's.
+void RunWCEBatch(benchmark::State& state, TWCEEngine*& engine, TWCEEngine*& other) {
+  if (!engine) {
+    delete other;
+    other = nullptr;
+    engine = new TWCEEngine();
+  }
+  if (!engine->Db) return state.SkipWithError("the history table did not open");
   TWCEBatchLayers layers = WCEBenchLayers();
   TWCEBatchOptions o;
   o.Levels.EventLevel = [](std::uint16_t) { return true; };
@@ -109,14 +134,27 @@ void BM_WCEBatch10k(benchmark::State& state) {
   int count = 0, written = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    gWCEEngine->Db->ClearDb();
+    engine->Db->ClearDb();
     state.ResumeTiming();
-    WCEBatchRun(gWCEEngine->Db.get(), layers, o, gWCEEngine->Objects, nullptr, nullptr, count, written);
+    WCEBatchRun(engine->Db.get(), layers, o, engine->Objects, nullptr, nullptr, count, written);
   }
   if (written != kObjects) state.SkipWithError("wrong number of written rows");
   state.counters["rows"] = written;
 }
+
+void BM_WCEBatch10k(benchmark::State& state) { RunWCEBatch(state, gWCEEngine, gWCEPlainEngine); }
+
+// The same run over a plain history table (made, emptied and written under the scope): our side
+// without the cipher's work.
+void BM_WCEBatch10kPlain(benchmark::State& state) {
+  const benchkit::TPlainTablesScope plain;
+  RunWCEBatch(state, gWCEPlainEngine, gWCEEngine);
+}
+
+// aim: 1.0
 BENCHMARK(BM_WCEBatch10k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// aim: 1.0
+BENCHMARK(BM_WCEBatch10kPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 #ifdef KORVI_BENCH_SQLITE
 // The same 36 columns (texts as TEXT, numbers as INTEGER and REAL; the two calculated ones are not
@@ -152,7 +190,7 @@ struct TWCESqlite {
 
 TWCESqlite* gWCESqlite = nullptr;
 
-void BM_WCEBatch10k_Sqlite(benchmark::State& state) {
+void RunWCEBatchSqlite(benchmark::State& state) {
   if (!gWCESqlite) gWCESqlite = new TWCESqlite();
   sqlite3* db = gWCESqlite->Db;
   sqlite3_stmt *last = nullptr, *insert = nullptr;
@@ -217,7 +255,12 @@ void BM_WCEBatch10k_Sqlite(benchmark::State& state) {
   if (written != kObjects) state.SkipWithError("wrong number of written rows");
   state.counters["rows"] = written;
 }
+
+void BM_WCEBatch10k_Sqlite(benchmark::State& state) { RunWCEBatchSqlite(state); }
+// The plain twin's peer: the same code as the enciphered pair's.
+void BM_WCEBatch10kPlain_Sqlite(benchmark::State& state) { RunWCEBatchSqlite(state); }
 BENCHMARK(BM_WCEBatch10k_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WCEBatch10kPlain_Sqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 #endif
 
 }  // namespace
@@ -226,6 +269,8 @@ int main(int argc, char** argv) {
   return RunQtBenchmarks(argc, argv, [] {
     delete gWCEEngine;
     gWCEEngine = nullptr;
+    delete gWCEPlainEngine;
+    gWCEPlainEngine = nullptr;
 #ifdef KORVI_BENCH_SQLITE
     delete gWCESqlite;
     gWCESqlite = nullptr;

@@ -404,6 +404,9 @@ private:
   template <class TRec>
   std::vector<const std::uint8_t*> PhysicalRecords(const std::vector<TRec>& Recs, std::vector<std::uint8_t>& Keys);
   bool ApplyRange(const void* Rec1, const void* Rec2, int FieldCount1, int FieldCount2);
+  // Whether a transaction is open on the engine database of this process that the cursor writes
+  // in (false over a connection, where the question is a round trip).
+  bool InLocalTransaction();
   TnxMemoryStream& BatchStream();
   // The conversion of the fields, worked out at its first use after the dictionary or the field
   // list changed (both drop it).
@@ -447,10 +450,11 @@ private:
   // Held, so that a plan made anew is never taken for the old one at its address.
   std::shared_ptr<const TVizerFieldPlan> FSubsetOf;
   std::vector<int> FSubsetFields;
-  // The key plan of the index whose fields (by place in the field list) FKeyFields holds, of FKeyOf.
+  // The key plan of the index whose fields (by place in the field list) FKeyFields holds, of FKeyOf;
+  // FKeyPhys the same fields by their engine numbers.
   std::shared_ptr<const TVizerFieldPlan> FKeyPlan;
   std::shared_ptr<const TVizerFieldPlan> FKeyOf;
-  std::vector<int> FKeyFields, FKeyScratch;
+  std::vector<int> FKeyFields, FKeyPhys, FKeyScratch;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

@@ -20,9 +20,11 @@ public:
   static std::int64_t BlobNrOf(TnxFieldsDescriptor* Fields, std::int32_t Field, const std::uint8_t* Rec);
   static void BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                                   const Ref<IStream>& X, std::uint8_t* Rec);
-  // Fresh: the BLOB was created for this write and holds nothing yet.
+  // Fresh: the BLOB was created for this write and holds nothing yet. TakenBack: the caller takes
+  // the BLOB back itself when the write or what follows it is refused (the engine's
+  // BlobWriteOver: inside a transaction the write needs no level of its own).
   static void BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
-                              const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh);
+                              const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack = false);
   static void BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec);
   // Ms is the caller's stream, kept from batch to batch so that its memory is mapped once.
   static TVizerBatch ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,

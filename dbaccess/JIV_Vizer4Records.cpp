@@ -100,7 +100,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
 }
 
 void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
-                            const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh) {
+                            const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack) {
   if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
   TIStreamAdapter in(X);
@@ -128,7 +128,9 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
     while (w == 0) {
       const std::int64_t n = whole ? std::min<std::int64_t>(piece, size - offset) : in.Read(buf.get(), piece);
       if (n <= 0) break;
-      w = C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), whole ? whole + offset : buf.get());
+      const std::uint8_t* bytes = whole ? whole + offset : buf.get();
+      w = TakenBack ? C->BlobWriteOver(Field, nr, offset, static_cast<std::uint32_t>(n), bytes)
+                    : C->BlobWrite(Field, nr, offset, static_cast<std::uint32_t>(n), bytes);
       offset += static_cast<std::uint32_t>(n);
       if (n < static_cast<std::int64_t>(piece)) break;
     }
@@ -215,19 +217,26 @@ const TVizerFieldPlan* TjivVizerTable::KeyPlan() {
   const TVizerFieldPlan* whole = FieldPlan();
   const TjivIndexInfo* index = whole && !FActiveIndex.empty() ? FindIndexInfo(FActiveIndex) : nullptr;
   if (!index) return whole;
-  // The index's fields by their places in the field list, as the plan names them; compared with
-  // the kept plan's at every call, so that another active index, or the same name over other
-  // fields after a restructure, never converts the fields of the one before.
-  std::vector<int>& fields = FKeyScratch;
-  fields.clear();
+  // The index's fields by their engine numbers, compared with the kept plan's at every call, so
+  // that another active index, or the same name over other fields after a restructure, never
+  // converts the fields of the one before. Under the same whole plan the field list is the one
+  // the kept places were found in (a new list drops the plan), so equal numbers give equal places
+  // and the list is not walked again for every key.
+  std::vector<int>& phys = FKeyScratch;
+  phys.clear();
+  for (const TjivFieldInfo& k : index->Fields) phys.push_back(k.PhyIndex);
+  if (FKeyPlan && FKeyOf == FPlan && FKeyPhys == phys) return FKeyPlan.get();
+  // The index's fields by their places in the field list, as the plan names them.
+  std::vector<int> fields;
   for (const TjivFieldInfo& k : index->Fields)
     for (std::size_t at = 0; at < FFields.size(); ++at)
       if (FFields[at].PhyIndex == k.PhyIndex && FFields[at].PhyIndex >= 0) fields.push_back(static_cast<int>(at));
   if (!FKeyPlan || FKeyOf != FPlan || FKeyFields != fields) {
     FKeyPlan = VizerFieldPlanOf(*whole, fields);
     FKeyOf = FPlan;
-    FKeyFields = fields;
+    FKeyFields = std::move(fields);
   }
+  FKeyPhys = phys;
   return FKeyPlan.get();
 }
 
@@ -1011,6 +1020,13 @@ bool TjivVizerTable::FilterRemove(const std::string& Name) {
   return OperationResult();
 }
 
+bool TjivVizerTable::InLocalTransaction() {
+  if (!FCursor || CastByClass<TnxRemoteCursor>(FCursor)) return false;
+  TnxAbstractDatabase* db = VizerDb()->GetEngineDatabase();
+  std::int32_t level = -1;
+  return db && db->TransactionGetLevel(level) == 0 && level >= 0;
+}
+
 bool TjivVizerTable::RecordAdd(const void* Rec) {
   FLastError = EmptyJivError;
   try {
@@ -1021,19 +1037,44 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), FHasBlobs ? &blobs : nullptr, FieldPlan());
     bool anyBlob = false;
     for (const auto& b : blobs) anyBlob = anyBlob || b;
+    std::vector<std::int32_t> made;  // the fields whose BLOB this add has created
+    bool takenBack = false;          // a refusal deletes them (at the caller's level)
     auto insert = [&] {
       for (const TjivFieldInfo& f : FFields) {
         if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
         const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
         if (!x) continue;
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
-        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true);
+        made.push_back(f.PhyIndex);
+        TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true, takenBack);
       }
       const TnxErrorCode r = FCursor->RecordInsert(nxltNoLock, FRecBuf.data());
       if (r != 0) VizerRaiseError(jivTblCannotWriteRecord, r);
     };
-    if (anyBlob) TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), insert);
-    else insert();
+    if (!anyBlob) {
+      insert();
+    } else if (!InLocalTransaction()) {
+      TjivVizerRecordKit::InTransaction(VizerDb()->GetEngineDatabase(), insert);
+    } else {
+      // Inside the caller's transaction of the engine in this process the record and its BLOBs
+      // are written at the caller's level: a level of the record's own copied every block the
+      // add touched (the record's, each index's leaf, the BLOB's) and merged them back at its
+      // commit, most of the work of a batch of adds. A refused add deletes the BLOBs it made,
+      // as the level's rollback did, so that the caller's commit keeps none that no record holds
+      // (their space stays free in the heap); the caller's rollback takes every add back. The
+      // add's own failure is the one reported: a BLOB whose delete fails too stays until a pack.
+      // Since a refusal takes the whole BLOB back, its contents are written without a level of
+      // their own too (a refused write may leave part of them, in a BLOB that goes).
+      takenBack = true;
+      try {
+        insert();
+      } catch (...) {
+        for (const std::int32_t field : made)
+          if (const std::int64_t nr = TjivVizerRecordKit::BlobNrOf(fields, field, FRecBuf.data()))
+            FCursor->BlobDelete(field, nr);
+        throw;
+      }
+    }
     FStatusPos.Adjusted = true;
   } catch (...) {
     return Caught(std::current_exception());

@@ -11,7 +11,8 @@
 //   at random moments (some while it starts and its engine recovers the folder); a new start
 //   finds every commit the child reported and nothing half written. The same writes over
 //   korvi-server's socket, the server killed under them, keep every commit that returned.
-// A BLOB emptied by a change leaves no segment behind (the structural check of the series found it).
+// A BLOB emptied by a change leaves no segment behind (the structural check of the series found it),
+// nor does an add refused inside the caller's transaction.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,48 @@ TEST(AccessBlobSpace, ABlobEmptiedByAChangeLeavesNothingBehind) {
     EXPECT_EQ(s.at(0).Data, accesscrash::Content(24));
     EXPECT_EQ(s.at(1).Data, accesscrash::Content(1));
     EXPECT_EQ(s.at(8).Data, "");
+    shape.Take(a);
+  }
+  EXPECT_EQ(shape.Blobs.size(), 2u);
+  EXPECT_EQ(StructureProblem(folder.Path, shape), "");
+}
+
+// An add with a BLOB inside the caller's transaction writes at the caller's level (no level of
+// its own per record): when its record is refused (a taken key), the BLOB it made goes again, so
+// that the caller's commit keeps no segment that no record holds; the adds that succeed around it
+// keep theirs, and the caller's rollback takes every one back.
+TEST(AccessBlobSpace, AnAddRefusedInTheCallersTransactionLeavesNoBlobBehind) {
+  TTempFolder folder;
+  ASSERT_EQ(accesscrash::Setup(folder.Path), "");
+  TTableShape shape;
+  {
+    accesscrash::TAccess a;
+    ASSERT_TRUE(a.Open(folder.Path, false)) << a.Error;
+    const auto add = [&](std::int32_t Id, std::int64_t k) {
+      vizertest::TRec r(a.Table);
+      r.Set("Id", TjivValue(Id));
+      r.Set("Name", TjivValue("item " + std::to_string(k)));
+      r.Set("Data", TjivValue(accesscrash::StreamOf(accesscrash::Content(k))));
+      return a.Table->RecordAdd(r.data());
+    };
+    ASSERT_TRUE(a.Db->TransactionStart(false));
+    ASSERT_TRUE(add(1, 1)) << a.Table->LastErrorStr();
+    EXPECT_FALSE(add(1, 2));  // the key is taken: refused, its BLOB not kept
+    EXPECT_FALSE(add(0, 3));  // the counter row's key
+    ASSERT_TRUE(add(2, 4)) << a.Table->LastErrorStr();
+    ASSERT_TRUE(a.Db->TransactionCommit()) << a.Db->LastErrorStr();
+    // Rolled back whole: the caller's level holds the records and their BLOBs.
+    ASSERT_TRUE(a.Db->TransactionStart(false));
+    ASSERT_TRUE(add(3, 5)) << a.Table->LastErrorStr();
+    EXPECT_FALSE(add(2, 6));
+    a.Db->TransactionRollback();
+    std::string problem;
+    const accesscrash::TState s = accesscrash::Read(a.Table, problem);
+    EXPECT_EQ(problem, "");
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s.at(1).Data, accesscrash::Content(1));
+    EXPECT_EQ(s.at(2).Data, accesscrash::Content(4));
+    EXPECT_EQ(s.count(3), 0u);
     shape.Take(a);
   }
   EXPECT_EQ(shape.Blobs.size(), 2u);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dbaccess/R_JIV.h"
 #include "dbaccess/T_JivBrowser.h"
@@ -234,6 +235,38 @@ TEST_F(WCEHistory, AnOrderTakenMeanwhileIsFollowedByTheNextFreeOne) {
   EXPECT_FALSE(Db->AddRecUnique(refused, error));
   EXPECT_EQ(error, "Server odmítl číslo");
   EXPECT_EQ(Db->ReadRecs(WCETypeOperating, Tree, false).size(), 3u);
+}
+
+// The next order is read from the object's own last event of the type alone: the neighbours in
+// the key's order on either side (the object before and after, the other type of the same
+// object, an order below the range), the table's first and last rows and an empty table never
+// give it; past the largest order there is none.
+TEST_F(WCEHistory, TheNextOrderIsTheObjectsOwnLastOfTheType) {
+  const TGrfIdt before{1, 30, 0, 14}, after{1, 30, 0, 16}, first{1, 30, 0, 1}, last{9, 999, 0, 1};
+  EXPECT_EQ(Db->NewOrder(WCETypeOperating, Tree), 1);  // an empty table
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, before, 9, 1)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, after, 7, 1)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeCapital, Tree, 4, 1)));
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, -3, 1)));
+  struct TCase {
+    std::uint8_t Type;
+    TGrfIdt Idt;
+    std::int32_t Next;
+  } const cases[] = {
+      {WCETypeOperating, Tree, 1},   // neighbours on both sides, its own order below the range
+      {WCETypeCapital, Tree, 5},     // the last row of the table
+      {WCETypeOperating, before, 10},
+      {WCETypeOperating, after, 8},
+      {WCETypeOperating, first, 1},  // before the table's first row
+      {WCETypeCapital, last, 1},     // past the table's last row
+      {WCETypeCapital, after, 1},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Db->NewOrder(c.Type, c.Idt), c.Next) << int(c.Type) << " " << GrfIdtText(c.Idt);
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, 2, 1)));
+  EXPECT_EQ(Db->NewOrder(WCETypeOperating, Tree), 3);
+  ASSERT_TRUE(Db->AddRec(Event(WCETypeOperating, Tree, std::numeric_limits<std::int32_t>::max(), 1)));
+  EXPECT_EQ(Db->NewOrder(WCETypeOperating, Tree), 0);
 }
 
 TEST_F(WCEHistory, WriteDeleteAndDeleteAllOfAnObject) {
