@@ -159,11 +159,11 @@ void BM_DistinctThree(benchmark::State& state) {
 // in the code of the query path. So that the pair times the listing and not the warming of a
 // process, both sides first list one column of every table (kFieldsWarmUp, outside the timing,
 // reported as the counter "first_ms"); BM_FieldsFirstQuery and its twin time that first listing of
-// each side's process on its own, so the one-time cost stays in the table. Its aim is SQL's, 1.0:
-// ours pays there what a program's first listing pays (the catalogue of the system's locales for
-// the collation column's width, the dictionaries read), and the tables made a moment before are
-// read whole to see that they are the ones the dictionary kept, which the files of a program's
-// earlier run are not.
+// each side's process on its own, so the one-time cost stays in the table. Its aim is that of a
+// process's first query, 3.0 (bench_sqlplans' BM_PlanFirstQuery): ours pays there what a program's
+// first listing pays (the catalogue of the system's locales for the collation column's width, the
+// dictionaries read), and the tables made a moment before are read whole to see that they are the
+// ones the dictionary kept, which the files of a program's earlier run are not.
 const char* const kFieldsWarmUp = "SELECT TABLE_NAME, FIELD_INDEX FROM \"#FIELDS\" WHERE FIELD_INDEX = 0";
 const char* const kFieldsWarmUpLite =
     "SELECT m.name, p.cid FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.cid = 0";
@@ -234,7 +234,7 @@ BENCHMARK(BM_DistinctThree)->Unit(benchmark::kMillisecond)->Iterations(1);
 // aim: 1.0
 BENCHMARK(BM_FieldsOfManyTables)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FieldsOfManyTablesAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
-// aim: 1.0
+// aim: 3.0
 BENCHMARK(BM_FieldsFirstQuery)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef KORVI_BENCH_SQLITE

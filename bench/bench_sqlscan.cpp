@@ -13,7 +13,8 @@
 // warming of a process, both sides run one query of another shape (kWarmUp, the same text on both)
 // before their timed loop, outside the timing, and report its time as the counter "first_ms". The
 // one-time cost is not dropped: BM_Scan/FirstQuery and its twin time that first query of each side's
-// process on its own (each side's own set-up done last, nothing else queried; no aim set).
+// process on its own (each side's own set-up done last, nothing else queried), with the aim of a
+// process's first query, 3.0, as bench_sqlplans' BM_PlanFirstQuery.
 //
 // Scan(Id, K, V, C, T, Name): K 0..99 999 (indexed), V 0..999, C 0..9 999, T 0..999 999 (indexed),
 // Name 't' and a number 0..99 999 (indexed), all at random with a fixed seed. SQLite compares LIKE
@@ -220,6 +221,7 @@ void BM_ScanFirstQuery(benchmark::State& state) {
   gLiteQueried = true;
 #endif
   sqlbench::SameWork(state, n, expected);
+  state.counters["aim"] = 3.0;
 }
 
 #ifdef KORVI_BENCH_SQLITE
