@@ -277,6 +277,7 @@ Ref<TMapCanvasGdi> TMapCanvasGdi::CreateFromMetafile(QPicture& Emf, double Width
 }
 
 TMapCanvasGdi::~TMapCanvasGdi() {
+  FStampPainter.reset();
   if (FOwnGraphics && FOwnGraphics->isActive()) FOwnGraphics->end();
 }
 
@@ -604,8 +605,6 @@ void TMapCanvasGdi::FillEllipse(const TMapCoordF& Origin, double AxisB, double A
 
 bool TMapCanvasGdi::PaintStamped(QPainter& Painter, const QPolygon& Points, const QPen& Pen, const QBrush& Brush,
                                  Qt::FillRule Rule) {
-  // A symbol's ring: larger shapes are seldom repeated and their stamps would be large.
-  constexpr int MaxSide = 96;
   if (&Painter != FGraphics || !FAssocBmp || Points.size() < 3) return false;
   if (FAssocBmp->format() != QImage::Format_ARGB32_Premultiplied || FAssocBmp->devicePixelRatio() != 1.0) return false;
   if (!Painter.testRenderHint(QPainter::Antialiasing) || Painter.hasClipping() ||
@@ -673,13 +672,21 @@ bool TMapCanvasGdi::PaintStamped(QPainter& Painter, const QPolygon& Points, cons
       FStampBytes = 0;
     }
     FStampBytes += bytes;
-    stamp = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
-    stamp.fill(0);
-    QPainter p(&stamp);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Pen);
-    p.setBrush(Brush);
-    p.drawPolygon(Points.translated(-r.topLeft()), Rule);
+    // Painted in the corner of the canvas's scratch bitmap, whose painter stays (beginning a
+    // painter costs as much as a small ring's painting), cleared there first, then copied out.
+    if (!FStampPainter) {
+      FStampScratch = QImage(MaxSide, MaxSide, QImage::Format_ARGB32_Premultiplied);
+      FStampScratch.fill(0);
+      FStampPainter = std::make_unique<QPainter>(&FStampScratch);
+      FStampPainter->setRenderHint(QPainter::Antialiasing, true);
+    }
+    uchar* bits = FStampScratch.bits();
+    const qsizetype line = FStampScratch.bytesPerLine();
+    for (int y = 0; y < r.height(); ++y) std::memset(bits + y * line, 0, static_cast<std::size_t>(r.width()) * 4);
+    FStampPainter->setPen(Pen);
+    FStampPainter->setBrush(Brush);
+    FStampPainter->drawPolygon(Points.translated(-r.topLeft()), Rule);
+    stamp = FStampScratch.copy(0, 0, r.width(), r.height());
   }
   ++FStampedRings;
   Painter.drawImage(r.topLeft(), stamp);

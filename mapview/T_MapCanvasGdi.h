@@ -256,6 +256,11 @@ private:
   static constexpr std::size_t StampsKept = 4096, StampBytesKept = 8 << 20;
   std::size_t FStampBytes = 0;
   std::string FStampKey;
+  // A symbol's ring: larger shapes are seldom repeated and their stamps would be large.
+  static constexpr int MaxSide = 96;
+  // Where stamps are painted, with its painter.
+  QImage FStampScratch;
+  std::unique_ptr<QPainter> FStampPainter;
   void ForgetStamps();
   std::size_t FStampedRings = 0;
 };
