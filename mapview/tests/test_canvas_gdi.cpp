@@ -730,9 +730,10 @@ void PaintCrowns(TMapCanvasGdi& C, const QImage& Img, TRenderQuality Q, bool Cli
   const double widths[] = {1.0667, 0.8, 1.2, 3.2};
   const TARGB pens[] = {0xFF1E6B1E, 0x80FF2000};
   const TARGB fills[] = {0xFF2E8B2E, 0x6040A0FF};
-  for (int i = 0; i < 240; ++i) {
-    // Ten rings, each in all eight looks in turn.
+  for (int i = 0; i < 320; ++i) {
+    // Ten rings, each in all eight looks in turn, with mitred and with round joins.
     const int shape = i % 10, look = (i / 10) % 8;
+    const TMCDashCapStyle cap = i < 160 ? dcFlat : dcRound;
     const double x = -6 + (i % 20) * 22 + fractions[shape % 4], y = -6 + (i / 20) * 27 + fractions[(shape / 2) % 4];
     const TMapCoordF c = testkit::At(Img, x, y);
     // A turned ellipse, a crown and the tiny crown of a small scale, whose ring of pixels runs
@@ -742,14 +743,14 @@ void PaintCrowns(TMapCanvasGdi& C, const QImage& Img, TRenderQuality Q, bool Cli
     C.GetBrush()->AssignSolid(fills[look % 2]);
     C.FillEllipse(c, b, a, turn, 0, 0, 0);
     C.GetPen()->Assign(dsSolid, TMapSize{widths[look % 4], muPixel}, pens[look / 4], lcNone, lcwSmall,
-                       lchSmall, lcsCenter, lcNone, lcwSmall, lchSmall, lcsCenter, dcFlat);
+                       lchSmall, lcsCenter, lcNone, lcwSmall, lchSmall, lcsCenter, cap);
     C.DrawEllipse(c, b, a, turn, 0, 0, 0);
   }
   if (Clip) C.ClipRestore();
 }
 
 TEST(MapCanvasGdi, RepeatedRingsFromStampsGiveThePixelsOfDirectPainting) {
-  constexpr int W = 420, H = 300;
+  constexpr int W = 420, H = 440;
   for (bool clip : {false, true})
     for (TRenderQuality q : {rqBest, rqStandard}) {
       QImage a = Patterned(W, H), b = Patterned(W, H);
@@ -817,7 +818,7 @@ TEST(MapCanvasGdi, StampsBeyondTheirBudgetStartAnew) {
 }
 
 TEST(MapCanvasGdi, ANewPictureForgetsTheStamps) {
-  QImage a = Patterned(420, 300);
+  QImage a = Patterned(420, 440);
   auto c = MakeRef<TMapCanvasGdi>(a);
   PaintCrowns(*c, a, rqBest, false);
   EXPECT_GT(c->StampCount(), 0u);
