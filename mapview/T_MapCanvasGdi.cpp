@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -275,6 +277,7 @@ Ref<TMapCanvasGdi> TMapCanvasGdi::CreateFromMetafile(QPicture& Emf, double Width
 }
 
 TMapCanvasGdi::~TMapCanvasGdi() {
+  FStampPainter.reset();
   if (FOwnGraphics && FOwnGraphics->isActive()) FOwnGraphics->end();
 }
 
@@ -324,6 +327,7 @@ void TMapCanvasGdi::PutQuality(TRenderQuality Value) {
 }
 
 void TMapCanvasGdi::Clear(TARGB Color) {
+  ForgetStamps();
   if (!FGraphics) return;
   FGraphics->save();
   FGraphics->resetTransform();
@@ -420,7 +424,7 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
     Painter.setPen(FGPPen);
     if (Closed) {
       Painter.setBrush(Qt::NoBrush);
-      Painter.drawPolygon(Points);
+      if (!FStamping || !PaintStamped(Painter, Points, FGPPen, Qt::NoBrush, Qt::OddEvenFill)) Painter.drawPolygon(Points);
     } else {
       Painter.drawPolyline(Points);
     }
@@ -577,6 +581,123 @@ void TMapCanvasGdi::FillCircle(const TMapCoordF& Origin, double Radius) {
   FGraphics->drawEllipse(QPointF(c), r, r);
 }
 
+namespace {
+// Sets a flag for a scope and puts back what it was.
+struct TFlagScope {
+  bool& Flag;
+  bool Was;
+  explicit TFlagScope(bool& F) : Flag(F), Was(F) { Flag = true; }
+  ~TFlagScope() { Flag = Was; }
+};
+}  // namespace
+
+void TMapCanvasGdi::DrawEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                                double StartAngle, double EndAngle, int Density) {
+  TFlagScope s(FStamping);
+  TMapCanvas::DrawEllipse(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density);
+}
+
+void TMapCanvasGdi::FillEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                                double StartAngle, double EndAngle, int Density) {
+  TFlagScope s(FStamping);
+  TMapCanvas::FillEllipse(Origin, AxisB, AxisA, Rotation, StartAngle, EndAngle, Density);
+}
+
+bool TMapCanvasGdi::PaintStamped(QPainter& Painter, const QPolygon& Points, const QPen& Pen, const QBrush& Brush,
+                                 Qt::FillRule Rule) {
+  if (&Painter != FGraphics || !FAssocBmp || Points.size() < 3) return false;
+  if (FAssocBmp->format() != QImage::Format_ARGB32_Premultiplied || FAssocBmp->devicePixelRatio() != 1.0) return false;
+  if (!Painter.testRenderHint(QPainter::Antialiasing) || Painter.hasClipping() ||
+      Painter.compositionMode() != QPainter::CompositionMode_SourceOver || Painter.opacity() != 1.0 ||
+      !Painter.worldTransform().isIdentity() || !Painter.deviceTransform().isIdentity())
+    return false;
+  const bool stroked = Pen.style() != Qt::NoPen;
+  // A pen of a pixel or less is the painter's quick line, which blends each segment on its own:
+  // a pixel two segments share is blended twice there and would be blended once from a stamp.
+  if (stroked && (Pen.style() != Qt::SolidLine || Pen.brush().style() != Qt::SolidPattern ||
+                  !Pen.brush().transform().isIdentity() || Pen.isCosmetic() || !(Pen.widthF() > 1.0)))
+    return false;
+  const bool filled = Brush.style() != Qt::NoBrush;
+  if (filled && (Brush.style() != Qt::SolidPattern || !Brush.transform().isIdentity())) return false;
+  // The stamp's room: the stroke reaches half the pen beyond the ring, a mitred corner of a sharp
+  // turn up to the miter limit times the pen's width (a tiny crown's ring turns back on itself),
+  // the smoothing a pixel more.
+  const QRect box = Points.boundingRect();
+  const double reach = stroked ? Pen.widthF() * std::max(1.0, Pen.miterLimit()) : 0.0;
+  const int m = static_cast<int>(std::ceil(reach)) + 2;
+  const QRect r = box.adjusted(-m, -m, m, m);
+  // A ring across the bitmap's edge gives the pixels inside as a whole one does: the painter
+  // cuts the direct painting's spans and the stamp's blending at the same edge.
+  if (r.width() > MaxSide || r.height() > MaxSide) return false;
+  // The key: the fill rule, the pen, the brush, then the points less the stamp's corner.
+  struct THead {
+    std::uint8_t Rule, Stroked, Join, Cap, Filled, Pad[3];
+    double Width, Miter;
+    QRgba64 PenColor, BrushColor;
+  } head{};
+  head.Rule = static_cast<std::uint8_t>(Rule);
+  head.Stroked = stroked;
+  head.Filled = filled;
+  if (stroked) {
+    head.Join = static_cast<std::uint8_t>(Pen.joinStyle());
+    head.Cap = static_cast<std::uint8_t>(Pen.capStyle());
+    head.Width = Pen.widthF();
+    head.Miter = Pen.miterLimit();
+    head.PenColor = Pen.color().rgba64();
+  }
+  if (filled) head.BrushColor = Brush.color().rgba64();
+  std::string& key = FStampKey;
+  key.resize(sizeof(head) + static_cast<std::size_t>(Points.size()) * 4);
+  char* k = key.data();
+  std::memcpy(k, &head, sizeof(head));
+  k += sizeof(head);
+  for (const QPoint& p : Points) {
+    // Within the stamp's side, so each offset fits in 16 bits.
+    const std::int16_t xy[2] = {static_cast<std::int16_t>(p.x() - r.left()), static_cast<std::int16_t>(p.y() - r.top())};
+    std::memcpy(k, xy, sizeof(xy));
+    k += sizeof(xy);
+  }
+  auto it = FStamps.find(key);
+  if (it == FStamps.end()) {
+    if (FStamps.size() >= StampsKept) ForgetStamps();
+    FStamps.emplace(key, QImage());
+    return false;
+  }
+  QImage& stamp = it->second;
+  if (stamp.isNull()) {
+    const std::size_t bytes = static_cast<std::size_t>(r.width()) * r.height() * 4;
+    if (FStampBytes + bytes > StampBytesKept) {
+      // Only the painted stamps go: the rings met once stay waiting for their second use.
+      for (auto& entry : FStamps) entry.second = QImage();
+      FStampBytes = 0;
+    }
+    FStampBytes += bytes;
+    // Painted in the corner of the canvas's scratch bitmap, whose painter stays (beginning a
+    // painter costs as much as a small ring's painting), cleared there first, then copied out.
+    if (!FStampPainter) {
+      FStampScratch = QImage(MaxSide, MaxSide, QImage::Format_ARGB32_Premultiplied);
+      FStampScratch.fill(0);
+      FStampPainter = std::make_unique<QPainter>(&FStampScratch);
+      FStampPainter->setRenderHint(QPainter::Antialiasing, true);
+    }
+    uchar* bits = FStampScratch.bits();
+    const qsizetype line = FStampScratch.bytesPerLine();
+    for (int y = 0; y < r.height(); ++y) std::memset(bits + y * line, 0, static_cast<std::size_t>(r.width()) * 4);
+    FStampPainter->setPen(Pen);
+    FStampPainter->setBrush(Brush);
+    FStampPainter->drawPolygon(Points.translated(-r.topLeft()), Rule);
+    stamp = FStampScratch.copy(0, 0, r.width(), r.height());
+  }
+  ++FStampedRings;
+  Painter.drawImage(r.topLeft(), stamp);
+  return true;
+}
+
+void TMapCanvasGdi::ForgetStamps() {
+  FStamps.clear();
+  FStampBytes = 0;
+}
+
 // --- areas -------------------------------------------------------------------------------------
 
 QPainterPath TMapCanvasGdi::AreaPath(const TLines& Lines) {
@@ -601,13 +722,14 @@ void TMapCanvasGdi::FillPolygons(const TLines& Lines) {
     // One ring needs no path: the even-odd polygon gives the same pixels.
     const QPolygon& q = Project(Lines[0]);
     FGraphics->setPen(Qt::NoPen);
-    if ((b.BgColor >> 24) != 0) {
-      FGraphics->setBrush(ArgbColor(b.BgColor));
-      FGraphics->drawPolygon(q, Qt::OddEvenFill);
-    }
+    auto fill = [&](const QColor& Color) {
+      FGraphics->setBrush(Color);
+      if (!FStamping || !PaintStamped(*FGraphics, q, Qt::NoPen, Color, Qt::OddEvenFill))
+        FGraphics->drawPolygon(q, Qt::OddEvenFill);
+    };
+    if ((b.BgColor >> 24) != 0) fill(ArgbColor(b.BgColor));
     if (solid) {
-      FGraphics->setBrush(fg);
-      FGraphics->drawPolygon(q, Qt::OddEvenFill);
+      fill(fg);
       return;
     }
   }

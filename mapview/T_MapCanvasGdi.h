@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QImage>
 #include <QLine>
 #include <QPainterPath>
 #include <QPen>
@@ -60,7 +61,13 @@ public:
 
   bool IsRasterCanvas() override { return true; }
   void Clear() override { TMapCanvas::Clear(); }
+  // Fills the client with Color; a new picture begins, so the stamps of the last one go.
   void Clear(TARGB Color) override;
+  // The rings kept for their stamps, the bytes of the stamps painted, and the rings painted from
+  // a stamp since the canvas was made.
+  std::size_t StampCount() const { return FStamps.size(); }
+  std::size_t StampBytes() const { return FStampBytes; }
+  std::size_t StampedRings() const { return FStampedRings; }
   void ClipArea(const TLines& Area) override;
   void ClipRestore() override;
   using TMapCanvas::DrawLine;
@@ -71,6 +78,12 @@ public:
   void FillPolygons(const TLines& Lines) override;
   void DrawCircle(const TMapCoordF& Origin, double Radius) override;
   void FillCircle(const TMapCoordF& Origin, double Radius) override;
+  // The ellipse as the base canvas draws it, its ring painted from a stamp where it may be (see
+  // PaintStamped).
+  void DrawEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                   double StartAngle, double EndAngle, int Density) override;
+  void FillEllipse(const TMapCoordF& Origin, double AxisB, double AxisA, double Rotation,
+                   double StartAngle, double EndAngle, int Density) override;
   void DrawString(const TMapCoordF& P, float Rotation, float Proportion, float Skew,
                   const std::string& Text) override;
   TDynCoordFArray StringBoundPolygon(const TMapCoordF& P, float Rotation, float Proportion,
@@ -128,6 +141,23 @@ protected:
   void UpdateFont();
   // The joined rings of an area as one path for the even-odd filling, in pixels.
   QPainterPath AreaPath(const TLines& Lines);
+  // Paints the closed ring Points with Pen and Brush on the canvas's own bitmap from a stamp, as
+  // drawPolygon would: true when it did, false when the caller paints it itself. The crowns of
+  // trees of one definition at one scale are rings of the same pixel offsets at many places,
+  // and the smoothed stroke and filling of such a ring are the same pixels wherever it lies:
+  // the rasterizer's coverage moves with the ring by whole pixels, and a
+  // stamp painted on a transparent bitmap holds the colour times the coverage, which the
+  // painter's blending lays over the pixels below with the very arithmetic of the direct
+  // painting. A ring met once is painted directly (most rings of a map are met once: a stamp
+  // costs a painter of its own), at its second use in a picture it paints its stamp, and from
+  // then on the stamp is blended. Only on
+  // a bitmap in the painter's premultiplied format, smoothed, unclipped, untransformed, opaque
+  // painting in SourceOver, with solid pens wider than a pixel (the painter's one-pixel lines
+  // blend the pixel two segments share twice) and solid brushes, a stamp of at most 96 pixels
+  // a side; only while FStamping (inside DrawEllipse and FillEllipse).
+  bool PaintStamped(QPainter& Painter, const QPolygon& Points, const QPen& Pen, const QBrush& Brush,
+                    Qt::FillRule Rule);
+  bool FStamping = false;
 
   // One line of text shaped in the canvas font. Shaping is the dearest part of painting letters
   // and a map repeats its labels (numbers, kinds, street names), so a line is shaped once while
@@ -219,6 +249,20 @@ private:
     bool HasArea = false;
   };
   std::vector<TClipEntry> FClip;
+  // A ring's stamp by its key (the fill rule, the pen, the brush and the points less the
+  // stamp's corner), null while the ring was met once.
+  std::unordered_map<std::string, QImage> FStamps;
+  // At most this many rings and bytes of stamps are kept; beyond, they start anew.
+  static constexpr std::size_t StampsKept = 4096, StampBytesKept = 8 << 20;
+  std::size_t FStampBytes = 0;
+  std::string FStampKey;
+  // A symbol's ring: larger shapes are seldom repeated and their stamps would be large.
+  static constexpr int MaxSide = 96;
+  // Where stamps are painted, with its painter.
+  QImage FStampScratch;
+  std::unique_ptr<QPainter> FStampPainter;
+  void ForgetStamps();
+  std::size_t FStampedRings = 0;
 };
 
 }  // namespace korvi

@@ -704,6 +704,128 @@ TEST(MapCanvasGdi, PenWidthInMetresFollowsTheScale) {
 namespace korvi {
 namespace {
 
+// A background of many colours, a quarter of it translucent, so that every smoothed pixel's
+// blending shows.
+QImage Patterned(int W, int H) {
+  QImage img = testkit::NewImage(W, H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int a = (x * 7 + y * 13) % 4 == 0 ? 128 : 255;
+      const int r = (x * 37 + y * 11) % 256, g = (x * 5 + y * 29) % 256, b = (x * y) % 256;
+      img.setPixel(x, y, qRgba(r * a / 255, g * a / 255, b * a / 255, a));
+    }
+  return img;
+}
+
+// Crowns of trees: filled and outlined ellipses of a few shapes at places whose fractions of a
+// pixel repeat, so that their pixel rings repeat, in alternating pens (the one-pixel line of a
+// pen under a pixel among them) and colours, opaque and translucent, at the same rings, some
+// across the bitmap's edges. With a clip ring when Clip.
+void PaintCrowns(TMapCanvasGdi& C, const QImage& Img, TRenderQuality Q, bool Clip) {
+  testkit::SetUnitProjection(C.Projection().get());
+  C.SetQuality(Q);
+  if (Clip) C.ClipArea(TLines{{testkit::At(Img, 40, 20), testkit::At(Img, 380, 60), testkit::At(Img, 200, 280)}});
+  const double fractions[] = {0, 0.25, 0.5, 0.73};
+  // 1.0667 and 1.2 take stamps of the same size.
+  const double widths[] = {1.0667, 0.8, 1.2, 3.2};
+  const TARGB pens[] = {0xFF1E6B1E, 0x80FF2000};
+  const TARGB fills[] = {0xFF2E8B2E, 0x6040A0FF};
+  for (int i = 0; i < 320; ++i) {
+    // Ten rings, each in all eight looks in turn, with mitred and with round joins.
+    const int shape = i % 10, look = (i / 10) % 8;
+    const TMCDashCapStyle cap = i < 160 ? dcFlat : dcRound;
+    const double x = -6 + (i % 20) * 22 + fractions[shape % 4], y = -6 + (i / 20) * 27 + fractions[(shape / 2) % 4];
+    const TMapCoordF c = testkit::At(Img, x, y);
+    // A turned ellipse, a crown and the tiny crown of a small scale, whose ring of pixels runs
+    // to a neighbouring pixel and back (its mitred turns reach the pen's width times the limit).
+    const double b = shape % 5 == 0 ? 6.3 : shape % 3 == 0 ? 0.33 : 10.2, a = shape % 5 == 0 ? 9.1 : shape % 3 == 0 ? 0.33 : 10.2;
+    const double turn = shape % 5 == 0 ? 0.4 : 0;
+    C.GetBrush()->AssignSolid(fills[look % 2]);
+    C.FillEllipse(c, b, a, turn, 0, 0, 0);
+    C.GetPen()->Assign(dsSolid, TMapSize{widths[look % 4], muPixel}, pens[look / 4], lcNone, lcwSmall,
+                       lchSmall, lcsCenter, lcNone, lcwSmall, lchSmall, lcsCenter, cap);
+    C.DrawEllipse(c, b, a, turn, 0, 0, 0);
+  }
+  if (Clip) C.ClipRestore();
+}
+
+TEST(MapCanvasGdi, RepeatedRingsFromStampsGiveThePixelsOfDirectPainting) {
+  constexpr int W = 420, H = 440;
+  for (bool clip : {false, true})
+    for (TRenderQuality q : {rqBest, rqStandard}) {
+      QImage a = Patterned(W, H), b = Patterned(W, H);
+      std::size_t stamped = 0;
+      {
+        auto c = MakeRef<TMapCanvasGdi>(a);
+        PaintCrowns(*c, a, q, clip);
+        stamped = c->StampedRings();
+      }
+      {
+        // A canvas on the caller's painter paints every ring itself.
+        QPainter p(&b);
+        auto c = MakeRef<TMapCanvasGdi>(&p, W, H);
+        PaintCrowns(*c, b, q, clip);
+        EXPECT_EQ(c->StampedRings(), 0u);
+      }
+      EXPECT_EQ(testkit::DifferentPixels(a, b), 0) << clip << " " << q;
+      // Only smoothed, unclipped painting takes stamps: the fillings and the wider pens' strokes
+      // of the rings met before.
+      if (q == rqBest && !clip)
+        EXPECT_GT(stamped, 250u);
+      else
+        EXPECT_EQ(stamped, 0u) << clip << " " << q;
+    }
+}
+
+TEST(MapCanvasGdi, StampsBeyondTheirBudgetStartAnew) {
+  // Three hundred large crowns of different sizes, three times over: their stamps take more
+  // than the canvas keeps, so the painted ones go and are painted again where they come back.
+  constexpr int W = 1200, H = 800;
+  std::size_t most = 0;
+  auto paint = [&](TMapCanvasGdi& C, const QImage& Img) {
+    testkit::SetUnitProjection(C.Projection().get());
+    C.SetQuality(rqBest);
+    C.GetPen()->Assign(dsSolid, TMapSize{1.6, muPixel}, 0xFF1E6B1E, lcNone, lcwSmall, lchSmall, lcsCenter, lcNone,
+                       lcwSmall, lchSmall, lcsCenter, dcFlat);
+    for (int round = 0; round < 3; ++round)
+      for (int i = 0; i < 300; ++i) {
+        const TMapCoordF c = testkit::At(Img, 30 + (i % 30) * 38 + round * 7, 30 + (i / 30) * 70 + round * 11);
+        const double radius = 20 + i * 0.05;
+        C.GetBrush()->AssignSolid(i % 2 ? 0xFF2E8B2E : 0x6040A0FF);
+        C.FillEllipse(c, radius, radius, 0, 0, 0, 0);
+        C.DrawEllipse(c, radius, radius, 0, 0, 0, 0);
+        most = std::max(most, C.StampBytes());
+      }
+  };
+  QImage a = Patterned(W, H), b = Patterned(W, H);
+  std::size_t stamped = 0;
+  {
+    auto c = MakeRef<TMapCanvasGdi>(a);
+    paint(*c, a);
+    stamped = c->StampedRings();
+  }
+  {
+    QPainter p(&b);
+    auto c = MakeRef<TMapCanvasGdi>(&p, W, H);
+    paint(*c, b);
+  }
+  // From stamps in the second and third rounds (and where sizes a twentieth of a pixel apart
+  // give the same ring, in the first).
+  EXPECT_GE(stamped, 1200u);
+  EXPECT_GT(most, 6u << 20);
+  EXPECT_LE(most, 8u << 20);
+  EXPECT_EQ(testkit::DifferentPixels(a, b), 0);
+}
+
+TEST(MapCanvasGdi, ANewPictureForgetsTheStamps) {
+  QImage a = Patterned(420, 440);
+  auto c = MakeRef<TMapCanvasGdi>(a);
+  PaintCrowns(*c, a, rqBest, false);
+  EXPECT_GT(c->StampCount(), 0u);
+  c->Clear();
+  EXPECT_EQ(c->StampCount(), 0u);
+}
+
 TEST(MapCanvasGdi, SharedPainterAndProjectionAndNullSurface) {
   // On the caller's painter with the caller's projection: both stay the caller's.
   QImage img = testkit::NewImage();
