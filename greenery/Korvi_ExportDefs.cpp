@@ -220,26 +220,18 @@ const std::map<std::string, std::string>& Renamed() {
 }
 
 TjivValue RecordValue(std::uint16_t Level, const void* Rec, const std::string& Field) {
-  const TKorviDatabaseDef* def = KorviDatabase(Level);
-  if (!def) return TjivValue();
   int offset = 0;
-  for (const TjivField& f : def->Rec.FieldDef) {
-    const int size = JivFieldDataSize(f);
-    if (f.Mode == fmData && SameText(f.Name, Field)) {
-      const auto* p = static_cast<const std::uint8_t*>(Rec) + offset;
-      switch (f.DataType) {
-        case jivAnsiString:
-        case jivUniString: return TjivValue(JivSlotText(p));
-        case jivDateTime:
-        case jivDate: return TjivValue::FromDate(KorviRecDouble(Rec, Level, Field));
-        case jivDouble:
-        case jivSingle: return TjivValue(KorviRecDouble(Rec, Level, Field));
-        default: return TjivValue(static_cast<std::int64_t>(KorviRecInt32(Rec, Level, Field)));
-      }
-    }
-    if (f.Mode == fmData) offset += size;
+  const TjivField* f = KorviRecordField(Level, Field, offset);
+  if (!f) return TjivValue();
+  switch (f->DataType) {
+    case jivAnsiString:
+    case jivUniString: return TjivValue(JivSlotText(static_cast<const std::uint8_t*>(Rec) + offset));
+    case jivDateTime:
+    case jivDate: return TjivValue::FromDate(KorviRecDouble(Rec, Level, Field));
+    case jivDouble:
+    case jivSingle: return TjivValue(KorviRecDouble(Rec, Level, Field));
+    default: return TjivValue(static_cast<std::int64_t>(KorviRecInt32(Rec, Level, Field)));
   }
-  return TjivValue();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "dbaccess/T_JIV.h"
 #include "greenery/Korvi_T_GrfAppInterface.h"
@@ -490,19 +492,54 @@ int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field) {
 
 namespace {
 
+// Names compared as SameText compares them: ASCII letters without regard to case.
+struct TNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view S) const {
+    std::size_t h = 1469598103934665603ull;
+    for (char c : S) h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct TNameSame {
+  using is_transparent = void;
+  bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+};
+struct TFieldPlace {
+  const TjivField* Field;  // nullptr: the first field of the name is calculated
+  int Offset;
+};
+using TFieldPlaces = std::unordered_map<std::string, TFieldPlace, TNameHash, TNameSame>;
+
+// Every level table's fields by name with their places, made once: the program's tables never
+// change, and the records of a fill or an export are read and written field by field by name,
+// each look-up a walk of the table's fields with a compare and a size each (a fifth of an
+// export's time).
+const TFieldPlaces* PlacesOf(const TKorviDatabaseDef* Def) {
+  static const std::unordered_map<const TKorviDatabaseDef*, TFieldPlaces> all = [] {
+    std::unordered_map<const TKorviDatabaseDef*, TFieldPlaces> r;
+    for (const TKorviDatabaseDef& d : KorviDatabases()) {
+      TFieldPlaces& places = r[&d];
+      int offset = 0;
+      for (const TjivField& f : d.Rec.FieldDef) {
+        places.try_emplace(f.Name, TFieldPlace{f.Mode == fmData ? &f : nullptr, offset});
+        offset += JivFieldDataSize(f);
+      }
+    }
+    return r;
+  }();
+  const auto it = all.find(Def);
+  return it == all.end() ? nullptr : &it->second;
+}
+
 // A stored field of the level's table with its place; nullptr for none.
 const TjivField* FieldAt(std::uint16_t Level, std::string_view Field, int& At) {
-  const TKorviDatabaseDef* def = KorviDatabase(Level);
-  if (!def) return nullptr;
-  int offset = 0;
-  for (const TjivField& f : def->Rec.FieldDef) {
-    if (SameText(f.Name, Field)) {
-      At = offset;
-      return f.Mode == fmData ? &f : nullptr;
-    }
-    offset += JivFieldDataSize(f);
-  }
-  return nullptr;
+  const TFieldPlaces* places = PlacesOf(KorviDatabase(Level));
+  if (!places) return nullptr;
+  const auto it = places->find(Field);
+  if (it == places->end()) return nullptr;
+  At = it->second.Offset;
+  return it->second.Field;
 }
 
 // The field's own width, so that a whole number or a real is read and written at the field's
@@ -550,6 +587,10 @@ std::int32_t ToInt32(double V) {
 }
 
 }  // namespace
+
+const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, int& Offset) {
+  return FieldAt(Level, Field, Offset);
+}
 
 std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field) {
   int at = 0;

@@ -39,6 +39,11 @@ const TKorviDatabaseDef* KorviDatabase(std::uint16_t Level);
 // field. Names are compared as the engine compares them (without regard to letter case).
 int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field);
 
+// The stored field of the level's table named so (letter case aside) and its place in the packed
+// record; nullptr for a level without a table, a calculated field or a name it has none of. The
+// first field of the name counts, as the record's readers below take it.
+const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, int& Offset);
+
 // A stored field of a packed record of the level's table, read or written at its place; a level
 // without a table or a field the table does not store reads 0 and is not written. Each is read
 // and written at the field's own width and type (a code byte reads as its number, a real as its

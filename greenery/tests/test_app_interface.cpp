@@ -577,7 +577,9 @@ TEST_F(KorviApp, TheStyleFileGetsTheRegistersLooksOnceAndKeepsTheUsersOwn) {
   EXPECT_EQ(Archive->Steps.size(), steps) << "no step for nothing written";
   styles = QueryInterface<INVStyles>(file->ObjectRead(TGrfIdt::Make(132, 0, 0, 0)));
   EXPECT_EQ(styles->StyleFind("80", 3).Description, "Trávník po mém");
-  EXPECT_EQ(QueryInterface<IObjAreaDisplay>(styles->StyleFind("80", 3).StyleObj)->AreaDisplay().OutlineWidth.Size, 3);
+  // A copy: the display's record is packed, and a reference to its member would be misaligned.
+  const double width = QueryInterface<IObjAreaDisplay>(styles->StyleFind("80", 3).StyleObj)->AreaDisplay().OutlineWidth.Size;
+  EXPECT_EQ(width, 3);
   EXPECT_TRUE(App->Warns.empty());
 }
 

@@ -4,7 +4,9 @@
 // the record-size test.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
+#include <string>
 
 #include "dbaccess/tables/tests/TablesTestKit.h"
 #include "greenery/Korvi_T_Db.h"
@@ -335,6 +337,38 @@ TEST(KorviRecordFields, NumbersAreReadAndWrittenAtTheFieldsOwnWidth) {
   }
   EXPECT_GT(numeric, 100);
   EXPECT_GT(other, 10);
+}
+
+// A field is found by its name in any letter case at the place the table's walk gives it; a
+// calculated field, a name of another table and an empty name are no stored field.
+TEST(KorviRecordFields, FieldsAreFoundByNameInAnyCaseWhereTheTableSaysTheyLie) {
+  int calculated = 0;
+  for (const TKorviDatabaseDef& def : KorviDatabases()) {
+    const std::uint16_t level = def.Rec.LevelNumber;
+    for (const TjivField& f : def.Rec.FieldDef) {
+      SCOPED_TRACE(std::to_string(level) + " " + f.Name);
+      std::string lower = f.Name, upper = f.Name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      for (const std::string& name : {f.Name, lower, upper}) {
+        int offset = -7;
+        const TjivField* found = KorviRecordField(level, name, offset);
+        if (f.Mode != fmData) {
+          EXPECT_EQ(found, nullptr);
+          continue;
+        }
+        ASSERT_EQ(found, &f);
+        EXPECT_EQ(offset, KorviRecordOffset(def.Rec, f.Name));
+      }
+      calculated += f.Mode != fmData;
+    }
+    int offset = 0;
+    EXPECT_EQ(KorviRecordField(level, "ZadneTakovePole", offset), nullptr);
+    EXPECT_EQ(KorviRecordField(level, "", offset), nullptr);
+  }
+  int offset = 0;
+  EXPECT_EQ(KorviRecordField(1, "Comment", offset), nullptr) << "a level without a table";
+  EXPECT_GT(calculated, 0);
 }
 
 }  // namespace
