@@ -39,6 +39,7 @@
 #include "dbaccess/tables/I_TableMgrs.h"
 #include "documents/R_DocContent.h"
 #include "documents/S_DocumentSite.h"
+#include "rtl/StringViewStream.h"
 
 #ifdef KORVI_BENCH_SQLITE
 #include <sqlite3.h>
@@ -297,27 +298,7 @@ struct DocEngine {
 
 // The content as a stream read where it lies, as SQLite's side binds each part from it: the
 // store reads its parts from the stream without a copy of the whole 100 MB made first.
-class TContentView : public TStream {
-public:
-  explicit TContentView(const std::string& Bytes) : FBytes(Bytes) {}
-  std::int64_t Read(void* Buffer, std::int64_t Count) override {
-    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(Count, Size() - FPos));
-    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
-    FPos += n;
-    return n;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
-    const std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : Size();
-    FPos = std::clamp<std::int64_t>(base + Offset, 0, Size());
-    return FPos;
-  }
-  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
-
-private:
-  const std::string& FBytes;
-  std::int64_t FPos = 0;
-};
+using TContentView = TStringViewStream;
 
 // Writing a 100 MB document and reading it back whole. Both sides cut the content into parts of
 // 512 KiB, take the running checksum, pack the parts of the compressible kind with zlib at its

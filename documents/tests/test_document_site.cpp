@@ -16,6 +16,7 @@
 #include "documents/R_DocFiles.h"
 #include "documents/R_DocRow.h"
 #include "documents/S_DocumentSite.h"
+#include "rtl/StringViewStream.h"
 #include "ui/T_CollisionDlg.h"
 
 using namespace korvi;
@@ -806,27 +807,7 @@ TEST_F(DocumentSite, HeavyHundredMegabytesRoundTrip) {
 namespace {
 
 // A stream over bytes kept elsewhere (no memory stream).
-class TViewStream : public TStream {
-public:
-  explicit TViewStream(const std::string& Bytes) : FBytes(Bytes) {}
-  std::int64_t Read(void* Buffer, std::int64_t Count) override {
-    const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(Count, Size() - FPos));
-    if (n > 0) std::memcpy(Buffer, FBytes.data() + FPos, static_cast<std::size_t>(n));
-    FPos += n;
-    return n;
-  }
-  std::int64_t Write(const void*, std::int64_t) override { return 0; }
-  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override {
-    const std::int64_t base = Origin == TSeekOrigin::soBeginning ? 0 : Origin == TSeekOrigin::soCurrent ? FPos : Size();
-    FPos = std::clamp<std::int64_t>(base + Offset, 0, Size());
-    return FPos;
-  }
-  std::int64_t Size() override { return static_cast<std::int64_t>(FBytes.size()); }
-
-private:
-  const std::string& FBytes;
-  std::int64_t FPos = 0;
-};
+using TViewStream = TStringViewStream;
 
 }  // namespace
 
