@@ -227,10 +227,10 @@ TjivValue RecordValue(std::uint16_t Level, const void* Rec, const std::string& F
     case jivAnsiString:
     case jivUniString: return TjivValue(JivSlotText(static_cast<const std::uint8_t*>(Rec) + offset));
     case jivDateTime:
-    case jivDate: return TjivValue::FromDate(KorviRecDouble(Rec, Level, Field));
+    case jivDate: return TjivValue::FromDate(KorviFieldDouble(Rec, *f, offset));
     case jivDouble:
-    case jivSingle: return TjivValue(KorviRecDouble(Rec, Level, Field));
-    default: return TjivValue(static_cast<std::int64_t>(KorviRecInt32(Rec, Level, Field)));
+    case jivSingle: return TjivValue(KorviFieldDouble(Rec, *f, offset));
+    default: return TjivValue(static_cast<std::int64_t>(KorviFieldInt32(Rec, *f, offset)));
   }
 }
 

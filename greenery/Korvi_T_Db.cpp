@@ -592,26 +592,32 @@ const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, i
   return FieldAt(Level, Field, Offset);
 }
 
+std::int32_t KorviFieldInt32(const void* Rec, const TjivField& Field, int Offset) {
+  const auto* p = static_cast<const std::uint8_t*>(Rec) + Offset;
+  if (Field.DataType == jivSingle || Field.DataType == jivDouble || Field.DataType == jivDate ||
+      Field.DataType == jivTime || Field.DataType == jivDateTime) {
+    double d = 0;
+    return ReadAs(p, Field.DataType, d) ? ToInt32(d) : 0;
+  }
+  std::int64_t v = 0;
+  return ReadAs(p, Field.DataType, v) ? static_cast<std::int32_t>(v) : 0;
+}
+
+double KorviFieldDouble(const void* Rec, const TjivField& Field, int Offset) {
+  double v = 0;
+  return ReadAs(static_cast<const std::uint8_t*>(Rec) + Offset, Field.DataType, v) ? v : 0;
+}
+
 std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field) {
   int at = 0;
   const TjivField* f = FieldAt(Level, Field, at);
-  if (!f) return 0;
-  const auto* p = static_cast<const std::uint8_t*>(Rec) + at;
-  if (f->DataType == jivSingle || f->DataType == jivDouble || f->DataType == jivDate || f->DataType == jivTime ||
-      f->DataType == jivDateTime) {
-    double d = 0;
-    return ReadAs(p, f->DataType, d) ? ToInt32(d) : 0;
-  }
-  std::int64_t v = 0;
-  return ReadAs(p, f->DataType, v) ? static_cast<std::int32_t>(v) : 0;
+  return f ? KorviFieldInt32(Rec, *f, at) : 0;
 }
 
 double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field) {
   int at = 0;
   const TjivField* f = FieldAt(Level, Field, at);
-  double v = 0;
-  if (f && ReadAs(static_cast<const std::uint8_t*>(Rec) + at, f->DataType, v)) return v;
-  return 0;
+  return f ? KorviFieldDouble(Rec, *f, at) : 0;
 }
 
 void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value) {

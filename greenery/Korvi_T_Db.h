@@ -43,6 +43,10 @@ int KorviRecordOffset(const TGrfAppDatabaseRec& Table, std::string_view Field);
 // record; nullptr for a level without a table, a calculated field or a name it has none of. The
 // first field of the name counts, as the record's readers below take it.
 const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, int& Offset);
+// That field's value in a packed record, read at its place as KorviRecInt32 and KorviRecDouble
+// below read it (without finding the field by its name again).
+std::int32_t KorviFieldInt32(const void* Rec, const TjivField& Field, int Offset);
+double KorviFieldDouble(const void* Rec, const TjivField& Field, int Offset);
 
 // A stored field of a packed record of the level's table, read or written at its place; a level
 // without a table or a field the table does not store reads 0 and is not written. Each is read
