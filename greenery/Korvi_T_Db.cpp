@@ -532,8 +532,9 @@ const TFieldPlaces* PlacesOf(const TKorviDatabaseDef* Def) {
   return it == all.end() ? nullptr : &it->second;
 }
 
-// A stored field of the level's table with its place; nullptr for none.
-const TjivField* FieldAt(std::uint16_t Level, std::string_view Field, int& At) {
+}  // namespace
+
+const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, int& At) {
   const TFieldPlaces* places = PlacesOf(KorviDatabase(Level));
   if (!places) return nullptr;
   const auto it = places->find(Field);
@@ -541,6 +542,8 @@ const TjivField* FieldAt(std::uint16_t Level, std::string_view Field, int& At) {
   At = it->second.Offset;
   return it->second.Field;
 }
+
+namespace {
 
 // The field's own width, so that a whole number or a real is read and written at the field's
 // size whatever its type (a one-byte code at the record's end is never read as four bytes).
@@ -588,10 +591,6 @@ std::int32_t ToInt32(double V) {
 
 }  // namespace
 
-const TjivField* KorviRecordField(std::uint16_t Level, std::string_view Field, int& Offset) {
-  return FieldAt(Level, Field, Offset);
-}
-
 std::int32_t KorviFieldInt32(const void* Rec, const TjivField& Field, int Offset) {
   const auto* p = static_cast<const std::uint8_t*>(Rec) + Offset;
   if (Field.DataType == jivSingle || Field.DataType == jivDouble || Field.DataType == jivDate ||
@@ -610,24 +609,24 @@ double KorviFieldDouble(const void* Rec, const TjivField& Field, int Offset) {
 
 std::int32_t KorviRecInt32(const void* Rec, std::uint16_t Level, std::string_view Field) {
   int at = 0;
-  const TjivField* f = FieldAt(Level, Field, at);
+  const TjivField* f = KorviRecordField(Level, Field, at);
   return f ? KorviFieldInt32(Rec, *f, at) : 0;
 }
 
 double KorviRecDouble(const void* Rec, std::uint16_t Level, std::string_view Field) {
   int at = 0;
-  const TjivField* f = FieldAt(Level, Field, at);
+  const TjivField* f = KorviRecordField(Level, Field, at);
   return f ? KorviFieldDouble(Rec, *f, at) : 0;
 }
 
 void KorviSetRecInt32(void* Rec, std::uint16_t Level, std::string_view Field, std::int32_t Value) {
   int at = 0;
-  if (const TjivField* f = FieldAt(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
+  if (const TjivField* f = KorviRecordField(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
 }
 
 void KorviSetRecDouble(void* Rec, std::uint16_t Level, std::string_view Field, double Value) {
   int at = 0;
-  if (const TjivField* f = FieldAt(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
+  if (const TjivField* f = KorviRecordField(Level, Field, at)) WriteAs(static_cast<std::uint8_t*>(Rec) + at, f->DataType, Value);
 }
 
 }  // namespace korvi

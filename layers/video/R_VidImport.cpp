@@ -71,8 +71,6 @@ std::string AbsoluteFolder(const std::string& Folder) {
   return ec ? Folder : p.string();
 }
 
-char UpperAsciiChar(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
-
 // The file name's stem and extension as std::filesystem splits them (a name's leading dot starts
 // no extension, "." and ".." have none), without building a path for every film of a walk.
 void StemAndExtension(std::string_view File, std::string_view& Stem, std::string_view& Ext) {
@@ -89,10 +87,7 @@ void StemAndExtension(std::string_view File, std::string_view& Stem, std::string
 
 // Whether an extension with its dot is the dotless one asked for, ASCII letters in either case.
 bool IsExtension(std::string_view Ext, const std::string& Asked) {
-  if (Ext.size() != Asked.size() + 1 || Ext.front() != '.') return false;
-  for (std::size_t i = 0; i < Asked.size(); ++i)
-    if (UpperAsciiChar(Ext[i + 1]) != UpperAsciiChar(Asked[i])) return false;
-  return true;
+  return !Ext.empty() && Ext.front() == '.' && SameText(Ext.substr(1), Asked);
 }
 
 }  // namespace
