@@ -356,14 +356,24 @@ void TMapCanvasGdi::UpdatePen() {
                          d.EndCapShift == FPenData.EndCapShift && d.DashCap == FPenData.DashCap;
   if (sameShape) {
     // A layer that draws its levels in turn changes the colour alone, once per level of every
-    // tile: the rest of the pen and its end paths stay as they are.
-    if (d.Color != FPenData.Color) {
-      FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
-      FPenData.Color = d.Color;
+    // tile: the rest of the pen and its end paths stay as they are. The pens of the colours met
+    // are kept, so that a change of colour shares one of them instead of making a new pen (the
+    // painter holds the last one, so a pen changed in place would be copied first). The colour
+    // is compared as the canvas's colour rules make it now: a rule switched on or off between
+    // two lines of one colour changes the pen too.
+    const TARGB adjusted = AdjustColor(d.Color);
+    if (adjusted != FPenAdjusted) {
+      FGPPen = PenInColour(adjusted);
+      FPenAdjusted = adjusted;
     }
+    FPenData.Color = d.Color;
     return;
   }
-  if (!FPenValid || d.Color != FPenData.Color) FGPPen.setColor(ArgbColor(AdjustColor(d.Color)));
+  FPenColours.clear();
+  if (const TARGB adjusted = AdjustColor(d.Color); !FPenValid || adjusted != FPenAdjusted) {
+    FGPPen.setColor(ArgbColor(adjusted));
+    FPenAdjusted = adjusted;
+  }
   if (!FPenValid || rescaled || !SameMapSize(d.Width, FPenData.Width))
     FGPPen.setWidthF(SizeToPixels(d.Width));
   FGPPen.setStyle(Qt::SolidLine);
@@ -388,6 +398,15 @@ void TMapCanvasGdi::UpdatePen() {
                                    : QPainterPath();
   FPenData = d;
   FPenValid = true;
+}
+
+const QPen& TMapCanvasGdi::PenInColour(TARGB Adjusted) {
+  if (const auto it = FPenColours.find(Adjusted); it != FPenColours.end()) return it->second;
+  // A map of many colours makes pens of them all again after this many.
+  if (FPenColours.size() >= 1024) FPenColours.clear();
+  QPen pen = FGPPen;
+  pen.setColor(ArgbColor(Adjusted));
+  return FPenColours.emplace(Adjusted, std::move(pen)).first->second;
 }
 
 const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {

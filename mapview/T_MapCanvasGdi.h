@@ -206,6 +206,12 @@ protected:
   QPen FGPPen;
   TMCPenData FPenData;
   bool FPenValid = false;
+  // FGPPen's colour: FPenData's as the colour rules made it.
+  TARGB FPenAdjusted = 0;
+  // The pens of the current shape in the colours met since it was set, by the adjusted colour.
+  std::unordered_map<TARGB, QPen> FPenColours;
+  // The current pen in another colour, kept in FPenColours.
+  const QPen& PenInColour(TARGB Adjusted);
   // Pixel sizes of metres, points and pixels when the pen and font were last built: a new scale
   // or zoom rebuilds their widths and heights.
   double FPenSizeKey[3] = {0, 0, 0};

@@ -62,6 +62,50 @@ TEST(MapCanvasGdi, PlainPensGiveThePixelsOfQPainter) {
         }
 }
 
+// A pen changed in its colour alone takes a pen kept from an earlier line of that colour: kept
+// pens must have the shape of the current one and the colour as the colour rules make it now.
+TEST(MapCanvasGdi, PensMetAgainInAColourKeepTheCurrentWidthAndColourRules) {
+  struct TStep {
+    TARGB Color;
+    double Width;
+    bool Saturated;
+  };
+  const TStep steps[] = {
+      {0x80FF0000u, 3, false}, {0xFF204080u, 3, false}, {0x80FF0000u, 3, false},  // a colour again
+      {0xFF204080u, 6, false}, {0x80FF0000u, 6, false},                           // a new width
+      {0xFF204080u, 6, true},  {0x80FF0000u, 6, true},                            // saturated now
+      {0x80FF0000u, 6, false}};
+  QImage a = NewImage(), b = NewImage();
+  {
+    auto c = MakeRef<TMapCanvasGdi>(a);
+    SetUnitProjection(c->Projection().get());
+    c->SetQuality(rqStandard);
+    int y = 15;
+    for (const TStep& s : steps) {
+      c->SetSaturated(s.Saturated);
+      c->GetPen()->SetColor(s.Color);
+      c->GetPen()->SetWidth(TMapSize{s.Width, muPixel});
+      c->DrawLine(TDynCoordFArray{At(a, 10, y), At(a, 100, y + 8), At(a, 190, y)});
+      y += 22;
+    }
+  }
+  {
+    QPainter p(&b);
+    int y = 15;
+    for (const TStep& s : steps) {
+      const TARGB color = s.Saturated ? (s.Color | 0xFF000000u) : s.Color;
+      QPen pen(QColor::fromRgba(color), s.Width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+      pen.setMiterLimit(5);
+      p.setPen(pen);
+      QPolygon l;
+      l << QPoint(10, y) << QPoint(100, y + 8) << QPoint(190, y);
+      p.drawPolyline(l);
+      y += 22;
+    }
+  }
+  EXPECT_EQ(DifferentPixels(a, b), 0);
+}
+
 TEST(MapCanvasGdi, EvenOddFillsGiveThePixelsOfQPainter) {
   for (TRenderQuality q : {rqStandard, rqBest}) {
     QImage a = NewImage(), b = NewImage();
