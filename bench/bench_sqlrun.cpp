@@ -162,8 +162,8 @@ void BM_DistinctThree(benchmark::State& state) {
 // each side's process on its own, so the one-time cost stays in the table. Its aim is that of a
 // process's first query, 3.0 (bench_sqlplans' BM_PlanFirstQuery): ours pays there what a program's
 // first listing pays (the catalogue of the system's locales for the collation column's width, the
-// dictionaries read), and the tables made a moment before are read whole to see that they are the
-// ones the dictionary kept, which the files of a program's earlier run are not.
+// dictionaries read); the 500 tables made a moment before were watched from their build on and are
+// answered from the dictionaries kept without a look at their files.
 const char* const kFieldsWarmUp = "SELECT TABLE_NAME, FIELD_INDEX FROM \"#FIELDS\" WHERE FIELD_INDEX = 0";
 const char* const kFieldsWarmUpLite =
     "SELECT m.name, p.cid FROM sqlite_schema m, pragma_table_info(m.name) p WHERE m.type = 'table' AND p.cid = 0";

@@ -1,6 +1,7 @@
 #include "engine/base/nxllUtils.h"
 
 #include "engine/base/nxllList.h"
+#include "engine/base/nxllLocaleIds.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 
 #include "rtl/CodePage.h"
 #include "rtl/SysUtils.h"
@@ -830,21 +832,29 @@ std::string IcuDisplayName(const std::string& aLocale) {
   return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf), static_cast<std::size_t>(std::min(n, 256))));
 }
 
+// A name as CompareText sees it (ASCII letters in upper case): two names compare equal when these are.
+std::string CompareTextKey(std::string aName) {
+  for (char& c : aName)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return aName;
+}
+
 TnxCatalogue BuildLocales() {
   std::map<std::int32_t, std::string> byId;
+  // The names taken so far, each once, as CompareText compares them.
+  std::unordered_set<std::string> taken;
   for (auto& f : FixedLocaleNames)
     if (!nxLocaleToIcu(f.Id).empty()) byId[f.Id] = f.Name;
+  for (auto& [id, name] : byId) taken.insert(CompareTextKey(name));
   int32_t n = uloc_countAvailable();
   for (int32_t i = 0; i < n; ++i) {
     const char* loc = uloc_getAvailable(i);
-    std::int32_t id = static_cast<std::int32_t>(uloc_getLCID(loc));
+    std::int32_t id = static_cast<std::int32_t>(nxIcuLocaleLCID(loc));
     // Language-neutral ids (no sub-language) are no locales of their own.
     if (id < 0x400 || byId.count(id)) continue;
     std::string name = Trim(IcuDisplayName(loc));
     if (name.empty()) continue;
-    bool taken = false;
-    for (auto& [otherId, otherName] : byId) taken = taken || CompareText(otherName, name) == 0;
-    if (!taken) byId[id] = name;
+    if (taken.insert(CompareTextKey(name)).second) byId[id] = name;
   }
   TnxCatalogue r;
   for (auto& [id, name] : byId) r.emplace_back(name, id);

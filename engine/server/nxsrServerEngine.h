@@ -527,8 +527,9 @@ private:
     // alone; the bytes found again in the file tell it once, and the entry is stamped anew.
     bool HasContentHash = false;
     std::uint64_t ContentHash = 0;
-    // Checked against the file while the folder's watch ran and no change of the file has been
-    // heard since: handed out without looking at the file again.
+    // Checked against the file while the folder's watch ran, or built here with the file watched
+    // before its bytes were hashed, and no change of the file has been heard since: handed out
+    // without looking at the file again.
     bool Watched = false;
     // Shared with the readers that still hold it; a change replaces the entry, never the dictionary.
     std::shared_ptr<TnxDataDictionary> Dictionary;
@@ -550,6 +551,11 @@ private:
   // folder has its share of watches: nxSetFolderWatchBounds).
   bool sfWatchFile(const std::string& aDiskName);
   std::uint64_t sfWatchHeard = 0;
+  // While a build keeps its table's dictionary: the table's upper-case disk name, and how many
+  // of the events heard were only the closing of one of its files after writing (IN_CLOSE_WRITE
+  // alone), which the build's own closing makes.
+  std::string sfWatchBuildCloseKey;
+  std::uint64_t sfWatchBuildClosesHeard = 0;
   // Reads what the watch heard and takes the mark off the entries of the files changed (all of them
   // when the watch lost events or ended). False when the folder has no watch.
   bool sfDrainWatch();
@@ -566,8 +572,15 @@ private:
   // Keeps the dictionary of a table this process has just made and closed again, stamped with its
   // main file as it is now: the next look-up of its columns need not open the file to read back
   // what was written. Files with encryption and links are not kept.
+  // aWatch tells whether the file was watched before its bytes were hashed, and what the watch
+  // had heard then: an entry is marked watched when nothing but the build's closing of its files
+  // was heard since.
+  struct TnxBuildWatch {
+    bool Watched = false;
+    std::uint64_t Heard = 0;
+  };
   void sfKeepBuiltDictionary(const std::string& aDiskName, bool aForServer, std::uint64_t aContentHash,
-                             std::unique_ptr<TnxServerDataDict> aDictionary);
+                             std::unique_ptr<TnxServerDataDict> aDictionary, const TnxBuildWatch& aWatch);
   // The hash of a table's main file's bytes (false when it cannot be read or is not small).
   bool sfHashTableFile(const std::string& aDiskName, std::int64_t aExpectedSize, std::uint64_t& aHash);
   // The stamp of a table's main file as it is now (false when it is no regular file).

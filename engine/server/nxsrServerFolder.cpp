@@ -618,7 +618,8 @@ bool TnxServerFolder::sfHashTableFile(const std::string& aDiskName, std::int64_t
 }
 
 void TnxServerFolder::sfKeepBuiltDictionary(const std::string& aDiskName, bool aForServer, std::uint64_t aContentHash,
-                                            std::unique_ptr<TnxServerDataDict> aDictionary) {
+                                            std::unique_ptr<TnxServerDataDict> aDictionary,
+                                            const TnxBuildWatch& aWatch) {
   TnxKeptDictionary stamp;
   if (!aDictionary || !sfStampTableFile(aDiskName, aForServer, stamp)) return;
   stamp.HasContentHash = true;
@@ -632,7 +633,18 @@ void TnxServerFolder::sfKeepBuiltDictionary(const std::string& aDiskName, bool a
   stamp.Dictionary = std::shared_ptr<TnxDataDictionary>(std::move(aDictionary));
   std::lock_guard<std::mutex> kg(sfTableFilesMutex);
   if (sfDictionariesKept.size() >= nxKeptBuiltDictionaryLimit) return;
-  sfDictionariesKept[nxTableKey(aDiskName)] = std::move(stamp);
+  const std::string key = nxTableKey(aDiskName);
+  if (aWatch.Watched) {
+    // Everything heard since the file's watch began must be the build's own closing of its files:
+    // then the file holds the bytes hashed, and the entry is answered without a look at it until
+    // the watch hears a change.
+    sfWatchBuildCloseKey = key;
+    const std::uint64_t closes = sfWatchBuildClosesHeard;
+    const bool watching = sfDrainWatch();
+    sfWatchBuildCloseKey.clear();
+    stamp.Watched = watching && sfWatchHeard - aWatch.Heard == sfWatchBuildClosesHeard - closes;
+  }
+  sfDictionariesKept[key] = std::move(stamp);
 }
 
 namespace {
@@ -733,6 +745,18 @@ bool TnxServerFolder::sfDrainWatch() {
       const auto* e = reinterpret_cast<const struct inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
       ++sfWatchHeard;
+      // Only the close of a descriptor that could write, which changes no byte (a write is heard
+      // as IN_MODIFY), of a file of the table whose build is ending.
+      if (!sfWatchBuildCloseKey.empty() && e->mask == IN_CLOSE_WRITE) {
+        std::string key;
+        if (e->wd == sfWatchDirWd && e->len > 0) {
+          const std::string name(e->name);
+          key = nxTableKey(name.substr(0, std::min(name.rfind('.'), name.size())));
+        } else if (auto w = sfWatchFileKeys.find(e->wd); w != sfWatchFileKeys.end()) {
+          key = w->second;
+        }
+        if (key == sfWatchBuildCloseKey) ++sfWatchBuildClosesHeard;
+      }
       if (e->wd >= 0 && e->wd != sfWatchDirWd) {
         // A table file's own watch: its entry is checked again; a watch the kernel ended goes.
         auto w = sfWatchFileKeys.find(e->wd);
@@ -909,12 +933,20 @@ TnxErrorCode TnxServerFolder::sfTableBuild(bool aOverWrite, const std::string& a
         std::unique_ptr<TnxServerDataDict> built;
         const std::string disk = table->TableName();
         std::uint64_t hash = 0;
+        TnxBuildWatch watch;
         if (aTableScope == tsPersistent && !sfInMemOnly && table->MainFile() &&
-            !table->MainFile()->EncryptionEngine() && !table->FileIsLink() &&
-            sfHashTableFile(disk, -1, hash) && table->srtCloseFiles() == 0)
-          built = table->srtReleaseDictionary();
+            !table->MainFile()->EncryptionEngine() && !table->FileIsLink()) {
+          {
+            // Watched before its bytes are hashed: from then on every change of the file, through
+            // any of its names, is heard, and the entry need not be checked at its first look-up.
+            std::lock_guard<std::mutex> kg(sfTableFilesMutex);
+            watch.Watched = sfDrainWatch() && sfWatchFile(disk);
+            watch.Heard = sfWatchHeard;
+          }
+          if (sfHashTableFile(disk, -1, hash) && table->srtCloseFiles() == 0) built = table->srtReleaseDictionary();
+        }
         Free(table);
-        if (built) sfKeepBuiltDictionary(disk, aForServer, hash, std::move(built));
+        if (built) sfKeepBuiltDictionary(disk, aForServer, hash, std::move(built), watch);
       }
       RaiseStructureGeneration();
     }

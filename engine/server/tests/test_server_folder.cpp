@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "cmake/ProgramPaths.h"
 #include "engine/server/tests/ServerKit.h"
@@ -625,6 +626,74 @@ TEST_F(ServerFolderTables, AWalkHearsTheFolderWatchOnceAndTheNextHearsWhatChange
   std::shared_ptr<TnxDataDictionary> one;
   ASSERT_EQ(Db->TableGetSharedDictionary("Yew", "", one), 0u);
   EXPECT_EQ(names(one.get()), "Id;Name;");
+}
+
+// A table built here is answered at its first look-up without a look at its file: the file was
+// watched before the build hashed its bytes, and nothing but the build's own closing of its files
+// was heard until its dictionary was kept. A change heard in between (at the build's end, as
+// another process might make it), or later through any name of the file, is read from the file.
+TEST_F(ServerFolderTables, ATableJustBuiltIsAnsweredWithoutALookAtItsFileUntilAChangeIsHeard) {
+  TnxServerFolder* f = Db->Folder();
+  if (!f->sfWatched()) GTEST_SKIP() << "the folder's file system has no change watch";
+  auto fields = [&](const std::string& aTable) -> std::string {
+    std::shared_ptr<TnxDataDictionary> d;
+    if (Db->TableGetSharedDictionary(aTable, "", d) != 0 || !d) return "<none>";
+    std::string r;
+    for (std::int32_t i = 0; i < d->FieldsDescriptor()->FieldCount(); ++i)
+      r += d->FieldsDescriptor()->FieldDescriptor(i)->Name() + ";";
+    return r;
+  };
+  auto wide = SampleDictionary(false);
+  wide->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  // The bytes of a narrow "Oak", to be put into the wide one's file.
+  TTempFolder elsewhere;
+  ASSERT_EQ(Db->TableBuild(false, "Oak", "", SampleDictionary(false).get(), tsPersistent, false), 0u);
+  fs::copy_file(Folder.File("Oak.nx1"), elsewhere.File("Narrow.nx1"));
+  ASSERT_EQ(Db->TableDelete("Oak", ""), 0u) << LastMessage();
+  // Runs a change as the build lets its table go, after its files were closed.
+  class TAtBuildEnd : public TnxBaseEngineExtender {
+  public:
+    using TnxBaseEngineExtender::TnxBaseEngineExtender;
+    TnxErrorCode Notify(TnxEngineAction aAction, bool, const TVarRecs&) override {
+      if (aAction == eaChildDestroy && Change) std::exchange(Change, nullptr)();
+      return 0;
+    }
+    std::function<void()> Change;
+  };
+  auto* atBuildEnd = new TAtBuildEnd(nullptr, f, {eaChildDestroy});
+  {
+    ASSERT_EQ(Db->TableBuild(false, "Elm", "", wide.get(), tsPersistent, false), 0u);
+    const std::int64_t stamps = f->sfDictionaryFileStamps(), reads = f->sfDictionaryFileReads();
+    EXPECT_EQ(fields("Elm"), "Id;Name;Height;");
+    EXPECT_EQ(f->sfDictionaryFileStamps(), stamps) << "the file of the table just built was looked at";
+    EXPECT_EQ(f->sfDictionaryFileReads(), reads);
+  }
+  const std::string putBack = elsewhere.File("Narrow.nx1");
+  struct TCase {
+    const char* What;
+    std::function<void()> AtBuildEnd, After;
+  };
+  const TCase cases[] = {
+      {"the narrow file copied over it as the build ends",
+       [&] { fs::copy_file(putBack, Folder.File("Oak.nx1"), fs::copy_options::overwrite_existing); }, nullptr},
+      {"the narrow file copied over it through a hard link in another folder", nullptr,
+       [&] {
+         fs::create_hard_link(Folder.File("Oak.nx1"), elsewhere.File("Linked.nx1"));
+         fs::copy_file(putBack, elsewhere.File("Linked.nx1"), fs::copy_options::overwrite_existing);
+         fs::remove(elsewhere.File("Linked.nx1"));
+       }},
+      {"the narrow file copied over it", nullptr,
+       [&] { fs::copy_file(putBack, Folder.File("Oak.nx1"), fs::copy_options::overwrite_existing); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    atBuildEnd->Change = c.AtBuildEnd;
+    ASSERT_EQ(Db->TableBuild(false, "Oak", "", wide.get(), tsPersistent, false), 0u);
+    EXPECT_FALSE(atBuildEnd->Change) << "the change was not made";
+    if (c.After) c.After();
+    EXPECT_EQ(fields("Oak"), "Id;Name;");
+    ASSERT_EQ(Db->TableDelete("Oak", ""), 0u) << LastMessage();
+  }
 }
 
 // What the folders' watches take of the kernel is bounded: past the folders watched at once a
