@@ -1,7 +1,6 @@
 #include "engine/base/nxllUtils.h"
 
 #include "engine/base/nxllList.h"
-#include "engine/base/nxllLocaleIds.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -849,7 +848,7 @@ TnxCatalogue BuildLocales() {
   int32_t n = uloc_countAvailable();
   for (int32_t i = 0; i < n; ++i) {
     const char* loc = uloc_getAvailable(i);
-    std::int32_t id = static_cast<std::int32_t>(nxIcuLocaleLCID(loc));
+    std::int32_t id = static_cast<std::int32_t>(uloc_getLCID(loc));
     // Language-neutral ids (no sub-language) are no locales of their own.
     if (id < 0x400 || byId.count(id)) continue;
     std::string name = Trim(IcuDisplayName(loc));
