@@ -215,7 +215,7 @@ struct TOurSide {
   }
 };
 
-void BM_UdrzbaImport(benchmark::State& State) {
+void RunUdrzbaImport(benchmark::State& State) {
   if (!HaveGdal()) {
     State.SkipWithError("GDAL's ogr2ogr is not installed (it writes the customer's shapefiles)");
     return;
@@ -243,10 +243,20 @@ void BM_UdrzbaImport(benchmark::State& State) {
   State.counters["shapes"] = benchmark::Counter(static_cast<double>(State.iterations()) * ShapeCount(),
                                                 benchmark::Counter::kIsRate);
 }
+void BM_UdrzbaImport(benchmark::State& State) { RunUdrzbaImport(State); }
 // aim: 1.0
 BENCHMARK(BM_UdrzbaImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_UdrzbaImport_Ogr(benchmark::State& State) {
+// The same import with every table of our side plain (the catalogue, the work file, the level
+// tables): what the import costs without the cipher.
+void BM_UdrzbaImportPlain(benchmark::State& State) {
+  const benchkit::TPlainTablesScope plain;
+  RunUdrzbaImport(State);
+}
+// aim: 1.0
+BENCHMARK(BM_UdrzbaImportPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void RunUdrzbaImportOgr(benchmark::State& State) {
   if (!HaveGdal()) {
     State.SkipWithError("GDAL's ogr2ogr is not installed");
     return;
@@ -275,7 +285,11 @@ void BM_UdrzbaImport_Ogr(benchmark::State& State) {
   State.counters["shapes"] = benchmark::Counter(static_cast<double>(State.iterations()) * ShapeCount(),
                                                 benchmark::Counter::kIsRate);
 }
+void BM_UdrzbaImport_Ogr(benchmark::State& State) { RunUdrzbaImportOgr(State); }
 BENCHMARK(BM_UdrzbaImport_Ogr)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The plain twin's peer: the same code as the enciphered pair's.
+void BM_UdrzbaImportPlain_Ogr(benchmark::State& State) { RunUdrzbaImportOgr(State); }
+BENCHMARK(BM_UdrzbaImportPlain_Ogr)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
