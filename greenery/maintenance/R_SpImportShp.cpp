@@ -1,11 +1,14 @@
 #include "greenery/maintenance/R_SpImportShp.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <string_view>
 
 #include "dbaccess/T_Dbf.h"
 #include "dbaccess/T_DbfCodePage.h"
@@ -24,7 +27,16 @@ namespace korvi {
 
 namespace {
 
-std::string SpRunUpper(const std::string& S) { return QString::fromStdString(S).toUpper().toStdString(); }
+// The capitals of a text; a text of ASCII alone (the codes of most tables, several a shape) is
+// raised here, as Unicode raises those letters, without its way through UTF-16 and back.
+std::string SpRunUpper(const std::string& S) {
+  if (std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return QString::fromStdString(S).toUpper().toStdString();
+  std::string r = S;
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
 
 // The levels of the greenery application's objects, and those whose objects lie in areas.
 constexpr std::uint16_t AppLevels[] = {10, 20, 30, 126, 40, 50, 60, 61, 62, 70, 73, 80, 90, 100, 111, 112, 113, 114,
@@ -49,15 +61,15 @@ std::int32_t CodeOf(const std::string& Value, std::initializer_list<std::pair<co
 
 std::string Num(double V) { return FloatToStr(V); }
 
+// The texts of a record are found through the level tables' map of fields, not by a walk of the
+// table's fields at every one (several of them a shape).
 std::string TextOf(const std::uint8_t* Rec, std::uint16_t Level, const char* Field) {
-  const TKorviDatabaseDef* def = KorviDatabase(Level);
-  const int at = def ? KorviRecordOffset(def->Rec, Field) : -1;
-  return at < 0 ? std::string() : JivSlotText(Rec + at);
+  int at = 0;
+  return KorviRecordField(Level, Field, at) ? JivSlotText(Rec + at) : std::string();
 }
 void SetText(std::uint8_t* Rec, std::uint16_t Level, const char* Field, const std::string& Value) {
-  const TKorviDatabaseDef* def = KorviDatabase(Level);
-  const int at = def ? KorviRecordOffset(def->Rec, Field) : -1;
-  if (at >= 0) JivSlotSetText(Rec + at, Value);
+  int at = 0;
+  if (KorviRecordField(Level, Field, at)) JivSlotSetText(Rec + at, Value);
 }
 std::int32_t I(const std::uint8_t* Rec, std::uint16_t Level, const char* Field) {
   return KorviRecInt32(Rec, Level, Field);
@@ -327,28 +339,39 @@ void TSpImportRun::ImportFile(const std::string& FileName) {
   if (r == lrError) Err("Chyba čtení souboru: " + FileName);
 }
 
-std::string TSpImportRun::Field(const std::string& Name, bool& Found) {
+std::string TSpImportRun::Field(std::string_view Name, bool& Found) {
   Found = false;
   if (!FShpDbTable) return {};
-  const TDbfFields& fields = FShpDbTable->Fields();
-  for (int i = 0; i < static_cast<int>(fields.size()) && i < static_cast<int>(FFieldNames.size()); ++i) {
-    if (FFieldNames[static_cast<std::size_t>(i)] != Name) continue;
-    Found = true;
-    std::string raw = FShpDbTable->GetFieldRaw(i);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.pop_back();
-    if (fields[static_cast<std::size_t>(i)].Type != 'C') {
-      // Numbers, dates and logicals as the file writes them, without their padding.
-      std::size_t b = 0;
-      while (b < raw.size() && raw[b] == ' ') ++b;
-      return raw.substr(b);
+  for (std::size_t i = 0; i < FFieldNames.size(); ++i)
+    if (FFieldNames[i] == Name) {
+      Found = true;
+      return FieldValue(i);
     }
+  return {};
+}
+
+std::string TSpImportRun::FieldValue(std::size_t Index) {
+  if (Index < FRowValues.size() && FRowValues[Index]) return *FRowValues[Index];
+  const std::string stored = FShpDbTable->GetFieldRaw(static_cast<int>(Index));
+  std::string_view raw(stored);
+  // The padding (blanks, or zeros) is most of a text field's width: blanks go eight at a time
+  // first, then the rest byte by byte.
+  while (raw.size() >= 8 && std::memcmp(raw.data() + raw.size() - 8, "        ", 8) == 0) raw.remove_suffix(8);
+  while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+  std::string value;
+  if (FShpDbTable->Fields()[Index].Type != 'C') {
+    // Numbers, dates and logicals as the file writes them, without their padding.
+    while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+    value = raw;
+  } else {
     switch (FEncoding) {
-      case steWin1250: return DbfDecode(raw, dcp1250);
-      case steLatin2: return DbfDecode(raw, dcpLatin2);
-      default: return DbfDecode(raw, FShpDbTable->CodePage());
+      case steWin1250: value = DbfDecode(raw, dcp1250); break;
+      case steLatin2: value = DbfDecode(raw, dcpLatin2); break;
+      default: value = DbfDecode(raw, FShpDbTable->CodePage()); break;
     }
   }
-  return {};
+  if (Index < FRowValues.size()) FRowValues[Index] = value;
+  return value;
 }
 
 void TSpImportRun::ReadAttributes(TShape& S, std::vector<std::uint8_t>& Rec) {
@@ -634,10 +657,12 @@ bool TSpImportRun::FindArea(const Ref<IGrfObject>& Obj, std::int32_t& Oblast, st
 }
 
 // Adds the object, completes its record with its place and writes it; false when the object was
-// not added.
+// not added. A numbered object has taken its number in the work file just before (nothing is
+// written between) and is inserted under it; any other takes the next free number as it is added.
 bool TSpImportRun::Place(TShape&, const Ref<IGrfObject>& Obj, std::uint16_t L, std::vector<std::uint8_t>& Rec,
-                         const Ref<IKorviGrfDbFile>& Db, bool Street, bool Area) {
-  if (!FDestGrf->ObjectAdd(Ref<IMapObject>(Obj), true)) {
+                         const Ref<IKorviGrfDbFile>& Db, bool Street, bool Area, bool Numbered) {
+  const Ref<IMapObject> obj(Obj);
+  if (!(Numbered ? FDestGrf->ObjectInsert(obj, true) : FDestGrf->ObjectAdd(obj, true))) {
     Err("Chyba zápisu gr.objektu:" + GrfIdtText(Obj->Idt()));
     return false;
   }
@@ -714,7 +739,7 @@ void TSpImportRun::CreateDerived(TShape& S, std::uint16_t L, std::vector<std::ui
   StyleAndLabel(obj, L, r);
   if (L == 20) obj->SetAppData("Sklon", std::to_string(S.Sklon));
   else SetD(r, L, "Vymera", obj->AreaSize());
-  Place(S, obj, L, rec, db, L != 20, L != 20);
+  Place(S, obj, L, rec, db, L != 20, L != 20, false);
   Release(db, rec);
 }
 
@@ -730,6 +755,8 @@ void TSpImportRun::ImportShape(const Ref<IGrfObject>& Obj, int Index) {
   std::vector<std::uint8_t> rec = EmptyRec(FLev);
   if (FShpDbTable && FShpDbTable->HasRecord()) {
     s.Attributes = true;
+    // Each value is read and decoded once a shape: the listing and the attributes take it from here.
+    FRowValues.assign(FFieldNames.size(), std::nullopt);
     std::string c = "\rObsah importovaných položek\r";
     for (const std::string& name : FFieldNames) {
       bool found = false;
@@ -747,6 +774,7 @@ void TSpImportRun::ImportShape(const Ref<IGrfObject>& Obj, int Index) {
     SetText(rec.data(), FLev, "Comment", c);
     ReadAttributes(s, rec);
     FShpDbTable->Next();
+    FRowValues.clear();
   }
   // The derived objects of attribute values, before the main object is numbered.
   if (s.Sklon != 0 && (FLev == 40 || FLev == 60 || FLev == 80)) CreateDerived(s, 20, rec);
@@ -773,7 +801,7 @@ void TSpImportRun::ImportShape(const Ref<IGrfObject>& Obj, int Index) {
     if (auto* point = dynamic_cast<TObjPoint*>(Obj.get()))
       point->SetParameter("Polomer", FloatToStr(KorviRecDouble(rec.data(), FLev, "PrumerKoruny") / 2));
   if (FLev == 40 || FLev == 60 || FLev == 80) SetD(rec.data(), FLev, "Vymera", Obj->AreaSize());
-  Place(s, Obj, FLev, rec, FDestDbFile, true, true);
+  Place(s, Obj, FLev, rec, FDestDbFile, true, true, true);
   ++FPocet;
   Release(FDestDbFile, rec);
 }

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/T_Common.h"
@@ -78,13 +80,16 @@ private:
   void ImportShape(const Ref<IGrfObject>& Obj, int Index);
   void ReadAttributes(TShape& S, std::vector<std::uint8_t>& Rec);
   bool Place(TShape& S, const Ref<IGrfObject>& Obj, std::uint16_t Level, std::vector<std::uint8_t>& Rec,
-             const Ref<IKorviGrfDbFile>& Db, bool Street, bool Area);
+             const Ref<IKorviGrfDbFile>& Db, bool Street, bool Area, bool Numbered);
   void CreateDerived(TShape& S, std::uint16_t Level, std::vector<std::uint8_t>& Rec);
   Ref<IKorviGrfDbFile> LevelDb(std::uint16_t Level, Ref<IKorviGrfDbFile>& Slot);
   bool FindArea(const Ref<IGrfObject>& Obj, std::int32_t& Oblast, std::int32_t& Spravce, std::int32_t& Udrzovatel,
                 std::int32_t& Trida);
   void StyleAndLabel(const Ref<IGrfObject>& Obj, std::uint16_t Level, const std::uint8_t* Rec);
-  std::string Field(const std::string& Name, bool& Found);
+  // The current row's value of the table's first field of the name (Found: the table has one).
+  std::string Field(std::string_view Name, bool& Found);
+  // The current row's value of a field, trimmed and decoded; read from the row once a shape.
+  std::string FieldValue(std::size_t Index);
   std::string Recode(const std::string& Value);
   // The writes go in transactions of some shapes each (the work file's database, and a level
   // table's when it is another): each shape committed on its own made the run wait on the disk.
@@ -106,6 +111,7 @@ private:
       FDestOblDbFile;
   std::string FFileName;
   std::vector<std::string> FFieldNames;
+  std::vector<std::optional<std::string>> FRowValues;  // the current row's values read so far
   std::vector<Ref<IjivDatabase>> FChunkDbs;
   int FInChunk = 0;
   std::int32_t FChunkObjekty = 0, FChunkSvaz = 0;

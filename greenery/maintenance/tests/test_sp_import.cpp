@@ -264,6 +264,25 @@ TEST_F(SpImport, TreesReadBackAsOgrinfoReadsThem) {
   EXPECT_EQ(Rec(trees[2])->Int("Taxon"), 0);
 }
 
+// A text's padding is taken off to its last letter wherever that lies in the field's width: in its
+// last eight bytes, before them, with blanks inside the text, and the whole width filled.
+TEST_F(SpImport, TextsLoseTheirPaddingAndNothingElse) {
+  const std::vector<std::string> texts{std::string(79, 'x') + "z", std::string(70, 'y') + " a  b", "k  l    m", "Q", ""};
+  std::string features;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    features += (i ? "," : "") + Point(R"("GID":)" + std::to_string(i + 1) + R"(,"ČÍSLO V MA":")" + texts[i] +
+                                           R"(","VĚK":"2")",
+                                       -740010 - static_cast<double>(i), -1040010);
+  Import({Make("STROMY", features)});
+  const auto trees = Objects(30);
+  ASSERT_EQ(trees.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string comment = Rec(trees[i])->Text("Comment");
+    EXPECT_NE(comment.find("\rČÍSLO V MA: " + texts[i] + "\r"), std::string::npos) << i << ": " << comment;
+    EXPECT_NE(comment.find("\rVĚK: 2"), std::string::npos) << i;
+  }
+}
+
 TEST_F(SpImport, AreasInLatin2AndTheirTexts) {
   const std::string shp = Make("ZÁKLADNÍ PLOCHY",
                                Square(R"("GID":1,"KONCEPČNÍ":"Park Žižkov","PARCELA":"12/3","KÓD K.Ú.":"612345",)"
@@ -426,6 +445,41 @@ TEST_F(SpImport, StandsHedgesBedsAndSlopesDeriveTheirObjects) {
   EXPECT_TRUE(Logged("Zapsáno objektů svažitost: 2"));
   // The hedge and the bed are not counted as shapes of the file.
   EXPECT_TRUE(Logged("Zpracováno SHP objektů: 1"));
+}
+
+// A shape's object goes in under the number it took as its row was read; the objects a shape
+// derives are numbered as they are added, after what their level already holds in the file.
+TEST_F(SpImport, DerivedObjectsTakeTheNextFreeNumbersOfTheirLevel) {
+  const std::string shrubs =
+      Make("SKUPINY KEŘŮ A ŽIVÉ PLOTY",
+           Square(R"("GID":31,"ZKRATKAVP":"SKJ","SVAŽITOST":"SVAH 1:2-1:1")", -740300, -1040300, 2));
+  const std::string stands =
+      Make("SKUPINY STROMŮ A POROSTY",
+           Square(R"("GID":41,"ZKRATKA VP":"POS","SVAŽITOST":"SVAH 1:2-1:1")", -740000, -1040000, 10) + "," +
+               Square(R"("GID":42,"ZKRATKA VP":"POJ")", -740100, -1040100, 10));
+  Import({shrubs, stands});
+  const auto numbers = [](const std::vector<Ref<IGrfObject>>& Objs) {
+    std::vector<std::pair<std::int32_t, std::int64_t>> r;
+    for (const Ref<IGrfObject>& o : Objs) r.emplace_back(o->Number(), o->Gid());
+    return r;
+  };
+  using TNumbers = std::vector<std::pair<std::int32_t, std::int64_t>>;
+  EXPECT_EQ(numbers(Objects(40)), (TNumbers{{1, 41}, {2, 42}}));
+  const auto groups = Objects(60);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0]->Number(), 1);
+  EXPECT_EQ(groups[0]->Gid(), 31);
+  EXPECT_EQ(groups[1]->Number(), 2);
+  EXPECT_EQ(Rec(groups[1])->Int("Typ"), 2);  // the first stand's group
+  EXPECT_EQ(groups[2]->Number(), 3);
+  EXPECT_EQ(Rec(groups[2])->Int("Typ"), 1);
+  const auto slopes = Objects(20);
+  ASSERT_EQ(slopes.size(), 2u);
+  EXPECT_EQ(slopes[0]->Number(), 1);
+  EXPECT_EQ(slopes[1]->Number(), 2);
+  EXPECT_EQ(Objekty, 5);
+  EXPECT_EQ(Svaz, 2);
+  for (const std::string& l : LastLog) EXPECT_NE(l.rfind("E: ", 0), 0u) << l;
 }
 
 TEST_F(SpImport, UnknownFilesAndMissingTablesAreSkippedWithTheirMessages) {
