@@ -1058,13 +1058,19 @@ void TDbf::SetFieldValue(int Field, const TVariant& Value) {
 void TDbf::Post() {
   if (FEditState == esNone) throw EDbfError("Záznam se needituje");
   CheckWritable();
-  if (TableLockedByAnother()) throw EDbfError(Format("Tabulku %s zamkl jiný uživatel", FFileName));
+  // An exclusive open keeps every other open out (its write lock on the share byte), so no one
+  // else can hold the table lock, append or change the header's count: the count kept here is the
+  // file's. A shared file takes the append lock and reads the count again for every record.
+  const bool shared = !FExclusive;
+  if (shared && TableLockedByAnother()) throw EDbfError(Format("Tabulku %s zamkl jiný uživatel", FFileName));
   // One writer at a time appends records and memos.
-  OfdLock(FFd, F_WRLCK, kAppendByte, true);
+  if (shared) OfdLock(FFd, F_WRLCK, kAppendByte, true);
   struct TUnlock {
     int Fd;
-    ~TUnlock() { OfdLock(Fd, F_UNLCK, kAppendByte, false); }
-  } unlock{FFd};
+    ~TUnlock() {
+      if (Fd >= 0) OfdLock(Fd, F_UNLCK, kAppendByte, false);
+    }
+  } unlock{shared ? FFd : -1};
 
   for (const auto& [field, data] : FPendingMemos) {
     const TDbfField& f = FFields[field];
@@ -1080,7 +1086,7 @@ void TDbf::Post() {
   }
   const std::size_t rs = static_cast<std::size_t>(FRecordSize);
   if (FEditState == esAppend) {
-    PhysicalRecordCount();
+    if (shared) PhysicalRecordCount();
     const std::uint32_t count = FCount;
     for (std::size_t i = 0; i < FFields.size(); ++i)
       if (FFields[i].Type == '+') PutLe32(FEditBuf.data() + FFields[i].Offset, NextAutoInc(static_cast<int>(i)));

@@ -7,7 +7,9 @@
 //
 // Files are shared between objects and processes with open-file-description locks on bytes far
 // beyond the end of the file: every open holds a shared lock, an exclusive open a write lock; a
-// table lock and a short append lock use two further bytes.
+// table lock and a short append lock use two further bytes. A shared open appends under the
+// append lock on the header's count read again; an exclusive open, which no other can share,
+// appends on the count it keeps, without either.
 
 #include <cstdint>
 #include <map>

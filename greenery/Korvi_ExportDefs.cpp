@@ -219,21 +219,6 @@ const std::map<std::string, std::string>& Renamed() {
   return r;
 }
 
-TjivValue RecordValue(std::uint16_t Level, const void* Rec, const std::string& Field) {
-  int offset = 0;
-  const TjivField* f = KorviRecordField(Level, Field, offset);
-  if (!f) return TjivValue();
-  switch (f->DataType) {
-    case jivAnsiString:
-    case jivUniString: return TjivValue(JivSlotText(static_cast<const std::uint8_t*>(Rec) + offset));
-    case jivDateTime:
-    case jivDate: return TjivValue::FromDate(KorviFieldDouble(Rec, *f, offset));
-    case jivDouble:
-    case jivSingle: return TjivValue(KorviFieldDouble(Rec, *f, offset));
-    default: return TjivValue(static_cast<std::int64_t>(KorviFieldInt32(Rec, *f, offset)));
-  }
-}
-
 }  // namespace
 
 bool KorviDgnKindFits(std::uint8_t Kind, std::uint16_t Level) {
@@ -283,27 +268,72 @@ std::string KorviShpSourceField(std::uint16_t Level, const std::string& Column) 
   return it != Renamed().end() ? it->second : Column;
 }
 
+namespace {
+
+// A column of a level's shapefile row and the field of the level's record it is read from (none
+// when the record has no such field): the placement block's columns first, then the level's own.
+struct TShpColumn {
+  std::string Name;
+  bool InBlock = false;
+  const TjivField* Field = nullptr;
+  int Offset = 0;
+};
+
+// The level's columns with their record fields, found once: the level tables are the program's
+// own and never change.
+const std::vector<TShpColumn>& ShpColumns(std::uint16_t Level) {
+  static const std::map<std::uint16_t, std::vector<TShpColumn>> all = [] {
+    std::map<std::uint16_t, std::vector<TShpColumn>> m;
+    for (std::uint16_t level : DbLevels()) {
+      const TKorviDatabaseDef* def = KorviDatabase(level);
+      std::vector<TShpColumn>& out = m[level];
+      for (const bool block : {true, false})
+        for (const TCol& c : block ? Block(level) : Own(level)) {
+          TShpColumn col{c.Name, block};
+          std::string field = KorviShpSourceField(level, col.Name);
+          // The date of origin is the planting date of the planted kinds and the date of origin of
+          // the others, whichever the table stores.
+          if ((col.Name == "DVysadby" || col.Name == "DVzniku") && def && KorviRecordOffset(def->Rec, field) < 0)
+            field = field == "DatumVysadby" ? "DatumVzniku" : "DatumVysadby";
+          col.Field = KorviRecordField(level, field, col.Offset);
+          out.push_back(std::move(col));
+        }
+    }
+    return m;
+  }();
+  static const std::vector<TShpColumn> none;
+  const auto it = all.find(Level);
+  return it != all.end() ? it->second : none;
+}
+
+TjivValue FieldValue(const void* Rec, const TjivField& F, int Offset) {
+  switch (F.DataType) {
+    case jivAnsiString:
+    case jivUniString: return TjivValue(JivSlotText(static_cast<const std::uint8_t*>(Rec) + Offset));
+    case jivDateTime:
+    case jivDate: return TjivValue::FromDate(KorviFieldDouble(Rec, F, Offset));
+    case jivDouble:
+    case jivSingle: return TjivValue(KorviFieldDouble(Rec, F, Offset));
+    default: return TjivValue(static_cast<std::int64_t>(KorviFieldInt32(Rec, F, Offset)));
+  }
+}
+
+}  // namespace
+
 void KorviShpDbAddData(std::uint16_t Level, const void* Rec, bool ExportByLevels, const Ref<IjivDataSource>& Target,
                        void* TargetRec) {
   if (!Target || !Rec || !LevelIn(DbLevels(), Level)) return;
-  const TKorviDatabaseDef* def = KorviDatabase(Level);
-  const auto put = [&](const std::string& Column) {
-    std::string field = KorviShpSourceField(Level, Column);
-    // The date of origin is the planting date of the planted kinds and the date of origin of the
-    // others, whichever the table stores.
-    if ((Column == "DVysadby" || Column == "DVzniku") && def && KorviRecordOffset(def->Rec, field) < 0)
-      field = field == "DatumVysadby" ? "DatumVzniku" : "DatumVysadby";
-    TjivValue v = RecordValue(Level, Rec, field);
-    if (!v.IsEmpty()) Target->SetValue(TargetRec, Column, v);
-  };
-  if (LevelIn(ObjectLevels(), Level))
-    for (const TCol& c : Block(Level))
-      if (Target->FieldIndex(c.Name) >= 0) put(c.Name);
-  if (!ExportByLevels) return;
-  for (const TCol& c : Own(Level)) {
+  const bool block = LevelIn(ObjectLevels(), Level);
+  for (const TShpColumn& c : ShpColumns(Level)) {
+    if (c.InBlock ? !block : !ExportByLevels) continue;
     // The columns of the lawn's and the leaves' areas under woody plants are defined, not filled.
-    const std::string n = c.Name;
-    if (n.rfind("SvazSK", 0) != 0) put(n);
+    if (!c.InBlock && c.Name.rfind("SvazSK", 0) == 0) continue;
+    // A block column the target lacks is left out; an own column the target lacks is an error
+    // of the target's definition, raised by the setter when there is a value for it.
+    const int at = Target->FieldIndex(c.Name);
+    if (c.InBlock && at < 0) continue;
+    const TjivValue v = c.Field ? FieldValue(Rec, *c.Field, c.Offset) : TjivValue();
+    if (!v.IsEmpty()) Target->SetValue(TargetRec, at, v);
   }
 }
 

@@ -468,6 +468,88 @@ TEST_F(DbfTest, LocksAndExclusiveAccess) {
   EXPECT_FALSE(fs::exists(File("Tmp.dbt")));
 }
 
+// A table opened exclusively appends on the count it keeps, without the lock and the header's
+// count read again per record: its files hold the bytes that the shared path writes for the same
+// rows, on a new table, on one opened again with records in it, and after emptying.
+TEST_F(DbfTest, AnExclusiveTableWritesTheBytesOfASharedOne) {
+  const auto write = [&](const std::string& Name, TjivTableOpenOptions Options) {
+    Ref<IjivTable> t = Open(Name, AllDbfTypes(), Options);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    for (int i = 0; i < 3; ++i) AddRow(t, i);
+    t->Close();
+    t = Open(Name, AllDbfTypes(), Options);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    EXPECT_EQ(t->GetStateOptions().Contains(soExclusive), Options.Contains(ooExclusive));
+    for (int i = 3; i < 5; ++i) AddRow(t, i);
+    EXPECT_EQ(t->GetRecordCount(), 5);
+    t->Close();
+  };
+  // The files of a table; the date of the last change (header bytes 1 to 3) left out.
+  const auto files = [&](const std::string& Name) {
+    std::string dbf = ReadFileBytes(File(Name + ".dbf"));
+    if (dbf.size() >= 4) dbf.replace(1, 3, "---");
+    return std::pair{dbf, ReadFileBytes(File(Name + ".dbt"))};
+  };
+  write("Sdilena", {});
+  write("Sama", {ooExclusive});
+  ASSERT_GT(files("Sdilena").first.size(), 1000u);
+  EXPECT_EQ(files("Sama"), files("Sdilena"));
+
+  for (const auto& [name, options] : {std::pair<std::string, TjivTableOpenOptions>{"Sdilena", {}}, {"Sama", {ooExclusive}}}) {
+    Ref<IjivTable> t = Open(name, AllDbfTypes(), options);
+    ASSERT_TRUE(t) << Mgr->LastErrorStr();
+    ASSERT_TRUE(t->Clear()) << t->LastErrorStr();
+    AddRow(t, 7);
+    AddRow(t, 8);
+    EXPECT_EQ(t->GetRecordCount(), 2) << name;
+    t->Close();
+  }
+  EXPECT_EQ(files("Sama"), files("Sdilena"));
+  Ref<IjivTable> t = Open("Sama");
+  ASSERT_TRUE(t);
+  t->First();
+  EXPECT_EQ(t->GetValue(nullptr, "UniStr").AsString(), "Žluťoučký kůň 7");
+  ASSERT_TRUE(t->Next());
+  EXPECT_EQ(t->GetValue(nullptr, "UniStr").AsString(), "Žluťoučký kůň 8");
+  EXPECT_FALSE(t->Next());
+}
+
+// Two shared handles on one table: each appends after the rows the other has appended since it
+// opened, and each reads them all.
+TEST_F(DbfTest, SharedHandlesAppendAfterEachOthersRows) {
+  const TjivFields f = MakeJivFields({TjivField::Make("N", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  Ref<IjivTable> a = Open("Spolecna", f);
+  Ref<IjivTable> b = Open("Spolecna", f);
+  ASSERT_TRUE(a && b) << Mgr->LastErrorStr();
+  const auto add = [](const Ref<IjivTable>& T, int N) {
+    T->SetValue(nullptr, 0, TjivValue(N));
+    T->SetValue(nullptr, 1, TjivValue("poznámka " + std::to_string(N)));
+    ASSERT_TRUE(T->RecordAdd(nullptr)) << T->LastErrorStr();
+  };
+  add(a, 1);
+  add(b, 2);
+  add(b, 3);
+  add(a, 4);
+  const auto rows = [](const Ref<IjivTable>& T) {
+    std::string r;
+    T->First();
+    do r += T->GetValue(nullptr, 0).AsString() + ":" + T->GetValue(nullptr, 1).AsString() + ";";
+    while (T->Next());
+    return r;
+  };
+  const std::string all = "1:poznámka 1;2:poznámka 2;3:poznámka 3;4:poznámka 4;";
+  EXPECT_EQ(rows(a), all);
+  EXPECT_EQ(rows(b), all);
+  EXPECT_EQ(a->GetRecordCount(), 4);
+  EXPECT_EQ(b->GetRecordCount(), 4);
+  a->Close();
+  b->Close();
+  Ref<IjivTable> c = Open("Spolecna", f, {ooExclusive});
+  ASSERT_TRUE(c) << Mgr->LastErrorStr();
+  EXPECT_EQ(rows(c), all);
+}
+
 TEST_F(DbfTest, CodePagesOfTexts) {
   const TjivFields f = MakeJivFields({TjivField::Make("Text", "", jivUniString, 10, fmData, "")});
   Ref<IjivTable> t = Open("Cz", f);

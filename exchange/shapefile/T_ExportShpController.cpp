@@ -204,7 +204,8 @@ bool TExportShpController::GetDestDbFile(TShpKind Kind, std::uint16_t Level, Ref
   TjivFields fields;
   if (const Ref<IGrfAppInterfaceEx> app = App()) fields = app->ExportShpDbDefFields(Kind, level, FExportByLevels);
   TJivError e;
-  File = TShpDbFile::Open(FBDESessionName, folder, table, fields, TjivIndices{}, true, false, e, FCodePage);
+  // Held alone for the run where it can be: its rows are then appended without a lock each.
+  File = TShpDbFile::Open(FBDESessionName, folder, table, fields, TjivIndices{}, true, false, e, FCodePage, true);
   if (!File) {
     Msg = Format(ExchangeOpenErrorFormat, "databázový soubor", folder, table, JivErrorText(e));
   } else if (FClearDestFile && File->RecordCount() > 0 && !File->Clear()) {

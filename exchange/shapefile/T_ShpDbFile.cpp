@@ -35,7 +35,7 @@ Ref<IShpDbFile> TShpDbFile::Open(const std::string& aSessionName, const std::str
 Ref<IShpDbFile> TShpDbFile::Open(const std::string& aSessionName, const std::string& aDatabaseName,
                                  const std::string& aTableName, const TjivFields& aUserDefFields,
                                  const TjivIndices& aUserDefIndexes, bool aCanCreate, bool aCanCreateIndex,
-                                 TJivError& aError, tCodePageShp aCodePage) {
+                                 TJivError& aError, tCodePageShp aCodePage, bool aExclusive) {
   aError = jivError;
   try {
     const Ref<IjivManager> jiv = TablesJIV();
@@ -80,9 +80,24 @@ Ref<IShpDbFile> TShpDbFile::Open(const std::string& aSessionName, const std::str
           if (!has(indices, i.Name)) indices.push_back(i);
       }
     }
-    Ref<TShpDbFile> f(new TShpDbFile(session, omOpen, options, info, fields, indices,
-                                     TJivFullName{aDatabaseName, aTableName, ""}));
-    f->Init();
+    const auto make = [&](TjivTableOpenOptions Options) {
+      Ref<TShpDbFile> t(new TShpDbFile(session, omOpen, Options, info, fields, indices,
+                                       TJivFullName{aDatabaseName, aTableName, ""}));
+      t->Init();
+      return t;
+    };
+    Ref<TShpDbFile> f;
+    if (aExclusive) {
+      TjivTableOpenOptions alone = options;
+      alone.Include(ooExclusive);
+      try {
+        f = make(alone);
+      } catch (const EjivException& e) {
+        // Another holds the table open: it is written as a shared table, as others write it.
+        if (e.Error().Number != jivTblOpened) throw;
+      }
+    }
+    if (!f) f = make(options);
     aError = EmptyJivError;
     return Ref<IShpDbFile>(f);
   } catch (...) {

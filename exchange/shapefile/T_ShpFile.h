@@ -157,10 +157,12 @@ public:
   // Opens the table in the database (for dBase: a folder) of the session, or creates it with the
   // standard fields followed by the user fields under plain ASCII names (a name that is already
   // there, in any case, is left out). An existing table keeps its own fields and indices.
+  // aExclusive holds the table for this object alone while nobody else has it open (its appends
+  // then need no lock and no fresh look at the file per row); a table open elsewhere opens shared.
   static Ref<IShpDbFile> Open(const std::string& aSessionName, const std::string& aDatabaseName,
                               const std::string& aTableName, const TjivFields& aUserDefFields,
                               const TjivIndices& aUserDefIndexes, bool aCanCreate, bool aCanCreateIndex,
-                              TJivError& aError, tCodePageShp aCodePage);
+                              TJivError& aError, tCodePageShp aCodePage, bool aExclusive = false);
   static Ref<IShpDbFile> Open(const std::string& aSessionName, const std::string& aDatabaseName,
                               const std::string& aTableName, const TjivFields& aUserDefFields,
                               bool aCanCreate, bool aCanCreateIndex, TJivError& aError,

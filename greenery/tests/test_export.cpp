@@ -214,4 +214,20 @@ TEST_F(ShapefileColumns, AnExportNotByLevelsFillsOnlyTheBlockColumnsTheTargetHas
   Release(80, src);
 }
 
+// By levels every own column of the level is the target's: one it lacks is an error of its
+// definition (the export then writes the identifiers alone), while a block column is left out.
+TEST_F(ShapefileColumns, AnOwnColumnTheTargetLacksIsAnErrorABlockColumnIsLeftOut) {
+  const TjivFields cols = MakeJivFields({TjivField::Make("Oblast", "", jivInt32, 0, fmData, ""),
+                                         TjivField::Make("Typ", "", jivInt32, 0, fmData, "")});
+  Ref<IjivTable> t = Mgr->TableOpen("dbf", "DATA", "Short", "", cols, {}, EmptyJivTableInfo, {}, nullptr, nullptr);
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  std::vector<std::uint8_t> src;
+  Fill(80, src);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  EXPECT_THROW(KorviShpDbAddData(80, src.data(), true, t, row.data()), Exception);  // "Lista"
+  EXPECT_EQ(t->GetValue(row.data(), "Oblast").AsInteger(), KorviRecInt32(src.data(), 80, "Oblast"));
+  t->RecordNull(row.data());
+  Release(80, src);
+}
+
 }  // namespace korvi::exporttest

@@ -13,6 +13,7 @@
 #include "objects/T_ObjLine.h"
 #include "objects/T_ObjText.h"
 #include "dbaccess/JIV_DBF.h"
+#include "dbaccess/T_Dbf.h"
 
 namespace korvi::shpexporttest {
 
@@ -169,6 +170,45 @@ TEST_F(ShpExport, ByLevelsAndFileNames) {
   std::ifstream prj(Scratch + "/park_polygon_12.prj");
   const std::string text((std::istreambuf_iterator<char>(prj)), {});
   EXPECT_EQ(text, ShpPrjText(ctWGS));
+}
+
+// The export holds its attribute tables alone for the run where nobody else has them open; a
+// table that another holds open is written shared (that holder sees the rows), and the run lets
+// go of every table at its end.
+TEST_F(ShpExport, ItsTablesAreHeldAloneUnlessAnotherHasThemOpen) {
+  MakeMixedSource();
+  auto c = Make();
+  c->SetIgnoreCrossingArea(true);
+  c->PerformProcessing();
+  ASSERT_EQ(c->ResultText(), "Export úspěšně dokončen.");
+  const std::vector<std::string> polygons{"3/12/7/3", "3/12/7/5"};
+  ASSERT_EQ(Rows(Scratch, "park_polygon"), polygons);
+  const std::vector<std::string> warnings = c->Warnings();  // of the objects that cannot go out
+
+  // Opened alone, the table lets nobody else in; opened while another has it, it is shared.
+  TJivError e;
+  Ref<IShpDbFile> alone = TShpDbFile::Open(ShpDbSessionName(), Scratch, "park_point", {}, {}, false, false, e, cpLatin2, true);
+  ASSERT_TRUE(alone) << e.ToString();
+  EXPECT_FALSE(TShpDbFile::Open(ShpDbSessionName(), Scratch, "park_point", {}, false, false, e, cpLatin2));
+  alone->Close();
+  Ref<IShpDbFile> held = TShpDbFile::Open(ShpDbSessionName(), Scratch, "park_polygon", {}, false, false, e, cpLatin2);
+  ASSERT_TRUE(held) << e.ToString();
+  Ref<IShpDbFile> both = TShpDbFile::Open(ShpDbSessionName(), Scratch, "park_polygon", {}, {}, false, false, e, cpLatin2, true);
+  ASSERT_TRUE(both) << e.ToString();
+  both->Close();
+
+  // The run again while the polygons' table is held: emptied and written as a shared table.
+  c->PerformProcessing();
+  EXPECT_EQ(c->ResultText(), "Export úspěšně dokončen.");
+  EXPECT_EQ(c->Warnings(), warnings);
+  EXPECT_EQ(Records(Scratch + "/park_polygon.shp"), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(held->RecordCount(), 2u);
+  held->Close();
+  EXPECT_EQ(Rows(Scratch, "park_polygon"), polygons);
+  for (const char* table : {"park_point", "park_polyline", "park_polygon"}) {
+    TDbf t;
+    EXPECT_NO_THROW(t.Open(Scratch + "/" + table + ".dbf", false, true)) << table;
+  }
 }
 
 TEST_F(ShpExport, AFileOfAnotherShapeTypeIsRefused) {
