@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 #include "base/R_AreaQuery.h"
 #include "base/R_Polyline.h"
@@ -179,17 +180,60 @@ void SplitDashes(const TLines& Lines, TMCDashStyle DashStyle, const TPolylinePro
   const TDashPatternRec& pattern = DashPatternTable[DashStyle];
   double sum = 0;
   for (int i = 0; i < pattern.Count; ++i) sum += pattern.Values[i];
+  // Each dash is the line's section from e to e + dash (PolylineSection), found by one walk along
+  // the line: the segments' lengths, their starts and directions are reckoned once for the line,
+  // with the same sums in the same order as the section and CoordAlongSegment reckon them for
+  // every dash, so the dashes' points are the same numbers (a fence has dozens of dashes).
+  struct TSegment {
+    double Start, Length;
+    TMapCoordF Dir;
+  };
+  std::vector<TSegment> segments;
+  TDynCoordFArray section;
   for (const auto& l : Lines) {
     if (l.empty()) continue;
-    double n = std::trunc(PolylineLength(l) / UnitLength / sum);
+    segments.clear();
+    segments.reserve(l.size());
+    section.reserve(2 * l.size());
+    double s = 0;
+    for (std::size_t i = 1; i < l.size(); ++i) {
+      const double d = CoordDistance(l[i - 1], l[i]);
+      segments.push_back(TSegment{s, d, UnitDirection(l[i - 1], l[i])});
+      s += d;
+    }
+    double n = std::trunc(s / UnitLength / sum);
     if (!(n >= 0)) continue;
+    // CoordAlongSegment's point at Along from the segment's start.
+    auto along = [&](std::size_t I, double Along) {
+      const TMapCoordF& a = l[I];
+      const TMapCoordF& u = segments[I].Dir;
+      if (u.Y == 0 && u.X == 0) return a;
+      return TMapCoordF{a.Y + Along * u.Y - 0.0 * u.X, a.X + Along * u.X + 0.0 * u.Y};
+    };
+    auto add = [&](const TMapCoordF& P) {
+      if (section.empty() || !(section.back() == P)) section.push_back(P);
+    };
+    // The dashes' starts only grow, so the segments that end before one dash's start end before
+    // every later one's too.
+    std::size_t first = 0;
     double e = 0;
     for (double k = 0; k <= n; ++k)
       for (int p = 0; p + 1 < pattern.Count; p += 2) {
-        double dash = pattern.Values[p], gap = pattern.Values[p + 1];
-        TDynCoordFArray section = PolylineSection(l, e, e + dash * UnitLength);
-        if (!section.empty()) LineProc(section);
+        const double dash = pattern.Values[p], gap = pattern.Values[p + 1];
+        const double from = e, to = e + dash * UnitLength;
         e += (dash + gap) * UnitLength;
+        if (!(to > from)) continue;
+        while (first < segments.size() && segments[first].Start + segments[first].Length < from) ++first;
+        section.clear();
+        for (std::size_t i = first; i < segments.size(); ++i) {
+          const TSegment& g = segments[i];
+          if (g.Start >= to) break;
+          if (from <= g.Start + g.Length && to > g.Start) {
+            add(along(i, std::max(g.Start, from) - g.Start));
+            add(along(i, std::min(g.Start + g.Length, to) - g.Start));
+          }
+        }
+        if (!section.empty()) LineProc(section);
       }
   }
 }

@@ -449,8 +449,11 @@ void TMapCanvasGdi::StrokePoints(QPainter& Painter, const QPolygon& Points, bool
     }
     return;
   }
+  // The copy shares the canvas's pen while nothing of it changes: the painter and its stroker
+  // then take it as the pen they already hold (a fence's dashes in the pen's own colour), instead
+  // of setting up an equal pen again for every line.
   QPen pen = FGPPen;
-  pen.setColor(Color);
+  if (Color != FGPPen.color()) pen.setColor(Color);
   // Where a line cap or a triangle sits, the pen ends flat and the end is drawn by us.
   if (hasCaps || triangle) pen.setCapStyle(Qt::FlatCap);
   Painter.setBrush(Qt::NoBrush);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -119,10 +122,35 @@ void TMapProjection::TransformR2W(const TMapCoordF* P, std::size_t Count, QPoint
   // the loop once.
   const double cY = FCenter.Y, cX = FCenter.X, kC = FkC, kS = FkS, kx = Fkx, ky = Fky;
   const double ox = FdW / 2.0 - 0.5, oy = FdH / 2.0 - 0.5;
+#if defined(__SSE2__)
+  // Both pixel coordinates of a point in the two lanes of one register: x in the low lane, y in
+  // the high one. Each lane reckons what ProjWholePixel reckons for it, operation for operation
+  // (kS dY - kC dX is kS dY + (-kC) dX exactly), the selections as masks.
+  static_assert(sizeof(QPoint) == 2 * sizeof(int), "a point is its two coordinates");
+  const __m128d a = _mm_set_pd(kS, kC), b = _mm_set_pd(-kC, kS), k = _mm_set_pd(ky, kx), o = _mm_set_pd(oy, ox);
+  const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d shift = _mm_set1_pd(6755399441055744.0);
+  const __m128d finite = _mm_set1_pd(1.7976931348623157e308);
+  const __m128d lo = _mm_set1_pd(-2147483648.0), hi = _mm_set1_pd(2147483647.0);
+  const __m128d c = _mm_set_pd(cX, cY);
+  for (std::size_t i = 0; i < Count; ++i) {
+    const __m128d d = _mm_sub_pd(_mm_loadu_pd(&P[i].Y), c);  // dY low, dX high
+    const __m128d dY = _mm_unpacklo_pd(d, d), dX = _mm_unpackhi_pd(d, d);
+    const __m128d v = _mm_sub_pd(o, _mm_mul_pd(_mm_add_pd(_mm_mul_pd(a, dY), _mm_mul_pd(b, dX)), k));
+    // Beyond 2^51 the rounding by the shift may miss by a unit where ProjWholePixel keeps the
+    // value, but keeps its sign and its size beyond int, so the ends of int are reached alike.
+    __m128d r = _mm_sub_pd(_mm_add_pd(v, shift), shift);
+    r = _mm_and_pd(_mm_cmple_pd(_mm_and_pd(v, absMask), finite), r);  // false for NaN and the infinities: 0
+    r = _mm_max_pd(r, lo);
+    r = _mm_min_pd(r, hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Out + i), _mm_cvttpd_epi32(r));
+  }
+#else
   for (std::size_t i = 0; i < Count; ++i) {
     const double dY = P[i].Y - cY, dX = P[i].X - cX;
     Out[i] = QPoint(ProjWholePixel(ox - (kC * dY + kS * dX) * kx), ProjWholePixel(oy - (kS * dY - kC * dX) * ky));
   }
+#endif
 }
 
 TMapCoordF TMapProjection::TransformWF2R(const QPointF& P) {

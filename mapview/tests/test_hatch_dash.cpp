@@ -9,8 +9,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "base/R_AreaQuery.h"
@@ -269,6 +271,86 @@ TEST(HatchDash, DashDotWorkedExample) {
   int whole = 0;
   SplitDashes(TLines{{{0, 0}, {1, 1}, {2, 0}}}, dsSolid, [&](const TDynCoordFArray& p) { whole += static_cast<int>(p.size()); }, 1);
   EXPECT_EQ(whole, 3);
+}
+
+// The dashes as the line's sections from each dash's start to its end, every section reckoned
+// along the whole line.
+TLines DashesAsSections(const TDynCoordFArray& Line, TMCDashStyle Style, double Unit) {
+  TLines out;
+  const TDashPatternRec& pattern = DashPatternTable[Style];
+  double sum = 0;
+  for (int i = 0; i < pattern.Count; ++i) sum += pattern.Values[i];
+  const double n = std::trunc(PolylineLength(Line) / Unit / sum);
+  if (!(n >= 0)) return out;
+  double e = 0;
+  for (double k = 0; k <= n; ++k)
+    for (int p = 0; p + 1 < pattern.Count; p += 2) {
+      TDynCoordFArray section = PolylineSection(Line, e, e + pattern.Values[p] * Unit);
+      if (!section.empty()) out.push_back(section);
+      e += (pattern.Values[p] + pattern.Values[p + 1]) * Unit;
+    }
+  return out;
+}
+
+TEST(HatchDash, DashesAreTheLinesSectionsToTheLastBit) {
+  // Lines of whole units with a unit pen put dash ends on vertices; repeated points, segments
+  // shorter than the tolerance and turning back make segments of no length at a dash's end.
+  std::mt19937 rng(4711);
+  std::uniform_real_distribution<double> step(-9, 9);
+  std::uniform_int_distribution<int> whole(-4, 4), kind(0, 3);
+  std::vector<TDynCoordFArray> lines = {
+      {{10, 10}, {10, 10}, {14, 10}, {14, 10}, {14, 13}},
+      {{10, 10}, {13, 10}, {10, 10}, {13, 10}},
+      {{10, 10}, {12, 10}, {12, 10 + 1e-9}, {15, 10}},
+      {{10, 10}, {10, 10}},
+  };
+  for (int i = 0; i < 200; ++i) {
+    TDynCoordFArray l{{100, 100}};
+    const int points = 2 + i % 9;
+    for (int j = 1; j < points; ++j) {
+      const TMapCoordF& b = l.back();
+      switch (kind(rng)) {
+        case 0: l.push_back(b); break;
+        case 1: l.push_back({b.Y + whole(rng), b.X + whole(rng)}); break;
+        default: l.push_back({b.Y + step(rng), b.X + step(rng)}); break;
+      }
+    }
+    lines.push_back(l);
+  }
+  auto bits = [](const TLines& Ls) {
+    std::vector<std::uint64_t> out;
+    for (const auto& l : Ls) {
+      out.push_back(l.size());
+      for (const TMapCoordF& p : l) {
+        std::uint64_t y, x;
+        std::memcpy(&y, &p.Y, 8);
+        std::memcpy(&x, &p.X, 8);
+        out.push_back(y);
+        out.push_back(x);
+      }
+    }
+    return out;
+  };
+  int dashes = 0;
+  for (const double unit : {1.0, 0.5, 1.07, 3.2}) {
+    for (int style = dsThickDash; style < DashStyleCount; ++style) {
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        TLines ours;
+        SplitDashes(TLines{lines[i]}, static_cast<TMCDashStyle>(style),
+                    [&](const TDynCoordFArray& p) { ours.push_back(p); }, unit);
+        const TLines sections = DashesAsSections(lines[i], static_cast<TMCDashStyle>(style), unit);
+        ASSERT_EQ(bits(ours), bits(sections)) << "style " << style << ", unit " << unit << ", line " << i;
+        dashes += static_cast<int>(ours.size());
+      }
+    }
+  }
+  EXPECT_GT(dashes, 10000);
+  // Several lines in one call are split each on its own.
+  TLines ours;
+  SplitDashes(TLines{lines[4], lines[5]}, dsDash, [&](const TDynCoordFArray& p) { ours.push_back(p); }, 1.0);
+  TLines sections = DashesAsSections(lines[4], dsDash, 1.0);
+  for (const auto& d : DashesAsSections(lines[5], dsDash, 1.0)) sections.push_back(d);
+  EXPECT_EQ(bits(ours), bits(sections));
 }
 
 TEST(HatchDash, DashesAgreeWithGeosClippingByStrips) {

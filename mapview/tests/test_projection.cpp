@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,39 @@ TEST(MapProjection, WholePixelsRoundHalvesToEvenEverywhere) {
       return static_cast<int>(std::clamp(std::nearbyint(v), -2147483648.0, 2147483647.0));
     };
     EXPECT_EQ(p->TransformR2W(q), QPoint(expect(f.x()), expect(f.y()))) << f.x() << " " << f.y();
+  }
+}
+
+TEST(MapProjection, ManyPointsAtOnceAreEachTheOnePointsPixel) {
+  // Rotated and plain views at several scales; points on and next to half pixels, ordinary ones,
+  // ones whose pixel is clamped or lies between 2^51 and 2^53, and no numbers at all (NaN and the
+  // infinities give 0).
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> off(-3000, 3000);
+  for (const float rot : {0.0f, 0.3f, -2.5f, 3.14159265f}) {
+    for (const double scale : {1.0, 500.0, 5000.0, 1e7}) {
+      auto p = PrjProjection(1001, 800, 96, {-740000, -1040000}, scale, rot);
+      const double ps = p->OnePixelSize();
+      std::vector<TMapCoordF> pts;
+      for (int k = -6; k <= 6; ++k) {
+        pts.push_back(TMapCoordF{-740000 + k * ps, -1040000 - k * ps});
+        pts.push_back(TMapCoordF{-740000 + (k + 0.5) * ps, -1040000 + (k + 0.5) * ps});
+        pts.push_back(TMapCoordF{-740000 + (k + 0.5) * ps, -1040000 + (k + 0.25) * ps});
+      }
+      for (int i = 0; i < 300; ++i) pts.push_back(TMapCoordF{-740000 + off(rng), -1040000 + off(rng)});
+      for (const double far : {1e15, -1e15, 3e6 * ps, -3e9 * ps, 2251799813685248.5 * ps, 4503599627370497.0 * ps})
+        pts.push_back(TMapCoordF{-740000 + far, -1040000 - far});
+      for (const double odd : {inf, -inf, nan}) {
+        pts.push_back(TMapCoordF{odd, -1040000});
+        pts.push_back(TMapCoordF{-740000, odd});
+      }
+      std::vector<QPoint> many(pts.size() + 1, QPoint(-7, -7));
+      p->TransformR2W(pts.data(), pts.size(), many.data());
+      for (std::size_t i = 0; i < pts.size(); ++i)
+        ASSERT_EQ(many[i], p->TransformR2W(pts[i])) << "rotation " << rot << ", scale " << scale << ", point " << i;
+      EXPECT_EQ(many.back(), QPoint(-7, -7));  // nothing written past the points
+    }
   }
 }
 
