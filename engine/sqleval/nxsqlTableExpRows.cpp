@@ -437,12 +437,20 @@ TRecordBlockPool& RecordBlockPool() {
 
 }  // namespace
 
+namespace {
+// The bytes of a record list's first block, taken from the allocator and not from the pool.
+constexpr std::size_t kFirstRecordBlockBytes = 4096;
+}  // namespace
+
 TnxSqlRecordBlocks::TnxSqlRecordBlocks(std::size_t aRecordLen)
-    : FLen(std::max<std::size_t>(aRecordLen, 1)), FPerBlock(std::max<std::size_t>(kRecordBlockBytes / FLen, 1)) {}
+    : FLen(std::max<std::size_t>(aRecordLen, 1)), FPerBlock(std::max<std::size_t>(kRecordBlockBytes / FLen, 1)),
+      FFirst(FPerBlock * FLen <= kRecordBlockBytes
+                 ? std::min(FPerBlock, std::max<std::size_t>(kFirstRecordBlockBytes / FLen, 1))
+                 : FPerBlock) {}
 
 TnxSqlRecordBlocks::TnxSqlRecordBlocks(TnxSqlRecordBlocks&& aOther) noexcept
-    : FLen(aOther.FLen), FPerBlock(aOther.FPerBlock), FCount(aOther.FCount), FBlocks(std::move(aOther.FBlocks)),
-      FCharge(std::move(aOther.FCharge)) {
+    : FLen(aOther.FLen), FPerBlock(aOther.FPerBlock), FFirst(aOther.FFirst), FCount(aOther.FCount),
+      FBlocks(std::move(aOther.FBlocks)), FCharge(std::move(aOther.FCharge)) {
   aOther.FCount = 0;
   aOther.FBlocks.clear();
 }
@@ -453,17 +461,23 @@ TnxSqlRecordBlocks::~TnxSqlRecordBlocks() {
   // records take them in the order these were filled. The last block is mostly written only in
   // part; taken first, it made the next result of the same length write a megabyte of it for the
   // first time, a fault a page, while the full blocks waited under it.
+  // A small first block is not the pool's: it goes back to the allocator.
   if (FPerBlock * FLen <= kRecordBlockBytes)
-    for (auto b = FBlocks.rbegin(); b != FBlocks.rend(); ++b) RecordBlockPool().Give(std::move(*b));
+    for (auto b = FBlocks.rbegin(); b != FBlocks.rend(); ++b)
+      if (b != FBlocks.rend() - 1 || FFirst == FPerBlock) RecordBlockPool().Give(std::move(*b));
 }
 
 void TnxSqlRecordBlocks::Add(const std::uint8_t* aRecord) {
-  if (FCount == FBlocks.size() * FPerBlock) {
-    FCharge.TakeOrRaise(static_cast<std::int64_t>(FPerBlock * FLen), "záznamy výsledku");
-    FBlocks.push_back(FPerBlock * FLen <= kRecordBlockBytes ? RecordBlockPool().Take()
-                                                            : std::make_unique_for_overwrite<std::uint8_t[]>(FPerBlock * FLen));
+  if (FCount == (FBlocks.empty() ? 0 : FFirst + (FBlocks.size() - 1) * FPerBlock)) {
+    const std::size_t records = FBlocks.empty() ? FFirst : FPerBlock;
+    FCharge.TakeOrRaise(static_cast<std::int64_t>(records * FLen), "záznamy výsledku");
+    FBlocks.push_back(records == FPerBlock && FPerBlock * FLen <= kRecordBlockBytes
+                          ? RecordBlockPool().Take()
+                          : std::make_unique_for_overwrite<std::uint8_t[]>(records * FLen));
   }
-  std::memcpy(FBlocks[FCount / FPerBlock].get() + (FCount % FPerBlock) * FLen, aRecord, FLen);
+  std::uint8_t* const to = FCount < FFirst ? FBlocks[0].get() + FCount * FLen
+                                           : FBlocks[(FCount - FFirst) / FPerBlock + 1].get() + (FCount - FFirst) % FPerBlock * FLen;
+  std::memcpy(to, aRecord, FLen);
   ++FCount;
 }
 

@@ -92,6 +92,9 @@ void nxSqlWriteRows(TnxSqlTableProxy* aTable, const TnxSqlRows& aRows, bool aKee
 void nxSqlFillRecord(TnxSqlTableProxy* aTable, const TnxSqlRow& aRow);
 // Records of one length kept in blocks of a fixed size: adding one never moves those added before
 // (a growing single buffer copies every record again at each growth, and touches twice the memory).
+// The first block is a small one of its own (a few KiB of records): most results hold a row or a
+// few, and a block of the pool met first by a process is a megabyte mapped for it; the records past
+// the first block's go into the pool's blocks.
 class TnxSqlRecordBlocks {
 public:
   explicit TnxSqlRecordBlocks(std::size_t aRecordLen);
@@ -106,11 +109,18 @@ public:
   void Clear() { FCount = 0; }
   std::size_t Count() const { return FCount; }
   std::size_t RecordLen() const { return FLen; }
-  const std::uint8_t* At(std::size_t i) const { return FBlocks[i / FPerBlock].get() + (i % FPerBlock) * FLen; }
+  const std::uint8_t* At(std::size_t i) const {
+    if (i < FFirst) return FBlocks[0].get() + i * FLen;
+    i -= FFirst;
+    return FBlocks[i / FPerBlock + 1].get() + (i % FPerBlock) * FLen;
+  }
+  // The records the first block holds (fewer than a later block's where that one is the pool's).
+  std::size_t FirstBlockRecords() const { return FFirst; }
 
 private:
   std::size_t FLen;
   std::size_t FPerBlock;
+  std::size_t FFirst;
   std::size_t FCount = 0;
   std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
   // The blocks against the statement's memory: a result past it fails the statement.

@@ -3,6 +3,7 @@
 // errors of binding.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <random>
@@ -700,6 +701,55 @@ TEST(CompactRecords, ReadBackByteForByteAcrossBlocks) {
   EXPECT_THROW(TnxSqlCompactRecords(100, {{0, 60}, {50, 40}}), EnxInternalSQLException);
   EXPECT_THROW(TnxSqlCompactRecords(100, {{80, 40}}), EnxInternalSQLException);
   EXPECT_THROW(TnxSqlCompactRecords(70000, {{0, 65536}}), EnxInternalSQLException);
+}
+
+// Record lists of lengths whose small first block holds many records, one record, or every record
+// of a full block (a record of 1 MiB and one longer than the pool's blocks): every record reads
+// back as added, across the first block's end and the later blocks' ends, the pointers taken while
+// adding stay where they were, and so after the list was emptied, filled again and moved.
+TEST(RecordBlocks, ReadBackAcrossTheSmallFirstBlockAndTheFullOnes) {
+  struct TCase {
+    std::size_t Len;
+    std::size_t First;  // the records of the first block
+  } cases[] = {{1, 4096}, {24, 170}, {4000, 1}, {5000, 1}, {300000, 1}, {1u << 20, 1}, {(1u << 20) + 8, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("record " + std::to_string(c.Len));
+    TnxSqlRecordBlocks records(c.Len);
+    EXPECT_EQ(records.FirstBlockRecords(), c.First);
+    const std::size_t perBlock = std::max<std::size_t>((std::size_t(1) << 20) / c.Len, 1);
+    // The first block, two full blocks and a part of a third, at most a few dozen MiB.
+    const std::size_t count = c.Len > 100000 ? c.First + 2 * perBlock + 1 : c.First + 2 * perBlock + perBlock / 3 + 1;
+    std::vector<std::uint8_t> rec(c.Len);
+    auto fill = [&](std::size_t aRecord, std::uint8_t aSalt) {
+      for (std::size_t b = 0; b < c.Len; b += std::max<std::size_t>(c.Len / 7, 1))
+        rec[b] = static_cast<std::uint8_t>(aRecord * 31 + b + aSalt);
+      rec[c.Len - 1] = static_cast<std::uint8_t>(aRecord ^ aSalt);
+    };
+    auto check = [&](const TnxSqlRecordBlocks& aRecords, std::size_t aCount, std::uint8_t aSalt) {
+      ASSERT_EQ(aRecords.Count(), aCount);
+      for (std::size_t i = 0; i < aCount; ++i) {
+        fill(i, aSalt);
+        ASSERT_EQ(std::memcmp(aRecords.At(i), rec.data(), c.Len), 0) << i;
+      }
+    };
+    std::vector<const std::uint8_t*> at;
+    for (std::size_t i = 0; i < count; ++i) {
+      fill(i, 1);
+      records.Add(rec.data());
+      at.push_back(records.At(i));
+    }
+    check(records, count, 1);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(records.At(i), at[i]) << i;
+    records.Clear();
+    for (std::size_t i = 0; i < count / 2 + 1; ++i) {
+      fill(i, 2);
+      records.Add(rec.data());
+    }
+    check(records, count / 2 + 1, 2);
+    TnxSqlRecordBlocks moved(std::move(records));
+    check(moved, count / 2 + 1, 2);
+    EXPECT_EQ(records.Count(), 0u);
+  }
 }
 
 // Which results keep their records compact: long texts that make most of the record do, short
