@@ -216,6 +216,14 @@ public:
   virtual bool SeekF(const TjivValues& Values, bool SearchEqual) = 0;
   virtual bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) = 0;
   virtual bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) = 0;
+  // As RecordFindF, with only the listed fields (places in GetFields) of the record found read
+  // into Rec and the others left empty, as RecordNull leaves them: a look-up of one or two fields
+  // of a long record pays for those alone. Not found, Rec is as RecordFindF leaves it. A source
+  // that reads whole records gives it whole; a reader asks for the fields a calculated-field
+  // handler may need as it does of RecordsReadFields.
+  virtual bool RecordFindFFields(const TjivValues& Values, void* Rec, bool WithBlobs, const std::vector<int>& Fields) {
+    return RecordFindF(Values, Rec, WithBlobs);
+  }
   virtual bool RecordRead(void* Rec, bool WithBlobs) = 0;
   virtual bool RecordReadBlobs(void* Rec, const std::vector<std::string>& BlobFields) = 0;
   virtual bool RecordsRead(void* Recs, int RecCount, int& RecRead, bool WithBlobs,

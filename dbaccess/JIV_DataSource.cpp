@@ -71,14 +71,13 @@ std::uint16_t TextToUnit(const std::string& text) {
 }
 
 // The first Count characters (code points) of a UTF-8 text.
-std::string CutChars(std::string text, std::size_t count) {
+std::string_view CutChars(std::string_view text, std::size_t count) {
   // A character takes at least one byte: a text of no more bytes than the characters allowed
   // is whole, and is not walked (every text field of every record set through SetValue).
   if (text.size() <= count) return text;
   std::size_t pos = 0;
   for (std::size_t n = 0; n < count && pos < text.size(); ++n) Utf8Next(text, pos);
-  text.resize(pos);
-  return text;
+  return text.substr(0, pos);
 }
 
 int Sign3(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
@@ -670,9 +669,17 @@ void JivBufferSetValue(void* Rec, const TjivFieldInfo& F, const TjivValue& Value
     case jivUniChar:
     case jivAnsiChar: WriteLE<std::uint16_t>(p, TextToUnit(Value.AsString())); break;
     case jivUniString:
-    case jivAnsiString: JivSlotSetText(p, CutChars(Value.AsString(), F.Def.DataSize)); break;
+    case jivAnsiString:
     case jivUniText:
-    case jivAnsiText: JivSlotSetText(p, Value.AsString()); break;
+    case jivAnsiText: {
+      // A text value goes into the slot as it stands; another kind through its text.
+      std::string converted;
+      const std::string* text = Value.StringIf();
+      if (!text) text = &(converted = Value.AsString());
+      const bool limited = F.Def.DataType == jivUniString || F.Def.DataType == jivAnsiString;
+      JivSlotSetText(p, limited ? CutChars(*text, F.Def.DataSize) : std::string_view(*text));
+      break;
+    }
     default: break;
   }
 }

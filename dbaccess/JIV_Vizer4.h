@@ -323,6 +323,7 @@ public:
   bool SeekF(const TjivValues& Values, bool SearchEqual) override;
   bool RecordFind(void* Rec, bool WithBlobs, int FieldCount) override;
   bool RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) override;
+  bool RecordFindFFields(const TjivValues& Values, void* Rec, bool WithBlobs, const std::vector<int>& Fields) override;
   bool RecordsFind(const std::vector<void*>& Recs, bool WithBlobs, int FieldCount, std::vector<bool>& Found) override;
   bool RecordsDeleteIf(const std::vector<const void*>& Recs, int FieldCount,
                        const std::vector<TDeleteCondition>& Conditions, std::vector<TDeleteResult>& Results) override;
@@ -393,6 +394,8 @@ private:
   bool TempListDurable() const;
   // Every operation's end: the exception becomes the last error, then the result rule.
   bool Caught(const std::exception_ptr& E);
+  // The exception as the last error, without the result rule.
+  void NoteCaught(const std::exception_ptr& E);
   // A search's "no such record" with the engine's code, as Caught makes it of the thrown error.
   bool NoRecord(TnxErrorCode Code);
   void NeedCursor() const;
@@ -415,6 +418,30 @@ private:
   // (a search, a seek, a range's ends): the engine builds the key of those fields, so the rest of
   // a record converted whole was work for nothing. FieldPlan() where no index is active.
   const TVizerFieldPlan* KeyPlan();
+  // The search for the key FRecBuf holds (the engine's form): the record found read into Rec,
+  // whole or (Fields) those fields with the others emptied. False with the last error set, "no
+  // record" among them, never thrown.
+  bool FindForKey(void* Rec, bool WithBlobs, int FieldCount, const std::vector<int>* Fields);
+  // RecordFindF and RecordFindFFields (Fields null: whole records).
+  bool FindByValues(const TjivValues& Values, void* Rec, bool WithBlobs, const std::vector<int>* Fields);
+  // The key of a search made in the table's kept key record (FKeyRec): a record of the table's
+  // size made and emptied for each of thousands of searches in turn was a visible part of them.
+  // Its key fields are emptied again when it goes, so the kept record is all zeros between uses.
+  class TKeptKeyRecord {
+  public:
+    TKeptKeyRecord(TjivVizerTable& Table, const TjivValues& Values);
+    ~TKeptKeyRecord() { Release(); }
+    TKeptKeyRecord(const TKeptKeyRecord&) = delete;
+    TKeptKeyRecord& operator=(const TKeptKeyRecord&) = delete;
+    const void* Data() const { return FRec->data(); }
+
+  private:
+    void Release();
+    TjivVizerTable& FTable;
+    std::vector<std::uint8_t> FOwn;
+    std::vector<std::uint8_t>* FRec = nullptr;
+    bool FKept = false;
+  };
   // A batch read by Plan (FieldPlan() when null).
   bool ReadRecords(void* Recs, int RecCount, int& RecRead, bool WithBlobs, TjivTableReadingDirection Direction,
                    const TVizerFieldPlan* Plan);
@@ -455,6 +482,13 @@ private:
   std::shared_ptr<const TVizerFieldPlan> FKeyPlan;
   std::shared_ptr<const TVizerFieldPlan> FKeyOf;
   std::vector<int> FKeyFields, FKeyPhys, FKeyScratch;
+  // The plan of the fields a search of some of them asked last (RecordFindFFields), of FFindOf.
+  std::shared_ptr<const TVizerFieldPlan> FFindPlan;
+  std::shared_ptr<const TVizerFieldPlan> FFindOf;
+  std::vector<int> FFindFields;
+  // The searches' key records: the layer's form (TKeptKeyRecord) and the engine's.
+  std::vector<std::uint8_t> FKeyRec, FFindKey;
+  bool FKeyRecInUse = false;
   std::vector<std::uint8_t> FRecBuf;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;

@@ -733,6 +733,8 @@ void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& I
     TjivRefHold hold;
     std::string text;
     for (const TFieldStep& f : steps) ReadField(f, PhyRec, out + f.LogOffset, Blobs, hold, text);
+    if (Plan)
+      for (const TFieldStep& f : Plan->Blank) BlankField(f, out + f.LogOffset, hold);
   } catch (const EjivException&) {
     throw;
   } catch (const std::exception& e) {

@@ -68,7 +68,8 @@ std::shared_ptr<const TVizerFieldPlan> VizerFieldPlan(TnxFieldsDescriptor* Field
 // empties the others.
 std::shared_ptr<const TVizerFieldPlan> VizerFieldPlanOf(const TVizerFieldPlan& Whole, const std::vector<int>& Fields);
 
-// Engine record to caller's record (BLOB-type fields from Blobs when given, else empty).
+// Engine record to caller's record (BLOB-type fields from Blobs when given, else empty); a plan
+// of some fields (VizerFieldPlanOf) empties the others, as its batch read does.
 void VizerPhysicalToLogical(TnxFieldsDescriptor* Fields, const TjivFieldsInfo& Infos,
                             const std::uint8_t* PhyRec, void* Rec, const TVizerBlobStreams* Blobs,
                             const TVizerFieldPlan* Plan = nullptr);

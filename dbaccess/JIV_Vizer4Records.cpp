@@ -365,6 +365,36 @@ std::vector<std::uint8_t> TjivVizerTable::KeyRecord(const TjivValues& Values) {
   return rec;
 }
 
+TjivVizerTable::TKeptKeyRecord::TKeptKeyRecord(TjivVizerTable& Table, const TjivValues& Values) : FTable(Table) {
+  const std::size_t size = static_cast<std::size_t>(Table.GetRecordSize());
+  // A search asked while the kept record is in use (from a handler called inside one) makes its own.
+  std::vector<std::uint8_t>& rec = Table.FKeyRecInUse ? FOwn : Table.FKeyRec;
+  if (!Table.FKeyRecInUse) {
+    FKept = true;
+    Table.FKeyRecInUse = true;
+  }
+  // Every byte of the kept record is zero between searches: only the key's fields are set, and
+  // they are emptied again after each.
+  if (rec.size() != size) rec.assign(size, 0);
+  FRec = &rec;
+  try {
+    const TjivIndexInfo* index = Table.FindIndexInfo(Table.FActiveIndex);
+    if (!index) throw Exception("TjivVizerTable.SetKeyFields: no active index");
+    if (Values.size() > index->Fields.size()) throw EjivException(jivTblInvalidIndexDef, 0, "příliš mnoho hodnot klíče");
+    for (std::size_t i = 0; i < Values.size(); ++i) Table.SetValue(rec.data(), index->Fields[i].Index, KeyValue(Values[i]));
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+void TjivVizerTable::TKeptKeyRecord::Release() {
+  if (!FRec) return;
+  FTable.NullKeyRecord(*FRec);
+  if (FKept) FTable.FKeyRecInUse = false;
+  FRec = nullptr;
+}
+
 void TjivVizerTable::NullKeyRecord(std::vector<std::uint8_t>& Rec) {
   const TjivIndexInfo* index = FindIndexInfo(FActiveIndex);
   if (!index) {
@@ -390,8 +420,20 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
     fields->InitRecord(FRecBuf.data());
     VizerLogicalToPhysical(fields, FFields, Rec, FRecBuf.data(), nullptr, KeyPlan());
-    std::vector<std::uint8_t> key(FRecBuf);
-    const TnxErrorCode r = FCursor->RecordGetForKey(FieldCount, 0, false, key.data(), FRecBuf.data(), true, true);
+  } catch (...) {
+    return Caught(std::current_exception());
+  }
+  if (!FindForKey(Rec, WithBlobs, FieldCount, nullptr) && FLastError.Number == jivTblNoRecord) return false;
+  return OperationResult();
+}
+
+bool TjivVizerTable::FindForKey(void* Rec, bool WithBlobs, int FieldCount, const std::vector<int>* Fields) {
+  try {
+    TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+    // The key stays apart from the record the engine writes: kept, as a search is made for
+    // thousands of records in turn.
+    FFindKey = FRecBuf;
+    const TnxErrorCode r = FCursor->RecordGetForKey(FieldCount, 0, false, FFindKey.data(), FRecBuf.data(), true, true);
     if (r != 0) {
       // A missing record is an answer, not a failure: no exception even when asked for them.
       FLastError = jivTblNoRecord;
@@ -399,19 +441,34 @@ bool TjivVizerTable::RecordFind(void* Rec, bool WithBlobs, int FieldCount) {
     }
     FStatusPos.Adjusted = true;
     CursorMoved();
+    const TVizerFieldPlan* plan = FieldPlan();
+    bool blobsAsked = true;
+    if (Fields && plan) {
+      // The plan of the fields asked is kept while they and the whole plan stay.
+      if (!FFindPlan || FFindOf != FPlan || FFindFields != *Fields) {
+        FFindPlan = VizerFieldPlanOf(*plan, *Fields);
+        FFindOf = FPlan;
+        FFindFields = *Fields;
+      }
+      plan = FFindPlan.get();
+      blobsAsked = std::any_of(Fields->begin(), Fields->end(), [&](int f) {
+        return f >= 0 && f < static_cast<int>(FFields.size()) && JivIsBlobType(FFields[f].Def.DataType);
+      });
+    }
     TVizerBlobStreams blobs;
-    const bool withBlobs = FHasBlobs && WithBlobs;
+    const bool withBlobs = FHasBlobs && WithBlobs && blobsAsked;
     if (withBlobs) TjivVizerRecordKit::ReadBlobStreams(FCursor, fields, FFields, FRecBuf.data(), blobs, nullptr);
     if (const std::atomic<std::int64_t>* sent = SentRequests()) {
       FFoundRec = FRecBuf;
       FFoundCursor = FCursor;
       FFoundAfter = sent->load();
     }
-    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, FieldPlan());
+    VizerPhysicalToLogical(fields, FFields, FRecBuf.data(), Rec, withBlobs ? &blobs : nullptr, plan);
   } catch (...) {
-    return Caught(std::current_exception());
+    NoteCaught(std::current_exception());
+    return false;
   }
-  return OperationResult();
+  return true;
 }
 
 template <class TRec>
@@ -678,14 +735,48 @@ const std::atomic<std::int64_t>* TjivVizerTable::SentRequests() const {
 }
 
 bool TjivVizerTable::RecordFindF(const TjivValues& Values, void* Rec, bool WithBlobs) {
+  return FindByValues(Values, Rec, WithBlobs, nullptr);
+}
+
+bool TjivVizerTable::RecordFindFFields(const TjivValues& Values, void* Rec, bool WithBlobs,
+                                       const std::vector<int>& Fields) {
+  return FindByValues(Values, Rec, WithBlobs, Fields.empty() ? nullptr : &Fields);
+}
+
+bool TjivVizerTable::FindByValues(const TjivValues& Values, void* Rec, bool WithBlobs, const std::vector<int>* Fields) {
   if (FActiveIndex.empty()) {
     FLastError = TJivError::Make(jivError, 0, "TjivVizerTable.RecordFind: no active index");
     return OperationResult();
   }
-  std::vector<std::uint8_t> key = KeyRecord(Values);
+  FLastError = EmptyJivError;
+  bool found = false;
+  bool converted = false;
+  {
+    // The key is made in the table's own key record and converted from there: the caller's
+    // record is written only by what is found, every field of it (or every field asked and the
+    // others emptied), so it is not emptied first. A key that cannot be made throws, as ever.
+    TKeptKeyRecord key(*this, Values);
+    try {
+      NeedCursor();
+      TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
+      fields->InitRecord(FRecBuf.data());
+      VizerLogicalToPhysical(fields, FFields, key.Data(), FRecBuf.data(), nullptr, KeyPlan());
+      converted = true;
+    } catch (...) {
+      NoteCaught(std::current_exception());
+    }
+  }
+  if (converted) found = FindForKey(Rec, WithBlobs, static_cast<int>(Values.size()), Fields);
+  if (found) return true;
+  // Not found (or failed): the record is the key as it was given, as a search always left it.
+  const TJivError error = FLastError;
   RecordNull(Rec);
-  std::memcpy(Rec, key.data(), key.size());  // the key's references move to Rec
-  return RecordFind(Rec, WithBlobs, static_cast<int>(Values.size()));
+  const std::vector<std::uint8_t> key = KeyRecord(Values);  // made above: it does not throw here
+  std::memcpy(Rec, key.data(), key.size());                 // the key's references move to Rec
+  FLastError = error;
+  // A missing record is an answer, not a failure: no exception even when asked for them.
+  if (FLastError.Number == jivTblNoRecord) return false;
+  return OperationResult();
 }
 
 bool TjivVizerTable::RecordRead(void* Rec, bool WithBlobs) {

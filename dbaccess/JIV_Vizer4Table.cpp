@@ -96,6 +96,11 @@ bool TjivVizerTable::NoRecord(TnxErrorCode Code) {
 }
 
 bool TjivVizerTable::Caught(const std::exception_ptr& E) {
+  NoteCaught(E);
+  return OperationResult();
+}
+
+void TjivVizerTable::NoteCaught(const std::exception_ptr& E) {
   try {
     std::rethrow_exception(E);
   } catch (const EjivException& e) {
@@ -107,7 +112,6 @@ bool TjivVizerTable::Caught(const std::exception_ptr& E) {
   } catch (...) {
     FLastError = jivError;
   }
-  return OperationResult();
 }
 
 TnxErrorCode TjivVizerTable::OpenEngineCursor() {

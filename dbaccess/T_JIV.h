@@ -206,6 +206,8 @@ public:
   double AsDouble() const { return Checked().AsDouble(); }
   TDateTime AsDateTime() const { return Checked().AsDateTime(); }
   std::string AsString() const { return Checked().AsString(); }
+  // The text a string value holds, without a copy (AsString's text); null for any other kind.
+  const std::string* StringIf() const { return FStream ? nullptr : FVariant.StringIf(); }
   TBytes AsBytes() const { return Checked().AsBytes(); }
 
 private:

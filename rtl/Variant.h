@@ -152,6 +152,8 @@ public:
   Currency AsCurrency() const;
   TDateTime AsDateTime() const;
   std::string AsString() const;
+  // The text a string variant holds, without a copy (AsString's text); null for any other kind.
+  const std::string* StringIf() const { return std::get_if<std::string>(&FValue); }
   TBytes AsBytes() const;
   TDecimalText AsDecimal() const;
 

@@ -173,6 +173,32 @@ TEST_F(ValuesTest, EveryTypeKeepsItsValue) {
   EXPECT_TRUE(T->GetValue(R(), "Blob").IsNull());
 }
 
+// A text field takes a text value as it stands up to its characters (not bytes) and any other
+// value through its text; a memo is never cut.
+TEST_F(ValuesTest, TextFieldsTakeTextsUpToTheirCharactersAndOtherValuesAsText) {
+  const struct {
+    const char* Field;
+    TjivValue Value;
+    std::string Stored;
+  } cases[] = {
+      {"UniString", TjivValue("abcdefghij"), "abcdefghij"},           // at the limit
+      {"UniString", TjivValue("abcdefghijk"), "abcdefghij"},          // one over
+      {"UniString", TjivValue("ěščřžýáíéů"), "ěščřžýáíéů"},           // ten letters of twenty bytes
+      {"UniString", TjivValue("ěščřžýáíéůú"), "ěščřžýáíéů"},
+      {"UniString", TjivValue(std::int64_t{-1234567890123}), "-123456789"},
+      {"UniString", TjivValue(42), "42"},
+      {"UniString", TjivValue(""), ""},
+      {"AnsiString", TjivValue("krátký"), "krátký"},
+      {"AnsiText", TjivValue(std::string(300, 'x')), std::string(300, 'x')},
+      {"AnsiText", TjivValue(7), "7"},
+      {"UniText", TjivValue("řádek 1\r\nřádek 2"), "řádek 1\r\nřádek 2"},
+  };
+  for (const auto& c : cases) {
+    T->SetValue(R(), c.Field, c.Value);
+    EXPECT_EQ(T->GetValue(R(), c.Field).AsString(), c.Stored) << c.Field << " " << c.Value.AsString();
+  }
+}
+
 TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {
   const int date = T->FieldIndex("Date");
   T->SetValue(R(), date, TjivValue::FromDate(-700000.0));

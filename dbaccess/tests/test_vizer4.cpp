@@ -2185,6 +2185,92 @@ TEST_P(Vizer4, ReadsOfSomeFieldsGiveThemAndEmptyTheRest) {
   EXPECT_EQ(values(t, recs, 0), whole[0]);
 }
 
+// A search of some fields gives those fields as the whole search gives them and empties the
+// others, into a record that held another record's texts and streams, on either index in turn
+// and with the field lists changing; a key not found leaves the record as the whole search
+// leaves it (the key alone), and is no exception even when they are asked for. The searches'
+// own key records keep no text once they are done.
+TEST_P(Vizer4, SearchesOfSomeFieldsGiveThemAndEmptyTheRest) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Jmeno", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Obec", "", jivUniString, 30, fmData, ""),
+                                      TjivField::Make("Cena", "", jivDouble, 0, fmData, ""),
+                                      TjivField::Make("Den", "", jivDate, 0, fmData, ""),
+                                      TjivField::Make("Pozn", "", jivUniText, 0, fmData, "")});
+  Ref<IjivTable> t = Open("S", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false),
+                                   TjivIndex::Make("ByJmeno", "Jmeno;Id", "", false, false, false, false)});
+  ASSERT_TRUE(t);
+  constexpr int Count = 12;
+  for (int i = 1; i <= Count; ++i) {
+    TRec rec(t);
+    rec.Set("Id", i);
+    rec.Set("Jmeno", "Jméno " + std::to_string(i));
+    rec.Set("Obec", i % 2 ? "Třebíč" : "Brno");
+    rec.Set("Cena", 0.5 * i);
+    rec.Set("Den", TjivValue::FromDate(45000 + i));
+    rec.Set("Pozn", "poznámka " + std::to_string(i));
+    ASSERT_TRUE(t->RecordAdd(rec.data())) << t->LastErrorStr();
+  }
+  const auto texts = [&](TRec& R) {
+    std::vector<std::string> v;
+    for (int k = 0; k < 6; ++k) v.push_back(t->GetValueAsString(R.data(), k));
+    return v;
+  };
+  const std::size_t live = JivRefLiveCount();
+  struct TCase {
+    const char* Index;
+    TjivValues Key;
+    std::vector<int> Fields;
+  };
+  const TCase cases[] = {
+      {"PK", {TjivValue(3)}, {1}},
+      {"ByJmeno", {TjivValue("Jméno 7")}, {0, 2}},
+      {"PK", {TjivValue(8)}, {5, 3}},
+      {"ByJmeno", {TjivValue("Jméno 10"), TjivValue(10)}, {4}},
+      {"PK", {TjivValue(11)}, {0, 1, 2, 3, 4, 5}},
+      {"PK", {TjivValue(99)}, {1, 2}},
+      {"ByJmeno", {TjivValue("Nikdo")}, {2}},
+      {"ByJmeno", {TjivValue("Jméno 2")}, {2}},
+  };
+  for (const TCase& c : cases)
+    for (bool blobs : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.Index << " " << c.Key[0].AsString() << " first " << c.Fields[0]
+                                      << " blobs " << blobs);
+      t->SetActiveIndex(c.Index);
+      TRec whole(t), some(t);
+      const bool found = t->RecordFindF(c.Key, whole.data(), blobs);
+      // The record held another record's texts and memo before.
+      t->SetActiveIndex("PK");
+      ASSERT_TRUE(t->RecordFindF({TjivValue(Count)}, some.data(), true));
+      t->SetActiveIndex(c.Index);
+      EXPECT_EQ(t->RecordFindFFields(c.Key, some.data(), blobs, c.Fields), found);
+      const std::vector<std::string> want = texts(whole), got = texts(some);
+      for (int k = 0; k < 6; ++k) {
+        const bool asked = std::find(c.Fields.begin(), c.Fields.end(), k) != c.Fields.end();
+        if (!found || asked) {
+          EXPECT_EQ(got[k], want[k]) << k;
+        } else if (k == 0 || k == 3 || k == 4) {
+          // An empty number reads as 0 and an empty date as the day zero, as after RecordNull.
+          EXPECT_EQ(t->GetTrueValue(some.data(), k).AsDouble(), 0) << k;
+        } else {
+          EXPECT_EQ(got[k], "") << k;
+        }
+      }
+      if (!found) {
+        EXPECT_EQ(t->LastError().Number, jivTblNoRecord);
+      }
+    }
+  t->SetExceptionOnError(true);
+  t->SetActiveIndex("ByJmeno");
+  TRec r(t);
+  EXPECT_NO_THROW(EXPECT_FALSE(t->RecordFindF({TjivValue("Nikdo")}, r.data(), true)));
+  EXPECT_NO_THROW(EXPECT_FALSE(t->RecordFindFFields({TjivValue("Nikdo")}, r.data(), true, {0})));
+  EXPECT_EQ(r.Get("Jmeno").AsString(), "Nikdo");
+  t->SetExceptionOnError(false);
+  t->RecordNull(r.data());
+  EXPECT_EQ(JivRefLiveCount(), live);
+}
+
 // The export of a list reads the fields of its columns only where the handler of calculated
 // values needs no other field: a handler that builds a column from a field not shown gets it, a
 // handler that says it needs none meets that field empty, and either way the columns shown hold

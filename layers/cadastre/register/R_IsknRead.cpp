@@ -80,13 +80,15 @@ TjivValue KeyValue(const Ref<IjivDataSource>& S, const std::string& Field, const
   }
 }
 
-// Finds the first record whose key of Index (one field) is Key.
+// Finds the first record whose key of Index (one field) is Key; with Reads (ReadFields), only
+// those fields of it are read.
 bool FindBy(const Ref<IjivDataSource>& S, const std::string& Index, const std::string& Key, void* Rec,
-            TIsknFieldSlots* Slots = nullptr) {
+            TIsknFieldSlots* Slots = nullptr, const std::vector<int>& Reads = {}) {
   const int i = Slots ? Slots->Index(Index) : S->IndexIndex(Index);
   if (i < 0) return false;
   S->SetActiveIndex(S->GetIndex(i).Name);
-  return S->RecordFindF({KeyValue(S, S->GetIndexField(i, 0), Key, Slots)}, Rec, true);
+  const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, Slots)};
+  return Reads.empty() ? S->RecordFindF(key, Rec, true) : S->RecordFindFFields(key, Rec, true, Reads);
 }
 
 // Every record of the range Key of Index, in index order; false when there is no such index.
@@ -124,12 +126,7 @@ bool WalkRangeFields(const Ref<IjivDataSource>& S, const std::string& Index, con
   const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, &Slots)};
   const bool ok = S->RangeApplyF(key, key);
   if (ok) {
-    std::vector<int> fields;
-    if (!S->GetStoredProc() || S->StoredProcOwnFields()) {
-      fields.reserve(Names.size());
-      for (const char* name : Names)
-        if (const int f = Slots.Field(name); f >= 0) fields.push_back(f);
-    }
+    const std::vector<int> fields = Slots.ReadFields(Names);
     S->First();
     for (bool more = true; more;) {
       if (!Buf.Overwrites) Buf.Release();
@@ -550,11 +547,18 @@ void AddJpvOfOpSub(const Ref<IjivTable>& Table, std::vector<tJPV>& Jpv) {
 }
 
 void UniqueJpvTypes(std::vector<tJPV>& Jpv) {
-  std::vector<tJPV> kept;
-  for (tJPV& j : Jpv)
-    if (std::none_of(kept.begin(), kept.end(), [&](const tJPV& k) { return k.TypRav_Kod == j.TypRav_Kod; }))
-      kept.push_back(std::move(j));
-  Jpv = std::move(kept);
+  // In place: the relations kept stay where they are until the first one dropped, and only those
+  // after it move up, so a list of distinct types (nearly every property's) moves nothing.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < Jpv.size(); ++i) {
+    const std::string& type = Jpv[i].TypRav_Kod;
+    if (std::any_of(Jpv.begin(), Jpv.begin() + static_cast<std::ptrdiff_t>(kept),
+                    [&](const tJPV& k) { return k.TypRav_Kod == type; }))
+      continue;
+    if (kept != i) Jpv[kept] = std::move(Jpv[i]);
+    ++kept;
+  }
+  Jpv.erase(Jpv.begin() + static_cast<std::ptrdiff_t>(kept), Jpv.end());
 }
 
 void SortJpvByDate(std::vector<tJPV>& Jpv) {
@@ -1130,7 +1134,16 @@ void TIsknRunReader::AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>&
 }
 
 bool TIsknRunReader::OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec) {
-  if (!OpSub) return tVlaParData::GetOpSub(OpSub, Id, Rec);
+  const tOpSub* found = FindOpSub(OpSub, Id);
+  Rec = found ? *found : tOpSub();
+  return found;
+}
+
+const tOpSub* TIsknRunReader::FindOpSub(const Ref<IjivTable>& OpSub, const std::string& Id) {
+  if (!OpSub) {
+    FOpSubRead = tOpSub();
+    return tVlaParData::GetOpSub(OpSub, Id, FOpSubRead) ? &FOpSubRead : nullptr;
+  }
   auto at = FOpSub.find(Id);
   if (at == FOpSub.end()) {
     TIsknFieldSlots& cols = Slots(OpSub);
@@ -1141,8 +1154,7 @@ bool TIsknRunReader::OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, t
     Bound(FOpSub);
     at = FOpSub.emplace(Id, std::move(read)).first;
   }
-  Rec = at->second.first ? at->second.second : tOpSub();
-  return at->second.first;
+  return at->second.first ? &at->second.second : nullptr;
 }
 
 bool TIsknRunReader::TelNumber(const Ref<IjivTable>& Tel, const std::string& TelId, std::int32_t& Number) {
@@ -1153,7 +1165,8 @@ bool TIsknRunReader::TelNumber(const Ref<IjivTable>& Tel, const std::string& Tel
     const Ref<IjivDataSource>& tel = cols.Source();
     std::pair<bool, std::int32_t> read{false, 0};
     TRec rec(tel);
-    if (FindBy(tel, "ID", TelId, rec.Data(), &cols) && cols.Field("CISLO_TEL") >= 0)
+    static const char* const number[] = {"CISLO_TEL"};
+    if (FindBy(tel, "ID", TelId, rec.Data(), &cols, cols.ReadFields(number)) && cols.Field("CISLO_TEL") >= 0)
       read = {true, static_cast<std::int32_t>(Int(tel, rec.Data(), "CISLO_TEL", &cols))};
     Bound(FTel);
     at = FTel.emplace(TelId, read).first;

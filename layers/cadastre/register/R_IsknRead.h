@@ -245,6 +245,17 @@ public:
   // that an address reused for another name is looked up by its text.
   int Field(const char* Name);
   int Index(std::string_view Name);
+  // The places of the fields Names (literals) that the source has, for a read of those alone
+  // (RecordsReadFields, RecordFindFFields); empty, a read of whole records, where the source's
+  // calculated-field handler may need any field of the record.
+  template <class TNames>
+  std::vector<int> ReadFields(const TNames& Names) {
+    std::vector<int> fields;
+    if (FSource->GetStoredProc() && !FSource->StoredProcOwnFields()) return fields;
+    for (const char* name : Names)
+      if (const int f = Field(name); f >= 0) fields.push_back(f);
+    return fields;
+  }
   // The texts of the fields Names of Rec as GetValue gives them (empty for a null one or a field
   // the source has not), each into its string: the stored short texts at once under one hold of
   // the reference table (GetStoredTexts), without a value made and copied for each; the others
@@ -299,6 +310,8 @@ public:
   std::vector<tJPV> JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind);
   void AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>& Out);
   bool OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec);
+  // The subject OpSub gives, without a copy: valid until the reader's next call; null when none.
+  const tOpSub* FindOpSub(const Ref<IjivTable>& OpSub, const std::string& Id);
   bool TelNumber(const Ref<IjivTable>& Tel, const std::string& TelId, std::int32_t& Number);
   bool TypJpv(const Ref<IjivTable>& TypRav, const std::string& Code, std::string& Name, std::int32_t& TprKod);
   std::string CodebookText(tBlockType Kind, const Ref<IjivTable>& Table, const std::string& Default,
@@ -317,6 +330,7 @@ private:
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
   TById<std::pair<bool, tOpSub>> FOpSub;
+  tOpSub FOpSubRead;  // FindOpSub's answer without a table of the caller's
   TById<std::pair<bool, std::int32_t>> FTel;
   TById<TTypJpv> FTypJpv;
   TById<std::string> FTexts;  // by kind, code and default

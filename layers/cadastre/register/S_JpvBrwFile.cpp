@@ -1,6 +1,7 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -34,18 +35,22 @@ TjivTableInfo JpvTableInfo() {
 }
 
 // A register record read into a buffer of its table; with the table's slots, its fields are
-// found by name once.
+// found by name once, and a buffer that names the fields it is read for has those read alone
+// (the rest stays empty).
 class TBuf {
 public:
-  explicit TBuf(const Ref<IjivDataSource>& S, TIsknFieldSlots* Slots = nullptr)
-      : FS(S), FSlots(Slots), FData(static_cast<std::size_t>(S->GetRecordSize()), 0) {}
+  explicit TBuf(const Ref<IjivDataSource>& S, TIsknFieldSlots* Slots = nullptr,
+                std::initializer_list<const char*> Reads = {})
+      : FS(S), FSlots(Slots), FData(static_cast<std::size_t>(S->GetRecordSize()), 0) {
+    if (Slots && Reads.size() > 0) FReads = Slots->ReadFields(Reads);
+  }
   ~TBuf() { FS->RecordNull(FData.data()); }
   TBuf(const TBuf&) = delete;
   TBuf& operator=(const TBuf&) = delete;
   void* Data() { return FData.data(); }
-  // Gives back what the last read left in the buffer, before it takes the next record.
-  void Reset() { FS->RecordNull(FData.data()); }
   TIsknFieldSlots* Slots() const { return FSlots; }
+  // The fields a read takes (RecordFindFFields), empty for whole records.
+  const std::vector<int>& Reads() const { return FReads; }
   TjivValue Get(const char* Name) const {
     const int f = FSlots ? FSlots->Field(Name) : FS->FieldIndex(Name);
     return f < 0 ? TjivValue::Null() : FS->GetValue(FData.data(), f);
@@ -77,20 +82,22 @@ private:
   Ref<IjivDataSource> FS;
   TIsknFieldSlots* FSlots;
   std::vector<std::uint8_t> FData;
+  std::vector<int> FReads;
 };
 
 // Finds the first record whose key on Index (its first field) is Key; with an empty Index, on the
-// primary index.
+// primary index. The buffer is not emptied first: a search writes every field of what it finds
+// (the fields asked, the others emptied), and the record not found is read by nobody.
 bool Find(const Ref<IjivTable>& T, const std::string& Index, const TjivValue& Key, TBuf& Rec) {
   if (!T) return false;
   try {
-    Rec.Reset();
     if (Index.empty()) {
       T->ActivatePrimaryIndex();
     } else {
       if ((Rec.Slots() ? Rec.Slots()->Index(Index) : T->IndexIndex(Index)) < 0) return false;
       T->SetActiveIndex(Index);
     }
+    if (!Rec.Reads().empty()) return T->RecordFindFFields({Key}, Rec.Data(), true, Rec.Reads());
     return T->RecordFindF({Key}, Rec.Data(), true);
   } catch (...) {
     return false;
@@ -192,8 +199,9 @@ struct TSources {
   std::unordered_map<std::string, TRizeni> Procedures;
   std::unordered_map<std::string, TDocument> Documents;
 
-  TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T) {
-    if (!Rec) Rec = std::make_unique<TBuf>(T, &Reader.Slots(T));
+  // Reads: the fields the run takes of the table's records.
+  TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T, std::initializer_list<const char*> Reads) {
+    if (!Rec) Rec = std::make_unique<TBuf>(T, &Reader.Slots(T), Reads);
     return *Rec;
   }
 
@@ -209,7 +217,7 @@ struct TSources {
   std::string DulName(const std::string& Code) {
     if (!Dul) return {};
     return Memo(DulNames, Code, [&] {
-      TBuf& d = Buffer(DulRec, Dul);
+      TBuf& d = Buffer(DulRec, Dul, {"NAZEV"});
       return Find(Dul, "", TjivValue(Code), d) ? d.Str("NAZEV") : std::string();
     });
   }
@@ -217,7 +225,7 @@ struct TSources {
   std::string TypLisName(std::int64_t Code) {
     if (!TypLis) return {};
     return Memo(TypLisNames, Code, [&] {
-      TBuf& t = Buffer(TypLisRec, TypLis);
+      TBuf& t = Buffer(TypLisRec, TypLis, {"NAZEV"});
       return Find(TypLis, "", TjivValue(Code), t) ? t.Str("NAZEV") : std::string();
     });
   }
@@ -226,7 +234,7 @@ struct TSources {
     if (!Rizeni) return {};
     return Memo(Procedures, Id, [&] {
       TRizeni r;
-      TBuf& z = Buffer(RizeniRec, Rizeni);
+      TBuf& z = Buffer(RizeniRec, Rizeni, {"TYPRIZ_KOD", "PORADOVE_CISLO", "ROK", "DATUM"});
       if (Find(Rizeni, "", TjivValue(Id), z)) {
         r.Found = true;
         r.TypRiz = z.Str("TYPRIZ_KOD");
@@ -243,7 +251,7 @@ struct TSources {
     return Memo(Documents, Id, [&] {
       TDocument d;
       if (Ldu) {
-        TBuf& ldu = Buffer(LduRec, Ldu);
+        TBuf& ldu = Buffer(LduRec, Ldu, {"DUL_KOD"});
         if (Find(Ldu, "LISTIN_ID", Text(Id), ldu)) {
           d.LduFound = true;
           d.DulKod = ldu.Str("DUL_KOD");
@@ -251,7 +259,7 @@ struct TSources {
         }
       }
       if (Listin) {
-        TBuf& l = Buffer(ListinRec, Listin);
+        TBuf& l = Buffer(ListinRec, Listin, {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"});
         if (Find(Listin, "", Text(Id), l)) {
           d.ListinFound = true;
           d.TypList = l.Int("TYPLIST_KOD");
@@ -332,8 +340,9 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
       r.emplace_back("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
     }
     // The beneficiary: the relation's "for" subject.
-    tOpSub sub;
-    if (!j.OpSub_ID_Pro.empty() && S.Reader.OpSub(S.OpSub, j.OpSub_ID_Pro, sub)) {
+    const tOpSub* found = j.OpSub_ID_Pro.empty() ? nullptr : S.Reader.FindOpSub(S.OpSub, j.OpSub_ID_Pro);
+    if (found) {
+      const tOpSub& sub = *found;
       r.emplace_back("SUBJEKT_ADRESA", Text(Trim(tVlaParData::SestavitAdresuOpSub(sub))));
       r.emplace_back("SUBJEKT_NAZEV", Text(Trim(tVlaParData::SestavitJmenoOpSub(sub, false, false, true, false, false,
                                                                                  false, S.Anonymised))));
@@ -344,7 +353,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     // The document: the relation's first link.
     std::string listinId;
     if (S.Rl) {
-      TBuf& rl = S.Buffer(S.RlRec, S.Rl);
+      TBuf& rl = S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"});
       if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
     }
     std::string dulNazev, typListNazev;

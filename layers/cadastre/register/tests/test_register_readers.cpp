@@ -12,6 +12,7 @@
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "base/R_Common.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
 
 namespace korvi {
 namespace {
@@ -477,6 +478,44 @@ TEST_F(RegisterReaders, TextsTakenAtOnceAreThoseGetValueGives) {
   jpv->RecordNull(j.data());
 }
 
+// A run's keyed read of a few fields reads those alone only where no calculated-field handler
+// may need another: a handler that builds a title deed's number from its id gets the id, one that
+// says it answers each field from that field alone meets the id empty, and without a handler the
+// stored number is read.
+TEST_F(RegisterReaders, AKeyedReadOfSomeFieldsGivesAHandlerTheFieldsItNeeds) {
+  const Ref<IjivTable> tel = OpenIsknTable(btTEL, false, true);
+  ASSERT_TRUE(tel);
+  std::vector<std::uint8_t> t(static_cast<std::size_t>(tel->GetRecordSize()), 0);
+  tel->SetValue(t.data(), "ID", TjivValue(std::string("4401")));
+  tel->SetValue(t.data(), "CISLO_TEL", TjivValue(std::int64_t{12}));
+  ASSERT_TRUE(tel->RecordAdd(t.data()));
+  tel->RecordNull(t.data());
+  const int number = tel->FieldIndex("CISLO_TEL");
+  ASSERT_GE(number, 0);
+  const struct {
+    const char* Name;
+    bool Handler, OwnFields;
+    std::int32_t Expected;
+    std::size_t Fields;  // what ReadFields gives for the number and a name the table has not
+  } cases[] = {{"no handler", false, false, 12, 1}, {"handler", true, false, 401, 0}, {"own fields", true, true, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Handler) {
+      tel->SetStoredProc([&](const void* Rec, int Field, TjivValue& Value, const std::string&) {
+        if (Field == number) Value = TjivValue(std::int64_t{StrToInt64Def(tel->GetTrueValue(Rec, "ID").AsString(), 0) % 1000});
+      });
+      tel->SetStoredProcOwnFields(c.OwnFields);
+    }
+    TIsknRunReader reader;
+    static const char* const names[] = {"CISLO_TEL", "NO_SUCH"};
+    EXPECT_EQ(reader.Slots(tel).ReadFields(names).size(), c.Fields);
+    std::int32_t got = -1;
+    EXPECT_TRUE(reader.TelNumber(tel, "4401", got));
+    EXPECT_EQ(got, c.Expected);
+    tel->SetStoredProc(nullptr);
+  }
+}
+
 // A field is found by its name's text whatever the address the name comes at: a literal's,
 // another copy of it, or one buffer that holds another name by the next call.
 TEST_F(RegisterReaders, FieldSlotsFollowTheNameNotItsAddress) {
@@ -564,6 +603,40 @@ TEST(RegisterRelations, UniqueTypesAndOrderByDate) {
   order.clear();
   for (const tJPV& j : jpv) order += j.Id;
   EXPECT_EQ(order, "abde");  // codes compare exactly: "v1" is not "V1"
+}
+
+// The first relation of each type is kept whole and in order wherever the dropped ones lie:
+// before the kept, between them, all of one type, none dropped, none at all.
+TEST(RegisterRelations, UniqueTypesKeepTheFirstOfEachWhole) {
+  const struct {
+    const char* Types;  // one letter a relation
+    const char* Kept;   // the positions kept, as digits
+  } cases[] = {{"ABC", "012"}, {"AAB", "02"}, {"ABAB", "01"}, {"AAAA", "0"}, {"ABCA", "012"},
+               {"AABBCC", "024"}, {"", ""}, {"ABCDCBA", "0123"}};
+  for (const auto& c : cases) {
+    std::vector<tJPV> jpv;
+    for (const char* t = c.Types; *t; ++t) {
+      tJPV j;
+      const std::string at = std::to_string(t - c.Types);
+      j.Id = "id" + at;
+      j.TypRav_Kod = std::string(1, *t);
+      j.Popis_Pravniho_Vztahu = "popis " + at;
+      j.OpSub_ID_K = "k" + at;
+      j.Datum_Vzniku = 40000 + (t - c.Types);
+      jpv.push_back(j);
+    }
+    UniqueJpvTypes(jpv);
+    std::string kept;
+    for (const tJPV& j : jpv) {
+      const std::string at = j.Id.substr(2);
+      kept += at;
+      EXPECT_EQ(j.TypRav_Kod, std::string(1, c.Types[std::stoi(at)])) << c.Types;
+      EXPECT_EQ(j.Popis_Pravniho_Vztahu, "popis " + at) << c.Types;
+      EXPECT_EQ(j.OpSub_ID_K, "k" + at) << c.Types;
+      EXPECT_EQ(j.Datum_Vzniku, 40000 + std::stoi(at)) << c.Types;
+    }
+    EXPECT_EQ(kept, c.Kept) << c.Types;
+  }
 }
 
 // The change time of the drawing kept in a table stream: a round trip, and nothing from a
