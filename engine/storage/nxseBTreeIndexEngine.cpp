@@ -324,6 +324,51 @@ TnxStaticKeyBstarTreeIndexEngine::TLeadLeaf* TnxStaticKeyBstarTreeIndexEngine::L
   return pick;
 }
 
+int TnxStaticKeyBstarTreeIndexEngine::CompareWithPath(const TSearch& aSearch, const TnxBaseIndexPath& aPath) {
+  int c = bieKeyEngine->CompareKey(aSearch.Key, aPath.Key, 0, 0);
+  if (c == 0 && aSearch.Exact) c = aSearch.RefNr < aPath.RefNr ? -1 : (aSearch.RefNr > aPath.RefNr ? 1 : 0);
+  return c;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::HintStands(const THint& aHint, const TnxBaseTransaction* aTrans) const {
+  return aHint.Path && aHint.Shape == ieShape.load(std::memory_order_relaxed) && aHint.Trans == aTrans &&
+         aHint.Rollbacks == (aTrans ? aTrans->RolledBackLevels() : 0) && aHint.Path->IsOnKey() && aHint.Path->KeyValid;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::StampHint(THint& aHint, const TnxBaseTransaction* aTrans) {
+  aHint.Shape = ieShape.load(std::memory_order_relaxed);
+  aHint.Trans = aTrans;
+  aHint.Rollbacks = aTrans ? aTrans->RolledBackLevels() : 0;
+  aHint.Used = ++ieHintTick;
+}
+
+TnxStaticKeyBstarTreeIndexEngine::THint* TnxStaticKeyBstarTreeIndexEngine::PickInsertHint(
+    const TnxBaseTransaction* aTrans, const TSearch& aSearch, THint* aNear[2]) {
+  THint*& below = aNear[0];
+  THint*& above = aNear[1];
+  THint* spare = nullptr;
+  THint* oldest = nullptr;
+  for (THint& h : ieHints) {
+    if (!HintStands(h, aTrans)) {
+      if (!h.Path) h.Path = CreateIndexPath();
+      if (!spare) spare = &h;
+      continue;
+    }
+    if (!oldest || h.Used < oldest->Used) oldest = &h;
+    const int c = CompareWithPath(aSearch, *h.Path);
+    // Of the entries below the key the greatest, of those above the least: the ones a key of
+    // their range follows or precedes (an entry of another range lies beyond them).
+    if (c > 0) {
+      if (!below || CompareWithPath(MakeSearch(h.Path->Key, h.Path->RefNr, 0, 0, false), *below->Path) > 0) below = &h;
+    } else if (c < 0) {
+      if (!above || CompareWithPath(MakeSearch(h.Path->Key, h.Path->RefNr, 0, 0, false), *above->Path) < 0) above = &h;
+    }
+  }
+  // The general way leaves its entry in a slot that stands on nothing, else in the one used
+  // longer ago: a range whose hint could not take the key keeps its place for its next one.
+  return spare ? spare : oldest;
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::NoteFreedNode(TnxBlockNumber aNode) {
   std::lock_guard<std::mutex> g(ieFreedLock);
   const std::uint64_t n = ieFreedNodes.load(std::memory_order_relaxed);
@@ -1331,19 +1376,21 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
   const bool inRun = way || (run && run->KeepsIndexStates());
-  // A caller without a path (an index other than the cursor's) has the engine's hint instead:
-  // record numbers and other ascending keys of a fill then go beside the last one as a cursor's
-  // do. The hint stands only while the tree's shape does, so that its leaf is still one of the
-  // tree's (a freed block reused keeps no stale standing), and the general way below leaves it
-  // on the new entry.
+  // A caller without a path (an index other than the cursor's) has the engine's hints instead:
+  // record numbers and other keys of a fill in either order then go beside the last one as a
+  // cursor's do, and keys that take turns between a few ranges each beside the last one of its
+  // range (the hints nearest the key). A hint stands only while the tree's shape does, so that
+  // its leaf is still one of the tree's (a freed block reused keeps no stale standing), and no
+  // level of its transaction was rolled back since; the general way below leaves a hint on the
+  // new entry.
   std::unique_lock<std::mutex> hint;
-  bool hintStands = false;
+  THint* hintSlot = nullptr;
+  THint* hintNear[2] = {nullptr, nullptr};
   if (!aPath && !inRun) {
     hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
     if (hint.owns_lock()) {
-      if (!ieHintPath) ieHintPath = CreateIndexPath();
-      aPath = ieHintPath.get();
-      hintStands = ieHintShape == ieShape.load(std::memory_order_relaxed);
+      hintSlot = PickInsertHint(aTrans, MakeSearch(aKey, aRefNr, 0, 0, false), hintNear);
+      aPath = hintSlot->Path.get();
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
@@ -1363,8 +1410,9 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   }
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
+    TnxBaseTransaction* Trans;
     TnxBaseIndexPath* Path;
-    bool Used;
+    THint* Slot;
     TLeadLeaf* Lead;
     bool Done = false;
     ~THintEnd() {
@@ -1376,20 +1424,42 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
           Lead->Freed = ~std::uint64_t(0);
         }
       }
-      if (!Used) return;
+      if (!Slot) return;
       if (Done) {
-        Engine->ieHintShape = Engine->ieShape.load(std::memory_order_relaxed);
+        Engine->StampHint(*Slot, Trans);
       } else {
         Path->Clear();
-        Engine->ieHintShape = 0;
+        Slot->Shape = 0;
       }
     }
-  } hintEnd{this, aPath, hint.owns_lock(), lead};
+  } hintEnd{this, aTrans, aPath, hintSlot, lead};
   // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
   // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
-  if (aPath && !inRun && (!hintEnd.Used || hintStands) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
+  if (aPath && !inRun && !hintSlot && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
     hintEnd.Done = true;
     return true;
+  }
+  // A key without a path goes on the leaf of the hint just below it or just above it where it
+  // falls strictly inside that leaf (InsertOnLiveLeaf): a leaf unchanged since the hint was left
+  // at any level, or one changed since (the keys of other ranges on it) at the outermost level,
+  // being the node the hint was left on. The hint taken moves to the new entry; else the general
+  // way leaves its entry in the slot PickInsertHint gave.
+  if (hintSlot) {
+    const bool changedToo = aTrans && !aTrans->Nested();
+    TnxBlockNumber tried = nxNoBlock;
+    for (THint* h : hintNear) {
+      if (!h) continue;
+      auto* hp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(h->Path.get());
+      if (hp->bpipPage == tried) continue;
+      tried = hp->bpipPage;
+      if (InsertOnLiveLeaf(*ha, aKey, hp, aRefNr, changedToo, h == hintNear[1])) {
+        hintEnd.Slot = h;
+        hintEnd.Path = hp;
+        hintEnd.Done = true;
+        ieHintInsertCount.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      }
+    }
   }
   // Else after the entry added last with the same first field value, where it still stands.
   if (lead && lead->Path->IsOnKey() &&
@@ -1804,24 +1874,29 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertAtUnchangedPath(TnxBaseIndexHeaderA
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::InsertOnLiveLeaf(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
-                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr,
+                                                        bool aChangedToo, bool aBefore) {
   if (!aPath->IsOnKey() || bieDupsNullOnly) return false;
   auto* bp = AsTreePath(aPath);
   TnxBlockHold h;
   if (!bp || !HoldPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, h)) return false;
   const std::uint64_t counter = static_cast<std::uint64_t>(nxGetInt64(h.Block + nxinChangeCounter));
   if (nxGetInt64(h.Block + nxbhLSN) != bp->bpipLSN ||
-      (counter >> 32) != (static_cast<std::uint64_t>(bp->bpipIdentCounter) >> 32))
+      (aChangedToo ? (counter >> 32) != (static_cast<std::uint64_t>(bp->bpipIdentCounter) >> 32)
+                   : counter != static_cast<std::uint64_t>(bp->bpipIdentCounter)))
     return false;
   const TnxBlockNumber leafNo = bp->bpipPage;
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
   if (count == 0 || count >= ieMaxLeafNodeKeyCount) return false;
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   bool equal = false;
-  std::uint32_t slot = SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + 1, equal);
-  // An entry of the leaf before it and one after (or none after on the tree's last leaf): the
-  // leaf a descent would reach. An equal entry (a key the index refuses) goes the general way.
-  if (equal || slot <= first || (slot >= first + count && nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock))
+  std::uint32_t slot =
+      SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + (aBefore ? 0 : 1), equal);
+  // An entry of the leaf before it (or none before on the tree's first leaf) and one after (or
+  // none after on the tree's last leaf): the leaf a descent would reach. An equal entry (a key
+  // the index refuses) goes the general way.
+  if (equal || (slot <= first && nxGetCardinal(h.Block + nxinPrevLeaf) != nxNoBlock) ||
+      (slot >= first + count && nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock))
     return false;
   TnxBlockHold c;
   LeafForChange(aHeader, leafNo, h, c, first, count);
@@ -2037,8 +2112,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     ~THintEnd() {
       if (Used && !Set) Engine->DropHint();
     }
-  } hintEnd{this, hint.owns_lock() && ieHintPath != nullptr};
-  if (hintEnd.Used && ieHintShape == shape && RemoveNearHint(*ha, aKey, aRefNr)) {
+  } hintEnd{this, hint.owns_lock() && ieHints[0].Path != nullptr};
+  if (hintEnd.Used && HintStands(ieHints[0], aTrans) && RemoveNearHint(*ha, aKey, aRefNr)) {
     hintEnd.Set = true;
     return true;
   }
@@ -2184,8 +2259,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // A leaf that kept the rest of its entries (no merge, no node freed) is where the next removal
   // in key order looks first.
   if (hinting && how == TRemoval::Kept && changed.Block) {
-    if (!ieHintPath) ieHintPath = CreateIndexPath();
-    SetHint(leafNo, changed.Block, next);
+    if (!ieHints[0].Path) ieHints[0].Path = CreateIndexPath();
+    SetHint(aTrans, leafNo, changed.Block, next);
     hintEnd.Set = true;
   }
   if (way && how != TRemoval::Changed) {
@@ -2267,7 +2342,7 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::RemoveKeys(TnxBaseTransaction* aTr
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                                       std::int64_t aRefNr) {
-  TnxBaseIndexPath* p = ieHintPath.get();
+  TnxBaseIndexPath* p = ieHints[0].Path.get();
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   // An entry found by its key alone is the one a descent would reach only where keys are unique.
   if (bieDups && !bieKeysAreRefs && !s.Exact) return false;
@@ -2292,23 +2367,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& 
   const std::uint32_t next = RemoveFromWindow(c.Block, slot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  SetHint(leafNo, c.Block, next);
+  SetHint(aHeader.Transaction(), leafNo, c.Block, next);
   return true;
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::SetHint(TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot) {
+void TnxStaticKeyBstarTreeIndexEngine::SetHint(const TnxBaseTransaction* aTrans, TnxBlockNumber aLeaf,
+                                               const std::uint8_t* aNode, std::uint32_t aSlot) {
   const std::uint32_t first = nxGetWord(aNode + nxinFirstSlot), count = nxGetWord(aNode + nxinSlotCount);
   if (count == 0) {
     DropHint();
     return;
   }
-  SetPathOn(ieHintPath.get(), aLeaf, aNode, std::clamp(aSlot, first, first + count - 1), ippOnKey);
-  ieHintShape = ieShape.load(std::memory_order_relaxed);
+  SetPathOn(ieHints[0].Path.get(), aLeaf, aNode, std::clamp(aSlot, first, first + count - 1), ippOnKey);
+  StampHint(ieHints[0], aTrans);
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::DropHint() {
-  if (ieHintPath) ieHintPath->Clear();
-  ieHintShape = 0;
+  if (ieHints[0].Path) ieHints[0].Path->Clear();
+  ieHints[0].Shape = 0;
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
