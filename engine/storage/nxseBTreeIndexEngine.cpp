@@ -1376,21 +1376,27 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
   const bool inRun = way || (run && run->KeepsIndexStates());
+  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
+  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
+  if (aPath && !inRun && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) return true;
   // A caller without a path (an index other than the cursor's) has the engine's hints instead:
   // record numbers and other keys of a fill in either order then go beside the last one as a
   // cursor's do, and keys that take turns between a few ranges each beside the last one of its
   // range (the hints nearest the key). A hint stands only while the tree's shape does, so that
   // its leaf is still one of the tree's (a freed block reused keeps no stale standing), and no
   // level of its transaction was rolled back since; the general way below leaves a hint on the
-  // new entry.
+  // new entry. A cursor's path whose entry the key does not follow has them too: the key may lie
+  // beside one, and the entry added becomes one (a cursor that looks elsewhere between its
+  // inserts, as for a count, leaves its path off its last entry).
   std::unique_lock<std::mutex> hint;
   THint* hintSlot = nullptr;
   THint* hintNear[2] = {nullptr, nullptr};
-  if (!aPath && !inRun) {
+  TnxBaseIndexPath* const callerPath = inRun ? nullptr : aPath;
+  if (!inRun && ieInsertHints.load(std::memory_order_relaxed)) {
     hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
     if (hint.owns_lock()) {
       hintSlot = PickInsertHint(aTrans, MakeSearch(aKey, aRefNr, 0, 0, false), hintNear);
-      aPath = hintSlot->Path.get();
+      if (!aPath) aPath = hintSlot->Path.get();
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
@@ -1408,12 +1414,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
       aPath = lead->Path.get();
     }
   }
+  // With the caller's path (Caller), the slot takes the path's place on the new entry; a slot
+  // that took no entry is left as it was.
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
     TnxBaseTransaction* Trans;
     TnxBaseIndexPath* Path;
     THint* Slot;
     TLeadLeaf* Lead;
+    TnxBaseIndexPath* Caller;
     bool Done = false;
     ~THintEnd() {
       if (Lead) {
@@ -1425,6 +1434,10 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
         }
       }
       if (!Slot) return;
+      if (Caller) {
+        if (!Done || !Caller->IsOnKey()) return;
+        if (Slot->Path.get() != Caller) Slot->Path->AssignPosition(*Caller);
+      }
       if (Done) {
         Engine->StampHint(*Slot, Trans);
       } else {
@@ -1432,13 +1445,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
         Slot->Shape = 0;
       }
     }
-  } hintEnd{this, aTrans, aPath, hintSlot, lead};
-  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
-  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
-  if (aPath && !inRun && !hintSlot && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
-    hintEnd.Done = true;
-    return true;
-  }
+  } hintEnd{this, aTrans, aPath, hintSlot, lead, hintSlot ? callerPath : nullptr};
   // A key without a path goes on the leaf of the hint just below it or just above it where it
   // falls strictly inside that leaf (InsertOnLiveLeaf): a leaf unchanged since the hint was left
   // at any level, or one changed since (the keys of other ranges on it) at the outermost level,
@@ -1454,7 +1461,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
       tried = hp->bpipPage;
       if (InsertOnLiveLeaf(*ha, aKey, hp, aRefNr, changedToo, h == hintNear[1])) {
         hintEnd.Slot = h;
-        hintEnd.Path = hp;
+        if (callerPath) callerPath->AssignPosition(*hp);
+        else hintEnd.Path = hp;
         hintEnd.Done = true;
         ieHintInsertCount.fetch_add(1, std::memory_order_relaxed);
         return true;

@@ -71,6 +71,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // looks on that leaf before it descends from the root (on by default); off, every search
   // descends, as the comparison of tests.
   static void SetNearSearches(bool aOn) { ieNearSearches.store(aOn, std::memory_order_relaxed); }
+  // Whether an insertion looks at the leaves of the engine's hints (see THint) before it descends
+  // from the root (on by default); off, every insertion that does not follow its path's entry
+  // descends, as the comparison of tests.
+  static void SetInsertHints(bool aOn) { ieInsertHints.store(aOn, std::memory_order_relaxed); }
   // The searches of the process answered on such a leaf.
   static std::uint64_t NearSearchCount() { return ieNearSearchCount.load(std::memory_order_relaxed); }
   // The base's check, then the key size check: raises the index file's block size as needed,
@@ -472,6 +476,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // The comparison of aSearch with the entry a path stands on, as CompareLeaf compares.
   int CompareWithPath(const TSearch& aSearch, const TnxBaseIndexPath& aPath);
   static inline std::atomic<std::uint64_t> ieHintInsertCount{0};
+  static inline std::atomic<bool> ieInsertHints{true};
   // Beside the hint, the entries added last for callers without a path, one for each of some
   // values of the key's first field (by a hash of its bytes): a fill giving rows one of a few
   // names in the order of the rows adds each key after the last one of its name, on a leaf that

@@ -1914,6 +1914,9 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
     // The ranges' values interleaved (range r the values r modulo Ranges): more ranges than
     // hints, so that a key's nearest hint may lie beyond entries of other ranges, on another leaf.
     bool Interleaved = false;
+    // The keys come with a cursor's path, moved off its entry before each (as a count between a
+    // cursor's inserts moves it): the path must stand on the new entry after.
+    bool CursorPath = false;
   };
   const TCase cases[] = {
       {"reference numbers, two ranges ascending", test::kiSeq, 2, false},
@@ -1925,6 +1928,8 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
       {"duplicate groups, two groups by ascending numbers", test::kiByGrp, 2, false},
       {"duplicate groups, three groups by descending numbers", test::kiByGrp, 3, true},
       {"deep names, two ranges descending", test::kiByName, 2, true},
+      {"unique ids, two ranges ascending, a cursor's path", test::kiById, 2, false, false, true},
+      {"duplicate groups, three groups descending, a cursor's path", test::kiByGrp, 3, true, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -1953,21 +1958,34 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
              : c.Index == test::kiByGrp ? GrpKey(v)
                                         : NameKey("n" + std::to_string(v));
     };
-    // One pass over the keys, with the hints (no path) or from the root (a path on nothing each
-    // time): a nested level committed over the second sixth, one rolled back over the fourth.
+    // One pass over the keys, with the hints or from the root (the hints off): a nested level
+    // committed over the second sixth, one rolled back over the fourth.
+    auto cursor = tree.CreateIndexPath();
     auto fill = [&](bool aHinted) {
       tree.DeleteAllKeys(T.get());
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(aHinted);
       for (std::int32_t n = 0; n < count; ++n) {
         if (n == count / 6 || n == count / 2) T->StartNested(true);
         if (n == count / 3) T->Commit();
         if (n == 2 * count / 3) T->Rollback();
-        auto root = tree.CreateIndexPath();
-        ASSERT_TRUE(tree.InsertKey(T.get(), keyOf(n).data(), aHinted ? nullptr : root.get(), refOf(n))) << n;
+        cursor->SetToBof();
+        const std::vector<std::uint8_t> key = keyOf(n);
+        const bool ok = tree.InsertKey(T.get(), key.data(), c.CursorPath ? cursor.get() : nullptr, refOf(n));
+        if (!ok) TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+        ASSERT_TRUE(ok) << n;
+        if (c.CursorPath) {
+          ASSERT_TRUE(cursor->IsOnKey()) << n;
+          EXPECT_EQ(tree.KeyEngine()->CompareKey(cursor->Key, key.data()), 0) << n;
+          if (c.Index != test::kiById) {
+            EXPECT_EQ(cursor->RefNr, refOf(n)) << n;
+          }
+        }
         if (aHinted && n == count / 2 + 7) {
           const test::TBTreeCheckResult r = Check(c.Index, false);
           ASSERT_TRUE(r.Ok()) << "in the nested level:\n" << r.Text();
         }
       }
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
     };
     const std::uint64_t before = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount();
     fill(true);
@@ -2074,13 +2092,15 @@ TEST_F(BTree, AStaleHintIsNotTaken) {
         break;
       }
       case ChangedInANestedLevel: {
-        // A key from the root (a path of its own, no hint moved) changes the leaf the hints were
-        // left on, within a nested level.
+        // A key from the root (the hints off, none moved) changes the leaf the hints were left
+        // on, within a nested level.
         T->StartNested(true);
         nested = true;
-        auto p = tree.CreateIndexPath();
+        TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(false);
         b += 2;
-        ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(b).data(), p.get(), b + 1));
+        const bool ok = tree.InsertKey(T.get(), IdKey(b).data(), nullptr, b + 1);
+        TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+        ASSERT_TRUE(ok);
         model.insert(b);
         break;
       }
