@@ -342,6 +342,52 @@ void TnxStaticKeyBstarTreeIndexEngine::StampHint(THint& aHint, const TnxBaseTran
   aHint.Used = ++ieHintTick;
 }
 
+bool TnxStaticKeyBstarTreeIndexEngine::SearchOnHintLeaf(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
+                                                        TnxBlockNumber& aLeaf, TnxBlockHold& aHold,
+                                                        std::uint32_t& aSlot, bool& aEqual) {
+  if (!ieInsertHints.load(std::memory_order_relaxed)) return false;
+  std::unique_lock<std::mutex> g(ieHintLock, std::try_to_lock);
+  if (!g.owns_lock()) return false;
+  TnxBaseTransaction* t = aHeader.Transaction();
+  THint* nearest[2] = {nullptr, nullptr};
+  PickInsertHint(t, aSearch, nearest);
+  TnxBlockNumber tried = nxNoBlock;
+  for (THint* h : nearest) {
+    if (!h) continue;
+    auto* hp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(h->Path.get());
+    if (hp->bpipPage == tried) continue;
+    tried = hp->bpipPage;
+    // The leaf as InsertOnLiveLeaf takes it: unchanged since the hint, or at the outermost level
+    // the same node changed since.
+    TnxBlockHold hold;
+    if (!HoldPathLeaf(t, aHeader.ID(), hp, hold)) continue;
+    const std::uint64_t counter = static_cast<std::uint64_t>(nxGetInt64(hold.Block + nxinChangeCounter));
+    const bool changedToo = t && !t->Nested();
+    if (nxGetInt64(hold.Block + nxbhLSN) != hp->bpipLSN ||
+        (changedToo ? (counter >> 32) != (static_cast<std::uint64_t>(hp->bpipIdentCounter) >> 32)
+                    : counter != static_cast<std::uint64_t>(hp->bpipIdentCounter)))
+      continue;
+    const std::uint32_t first = nxGetWord(hold.Block + nxinFirstSlot), count = nxGetWord(hold.Block + nxinSlotCount);
+    if (count == 0) continue;
+    bool equal = false;
+    const std::uint32_t slot = SearchLeafNear(
+        aSearch, hold.Block, static_cast<std::uint32_t>(std::max(hp->bpipItem, 0)) + (h == nearest[1] ? 0 : 1), equal);
+    // An entry of the leaf before the first one not below the key (or none before on the tree's
+    // first leaf) and that one on the leaf (or none after on its last): where a descent ends.
+    if ((slot <= first && nxGetCardinal(hold.Block + nxinPrevLeaf) != nxNoBlock) ||
+        (slot >= first + count && nxGetCardinal(hold.Block + nxinNextLeaf) != nxNoBlock))
+      continue;
+    aHold.Release();
+    std::swap(aHold.Block, hold.Block);
+    std::swap(aHold.Method, hold.Method);
+    aLeaf = hp->bpipPage;
+    aSlot = slot;
+    aEqual = equal;
+    return true;
+  }
+  return false;
+}
+
 TnxStaticKeyBstarTreeIndexEngine::THint* TnxStaticKeyBstarTreeIndexEngine::PickInsertHint(
     const TnxBaseTransaction* aTrans, const TSearch& aSearch, THint* aNear[2]) {
   THint*& below = aNear[0];
@@ -2929,7 +2975,12 @@ void TnxStaticKeyBstarTreeIndexEngine::CountRangeIn(TnxBaseIndexHeaderAccess& aH
       const TSearch s = MakeSearch(aRangeStart.riKey, 0, aHeader.FieldCount(), aHeader.PartialLen(), aRangeStart.riExclusive);
       aHeader.SetCompareDate(0, 0);
       bool equal = false;
-      leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
+      // A range next to the keys added last (the next order of an object counted before its row
+      // goes in) starts on the leaf of a hint, where it lies strictly inside that leaf.
+      if (SearchOnHintLeaf(aHeader, s, leaf.Number, leaf.Hold, slot, equal))
+        ieHintSearchCount.fetch_add(1, std::memory_order_relaxed);
+      else
+        leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
       if (equality) {
         // The first entry not below the key lies on this leaf and differs from it: none is equal.
         if (slot < leaf.End() && !equal) return;

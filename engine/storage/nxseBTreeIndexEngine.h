@@ -71,10 +71,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // looks on that leaf before it descends from the root (on by default); off, every search
   // descends, as the comparison of tests.
   static void SetNearSearches(bool aOn) { ieNearSearches.store(aOn, std::memory_order_relaxed); }
-  // Whether an insertion looks at the leaves of the engine's hints (see THint) before it descends
-  // from the root (on by default); off, every insertion that does not follow its path's entry
-  // descends, as the comparison of tests.
+  // Whether an insertion, and a range's count, look at the leaves of the engine's hints (see
+  // THint) before they descend from the root (on by default); off, every insertion that does not
+  // follow its path's entry and every count descends, as the comparison of tests.
   static void SetInsertHints(bool aOn) { ieInsertHints.store(aOn, std::memory_order_relaxed); }
+  // The range counts of the process that found their range's start on a hint's leaf.
+  static std::uint64_t HintSearchCount() { return ieHintSearchCount.load(std::memory_order_relaxed); }
   // The searches of the process answered on such a leaf.
   static std::uint64_t NearSearchCount() { return ieNearSearchCount.load(std::memory_order_relaxed); }
   // The base's check, then the key size check: raises the index file's block size as needed,
@@ -473,6 +475,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // way leaves its entry in, one that stands on nothing first, else the one used longer ago.
   // Each slot has its path after the call.
   THint* PickInsertHint(const TnxBaseTransaction* aTrans, const TSearch& aSearch, THint* aNear[2]);
+  // A search's first entry not below its key (above it with Upper) found on the leaf of one of
+  // the hints nearest the key, taken as InsertOnLiveLeaf takes a leaf, where it lies strictly
+  // inside that leaf (or beyond the tree's first or last entry): its leaf held in aHold, the slot
+  // and whether it equals the key, as Descend answers them. False (nothing held) else.
+  bool SearchOnHintLeaf(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, TnxBlockNumber& aLeaf,
+                        TnxBlockHold& aHold, std::uint32_t& aSlot, bool& aEqual);
+  static inline std::atomic<std::uint64_t> ieHintSearchCount{0};
   // The comparison of aSearch with the entry a path stands on, as CompareLeaf compares.
   int CompareWithPath(const TSearch& aSearch, const TnxBaseIndexPath& aPath);
   static inline std::atomic<std::uint64_t> ieHintInsertCount{0};

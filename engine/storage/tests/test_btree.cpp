@@ -1958,6 +1958,18 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
              : c.Index == test::kiByGrp ? GrpKey(v)
                                         : NameKey("n" + std::to_string(v));
     };
+    auto countAndWalk = [&](const TnxRangeInfo& aStart, const TnxRangeInfo& aEnd, std::int32_t aStep) {
+      std::int64_t counted = -1, walked = 0;
+      ASSERT_TRUE(tree.CountRange(T.get(), aStart, aEnd, counted));
+      auto p = tree.CreateIndexPath();
+      tree.Iterate(T.get(), p.get(), nullptr, nullptr, aStart, aEnd, nullptr, nullptr,
+                   [&](void*, std::int64_t, const std::uint8_t*) {
+                     ++walked;
+                     return kirSkipKey;
+                   },
+                   nullptr);
+      ASSERT_EQ(counted, walked) << aStep;
+    };
     // One pass over the keys, with the hints or from the root (the hints off): a nested level
     // committed over the second sixth, one rolled back over the fourth.
     auto cursor = tree.CreateIndexPath();
@@ -1984,13 +1996,31 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
           const test::TBTreeCheckResult r = Check(c.Index, false);
           ASSERT_TRUE(r.Ok()) << "in the nested level:\n" << r.Text();
         }
+        // Counts of ranges next to the keys just added (as the next order of an object is
+        // counted before its row goes in) start on a hint's leaf: they hold what a walk over
+        // the range hands, the next key's equal entries and, now and then, all from it on.
+        if (aHinted && n + 1 < count) {
+          const std::vector<std::uint8_t> next = keyOf(n + 1);
+          const TnxRangeInfo at{next.data(), 0, 0, false, true};
+          countAndWalk(at, at, n);
+          if (n % 97 == 0) countAndWalk(at, TnxRangeInfo{}, n);
+          if (HasFatalFailure()) return;
+        }
       }
       TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
     };
     const std::uint64_t before = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount();
+    const std::uint64_t searchedBefore = TnxStaticKeyBstarTreeIndexEngine::HintSearchCount();
     fill(true);
     if (HasFatalFailure()) return;
     const std::uint64_t hinted = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount() - before;
+    const std::uint64_t searched = TnxStaticKeyBstarTreeIndexEngine::HintSearchCount() - searchedBefore;
+    // A key's range starts at the key itself beside its range's last one (for groups, at the
+    // group's first entry: the last one added where the numbers descend, a leaf of three groups'
+    // hints apart now and then).
+    if (c.Index != test::kiByGrp || c.Descending) {
+      EXPECT_GT(searched, static_cast<std::uint64_t>(count) / (c.Index == test::kiByGrp ? 6 : 3)) << searched;
+    }
     const test::TBTreeCheckResult got = Check(c.Index, false);
     ASSERT_TRUE(got.Ok()) << got.Text();
     // The entries: the model's, the rolled-back stretch left out.
