@@ -15,11 +15,14 @@
 // 69-72 ms against 63-65 ms, the peer 44-46 ms; 360 M instructions of a process's run), but the
 // twin reads 1.39-1.41, over its aim, so the enciphered pair keeps 1.0 (docs/benchmarks.md).
 //
-// Where our side spends (callgrind over the plain twin's run, 677 M instructions, 68 000 a row):
-// the engine's insert of the row's seven keys (six indices and the records' own) 30 000, the
-// next order's range and its count 10 000 (two descents of the index for the count alone), the
-// comment's BLOB made in a step of the engine with a nested level and its commit 8 500 and
-// written 3 000, the row's conversion and the rest. The row and its BLOB's contents are written at
+// Where our side spends (callgrind over the plain twin's batches): the timed batches run after
+// ClearDb, whose rows reuse record numbers from the top of each freed block down, so that the
+// indices of equal keys get their keys downwards; such a batch took 766 M instructions, the first
+// one of a process 681 M. Since the indices' several remembered insert places (and the count's
+// start on one of their leaves, 3 January 2027) a later batch takes 657 M, 66 000 a row: the
+// seven keys built and inserted (six indices and the records' own), mostly on a hint's leaf,
+// 27 000, the next order's range and its count 8 000, the comment's BLOB made in a step of the engine with a
+// nested level and its commit 9 000 and written 3 000, the row's conversion and the rest. The row and its BLOB's contents are written at
 // the caller's transaction level (before 3 January 2027 each row with its BLOB had a nested level
 // of its own that copied every block it touched, and the contents' write another: 1.03 G
 // instructions a run).

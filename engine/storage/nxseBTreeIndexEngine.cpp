@@ -324,6 +324,97 @@ TnxStaticKeyBstarTreeIndexEngine::TLeadLeaf* TnxStaticKeyBstarTreeIndexEngine::L
   return pick;
 }
 
+int TnxStaticKeyBstarTreeIndexEngine::CompareWithPath(const TSearch& aSearch, const TnxBaseIndexPath& aPath) {
+  int c = bieKeyEngine->CompareKey(aSearch.Key, aPath.Key, 0, 0);
+  if (c == 0 && aSearch.Exact) c = aSearch.RefNr < aPath.RefNr ? -1 : (aSearch.RefNr > aPath.RefNr ? 1 : 0);
+  return c;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::HintStands(const THint& aHint, const TnxBaseTransaction* aTrans) const {
+  return aHint.Path && aHint.Shape == ieShape.load(std::memory_order_relaxed) && aHint.Trans == aTrans &&
+         aHint.Rollbacks == (aTrans ? aTrans->RolledBackLevels() : 0) && aHint.Path->IsOnKey() && aHint.Path->KeyValid;
+}
+
+void TnxStaticKeyBstarTreeIndexEngine::StampHint(THint& aHint, const TnxBaseTransaction* aTrans) {
+  aHint.Shape = ieShape.load(std::memory_order_relaxed);
+  aHint.Trans = aTrans;
+  aHint.Rollbacks = aTrans ? aTrans->RolledBackLevels() : 0;
+  aHint.Used = ++ieHintTick;
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::SearchOnHintLeaf(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch,
+                                                        TnxBlockNumber& aLeaf, TnxBlockHold& aHold,
+                                                        std::uint32_t& aSlot, bool& aEqual) {
+  if (!ieInsertHints.load(std::memory_order_relaxed)) return false;
+  std::unique_lock<std::mutex> g(ieHintLock, std::try_to_lock);
+  if (!g.owns_lock()) return false;
+  TnxBaseTransaction* t = aHeader.Transaction();
+  THint* nearest[2] = {nullptr, nullptr};
+  PickInsertHint(t, aSearch, nearest);
+  TnxBlockNumber tried = nxNoBlock;
+  for (THint* h : nearest) {
+    if (!h) continue;
+    auto* hp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(h->Path.get());
+    if (hp->bpipPage == tried) continue;
+    tried = hp->bpipPage;
+    // The leaf as InsertOnLiveLeaf takes it: unchanged since the hint, or at the outermost level
+    // the same node changed since.
+    TnxBlockHold hold;
+    if (!HoldPathLeaf(t, aHeader.ID(), hp, hold)) continue;
+    const std::uint64_t counter = static_cast<std::uint64_t>(nxGetInt64(hold.Block + nxinChangeCounter));
+    const bool changedToo = t && !t->Nested();
+    if (nxGetInt64(hold.Block + nxbhLSN) != hp->bpipLSN ||
+        (changedToo ? (counter >> 32) != (static_cast<std::uint64_t>(hp->bpipIdentCounter) >> 32)
+                    : counter != static_cast<std::uint64_t>(hp->bpipIdentCounter)))
+      continue;
+    const std::uint32_t first = nxGetWord(hold.Block + nxinFirstSlot), count = nxGetWord(hold.Block + nxinSlotCount);
+    if (count == 0) continue;
+    bool equal = false;
+    const std::uint32_t slot = SearchLeafNear(
+        aSearch, hold.Block, static_cast<std::uint32_t>(std::max(hp->bpipItem, 0)) + (h == nearest[1] ? 0 : 1), equal);
+    // An entry of the leaf before the first one not below the key (or none before on the tree's
+    // first leaf) and that one on the leaf (or none after on its last): where a descent ends.
+    if ((slot <= first && nxGetCardinal(hold.Block + nxinPrevLeaf) != nxNoBlock) ||
+        (slot >= first + count && nxGetCardinal(hold.Block + nxinNextLeaf) != nxNoBlock))
+      continue;
+    aHold.Release();
+    std::swap(aHold.Block, hold.Block);
+    std::swap(aHold.Method, hold.Method);
+    aLeaf = hp->bpipPage;
+    aSlot = slot;
+    aEqual = equal;
+    return true;
+  }
+  return false;
+}
+
+TnxStaticKeyBstarTreeIndexEngine::THint* TnxStaticKeyBstarTreeIndexEngine::PickInsertHint(
+    const TnxBaseTransaction* aTrans, const TSearch& aSearch, THint* aNear[2]) {
+  THint*& below = aNear[0];
+  THint*& above = aNear[1];
+  THint* spare = nullptr;
+  THint* oldest = nullptr;
+  for (THint& h : ieHints) {
+    if (!HintStands(h, aTrans)) {
+      if (!h.Path) h.Path = CreateIndexPath();
+      if (!spare) spare = &h;
+      continue;
+    }
+    if (!oldest || h.Used < oldest->Used) oldest = &h;
+    const int c = CompareWithPath(aSearch, *h.Path);
+    // Of the entries below the key the greatest, of those above the least: the ones a key of
+    // their range follows or precedes (an entry of another range lies beyond them).
+    if (c > 0) {
+      if (!below || CompareWithPath(MakeSearch(h.Path->Key, h.Path->RefNr, 0, 0, false), *below->Path) > 0) below = &h;
+    } else if (c < 0) {
+      if (!above || CompareWithPath(MakeSearch(h.Path->Key, h.Path->RefNr, 0, 0, false), *above->Path) < 0) above = &h;
+    }
+  }
+  // The general way leaves its entry in a slot that stands on nothing, else in the one used
+  // longer ago: a range whose hint could not take the key keeps its place for its next one.
+  return spare ? spare : oldest;
+}
+
 void TnxStaticKeyBstarTreeIndexEngine::NoteFreedNode(TnxBlockNumber aNode) {
   std::lock_guard<std::mutex> g(ieFreedLock);
   const std::uint64_t n = ieFreedNodes.load(std::memory_order_relaxed);
@@ -1331,19 +1422,27 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   std::unique_ptr<TnxBaseIndexHeaderAccess> ha = TakeRunWay(aTrans, run, way);
   if (way && !way->Pending.empty()) SettleWay(*way);
   const bool inRun = way || (run && run->KeepsIndexStates());
-  // A caller without a path (an index other than the cursor's) has the engine's hint instead:
-  // record numbers and other ascending keys of a fill then go beside the last one as a cursor's
-  // do. The hint stands only while the tree's shape does, so that its leaf is still one of the
-  // tree's (a freed block reused keeps no stale standing), and the general way below leaves it
-  // on the new entry.
+  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
+  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
+  if (aPath && !inRun && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) return true;
+  // A caller without a path (an index other than the cursor's) has the engine's hints instead:
+  // record numbers and other keys of a fill in either order then go beside the last one as a
+  // cursor's do, and keys that take turns between a few ranges each beside the last one of its
+  // range (the hints nearest the key). A hint stands only while the tree's shape does, so that
+  // its leaf is still one of the tree's (a freed block reused keeps no stale standing), and no
+  // level of its transaction was rolled back since; the general way below leaves a hint on the
+  // new entry. A cursor's path whose entry the key does not follow has them too: the key may lie
+  // beside one, and the entry added becomes one (a cursor that looks elsewhere between its
+  // inserts, as for a count, leaves its path off its last entry).
   std::unique_lock<std::mutex> hint;
-  bool hintStands = false;
-  if (!aPath && !inRun) {
+  THint* hintSlot = nullptr;
+  THint* hintNear[2] = {nullptr, nullptr};
+  TnxBaseIndexPath* const callerPath = inRun ? nullptr : aPath;
+  if (!inRun && ieInsertHints.load(std::memory_order_relaxed)) {
     hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
     if (hint.owns_lock()) {
-      if (!ieHintPath) ieHintPath = CreateIndexPath();
-      aPath = ieHintPath.get();
-      hintStands = ieHintShape == ieShape.load(std::memory_order_relaxed);
+      hintSlot = PickInsertHint(aTrans, MakeSearch(aKey, aRefNr, 0, 0, false), hintNear);
+      if (!aPath) aPath = hintSlot->Path.get();
     }
   }
   // Where the hint is taken, it is left on the entry added or nowhere, whatever way the key goes.
@@ -1361,11 +1460,15 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
       aPath = lead->Path.get();
     }
   }
+  // With the caller's path (Caller), the slot takes the path's place on the new entry; a slot
+  // that took no entry is left as it was.
   struct THintEnd {
     TnxStaticKeyBstarTreeIndexEngine* Engine;
+    TnxBaseTransaction* Trans;
     TnxBaseIndexPath* Path;
-    bool Used;
+    THint* Slot;
     TLeadLeaf* Lead;
+    TnxBaseIndexPath* Caller;
     bool Done = false;
     ~THintEnd() {
       if (Lead) {
@@ -1376,20 +1479,41 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
           Lead->Freed = ~std::uint64_t(0);
         }
       }
-      if (!Used) return;
+      if (!Slot) return;
+      if (Caller) {
+        if (!Done || !Caller->IsOnKey()) return;
+        if (Slot->Path.get() != Caller) Slot->Path->AssignPosition(*Caller);
+      }
       if (Done) {
-        Engine->ieHintShape = Engine->ieShape.load(std::memory_order_relaxed);
+        Engine->StampHint(*Slot, Trans);
       } else {
         Path->Clear();
-        Engine->ieHintShape = 0;
+        Slot->Shape = 0;
       }
     }
-  } hintEnd{this, aPath, hint.owns_lock(), lead};
-  // Outside a run that keeps ways, a cursor's next record whose key follows the one its path
-  // stands on (the next of an ascending fill) goes beside it on that leaf, unchanged since.
-  if (aPath && !inRun && (!hintEnd.Used || hintStands) && InsertAtUnchangedPath(*ha, aKey, aPath, aRefNr)) {
-    hintEnd.Done = true;
-    return true;
+  } hintEnd{this, aTrans, aPath, hintSlot, lead, hintSlot ? callerPath : nullptr};
+  // A key without a path goes on the leaf of the hint just below it or just above it where it
+  // falls strictly inside that leaf (InsertOnLiveLeaf): a leaf unchanged since the hint was left
+  // at any level, or one changed since (the keys of other ranges on it) at the outermost level,
+  // being the node the hint was left on. The hint taken moves to the new entry; else the general
+  // way leaves its entry in the slot PickInsertHint gave.
+  if (hintSlot) {
+    const bool changedToo = aTrans && !aTrans->Nested();
+    TnxBlockNumber tried = nxNoBlock;
+    for (THint* h : hintNear) {
+      if (!h) continue;
+      auto* hp = static_cast<TnxStaticKeyBstarTreeIndexPath*>(h->Path.get());
+      if (hp->bpipPage == tried) continue;
+      tried = hp->bpipPage;
+      if (InsertOnLiveLeaf(*ha, aKey, hp, aRefNr, changedToo, h == hintNear[1])) {
+        hintEnd.Slot = h;
+        if (callerPath) callerPath->AssignPosition(*hp);
+        else hintEnd.Path = hp;
+        hintEnd.Done = true;
+        ieHintInsertCount.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      }
+    }
   }
   // Else after the entry added last with the same first field value, where it still stands.
   if (lead && lead->Path->IsOnKey() &&
@@ -1804,24 +1928,29 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertAtUnchangedPath(TnxBaseIndexHeaderA
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::InsertOnLiveLeaf(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
-                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr) {
+                                                        TnxBaseIndexPath* aPath, std::int64_t aRefNr,
+                                                        bool aChangedToo, bool aBefore) {
   if (!aPath->IsOnKey() || bieDupsNullOnly) return false;
   auto* bp = AsTreePath(aPath);
   TnxBlockHold h;
   if (!bp || !HoldPathLeaf(aHeader.Transaction(), aHeader.ID(), aPath, h)) return false;
   const std::uint64_t counter = static_cast<std::uint64_t>(nxGetInt64(h.Block + nxinChangeCounter));
   if (nxGetInt64(h.Block + nxbhLSN) != bp->bpipLSN ||
-      (counter >> 32) != (static_cast<std::uint64_t>(bp->bpipIdentCounter) >> 32))
+      (aChangedToo ? (counter >> 32) != (static_cast<std::uint64_t>(bp->bpipIdentCounter) >> 32)
+                   : counter != static_cast<std::uint64_t>(bp->bpipIdentCounter)))
     return false;
   const TnxBlockNumber leafNo = bp->bpipPage;
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
   if (count == 0 || count >= ieMaxLeafNodeKeyCount) return false;
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   bool equal = false;
-  std::uint32_t slot = SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + 1, equal);
-  // An entry of the leaf before it and one after (or none after on the tree's last leaf): the
-  // leaf a descent would reach. An equal entry (a key the index refuses) goes the general way.
-  if (equal || slot <= first || (slot >= first + count && nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock))
+  std::uint32_t slot =
+      SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + (aBefore ? 0 : 1), equal);
+  // An entry of the leaf before it (or none before on the tree's first leaf) and one after (or
+  // none after on the tree's last leaf): the leaf a descent would reach. An equal entry (a key
+  // the index refuses) goes the general way.
+  if (equal || (slot <= first && nxGetCardinal(h.Block + nxinPrevLeaf) != nxNoBlock) ||
+      (slot >= first + count && nxGetCardinal(h.Block + nxinNextLeaf) != nxNoBlock))
     return false;
   TnxBlockHold c;
   LeafForChange(aHeader, leafNo, h, c, first, count);
@@ -2037,8 +2166,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
     ~THintEnd() {
       if (Used && !Set) Engine->DropHint();
     }
-  } hintEnd{this, hint.owns_lock() && ieHintPath != nullptr};
-  if (hintEnd.Used && ieHintShape == shape && RemoveNearHint(*ha, aKey, aRefNr)) {
+  } hintEnd{this, hint.owns_lock() && ieHints[0].Path != nullptr};
+  if (hintEnd.Used && HintStands(ieHints[0], aTrans) && RemoveNearHint(*ha, aKey, aRefNr)) {
     hintEnd.Set = true;
     return true;
   }
@@ -2184,8 +2313,8 @@ bool TnxStaticKeyBstarTreeIndexEngine::DeleteKey(TnxBaseTransaction* aTrans, con
   // A leaf that kept the rest of its entries (no merge, no node freed) is where the next removal
   // in key order looks first.
   if (hinting && how == TRemoval::Kept && changed.Block) {
-    if (!ieHintPath) ieHintPath = CreateIndexPath();
-    SetHint(leafNo, changed.Block, next);
+    if (!ieHints[0].Path) ieHints[0].Path = CreateIndexPath();
+    SetHint(aTrans, leafNo, changed.Block, next);
     hintEnd.Set = true;
   }
   if (way && how != TRemoval::Changed) {
@@ -2267,7 +2396,7 @@ std::size_t TnxStaticKeyBstarTreeIndexEngine::RemoveKeys(TnxBaseTransaction* aTr
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey,
                                                       std::int64_t aRefNr) {
-  TnxBaseIndexPath* p = ieHintPath.get();
+  TnxBaseIndexPath* p = ieHints[0].Path.get();
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
   // An entry found by its key alone is the one a descent would reach only where keys are unique.
   if (bieDups && !bieKeysAreRefs && !s.Exact) return false;
@@ -2292,23 +2421,24 @@ bool TnxStaticKeyBstarTreeIndexEngine::RemoveNearHint(TnxBaseIndexHeaderAccess& 
   const std::uint32_t next = RemoveFromWindow(c.Block, slot);
   const std::uint32_t kc = aHeader.IndexKeyCount();
   aHeader.SetIndexKeyCount(kc > 0 ? kc - 1 : 0);
-  SetHint(leafNo, c.Block, next);
+  SetHint(aHeader.Transaction(), leafNo, c.Block, next);
   return true;
 }
 
-void TnxStaticKeyBstarTreeIndexEngine::SetHint(TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot) {
+void TnxStaticKeyBstarTreeIndexEngine::SetHint(const TnxBaseTransaction* aTrans, TnxBlockNumber aLeaf,
+                                               const std::uint8_t* aNode, std::uint32_t aSlot) {
   const std::uint32_t first = nxGetWord(aNode + nxinFirstSlot), count = nxGetWord(aNode + nxinSlotCount);
   if (count == 0) {
     DropHint();
     return;
   }
-  SetPathOn(ieHintPath.get(), aLeaf, aNode, std::clamp(aSlot, first, first + count - 1), ippOnKey);
-  ieHintShape = ieShape.load(std::memory_order_relaxed);
+  SetPathOn(ieHints[0].Path.get(), aLeaf, aNode, std::clamp(aSlot, first, first + count - 1), ippOnKey);
+  StampHint(ieHints[0], aTrans);
 }
 
 void TnxStaticKeyBstarTreeIndexEngine::DropHint() {
-  if (ieHintPath) ieHintPath->Clear();
-  ieHintShape = 0;
+  if (ieHints[0].Path) ieHints[0].Path->Clear();
+  ieHints[0].Shape = 0;
 }
 
 bool TnxStaticKeyBstarTreeIndexEngine::RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader,
@@ -2845,7 +2975,12 @@ void TnxStaticKeyBstarTreeIndexEngine::CountRangeIn(TnxBaseIndexHeaderAccess& aH
       const TSearch s = MakeSearch(aRangeStart.riKey, 0, aHeader.FieldCount(), aHeader.PartialLen(), aRangeStart.riExclusive);
       aHeader.SetCompareDate(0, 0);
       bool equal = false;
-      leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
+      // A range next to the keys added last (the next order of an object counted before its row
+      // goes in) starts on the leaf of a hint, where it lies strictly inside that leaf.
+      if (SearchOnHintLeaf(aHeader, s, leaf.Number, leaf.Hold, slot, equal))
+        ieHintSearchCount.fetch_add(1, std::memory_order_relaxed);
+      else
+        leaf.Number = Descend(aHeader, s, nullptr, slot, equal, &leaf.Hold);
       if (equality) {
         // The first entry not below the key lies on this leaf and differs from it: none is equal.
         if (slot < leaf.End() && !equal) return;

@@ -71,6 +71,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // looks on that leaf before it descends from the root (on by default); off, every search
   // descends, as the comparison of tests.
   static void SetNearSearches(bool aOn) { ieNearSearches.store(aOn, std::memory_order_relaxed); }
+  // Whether an insertion, and a range's count, look at the leaves of the engine's hints (see
+  // THint) before they descend from the root (on by default); off, every insertion that does not
+  // follow its path's entry and every count descends, as the comparison of tests.
+  static void SetInsertHints(bool aOn) { ieInsertHints.store(aOn, std::memory_order_relaxed); }
+  // The range counts of the process that found their range's start on a hint's leaf.
+  static std::uint64_t HintSearchCount() { return ieHintSearchCount.load(std::memory_order_relaxed); }
   // The searches of the process answered on such a leaf.
   static std::uint64_t NearSearchCount() { return ieNearSearchCount.load(std::memory_order_relaxed); }
   // The base's check, then the key size check: raises the index file's block size as needed,
@@ -96,6 +102,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
                         TnxBaseIndexPath* aPath, std::int64_t aRefNr, bool* aOldRemoved = nullptr) override;
   // The key changes of the process made in place (ChangeKeyInPlace).
   static std::uint64_t InPlaceKeyChangeCount() { return ieInPlaceKeyChangeCount.load(std::memory_order_relaxed); }
+  // The keys that InsertKey added for a caller without a path beside one of the engine's hints.
+  static std::uint64_t HintInsertCount() { return ieHintInsertCount.load(std::memory_order_relaxed); }
   // The keys that InsertKey added beside the last entry of their first field's value.
   static std::uint64_t LeadLeafInsertCount() { return ieLeadLeafInsertCount.load(std::memory_order_relaxed); }
   // Of those, the keys added on a leaf that had changed since that last entry (InsertOnLiveLeaf).
@@ -333,12 +341,13 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   bool InsertAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                              std::int64_t aRefNr);
   // InsertKey of an entry on the leaf a path was left on, known to be one of the tree's leaves
-  // still though changed since (see TLeadLeaf): the key is searched for on the leaf from the
-  // path's slot and goes there where an entry of the leaf lies on each side of it (or it follows
-  // the last entry of the tree's last leaf) and the leaf has room; false (nothing changed) else.
-  // The path stands on the new entry after.
+  // still though changed since (see TLeadLeaf), or with aChangedToo false only where unchanged
+  // since: the key is searched for on the leaf from the path's slot (after it, or with aBefore
+  // before it) and goes there where an entry of the leaf lies on each side of it (or it follows
+  // the last entry of the tree's last leaf, or precedes the first of its first) and the leaf has
+  // room; false (nothing changed) else. The path stands on the new entry after.
   bool InsertOnLiveLeaf(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
-                        std::int64_t aRefNr);
+                        std::int64_t aRefNr, bool aChangedToo = true, bool aBefore = false);
   // The leaf aRead holds (read, checked, unchanged) as the transaction's copy into aChange, which
   // takes over the read's hold; 15409 where its window is no longer aFirst and aCount.
   void LeafForChange(TnxBaseIndexHeaderAccess& aHeader, TnxBlockNumber aLeaf, TnxBlockHold& aRead,
@@ -347,8 +356,8 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // since and still of the tree's shape, where the entry is found there and the leaf changes
   // alone (as RemoveAtUnchangedPath); the hint then stands on the leaf as changed.
   bool RemoveNearHint(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, std::int64_t aRefNr);
-  // The hint on an entry of a leaf (the slot taken into the leaf's entries) or on nothing.
-  void SetHint(TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot);
+  // The removal's hint on an entry of a leaf (the slot taken into the leaf's entries) or on nothing.
+  void SetHint(const TnxBaseTransaction* aTrans, TnxBlockNumber aLeaf, const std::uint8_t* aNode, std::uint32_t aSlot);
   void DropHint();
   bool RemoveAtUnchangedPath(TnxBaseIndexHeaderAccess& aHeader, const std::uint8_t* aKey, TnxBaseIndexPath* aPath,
                              std::int64_t aRefNr);
@@ -434,13 +443,49 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::vector<std::uint8_t> ieShareJoined;
   // The key of the entry a deletion removes (the path is left on its crack).
   std::vector<std::uint8_t> ieRemovedKey;
-  // The entry this engine added last for a caller without a path of its own (the table's other
-  // indices when a cursor adds a record), and the tree's shape then: the next such key that
-  // follows it on that leaf, unchanged since, goes beside it without a descent. Taken only when
-  // the lock is free; a thread that finds it held goes the general way.
+  // The entries this engine added last for callers without a path of its own (the table's other
+  // indices when a cursor adds a record), each with the tree's shape then: a key that falls
+  // inside the leaf of one of them goes there without a descent. Several places, as rows that
+  // take turns between a few ranges of an index (two levels' objects) each follow (or precede)
+  // the last key of their own range: an insertion tries the leaves of the hints nearest its key
+  // on either side (PickInsertHint), each taken only as InsertOnLiveLeaf takes a leaf. A hint
+  // stands while the tree's shape is the one it was left at (no node made or freed since), for
+  // the transaction it was left in with no level of it rolled back since (HintStands): a rolled
+  // back level gives back blocks whose entries the hint no longer knows. A removal without a path
+  // keeps its own place in the first slot (ieHints[0]). Taken only when the lock is free; a
+  // thread that finds it held goes the general way.
+  struct THint {
+    std::unique_ptr<TnxBaseIndexPath> Path;
+    std::uint64_t Shape = 0;
+    const TnxBaseTransaction* Trans = nullptr;
+    std::uint64_t Rollbacks = 0;
+    // When the slot was last set (ieHintTick), to give the one used longer ago.
+    std::uint64_t Used = 0;
+  };
+  static constexpr std::size_t HintSlots = 4;
   std::mutex ieHintLock;
-  std::unique_ptr<TnxBaseIndexPath> ieHintPath;
-  std::uint64_t ieHintShape = 0;
+  THint ieHints[HintSlots];
+  std::uint64_t ieHintTick = 0;
+  // Whether a hint stands for aTrans now (see THint).
+  bool HintStands(const THint& aHint, const TnxBaseTransaction* aTrans) const;
+  // A hint just left on an entry for aTrans.
+  void StampHint(THint& aHint, const TnxBaseTransaction* aTrans);
+  // Under ieHintLock: of the hints that stand, the one whose entry lies just below aSearch's key
+  // (aNear[0]) and just above it (aNear[1]), each null where none; answers the slot the general
+  // way leaves its entry in, one that stands on nothing first, else the one used longer ago.
+  // Each slot has its path after the call.
+  THint* PickInsertHint(const TnxBaseTransaction* aTrans, const TSearch& aSearch, THint* aNear[2]);
+  // A search's first entry not below its key (above it with Upper) found on the leaf of one of
+  // the hints nearest the key, taken as InsertOnLiveLeaf takes a leaf, where it lies strictly
+  // inside that leaf (or beyond the tree's first or last entry): its leaf held in aHold, the slot
+  // and whether it equals the key, as Descend answers them. False (nothing held) else.
+  bool SearchOnHintLeaf(TnxBaseIndexHeaderAccess& aHeader, const TSearch& aSearch, TnxBlockNumber& aLeaf,
+                        TnxBlockHold& aHold, std::uint32_t& aSlot, bool& aEqual);
+  static inline std::atomic<std::uint64_t> ieHintSearchCount{0};
+  // The comparison of aSearch with the entry a path stands on, as CompareLeaf compares.
+  int CompareWithPath(const TSearch& aSearch, const TnxBaseIndexPath& aPath);
+  static inline std::atomic<std::uint64_t> ieHintInsertCount{0};
+  static inline std::atomic<bool> ieInsertHints{true};
   // Beside the hint, the entries added last for callers without a path, one for each of some
   // values of the key's first field (by a hash of its bytes): a fill giving rows one of a few
   // names in the order of the rows adds each key after the last one of its name, on a leaf that

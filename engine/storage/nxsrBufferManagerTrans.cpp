@@ -934,6 +934,7 @@ void TnxBufferManager::CommitTransaction(TnxBaseTransaction* aTrans, TnxFlushLis
 void TnxBufferManager::RollbackTransaction(TnxBaseTransaction* aTrans) try {
   if (!aTrans) return;
   aTrans->DropKeptHeaderBlocks();
+  ++aTrans->btRolledBackLevels;
   {
     TnxBufferManagerLock g(this);
     TnxBaseTransactionLevel* level = aTrans->TransLevel();

@@ -190,6 +190,9 @@ public:
   TnxLSN LSN() const { return btLSN; }
   TnxBaseJournalEngine* Journal() const { return btJournal.get(); }
   TnxBaseTransactionLevel* TransLevel() const { return btTransLevelsTail; }
+  // The levels of this transaction rolled back so far: what was remembered of a level's blocks
+  // before one went back may no longer hold.
+  std::uint64_t RolledBackLevels() const { return btRolledBackLevels; }
   std::uint32_t BlockCount() const { return btBlockCount; }
 
   // The snapshot's identifier: its bit in the snapshot flags of the files it has looked at.
@@ -250,6 +253,7 @@ private:
   TnxBaseFile* btTransFileListHead = nullptr;
   TnxBaseFile* btTransFileListTail = nullptr;
   std::uint32_t btBlockCount = 0;
+  std::uint64_t btRolledBackLevels = 0;
   // The transaction's own copies it fetched, by file and number, with their bytes: a fetch of
   // one of them again (the nodes of a descent, the leaf it changes, the headers, the block a
   // record engine fills) skips the file's block index and the image's way to its copy. An entry

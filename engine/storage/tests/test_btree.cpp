@@ -1900,6 +1900,259 @@ TEST_F(BTree, ChangesWithoutAPathGoWhereADescentWould) {
   }
 }
 
+// Keys without a path that take turns between a few ranges of an index (rows of two or three
+// levels, each range ascending or descending in itself, as record numbers reused from the top of
+// a block down) go on the leaves of the engine's hints nearest them. Between them the leaves
+// split, a nested level is committed and another rolled back. The tree must come out as the same
+// keys inserted one by one from the root leave it: the same entries in the same leaves, sound.
+TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Ranges;
+    bool Descending;
+    // The ranges' values interleaved (range r the values r modulo Ranges): more ranges than
+    // hints, so that a key's nearest hint may lie beyond entries of other ranges, on another leaf.
+    bool Interleaved = false;
+    // The keys come with a cursor's path, moved off its entry before each (as a count between a
+    // cursor's inserts moves it): the path must stand on the new entry after.
+    bool CursorPath = false;
+  };
+  const TCase cases[] = {
+      {"reference numbers, two ranges ascending", test::kiSeq, 2, false},
+      {"reference numbers, three ranges descending", test::kiSeq, 3, true},
+      {"reference numbers, six ranges interleaved descending", test::kiSeq, 6, true, true},
+      {"unique ids, two ranges ascending", test::kiById, 2, false},
+      {"unique ids, three ranges descending", test::kiById, 3, true},
+      {"unique ids, six ranges interleaved ascending", test::kiById, 6, false, true},
+      {"duplicate groups, two groups by ascending numbers", test::kiByGrp, 2, false},
+      {"duplicate groups, three groups by descending numbers", test::kiByGrp, 3, true},
+      {"deep names, two ranges descending", test::kiByName, 2, true},
+      {"unique ids, two ranges ascending, a cursor's path", test::kiById, 2, false, false, true},
+      {"duplicate groups, three groups descending, a cursor's path", test::kiByGrp, 3, true, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    const std::int32_t count = c.Index == test::kiByName ? 600 : 3000;
+    // The n-th key: range n % Ranges, its step n / Ranges; its value and number.
+    auto valueOf = [&](std::int32_t n) {
+      const std::int32_t r = n % c.Ranges, j = n / c.Ranges;
+      const std::int32_t step = c.Descending ? count - j : j;
+      if (c.Interleaved) return 100000 + c.Ranges * step + r;
+      return c.Index == test::kiByGrp ? r : 100000 * (r + 1) + 2 * step;
+    };
+    auto refOf = [&](std::int32_t n) -> std::int64_t {
+      if (c.Index == test::kiSeq) return valueOf(n);
+      const std::int32_t r = n % c.Ranges, j = n / c.Ranges;
+      return 100000 * (r + 1) + (c.Descending ? count - j : j);
+    };
+    auto keyOf = [&](std::int32_t n) {
+      const std::int32_t v = valueOf(n);
+      if (c.Index == test::kiSeq) {
+        std::vector<std::uint8_t> k(8);
+        nxPutInt64(k.data(), v);
+        return k;
+      }
+      return c.Index == test::kiById    ? IdKey(v)
+             : c.Index == test::kiByGrp ? GrpKey(v)
+                                        : NameKey("n" + std::to_string(v));
+    };
+    auto countAndWalk = [&](const TnxRangeInfo& aStart, const TnxRangeInfo& aEnd, std::int32_t aStep) {
+      std::int64_t counted = -1, walked = 0;
+      ASSERT_TRUE(tree.CountRange(T.get(), aStart, aEnd, counted));
+      auto p = tree.CreateIndexPath();
+      tree.Iterate(T.get(), p.get(), nullptr, nullptr, aStart, aEnd, nullptr, nullptr,
+                   [&](void*, std::int64_t, const std::uint8_t*) {
+                     ++walked;
+                     return kirSkipKey;
+                   },
+                   nullptr);
+      ASSERT_EQ(counted, walked) << aStep;
+    };
+    // One pass over the keys, with the hints or from the root (the hints off): a nested level
+    // committed over the second sixth, one rolled back over the fourth.
+    auto cursor = tree.CreateIndexPath();
+    auto fill = [&](bool aHinted) {
+      tree.DeleteAllKeys(T.get());
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(aHinted);
+      for (std::int32_t n = 0; n < count; ++n) {
+        if (n == count / 6 || n == count / 2) T->StartNested(true);
+        if (n == count / 3) T->Commit();
+        if (n == 2 * count / 3) T->Rollback();
+        cursor->SetToBof();
+        const std::vector<std::uint8_t> key = keyOf(n);
+        const bool ok = tree.InsertKey(T.get(), key.data(), c.CursorPath ? cursor.get() : nullptr, refOf(n));
+        if (!ok) TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+        ASSERT_TRUE(ok) << n;
+        if (c.CursorPath) {
+          ASSERT_TRUE(cursor->IsOnKey()) << n;
+          EXPECT_EQ(tree.KeyEngine()->CompareKey(cursor->Key, key.data()), 0) << n;
+          if (c.Index != test::kiById) {
+            EXPECT_EQ(cursor->RefNr, refOf(n)) << n;
+          }
+        }
+        if (aHinted && n == count / 2 + 7) {
+          const test::TBTreeCheckResult r = Check(c.Index, false);
+          ASSERT_TRUE(r.Ok()) << "in the nested level:\n" << r.Text();
+        }
+        // Counts of ranges next to the keys just added (as the next order of an object is
+        // counted before its row goes in) start on a hint's leaf: they hold what a walk over
+        // the range hands, the next key's equal entries and, now and then, all from it on.
+        if (aHinted && n + 1 < count) {
+          const std::vector<std::uint8_t> next = keyOf(n + 1);
+          const TnxRangeInfo at{next.data(), 0, 0, false, true};
+          countAndWalk(at, at, n);
+          if (n % 97 == 0) countAndWalk(at, TnxRangeInfo{}, n);
+          if (HasFatalFailure()) return;
+        }
+      }
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+    };
+    const std::uint64_t before = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount();
+    const std::uint64_t searchedBefore = TnxStaticKeyBstarTreeIndexEngine::HintSearchCount();
+    fill(true);
+    if (HasFatalFailure()) return;
+    const std::uint64_t hinted = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount() - before;
+    const std::uint64_t searched = TnxStaticKeyBstarTreeIndexEngine::HintSearchCount() - searchedBefore;
+    // A key's range starts at the key itself beside its range's last one (for groups, at the
+    // group's first entry: the last one added where the numbers descend, a leaf of three groups'
+    // hints apart now and then).
+    if (c.Index != test::kiByGrp || c.Descending) {
+      EXPECT_GT(searched, static_cast<std::uint64_t>(count) / (c.Index == test::kiByGrp ? 6 : 3)) << searched;
+    }
+    const test::TBTreeCheckResult got = Check(c.Index, false);
+    ASSERT_TRUE(got.Ok()) << got.Text();
+    // The entries: the model's, the rolled-back stretch left out.
+    std::vector<std::int32_t> kept;
+    for (std::int32_t n = 0; n < count; ++n)
+      if (n < count / 2 || n >= 2 * count / 3) kept.push_back(n);
+    ASSERT_EQ(got.Entries.size(), kept.size());
+    for (std::size_t i = 1; i < got.Entries.size(); ++i) {
+      const int o = tree.KeyEngine()->CompareKey(got.Entries[i - 1].Key.data(), got.Entries[i].Key.data());
+      EXPECT_TRUE(o < 0 || (o == 0 && got.Entries[i - 1].RefNr < got.Entries[i].RefNr)) << i;
+    }
+    // Most keys went beside a hint: a range's next key follows (or precedes) its last one (every
+    // split makes the hints stale, a leaf of deep names holding 22).
+    EXPECT_GT(hinted, static_cast<std::uint64_t>(count) / (c.Index == test::kiByName ? 3 : 2)) << hinted;
+    fill(false);
+    if (HasFatalFailure()) return;
+    const test::TBTreeCheckResult want = Check(c.Index, false);
+    ASSERT_TRUE(want.Ok()) << want.Text();
+    EXPECT_EQ(got.Entries, want.Entries);
+    EXPECT_EQ(got.LeafCounts, want.LeafCounts);
+    EXPECT_EQ(got.Levels, want.Levels);
+    EXPECT_GT(got.Levels, 1u);
+    T->Commit();
+    T = Db->Begin(false);
+  }
+}
+
+// A hint is taken only while it stands: not after a node was made or freed since (its leaf may
+// not be where the key goes any more), not after a level of its transaction was rolled back
+// (the leaf's entries are the older ones again), and at a nested level only on a leaf unchanged
+// since. Each case sets two ranges' hints, makes one stale, and inserts the next key of that
+// range: it must go the general way (the count of hinted keys stays), and the tree be sound.
+TEST_F(BTree, AStaleHintIsNotTaken) {
+  enum TStale { LeafSplitElsewhere, LeafFreed, LevelRolledBack, ChangedInANestedLevel, StillStanding };
+  const std::pair<const char*, TStale> cases[] = {
+      {"a split of the other range's leaf", LeafSplitElsewhere},
+      {"its leaf freed by removals of the entries before it", LeafFreed},
+      {"a nested level rolled back", LevelRolledBack},
+      {"the leaf changed within a nested level", ChangedInANestedLevel},
+      {"nothing in between (the hint is taken)", StillStanding},
+  };
+  TnxStaticKeyBstarTreeIndexEngine& tree = Tree(test::kiById);
+  for (const auto& [name, stale] : cases) {
+    SCOPED_TRACE(name);
+    tree.DeleteAllKeys(T.get());
+    std::set<std::int32_t> model;
+    auto insert = [&](std::int32_t v) {
+      ASSERT_TRUE(tree.InsertKey(T.get(), IdKey(v).data(), nullptr, v + 1)) << v;
+      model.insert(v);
+    };
+    // Through a path on the entry: a removal without one would take the first hint slot.
+    auto remove = [&](std::int32_t v) {
+      auto p = tree.CreateIndexPath();
+      ASSERT_TRUE(tree.FindKey(T.get(), IdKey(v).data(), 0, 0, 0, p.get(), skaEqualFirst, nullptr)) << v;
+      ASSERT_TRUE(tree.DeleteKey(T.get(), IdKey(v).data(), p.get(), v + 1)) << v;
+      model.erase(v);
+    };
+    // Range A from 100 000 up, inside the tree (old entries on either side); range B from
+    // 500 000 up, at its end: on leaves of their own, except where the case wants both on one.
+    const bool oneLeaf = stale == ChangedInANestedLevel;
+    for (std::int32_t v = 0; v < (oneLeaf ? 4 : 400); ++v) insert(10 * v);
+    for (std::int32_t v = 0; v < (oneLeaf ? 0 : 400); ++v) insert(200000 + 10 * v);
+    std::int32_t a = 100000, b = 500000;
+    for (std::int32_t i = 0; i < (oneLeaf ? 5 : 60); ++i) {
+      insert(a += 2);
+      insert(b += 2);
+      if (HasFatalFailure()) return;
+    }
+    if (oneLeaf) ASSERT_EQ(LeafOf(test::kiById, IdKey(a)), LeafOf(test::kiById, IdKey(b)));
+    else ASSERT_NE(LeafOf(test::kiById, IdKey(a)), LeafOf(test::kiById, IdKey(b)));
+    bool nested = false;
+    switch (stale) {
+      case LeafSplitElsewhere: {
+        // B's keys until a node is made (a leaf split), A's leaf untouched.
+        const std::uint32_t pages = Pages(test::kiById);
+        while (Pages(test::kiById) == pages) insert(b += 2);
+        break;
+      }
+      case LeafFreed: {
+        // The old entries behind A go, until a leaf is freed (A's own, merged into the one
+        // before: the fetch refuses a freed block whatever the shape).
+        const std::uint32_t pages = Pages(test::kiById);
+        for (std::int32_t v = 0; v < 400 && Pages(test::kiById) == pages; ++v) remove(10 * v);
+        ASSERT_LT(Pages(test::kiById), pages);
+        break;
+      }
+      case LevelRolledBack: {
+        // A's hint moves on in a nested level that goes back: its entry is gone again.
+        const std::set<std::int32_t> kept = model;
+        const std::uint32_t pages = Pages(test::kiById);
+        T->StartNested(true);
+        insert(a + 2);
+        insert(b + 2);
+        ASSERT_EQ(Pages(test::kiById), pages);
+        T->Rollback();
+        model = kept;
+        // The next key of A lies beyond the rolled-back entry.
+        a += 2;
+        break;
+      }
+      case ChangedInANestedLevel: {
+        // A key from the root (the hints off, none moved) changes the leaf the hints were left
+        // on, within a nested level.
+        T->StartNested(true);
+        nested = true;
+        TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(false);
+        b += 2;
+        const bool ok = tree.InsertKey(T.get(), IdKey(b).data(), nullptr, b + 1);
+        TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+        ASSERT_TRUE(ok);
+        model.insert(b);
+        break;
+      }
+      case StillStanding:
+        break;
+    }
+    if (HasFatalFailure()) return;
+    const std::uint64_t hinted = TnxStaticKeyBstarTreeIndexEngine::HintInsertCount();
+    insert(a += 2);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(TnxStaticKeyBstarTreeIndexEngine::HintInsertCount() - hinted, stale == StillStanding ? 1u : 0u);
+    if (nested) T->Commit();
+    const test::TBTreeCheckResult r = Check(test::kiById, false);
+    ASSERT_TRUE(r.Ok()) << r.Text();
+    ASSERT_EQ(r.Entries.size(), model.size());
+    std::size_t n = 0;
+    for (std::int32_t v : model) EXPECT_EQ(tree.KeyEngine()->CompareKey(r.Entries[n++].Key.data(), IdKey(v).data()), 0) << v;
+    T->Commit();
+    T = Db->Begin(false);
+  }
+}
+
 // Counts the entries an iteration hands out.
 TEST_F(BTree, IterationOverRangesAndRecordNumbers) {
   // Records with Grp 0..19 twice each: ByGrp holds 40 entries.
