@@ -868,13 +868,19 @@ void TMapCanvasGdi::UpdateFont() {
     FShapedCur = nullptr;
     FLineHeight = FMetrics->height();
   }
-  if (!FFontValid || rescaled || d.OutlineColor != FFontData.OutlineColor ||
+  // The colours as the canvas's colour rules make them now, as the pen's: a rule switched on or
+  // off between two texts of one colour changes them too.
+  const TARGB outline = AdjustColor(d.OutlineColor), hatch = AdjustColor(d.HatchColor);
+  if (!FFontValid || rescaled || outline != FFontOutlineAdjusted ||
       !SameMapSize(d.OutlineWidth, FFontData.OutlineWidth)) {
-    FGpFontPen = QPen(ArgbColor(AdjustColor(d.OutlineColor)), SizeToPixels(d.OutlineWidth));
+    FGpFontPen = QPen(ArgbColor(outline), SizeToPixels(d.OutlineWidth));
     FGpFontPen.setJoinStyle(Qt::RoundJoin);
+    FFontOutlineAdjusted = outline;
   }
-  if (!FFontValid || d.HatchColor != FFontData.HatchColor)
-    FGpFontBrush = ArgbColor(AdjustColor(d.HatchColor));
+  if (!FFontValid || hatch != FFontHatchAdjusted) {
+    FGpFontBrush = ArgbColor(hatch);
+    FFontHatchAdjusted = hatch;
+  }
   FFontData = d;
   FFontValid = true;
 }

@@ -230,6 +230,9 @@ protected:
   std::unique_ptr<QFontMetricsF> FMetrics;
   double FLineHeight = 0;
   TMCFontData FFontData;
+  // FGpFontPen's and FGpFontBrush's colours: FFontData's outline and filling as the colour rules
+  // made them.
+  TARGB FFontOutlineAdjusted = 0, FFontHatchAdjusted = 0;
   bool FFontValid = false;
   QPen FGpFontPen;
   QColor FGpFontBrush;

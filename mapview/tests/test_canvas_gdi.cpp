@@ -348,6 +348,26 @@ QImage Text(const std::string& s, double h, float prop, float skew, double outli
   return img;
 }
 
+// A text after another of the same colours takes the colours as the colour rules make them now:
+// saturation switched on between the two gives the second the colours a canvas saturated from the
+// start gives it.
+TEST(MapCanvasGdi, TextsOfOneColourFollowAColourRuleSwitchedBetweenThem) {
+  const auto draw = [](bool FirstPlain) {
+    QImage img = NewImage(300, 200);
+    auto c = MakeRef<TMapCanvasGdi>(img);
+    SetUnitProjection(c->Projection().get());
+    c->GetFont()->Assign("Liberation Sans", TMapSize{30, muPixel}, 0, TJustification{jhLeft, jvTop},
+                         TMapSize{2, muPixel}, 0x6020A040u, 0x80FF0000u);
+    if (FirstPlain) c->DrawString(At(img, 20, 20), 0, 1, 0, "HH");
+    c->SetSaturated(true);
+    c->DrawString(At(img, 20, 110), 0, 1, 0, "HH");
+    return img.copy(0, 100, 300, 100);
+  };
+  const QImage fresh = draw(false), after = draw(true);
+  ASSERT_GT(PaintedBox(fresh).Width(), 10);
+  EXPECT_EQ(DifferentPixels(after, fresh), 0);
+}
+
 TEST(MapCanvasGdi, TextProportionSkewAndOutline) {
   TBox plain = PaintedBox(Text("HH", 40, 1, 0));
   ASSERT_GT(plain.Width(), 20);
