@@ -455,20 +455,29 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
     ProgressStart(Progress, static_cast<int>(std::min<std::int64_t>(steps, std::numeric_limits<int>::max())),
                   ProgressCaption, InterruptQuestion);
     TProgressEnd end;
+    // An element's rectangle against the clip, as RectIntersect tests it: unturned ones (every
+    // stored element's and a view's at rotation 0) are compared here without its calls.
+    const auto touches = [&clip](const TMapRectF& R) {
+      if (R.Angle == 0 && clip.Angle == 0)
+        return clip.P2.X >= R.P1.X && clip.P1.X <= R.P2.X && clip.P2.Y >= R.P1.Y && clip.P1.Y <= R.P2.Y;
+      return RectIntersect(R, clip);
+    };
     const TPileElementProc proc = !Clip ? ElementProc : TPileElementProc([&](const Ref<IPileElement>& e) {
       if (RectIntersect(e->Rect(), clip)) ElementProc(e);
     });
 
     // The order a tile's parts are visited in: by the place of their level in Levels, then of
     // their kind in Kinds. Levels and kinds asked for twice keep the reader's own walk, which
-    // visits a part once per asking.
-    std::vector<std::pair<std::uint16_t, std::int32_t>> levelRank;
-    levelRank.reserve(Levels.size());
-    for (std::size_t i = 0; i < Levels.size(); ++i) levelRank.emplace_back(Levels[i], static_cast<std::int32_t>(i));
-    std::sort(levelRank.begin(), levelRank.end());
-    bool ranked = std::adjacent_find(levelRank.begin(), levelRank.end(), [](const auto& A, const auto& B) {
-                    return A.first == B.first;
-                  }) == levelRank.end();
+    // visits a part once per asking. A level's place is looked up by the level itself: one load
+    // a part, where a search of a sorted list mispredicted its way through every part of a tile.
+    const std::uint16_t topLevel = *std::max_element(Levels.begin(), Levels.end());
+    std::vector<std::int32_t> levelRank(std::size_t(topLevel) + 1, -1);
+    bool ranked = true;
+    for (std::size_t i = 0; i < Levels.size(); ++i) {
+      std::int32_t& r = levelRank[Levels[i]];
+      if (r >= 0) ranked = false;
+      r = static_cast<std::int32_t>(i);
+    }
     std::int32_t kindRank[128];
     std::fill(std::begin(kindRank), std::end(kindRank), -1);
     for (std::size_t i = 0; i < Kinds.size(); ++i) {
@@ -496,10 +505,9 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
               const TDecodedPart& p = tile->Parts[i];
               const std::int32_t kr = kindRank[p.Kind & 0x7F];
               if (kr < 0) continue;
-              const auto lr = std::lower_bound(levelRank.begin(), levelRank.end(),
-                                               std::pair<std::uint16_t, std::int32_t>(p.Level, -1));
-              if (lr == levelRank.end() || lr->first != p.Level) continue;
-              visit.emplace_back(std::int64_t(lr->second) * kindCount + kr, i);
+              const std::int32_t lr = p.Level < levelRank.size() ? levelRank[p.Level] : -1;
+              if (lr < 0) continue;
+              visit.emplace_back(std::int64_t(lr) * kindCount + kr, i);
             }
             std::sort(visit.begin(), visit.end());
           } else {
@@ -518,7 +526,7 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
             if (BeforeLevelProc) BeforeLevelProc(part.Level, part.Kind, accept);
             if (accept && part.Kept) {
               for (std::size_t n = 0; n < part.Elements.size(); ++n) {
-                if (!Clip || RectIntersect(part.Rects[n], clip)) ElementProc(part.Elements[n]);
+                if (!Clip || touches(part.Rects[n])) ElementProc(part.Elements[n]);
                 if (ProgressInterrupted()) break;
               }
             } else if (accept) {
