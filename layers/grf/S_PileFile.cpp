@@ -350,6 +350,12 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
       const TPileTileHead head = ReadPileTileHead(blob.data(), blob.size());
       tile->Version = head.Version;
       bool keepBlob = false;
+      std::size_t kept = 0;
+      for (const TPileHeadPart& h : head.Parts) {
+        const std::uint8_t k = h.Kind & 0x7F;
+        if (k == pkLine || k == pkArea || k == pkArc || k == pkCircle) kept += static_cast<std::size_t>(std::max(h.Count, 0));
+      }
+      tile->Elements.reserve(kept);
       for (std::size_t i = 0; i < head.Parts.size(); ++i) {
         const TPileHeadPart& h = head.Parts[i];
         if (i > 0) {
@@ -364,30 +370,28 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
         part.Count = h.Count;
         const std::uint8_t k = h.Kind & 0x7F;
         part.Kept = k == pkLine || k == pkArea || k == pkArc || k == pkCircle;
+        part.First = static_cast<std::uint32_t>(tile->Elements.size());
         if (part.Kept) {
           try {
             TGrfReader r(blob.data(), blob.size());
             r.Skip(static_cast<std::size_t>(h.OffSet));
-            part.Elements.reserve(static_cast<std::size_t>(h.Count));
-            part.Rects.reserve(static_cast<std::size_t>(h.Count));
             for (std::int32_t n = 0; n < h.Count; ++n) {
               Ref<IPileElement> e = CreatePileElement(h.Kind);
               if (!e) throw EPileTileError("unknown kind");
               e->SetLevel(h.Level);
               e->ReadFromData(r, head.Version);
-              part.Rects.push_back(e->Rect());
-              part.Elements.push_back(std::move(e));
+              const TMapRectF rect = e->Rect();
+              tile->Elements.push_back(TDecodedElement{rect, std::move(e)});
             }
           } catch (const std::exception&) {
             // A damaged part is read from the blob at every read, so that what comes before the
             // damage is drawn and the read ends with the reader's own error.
             part.Kept = false;
-            part.Elements.clear();
-            part.Rects.clear();
+            tile->Elements.erase(tile->Elements.begin() + part.First, tile->Elements.end());
           }
         }
         if (!part.Kept) keepBlob = true;
-        bytes += sizeof(TDecodedPart) + part.Elements.size() * 96;
+        bytes += sizeof(TDecodedPart) + (part.Kept ? static_cast<std::size_t>(part.Count) : 0) * 96;
         tile->Parts.push_back(std::move(part));
       }
       if (keepBlob || !tile->Ordered) tile->Blob = std::move(blob);
@@ -525,8 +529,9 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
             bool accept = true;
             if (BeforeLevelProc) BeforeLevelProc(part.Level, part.Kind, accept);
             if (accept && part.Kept) {
-              for (std::size_t n = 0; n < part.Elements.size(); ++n) {
-                if (!Clip || touches(part.Rects[n])) ElementProc(part.Elements[n]);
+              const TDecodedElement* kept = tile->Elements.data() + part.First;
+              for (std::int32_t n = 0; n < part.Count; ++n) {
+                if (!Clip || touches(kept[n].Rect)) ElementProc(kept[n].Element);
                 if (ProgressInterrupted()) break;
               }
             } else if (accept) {
