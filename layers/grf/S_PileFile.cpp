@@ -353,7 +353,8 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
       std::size_t kept = 0;
       for (const TPileHeadPart& h : head.Parts) {
         const std::uint8_t k = h.Kind & 0x7F;
-        if (k == pkLine || k == pkArea || k == pkArc || k == pkCircle) kept += static_cast<std::size_t>(std::max(h.Count, 0));
+        if (k == pkLine || k == pkArea || k == pkArc || k == pkCircle)
+          kept += static_cast<std::size_t>(std::max(h.Count, 0));
       }
       tile->Elements.reserve(kept);
       for (std::size_t i = 0; i < head.Parts.size(); ++i) {
@@ -467,7 +468,7 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
       return RectIntersect(R, clip);
     };
     const TPileElementProc proc = !Clip ? ElementProc : TPileElementProc([&](const Ref<IPileElement>& e) {
-      if (RectIntersect(e->Rect(), clip)) ElementProc(e);
+      if (touches(e->Rect())) ElementProc(e);
     });
 
     // The order a tile's parts are visited in: by the place of their level in Levels, then of

@@ -814,7 +814,8 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     paints.reserve(levels.size());
     // A level's paint by the level itself (-1: not in the list), looked up at every part of every
     // tile: a search of a sorted list there mispredicted its way through most of its steps.
-    std::vector<std::int32_t> paintOf(levels.empty() ? 0 : std::size_t(*std::max_element(levels.begin(), levels.end())) + 1, -1);
+    const std::size_t topLevel = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    std::vector<std::int32_t> paintOf(levels.empty() ? 0 : topLevel + 1, -1);
     for (std::uint16_t l : levels) {
       TLevelPaint p;
       p.Style = FDigCfg->GetLevelStyle(l);

@@ -175,12 +175,15 @@ TEST_F(LayerDig, EachLevelIsDrawnInItsOwnStylesColour) {
     double DY;
     int N;
   } lines[] = {{5, 0, 1}, {1, 0, 2}, {3, 0, 3}, {2, 10, 1}};
+  const auto colourOf = [&](std::uint16_t Level) -> QRgb {
+    return palette[Layer->Cfg()->GetLevelStyle(Level).LineColor].Color | 0xFF000000u;
+  };
   std::set<QRgb> colours;
-  for (const auto& l : lines) colours.insert(palette[Layer->Cfg()->GetLevelStyle(l.Level).LineColor].Color | 0xFF000000u);
+  for (const auto& l : lines) colours.insert(colourOf(l.Level));
   ASSERT_EQ(colours.size(), 4u);
   for (const auto& l : lines) {
     SCOPED_TRACE(l.Level);
-    const QRgb want = palette[Layer->Cfg()->GetLevelStyle(l.Level).LineColor].Color | 0xFF000000u;
+    const QRgb want = colourOf(l.Level);
     const QPoint a = canvas->Projection()->TransformR2W(TMapCoordF{Y0 + l.DY + l.N, X0 + l.N});
     const QPoint b = canvas->Projection()->TransformR2W(TMapCoordF{Y0 + l.DY + l.N + 0.5, X0 + l.N + 3});
     const QRect box = QRect(a, b).normalized().adjusted(-2, -2, 2, 2) & img.rect();
