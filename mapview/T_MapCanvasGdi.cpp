@@ -369,7 +369,7 @@ void TMapCanvasGdi::UpdatePen() {
     FPenData.Color = d.Color;
     return;
   }
-  FPenColours.clear();
+  ForgetPenColours();
   if (const TARGB adjusted = AdjustColor(d.Color); !FPenValid || adjusted != FPenAdjusted) {
     FGPPen.setColor(ArgbColor(adjusted));
     FPenAdjusted = adjusted;
@@ -400,13 +400,29 @@ void TMapCanvasGdi::UpdatePen() {
   FPenValid = true;
 }
 
+void TMapCanvasGdi::ForgetPenColours() {
+  FPenColours.clear();
+  FPenSlots.fill(TPenSlot{});
+}
+
 const QPen& TMapCanvasGdi::PenInColour(TARGB Adjusted) {
-  if (const auto it = FPenColours.find(Adjusted); it != FPenColours.end()) return it->second;
-  // A map of many colours makes pens of them all again after this many.
-  if (FPenColours.size() >= 1024) FPenColours.clear();
-  QPen pen = FGPPen;
-  pen.setColor(ArgbColor(Adjusted));
-  return FPenColours.emplace(Adjusted, std::move(pen)).first->second;
+  // The colour's bits mixed into the slot's number (Fibonacci hashing): the palette's neighbours
+  // differ in a few low bits of one channel.
+  TPenSlot& slot = FPenSlots[(Adjusted * 0x9E3779B1u) >> 24];
+  if (slot.Pen && slot.Colour == Adjusted) return *slot.Pen;
+  const QPen* pen = nullptr;
+  if (const auto it = FPenColours.find(Adjusted); it != FPenColours.end()) {
+    pen = &it->second;
+  } else {
+    // A map of many colours makes pens of them all again after this many.
+    if (FPenColours.size() >= 1024) ForgetPenColours();
+    QPen made = FGPPen;
+    made.setColor(ArgbColor(Adjusted));
+    pen = &FPenColours.emplace(Adjusted, std::move(made)).first->second;
+  }
+  // The table's nodes stay where they are until it is emptied, which empties the slots too.
+  slot = TPenSlot{Adjusted, pen};
+  return *pen;
 }
 
 const QPolygon& TMapCanvasGdi::Project(const TDynCoordFArray& Line) {

@@ -21,6 +21,7 @@
 #include <QRawFont>
 #include <QTransform>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -210,6 +211,16 @@ protected:
   TARGB FPenAdjusted = 0;
   // The pens of the current shape in the colours met since it was set, by the adjusted colour.
   std::unordered_map<TARGB, QPen> FPenColours;
+  // In front of FPenColours, a slot per few colours holding the pen of the last of them looked up
+  // (null: none): a layer drawing its levels in turn changes colour at nearly every line, and
+  // the hash table's division and walk cost more than the rest of the change on our side.
+  struct TPenSlot {
+    TARGB Colour = 0;
+    const QPen* Pen = nullptr;
+  };
+  std::array<TPenSlot, 256> FPenSlots{};
+  // Empties FPenColours and its slots.
+  void ForgetPenColours();
   // The current pen in another colour, kept in FPenColours.
   const QPen& PenInColour(TARGB Adjusted);
   // Pixel sizes of metres, points and pixels when the pen and font were last built: a new scale

@@ -350,6 +350,13 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
       const TPileTileHead head = ReadPileTileHead(blob.data(), blob.size());
       tile->Version = head.Version;
       bool keepBlob = false;
+      std::size_t kept = 0;
+      for (const TPileHeadPart& h : head.Parts) {
+        const std::uint8_t k = h.Kind & 0x7F;
+        if (k == pkLine || k == pkArea || k == pkArc || k == pkCircle)
+          kept += static_cast<std::size_t>(std::max(h.Count, 0));
+      }
+      tile->Elements.reserve(kept);
       for (std::size_t i = 0; i < head.Parts.size(); ++i) {
         const TPileHeadPart& h = head.Parts[i];
         if (i > 0) {
@@ -364,30 +371,28 @@ TPileFile::TDecodedTileRef TPileFile::ReadCachedTile(std::uint8_t Level, std::ui
         part.Count = h.Count;
         const std::uint8_t k = h.Kind & 0x7F;
         part.Kept = k == pkLine || k == pkArea || k == pkArc || k == pkCircle;
+        part.First = static_cast<std::uint32_t>(tile->Elements.size());
         if (part.Kept) {
           try {
             TGrfReader r(blob.data(), blob.size());
             r.Skip(static_cast<std::size_t>(h.OffSet));
-            part.Elements.reserve(static_cast<std::size_t>(h.Count));
-            part.Rects.reserve(static_cast<std::size_t>(h.Count));
             for (std::int32_t n = 0; n < h.Count; ++n) {
               Ref<IPileElement> e = CreatePileElement(h.Kind);
               if (!e) throw EPileTileError("unknown kind");
               e->SetLevel(h.Level);
               e->ReadFromData(r, head.Version);
-              part.Rects.push_back(e->Rect());
-              part.Elements.push_back(std::move(e));
+              const TMapRectF rect = e->Rect();
+              tile->Elements.push_back(TDecodedElement{rect, std::move(e)});
             }
           } catch (const std::exception&) {
             // A damaged part is read from the blob at every read, so that what comes before the
             // damage is drawn and the read ends with the reader's own error.
             part.Kept = false;
-            part.Elements.clear();
-            part.Rects.clear();
+            tile->Elements.erase(tile->Elements.begin() + part.First, tile->Elements.end());
           }
         }
         if (!part.Kept) keepBlob = true;
-        bytes += sizeof(TDecodedPart) + part.Elements.size() * 96;
+        bytes += sizeof(TDecodedPart) + (part.Kept ? static_cast<std::size_t>(part.Count) : 0) * 96;
         tile->Parts.push_back(std::move(part));
       }
       if (keepBlob || !tile->Ordered) tile->Blob = std::move(blob);
@@ -455,20 +460,29 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
     ProgressStart(Progress, static_cast<int>(std::min<std::int64_t>(steps, std::numeric_limits<int>::max())),
                   ProgressCaption, InterruptQuestion);
     TProgressEnd end;
+    // An element's rectangle against the clip, as RectIntersect tests it: unturned ones (every
+    // stored element's and a view's at rotation 0) are compared here without its calls.
+    const auto touches = [&clip](const TMapRectF& R) {
+      if (R.Angle == 0 && clip.Angle == 0)
+        return clip.P2.X >= R.P1.X && clip.P1.X <= R.P2.X && clip.P2.Y >= R.P1.Y && clip.P1.Y <= R.P2.Y;
+      return RectIntersect(R, clip);
+    };
     const TPileElementProc proc = !Clip ? ElementProc : TPileElementProc([&](const Ref<IPileElement>& e) {
-      if (RectIntersect(e->Rect(), clip)) ElementProc(e);
+      if (touches(e->Rect())) ElementProc(e);
     });
 
     // The order a tile's parts are visited in: by the place of their level in Levels, then of
     // their kind in Kinds. Levels and kinds asked for twice keep the reader's own walk, which
-    // visits a part once per asking.
-    std::vector<std::pair<std::uint16_t, std::int32_t>> levelRank;
-    levelRank.reserve(Levels.size());
-    for (std::size_t i = 0; i < Levels.size(); ++i) levelRank.emplace_back(Levels[i], static_cast<std::int32_t>(i));
-    std::sort(levelRank.begin(), levelRank.end());
-    bool ranked = std::adjacent_find(levelRank.begin(), levelRank.end(), [](const auto& A, const auto& B) {
-                    return A.first == B.first;
-                  }) == levelRank.end();
+    // visits a part once per asking. A level's place is looked up by the level itself: one load
+    // a part, where a search of a sorted list mispredicted its way through every part of a tile.
+    const std::uint16_t topLevel = *std::max_element(Levels.begin(), Levels.end());
+    std::vector<std::int32_t> levelRank(std::size_t(topLevel) + 1, -1);
+    bool ranked = true;
+    for (std::size_t i = 0; i < Levels.size(); ++i) {
+      std::int32_t& r = levelRank[Levels[i]];
+      if (r >= 0) ranked = false;
+      r = static_cast<std::int32_t>(i);
+    }
     std::int32_t kindRank[128];
     std::fill(std::begin(kindRank), std::end(kindRank), -1);
     for (std::size_t i = 0; i < Kinds.size(); ++i) {
@@ -496,10 +510,9 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
               const TDecodedPart& p = tile->Parts[i];
               const std::int32_t kr = kindRank[p.Kind & 0x7F];
               if (kr < 0) continue;
-              const auto lr = std::lower_bound(levelRank.begin(), levelRank.end(),
-                                               std::pair<std::uint16_t, std::int32_t>(p.Level, -1));
-              if (lr == levelRank.end() || lr->first != p.Level) continue;
-              visit.emplace_back(std::int64_t(lr->second) * kindCount + kr, i);
+              const std::int32_t lr = p.Level < levelRank.size() ? levelRank[p.Level] : -1;
+              if (lr < 0) continue;
+              visit.emplace_back(std::int64_t(lr) * kindCount + kr, i);
             }
             std::sort(visit.begin(), visit.end());
           } else {
@@ -517,8 +530,9 @@ TReadResult TPileFile::ReadRect(TProgressMode Progress, const std::string& Progr
             bool accept = true;
             if (BeforeLevelProc) BeforeLevelProc(part.Level, part.Kind, accept);
             if (accept && part.Kept) {
-              for (std::size_t n = 0; n < part.Elements.size(); ++n) {
-                if (!Clip || RectIntersect(part.Rects[n], clip)) ElementProc(part.Elements[n]);
+              const TDecodedElement* kept = tile->Elements.data() + part.First;
+              for (std::int32_t n = 0; n < part.Count; ++n) {
+                if (!Clip || touches(kept[n].Rect)) ElementProc(kept[n].Element);
                 if (ProgressInterrupted()) break;
               }
             } else if (accept) {

@@ -156,16 +156,20 @@ private:
     std::int64_t LastUsedCount = 0;
     TPileElements Data;
   };
-  // A part of a decoded tile: the elements of one kind and level, with their extents when they
-  // are kept decoded, or the place of their records in the blob when they are read afresh.
+  // A decoded element with its extent.
+  struct TDecodedElement {
+    TMapRectF Rect;
+    Ref<IPileElement> Element;
+  };
+  // A part of a decoded tile: the elements of one kind and level, kept decoded (Count of the
+  // tile's Elements from First) or read afresh from the place of their records in the blob.
   struct TDecodedPart {
     std::uint8_t Kind = 0;
     std::uint16_t Level = 0;
+    bool Kept = false;
     std::int32_t OffSet = 0;
     std::int32_t Count = 0;
-    bool Kept = false;
-    std::vector<Ref<IPileElement>> Elements;
-    std::vector<TMapRectF> Rects;
+    std::uint32_t First = 0;
   };
   struct TDecodedTile {
     std::uint16_t Version = 0;
@@ -173,6 +177,9 @@ private:
     // that is read from its blob the slow way, as it always was.
     bool Ordered = true;
     std::vector<TDecodedPart> Parts;
+    // The kept parts' elements one after another in the order of the parts: a paint walks a
+    // tile's elements through one block of memory, not through two of each part's own.
+    std::vector<TDecodedElement> Elements;
     // The stored bytes, kept while a part is read afresh from them or the tile is not ordered.
     std::vector<std::uint8_t> Blob;
     std::size_t Bytes = 0;

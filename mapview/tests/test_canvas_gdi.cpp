@@ -106,6 +106,45 @@ TEST(MapCanvasGdi, PensMetAgainInAColourKeepTheCurrentWidthAndColourRules) {
   EXPECT_EQ(DifferentPixels(a, b), 0);
 }
 
+TEST(MapCanvasGdi, ManyColoursInTurnEachKeepTheirOwnPen) {
+  // More colours than the canvas keeps pens in front of its table, and then more than the table
+  // keeps: each line in turn, each colour a second time later, as a map base's levels come round
+  // at every tile.
+  for (int colours : {300, 1100}) {
+    SCOPED_TRACE(colours);
+    const auto colourOf = [](int I) { return 0xFF000000u | static_cast<TARGB>(I * 2654435761u >> 8); };
+    const auto place = [](int I) { return QPoint(5 + (I / 190) * 16, 5 + I % 190); };
+    QImage a = NewImage(400, 200), b = NewImage(400, 200);
+    {
+      auto c = MakeRef<TMapCanvasGdi>(a);
+      SetUnitProjection(c->Projection().get());
+      c->SetQuality(rqStandard);
+      c->GetPen()->SetWidth(TMapSize{1, muPixel});
+      for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < colours; ++i) {
+          // The second round draws the same colours at places of their own.
+          const QPoint p = place(round * colours + i);
+          c->GetPen()->SetColor(colourOf(i));
+          c->DrawLine(TDynCoordFArray{At(a, p.x(), p.y()), At(a, p.x() + 12, p.y())});
+        }
+    }
+    {
+      QPainter p(&b);
+      for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < colours; ++i) {
+          const QPoint at = place(round * colours + i);
+          QPen pen(QColor::fromRgba(colourOf(i)), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+          pen.setMiterLimit(5);
+          p.setPen(pen);
+          QPolygon l;
+          l << at << at + QPoint(12, 0);
+          p.drawPolyline(l);
+        }
+    }
+    EXPECT_EQ(DifferentPixels(a, b), 0);
+  }
+}
+
 TEST(MapCanvasGdi, EvenOddFillsGiveThePixelsOfQPainter) {
   for (TRenderQuality q : {rqStandard, rqBest}) {
     QImage a = NewImage(), b = NewImage();

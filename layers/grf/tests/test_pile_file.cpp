@@ -443,6 +443,41 @@ TEST_F(PileFile, ReadRectHandsOutTheCallersLevelAndKindOrderAndRemembersMissingT
   EXPECT_EQ(ReadRectSeen(f, {1, 3}, {pkLine}, TMapRectF{P(50, 45), P(60, 60), 0}, false).size(), 4u);
 }
 
+TEST_F(PileFile, ReadRectClipsWithEdgesThatTouchAndHandsOutOnlyTheListedLevels) {
+  Ref<IPileFile> f = OpenStore();
+  ASSERT_TRUE(f->Clear({TPileReducedLevel{100, 0, 0.0}}));
+  // One tile: levels 1, 2 and 7, the last above every level the first cases list.
+  ASSERT_TRUE(f->Write(Line(1, {P(10, 10), P(20, 20)}, 1)));
+  ASSERT_TRUE(f->Write(Line(2, {P(30, 10), P(40, 20)}, 2)));
+  ASSERT_TRUE(f->Write(Line(3, {P(50, 10), P(60, 20)}, 7)));
+  ASSERT_TRUE(f->Write(Line(4, {P(10, 50), P(20, 60)}, 2)));
+  ASSERT_TRUE(f->Flush());
+  // A full turn is no turn to the store: its rectangle stays as it is and is compared the long way.
+  const float fullTurn = static_cast<float>(2 * M_PI);
+  const struct {
+    const char* Name;
+    std::vector<std::uint16_t> Levels;
+    TMapRectF View;
+    std::vector<std::int32_t> Seen;  // in the order handed out
+  } cases[] = {
+      {"corners touch", {1, 2}, TMapRectF{P(20, 20), P(30, 30), 0}, {1, 2}},
+      {"a thousandth apart", {1, 2}, TMapRectF{P(20.001, 20.001), P(29.999, 29.999), 0}, {}},
+      {"an edge on the line's end", {2}, TMapRectF{P(15, 60), P(25, 70), 0}, {4}},
+      {"corners touch, a full turn", {1, 2}, TMapRectF{P(20, 20), P(30, 30), fullTurn}, {1, 2}},
+      {"a thousandth apart, a full turn", {1, 2}, TMapRectF{P(20.001, 20.001), P(29.999, 29.999), fullTurn}, {}},
+      {"levels stored above every listed one", {1}, Everything(), {1}},
+      {"the listed levels' order", {7, 1}, Everything(), {3, 1}},
+      {"one level of two elements", {2}, Everything(), {2, 4}},
+      {"a level not stored", {5}, Everything(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<std::int32_t> seen;
+    for (const TSeen& s : ReadRectSeen(f, c.Levels, {pkLine}, c.View, true)) seen.push_back(s.Number);
+    EXPECT_EQ(seen, c.Seen);
+  }
+}
+
 // A view larger than the read cache: each repaint still finds the tiles the cache kept at the
 // last one (the oldest first, they would be pushed out one ahead of their use), and hands out
 // the same elements as a store that holds it all.

@@ -812,8 +812,10 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
     };
     std::vector<TLevelPaint> paints;
     paints.reserve(levels.size());
-    std::vector<std::pair<std::uint16_t, std::size_t>> paintOf;
-    paintOf.reserve(levels.size());
+    // A level's paint by the level itself (-1: not in the list), looked up at every part of every
+    // tile: a search of a sorted list there mispredicted its way through most of its steps.
+    const std::size_t topLevel = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    std::vector<std::int32_t> paintOf(levels.empty() ? 0 : topLevel + 1, -1);
     for (std::uint16_t l : levels) {
       TLevelPaint p;
       p.Style = FDigCfg->GetLevelStyle(l);
@@ -821,15 +823,14 @@ TReadResult TLayerDIG::Draw(TTarget Target, int WinID, const Ref<IMapCanvas>& Ca
       p.Line = PaletteColorAlpha(c, FPalette, p.Style.LineColor, p.Style.LineOpacity);
       p.FillFg = PaletteColorAlpha(c, FPalette, p.Style.FillingFgColor, p.Style.FillingFgOpacity);
       p.FillBg = PaletteColorAlpha(c, FPalette, p.Style.FillingBgColor, p.Style.FillingBgOpacity);
-      paintOf.emplace_back(l, paints.size());
+      // A level listed twice keeps its first paint, as the search found it.
+      if (paintOf[l] < 0) paintOf[l] = static_cast<std::int32_t>(paints.size());
       paints.push_back(std::move(p));
     }
-    std::sort(paintOf.begin(), paintOf.end());
     TLevelPaint other;
     const TLevelPaint* paint = &other;
     const auto paintFor = [&](std::uint16_t Level) -> const TLevelPaint* {
-      const auto it = std::lower_bound(paintOf.begin(), paintOf.end(), std::pair<std::uint16_t, std::size_t>(Level, 0));
-      if (it != paintOf.end() && it->first == Level) return &paints[it->second];
+      if (Level < paintOf.size() && paintOf[Level] >= 0) return &paints[static_cast<std::size_t>(paintOf[Level])];
       other.Style = FDigCfg->GetLevelStyle(Level);
       other.Accept = other.Style.LineWidth.Size > 0.0001 || other.Style.FillingUse;
       other.Line = PaletteColorAlpha(c, FPalette, other.Style.LineColor, other.Style.LineOpacity);

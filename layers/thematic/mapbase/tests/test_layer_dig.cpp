@@ -16,6 +16,7 @@
 #include "config/T_ldItem.h"
 #include "layers/thematic/mapbase/S_LayerDIG.h"
 #include "layers/thematic/mapbase/tests/DigFixtureKit.h"
+#include "mapview/T_MapCanvasGdi.h"
 #include "mapview/T_MapCanvasWindow.h"
 #include "objects/T_MapObject.h"
 #include "ui/R_Msg.h"
@@ -147,6 +148,57 @@ TEST_F(LayerDig, DrawAndIdentifyInTheOrderOfTheLevelTree) {
     }
     Layer->Deactivate();
     Layer = nullptr;
+  }
+}
+
+TEST_F(LayerDig, EachLevelIsDrawnInItsOwnStylesColour) {
+  // Levels listed out of their numbers' order and a file of its own, each level a colour.
+  WriteLevelCodes({{3, "Tři"}, {5, "Pět"}, {1, "Jedna"}, {2, "Dva"}}, {});
+  WriteMapBase({{"F1", {5, 1, 3}}, {"F2", {2}, true, 10}});
+  MakeLayer();
+  std::vector<TPileAttr>& styles = Layer->Cfg()->LevelStyles();
+  ASSERT_GE(styles.size(), 4u);
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    styles[i].LineColor = static_cast<TPaletteColor>(9 + i);
+    styles[i].LineWidth = TMapSize{3, muPixel};
+  }
+  const TPalette palette = Layer->Palette();
+  QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+  img.fill(0xFFFFFFFFu);
+  Ref<TMapCanvasGdi> canvas = MakeRef<TMapCanvasGdi>(img);
+  canvas->Projection()->SetProjection(96, TMapCoordF{Y0 + 5, X0 + 5}, 500, 0);
+  ASSERT_EQ(Layer->Draw(twPaint, 0, canvas), lrOK);
+  // The fixture's n-th line of a file runs from (n, n) to (n + 0.5, n + 3) past its offset; the
+  // lines lie apart, so each one's pixels show its level's colour alone.
+  const struct {
+    std::uint16_t Level;
+    double DY;
+    int N;
+  } lines[] = {{5, 0, 1}, {1, 0, 2}, {3, 0, 3}, {2, 10, 1}};
+  const auto colourOf = [&](std::uint16_t Level) -> QRgb {
+    return palette[Layer->Cfg()->GetLevelStyle(Level).LineColor].Color | 0xFF000000u;
+  };
+  std::set<QRgb> colours;
+  for (const auto& l : lines) colours.insert(colourOf(l.Level));
+  ASSERT_EQ(colours.size(), 4u);
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.Level);
+    const QRgb want = colourOf(l.Level);
+    const QPoint a = canvas->Projection()->TransformR2W(TMapCoordF{Y0 + l.DY + l.N, X0 + l.N});
+    const QPoint b = canvas->Projection()->TransformR2W(TMapCoordF{Y0 + l.DY + l.N + 0.5, X0 + l.N + 3});
+    const QRect box = QRect(a, b).normalized().adjusted(-2, -2, 2, 2) & img.rect();
+    ASSERT_FALSE(box.isEmpty());
+    int own = 0, other = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        if (c == want)
+          ++own;
+        else if (colours.count(c))
+          ++other;
+      }
+    EXPECT_GT(own, 0);
+    EXPECT_EQ(other, 0);
   }
 }
 
