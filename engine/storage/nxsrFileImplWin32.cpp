@@ -733,10 +733,13 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
                                     TnxBlockCoding* aCoding) {
   const std::uint32_t size = BlockSizeBytes();
   TGroupPins pins;
-  std::vector<const void*> codeIn(aCount);
-  std::vector<void*> codeOut(aCount);
-  std::vector<std::uint32_t> codeNumbers(aCount);
-  std::vector<std::vector<std::uint8_t>*> codeCookies(aCount);
+  // Only blocks coded here are gathered for the engine: a group commit's go to aCoding, and
+  // the four lists were four allocations a commit for nothing.
+  const std::uint32_t codesHere = fiEncryptionEngine && !aCoding ? aCount : 0;
+  std::vector<const void*> codeIn(codesHere);
+  std::vector<void*> codeOut(codesHere);
+  std::vector<std::uint32_t> codeNumbers(codesHere);
+  std::vector<std::vector<std::uint8_t>*> codeCookies(codesHere);
   std::uint32_t coded = 0;
   for (std::uint32_t k = 0; k < aCount; ++k) {
     TnxReadOnlyBlock* b = aBlocks[k];
