@@ -554,7 +554,8 @@ void Tnx1xJournalEngine::PrepareJournal() {
     throw Enx1xJournalEngineException(DBIERR_WRITEERR,
                                       std::string("INTERNAL: The journal %s holds before images already"),
                                       TVarRecs{QuotedJournalEngine(bjeFileName)});
-  std::string key = PoolKey(bjeFileName, JournalType());
+  jePoolKey = PoolKey(bjeFileName, JournalType());
+  const std::string& key = jePoolKey;
   TIdleJournal idle;
   if (TakeIdle(key, idle, jeAppending)) {
     // Its flag is zero on disk, or it holds a group's gathered images whose end is pending: the
@@ -618,6 +619,11 @@ void Tnx1xJournalEngine::PrepareJournal() {
     StartEpoch();
     PendingSpace(nxJournalSegmentHeaderSize);
   }
+}
+
+std::string Tnx1xJournalEngine::PoolKeyOfJournal() const {
+  // The name is the one PrepareJournal keyed, or an idle journal's taken from that very pool.
+  return jePoolKey.empty() ? PoolKey(bjeFileName, JournalType()) : jePoolKey;
 }
 
 void Tnx1xJournalEngine::StartEpoch() {
@@ -953,7 +959,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Owner = bjeOwner;
     idle.Size = jeFileBytes;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
-    PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
+    PutIdle(PoolKeyOfJournal(), std::move(idle));
     return;
   }
   if (jeJournalFile && jeJournalFile->FileIsOpen() && jeInode != 0) {
@@ -1000,7 +1006,7 @@ void Tnx1xJournalEngine::DeleteJournal() {
     idle.Size = jeFileBytes;
     idle.Large = large;
     if (jePending.size() <= nxIdleBufferMaxBytes) idle.Buffer = std::move(jePending);
-    PutIdle(PoolKey(bjeFileName, JournalType()), std::move(idle));
+    PutIdle(PoolKeyOfJournal(), std::move(idle));
     return;
   }
   if (jeJournalFile && jeJournalFile->FileIsOpen()) jeJournalFile->CloseFile();

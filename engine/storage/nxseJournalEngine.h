@@ -190,6 +190,7 @@ protected:
   ino_t jeInode = 0;
   std::int64_t jePosition = 0;         // bytes in the file
   std::int64_t jeFileBytes = -1;       // the file's size where known (written records and zeros)
+  std::string jePoolKey;               // the idle journals' pool of its folder and type (PrepareJournal)
   std::vector<std::uint8_t> jePending;  // the record buffer
   std::size_t jePendingSize = 0;        // bytes of records gathered, not written yet
   TnxJournalHash jeHash;                // of the records written so far
@@ -218,6 +219,8 @@ private:
   std::uint8_t* PendingSpace(std::size_t aBytes);
   // A new epoch of an appended journal: its first segment follows the header.
   void StartEpoch();
+  // The key of the idle journals' pool the journal goes back to.
+  std::string PoolKeyOfJournal() const;
   // Writes and syncs the group's segment (FinalizeJournal of an appended journal).
   void FinalizeSegment();
 };

@@ -101,7 +101,14 @@ std::unique_ptr<TnxBaseFile> TnxBaseFile::Alloc(bool aForTable, const std::strin
 
 std::string TnxBaseFile::FileName() const {
   if (IsTemporary()) return "(memory)";
-  return fiPath + fs::path(fiName).filename().string();
+  // The name's last part as the path's filename() gives it (all after the last separator; empty
+  // after a trailing one), without parsing the path: a group commit asks it of each file.
+  const std::string::size_type slash = fiName.rfind('/');
+  std::string out;
+  out.reserve(fiPath.size() + fiName.size() - (slash == std::string::npos ? 0 : slash + 1));
+  out += fiPath;
+  out.append(fiName, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+  return out;
 }
 
 std::string TnxBaseFile::ExpandRelativeFileName(const std::string& aFileName) {

@@ -232,6 +232,7 @@ void TnxBaseWin32File::OpenFile(TnxOpenMode aOpenMode, TnxShareMode aShareMode, 
   }
   dfiHandle = OpenFilePrim(fiName, mode, aShareMode, aWriteThru, aCreateFile, 0);
   dfiPosition = 0;
+  dfiSizeAtLeast = 0;
   fiOpenMode = mode;
   fiShareMode = aShareMode;
   fiWriteThru = aWriteThru && mode != omReadOnly;
@@ -244,6 +245,7 @@ void TnxBaseWin32File::CreateNewFile(TnxOpenMode aOpenMode, TnxShareMode aShareM
   fiIsLink = false;
   dfiHandle = OpenFilePrim(fiName, aOpenMode, aShareMode, aWriteThru, true, nxOpenFileNew);
   dfiPosition = 0;
+  dfiSizeAtLeast = 0;
   fiOpenMode = aOpenMode;
   fiShareMode = aShareMode;
   fiWriteThru = aWriteThru && aOpenMode != omReadOnly;
@@ -274,6 +276,7 @@ void TnxBaseWin32File::CloseFile() {
     }
   }
   dfiHandle = -1;
+  dfiSizeAtLeast = 0;
   dfiTemporaryOpen = false;
   DropLocks();
 }
@@ -285,6 +288,7 @@ void TnxBaseWin32File::Reopen() {
   if (dfiTemporaryOpen) return;
   if (dfiHandle >= 0) ::close(dfiHandle);
   dfiHandle = -1;
+  dfiSizeAtLeast = 0;
   DropLocks();
   try {
     dfiHandle = OpenFilePrim(fiName, fiOpenMode, fiShareMode, fiWriteThru, false, 0);
@@ -356,9 +360,11 @@ void TnxBaseWin32File::SetEndOfFile(std::int64_t aSize) {
   }
   if (::ftruncate(dfiHandle, aSize) != 0) {
     int e = errno;
+    dfiSizeAtLeast = 0;
     RaiseFileError(DBIERR_WRITEERR, "INTERNAL: Error when setting end-of-file [%s, error %d, %s]",
                    TVarRecs{fiName, e, SysText(e)});
   }
+  dfiSizeAtLeast = aSize;
 }
 
 std::int64_t TnxBaseWin32File::nxMaxFileSizeForPath(const std::string& aPath) {
@@ -523,7 +529,17 @@ void TnxBaseWin32File::PrepareFlushFile() {
   auto& q = fiWriteQueue;
   std::erase(q, nullptr);
   if (q.empty()) return;
-  std::int64_t physical = FileSize() >> BlockShift();
+  // A queue wholly inside a size the file had (a commit changing blocks it holds) is ordered and
+  // left unsized as the file's present size would have it, which can only be larger: no query.
+  // A block at or past that size, or a file that may need its initial size, asks the file.
+  std::int64_t physical = dfiSizeAtLeast >> BlockShift();
+  bool inside = physical > std::max<std::int64_t>(fiInitialSize, 3);
+  for (std::size_t k = 0; inside && k < q.size(); ++k) inside = std::int64_t(q[k]->BlockNumber()) < physical;
+  if (!inside) {
+    const std::int64_t bytes = FileSize();
+    dfiSizeAtLeast = std::max(dfiSizeAtLeast, bytes);
+    physical = bytes >> BlockShift();
+  }
   std::stable_sort(q.begin(), q.end(), [physical](TnxReadOnlyBlock* a, TnxReadOnlyBlock* b) {
     int ga = WriteGroup(a->BlockNumber(), physical), gb = WriteGroup(b->BlockNumber(), physical);
     if (ga != gb) return ga < gb;
@@ -717,10 +733,13 @@ void TnxBaseWin32File::CodeForWrite(TnxReadOnlyBlock* const* aBlocks, std::uint3
                                     TnxBlockCoding* aCoding) {
   const std::uint32_t size = BlockSizeBytes();
   TGroupPins pins;
-  std::vector<const void*> codeIn(aCount);
-  std::vector<void*> codeOut(aCount);
-  std::vector<std::uint32_t> codeNumbers(aCount);
-  std::vector<std::vector<std::uint8_t>*> codeCookies(aCount);
+  // Only blocks coded here are gathered for the engine: a group commit's go to aCoding, and
+  // the four lists were four allocations a commit for nothing.
+  const std::uint32_t codesHere = fiEncryptionEngine && !aCoding ? aCount : 0;
+  std::vector<const void*> codeIn(codesHere);
+  std::vector<void*> codeOut(codesHere);
+  std::vector<std::uint32_t> codeNumbers(codesHere);
+  std::vector<std::vector<std::uint8_t>*> codeCookies(codesHere);
   std::uint32_t coded = 0;
   for (std::uint32_t k = 0; k < aCount; ++k) {
     TnxReadOnlyBlock* b = aBlocks[k];

@@ -104,6 +104,11 @@ protected:
   bool dfiPositional = false;
   bool dfiTemporaryOpen = false;
   std::int64_t dfiPosition = 0;
+  // A size the open file has at least: the largest PrepareFlushFile saw it at, or the one
+  // SetEndOfFile gave it (0: none yet). Nothing else shrinks a table file while it is open here
+  // (writes past the end only extend it), so a flush whose queue lies wholly below this size
+  // needs no size query.
+  std::int64_t dfiSizeAtLeast = 0;
 };
 
 class TnxOverlappedWin32File : public TnxBaseWin32File {

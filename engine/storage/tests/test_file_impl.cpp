@@ -48,6 +48,11 @@ public:
     Offsets().push_back(aOffset);
     TnxOverlappedWin32File::WriteFileExactAt(aOffset, aToWrite, aBuffer);
   }
+  std::int64_t FileSize() override {
+    ++SizeQueries;
+    return TnxOverlappedWin32File::FileSize();
+  }
+  int SizeQueries = 0;
 };
 
 }  // namespace
@@ -290,6 +295,72 @@ TEST(TableFiles, QueuedBlocksAreWrittenInCrashSafeOrder) {
     EXPECT_FALSE(imgs[0]->Unwritten());
   }
   TnxBaseFile::SetTableFileClass(old);
+}
+
+// A flush orders its queue by the file's size. Within a size the file is known to have it asks
+// none; a block at or past that size asks the file, which may have grown meanwhile (here by
+// another hand): taken for past the end, the block would be written first and the file cut back
+// to the step that covers it.
+TEST(TableFiles, AFlushAsksTheFileSizeOnlyForBlocksPastTheSizeItKnows) {
+  TTempFolder dir;
+  TnxBaseFile::TnxFileFactory old = TnxBaseFile::TableFileClass();
+  TnxBaseFile::SetTableFileClass(&TRecordingFile::Make);
+  {
+    TTestDatabase db(dir.Path);
+    TTestTable t(db, "s.nx1");
+    t.Create();
+    auto* f = static_cast<TRecordingFile*>(t.File.get());
+    f->SetEndOfFile(100 * 4096);
+    std::map<TnxBlockNumber, TnxReadOnlyBlock*> imgs;
+    {
+      TnxBufferManagerLock g(&db.BufMgr);
+      for (TnxBlockNumber n : {5u, 200u}) {
+        TnxReadOnlyBlock* b = db.BufMgr.CreateImage(f, n, true);
+        b->NewCacheBlock(true);
+        nxPutCardinal(b->CacheBlock()->Block() + nxbhThisBlock, n);
+        imgs[n] = b;
+      }
+    }
+    struct TCase {
+      std::vector<TnxBlockNumber> Queue;
+      std::int64_t GrownTo;  // the file's size set from outside first (0: left)
+      int Queries;
+      std::vector<std::int64_t> Writes;
+      std::int64_t Size;
+    };
+    const TCase cases[] = {
+        {{5}, 0, 0, {5 * 4096, 0}, 100 * 4096},
+        {{5, 200}, 300 * 4096, 1, {5 * 4096, 200 * 4096, 0}, 300 * 4096},
+        {{5, 200}, 0, 0, {5 * 4096, 200 * 4096, 0}, 300 * 4096},
+    };
+    for (const TCase& c : cases) {
+      if (c.GrownTo > 0) {
+        ASSERT_EQ(::truncate(t.File->FileName().c_str(), c.GrownTo), 0);
+      }
+      for (TnxBlockNumber n : c.Queue) f->WriteBlock(imgs[n]);
+      f->WriteBlock(f->BlockZero());
+      f->SizeQueries = 0;
+      f->PrepareFlushFile();
+      EXPECT_EQ(f->SizeQueries, c.Queries) << c.Queue.size() << " blocks";
+      TRecordingFile::Offsets().clear();
+      f->FlushFile(false);
+      EXPECT_EQ(TRecordingFile::Offsets(), c.Writes) << c.Queue.size() << " blocks";
+      struct stat st {};
+      ASSERT_EQ(::stat(t.File->FileName().c_str(), &st), 0);
+      EXPECT_EQ(st.st_size, c.Size) << c.Queue.size() << " blocks";
+    }
+  }
+  TnxBaseFile::SetTableFileClass(old);
+}
+
+// The file's name is its folder and the last part of the name it was made with.
+TEST(TableFiles, FileNameIsTheFolderAndTheLastPartOfTheName) {
+  TTempFolder dir;
+  const std::string folder = std::filesystem::canonical(dir.Path).string() + "/";
+  for (const std::string& name : {dir.File("a.nx1"), dir.Path + "//b.nx1", dir.File("c"), dir.Path + "/./d.nx1"}) {
+    auto f = TnxBaseFile::Alloc(true, name, nullptr);
+    EXPECT_EQ(f->FileName(), folder + std::filesystem::path(name).filename().string()) << name;
+  }
 }
 
 TEST(TableFiles, TemporaryFilesLiveInTheCacheAlone) {
