@@ -932,6 +932,16 @@ bool TMapCanvasGdi::GlyphPictures(const QTransform& Frame) const {
   return FGpFont.pixelSize() * stretch < 56;
 }
 
+struct TMapCanvasGdi::TShapedFonts {
+  std::vector<std::unique_ptr<TShapedFont>> Fonts;
+};
+
+void TMapCanvasGdi::SetShapedFonts(std::shared_ptr<TShapedFonts> Fonts) {
+  FShapedFonts = std::move(Fonts);
+  FShapedCur = nullptr;
+  FLastShaped = nullptr;
+}
+
 TMapCanvasGdi::TShapedLine* TMapCanvasGdi::ShapedLine(const std::string& Text) {
   // Only the raster engine paints glyph runs as it paints text; other engines record the text.
   if (!FGraphics || !FGraphics->paintEngine() || FGraphics->paintEngine()->type() != QPaintEngine::Raster)
@@ -941,18 +951,20 @@ TMapCanvasGdi::TShapedLine* TMapCanvasGdi::ShapedLine(const std::string& Text) {
   for (const char c : Text)
     if (static_cast<unsigned char>(c) < 0x20) return nullptr;
   if (!FShapedCur) {
-    for (const auto& f : FShapedFonts)
+    if (!FShapedFonts) FShapedFonts = std::make_shared<TShapedFonts>();
+    auto& fonts = FShapedFonts->Fonts;
+    for (const auto& f : fonts)
       if (f->Font == FGpFont) {
         FShapedCur = f.get();
         break;
       }
     if (!FShapedCur) {
-      if (FShapedFonts.size() >= ShapedFontsKept) FShapedFonts.erase(FShapedFonts.begin());
+      if (fonts.size() >= ShapedFontsKept) fonts.erase(fonts.begin());
       auto f = std::make_unique<TShapedFont>();
       f->Font = FGpFont;
       f->Face = QRawFont::fromFont(FGpFont);
       FShapedCur = f.get();
-      FShapedFonts.push_back(std::move(f));
+      fonts.push_back(std::move(f));
     }
   }
   auto& lines = FShapedCur->Lines;

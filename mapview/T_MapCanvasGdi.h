@@ -124,6 +124,15 @@ public:
   const QPen& CurrentPen() { UpdatePen(); return FGPPen; }
   const QFont& CurrentFont() { UpdateFont(); return FGpFont; }
 
+  // The lines of text the canvas shaped, by font (see ShapedLine). A canvas makes its own at its
+  // first text; a canvas that paints the same kind of surface anew (a map window's next redraw)
+  // takes its predecessor's, so that the labels it paints again are not shaped again. Used on
+  // one thread only.
+  struct TShapedFonts;
+  // Null until the canvas shaped a line.
+  const std::shared_ptr<TShapedFonts>& ShapedFonts() const { return FShapedFonts; }
+  void SetShapedFonts(std::shared_ptr<TShapedFonts> Fonts);
+
 protected:
   void PutQuality(TRenderQuality Value) override;
 
@@ -259,7 +268,7 @@ private:
     std::unordered_map<std::string, TShapedLine> Lines;
   };
   static constexpr std::size_t ShapedFontsKept = 8, ShapedLinesKept = 4096;
-  std::vector<std::unique_ptr<TShapedFont>> FShapedFonts;
+  std::shared_ptr<TShapedFonts> FShapedFonts;
   // The entry of FGpFont, found again after the font is rebuilt.
   TShapedFont* FShapedCur = nullptr;
   std::unique_ptr<QPainter> FOwnGraphics;

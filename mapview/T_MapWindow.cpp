@@ -307,9 +307,11 @@ void TMapWindow::RedrawMap() {
                                             [this](const TSnapInfo& i) { return AddQuickInfo(i); },
                                             mgrs ? mgrs->Snap() : nullptr, mgrs ? mgrs->Ident() : nullptr);
     if (paint) ApplyPaintSettings(*canvas, *paint);
+    canvas->SetShapedFonts(FShapedText);
     canvas->Clear();
     canvas->Projection()->SetProjection(Ref<IMapProjection>(FPr.get()));
     if (paint && FPr->Assigned()) paint->DrawMap(FWinID, canvas);
+    FShapedText = canvas->ShapedFonts();
     if (pc) pc->StartLayer("Vyprázdnění zásobníku");
     canvas->Flush();
   } catch (...) {

@@ -277,6 +277,10 @@ private:
   Ref<TMapProjection> FPr;
   QImage FMapBmp, FIdentBmp, FSelectBmp, FCacheBmp, FStretchBmp, FOverlay;
   QImage FSpareCacheBmp;
+  // The labels' lines shaped by the redraws so far: the next redraw's canvas paints the labels it
+  // meets again from them instead of shaping their letters anew, for the map and the
+  // identification bitmap.
+  std::shared_ptr<TMapCanvasGdi::TShapedFonts> FShapedText;
   std::vector<TViewMemoryItem> FMemory;
   int FIndex = -1;
   // The quick-info table of the last redraw. A redraw writes an entry for every object it draws,

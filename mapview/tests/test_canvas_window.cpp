@@ -232,6 +232,90 @@ TEST(MapCanvasWindow, LettersMarkThePixelsOfUnsmoothedText) {
   }
 }
 
+// A redraw's canvas takes the lines its predecessor shaped (a map window keeps them from redraw
+// to redraw): a line shaped before in the same font is painted from its glyphs at its first use,
+// and both bitmaps must still get the painter's own pixels; lines shaped in another font or
+// another text must not be taken for it.
+TEST(MapCanvasWindow, LinesShapedByTheRedrawBeforeGiveThePaintersPixels) {
+  // Exposes whether the last text was painted from kept glyphs.
+  class TProbe : public TMapCanvasWindow {
+  public:
+    using TMapCanvasWindow::TMapCanvasWindow;
+    bool FromGlyphs() const { return FLastShaped != nullptr; }
+  };
+  struct TCase {
+    const char* Before;  // what the redraw before drew, twice (so shaped), and in which height
+    int BeforeHeight;
+    const char* Text;
+    int Height;
+    float Rotation;
+    bool FromGlyphs;
+  };
+  const TCase cases[] = {
+      {"Buk 12", 13, "Buk 12", 13, 0, true},           {"Žluťoučký kůň", 15, "Žluťoučký kůň", 15, 0.4f, true},
+      {"Lípa → ☺ 不", 14, "Lípa → ☺ 不", 14, 0, true}, {"Buk 12", 17, "Buk 12", 13, 0, false},
+      {"Buk 12", 13, "Buk 13", 13, 0, false},
+  };
+  const QPoint at(25, 90);
+  for (const TCase& k : cases) {
+    std::shared_ptr<TMapCanvasGdi::TShapedFonts> kept;
+    {
+      QImage map = NewImage(400, 300), ident = NewImage(400, 300, 0xFF000000);
+      auto c = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 1}, map, ident, [](const TSnapInfo&) { return 0; });
+      SetUnitProjection(c->Projection().get());
+      c->GetFont()->Assign("Liberation Sans", TMapSize{static_cast<double>(k.BeforeHeight), muPixel}, 0,
+                           TJustification{jhLeft, jvTop}, 0xFF804020);
+      for (int i = 0; i < 2; ++i) {
+        c->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, 7), At(map, at.x(), at.y()));
+        c->DrawString(At(map, at.x(), at.y()), k.Rotation, 1, 0, k.Before);
+        c->ObjectEnd();
+      }
+      kept = c->ShapedFonts();
+    }
+    ASSERT_TRUE(kept) << k.Text;
+    QImage map = NewImage(400, 300), ident = NewImage(400, 300, 0xFF000000);
+    bool fromGlyphs = false;
+    {
+      auto c = MakeRef<TProbe>(TTargetID{twPaint, 1}, map, ident, [](const TSnapInfo&) { return 0; });
+      c->SetShapedFonts(kept);
+      SetUnitProjection(c->Projection().get());
+      c->GetFont()->Assign("Liberation Sans", TMapSize{static_cast<double>(k.Height), muPixel}, 0,
+                           TJustification{jhLeft, jvTop}, 0xFF804020);
+      c->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, 7), At(map, at.x(), at.y()));
+      c->DrawString(At(map, at.x(), at.y()), k.Rotation, 1, 0, k.Text);
+      fromGlyphs = c->FromGlyphs();
+      c->ObjectEnd();
+      EXPECT_EQ(c->ShapedFonts(), kept) << k.Text;
+    }
+    EXPECT_EQ(fromGlyphs, k.FromGlyphs) << k.Text;
+    QImage wantMap = NewImage(400, 300), wantIdent = NewImage(400, 300, 0xFF000000);
+    QFont f("Liberation Sans");
+    f.setPixelSize(k.Height);
+    QFont bare = f;
+    bare.setStyleStrategy(QFont::NoAntialias);
+    QPainter pm(&wantMap), pi(&wantIdent);
+    pi.setRenderHint(QPainter::Antialiasing, false);
+    pi.setRenderHint(QPainter::TextAntialiasing, false);
+    pm.setFont(f);
+    pi.setFont(bare);
+    pm.setPen(QColor::fromRgba(0xFF804020));
+    pi.setPen(QColor::fromRgba(IdentColor(0)));
+    QTransform t;
+    t.translate(at.x(), at.y());
+    t.rotate(k.Rotation * 180 / M_PI);
+    pm.setTransform(t);
+    pi.setTransform(t);
+    const double ascent = QFontMetricsF(f).ascent();
+    pm.drawText(QPointF(0, ascent), QString::fromUtf8(k.Text));
+    pi.drawText(QPointF(0, ascent), QString::fromUtf8(k.Text));
+    pm.end();
+    pi.end();
+    EXPECT_EQ(DifferentPixels(map, wantMap), 0) << k.Text;
+    EXPECT_EQ(DifferentPixels(ident, wantIdent), 0) << k.Text;
+    EXPECT_GT(DifferentPixels(ident, NewImage(400, 300, 0xFF000000)), 0) << k.Text;
+  }
+}
+
 TEST(MapCanvasWindow, LaterObjectsCoverEarlierOnesAndErasingBlanks) {
   TWindowFixture f;
   f.Canvas->GetBrush()->AssignSolid(0xFF0000FF);
