@@ -1001,12 +1001,20 @@ int TIsknFieldSlots::Field(std::string_view Name) {
 }
 
 int TIsknFieldSlots::Field(const char* Name) {
+  const auto bits = reinterpret_cast<std::uintptr_t>(Name);
+  TNear& near = FNear[((bits >> 3) ^ (bits >> 9)) % FNear.size()];
+  if (near.Address == Name && std::strcmp(near.Name, Name) == 0) return near.Field;
   const auto at = FByAddress.find(Name);
-  if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) return at->second.second;
+  if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) {
+    near = {Name, at->second.first, at->second.second};
+    return at->second.second;
+  }
   const std::string_view name(Name);
   const int f = Field(name);
   // The memo's keys stay where they are as it grows: its nodes do not move.
-  FByAddress.insert_or_assign(Name, std::pair<const char*, int>(FFields.find(name)->first.c_str(), f));
+  const char* kept = FFields.find(name)->first.c_str();
+  FByAddress.insert_or_assign(Name, std::pair<const char*, int>(kept, f));
+  near = {Name, kept, f};
   return f;
 }
 
