@@ -1001,8 +1001,11 @@ int TIsknFieldSlots::Field(std::string_view Name) {
 }
 
 int TIsknFieldSlots::Field(const char* Name) {
-  const auto bits = reinterpret_cast<std::uintptr_t>(Name);
-  TNear& near = FNear[((bits >> 3) ^ (bits >> 9)) % FNear.size()];
+  // Literals lie a few bytes apart: the address's bits are spread (Fibonacci hashing) so that
+  // neighbours take places of their own.
+  static_assert(sizeof(FNear) / sizeof(FNear[0]) == 64, "the place is the top six bits");
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Name));
+  TNear& near = FNear[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58)];
   if (near.Address == Name && std::strcmp(near.Name, Name) == 0) return near.Field;
   const auto at = FByAddress.find(Name);
   if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) {
