@@ -306,6 +306,15 @@ public:
   virtual TjivValue GetXMLValue(const void* Rec, const std::string& FieldName) = 0;
   virtual void SetValue(void* Rec, int Field, const TjivValue& Value) = 0;
   virtual void SetValue(void* Rec, const std::string& FieldName, const TjivValue& Value) = 0;
+  // Rec becomes the record of Values (fields by place in GetFields, each set as SetValue sets
+  // it, a later value of a field over an earlier one) with every other field null, as RecordNull
+  // leaves it. Rec may be any record of the source's (a batch's buffer filled again): a text slot
+  // may keep its entry for its new text instead of giving it back and taking a new one. A field
+  // SetValue refuses throws as it does, the record then partly set.
+  virtual void RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) {
+    RecordNull(Rec);
+    for (const auto& [field, value] : Values) SetValue(Rec, field, *value);
+  }
   virtual void SetXMLValue(void* Rec, int Field, const TjivValue& Value) = 0;
   virtual void SetXMLValue(void* Rec, const std::string& FieldName, const TjivValue& Value) = 0;
   // name=value lines of the record's display texts.

@@ -327,6 +327,9 @@ public:
   TjivValue GetXMLValue(const void* Rec, const std::string& FieldName) override;
   void SetValue(void* Rec, int Field, const TjivValue& Value) override;
   void SetValue(void* Rec, const std::string& FieldName, const TjivValue& Value) override;
+  // Every slot of the record under one hold of the reference table; a text slot that the record
+  // alone holds takes its new text in place.
+  void RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) override;
   void SetXMLValue(void* Rec, int Field, const TjivValue& Value) override;
   void SetXMLValue(void* Rec, const std::string& FieldName, const TjivValue& Value) override;
   void RecordInfo(const void* Rec, TStringList& Strings) override;

@@ -692,6 +692,55 @@ void TjivDataSource::SetValue(void* Rec, int Field, const TjivValue& Value) {
   JivBufferSetValue(Rec, f, Value);
 }
 
+void TjivDataSource::RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) {
+  if (!Rec) return;
+  const int n = GetFieldCount();
+  // The value each field takes (the last one given), found before anything changes.
+  thread_local std::vector<const TjivValue*> taken;
+  taken.assign(static_cast<std::size_t>(n), nullptr);
+  for (const auto& [field, value] : Values) {
+    if (field < 0 || field >= n) throw Exception(Format("TjivTable.SetValue: Index out of bounds (%d)", field));
+    const TjivFieldInfo& f = FFields[field];
+    if (f.Ignore) throw Exception(Format("TjivTable.SetValue: Cannot set non-data field (%s)", f.Def.Name));
+    taken[static_cast<std::size_t>(field)] = value;
+  }
+  auto* rec = static_cast<std::uint8_t*>(Rec);
+  bool notStream = false;
+  {
+    // JivBufferSetValue takes the reference table's lock for each slot: the slots are set here
+    // under the hold, the other fields as it sets them (which touches no slot).
+    TjivRefHold hold;
+    for (int i = 0; i < n; ++i) {
+      const TjivFieldInfo& f = FFields[static_cast<std::size_t>(i)];
+      if (f.Ignore || f.Def.Mode != fmData || f.LogSize == 0) continue;
+      std::uint8_t* p = rec + f.LogOffset;
+      const TjivValue* v = taken[static_cast<std::size_t>(i)];
+      if (!JivIsRefType(f.Def.DataType)) {
+        std::memset(p, 0, static_cast<std::size_t>(f.LogSize));
+        if (v && !v->IsNull()) JivBufferSetValue(Rec, f, *v);
+        continue;
+      }
+      if (!v || v->IsNull()) {
+        hold.Clear(p);
+      } else if (JivIsStreamType(f.Def.DataType)) {
+        if (v->IsStream()) {
+          hold.SetStream(p, v->Stream());
+        } else {
+          hold.Clear(p);
+          notStream = true;
+        }
+      } else {
+        std::string converted;
+        const std::string* text = v->StringIf();
+        if (!text) text = &(converted = v->AsString());
+        const bool limited = f.Def.DataType == jivUniString || f.Def.DataType == jivAnsiString;
+        hold.SetText(p, limited ? CutChars(*text, f.Def.DataSize) : std::string_view(*text));
+      }
+    }
+  }
+  if (notStream) WriteLog(mtErr, "TjivTable.SetValue: value is not IStream for jivBlob");
+}
+
 void TjivDataSource::SetValue(void* Rec, const std::string& FieldName, const TjivValue& Value) {
   SetValue(Rec, FieldIndex(FieldName), Value);
 }

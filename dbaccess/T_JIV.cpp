@@ -256,9 +256,11 @@ void SetTextLocked(TRefTable& t, void* Slot, std::string_view Text, Ref<IStream>
   if (old != 0 && !Text.empty()) {
     TRefEntry* e = Lookup(t, old);
     if (e && e->Count == 1) {
-      Dropped = std::move(e->Stream);
-      e->Stream = nullptr;
-      KeepDroppedStream(t, Dropped);
+      if (e->Stream) {
+        Dropped = std::move(e->Stream);
+        e->Stream = nullptr;
+        KeepDroppedStream(t, Dropped);
+      }
       e->IsStream = false;
       e->Text.assign(Text.data(), Text.size());
       NextGeneration(*e);

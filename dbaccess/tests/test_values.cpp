@@ -199,6 +199,56 @@ TEST_F(ValuesTest, TextFieldsTakeTextsUpToTheirCharactersAndOtherValuesAsText) {
   }
 }
 
+// A record set whole over another one is the record its values make on a null record: every
+// field not given is null (the texts and streams the record held given back), each given one set
+// as SetValue sets it, the last of a field's values taken. A text held by another buffer too stays
+// that buffer's.
+TEST_F(ValuesTest, RecordSetWholeOverAnotherIsTheOneItsValuesMake) {
+  const auto field = [&](const char* Name) { return T->FieldIndex(Name); };
+  // The record filled over: every field of its own.
+  const TjivValue old[] = {TjivValue(true), TjivValue(7), TjivValue(std::int64_t{99}), TjivValue(2.5),
+                           TjivValue::FromDate(45000.0), TjivValue("stará"), TjivValue("starý text"),
+                           TjivValue("stará ansi"), TjivValue("starý memo"), TjivValue(StreamOfValues("BLOB"))};
+  const char* const oldFields[] = {"Bool", "Int32", "Int64", "Double", "Date", "UniString", "UniText",
+                                   "AnsiString", "AnsiText", "Blob"};
+  const TjivValue late("pozdější"), early("dřívější"), cut("abcdefghijklm"), number(42), none = TjivValue::Null();
+  const TjivValue date = TjivValue::FromDate(45123.5), blob = TjivValue(StreamOfValues("nový"));
+  const std::vector<std::vector<std::pair<int, const TjivValue*>>> cases = {
+      {},                                                               // every field null
+      {{field("UniText"), &early}, {field("UniText"), &late}},          // the last value of a field
+      {{field("UniString"), &cut}, {field("AnsiText"), &number}},       // cut to the characters; a number as text
+      {{field("UniString"), &none}, {field("Date"), &date}, {field("Int32"), &number}},
+      {{field("Blob"), &blob}, {field("AnsiString"), &late}, {field("Picture"), &blob}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    T->RecordNull(R());
+    for (std::size_t i = 0; i < std::size(oldFields); ++i) T->SetValue(R(), oldFields[i], old[i]);
+    // Another buffer shares the old record's memo.
+    std::vector<std::uint8_t> other(Rec.size(), 0);
+    T->RecordCopy(R(), other.data(), true);
+    T->RecordSetValues(R(), cases[c]);
+    std::vector<std::uint8_t> expected(Rec.size(), 0);
+    for (const auto& [f, v] : cases[c]) T->SetValue(expected.data(), f, *v);
+    for (int f = 0; f < T->GetFieldCount(); ++f) {
+      if (T->GetField(f).Mode != fmData) continue;
+      const TjivValue got = T->GetValue(R(), f), want = T->GetValue(expected.data(), f);
+      EXPECT_EQ(got.IsNull(), want.IsNull()) << c << " " << T->GetField(f).Name;
+      if (got.IsStream() || want.IsStream()) {
+        ASSERT_TRUE(got.IsStream() && want.IsStream()) << c << " " << T->GetField(f).Name;
+        EXPECT_EQ(StreamText(got.Stream()), StreamText(want.Stream())) << c << " " << T->GetField(f).Name;
+      } else if (!got.IsNull() && !want.IsNull()) {
+        EXPECT_EQ(got.AsString(), want.AsString()) << c << " " << T->GetField(f).Name;
+      }
+    }
+    EXPECT_EQ(T->GetValue(other.data(), "UniText").AsString(), "starý text") << c;
+    EXPECT_EQ(T->GetValue(other.data(), "AnsiText").AsString(), "starý memo") << c;
+    T->RecordNull(other.data());
+    T->RecordNull(expected.data());
+  }
+  const TjivValue v(1);
+  EXPECT_ANY_THROW(T->RecordSetValues(R(), {{T->GetFieldCount(), &v}}));
+}
+
 TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {
   const int date = T->FieldIndex("Date");
   T->SetValue(R(), date, TjivValue::FromDate(-700000.0));

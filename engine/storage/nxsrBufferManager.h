@@ -216,6 +216,8 @@ public:
   // Counts a change of a copy's identity, level or memory (see TnxBaseTransaction::TOwnCopy):
   // every own copy a transaction noted before is looked up the long way again.
   void CopiesChanged() { bmCopyEpoch.fetch_add(1, std::memory_order_relaxed); }
+  // The count CopiesChanged moves: a copy noted at one count is the same copy while it stands.
+  std::uint64_t CopyEpoch() const { return bmCopyEpoch.load(std::memory_order_relaxed); }
   TnxReadOnlyBlock* FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber);
   TnxReadOnlyBlock* CreateImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber, bool aNew);
   // Takes an image out of its file, its transaction and the in-use list and frees it.

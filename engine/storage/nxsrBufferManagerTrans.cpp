@@ -612,10 +612,10 @@ TnxBaseTransaction::~TnxBaseTransaction() {
 }
 
 bool TnxKeptBlock::Keep(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
-                        TnxReleaseMethod& aRelease, std::uint64_t aStamp) {
+                        TnxReleaseMethod& aRelease, std::uint64_t aStamp, bool aNestedToo) {
   Drop();
   const TnxBaseTransactionLevel* level = aTrans ? aTrans->TransLevel() : nullptr;
-  if (!aPtr || !level || level->Prev() || level->NestingCount() != 0) return false;
+  if (!aPtr || !level || (level->Prev() && !aNestedToo) || level->NestingCount() != 0) return false;
   kbTrans = aTrans;
   kbFile = aFile;
   kbNumber = aBlock;
@@ -624,6 +624,7 @@ bool TnxKeptBlock::Keep(const TnxBaseTransaction* aTrans, const void* aFile, Tnx
   aRelease = TnxReleaseMethod();
   kbLevel = level;
   kbStamp = aStamp;
+  kbNestedToo = aNestedToo;
   return true;
 }
 

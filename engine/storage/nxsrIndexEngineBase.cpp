@@ -7,6 +7,7 @@
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdTableDescriptors.h"
 #include "engine/storage/nxseBTreeIndexEngine.h"
+#include "engine/storage/nxsrBufferManager.h"
 #include "engine/storage/nxseSimpleIndicesEngine.h"
 #include "engine/storage/nxsrIndexPath.h"
 #include "rtl/Format.h"
@@ -220,10 +221,16 @@ void TnxSharedIndexHeaders::DropDataBlock() { shData.Drop(); }
 
 // ---- A block kept for change ---------------------------------------------------------------------------
 
+std::uint64_t TnxKeptBlockForChange::Stamp(const TnxBaseTransaction* aTrans) {
+  const TnxBaseTransactionLevel* level = aTrans->TransLevel();
+  if (level && level->Prev()) return aTrans->TransBufferManager()->CopyEpoch();
+  return static_cast<std::uint64_t>(aTrans->LSN());
+}
+
 void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,
                                  PnxBlock aPtr, TnxReleaseMethod aRelease) {
-  const std::uint64_t lsn = aTrans ? static_cast<std::uint64_t>(aTrans->LSN()) : 0;
-  if (!kbKept.Keep(aTrans, aFile, aBlock, aPtr, aRelease, lsn) && aRelease) aRelease(aPtr);
+  const std::uint64_t stamp = aTrans ? Stamp(aTrans) : 0;
+  if (!kbKept.Keep(aTrans, aFile, aBlock, aPtr, aRelease, stamp, true) && aRelease) aRelease(aPtr);
 }
 
 void TnxKeptBlockForChange::Keep(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock,

@@ -133,14 +133,16 @@ class TnxDefaultIndexBulkBuilder : public TnxBaseIndexBulkBuilder {
 
 // One block kept for change across the changes of a run (see TnxSharedIndexHeaders): the
 // transaction's copy of a block of a file, with the hold it was fetched under (TnxKeptBlock). Within
-// a run only the transaction's own levels can change its copies, so the rule is the transaction's
-// LSN as kept; none is kept at a nested level at all.
+// a run at the outermost level only the transaction's own levels can change its copies, so the
+// rule there is the transaction's LSN as kept. At a nested level (a batch that goes in whole or
+// not at all) the rule is the cache's count of copy changes, as for a transaction's own copies:
+// the level's end or one above it handed down moves the copy, and counts.
 class TnxKeptBlockForChange {
  public:
   // Block aBlock of aFile as aTrans's copy, or null when another is kept or the one kept may no
   // longer be that copy.
   PnxBlock Get(const TnxBaseTransaction* aTrans, const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const {
-    return aTrans ? kbKept.Get(aTrans, aFile, aBlock, static_cast<std::uint64_t>(aTrans->LSN())) : nullptr;
+    return aTrans ? kbKept.Get(aTrans, aFile, aBlock, Stamp(aTrans)) : nullptr;
   }
   // Whether block aBlock of aFile is the one kept (whatever the transaction's state).
   bool Holds(const TnxBlockAccess* aFile, TnxBlockNumber aBlock) const { return kbKept.Holds(aFile, aBlock); }
@@ -158,6 +160,8 @@ class TnxKeptBlockForChange {
   PnxBlock HeldBlock() const { return kbKept.HeldBlock(); }
 
  private:
+  // The rule of aTrans's current level.
+  static std::uint64_t Stamp(const TnxBaseTransaction* aTrans);
   TnxKeptBlock kbKept;
 };
 

@@ -129,9 +129,12 @@ public:
   bool HeldThrough(const TnxReadOnlyBlock* aImage) const { return kbBlock && kbRelease.Image() == aImage; }
   // Takes over the hold of a block the caller has just made aTrans's copy (aRelease is emptied), in
   // place of the one kept before, which goes in any case. False where nothing may be kept (no
-  // transaction, a nested level or a nested start absorbed): the caller keeps its hold.
+  // transaction, a nested start absorbed, or a nested level unless aNestedToo): the caller keeps
+  // its hold. A block kept at a nested level (aNestedToo) is handed out at that level alone, and
+  // the stamp must then change with every change of a copy's level or memory (the cache's count
+  // of copy changes): the level's end, or a level above it handed down, moves the copy.
   bool Keep(const TnxBaseTransaction* aTrans, const void* aFile, TnxBlockNumber aBlock, PnxBlock aPtr,
-            TnxReleaseMethod& aRelease, std::uint64_t aStamp);
+            TnxReleaseMethod& aRelease, std::uint64_t aStamp, bool aNestedToo = false);
   // Lets the kept block go.
   void Drop();
   // The kept block whatever the transaction's state since, or null: for a change made to it
@@ -146,6 +149,7 @@ private:
   TnxReleaseMethod kbRelease;
   const TnxBaseTransactionLevel* kbLevel = nullptr;
   std::uint64_t kbStamp = 0;
+  bool kbNestedToo = false;
 };
 
 class TnxBaseTransaction : public TnxObject {
@@ -307,7 +311,8 @@ inline PnxBlock TnxKeptBlock::Get(const TnxBaseTransaction* aTrans, const void* 
                                   std::uint64_t aStamp) const {
   if (!kbBlock || kbFile != aFile || kbNumber != aBlock || kbTrans != aTrans || !aTrans) return nullptr;
   const TnxBaseTransactionLevel* level = aTrans->TransLevel();
-  if (level != kbLevel || level->Prev() || level->NestingCount() != 0 || kbStamp != aStamp) return nullptr;
+  if (level != kbLevel || (level->Prev() && !kbNestedToo) || level->NestingCount() != 0 || kbStamp != aStamp)
+    return nullptr;
   return kbBlock;
 }
 

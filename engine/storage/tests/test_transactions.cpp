@@ -565,7 +565,7 @@ TEST(Transactions, OwnCopiesPushedOutAndBackAreFetchedWhereTheyAreNow) {
 }
 
 // A block kept for change between a transaction's changes is handed out for its own transaction,
-// file, number and stamp only, never at a nested level or with a nested start absorbed, and its
+// file, number and stamp only, never at another level or with a nested start absorbed, and its
 // hold is given back exactly once, whether it is dropped, replaced or refused. The headers a
 // transaction keeps also ask for the owner they were kept for and for the cache's count of copy
 // changes, and a snapshot keeps none.
@@ -635,18 +635,57 @@ TEST(Transactions, AKeptBlockIsHandedOutOnlyWhereAFetchGivesTheSameCopy) {
     EXPECT_EQ(holds(3), idle[3] + 1);
   }
   EXPECT_EQ(holds(3), idle[3]);
-  // The index's run keeps its block under the transaction's LSN; at a nested level it lets the
-  // hold go at once.
+  // The index's run keeps its block at a nested level too (a batch's own level), under the
+  // cache's count of copy changes: handed out at that level while no copy changed, never in a
+  // level above it, nor after one above it was handed down into it or after the level's end.
   {
     TnxKeptBlockForChange leaf;
     TnxBlockHold h;
     fetch(t.get(), 3, true, h);
     leaf.Keep(t.get(), file, 3, h);
     EXPECT_FALSE(h.Method);
-    EXPECT_EQ(leaf.HeldBlock(), nullptr);
+    EXPECT_EQ(leaf.HeldBlock(), f.NewestCopyBytes(3));
+    EXPECT_EQ(holds(3), idle[3] + 1);
+    EXPECT_EQ(leaf.Get(t.get(), file, 3), f.NewestCopyBytes(3));
+    EXPECT_EQ(leaf.Get(u.get(), file, 3), nullptr);
+    // A level above changes the block: its own copy, then handed down.
+    t->StartNested(false);
+    f.Write(t.get(), 3, 'N');
+    EXPECT_EQ(leaf.Get(t.get(), file, 3), nullptr);
+    t->Commit();
+    {
+      const PnxBlock k = leaf.Get(t.get(), file, 3);
+      const PnxBlock fetched = f.Fetch(t.get(), 3, true);
+      EXPECT_TRUE(k == nullptr || k == fetched);
+      EXPECT_EQ(static_cast<char>(fetched[16]), 'N');
+    }
+    // Kept again at the level: handed out again, and its hold given back once dropped.
+    TnxBlockHold again;
+    fetch(t.get(), 3, true, again);
+    leaf.Keep(t.get(), file, 3, again);
+    ASSERT_EQ(leaf.Get(t.get(), file, 3), f.NewestCopyBytes(3));
+    leaf.Drop();
     EXPECT_EQ(holds(3), idle[3]);
   }
   t->Commit();  // the nested level into the outermost
+  {
+    // A block kept at a nested level that ended: the outermost level gets the copy a fetch gives.
+    t->StartNested(false);
+    TnxKeptBlockForChange leaf;
+    TnxBlockHold h;
+    fetch(t.get(), 3, true, h);
+    leaf.Keep(t.get(), file, 3, h);
+    ASSERT_NE(leaf.HeldBlock(), nullptr);
+    f.Write(t.get(), 3, 'L');
+    t->Commit();
+    EXPECT_EQ(leaf.Get(t.get(), file, 3), nullptr);
+    // And a new nested level is not the ended one, wherever it lies.
+    t->StartNested(false);
+    EXPECT_EQ(leaf.Get(t.get(), file, 3), nullptr);
+    t->Rollback();
+    leaf.Drop();
+    EXPECT_EQ(static_cast<char>(f.Fetch(t.get(), 3, true)[16]), 'L');
+  }
 
   // Kept again in place of itself: one hold, not two; dropped twice: given back once.
   {

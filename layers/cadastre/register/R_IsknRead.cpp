@@ -1001,12 +1001,23 @@ int TIsknFieldSlots::Field(std::string_view Name) {
 }
 
 int TIsknFieldSlots::Field(const char* Name) {
+  // Literals lie a few bytes apart: the address's bits are spread (Fibonacci hashing) so that
+  // neighbours take places of their own.
+  static_assert(sizeof(FNear) / sizeof(FNear[0]) == 64, "the place is the top six bits");
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(Name));
+  TNear& near = FNear[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 58)];
+  if (near.Address == Name && std::strcmp(near.Name, Name) == 0) return near.Field;
   const auto at = FByAddress.find(Name);
-  if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) return at->second.second;
+  if (at != FByAddress.end() && std::strcmp(at->second.first, Name) == 0) {
+    near = {Name, at->second.first, at->second.second};
+    return at->second.second;
+  }
   const std::string_view name(Name);
   const int f = Field(name);
   // The memo's keys stay where they are as it grows: its nodes do not move.
-  FByAddress.insert_or_assign(Name, std::pair<const char*, int>(FFields.find(name)->first.c_str(), f));
+  const char* kept = FFields.find(name)->first.c_str();
+  FByAddress.insert_or_assign(Name, std::pair<const char*, int>(kept, f));
+  near = {Name, kept, f};
   return f;
 }
 

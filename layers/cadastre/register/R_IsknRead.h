@@ -8,6 +8,7 @@
 // Every reader reads all the rows it is asked for, record by record: there is no cut at a batch
 // size, and a range shorter than its count gives what was read.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -271,6 +272,14 @@ private:
   Ref<IjivDataSource> FSource;
   TMemo FFields, FIndices;
   std::unordered_map<const char*, std::pair<const char*, int>> FByAddress;  // -> the name kept in FFields, the field
+  // The last addresses asked, a place each by the address's bits in front of FByAddress: a
+  // record's reader asks for a few dozen names of every record (a map's look-up was most of it).
+  struct TNear {
+    const char* Address = nullptr;
+    const char* Name = nullptr;  // kept in FFields
+    int Field = -1;
+  };
+  std::array<TNear, 64> FNear{};
   // Texts' scratch, kept over the records; a handler that reads texts while they are read (through
   // GetValue) gets its own.
   std::vector<int> FTextFields;

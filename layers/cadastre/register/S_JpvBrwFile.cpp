@@ -113,6 +113,7 @@ struct TRizeni {
   std::string TypRiz;
   std::int64_t Poradi = 0;
   TDateTime Rok = 0, Datum = 0;
+  std::string Zapis;  // ZapisRizeni of the record and its id, made once with the record read
 };
 
 // "type-number/yyyy-xyz" of a procedure record.
@@ -120,6 +121,17 @@ std::string ZapisRizeni(const TRizeni& Riz, const std::string& Id) {
   const std::string tail = Id.size() > 3 ? Id.substr(Id.size() - 3) : Id;
   return Trim(Riz.TypRiz) + "-" + std::to_string(Riz.Poradi) + "/" +
          (Riz.Rok == 0 ? std::string() : FormatDateTime("yyyy", Riz.Rok)) + "-" + tail;
+}
+
+// The document's text of a row: its kind, register and dates; empty without a kind's or a
+// register's name.
+std::string ListinaText(const std::string& TypListNazev, const std::string& DulNazev, TDateTime Datum,
+                        TDateTime RizeniDatum) {
+  if (DulNazev.empty() || TypListNazev.empty()) return {};
+  std::string listina = TypListNazev + " " + DulNazev + " ze dne " + FormatDateTime("d.m.yyyy", Datum) + ".";
+  if (RizeniDatum > 0)
+    listina += " Právní účinky vkladu práva ke dni " + FormatDateTime("d.m.yyyy", RizeniDatum) + ".";
+  return listina;
 }
 
 // What the rows take of a document: its register of documents' kind, its own record and the
@@ -132,6 +144,17 @@ struct TDocument {
   TDateTime Datum = 0;
   std::string RizeniId, TypListNazev;
   TRizeni Rizeni;
+  // The rows' text of the document (ListinaText), made once a document: every relation the
+  // document made has the same.
+  std::string Listina;
+};
+
+// What the rows take of a relation's beneficiary, made once a subject: the many relations of a
+// subject have the same texts.
+struct TSubjectPart {
+  bool Found = false;
+  std::string Adresa, Nazev, Rc;
+  std::int64_t CharOs = 0, Ico = 0;
 };
 
 // The register tables a rebuild reads.
@@ -198,6 +221,7 @@ struct TSources {
   std::unordered_map<std::int64_t, std::string> TypLisNames;
   std::unordered_map<std::string, TRizeni> Procedures;
   std::unordered_map<std::string, TDocument> Documents;
+  std::unordered_map<std::string, TSubjectPart> Subjects;
 
   // Reads: the fields the run takes of the table's records.
   TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T, std::initializer_list<const char*> Reads) {
@@ -212,6 +236,24 @@ struct TSources {
     if (at != Kept.end()) return at->second;
     if (Kept.size() >= 50000) Kept.clear();
     return Kept.emplace(Key, Read()).first->second;
+  }
+
+  // The beneficiary's part of the rows, made the first time a run meets the subject.
+  const TSubjectPart& Subject(const std::string& Id) {
+    auto at = Subjects.find(Id);
+    if (at != Subjects.end()) return at->second;
+    if (Subjects.size() >= 50000) Subjects.clear();
+    TSubjectPart part;
+    if (const tOpSub* found = Reader.FindOpSub(OpSub, Id)) {
+      const tOpSub& sub = *found;
+      part.Found = true;
+      part.Adresa = Trim(tVlaParData::SestavitAdresuOpSub(sub));
+      part.Nazev = Trim(tVlaParData::SestavitJmenoOpSub(sub, false, false, true, false, false, false, Anonymised));
+      part.CharOs = sub.CharOS_Kod;
+      part.Rc = sub.Rodne_Cislo;
+      part.Ico = sub.ICO;
+    }
+    return Subjects.emplace(Id, std::move(part)).first->second;
   }
 
   std::string DulName(const std::string& Code) {
@@ -241,6 +283,7 @@ struct TSources {
         r.Poradi = z.Int("PORADOVE_CISLO");
         r.Rok = z.Date("ROK");
         r.Datum = z.Date("DATUM");
+        r.Zapis = ZapisRizeni(r, Id);
       }
       return r;
     });
@@ -267,6 +310,9 @@ struct TSources {
           d.RizeniId = l.Str("RIZENI_ID");
           d.TypListNazev = TypLisName(d.TypList);
           if (!d.RizeniId.empty()) d.Rizeni = Procedure(d.RizeniId);
+          // As the row takes them: the procedure's date only where it was found.
+          const TDateTime rizeniDatum = !d.RizeniId.empty() && d.Rizeni.Found ? d.Rizeni.Datum : 0;
+          d.Listina = ListinaText(d.TypListNazev, d.DulNazev, d.Datum, rizeniDatum);
         }
       }
       return d;
@@ -291,9 +337,13 @@ public:
     return f;
   }
 
+  // Fill's scratch of a row's fields and values, kept over the rows.
+  std::vector<std::pair<int, const TjivValue*>>& Values() { return FValues; }
+
 private:
   TIsknFieldSlots& FSlots;
   std::unordered_map<const char*, int> FByAddress;
+  std::vector<std::pair<int, const TjivValue*>> FValues;
 };
 
 // The rows of one property: one per legal relation, one relation per type.
@@ -340,15 +390,15 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
       r.emplace_back("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
     }
     // The beneficiary: the relation's "for" subject.
-    const tOpSub* found = j.OpSub_ID_Pro.empty() ? nullptr : S.Reader.FindOpSub(S.OpSub, j.OpSub_ID_Pro);
-    if (found) {
-      const tOpSub& sub = *found;
-      r.emplace_back("SUBJEKT_ADRESA", Text(Trim(tVlaParData::SestavitAdresuOpSub(sub))));
-      r.emplace_back("SUBJEKT_NAZEV", Text(Trim(tVlaParData::SestavitJmenoOpSub(sub, false, false, true, false, false,
-                                                                                 false, S.Anonymised))));
-      r.emplace_back("SUBJEKT_CHAROS_KOD", Number(sub.CharOS_Kod));
-      r.emplace_back("SUBJEKT_RC", Text(sub.Rodne_Cislo));
-      r.emplace_back("SUBJEKT_IC", Number(sub.ICO));
+    if (!j.OpSub_ID_Pro.empty()) {
+      const TSubjectPart& sub = S.Subject(j.OpSub_ID_Pro);
+      if (sub.Found) {
+        r.emplace_back("SUBJEKT_ADRESA", Text(sub.Adresa));
+        r.emplace_back("SUBJEKT_NAZEV", Text(sub.Nazev));
+        r.emplace_back("SUBJEKT_CHAROS_KOD", Number(sub.CharOs));
+        r.emplace_back("SUBJEKT_RC", Text(sub.Rc));
+        r.emplace_back("SUBJEKT_IC", Number(sub.Ico));
+      }
     }
     // The document: the relation's first link.
     std::string listinId;
@@ -356,11 +406,12 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
       TBuf& rl = S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"});
       if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
     }
-    std::string dulNazev, typListNazev;
+    std::string dulNazev, typListNazev, listina;
     TDateTime listinDate = 0, rizeniLstDate = 0;
     if (!listinId.empty()) {
       r.emplace_back("LISTIN_ID", Text(listinId));
       const TDocument d = S.Document(listinId);
+      listina = d.Listina;
       if (d.LduFound) {
         r.emplace_back("DUL_KOD", Text(d.DulKod));
         dulNazev = d.DulNazev;
@@ -381,7 +432,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
             r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.TypRiz));
             r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
             if (z.Rok != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
-            r.emplace_back("ZAPIS_RIZENILST", Text(ZapisRizeni(z, d.RizeniId)));
+            r.emplace_back("ZAPIS_RIZENILST", Text(z.Zapis));
           }
         }
       }
@@ -392,15 +443,10 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
         r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.TypRiz));
         r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Poradi));
         if (z.Rok != 0) r.emplace_back("RIZENIJPV_ROK", TjivValue::FromDate(z.Rok));
-        r.emplace_back("ZAPIS_RIZENIJPV", Text(ZapisRizeni(z, j.Rizeni_ID_Vzniku)));
+        r.emplace_back("ZAPIS_RIZENIJPV", Text(z.Zapis));
       }
     }
-    if (!dulNazev.empty() && !typListNazev.empty()) {
-      std::string listina = typListNazev + " " + dulNazev + " ze dne " + FormatDateTime("d.m.yyyy", listinDate) + ".";
-      if (rizeniLstDate > 0)
-        listina += " Právní účinky vkladu práva ke dni " + FormatDateTime("d.m.yyyy", rizeniLstDate) + ".";
-      r.emplace_back("LISTINA", Text(listina));
-    }
+    if (!dulNazev.empty() && !typListNazev.empty()) r.emplace_back("LISTINA", Text(listina));
     rows.push_back(std::move(r));
   }
   return rows;
@@ -430,14 +476,17 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
   return r;
 }
 
-// Rec is a null record (all zeros, as a buffer or batch slot is made and as RecordNull leaves it):
-// only the row's columns are set.
+// Rec, any record of the table's (a batch's row filled before), becomes the row: its columns
+// set, every other field null. A row's texts go into the slots of the one filled there before.
 void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TRow& Row) {
+  std::vector<std::pair<int, const TjivValue*>>& values = Columns.Values();
+  values.clear();
   for (const TRow* part : {&Object, &Row})
     for (const auto& [name, value] : *part) {
       const int f = Columns(name);
-      if (f >= 0) T->SetValue(Rec, f, value);
+      if (f >= 0) values.emplace_back(f, &value);
     }
+  T->RecordSetValues(Rec, values);
 }
 
 std::string PlotText(const tPar& P) {
@@ -601,22 +650,31 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   TOutColumns outColumns(src.Reader.Slots(FTable));
   // The rows of each hundred records walked go in as one batch, before their transaction commits:
   // added one by one, each row made a transaction of its own for its text column and a call of
-  // the cursor. A record buffer holds handles, so the batch's buffer may move as it grows.
+  // the cursor. A record buffer holds handles, so the batch's buffer may move as it grows. The
+  // buffer keeps the rows of the batches before, texts and all, and Fill makes each row over
+  // the one there (its texts into their entries); the texts are given back once, at the end.
   const std::size_t recSize = static_cast<std::size_t>(FTable->GetRecordSize());
-  std::vector<std::uint8_t> batch;
+  struct TBatchRows {
+    const Ref<IjivTable>& Table;
+    std::size_t Size;
+    std::vector<std::uint8_t> Recs;  // every row filled so far, Count of them the batch's
+    std::size_t Count = 0;
+    ~TBatchRows() { Table->RecordsNullDynFields(Recs.data(), static_cast<int>(Recs.size() / Size)); }
+    void* Next() {
+      if ((Count + 1) * Size > Recs.size()) Recs.resize((Count + 1) * Size, 0);
+      return Recs.data() + Count++ * Size;
+    }
+  } batch{FTable, recSize, {}, 0};
   std::vector<std::string> batchErrors;  // what each row of the batch reports when it cannot be added
   const auto addBatch = [&] {
     const int n = static_cast<int>(batchErrors.size());
     // A batch that does not go in whole (it goes in a transaction of its own) goes again row by
     // row: each row that cannot be added is reported as it is, and the others are written.
-    if (n > 0 && !FTable->RecordsAdd(batch.data(), n))
+    if (n > 0 && !FTable->RecordsAdd(batch.Recs.data(), n))
       for (int i = 0; i < n; ++i)
-        if (!FTable->RecordAdd(batch.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
-    // A row whose filling failed is the last slot, not added, and given back as well. Only the
-    // texts and streams the slots hold are given back: the slots themselves go, and the next
-    // batch grows by new slots of zeros, the null record Fill expects.
-    FTable->RecordsNullDynFields(batch.data(), static_cast<int>(batch.size() / recSize));
-    batch.clear();
+        if (!FTable->RecordAdd(batch.Recs.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
+    // A row whose filling failed is the last one, not added; the next batch fills over it too.
+    batch.Count = 0;
     batchErrors.clear();
   };
   TBuf rec(walked, &src.Reader.Slots(walked));
@@ -650,8 +708,7 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       if (found) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
-          batch.resize(batch.size() + recSize, 0);
-          Fill(FTable, outColumns, batch.data() + batch.size() - recSize, object, row);
+          Fill(FTable, outColumns, batch.Next(), object, row);
           std::string jpvId;
           if (kind == joPAR)
             for (const auto& [name, value] : row)

@@ -212,7 +212,20 @@ TEST_F(JpvBrwFile, ManyParcelsGiveEachOfTheirRowsOnce) {
   std::vector<std::string> own, added;
   for (const std::string& r : Rows(file)) {
     const std::string parcel = r.substr(r.find('|') + 1, r.find('|', r.find('|') + 1) - r.find('|') - 1);
-    (parcel.size() == 7 && parcel[0] == '9' ? added : own).push_back(r.substr(0, r.find('|')) + "|" + parcel);
+    const bool extraRow = parcel.size() == 7 && parcel[0] == '9';
+    (extraRow ? added : own).push_back(r.substr(0, r.find('|')) + "|" + parcel);
+    // A later batch fills its rows over those of the first one, the fixture's with a subject and
+    // a document among them: an added relation has neither, nor its procedure.
+    if (extraRow) {
+      std::vector<std::string> cells(1);
+      for (char c : r)
+        if (c == '|')
+          cells.emplace_back();
+        else
+          cells.back().push_back(c);
+      ASSERT_EQ(cells.size(), 16u) << r;
+      for (int c : {7, 9, 10, 11, 14, 15}) EXPECT_EQ(cells[c], "") << c << " of " << r;
+    }
   }
   EXPECT_EQ(own.size(), YardRows().size());
   std::vector<std::string> expected;
@@ -275,6 +288,49 @@ TEST_F(JpvBrwFile, ADocumentOfSeveralRelationsGivesEachItsOwnColumns) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Rows(file), expected);
   EXPECT_NE(cells(*of("4005"))[9], first[9]) << "the fixture's 4005 has a document of its own";
+}
+
+// What a rebuild reads once for many rows (a subject's name and address, a document's text, a
+// procedure's entry) is each row's own: the whole rows of the rebuild equal those that refreshes
+// of each parcel alone make, each refresh reading its own. The fixture's subject 1004 has
+// relations of two parcels and other subjects beside it, its documents and procedures theirs.
+TEST_F(JpvBrwFile, RowsOfSharedSubjectsDocumentsAndProceduresEqualThoseOfEachParcelAlone) {
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rebuilt = WholeRows(file);
+  std::vector<std::string> parcels;
+  {
+    const Ref<IjivTable> par = OpenIsknTable(btPAR, false, true);
+    ASSERT_TRUE(par);
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(par->GetRecordSize()), 0);
+    par->First();
+    while (par->RecordRead(p.data(), true)) {
+      parcels.push_back(par->GetValue(p.data(), "ID").AsString());
+      par->RecordNull(p.data());
+      if (!par->Next()) break;
+    }
+    par->RecordNull(p.data());
+  }
+  ASSERT_GE(parcels.size(), 4u);
+  ASSERT_TRUE(file->Table()->Clear());
+  for (const std::string& id : parcels) ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", id, log)) << id << ": " << log;
+  EXPECT_EQ(WholeRows(file), rebuilt);
+  // Not a comparison of empty columns: the rows carry several subjects' addresses and names.
+  const Ref<IjivTable> t = file->Table();
+  std::vector<std::string> names;
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->First();
+  while (t->RecordRead(rec.data(), true)) {
+    const TjivValue n = t->GetValue(rec.data(), "SUBJEKT_NAZEV"), a = t->GetValue(rec.data(), "SUBJEKT_ADRESA");
+    if (!n.IsNull() && !n.IsEmpty() && !a.IsNull() && !a.IsEmpty()) names.push_back(n.AsString());
+    t->RecordNull(rec.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(rec.data());
+  std::sort(names.begin(), names.end());
+  EXPECT_GE(std::unique(names.begin(), names.end()) - names.begin(), 2) << "two subjects with names and addresses";
 }
 
 // Refreshing one parcel twice replaces its rows by key: the table holds them once.
