@@ -157,6 +157,34 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
 }
 
+bool TjivVizerRecordKit::BlobCreateWithStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
+                                              const Ref<IStream>& X, std::uint8_t* Rec) {
+  if (dynamic_cast<IFileLinkStream*>(X.get())) return false;
+  TIStreamAdapter in(X);
+  const std::int64_t size = in.Size();
+  if (size < 0 || size >= static_cast<std::int64_t>(kBlobBlock)) return false;
+  // As BlobStoreStream: contents that lie whole in memory from where they lie, any other stream
+  // read once into a buffer (what it gives is what the BLOB holds).
+  const std::uint8_t* bytes = nullptr;
+  if (auto* adapter = dynamic_cast<IStreamAdapter*>(X.get()))
+    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream()))
+      if (mem->Size() == size) bytes = mem->Memory();
+  std::unique_ptr<std::uint8_t[]> buf;
+  std::int64_t n = size;
+  if (!bytes && size > 0) {
+    buf.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
+    in.SetPosition(0);
+    n = std::max<std::int64_t>(in.Read(buf.get(), size), 0);
+    bytes = buf.get();
+  }
+  std::int64_t nr = 0;
+  const TnxErrorCode r = C->BlobCreateWith(Field, static_cast<std::uint32_t>(n), bytes, nr);
+  in.SetPosition(0);
+  if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+  Fields->SetRecordField(Field, Rec, &nr);
+  return true;
+}
+
 void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec) {
   // Deleted, not only let go: the engine's BlobFree ends the cursor's hold of a BLOB and leaves
   // it in the table, so a BLOB emptied or replaced by a file link stayed in the file, held by no
@@ -1135,6 +1163,10 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
         if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
         const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
         if (!x) continue;
+        if (takenBack && TjivVizerRecordKit::BlobCreateWithStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data())) {
+          made.push_back(f.PhyIndex);
+          continue;
+        }
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
         made.push_back(f.PhyIndex);
         TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true, takenBack);
@@ -1154,8 +1186,9 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
       // as the level's rollback did, so that the caller's commit keeps none that no record holds
       // (their space stays free in the heap); the caller's rollback takes every add back. The
       // add's own failure is the one reported: a BLOB whose delete fails too stays until a pack.
-      // Since a refusal takes the whole BLOB back, its contents are written without a level of
-      // their own too (a refused write may leave part of them, in a BLOB that goes).
+      // Since a refusal takes the whole BLOB back, a BLOB of one piece is made with its contents
+      // in one step of the engine without a level of its own, and longer contents are written
+      // without one too (a refused write may leave part of them, in a BLOB that goes).
       takenBack = true;
       try {
         insert();
