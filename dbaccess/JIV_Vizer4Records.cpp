@@ -93,7 +93,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
                                 const Ref<IStream>& X, std::uint8_t* Rec) {
   std::int64_t nr = 0;
   TnxErrorCode r;
-  if (auto* link = dynamic_cast<IFileLinkStream*>(X.get())) r = C->BlobCreateFile(Field, link->GetFileName(), nr);
+  if (auto* link = CastByClass<IFileLinkStream>(X.get())) r = C->BlobCreateFile(Field, link->GetFileName(), nr);
   else r = C->BlobCreate(Field, nr);
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
   Fields->SetRecordField(Field, Rec, &nr);
@@ -101,7 +101,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
 
 void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                             const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack) {
-  if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
+  if (CastByClass<IFileLinkStream>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
   TIStreamAdapter in(X);
   const std::int64_t size = in.Size();
@@ -113,8 +113,8 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   // more than the engine's own copy into its blocks (a document's part of 512 KiB, an object's
   // shape). Any other stream is read piece by piece into the buffer.
   const std::uint8_t* whole = nullptr;
-  if (auto* adapter = dynamic_cast<IStreamAdapter*>(X.get()))
-    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream()))
+  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
       if (mem->Size() == size) whole = mem->Memory();
   // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
   // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
@@ -159,15 +159,17 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
 
 bool TjivVizerRecordKit::BlobCreateWithStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                                               const Ref<IStream>& X, std::uint8_t* Rec) {
-  if (dynamic_cast<IFileLinkStream*>(X.get())) return false;
+  if (CastByClass<IFileLinkStream>(X.get())) return false;
   TIStreamAdapter in(X);
   const std::int64_t size = in.Size();
   if (size < 0 || size >= static_cast<std::int64_t>(kBlobBlock)) return false;
   // As BlobStoreStream: contents that lie whole in memory from where they lie, any other stream
-  // read once into a buffer (what it gives is what the BLOB holds).
+  // read once into a buffer (what it gives is what the BLOB holds). The stream's kinds are told
+  // by its class (CastByClass): a cast through the streams' virtual bases cost some 550
+  // instructions, three of them for each BLOB of a batch of adds.
   const std::uint8_t* bytes = nullptr;
-  if (auto* adapter = dynamic_cast<IStreamAdapter*>(X.get()))
-    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream()))
+  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
       if (mem->Size() == size) bytes = mem->Memory();
   std::unique_ptr<std::uint8_t[]> buf;
   std::int64_t n = size;
