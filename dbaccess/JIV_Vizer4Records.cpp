@@ -973,7 +973,12 @@ bool TjivVizerTable::ApplyRange(const void* Rec1, const void* Rec2, int FieldCou
       return true;
     }
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
-    std::vector<std::uint8_t> low(FRecBuf.size()), high(FRecBuf.size());
+    // Each end is made anew in its kept buffer (InitRecord clears it whole): a range set for every
+    // row of a batch (its next order) allocated and cleared two records each time.
+    std::vector<std::uint8_t>& low = FRangeLow;
+    std::vector<std::uint8_t>& high = FRangeHigh;
+    low.resize(FRecBuf.size());
+    high.resize(FRecBuf.size());
     if (Rec1) {
       fields->InitRecord(low.data());
       VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr, KeyPlan());
