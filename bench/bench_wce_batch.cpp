@@ -10,22 +10,25 @@
 // The history table is enciphered at rest, as every table of the program, so our commits code
 // the blocks they write while SQLite's pages are plain. The twin BM_WCEBatch10kPlain /
 // BM_WCEBatch10kPlain_Sqlite runs the same batch over a plain table (benchkit::TPlainTablesScope)
-// against the same peer code and holds the aim of 1.0. The cipher costs our side 1.10-1.13 (ours
-// enciphered over ours plain, three runs of tools/bench-ratios on cores 10,11 on 3 January 2027:
-// 69-72 ms against 63-65 ms, the peer 44-46 ms; 360 M instructions of a process's run), but the
-// twin reads 1.39-1.41, over its aim, so the enciphered pair keeps 1.0 (docs/benchmarks.md).
+// against the same peer code and holds the aim of 1.0, which it meets since 3 January 2027
+// (late: 0.94-0.98 in three runs of tools/bench-ratios on cores 2,3). The cipher costs our side
+// 1.17-1.23 (ours enciphered over ours plain: 51.5-53.2 ms against 43.9-44.3 ms, the peer
+// 44.5-46.9 ms); the enciphered pair keeps 1.0 until its aim is set by that factor
+// (docs/benchmarks.md).
 //
 // Where our side spends (callgrind over the plain twin's batches): the timed batches run after
 // ClearDb, whose rows reuse record numbers from the top of each freed block down, so that the
 // indices of equal keys get their keys downwards; such a batch took 766 M instructions, the first
 // one of a process 681 M. Since the indices' several remembered insert places (and the count's
-// start on one of their leaves, 3 January 2027) a later batch takes 657 M, 66 000 a row: the
-// seven keys built and inserted (six indices and the records' own), mostly on a hint's leaf,
-// 27 000, the next order's range and its count 8 000, the comment's BLOB made in a step of the engine with a
-// nested level and its commit 9 000 and written 3 000, the row's conversion and the rest. The row and its BLOB's contents are written at
-// the caller's transaction level (before 3 January 2027 each row with its BLOB had a nested level
-// of its own that copied every block it touched, and the contents' write another: 1.03 G
-// instructions a run).
+// start on one of their leaves, 3 January 2027) a later batch took 657 M. Since the comment's
+// BLOB is made with its contents in one step at the caller's level, with the next order's count
+// left to the index without a copy of the cursor's path (3 January 2027, late) it takes 454 M,
+// 45 000 a row: the seven keys built and inserted (six indices and the records' own), mostly on
+// a hint's leaf, 22 000, the next order's range and its count 6 300, the row's conversion (with
+// the range's ends) 3 700, the BLOB 3 300, the record, the commits and the rest. The row and its
+// BLOB are written at the caller's transaction level (before 3 January 2027 each row with its
+// BLOB had a nested level of its own that copied every block it touched, and the contents' write
+// another: 1.03 G instructions a run).
 
 #include <benchmark/benchmark.h>
 

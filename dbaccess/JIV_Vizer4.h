@@ -490,6 +490,8 @@ private:
   std::vector<std::uint8_t> FKeyRec, FFindKey;
   bool FKeyRecInUse = false;
   std::vector<std::uint8_t> FRecBuf;
+  // A range's ends in the engine's form, kept from range to range (the engine copies the keys).
+  std::vector<std::uint8_t> FRangeLow, FRangeHigh;
   TjivTableInfo FTblInfo;
   bool FHasBlobs = false;
   bool FHasCalcFld = false;

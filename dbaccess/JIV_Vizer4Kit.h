@@ -25,6 +25,12 @@ public:
   // BlobWriteOver: inside a transaction the write needs no level of its own).
   static void BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                               const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack = false);
+  // A new BLOB in the field with the stream's contents in one call of the engine (BlobCreateWith:
+  // inside a transaction no level of its own), for a caller that deletes it when what follows is
+  // refused. False, with nothing made, for contents of more than one piece or a file link: those
+  // go through BlobCreateForStream and BlobStoreStream.
+  static bool BlobCreateWithStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
+                                   const Ref<IStream>& X, std::uint8_t* Rec);
   static void BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec);
   // Ms is the caller's stream, kept from batch to batch so that its memory is mapped once.
   static TVizerBatch ReadBatch(TnxAbstractCursor* C, const TjivFieldsInfo& Infos, bool WithBlobs, bool Forward,

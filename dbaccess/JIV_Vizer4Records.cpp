@@ -93,7 +93,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
                                 const Ref<IStream>& X, std::uint8_t* Rec) {
   std::int64_t nr = 0;
   TnxErrorCode r;
-  if (auto* link = dynamic_cast<IFileLinkStream*>(X.get())) r = C->BlobCreateFile(Field, link->GetFileName(), nr);
+  if (auto* link = CastByClass<IFileLinkStream>(X.get())) r = C->BlobCreateFile(Field, link->GetFileName(), nr);
   else r = C->BlobCreate(Field, nr);
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
   Fields->SetRecordField(Field, Rec, &nr);
@@ -101,7 +101,7 @@ void TjivVizerRecordKit::BlobCreateForStream(TnxAbstractCursor* C, TnxFieldsDesc
 
 void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
                             const Ref<IStream>& X, const std::uint8_t* Rec, bool Fresh, bool TakenBack) {
-  if (dynamic_cast<IFileLinkStream*>(X.get())) return;  // a file link has no contents of ours
+  if (CastByClass<IFileLinkStream>(X.get())) return;  // a file link has no contents of ours
   const std::int64_t nr = BlobNrOf(Fields, Field, Rec);
   TIStreamAdapter in(X);
   const std::int64_t size = in.Size();
@@ -113,8 +113,8 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   // more than the engine's own copy into its blocks (a document's part of 512 KiB, an object's
   // shape). Any other stream is read piece by piece into the buffer.
   const std::uint8_t* whole = nullptr;
-  if (auto* adapter = dynamic_cast<IStreamAdapter*>(X.get()))
-    if (auto* mem = dynamic_cast<TMemoryStream*>(adapter->GetStream()))
+  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
       if (mem->Size() == size) whole = mem->Memory();
   // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
   // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
@@ -155,6 +155,36 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   }
   in.SetPosition(0);
   if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+}
+
+bool TjivVizerRecordKit::BlobCreateWithStream(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field,
+                                              const Ref<IStream>& X, std::uint8_t* Rec) {
+  if (CastByClass<IFileLinkStream>(X.get())) return false;
+  TIStreamAdapter in(X);
+  const std::int64_t size = in.Size();
+  if (size < 0 || size >= static_cast<std::int64_t>(kBlobBlock)) return false;
+  // As BlobStoreStream: contents that lie whole in memory from where they lie, any other stream
+  // read once into a buffer (what it gives is what the BLOB holds). The stream's kinds are told
+  // by its class (CastByClass): a cast through the streams' virtual bases cost some 550
+  // instructions, three of them for each BLOB of a batch of adds.
+  const std::uint8_t* bytes = nullptr;
+  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
+      if (mem->Size() == size) bytes = mem->Memory();
+  std::unique_ptr<std::uint8_t[]> buf;
+  std::int64_t n = size;
+  if (!bytes && size > 0) {
+    buf.reset(new std::uint8_t[static_cast<std::size_t>(size)]);
+    in.SetPosition(0);
+    n = std::max<std::int64_t>(in.Read(buf.get(), size), 0);
+    bytes = buf.get();
+  }
+  std::int64_t nr = 0;
+  const TnxErrorCode r = C->BlobCreateWith(Field, static_cast<std::uint32_t>(n), bytes, nr);
+  in.SetPosition(0);
+  if (r != 0) VizerRaiseError(jivTblCannotWriteBlob, r);
+  Fields->SetRecordField(Field, Rec, &nr);
+  return true;
 }
 
 void TjivVizerRecordKit::BlobFreeField(TnxAbstractCursor* C, TnxFieldsDescriptor* Fields, std::int32_t Field, std::uint8_t* Rec) {
@@ -943,7 +973,12 @@ bool TjivVizerTable::ApplyRange(const void* Rec1, const void* Rec2, int FieldCou
       return true;
     }
     TnxFieldsDescriptor* fields = FDict->FieldsDescriptor();
-    std::vector<std::uint8_t> low(FRecBuf.size()), high(FRecBuf.size());
+    // Each end is made anew in its kept buffer (InitRecord clears it whole): a range set for every
+    // row of a batch (its next order) allocated and cleared two records each time.
+    std::vector<std::uint8_t>& low = FRangeLow;
+    std::vector<std::uint8_t>& high = FRangeHigh;
+    low.resize(FRecBuf.size());
+    high.resize(FRecBuf.size());
     if (Rec1) {
       fields->InitRecord(low.data());
       VizerLogicalToPhysical(fields, FFields, Rec1, low.data(), nullptr, KeyPlan());
@@ -1135,6 +1170,10 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
         if (f.Ignore || f.Def.Mode != fmData || f.PhyIndex < 0 || !JivIsBlobType(f.Def.DataType)) continue;
         const Ref<IStream>& x = blobs[static_cast<std::size_t>(f.PhyIndex)];
         if (!x) continue;
+        if (takenBack && TjivVizerRecordKit::BlobCreateWithStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data())) {
+          made.push_back(f.PhyIndex);
+          continue;
+        }
         TjivVizerRecordKit::BlobCreateForStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data());
         made.push_back(f.PhyIndex);
         TjivVizerRecordKit::BlobStoreStream(FCursor, fields, f.PhyIndex, x, FRecBuf.data(), true, takenBack);
@@ -1154,8 +1193,9 @@ bool TjivVizerTable::RecordAdd(const void* Rec) {
       // as the level's rollback did, so that the caller's commit keeps none that no record holds
       // (their space stays free in the heap); the caller's rollback takes every add back. The
       // add's own failure is the one reported: a BLOB whose delete fails too stays until a pack.
-      // Since a refusal takes the whole BLOB back, its contents are written without a level of
-      // their own too (a refused write may leave part of them, in a BLOB that goes).
+      // Since a refusal takes the whole BLOB back, a BLOB of one piece is made with its contents
+      // in one step of the engine without a level of its own, and longer contents are written
+      // without one too (a refused write may leave part of them, in a BLOB that goes).
       takenBack = true;
       try {
         insert();

@@ -11,6 +11,7 @@
 #include "engine/base/nxsdKeyDescriptors.h"
 #include "engine/base/nxsdStorageDescriptors.h"
 #include "engine/server/nxsrServerEngine.h"
+#include "rtl/CastByClass.h"
 #include "rtl/Format.h"
 #include "rtl/SysUtils.h"
 
@@ -71,7 +72,9 @@ bool TjivVizerTable::TempListDurable() const {
   return !FStateOptions.Contains(soInMemory) || Remote();
 }
 
-TjivVizerDatabase* TjivVizerTable::VizerDb() const { return dynamic_cast<TjivVizerDatabase*>(FDatabase.get()); }
+// By its class: a cast through the database's interfaces cost some 330 instructions, once or
+// twice in every record's add.
+TjivVizerDatabase* TjivVizerTable::VizerDb() const { return CastByClass<TjivVizerDatabase>(FDatabase.get()); }
 
 bool TjivVizerTable::Remote() const {
   return !dynamic_cast<TnxServerEngine*>(VizerDb()->VizerSession()->GetServerEngine());

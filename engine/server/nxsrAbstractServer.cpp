@@ -638,6 +638,18 @@ TnxErrorCode TnxAbstractCursor::TableChangeCount(std::uint64_t& aCount) {
   return DBIERR_NOTSUPPORTED;
 }
 
+TnxErrorCode TnxAbstractCursor::BlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                               std::int64_t& aBlobNr) {
+  TnxErrorCode r = BlobCreate(aFieldNo, aBlobNr);
+  if (r != 0 || aLen == 0) return r;
+  r = BlobWrite(aFieldNo, aBlobNr, 0, aLen, aBlob);
+  if (r != 0) {
+    BlobDelete(aFieldNo, aBlobNr);
+    aBlobNr = 0;
+  }
+  return r;
+}
+
 TnxErrorCode TnxAbstractCursor::BlobReadWhole(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLen,
                                               TStream& aStream) {
   TnxErrorCode r = 0;

@@ -510,6 +510,11 @@ public:
                                      std::uint32_t aLen, const void* aBlob) {
     return BlobWrite(aFieldNo, aBlobNr, aOffset, aLen, aBlob);
   }
+  // A new BLOB holding aLen bytes of aBlob into aBlobNr, for a caller that deletes it itself when
+  // what follows is refused: in a transaction it may then go without a level of its own. A
+  // refused create leaves no BLOB behind (aBlobNr 0). By default BlobCreate, then BlobWrite.
+  virtual TnxErrorCode BlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                      std::int64_t& aBlobNr);
   virtual TnxErrorCode BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) = 0;
   virtual TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
                                      bool aReadOrg) = 0;

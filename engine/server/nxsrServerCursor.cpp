@@ -689,6 +689,24 @@ TnxErrorCode TnxServerBaseCursor::BlobCreate(std::int32_t aFieldNo, std::int64_t
   return sbcFrame(true, false, [&] { return sbcBlobCreate(aFieldNo, aBlobNr); });
 }
 
+TnxErrorCode TnxServerBaseCursor::BlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                                 std::int64_t& aBlobNr) {
+  aBlobNr = 0;
+  return sbcFrame(true, false, [&] { return sbcBlobCreateWith(aFieldNo, aLen, aBlob, aBlobNr); });
+}
+
+TnxErrorCode TnxServerBaseCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                                    std::int64_t& aBlobNr) {
+  TnxErrorCode r = sbcBlobCreate(aFieldNo, aBlobNr);
+  if (r != 0 || aLen == 0) return r;
+  r = sbcBlobWrite(aFieldNo, aBlobNr, 0, aLen, aBlob);
+  if (r != 0) {
+    sbcBlobDelete(aFieldNo, aBlobNr);
+    aBlobNr = 0;
+  }
+  return r;
+}
+
 TnxErrorCode TnxServerBaseCursor::BlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
                                                  std::int64_t& aBlobNr) {
   aBlobNr = 0;

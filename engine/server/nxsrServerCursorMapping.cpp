@@ -325,6 +325,10 @@ void TnxServerMappingCursor::sbcIterate(std::uint8_t** aData, const TnxKeyIterat
 TnxErrorCode TnxServerMappingCursor::sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) {
   return smcCursor->sbcBlobCreate(smcFieldIn(aFieldNo), aBlobNr);
 }
+TnxErrorCode TnxServerMappingCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                                       std::int64_t& aBlobNr) {
+  return smcCursor->sbcBlobCreateWith(smcFieldIn(aFieldNo), aLen, aBlob, aBlobNr);
+}
 TnxErrorCode TnxServerMappingCursor::sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
                                                        std::int64_t& aBlobNr) {
   return smcCursor->sbcBlobCreateFile(smcFieldIn(aFieldNo), aFileName, aBlobNr);

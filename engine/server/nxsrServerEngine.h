@@ -1323,6 +1323,8 @@ public:
                          const void* aBlob) override;
   TnxErrorCode BlobWriteOver(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aOffset, std::uint32_t aLen,
                              const void* aBlob) override;
+  TnxErrorCode BlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                              std::int64_t& aBlobNr) override;
   TnxErrorCode BlobTruncate(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aBlobLength) override;
   TnxErrorCode BlobGetLength(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t& aLength,
                              bool aReadOrg) override;
@@ -1382,6 +1384,9 @@ public:
                                       const std::uint8_t* aKeyData1, bool aDirectKey2, const std::uint8_t* aKeyData2,
                                       int& aResult) = 0;
   virtual TnxErrorCode sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) = 0;
+  // The create of BlobCreateWith: by default sbcBlobCreate, then sbcBlobWrite.
+  virtual TnxErrorCode sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                         std::int64_t& aBlobNr);
   virtual TnxErrorCode sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
                                          std::int64_t& aBlobNr) = 0;
   virtual TnxErrorCode sbcBlobFree(std::int32_t aFieldNo, std::int64_t aBlobNr) = 0;

@@ -281,6 +281,8 @@ public:
 
   // ---- BLOBs, streams and table locks ----
   TnxErrorCode sbcBlobCreate(std::int32_t aFieldNo, std::int64_t& aBlobNr) override;
+  TnxErrorCode sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                 std::int64_t& aBlobNr) override;
   TnxErrorCode sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName, std::int64_t& aBlobNr) override;
   TnxErrorCode sbcBlobCreateLink(std::int32_t aFieldNo, const std::string& aTableName, std::int64_t aTableBlobNr,
                                  std::int64_t& aBlobNr) override;

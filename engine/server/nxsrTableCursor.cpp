@@ -1568,6 +1568,25 @@ std::int32_t TnxServerTableCursor::sbcReadStoredRun(std::int64_t aAfter, std::in
 
 TnxErrorCode TnxServerTableCursor::stcCountByMoving(bool aWithFilters, std::uint32_t& aCount) {
   aCount = 0;
+  // Where no record is looked at (no record filter, no extender told of each read) the index's
+  // keys alone are counted: a step reading every record in range, ahead or not, made a count of
+  // a range cost more than reading the range itself. Without a key filter either, the index
+  // counts its leaves' entries at once (a step per key held its leaf again for each), and the
+  // cursor does not move: its position is neither copied nor set back (a third of the work of
+  // counting a few keys). The caller holds the content lock.
+  const bool keysOnly =
+      stcIndexEngine && !sbcIsWriteOnly && !(aWithFilters && FilterOn()) && !ExtendersWant(eaRecordGet);
+  if (keysOnly && !(aWithFilters && KeyFilterOn())) {
+    try {
+      std::int64_t counted = 0;
+      if (stcIndexEngine->CountRange(Trans(), stcRangeStart.Info(), stcRangeEnd.Info(), counted)) {
+        aCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counted, 0, UINT32_MAX));
+        return 0;
+      }
+    } catch (const std::exception& e) {
+      return asoConvertException(e);
+    }
+  }
   std::unique_ptr<TnxBaseIndexPath> saved = stcIndexPath->Duplicate();
   std::unique_ptr<TnxBaseFilterEngine> filter, keyFilter;
   if (!aWithFilters) {
@@ -1578,18 +1597,6 @@ TnxErrorCode TnxServerTableCursor::stcCountByMoving(bool aWithFilters, std::uint
   TnxErrorCode r = 0;
   try {
     stcIndexPath->SetToBof();
-    // Where no record is looked at (no record filter, no extender told of each read) the index's
-    // keys alone are counted: a step reading every record in range, ahead or not, made a count of
-    // a range cost more than reading the range itself. Without a key filter either, the index
-    // counts its leaves' entries at once (a step per key held its leaf again for each). The
-    // caller holds the content lock.
-    const bool keysOnly = stcIndexEngine && !sbcIsWriteOnly && !FilterOn() && !ExtendersWant(eaRecordGet);
-    std::int64_t counted = 0;
-    if (keysOnly && !KeyFilterOn() &&
-        stcIndexEngine->CountRange(Trans(), stcRangeStart.Info(), stcRangeEnd.Info(), counted)) {
-      aCount = static_cast<std::uint32_t>(std::clamp<std::int64_t>(counted, 0, UINT32_MAX));
-      r = DBIERR_EOF;
-    }
     // A filtered count asks the filter of the records read ahead in one run, between the steps
     // that read the next ones ahead: a step per record cost a filtered list's count as much as
     // its reading.

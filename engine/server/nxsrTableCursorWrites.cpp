@@ -1553,6 +1553,48 @@ TnxErrorCode TnxServerTableCursor::sbcBlobCreate(std::int32_t aFieldNo, std::int
   return stcWriteFrame([&] { return stcBlobHandler->BlobCreate(Trans(), aFieldNo, aBlobNr); });
 }
 
+TnxErrorCode TnxServerTableCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
+                                                     std::int64_t& aBlobNr) {
+  // Where a record write gets a level of its own (outside a transaction, nested levels asked for,
+  // a handler that keeps its BLOBs' state apart) so does the create. Otherwise the caller deletes
+  // the BLOB when what follows is refused, and the create goes at the caller's level: a level of
+  // its own copied the heap's blocks it touched and merged them back at its commit, and the
+  // contents written after it went through the heap's management again.
+  TnxErrorCode r = sbcCheckTransactionState();
+  if (r != 0) return r;
+  bool selfNew = false;
+  r = stcLockSelf(selfNew);
+  if (r != 0) return r;
+  bool started = false;
+  r = stcChooseTransaction(true, started);
+  try {
+    if (r == 0) r = sbcBeginContentLock(true, false);
+    if (r == 0) {
+      try {
+        r = stcBlobHandler->BlobCreateWith(Trans(), aFieldNo, aLen, aBlob, aBlobNr);
+      } catch (...) {
+        sbcEndContentLock();
+        throw;
+      }
+      sbcEndContentLock();
+    }
+  } catch (const std::exception& e) {
+    r = asoConvertException(e);
+  }
+  if (r != 0 && !started && aBlobNr != 0) {
+    // Made, but its contents refused: no level of its own takes it back.
+    try {
+      stcBlobHandler->BlobDelete(Trans(), aFieldNo, aBlobNr);
+    } catch (...) {
+      if (ActiveTrans()) ActiveTrans()->MarkCorrupted();
+    }
+  }
+  stcEndTransaction(started, r);
+  if (r != 0) aBlobNr = 0;
+  stcUnlockSelf(selfNew);
+  return r;
+}
+
 TnxErrorCode TnxServerTableCursor::sbcBlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
                                                      std::int64_t& aBlobNr) {
   return stcWriteFrame([&] { return stcBlobHandler->BlobCreateFile(Trans(), aFieldNo, aFileName, aBlobNr); });

@@ -703,7 +703,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
   const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
   const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
   // The key against the entry of the slot, as SearchNode compares them.
-  auto compare = [&](std::uint32_t aSlot) {
+  auto compareEntry = [&](std::uint32_t aSlot) {
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
     if (byValue && !IntOrderNull(e)) {
       const std::uint64_t v = IntOrderValue(e);
@@ -711,6 +711,18 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
       if (whole) return 0;
     }
     return CompareLeaf(aSearch, aLeaf, aSlot);
+  };
+  // The last comparison that found the key not above its entry is the one of the answer's slot
+  // (every bound below moves up only on a greater key): the end need not compare that entry again.
+  std::uint32_t notAboveSlot = end;
+  int notAbove = 1;
+  auto compare = [&](std::uint32_t aSlot) {
+    const int c = compareEntry(aSlot);
+    if (c <= 0) {
+      notAboveSlot = aSlot;
+      notAbove = c;
+    }
+    return c;
   };
   std::uint32_t near = std::clamp(aNear, first, end);
   // [lo, hi] holds the answer: every entry before lo is smaller than the key, the one at hi (if
@@ -737,7 +749,7 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
     else
       lo = mid + 1;
   }
-  aEqual = lo < end && compare(lo) == 0;
+  aEqual = lo < end && (lo == notAboveSlot ? notAbove : compareEntry(lo)) == 0;
   return lo;
 }
 

@@ -90,6 +90,13 @@ TnxErrorCode TnxBaseBlobHandler::BlobReadWithLength(TnxBaseTransaction* aTrans, 
   return r;
 }
 
+TnxErrorCode TnxBaseBlobHandler::BlobCreateWith(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::uint32_t aLen,
+                                                const void* aBlob, std::int64_t& aBlobNr) {
+  TnxErrorCode r = BlobCreate(aTrans, aFieldNo, aBlobNr);
+  if (r == 0 && aLen > 0) r = BlobWrite(aTrans, aFieldNo, aBlobNr, 0, aLen, aBlob);
+  return r;
+}
+
 // ---- Null handler -----------------------------------------------------------------------------------
 
 TnxErrorCode TnxNullBlobHandler::NotSupported() {
@@ -145,6 +152,13 @@ TnxPassthroughBlobHandler::TnxPassthroughBlobHandler(TnxStorageServerObject* aPa
 
 TnxErrorCode TnxPassthroughBlobHandler::BlobCreate(TnxBaseTransaction* aTrans, std::int32_t, std::int64_t& aBlobNr) {
   ptbhBlobEngine->AddBlob(aTrans, aBlobNr);
+  return 0;
+}
+
+TnxErrorCode TnxPassthroughBlobHandler::BlobCreateWith(TnxBaseTransaction* aTrans, std::int32_t, std::uint32_t aLen,
+                                                       const void* aBlob, std::int64_t& aBlobNr) {
+  // The engine lays a BLOB that one segment holds out at once.
+  ptbhBlobEngine->AddBlobWith(aTrans, aBlobNr, aLen, aBlob);
   return 0;
 }
 

@@ -112,6 +112,10 @@ class TnxBaseBlobHandler : public TnxStorageServerObject {
  public:
   using TnxStorageServerObject::TnxStorageServerObject;
   virtual TnxErrorCode BlobCreate(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t& aBlobNr) = 0;
+  // A new BLOB holding aLen bytes of aBlob: by default BlobCreate, then BlobWrite. A refusal may
+  // leave the BLOB made (aBlobNr not 0) for the caller to delete.
+  virtual TnxErrorCode BlobCreateWith(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::uint32_t aLen,
+                                      const void* aBlob, std::int64_t& aBlobNr);
   virtual TnxErrorCode BlobCreateFile(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aFileName,
                                       std::int64_t& aBlobNr) = 0;
   virtual TnxErrorCode BlobCreateLink(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aTableName,
@@ -187,6 +191,8 @@ class TnxPassthroughBlobHandler : public TnxBaseBlobHandler {
   TnxPassthroughBlobHandler(TnxStorageServerObject* aParent, TnxBaseBlobEngine* aBlobEngine,
                             TnxBaseBlobLinkHandler* aBlobLinkHandler, TnxFieldsDescriptor* aFieldsDescriptor);
   TnxErrorCode BlobCreate(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::int64_t& aBlobNr) override;
+  TnxErrorCode BlobCreateWith(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, std::uint32_t aLen,
+                              const void* aBlob, std::int64_t& aBlobNr) override;
   TnxErrorCode BlobCreateFile(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aFileName,
                               std::int64_t& aBlobNr) override;
   TnxErrorCode BlobCreateLink(TnxBaseTransaction* aTrans, std::int32_t aFieldNo, const std::string& aTableName,

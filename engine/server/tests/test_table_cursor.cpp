@@ -29,6 +29,7 @@
 #include "engine/storage/nxseBTreeIndexEngine.h"
 #include "engine/storage/nxsrFileImplWin32.h"
 #include "engine/storage/tests/BTreeCheck.h"
+#include "engine/storage/tests/BlobKit.h"
 #include "engine/storage/tests/IndexKit.h"
 #include "rtl/SysUtils.h"
 
@@ -3283,6 +3284,82 @@ TEST_F(TableCursor, BlobsStreamsAndCounter) {
   EXPECT_EQ(back.Size(), 5);
   EXPECT_EQ(Cursor->TableLockAcquire(nxltNoLock), DBIERR_FILELOCKED);
   EXPECT_EQ(Cursor->sbcBlobCreateLink(4, "Copy", nr2, nr), DBIERR_NOACTIVETRAN);
+}
+
+// A BLOB made with its contents in one call (BlobCreateWith) holds them in each form a write
+// gives (none, a few bytes beside the length, one segment, a tree of segments). Inside the
+// caller's transaction it is made at the caller's level: the caller's rollback takes it back, a
+// nested level's rollback too, and the commit keeps it. Outside a transaction it is a transaction
+// of its own and stays, with or without a record. The table's structural check finds no segment
+// but those of the BLOBs that stay.
+TEST_F(TableCursor, ABlobMadeWithItsContentsGoesAndStaysWithItsLevel) {
+  auto* ctx = Db->TransContext();
+  std::vector<std::int64_t> kept;
+  std::int32_t id = 0;
+  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{11}, std::size_t{12},
+                                   std::size_t{700}, std::size_t{200000}}) {
+    SCOPED_TRACE(length);
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + length) % 26);
+    const auto make = [&] {
+      std::int64_t nr = 0;
+      EXPECT_EQ(Cursor->BlobCreateWith(4, static_cast<std::uint32_t>(length), bytes.data(), nr), 0u)
+          << LastMessage();
+      EXPECT_NE(nr, 0);
+      std::uint32_t held = 1;
+      EXPECT_EQ(Cursor->BlobGetLength(4, nr, held, false), 0u);
+      EXPECT_EQ(held, length);
+      TnxMemoryStream ms;
+      if (length > 0) {
+        EXPECT_EQ(Cursor->BlobReadWhole(4, nr, static_cast<std::uint32_t>(length), ms), 0u);
+      }
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size())), bytes);
+      return nr;
+    };
+    const auto insert = [&](std::int64_t aNr) {
+      auto rec = Record({++id, 1, id, "b"});
+      Fields()->SetRecordField(4, rec.data(), &aNr);
+      EXPECT_EQ(Cursor->RecordInsert(nxltNoLock, rec.data()), 0u) << LastMessage();
+    };
+    // Outside a transaction: one of its own, kept with its record and without one.
+    std::int64_t nr = make();
+    insert(nr);
+    kept.push_back(nr);
+    kept.push_back(make());
+    // In the caller's transaction, rolled back: gone.
+    ASSERT_EQ(ctx->TransactionStart(false, false), 0u);
+    insert(make());
+    make();
+    ctx->TransactionRollback();
+    // Committed: kept; made in a nested level that is rolled back: gone.
+    ASSERT_EQ(ctx->TransactionStart(false, false), 0u);
+    nr = make();
+    insert(nr);
+    kept.push_back(nr);
+    ASSERT_EQ(ctx->TransactionStart(false, false), 0u);
+    insert(make());
+    ctx->TransactionRollback();
+    ASSERT_EQ(ctx->TransactionCommit(), 0u) << LastMessage();
+  }
+  std::uint32_t count = 0;
+  ASSERT_EQ(Cursor->GetRecordCount(count, false), 0u);
+  EXPECT_EQ(count, 12u);
+  std::vector<std::uint16_t> keyLengths;
+  if (TnxBaseIndicesEngine* ie = Cursor->Table()->IndicesEngine())
+    for (std::int32_t i = 0; i < ie->IndexCount(); ++i) {
+      auto* tree = dynamic_cast<TnxStaticKeyBstarTreeIndexEngine*>(ie->Index(i));
+      keyLengths.push_back(tree ? tree->NodeKeyLength() : 0);
+    }
+  TnxAbstractServerObject::Free(Cursor);
+  Cursor = nullptr;
+  TnxAbstractServerObject::Close(Session);
+  Session = nullptr;
+  E.Engine->SetActive(false);
+  const TStructureReport rep = CheckTableStructure(Folder.Path + "/Trees.nx1", {}, [&](const TStructureWalk& w) {
+    IndexOwners(keyLengths, "Indices", "Record")(w);
+    SegmentedBlobOwners(kept)(w);
+  });
+  EXPECT_TRUE(rep.Ok()) << rep.Text();
 }
 
 // A batch with BLOBs carries each record's BLOB after it, its length first, whatever the BLOB's
