@@ -13,8 +13,8 @@
 // against the same peer code and holds the aim of 1.0, which it meets since 3 January 2027
 // (late: 0.94-0.98 in three runs of tools/bench-ratios on cores 2,3). The cipher costs our side
 // 1.17-1.23 (ours enciphered over ours plain: 51.5-53.2 ms against 43.9-44.3 ms, the peer
-// 44.5-46.9 ms); the enciphered pair keeps 1.0 until its aim is set by that factor
-// (docs/benchmarks.md).
+// 44.5-46.9 ms), so the enciphered pair carries 1.0 times that factor, as the maintenance import
+// does: 1.0 x 1.20 (the middle of the three runs) = 1.2 (docs/benchmarks.md).
 //
 // Where our side spends (callgrind over the plain twin's batches): the timed batches run after
 // ClearDb, whose rows reuse record numbers from the top of each freed block down, so that the
@@ -157,7 +157,7 @@ void BM_WCEBatch10kPlain(benchmark::State& state) {
   RunWCEBatch(state, gWCEPlainEngine, gWCEEngine);
 }
 
-// aim: 1.0
+// aim: 1.2
 BENCHMARK(BM_WCEBatch10k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // aim: 1.0
 BENCHMARK(BM_WCEBatch10kPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
