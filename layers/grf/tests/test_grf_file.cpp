@@ -472,7 +472,7 @@ TEST_F(GrfFile, AnOldFileIsConvertedOnceAndKeepsItsRowsSummaryAndAnswers) {
         data.assign(b.Data(), b.Data() + b.Size());
       }
       // The buffer is packed: its fields are taken as values, never bound to references.
-      out[{r.Kind, r.Level, int{r.Specif}, int{r.Number}}] =
+      out[{int{r.Kind}, int{r.Level}, int{r.Specif}, int{r.Number}}] =
           TRowData{{r.RectY1, r.RectX1, r.RectY2, r.RectX2, std::llround(r.CreationTime * 86400000), r.CreationUser,
                     std::llround(r.UpdateTime * 86400000), r.UpdateUser, r.Version, r.Store1, r.Store2},
                    data};
@@ -558,7 +558,7 @@ TEST_F(GrfFile, AViewHoldingAWholePairStillTestsTheRowsTheSummaryLeavesOut) {
     for (const std::string& filter : {std::string(), std::string("Version >= 0")}) {
       std::vector<std::int32_t> got;
       EXPECT_EQ(f->ReadRecordsRect(pmNone, "", {2}, {5}, roLevel, view, filter, TMapSpread{}, rdForward,
-                                   [&](void* p) { got.push_back(static_cast<const TGrfFileRecBuf*>(p)->Number); }),
+                                   [&](void* p) { got.push_back(std::int32_t{static_cast<const TGrfFileRecBuf*>(p)->Number}); }),
                 lrOK);
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, (std::vector<std::int32_t>{1, 2, 4})) << name << " " << filter;
