@@ -23,6 +23,18 @@ namespace korvi {
 
 // BLOB contents through an engine cursor, shared by tables and query results.
 
+namespace {
+// The bytes of X where its Size contents lie whole in memory (a memory stream behind the
+// adapter), else null. Its kinds are told by its class: a cast through the streams' virtual
+// bases costs some 550 instructions, met for every BLOB of a batch of adds.
+const std::uint8_t* WholeInMemory(const Ref<IStream>& X, std::int64_t Size) {
+  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
+    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
+      if (mem->Size() == Size) return mem->Memory();
+  return nullptr;
+}
+}  // namespace
+
 // Reads one BLOB whole into S (left at its start). The engine's code: a file BLOB whose
 // external file cannot be opened is an error, never an empty BLOB (a read reports it as its
 // length would). Most BLOBs are short texts: a first piece is read without asking the length,
@@ -112,10 +124,7 @@ void TjivVizerRecordKit::BlobStoreStream(TnxAbstractCursor* C, TnxFieldsDescript
   // pieces from where they lie: copied through a buffer, every byte of a BLOB was copied once
   // more than the engine's own copy into its blocks (a document's part of 512 KiB, an object's
   // shape). Any other stream is read piece by piece into the buffer.
-  const std::uint8_t* whole = nullptr;
-  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
-    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
-      if (mem->Size() == size) whole = mem->Memory();
+  const std::uint8_t* whole = WholeInMemory(X, size);
   // The buffer as large as the contents, at most one piece of kBlobBlock, and not cleared: most
   // BLOBs are a few bytes (an object's shape), and a whole piece zeroed for each of them was
   // work for nothing.
@@ -164,13 +173,8 @@ bool TjivVizerRecordKit::BlobCreateWithStream(TnxAbstractCursor* C, TnxFieldsDes
   const std::int64_t size = in.Size();
   if (size < 0 || size >= static_cast<std::int64_t>(kBlobBlock)) return false;
   // As BlobStoreStream: contents that lie whole in memory from where they lie, any other stream
-  // read once into a buffer (what it gives is what the BLOB holds). The stream's kinds are told
-  // by its class (CastByClass): a cast through the streams' virtual bases cost some 550
-  // instructions, three of them for each BLOB of a batch of adds.
-  const std::uint8_t* bytes = nullptr;
-  if (auto* adapter = CastByClass<IStreamAdapter>(X.get()))
-    if (auto* mem = CastByClass<TMemoryStream>(adapter->GetStream()))
-      if (mem->Size() == size) bytes = mem->Memory();
+  // read once into a buffer (what it gives is what the BLOB holds).
+  const std::uint8_t* bytes = WholeInMemory(X, size);
   std::unique_ptr<std::uint8_t[]> buf;
   std::int64_t n = size;
   if (!bytes && size > 0) {
