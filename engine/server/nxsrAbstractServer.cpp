@@ -640,14 +640,10 @@ TnxErrorCode TnxAbstractCursor::TableChangeCount(std::uint64_t& aCount) {
 
 TnxErrorCode TnxAbstractCursor::BlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
                                                std::int64_t& aBlobNr) {
-  TnxErrorCode r = BlobCreate(aFieldNo, aBlobNr);
-  if (r != 0 || aLen == 0) return r;
-  r = BlobWrite(aFieldNo, aBlobNr, 0, aLen, aBlob);
-  if (r != 0) {
-    BlobDelete(aFieldNo, aBlobNr);
-    aBlobNr = 0;
-  }
-  return r;
+  return nxBlobCreateThenWrite(
+      aLen, aBlobNr, [&](std::int64_t& aNr) { return BlobCreate(aFieldNo, aNr); },
+      [&](std::int64_t aNr) { return BlobWrite(aFieldNo, aNr, 0, aLen, aBlob); },
+      [&](std::int64_t aNr) { BlobDelete(aFieldNo, aNr); });
 }
 
 TnxErrorCode TnxAbstractCursor::BlobReadWhole(std::int32_t aFieldNo, std::int64_t aBlobNr, std::uint32_t aLen,

@@ -93,6 +93,21 @@ public:
   virtual TnxErrorCode Unregister() = 0;
 };
 
+// A BLOB made by aCreate and given its aLen bytes by aWrite; one whose contents are refused is
+// deleted again by aDelete, so that a refused create leaves no BLOB behind (aBlobNr 0).
+template <class TCreate, class TWrite, class TDelete>
+TnxErrorCode nxBlobCreateThenWrite(std::uint32_t aLen, std::int64_t& aBlobNr, TCreate&& aCreate, TWrite&& aWrite,
+                                   TDelete&& aDelete) {
+  TnxErrorCode r = aCreate(aBlobNr);
+  if (r != 0 || aLen == 0) return r;
+  r = aWrite(aBlobNr);
+  if (r != 0) {
+    aDelete(aBlobNr);
+    aBlobNr = 0;
+  }
+  return r;
+}
+
 // Intrusive doubly linked lists of the owners (head, tail, and the links in the items).
 template <class T, T* T::*Prev, T* T::*Next>
 void nxListAppend(T*& aHead, T*& aTail, T* aItem) {

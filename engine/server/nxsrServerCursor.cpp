@@ -697,14 +697,10 @@ TnxErrorCode TnxServerBaseCursor::BlobCreateWith(std::int32_t aFieldNo, std::uin
 
 TnxErrorCode TnxServerBaseCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std::uint32_t aLen, const void* aBlob,
                                                     std::int64_t& aBlobNr) {
-  TnxErrorCode r = sbcBlobCreate(aFieldNo, aBlobNr);
-  if (r != 0 || aLen == 0) return r;
-  r = sbcBlobWrite(aFieldNo, aBlobNr, 0, aLen, aBlob);
-  if (r != 0) {
-    sbcBlobDelete(aFieldNo, aBlobNr);
-    aBlobNr = 0;
-  }
-  return r;
+  return nxBlobCreateThenWrite(
+      aLen, aBlobNr, [&](std::int64_t& aNr) { return sbcBlobCreate(aFieldNo, aNr); },
+      [&](std::int64_t aNr) { return sbcBlobWrite(aFieldNo, aNr, 0, aLen, aBlob); },
+      [&](std::int64_t aNr) { sbcBlobDelete(aFieldNo, aNr); });
 }
 
 TnxErrorCode TnxServerBaseCursor::BlobCreateFile(std::int32_t aFieldNo, const std::string& aFileName,
