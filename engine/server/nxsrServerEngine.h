@@ -430,8 +430,9 @@ public:
   // checked against its own file when used, and the tables changed here are forgotten by name.
   void sfForgetTableFiles();
   // Drops the dictionary kept for a table file of that name (any case): the table is being opened
-  // for use, deleted or renamed, and what it writes may reach the file only later.
-  void sfForgetDictionary(const std::string& aTableName);
+  // for use, deleted or renamed, and what it writes may reach the file only later. aUnwatch (a
+  // table opened to be written) also ends the file's own watch.
+  void sfForgetDictionary(const std::string& aTableName, bool aUnwatch = false);
   // How many table files were opened to read a dictionary that was not kept (a measure for tests:
   // a look-up answered from what is kept opens none).
   std::int64_t sfDictionaryFileReads() const { return sfDictionaryFileReadCount.load(std::memory_order_relaxed); }
@@ -442,6 +443,13 @@ public:
   bool sfWatched() {
     std::lock_guard<std::mutex> g(sfTableFilesMutex);
     return sfDrainWatch();
+  }
+  // The events the folder's watches have heard so far, what is queued included (a measure for
+  // tests).
+  std::uint64_t sfWatchEventsHeard() {
+    std::lock_guard<std::mutex> g(sfTableFilesMutex);
+    sfDrainWatch();
+    return sfWatchHeard;
   }
   // Table files watched on their own now (a measure for tests).
   std::size_t sfWatchedFiles() {

@@ -712,11 +712,14 @@ bool TnxServerFolder::sfDrainWatch() {
     }
     if (place) {
       int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      // The folder hears names come and go; what is written into a file is heard only on the
+      // file's own watch, which every entry handed out unlooked-at has. Writes into the folder's
+      // other files (every commit's journal) then queue nothing: the queue does not fill with
+      // them until it overflows, and no write of a commit pays for an event.
       const int wd = fd < 0 ? -1
                             : ::inotify_add_watch(fd, sfPath.c_str(),
-                                                  IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                                      IN_ONLYDIR);
+                                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
       if (fd >= 0 && wd < 0) {
         ::close(fd);
         fd = -1;
@@ -794,9 +797,22 @@ bool TnxServerFolder::sfDrainWatchForLookUp() {
   return watching;
 }
 
-void TnxServerFolder::sfForgetDictionary(const std::string& aTableName) {
+void TnxServerFolder::sfForgetDictionary(const std::string& aTableName, bool aUnwatch) {
   std::lock_guard<std::mutex> g(sfTableFilesMutex);
-  sfDictionariesKept.erase(nxTableKey(aTableName));
+  const std::string key = nxTableKey(aTableName);
+  sfDictionariesKept.erase(key);
+  if (!aUnwatch || sfWatchFd < 0) return;
+  // No entry is left that the file's watch speaks for, and the table's own writes would each
+  // queue an event: the watch goes, and the next look-up watches the file again before its check
+  // (a check under way hears the watch's removal and marks nothing). Every watch of the name
+  // goes: a file replaced under it may keep its old one until the kernel's removal is heard.
+  for (auto it = sfWatchFileKeys.begin(); it != sfWatchFileKeys.end();)
+    if (it->second == key) {
+      ::inotify_rm_watch(sfWatchFd, it->first);
+      it = sfWatchFileKeys.erase(it);
+    } else {
+      ++it;
+    }
 }
 
 TnxErrorCode TnxServerFolder::sfFindTableFile(const std::string& aTableName, std::string& aDiskName, bool* aIsLink) {

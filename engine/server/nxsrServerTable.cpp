@@ -419,7 +419,9 @@ void TnxServerRootTable::srtRegisterInFolder() {
   if (!added && it->second != this)
     throw EnxServerEngineException(DBIERR_TABLEOPEN, std::string("Table \"%s\" is open already"), TVarRecs{srtName});
   if (!srtRegistered && srtTableScope != tsPersistent) srtFolder->sfInMemoryCount.fetch_add(1);
-  if (!srtRegistered && srtTableScope == tsPersistent) srtFolder->sfForgetDictionary(srtName);
+  // A table opened to be written would make its file's own watch hear each of its writes.
+  if (!srtRegistered && srtTableScope == tsPersistent)
+    srtFolder->sfForgetDictionary(srtName, srtOpenMode != omReadOnly);
   srtRegistered = true;
 }
 

@@ -696,6 +696,63 @@ TEST_F(ServerFolderTables, ATableJustBuiltIsAnsweredWithoutALookAtItsFileUntilAC
   }
 }
 
+// A table written here makes its folder's watch hear nothing: neither the commits' journal in the
+// folder nor the table's own blocks queue an event (each write paid for one, and a busy folder's
+// queue overflowed, taking every kept entry's mark off). The file's own watch goes while the table
+// is open to be written and is made again by the next look-up after it closed, so that a change
+// behind the engine's back is still read.
+TEST_F(ServerFolderTables, ATableWrittenHereQueuesNothingOnTheFolderWatch) {
+  TnxServerFolder* f = Db->Folder();
+  if (!f->sfWatched()) GTEST_SKIP() << "the folder's file system has no change watch";
+  auto fields = [&](const std::string& aTable) {
+    std::shared_ptr<TnxDataDictionary> d;
+    EXPECT_EQ(Db->TableGetSharedDictionary(aTable, "", d), 0u) << aTable;
+    return d ? d->FieldsDescriptor()->FieldCount() : -1;
+  };
+  auto wide = SampleDictionary(false);
+  wide->FieldsDescriptor()->AddField("Height", "", nxtInt32, 0, 0, false);
+  ASSERT_EQ(Db->TableBuild(false, "Elm", "", wide.get(), tsPersistent, false), 0u);
+  ASSERT_EQ(Db->TableBuild(false, "Narrow", "", SampleDictionary(false).get(), tsPersistent, false), 0u);
+  E.Engine->seCloseInactiveTables();
+  EXPECT_EQ(fields("Elm"), 3);
+  const std::size_t watched = f->sfWatchedFiles();
+  // Rows committed one transaction at a time, fail-safe and not, each through the folder's journal.
+  {
+    TnxServerSession* writer = E.Session();
+    TnxServerDatabase* db = E.Database(writer, Folder.Path);
+    TnxServerBaseTable* t = nullptr;
+    bool ro = false;
+    ASSERT_EQ(db->sdGetTable(t, "Elm", "", false, ro, false), 0u) << LastMessage();
+    EXPECT_EQ(f->sfWatchedFiles(), watched - 1) << "the file of a table open to be written is watched";
+    // The first commit of each kind makes its journal, a name the folder hears come.
+    std::uint64_t heard = 0;
+    for (int i = 0; i < 22; ++i) {
+      if (i == 2) heard = f->sfWatchEventsHeard();
+      ASSERT_EQ(db->TransactionStart(i % 2 == 0, false), 0u);
+      TnxServerTransaction* trans = db->ServerTransContext()->Transaction();
+      ASSERT_EQ(trans->stLockTable(t->Root(), true, false, nullptr, DBIERR_FILELOCKED), 0u);
+      std::vector<std::uint8_t> r = SampleRecord(t->FieldsDescriptor(), i, "row");
+      std::int64_t ref = 0;
+      t->RecordEngine()->AddRecord(trans, ref, r.data());
+      ASSERT_EQ(db->TransactionCommit(), 0u) << LastMessage();
+    }
+    EXPECT_EQ(f->sfWatchEventsHeard(), heard) << "the commits' writes were heard";
+    TnxAbstractServerObject::Close(writer);
+  }
+  E.Engine->seCloseInactiveTables();
+  // Looked up again once its times are old enough: watched, and answered without a look at the file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  EXPECT_EQ(fields("Elm"), 3);
+  EXPECT_EQ(f->sfWatchedFiles(), watched);
+  {
+    const std::int64_t stamps = f->sfDictionaryFileStamps();
+    EXPECT_EQ(fields("Elm"), 3);
+    EXPECT_EQ(f->sfDictionaryFileStamps(), stamps) << "the file was looked at with nothing heard";
+  }
+  fs::copy_file(Folder.File("Narrow.nx1"), Folder.File("Elm.nx1"), fs::copy_options::overwrite_existing);
+  EXPECT_EQ(fields("Elm"), 2) << "a change behind the engine's back after the table was written";
+}
+
 // What the folders' watches take of the kernel is bounded: past the folders watched at once a
 // folder looks at its files per look-up, and past a folder's file watches a table's file is looked
 // at per look-up; either way a file changed behind the engine's back is read anew.
@@ -885,9 +942,11 @@ TEST_F(ServerFolderTables, BuiltTablesAreAnsweredAsTheirFilesSayWithoutOpeningTh
        [&] {
          int most = 16384;
          if (std::ifstream limit("/proc/sys/fs/inotify/max_queued_events"); limit) limit >> most;
+         // A name moved back and forth: two events the folder hears each time.
          const std::string noise[2] = {Folder.File("noise-a.txt"), Folder.File("noise-b.txt")};
-         for (const std::string& n : noise) std::ofstream(n) << "x";
-         for (int i = 0; i <= most + 16; ++i) ASSERT_EQ(::utimensat(AT_FDCWD, noise[i % 2].c_str(), nullptr, 0), 0);
+         std::ofstream(noise[0]) << "x";
+         for (int i = 0; i <= most / 2 + 16; ++i)
+           ASSERT_EQ(std::rename(noise[i % 2].c_str(), noise[(i + 1) % 2].c_str()), 0);
          fs::copy_file(Folder.File("Made.nx1"), Folder.File("Gone.nx1"), fs::copy_options::overwrite_existing);
        },
        true},
