@@ -10,10 +10,13 @@
 // `new` and every `delete` of it, wherever made) takes and leaves its block here. A block comes
 // from the thread's free list, else from the thread's current slab (64 KiB, aligned to its size,
 // so that a block finds its slab by its address); a slab counts the blocks that are not given
-// back and goes back to the allocator when the last one is. A thread keeps at most
-// nxSqlNodeCacheBytes of freed blocks of each class; a block freed beyond that goes back to its
-// slab. What a thread keeps is given back when the thread ends; a block may be freed on another
-// thread than the one that made it. All threads together keep at most nxSqlNodeCacheTotalBytes:
+// back and goes back to the allocator when the last one is. One slab of the process lies in the
+// program's own zeroed memory (its first one, and again whenever that one is free): a slab from
+// the allocator is a fresh mapping of 128 KiB for the alignment (a system call and the page
+// faults of its headers), which a process's first small statement would pay for one literal.
+// A thread keeps at most nxSqlNodeCacheBytes of freed blocks of each class; a block freed beyond
+// that goes back to its slab. What a thread keeps is given back when the thread ends; a block
+// may be freed on another thread than the one that made it. All threads together keep at most nxSqlNodeCacheTotalBytes:
 // a thread takes room for its kept blocks from that total a quota of nxSqlNodeQuotaBytes at a
 // time (and gives its quotas back when it ends), so that a server's many threads each holding
 // 8 MiB a class after one large script do not keep gigabytes; a block freed past the total
@@ -63,36 +66,71 @@ struct TnxSqlNodeKeptTotal {
 // more while a thread still cuts from it.
 struct TnxSqlNodeSlab {
   std::atomic<std::size_t> Held{1};
+  // The resident slab's claim, set while a thread cuts from it or a block of it is out; none for a
+  // slab from the allocator.
+  std::atomic<bool>* Claim = nullptr;
 
-  static constexpr std::size_t HeadBytes = alignof(std::max_align_t) > sizeof(std::atomic<std::size_t>)
-                                               ? alignof(std::max_align_t)
-                                               : sizeof(std::atomic<std::size_t>);
+  static constexpr std::size_t HeadBytes =
+      (sizeof(std::atomic<std::size_t>) + sizeof(std::atomic<bool>*) + alignof(std::max_align_t) - 1) /
+      alignof(std::max_align_t) * alignof(std::max_align_t);
 
-  // A new slab, held by the thread that cuts from it.
+  // A new slab, held by the thread that cuts from it: the resident one when it is free.
   static TnxSqlNodeSlab* Make() {
-    void* m = std::aligned_alloc(nxSqlNodeSlabBytes, nxSqlNodeSlabBytes);
-    if (!m) throw std::bad_alloc();
+    std::atomic<bool>& claim = ResidentClaim();
+    TnxSqlNodeSlab* s;
+    if (!claim.load(std::memory_order_relaxed) && !claim.exchange(true, std::memory_order_acquire)) {
+      s = new (ResidentArea()) TnxSqlNodeSlab;
+      s->Claim = &claim;
+    } else {
+      void* m = std::aligned_alloc(nxSqlNodeSlabBytes, nxSqlNodeSlabBytes);
+      if (!m) throw std::bad_alloc();
+      s = new (m) TnxSqlNodeSlab;
+    }
     Count().fetch_add(1, std::memory_order_relaxed);
-    return new (m) TnxSqlNodeSlab;
+    return s;
   }
   // The slabs of the process not yet given back (for tests).
   static std::atomic<std::int64_t>& Count() noexcept {
     static std::atomic<std::int64_t> c{0};
     return c;
   }
+  // Whether the resident slab is taken now (for tests).
+  static bool ResidentTaken() noexcept { return ResidentClaim().load(std::memory_order_acquire); }
+  // Whether this slab is the resident one.
+  bool Resident() const noexcept { return Claim != nullptr; }
   static TnxSqlNodeSlab* Of(void* aBlock) noexcept {
     return reinterpret_cast<TnxSqlNodeSlab*>(reinterpret_cast<std::uintptr_t>(aBlock) &
                                              ~static_cast<std::uintptr_t>(nxSqlNodeSlabBytes - 1));
   }
-  // One block or the cutter's hold given back; the last one frees the slab.
+  // One block or the cutter's hold given back; the last one frees the slab (the resident one is
+  // only released for the next slab made).
   void Release() noexcept {
     if (Held.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::atomic<bool>* claim = Claim;
       this->~TnxSqlNodeSlab();
-      std::free(this);
+      if (claim)
+        claim->store(false, std::memory_order_release);
+      else
+        std::free(this);
       Count().fetch_sub(1, std::memory_order_relaxed);
     }
   }
+
+private:
+  static std::atomic<bool>& ResidentClaim() noexcept {
+    static std::atomic<bool> c{false};
+    return c;
+  }
+  // The 64 KiB window aligned to its size inside twice that of zeroed static memory: only the
+  // pages cut from it are ever touched, and no alignment beyond the allocator's is asked of the
+  // program's loader.
+  static void* ResidentArea() noexcept {
+    alignas(std::max_align_t) static std::byte area[2 * nxSqlNodeSlabBytes];
+    const auto a = reinterpret_cast<std::uintptr_t>(area);
+    return area + (((a + nxSqlNodeSlabBytes - 1) & ~static_cast<std::uintptr_t>(nxSqlNodeSlabBytes - 1)) - a);
+  }
 };
+static_assert(sizeof(TnxSqlNodeSlab) <= TnxSqlNodeSlab::HeadBytes, "the head fits before the first block");
 
 // The blocks of one node class T, which uses them through KORVI_NX_SQL_CACHED_NODE.
 template <class T>

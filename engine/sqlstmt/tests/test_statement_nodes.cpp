@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -334,6 +335,70 @@ TEST(SqlNodeCache, SlabsGoBackWhenTheirLastBlockDoesWhicheverThreadFreesIt) {
     for (TMarked* p : made) delete p;
     EXPECT_EQ(TnxSqlNodeCache<TMarked>::Kept(), nxSqlNodeCacheBytes / sizeof(TMarked));
   }).join();
+  EXPECT_EQ(TnxSqlNodeSlab::Count().load(), before);
+}
+
+// The slab in the program's own memory goes to one thread at a time: a second thread cutting
+// while the first holds it gets a slab of its own (one shared would hand both the same block),
+// and once its last block is back it is taken again, not given to the allocator. It is the first
+// thread's when no earlier test of the process holds it.
+TEST(SqlNodeCache, TheResidentSlabServesOneThreadAtATimeAndComesBack) {
+  if (!KORVI_NX_SQL_NODE_CACHE) GTEST_SKIP() << "nothing is cut from slabs under the address sanitizer";
+  struct TFirst {
+    KORVI_NX_SQL_CACHED_NODE(TFirst)
+    std::uint64_t Mark = 0;
+  };
+  struct TSecond {
+    KORVI_NX_SQL_CACHED_NODE(TSecond)
+    std::uint64_t Mark = 0;
+  };
+  const bool freeAtStart = !TnxSqlNodeSlab::ResidentTaken();
+  const std::int64_t before = TnxSqlNodeSlab::Count().load();
+  std::latch firstMade(1), secondDone(1);
+  void* first = nullptr;
+  void* second = nullptr;
+  bool firstResident = false, secondResident = false, firstMarkKept = false;
+  std::thread a([&] {
+    auto* p = new TFirst;
+    p->Mark = 1;
+    first = p;
+    firstResident = TnxSqlNodeSlab::Of(p)->Resident();
+    firstMade.count_down();
+    secondDone.wait();
+    firstMarkKept = p->Mark == 1;
+    delete p;
+  });
+  std::thread b([&] {
+    firstMade.wait();
+    auto* q = new TSecond;
+    q->Mark = 2;
+    second = q;
+    secondResident = TnxSqlNodeSlab::Of(q)->Resident();
+    delete q;
+    secondDone.count_down();
+  });
+  a.join();
+  b.join();
+  EXPECT_NE(first, second);
+  EXPECT_NE(TnxSqlNodeSlab::Of(first), TnxSqlNodeSlab::Of(second));
+  EXPECT_TRUE(firstMarkKept);
+  EXPECT_FALSE(firstResident && secondResident);
+  EXPECT_FALSE(secondResident) << "the second thread took the slab the first one held";
+  EXPECT_EQ(firstResident, freeAtStart);
+  EXPECT_EQ(TnxSqlNodeSlab::Count().load(), before);
+  EXPECT_EQ(TnxSqlNodeSlab::ResidentTaken(), !freeAtStart);
+  void* again = nullptr;
+  bool againResident = false;
+  std::thread([&] {
+    auto* r = new TSecond;
+    again = r;
+    againResident = TnxSqlNodeSlab::Of(r)->Resident();
+    delete r;
+  }).join();
+  EXPECT_EQ(againResident, freeAtStart);
+  if (freeAtStart) {
+    EXPECT_EQ(again, first) << "the resident slab is cut from its start again";
+  }
   EXPECT_EQ(TnxSqlNodeSlab::Count().load(), before);
 }
 
