@@ -639,6 +639,52 @@ TEST(RegisterRelations, UniqueTypesKeepTheFirstOfEachWhole) {
   }
 }
 
+// A map of a whole index answers only the keys a search would find exactly in it: plain digit
+// texts (no other text, none with a leading zero that a numeric collation would take as the
+// number), no longer than the longest key taken, after a pass that read the whole index, met no
+// key that is not plain, and kept the first record of each key.
+TEST(RegisterRelations, KeyedRecordsAnswerPlainDigitKeysOfAWholePassAlone) {
+  const struct {
+    const char* Key;
+    bool Plain;
+  } keys[] = {{"0", true},    {"7", true},     {"4001", true}, {"9007001", true}, {"", false},
+              {"01", false},  {"007", false},  {"4001 ", false}, {" 4001", false}, {"x4001", false},
+              {"4O01", false}, {"4001a", false}, {"-1", false},  {"+1", false},    {"1.0", false},
+              {"č1", false},  {"\xd9\xa1", false}};
+  for (const auto& k : keys) EXPECT_EQ(IsknPlainDigitKey(k.Key), k.Plain) << "'" << k.Key << "'";
+
+  const auto take = [](std::initializer_list<std::pair<const char*, int>> Records, bool Whole) {
+    TIsknKeyedRecords<int> map;
+    for (const auto& [key, value] : Records) {
+      bool first = false;
+      if (int* v = map.Take(key, first); v && first) *v = value;
+    }
+    if (Whole) map.SetWhole();
+    return map;
+  };
+  // The first record of a key is kept; an empty key is none; a key asked that no record has is
+  // answered as missing.
+  const TIsknKeyedRecords<int> plain = take({{"12", 1}, {"", 2}, {"12", 3}, {"345", 4}}, true);
+  ASSERT_TRUE(plain.Answers("12"));
+  ASSERT_TRUE(plain.Find("12"));
+  EXPECT_EQ(*plain.Find("12"), 1);
+  ASSERT_TRUE(plain.Answers("345") && plain.Find("345"));
+  EXPECT_EQ(*plain.Find("345"), 4);
+  EXPECT_TRUE(plain.Answers("999"));
+  EXPECT_FALSE(plain.Find("999"));
+  EXPECT_FALSE(plain.Answers("1234")) << "longer than every key taken: a field's width might cut it";
+  EXPECT_FALSE(plain.Answers("012"));
+  EXPECT_FALSE(plain.Answers(""));
+  EXPECT_FALSE(plain.Answers("12 "));
+  // A pass that did not read the whole index, or met a key that is not plain, answers nothing.
+  EXPECT_FALSE(take({{"12", 1}}, false).Answers("12"));
+  const TIsknKeyedRecords<int> mixed = take({{"12", 1}, {"A7", 2}, {"13", 3}}, true);
+  EXPECT_TRUE(mixed.Irregular());
+  EXPECT_FALSE(mixed.Answers("12"));
+  EXPECT_FALSE(mixed.Answers("13"));
+  EXPECT_EQ(mixed.Size(), 0u);
+}
+
 // The change time of the drawing kept in a table stream: a round trip, and nothing from a
 // missing or short stream.
 TEST_F(RegisterReaders, GrfInfoStream) {
