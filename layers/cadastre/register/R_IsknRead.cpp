@@ -1137,33 +1137,78 @@ bool TIsknRunReader::WalkIndex(const Ref<IjivTable>& T, const std::string& Index
   });
 }
 
+namespace {
+
+// The texts of a relation, in the order TIsknRunReader keeps them.
+constexpr std::string tJPV::* KeptJpvTexts[] = {
+    &tJPV::Id,       &tJPV::Rizeni_ID_Vzniku, &tJPV::Rizeni_ID_Zaniku, &tJPV::Par_ID_Pro,
+    &tJPV::Bud_ID_Pro, &tJPV::Jed_ID_Pro,     &tJPV::Par_ID_K,         &tJPV::Bud_ID_K,
+    &tJPV::Jed_ID_K, &tJPV::TypRav_Kod,       &tJPV::Popis_Pravniho_Vztahu, &tJPV::Tel_ID,
+    &tJPV::OpSub_ID_Pro, &tJPV::OpSub_ID_K};
+static_assert(std::size(KeptJpvTexts) == 14, "TKeptJpv::Lengths has a length for each");
+
+}  // namespace
+
 bool TIsknRunReader::TakeJpvOf(const Ref<IjivTable>& Jpv, int ObjectKind, const std::function<bool()>& Tick) {
   static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
   FJpvOf = {};
+  FJpvKept.clear();
+  FJpvTexts.clear();
   FJpvOfSource = nullptr;
   FJpvOfKind = -1;
   if (!Jpv || ObjectKind < 0 || ObjectKind > 2) return true;
   TIsknFieldSlots& cols = Slots(Jpv);
   const Ref<IjivDataSource>& jpv = cols.Source();
   bool stopped = false;
+  // Kept 1; a record that cannot be converted is dropped (0), as the range drops it; -1 for one
+  // whose texts do not fit the kept form.
+  const auto keep = [&](const void* R) {
+    tJPV j;
+    try {
+      j = JpvOfRecord(jpv, R, &cols);
+    } catch (...) {
+      return 0;
+    }
+    TKeptJpv k;
+    k.At = static_cast<std::uint32_t>(FJpvTexts.size());
+    for (std::size_t t = 0; t < std::size(KeptJpvTexts); ++t) {
+      const std::string& text = j.*KeptJpvTexts[t];
+      if (text.size() > 0xFFFF || FJpvTexts.size() + text.size() > 0xFFFFFFFFu) return -1;
+      k.Lengths[t] = static_cast<std::uint16_t>(text.size());
+      FJpvTexts += text;
+    }
+    k.Datum_Vzniku = j.Datum_Vzniku;
+    k.Datum_Zaniku = j.Datum_Zaniku;
+    k.Stav_Dat = j.Stav_Dat;
+    k.Priznak_Kontextu = j.Priznak_Kontextu;
+    FJpvKept.push_back(k);
+    return 1;
+  };
   const bool whole = WalkIndex(Jpv, indices[ObjectKind], JpvFields(), [&](const void* R, const std::string& Key) {
     if (!Tick()) {
       stopped = true;
       return false;
     }
     bool first = false;
-    if (std::vector<tJPV>* of = FJpvOf.Take(Key, first)) {
-      try {
-        of->push_back(JpvOfRecord(jpv, R, &cols));
-      } catch (...) {
-        // A record that cannot be converted is dropped, as the range drops it.
-      }
+    if (std::pair<std::size_t, std::size_t>* of = FJpvOf.Take(Key, first)) {
+      // A property's relations lie together in the index's order; one that does not follow the
+      // ones before of its key (none can, a key of them being plain) leaves it to the ranges.
+      if (first) *of = {FJpvKept.size(), 0};
+      const int kept = of->first + of->second == FJpvKept.size() ? keep(R) : -1;
+      if (kept < 0)
+        FJpvOf.Refuse();
+      else
+        of->second += static_cast<std::size_t>(kept);
     }
     // A key that is not plain: the ranges answer every property.
     return !FJpvOf.Irregular();
   });
   if (stopped) return false;
   if (whole) FJpvOf.SetWhole();
+  if (FJpvOf.Irregular()) {
+    FJpvKept = {};
+    FJpvTexts = {};
+  }
   FJpvOfSource = jpv.get();
   FJpvOfKind = ObjectKind;
   return true;
@@ -1175,7 +1220,22 @@ std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::
   std::vector<tJPV> out;
   if (ObjectKind < 0 || ObjectKind > 2) return out;
   if (ObjectKind == FJpvOfKind && Slots(Jpv).Source().get() == FJpvOfSource && FJpvOf.Answers(Id)) {
-    if (const std::vector<tJPV>* of = FJpvOf.Find(Id)) out = *of;
+    if (const std::pair<std::size_t, std::size_t>* of = FJpvOf.Find(Id)) {
+      out.reserve(of->second);
+      for (std::size_t i = of->first; i < of->first + of->second; ++i) {
+        const TKeptJpv& k = FJpvKept[i];
+        tJPV& j = out.emplace_back();
+        std::size_t at = k.At;
+        for (std::size_t t = 0; t < std::size(KeptJpvTexts); ++t) {
+          (j.*KeptJpvTexts[t]).assign(FJpvTexts, at, k.Lengths[t]);
+          at += k.Lengths[t];
+        }
+        j.Datum_Vzniku = k.Datum_Vzniku;
+        j.Datum_Zaniku = k.Datum_Zaniku;
+        j.Stav_Dat = k.Stav_Dat;
+        j.Priznak_Kontextu = k.Priznak_Kontextu;
+      }
+    }
     return out;
   }
   TIsknFieldSlots& cols = Slots(Jpv);

@@ -341,6 +341,12 @@ public:
   }
   // The pass read the whole index.
   void SetWhole() { FWhole = !FIrregular; }
+  // What the map holds cannot answer: it answers nothing.
+  void Refuse() {
+    FIrregular = true;
+    FWhole = false;
+    FRecords.clear();
+  }
   // Whether a pass was made: a pass that met a key that is not plain answers nothing.
   bool Irregular() const { return FIrregular; }
   // Whether Find answers for Key (otherwise the keyed search must).
@@ -401,8 +407,19 @@ private:
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknFieldSlots>> FSlots;
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
-  // TakeJpvOf's relations of each property, of the source and kind they were taken of.
-  TIsknKeyedRecords<std::vector<tJPV>> FJpvOf;
+  // A relation TakeJpvOf keeps: its texts (tJPV's, in their order) one after another in
+  // FJpvTexts, its numbers as they are; 30 bytes of texts take some 90 bytes, a tJPV 480.
+  struct TKeptJpv {
+    std::uint32_t At = 0;
+    std::array<std::uint16_t, 14> Lengths{};
+    TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+    std::uint8_t Stav_Dat = 0, Priznak_Kontextu = 0;
+  };
+  // TakeJpvOf's relations in the index's order, each property's (the first and the count) one
+  // after another, of the source and kind they were taken of.
+  std::vector<TKeptJpv> FJpvKept;
+  std::string FJpvTexts;
+  TIsknKeyedRecords<std::pair<std::size_t, std::size_t>> FJpvOf;
   const IjivDataSource* FJpvOfSource = nullptr;
   int FJpvOfKind = -1;
   TById<std::pair<bool, tOpSub>> FOpSub;

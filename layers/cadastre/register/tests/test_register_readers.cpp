@@ -390,6 +390,10 @@ TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
       jpv->SetValue(j.data(), "RIZENI_ID_VZNIKU", TjivValue("R" + std::to_string(i % 7)));
       jpv->SetValue(j.data(), "DATUM_VZNIKU", TjivValue::FromDate(EncodeDate(2001, 1 + i % 12, 1 + i % 28)));
       jpv->SetValue(j.data(), "STAV_DAT", TjivValue(std::int64_t{i % 3}));
+      jpv->SetValue(j.data(), "PRIZNAK_KONTEXTU", TjivValue(std::int64_t{i % 4}));
+      if (i % 5 == 0) jpv->SetValue(j.data(), "DATUM_ZANIKU", TjivValue::FromDate(EncodeDate(2020, 1 + i % 12, 2)));
+      jpv->SetValue(j.data(), "TEL_ID", TjivValue("50" + std::to_string(i % 9)));
+      if (i % 3 == 0) jpv->SetValue(j.data(), "BUD_ID_PRO", TjivValue("61" + std::to_string(i)));
       ASSERT_TRUE(jpv->RecordAdd(j.data())) << i;
     }
     jpv->RecordNull(j.data());
@@ -418,6 +422,24 @@ TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
       EXPECT_EQ(text(ours), text(expected)) << pass;
       EXPECT_TRUE(reader.JpvRecs(jpv, "404", 0).empty()) << pass;
     }
+  }
+  // Taken in one pass of the index, as a whole rebuild takes them, every property's relations
+  // are those of its range, every field: the long one, each of the fixture's, one of none. A Tick
+  // that says stop stops the pass.
+  {
+    TIsknRunReader reader;
+    int ticks = 0;
+    EXPECT_FALSE(reader.TakeJpvOf(jpv, 0, [&] { return ++ticks < 5; }));
+    EXPECT_EQ(ticks, 5);
+    ASSERT_TRUE(reader.TakeJpvOf(jpv, 0, [] { return true; }));
+    std::vector<tJPV> ours = reader.JpvRecs(jpv, "9900001", 0);
+    reader.AddJpvOfOpSub(jpv, ours);
+    EXPECT_EQ(text(ours), text(expected));
+    for (const char* par : {"3001", "3002", "3003", "3004", "404"})
+      EXPECT_EQ(text(reader.JpvRecs(jpv, par, 0)), text(GetJpvRecs(jpv, par, 0))) << par;
+    ASSERT_TRUE(reader.TakeJpvOf(jpv, 1, [] { return true; }));
+    for (const char* bud : {"6001", "6002", "404"})
+      EXPECT_EQ(text(reader.JpvRecs(jpv, bud, 1)), text(GetJpvRecs(jpv, bud, 1))) << bud;
   }
   EXPECT_EQ(JivRefLiveCount(), live) << "the batches' texts are given back with the reader";
 }
