@@ -347,7 +347,7 @@ public:
     FWhole = false;
     FRecords.clear();
   }
-  // Whether a pass was made: a pass that met a key that is not plain answers nothing.
+  // Whether the pass met a key that is not plain, or the map was refused: it answers nothing.
   bool Irregular() const { return FIrregular; }
   // Whether Find answers for Key (otherwise the keyed search must).
   bool Answers(std::string_view Key) const {
@@ -374,10 +374,10 @@ private:
 class TIsknRunReader {
 public:
   TIsknFieldSlots& Slots(const Ref<IjivDataSource>& Source);
-  // Every record of T in the order of its index Index (the primary for an empty name), read in batches of the fields Names
-  // alone (whole records where T's calculated-field handler may need any field), each given
-  // with the text of the index's first field; Each says false to stop. False when T has no such
-  // index or the walk was stopped.
+  // Every record of T in the order of its index Index (the primary for an empty name), read in
+  // batches of the fields Names alone (whole records where T's calculated-field handler may need
+  // any field), each given with the text of the index's first field; Each says false to stop.
+  // False when T has no such index or the walk was stopped.
   bool WalkIndex(const Ref<IjivTable>& T, const std::string& Index, const std::vector<const char*>& Names,
                  const std::function<bool(const void* Rec, const std::string& Key)>& Each);
   // Takes every relation of Jpv by its property in one pass of the kind's index (PAR_ID, BUD_ID,
@@ -408,7 +408,7 @@ private:
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
   // A relation TakeJpvOf keeps: its texts (tJPV's, in their order) one after another in
-  // FJpvTexts, its numbers as they are; 30 bytes of texts take some 90 bytes, a tJPV 480.
+  // FJpvTexts, its numbers as they are: 56 bytes beside its texts, where a tJPV takes 480.
   struct TKeptJpv {
     std::uint32_t At = 0;
     std::array<std::uint16_t, 14> Lengths{};

@@ -11,6 +11,7 @@
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 namespace {
@@ -410,6 +411,31 @@ TEST_F(JpvBrwFile, AWholeRebuildFindsKeysThatAreNoPlainDigitsAsTheSearchesDo) {
   EXPECT_NE(RowOf(rows, "4031").find("|A3005|"), std::string::npos) << RowOf(rows, "4031");
   EXPECT_NE(RowOf(rows, "4031").find("|7001|Smlouva|"), std::string::npos) << RowOf(rows, "4031");
   EXPECT_EQ(RefreshedRows(file), rebuilt);
+}
+
+// An interruption while the rebuild reads the register's tables, before its walk of the parcels,
+// stops it there: no row is written and the table is not current. The register has more
+// records than the progress's step, so that the reading asks.
+TEST_F(JpvBrwFile, AnInterruptionWhileTheTablesAreReadStopsTheRebuildBeforeItsWalk) {
+  for (int i = 0; i < 300; ++i)
+    AddRecord(btRL, {{"ID", std::to_string(880000 + i)}, {"JPV_ID", std::to_string(480000 + i)}, {"LISTIN_ID", "7001"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  {
+    // Inside a progress already running (as the register's browser may be), an interruption
+    // stays for the rebuild's own progress to see.
+    TSilentModeScope shown{false};
+    ProgressStart(pmNone, 1, "");
+    ProgressInterrupt();
+    const TReadResult result = file->ActualTable(log);
+    ProgressDone();
+    EXPECT_EQ(result, lrAbort);
+  }
+  EXPECT_EQ(file->Table()->GetRecordCount(), 0);
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  EXPECT_EQ(Rows(file), YardRows());
 }
 
 // Refreshing one parcel twice replaces its rows by key: the table holds them once.
