@@ -112,6 +112,25 @@ bool WalkRange(const Ref<IjivDataSource>& S, const std::string& Index, const std
   return ok;
 }
 
+// The records from the cursor's place on, read in batches into the run's buffer of the source, of
+// the fields Fields alone (whole records for none); Each says false to stop. False when stopped.
+template <class F>
+bool ReadBatches(const Ref<IjivDataSource>& S, const std::vector<int>& Fields, TIsknWalkBuffer& Buf, F&& Each) {
+  for (bool more = true; more;) {
+    if (!Buf.Overwrites) Buf.Release();
+    int read = 0;
+    more = Fields.empty()
+               ? S->RecordsRead(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward)
+               : S->RecordsReadFields(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward, Fields);
+    read = std::clamp(read, 0, TIsknWalkBuffer::Count);
+    Buf.Held = std::max(Buf.Held, read);
+    if (read == 0) break;
+    for (int r = 0; r < read; ++r)
+      if (!Each(static_cast<const void*>(Buf.Recs.data() + static_cast<std::size_t>(r) * Buf.Size))) return false;
+  }
+  return true;
+}
+
 // As WalkRange, the range read in batches into the run's buffer of the source, of the fields Names
 // alone (the others come empty): a run's reader walks thousands of short ranges of long records,
 // and a record read by itself took a cursor step and a fetch of its own, and every field of it
@@ -126,19 +145,11 @@ bool WalkRangeFields(const Ref<IjivDataSource>& S, const std::string& Index, con
   const TjivValues key{KeyValue(S, S->GetIndexField(i, 0), Key, &Slots)};
   const bool ok = S->RangeApplyF(key, key);
   if (ok) {
-    const std::vector<int> fields = Slots.ReadFields(Names);
     S->First();
-    for (bool more = true; more;) {
-      if (!Buf.Overwrites) Buf.Release();
-      int read = 0;
-      more = fields.empty()
-                 ? S->RecordsRead(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward)
-                 : S->RecordsReadFields(Buf.Recs.data(), TIsknWalkBuffer::Count, read, true, rdForward, fields);
-      read = std::clamp(read, 0, TIsknWalkBuffer::Count);
-      Buf.Held = std::max(Buf.Held, read);
-      if (read == 0) break;
-      for (int r = 0; r < read; ++r) Each(static_cast<const void*>(Buf.Recs.data() + static_cast<std::size_t>(r) * Buf.Size));
-    }
+    ReadBatches(S, Slots.ReadFields(Names), Buf, [&](const void* R) {
+      Each(R);
+      return true;
+    });
   }
   S->RangeClear();
   return ok;
@@ -1099,11 +1110,134 @@ TIsknWalkBuffer& TIsknRunReader::WalkBuffer(const Ref<IjivDataSource>& Source) {
   return *buf;
 }
 
+bool IsknPlainDigitKey(std::string_view Key) {
+  if (Key.empty() || (Key[0] == '0' && Key.size() > 1)) return false;
+  return std::all_of(Key.begin(), Key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool TIsknRunReader::WalkIndex(const Ref<IjivTable>& T, const std::string& Index, const std::vector<const char*>& Names,
+                               const std::function<bool(const void* Rec, const std::string& Key)>& Each) {
+  if (!T) return false;
+  TIsknFieldSlots& cols = Slots(T);
+  const Ref<IjivDataSource>& s = cols.Source();
+  const int i = cols.Index(Index.empty() ? s->GetPrimaryIndex() : Index);
+  if (i < 0) return false;
+  const int keyField = cols.Field(std::string_view(s->GetIndexField(i, 0)));
+  if (keyField < 0) return false;
+  std::vector<int> fields = cols.ReadFields(Names);
+  if (!fields.empty() && std::find(fields.begin(), fields.end(), keyField) == fields.end()) fields.push_back(keyField);
+  s->SetActiveIndex(s->GetIndex(i).Name);
+  s->RangeClear();
+  s->First();
+  std::string key;
+  return ReadBatches(s, fields, WalkBuffer(s), [&](const void* R) {
+    const TjivValue v = s->GetValue(R, keyField);
+    key = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+    return Each(R, key);
+  });
+}
+
+namespace {
+
+// The texts of a relation, in the order TIsknRunReader keeps them.
+constexpr std::string tJPV::* KeptJpvTexts[] = {
+    &tJPV::Id,       &tJPV::Rizeni_ID_Vzniku, &tJPV::Rizeni_ID_Zaniku, &tJPV::Par_ID_Pro,
+    &tJPV::Bud_ID_Pro, &tJPV::Jed_ID_Pro,     &tJPV::Par_ID_K,         &tJPV::Bud_ID_K,
+    &tJPV::Jed_ID_K, &tJPV::TypRav_Kod,       &tJPV::Popis_Pravniho_Vztahu, &tJPV::Tel_ID,
+    &tJPV::OpSub_ID_Pro, &tJPV::OpSub_ID_K};
+static_assert(std::size(KeptJpvTexts) == 14, "TKeptJpv::Lengths has a length for each");
+
+}  // namespace
+
+bool TIsknRunReader::TakeJpvOf(const Ref<IjivTable>& Jpv, int ObjectKind, const std::function<bool()>& Tick) {
+  static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
+  FJpvOf = {};
+  FJpvKept.clear();
+  FJpvTexts.clear();
+  FJpvOfSource = nullptr;
+  FJpvOfKind = -1;
+  if (!Jpv || ObjectKind < 0 || ObjectKind > 2) return true;
+  TIsknFieldSlots& cols = Slots(Jpv);
+  const Ref<IjivDataSource>& jpv = cols.Source();
+  bool stopped = false;
+  // Kept 1; a record that cannot be converted is dropped (0), as the range drops it; -1 for one
+  // whose texts do not fit the kept form.
+  const auto keep = [&](const void* R) {
+    tJPV j;
+    try {
+      j = JpvOfRecord(jpv, R, &cols);
+    } catch (...) {
+      return 0;
+    }
+    TKeptJpv k;
+    k.At = static_cast<std::uint32_t>(FJpvTexts.size());
+    for (std::size_t t = 0; t < std::size(KeptJpvTexts); ++t) {
+      const std::string& text = j.*KeptJpvTexts[t];
+      if (text.size() > 0xFFFF || FJpvTexts.size() + text.size() > 0xFFFFFFFFu) return -1;
+      k.Lengths[t] = static_cast<std::uint16_t>(text.size());
+      FJpvTexts += text;
+    }
+    k.Datum_Vzniku = j.Datum_Vzniku;
+    k.Datum_Zaniku = j.Datum_Zaniku;
+    k.Stav_Dat = j.Stav_Dat;
+    k.Priznak_Kontextu = j.Priznak_Kontextu;
+    FJpvKept.push_back(k);
+    return 1;
+  };
+  const bool whole = WalkIndex(Jpv, indices[ObjectKind], JpvFields(), [&](const void* R, const std::string& Key) {
+    if (!Tick()) {
+      stopped = true;
+      return false;
+    }
+    bool first = false;
+    if (std::pair<std::size_t, std::size_t>* of = FJpvOf.Take(Key, first)) {
+      // A property's relations lie together in the index's order; one that does not follow the
+      // ones before of its key (none can, a key of them being plain) leaves it to the ranges.
+      if (first) *of = {FJpvKept.size(), 0};
+      const int kept = of->first + of->second == FJpvKept.size() ? keep(R) : -1;
+      if (kept < 0)
+        FJpvOf.Refuse();
+      else
+        of->second += static_cast<std::size_t>(kept);
+    }
+    // A key that is not plain: the ranges answer every property.
+    return !FJpvOf.Irregular();
+  });
+  if (stopped) return false;
+  if (whole) FJpvOf.SetWhole();
+  if (FJpvOf.Irregular()) {
+    FJpvKept = {};
+    FJpvTexts = {};
+  }
+  FJpvOfSource = jpv.get();
+  FJpvOfKind = ObjectKind;
+  return true;
+}
+
 std::vector<tJPV> TIsknRunReader::JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind) {
   static const char* const indices[] = {"PAR_ID", "BUD_ID", "JED_ID"};
   if (!Jpv) return GetJpvRecs(Jpv, Id, ObjectKind);
   std::vector<tJPV> out;
   if (ObjectKind < 0 || ObjectKind > 2) return out;
+  if (ObjectKind == FJpvOfKind && Slots(Jpv).Source().get() == FJpvOfSource && FJpvOf.Answers(Id)) {
+    if (const std::pair<std::size_t, std::size_t>* of = FJpvOf.Find(Id)) {
+      out.reserve(of->second);
+      for (std::size_t i = of->first; i < of->first + of->second; ++i) {
+        const TKeptJpv& k = FJpvKept[i];
+        tJPV& j = out.emplace_back();
+        std::size_t at = k.At;
+        for (std::size_t t = 0; t < std::size(KeptJpvTexts); ++t) {
+          (j.*KeptJpvTexts[t]).assign(FJpvTexts, at, k.Lengths[t]);
+          at += k.Lengths[t];
+        }
+        j.Datum_Vzniku = k.Datum_Vzniku;
+        j.Datum_Zaniku = k.Datum_Zaniku;
+        j.Stav_Dat = k.Stav_Dat;
+        j.Priznak_Kontextu = k.Priznak_Kontextu;
+      }
+    }
+    return out;
+  }
   TIsknFieldSlots& cols = Slots(Jpv);
   const Ref<IjivDataSource>& jpv = cols.Source();
   WalkRangeFields(jpv, indices[ObjectKind], Id, JpvFields(), cols, WalkBuffer(jpv), [&](const void* R) {

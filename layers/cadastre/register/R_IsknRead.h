@@ -8,8 +8,10 @@
 // Every reader reads all the rows it is asked for, record by record: there is no cut at a batch
 // size, and a range shorter than its count gives what was read.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -308,6 +310,62 @@ struct TIsknWalkBuffer {
   bool Overwrites;                 // RecordsReadWriteEverySlot
 };
 
+// Whether Key is a register id that a run's map of a whole index may answer for a keyed search:
+// ASCII digits alone, the first not a zero ("0" alone is one). Two such texts are one key of a
+// register's index (which compares without regard to case, by the locale's collation, perhaps
+// taking digits as numbers) exactly when their bytes are the same.
+bool IsknPlainDigitKey(std::string_view Key);
+
+// The records of one index of a source taken in one pass of its order, by their key's text, for
+// the keyed searches and ranges of a whole run: V is what the run takes of a key's records.
+// It answers only where a keyed search would find exactly what it holds: the pass read the whole
+// index and every key it met was empty or plain (IsknPlainDigitKey), and the key asked is plain
+// and no longer than the longest key met (a longer one the field's width might cut).
+template <class V>
+class TIsknKeyedRecords {
+public:
+  // The value of a record's Key, made at its first record (First); nullptr for an empty key. A
+  // key that is not plain leaves the map answering nothing.
+  V* Take(const std::string& Key, bool& First) {
+    First = false;
+    if (Key.empty() || FIrregular) return nullptr;
+    if (!IsknPlainDigitKey(Key)) {
+      FIrregular = true;
+      FRecords.clear();
+      return nullptr;
+    }
+    FLongest = std::max(FLongest, Key.size());
+    const auto [at, made] = FRecords.try_emplace(Key);
+    First = made;
+    return &at->second;
+  }
+  // The pass read the whole index.
+  void SetWhole() { FWhole = !FIrregular; }
+  // What the map holds cannot answer: it answers nothing.
+  void Refuse() {
+    FIrregular = true;
+    FWhole = false;
+    FRecords.clear();
+  }
+  // Whether the pass met a key that is not plain, or the map was refused: it answers nothing.
+  bool Irregular() const { return FIrregular; }
+  // Whether Find answers for Key (otherwise the keyed search must).
+  bool Answers(std::string_view Key) const {
+    return FWhole && Key.size() <= FLongest && IsknPlainDigitKey(Key);
+  }
+  // The value of Key's records, nullptr where the index holds none (asked only where Answers).
+  const V* Find(const std::string& Key) const {
+    const auto at = FRecords.find(Key);
+    return at == FRecords.end() ? nullptr : &at->second;
+  }
+  std::size_t Size() const { return FRecords.size(); }
+
+private:
+  std::unordered_map<std::string, V> FRecords;
+  std::size_t FLongest = 0;
+  bool FWhole = false, FIrregular = false;
+};
+
 // The readers above for one long run over the register (the rebuild of the working table of
 // legal relations): every table's fields found once, and the rows that many records point to
 // (subjects, title deeds, procedures, code books, a subject's relations without a parcel) read
@@ -316,6 +374,17 @@ struct TIsknWalkBuffer {
 class TIsknRunReader {
 public:
   TIsknFieldSlots& Slots(const Ref<IjivDataSource>& Source);
+  // Every record of T in the order of its index Index (the primary for an empty name), read in
+  // batches of the fields Names alone (whole records where T's calculated-field handler may need
+  // any field), each given with the text of the index's first field; Each says false to stop.
+  // False when T has no such index or the walk was stopped.
+  bool WalkIndex(const Ref<IjivTable>& T, const std::string& Index, const std::vector<const char*>& Names,
+                 const std::function<bool(const void* Rec, const std::string& Key)>& Each);
+  // Takes every relation of Jpv by its property in one pass of the kind's index (PAR_ID, BUD_ID,
+  // JED_ID), for a run that asks for nearly every property's: JpvRecs answers from them where
+  // they answer (TIsknKeyedRecords) and reads its range otherwise. Tick is called for each
+  // record read and stops the pass when it says false; false when stopped.
+  bool TakeJpvOf(const Ref<IjivTable>& Jpv, int ObjectKind, const std::function<bool()>& Tick);
   std::vector<tJPV> JpvRecs(const Ref<IjivTable>& Jpv, const std::string& Id, int ObjectKind);
   void AddJpvOfOpSub(const Ref<IjivTable>& Jpv, std::vector<tJPV>& Out);
   bool OpSub(const Ref<IjivTable>& OpSub, const std::string& Id, tOpSub& Rec);
@@ -338,6 +407,21 @@ private:
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknFieldSlots>> FSlots;
   std::unordered_map<const IjivDataSource*, std::unique_ptr<TIsknWalkBuffer>> FWalks;
   TById<std::vector<tJPV>> FFreeJpv;  // a subject's relations without a parcel
+  // A relation TakeJpvOf keeps: its texts (tJPV's, in their order) one after another in
+  // FJpvTexts, its numbers as they are: 56 bytes beside its texts, where a tJPV takes 480.
+  struct TKeptJpv {
+    std::uint32_t At = 0;
+    std::array<std::uint16_t, 14> Lengths{};
+    TDateTime Datum_Vzniku = 0, Datum_Zaniku = 0;
+    std::uint8_t Stav_Dat = 0, Priznak_Kontextu = 0;
+  };
+  // TakeJpvOf's relations in the index's order, each property's (the first and the count) one
+  // after another, of the source and kind they were taken of.
+  std::vector<TKeptJpv> FJpvKept;
+  std::string FJpvTexts;
+  TIsknKeyedRecords<std::pair<std::size_t, std::size_t>> FJpvOf;
+  const IjivDataSource* FJpvOfSource = nullptr;
+  int FJpvOfKind = -1;
   TById<std::pair<bool, tOpSub>> FOpSub;
   tOpSub FOpSubRead;  // FindOpSub's answer without a table of the caller's
   TById<std::pair<bool, std::int32_t>> FTel;

@@ -1,6 +1,8 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <unordered_map>
@@ -34,6 +36,30 @@ TjivTableInfo JpvTableInfo() {
   return info;
 }
 
+// A field of a register record as the rows take it: a text (empty for a null one), a number or a
+// date (0 for a null one or one that is none).
+TjivValue RecordField(const Ref<IjivDataSource>& S, TIsknFieldSlots* Slots, const void* Rec, const char* Name) {
+  const int f = Slots ? Slots->Field(Name) : S->FieldIndex(Name);
+  return f < 0 ? TjivValue::Null() : S->GetValue(Rec, f);
+}
+std::string ValueText(const TjivValue& V) { return V.IsNull() || V.IsEmpty() ? std::string() : V.AsString(); }
+std::int64_t ValueInt(const TjivValue& V) {
+  if (V.IsNull() || V.IsEmpty()) return 0;
+  try {
+    return V.AsInt64();
+  } catch (...) {
+    return 0;
+  }
+}
+TDateTime ValueDate(const TjivValue& V) {
+  if (V.IsNull() || V.IsEmpty()) return 0;
+  try {
+    return V.AsDateTime();
+  } catch (...) {
+    return 0;
+  }
+}
+
 // A register record read into a buffer of its table; with the table's slots, its fields are
 // found by name once, and a buffer that names the fields it is read for has those read alone
 // (the rest stays empty).
@@ -51,32 +77,10 @@ public:
   TIsknFieldSlots* Slots() const { return FSlots; }
   // The fields a read takes (RecordFindFFields), empty for whole records.
   const std::vector<int>& Reads() const { return FReads; }
-  TjivValue Get(const char* Name) const {
-    const int f = FSlots ? FSlots->Field(Name) : FS->FieldIndex(Name);
-    return f < 0 ? TjivValue::Null() : FS->GetValue(FData.data(), f);
-  }
-  std::string Str(const char* Name) const {
-    const TjivValue v = Get(Name);
-    return v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
-  }
-  std::int64_t Int(const char* Name) const {
-    const TjivValue v = Get(Name);
-    if (v.IsNull() || v.IsEmpty()) return 0;
-    try {
-      return v.AsInt64();
-    } catch (...) {
-      return 0;
-    }
-  }
-  TDateTime Date(const char* Name) const {
-    const TjivValue v = Get(Name);
-    if (v.IsNull() || v.IsEmpty()) return 0;
-    try {
-      return v.AsDateTime();
-    } catch (...) {
-      return 0;
-    }
-  }
+  TjivValue Get(const char* Name) const { return RecordField(FS, FSlots, FData.data(), Name); }
+  std::string Str(const char* Name) const { return ValueText(Get(Name)); }
+  std::int64_t Int(const char* Name) const { return ValueInt(Get(Name)); }
+  TDateTime Date(const char* Name) const { return ValueDate(Get(Name)); }
 
 private:
   Ref<IjivDataSource> FS;
@@ -147,6 +151,13 @@ struct TDocument {
   // The rows' text of the document (ListinaText), made once a document: every relation the
   // document made has the same.
   std::string Listina;
+};
+
+// What the rows take of a document's own record.
+struct TListinPart {
+  std::int64_t TypList = 0;
+  TDateTime Datum = 0;
+  std::string RizeniId;
 };
 
 // What the rows take of a relation's beneficiary, made once a subject: the many relations of a
@@ -223,6 +234,78 @@ struct TSources {
   std::unordered_map<std::string, TDocument> Documents;
   std::unordered_map<std::string, TSubjectPart> Subjects;
 
+  // A whole rebuild's links of the relations (RL by JPV_ID: the first link's LISTIN_ID), the
+  // documents' registers (LDU by LISTIN_ID: the first one's DUL_KOD) and the documents (LISTIN
+  // by ID), each taken in one pass of the index its keyed search goes by (TakeWhole): the run
+  // meets nearly all of them. Where a map does not answer (TIsknKeyedRecords), the search is made.
+  TIsknKeyedRecords<std::string> FirstLinks, LduCodes;
+  TIsknKeyedRecords<TListinPart> ListinParts;
+
+  // The records TakeWhole reads at most.
+  int WholeCount() const {
+    int n = 0;
+    for (const Ref<IjivTable>* t : {&Jpv, &Rl, &Ldu, &Listin})
+      if (*t) n += std::max((*t)->GetRecordCount(), 0);
+    return n;
+  }
+
+  // Takes the kind's relations of every property (TIsknRunReader::TakeJpvOf) and the maps above,
+  // Tick called for each record read: false when it stopped the passes. A pass that fails leaves
+  // its map answering nothing.
+  bool TakeWhole(tJpvObject Kind, const std::function<bool()>& Tick) {
+    bool stopped = false;
+    const auto tick = [&] {
+      if (!stopped && !Tick()) stopped = true;
+      return !stopped;
+    };
+    try {
+      if (!Reader.TakeJpvOf(Jpv, static_cast<int>(Kind), tick)) return false;
+    } catch (...) {
+      Reader.TakeJpvOf(nullptr, static_cast<int>(Kind), tick);
+    }
+    TakeFirsts(Rl, "JPV_ID", {"LISTIN_ID"}, FirstLinks, tick,
+               [&](TIsknFieldSlots& C, const void* R, std::string& V) { V = ValueText(Field(C, R, "LISTIN_ID")); });
+    if (stopped) return false;
+    TakeFirsts(Ldu, "LISTIN_ID", {"DUL_KOD"}, LduCodes, tick,
+               [&](TIsknFieldSlots& C, const void* R, std::string& V) { V = ValueText(Field(C, R, "DUL_KOD")); });
+    if (stopped) return false;
+    TakeFirsts(Listin, "", {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"}, ListinParts, tick,
+               [&](TIsknFieldSlots& C, const void* R, TListinPart& V) {
+                 V.TypList = ValueInt(Field(C, R, "TYPLIST_KOD"));
+                 V.Datum = ValueDate(Field(C, R, "DATUM_VYHOTOVENI"));
+                 V.RizeniId = ValueText(Field(C, R, "RIZENI_ID"));
+               });
+    return !stopped;
+  }
+
+  // The field Name of a record of the source of the slots C.
+  static TjivValue Field(TIsknFieldSlots& C, const void* R, const char* Name) {
+    return RecordField(C.Source(), &C, R, Name);
+  }
+
+  // Map gets the first record of each key of T's index Index in one pass of the index (Make
+  // fills its value); a table without the index, a pass that fails or that Tick stops, and a key
+  // that is not plain leave the map answering nothing.
+  template <class V, class F>
+  void TakeFirsts(const Ref<IjivTable>& T, const std::string& Index, std::initializer_list<const char*> Reads,
+                  TIsknKeyedRecords<V>& Map, const std::function<bool()>& Tick, F&& Make) {
+    Map = {};
+    if (!T) return;
+    TIsknFieldSlots& cols = Reader.Slots(T);
+    const std::vector<const char*> reads(Reads);
+    try {
+      const bool whole = Reader.WalkIndex(T, Index, reads, [&](const void* R, const std::string& Key) {
+        if (!Tick()) return false;
+        bool first = false;
+        if (V* v = Map.Take(Key, first); v && first) Make(cols, R, *v);
+        return !Map.Irregular();
+      });
+      if (whole) Map.SetWhole();
+    } catch (...) {
+      Map = {};
+    }
+  }
+
   // Reads: the fields the run takes of the table's records.
   TBuf& Buffer(std::unique_ptr<TBuf>& Rec, const Ref<IjivTable>& T, std::initializer_list<const char*> Reads) {
     if (!Rec) Rec = std::make_unique<TBuf>(T, &Reader.Slots(T), Reads);
@@ -294,20 +377,38 @@ struct TSources {
     return Memo(Documents, Id, [&] {
       TDocument d;
       if (Ldu) {
-        TBuf& ldu = Buffer(LduRec, Ldu, {"DUL_KOD"});
-        if (Find(Ldu, "LISTIN_ID", Text(Id), ldu)) {
-          d.LduFound = true;
-          d.DulKod = ldu.Str("DUL_KOD");
-          d.DulNazev = DulName(d.DulKod);
+        if (LduCodes.Answers(Id)) {
+          if (const std::string* kod = LduCodes.Find(Id)) {
+            d.LduFound = true;
+            d.DulKod = *kod;
+          }
+        } else {
+          TBuf& ldu = Buffer(LduRec, Ldu, {"DUL_KOD"});
+          if (Find(Ldu, "LISTIN_ID", Text(Id), ldu)) {
+            d.LduFound = true;
+            d.DulKod = ldu.Str("DUL_KOD");
+          }
         }
+        if (d.LduFound) d.DulNazev = DulName(d.DulKod);
       }
       if (Listin) {
-        TBuf& l = Buffer(ListinRec, Listin, {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"});
-        if (Find(Listin, "", Text(Id), l)) {
-          d.ListinFound = true;
-          d.TypList = l.Int("TYPLIST_KOD");
-          d.Datum = l.Date("DATUM_VYHOTOVENI");
-          d.RizeniId = l.Str("RIZENI_ID");
+        if (ListinParts.Answers(Id)) {
+          if (const TListinPart* part = ListinParts.Find(Id)) {
+            d.ListinFound = true;
+            d.TypList = part->TypList;
+            d.Datum = part->Datum;
+            d.RizeniId = part->RizeniId;
+          }
+        } else {
+          TBuf& l = Buffer(ListinRec, Listin, {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"});
+          if (Find(Listin, "", Text(Id), l)) {
+            d.ListinFound = true;
+            d.TypList = l.Int("TYPLIST_KOD");
+            d.Datum = l.Date("DATUM_VYHOTOVENI");
+            d.RizeniId = l.Str("RIZENI_ID");
+          }
+        }
+        if (d.ListinFound) {
           d.TypListNazev = TypLisName(d.TypList);
           if (!d.RizeniId.empty()) d.Rizeni = Procedure(d.RizeniId);
           // As the row takes them: the procedure's date only where it was found.
@@ -403,8 +504,12 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     // The document: the relation's first link.
     std::string listinId;
     if (S.Rl) {
-      TBuf& rl = S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"});
-      if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
+      if (S.FirstLinks.Answers(j.Id)) {
+        if (const std::string* link = S.FirstLinks.Find(j.Id)) listinId = *link;
+      } else {
+        TBuf& rl = S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"});
+        if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
+      }
     }
     std::string dulNazev, typListNazev, listina;
     TDateTime listinDate = 0, rizeniLstDate = 0;
@@ -641,7 +746,26 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
   }
   const Ref<IjivTable> walked = kind == joPAR ? src.Par : kind == joBUD ? src.Bud : src.Jed;
   const char* caption = kind == joPAR ? "Čtení parcel" : kind == joBUD ? "Čtení budov" : "Čtení jednotek";
-  ProgressStart(pmProgress, walked->GetRecordCount(), caption, "Chcete skutečně přerušit průběh?");
+  // A whole rebuild meets nearly every relation, link and document: the tables of those are read
+  // first, each in one pass of its index, instead of a keyed search or range for each (the
+  // one-object refresh keeps the searches). The passes count in the progress as the records walked do.
+  const int wholeCount = src.WholeCount();
+  ProgressStart(pmProgress, walked->GetRecordCount() + wholeCount, caption, "Chcete skutečně přerušit průběh?");
+  {
+    int ticks = 0;
+    const bool taken = src.TakeWhole(kind, [&] {
+      if (++ticks % 256 != 0) return true;
+      ProgressIncrement(256);
+      return !ProgressInterrupted();
+    });
+    // A pass that stopped at a key it cannot take, or read fewer records than counted, moves the
+    // bar to the walk's start all the same.
+    if (const int left = wholeCount - ticks / 256 * 256; left > 0) ProgressIncrement(left);
+    if (!taken) {
+      ProgressDone();
+      return lrAbort;
+    }
+  }
   const Ref<IjivDatabase> db = DatabaseOf(FDatabase);
   const bool transactions = db && !db->TransactionInProgress();
   if (transactions) db->TransactionStart(false);

@@ -11,6 +11,7 @@
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
 #include "rtl/DateTime.h"
 #include "ui/R_Msg.h"
+#include "ui/R_Progress.h"
 
 namespace korvi {
 namespace {
@@ -92,6 +93,48 @@ protected:
     t->RecordNull(rec.data());
     std::sort(out.begin(), out.end());
     return out;
+  }
+
+  // The whole rows (WholeRows) that refreshes of each parcel alone make, every one by its own
+  // keyed reads, in place of the table's rows.
+  std::vector<std::string> RefreshedRows(const Ref<IJpvBrwFile>& File) {
+    std::vector<std::string> parcels;
+    {
+      const Ref<IjivTable> par = OpenIsknTable(btPAR, false, true);
+      EXPECT_TRUE(par);
+      if (!par) return {};
+      std::vector<std::uint8_t> p(static_cast<std::size_t>(par->GetRecordSize()), 0);
+      par->First();
+      while (par->RecordRead(p.data(), true)) {
+        parcels.push_back(par->GetValue(p.data(), "ID").AsString());
+        par->RecordNull(p.data());
+        if (!par->Next()) break;
+      }
+      par->RecordNull(p.data());
+    }
+    EXPECT_GE(parcels.size(), 4u);
+    EXPECT_TRUE(File->Table()->Clear());
+    std::string log;
+    for (const std::string& id : parcels) EXPECT_TRUE(File->RefreshJPVObj(joPAR, "", id, log)) << id << ": " << log;
+    return WholeRows(File);
+  }
+
+  // Adds a record of the register's table Kind with the texts Values, the other fields null.
+  void AddRecord(tBlockType Kind, std::initializer_list<std::pair<const char*, std::string>> Values) {
+    const Ref<IjivTable> t = OpenIsknTable(Kind, false, true);
+    ASSERT_TRUE(t) << BlockTypeName(Kind);
+    std::vector<std::uint8_t> r(static_cast<std::size_t>(t->GetRecordSize()), 0);
+    t->RecordNull(r.data());
+    for (const auto& [field, value] : Values) t->SetValue(r.data(), field, TjivValue(value));
+    EXPECT_TRUE(t->RecordAdd(r.data())) << BlockTypeName(Kind) << " " << Values.begin()->second;
+    t->RecordNull(r.data());
+  }
+
+  // The row of relation Jpv among Rows, empty when none.
+  static std::string RowOf(const std::vector<std::string>& Rows, const std::string& Jpv) {
+    for (const std::string& r : Rows)
+      if (r.rfind(Jpv + "|", 0) == 0) return r;
+    return {};
   }
 
   // The same rows by sqlite3: each parcel's relations with the relations of their "to" subjects
@@ -300,23 +343,7 @@ TEST_F(JpvBrwFile, RowsOfSharedSubjectsDocumentsAndProceduresEqualThoseOfEachPar
   std::string log;
   ASSERT_EQ(file->ActualTable(log), lrOK) << log;
   const std::vector<std::string> rebuilt = WholeRows(file);
-  std::vector<std::string> parcels;
-  {
-    const Ref<IjivTable> par = OpenIsknTable(btPAR, false, true);
-    ASSERT_TRUE(par);
-    std::vector<std::uint8_t> p(static_cast<std::size_t>(par->GetRecordSize()), 0);
-    par->First();
-    while (par->RecordRead(p.data(), true)) {
-      parcels.push_back(par->GetValue(p.data(), "ID").AsString());
-      par->RecordNull(p.data());
-      if (!par->Next()) break;
-    }
-    par->RecordNull(p.data());
-  }
-  ASSERT_GE(parcels.size(), 4u);
-  ASSERT_TRUE(file->Table()->Clear());
-  for (const std::string& id : parcels) ASSERT_TRUE(file->RefreshJPVObj(joPAR, "", id, log)) << id << ": " << log;
-  EXPECT_EQ(WholeRows(file), rebuilt);
+  EXPECT_EQ(RefreshedRows(file), rebuilt);
   // Not a comparison of empty columns: the rows carry several subjects' addresses and names.
   const Ref<IjivTable> t = file->Table();
   std::vector<std::string> names;
@@ -331,6 +358,84 @@ TEST_F(JpvBrwFile, RowsOfSharedSubjectsDocumentsAndProceduresEqualThoseOfEachPar
   t->RecordNull(rec.data());
   std::sort(names.begin(), names.end());
   EXPECT_GE(std::unique(names.begin(), names.end()) - names.begin(), 2) << "two subjects with names and addresses";
+}
+
+// A whole rebuild takes the relations, links and documents from one pass of each table's index
+// instead of a search for each: what it takes is what the searches find. A relation's first link
+// in the index's order (a second link of 4001 to 7002 added after it), a document's first
+// register in its index's order (7002's "A" added after its "S", first by the code), a link to a
+// document that is in neither table and a beneficiary the register does not hold (4020), and a
+// relation of a type that parcel 3004's first one of it keeps out (4021 after 4006 and 4007).
+TEST_F(JpvBrwFile, AWholeRebuildTakesWhatTheSearchesOfEachParcelFind) {
+  AddRecord(btRL, {{"ID", "8021"}, {"JPV_ID", "4001"}, {"LISTIN_ID", "7002"}});
+  AddRecord(btDUL, {{"KOD", "A"}, {"NAZEV", "Akt"}});
+  AddRecord(btLDU, {{"LISTIN_ID", "7002"}, {"DUL_KOD", "A"}});
+  AddRecord(btJPV, {{"ID", "4020"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "V9"}, {"OPSUB_ID_PRO", "9999"}});
+  AddRecord(btRL, {{"ID", "8020"}, {"JPV_ID", "4020"}, {"LISTIN_ID", "7999"}});
+  AddRecord(btJPV, {{"ID", "4021"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "Z1"}, {"OPSUB_ID_PRO", "1003"}});
+  AddRecord(btRL, {{"ID", "8022"}, {"JPV_ID", "4021"}, {"LISTIN_ID", "7001"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rows = Rows(file), rebuilt = WholeRows(file);
+  // JPV_ID|PAR_ID_K|TYPRAV_KOD|LV|KATUZE_KOD|KMENOVE_CISLO_PAR|VYMERA_PARCELY|SUBJEKT_NAZEV|SUBJEKT_IC|
+  // LISTIN_ID|DUL_NAZEV|TYPLIST_NAZEV|TPR_KOD|VLAPRAVO|ZAPIS_RIZENIJPV|LISTINA
+  EXPECT_NE(RowOf(rows, "4001").find("|7001|Smlouva|"), std::string::npos) << RowOf(rows, "4001");
+  EXPECT_NE(RowOf(rows, "4005").find("|7002|Akt|"), std::string::npos) << RowOf(rows, "4005");
+  EXPECT_NE(RowOf(rows, "4020").find("||0|7999|||0|0||"), std::string::npos) << RowOf(rows, "4020");
+  EXPECT_TRUE(RowOf(rows, "4021").empty()) << RowOf(rows, "4021");
+  EXPECT_FALSE(RowOf(rows, "4006").empty());
+  EXPECT_EQ(RefreshedRows(file), rebuilt);
+}
+
+// Keys that are not plain digits are found by the searches as the index compares them, without
+// regard to case (a link's "x4030" of the relation "X4030", a document "č7004" of the link's
+// "Č7004", a parcel "A3005" of its relation's "a3005"), and a link's id with a blank after it as
+// the search finds it: the rebuild takes what they find, as the refresh of each parcel does.
+TEST_F(JpvBrwFile, AWholeRebuildFindsKeysThatAreNoPlainDigitsAsTheSearchesDo) {
+  AddRecord(btJPV, {{"ID", "X4030"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "V8"}});
+  AddRecord(btRL, {{"ID", "8030"}, {"JPV_ID", "x4030"}, {"LISTIN_ID", "Č7004"}});
+  AddRecord(btLISTIN, {{"ID", "č7004"}, {"TYPLIST_KOD", "11"}, {"DATUM_VYHOTOVENI", "01.06.2021"}});
+  AddRecord(btLDU, {{"LISTIN_ID", "č7004"}, {"DUL_KOD", "S"}});
+  AddRecord(btRL, {{"ID", "8032"}, {"JPV_ID", "4004 "}, {"LISTIN_ID", "7003"}});
+  AddRecord(btPAR, {{"ID", "A3005"}, {"KATUZE_KOD", "600001"}, {"KMENOVE_CISLO_PAR", "77"}, {"DRUH_CISLOVANI_PAR", "2"}});
+  AddRecord(btJPV, {{"ID", "4031"}, {"PAR_ID_K", "a3005"}, {"TYPRAV_KOD", "V1"}});
+  AddRecord(btRL, {{"ID", "8031"}, {"JPV_ID", "4031"}, {"LISTIN_ID", "7001"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rows = Rows(file), rebuilt = WholeRows(file);
+  EXPECT_NE(RowOf(rows, "X4030").find("|Č7004|Smlouva|"), std::string::npos) << RowOf(rows, "X4030");
+  EXPECT_NE(RowOf(rows, "4031").find("|A3005|"), std::string::npos) << RowOf(rows, "4031");
+  EXPECT_NE(RowOf(rows, "4031").find("|7001|Smlouva|"), std::string::npos) << RowOf(rows, "4031");
+  EXPECT_EQ(RefreshedRows(file), rebuilt);
+}
+
+// An interruption while the rebuild reads the register's tables, before its walk of the parcels,
+// stops it there: no row is written and the table is not current. The register has more
+// records than the progress's step, so that the reading asks.
+TEST_F(JpvBrwFile, AnInterruptionWhileTheTablesAreReadStopsTheRebuildBeforeItsWalk) {
+  for (int i = 0; i < 300; ++i)
+    AddRecord(btRL, {{"ID", std::to_string(880000 + i)}, {"JPV_ID", std::to_string(480000 + i)}, {"LISTIN_ID", "7001"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  {
+    // Inside a progress already running (as the register's browser may be), an interruption
+    // stays for the rebuild's own progress to see.
+    TSilentModeScope shown{false};
+    ProgressStart(pmNone, 1, "");
+    ProgressInterrupt();
+    const TReadResult result = file->ActualTable(log);
+    ProgressDone();
+    EXPECT_EQ(result, lrAbort);
+  }
+  EXPECT_EQ(file->Table()->GetRecordCount(), 0);
+  EXPECT_FALSE(TJpvBrwFile::ActualTest(joPAR, "DATA"));
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  EXPECT_EQ(Rows(file), YardRows());
 }
 
 // Refreshing one parcel twice replaces its rows by key: the table holds them once.

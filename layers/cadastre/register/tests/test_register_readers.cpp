@@ -390,6 +390,10 @@ TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
       jpv->SetValue(j.data(), "RIZENI_ID_VZNIKU", TjivValue("R" + std::to_string(i % 7)));
       jpv->SetValue(j.data(), "DATUM_VZNIKU", TjivValue::FromDate(EncodeDate(2001, 1 + i % 12, 1 + i % 28)));
       jpv->SetValue(j.data(), "STAV_DAT", TjivValue(std::int64_t{i % 3}));
+      jpv->SetValue(j.data(), "PRIZNAK_KONTEXTU", TjivValue(std::int64_t{i % 4}));
+      if (i % 5 == 0) jpv->SetValue(j.data(), "DATUM_ZANIKU", TjivValue::FromDate(EncodeDate(2020, 1 + i % 12, 2)));
+      jpv->SetValue(j.data(), "TEL_ID", TjivValue("50" + std::to_string(i % 9)));
+      if (i % 3 == 0) jpv->SetValue(j.data(), "BUD_ID_PRO", TjivValue("61" + std::to_string(i)));
       ASSERT_TRUE(jpv->RecordAdd(j.data())) << i;
     }
     jpv->RecordNull(j.data());
@@ -418,6 +422,24 @@ TEST_F(RegisterReaders, TheRunsReaderGivesEveryRelationOfLongRangesWhole) {
       EXPECT_EQ(text(ours), text(expected)) << pass;
       EXPECT_TRUE(reader.JpvRecs(jpv, "404", 0).empty()) << pass;
     }
+  }
+  // Taken in one pass of the index, as a whole rebuild takes them, every property's relations
+  // are those of its range, every field: the long one, each of the fixture's, one of none. A Tick
+  // that says stop stops the pass.
+  {
+    TIsknRunReader reader;
+    int ticks = 0;
+    EXPECT_FALSE(reader.TakeJpvOf(jpv, 0, [&] { return ++ticks < 5; }));
+    EXPECT_EQ(ticks, 5);
+    ASSERT_TRUE(reader.TakeJpvOf(jpv, 0, [] { return true; }));
+    std::vector<tJPV> ours = reader.JpvRecs(jpv, "9900001", 0);
+    reader.AddJpvOfOpSub(jpv, ours);
+    EXPECT_EQ(text(ours), text(expected));
+    for (const char* par : {"3001", "3002", "3003", "3004", "404"})
+      EXPECT_EQ(text(reader.JpvRecs(jpv, par, 0)), text(GetJpvRecs(jpv, par, 0))) << par;
+    ASSERT_TRUE(reader.TakeJpvOf(jpv, 1, [] { return true; }));
+    for (const char* bud : {"6001", "6002", "404"})
+      EXPECT_EQ(text(reader.JpvRecs(jpv, bud, 1)), text(GetJpvRecs(jpv, bud, 1))) << bud;
   }
   EXPECT_EQ(JivRefLiveCount(), live) << "the batches' texts are given back with the reader";
 }
@@ -637,6 +659,52 @@ TEST(RegisterRelations, UniqueTypesKeepTheFirstOfEachWhole) {
     }
     EXPECT_EQ(kept, c.Kept) << c.Types;
   }
+}
+
+// A map of a whole index answers only the keys a search would find exactly in it: plain digit
+// texts (no other text, none with a leading zero that a numeric collation would take as the
+// number), no longer than the longest key taken, after a pass that read the whole index, met no
+// key that is not plain, and kept the first record of each key.
+TEST(RegisterRelations, KeyedRecordsAnswerPlainDigitKeysOfAWholePassAlone) {
+  const struct {
+    const char* Key;
+    bool Plain;
+  } keys[] = {{"0", true},    {"7", true},     {"4001", true}, {"9007001", true}, {"", false},
+              {"01", false},  {"007", false},  {"4001 ", false}, {" 4001", false}, {"x4001", false},
+              {"4O01", false}, {"4001a", false}, {"-1", false},  {"+1", false},    {"1.0", false},
+              {"č1", false},  {"\xd9\xa1", false}};
+  for (const auto& k : keys) EXPECT_EQ(IsknPlainDigitKey(k.Key), k.Plain) << "'" << k.Key << "'";
+
+  const auto take = [](std::initializer_list<std::pair<const char*, int>> Records, bool Whole) {
+    TIsknKeyedRecords<int> map;
+    for (const auto& [key, value] : Records) {
+      bool first = false;
+      if (int* v = map.Take(key, first); v && first) *v = value;
+    }
+    if (Whole) map.SetWhole();
+    return map;
+  };
+  // The first record of a key is kept; an empty key is none; a key asked that no record has is
+  // answered as missing.
+  const TIsknKeyedRecords<int> plain = take({{"12", 1}, {"", 2}, {"12", 3}, {"345", 4}}, true);
+  ASSERT_TRUE(plain.Answers("12"));
+  ASSERT_TRUE(plain.Find("12"));
+  EXPECT_EQ(*plain.Find("12"), 1);
+  ASSERT_TRUE(plain.Answers("345") && plain.Find("345"));
+  EXPECT_EQ(*plain.Find("345"), 4);
+  EXPECT_TRUE(plain.Answers("999"));
+  EXPECT_FALSE(plain.Find("999"));
+  EXPECT_FALSE(plain.Answers("1234")) << "longer than every key taken: a field's width might cut it";
+  EXPECT_FALSE(plain.Answers("012"));
+  EXPECT_FALSE(plain.Answers(""));
+  EXPECT_FALSE(plain.Answers("12 "));
+  // A pass that did not read the whole index, or met a key that is not plain, answers nothing.
+  EXPECT_FALSE(take({{"12", 1}}, false).Answers("12"));
+  const TIsknKeyedRecords<int> mixed = take({{"12", 1}, {"A7", 2}, {"13", 3}}, true);
+  EXPECT_TRUE(mixed.Irregular());
+  EXPECT_FALSE(mixed.Answers("12"));
+  EXPECT_FALSE(mixed.Answers("13"));
+  EXPECT_EQ(mixed.Size(), 0u);
 }
 
 // The change time of the drawing kept in a table stream: a round trip, and nothing from a
