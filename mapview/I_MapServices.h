@@ -62,6 +62,17 @@ public:
   virtual void OutlineAddShared(int WinID, const TSharedCoordsI& Line, bool AutoClose) {
     if (Line) OutlineAdd(WinID, *Line, AutoClose);
   }
+  // A line of Count points (their values the caller's to set) for OutlineAddPooled: one a clear
+  // of the cache took back, its memory reused, or a new one.
+  virtual std::shared_ptr<TDynCoordIArray> OutlineLine(std::size_t Count) {
+    return std::make_shared<TDynCoordIArray>(Count);
+  }
+  // As OutlineAddShared for a line of OutlineLine: the cache holds it from now on, and the clear
+  // that drops its entry takes it back for OutlineLine when nobody else holds it then. The line
+  // is not changed once added, nor watched through a weak pointer (a line taken back is reused).
+  virtual void OutlineAddPooled(int WinID, std::shared_ptr<TDynCoordIArray>&& Line, bool AutoClose) {
+    OutlineAddShared(WinID, Line, AutoClose);
+  }
   virtual void OutlineClear(int WinID) = 0;
   // Whether snapping works inside definitions of that kind (134 point, 135 line, 136 hatch).
   virtual bool GetDismountDef(std::uint8_t Kind) = 0;

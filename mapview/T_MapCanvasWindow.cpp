@@ -25,14 +25,13 @@ inline std::int64_t OutlineRound(double V) {
   return static_cast<std::int64_t>((V + Shift) - Shift);
 }
 
-// A line of its own for the snap cache, which keeps it for as long as its entry lives (a buffer
-// reused from object to object would change under the entries that point at it).
-TSharedCoordsI ToOutline(const TDynCoordFArray& Line) {
-  auto r = std::make_shared<TDynCoordIArray>(Line.size());
+// The line in thousandths into a line of the snap cache's own (OutlineLine), which keeps it for as
+// long as its entry lives (a buffer reused from object to object would change under the entries
+// that point at it).
+void ToOutline(const TDynCoordFArray& Line, TDynCoordIArray& Out) {
   for (std::size_t i = 0; i < Line.size(); ++i)
-    (*r)[i] = TMapCoordI{static_cast<std::uint32_t>(OutlineRound(Line[i].Y * 1000)),
-                         static_cast<std::uint32_t>(OutlineRound(Line[i].X * 1000))};
-  return r;
+    Out[i] = TMapCoordI{static_cast<std::uint32_t>(OutlineRound(Line[i].Y * 1000)),
+                        static_cast<std::uint32_t>(OutlineRound(Line[i].X * 1000))};
 }
 
 // The limit of a pixel coordinate for the clipping of lines (far beyond any bitmap, well inside
@@ -436,13 +435,17 @@ bool TMapCanvasWindow::SnapPermitted() {
 
 void TMapCanvasWindow::Outline(const TDynCoordFArray& Line, bool AutoClose) {
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAddShared(FTargetId.WinID, ToOutline(Line), AutoClose);
+  std::shared_ptr<TDynCoordIArray> outline = FSnapMgr->OutlineLine(Line.size());
+  ToOutline(Line, *outline);
+  FSnapMgr->OutlineAddPooled(FTargetId.WinID, std::move(outline), AutoClose);
   if (FVertices.Draw) DrawPoints(Line, FVertices.Color, FVertices.Symbol, FVertices.Size, 0, 0);
 }
 
 void TMapCanvasWindow::SnapPoint(const TMapCoordI& Point) {
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAddShared(FTargetId.WinID, std::make_shared<const TDynCoordIArray>(1, Point), false);
+  std::shared_ptr<TDynCoordIArray> outline = FSnapMgr->OutlineLine(1);
+  (*outline)[0] = Point;
+  FSnapMgr->OutlineAddPooled(FTargetId.WinID, std::move(outline), false);
   if (FVertices.Draw)
     DrawPoint(TMapCoordF{Point.Y / 1000.0, Point.X / 1000.0}, FVertices.Color, FVertices.Symbol,
               FVertices.Size, 0, 0);
@@ -499,7 +502,9 @@ void TMapCanvasWindow::DrawLine(const TDynCoordIArray& Line) {
   if (Line.size() < 2) return;
   if (IdentActive()) IdentStroke(false);
   if (!FBegin || !SnapPermitted()) return;
-  FSnapMgr->OutlineAddShared(FTargetId.WinID, std::make_shared<const TDynCoordIArray>(Line), false);
+  std::shared_ptr<TDynCoordIArray> outline = FSnapMgr->OutlineLine(Line.size());
+  std::copy(Line.begin(), Line.end(), outline->begin());
+  FSnapMgr->OutlineAddPooled(FTargetId.WinID, std::move(outline), false);
   if (FVertices.Draw) {
     TDynCoordFArray f;
     for (const auto& p : Line) f.push_back(TMapCoordF{p.Y / 1000.0, p.X / 1000.0});

@@ -177,11 +177,14 @@ void TSnapMgr::OutlineClear(int WinID) {
   TWinCache* c = Cache(WinID);
   if (!c) return;
   ++FRemovals;
+  // The runs first: they hold lines of the entries too.
+  c->Runs.clear();
+  for (TEntry& e : c->Entries)
+    if (e.Pooled && e.Line.use_count() == 1) GiveBack(std::const_pointer_cast<TDynCoordIArray>(std::move(e.Line)));
   // The room is taken once and kept: clearing releases the lines and objects, not the room.
   c->Entries.clear();
   c->Boxes.clear();
   c->Grid.Count = 0;
-  c->Runs.clear();
   c->InfoCount = 0;
   c->InfoOf = 0;
   if (c->Entries.capacity() < static_cast<std::size_t>(MaxOutlines)) {
@@ -214,8 +217,34 @@ std::uint32_t TSnapMgr::ActiveInfo(TWinCache& C) {
   return static_cast<std::uint32_t>(C.InfoCount - 1);
 }
 
-void TSnapMgr::AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose) {
+void TSnapMgr::GiveBack(std::shared_ptr<TDynCoordIArray>&& Line) {
+  if (Line->capacity() <= PooledLineMax && FLinePool.size() < static_cast<std::size_t>(MaxOutlines))
+    FLinePool.push_back(std::move(Line));
+  Line.reset();
+}
+
+std::shared_ptr<TDynCoordIArray> TSnapMgr::OutlineLine(std::size_t Count) {
+  if (FLinePool.empty()) return std::make_shared<TDynCoordIArray>(Count);
+  std::shared_ptr<TDynCoordIArray> line = std::move(FLinePool.back());
+  FLinePool.pop_back();
+  line->resize(Count);
+  return line;
+}
+
+void TSnapMgr::OutlineAddPooled(int WinID, std::shared_ptr<TDynCoordIArray>&& Line, bool AutoClose) {
+  if (!Line) return;
+  TWinCache* c = Cache(WinID);
+  if (!c || !FActive || c->Entries.size() >= static_cast<std::size_t>(MaxOutlines)) {
+    // Not cached: nobody but the caller had it, and the caller handed it over.
+    if (Line.use_count() == 1) GiveBack(std::move(Line));
+    return;
+  }
+  AddEntry(*c, std::move(Line), AutoClose, true);
+}
+
+void TSnapMgr::AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose, bool Pooled) {
   TEntry e;
+  e.Pooled = Pooled;
   e.Info = ActiveInfo(C);
   e.Points = Line->data();
   e.Count = static_cast<std::uint32_t>(Line->size());

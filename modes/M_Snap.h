@@ -7,7 +7,8 @@
 //
 // Each window's cache takes at most MaxOutlines entries; its room is reserved at the first clear
 // and reused by every redraw. An entry holds its line shared, so the line cannot go away while
-// the entry lies in the cache; the objects are the cache's own records, one per object drawn,
+// the entry lies in the cache; the lines of OutlineLine the cache alone held are taken back at a
+// clear and handed out again by OutlineLine, so a redraw reuses their memory; the objects are the cache's own records, one per object drawn,
 // whose memory the next redraw reuses.
 
 #include <array>
@@ -69,6 +70,8 @@ public:
   void ObjectAdd(int WinID, const TSnapInfo& Info) override;
   void OutlineAdd(int WinID, const TDynCoordIArray& Line, bool AutoClose) override;
   void OutlineAddShared(int WinID, const TSharedCoordsI& Line, bool AutoClose) override;
+  std::shared_ptr<TDynCoordIArray> OutlineLine(std::size_t Count) override;
+  void OutlineAddPooled(int WinID, std::shared_ptr<TDynCoordIArray>&& Line, bool AutoClose) override;
   int OutlineCount(int WinID) override;
   int OutlineSegmentCount(int WinID) override;
   void ObjectDelete(int WinID, const TSnapInfo& Info) override;
@@ -89,6 +92,8 @@ private:
     const TMapCoordI* Points = nullptr;
     std::uint32_t Count = 0;
     bool AutoClose = false;
+    // The line came from OutlineLine: a clear takes it back when the entry is its only holder.
+    bool Pooled = false;
   };
   // An entry's vertices' extent in thousandths, kept apart from the entries so that a search
   // passes by the entries far from the point reading a third of the memory.
@@ -151,7 +156,11 @@ private:
   // next snap's mode.
   bool SnapBy(int WinID, const Ref<IMapProjection>& Projection, const TMapCoordF& Mouse, double T,
               TSnapInfo& SnapInfo, TMapCoordF& SnapCoord, bool Preview);
-  void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose);
+  void AddEntry(TWinCache& C, TSharedCoordsI Line, bool AutoClose, bool Pooled = false);
+  // Takes a line back for OutlineLine (one no larger than PooledLineMax points, while the pool
+  // holds fewer than MaxOutlines).
+  void GiveBack(std::shared_ptr<TDynCoordIArray>&& Line);
+  static constexpr std::size_t PooledLineMax = 4096;
   // Calls Visit(i) for every entry whose extent may meet the rectangle (in thousandths), in
   // ascending order of i, building the grid first when it lags behind the entries.
   template <class F>
@@ -172,6 +181,9 @@ private:
   bool FActive = false;
   std::uint64_t FActiveNumber = 0;
   std::array<TWinCache, WindowCount> FOutline;
+  // The lines the clears took back, for OutlineLine: a redraw fills them again instead of
+  // allocating two blocks for each outline.
+  std::vector<std::shared_ptr<TDynCoordIArray>> FLinePool;
   // Counts the clears and deletes of entries.
   std::uint64_t FRemovals = 0;
 };

@@ -747,10 +747,23 @@ void TnxBufferManager::SetMemorySources(const TnxMemorySources& aSources) {
   InvalidateMemoryState();
 }
 
+namespace {
+
+// Room this far above a reserve holds all a cache may take (its quota is at most 1 536 MiB) and a
+// margin: the engine's own growth cannot make memory short before the next reading, so that
+// comes after kAmpleCheckInterval ms instead of nxMemoryCheckInterval. Reading the figures (the
+// system's files, the control groups' on the way up) costs hundreds of block fetches, and a
+// redraw or a query longer than the short interval met it nearly every time.
+constexpr std::uint64_t kAmpleRoom = (1536ull + 256ull) << 20;
+constexpr std::uint64_t kAmpleCheckInterval = 1000;  // ms
+
+}  // namespace
+
 void TnxBufferManager::CheckMemoryPressureNow() {
+  // The tick the last reading counts from: one that found ample room counts from later.
   std::uint64_t at = bmMemoryCheckedAt.load(std::memory_order_relaxed);
   std::uint64_t now = nxTickCount64();
-  if (at != 0 && now - at < nxMemoryCheckInterval) return;
+  if (at != 0 && (now < at || now - at < nxMemoryCheckInterval)) return;
   // One thread reads the figures; the others go on with the last answer.
   bool idle = false;
   if (!bmMemoryReading.compare_exchange_strong(idle, true)) return;
@@ -766,7 +779,10 @@ void TnxBufferManager::CheckMemoryPressureNow() {
   if (shortNow) nxTrimBlockMemory();
   bmAddressSpaceShort.store(st.ullTotalVirtual != 0 && st.ullAvailVirtual < nxAddressSpaceReserve,
                             std::memory_order_relaxed);
-  bmMemoryCheckedAt.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+  const bool ample = st.ullTotalPhys != 0 && st.ullAvailPhys >= nxMemoryReserve + kAmpleRoom &&
+                     st.ullTotalVirtual != 0 && st.ullAvailVirtual >= nxAddressSpaceReserve + kAmpleRoom;
+  bmMemoryCheckedAt.store((now == 0 ? 1 : now) + (ample ? kAmpleCheckInterval - nxMemoryCheckInterval : 0),
+                          std::memory_order_relaxed);
 }
 
 void TnxBufferManager::SetMaxRAM(std::int32_t aValue) {

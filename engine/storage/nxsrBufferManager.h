@@ -198,7 +198,7 @@ public:
   void RemoveFromLists(TnxBlockObject* aObject);
   // Memory pressure from the system's figures (GetMemoryStatus): memory is short when less than
   // nxMemoryReserve bytes are left to the process, the address space when less than
-  // nxAddressSpaceReserve. The figures are read again at most every nxMemoryCheckInterval ms.
+  // nxAddressSpaceReserve. The figures are read again after nxMemoryCheckInterval ms, 1 s when ample.
   bool MemoryIsShort() {
     CheckMemoryPressure();
     return bmMemoryShort.load(std::memory_order_relaxed);
@@ -299,7 +299,7 @@ private:
   const TnxBlockObject* bmLastCounted = nullptr;
   // Memory pressure as last read (asked with and without the lock).
   std::atomic<std::uint32_t> bmPressureChecks{0};
-  std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick of the last reading, 0: read at the next question
+  std::atomic<std::uint64_t> bmMemoryCheckedAt{0};  // tick the last reading counts from, 0: read at the next
   std::atomic<bool> bmMemoryShort{false};
   std::atomic<bool> bmAddressSpaceShort{false};
   std::atomic<bool> bmMemoryReading{false};

@@ -128,6 +128,44 @@ TEST_F(TSnapCache, TheRoomIsReservedOnceAndTheLinesAreHeldWhileCached) {
   EXPECT_TRUE(SnapAt(smPoint, {1000.1, 2000}, info, p));
 }
 
+TEST_F(TSnapCache, ALineOfTheCachesOwnIsReusedAfterAClearOnlyWhenNobodyElseHoldsIt) {
+  auto add = [&](std::uint32_t Y, TSharedCoordsI* Keep) {
+    std::shared_ptr<TDynCoordIArray> line = Snap->OutlineLine(2);
+    EXPECT_EQ(line->size(), 2u);
+    (*line)[0] = TMapCoordI{Y, 2000000};
+    (*line)[1] = TMapCoordI{Y + 10000, 2000000};
+    const TMapCoordI* data = line->data();
+    if (Keep) *Keep = line;
+    Snap->OutlineAddPooled(0, std::move(line), false);
+    return data;
+  };
+  Snap->ObjectAdd(0, TSnapInfo{ltGrf, "data.grf", Idt(1), {}});
+  const TMapCoordI* free = add(1000000, nullptr);
+  TSharedCoordsI held;
+  const TMapCoordI* kept = add(1100000, &held);
+  TSnapInfo info;
+  TMapCoordF p;
+  ASSERT_TRUE(SnapAt(smPoint, {1110.1, 2000}, info, p));
+  EXPECT_EQ(p, (TMapCoordF{1110, 2000}));
+
+  Snap->OutlineClear(0);
+  Snap->ObjectAdd(0, TSnapInfo{ltGrf, "data.grf", Idt(2), {}});
+  std::vector<const TMapCoordI*> again;
+  for (std::uint32_t y : {1200000u, 1300000u}) again.push_back(add(y, nullptr));
+  EXPECT_NE(std::find(again.begin(), again.end(), free), again.end()) << "the line only the cache held is reused";
+  EXPECT_EQ(std::find(again.begin(), again.end(), kept), again.end()) << "a line held elsewhere is not";
+  EXPECT_EQ(*held, (TDynCoordIArray{{1100000, 2000000}, {1110000, 2000000}})) << "and keeps its points";
+  ASSERT_TRUE(SnapAt(smPoint, {1310.1, 2000}, info, p));
+  EXPECT_EQ(info.Idt, Idt(2));
+  EXPECT_FALSE(SnapAt(smPoint, {1110.1, 2000}, info, p)) << "nothing of the last redraw is left";
+
+  // A line the cache refuses (no object begun) goes back at once.
+  Snap->ObjectDelete(0, TSnapInfo{ltGrf, "data.grf", Idt(9), {}});
+  const TMapCoordI* refused = add(1400000, nullptr);
+  EXPECT_EQ(Snap->OutlineCount(0), 2);
+  EXPECT_EQ(Snap->OutlineLine(2)->data(), refused);
+}
+
 TEST_F(TSnapCache, AFullCacheWarnsOnEverySnapUntilCleared) {
   Snap->ObjectAdd(0, TSnapInfo{ltGrf, "data.grf", Idt(1), {}});
   auto line = std::make_shared<const TDynCoordIArray>(TDynCoordIArray{{1000000, 2000000}});

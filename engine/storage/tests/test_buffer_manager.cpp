@@ -471,6 +471,37 @@ TEST(BufferManager, ShortMemoryEmptiesTheCacheAndNothingIsLost) {
   EXPECT_GE(db.BufMgr.LivePages(cbsMapped), 300u);
 }
 
+// The figures are read again a tenth of a second after a reading that left memory within reach
+// of short (the cache's quota and the reserve), and a second after one that left ample room.
+TEST(BufferManager, TheFiguresAreReadAgainSoonerWhileMemoryIsWithinReachOfShort) {
+  TTempFolder dir;
+  TTestDatabase db(dir.Path);
+  TMemoryFolder mem;
+  // The inline question looks at the clock once in 64 of a thread's.
+  auto shortNow = [&] {
+    bool s = false;
+    for (int i = 0; i < 64 && !s; ++i) s = db.BufMgr.MemoryIsShort();
+    return s;
+  };
+  using TClock = std::chrono::steady_clock;
+  for (std::uint64_t room : {1024u, 4000u}) {
+    mem.Room(room);
+    db.BufMgr.SetMemorySources(mem.Sources);
+    ASSERT_FALSE(shortNow()) << room;
+    const TClock::time_point read = TClock::now();
+    mem.Room(16);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const bool seen = shortNow();
+    if (room == 1024u) {
+      EXPECT_TRUE(seen) << "within reach of short: read again after a tenth of a second";
+    } else if (TClock::now() - read < std::chrono::milliseconds(900)) {
+      EXPECT_FALSE(seen) << "ample room: the last figures stand for a second";
+    }
+    db.BufMgr.InvalidateMemoryState();
+    EXPECT_TRUE(shortNow()) << room;
+  }
+}
+
 // A transaction's own copies handed out again add nothing to the cache and skip its counts, but
 // short memory still empties the cache when all a transaction fetches is its own copies.
 TEST(BufferManager, FetchesOfATransactionsOwnCopiesStillGiveWayToShortMemory) {
