@@ -182,6 +182,21 @@ public:
   TnxErrorCode sbcCheckTransactionState() override;
   // The implicit-transaction frame of the small writing operations.
   TnxErrorCode stcWriteFrame(const std::function<TnxErrorCode()>& aWork);
+  // aWork under the exclusive content lock, which ends however aWork ends (its exceptions go on
+  // to the caller's frame).
+  template <class TWork>
+  TnxErrorCode stcUnderContentLock(TWork&& aWork) {
+    TnxErrorCode r = sbcBeginContentLock(true, false);
+    if (r != 0) return r;
+    try {
+      r = aWork();
+    } catch (...) {
+      sbcEndContentLock();
+      throw;
+    }
+    sbcEndContentLock();
+    return r;
+  }
   // The read frame: the shared content lock around aWork, exceptions as codes. A template: the
   // BLOB reads of a batch pass through it once a record, and a std::function made for each
   // of them was an allocation and two indirect calls a BLOB.

@@ -1568,16 +1568,8 @@ TnxErrorCode TnxServerTableCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std:
   bool started = false;
   r = stcChooseTransaction(true, started);
   try {
-    if (r == 0) r = sbcBeginContentLock(true, false);
-    if (r == 0) {
-      try {
-        r = stcBlobHandler->BlobCreateWith(Trans(), aFieldNo, aLen, aBlob, aBlobNr);
-      } catch (...) {
-        sbcEndContentLock();
-        throw;
-      }
-      sbcEndContentLock();
-    }
+    if (r == 0)
+      r = stcUnderContentLock([&] { return stcBlobHandler->BlobCreateWith(Trans(), aFieldNo, aLen, aBlob, aBlobNr); });
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
@@ -1649,16 +1641,7 @@ TnxErrorCode TnxServerTableCursor::sbcBlobWriteOver(std::int32_t aFieldNo, std::
   r = stcLockSelf(selfNew);
   if (r != 0) return r;
   try {
-    r = sbcBeginContentLock(true, false);
-    if (r == 0) {
-      try {
-        r = stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob);
-      } catch (...) {
-        sbcEndContentLock();
-        throw;
-      }
-      sbcEndContentLock();
-    }
+    r = stcUnderContentLock([&] { return stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
