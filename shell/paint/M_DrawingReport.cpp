@@ -6,10 +6,49 @@
 #include "base/R_Conv.h"
 #include "mapview/MapCanvasVcl.h"
 #include "mapview/T_MapProjection.h"
+#include "rtl/CodePage.h"
 #include "rtl/Exceptions.h"
 #include "shell/paint/M_Navigation.h"
 
 namespace korvi {
+
+std::vector<std::string> WrapToWidth(const std::string& Line, double MaxWidth,
+                                     const std::function<double(const std::string&)>& Width) {
+  if (Width(Line) <= MaxWidth) return {Line};
+  std::vector<std::string> r;
+  std::string current;  // the line being filled, words joined by one blank
+  const auto fits = [&](const std::string& T) { return Width(T) <= MaxWidth; };
+  std::size_t from = 0;
+  while (from <= Line.size()) {
+    std::size_t blank = Line.find(' ', from);
+    if (blank == std::string::npos) blank = Line.size();
+    std::string word = Line.substr(from, blank - from);
+    from = blank + 1;
+    if (word.empty()) continue;
+    if (!current.empty() && fits(current + ' ' + word)) {
+      current += ' ' + word;
+      continue;
+    }
+    if (!current.empty()) r.push_back(std::move(current));
+    current.clear();
+    // A word wider than the room is cut at the last whole character that fits, at least one.
+    while (!fits(word)) {
+      std::size_t cut = 0, pos = 0;
+      while (pos < word.size()) {
+        Utf8Next(word, pos);
+        if (!fits(word.substr(0, pos))) break;
+        cut = pos;
+      }
+      if (cut == 0) Utf8Next(word, cut);
+      if (cut >= word.size()) break;
+      r.push_back(word.substr(0, cut));
+      word.erase(0, cut);
+    }
+    current = std::move(word);
+  }
+  if (!current.empty() || r.empty()) r.push_back(std::move(current));
+  return r;
+}
 
 TDrawingReportMgr::TDrawingReportMgr(Ref<IPaintHost> Host) : FHost(std::move(Host)) {
   const char* e = std::getenv("KORVI_DRAWING_TIME");
@@ -54,7 +93,12 @@ void TDrawingReportMgr::Draw(int WinID, IMapCanvas* MC) {
   const double lineHeight = MC->StringHeight("A") * onePixel;
   const float rotation = -p->Rotation();
   const double vw = p->ViewWidth(), vh = p->ViewHeight();
-  const std::vector<std::string> lines = Lines();
+  // A line wider than the window goes on in the lines below it instead of past the edge.
+  const double room = vw / onePixel - 2 * 10;
+  std::vector<std::string> lines;
+  for (const std::string& line : Lines())
+    for (std::string& part : WrapToWidth(line, room, [MC](const std::string& T) { return MC->StringWidth(T); }))
+      lines.push_back(std::move(part));
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const TMapCoordF at = frame.T(vw - margin, 2.0 * static_cast<double>(n) * lineHeight - vh + margin);
     if (FCfg.Shade) {

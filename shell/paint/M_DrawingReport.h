@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct TDrawingReportCfgRec {
   // the log: how long a redraw takes where the user sees it.
   bool Time = false;
 };
+
+// Line broken into lines no wider than MaxWidth as Width measures them: at the last blank that
+// fits (the blank dropped), a word wider than the room at the last whole character that fits, and
+// at least one character a line, so that nothing is lost however narrow the room.
+std::vector<std::string> WrapToWidth(const std::string& Line, double MaxWidth,
+                                     const std::function<double(const std::string&)>& Width);
 
 // What the paint manager, the layers, the identification and the text search call.
 class IDrawingReportMgr : public virtual IInterface {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "config/T_MapCfgStorage.h"
+#include "rtl/CodePage.h"
 #include "shell/paint/M_DrawingReport.h"
 #include "shell/paint/M_Navigation.h"
 #include "shell/paint/tests/PaintTestKit.h"
@@ -190,6 +191,51 @@ TEST(DrawingReport, DrawsInTheTopLeftCornerWithOrWithoutHalo) {
     EXPECT_EQ(off2.Count(0xFFFFFFFFu), 400 * 300);
     EXPECT_EQ(host->Repaints, 1);
   }
+}
+
+TEST(DrawingReport, WrapsALineWiderThanTheRoomAtBlanksAndLosesNoCharacter) {
+  // One unit a character (a code point, so "č" is one).
+  const auto width = [](const std::string& T) { return static_cast<double>(Utf8Length(T)); };
+  struct TCase {
+    std::string Line;
+    double Room;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<TCase> cases{
+      {"krátká", 10, {"krátká"}},
+      {"", 10, {""}},
+      {"Kreslení okna 1: 12,5 ms", 12, {"Kreslení", "okna 1: 12,5", "ms"}},
+      {"slovo  a  dvě mezery", 9, {"slovo a", "dvě", "mezery"}},
+      {"přeškrtnutá", 4, {"přeš", "krtn", "utá"}},
+      {"ab čtyřicetdva", 5, {"ab", "čtyři", "cetdv", "a"}},
+      {"žluť", 0, {"ž", "l", "u", "ť"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(WrapToWidth(c.Line, c.Room, width), c.Lines);
+  }
+}
+
+TEST(DrawingReport, ALongLineGoesOnBelowInsteadOfPastTheWindowsEdge) {
+  Ref<TDrawingReportMgr> r = MakeRef<TDrawingReportMgr>();
+  const std::string word = "Stromy 123,4 ms";
+  std::string line = "Kreslení okna 1: 9 999,9 ms (";
+  for (int i = 0; i < 12; ++i) line += (i ? ", " : "") + word;
+  r->Add(line + ")");
+  TPaintCanvas c(300, 400, 0.5);
+  r->Draw(0, c.Canvas.get());
+  int rightColumns = 0, rows = 0;
+  for (int y = 0; y < 400; ++y) {
+    bool ink = false;
+    for (int x = 0; x < 300; ++x)
+      if (c.Image.pixel(x, y) != 0xFFFFFFFFu) {
+        ink = true;
+        rightColumns += x >= 295;
+      }
+    rows += ink;
+  }
+  EXPECT_EQ(rightColumns, 0) << "nothing reaches the window's right edge";
+  EXPECT_GT(rows, 60) << "the line went on in several lines below";
 }
 
 TEST(DrawingReport, SettingsRoundTrip) {
