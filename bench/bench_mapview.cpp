@@ -55,12 +55,26 @@
 // equal byte for byte.
 // KORVI_BENCH_DUMP=<folder> writes the pictures of the window canvas and the painting canvas:
 // two builds must give the same files.
+//
+// Pair (peer Qt): one line of outlined letters as wide as the window, as the drawing report and
+// a label with a halo draw it: a drawing's time line with every layer's time (some 460 letters of
+// 13 pixels, a pen of 2.67 pixels in the background's colour around red filling) into a 1920 x 300
+// premultiplied ARGB bitmap cleared per run, smoothed.
+//   BM_OutlinedTextLine     the painting canvas's DrawString with the font's outline set
+//   BM_OutlinedTextLine_Qt  QPainter::drawPath of the same text's path with the same pen, brush and
+//                           frame, as a Qt program draws outlined text
+// The counter "differing pixels" compares the two pictures: 82 halo pixels one step of grey apart
+// (the canvas's frame, made from the map's projection, and the peer's differ in the last digits;
+// ours drawn as one path differs in the same pixels).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cstdlib>
 #include <random>
@@ -324,11 +338,75 @@ void BM_MapWindowRedraw(benchmark::State& state) {
   SetMapInterface(nullptr);
 }
 
+const std::string ReportLine =
+    "Kreslení okna 1: 19,2 ms (Rastry 0,0 ms, Služby WMS 0,0 ms, Vodní plochy 0,0 ms, Zeleň 0,0 ms, Digitalizované "
+    "mapy 0,0 ms, Zpracovávané území 0,0 ms, Parcely 0,0 ms, Obce 0,0 ms, Okresy 0,0 ms, Kraje 0,0 ms, Katastry 0,0 "
+    "ms, Městské části 0,0 ms, Oblasti vlivu 0,0 ms, Vrstevnice 0,0 ms, Uliční síť 0,0 ms, Silniční síť 0,0 ms, "
+    "Videopasporty 0,0 ms, Veřejné osvětlení 0,0 ms, Adresní body 0,0 ms)";
+constexpr int LineWidth = 1920, LineHeight = 300;
+constexpr TARGB LineBackground = 0xFFE8E8E8u, LineFill = 0xFFFF0000u;
+
+QImage& OutlinedLinePicture(bool Ours) {
+  static QImage pictures[2] = {QImage(LineWidth, LineHeight, QImage::Format_ARGB32_Premultiplied),
+                               QImage(LineWidth, LineHeight, QImage::Format_ARGB32_Premultiplied)};
+  return pictures[Ours ? 1 : 0];
+}
+
+void BM_OutlinedTextLine(benchmark::State& state) {
+  EnsureApp();
+  QImage& img = OutlinedLinePicture(true);
+  auto c = MakeRef<TMapCanvasGdi>(img);
+  c->SetQuality(rqBest);
+  // One metre a pixel, the anchor at the pixel (10, 20) from the top left.
+  c->Projection()->SetProjection(96, TMapCoordF{0, 0}, 96 / 0.0254, 0);
+  c->GetFont()->Assign("tahoma", TMapSize{13, muPixel}, 0, TJustification{jhLeft, jvTop}, TMapSize{2.67, muPixel},
+                       LineBackground, LineFill);
+  const TMapCoordF at{LineWidth / 2.0 - 0.5 - 10, 20 - LineHeight / 2.0 + 0.5};
+  for (auto _ : state) {
+    img.fill(LineBackground);
+    c->DrawString(at, 0, 1, 0, ReportLine);
+    benchmark::DoNotOptimize(img.constBits());
+  }
+}
+
+void BM_OutlinedTextLine_Qt(benchmark::State& state) {
+  EnsureApp();
+  QImage& img = OutlinedLinePicture(false);
+  QFont font("tahoma");
+  font.setPixelSize(13);
+  const QString text = QString::fromStdString(ReportLine);
+  for (auto _ : state) {
+    img.fill(LineBackground);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(10 - 0.5, 20 - 0.5);
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addText(QPointF(0, QFontMetricsF(font).ascent()), font, text);
+    p.setPen(QPen(QColor::fromRgba(LineBackground), 2.67));
+    p.setBrush(QColor::fromRgba(LineFill));
+    p.drawPath(path);
+    p.end();
+    benchmark::DoNotOptimize(img.constBits());
+  }
+  const QImage& ours = OutlinedLinePicture(true);
+  double differing = 0;
+  for (int y = 0; y < LineHeight; ++y)
+    for (int x = 0; x < LineWidth; ++x) differing += ours.pixel(x, y) != img.pixel(x, y);
+  state.counters["differing pixels"] = differing;
+  DumpPicture(ours, "outlined_line_ours", 0);
+  DumpPicture(img, "outlined_line_qt", 0);
+}
+
 // Argument -1: the whole scene; 0 to 4: only the lines, areas, hatched areas, texts or points.
 BENCHMARK(BM_BareQPainter)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_CanvasGdi)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_CanvasWindow)->Unit(benchmark::kMillisecond)->MinTime(2)->DenseRange(-1, 4);
 BENCHMARK(BM_MapWindowRedraw)->Unit(benchmark::kMillisecond)->MinTime(2);
+// aim: 1.0
+BENCHMARK(BM_OutlinedTextLine)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_OutlinedTextLine_Qt)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace
 }  // namespace korvi

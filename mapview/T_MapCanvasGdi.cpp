@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "base/R_Geom.h"
 #include "base/R_Log.h"
@@ -921,6 +922,89 @@ QPainterPath TMapCanvasGdi::TextPath(const std::string& Text, double PixelHeight
   return path;
 }
 
+std::vector<QPainterPath> TMapCanvasGdi::TextPathGroups(const QPainterPath& Path, const QTransform& Transform, const QPen& Pen) {
+  // The smoothing rasterizer keeps each scan line's cells in a list it walks for every new cell,
+  // so one path as wide as a window's line of outlined text costs it some 200 ms where its words
+  // drawn one by one take some 10: the path goes in groups of outlines (a letter's outer and inner
+  // ones always together) whose pixels cannot meet those of another group. Two groups lie apart
+  // along the line by more than the pen reaches and two pixels, in device pixels under the
+  // painter's transform, so each pixel is covered by one group alone and gets the colour the
+  // whole path would give it (the fill and the stroke of a group go before the next group's).
+  const int n = Path.elementCount();
+  const QPen& pen = Pen;
+  if (n < 256 || pen.joinStyle() == Qt::MiterJoin || pen.joinStyle() == Qt::SvgMiterJoin) {
+    // Short texts gain nothing; mitres' spikes may reach further than the pen's width.
+    return {Path};
+  }
+  const QTransform& t = Transform;
+  // Two points of the path whose x are D apart lie at least D * apart pixels apart on the device,
+  // whatever their y (the distance of the image of the x axis's unit from the line of the y axis's).
+  const qreal yLength = std::hypot(t.m21(), t.m22());
+  const qreal apart = yLength > 0 ? std::fabs(t.m11() * t.m22() - t.m12() * t.m21()) / yLength : 0;
+  if (!(apart > 1e-6) || t.type() == QTransform::TxProject) return {Path};
+  // The pen reaches half its width from the outline, a square cap's corner 0.71 of it: groups
+  // apart by more than that on either side and two pixels of smoothed edge share no pixel.
+  const qreal width = pen.widthF();
+  const qreal gap = pen.style() == Qt::NoPen ? 2 / apart
+                    : pen.isCosmetic() || width == 0 ? (1.5 * std::max<qreal>(1, width) + 2) / apart
+                                                     : 1.5 * width + 2 / apart;
+
+  struct TOutline {
+    int From, To;       // its elements [From, To)
+    qreal Left, Right;  // of its points and control points: a curve lies within their hull
+  };
+  std::vector<TOutline> outlines;
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = Path.elementAt(i);
+    if (e.isMoveTo() || outlines.empty()) outlines.push_back({i, i, e.x, e.x});
+    TOutline& o = outlines.back();
+    o.To = i + 1;
+    o.Left = std::min(o.Left, e.x);
+    o.Right = std::max(o.Right, e.x);
+  }
+  std::vector<int> byLeft(outlines.size());
+  for (std::size_t i = 0; i < byLeft.size(); ++i) byLeft[i] = static_cast<int>(i);
+  std::sort(byLeft.begin(), byLeft.end(), [&](int x, int y) { return outlines[static_cast<std::size_t>(x)].Left < outlines[static_cast<std::size_t>(y)].Left; });
+  std::vector<QPainterPath> groups;
+  std::vector<int> group;
+  const auto draw = [&] {
+    if (group.empty()) return;
+    std::sort(group.begin(), group.end());  // in the path's own order
+    QPainterPath piece;
+    piece.setFillRule(Path.fillRule());
+    for (const int m : group) {
+      const TOutline& o = outlines[static_cast<std::size_t>(m)];
+      for (int i = o.From; i < o.To; ++i) {
+        const QPainterPath::Element e = Path.elementAt(i);
+        if (e.isMoveTo()) {
+          piece.moveTo(e.x, e.y);
+        } else if (e.isLineTo()) {
+          piece.lineTo(e.x, e.y);
+        } else if (e.isCurveTo() && i + 2 < o.To) {
+          const QPainterPath::Element c2 = Path.elementAt(i + 1), end = Path.elementAt(i + 2);
+          piece.cubicTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
+          i += 2;
+        }
+      }
+    }
+    groups.push_back(std::move(piece));
+    group.clear();
+  };
+  qreal right = -std::numeric_limits<qreal>::infinity();
+  for (const int k : byLeft) {
+    const TOutline& o = outlines[static_cast<std::size_t>(k)];
+    if (o.Left > right + gap) draw();
+    group.push_back(k);
+    right = std::max(right, o.Right);
+  }
+  draw();
+  return groups;
+}
+
+void TMapCanvasGdi::DrawTextPath(QPainter& Painter, const QPainterPath& Path) {
+  for (const QPainterPath& g : TextPathGroups(Path, Painter.combinedTransform(), Painter.pen())) Painter.drawPath(g);
+}
+
 bool TMapCanvasGdi::GlyphPictures(const QTransform& Frame) const {
   // The painter keeps the pictures of glyphs up to 64 pixels under the frame's stretch; larger
   // letters it fills as outlines, where its text and its glyph runs differ at the edges (letters
@@ -1029,10 +1113,9 @@ void TMapCanvasGdi::DrawStringInternal(const TMapCoordF& P, const std::string& T
     FGraphics->setPen(bar);
     FGraphics->drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
   } else if (FFont.OutlineWidth().Size > 0) {
-    QPainterPath path = TextPath(Text, h);
     FGraphics->setPen(FGpFontPen);
     FGraphics->setBrush(FGpFontBrush);
-    FGraphics->drawPath(path);
+    DrawTextPath(*FGraphics, TextPath(Text, h));
   } else if (TShapedLine* s = GlyphPictures(frame) ? ShapedLine(Text) : nullptr) {
     // The same pixels as the painter's text: the painter shapes the same way and places the
     // same glyphs at the same positions.

@@ -144,6 +144,12 @@ protected:
   void StrokePoints(QPainter& Painter, const QPolygon& Points, bool Closed, const QColor& Color);
   // The path of a text line in its own frame (anchor at 0, 0), for the outlined letters.
   QPainterPath TextPath(const std::string& Text, double PixelHeight);
+  // Draws Path (a text's outlines) with the painter's pen and brush as drawPath does, in the
+  // groups of TextPathGroups: the same pixels, without the painter's cost of one wide path.
+  static void DrawTextPath(QPainter& Painter, const QPainterPath& Path);
+  // Path's outlines in groups whose pixels, stroked with Pen under Transform and filled, never
+  // meet another group's (a letter's outlines stay together); a short path is one group.
+  static std::vector<QPainterPath> TextPathGroups(const QPainterPath& Path, const QTransform& Transform, const QPen& Pen);
   // The text frame on the client: anchor, turning, proportion and skew.
   QTransform TextTransform(const TMapCoordF& P, float Rotation, float Proportion, float Skew);
   // The current pen and font objects, rebuilt when their data changed.

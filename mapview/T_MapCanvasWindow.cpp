@@ -628,7 +628,7 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
     pen.setColor(IdentBrush());
     g.setPen(pen);
     g.setBrush(IdentBrush());
-    g.drawPath(TextPath(Text, h));
+    DrawTextPath(g, TextPath(Text, h));
   } else {
     // Letters without smoothing: a blended edge pixel would name another object.
     if (!(FIdentFontSource == FGpFont)) {

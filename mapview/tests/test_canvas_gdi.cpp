@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainterPath>
 #include <QPicture>
 
 #include <cmath>
@@ -443,6 +444,63 @@ TEST(MapCanvasGdi, TextProportionSkewAndOutline) {
   EXPECT_LE(bb.Height(), 5);
   EXPECT_GT(bb.Width(), 4);
   EXPECT_EQ(qAlpha(bar.pixel(bb.Left + 2, 50)), 64);
+}
+
+// A long outlined line is drawn in groups of its outlines (the smoothing rasterizer's cost grows
+// with the square of a path's width): the groups must give the pixels of the whole path drawn
+// at once, turned, stretched, skewed, with thin and wide, cosmetic and square-capped pens.
+TEST(MapCanvasGdi, LongOutlinedTextInGroupsGivesThePixelsOfTheWholePath) {
+  struct TExposed : TMapCanvasGdi {
+    using TMapCanvasGdi::DrawTextPath;
+    using TMapCanvasGdi::TextPathGroups;
+  };
+  QFont font("tahoma");
+  font.setPixelSize(13);
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  path.addText(QPointF(0, 13), font,
+               "Kreslení okna 1: 19,2 ms (Rastry 0,0 ms, Služby WMS 0,0 ms, Vodní plochy 0,0 ms, Zeleň 0,0 ms, "
+               "Parcely 0,0 ms, Městské části 0,0 ms, Oblasti vlivu 0,0 ms, Uliční síť 0,0 ms, Grafické soubory 17,3 ms)");
+  struct TCase {
+    const char* Name;
+    QTransform Frame;
+    QPen Pen;
+    int LeastGroups;  // words apart by more than the pen reaches
+  };
+  QPen cosmetic(QColor(232, 232, 232), 1.5);
+  cosmetic.setCosmetic(true);
+  QPen square(QColor(20, 20, 200), 2.67, Qt::SolidLine, Qt::SquareCap, Qt::RoundJoin);
+  const std::vector<TCase> cases{
+      {"halo", QTransform::fromTranslate(5.3, 20.7), QPen(QColor(232, 232, 232), 2.67), 10},
+      {"thin", QTransform::fromTranslate(3, 40), QPen(QColor(0, 0, 0), 1), 20},
+      {"turned and enlarged", QTransform().translate(40, 30).rotate(17).scale(1.6, 1.6), QPen(QColor(232, 232, 232), 2.67), 10},
+      {"stretched and skewed", QTransform(2.0, 0.0, 0.6, 1.0, 10, 60), QPen(QColor(232, 232, 232), 1.5), 5},
+      {"cosmetic", QTransform().translate(10, 120).scale(1.2, 0.8), cosmetic, 5},
+      {"narrowed", QTransform().translate(10, 250).scale(0.5, 1.5), QPen(QColor(232, 232, 232), 2), 1},
+      {"square caps", QTransform::fromTranslate(2, 150), square, 10},
+      {"wide", QTransform::fromTranslate(2, 190), QPen(QColor(232, 232, 232), 9), 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QImage whole(1800, 420, QImage::Format_ARGB32_Premultiplied), groups = whole;
+    for (QImage* img : {&whole, &groups}) {
+      img->fill(0xFF303030u);
+      QPainter p(img);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setTransform(c.Frame);
+      p.setPen(c.Pen);
+      p.setBrush(QColor(200, 0, 0));
+      if (img == &whole)
+        p.drawPath(path);
+      else
+        TExposed::DrawTextPath(p, path);
+    }
+    EXPECT_GE(static_cast<int>(TExposed::TextPathGroups(path, c.Frame, c.Pen).size()), c.LeastGroups);
+    EXPECT_EQ(DifferentPixels(whole, groups), 0);
+  }
+  // A mitred pen's spikes reach beyond its width: such a path stays whole.
+  QPen mitre(QColor(0, 0, 0), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  EXPECT_EQ(TExposed::TextPathGroups(path, QTransform(), mitre).size(), 1u);
 }
 
 // Plain letters are shaped once per canvas and font and painted from their glyphs: they must
