@@ -14,6 +14,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -333,14 +334,46 @@ std::int32_t nxVarArrayLength(const TVariant& aValue) {
 
 // ---- Identifiers --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kIdentifierPunctuation = "\"'*,/:;<=>?\\`|";
+
+// The ASCII characters an identifier may hold, by code: a space and the visible ones but the
+// punctuation above.
+constexpr std::array<bool, 128> kIdentifierAscii = [] {
+  std::array<bool, 128> t{};
+  t[' '] = true;
+  for (int c = 33; c <= 126; ++c) {
+    bool punctuation = false;
+    for (const char* p = kIdentifierPunctuation; *p; ++p) punctuation = punctuation || *p == c;
+    t[static_cast<std::size_t>(c)] = !punctuation;
+  }
+  return t;
+}();
+
+// Whether a name passes every check at once: plain ASCII of identifier characters, short enough,
+// without a space at either end or a reserved first character where none is allowed. Nearly every
+// name a dictionary is given is such a one; the others take the checks one by one, which say what
+// is wrong.
+bool PlainValidIdentifier(const std::string& aName, bool aAllowReserved) {
+  if (aName.empty() || aName.size() > static_cast<std::size_t>(nxMaxIdentifierLength)) return false;
+  if (aName.front() == ' ' || aName.back() == ' ' || (!aAllowReserved && aName.front() == '$')) return false;
+  for (char ch : aName) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 128 || !kIdentifierAscii[c]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool nxIsIdentifierChar(char32_t c) {
-  if (c == ' ') return true;
-  if (c < 33 || c > 126) return false;
-  return std::strchr("\"'*,/:;<=>?\\`|", static_cast<int>(c)) == nullptr;
+  return c < 128 && kIdentifierAscii[static_cast<std::size_t>(c)];
 }
 
 TnxErrorCode nxCheckIdentifier(const std::string& aName, TnxErrorCode aErrorCode, bool aAllowEmpty,
                                bool aAllowReserved) {
+  if (PlainValidIdentifier(aName, aAllowReserved)) return 0;
   std::string marker = nxOriginalMessageMarker();
   if (aName.empty()) {
     if (aAllowEmpty) return 0;

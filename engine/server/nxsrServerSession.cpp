@@ -242,7 +242,10 @@ void TnxServerSession::ssBuildPasswords(const std::string& aAlias, const std::st
                                         TnxUnicodeStrings& aList, const std::string& aPassword) {
   aList = ssPasswords;
   if (!aPassword.empty()) aList.push_back(aPassword);
-  NotifyExtenders(eaBuildPasswords, false, {aAlias, aTableName, static_cast<const void*>(&aList)});
+  // Every table a cursor opens comes here: the extenders' arguments (copies of both names) are made
+  // only when one of them listens.
+  if (ExtendersWant(eaBuildPasswords))
+    NotifyExtenders(eaBuildPasswords, false, {aAlias, aTableName, static_cast<const void*>(&aList)});
 }
 
 // ---- Inactive tables and folders ------------------------------------------------------------------

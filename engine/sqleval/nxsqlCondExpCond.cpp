@@ -703,7 +703,7 @@ bool TnxSqlCondFactor::IsRelationTo(TnxSqlContext* Context, TnxSqlTableProxy* Ta
   IsNullTest = false;
   if (!FCondPrimary || !FCondPrimary->IsRelationTo(Context, Table, FieldReferenced, Op, ArgExpression, IsNullTest))
     return false;
-  if (auto* e = dynamic_cast<TnxSqlExprNode*>(ArgExpression); e && e->DependsOn(Context, Table)) return false;
+  if (auto* e = nxSqlNodeAs<TnxSqlExprNode>(ArgExpression); e && e->DependsOn(Context, Table)) return false;
   if (FUnaryNot) Op = nxSqlNegateRelOp(Op);
   return true;
 }

@@ -14,7 +14,7 @@ namespace korvi {
 
 namespace {
 
-TnxSqlExprNode* AsExpr(TnxSqlNode* n) { return dynamic_cast<TnxSqlExprNode*>(n); }
+TnxSqlExprNode* AsExpr(TnxSqlNode* n) { return nxSqlNodeAs<TnxSqlExprNode>(n); }
 
 // The text of the whole expression a part belongs to, for error messages.
 std::string OuterText(TnxSqlNode* aNode) {
@@ -106,19 +106,19 @@ bool TnxSqlFac::IsDeterministic(TnxSqlContext* Context, bool aWithinRow) {
 }
 
 bool TnxSqlFac::RefersTo(const std::string& aTableName) {
-  if (auto* f = dynamic_cast<TnxSqlFieldRef*>(FOperand)) return f->RefersTo(aTableName);
+  if (auto* f = nxSqlNodeAs<TnxSqlFieldRef>(FOperand)) return f->RefersTo(aTableName);
   if (auto* e = AsExpr(FOperand)) return e->RefersTo(aTableName);
   return false;
 }
 
 bool TnxSqlFac::RefersTo2(const std::string& aTableName, const std::string& aColumnName) {
-  if (auto* f = dynamic_cast<TnxSqlFieldRef*>(FOperand)) return f->RefersTo(aTableName, aColumnName);
+  if (auto* f = nxSqlNodeAs<TnxSqlFieldRef>(FOperand)) return f->RefersTo(aTableName, aColumnName);
   if (auto* e = AsExpr(FOperand)) return e->RefersTo2(aTableName, aColumnName);
   return false;
 }
 
 bool TnxSqlFac::RefersToContextVars(TnxSqlContext* Context) {
-  if (auto* f = dynamic_cast<TnxSqlFieldRef*>(FOperand)) return f->RefersToContextVar(Context);
+  if (auto* f = nxSqlNodeAs<TnxSqlFieldRef>(FOperand)) return f->RefersToContextVar(Context);
   if (auto* e = AsExpr(FOperand)) return e->RefersToContextVars(Context);
   return false;
 }
@@ -129,8 +129,8 @@ bool TnxSqlFac::DependsOn(TnxSqlContext* Context, TnxSqlTableProxy* Table) {
 }
 
 void TnxSqlFac::MatchType(TnxSqlContext* Context, TnxFieldType ExpectedType) {
-  if (auto* l = dynamic_cast<TnxSqlLiteral*>(FOperand)) l->MatchType(Context, ExpectedType);
-  else if (auto* f = dynamic_cast<TnxSqlFieldRef*>(FOperand)) f->MatchType(Context, ExpectedType);
+  if (auto* l = nxSqlNodeAs<TnxSqlLiteral>(FOperand)) l->MatchType(Context, ExpectedType);
+  else if (auto* f = nxSqlNodeAs<TnxSqlFieldRef>(FOperand)) f->MatchType(Context, ExpectedType);
   else if (auto* e = AsExpr(FOperand)) e->MatchType(Context, ExpectedType);
 }
 
@@ -502,7 +502,7 @@ TnxSqlFac* TnxSqlTerm::AddFactor(TnxSqlFac* aFactor) {
 }
 
 void TnxSqlTerm::FactorsChanged() {
-  if (auto* e = dynamic_cast<TnxSqlSimpleExpression*>(Parent())) e->ForgetNumberSteps();
+  if (auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(Parent())) e->ForgetNumberSteps();
 }
 
 TnxFieldType TnxSqlTerm::GetType(TnxSqlContext* Context) {
@@ -942,10 +942,14 @@ void TnxSqlSimpleExpression::LayOutNumberSteps() {
     }
     for (std::int32_t i = 0; i < n; ++i) {
       TnxSqlFac* f = term->Factor(i);
-      // Only the exact classes: a descendant may read its number otherwise.
-      const TNumberStep::TKind kind = typeid(*f) == typeid(TnxSqlFacColumn) ? TNumberStep::skColumn
-                                      : typeid(*f) == typeid(TnxSqlFacLit)  ? TNumberStep::skLiteral
-                                                                             : TNumberStep::skFactor;
+      // Only the exact classes: a descendant may read its number otherwise. Each node class has its
+      // own class record, so the record tells the class without comparing type names.
+      const TnxClass& cls = f->ClassType();
+      const TNumberStep::TKind kind = &cls == &TnxSqlFacColumn::StaticClass() ? TNumberStep::skColumn
+                                      : &cls == &TnxSqlFacLit::StaticClass()  ? TNumberStep::skLiteral
+                                                                               : TNumberStep::skFactor;
+      assert((kind == TNumberStep::skColumn) == (typeid(*f) == typeid(TnxSqlFacColumn)) &&
+             (kind == TNumberStep::skLiteral) == (typeid(*f) == typeid(TnxSqlFacLit)));
       FNumberSteps.push_back({kind, i == 0, i == n - 1, t == 0, f, term});
     }
   }

@@ -80,7 +80,7 @@ bool nxSqlContextSwitch(TnxSqlContext* Context, const std::string& aName) {
 }
 
 void nxSqlConjunctsOf(TnxSqlCondFactor* aFactor, std::vector<TnxSqlCondFactor*>& aFactors) {
-  auto* s = dynamic_cast<TnxSqlCPSimple*>(aFactor->CondPrimary());
+  auto* s = nxSqlNodeAs<TnxSqlCPSimple>(aFactor->CondPrimary());
   if (!aFactor->FUnaryNot && s && s->IsBareValue() && s->SimpleExp1()) {
     auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
     TnxSqlCondExp* inner = fc && !fc->FUnaryMinus ? fc->CondExp() : nullptr;
@@ -278,7 +278,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
     bool isNullTest = false;
     if (!f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
     if (op != roEQ || isNullTest || !field || field->OwnerTable() != L.Table) continue;
-    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
     if (!e) continue;
     bool inner = false;
     for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
@@ -324,7 +324,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
           TnxSqlNode* arg = nullptr;
           bool isNullTest = false;
           if (g->FUnaryNot || !g->IsRelationTo(Context, aOther->OwnerTable(), field, op, arg, isNullTest)) continue;
-          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
           if (op != roEQ || isNullTest || field != aOther || !e || e->HasStaticValue(Context) != hsvYes ||
               !nxIsIntegerFieldType(e->GetType(Context)))
             continue;
@@ -339,7 +339,7 @@ void TnxSqlRowBuilder::ChooseAccess(TnxSqlContext* Context, std::size_t aLevel, 
         TnxSqlNode* arg = nullptr;
         bool isNullTest = false;
         if (f->FUnaryNot || !f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
-        auto* e = dynamic_cast<TnxSqlSimpleExpression*>(arg);
+        auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(arg);
         TnxSqlFieldProxy* otherField = nullptr;
         if (op != roEQ || isNullTest || !intField(field) || field->OwnerTable() != L.Table || !e ||
             !e->IsField(Context, otherField) || !intField(otherField) || otherField->OwnerTable() == L.Table)
@@ -618,7 +618,7 @@ bool IntervalOfFactor(TnxSqlContext* Context, TnxSqlTableProxy* aTable, TnxSqlCo
   TnxSqlNode* arg = nullptr;
   bool isNullTest = false;
   if (aFactor->IsRelationTo(Context, aTable, aField, op, arg, isNullTest)) {
-    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
     if (isNullTest || !e || !aField) return false;
     if (op == roL || op == roLE) aHigh = e;
     else if (op == roG || op == roGE) aLow = e;
@@ -895,7 +895,7 @@ void TnxSqlRowBuilder::ExactRangeFactors(TnxSqlContext* Context, TLevel& L, cons
   // The comparison "column op constant" (either way round, not negated) that set the bound, and
   // its operator.
   auto comparison = [&](TnxSqlCondFactor* f, TnxSqlExprNode* aBound, bool aLow, TnxSqlRelOp& aOp) {
-    auto* cp = f ? dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary()) : nullptr;
+    auto* cp = f ? nxSqlNodeAs<TnxSqlCPSimple>(f->CondPrimary()) : nullptr;
     if (!cp || f->FUnaryNot || cp->UsesNativeComparer() || !aBound || aBound->HasStaticValue(Context) != hsvYes) return false;
     TnxSqlFieldProxy* field = nullptr;
     TnxSqlNode* arg = nullptr;
@@ -1382,13 +1382,13 @@ bool TnxSqlRowBuilder::ChooseInList(TnxSqlContext* Context, std::size_t aLevel) 
         TnxSqlNode* arg = nullptr;
         bool isNullTest = false;
         if (f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) {
-          auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+          auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
           if (op != roEQ || isNullTest || !e || !field || (aField && field != aField)) return false;
           aField = field;
           aValues.push_back(e);
           return true;
         }
-        auto* s = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+        auto* s = nxSqlNodeAs<TnxSqlCPSimple>(f->CondPrimary());
         if (f->FUnaryNot || !s || !s->IsBareValue() || !s->SimpleExp1()) return false;
         auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
         return fc && !fc->FUnaryMinus && termsOfEqualities(fc->CondExp(), aField, aValues);
@@ -1504,7 +1504,7 @@ void TnxSqlRowBuilder::ChoosePrefixRange(TnxSqlContext* Context, std::size_t aLe
     if (op != roBeginsWith || isNullTest || !field || field->OwnerTable() != L.Table || field->IsBlob() ||
         !nxSqlIsTextType(field->GetType()))
       continue;
-    auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+    auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
     if (!e || e->HasStaticValue(Context) != hsvYes) continue;
     TVariant prefix = e->GetValue(Context);
     if (!prefix.IsString()) continue;
@@ -1545,7 +1545,7 @@ bool TnxSqlRowBuilder::MergeCandidate(TnxSqlContext* Context, TLevel& L, TnxSqlF
                                       TnxSqlExprNode* aArg, std::string& aInnerIndex, std::string& aOuterIndex) {
   // Only integer keys: their index order is the order of the comparison, with no collation or
   // tolerance that could place equal keys apart.
-  auto* outerExpr = dynamic_cast<TnxSqlSimpleExpression*>(aArg);
+  auto* outerExpr = nxSqlNodeAs<TnxSqlSimpleExpression>(aArg);
   TnxSqlFieldProxy* outerField = nullptr;
   if (!outerExpr || !outerExpr->IsFieldFrom(Context, FLevels[0].Table, outerField) || !outerField) return false;
   if (outerField->OwnerTable() != FLevels[0].Table || HasBlobs(FLevels[0].Table)) return false;
@@ -1729,7 +1729,7 @@ void TnxSqlRowBuilder::PlaceHashParts(TnxSqlContext* Context, TLevel& L) {
     if (p.Text) return;
     if ((p.FieldPlace = JoinIntPlace(Context, p.Field))) p.FieldType = p.Field->GetType();
     // The value a bare column of another table: the outer row's record holds it.
-    auto* e = dynamic_cast<TnxSqlSimpleExpression*>(p.Arg);
+    auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(p.Arg);
     TnxSqlFieldProxy* f = nullptr;
     if (!e || !e->IsField(Context, f) || !f || f->OwnerTable() == L.Table) return;
     if ((p.ArgPlace = JoinIntPlace(Context, f))) p.ArgType = f->GetType();
@@ -1905,7 +1905,7 @@ bool TnxSqlRowBuilder::BuildHash(TnxSqlContext* Context, TLevel& L) {
 namespace {
 // The OR of a factor that is a parenthesised condition of several terms, not negated; else nil.
 TnxSqlCondExp* OrOfFactor(TnxSqlCondFactor* aFactor) {
-  auto* s = dynamic_cast<TnxSqlCPSimple*>(aFactor->CondPrimary());
+  auto* s = nxSqlNodeAs<TnxSqlCPSimple>(aFactor->CondPrimary());
   if (aFactor->FUnaryNot || !s || !s->IsBareValue() || !s->SimpleExp1()) return nullptr;
   auto* fc = dynamic_cast<TnxSqlFacCond*>(s->SimpleExp1()->SingleFactor());
   TnxSqlCondExp* inner = fc && !fc->FUnaryMinus ? fc->CondExp() : nullptr;
@@ -1931,7 +1931,7 @@ bool TnxSqlRowBuilder::AnyKeysOf(TnxSqlContext* Context, std::size_t aLevel, Tnx
       bool isNullTest = false;
       if (c->FUnaryNot || !c->IsRelationTo(Context, L.Table, field, op, arg, isNullTest)) continue;
       if (op != roEQ || isNullTest || !field || field->OwnerTable() != L.Table || field->IsBlob()) continue;
-      auto* e = dynamic_cast<TnxSqlExprNode*>(arg);
+      auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg);
       if (!e || !e->IsDeterministic(Context, true)) continue;
       bool inner = false;
       for (std::size_t j = aLevel; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
@@ -2174,7 +2174,7 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
   L.KeyPartTypes.assign(L.ProbeInts.size(), nxtBoolean);
   for (std::size_t p = 0; p < L.ProbeInts.size(); ++p) {
     // A bare column of an outer table, an integer stored in its record's bytes.
-    auto* e = dynamic_cast<TnxSqlSimpleExpression*>(L.KeyParts[p].second);
+    auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(L.KeyParts[p].second);
     TnxSqlFieldProxy* f = nullptr;
     if (!e || !e->IsField(Context, f) || !f || f->IsBlob() || !f->OwnerTable() || f->OwnerTable() == L.Table ||
         f->OwnerTable()->IsMetaTable() || nxSqlRecordIntSize(f->GetType()) == 0)
@@ -2200,14 +2200,14 @@ void TnxSqlRowBuilder::LayOutChecks(TnxSqlContext* Context, TLevel& L) {
     TnxSqlRelOp op = roNone;
     TnxSqlNode* arg = nullptr;
     bool isNullTest = false;
-    auto* cp = dynamic_cast<TnxSqlCPSimple*>(f->CondPrimary());
+    auto* cp = nxSqlNodeAs<TnxSqlCPSimple>(f->CondPrimary());
     // Grouped rows read their values from an iterated key, not from the record.
     if (cp && !Context->fIteratorData && f->IsRelationTo(Context, L.Table, field, op, arg, isNullTest) && !isNullTest &&
         field && field->OwnerTable() == L.Table && op >= roEQ && op <= roNE) {
       // The column side must be the bare column (not its negation), the other a constant integer.
       TnxSqlFieldProxy* bare = nullptr;
       TnxSqlSimpleExpression* columnSide = arg == cp->SimpleExp2() ? cp->SimpleExp1() : cp->SimpleExp2();
-      auto* e = dynamic_cast<TnxSqlSimpleExpression*>(arg);
+      auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(arg);
       const TnxFieldType t = field->GetType();
       const TnxSqlFieldProxy::TRecordPlace* p = field->Place();
       TnxSqlNumber n;
@@ -3180,7 +3180,7 @@ bool TnxSqlRowBuilder::SuggestJoinIndices(TnxSqlContext* Context) {
       if (!field || field->OwnerTable() != t || !AutoJoinIndexType(field->GetType())) continue;
       if (isNullTest || (op != roEQ && op != roInList)) continue;
       // A key is a value known before the level is read: not one of its own row or of a level inside.
-      if (auto* e = dynamic_cast<TnxSqlExprNode*>(arg)) {
+      if (auto* e = nxSqlNodeAs<TnxSqlExprNode>(arg)) {
         bool inner = false;
         for (std::size_t j = i; j < FLevels.size() && !inner; ++j) inner = e->DependsOn(Context, FLevels[j].Table);
         if (inner) continue;

@@ -2243,8 +2243,8 @@ void TnxSqlSELECT::EffectiveLimits(TnxSqlContext* Context) {
 
 bool TnxSqlSELECT::NumbersSystemRows() {
   if (FColumnList.Count() < 1) return false;
-  auto* e = dynamic_cast<TnxSqlSimpleExpression*>(FColumnList.GetColumn(0)->Info());
-  auto* f = e ? dynamic_cast<TnxSqlFacFunc*>(e->SingleFactor()) : nullptr;
+  auto* e = nxSqlNodeAs<TnxSqlSimpleExpression>(FColumnList.GetColumn(0)->Info());
+  auto* f = e ? nxSqlNodeAs<TnxSqlFacFunc>(e->SingleFactor()) : nullptr;
   return f && dynamic_cast<TnxSqlsfSystemRow*>(f->ScalarFunc());
 }
 

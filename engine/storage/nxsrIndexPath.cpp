@@ -31,10 +31,8 @@ const char* nxIndexPathPositionName(TnxIndexPathPosition aPosition) {
 TnxBaseIndexPath::TnxBaseIndexPath(TnxBaseIndexEngine* aIndexEngine)
     : bipIndexEngine(aIndexEngine),
       bipBookmarkHandler(aIndexEngine ? aIndexEngine->BookmarkHandler() : &RecordOrderHandler()) {
-  if (bipIndexEngine) {
-    Key = bipIndexEngine->KeyEngine()->AllocKey();
-    bipIndexEngine->KeyEngine()->ClearKey(Key);
-  }
+  // A key comes from AllocKey cleared.
+  if (bipIndexEngine) Key = bipIndexEngine->KeyEngine()->AllocKey();
 }
 
 TnxBaseIndexPath::~TnxBaseIndexPath() {

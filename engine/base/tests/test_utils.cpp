@@ -77,6 +77,30 @@ TEST(Utils, Identifiers) {
   nxCheckIdentifier("a b*", 10038, false, false);
   EnxBaseException e(10038);
   EXPECT_EQ(e.ProcessedErrorString(), "Invalid field name. \"*\" is not a valid character.");
+  // Every ASCII character inside a name, at its start and at its end: a space only inside, none of
+  // the punctuation anywhere, no control character, and the message names the character.
+  const std::string punctuation = "\"'*,/:;<=>?\\`|";
+  for (int c = 0; c < 128; ++c) {
+    const std::string ch(1, static_cast<char>(c));
+    const bool inside = c == ' ' || (c > 32 && c < 127 && punctuation.find(static_cast<char>(c)) == std::string::npos);
+    SCOPED_TRACE(c);
+    EXPECT_EQ(nxIsIdentifierChar(static_cast<char32_t>(c)), inside);
+    EXPECT_EQ(nxCheckIdentifier("a" + ch + "b", 10038, false, false), inside ? 0u : 10038u);
+    if (!inside && c != 0) {
+      EXPECT_EQ(LastMessage(), std::string(nxOrgMarker) + " \"" + ch + "\" is not a valid character.");
+    }
+    const bool atEnds = inside && c != ' ';
+    EXPECT_EQ(nxCheckIdentifier(ch + "b", 10038, false, c == '$'), atEnds ? 0u : 10038u);
+    EXPECT_EQ(nxCheckIdentifier("a" + ch, 10038, false, false), atEnds ? 0u : 10038u);
+  }
+  EXPECT_EQ(nxCheckIdentifier("a ", 10038, false, false), 10038u);
+  EXPECT_EQ(LastMessage(), std::string(nxOrgMarker) + " Leading/trailing spaces are not allowed.");
+  // Length counts characters: 128 of them pass in more bytes, a character outside ASCII still fails
+  // for itself and not for the length.
+  EXPECT_EQ(nxCheckIdentifier(std::string(127, 'a') + "\xC3\xA9", 10038, false, false), 10038u);
+  EXPECT_EQ(LastMessage(), std::string(nxOrgMarker) + " \"\xC3\xA9\" is not a valid character.");
+  EXPECT_EQ(nxCheckIdentifier(std::string(129, 'a'), 10038, true, true), 10038u);
+  EXPECT_EQ(nxCheckIdentifier("$", 10038, false, true), 0u);
   EXPECT_EQ(nxMakeValidIdentifier("  a*b "), "__a_b_");
   EXPECT_EQ(nxMakeValidIdentifier(std::string(200, 'x')).size(), 128u);
   EXPECT_FALSE(nxIsValidTableFileName("a.b"));
