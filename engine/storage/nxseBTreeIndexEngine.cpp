@@ -368,7 +368,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::SearchOnHintLeaf(TnxBaseIndexHeaderAccess
                     : counter != static_cast<std::uint64_t>(hp->bpipIdentCounter)))
       continue;
     const std::uint32_t first = nxGetWord(hold.Block + nxinFirstSlot), count = nxGetWord(hold.Block + nxinSlotCount);
-    if (count == 0 || KeyLeavesLeaf(aSearch, hold.Block)) continue;
+    if (count == 0 || (HintsMissing() && KeyLeavesLeaf(aSearch, hold.Block))) continue;
     bool equal = false;
     const std::uint32_t slot = SearchLeafNear(
         aSearch, hold.Block, static_cast<std::uint32_t>(std::max(hp->bpipItem, 0)) + (h == nearest[1] ? 0 : 1), equal);
@@ -1984,7 +1984,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertOnLiveLeaf(TnxBaseIndexHeaderAccess
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
   if (count == 0 || count >= ieMaxLeafNodeKeyCount) return false;
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
-  if (KeyLeavesLeaf(s, h.Block)) return false;
+  if (HintsMissing() && KeyLeavesLeaf(s, h.Block)) return false;
   bool equal = false;
   std::uint32_t slot =
       SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + (aBefore ? 0 : 1), equal);

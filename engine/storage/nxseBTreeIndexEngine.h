@@ -482,6 +482,11 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   static constexpr std::uint32_t nxHintRestProbe = 16;
   std::atomic<std::uint32_t> ieHintMisses{0};
   std::atomic<std::uint32_t> ieHintRestCount{0};
+  // A few insertions in a row missed the hints: a hint's leaf is then compared at its ends
+  // before it is searched (KeyLeavesLeaf). While the hints take their keys the comparisons only
+  // add to a search that ends beside the hint's slot.
+  static constexpr std::uint32_t nxHintMissesToCheckEnds = 4;
+  bool HintsMissing() const { return ieHintMisses.load(std::memory_order_relaxed) >= nxHintMissesToCheckEnds; }
   // Whether this insertion asks the hints (see ieHintMisses).
   bool HintsWorthAsking() {
     if (ieHintMisses.load(std::memory_order_relaxed) < nxHintMissesToRest) return true;
