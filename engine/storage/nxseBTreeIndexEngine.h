@@ -476,7 +476,7 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // it): past nxHintMissesToRest of them the hints are asked only at every nxHintRestProbe-th
   // insertion, the others going the general way as when the hints' lock is held elsewhere. Keys
   // in random order miss nearly every hint, and picking the nearest and trying their leaves cost
-  // a fifth of such an insertion; a key a hint takes again ends the rest. Relaxed: a count that
+  // about a third of such an insertion; a key a hint takes again ends the rest. Relaxed: a count that
   // two threads race on only moves the rest by an insertion.
   static constexpr std::uint32_t nxHintMissesToRest = 64;
   static constexpr std::uint32_t nxHintRestProbe = 16;
