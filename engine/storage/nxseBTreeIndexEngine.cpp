@@ -368,7 +368,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::SearchOnHintLeaf(TnxBaseIndexHeaderAccess
                     : counter != static_cast<std::uint64_t>(hp->bpipIdentCounter)))
       continue;
     const std::uint32_t first = nxGetWord(hold.Block + nxinFirstSlot), count = nxGetWord(hold.Block + nxinSlotCount);
-    if (count == 0) continue;
+    if (count == 0 || (HintsMissing() && KeyLeavesLeaf(aSearch, hold.Block))) continue;
     bool equal = false;
     const std::uint32_t slot = SearchLeafNear(
         aSearch, hold.Block, static_cast<std::uint32_t>(std::max(hp->bpipItem, 0)) + (h == nearest[1] ? 0 : 1), equal);
@@ -661,6 +661,32 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafEnds(const TSearch& aS
     }
   }
   return SearchNode(aSearch, aLeaf, aEqual);
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::KeyLeavesLeaf(const TSearch& aSearch, const std::uint8_t* aLeaf) {
+  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
+  const std::uint32_t count = nxGetWord(aLeaf + nxinSlotCount);
+  if (aSearch.Upper || count == 0) return false;
+  const bool before = nxGetCardinal(aLeaf + nxinPrevLeaf) != nxNoBlock;
+  const bool after = nxGetCardinal(aLeaf + nxinNextLeaf) != nxNoBlock;
+  if (!before && !after) return false;
+  // SearchLeafNear's comparison of the key with an entry (the integer order first).
+  const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
+  const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
+  const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
+  auto compareEntry = [&](std::uint32_t aSlot) {
+    const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
+    if (byValue && !IntOrderNull(e)) {
+      const std::uint64_t v = IntOrderValue(e);
+      if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
+      if (whole) return 0;
+    }
+    return CompareLeaf(aSearch, aLeaf, aSlot);
+  };
+  // The answer is the first entry not below the key: at the first entry when that one is not
+  // below it, past the last when the last one is below it.
+  return (before && compareEntry(first) <= 0) || (after && compareEntry(first + count - 1) > 0);
 }
 
 std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf,
@@ -1450,7 +1476,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
   THint* hintSlot = nullptr;
   THint* hintNear[2] = {nullptr, nullptr};
   TnxBaseIndexPath* const callerPath = inRun ? nullptr : aPath;
-  if (!inRun && ieInsertHints.load(std::memory_order_relaxed)) {
+  if (!inRun && ieInsertHints.load(std::memory_order_relaxed) && HintsWorthAsking()) {
     hint = std::unique_lock<std::mutex>(ieHintLock, std::try_to_lock);
     if (hint.owns_lock()) {
       hintSlot = PickInsertHint(aTrans, MakeSearch(aKey, aRefNr, 0, 0, false), hintNear);
@@ -1523,9 +1549,12 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertKey(TnxBaseTransaction* aTrans, con
         else hintEnd.Path = hp;
         hintEnd.Done = true;
         ieHintInsertCount.fetch_add(1, std::memory_order_relaxed);
+        if (ieHintMisses.load(std::memory_order_relaxed) != 0) ieHintMisses.store(0, std::memory_order_relaxed);
         return true;
       }
     }
+    const std::uint32_t missed = ieHintMisses.load(std::memory_order_relaxed);
+    if (missed < nxHintMissesToRest) ieHintMisses.store(missed + 1, std::memory_order_relaxed);
   }
   // Else after the entry added last with the same first field value, where it still stands.
   if (lead && lead->Path->IsOnKey() &&
@@ -1955,6 +1984,7 @@ bool TnxStaticKeyBstarTreeIndexEngine::InsertOnLiveLeaf(TnxBaseIndexHeaderAccess
   const std::uint32_t first = nxGetWord(h.Block + nxinFirstSlot), count = nxGetWord(h.Block + nxinSlotCount);
   if (count == 0 || count >= ieMaxLeafNodeKeyCount) return false;
   const TSearch s = MakeSearch(aKey, aRefNr, 0, 0, false);
+  if (HintsMissing() && KeyLeavesLeaf(s, h.Block)) return false;
   bool equal = false;
   std::uint32_t slot =
       SearchLeafNear(s, h.Block, static_cast<std::uint32_t>(std::max(bp->bpipItem, 0)) + (aBefore ? 0 : 1), equal);

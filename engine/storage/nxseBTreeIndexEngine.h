@@ -271,6 +271,12 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
   // a key beside the one before costs two or three comparisons instead of a whole binary search.
   std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
+  // Whether SearchLeafNear's answer on this leaf (without Upper) would fall at its first entry
+  // with a leaf before it or past its last entry with a leaf after it, told by a comparison with
+  // each end entry (as SearchLeafNear compares): a key that a descent takes to another leaf. A
+  // hint's leaf that does not hold the key is left after two comparisons instead of a search
+  // widening from the hint to the leaf's end (keys in random order miss nearly every hint).
+  bool KeyLeavesLeaf(const TSearch& aSearch, const std::uint8_t* aLeaf);
   // SearchNode of a leaf with Upper, every entry before aFrom known not to be greater than the key:
   // steps that double from aFrom, then a binary search between the last two. The end of a run of
   // equal entries a few slots long costs a few comparisons instead of a search over the leaf.
@@ -466,6 +472,28 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   std::mutex ieHintLock;
   THint ieHints[HintSlots];
   std::uint64_t ieHintTick = 0;
+  // Insertions in a row whose hints took no key (none near it, or none of their leaves holding
+  // it): past nxHintMissesToRest of them the hints are asked only at every nxHintRestProbe-th
+  // insertion, the others going the general way as when the hints' lock is held elsewhere. Keys
+  // in random order miss nearly every hint, and picking the nearest and trying their leaves cost
+  // about a third of such an insertion; a key a hint takes again ends the rest. Relaxed: a count that
+  // two threads race on only moves the rest by an insertion.
+  static constexpr std::uint32_t nxHintMissesToRest = 64;
+  static constexpr std::uint32_t nxHintRestProbe = 16;
+  std::atomic<std::uint32_t> ieHintMisses{0};
+  std::atomic<std::uint32_t> ieHintRestCount{0};
+  // A few insertions in a row missed the hints: a hint's leaf is then compared at its ends
+  // before it is searched (KeyLeavesLeaf). While the hints take their keys the comparisons only
+  // add to a search that ends beside the hint's slot.
+  static constexpr std::uint32_t nxHintMissesToCheckEnds = 4;
+  bool HintsMissing() const { return ieHintMisses.load(std::memory_order_relaxed) >= nxHintMissesToCheckEnds; }
+  // Whether this insertion asks the hints (see ieHintMisses).
+  bool HintsWorthAsking() {
+    if (ieHintMisses.load(std::memory_order_relaxed) < nxHintMissesToRest) return true;
+    const std::uint32_t k = ieHintRestCount.load(std::memory_order_relaxed) + 1;
+    ieHintRestCount.store(k, std::memory_order_relaxed);
+    return k % nxHintRestProbe == 0;
+  }
   // Whether a hint stands for aTrans now (see THint).
   bool HintStands(const THint& aHint, const TnxBaseTransaction* aTrans) const;
   // A hint just left on an entry for aTrans.

@@ -1162,10 +1162,11 @@ TnxBaseTransaction::TOwnCopy* TnxBufferManager::FindOwnCopy(const TnxBaseFile* a
 }
 
 void TnxBufferManager::CountOwnCopyUse(TnxBaseTransaction::TOwnCopy& aCopy) {
-  const TnxReadOnlyBlock* b = aCopy.Image;
-  const std::uint32_t pages = std::max<std::uint32_t>(1, nxBlockSizePages(b->boBlockSize));
-  if (bmListMoves - aCopy.Moves < TierLivePages(cbsMapped) / (2 * pages)) return;
-  UpdateBlockList(b->robBlockListTail, true);
+  // Counted again once the lists have moved by half the mapped tier's blocks since: d < L / 2p
+  // asked as (d + 1) * 2p <= L, the same for whole numbers, without a division each fetch.
+  const std::uint64_t moved = static_cast<std::uint32_t>(bmListMoves - aCopy.Moves);
+  if ((moved + 1) * (2 * static_cast<std::uint64_t>(aCopy.Pages)) <= TierLivePages(cbsMapped)) return;
+  UpdateBlockList(aCopy.Image->robBlockListTail, true);
   aCopy.Moves = bmListMoves;
 }
 
@@ -1200,6 +1201,7 @@ void TnxBufferManager::NoteOwnCopy(TnxBaseTransaction* aTrans, TnxReadOnlyBlock*
   c.Bytes = aBytes;
   c.Level = mb->mbTransLevel;
   c.Epoch = bmCopyEpoch.load(std::memory_order_relaxed);
+  c.Pages = std::max<std::uint32_t>(1, nxBlockSizePages(b->boBlockSize));
 }
 
 TnxReadOnlyBlock* TnxBufferManager::FindImage(TnxBaseFile* aFile, TnxBlockNumber aBlockNumber) {

@@ -278,6 +278,10 @@ private:
     // TnxBufferManager::bmListMoves).
     std::uint32_t Moves = 0;
     TnxBlockNumber Number = 0;
+    // The image's size in pages (at least 1), kept here so that a use counted reads nothing of
+    // the image but its hold count: the image's fields lie apart in memory and each one read
+    // was a wait on a line of its own.
+    std::uint32_t Pages = 1;
   };
   // A small transaction (one row changed) has a handful of blocks: its first table is cheap to
   // make and clear, and a larger transaction grows it as its blocks grow.

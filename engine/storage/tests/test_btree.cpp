@@ -2048,6 +2048,85 @@ TEST_F(BTree, KeysTakingTurnsBetweenRangesGoWhereDescentsWould) {
   }
 }
 
+// Keys without a path in random order, which nearly never fall inside the leaf of a hint: a
+// hint's leaf that does not hold the key is left for a descent, also where the key equals the
+// leaf's first or last entry (groups of equal keys spanning several leaves, a leaf's ends cut
+// inside a group). Unique ids, a few large groups and many small ones, each with a cursor's
+// path too: the tree must come out as the keys inserted from the root leave it, and a count of
+// the keys of a group started on a hint's leaf must be the walk's.
+TEST_F(BTree, KeysInRandomOrderMissTheHintsLeavesAndGoWhereDescentsWould) {
+  struct TCase {
+    const char* Name;
+    std::int32_t Index;
+    std::int32_t Groups;  // 0: unique ids
+    bool CursorPath;
+  };
+  const TCase cases[] = {
+      {"unique ids", test::kiById, 0, false},
+      {"unique ids, a cursor's path", test::kiById, 0, true},
+      {"five large groups", test::kiByGrp, 5, false},
+      {"five large groups, a cursor's path", test::kiByGrp, 5, true},
+      {"three hundred small groups", test::kiByGrp, 300, false},
+  };
+  // Enough leaves that dozens of keys in a row miss every hint (and the hints rest between).
+  constexpr std::int32_t count = 20000;
+  std::vector<std::int32_t> order(count);
+  for (std::int32_t n = 0; n < count; ++n) order[n] = n;
+  std::shuffle(order.begin(), order.end(), std::mt19937(20270104));
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TnxStaticKeyBstarTreeIndexEngine& tree = Tree(c.Index);
+    auto keyOf = [&](std::int32_t v) { return c.Groups ? GrpKey(v % c.Groups) : IdKey(3 * v + 1); };
+    auto cursor = tree.CreateIndexPath();
+    auto fill = [&](bool aHinted) {
+      tree.DeleteAllKeys(T.get());
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(aHinted);
+      for (std::int32_t n = 0; n < count; ++n) {
+        const std::int32_t v = order[n];
+        const std::vector<std::uint8_t> key = keyOf(v);
+        cursor->SetToBof();
+        const bool ok = tree.InsertKey(T.get(), key.data(), c.CursorPath ? cursor.get() : nullptr, v + 10);
+        if (!ok) TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+        ASSERT_TRUE(ok) << n;
+        if (c.CursorPath) {
+          ASSERT_TRUE(cursor->IsOnKey()) << n;
+          EXPECT_EQ(cursor->RefNr, v + 10) << n;
+        }
+        if (aHinted && c.Groups && n % 101 == 0) {
+          const std::vector<std::uint8_t> g = keyOf(order[(n + 1) % count]);
+          const TnxRangeInfo at{g.data(), 0, 0, false, true};
+          std::int64_t counted = -1, walked = 0;
+          ASSERT_TRUE(tree.CountRange(T.get(), at, at, counted));
+          auto p = tree.CreateIndexPath();
+          tree.Iterate(T.get(), p.get(), nullptr, nullptr, at, at, nullptr, nullptr,
+                       [&](void*, std::int64_t, const std::uint8_t*) {
+                         ++walked;
+                         return kirSkipKey;
+                       },
+                       nullptr);
+          ASSERT_EQ(counted, walked) << n;
+        }
+      }
+      TnxStaticKeyBstarTreeIndexEngine::SetInsertHints(true);
+    };
+    fill(true);
+    if (HasFatalFailure()) return;
+    const test::TBTreeCheckResult got = Check(c.Index, false);
+    ASSERT_TRUE(got.Ok()) << got.Text();
+    ASSERT_EQ(got.Entries.size(), static_cast<std::size_t>(count));
+    fill(false);
+    if (HasFatalFailure()) return;
+    const test::TBTreeCheckResult want = Check(c.Index, false);
+    ASSERT_TRUE(want.Ok()) << want.Text();
+    EXPECT_EQ(got.Entries, want.Entries);
+    EXPECT_EQ(got.LeafCounts, want.LeafCounts);
+    EXPECT_EQ(got.Levels, want.Levels);
+    EXPECT_GT(got.Levels, 1u);
+    EXPECT_GT(got.LeafCounts.size(), 40u);
+  }
+  T->Commit();
+}
+
 // A hint is taken only while it stands: not after a node was made or freed since (its leaf may
 // not be where the key goes any more), not after a level of its transaction was rolled back
 // (the leaf's entries are the older ones again), and at a nested level only on a leaf unchanged
