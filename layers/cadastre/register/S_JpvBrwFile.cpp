@@ -1,6 +1,7 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -440,10 +441,13 @@ class TOutColumns {
 public:
   explicit TOutColumns(TIsknFieldSlots& Slots) : FSlots(Slots) {}
   int operator()(const char* Name) {
+    // A row names some fifty columns, each row the same: the last field of each place of a small
+    // table by the address's bits answers before the map's hash and look-up.
+    TNear& near = FNear[(reinterpret_cast<std::uintptr_t>(Name) >> 3) % FNear.size()];
+    if (near.Name == Name) return near.Field;
     const auto at = FByAddress.find(Name);
-    if (at != FByAddress.end()) return at->second;
-    const int f = FSlots.Field(Name);
-    FByAddress.emplace(Name, f);
+    const int f = at != FByAddress.end() ? at->second : FByAddress.emplace(Name, FSlots.Field(Name)).first->second;
+    near = {Name, f};
     return f;
   }
 
@@ -453,6 +457,11 @@ public:
 private:
   TIsknFieldSlots& FSlots;
   std::unordered_map<const char*, int> FByAddress;
+  struct TNear {
+    const char* Name = nullptr;
+    int Field = -1;
+  };
+  std::array<TNear, 128> FNear{};
   std::vector<std::pair<int, const TjivValue*>> FValues;
 };
 
