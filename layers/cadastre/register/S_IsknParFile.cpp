@@ -222,6 +222,36 @@ tPar ParOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknField
   return p;
 }
 
+tPar ParRowPartOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknFieldSlots* Slots) {
+  tPar p;
+  if (!aRec || !Source) return p;
+  const auto integer = [&](const char* Name) {
+    const int f = Slots ? Slots->Field(Name) : Source->FieldIndex(Name);
+    return f < 0 ? 0 : IntOf(Source->GetValue(aRec, f));
+  };
+  const std::initializer_list<std::pair<const char*, std::string*>> texts = {
+      {"ID", &p.ID}, {"KATUZE_NAME", &p.Katuze_Nazev}, {"TEL_ID", &p.Tel_Id}};
+  if (Slots) {
+    Slots->Texts(aRec, texts);
+  } else {
+    for (const auto& [name, text] : texts) {
+      const int f = Source->FieldIndex(name);
+      *text = f < 0 ? std::string() : TextOf(Source->GetValue(aRec, f));
+    }
+  }
+  // As ParOfRecord converts them.
+  p.Katuze_Kod = static_cast<std::int32_t>(integer("KATUZE_KOD"));
+  p.Druh_Cislovani_Par = static_cast<tDruhCislovaniPar>(static_cast<std::uint8_t>(integer("DRUH_CISLOVANI_PAR")));
+  p.Kmenove_Cislo_Par = static_cast<std::int32_t>(integer("KMENOVE_CISLO_PAR"));
+  p.Poddeleni_Cisla_Par = static_cast<std::uint16_t>(integer("PODDELENI_CISLA_PAR"));
+  p.Dil_Parcely = static_cast<std::uint8_t>(integer("DIL_PARCELY"));
+  p.DruPozKod = static_cast<std::uint8_t>(integer("DRUPOZ_KOD"));
+  p.Vymera_Parcely = static_cast<std::int32_t>(integer("VYMERA_PARCELY"));
+  p.Id_Block = static_cast<std::uint32_t>(integer("ID_BLOCK"));
+  p.Id_Ent = static_cast<std::uint32_t>(integer("ID_ENT"));
+  return p;
+}
+
 tPar TIsknParFile::RecToLogicRec(const void* aRec) {
   if (!aRec) return tPar();
   TWork work(*this);

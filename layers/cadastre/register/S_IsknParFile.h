@@ -23,6 +23,12 @@ class TIsknFieldSlots;
 // A parcel record of a parcel table as the logical record; with the source's slots, its fields
 // are found by name once.
 tPar ParOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknFieldSlots* Slots = nullptr);
+// The parts of a parcel record that a row of the working table of legal relations takes, as
+// ParOfRecord gives them: the id, the body's id, the area's code and name, the parcel's number
+// (its numbering, stem, subdivision and part), its area, its kind of land and its block and
+// entity of the graphic description. Every other member stays as a new tPar has it: a run that
+// makes such rows for every parcel converted some thirty fields a parcel it does not take.
+tPar ParRowPartOfRecord(const Ref<IjivDataSource>& Source, const void* aRec, TIsknFieldSlots* Slots = nullptr);
 
 class IIsknParFile : public virtual IjivFile {
 public:

@@ -1,6 +1,7 @@
 #include "layers/cadastre/register/S_JpvBrwFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -312,9 +313,11 @@ struct TSources {
     return *Rec;
   }
 
-  // The value kept for Key, read the first time; a bounded number of them is kept.
+  // The value kept for Key, read the first time; a bounded number of them is kept. The value is
+  // given as kept, without a copy: it stays valid until the next call of Memo for the same map
+  // (which may clear it).
   template <class M, class K, class F>
-  typename M::mapped_type Memo(M& Kept, const K& Key, F&& Read) {
+  const typename M::mapped_type& Memo(M& Kept, const K& Key, F&& Read) {
     auto at = Kept.find(Key);
     if (at != Kept.end()) return at->second;
     if (Kept.size() >= 50000) Kept.clear();
@@ -339,24 +342,31 @@ struct TSources {
     return Subjects.emplace(Id, std::move(part)).first->second;
   }
 
-  std::string DulName(const std::string& Code) {
-    if (!Dul) return {};
+  // The names, procedures and documents below are given as kept (see Memo).
+  static const std::string& NoText() {
+    static const std::string none;
+    return none;
+  }
+
+  const std::string& DulName(const std::string& Code) {
+    if (!Dul) return NoText();
     return Memo(DulNames, Code, [&] {
       TBuf& d = Buffer(DulRec, Dul, {"NAZEV"});
       return Find(Dul, "", TjivValue(Code), d) ? d.Str("NAZEV") : std::string();
     });
   }
 
-  std::string TypLisName(std::int64_t Code) {
-    if (!TypLis) return {};
+  const std::string& TypLisName(std::int64_t Code) {
+    if (!TypLis) return NoText();
     return Memo(TypLisNames, Code, [&] {
       TBuf& t = Buffer(TypLisRec, TypLis, {"NAZEV"});
       return Find(TypLis, "", TjivValue(Code), t) ? t.Str("NAZEV") : std::string();
     });
   }
 
-  TRizeni Procedure(const std::string& Id) {
-    if (!Rizeni) return {};
+  const TRizeni& Procedure(const std::string& Id) {
+    static const TRizeni none;
+    if (!Rizeni) return none;
     return Memo(Procedures, Id, [&] {
       TRizeni r;
       TBuf& z = Buffer(RizeniRec, Rizeni, {"TYPRIZ_KOD", "PORADOVE_CISLO", "ROK", "DATUM"});
@@ -373,7 +383,7 @@ struct TSources {
   }
 
   // A document is read once a run: a deed is the document of all the relations it made.
-  TDocument Document(const std::string& Id) {
+  const TDocument& Document(const std::string& Id) {
     return Memo(Documents, Id, [&] {
       TDocument d;
       if (Ldu) {
@@ -431,10 +441,13 @@ class TOutColumns {
 public:
   explicit TOutColumns(TIsknFieldSlots& Slots) : FSlots(Slots) {}
   int operator()(const char* Name) {
+    // A row names some fifty columns, each row the same: the last field of each place of a small
+    // table by the address's bits answers before the map's hash and look-up.
+    TNear& near = FNear[(reinterpret_cast<std::uintptr_t>(Name) >> 3) % FNear.size()];
+    if (near.Name == Name) return near.Field;
     const auto at = FByAddress.find(Name);
-    if (at != FByAddress.end()) return at->second;
-    const int f = FSlots.Field(Name);
-    FByAddress.emplace(Name, f);
+    const int f = at != FByAddress.end() ? at->second : FByAddress.emplace(Name, FSlots.Field(Name)).first->second;
+    near = {Name, f};
     return f;
   }
 
@@ -444,6 +457,11 @@ public:
 private:
   TIsknFieldSlots& FSlots;
   std::unordered_map<const char*, int> FByAddress;
+  struct TNear {
+    const char* Name = nullptr;
+    int Field = -1;
+  };
+  std::array<TNear, 128> FNear{};
   std::vector<std::pair<int, const TjivValue*>> FValues;
 };
 
@@ -511,24 +529,28 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
         if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
       }
     }
-    std::string dulNazev, typListNazev, listina;
+    // The document's texts as the run keeps them (Document): no other document is asked for
+    // before the row is made.
+    const std::string* dulNazev = &TSources::NoText();
+    const std::string* typListNazev = &TSources::NoText();
+    const std::string* listina = &TSources::NoText();
     TDateTime listinDate = 0, rizeniLstDate = 0;
     if (!listinId.empty()) {
       r.emplace_back("LISTIN_ID", Text(listinId));
-      const TDocument d = S.Document(listinId);
-      listina = d.Listina;
+      const TDocument& d = S.Document(listinId);
+      listina = &d.Listina;
       if (d.LduFound) {
         r.emplace_back("DUL_KOD", Text(d.DulKod));
-        dulNazev = d.DulNazev;
+        dulNazev = &d.DulNazev;
       }
-      if (!dulNazev.empty()) r.emplace_back("DUL_NAZEV", Text(dulNazev));
+      if (!dulNazev->empty()) r.emplace_back("DUL_NAZEV", Text(*dulNazev));
       if (d.ListinFound) {
         listinDate = d.Datum;
         r.emplace_back("TYPLIST_KOD", Number(d.TypList));
         r.emplace_back("LISTIN_RIZENI_ID", Text(d.RizeniId));
         if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
-        typListNazev = d.TypListNazev;
-        if (!typListNazev.empty()) r.emplace_back("TYPLIST_NAZEV", Text(typListNazev));
+        typListNazev = &d.TypListNazev;
+        if (!typListNazev->empty()) r.emplace_back("TYPLIST_NAZEV", Text(*typListNazev));
         if (!d.RizeniId.empty()) {
           const TRizeni& z = d.Rizeni;
           if (z.Found) {
@@ -543,7 +565,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
       }
     }
     if (!j.Rizeni_ID_Vzniku.empty()) {
-      const TRizeni z = S.Procedure(j.Rizeni_ID_Vzniku);
+      const TRizeni& z = S.Procedure(j.Rizeni_ID_Vzniku);
       if (z.Found) {
         r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.TypRiz));
         r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Poradi));
@@ -551,7 +573,7 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
         r.emplace_back("ZAPIS_RIZENIJPV", Text(z.Zapis));
       }
     }
-    if (!dulNazev.empty() && !typListNazev.empty()) r.emplace_back("LISTINA", Text(listina));
+    if (!dulNazev->empty() && !typListNazev->empty()) r.emplace_back("LISTINA", Text(*listina));
     rows.push_back(std::move(r));
   }
   return rows;
@@ -789,14 +811,29 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       return Recs.data() + Count++ * Size;
     }
   } batch{FTable, recSize, {}, 0};
-  std::vector<std::string> batchErrors;  // what each row of the batch reports when it cannot be added
+  // What each row of the batch reports when it cannot be added: the parcel's number and the
+  // relation's (or the object's) id, the text made only for a row that is refused.
+  struct TRowNote {
+    std::int32_t Stem = 0;
+    std::uint16_t Subdivision = 0;
+    std::uint8_t Part = 0;
+    std::string Id;
+    std::string Text(tJpvObject Kind) const {
+      tPar p;
+      p.Kmenove_Cislo_Par = Stem;
+      p.Poddeleni_Cisla_Par = Subdivision;
+      p.Dil_Parcely = Part;
+      return SaveError(Kind) + PlotText(p) + "-" + Id;
+    }
+  };
+  std::vector<TRowNote> batchErrors;
   const auto addBatch = [&] {
     const int n = static_cast<int>(batchErrors.size());
     // A batch that does not go in whole (it goes in a transaction of its own) goes again row by
     // row: each row that cannot be added is reported as it is, and the others are written.
     if (n > 0 && !FTable->RecordsAdd(batch.Recs.data(), n))
       for (int i = 0; i < n; ++i)
-        if (!FTable->RecordAdd(batch.Recs.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i]);
+        if (!FTable->RecordAdd(batch.Recs.data() + static_cast<std::size_t>(i) * recSize)) ProgressError(batchErrors[i].Text(kind));
     // A row whose filling failed is the last one, not added; the next batch fills over it too.
     batch.Count = 0;
     batchErrors.clear();
@@ -815,7 +852,8 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       std::string telId;
       bool found = false;
       if (kind == joPAR && parcelsWalked) {
-        par = ParOfRecord(walked, rec.Data(), rec.Slots());
+        // The rows take these parts of the parcel alone (PropertyRows, PlotText).
+        par = ParRowPartOfRecord(walked, rec.Data(), rec.Slots());
         found = true;
         telId = par.Tel_Id;
       } else if (kind == joPAR) {
@@ -833,14 +871,18 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
         const TRow object = ObjectPart(kind, rec);
         for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
           Fill(FTable, outColumns, batch.Next(), object, row);
-          std::string jpvId;
-          if (kind == joPAR)
+          TRowNote& note = batchErrors.emplace_back();
+          note.Stem = par.Kmenove_Cislo_Par;
+          note.Subdivision = par.Poddeleni_Cisla_Par;
+          note.Part = par.Dil_Parcely;
+          if (kind != joPAR)
+            note.Id = id;
+          else
             for (const auto& [name, value] : row)
               if (std::strcmp(name, "JPV_ID") == 0) {
-                jpvId = value.AsString();
+                note.Id = value.AsString();
                 break;
               }
-          batchErrors.push_back(SaveError(kind) + PlotText(par) + "-" + (kind == joPAR ? jpvId : id));
         }
       }
       ProgressIncrement(1);

@@ -316,6 +316,76 @@ namespace {
 
 using namespace registertest;
 
+// The parts of a parcel a row of the legal relations' table takes are those of the whole record,
+// read with the run's slots and without; nothing else is filled in. A parcel of the program's own
+// fields (the area's name, the block and entity) with every part distinct from the others tells a
+// part read from the wrong field.
+TEST_F(RegisterParFile, TheRowPartsOfAParcelAreThoseOfItsWholeRecord) {
+  Par->Close();
+  Par = nullptr;
+  const Ref<IjivTable> t = Mgr->TableOpen("eng", "DATA", "PAR", "");
+  ASSERT_TRUE(t);
+  std::vector<std::uint8_t> r(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->RecordNull(r.data());
+  for (const auto& [field, value] : std::initializer_list<std::pair<const char*, TjivValue>>{
+           {"ID", TjivValue(std::string("3099"))}, {"KATUZE_KOD", TjivValue(std::int64_t(600002))},
+           {"KATUZE_NAME", TjivValue(std::string("Černá Hora"))}, {"DRUH_CISLOVANI_PAR", TjivValue(std::int64_t(1))},
+           {"KMENOVE_CISLO_PAR", TjivValue(std::int64_t(77))}, {"PODDELENI_CISLA_PAR", TjivValue(std::int64_t(5))},
+           {"DIL_PARCELY", TjivValue(std::int64_t(3))}, {"DRUPOZ_KOD", TjivValue(std::int64_t(13))},
+           {"VYMERA_PARCELY", TjivValue(std::int64_t(4321))}, {"ID_BLOCK", TjivValue(std::int64_t(17))},
+           {"ID_ENT", TjivValue(std::int64_t(23))}, {"TEL_ID", TjivValue(std::string("5009"))},
+           {"PAR_TYPE", TjivValue(std::string("PKN"))}, {"MAPLIST_KOD", TjivValue(std::string("12-3"))},
+           {"ZPURVY_KOD", TjivValue(std::int64_t(4))}, {"TYP_PARCELY", TjivValue(std::int64_t(6))}}) {
+    ASSERT_GE(t->FieldIndex(field), 0) << field;
+    t->SetValue(r.data(), field, value);
+  }
+  ASSERT_TRUE(t->RecordAdd(r.data()));
+  t->RecordNull(r.data());
+  const auto parts = [](const tPar& P) {
+    return std::vector<std::string>{P.ID,
+                                    P.Tel_Id,
+                                    P.Katuze_Nazev,
+                                    std::to_string(P.Katuze_Kod),
+                                    std::to_string(static_cast<int>(P.Druh_Cislovani_Par)),
+                                    std::to_string(P.Kmenove_Cislo_Par),
+                                    std::to_string(P.Poddeleni_Cisla_Par),
+                                    std::to_string(P.Dil_Parcely),
+                                    std::to_string(P.DruPozKod),
+                                    std::to_string(P.Vymera_Parcely),
+                                    std::to_string(P.Id_Block),
+                                    std::to_string(P.Id_Ent)};
+  };
+  TIsknFieldSlots fields(t);
+  int seen = 0;
+  bool ours = false;
+  t->First();
+  while (t->RecordRead(r.data(), true)) {
+    for (TIsknFieldSlots* s : {static_cast<TIsknFieldSlots*>(nullptr), &fields}) {
+      const tPar whole = ParOfRecord(t, r.data(), s);
+      const tPar part = ParRowPartOfRecord(t, r.data(), s);
+      SCOPED_TRACE(whole.ID + (s ? " with slots" : ""));
+      EXPECT_EQ(parts(part), parts(whole));
+      EXPECT_EQ(part.Par_Type, "");
+      EXPECT_EQ(part.Maplis_Kod, "");
+      EXPECT_EQ(part.Zpurvy_Kod, 0);
+      EXPECT_EQ(part.Typ_Parcely, 0);
+      if (whole.ID == "3099") {
+        ours = true;
+        EXPECT_EQ(parts(whole), (std::vector<std::string>{"3099", "5009", "Černá Hora", "600002", "1", "77", "5", "3",
+                                                          "13", "4321", "17", "23"}));
+        EXPECT_EQ(whole.Par_Type, "PKN");
+      }
+    }
+    ++seen;
+    t->RecordNull(r.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(r.data());
+  EXPECT_EQ(seen, 5);
+  EXPECT_TRUE(ours);
+  EXPECT_EQ(ParRowPartOfRecord(t, nullptr).ID, "");
+}
+
 // Every reader that opens the parcel table for one look-up closes it again, found or not: the log
 // holds no table released open, and the table can be taken exclusively right after.
 TEST_F(RegisterParFile, ReadersCloseTheParcelTable) {
