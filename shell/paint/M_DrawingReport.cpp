@@ -93,8 +93,9 @@ void TDrawingReportMgr::Draw(int WinID, IMapCanvas* MC) {
   const double lineHeight = MC->StringHeight("A") * onePixel;
   const float rotation = -p->Rotation();
   const double vw = p->ViewWidth(), vh = p->ViewHeight();
-  // A line wider than the window goes on in the lines below it instead of past the edge.
-  const double room = vw / onePixel - 2 * 10;
+  // A line wider than the window goes on in the lines below it instead of past the edge or
+  // under the north rose.
+  const double room = vw / onePixel - 2 * 10 - FRightReserve;
   std::vector<std::string> lines;
   for (const std::string& line : Lines())
     for (std::string& part : WrapToWidth(line, room, [MC](const std::string& T) { return MC->StringWidth(T); }))

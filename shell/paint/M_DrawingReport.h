@@ -62,6 +62,9 @@ public:
   std::vector<std::string> Lines() const;
 
   void Draw(int WinID, IMapCanvas* MC) override;
+  // The width at the window's right edge that the report's lines leave free (the north rose's,
+  // drawn in the top right corner), in pixels; the paint manager sets it before each Draw.
+  void SetRightReserve(double Pixels) { FRightReserve = Pixels > 0 ? Pixels : 0; }
   void LoadConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   void SaveConfiguration(IMapCfgStore& Cfg, const std::string& Section);
   // The settings page (Section at the tree path Description).
@@ -79,6 +82,7 @@ private:
   TDrawingReportCfgRec FCfg;
   std::string FTimeLine;
   bool FTimeFromEnvironment = false;
+  double FRightReserve = 0;
 };
 
 }  // namespace korvi

@@ -33,6 +33,11 @@ TMapCoordF TNavigationMgr::RoseCentre(IMapProjection* Projection) const {
   return ViewCornerFrame(Projection).T(y, x);
 }
 
+double TNavigationMgr::RoseTopRightReach(int WinID, IMapProjection* Projection) const {
+  if (!Projection || !GetRoseDraw(WinID) || FCfg.RosePosition != npRightTop) return 0;
+  return 1.5 * Projection->PixelSize(FCfg.RoseSize);
+}
+
 TMapCoordF TNavigationMgr::ScaleAnchor(IMapProjection* Projection) const {
   const double h = Projection->MapSize(FCfg.ScaleHeight), w = Projection->MapSize(FCfg.ScaleWidth);
   const double vw = Projection->ViewWidth(), vh = Projection->ViewHeight();

@@ -65,6 +65,9 @@ public:
 
   // The rose's centre and the scale bar's anchor in the view of Projection.
   TMapCoordF RoseCentre(IMapProjection* Projection) const;
+  // In pixels, how far from the window's right edge the rose reaches where it is drawn in the top
+  // right corner of window WinID (its square of three halves of its size); 0 elsewhere.
+  double RoseTopRightReach(int WinID, IMapProjection* Projection) const;
   TMapCoordF ScaleAnchor(IMapProjection* Projection) const;
 
   // The display tree's switches (tag "Rose" or "Scale"): set and repaint every overlay.

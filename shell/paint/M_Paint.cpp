@@ -165,6 +165,7 @@ void TPaintMgr::DrawOverlays(int WinID, const Ref<IMapCanvas>& Canvas) {
   FGrid->Draw(WinID, Canvas.get());
   FLocation->Draw(WinID, Canvas.get());
   FNavigation->Draw(WinID, Canvas.get());
+  FDrawingReport->SetRightReserve(FNavigation->RoseTopRightReach(WinID, Canvas->Projection().get()));
   FDrawingReport->Draw(WinID, Canvas.get());
 }
 

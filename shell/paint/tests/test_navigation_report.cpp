@@ -236,6 +236,30 @@ TEST(DrawingReport, ALongLineGoesOnBelowInsteadOfPastTheWindowsEdge) {
   }
   EXPECT_EQ(rightColumns, 0) << "nothing reaches the window's right edge";
   EXPECT_GT(rows, 60) << "the line went on in several lines below";
+  // The north rose in the top right corner (the default) keeps its square free of the lines.
+  Ref<TNavigationMgr> n = MakeRef<TNavigationMgr>();
+  TPaintCanvas r2(300, 400, 0.5);
+  const double reach = n->RoseTopRightReach(0, r2.Canvas->Projection().get());
+  EXPECT_NEAR(reach, 1.5 * 60 * PointPx, 0.01);
+  r->SetRightReserve(reach);
+  r->Draw(0, r2.Canvas.get());
+  int underRose = 0, ink = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 300; ++x)
+      if (r2.Image.pixel(x, y) != 0xFFFFFFFFu) {
+        ++ink;
+        underRose += x >= 300 - static_cast<int>(reach);
+      }
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(underRose, 0);
+  TNavigationCfgRec cfg = n->Cfg();
+  cfg.RosePosition = npRightBottom;
+  n->SetCfg(cfg);
+  EXPECT_EQ(n->RoseTopRightReach(0, r2.Canvas->Projection().get()), 0) << "a rose elsewhere leaves the width";
+  cfg.RosePosition = npRightTop;
+  cfg.RoseDraw[1] = false;
+  n->SetCfg(cfg);
+  EXPECT_EQ(n->RoseTopRightReach(1, r2.Canvas->Projection().get()), 0) << "nor one switched off in its window";
 }
 
 TEST(DrawingReport, SettingsRoundTrip) {
