@@ -663,19 +663,15 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafEnds(const TSearch& aS
   return SearchNode(aSearch, aLeaf, aEqual);
 }
 
-bool TnxStaticKeyBstarTreeIndexEngine::KeyLeavesLeaf(const TSearch& aSearch, const std::uint8_t* aLeaf) {
-  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
-  const std::uint32_t count = nxGetWord(aLeaf + nxinSlotCount);
-  if (aSearch.Upper || count == 0) return false;
-  const bool before = nxGetCardinal(aLeaf + nxinPrevLeaf) != nxNoBlock;
-  const bool after = nxGetCardinal(aLeaf + nxinNextLeaf) != nxNoBlock;
-  if (!before && !after) return false;
-  // SearchLeafNear's comparison of the key with an entry (the integer order first).
+auto TnxStaticKeyBstarTreeIndexEngine::LeafEntryOrder(const TSearch& aSearch, const std::uint8_t* aLeaf) {
   const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
   const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
+  // Where the value is the whole key (the record-number index), or the search compares one field
+  // and that field is the integer (a seek on a one-field key), equal values are equal entries,
+  // as ReadIntKey takes them.
   const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
   const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
-  auto compareEntry = [&](std::uint32_t aSlot) {
+  return [this, &aSearch, aLeaf, byValue, value, whole](std::uint32_t aSlot) {
     const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
     if (byValue && !IntOrderNull(e)) {
       const std::uint64_t v = IntOrderValue(e);
@@ -684,6 +680,16 @@ bool TnxStaticKeyBstarTreeIndexEngine::KeyLeavesLeaf(const TSearch& aSearch, con
     }
     return CompareLeaf(aSearch, aLeaf, aSlot);
   };
+}
+
+bool TnxStaticKeyBstarTreeIndexEngine::KeyLeavesLeaf(const TSearch& aSearch, const std::uint8_t* aLeaf) {
+  const std::uint32_t first = nxGetWord(aLeaf + nxinFirstSlot);
+  const std::uint32_t count = nxGetWord(aLeaf + nxinSlotCount);
+  if (aSearch.Upper || count == 0) return false;
+  const bool before = nxGetCardinal(aLeaf + nxinPrevLeaf) != nxNoBlock;
+  const bool after = nxGetCardinal(aLeaf + nxinNextLeaf) != nxNoBlock;
+  if (!before && !after) return false;
+  const auto compareEntry = LeafEntryOrder(aSearch, aLeaf);
   // The answer is the first entry not below the key: at the first entry when that one is not
   // below it, past the last when the last one is below it.
   return (before && compareEntry(first) <= 0) || (after && compareEntry(first + count - 1) > 0);
@@ -721,23 +727,8 @@ std::uint32_t TnxStaticKeyBstarTreeIndexEngine::SearchLeafNear(const TSearch& aS
       }
     }
   }
-  const bool byValue = ieIntOrderBytes != 0 && aSearch.PartialLen == 0 && !IntOrderNull(aSearch.Key);
-  const std::uint64_t value = byValue ? IntOrderValue(aSearch.Key) : 0;
-  // Where the value is the whole key (the record-number index), or the search compares one field
-  // and that field is the integer (a seek on a one-field key), equal values are equal entries,
-  // as ReadIntKey takes them.
-  const bool oneField = aSearch.FieldCount == 1 || ieKeyFieldCount == 1;
-  const bool whole = byValue && !aSearch.Exact && (ieIntOrderWholeKey || (oneField && !ieIntOrderParts.empty()));
   // The key against the entry of the slot, as SearchNode compares them.
-  auto compareEntry = [&](std::uint32_t aSlot) {
-    const std::uint8_t* e = aLeaf + ieLeafNodeKeyOffset[aSlot];
-    if (byValue && !IntOrderNull(e)) {
-      const std::uint64_t v = IntOrderValue(e);
-      if (v != value) return (value < v) == ieIntOrderAscend ? -1 : 1;
-      if (whole) return 0;
-    }
-    return CompareLeaf(aSearch, aLeaf, aSlot);
-  };
+  const auto compareEntry = LeafEntryOrder(aSearch, aLeaf);
   // The last comparison that found the key not above its entry is the one of the answer's slot
   // (every bound below moves up only on a greater key): the end need not compare that entry again.
   std::uint32_t notAboveSlot = end;

@@ -271,6 +271,10 @@ class TnxStaticKeyBstarTreeIndexEngine : public TnxBaseIndexEngine {
   // SearchNode of a leaf without Upper, starting at aNear and widening the steps away from it:
   // a key beside the one before costs two or three comparisons instead of a whole binary search.
   std::uint32_t SearchLeafNear(const TSearch& aSearch, const std::uint8_t* aLeaf, std::uint32_t aNear, bool& aEqual);
+  // The comparison of aSearch's key with the entries of aLeaf that SearchLeafNear and
+  // KeyLeavesLeaf make, as SearchNode compares them (the integer order first): a callable of a
+  // slot giving -1, 0 or 1. Defined in the source before its callers.
+  auto LeafEntryOrder(const TSearch& aSearch, const std::uint8_t* aLeaf);
   // Whether SearchLeafNear's answer on this leaf (without Upper) would fall at its first entry
   // with a leaf before it or past its last entry with a leaf after it, told by a comparison with
   // each end entry (as SearchLeafNear compares): a key that a descent takes to another leaf. A
