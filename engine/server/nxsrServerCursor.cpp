@@ -107,20 +107,7 @@ TnxErrorCode TnxServerBaseCursor::sbcFrame(bool aReadOnlyTest, bool aContentLock
   }
   TnxErrorCode result = 0;
   try {
-    if (aContentLock) {
-      result = sbcBeginContentLock(false, false);
-      if (result == 0) {
-        try {
-          result = aWork();
-        } catch (...) {
-          sbcEndContentLock();
-          throw;
-        }
-        sbcEndContentLock();
-      }
-    } else {
-      result = aWork();
-    }
+    result = aContentLock ? sbcUnderContentLock(false, aWork) : aWork();
   } catch (const std::exception& e) {
     result = asoConvertException(e);
   }

@@ -1364,6 +1364,21 @@ public:
   virtual TnxErrorCode sbcRenameField(std::int32_t aFieldNo, const std::string& aNewName);
   virtual TnxErrorCode sbcBeginContentLock(bool aExclusive, bool aConditional) = 0;
   virtual void sbcEndContentLock() = 0;
+  // aWork under the content lock (exclusive or shared), which ends however aWork ends; a lock
+  // refused is its code, aWork's exceptions go on to the caller's frame.
+  template <class TWork>
+  TnxErrorCode sbcUnderContentLock(bool aExclusive, TWork&& aWork) {
+    TnxErrorCode r = sbcBeginContentLock(aExclusive, false);
+    if (r != 0) return r;
+    try {
+      r = aWork();
+    } catch (...) {
+      sbcEndContentLock();
+      throw;
+    }
+    sbcEndContentLock();
+    return r;
+  }
   virtual TnxErrorCode sbcCheckTransactionState();
   virtual TnxErrorCode sbcSetToCursor(TnxAbstractCursor* aCursor) = 0;
   virtual TnxErrorCode sbcSetToFilter(TnxBaseFilterEngine* aFilter, TnxBaseFilterEngine* aKeyFilter,

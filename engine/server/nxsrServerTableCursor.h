@@ -182,35 +182,18 @@ public:
   TnxErrorCode sbcCheckTransactionState() override;
   // The implicit-transaction frame of the small writing operations.
   TnxErrorCode stcWriteFrame(const std::function<TnxErrorCode()>& aWork);
-  // aWork under the exclusive content lock, which ends however aWork ends (its exceptions go on
-  // to the caller's frame).
-  template <class TWork>
-  TnxErrorCode stcUnderContentLock(TWork&& aWork) {
-    TnxErrorCode r = sbcBeginContentLock(true, false);
-    if (r != 0) return r;
-    try {
-      r = aWork();
-    } catch (...) {
-      sbcEndContentLock();
-      throw;
-    }
-    sbcEndContentLock();
-    return r;
-  }
   // The read frame: the shared content lock around aWork, exceptions as codes. A template: the
   // BLOB reads of a batch pass through it once a record, and a std::function made for each
   // of them was an allocation and two indirect calls a BLOB.
   template <class TWork>
   TnxErrorCode stcReadFrame(TWork&& aWork) {
-    TnxErrorCode r = sbcBeginContentLock(false, false);
-    if (r != 0) return r;
-    try {
-      r = aWork();
-    } catch (const std::exception& e) {
-      r = asoConvertException(e);
-    }
-    sbcEndContentLock();
-    return r;
+    return sbcUnderContentLock(false, [&]() -> TnxErrorCode {
+      try {
+        return aWork();
+      } catch (const std::exception& e) {
+        return asoConvertException(e);
+      }
+    });
   }
 
   // ---- Navigation, indices and ranges ----

@@ -387,7 +387,7 @@ TnxErrorCode TnxServerTableCursor::stcWriteFrame(const std::function<TnxErrorCod
   r = sbcTransContext->stcTransactionStart(false, false, false, true, false);
   if (r == 0) {
     try {
-      r = stcUnderContentLock(aWork);
+      r = sbcUnderContentLock(true, aWork);
       if (r == 0) r = sbcTransContext->stcTransactionCommit();
     } catch (const std::exception& e) {
       r = asoConvertException(e);

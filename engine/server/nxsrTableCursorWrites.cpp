@@ -1569,7 +1569,7 @@ TnxErrorCode TnxServerTableCursor::sbcBlobCreateWith(std::int32_t aFieldNo, std:
   r = stcChooseTransaction(true, started);
   try {
     if (r == 0)
-      r = stcUnderContentLock([&] { return stcBlobHandler->BlobCreateWith(Trans(), aFieldNo, aLen, aBlob, aBlobNr); });
+      r = sbcUnderContentLock(true, [&] { return stcBlobHandler->BlobCreateWith(Trans(), aFieldNo, aLen, aBlob, aBlobNr); });
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
@@ -1641,7 +1641,7 @@ TnxErrorCode TnxServerTableCursor::sbcBlobWriteOver(std::int32_t aFieldNo, std::
   r = stcLockSelf(selfNew);
   if (r != 0) return r;
   try {
-    r = stcUnderContentLock([&] { return stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
+    r = sbcUnderContentLock(true, [&] { return stcBlobHandler->BlobWrite(Trans(), aFieldNo, aBlobNr, aOffset, aLen, aBlob); });
   } catch (const std::exception& e) {
     r = asoConvertException(e);
   }
