@@ -102,8 +102,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
   server.Limits.MaxMessageSize = 1u << 20;
   server.Start();
   server.ServeConnection(std::make_unique<TPeer>(bytes.data(), bytes.size()));
-  // The connection ends when the peer's bytes do.
-  for (int i = 0; i < 20000 && server.ConnectionCount() != 0; ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  // The connection ends when the peer's bytes do, unless the peer made it a callback connection:
+  // that one is read only when the server sends on it, and goes at the watchdog's look, which
+  // finds its transport without a connection for requests.
+  auto settled = [&] {
+    std::size_t n = server.ConnectionCount();
+    return n == 0 || n == server.CallbackConnectionCount();
+  };
+  for (int i = 0; i < 20000 && !settled(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  if (settled() && server.ConnectionCount() != 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.CheckRemoteTransports();
+    for (int i = 0; i < 20000 && server.ConnectionCount() != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
   if (server.ConnectionCount() != 0) {
     std::fprintf(stderr, "fuzz_remote_dispatch: a connection outlived its bytes\n");
     std::abort();

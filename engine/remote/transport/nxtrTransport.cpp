@@ -852,6 +852,7 @@ struct TnxPooledServerTransport::ConnState {
   std::mutex CbLock;
   std::condition_variable CbWake;
   bool CbClosed = false;
+  std::atomic<bool> AsCallback{false};  // its thread waits as the server's callback channel
 };
 
 // What a server sends its client over the client's callback connections: each carries one message
@@ -1283,6 +1284,14 @@ std::size_t TnxPooledServerTransport::ConnectionCount() {
   return stConns.size();
 }
 
+std::size_t TnxPooledServerTransport::CallbackConnectionCount() {
+  std::lock_guard<std::mutex> g(stConnLock);
+  std::size_t n = 0;
+  for (auto& [p, c] : stConns)
+    if (c->AsCallback.load()) ++n;
+  return n;
+}
+
 std::size_t TnxPooledServerTransport::ConnectionThreadCount() {
   std::lock_guard<std::mutex> g(stConnLock);
   return stConnThreads;
@@ -1507,6 +1516,7 @@ void TnxPooledServerTransport::ConnectionLoop(std::shared_ptr<ConnState> aConn) 
         // The server writes its requests on this connection from now on; its thread waits.
         lease.Hold(0);
         m = TnxReceivedMessage();
+        aConn->AsCallback = true;
         std::unique_lock<std::mutex> g(aConn->CbLock);
         aConn->CbWake.wait(g, [&] { return aConn->CbClosed; });
         break;

@@ -549,6 +549,9 @@ public:
   std::size_t RemoteTransportCount() { return stTransports.Count(); }
   std::size_t RemoteSessionCount() { return stSessions.Count(); }
   std::size_t ConnectionCount();
+  // Connections given to the server's messages to their client: nothing reads them, so a peer
+  // that went away is found at the watchdog's look or the next message, not at once.
+  std::size_t CallbackConnectionCount();
   // Connection threads that have not ended yet.
   std::size_t ConnectionThreadCount();
   // Connections that have not logged in yet.
