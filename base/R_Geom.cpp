@@ -62,13 +62,6 @@ void GeomErrorBox(const std::string& Text) {
 
 // --- points and segments -----------------------------------------------------------------------
 
-double CoordDistance(const TMapCoordF& A, const TMapCoordF& B) {
-  const double dy = B.Y - A.Y, dx = B.X - A.X;
-  const double s = dy * dy + dx * dx;
-  double d = std::isfinite(s) ? std::sqrt(s) : std::hypot(dy, dx);
-  return d < CoordTolerance ? 0.0 : d;
-}
-
 TMapCoordF UnitDirection(const TMapCoordF& A, const TMapCoordF& B) {
   const double d = CoordDistance(A, B);
   if (!(d > 0) || !std::isfinite(d)) return {};
@@ -101,17 +94,6 @@ TMapCoordF CoordAlongSegment(const TMapCoordF& A, const TMapCoordF& B, double Al
 TMapCoordF PolarCoord(const TMapCoordF& Origin, double Distance, float Angle) {
   const double a = static_cast<double>(Angle);
   return {Origin.Y + Distance * std::sin(a), Origin.X + Distance * std::cos(a)};
-}
-
-double SignedDistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
-  const double l = CoordDistance(A, B);
-  if (l >= CoordTolerance)
-    return ((B.Y - A.Y) * (P.X - A.X) - (B.X - A.X) * (P.Y - A.Y)) / l;
-  return CoordDistance(P, A);
-}
-
-double DistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
-  return std::fabs(SignedDistanceToLine(P, A, B));
 }
 
 double StationOnLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {

@@ -27,8 +27,14 @@ void GeomErrorBox(const std::string& Text);
 
 // --- points and segments -----------------------------------------------------------------------
 
-// The Euclidean distance; below CoordTolerance it is 0.
-double CoordDistance(const TMapCoordF& A, const TMapCoordF& B);
+// The Euclidean distance; below CoordTolerance it is 0. Inline, with the distances to a line
+// below: the line reductions compute them for every point they remove.
+inline double CoordDistance(const TMapCoordF& A, const TMapCoordF& B) {
+  const double dy = B.Y - A.Y, dx = B.X - A.X;
+  const double s = dy * dy + dx * dx;
+  double d = std::isfinite(s) ? std::sqrt(s) : std::hypot(dy, dx);
+  return d < CoordTolerance ? 0.0 : d;
+}
 // (B - A) / CoordDistance(A, B); the null point when the distance is 0.
 TMapCoordF UnitDirection(const TMapCoordF& A, const TMapCoordF& B);
 TMapCoordF OffsetCoord(const TMapCoordF& Point, double DY, double DX);
@@ -39,8 +45,14 @@ TMapCoordF PointAtScaledDistance(const TMapCoordF& A, const TMapCoordF& B, float
 TMapCoordF CoordAlongSegment(const TMapCoordF& A, const TMapCoordF& B, double Along, double Perp);
 // Origin + Distance·(Y sin Angle, X cos Angle).
 TMapCoordF PolarCoord(const TMapCoordF& Origin, double Distance, float Angle);
-double SignedDistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B);
-double DistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B);
+inline double SignedDistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
+  const double l = CoordDistance(A, B);
+  if (l >= CoordTolerance) return ((B.Y - A.Y) * (P.X - A.X) - (B.X - A.X) * (P.Y - A.Y)) / l;
+  return CoordDistance(P, A);
+}
+inline double DistanceToLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B) {
+  return std::fabs(SignedDistanceToLine(P, A, B));
+}
 // Signed distance from A along A→B of the foot of the perpendicular from P; 0 for a degenerate AB.
 double StationOnLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B);
 TMapCoordF ProjectPointOnLine(const TMapCoordF& P, const TMapCoordF& A, const TMapCoordF& B);

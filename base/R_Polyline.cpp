@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <queue>
@@ -344,12 +346,27 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
   const int n = static_cast<int>(pts.size());
   std::vector<int> prev(n), next(n), at(n, -1);
   // Each entry holds its point's key, so that a step down the heap compares the entries it reads
-  // instead of looking up the keys of their points elsewhere.
-  struct TEntry {
-    double Key;
-    int I;
+  // instead of looking up the keys of their points elsewhere. The key and the point's number
+  // make one unsigned number that orders as the pair: the key's bits taken to an unsigned order
+  // of the doubles (a non-negative key's bits with the top bit set, a negative key's bits
+  // inverted; -0 made +0 first, as the doubles count them equal), the number below. A comparison
+  // is then one of integers, which the steps down the heap take without a branch: which child
+  // is the smaller one is as likely one way as the other, and a branch on it mostly guesses wrong.
+  using TEntry = unsigned __int128;
+  auto entry = [](double k, int i) {
+    std::uint64_t b;
+    const double z = k + 0.0;
+    std::memcpy(&b, &z, sizeof b);
+    b = b >> 63 ? ~b : b | (std::uint64_t(1) << 63);
+    return (TEntry(b) << 32) | static_cast<std::uint32_t>(i);
   };
-  std::vector<TEntry> heap;
+  auto point = [](TEntry e) { return static_cast<int>(static_cast<std::uint32_t>(e)); };
+  // The heap's entries, and past the last one an entry above every other, so that the last
+  // entry's sibling can be read and compared like any other.
+  constexpr TEntry kAbove = ~TEntry(0);
+  std::vector<TEntry> store(static_cast<std::size_t>(n) + 2, kAbove);
+  TEntry* const heap = store.data();
+  int size = 0;
   std::vector<bool> removed(n, false);
   for (int i = 0; i < n; ++i) {
     prev[i] = i - 1;
@@ -359,16 +376,16 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     prev[0] = n - 1;
     next[n - 1] = 0;
   }
-  auto before = [](const TEntry& a, const TEntry& b) { return a.Key < b.Key || (a.Key == b.Key && a.I < b.I); };
-  auto place = [&](int slot, const TEntry& e) {
+  auto place = [&](int slot, TEntry e) {
     heap[slot] = e;
-    at[e.I] = slot;
+    at[point(e)] = slot;
   };
+  auto smaller = [heap](int child) { return child + (heap[child + 1] < heap[child]); };
   auto up = [&](int slot) {
     const TEntry e = heap[slot];
     while (slot > 0) {
       const int parent = (slot - 1) / 2;
-      if (!before(e, heap[parent])) break;
+      if (!(e < heap[parent])) break;
       place(slot, heap[parent]);
       slot = parent;
     }
@@ -376,12 +393,11 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
   };
   auto down = [&](int slot) {
     const TEntry e = heap[slot];
-    const int size = static_cast<int>(heap.size());
     for (;;) {
       int child = 2 * slot + 1;
       if (child >= size) break;
-      if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
-      if (!before(heap[child], e)) break;
+      child = smaller(child);
+      if (!(heap[child] < e)) break;
       place(slot, heap[child]);
       slot = child;
     }
@@ -393,14 +409,13 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
   auto drop = [&](int i) {
     int slot = at[i];
     at[i] = -1;
-    const TEntry last = heap.back();
-    heap.pop_back();
-    if (last.I == i) return;
-    const int size = static_cast<int>(heap.size());
+    const TEntry last = heap[--size];
+    heap[size] = kAbove;
+    if (point(last) == i) return;
     for (;;) {
       int child = 2 * slot + 1;
       if (child >= size) break;
-      if (child + 1 < size && before(heap[child + 1], heap[child])) ++child;
+      child = smaller(child);
       place(slot, heap[child]);
       slot = child;
     }
@@ -417,26 +432,25 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
       return;
     }
     if (at[i] < 0) {
-      heap.push_back({k, i});
-      at[i] = static_cast<int>(heap.size()) - 1;
+      at[i] = size;
+      heap[size++] = entry(k, i);
       up(at[i]);
     } else {
-      heap[at[i]].Key = k;
+      heap[at[i]] = entry(k, i);
       up(at[i]);
       down(at[i]);
     }
   };
-  heap.reserve(n);
   for (int i = 0; i < n; ++i) {
     if (!eligible(i)) continue;
     const double k = Key(pts[prev[i]], pts[i], pts[next[i]]);
     if (!(k < Tolerance)) continue;
-    at[i] = static_cast<int>(heap.size());
-    heap.push_back({k, i});
+    at[i] = size;
+    heap[size++] = entry(k, i);
   }
-  for (int slot = static_cast<int>(heap.size()) / 2; slot-- > 0;) down(slot);
-  while (!heap.empty()) {
-    const int i = heap.front().I;
+  for (int slot = size / 2; slot-- > 0;) down(slot);
+  while (size > 0) {
+    const int i = point(heap[0]);
     drop(i);
     removed[i] = true;
     const int p = prev[i], q = next[i];

@@ -216,6 +216,18 @@ TEST(GeomPolyline, ReductionKeepsTheRemovalOrderOnTiesAndLongLines) {
     cases.push_back({"long noisy line, rounded to decimetres", noisy, 0.1});
     cases.push_back({"long noisy line, coarse", noisy, 1.0});
   }
+  {
+    // Thinned to nearly nothing: a removal for almost every point, each moving its neighbours'
+    // entries deep in the heap; and ties all along a line long enough for the same.
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0, 0.3);
+    TDynCoordFArray wavy, zigzag;
+    for (int i = 0; i < 5000; ++i) wavy.push_back(LineP(20 * std::sin(i / 150.0) + noise(rng), i * 0.5));
+    for (int i = 0; i < 4000; ++i) zigzag.push_back(LineP(i % 2 ? 0.25 : 0, i * 0.5));
+    cases.push_back({"noisy wave of 5 000 points to a metre", wavy, 1.0});
+    cases.push_back({"noisy wave of 5 000 points to a decimetre", wavy, 0.1});
+    cases.push_back({"long even zigzag, every key the same", zigzag, 0.2});
+  }
   for (const TCase& c : cases) {
     EXPECT_TRUE(SameGeomPolyline(ReducePolyline(c.Line, c.Tol), SlowReducePolyline(c.Line, c.Tol))) << c.Name;
     EXPECT_TRUE(SameGeomPolyline(ReduceContour(c.Line, c.Tol), SlowReduceContour(c.Line, c.Tol))) << c.Name;
