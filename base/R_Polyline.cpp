@@ -361,11 +361,15 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     return (TEntry(b) << 32) | static_cast<std::uint32_t>(i);
   };
   auto point = [](TEntry e) { return static_cast<int>(static_cast<std::uint32_t>(e)); };
-  // The heap's entries, and past the last one an entry above every other, so that the last
-  // entry's sibling can be read and compared like any other.
+  // The heap has four children a node (children of slot s at 4s + 1 to 4s + 4): half the levels
+  // of a binary one, and a removal is mostly the walk of a hole from the top to a leaf, each
+  // level waiting on the entries read at the one before. The four children of a node share one
+  // cache line (slot 1 starts a line), and past the last entry stand entries above every other,
+  // so that a last node's missing children can be read and compared like any other.
   constexpr TEntry kAbove = ~TEntry(0);
-  std::vector<TEntry> store(static_cast<std::size_t>(n) + 2, kAbove);
-  TEntry* const heap = store.data();
+  std::vector<TEntry> store(static_cast<std::size_t>(n) + 8, kAbove);
+  TEntry* heap = store.data();
+  while (reinterpret_cast<std::uintptr_t>(heap + 1) % 64) ++heap;
   int size = 0;
   std::vector<bool> removed(n, false);
   for (int i = 0; i < n; ++i) {
@@ -380,11 +384,16 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     heap[slot] = e;
     at[point(e)] = slot;
   };
-  auto smaller = [heap](int child) { return child + (heap[child + 1] < heap[child]); };
+  // The smallest of the four children from child on, without a branch.
+  auto smallest = [heap](int child) {
+    const int a = child + (heap[child + 1] < heap[child]);
+    const int b = child + 2 + (heap[child + 3] < heap[child + 2]);
+    return heap[b] < heap[a] ? b : a;
+  };
   auto up = [&](int slot) {
     const TEntry e = heap[slot];
     while (slot > 0) {
-      const int parent = (slot - 1) / 2;
+      const int parent = (slot - 1) / 4;
       if (!(e < heap[parent])) break;
       place(slot, heap[parent]);
       slot = parent;
@@ -394,9 +403,9 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
   auto down = [&](int slot) {
     const TEntry e = heap[slot];
     for (;;) {
-      int child = 2 * slot + 1;
+      int child = 4 * slot + 1;
       if (child >= size) break;
-      child = smaller(child);
+      child = smallest(child);
       if (!(heap[child] < e)) break;
       place(slot, heap[child]);
       slot = child;
@@ -404,8 +413,8 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     place(slot, e);
   };
   // The last entry takes the place of the dropped one: the hole first goes down to a leaf along
-  // the smaller children (one comparison a level; the last entry mostly belongs near the leaves),
-  // and the entry goes up from there.
+  // the smallest children (the last entry mostly belongs near the leaves), and the entry goes up
+  // from there.
   auto drop = [&](int i) {
     int slot = at[i];
     at[i] = -1;
@@ -413,9 +422,9 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     heap[size] = kAbove;
     if (point(last) == i) return;
     for (;;) {
-      int child = 2 * slot + 1;
+      int child = 4 * slot + 1;
       if (child >= size) break;
-      child = smaller(child);
+      child = smallest(child);
       place(slot, heap[child]);
       slot = child;
     }
@@ -448,7 +457,9 @@ std::vector<bool> RemoveByKey(const TDynCoordFArray& pts, bool cyclic, double To
     at[i] = size;
     heap[size++] = entry(k, i);
   }
-  for (int slot = size / 2; slot-- > 0;) down(slot);
+  // From the last entry's parent up.
+  if (size > 1)
+    for (int slot = (size - 2) / 4 + 1; slot-- > 0;) down(slot);
   while (size > 0) {
     const int i = point(heap[0]);
     drop(i);
