@@ -770,8 +770,14 @@ static bool StarRingArea(const std::vector<TGridPt>& P, TWide& Twice) {
 // edge of no length, which neither tests nor counts (the edge of the ring past it is the next
 // one). Each edge turning the same way about c by less than a half turn, the sign of Y changes
 // twice for each time the ring winds round c, and three edges at least make one winding.
-template <bool Negative>
-static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, TWide& Twice) {
+//
+// With Bands, the pass also gives the ring's band about c as NestedStarRingsArea takes it: the
+// largest squared distance of a point (Outer) and the least bound of an edge's squared distance
+// (Inner, min(|a|², |b|²) - |b - a|² / 4 per edge a-b), in squared millimetres; the offsets being
+// whole numbers below 2^25, these are the doubles that pass computes from the rounded points.
+template <bool Negative, bool Bands = false>
+static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, TWide& Twice,
+                          double* Inner = nullptr, double* Outer = nullptr) {
   const __m128d scale = _mm_set1_pd(1000.0), shift = _mm_set1_pd(6755399441055744.0);
   // The rounding's shift and c together: both sides of the last subtraction are whole numbers
   // of [2^52, 2^53), where it is exact.
@@ -790,10 +796,24 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
   __m128i changes = _mm_setzero_si128();
   __m128d a = point(0);
   __m128d la = length(_mm_unpacklo_pd(a, a), _mm_unpackhi_pd(a, a)), upA = _mm_cmpgt_pd(_mm_unpacklo_pd(a, a), zero);
+  // The bands' running bounds, one a lane, and the squared distance of the point before.
+  __m128d outer = zero, inner = _mm_set1_pd(1e300), sqA = _mm_setzero_pd();
+  if constexpr (Bands) {
+    const __m128d s = _mm_mul_pd(a, a);
+    sqA = _mm_add_pd(_mm_unpacklo_pd(s, s), _mm_unpackhi_pd(s, s));
+  }
   // Edges a → b and b → d, one a lane.
   auto pair = [&](const __m128d b, const __m128d d) __attribute__((always_inline)) {
     const __m128d y1 = _mm_unpacklo_pd(a, b), x1 = _mm_unpackhi_pd(a, b);
     const __m128d y2 = _mm_unpacklo_pd(b, d), x2 = _mm_unpackhi_pd(b, d);
+    if constexpr (Bands) {
+      const __m128d sq2 = _mm_add_pd(_mm_mul_pd(y2, y2), _mm_mul_pd(x2, x2)), sq1 = _mm_shuffle_pd(sqA, sq2, 1);
+      const __m128d dy = _mm_sub_pd(y2, y1), dx = _mm_sub_pd(x2, x1);
+      const __m128d near = _mm_sub_pd(_mm_min_pd(sq1, sq2), _mm_mul_pd(_mm_set1_pd(0.25), _mm_add_pd(_mm_mul_pd(dy, dy), _mm_mul_pd(dx, dx))));
+      outer = _mm_max_pd(outer, sq2);
+      inner = _mm_min_pd(inner, near);
+      sqA = sq2;
+    }
     const __m128d o = Negative ? _mm_sub_pd(_mm_mul_pd(y1, x2), _mm_mul_pd(x1, y2))
                                : _mm_sub_pd(_mm_mul_pd(x1, y2), _mm_mul_pd(y1, x2));
     const __m128d ay2 = _mm_and_pd(y2, magnitude), ax2 = _mm_and_pd(x2, magnitude);
@@ -828,6 +848,10 @@ static bool StarPassPairs(const TMapCoordF* C, std::size_t n, const TGridPt& c, 
   if (count[0] + count[1] != 2) return false;
   const double t = _mm_cvtsd_f64(twice) + _mm_cvtsd_f64(_mm_unpackhi_pd(twice, twice));
   Twice = static_cast<TWide>(static_cast<std::int64_t>(t < 0 ? -t : t));
+  if constexpr (Bands) {
+    *Outer = std::max(_mm_cvtsd_f64(outer), _mm_cvtsd_f64(_mm_unpackhi_pd(outer, outer)));
+    *Inner = std::min(_mm_cvtsd_f64(inner), _mm_cvtsd_f64(_mm_unpackhi_pd(inner, inner)));
+  }
   return true;
 }
 #endif
@@ -1465,14 +1489,30 @@ static TRunsCheck StreamedRunsRing(const TDynCoordFArray& C, TRingScratch& S, TW
 // give; the radii are doubles, with a margin far above their rounding. False tells nothing: the
 // cells decide. Rings side by side mostly leave at the first ring whose extent does not hold the
 // centre.
+struct TRingBand {
+  double Inner, Outer;
+  TWide Twice;
+};
+
+// The even-odd sum of rings whose bands lie apart (see NestedStarRingsArea): false when two are
+// too close for the proof.
+static bool BandsApartArea(std::vector<TRingBand>& Bands, TWide& Total) {
+  const std::size_t rings = Bands.size();
+  std::sort(Bands.begin(), Bands.end(), [](const TRingBand& a, const TRingBand& b) { return a.Inner < b.Inner; });
+  // A pixel reaches 0.71 mm from its point; the rest covers the doubles' rounding many times over.
+  for (std::size_t r = 0; r + 1 < rings; ++r)
+    if (!(Bands[r].Outer + 2 + 1e-9 * Bands[r + 1].Inner < Bands[r + 1].Inner)) return false;
+  // The innermost ring lies inside all the others, the outermost inside none.
+  Total = 0;
+  for (std::size_t r = 0; r < rings; ++r) Total += (rings - 1 - r) % 2 ? -Bands[r].Twice : Bands[r].Twice;
+  return true;
+}
+
 static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vector<std::size_t>& First, TGridPt c,
                                 TWide& Total) {
   const std::size_t rings = First.size() - 1;
   if (rings < 2 || rings > 4096) return false;
-  struct TBand {
-    double Inner, Outer;
-    TWide Twice;
-  };
+  using TBand = TRingBand;
   std::vector<TBand> bands(rings);
   for (std::size_t r = 0; r < rings; ++r) {
     const std::span<const TGridPt> ring(Pts.data() + First[r], First[r + 1] - First[r]);
@@ -1514,14 +1554,86 @@ static bool NestedStarRingsArea(const std::vector<TGridPt>& Pts, const std::vect
     bands[r].Outer = std::sqrt(outerSq);
     bands[r].Inner = std::sqrt(innerSq);
   }
-  std::sort(bands.begin(), bands.end(), [](const TBand& a, const TBand& b) { return a.Inner < b.Inner; });
-  // A pixel reaches 0.71 mm from its point; the rest covers the doubles' rounding many times over.
-  for (std::size_t r = 0; r + 1 < rings; ++r)
-    if (!(bands[r].Outer + 2 + 1e-9 * bands[r + 1].Inner < bands[r + 1].Inner)) return false;
-  // The innermost ring lies inside all the others, the outermost inside none.
-  Total = 0;
-  for (std::size_t r = 0; r < rings; ++r) Total += (rings - 1 - r) % 2 ? -bands[r].Twice : bands[r].Twice;
-  return true;
+  return BandsApartArea(bands, Total);
+}
+
+// Rings nested about one point straight from their coordinates, for rings of the quick rounding
+// within 2^25 mm of that point: the centre is the mean of at most 64 points spread over each
+// ring, and one pass over each ring rounds its points, proves it a star about the centre and
+// takes its band (StarPassPairs), with no table of rounded points. The points are taken as
+// DisjointRingsArea takes them, so the bands and the doubled areas are those NestedStarRingsArea
+// finds about the same centre, and the answer is the cells'. A few edges spread over every ring
+// are tried before any pass, so that rings side by side leave early. False tells nothing: the
+// general way decides.
+static bool StreamedNestedRings(const TLines& Contours, TWide& Total) {
+#if defined(__SSE2__)
+  const std::size_t rings = Contours.size();
+  if (rings < 2 || rings > 4096) return false;
+  TPair sum[2] = {};
+  std::size_t count = 0;
+  for (const TDynCoordFArray& C : Contours) {
+    const std::size_t n = C.size();
+    if (n < 3) return false;
+    const std::size_t step = n / 64 + 1;
+    std::size_t k = 0;
+    for (; k + step < n; k += 2 * step, count += 2) {
+      sum[0] += TPair{C[k].Y, C[k].X};
+      sum[1] += TPair{C[k + step].Y, C[k + step].X};
+    }
+    for (; k < n; k += step, ++count) sum[0] += TPair{C[k].Y, C[k].X};
+  }
+  const TPair total = sum[0] + sum[1];
+  constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
+  constexpr std::int64_t kFar = std::int64_t(1) << 25;
+  TGridPt c;
+  if (!QuickGrid({total[0] / static_cast<double>(count), total[1] / static_cast<double>(count)}, c) ||
+      std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom)
+    return false;
+  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
+  // Each ring's sense about the centre from its first edge (past points equal to the first), and
+  // the spread edges.
+  thread_local std::vector<unsigned char> negatives;
+  negatives.resize(rings);
+  for (std::size_t r = 0; r < rings; ++r) {
+    const TDynCoordFArray& C = Contours[r];
+    const std::size_t n = C.size();
+    TGridPt g0, g1;
+    if (!QuickGrid(C[0], g0)) return false;
+    g1 = g0;
+    for (std::size_t k = 1; k < n && g1 == g0; ++k)
+      if (!QuickGrid(C[k], g1)) return false;
+    if (g1 == g0 || !near(g0) || !near(g1)) return false;
+    const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
+    negatives[r] = negative;
+    const std::size_t spot = n / 16 + 1;
+    for (std::size_t k = 0; k < n; k += spot) {
+      TGridPt a, b;
+      if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
+      if (a == b) continue;
+      const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+      const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
+      if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
+    }
+  }
+  thread_local std::vector<TRingBand> bands;
+  bands.resize(rings);
+  for (std::size_t r = 0; r < rings; ++r) {
+    const TDynCoordFArray& C = Contours[r];
+    double inner = 0, outer = 0;
+    TWide twice = 0;
+    if (!(negatives[r] ? StarPassPairs<true, true>(C.data(), C.size(), c, twice, &inner, &outer)
+                       : StarPassPairs<false, true>(C.data(), C.size(), c, twice, &inner, &outer)))
+      return false;
+    // As NestedStarRingsArea takes them down (see there).
+    const double innerSq = inner - 1e-14 * outer;
+    if (!(innerSq > 0)) return false;
+    bands[r] = {std::sqrt(innerSq), std::sqrt(outer), twice};
+  }
+  return BandsApartArea(bands, Total);
+#else
+  (void)Contours, (void)Total;
+  return false;
+#endif
 }
 
 bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
@@ -1559,6 +1671,15 @@ bool DisjointRingsArea(const TLines& Contours, double& Area, bool aCellsOnly) {
     }
     if (StreamedStarRing(ring, twice)) {
       Area = static_cast<double>(twice) / 2e6;
+      return true;
+    }
+  }
+  // Rings nested about one point, as the quick rounding takes them, need no table of points
+  // either; what that pass leaves is rounded below and tried again about the points' mean.
+  if (Contours.size() > 1 && !aCellsOnly) {
+    TWide total = 0;
+    if (StreamedNestedRings(Contours, total)) {
+      Area = static_cast<double>(total) / 2e6;
       return true;
     }
   }

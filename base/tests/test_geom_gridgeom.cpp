@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -1235,6 +1236,32 @@ TEST(GeomGridGeom, RingsNestedAboutOnePointAnswerAsTheCells) {
     TLines far;
     for (int k = 0; k < 4; ++k) far.push_back(wavy(-5e7, 9e7, 400 - 90.0 * k, 2, 9, k, 300));
     cases.push_back({"far from the origin", far, true});
+  }
+  {
+    // The rings as an area object hands them over, closed, and with points repeated; rings
+    // wider than the pass in doubles takes (kilometres of offsets from the centre); a ring of no
+    // points among them; a point not a number.
+    TLines closed, doubled, wide, withEmpty, withNan;
+    for (int k = 0; k < 6; ++k) {
+      TDynCoordFArray r = wavy(Cy, Cx, 60 - 7.0 * k, 1.5, 5, k, 120);
+      if (k % 2) r = Reversed(r);
+      TDynCoordFArray d;
+      for (const TMapCoordF& p : r) d.insert(d.end(), {p, p});
+      doubled.push_back(d);
+      withEmpty.push_back(r);
+      withNan.push_back(r);
+      r.push_back(r.front());
+      r.push_back(r.front());
+      closed.push_back(r);
+      wide.push_back(wavy(Cy, Cx, 40000 - 3000.0 * k, 20, 5, k, 400));
+    }
+    withEmpty.insert(withEmpty.begin() + 2, TDynCoordFArray{});
+    withNan[3][17].Y = std::numeric_limits<double>::quiet_NaN();
+    cases.push_back({"closed bands", closed, true});
+    cases.push_back({"bands of repeated points", doubled, true});
+    cases.push_back({"bands tens of kilometres across", wide, true});
+    cases.push_back({"bands and an empty ring", withEmpty, true});
+    cases.push_back({"bands, a point not a number", withNan, true});
   }
   for (const TCase& t : cases) {
     double quick = -1, cells = -1;
