@@ -401,15 +401,23 @@ void TMapCanvasGdi::UpdatePen() {
   FPenValid = true;
 }
 
+namespace {
+// A colour's slot in front of the pens' table: its bits mixed into the slot's number (Fibonacci
+// hashing), since the palette's neighbours differ in a few low bits of one channel.
+std::size_t PenSlotOf(TARGB Colour) { return (Colour * 0x9E3779B1u) >> 24; }
+}  // namespace
+
 void TMapCanvasGdi::ForgetPenColours() {
+  // Every change of the pen's shape comes here (a tree's two crown rings, an area's outline and
+  // its neighbour's), mostly with no colour kept since the last: only the slots of the colours in
+  // the table can hold a pen, so they alone are emptied, not all of them every time.
+  if (FPenColours.empty()) return;
+  for (const auto& kept : FPenColours) FPenSlots[PenSlotOf(kept.first)] = TPenSlot{};
   FPenColours.clear();
-  FPenSlots.fill(TPenSlot{});
 }
 
 const QPen& TMapCanvasGdi::PenInColour(TARGB Adjusted) {
-  // The colour's bits mixed into the slot's number (Fibonacci hashing): the palette's neighbours
-  // differ in a few low bits of one channel.
-  TPenSlot& slot = FPenSlots[(Adjusted * 0x9E3779B1u) >> 24];
+  TPenSlot& slot = FPenSlots[PenSlotOf(Adjusted)];
   if (slot.Pen && slot.Colour == Adjusted) return *slot.Pen;
   const QPen* pen = nullptr;
   if (const auto it = FPenColours.find(Adjusted); it != FPenColours.end()) {

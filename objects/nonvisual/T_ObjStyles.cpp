@@ -50,17 +50,26 @@ void tObjStyles::Assign(const Ref<IMapObject>& Source) {
 }
 
 int tObjStyles::Find(const std::string& Name, TGrfKind Kind) {
+  if (FFound.Known && FFound.Kind == Kind && FFound.Name == Name) return FFound.Index;
+  int found = -1;
   int lo = 0, hi = FCount - 1;
   while (lo <= hi) {
     const int mid = (lo + hi) / 2;
     const int c = CompareStyle(FStyles[static_cast<std::size_t>(mid)], Name, Kind);
-    if (c == 0) return mid;
+    if (c == 0) {
+      found = mid;
+      break;
+    }
     if (c < 0)
       lo = mid + 1;
     else
       hi = mid - 1;
   }
-  return -1;
+  FFound.Known = true;
+  FFound.Kind = Kind;
+  FFound.Name = Name;
+  FFound.Index = found;
+  return found;
 }
 
 TStyleRec tObjStyles::StyleFind(const std::string& Name, TGrfKind Kind) {

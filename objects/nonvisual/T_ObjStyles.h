@@ -95,11 +95,24 @@ private:
     const IGrfObject* Sample = nullptr;
     std::shared_ptr<const TGrfAttrs> Attrs;
   };
-  void ForgetAttrs() { FAttrsKept.clear(); }
+  void ForgetAttrs() {
+    FAttrsKept.clear();
+    FFound.Known = false;
+  }
+  // The last name and kind looked up and where they were (-1: not there). A layer draws its
+  // objects level by level, so the same name is asked for object after object, several times
+  // each; the search compares texts without regard to case. Forgotten with the attributes.
+  struct TFound {
+    bool Known = false;
+    TGrfKind Kind = 0;
+    std::string Name;
+    int Index = -1;
+  };
 
   TStylesRec FStyles;
   std::int32_t FCount = 0;
   std::vector<TAttrsKept> FAttrsKept;
+  TFound FFound;
 };
 
 // The display attributes of an object (the display family), as a style passes them on.

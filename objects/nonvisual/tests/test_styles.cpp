@@ -303,3 +303,57 @@ TEST(Styles, TheNextDrawingShowsAStyleOrPaletteChangedSinceTheLast) {
   s->StyleDelete("116", 2);
   EXPECT_EQ(drawn(), colour(1));
 }
+
+// A lookup remembers its last answer (a drawing asks for one name object after object); every
+// change of the list is seen by the next lookup of the same name and kind, found or not found
+// before: a style added in front of it (its place moves), written anew, deleted, the list
+// cleared, assigned or read anew; a name that differs only in case is the same style.
+TEST(Styles, ALookupAfterAChangeOfTheListFindsWhatTheListHoldsNow) {
+  Ref<tObjStyles> s(new tObjStyles());
+  const auto place = [&](const std::string& Name, TGrfKind Kind) {
+    // Twice: the second answer comes from what the first remembered.
+    const TStyleRec first = s->StyleFind(Name, Kind);
+    const TStyleRec second = s->StyleFind(Name, Kind);
+    EXPECT_EQ(first.StyleObj.get(), second.StyleObj.get()) << Name;
+    return first.StyleObj ? first.StyleObj->Kind() * 1000 + first.StyleObj->GetAttributeByKind(akLineColor).AsInteger()
+                          : -1;
+  };
+  s->StyleWrite("116", "", Line(1));
+  EXPECT_EQ(place("116", 2), 2001);
+  EXPECT_EQ(place("140", 2), -1);
+  s->StyleWrite("140", "", Line(2));
+  EXPECT_EQ(place("140", 2), 2002);
+  // Added in front of both: their places move by one.
+  s->StyleWrite("100", "", Line(3));
+  EXPECT_EQ(place("116", 2), 2001);
+  EXPECT_EQ(place("140", 2), 2002);
+  EXPECT_EQ(place("100", 2), 2003);
+  s->StyleWrite("116", "", Line(4));
+  EXPECT_EQ(place("116", 2), 2004);
+  EXPECT_EQ(place("116", 3), -1);
+  s->StyleDelete("100", 2);
+  EXPECT_EQ(place("100", 2), -1);
+  EXPECT_EQ(place("116", 2), 2004);
+  EXPECT_EQ(place("140", 2), 2002);
+  // Letters in another case name the same style.
+  s->StyleWrite("Plot", "", Line(5));
+  EXPECT_EQ(place("plot", 2), 2005);
+  EXPECT_EQ(place("PLOT", 2), 2005);
+
+  Ref<tObjStyles> other(new tObjStyles());
+  other->StyleWrite("116", "", Line(6));
+  other->StyleWrite("100", "", Line(7));
+  s->Assign(Ref<IMapObject>(other));
+  EXPECT_EQ(place("116", 2), 2006);
+  EXPECT_EQ(place("100", 2), 2007);
+  EXPECT_EQ(place("140", 2), -1);
+  other->StyleWrite("140", "", Line(8));
+  TGrfFileRec rec;
+  ASSERT_TRUE(other->SaveToData(rec));
+  std::string log;
+  ASSERT_TRUE(s->LoadFromData(rec, log)) << log;
+  EXPECT_EQ(place("140", 2), 2008);
+  EXPECT_EQ(place("116", 2), 2006);
+  s->Clear();
+  EXPECT_EQ(place("116", 2), -1);
+}
