@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/remote/client/nxrcRemoteServer.h"
 #include "engine/remote/nxrmServerHandler.h"
@@ -52,8 +54,27 @@ public:
     std::error_code ec;
     std::filesystem::remove_all(Folder, ec);
   }
-  // Starts the program (on Port when it is known) and reads its port and fingerprint.
+  // Starts the program (on Port when it is known) and reads its port and fingerprint: true only
+  // when the new process announced them. A known port another process holds for the moment (the
+  // system hands out the same range for the outgoing connections of everything running beside)
+  // is asked for again for a few seconds.
   bool Start() {
+    for (int attempt = 0;; ++attempt) {
+      if (StartOnce()) return true;
+      Kill(SIGKILL);
+      if (Port == 0 || attempt >= 40) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  void Kill(int aSignal) {
+    if (Pid <= 0) return;
+    ::kill(Pid, aSignal);
+    int st = 0;
+    waitpid(Pid, &st, 0);
+    Pid = -1;
+  }
+
+  bool StartOnce() {
     int out[2];
     if (pipe(out) != 0) return false;
     Pid = fork();
@@ -68,24 +89,21 @@ public:
     close(out[1]);
     FILE* f = fdopen(out[0], "r");
     char line[512];
+    std::uint16_t port = 0;
+    Fingerprint.clear();
     for (int i = 0; i < 6 && fgets(line, sizeof line, f); ++i) {
       std::string l(line);
       while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      if (l.rfind("PORT ", 0) == 0) Port = static_cast<std::uint16_t>(std::stoi(l.substr(5)));
+      if (l.rfind("PORT ", 0) == 0) port = static_cast<std::uint16_t>(std::stoi(l.substr(5)));
       if (l.rfind("FINGERPRINT ", 0) == 0) Fingerprint = l.substr(12);
       if (l.rfind("LOCAL ", 0) == 0) LocalSocket = l.substr(6);
       if (l.rfind("SHARED ", 0) == 0) SharedMemory = l.substr(7);
       if (l.rfind("DATA ", 0) == 0) break;
     }
     fclose(f);
-    return Port != 0 && !Fingerprint.empty();
-  }
-  void Kill(int aSignal) {
-    if (Pid <= 0) return;
-    ::kill(Pid, aSignal);
-    int st = 0;
-    waitpid(Pid, &st, 0);
-    Pid = -1;
+    if (port == 0 || Fingerprint.empty()) return false;
+    Port = port;
+    return true;
   }
 
   std::string Program;
