@@ -345,6 +345,8 @@ public:
   }
   // The pass read the whole index.
   void SetWhole() { FWhole = !FIrregular; }
+  // Whether the map answers for plain keys (see Answers).
+  bool Whole() const { return FWhole; }
   // What the map holds cannot answer: it answers nothing.
   void Refuse() {
     FIrregular = true;
@@ -447,6 +449,9 @@ private:
 class TIsknRunReader {
 public:
   TIsknFieldSlots& Slots(const Ref<IjivDataSource>& Source);
+  // Lets go of what the reader keeps of Source (its slots and walk buffer, which hold it open),
+  // for a run that is done with it; a later call for it starts afresh.
+  void Forget(const Ref<IjivDataSource>& Source);
   // Every record of T in the order of its index Index (the primary for an empty name), read in
   // batches of the fields Names alone (whole records where T's calculated-field handler may need
   // any field), each given with the text of the index's first field; Each says false to stop.
