@@ -1085,6 +1085,12 @@ TIsknFieldSlots& TIsknRunReader::Slots(const Ref<IjivDataSource>& Source) {
   return *cols;
 }
 
+void TIsknRunReader::Forget(const Ref<IjivDataSource>& Source) {
+  // The walk buffer gives its slots back through the source: it goes first.
+  FWalks.erase(Source.get());
+  FSlots.erase(Source.get());
+}
+
 TIsknWalkBuffer::TIsknWalkBuffer(const Ref<IjivDataSource>& S)
     : Source(S),
       Size(static_cast<std::size_t>(std::max(S->GetRecordSize(), 1))),

@@ -325,27 +325,37 @@ template <class V>
 class TIsknKeyedRecords {
 public:
   // The value of a record's Key, made at its first record (First); nullptr for an empty key. A
-  // key that is not plain leaves the map answering nothing.
+  // key that is not plain leaves the map answering nothing. The value stays where it is until
+  // the next Take.
   V* Take(const std::string& Key, bool& First) {
     First = false;
     if (Key.empty() || FIrregular) return nullptr;
     if (!IsknPlainDigitKey(Key)) {
-      FIrregular = true;
-      FRecords.clear();
+      Refuse();
       return nullptr;
     }
     FLongest = std::max(FLongest, Key.size());
-    const auto [at, made] = FRecords.try_emplace(Key);
-    First = made;
-    return &at->second;
+    std::uint32_t& at = Key.size() <= kNumberDigits ? NumberSlot(Number(Key)) : FLong[Key];
+    if (at == 0) {
+      FValues.emplace_back();
+      at = static_cast<std::uint32_t>(FValues.size());
+      First = true;
+    }
+    return &FValues[at - 1];
   }
   // The pass read the whole index.
   void SetWhole() { FWhole = !FIrregular; }
+  // Whether the map answers for plain keys (see Answers).
+  bool Whole() const { return FWhole; }
   // What the map holds cannot answer: it answers nothing.
   void Refuse() {
     FIrregular = true;
     FWhole = false;
-    FRecords.clear();
+    FValues = {};
+    FSlots = {};
+    FNumbers = 0;
+    FShift = 64;
+    FLong = {};
   }
   // Whether the pass met a key that is not plain, or the map was refused: it answers nothing.
   bool Irregular() const { return FIrregular; }
@@ -355,13 +365,78 @@ public:
   }
   // The value of Key's records, nullptr where the index holds none (asked only where Answers).
   const V* Find(const std::string& Key) const {
-    const auto at = FRecords.find(Key);
-    return at == FRecords.end() ? nullptr : &at->second;
+    if (!IsknPlainDigitKey(Key)) return nullptr;
+    std::uint32_t at = 0;
+    if (Key.size() > kNumberDigits) {
+      const auto it = FLong.find(Key);
+      if (it != FLong.end()) at = it->second;
+    } else if (!FSlots.empty()) {
+      const std::uint64_t n = Number(Key);
+      for (std::size_t i = Home(n);; i = (i + 1) & (FSlots.size() - 1)) {
+        const TSlot& s = FSlots[i];
+        if (s.At == 0) break;
+        if (s.Key == n) {
+          at = s.At;
+          break;
+        }
+      }
+    }
+    return at == 0 ? nullptr : &FValues[at - 1];
   }
-  std::size_t Size() const { return FRecords.size(); }
+  std::size_t Size() const { return FValues.size(); }
 
 private:
-  std::unordered_map<std::string, V> FRecords;
+  // A plain key of up to 19 digits is its number: no two such keys have one number (none but
+  // "0" starts with a zero), and the number fits 64 bits. Longer keys are kept by their text.
+  // A whole rebuild asks these maps for every relation and document of the register: a table
+  // of numbers in one array is asked without hashing a text, and without the scattered nodes
+  // of a map of texts, each a miss of the processor's cache, to build and to give back.
+  static constexpr std::size_t kNumberDigits = 19;
+  struct TSlot {
+    std::uint64_t Key = 0;
+    std::uint32_t At = 0;  // 1 + the value's place in FValues; 0: the slot is free
+  };
+  static std::uint64_t Number(std::string_view Key) {
+    std::uint64_t n = 0;
+    for (const char c : Key) n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    return n;
+  }
+  std::size_t Home(std::uint64_t N) const {
+    // Fibonacci hashing: ids that follow one another spread over the table.
+    return static_cast<std::size_t>((N * 0x9E3779B97F4A7C15ull) >> FShift);
+  }
+  // The place of N's value (0: none yet, for the caller to fill), the table grown to keep it at
+  // most half full.
+  std::uint32_t& NumberSlot(std::uint64_t N) {
+    if ((FNumbers + 1) * 2 > FSlots.size()) Grow();
+    for (std::size_t i = Home(N);; i = (i + 1) & (FSlots.size() - 1)) {
+      TSlot& s = FSlots[i];
+      if (s.At == 0) {
+        s.Key = N;
+        ++FNumbers;
+        return s.At;
+      }
+      if (s.Key == N) return s.At;
+    }
+  }
+  void Grow() {
+    std::vector<TSlot> old = std::move(FSlots);
+    const std::size_t size = old.empty() ? 64 : old.size() * 2;
+    FSlots.assign(size, TSlot{});
+    FShift = 64;
+    for (std::size_t s = size; s > 1; s >>= 1) --FShift;
+    for (const TSlot& s : old) {
+      if (s.At == 0) continue;
+      std::size_t i = Home(s.Key);
+      while (FSlots[i].At != 0) i = (i + 1) & (size - 1);
+      FSlots[i] = s;
+    }
+  }
+  std::vector<V> FValues;
+  std::vector<TSlot> FSlots;
+  std::size_t FNumbers = 0;
+  unsigned FShift = 64;
+  std::unordered_map<std::string, std::uint32_t> FLong;
   std::size_t FLongest = 0;
   bool FWhole = false, FIrregular = false;
 };
@@ -374,6 +449,9 @@ private:
 class TIsknRunReader {
 public:
   TIsknFieldSlots& Slots(const Ref<IjivDataSource>& Source);
+  // Lets go of what the reader keeps of Source (its slots and walk buffer, which hold it open),
+  // for a run that is done with it; a later call for it starts afresh.
+  void Forget(const Ref<IjivDataSource>& Source);
   // Every record of T in the order of its index Index (the primary for an empty name), read in
   // batches of the fields Names alone (whole records where T's calculated-field handler may need
   // any field), each given with the text of the index's first field; Each says false to stop.

@@ -276,7 +276,32 @@ struct TSources {
                  V.Datum = ValueDate(Field(C, R, "DATUM_VYHOTOVENI"));
                  V.RizeniId = ValueText(Field(C, R, "RIZENI_ID"));
                });
-    return !stopped;
+    if (stopped) return false;
+    LetGoOfWhole(Rl, FirstLinks, RlLetGo);
+    LetGoOfWhole(Ldu, LduCodes, LduLetGo);
+    LetGoOfWhole(Listin, ListinParts, ListinLetGo);
+    return true;
+  }
+
+  // A table whose map answers for the whole run is let go of once taken: its blocks, some
+  // megabytes the cache would keep to the run's end, serve the working table's new blocks
+  // instead of memory the system must clear (the cache frees a table's blocks when the table
+  // closes). A key its map does not answer opens it again (Again).
+  template <class V>
+  void LetGoOfWhole(Ref<IjivTable>& T, const TIsknKeyedRecords<V>& Map, bool& LetGo) {
+    if (!T || !Map.Whole()) return;
+    Reader.Forget(T);
+    T = nullptr;
+    LetGo = true;
+  }
+  bool RlLetGo = false, LduLetGo = false, ListinLetGo = false;
+  // T, opened again when the run let go of it; null when it does not open.
+  static const Ref<IjivTable>& Again(Ref<IjivTable>& T, bool& LetGo, tBlockType Kind) {
+    if (!T && LetGo) {
+      LetGo = false;
+      T = OpenIsknTable(Kind, false, true);
+    }
+    return T;
   }
 
   // The field Name of a record of the source of the slots C.
@@ -386,22 +411,22 @@ struct TSources {
   const TDocument& Document(const std::string& Id) {
     return Memo(Documents, Id, [&] {
       TDocument d;
-      if (Ldu) {
+      if (Ldu || LduLetGo) {
         if (LduCodes.Answers(Id)) {
           if (const std::string* kod = LduCodes.Find(Id)) {
             d.LduFound = true;
             d.DulKod = *kod;
           }
         } else {
-          TBuf& ldu = Buffer(LduRec, Ldu, {"DUL_KOD"});
-          if (Find(Ldu, "LISTIN_ID", Text(Id), ldu)) {
+          if (Again(Ldu, LduLetGo, btLDU) && Find(Ldu, "LISTIN_ID", Text(Id), Buffer(LduRec, Ldu, {"DUL_KOD"}))) {
+            TBuf& ldu = *LduRec;
             d.LduFound = true;
             d.DulKod = ldu.Str("DUL_KOD");
           }
         }
         if (d.LduFound) d.DulNazev = DulName(d.DulKod);
       }
-      if (Listin) {
+      if (Listin || ListinLetGo) {
         if (ListinParts.Answers(Id)) {
           if (const TListinPart* part = ListinParts.Find(Id)) {
             d.ListinFound = true;
@@ -410,8 +435,9 @@ struct TSources {
             d.RizeniId = part->RizeniId;
           }
         } else {
-          TBuf& l = Buffer(ListinRec, Listin, {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"});
-          if (Find(Listin, "", Text(Id), l)) {
+          if (Again(Listin, ListinLetGo, btLISTIN) &&
+              Find(Listin, "", Text(Id), Buffer(ListinRec, Listin, {"TYPLIST_KOD", "DATUM_VYHOTOVENI", "RIZENI_ID"}))) {
+            TBuf& l = *ListinRec;
             d.ListinFound = true;
             d.TypList = l.Int("TYPLIST_KOD");
             d.Datum = l.Date("DATUM_VYHOTOVENI");
@@ -521,12 +547,12 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     }
     // The document: the relation's first link.
     std::string listinId;
-    if (S.Rl) {
+    if (S.Rl || S.RlLetGo) {
       if (S.FirstLinks.Answers(j.Id)) {
         if (const std::string* link = S.FirstLinks.Find(j.Id)) listinId = *link;
       } else {
-        TBuf& rl = S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"});
-        if (Find(S.Rl, "JPV_ID", Text(j.Id), rl)) listinId = rl.Str("LISTIN_ID");
+        if (TSources::Again(S.Rl, S.RlLetGo, btRL) && Find(S.Rl, "JPV_ID", Text(j.Id), S.Buffer(S.RlRec, S.Rl, {"LISTIN_ID"})))
+          listinId = S.RlRec->Str("LISTIN_ID");
       }
     }
     // The document's texts as the run keeps them (Document): no other document is asked for

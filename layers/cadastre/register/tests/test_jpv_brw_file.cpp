@@ -413,6 +413,26 @@ TEST_F(JpvBrwFile, AWholeRebuildFindsKeysThatAreNoPlainDigitsAsTheSearchesDo) {
   EXPECT_EQ(RefreshedRows(file), rebuilt);
 }
 
+// A table whose map answers for the run is let go of after its pass, and opened again for a key
+// its map does not answer: a link to the document "07001" and a relation "04041" (leading zeros,
+// no plain keys) while the links', documents' and registers' own keys are all plain. The rows are
+// what the refresh of the parcel finds with its searches, and the rebuild goes on to its end.
+TEST_F(JpvBrwFile, AWholeRebuildOpensATableItLetGoOfForAKeyItsMapDoesNotAnswer) {
+  AddRecord(btJPV, {{"ID", "4040"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "V7"}});
+  AddRecord(btRL, {{"ID", "8040"}, {"JPV_ID", "4040"}, {"LISTIN_ID", "07001"}});
+  AddRecord(btJPV, {{"ID", "04041"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "V6"}});
+  AddRecord(btRL, {{"ID", "8041"}, {"JPV_ID", "4041"}, {"LISTIN_ID", "7002"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rows = Rows(file), rebuilt = WholeRows(file);
+  EXPECT_NE(RowOf(rows, "4040").find("|07001|"), std::string::npos) << RowOf(rows, "4040");
+  EXPECT_FALSE(RowOf(rows, "04041").empty());
+  EXPECT_FALSE(RowOf(rows, "4001").empty()) << "the parcels after the let-go tables' keys";
+  EXPECT_EQ(RefreshedRows(file), rebuilt);
+}
+
 // An interruption while the rebuild reads the register's tables, before its walk of the parcels,
 // stops it there: no row is written and the table is not current. The register has more
 // records than the progress's step, so that the reading asks.

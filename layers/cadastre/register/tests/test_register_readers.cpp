@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <random>
 
 #include "layers/cadastre/register/R_IsknRead.h"
 #include "layers/cadastre/register/tests/RegisterTestKit.h"
@@ -705,6 +707,59 @@ TEST(RegisterRelations, KeyedRecordsAnswerPlainDigitKeysOfAWholePassAlone) {
   EXPECT_FALSE(mixed.Answers("12"));
   EXPECT_FALSE(mixed.Answers("13"));
   EXPECT_EQ(mixed.Size(), 0u);
+}
+
+// A whole register's keys: thousands of ids of every length, the map grown many times over,
+// each key answered with its own first record and no other's. Keys of up to nineteen digits
+// and longer ones (kept apart) meet at the edge of what 64 bits hold, and ids that follow one
+// another or share their leading digits must not be taken for one another.
+TEST(RegisterRelations, KeyedRecordsKeepEveryKeyOfALargePassApart) {
+  std::mt19937_64 random(7);
+  std::vector<std::string> keys = {"0", "9", "10", "9999999999999999999", "10000000000000000000",
+                                   "18446744073709551615", "18446744073709551616", "99999999999999999999",
+                                   "1844674407370955161", "1000000000000000000"};
+  for (int i = 0; i < 3000; ++i) keys.push_back(std::to_string(4000000 + i));  // ids that follow one another
+  for (int i = 0; i < 3000; ++i) {
+    const std::size_t length = 1 + random() % 26;
+    std::string k(1, static_cast<char>('1' + random() % 9));
+    while (k.size() < length) k += static_cast<char>('0' + random() % 10);
+    keys.push_back(k);
+  }
+  // Each key's first record; a key taken again later keeps it.
+  TIsknKeyedRecords<std::string> map;
+  std::map<std::string, std::string> first;
+  for (std::size_t i = 0; i < keys.size() * 2; ++i) {
+    const std::string& key = keys[(i * 7919) % keys.size()];
+    bool made = false;
+    std::string* v = map.Take(key, made);
+    ASSERT_TRUE(v) << key;
+    EXPECT_EQ(made, !first.count(key)) << key;
+    if (made) *v = "record " + std::to_string(i);
+    first.try_emplace(key, "record " + std::to_string(i));
+  }
+  map.SetWhole();
+  EXPECT_EQ(map.Size(), first.size());
+  for (const auto& [key, value] : first) {
+    ASSERT_TRUE(map.Answers(key)) << key;
+    const std::string* found = map.Find(key);
+    ASSERT_TRUE(found) << key;
+    EXPECT_EQ(*found, value) << key;
+  }
+  // Keys no record has: neighbours of the ids taken, and the long keys' near misses.
+  for (const std::string key : {"3999999", "4003000", "11", "19999999999999999999", "18446744073709551614",
+                                "10000000000000000001", "1844674407370955162"})
+    if (!first.count(key)) {
+      EXPECT_FALSE(map.Find(key)) << key;
+    }
+  for (int i = 0; i < 2000; ++i) {
+    const std::string key = std::to_string(random() % 100000000000ull + 1);
+    if (!first.count(key)) {
+      EXPECT_FALSE(map.Find(key)) << key;
+    }
+  }
+  // A key that is not plain found nothing, whatever number its digits would make.
+  EXPECT_FALSE(map.Find("04000001"));
+  EXPECT_FALSE(map.Find("4000001 "));
 }
 
 // The change time of the drawing kept in a table stream: a round trip, and nothing from a
