@@ -277,9 +277,9 @@ struct TSources {
                  V.RizeniId = ValueText(Field(C, R, "RIZENI_ID"));
                });
     if (stopped) return false;
-    LetGoOfWhole(Rl, FirstLinks, RlLetGo);
-    LetGoOfWhole(Ldu, LduCodes, LduLetGo);
-    LetGoOfWhole(Listin, ListinParts, ListinLetGo);
+    LetGoOfWhole(Rl, RlRec, FirstLinks, RlLetGo);
+    LetGoOfWhole(Ldu, LduRec, LduCodes, LduLetGo);
+    LetGoOfWhole(Listin, ListinRec, ListinParts, ListinLetGo);
     return true;
   }
 
@@ -288,8 +288,11 @@ struct TSources {
   // instead of memory the system must clear (the cache frees a table's blocks when the table
   // closes). A key its map does not answer opens it again (Again).
   template <class V>
-  void LetGoOfWhole(Ref<IjivTable>& T, const TIsknKeyedRecords<V>& Map, bool& LetGo) {
+  void LetGoOfWhole(Ref<IjivTable>& T, std::unique_ptr<TBuf>& Rec, const TIsknKeyedRecords<V>& Map, bool& LetGo) {
     if (!T || !Map.Whole()) return;
+    // A buffer of the table holds it and the reader's slots of it: a search after the table is
+    // opened again makes its own.
+    Rec.reset();
     Reader.Forget(T);
     T = nullptr;
     LetGo = true;
