@@ -669,7 +669,7 @@ TEST(ObjLine, AssignCopiesFromItsOwnClassAndThroughTheInterfacesAlike) {
     SCOPED_TRACE(c.Name);
     c.Target->Assign(Ref<IMapObject>(c.Source));
     EXPECT_EQ(c.Target->Elements(), c.Source->Elements());
-    EXPECT_EQ(c.Target->DisplayRec().LineWidth.Size, 7);
+    EXPECT_EQ(double{c.Target->DisplayRec().LineWidth.Size}, 7);  // a copy: the record is packed
     EXPECT_EQ(c.Target->DisplayRec().LineColor, 5);
     EXPECT_EQ(c.Target->Store1(), 321);
     EXPECT_EQ(c.Target->TrafficDirection(), tdForward);
