@@ -914,6 +914,37 @@ static bool LeastSquaresCentre(const TMapCoordF* C, std::size_t n, TMapCoordF& C
   return std::isfinite(Centre.Y) && std::isfinite(Centre.X);
 }
 
+// The sense of ring C about c from its first edge (past points equal to the first), and a few
+// edges spread over the ring tried before a whole pass, from the middle of the ring on and round,
+// so that a ring that is no star about c (a C, whose far half turns the other way about a point
+// of its mouth) is left after an edge or two. False: a point the quick rounding does not take,
+// one 2^25 mm or more from c (left before its products could overflow), an edge that does not
+// turn the ring's way; the star tests then leave the ring to the general way.
+[[maybe_unused]] static bool RingSenseAndSpotEdges(const TDynCoordFArray& C, const TGridPt& c, bool& Negative) {
+  const std::size_t n = C.size();
+  constexpr std::int64_t kFar = std::int64_t(1) << 25;
+  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
+  TGridPt g0, g1;
+  if (!QuickGrid(C[0], g0)) return false;
+  g1 = g0;
+  for (std::size_t k = 1; k < n && g1 == g0; ++k)
+    if (!QuickGrid(C[k], g1)) return false;
+  if (g1 == g0 || !near(g0) || !near(g1)) return false;
+  const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
+  const std::size_t spot = n / 16 + 1, checks = (n - 1) / spot + 1;
+  for (std::size_t j = 0; j < checks; ++j) {
+    const std::size_t k = (j + checks / 2) % checks * spot;
+    TGridPt a, b;
+    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
+    if (a == b) continue;
+    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
+    const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
+    if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
+  }
+  Negative = negative;
+  return true;
+}
+
 // The star test of a lone ring in one pass over its points, about the mean of at most 64 points
 // spread over it (near enough the centre of a smooth ring, and the pass needs no extent): the
 // pass in doubles checks that no offset from the centre reaches 2^25 mm, and the centre lies
@@ -933,34 +964,12 @@ bool SampledStarRing(const TDynCoordFArray& C, TWide& Twice, TGridPt* Centre, bo
   const TPair total = (sum[0] + sum[1]) + (sum[2] + sum[3]);
   const double sy = total[0], sx = total[1];
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
-  TGridPt c, g0, g1;
+  TGridPt c;
   if (!QuickGrid({sy / static_cast<double>(count), sx / static_cast<double>(count)}, c)) return false;
   if (Centre) *Centre = c;
   if (Centred) *Centred = true;
-  if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !QuickGrid(C[0], g0)) return false;
-  // The sense from the first edge, past points equal to the first; a few edges spread over the
-  // ring before the pass, as the other star tests.
-  // Points 2^25 mm or more from the centre are left before their products could overflow.
-  constexpr std::int64_t kFar = std::int64_t(1) << 25;
-  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
-  g1 = g0;
-  for (std::size_t k = 1; k < n && g1 == g0; ++k)
-    if (!QuickGrid(C[k], g1)) return false;
-  if (g1 == g0 || !near(g0) || !near(g1)) return false;
-  const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
-  // From the middle of the ring on and round, so that a ring that is no star about the centre
-  // (a C, whose far half turns the other way about a point of its mouth) is left after an edge
-  // or two.
-  const std::size_t spot = n / 16 + 1, checks = (n - 1) / spot + 1;
-  for (std::size_t j = 0; j < checks; ++j) {
-    const std::size_t k = (j + checks / 2) % checks * spot;
-    TGridPt a, b;
-    if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
-    if (a == b) continue;
-    const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-    const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
-    if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
-  }
+  bool negative = false;
+  if (std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom || !RingSenseAndSpotEdges(C, c, negative)) return false;
   return negative ? StarPassPairs<true>(C.data(), n, c, Twice) : StarPassPairs<false>(C.data(), n, c, Twice);
 #else
   (void)C, (void)Twice, (void)Centre, (void)Centred;
@@ -1584,36 +1593,17 @@ static bool StreamedNestedRings(const TLines& Contours, TWide& Total) {
   }
   const TPair total = sum[0] + sum[1];
   constexpr std::int64_t kRoom = (std::int64_t(1) << 38) - (std::int64_t(1) << 25);
-  constexpr std::int64_t kFar = std::int64_t(1) << 25;
   TGridPt c;
   if (!QuickGrid({total[0] / static_cast<double>(count), total[1] / static_cast<double>(count)}, c) ||
       std::llabs(c.Y) >= kRoom || std::llabs(c.X) >= kRoom)
     return false;
-  auto near = [&](const TGridPt& p) { return std::llabs(p.Y - c.Y) < kFar && std::llabs(p.X - c.X) < kFar; };
-  // Each ring's sense about the centre from its first edge (past points equal to the first), and
-  // the spread edges.
+  // Each ring's sense about the centre, and the spread edges of every ring before any pass.
   thread_local std::vector<unsigned char> negatives;
   negatives.resize(rings);
   for (std::size_t r = 0; r < rings; ++r) {
-    const TDynCoordFArray& C = Contours[r];
-    const std::size_t n = C.size();
-    TGridPt g0, g1;
-    if (!QuickGrid(C[0], g0)) return false;
-    g1 = g0;
-    for (std::size_t k = 1; k < n && g1 == g0; ++k)
-      if (!QuickGrid(C[k], g1)) return false;
-    if (g1 == g0 || !near(g0) || !near(g1)) return false;
-    const bool negative = (g0.X - c.X) * (g1.Y - c.Y) - (g0.Y - c.Y) * (g1.X - c.X) < 0;
+    bool negative = false;
+    if (!RingSenseAndSpotEdges(Contours[r], c, negative)) return false;
     negatives[r] = negative;
-    const std::size_t spot = n / 16 + 1;
-    for (std::size_t k = 0; k < n; k += spot) {
-      TGridPt a, b;
-      if (!QuickGrid(C[k], a) || !QuickGrid(C[k + 1 == n ? 0 : k + 1], b) || !near(a) || !near(b)) return false;
-      if (a == b) continue;
-      const std::int64_t ay = a.Y - c.Y, ax = a.X - c.X, by = b.Y - c.Y, bx = b.X - c.X;
-      const std::int64_t o = (ax * by - ay * bx) * (negative ? -2 : 2);
-      if (!(o > std::max(std::llabs(ay) + std::llabs(ax), std::llabs(by) + std::llabs(bx)))) return false;
-    }
   }
   thread_local std::vector<TRingBand> bands;
   bands.resize(rings);
