@@ -656,7 +656,8 @@ void JivBufferSetValue(void* Rec, const TjivFieldInfo& F, const TjivValue& Value
     case jivByteArray: {
       const TBytes b = Value.AsBytes();
       std::memset(p, 0, static_cast<std::size_t>(F.LogSize));
-      std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(F.LogSize)));
+      // An empty array has no data to copy from (memcpy takes no null source, even for nothing).
+      if (!b.empty()) std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(F.LogSize)));
       break;
     }
     case jivBlob:
