@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/T_Xml.h"
@@ -314,6 +315,18 @@ public:
   virtual void RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) {
     RecordNull(Rec);
     for (const auto& [field, value] : Values) SetValue(Rec, field, *value);
+  }
+  // As RecordSetValues, a field's value given either as a value or, without one, as a text held
+  // by the caller: the field takes it as it takes a text value of it, without the caller making
+  // the value (a copy of the text) first.
+  struct TFieldValue {
+    int Field = -1;
+    const TjivValue* Value = nullptr;
+    std::string_view Text;
+  };
+  virtual void RecordSetFields(void* Rec, const std::vector<TFieldValue>& Values) {
+    RecordNull(Rec);
+    for (const TFieldValue& v : Values) SetValue(Rec, v.Field, v.Value ? *v.Value : TjivValue(std::string(v.Text)));
   }
   virtual void SetXMLValue(void* Rec, int Field, const TjivValue& Value) = 0;
   virtual void SetXMLValue(void* Rec, const std::string& FieldName, const TjivValue& Value) = 0;

@@ -330,6 +330,7 @@ public:
   // Every slot of the record under one hold of the reference table; a text slot that the record
   // alone holds takes its new text in place.
   void RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) override;
+  void RecordSetFields(void* Rec, const std::vector<TFieldValue>& Values) override;
   void SetXMLValue(void* Rec, int Field, const TjivValue& Value) override;
   void SetXMLValue(void* Rec, const std::string& FieldName, const TjivValue& Value) override;
   void RecordInfo(const void* Rec, TStringList& Strings) override;

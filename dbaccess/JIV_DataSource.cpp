@@ -656,7 +656,8 @@ void JivBufferSetValue(void* Rec, const TjivFieldInfo& F, const TjivValue& Value
     case jivByteArray: {
       const TBytes b = Value.AsBytes();
       std::memset(p, 0, static_cast<std::size_t>(F.LogSize));
-      std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(F.LogSize)));
+      // An empty array has no data to copy from (memcpy takes no null source, even for nothing).
+      if (!b.empty()) std::memcpy(p, b.data(), std::min<std::size_t>(b.size(), static_cast<std::size_t>(F.LogSize)));
       break;
     }
     case jivBlob:
@@ -693,16 +694,24 @@ void TjivDataSource::SetValue(void* Rec, int Field, const TjivValue& Value) {
 }
 
 void TjivDataSource::RecordSetValues(void* Rec, const std::vector<std::pair<int, const TjivValue*>>& Values) {
+  thread_local std::vector<TFieldValue> fields;
+  fields.clear();
+  for (const auto& [field, value] : Values) fields.push_back({field, value, {}});
+  RecordSetFields(Rec, fields);
+}
+
+void TjivDataSource::RecordSetFields(void* Rec, const std::vector<TFieldValue>& Values) {
   if (!Rec) return;
   const int n = GetFieldCount();
-  // The value each field takes (the last one given), found before anything changes.
-  thread_local std::vector<const TjivValue*> taken;
+  // What each field takes (the last one given), found before anything changes.
+  thread_local std::vector<const TFieldValue*> taken;
   taken.assign(static_cast<std::size_t>(n), nullptr);
-  for (const auto& [field, value] : Values) {
+  for (const TFieldValue& v : Values) {
+    const int field = v.Field;
     if (field < 0 || field >= n) throw Exception(Format("TjivTable.SetValue: Index out of bounds (%d)", field));
     const TjivFieldInfo& f = FFields[field];
     if (f.Ignore) throw Exception(Format("TjivTable.SetValue: Cannot set non-data field (%s)", f.Def.Name));
-    taken[static_cast<std::size_t>(field)] = value;
+    taken[static_cast<std::size_t>(field)] = &v;
   }
   auto* rec = static_cast<std::uint8_t*>(Rec);
   bool notStream = false;
@@ -714,16 +723,22 @@ void TjivDataSource::RecordSetValues(void* Rec, const std::vector<std::pair<int,
       const TjivFieldInfo& f = FFields[static_cast<std::size_t>(i)];
       if (f.Ignore || f.Def.Mode != fmData || f.LogSize == 0) continue;
       std::uint8_t* p = rec + f.LogOffset;
-      const TjivValue* v = taken[static_cast<std::size_t>(i)];
+      const TFieldValue* given = taken[static_cast<std::size_t>(i)];
+      const TjivValue* v = given ? given->Value : nullptr;
+      // A text given without a value is a text value, never null.
+      const bool text = given && !v;
       if (!JivIsRefType(f.Def.DataType)) {
         std::memset(p, 0, static_cast<std::size_t>(f.LogSize));
-        if (v && !v->IsNull()) JivBufferSetValue(Rec, f, *v);
+        if (text)
+          JivBufferSetValue(Rec, f, TjivValue(std::string(given->Text)));
+        else if (v && !v->IsNull())
+          JivBufferSetValue(Rec, f, *v);
         continue;
       }
-      if (!v || v->IsNull()) {
+      if (!text && (!v || v->IsNull())) {
         hold.Clear(p);
       } else if (JivIsStreamType(f.Def.DataType)) {
-        if (v->IsStream()) {
+        if (v && v->IsStream()) {
           hold.SetStream(p, v->Stream());
         } else {
           hold.Clear(p);
@@ -731,10 +746,16 @@ void TjivDataSource::RecordSetValues(void* Rec, const std::vector<std::pair<int,
         }
       } else {
         std::string converted;
-        const std::string* text = v->StringIf();
-        if (!text) text = &(converted = v->AsString());
+        std::string_view value;
+        if (text) {
+          value = given->Text;
+        } else if (const std::string* s = v->StringIf()) {
+          value = *s;
+        } else {
+          value = converted = v->AsString();
+        }
         const bool limited = f.Def.DataType == jivUniString || f.Def.DataType == jivAnsiString;
-        hold.SetText(p, limited ? CutChars(*text, f.Def.DataSize) : std::string_view(*text));
+        hold.SetText(p, limited ? CutChars(value, f.Def.DataSize) : value);
       }
     }
   }

@@ -249,6 +249,73 @@ TEST_F(ValuesTest, RecordSetWholeOverAnotherIsTheOneItsValuesMake) {
   EXPECT_ANY_THROW(T->RecordSetValues(R(), {{T->GetFieldCount(), &v}}));
 }
 
+// A text given as held by the caller is set as a text value of it is, into every kind of field
+// (cut to a string's characters, a number's or date's field through the text, refused where the
+// value would be), beside values and over a record filled before; the last of a field's given
+// things is taken, text or value.
+TEST_F(ValuesTest, RecordSetFieldsTakesAHeldTextAsItsTextValue) {
+  std::string longCzech;  // 300 letters of two bytes each
+  for (int i = 0; i < 300; ++i) longCzech += "ž";
+  const std::vector<std::string> all = {"",  "42", "ěščřžýáíéůú", longCzech, "abcdefghijklm", "-1234567890123",
+                                        "1", "řádek 1\r\nřádek 2"};
+  const TjivValue old[] = {TjivValue(true), TjivValue(7), TjivValue("stará"), TjivValue("starý text"),
+                           TjivValue(StreamOfValues("BLOB"))};
+  const char* const oldFields[] = {"Bool", "Int32", "UniString", "UniText", "Blob"};
+  const TjivValue number(42);
+  const auto same = [&](const void* Got, const void* Want, const std::string& What) {
+    for (int f = 0; f < T->GetFieldCount(); ++f) {
+      if (T->GetField(f).Mode != fmData) continue;
+      const TjivValue got = T->GetValue(Got, f), want = T->GetValue(Want, f);
+      EXPECT_EQ(got.IsNull(), want.IsNull()) << What << " " << T->GetField(f).Name;
+      ASSERT_EQ(got.IsStream(), want.IsStream()) << What << " " << T->GetField(f).Name;
+      if (got.IsStream()) {
+        EXPECT_EQ(StreamText(got.Stream()), StreamText(want.Stream())) << What << " " << T->GetField(f).Name;
+      } else if (!got.IsNull() && !want.IsNull()) {
+        EXPECT_EQ(got.AsString(), want.AsString()) << What << " " << T->GetField(f).Name;
+      }
+    }
+  };
+  std::vector<std::uint8_t> expected(Rec.size(), 0);
+  for (int f = 0; f < T->GetFieldCount(); ++f) {
+    if (T->GetField(f).Mode != fmData) continue;
+    for (const std::string& text : all) {
+      const std::string what = T->GetField(f).Name + " '" + text.substr(0, 20) + "'";
+      T->RecordNull(R());
+      for (std::size_t i = 0; i < std::size(oldFields); ++i) T->SetValue(R(), oldFields[i], old[i]);
+      T->RecordNull(expected.data());
+      const TjivValue value{std::string(text)};
+      bool wantThrows = false, gotThrows = false;
+      try {
+        T->SetValue(expected.data(), f, value);
+      } catch (...) {
+        wantThrows = true;
+      }
+      // The text in a buffer of its own, no terminator after it: the field reads its size alone.
+      std::vector<char> held(text.begin(), text.end());
+      held.push_back('#');
+      try {
+        T->RecordSetFields(R(), {{f, nullptr, std::string_view(held.data(), text.size())}});
+      } catch (...) {
+        gotThrows = true;
+      }
+      EXPECT_EQ(gotThrows, wantThrows) << what;
+      if (!wantThrows && !gotThrows) same(R(), expected.data(), what);
+    }
+  }
+  // Texts and values together, a field given twice: its last, whichever kind.
+  const int uniText = T->FieldIndex("UniText"), int32 = T->FieldIndex("Int32"), uniString = T->FieldIndex("UniString");
+  T->RecordSetFields(R(), {{uniText, &number, {}}, {uniText, nullptr, all[2]}, {int32, nullptr, "17"},
+                           {uniString, nullptr, all[3]}, {uniString, &number, {}}});
+  T->RecordNull(expected.data());
+  T->SetValue(expected.data(), uniText, TjivValue(all[2]));
+  T->SetValue(expected.data(), int32, TjivValue(17));
+  T->SetValue(expected.data(), uniString, number);
+  same(R(), expected.data(), "mixed");
+  EXPECT_EQ(T->GetValue(R(), uniText).AsString(), all[2]);
+  T->RecordNull(expected.data());
+  EXPECT_ANY_THROW(T->RecordSetFields(R(), {{T->GetFieldCount(), nullptr, "x"}}));
+}
+
 TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {
   const int date = T->FieldIndex("Date");
   T->SetValue(R(), date, TjivValue::FromDate(-700000.0));

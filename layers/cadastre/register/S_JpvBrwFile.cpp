@@ -463,6 +463,40 @@ struct TSources {
 // A row's columns by name; the names are this file's literals.
 using TRow = std::vector<std::pair<const char*, TjivValue>>;
 
+// A property's row as it is built, kept over the rows: a column's value, or a text held by the
+// run (the relation's, the parcel's, the memos' entries) set into the row without a copy. The
+// texts stay as they are until the row is filled, which is before the next row is built.
+struct TCell {
+  const char* Name;
+  TjivValue Value;
+  std::string_view Text;
+  bool IsText;
+};
+class TCells {
+public:
+  void Clear() { FCells.clear(); }
+  void Text(const char* Name, const std::string& S) { FCells.push_back({Name, TjivValue(), S, true}); }
+  void Text(const char* Name, std::string&& S) = delete;  // the text must outlive the row
+  void Value(const char* Name, TjivValue V) { FCells.push_back({Name, std::move(V), {}, false}); }
+  const std::vector<TCell>& Cells() const { return FCells; }
+  // The column's text (a value's as AsString gives it), empty when the row has no such column.
+  std::string TextOf(const char* Name) const {
+    for (const TCell& c : FCells)
+      if (std::strcmp(c.Name, Name) == 0) return c.IsText ? std::string(c.Text) : c.Value.AsString();
+    return {};
+  }
+  // The row as values of its own.
+  TRow Owned() const {
+    TRow r;
+    r.reserve(FCells.size());
+    for (const TCell& c : FCells) r.emplace_back(c.Name, c.IsText ? TjivValue(std::string(c.Text)) : c.Value);
+    return r;
+  }
+
+private:
+  std::vector<TCell> FCells;
+};
+
 // The output table's field of each column a row names, found by the name's address: a literal's
 // address stands for its one name for the whole run, so a row's forty-odd names need no hashing
 // of their texts.
@@ -481,7 +515,7 @@ public:
   }
 
   // Fill's scratch of a row's fields and values, kept over the rows.
-  std::vector<std::pair<int, const TjivValue*>>& Values() { return FValues; }
+  std::vector<IjivDataSource::TFieldValue>& Values() { return FValues; }
 
 private:
   TIsknFieldSlots& FSlots;
@@ -491,61 +525,64 @@ private:
     int Field = -1;
   };
   std::array<TNear, 128> FNear{};
-  std::vector<std::pair<int, const TjivValue*>> FValues;
+  std::vector<IjivDataSource::TFieldValue> FValues;
 };
 
-// The rows of one property: one per legal relation, one relation per type.
-std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& Id, const tPar& Par,
-                               const std::string& TelId) {
-  std::vector<TRow> rows;
+// The rows of one property, one per legal relation, one relation per type, each given to Take as
+// it is built (the cells hold texts of the run's, valid in the call alone); Take false stops
+// the rows.
+template <class F>
+void PropertyRows(TSources& S, tJpvObject Kind, const std::string& Id, const tPar& Par, const std::string& TelId,
+                  TCells& r, F&& Take) {
   std::vector<tJPV> jpv = S.Reader.JpvRecs(S.Jpv, Id, static_cast<int>(Kind));
-  if (jpv.empty()) return rows;
+  if (jpv.empty()) return;
   UniqueJpvTypes(jpv);
   S.Reader.AddJpvOfOpSub(S.Jpv, jpv);
   UniqueJpvTypes(jpv);
   std::int32_t lv = 0;
   if (!TelId.empty() && !S.Reader.TelNumber(S.Tel, TelId, lv)) lv = 0;
+  // The register's parcels carry the area's name only once the program derived it: the code
+  // book gives it otherwise, so that the list sorts and filters by it. Every row of the
+  // property has the same.
+  std::string katuzeName;
+  const bool ownKatuzeName = !Trim(Par.Katuze_Nazev).empty() || !S.Katuze;
+  if (!ownKatuzeName) katuzeName = S.Reader.CodebookText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod));
   for (const tJPV& j : jpv) {
-    TRow r;
-    r.reserve(48);  // every column a row can have
-    r.emplace_back("JPV_ID", Text(j.Id));
-    r.emplace_back("OPSUB_ID_K", Text(j.OpSub_ID_K));
-    r.emplace_back("DATUM_VZNIKU", j.Datum_Vzniku == 0 ? TjivValue::Null() : TjivValue::FromDate(j.Datum_Vzniku));
-    r.emplace_back("TYPRAV_KOD", Text(j.TypRav_Kod));
-    r.emplace_back("POPIS_PRAVNIHO_VZTAHU", Text(j.Popis_Pravniho_Vztahu));
-    r.emplace_back("RIZENI_ID_VZNIKU", Text(j.Rizeni_ID_Vzniku));
-    r.emplace_back("PAR_ID_K", Text(Par.ID));
-    r.emplace_back("TEL_ID", Text(Par.Tel_Id));
-    r.emplace_back("KATUZE_KOD", Number(Par.Katuze_Kod));
-    // The register's parcels carry the area's name only once the program derived it: the code
-    // book gives it otherwise, so that the list sorts and filters by it.
-    r.emplace_back("KATUZE_NAME", Text(!Trim(Par.Katuze_Nazev).empty() || !S.Katuze
-                                           ? Par.Katuze_Nazev
-                                           : S.Reader.CodebookText(btKATUZE, S.Katuze, "", std::to_string(Par.Katuze_Kod))));
-    r.emplace_back("DRUH_CISLOVANI_PAR", Number(Par.Druh_Cislovani_Par));
-    r.emplace_back("KMENOVE_CISLO_PAR", Number(Par.Kmenove_Cislo_Par));
-    r.emplace_back("PODDELENI_CISLA_PAR", Number(Par.Poddeleni_Cisla_Par));
-    r.emplace_back("DIL_PARCELY", Number(Par.Dil_Parcely));
-    r.emplace_back("VYMERA_PARCELY", Number(Par.Vymera_Parcely));
-    r.emplace_back("DRUPOZ_KOD", Number(Par.DruPozKod));
-    r.emplace_back("ID_BLOCK", Number(Par.Id_Block));
-    r.emplace_back("ID_ENT", Number(Par.Id_Ent));
-    r.emplace_back("LV", Number(lv));
+    r.Clear();
+    r.Text("JPV_ID", j.Id);
+    r.Text("OPSUB_ID_K", j.OpSub_ID_K);
+    r.Value("DATUM_VZNIKU", j.Datum_Vzniku == 0 ? TjivValue::Null() : TjivValue::FromDate(j.Datum_Vzniku));
+    r.Text("TYPRAV_KOD", j.TypRav_Kod);
+    r.Text("POPIS_PRAVNIHO_VZTAHU", j.Popis_Pravniho_Vztahu);
+    r.Text("RIZENI_ID_VZNIKU", j.Rizeni_ID_Vzniku);
+    r.Text("PAR_ID_K", Par.ID);
+    r.Text("TEL_ID", Par.Tel_Id);
+    r.Value("KATUZE_KOD", Number(Par.Katuze_Kod));
+    r.Text("KATUZE_NAME", ownKatuzeName ? Par.Katuze_Nazev : katuzeName);
+    r.Value("DRUH_CISLOVANI_PAR", Number(Par.Druh_Cislovani_Par));
+    r.Value("KMENOVE_CISLO_PAR", Number(Par.Kmenove_Cislo_Par));
+    r.Value("PODDELENI_CISLA_PAR", Number(Par.Poddeleni_Cisla_Par));
+    r.Value("DIL_PARCELY", Number(Par.Dil_Parcely));
+    r.Value("VYMERA_PARCELY", Number(Par.Vymera_Parcely));
+    r.Value("DRUPOZ_KOD", Number(Par.DruPozKod));
+    r.Value("ID_BLOCK", Number(Par.Id_Block));
+    r.Value("ID_ENT", Number(Par.Id_Ent));
+    r.Value("LV", Number(lv));
     std::string typName;
     std::int32_t tpr = 0;
     if (S.TypRav && S.Reader.TypJpv(S.TypRav, j.TypRav_Kod, typName, tpr)) {
-      r.emplace_back("TPR_KOD", Number(tpr));
-      r.emplace_back("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
+      r.Value("TPR_KOD", Number(tpr));
+      r.Value("VLAPRAVO", TjivValue(tpr >= 3 && tpr <= 18));
     }
     // The beneficiary: the relation's "for" subject.
     if (!j.OpSub_ID_Pro.empty()) {
       const TSubjectPart& sub = S.Subject(j.OpSub_ID_Pro);
       if (sub.Found) {
-        r.emplace_back("SUBJEKT_ADRESA", Text(sub.Adresa));
-        r.emplace_back("SUBJEKT_NAZEV", Text(sub.Nazev));
-        r.emplace_back("SUBJEKT_CHAROS_KOD", Number(sub.CharOs));
-        r.emplace_back("SUBJEKT_RC", Text(sub.Rc));
-        r.emplace_back("SUBJEKT_IC", Number(sub.Ico));
+        r.Text("SUBJEKT_ADRESA", sub.Adresa);
+        r.Text("SUBJEKT_NAZEV", sub.Nazev);
+        r.Value("SUBJEKT_CHAROS_KOD", Number(sub.CharOs));
+        r.Text("SUBJEKT_RC", sub.Rc);
+        r.Value("SUBJEKT_IC", Number(sub.Ico));
       }
     }
     // The document: the relation's first link.
@@ -565,30 +602,30 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     const std::string* listina = &TSources::NoText();
     TDateTime listinDate = 0, rizeniLstDate = 0;
     if (!listinId.empty()) {
-      r.emplace_back("LISTIN_ID", Text(listinId));
+      r.Text("LISTIN_ID", listinId);
       const TDocument& d = S.Document(listinId);
       listina = &d.Listina;
       if (d.LduFound) {
-        r.emplace_back("DUL_KOD", Text(d.DulKod));
+        r.Text("DUL_KOD", d.DulKod);
         dulNazev = &d.DulNazev;
       }
-      if (!dulNazev->empty()) r.emplace_back("DUL_NAZEV", Text(*dulNazev));
+      if (!dulNazev->empty()) r.Text("DUL_NAZEV", *dulNazev);
       if (d.ListinFound) {
         listinDate = d.Datum;
-        r.emplace_back("TYPLIST_KOD", Number(d.TypList));
-        r.emplace_back("LISTIN_RIZENI_ID", Text(d.RizeniId));
-        if (listinDate != 0) r.emplace_back("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
+        r.Value("TYPLIST_KOD", Number(d.TypList));
+        r.Text("LISTIN_RIZENI_ID", d.RizeniId);
+        if (listinDate != 0) r.Value("LISTIN_DATUM_VYHOTOVENI", TjivValue::FromDate(listinDate));
         typListNazev = &d.TypListNazev;
-        if (!typListNazev->empty()) r.emplace_back("TYPLIST_NAZEV", Text(*typListNazev));
+        if (!typListNazev->empty()) r.Text("TYPLIST_NAZEV", *typListNazev);
         if (!d.RizeniId.empty()) {
           const TRizeni& z = d.Rizeni;
           if (z.Found) {
             rizeniLstDate = z.Datum;
-            if (rizeniLstDate != 0) r.emplace_back("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
-            r.emplace_back("RIZENILST_TYPRIZ_KOD", Text(z.TypRiz));
-            r.emplace_back("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
-            if (z.Rok != 0) r.emplace_back("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
-            r.emplace_back("ZAPIS_RIZENILST", Text(z.Zapis));
+            if (rizeniLstDate != 0) r.Value("RIZENILST_DATUM", TjivValue::FromDate(rizeniLstDate));
+            r.Text("RIZENILST_TYPRIZ_KOD", z.TypRiz);
+            r.Value("RIZENILST_PORADOVE_CISLO", Number(z.Poradi));
+            if (z.Rok != 0) r.Value("RIZENILST_ROK", TjivValue::FromDate(z.Rok));
+            r.Text("ZAPIS_RIZENILST", z.Zapis);
           }
         }
       }
@@ -596,16 +633,15 @@ std::vector<TRow> PropertyRows(TSources& S, tJpvObject Kind, const std::string& 
     if (!j.Rizeni_ID_Vzniku.empty()) {
       const TRizeni& z = S.Procedure(j.Rizeni_ID_Vzniku);
       if (z.Found) {
-        r.emplace_back("RIZENIJPV_TYPRIZ_KOD", Text(z.TypRiz));
-        r.emplace_back("RIZENIJPV_PORADOVE_CISLO", Number(z.Poradi));
-        if (z.Rok != 0) r.emplace_back("RIZENIJPV_ROK", TjivValue::FromDate(z.Rok));
-        r.emplace_back("ZAPIS_RIZENIJPV", Text(z.Zapis));
+        r.Text("RIZENIJPV_TYPRIZ_KOD", z.TypRiz);
+        r.Value("RIZENIJPV_PORADOVE_CISLO", Number(z.Poradi));
+        if (z.Rok != 0) r.Value("RIZENIJPV_ROK", TjivValue::FromDate(z.Rok));
+        r.Text("ZAPIS_RIZENIJPV", z.Zapis);
       }
     }
-    if (!dulNazev->empty() && !typListNazev->empty()) r.emplace_back("LISTINA", Text(*listina));
-    rows.push_back(std::move(r));
+    if (!dulNazev->empty() && !typListNazev->empty()) r.Text("LISTINA", *listina);
+    if (!Take(r)) return;
   }
-  return rows;
 }
 
 // The building's or unit's part of a row.
@@ -634,15 +670,18 @@ TRow ObjectPart(tJpvObject Kind, const TBuf& Obj) {
 
 // Rec, any record of the table's (a batch's row filled before), becomes the row: its columns
 // set, every other field null. A row's texts go into the slots of the one filled there before.
-void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TRow& Row) {
-  std::vector<std::pair<int, const TjivValue*>>& values = Columns.Values();
+void Fill(const Ref<IjivTable>& T, TOutColumns& Columns, void* Rec, const TRow& Object, const TCells& Row) {
+  std::vector<IjivDataSource::TFieldValue>& values = Columns.Values();
   values.clear();
-  for (const TRow* part : {&Object, &Row})
-    for (const auto& [name, value] : *part) {
-      const int f = Columns(name);
-      if (f >= 0) values.emplace_back(f, &value);
-    }
-  T->RecordSetValues(Rec, values);
+  for (const auto& [name, value] : Object) {
+    const int f = Columns(name);
+    if (f >= 0) values.push_back({f, &value, {}});
+  }
+  for (const TCell& c : Row.Cells()) {
+    const int f = Columns(c.Name);
+    if (f >= 0) values.push_back({f, c.IsText ? nullptr : &c.Value, c.Text});
+  }
+  T->RecordSetFields(Rec, values);
 }
 
 std::string PlotText(const tPar& P) {
@@ -868,6 +907,7 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
     batchErrors.clear();
   };
   TBuf rec(walked, &src.Reader.Slots(walked));
+  TCells cells;
   // The parcels walked are those of the parcel file when it is the register's own table: each is
   // taken as read instead of being looked up again by its id.
   const bool parcelsWalked = kind == joPAR && SameText(FDatabase, IsknDatabase());
@@ -898,20 +938,28 @@ TReadResult TJpvBrwFile::ActualTable(std::string& LogText) {
       }
       if (found) {
         const TRow object = ObjectPart(kind, rec);
-        for (const TRow& row : PropertyRows(src, kind, id, par, telId)) {
-          Fill(FTable, outColumns, batch.Next(), object, row);
-          TRowNote& note = batchErrors.emplace_back();
-          note.Stem = par.Kmenove_Cislo_Par;
-          note.Subdivision = par.Poddeleni_Cisla_Par;
-          note.Part = par.Dil_Parcely;
-          if (kind != joPAR)
-            note.Id = id;
-          else
-            for (const auto& [name, value] : row)
-              if (std::strcmp(name, "JPV_ID") == 0) {
-                note.Id = value.AsString();
-                break;
-              }
+        // A property whose rows cannot all be built gives none of them, as when they were built
+        // before any was filled; a row whose filling fails ends the walk with the rows before it.
+        const std::size_t first = batchErrors.size();
+        bool filling = false;
+        try {
+          PropertyRows(src, kind, id, par, telId, cells, [&](const TCells& row) {
+            filling = true;
+            Fill(FTable, outColumns, batch.Next(), object, row);
+            filling = false;
+            TRowNote& note = batchErrors.emplace_back();
+            note.Stem = par.Kmenove_Cislo_Par;
+            note.Subdivision = par.Poddeleni_Cisla_Par;
+            note.Part = par.Dil_Parcely;
+            note.Id = kind != joPAR ? id : row.TextOf("JPV_ID");
+            return true;
+          });
+        } catch (...) {
+          if (!filling) {
+            batchErrors.resize(first);
+            batch.Count = first;
+          }
+          throw;
         }
       }
       ProgressIncrement(1);
@@ -989,8 +1037,18 @@ bool TJpvBrwFile::RefreshJPVObj(tJpvObject Kind, const std::string& JpvId, const
   const TRow object = obj ? ObjectPart(Kind, *obj) : TRow();
   std::vector<std::uint8_t> out(static_cast<std::size_t>(FTable->GetRecordSize()), 0);
   TOutColumns outColumns(src.Reader.Slots(FTable));
-  for (const TRow& row : PropertyRows(src, Kind, Id, par, telId)) {
-    Fill(FTable, outColumns, out.data(), object, row);
+  // The rows are all built before the first is written, each with values of its own.
+  std::vector<TRow> rows;
+  TCells cells;
+  PropertyRows(src, Kind, Id, par, telId, cells, [&](const TCells& row) {
+    rows.push_back(row.Owned());
+    return true;
+  });
+  TCells owned;
+  for (const TRow& row : rows) {
+    owned.Clear();
+    for (const auto& [name, value] : row) owned.Value(name, value);
+    Fill(FTable, outColumns, out.data(), object, owned);
     bool written = false;
     try {
       FTable->ActivatePrimaryIndex();

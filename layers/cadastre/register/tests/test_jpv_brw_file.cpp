@@ -433,6 +433,69 @@ TEST_F(JpvBrwFile, AWholeRebuildOpensATableItLetGoOfForAKeyItsMapDoesNotAnswer) 
   EXPECT_EQ(RefreshedRows(file), rebuilt);
 }
 
+// The rows' texts as the register holds them: Czech letters, a memo far longer than any text
+// field, a code at its field's four letters of two bytes, an empty text beside null ones, and a
+// document's text of two sixty-letter names cut at its field's 140 letters (not bytes). The
+// rebuild's rows equal those of the refresh, and the texts are the expected ones.
+TEST_F(JpvBrwFile, RowsKeepCzechEmptyAndLongTextsAsTheFieldsTakeThem) {
+  const auto repeat = [](const std::string& Part, int N) {
+    std::string s;
+    for (int i = 0; i < N; ++i) s += Part;
+    return s;
+  };
+  // The first N letters of a text.
+  const auto first = [](const std::string& Text, std::size_t N) {
+    std::size_t i = 0;
+    for (std::size_t letters = 0; i < Text.size() && letters < N; ++letters)
+      for (++i; i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80;) ++i;
+    return Text.substr(0, i);
+  };
+  // Sixty letters each, the fields' size.
+  const std::string kind = first(repeat("Žádost o zápis ", 5), 59) + "ř", office = first(repeat("Úřad ", 13), 59) + "ů";
+  const std::string memo = repeat("Věcné břemeno chůze a jízdy přes pozemek; ", 40);
+  AddRecord(btTYPLIS, {{"KOD", "21"}, {"NAZEV", kind}});
+  AddRecord(btDUL, {{"KOD", "Ř"}, {"NAZEV", office}});
+  AddRecord(btLISTIN, {{"ID", "7050"}, {"TYPLIST_KOD", "21"}, {"DATUM_VYHOTOVENI", "01.06.2021"}, {"RIZENI_ID", "9007003"}});
+  AddRecord(btLDU, {{"LISTIN_ID", "7050"}, {"DUL_KOD", "Ř"}});
+  AddRecord(btJPV, {{"ID", "4050"}, {"PAR_ID_K", "3004"}, {"TYPRAV_KOD", "ŽŠČŘ"}, {"POPIS_PRAVNIHO_VZTAHU", memo},
+                    {"OPSUB_ID_K", ""}});
+  AddRecord(btRL, {{"ID", "8050"}, {"JPV_ID", "4050"}, {"LISTIN_ID", "7050"}});
+  const Ref<IJpvBrwFile> file = OpenTable();
+  ASSERT_TRUE(file);
+  std::string log;
+  ASSERT_EQ(file->ActualTable(log), lrOK) << log;
+  const std::vector<std::string> rows = Rows(file), rebuilt = WholeRows(file);
+  // The document's text whole, then its first 140 letters.
+  const std::string whole = kind + " " + office + " ze dne 1.6.2021." + " Právní účinky vkladu práva ke dni 5.3.2019.";
+  const std::string cut = first(whole, 140);
+  ASSERT_LT(cut.size(), whole.size());
+  ASSERT_GT(cut.size(), 150u);  // more bytes than letters
+  const Ref<IjivTable> t = file->Table();
+  std::vector<std::uint8_t> rec(static_cast<std::size_t>(t->GetRecordSize()), 0);
+  t->ActivatePrimaryIndex();
+  t->First();
+  bool seen = false;
+  while (t->RecordRead(rec.data(), true)) {
+    if (t->GetValue(rec.data(), "JPV_ID").AsString() == "4050") {
+      seen = true;
+      EXPECT_EQ(t->GetValue(rec.data(), "LISTINA").AsString(), cut);
+      EXPECT_EQ(t->GetValue(rec.data(), "TYPLIST_NAZEV").AsString(), kind);
+      EXPECT_EQ(t->GetValue(rec.data(), "DUL_NAZEV").AsString(), office);
+      EXPECT_EQ(t->GetValue(rec.data(), "DUL_KOD").AsString(), "Ř");
+      EXPECT_EQ(t->GetValue(rec.data(), "TYPRAV_KOD").AsString(), "ŽŠČŘ");
+      EXPECT_EQ(t->GetValue(rec.data(), "POPIS_PRAVNIHO_VZTAHU").AsString(), memo);
+      EXPECT_EQ(t->GetValue(rec.data(), "OPSUB_ID_K").AsString(), "");
+      EXPECT_EQ(t->GetValue(rec.data(), "RIZENI_ID_VZNIKU").AsString(), "");
+      EXPECT_EQ(t->GetValueAsString(rec.data(), "DATUM_VZNIKU"), "") << "no date of its own";
+    }
+    t->RecordNull(rec.data());
+    if (!t->Next()) break;
+  }
+  t->RecordNull(rec.data());
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(RefreshedRows(file), rebuilt);
+}
+
 // An interruption while the rebuild reads the register's tables, before its walk of the parcels,
 // stops it there: no row is written and the table is not current. The register has more
 // records than the progress's step, so that the reading asks.
