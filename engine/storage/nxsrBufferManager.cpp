@@ -103,6 +103,10 @@ public:
       c.ReleaseAt = std::min(c.ReleaseAt, hot - std::min(hot, Keep(aClass)) + kReleaseBatch);
       return p;
     }
+    // Fresh pages are cleared by the system first (about 2 ms a MB here): a free block of a larger
+    // size, its pages present, serves as blocks of this one before any memory not yet present.
+    if (c.Next == c.End || c.Next == c.Present)
+      if (PnxBlock p = FromLarger(aClass)) return p;
     aZero = true;
     if (c.Next == c.End) {
       if (!c.Cold.empty()) return FromColdRegion(c, bytes);
@@ -217,6 +221,33 @@ private:
       Populate(p, kRegionBytes);
     }
     return p;
+  }
+
+  // A hot block of the nearest larger size that has one, cut into blocks of aClass: the first is
+  // handed out and the others become hot. The larger size counts the block as handed out for
+  // good (its region is never whole again there, as a block lost to reuse); the pieces are this
+  // size's blocks from then on. Null when no larger size has a hot block. Called with the lock held.
+  PnxBlock FromLarger(int aClass) {
+    const std::uint32_t bytes = 4096u << aClass;
+    TClass& c = FClasses[aClass];
+    for (int k = aClass + 1; k < 5; ++k) {
+      TClass& l = FClasses[k];
+      if (l.Hot.empty()) continue;
+      const std::size_t pieces = std::size_t(1) << (k - aClass);
+      try {
+        c.Hot.reserve(c.Hot.size() + pieces - 1);
+      } catch (...) {
+        return nullptr;
+      }
+      PnxBlock b = l.Hot.back();
+      l.Hot.pop_back();
+      Counted(l, b, -1);
+      const std::size_t hot = l.Hot.size() * (4096u << k);
+      l.ReleaseAt = std::min(l.ReleaseAt, hot - std::min(hot, Keep(k)) + kReleaseBatch);
+      for (std::size_t i = pieces - 1; i >= 1; --i) c.Hot.push_back(b + i * bytes);
+      return b;
+    }
+    return nullptr;
   }
 
   // A region given back whole is made present again in one call; its other blocks become hot.

@@ -1592,6 +1592,75 @@ TEST(BlockMemory, FreshChunksArePresentRegionByRegion) {
   EXPECT_EXIT(FreshChunksArePresentRegionByRegion(), ::testing::ExitedWithCode(0), "");
 }
 
+namespace {
+
+// Exit code: 0, or the step that failed.
+[[noreturn]] void FreeLargerBlocksServeSmallerSizes() {
+  constexpr std::uint32_t kLarge = 8192, kSmall = 4096, kHuge = 65536;
+  constexpr std::size_t kLargeCount = 512;
+  std::vector<PnxBlock> large;
+  for (std::size_t i = 0; i < kLargeCount; ++i) {
+    large.push_back(nxAllocBlockMemory(kLarge, false));
+    std::memset(large.back(), 0xA5, kLarge);
+  }
+  std::vector<PnxBlock> freedLarge = large;
+  std::sort(freedLarge.begin(), freedLarge.end());
+  for (PnxBlock b : large) nxFreeBlockMemory(b, kLarge);
+  // Every small block is half of a freed large one, none handed out twice, zero where asked so.
+  std::vector<PnxBlock> small;
+  for (std::size_t i = 0; i < 2 * kLargeCount; ++i) {
+    const bool zero = i % 3 == 0;
+    PnxBlock b = nxAllocBlockMemory(kSmall, zero);
+    auto* whole = reinterpret_cast<PnxBlock>(reinterpret_cast<std::uintptr_t>(b) & ~std::uintptr_t(kLarge - 1));
+    if (!std::binary_search(freedLarge.begin(), freedLarge.end(), whole)) std::_Exit(20);
+    if (zero && std::any_of(b, b + kSmall, [](std::uint8_t v) { return v != 0; })) std::_Exit(21);
+    std::memset(b, static_cast<int>(i & 0xFF), kSmall);
+    small.push_back(b);
+  }
+  std::vector<PnxBlock> sorted = small;
+  std::sort(sorted.begin(), sorted.end());
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) std::_Exit(22);
+  // A freed block of 64 KiB is cut into sixteen.
+  PnxBlock huge = nxAllocBlockMemory(kHuge, false);
+  nxFreeBlockMemory(huge, kHuge);
+  for (std::size_t i = 0; i < kHuge / kSmall; ++i) {
+    PnxBlock b = nxAllocBlockMemory(kSmall, false);
+    if (b < huge || b >= huge + kHuge) std::_Exit(23);
+    std::memset(b, 0x3C, kSmall);
+    small.push_back(b);
+  }
+  // The large size no longer has those blocks: its new ones lie apart from every small block.
+  for (std::size_t i = 0; i < 64; ++i) {
+    PnxBlock b = nxAllocBlockMemory(kLarge, true);
+    for (PnxBlock s : small)
+      if (s + kSmall > b && s < b + kLarge) std::_Exit(24);
+    std::memset(b, 0xEE, kLarge);
+    large[i] = b;
+  }
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    const std::uint8_t want = i < 2 * kLargeCount ? static_cast<std::uint8_t>(i & 0xFF) : 0x3C;
+    if (small[i][0] != want || small[i][kSmall - 1] != want) std::_Exit(25);
+  }
+  // Freed, the pieces serve their own size again.
+  for (PnxBlock b : small) nxFreeBlockMemory(b, kSmall);
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    PnxBlock b = nxAllocBlockMemory(kSmall, false);
+    if (!std::binary_search(sorted.begin(), sorted.end(), b) && (b < huge || b >= huge + kHuge)) std::_Exit(26);
+  }
+  std::_Exit(0);
+}
+
+}  // namespace
+
+// A size with no free block of its own takes a free block of a larger size, its pages present,
+// before it makes fresh memory present (which the system clears first): a table of small blocks
+// growing in a process whose caches freed larger ones. (A child process of its own, so that the
+// pool holds only what the test frees.)
+TEST(BlockMemory, FreeLargerBlocksServeSmallerSizes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(FreeLargerBlocksServeSmallerSizes(), ::testing::ExitedWithCode(0), "");
+}
+
 // Freed block memory goes back to the system beyond what is kept for reuse, both when whole
 // regions come free and when every other block is freed, which leaves no region whole.
 TEST(BlockMemory, FreedMemoryGoesBackToTheSystem) {
