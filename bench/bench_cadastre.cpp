@@ -27,7 +27,9 @@
 // three runs of tools/bench-ratios on cores 6,7 at load 9-11 on 3 January 2027), but the plain
 // twin itself is over its aim (3.09-3.30 of the peer on 3 January, 2.14-2.55 on 4 January 2027,
 // 2.01-2.39 once the run's maps keep ids as numbers and the tables they answer for are let go,
-// 1.99-2.19 once the rows' texts go into the records without copies):
+// 1.99-2.19 once the rows' texts go into the records without copies, 1.85-2.04 against
+// 2.00-2.15 beside it once numbers are set by their field's kind and code-page texts written in
+// place, cores 7,8 at load 3-4.5 on 4 January 2027):
 // the rest of our work is beyond the aim without the cipher, so the enciphered pair keeps the aim
 // of 2.0 until the twin meets it.
 
