@@ -27,8 +27,10 @@
 // three runs of tools/bench-ratios on cores 6,7 at load 9-11 on 3 January 2027), but the plain
 // twin itself is over its aim (3.09-3.30 of the peer on 3 January, 2.14-2.55 on 4 January 2027,
 // 2.01-2.39 once the run's maps keep ids as numbers and the tables they answer for are let go,
-// 1.99-2.19 once the rows' texts go into the records without copies, 1.97-2.06 against main's
-// 2.03-2.17 in turns once the working table's small blocks are cut from larger free ones):
+// 1.99-2.19 once the rows' texts go into the records without copies; on 4 January 2027, each
+// against main's binary in turns: 1.85-2.04 against 2.00-2.15 once numbers are set by their
+// field's kind and code-page texts written in place, 1.97-2.06 against 2.03-2.17 once the working
+// table's small blocks are cut from larger free ones):
 // the rest of our work is beyond the aim without the cipher, so the enciphered pair keeps the aim
 // of 2.0 until the twin meets it.
 

@@ -700,6 +700,69 @@ void TjivDataSource::RecordSetValues(void* Rec, const std::vector<std::pair<int,
   RecordSetFields(Rec, fields);
 }
 
+namespace {
+
+// A number value of one of the usual kinds set into a field of a plain number type directly, as
+// JivBufferSetValue sets it (the variant asked for its double alone, which holds each of these
+// exactly); false leaves the value to JivBufferSetValue: another kind of value or of field, a
+// whole number that the field's conversion would refuse or that a double does not hold exactly.
+// The field's bytes are zero already.
+bool SetPlainNumber(std::uint8_t* P, TjivFieldType Type, const TjivValue& Value) {
+  if (Value.IsStream()) return false;
+  bool whole = false;
+  switch (Value.VarType()) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: case varLongWord:
+    case varInt64:
+      whole = true;
+      break;
+    case varSingle: case varDouble: case varDate:
+      break;
+    default:
+      return false;
+  }
+  const double d = Value.AsDouble();
+  if (!whole) {
+    // A fraction goes into a whole-number field by the variant's own rounding.
+    switch (Type) {
+      case jivSingle: WriteSingle(P, static_cast<float>(d)); return true;
+      case jivDouble: case jivDate: case jivTime: case jivDateTime: WriteDouble(P, d); return true;
+      default: return false;
+    }
+  }
+  // Whole numbers: AsInteger refuses what lies outside 32 bits, AsInt64 what lies outside 64;
+  // a double holds every whole number within 53 bits exactly.
+  constexpr double kExact = 9007199254740992.0;  // 2^53
+  const bool in32 = d >= -2147483648.0 && d <= 2147483647.0;
+  const bool in53 = d > -kExact && d < kExact;
+  switch (Type) {
+    case jivByte: case jivInt8:
+      if (!in32) return false;
+      P[0] = static_cast<std::uint8_t>(static_cast<std::int32_t>(d));
+      return true;
+    case jivWord16: case jivInt16:
+      if (!in32) return false;
+      WriteLE<std::uint16_t>(P, static_cast<std::uint16_t>(static_cast<std::int32_t>(d)));
+      return true;
+    case jivInt32:
+      if (!in32) return false;
+      WriteLE<std::int32_t>(P, static_cast<std::int32_t>(d));
+      return true;
+    case jivWord32:
+      if (!in53) return false;
+      WriteLE<std::uint32_t>(P, static_cast<std::uint32_t>(static_cast<std::int64_t>(d)));
+      return true;
+    case jivInt64:
+      if (!in53) return false;
+      WriteLE<std::int64_t>(P, static_cast<std::int64_t>(d));
+      return true;
+    case jivSingle: WriteSingle(P, static_cast<float>(d)); return true;
+    case jivDouble: case jivDate: case jivTime: case jivDateTime: WriteDouble(P, d); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void TjivDataSource::RecordSetFields(void* Rec, const std::vector<TFieldValue>& Values) {
   if (!Rec) return;
   const int n = GetFieldCount();
@@ -731,7 +794,7 @@ void TjivDataSource::RecordSetFields(void* Rec, const std::vector<TFieldValue>& 
         std::memset(p, 0, static_cast<std::size_t>(f.LogSize));
         if (text)
           JivBufferSetValue(Rec, f, TjivValue(std::string(given->Text)));
-        else if (v && !v->IsNull())
+        else if (v && !v->IsNull() && !SetPlainNumber(p, f.Def.DataType, *v))
           JivBufferSetValue(Rec, f, *v);
         continue;
       }

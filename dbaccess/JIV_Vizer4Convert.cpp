@@ -2,6 +2,7 @@
 // records, field by field, and the batch read stream read into record buffers.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -89,15 +90,68 @@ std::u16string FirstUnits(std::u16string Text, std::size_t Count) {
   return Text;
 }
 
-std::string_view FirstChars(std::string_view Utf8, std::size_t Count) {
-  // A character takes at least a byte: a text of no more bytes than Count is whole, unwalked.
-  if (Utf8.size() <= Count) return Utf8;
+// The Windows-1250 byte of each code point below U+0300 (the Latin letters), -1 for none.
+const std::array<std::int16_t, 0x300>& Cp1250Low() {
+  static const std::array<std::int16_t, 0x300> table = [] {
+    std::array<std::int16_t, 0x300> t{};
+    for (char32_t cp = 0; cp < 0x300; ++cp) t[cp] = static_cast<std::int16_t>(CodePointToCp1250(cp));
+    return t;
+  }();
+  return table;
+}
+
+// The Windows-1250 bytes of the first Limit characters (code points, as Utf8Next reads them) of
+// a UTF-8 text written to Out, as Utf8ToCp1250 gives them (a character Windows-1250 has no byte
+// for, and a malformed sequence, as '?'), ended before the first zero byte when StopAtZero; gives the
+// number of bytes written. Every character gives one byte, so Out needs room for Limit.
+std::size_t Cp1250Into(std::string_view Text, std::size_t Limit, std::uint8_t* Out, bool StopAtZero) {
+  const std::size_t size = Text.size();
+  const char* in = Text.data();
   std::size_t pos = 0, n = 0;
-  while (pos < Utf8.size() && n < Count) {
-    Utf8Next(Utf8, pos);
+  // ASCII (most texts, whole) as it stands, eight bytes at a time.
+  const std::size_t ascii = std::min(size, Limit);
+  while (ascii - n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + n, 8);
+    if ((w & 0x8080808080808080ull) != 0) break;
+    std::memcpy(Out + n, &w, 8);
+    n += 8;
+  }
+  while (n < ascii && static_cast<unsigned char>(in[n]) < 0x80) {
+    Out[n] = static_cast<std::uint8_t>(in[n]);
     ++n;
   }
-  return Utf8.substr(0, pos);
+  pos = n;
+  if (pos < size && n < Limit) {
+    const auto& low = Cp1250Low();
+    // Letter by letter after the first non-ASCII one: the words of a Czech text are short and
+    // seldom without a letter of their own, and a test of eight bytes at once cost more than it
+    // saved.
+    while (pos < size && n < Limit) {
+      const auto b = static_cast<std::uint8_t>(in[pos]);
+      if (b < 0x80) {
+        Out[n++] = b;
+        ++pos;
+        continue;
+      }
+      char32_t cp;
+      const auto b1 = pos + 1 < size ? static_cast<std::uint8_t>(in[pos + 1]) : std::uint8_t{0};
+      if (b >= 0xC2 && b <= 0xDF && (b1 & 0xC0) == 0x80) {
+        // A well-formed two-byte character, as Utf8Next reads it.
+        cp = (char32_t(b & 0x1F) << 6) | char32_t(b1 & 0x3F);
+        pos += 2;
+      } else {
+        cp = Utf8Next(Text, pos);
+      }
+      const int v = cp < 0x300 ? low[cp] : CodePointToCp1250(cp);
+      Out[n++] = static_cast<std::uint8_t>(v < 0 ? '?' : v);
+    }
+  }
+  if (StopAtZero) {
+    const void* zero = n > 0 ? std::memchr(Out, 0, n) : nullptr;
+    if (zero) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - Out);
+  }
+  return n;
 }
 
 using TFieldStep = TVizerFieldPlan::TStep;
@@ -410,28 +464,17 @@ void WriteOne(const TFieldStep& F, const std::uint8_t* In, std::uint8_t* PhyRec,
       const std::size_t limit = F.DataSize > 0 ? std::min<std::size_t>(F.DataSize, room) : room;
       const std::string_view text = Hold.Text(In);
       // Written for every field of every record, of a batch and of each key searched for: the
-      // first characters up to the limit that are ASCII (most texts, whole, and every empty
-      // one) are their own Windows-1250 bytes, one a character, and go as they stand, without
-      // the character count and the converted copy.
-      const std::size_t m = std::min(text.size(), limit);
-      std::size_t ascii = 0;
-      while (ascii < m && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
-      std::string converted;
-      std::string_view bytes = text.substr(0, ascii);
-      if (ascii < m) {
-        converted = Utf8ToCp1250(FirstChars(text, limit));
-        bytes = converted;
-      }
+      // text's first characters up to the limit go straight into the room as their
+      // Windows-1250 bytes, one a character, without the converted copy of the text (a Czech
+      // letter in a name was a copy made and freed for each record).
       if (F.ZeroTerminated) {
         // A zero byte ends the text: one inside it would cut it short.
-        const std::size_t n = std::min({bytes.size(), limit, bytes.find('\0')});
-        if (n > 0) std::memcpy(dst, bytes.data(), n);  // an empty view may hold no address
+        const std::size_t n = Cp1250Into(text, limit, dst, true);
         present(n);
         break;
       }
-      const std::size_t n = std::min(bytes.size(), limit);
+      const std::size_t n = Cp1250Into(text, limit, dst + 1, false);
       dst[0] = static_cast<std::uint8_t>(n);
-      if (n > 0) std::memcpy(dst + 1, bytes.data(), n);
       present(1 + n);
       break;
     }

@@ -73,13 +73,6 @@ std::string JivBoundsCondition(const TjivFieldBoundsList& Bounds) {
   return r;
 }
 
-bool JivIsTextType(TjivFieldType t) {
-  return t == jivUniString || t == jivUniText || t == jivAnsiString || t == jivAnsiText;
-}
-bool JivIsStreamType(TjivFieldType t) { return t == jivBlob || t == jivPicture; }
-bool JivIsBlobType(TjivFieldType t) {
-  return t == jivBlob || t == jivPicture || t == jivUniText || t == jivAnsiText;
-}
 
 int JivTypeDataSize(TjivFieldType DataType) {
   const unsigned i = DataType;

@@ -67,9 +67,14 @@ const char* JivFieldTypeEnumName(TjivFieldType DataType);
 std::string JivFieldTypeName(const TjivField& Field);
 
 // Text and stream kinds: the fields that hold a reference in a record buffer.
-bool JivIsTextType(TjivFieldType t);    // jivUniString, jivUniText, jivAnsiString, jivAnsiText
-bool JivIsStreamType(TjivFieldType t);  // jivBlob, jivPicture
-bool JivIsBlobType(TjivFieldType t);    // jivBlob, jivPicture, jivUniText, jivAnsiText
+// Inline: asked of every field of every record a batch sets, reads or writes.
+inline bool JivIsTextType(TjivFieldType t) {  // jivUniString, jivUniText, jivAnsiString, jivAnsiText
+  return t == jivUniString || t == jivUniText || t == jivAnsiString || t == jivAnsiText;
+}
+inline bool JivIsStreamType(TjivFieldType t) { return t == jivBlob || t == jivPicture; }  // jivBlob, jivPicture
+inline bool JivIsBlobType(TjivFieldType t) {  // jivBlob, jivPicture, jivUniText, jivAnsiText
+  return t == jivBlob || t == jivPicture || t == jivUniText || t == jivAnsiText;
+}
 inline bool JivIsRefType(TjivFieldType t) { return JivIsTextType(t) || JivIsStreamType(t); }
 
 // --- record-buffer layout ---

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/R_Common.h"
 #include "base/R_Conv.h"
@@ -314,6 +315,59 @@ TEST_F(ValuesTest, RecordSetFieldsTakesAHeldTextAsItsTextValue) {
   EXPECT_EQ(T->GetValue(R(), uniText).AsString(), all[2]);
   T->RecordNull(expected.data());
   EXPECT_ANY_THROW(T->RecordSetFields(R(), {{T->GetFieldCount(), nullptr, "x"}}));
+}
+
+// A number value goes into every field kind as SetValue puts it, byte for byte, and is refused
+// where SetValue refuses it: whole numbers at the edges of every integer width and of the exact
+// doubles, fractions into whole-number fields, dates, the small kinds, a value over an old one.
+TEST_F(ValuesTest, RecordSetFieldsSetsNumbersAsSetValueDoes) {
+  const TjivValue values[] = {
+      TjivValue(0), TjivValue(1), TjivValue(-1), TjivValue(127), TjivValue(128), TjivValue(-129), TjivValue(255),
+      TjivValue(256), TjivValue(65535), TjivValue(65536), TjivValue(-32769),
+      TjivValue(std::numeric_limits<std::int32_t>::max()), TjivValue(std::numeric_limits<std::int32_t>::min()),
+      TjivValue(std::int64_t{2147483648}), TjivValue(std::int64_t{-2147483649}), TjivValue(std::int64_t{4294967295}),
+      TjivValue(std::int64_t{4294967296}), TjivValue(std::int64_t{9007199254740991}),
+      TjivValue(std::int64_t{9007199254740993}), TjivValue(std::int64_t{-9007199254740993}),
+      TjivValue(std::numeric_limits<std::int64_t>::max()), TjivValue(std::numeric_limits<std::int64_t>::min()),
+      TjivValue(std::uint32_t{4000000000u}), TjivValue(std::uint8_t{200}), TjivValue(std::int16_t{-300}),
+      TjivValue(static_cast<signed char>(-5)), TjivValue(std::uint16_t{60000}),
+      TjivValue(2.5), TjivValue(-2.5), TjivValue(0.1), TjivValue(-0.0), TjivValue(1e300), TjivValue(3e9),
+      TjivValue(1.5f), TjivValue::FromDate(EncodeDate(2024, 3, 5) + EncodeTime(8, 30, 0, 0)), TjivValue::FromDate(0),
+      TjivValue(true), TjivValue(false)};
+  const TjivFieldsInfo& fields = T->GetFieldsInfo();
+  std::vector<std::uint8_t> expected(Rec.size(), 0);
+  for (int f = 0; f < T->GetFieldCount(); ++f) {
+    const TjivFieldInfo& info = fields[static_cast<std::size_t>(f)];
+    if (info.Def.Mode != fmData || JivIsRefType(info.Def.DataType)) continue;
+    for (const TjivValue& v : values) {
+      const std::string what = info.Def.Name + " " + v.AsString() + " (" + VarTypeAsText(v.VarType()) + ")";
+      bool wantThrows = false, gotThrows = false;
+      // The record set holds another value of the field first (where the field takes a 7).
+      T->RecordNull(R());
+      try {
+        T->SetValue(R(), f, TjivValue(7));
+      } catch (...) {
+      }
+      try {
+        T->RecordNull(expected.data());
+        T->SetValue(expected.data(), f, v);
+      } catch (...) {
+        wantThrows = true;
+      }
+      try {
+        T->RecordSetFields(R(), {{f, &v, {}}});
+      } catch (...) {
+        gotThrows = true;
+      }
+      EXPECT_EQ(gotThrows, wantThrows) << what;
+      if (wantThrows || gotThrows) continue;
+      const std::size_t at = static_cast<std::size_t>(info.LogOffset), size = static_cast<std::size_t>(info.LogSize);
+      EXPECT_EQ(std::vector<std::uint8_t>(Rec.data() + at, Rec.data() + at + size),
+                std::vector<std::uint8_t>(expected.data() + at, expected.data() + at + size))
+          << what;
+    }
+  }
+  T->RecordNull(expected.data());
 }
 
 TEST_F(ValuesTest, DatesAreClampedAndCompareByTheirPart) {

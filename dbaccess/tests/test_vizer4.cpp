@@ -2812,6 +2812,79 @@ TEST_P(Vizer4, TextsOfEveryLengthAndLetterComeBackCutToTheirField) {
   EXPECT_EQ(seen, n);
 }
 
+// Texts go into code-page fields as one byte a letter straight into the record: Czech letters,
+// a letter of three bytes the code page has, letters it has not and malformed sequences (each a
+// '?'), ASCII runs of eight bytes and more on either side of a letter and across the field's end,
+// in the layer's own fields (a length byte) and in SQL's (ended by a zero byte, which a text's
+// own zero byte ends early).
+TEST_P(Vizer4, CodePageTextsGoInLetterByLetterCutToTheirField) {
+  const TjivFields f = MakeJivFields({TjivField::Make("Id", "", jivInt32, 0, fmData, ""),
+                                      TjivField::Make("Sest", "", jivAnsiString, 6, fmData, ""),
+                                      TjivField::Make("Ctyricet", "", jivAnsiString, 40, fmData, "")});
+  Ref<IjivTable> t = Open("Kody", f, {TjivIndex::Make("PK", "Id", "", true, true, false, false)});
+  ASSERT_TRUE(t) << Mgr->LastErrorStr();
+  ASSERT_TRUE(Mgr->ExecQuery("eng", "DATA", "", "CREATE TABLE KodySql (Id INTEGER, Nazev VARCHAR(6))", 10000))
+      << Mgr->LastErrorStr();
+  Ref<IjivTable> q = Mgr->TableOpen("eng", "DATA", "KodySql", "");
+  ASSERT_TRUE(q) << Mgr->LastErrorStr();
+  const std::string a45(45, 'a');
+  struct TCase {
+    std::string Written, Six, Forty;
+  };
+  const TCase cases[] = {
+      {"", "", ""},
+      {"abcdefgh", "abcdef", "abcdefgh"},
+      {a45, "aaaaaa", a45.substr(0, 40)},
+      {"ěščřžý", "ěščřžý", "ěščřžý"},
+      {"ěščřžýáíé", "ěščřžý", "ěščřžýáíé"},
+      {"a\xE2\x80\x93" "b", "a\xE2\x80\x93" "b", "a\xE2\x80\x93" "b"},  // an en dash, one byte of the code page
+      {"\xC3\xB8\xC3\xA6x", "??x", "??x"},                            // letters the code page has not
+      {"\xF0\x9F\x8C\xB3", "?", "?"},
+      {"x\xC3", "x?", "x?"},          // a sequence cut short at the end
+      {"\xC3(ab", "?(ab", "?(ab"},    // a lead byte without its continuation
+      {"\xE2\x82", "?", "?"},
+      {"abcdefgžluťoučký kůň úpěl", "abcdef", "abcdefgžluťoučký kůň úpěl"},
+      {"ž" + a45, "žaaaaa", "ž" + a45.substr(0, 39)},
+      {"abcdefghijklmnopž" + a45, "abcdef", "abcdefghijklmnopž" + a45.substr(0, 23)},
+      {"12345678ř12345678ř12345678ř", "123456", "12345678ř12345678ř12345678ř"},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  TRec batch(t, n), sql(q, n);
+  for (int i = 0; i < n; ++i) {
+    batch.Set("Id", i, i);
+    batch.Set("Sest", cases[i].Written, i);
+    batch.Set("Ctyricet", cases[i].Written, i);
+    sql.Set("Id", i, i);
+    sql.Set("Nazev", cases[i].Written, i);
+  }
+  ASSERT_TRUE(t->RecordsAdd(batch.data(), n)) << t->LastErrorStr();
+  ASSERT_TRUE(q->RecordsAdd(sql.data(), n)) << q->LastErrorStr();
+  // A zero byte inside a text ends it in SQL's field.
+  TRec zero(q);
+  zero.Set("Id", n);
+  zero.Set("Nazev", TjivValue(std::string("ab\0cd", 5)));
+  ASSERT_TRUE(q->RecordAdd(zero.data())) << q->LastErrorStr();
+  TRec r(t), s(q);
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(t->RecordFindF({TjivValue(i)}, r.data(), true)) << t->LastErrorStr();
+    EXPECT_EQ(r.Get("Sest").AsString(), cases[i].Six);
+    EXPECT_EQ(r.Get("Ctyricet").AsString(), cases[i].Forty);
+  }
+  int got = 0, seen = 0;
+  TRec back(q, n + 1);
+  q->First();
+  ASSERT_TRUE(q->RecordsRead(back.data(), n + 1, got, false, rdForward)) << q->LastErrorStr();
+  ASSERT_EQ(got, n + 1);
+  for (int k = 0; k < got; ++k) {
+    const int i = back.Get("Id", k).AsInteger();
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.Get("Nazev", k).AsString(), i < n ? cases[i].Six : std::string("ab"));
+    ++seen;
+  }
+  EXPECT_EQ(seen, n + 1);
+}
+
 // A BLOB's first piece is read without asking its length, and only one that fills the piece is
 // read on: lengths of the piece, one byte either side and several of the larger pieces that
 // follow must all read back whole. A BLOB made for a new record is written without being cut

@@ -1047,13 +1047,25 @@ void TIsknFieldSlots::Texts(const void* Rec, std::initializer_list<std::pair<con
     bool& Flag;
     ~TDone() { Flag = false; }
   } done{FInTexts};
-  FTextFields.clear();
-  for (const auto& [name, text] : Out) FTextFields.push_back(Field(name));
+  bool same = FTextNames.size() == Out.size();
+  if (same) {
+    std::size_t k = 0;
+    for (const auto& [name, text] : Out) same = same && std::strcmp(FTextNames[k++].c_str(), name) == 0;
+  }
+  if (!same) {
+    FTextFields.clear();
+    FTextNames.clear();
+    for (const auto& [name, text] : Out) {
+      FTextFields.push_back(Field(name));
+      FTextNames.emplace_back(name);
+    }
+  }
   FSource->GetStoredTexts(Rec, FTextFields, FTexts, FGiven);
   std::size_t i = 0;
   for (const auto& [name, text] : Out) {
+    // The scratch text goes to the caller as it is, and takes the caller's old one to fill over.
     if (i < FGiven.size() && FGiven[i])
-      text->assign(FTexts[i]);
+      text->swap(FTexts[i]);
     else
       byValue(name, *text);
     ++i;
@@ -1136,9 +1148,19 @@ bool TIsknRunReader::WalkIndex(const Ref<IjivTable>& T, const std::string& Index
   s->RangeClear();
   s->First();
   std::string key;
+  // The key as the source keeps it, without a value made for each record, where it is a stored
+  // text (GetStoredTexts gives it as GetValue would); a value otherwise.
+  const std::vector<int> keyFields{keyField};
+  std::vector<std::string> keyTexts;
+  std::vector<bool> keyGiven;
   return ReadBatches(s, fields, WalkBuffer(s), [&](const void* R) {
-    const TjivValue v = s->GetValue(R, keyField);
-    key = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+    s->GetStoredTexts(R, keyFields, keyTexts, keyGiven);
+    if (!keyGiven.empty() && keyGiven[0]) {
+      key.swap(keyTexts[0]);
+    } else {
+      const TjivValue v = s->GetValue(R, keyField);
+      key = v.IsNull() || v.IsEmpty() ? std::string() : v.AsString();
+    }
     return Each(R, key);
   });
 }

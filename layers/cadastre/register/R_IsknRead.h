@@ -285,6 +285,9 @@ private:
   // Texts' scratch, kept over the records; a handler that reads texts while they are read (through
   // GetValue) gets its own.
   std::vector<int> FTextFields;
+  // The names FTextFields was found for: a caller asks the same names of every record, and their
+  // fields are found once (a name compared is cheaper than one found).
+  std::vector<std::string> FTextNames;
   std::vector<std::string> FTexts;
   std::vector<bool> FGiven;
   bool FInTexts = false;

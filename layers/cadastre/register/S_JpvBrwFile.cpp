@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -474,27 +475,45 @@ struct TCell {
 };
 class TCells {
 public:
-  void Clear() { FCells.clear(); }
-  void Text(const char* Name, const std::string& S) { FCells.push_back({Name, TjivValue(), S, true}); }
+  // The cells of the rows before stay, their values taken over in place by the next row's: a
+  // row's forty-odd cells made and destroyed for each row were a tenth of building it.
+  void Clear() { FCount = 0; }
+  void Text(const char* Name, const std::string& S) {
+    TCell& c = Next(Name);
+    c.Text = S;
+    c.IsText = true;
+  }
   void Text(const char* Name, std::string&& S) = delete;  // the text must outlive the row
-  void Value(const char* Name, TjivValue V) { FCells.push_back({Name, std::move(V), {}, false}); }
-  const std::vector<TCell>& Cells() const { return FCells; }
+  void Value(const char* Name, TjivValue V) {
+    TCell& c = Next(Name);
+    c.Value = std::move(V);
+    c.Text = {};
+    c.IsText = false;
+  }
+  std::span<const TCell> Cells() const { return {FCells.data(), FCount}; }
   // The column's text (a value's as AsString gives it), empty when the row has no such column.
   std::string TextOf(const char* Name) const {
-    for (const TCell& c : FCells)
+    for (const TCell& c : Cells())
       if (std::strcmp(c.Name, Name) == 0) return c.IsText ? std::string(c.Text) : c.Value.AsString();
     return {};
   }
   // The row as values of its own.
   TRow Owned() const {
     TRow r;
-    r.reserve(FCells.size());
-    for (const TCell& c : FCells) r.emplace_back(c.Name, c.IsText ? TjivValue(std::string(c.Text)) : c.Value);
+    r.reserve(FCount);
+    for (const TCell& c : Cells()) r.emplace_back(c.Name, c.IsText ? TjivValue(std::string(c.Text)) : c.Value);
     return r;
   }
 
 private:
+  TCell& Next(const char* Name) {
+    if (FCount == FCells.size()) FCells.push_back({Name, TjivValue(), {}, false});
+    TCell& c = FCells[FCount++];
+    c.Name = Name;
+    return c;
+  }
   std::vector<TCell> FCells;
+  std::size_t FCount = 0;
 };
 
 // The output table's field of each column a row names, found by the name's address: a literal's

@@ -499,6 +499,20 @@ TEST_F(RegisterReaders, TextsTakenAtOnceAreThoseGetValueGives) {
     EXPECT_EQ(got, c.Expected);
     jpv->SetStoredProc(nullptr);
   }
+  // Another list of names on the same slots, a name buffer that holds another name by the next
+  // call, and yet another list: each call's texts are its own names' fields, over what the
+  // caller's strings held.
+  char name[32] = "ID";
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string a = "old", b = "older than the text it takes";
+    std::strcpy(name, pass ? "PAR_ID_K" : "ID");
+    fields.Texts(j.data(), {{name, &a}, {"OPSUB_ID_K", &b}});
+    EXPECT_EQ(a, pass ? "9900001" : "771") << pass;
+    EXPECT_EQ(b, "5501") << pass;
+  }
+  std::vector<std::string> again(2, "unset");
+  fields.Texts(j.data(), {{"POPIS_PRAVNIHO_VZTAHU", &again[0]}, {"TYPRAV_KOD", &again[1]}});
+  EXPECT_EQ(again, (std::vector<std::string>{"Věcné břemeno chůze a jízdy", "V2"}));
   jpv->RecordNull(j.data());
 }
 
