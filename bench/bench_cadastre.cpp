@@ -30,7 +30,8 @@
 // 1.99-2.19 once the rows' texts go into the records without copies; on 4 January 2027, each
 // against main's binary in turns: 1.85-2.04 against 2.00-2.15 once numbers are set by their
 // field's kind and code-page texts written in place, 1.97-2.06 against 2.03-2.17 once the working
-// table's small blocks are cut from larger free ones):
+// table's small blocks are cut from larger free ones; both together 1.80-1.88 against main's
+// 2.03-2.15, three runs a side in turns on cores 10,11 at load 3-13):
 // the rest of our work is beyond the aim without the cipher, so the enciphered pair keeps the aim
 // of 2.0 until the twin meets it.
 
