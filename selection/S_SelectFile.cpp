@@ -142,7 +142,7 @@ Ref<ISelectFile> TSelectFile::Open(const std::string& SessionName, const std::st
     }
     if (s->FFile) s->FFile->SetExceptionOnError(false);
   }
-  s->FLastUpdated = Now();
+  s->Touch();
   return s;
 }
 
@@ -156,7 +156,7 @@ TjivStoredProcedure TSelectFile::StoredProcedure() {
 void TSelectFile::Close() {
   CloseAndNil(FFile);
   FClipped = false;
-  FLastUpdated = Now();
+  Touch();
 }
 
 std::string TSelectFile::FetchTableName() { return FFile ? FFile->GetName() : std::string(); }
@@ -188,7 +188,7 @@ bool TSelectFile::OpenInternal() {
   }
   FFile->SetExceptionOnError(false);
   FClipped = false;
-  FLastUpdated = Now();
+  Touch();
   return true;
 }
 
@@ -245,7 +245,7 @@ TGrfIdt TSelectFile::ReadFirstIdt() {
 
 void TSelectFile::Clear() {
   Close();
-  FLastUpdated = Now();
+  Touch();
 }
 
 bool TSelectFile::Exists(const TGrfIdt& Idt) {
@@ -269,7 +269,7 @@ void TSelectFile::Insert(const TGrfIdt& Idt, double Clip) {
   rec.Clip = Clip;
   // The unique primary index refuses an identity that is a member already.
   FFile->RecordAdd(&rec);
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::Delete(const TGrfIdt& Idt) {
@@ -278,7 +278,7 @@ void TSelectFile::Delete(const TGrfIdt& Idt) {
     TSelectRec key = KeyOf(Idt);
     if (FFile->Seek(&key, true, 4, rdForward)) FFile->RecordDelete();
   }
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::Invert(const TGrfIdt& Idt) {
@@ -291,7 +291,7 @@ void TSelectFile::Invert(const TGrfIdt& Idt) {
     rec.Clip = 1.0;
     FFile->RecordAdd(&rec);
   }
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::Make(const TGrfIdts& Idt) {
@@ -328,7 +328,7 @@ void TSelectFile::Make(const TGrfIdts& Idt) {
     MessageError(Format("Výběr objektů se nepodařilo naplnit: %s", why));
     return;
   }
-  FLastUpdated = Now();
+  Touch();
 }
 
 // --- kinds, levels, extent ---
@@ -450,7 +450,7 @@ void TSelectFile::SetFilter(const TJivFullName& Table, const std::string& Filter
       if (session && !session->ValidTableName(Table.TableName)) {
         MessageError(Format("Neplatný název tabulky „%s“.", Table.TableName));
         ProgressDone();
-        FLastUpdated = Now();
+        Touch();
         return;
       }
     }
@@ -466,7 +466,7 @@ void TSelectFile::SetFilter(const TJivFullName& Table, const std::string& Filter
     StatementError();
   }
   ProgressDone();
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::InsertAll(const TJivFullName& Table, const std::string& Filter) {
@@ -523,7 +523,7 @@ void TSelectFile::Disjunction(const Ref<ISelectFile>& SelectFile) {
       StatementError();
   }
   ProgressDone();
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::Conjunction(const Ref<ISelectFile>& SelectFile) {
@@ -553,7 +553,7 @@ void TSelectFile::Conjunction(const Ref<ISelectFile>& SelectFile) {
   ProgressDone();
   CloseAndNil(old);
   FollowOrder();
-  FLastUpdated = Now();
+  Touch();
 }
 
 namespace {
@@ -569,7 +569,7 @@ void TSelectFile::Supplement(const Ref<ISelectFile>& SelectFile) {
   const std::string other = SelectFile ? SelectFile->TableName() : std::string();
   // Nothing taken away, or nothing to take from: the members stay as they are.
   if (!FFile || other.empty()) {
-    FLastUpdated = Now();
+    Touch();
     return;
   }
   Ref<IjivTable> old = FFile;
@@ -586,13 +586,13 @@ void TSelectFile::Supplement(const Ref<ISelectFile>& SelectFile) {
   ProgressDone();
   CloseAndNil(old);
   FollowOrder();
-  FLastUpdated = Now();
+  Touch();
 }
 
 void TSelectFile::Negate(const Ref<ISelectFile>& SelectFile) {
   const std::string other = SelectFile ? SelectFile->TableName() : std::string();
   if (other.empty()) {
-    FLastUpdated = Now();
+    Touch();
     return;
   }
   if (!FFile && !OpenInternal()) return;
@@ -609,7 +609,7 @@ void TSelectFile::Negate(const Ref<ISelectFile>& SelectFile) {
   ProgressDone();
   CloseAndNil(old);
   FollowOrder();
-  FLastUpdated = Now();
+  Touch();
 }
 
 // --- readers ---

@@ -476,12 +476,15 @@ TEST_F(SelectFile, LastUpdatedMovesOnEveryChange) {
       {"Conjunction", [&] { s->Conjunction(o); }},
       {"Clear", [&] { s->Clear(); }},
   };
-  for (const auto& [name, step] : steps) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    step();
-    EXPECT_GT(s->LastUpdated(), last) << name;
-    last = s->LastUpdated();
-  }
+  // Without a pause between them: the clock's millisecond holds many changes, and a reader that
+  // compares the time (the layer's count of the selection) must still see each of them.
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [name, step] : steps) {
+      if (round == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      step();
+      EXPECT_GT(s->LastUpdated(), last) << name << (round == 0 ? "" : ", at once");
+      last = s->LastUpdated();
+    }
 }
 
 // --- fillers from a condition and the readers, over a graphic file ---
