@@ -90,63 +90,10 @@ std::u16string FirstUnits(std::u16string Text, std::size_t Count) {
   return Text;
 }
 
-// The Windows-1250 byte of each code point below U+0300 (the Latin letters), -1 for none.
-const std::array<std::int16_t, 0x300>& Cp1250Low() {
-  static const std::array<std::int16_t, 0x300> table = [] {
-    std::array<std::int16_t, 0x300> t{};
-    for (char32_t cp = 0; cp < 0x300; ++cp) t[cp] = static_cast<std::int16_t>(CodePointToCp1250(cp));
-    return t;
-  }();
-  return table;
-}
-
-// The Windows-1250 bytes of the first Limit characters (code points, as Utf8Next reads them) of
-// a UTF-8 text written to Out, as Utf8ToCp1250 gives them (a character Windows-1250 has no byte
-// for, and a malformed sequence, as '?'), ended before the first zero byte when StopAtZero; gives the
-// number of bytes written. Every character gives one byte, so Out needs room for Limit.
+// The Windows-1250 bytes of the first Limit characters of a UTF-8 text written to Out, ended
+// before the first zero byte when StopAtZero; gives the number of bytes written.
 std::size_t Cp1250Into(std::string_view Text, std::size_t Limit, std::uint8_t* Out, bool StopAtZero) {
-  const std::size_t size = Text.size();
-  const char* in = Text.data();
-  std::size_t pos = 0, n = 0;
-  // ASCII (most texts, whole) as it stands, eight bytes at a time.
-  const std::size_t ascii = std::min(size, Limit);
-  while (ascii - n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, in + n, 8);
-    if ((w & 0x8080808080808080ull) != 0) break;
-    std::memcpy(Out + n, &w, 8);
-    n += 8;
-  }
-  while (n < ascii && static_cast<unsigned char>(in[n]) < 0x80) {
-    Out[n] = static_cast<std::uint8_t>(in[n]);
-    ++n;
-  }
-  pos = n;
-  if (pos < size && n < Limit) {
-    const auto& low = Cp1250Low();
-    // Letter by letter after the first non-ASCII one: the words of a Czech text are short and
-    // seldom without a letter of their own, and a test of eight bytes at once cost more than it
-    // saved.
-    while (pos < size && n < Limit) {
-      const auto b = static_cast<std::uint8_t>(in[pos]);
-      if (b < 0x80) {
-        Out[n++] = b;
-        ++pos;
-        continue;
-      }
-      char32_t cp;
-      const auto b1 = pos + 1 < size ? static_cast<std::uint8_t>(in[pos + 1]) : std::uint8_t{0};
-      if (b >= 0xC2 && b <= 0xDF && (b1 & 0xC0) == 0x80) {
-        // A well-formed two-byte character, as Utf8Next reads it.
-        cp = (char32_t(b & 0x1F) << 6) | char32_t(b1 & 0x3F);
-        pos += 2;
-      } else {
-        cp = Utf8Next(Text, pos);
-      }
-      const int v = cp < 0x300 ? low[cp] : CodePointToCp1250(cp);
-      Out[n++] = static_cast<std::uint8_t>(v < 0 ? '?' : v);
-    }
-  }
+  std::size_t n = Utf8ToCp1250Into(Text, Limit, Out);
   if (StopAtZero) {
     const void* zero = n > 0 ? std::memchr(Out, 0, n) : nullptr;
     if (zero) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - Out);

@@ -26,6 +26,10 @@ int CodePointToCp1250(char32_t cp);
 
 std::string Cp1250ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1250(std::string_view utf8);  // unmappable characters become '?'
+// Writes the Windows-1250 bytes of the first `limit` characters (code points, as Utf8Next reads
+// them) of a UTF-8 text to `out`, as Utf8ToCp1250 gives them, and gives their number. Every
+// character gives one byte, so `out` needs room for `limit`.
+std::size_t Utf8ToCp1250Into(std::string_view utf8, std::size_t limit, std::uint8_t* out);
 // True when every character of the text has a Windows-1250 byte.
 bool IsCp1250Representable(std::string_view utf8);
 

@@ -125,6 +125,17 @@ std::string Utf8ToCp1250ByChar(std::string_view utf8) {
   return out;
 }
 
+// The bytes Utf8ToCp1250Into writes for the first `limit` characters must be the start of the
+// whole text's conversion, cut after as many characters, whatever the runs of ASCII around the cut.
+void ExpectIntoIsTheCutConversion(const std::string& text) {
+  const std::string whole = Utf8ToCp1250ByChar(text);
+  for (std::size_t limit = 0; limit <= whole.size() + 1; ++limit) {
+    std::string out(limit, '\xFF');
+    const std::size_t n = Utf8ToCp1250Into(text, limit, reinterpret_cast<std::uint8_t*>(out.data()));
+    ASSERT_EQ(out.substr(0, n), whole.substr(0, std::min(limit, whole.size()))) << "limit " << limit;
+  }
+}
+
 }  // namespace
 
 TEST(CodePage, BulkConversionsAndCheckAgreeWithCharacterByCharacter) {
@@ -145,6 +156,7 @@ TEST(CodePage, BulkConversionsAndCheckAgreeWithCharacterByCharacter) {
         EXPECT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
         EXPECT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
         EXPECT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
+        ExpectIntoIsTheCutConversion(text);
       }
   // Texts of ASCII alone, of every length around the runs, come back as they are.
   for (std::size_t len = 0; len <= 33; ++len) {
@@ -163,6 +175,7 @@ TEST(CodePage, BulkConversionsAndCheckAgreeWithCharacterByCharacter) {
     ASSERT_EQ(Utf8ToCp1250(text), Utf8ToCp1250ByChar(text));
     ASSERT_EQ(Cp1250ToUtf8(text), Cp1250ToUtf8ByChar(text));
     ASSERT_EQ(IsValidUtf8(text), IsValidUtf8ByChar(text));
+    ExpectIntoIsTheCutConversion(text);
     const std::string utf8 = Cp1250ToUtf8ByChar(text);
     ASSERT_EQ(Utf8ToCp1250(utf8), text);
   }
