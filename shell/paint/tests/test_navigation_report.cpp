@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "config/T_MapCfgStorage.h"
 #include "rtl/CodePage.h"
@@ -190,6 +191,46 @@ TEST(DrawingReport, DrawsInTheTopLeftCornerWithOrWithoutHalo) {
     r->Draw(1, off2.Canvas.get());
     EXPECT_EQ(off2.Count(0xFFFFFFFFu), 400 * 300);
     EXPECT_EQ(host->Repaints, 1);
+  }
+}
+
+// With the halo on a map of another colour, the letters stand in a band of the background
+// colour: no pixel of the map touches a letter's pixel, and the band reaches no further than the
+// outline it stands for (a point, some 1.3 pixels at 96 dpi) and the smoothed edge, in a turned
+// view as well.
+TEST(DrawingReport, TheHaloSurroundsTheLettersByAPoint) {
+  for (const float rotation : {0.0f, 0.6f}) {
+    SCOPED_TRACE(rotation);
+    Ref<TPaintHostDouble> host = MakeRef<TPaintHostDouble>();  // a white background
+    Ref<TDrawingReportMgr> r = MakeRef<TDrawingReportMgr>(host);
+    r->Add("Kreslení okna 1: 16,9 ms (Rastry 0,0 ms, Zeleň 0,0 ms, Grafické soubory 14,3 ms)");
+    TPaintCanvas c(700, 120, 0.5, rotation);
+    c.Image.fill(0xFF000000u);  // a dark map under it
+    r->Draw(0, c.Canvas.get());
+    const auto letter = [&](int x, int y) {
+      const QRgb p = c.Image.pixel(x, y);
+      return qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90;
+    };
+    const auto map = [&](int x, int y) { return c.Image.pixel(x, y) == 0xFF000000u; };
+    int letters = 0, touching = 0, far = 0;
+    for (int y = 2; y < 118; ++y)
+      for (int x = 2; x < 698; ++x) {
+        if (letter(x, y)) {
+          ++letters;
+          for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) touching += map(x + dx, y + dy);
+        } else if (!map(x, y)) {
+          // Halo: a letter's pixel within the outline's reach, the letter's smoothed edge (its
+          // faint pixels are no letter's here) and the halo's.
+          bool near = false;
+          for (int dy = -4; dy <= 4 && !near; ++dy)
+            for (int dx = -4; dx <= 4 && !near; ++dx) near = c.Image.valid(x + dx, y + dy) && letter(x + dx, y + dy);
+          far += !near;
+        }
+      }
+    EXPECT_GT(letters, 300);
+    EXPECT_EQ(touching, 0) << "the map touches the letters";
+    EXPECT_EQ(far, 0) << "halo pixels away from every letter";
+    EXPECT_GT(c.Count(0xFFFFFFFFu), letters / 2) << "a halo of the background colour";
   }
 }
 
