@@ -202,50 +202,25 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
 
 namespace {
 
-// The Windows-1250 bytes of the first `limit` characters of a UTF-8 text written to `out`; gives
-// the number written. `WordsInLoop` tests eight bytes at once also after the first non-ASCII
-// character: worth it for long texts with long ASCII runs, a loss on the short fields of a record
-// (the words of a Czech text are short and seldom without a letter of their own).
-template <bool WordsInLoop>
-std::size_t Cp1250Into(std::string_view utf8, std::size_t limit, std::uint8_t* out) {
-  const char* in = utf8.data();
-  const std::size_t size = utf8.size();
-  // ASCII (most texts, whole) as it stands, eight bytes at a time.
-  const std::size_t ascii = std::min(size, limit);
-  std::size_t n = 0;
-  while (ascii - n >= 8 && AsciiWord(in + n)) n += 8;
-  while (n < ascii && static_cast<std::uint8_t>(in[n]) < 0x80) ++n;
-  if (n > 0) std::memcpy(out, in, n);  // an empty view may have no data at all
-  std::size_t pos = n;
-  const Reverse& r = reverse();
-  while (pos < size && n < limit) {
-    if constexpr (WordsInLoop) {
-      if (size - pos >= 8 && limit - n >= 8 && AsciiWord(in + pos)) {
-        std::memcpy(out + n, in + pos, 8);
-        n += 8;
-        pos += 8;
-        continue;
-      }
-    }
-    const auto b = static_cast<std::uint8_t>(in[pos]);
-    if (b < 0x80) {
-      out[n++] = b;
-      ++pos;
-      continue;
-    }
-    char32_t cp;
-    const auto b1 = pos + 1 < size ? static_cast<std::uint8_t>(in[pos + 1]) : std::uint8_t{0};
-    if (b >= 0xC2 && b <= 0xDF && (b1 & 0xC0) == 0x80) {
-      // A well-formed two-byte character (the Latin letters), as Utf8Next reads it.
-      cp = (char32_t(b & 0x1F) << 6) | char32_t(b1 & 0x3F);
-      pos += 2;
-    } else {
-      cp = Utf8Next(utf8, pos);
-    }
-    const int v = cp < 0x300 ? r.low[cp] : CodePointToCp1250(cp);
-    out[n++] = static_cast<std::uint8_t>(v < 0 ? '?' : v);
+// The Windows-1250 byte of the character at `pos` (advancing past it), '?' where the code page
+// has none or the sequence is malformed.
+inline std::uint8_t NextCp1250(std::string_view utf8, std::size_t& pos, const Reverse& r) {
+  const auto b = static_cast<std::uint8_t>(utf8[pos]);
+  if (b < 0x80) {
+    ++pos;
+    return b;
   }
-  return n;
+  char32_t cp;
+  const auto b1 = pos + 1 < utf8.size() ? static_cast<std::uint8_t>(utf8[pos + 1]) : std::uint8_t{0};
+  if (b >= 0xC2 && b <= 0xDF && (b1 & 0xC0) == 0x80) {
+    // A well-formed two-byte character (the Latin letters), as Utf8Next reads it.
+    cp = (char32_t(b & 0x1F) << 6) | char32_t(b1 & 0x3F);
+    pos += 2;
+  } else {
+    cp = Utf8Next(utf8, pos);
+  }
+  const int v = cp < 0x300 ? r.low[cp] : CodePointToCp1250(cp);
+  return static_cast<std::uint8_t>(v < 0 ? '?' : v);
 }
 
 }  // namespace
@@ -260,12 +235,39 @@ std::string Utf8ToCp1250(std::string_view utf8) {
   if (pos == n) return std::string(utf8);
   // Every character takes at least the one byte it gives.
   std::string out(n, '\0');
-  out.resize(Cp1250Into<true>(utf8, n, reinterpret_cast<std::uint8_t*>(out.data())));
+  std::memcpy(out.data(), in, pos);
+  char* o = out.data() + pos;
+  const Reverse& r = reverse();
+  while (pos < n) {
+    // Long texts have long runs of ASCII after their first letter too.
+    if (n - pos >= 8 && AsciiWord(in + pos)) {
+      std::memcpy(o, in + pos, 8);
+      o += 8;
+      pos += 8;
+      continue;
+    }
+    *o++ = static_cast<char>(NextCp1250(utf8, pos, r));
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
 std::size_t Utf8ToCp1250Into(std::string_view utf8, std::size_t limit, std::uint8_t* out) {
-  return Cp1250Into<false>(utf8, limit, out);
+  const char* in = utf8.data();
+  const std::size_t size = utf8.size();
+  // ASCII (most texts, whole) as it stands, eight bytes at a time.
+  const std::size_t ascii = std::min(size, limit);
+  std::size_t n = 0;
+  while (ascii - n >= 8 && AsciiWord(in + n)) n += 8;
+  while (n < ascii && static_cast<std::uint8_t>(in[n]) < 0x80) ++n;
+  if (n > 0) std::memcpy(out, in, n);  // an empty view may have no data at all
+  std::size_t pos = n;
+  const Reverse& r = reverse();
+  // Letter by letter after the first non-ASCII one: the words of a record's Czech texts are
+  // short and seldom without a letter of their own, and a test of eight bytes at once cost more
+  // than it saved.
+  while (pos < size && n < limit) out[n++] = NextCp1250(utf8, pos, r);
+  return n;
 }
 
 bool IsCp1250Representable(std::string_view utf8) {
