@@ -148,7 +148,9 @@ bool DrawHalo(TMapCanvasGdi& MC, const TMapCoordF& At, float Rotation, const std
   for (const auto& [o, d] : disc) steps.emplace_back(static_cast<std::ptrdiff_t>(o.y()) * gw + o.x(), d);
   QImage halo(hw, hh, QImage::Format_ARGB32_Premultiplied);
   halo.fill(0);
-  const double a = qAlpha(Background) / 255.0;
+  // The colour as the canvas's colour rules make it, as they made the outline pen's.
+  const TARGB colour = MC.AdjustColor(Background);
+  const double a = qAlpha(colour) / 255.0;
   for (int y = 0; y < hh; ++y) {
     auto* out = reinterpret_cast<std::uint32_t*>(halo.scanLine(y));
     const std::size_t at = static_cast<std::size_t>(y + r) * gw + r;
@@ -163,8 +165,8 @@ bool DrawHalo(TMapCanvasGdi& MC, const TMapCoordF& At, float Rotation, const std
         if (c >= 1) break;
       }
       const double k = c * a;
-      out[x] = qRgba(static_cast<int>(std::lround(qRed(Background) * k)), static_cast<int>(std::lround(qGreen(Background) * k)),
-                     static_cast<int>(std::lround(qBlue(Background) * k)), static_cast<int>(std::lround(255 * k)));
+      out[x] = qRgba(static_cast<int>(std::lround(qRed(colour) * k)), static_cast<int>(std::lround(qGreen(colour) * k)),
+                     static_cast<int>(std::lround(qBlue(colour) * k)), static_cast<int>(std::lround(255 * k)));
     }
   }
   target->save();
