@@ -56,6 +56,14 @@ inline bool AsciiWord(const char* p) {
   return (w & 0x8080808080808080ull) == 0;
 }
 
+// The length of the ASCII the first n bytes start with (the same bytes in UTF-8 and Windows-1250).
+inline std::size_t AsciiRun(const char* in, std::size_t n) {
+  std::size_t i = 0;
+  while (n - i >= 8 && AsciiWord(in + i)) i += 8;
+  while (i < n && static_cast<std::uint8_t>(in[i]) < 0x80) ++i;
+  return i;
+}
+
 // The UTF-8 form of each byte 0x80..0xFF (every one is two or three bytes long).
 struct TUtf8Of {
   char Bytes[3];
@@ -229,9 +237,7 @@ std::string Utf8ToCp1250(std::string_view utf8) {
   const char* in = utf8.data();
   const std::size_t n = utf8.size();
   // A text of ASCII alone is its own Windows-1250.
-  std::size_t pos = 0;
-  while (n - pos >= 8 && AsciiWord(in + pos)) pos += 8;
-  while (pos < n && static_cast<std::uint8_t>(in[pos]) < 0x80) ++pos;
+  std::size_t pos = AsciiRun(in, n);
   if (pos == n) return std::string(utf8);
   // Every character takes at least the one byte it gives.
   std::string out(n, '\0');
@@ -255,11 +261,8 @@ std::string Utf8ToCp1250(std::string_view utf8) {
 std::size_t Utf8ToCp1250Into(std::string_view utf8, std::size_t limit, std::uint8_t* out) {
   const char* in = utf8.data();
   const std::size_t size = utf8.size();
-  // ASCII (most texts, whole) as it stands, eight bytes at a time.
-  const std::size_t ascii = std::min(size, limit);
-  std::size_t n = 0;
-  while (ascii - n >= 8 && AsciiWord(in + n)) n += 8;
-  while (n < ascii && static_cast<std::uint8_t>(in[n]) < 0x80) ++n;
+  // ASCII (most texts, whole) as it stands.
+  std::size_t n = AsciiRun(in, std::min(size, limit));
   if (n > 0) std::memcpy(out, in, n);  // an empty view may have no data at all
   std::size_t pos = n;
   const Reverse& r = reverse();

@@ -153,6 +153,8 @@ TjivStoredProcedure TSelectFile::StoredProcedure() {
   };
 }
 
+void TSelectFile::Touch() { FLastUpdated = std::max(Now(), std::nextafter(FLastUpdated, 1e300)); }
+
 void TSelectFile::Close() {
   CloseAndNil(FFile);
   FClipped = false;
@@ -243,10 +245,7 @@ TGrfIdt TSelectFile::ReadFirstIdt() {
   return r;
 }
 
-void TSelectFile::Clear() {
-  Close();
-  Touch();
-}
+void TSelectFile::Clear() { Close(); }
 
 bool TSelectFile::Exists(const TGrfIdt& Idt) {
   if (!FFile) return false;

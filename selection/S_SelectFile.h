@@ -7,8 +7,6 @@
 // the client; browsers read the table through a display procedure that turns the keys into names
 // and adds the object's attributes.
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +15,6 @@
 #include "dbaccess/R_JIV.h"
 #include "layers/grf/I_SelectFile.h"
 #include "layers/grf/S_GRFFile.h"
-#include "rtl/DateTime.h"
 
 namespace korvi {
 
@@ -142,7 +139,7 @@ private:
   std::string FGrfPassword;
   // Every change's time, later than the one before: readers compare it to know whether the
   // selection changed since they looked, and the clock's millisecond holds many changes.
-  void Touch() { FLastUpdated = std::max(Now(), std::nextafter(FLastUpdated, 1e300)); }
+  void Touch();
   TDateTime FLastUpdated = 0;
   Ref<IGrfObject> FStoredObject;
   TGrfIdt FStoredIdt;

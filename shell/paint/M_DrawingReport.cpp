@@ -112,20 +112,20 @@ bool DrawHalo(TMapCanvasGdi& MC, const TMapCoordF& At, float Rotation, const std
   const int r = static_cast<int>(std::ceil(reach + 1));
   const int hx0 = std::max(0, x0 - r), hx1 = std::min(width - 1, x1 + r);
   const int hy0 = std::max(0, y0 - r), hy1 = std::min(height - 1, y1 + r);
-  // A letter's pixel of cover c has the letter's edge some c pixels in from its far side, so a
-  // pixel whose centre lies d from its centre lies some d - c from the edge: covered within the
-  // reach, the cover falling off over the pixel beyond.
-  std::vector<std::pair<QPoint, double>> disc;
-  for (int dy = -r; dy <= r; ++dy)
-    for (int dx = -r; dx <= r; ++dx) {
-      const double d = std::hypot(dx, dy);
-      if (d < reach + 1) disc.emplace_back(QPoint(dx, dy), d);
-    }
-  // Nearest first: a pixel on or beside a letter is covered at its first entries.
-  std::stable_sort(disc.begin(), disc.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
   // The letters' cover with r empty pixels around, so that the disc never leaves it, and
   // whether a letter lies within r pixels each way (most pixels have none and stay clear).
   const int hw = hx1 - hx0 + 1, hh = hy1 - hy0 + 1, gw = hw + 2 * r, gh = hh + 2 * r;
+  // A letter's pixel of cover c has the letter's edge some c pixels in from its far side, so a
+  // pixel whose centre lies d from its centre lies some d - c from the edge: covered within the
+  // reach, the cover falling off over the pixel beyond. The disc's steps in the cover, nearest
+  // first: a pixel on or beside a letter is covered at its first steps.
+  std::vector<std::pair<std::ptrdiff_t, double>> steps;
+  for (int dy = -r; dy <= r; ++dy)
+    for (int dx = -r; dx <= r; ++dx) {
+      const double d = std::hypot(dx, dy);
+      if (d < reach + 1) steps.emplace_back(static_cast<std::ptrdiff_t>(dy) * gw + dx, d);
+    }
+  std::stable_sort(steps.begin(), steps.end(), [](const auto& A, const auto& B) { return A.second < B.second; });
   std::vector<std::uint8_t> cover(static_cast<std::size_t>(gw) * gh, 0), rows(cover.size(), 0), near(cover.size(), 0);
   for (int y = y0; y <= y1; ++y) {
     const auto* in = reinterpret_cast<const std::uint32_t*>(letters.constScanLine(y));
@@ -144,8 +144,6 @@ bool DrawHalo(TMapCanvasGdi& MC, const TMapCoordF& At, float Rotation, const std
       for (int k = -r; k <= r; ++k) m = std::max(m, rows[static_cast<std::size_t>(y + k) * gw + x]);
       near[static_cast<std::size_t>(y) * gw + x] = m;
     }
-  std::vector<std::pair<std::ptrdiff_t, double>> steps;
-  for (const auto& [o, d] : disc) steps.emplace_back(static_cast<std::ptrdiff_t>(o.y()) * gw + o.x(), d);
   QImage halo(hw, hh, QImage::Format_ARGB32_Premultiplied);
   halo.fill(0);
   // The colour as the canvas's colour rules make it, as they made the outline pen's.
