@@ -280,6 +280,10 @@ void TMapWindow::RedrawMap() {
     gui->UpdateControls();
   }
   StopFlashing();
+  // The controls' repaints (a process disables the commands) and a flash's wiping happen now,
+  // while the window still holds its last picture: left for the drawing's first display update,
+  // they would show the new picture empty and be counted in the drawing's time.
+  QApplication::processEvents();
   // Bitmaps of the window's size that nothing else shares are drawn into again (they are
   // cleared below): no new memory of their size per redraw.
   QImage oldMap = std::move(FMapBmp), oldIdent = std::move(FIdentBmp);
@@ -552,10 +556,12 @@ void TMapWindow::StartFlashing(const Ref<IViewObject>& Obj, int Count, int Inter
 }
 
 void TMapWindow::StopFlashing() {
+  // Only a flash can be on the screen to be wiped; without one the picture is left as it is.
+  const bool flashing = FFlashingObj || FFlashingTimer.isActive();
   FFlashingObj = nullptr;
   FFlashingTimer.stop();
   FFlashCounter = 0;
-  update();
+  if (flashing) update();
 }
 
 void TMapWindow::TimerOnFlashing() {

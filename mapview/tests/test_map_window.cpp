@@ -380,6 +380,46 @@ TEST_F(MapWindow, FlashingStopsByItself) {
   EXPECT_EQ(w->FlashingCounter(), 0);
 }
 
+// A full redraw leaves the last picture on the screen until the new one is drawn: the window
+// is repainted before the drawing only to wipe a flash, and the drawing's display updates
+// (pending messages processed between layers) do not show the new picture while it is empty.
+TEST_F(MapWindow, ARedrawLeavesTheLastPictureOnTheScreenUntilTheNewOneIsDrawn) {
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* E) override {
+      if (E->type() == QEvent::Paint) ++Count;
+      return false;
+    }
+  };
+  Main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+  TMapWindow* w = OpenWindow();
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  TPaints paints;
+  w->installEventFilter(&paints);
+  for (const bool flashing : {false, true}) {
+    SCOPED_TRACE(flashing ? "a flash on the screen" : "no flash");
+    QApplication::processEvents();
+    if (flashing) w->StartFlashing(MakeRef<TViewObjectDouble>(Square(ltGrf, 1, TMapCoordF{737500, 1042500}, 20, 0, "")), 3, 5000);
+    paints.Count = 0;
+    int beforeDrawing = -1, duringDrawing = -1;
+    Paint->Scene = [&](const Ref<IMapCanvas>&) {
+      beforeDrawing = paints.Count;
+      QApplication::processEvents();
+      duringDrawing = paints.Count - beforeDrawing;
+    };
+    w->RedrawMap();
+    Paint->Scene = nullptr;
+    EXPECT_EQ(beforeDrawing, flashing ? 1 : 0);
+    EXPECT_EQ(duringDrawing, 0);
+    EXPECT_FALSE(w->FlashingTimer().isActive());
+    QApplication::processEvents();
+    EXPECT_GE(paints.Count, beforeDrawing + 1) << "the new picture is shown once drawn";
+  }
+  w->removeEventFilter(&paints);
+}
+
 TEST_F(MapWindow, TrimmedGesturesSnapToRoundScalesAndRightAngles) {
   TMapWindow* w = OpenWindow();
   Omd->TrimOn = true;
