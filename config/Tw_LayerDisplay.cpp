@@ -184,20 +184,29 @@ void TTwLayerDisplay::Redefine() {
 }
 
 void TTwLayerDisplay::SortSiblings(QTreeWidgetItem* Parent) {
-  QList<QTreeWidgetItem*> items;
-  if (Parent) {
-    items = Parent->takeChildren();
-  } else {
-    while (FTree->topLevelItemCount()) items.push_back(FTree->takeTopLevelItem(0));
-  }
-  std::stable_sort(items.begin(), items.end(), [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+  const auto before = [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
     return ItemOf(a)->ParentIndex() < ItemOf(b)->ParentIndex();
-  });
-  if (Parent)
-    Parent->addChildren(items);
-  else
-    FTree->addTopLevelItems(items);
-  for (QTreeWidgetItem* i : items) SortSiblings(i);
+  };
+  auto child = [&](int i) { return Parent ? Parent->child(i) : FTree->topLevelItem(i); };
+  const int count = Parent ? Parent->childCount() : FTree->topLevelItemCount();
+  // Siblings already in their order stay where they are: taken out and put back they would lose
+  // the current node and make the tree lay itself out anew at every refresh of the controls.
+  bool sorted = true;
+  for (int i = 1; i < count && sorted; ++i) sorted = !before(child(i), child(i - 1));
+  if (!sorted) {
+    QList<QTreeWidgetItem*> items;
+    if (Parent) {
+      items = Parent->takeChildren();
+    } else {
+      while (FTree->topLevelItemCount()) items.push_back(FTree->takeTopLevelItem(0));
+    }
+    std::stable_sort(items.begin(), items.end(), before);
+    if (Parent)
+      Parent->addChildren(items);
+    else
+      FTree->addTopLevelItems(items);
+  }
+  for (int i = 0; i < count; ++i) SortSiblings(child(i));
 }
 
 void TTwLayerDisplay::UpdateData() {
@@ -249,16 +258,22 @@ void TTwLayerDisplay::Repaint() {
     f.setBold(item->TextStyle() & FontStyleBit(fsBold));
     n->setFont(0, f);
     if (!n->isSelected()) n->setForeground(0, QColor::fromRgba(item->TextColor()));
-    QPixmap icon(32, 16);
-    icon.fill(Qt::transparent);
-    {
-      QPainter p(&icon);
-      LayerDisplayCell(p, 0, ImageIndex(n, 0));
-      LayerDisplayCell(p, 16, ImageIndex(n, 1));
+    const int draw = ImageIndex(n, 0), ident = ImageIndex(n, 1);
+    // The picture of the two states is made anew only when they changed: an icon set again is
+    // a change of the node for the tree, which repaints it.
+    const QVariant drawn = n->data(0, Qt::UserRole), identified = n->data(0, Qt::UserRole + 1);
+    if (!drawn.isValid() || drawn.toInt() != draw || !identified.isValid() || identified.toInt() != ident) {
+      QPixmap icon(32, 16);
+      icon.fill(Qt::transparent);
+      {
+        QPainter p(&icon);
+        LayerDisplayCell(p, 0, draw);
+        LayerDisplayCell(p, 16, ident);
+      }
+      n->setIcon(0, QIcon(icon));
+      n->setData(0, Qt::UserRole, draw);
+      n->setData(0, Qt::UserRole + 1, ident);
     }
-    n->setIcon(0, QIcon(icon));
-    n->setData(0, Qt::UserRole, ImageIndex(n, 0));
-    n->setData(0, Qt::UserRole + 1, ImageIndex(n, 1));
     n->setText(1, ImageIndex(n, 2) >= 0 ? QString::fromUtf8("●") : QString());
     n->setData(1, Qt::UserRole, ImageIndex(n, 2));
   }

@@ -184,6 +184,41 @@ TEST_F(TwLayerDisplayTest, DropsReorderAndThePopupFollowsThePointer) {
   EXPECT_TRUE((Store.Orders[{rootIID, 0}].empty()));
 }
 
+// The controls are refreshed at every redraw of a map: a tree whose items did not change keeps
+// its current node, selection and open branches and is not laid out or repainted anew, and an
+// order that did change is still followed.
+TEST_F(TwLayerDisplayTest, ARefreshLeavesAnUnchangedTreeAloneAndFollowsANewOrder) {
+  QTreeWidget* t = Tw->Tree();
+  Top(0)->setExpanded(true);
+  QTreeWidgetItem* file = Top(0)->child(1);
+  t->setCurrentItem(file);
+  IldItem* fileItem = Tw->ItemOf(file);
+  int moved = 0, changed = 0;
+  QObject::connect(t->model(), &QAbstractItemModel::rowsRemoved, [&] { ++moved; });
+  QObject::connect(t->model(), &QAbstractItemModel::rowsInserted, [&] { ++moved; });
+  QObject::connect(t->model(), &QAbstractItemModel::dataChanged, [&] { ++changed; });
+  Tw->RefreshCfg();
+  Tw->RefreshCfg();
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(t->currentItem(), file);
+  EXPECT_TRUE(file->isSelected());
+  EXPECT_TRUE(Top(0)->isExpanded());
+
+  const std::uint32_t rootIID = Tw->ItemOf(Top(0))->Parent()->IID();
+  Store.Orders[{rootIID, 0}] = TextToWdaOrder("PAR, GRF, DIG, Grid");
+  Tw->RefreshCfg();
+  ASSERT_TRUE(Top(1));
+  EXPECT_EQ(Top(0)->text(0), "PAR");
+  EXPECT_EQ(Top(1)->text(0), "GRF");
+  EXPECT_TRUE(Top(1)->isExpanded());
+  EXPECT_EQ(Tw->ItemOf(Top(1)->child(1)), fileItem);
+  // The pictures of the switches still follow their state.
+  ClickImage(Top(1), 0);
+  EXPECT_EQ(Top(1)->data(0, Qt::UserRole).toInt(), Tw->ImageIndex(Top(1), 0));
+  EXPECT_EQ(Tw->ImageIndex(Top(1), 0), 19);
+}
+
 }  // namespace
 
 // Making a file active may ask a question while the tree is built anew under it (the prescribed
