@@ -411,13 +411,18 @@ bool TTwLayerDisplay::eventFilter(QObject* Watched, QEvent* Event) {
       if (!it) return false;
       const bool shift = e->modifiers() & Qt::ShiftModifier;
       const int column = FTree->columnAt(p.x());
+      bool switched = false;
       if (column == 0) {
         const bool first = StateImageRect(n, 0).contains(p), second = StateImageRect(n, 1).contains(p);
         if (first) it->DoState1Click(shift, FApplyToAll->isChecked());
         if (second) it->DoState2Click(shift, FApplyToAll->isChecked());
+        switched = first || second;
       } else if (column == 1 && it->ActiveVisible()) {
         it->DoActiveClick();
+        switched = true;
       }
+      // A click on a node's name only selects it: no switch changed, no map to draw again.
+      if (!switched) return false;
       if (FRoot) FRoot->UpdateGrayed();
       Repaint();
       if (OnSwitched) OnSwitched(FWinID, FApplyToAll->isChecked());

@@ -219,6 +219,24 @@ TEST_F(TwLayerDisplayTest, ARefreshLeavesAnUnchangedTreeAloneAndFollowsANewOrder
   EXPECT_EQ(Tw->ImageIndex(Top(1), 0), 19);
 }
 
+// A click on a node's name selects it and redraws nothing; a click on a switch redraws the map.
+TEST_F(TwLayerDisplayTest, AClickOnANameSelectsItAndOnlyASwitchRedrawsTheMap) {
+  int redraws = 0;
+  Tw->OnSwitched = [&](int, bool) { ++redraws; };
+  QTreeWidget* t = Tw->Tree();
+  QTreeWidgetItem* dig = Top(1);
+  const QPoint name(Tw->StateImageRect(dig, 1).right() + 20, t->visualItemRect(dig).center().y());
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, name);
+  EXPECT_EQ(redraws, 0);
+  EXPECT_EQ(t->currentItem(), dig);
+  EXPECT_TRUE(dig->isSelected());
+  EXPECT_TRUE(Store.Get(Tw->ItemOf(dig), atDraw, 0));
+  ClickImage(dig, 0);
+  EXPECT_EQ(redraws, 1);
+  EXPECT_FALSE(Store.Get(Tw->ItemOf(dig), atDraw, 0));
+  EXPECT_TRUE(dig->isSelected()) << "the switch leaves the selection as it was";
+}
+
 }  // namespace
 
 // Making a file active may ask a question while the tree is built anew under it (the prescribed
