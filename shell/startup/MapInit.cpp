@@ -43,6 +43,7 @@
 #include "mapview/Tw_Preview.h"
 #include "modes/M_Snap.h"
 #include "modes/Tb_Snap.h"
+#include "config/Fr_CfgDrawIdentTree.h"
 #include "config/Tw_LayerDisplay.h"
 #include "config/T_ldItem.h"
 #include "shell/paint/M_LayerConfig.h"
@@ -473,6 +474,14 @@ void TMapInit::Init_MainForm() {
   StartUp().MainForm = form;
   SetMainForm(form);
   SetMapMainDock(form);
+  // The layer display's tree and the settings' display orders work for the active map window;
+  // without one (none open, or no session) the tree stays disabled.
+  SetCfgActiveMapWindow([] {
+    Ref<IViewGUI> gui = ViewGUIMgr();
+    IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+    IMapWindow* active = windows ? windows->Active() : nullptr;
+    return active ? active->FetchWinID() : -1;
+  });
   form->OnLogin = [] { return TMapLogin::Login(); };
   form->OnLogout = [] { TMapLogin::Logout(); };
   // The end of the program ends the running modes first; a mode that keeps its work ("Zrušit" of
@@ -517,6 +526,7 @@ void TMapInit::Done_MainForm() {
   TStartUpState& state = StartUp();
   state.StatusBar = nullptr;
   if (state.MainForm) {
+    SetCfgActiveMapWindow(nullptr);
     SetMapMainDock(nullptr);
     SetMainForm(nullptr);
     delete std::exchange(state.MainForm, nullptr);

@@ -295,6 +295,21 @@ TEST_F(LayerInProgram, TheDefaultFileIsCreatedAfterItsQuestionAndEveryKindIsDraw
   QTest::mouseClick(display->Tree()->viewport(), Qt::LeftButton, {}, display->StateImageRect(layerNode, 0).center());
   EXPECT_TRUE(cfg->GetDraw(0));
   EXPECT_GT(inked(w->CreateCachedBitmap(), areaAt), 3);
+  // With a map window active the tree takes the user's own clicks and keys (disabled, only the
+  // switches' clicks came through): a click on a node's name selects it, and the map's redraw
+  // leaves the selection where it was.
+  display->UpdateControls();
+  ASSERT_TRUE(display->Tree()->isEnabled());
+  {
+    QTreeWidget* t = display->Tree();
+    const QPoint name(display->StateImageRect(layerNode, 1).right() + 20, t->visualItemRect(layerNode).center().y());
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(t->currentItem(), layerNode);
+    w->RedrawMap();
+    QApplication::processEvents();
+    EXPECT_EQ(t->currentItem(), layerNode);
+    EXPECT_TRUE(layerNode->isSelected());
+  }
 
   // A level switched off by the user, once in the display tree "Zobrazení a identifikace" and
   // once on the file's settings page "Vrstvy" (opened by F10 and confirmed by its OK button), is
