@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 #include "config/Fr_CfgDrawIdentTree.h"
 
@@ -183,6 +184,16 @@ void TTwLayerDisplay::Redefine() {
   Repaint();
 }
 
+namespace {
+
+// N and the nodes below it that are open.
+void OpenNodes(QTreeWidgetItem* N, std::vector<QTreeWidgetItem*>& Out) {
+  if (N->isExpanded()) Out.push_back(N);
+  for (int i = 0; i < N->childCount(); ++i) OpenNodes(N->child(i), Out);
+}
+
+}  // namespace
+
 void TTwLayerDisplay::SortSiblings(QTreeWidgetItem* Parent) {
   const auto before = [this](QTreeWidgetItem* a, QTreeWidgetItem* b) {
     return ItemOf(a)->ParentIndex() < ItemOf(b)->ParentIndex();
@@ -194,6 +205,9 @@ void TTwLayerDisplay::SortSiblings(QTreeWidgetItem* Parent) {
   bool sorted = true;
   for (int i = 1; i < count && sorted; ++i) sorted = !before(child(i), child(i - 1));
   if (!sorted) {
+    // Nodes taken out of the tree close, and those below them: the open ones are opened again.
+    std::vector<QTreeWidgetItem*> open;
+    for (int i = 0; i < count; ++i) OpenNodes(child(i), open);
     QList<QTreeWidgetItem*> items;
     if (Parent) {
       items = Parent->takeChildren();
@@ -205,6 +219,7 @@ void TTwLayerDisplay::SortSiblings(QTreeWidgetItem* Parent) {
       Parent->addChildren(items);
     else
       FTree->addTopLevelItems(items);
+    for (QTreeWidgetItem* n : open) n->setExpanded(true);
   }
   for (int i = 0; i < count; ++i) SortSiblings(child(i));
 }
@@ -213,12 +228,7 @@ void TTwLayerDisplay::UpdateData() {
   if (!FRoot) return;
   FRoot->UpdateData(FWinID, true, true, true);
   FRoot->UpdateGrayed();
-  std::set<IldItem*> expanded;
-  for (QTreeWidgetItemIterator it(FTree); *it; ++it)
-    if ((*it)->isExpanded()) expanded.insert(ItemOf(*it));
   SortSiblings(nullptr);
-  for (QTreeWidgetItemIterator it(FTree); *it; ++it)
-    if (expanded.count(ItemOf(*it))) (*it)->setExpanded(true);
   Repaint();
 }
 
@@ -274,8 +284,9 @@ void TTwLayerDisplay::Repaint() {
       n->setData(0, Qt::UserRole, draw);
       n->setData(0, Qt::UserRole + 1, ident);
     }
-    n->setText(1, ImageIndex(n, 2) >= 0 ? QString::fromUtf8("●") : QString());
-    n->setData(1, Qt::UserRole, ImageIndex(n, 2));
+    const int active = ImageIndex(n, 2);
+    n->setText(1, active >= 0 ? QString::fromUtf8("●") : QString());
+    n->setData(1, Qt::UserRole, active);
   }
 }
 
