@@ -187,9 +187,8 @@ protected:
     // Every run is in the canvas font's own face (no letter taken from a fallback font).
     bool OwnFace = false;
     // The identification bitmap's form: 0 not decided yet, 1 the same glyphs at the same places
-    // in the face without smoothing (IdentRuns), -1 its letters are shaped in that font anew.
+    // in the face without smoothing, -1 its letters are shaped in that font anew.
     int IdentState = 0;
-    QList<QGlyphRun> IdentRuns;
   };
   // The shaped line of Text in the current font, or null when the letters go to the painter as
   // text: the line's first use, not a raster surface (a printer or a recorded picture keeps text as text), underlined

@@ -1,12 +1,22 @@
 #include "mapview/T_MapCanvasWindow.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/R_Log.h"
@@ -76,19 +86,19 @@ public:
         FWidth(Image.width()),
         FHeight(Image.height()) {}
 
-  void Polyline(const QPolygon& Points, bool Closed, std::uint32_t Color) {
-    const int n = Points.size();
+  void Polyline(const QPoint* Points, int N, bool Closed, std::uint32_t Color) {
+    const int n = N;
     for (int i = 0; i + 1 < n; ++i) Segment(Points[i], Points[i + 1], Color);
     if (Closed && n > 2) Segment(Points[n - 1], Points[0], Color);
   }
 
-  // The rings' points one after another, Starts[k] the first point of ring k; a pixel is filled
-  // when its centre lies inside by the even-odd rule.
-  void Fill(const QPolygon& Points, const std::vector<int>& Starts, std::uint32_t Color) {
+  // The rings' N points one after another, Starts[k] (of Rings) the first point of ring k; a
+  // pixel is filled when its centre lies inside by the even-odd rule.
+  void Fill(const QPoint* Points, int N, const int* Starts, int Rings, std::uint32_t Color) {
     FEdges.clear();
     int top = FHeight, bottom = 0;
-    for (std::size_t k = 0; k < Starts.size(); ++k) {
-      const int from = Starts[k], to = k + 1 < Starts.size() ? Starts[k + 1] : Points.size();
+    for (int k = 0; k < Rings; ++k) {
+      const int from = Starts[k], to = k + 1 < Rings ? Starts[k + 1] : N;
       for (int i = from; i < to; ++i) {
         const QPoint a = Points[i], b = Points[i + 1 < to ? i + 1 : from];
         if (a.y() == b.y()) continue;  // a pixel row's centre never lies on it
@@ -147,9 +157,9 @@ public:
   // between the bands; flat ends stop at the end points, square ones half
   // the width past them. Each piece is convex and filled by itself, so pieces that overlap
   // mark their pixels once, in the one colour.
-  void Stroke(const QPolygon& Points, bool Closed, double Width, Qt::PenJoinStyle Join, Qt::PenCapStyle Cap,
+  void Stroke(const QPoint* Points, int N, bool Closed, double Width, Qt::PenJoinStyle Join, Qt::PenCapStyle Cap,
               double Limit, std::uint32_t Color) {
-    const int n = Points.size();
+    const int n = N;
     if (n < 2 || !(Width > 0)) return;
     const double r = Width / 2;
     // As the painter has them: a pixel's centre half a pixel past its whole coordinates, so the
@@ -333,6 +343,313 @@ private:
   std::vector<double> FXs;
 };
 
+// What paints the identification bitmap's letters: the painter, the font last set on it and the
+// faces made for glyph runs, kept by the thread that paints (a face belongs to its thread).
+struct TIdentPaint {
+  QPainter& G;
+  QFont& PainterFont;
+  bool& PainterFontSet;
+  QRawFont& Face;
+  QFont& FaceOf;
+  bool& FaceSet;
+  void SetFont(const QFont& F) {
+    // The painter resolves a font anew at every setFont.
+    if (PainterFontSet && PainterFont == F) return;
+    G.setFont(F);
+    PainterFont = F;
+    PainterFontSet = true;
+  }
+  const QRawFont& FaceFor(const QFont& F) {
+    if (!FaceSet || !(FaceOf == F)) {
+      Face = QRawFont::fromFont(F);
+      FaceOf = F;
+      FaceSet = true;
+    }
+    return Face;
+  }
+};
+
+using TIdentTask = std::function<void(TIdentPaint&)>;
+
+// Shapes posted for the identification bitmap and not painted yet, in their order: the points of
+// all of them one after another, each shape its slice.
+struct TIdentBatch {
+  enum TKind : std::uint8_t { kPolyline, kStroke, kFill, kTask };
+  struct TShape {
+    TKind Kind;
+    bool Closed;
+    Qt::PenJoinStyle Join;
+    Qt::PenCapStyle Cap;
+    std::uint32_t Color;
+    int From, Count;  // in Points, or the task's number in Tasks
+    int StartsFrom, Rings;
+    double Width, Limit;
+  };
+  TIdentQueue* Owner = nullptr;
+  std::vector<TShape> Shapes;
+  std::vector<QPoint> Points;
+  std::vector<int> Starts;
+  std::vector<TIdentTask> Tasks;
+  void Clear() {
+    Shapes.clear();
+    Points.clear();
+    Starts.clear();
+    Tasks.clear();
+  }
+};
+
+// The thread that paints the identification bitmaps of large drawings beside the map's own
+// painting, one for the program: its font engines and glyph pictures stay from drawing to drawing.
+// It ends with the application.
+class TIdentWorker {
+public:
+  // The worker, started at the first call; null without an application or after its end.
+  static TIdentWorker* Get() {
+    static std::mutex made;
+    std::lock_guard<std::mutex> lock(made);
+    if (GStopped || !QCoreApplication::instance()) return nullptr;
+    if (!GWorker) {
+      GWorker = new TIdentWorker();
+      qAddPostRoutine(&TIdentWorker::End);
+    }
+    return GWorker;
+  }
+
+  // A batch to fill, from the ones painted before where there is one. It is emptied here, on
+  // the thread that filled it: what its shapes hold goes back to that thread's memory, not
+  // across to the worker's.
+  std::unique_ptr<TIdentBatch> NewBatch() {
+    std::unique_ptr<TIdentBatch> b;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (!FFree.empty()) {
+        b = std::move(FFree.back());
+        FFree.pop_back();
+      }
+    }
+    if (!b) return std::make_unique<TIdentBatch>();
+    b->Clear();
+    return b;
+  }
+
+  // Queues the batch for painting; waits while the worker is far behind (the memory of the
+  // queued shapes stays bounded).
+  void Submit(std::unique_ptr<TIdentBatch> Batch) {
+    {
+      std::unique_lock<std::mutex> lock(FMutex);
+      FDone.wait(lock, [&] { return FQueue.size() < MaxQueued; });
+      FQueue.push_back(std::move(Batch));
+    }
+    FWake.notify_one();
+  }
+
+  // Waits until Done reaches Want (the owner's count of batches painted).
+  void WaitFor(const std::atomic<std::uint64_t>& Done, std::uint64_t Want) {
+    if (Done.load(std::memory_order_acquire) >= Want) return;
+    std::unique_lock<std::mutex> lock(FMutex);
+    FDone.wait(lock, [&] { return Done.load(std::memory_order_acquire) >= Want; });
+  }
+
+private:
+  static constexpr std::size_t MaxQueued = 8;
+
+  TIdentWorker() {
+    FThread.reset(QThread::create([this] { Run(); }));
+    FThread->setObjectName(QStringLiteral("korvi-ident"));
+    FThread->start();
+  }
+
+  static void End() {
+    // The application's end, on its thread, as Get is called.
+    GStopped = true;
+    TIdentWorker* w = GWorker;
+    GWorker = nullptr;
+    if (!w) return;
+    {
+      std::lock_guard<std::mutex> lock(w->FMutex);
+      w->FStop = true;
+    }
+    w->FWake.notify_all();
+    w->FThread->wait();
+    delete w;
+  }
+
+  void Run();
+
+  inline static TIdentWorker* GWorker = nullptr;
+  inline static std::atomic<bool> GStopped{false};
+  std::mutex FMutex;
+  std::condition_variable FWake, FDone;
+  std::deque<std::unique_ptr<TIdentBatch>> FQueue;
+  std::vector<std::unique_ptr<TIdentBatch>> FFree;
+  bool FStop = false;
+  std::unique_ptr<QThread> FThread;
+  // The glyph runs' faces of this thread.
+  QRawFont FFace;
+  QFont FFaceOf;
+  bool FFaceSet = false;
+  friend class TIdentQueue;
+};
+
+// The identification bitmap's painting of one canvas: done at once while a drawing is small, and
+// handed to the worker in batches once it has posted IdentThreadFrom shapes. Everything posted is
+// in the bitmap when Finish returns.
+class TIdentQueue {
+public:
+  TIdentQueue(QImage& Ident, QPainter& Painter) : FPainter(Painter) {
+    const QImage::Format f = Ident.format();
+    if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 || f == QImage::Format_RGB32)
+      FRaster = std::make_unique<TIdentRaster>(Ident);
+  }
+  ~TIdentQueue() { Finish(); }
+  TIdentQueue(const TIdentQueue&) = delete;
+  TIdentQueue& operator=(const TIdentQueue&) = delete;
+
+  // Whether the common shapes are written straight into the bitmap (a 32-bit one).
+  bool HasRaster() const { return FRaster != nullptr; }
+
+  void Polyline(const QPolygon& P, bool Closed, std::uint32_t Color) {
+    if (!Queued()) return FRaster->Polyline(P.constData(), P.size(), Closed, Color);
+    Add(TIdentBatch::kPolyline, P, Closed, Color);
+  }
+  void Stroke(const QPolygon& P, bool Closed, double Width, Qt::PenJoinStyle Join, Qt::PenCapStyle Cap,
+              double Limit, std::uint32_t Color) {
+    if (!Queued()) return FRaster->Stroke(P.constData(), P.size(), Closed, Width, Join, Cap, Limit, Color);
+    TIdentBatch::TShape& s = Add(TIdentBatch::kStroke, P, Closed, Color);
+    s.Width = Width;
+    s.Join = Join;
+    s.Cap = Cap;
+    s.Limit = Limit;
+  }
+  void Fill(const QPolygon& P, const std::vector<int>& Starts, std::uint32_t Color) {
+    if (!Queued())
+      return FRaster->Fill(P.constData(), P.size(), Starts.data(), static_cast<int>(Starts.size()), Color);
+    TIdentBatch::TShape& s = Add(TIdentBatch::kFill, P, false, Color);
+    s.StartsFrom = static_cast<int>(FOpen->Starts.size());
+    s.Rings = static_cast<int>(Starts.size());
+    FOpen->Starts.insert(FOpen->Starts.end(), Starts.begin(), Starts.end());
+  }
+  // A shape of the painter's; the task keeps copies of what it paints.
+  void Paint(TIdentTask Task) {
+    if (!Queued()) {
+      TIdentPaint p{FPainter, FPainterFont, FPainterFontSet, FFace, FFaceOf, FFaceSet};
+      return Task(p);
+    }
+    TIdentBatch::TShape& s = Add(TIdentBatch::kTask, QPolygon(), false, 0);
+    s.From = static_cast<int>(FOpen->Tasks.size());
+    FOpen->Tasks.push_back(std::move(Task));
+  }
+
+  void Finish() {
+    if (!FWorker) return;
+    Submit();
+    FWorker->WaitFor(FDone, FSubmitted);
+  }
+  // The painter for a shape painted here and now, after everything posted before it.
+  QPainter& PainterNow() {
+    Finish();
+    return FPainter;
+  }
+
+  // Paints a batch (on the worker).
+  void Execute(TIdentBatch& B, TIdentWorker& W) {
+    TIdentPaint p{FPainter, FPainterFont, FPainterFontSet, W.FFace, W.FFaceOf, W.FFaceSet};
+    for (const TIdentBatch::TShape& s : B.Shapes) {
+      const QPoint* points = B.Points.data() + s.From;
+      switch (s.Kind) {
+        case TIdentBatch::kPolyline: FRaster->Polyline(points, s.Count, s.Closed, s.Color); break;
+        case TIdentBatch::kStroke:
+          FRaster->Stroke(points, s.Count, s.Closed, s.Width, s.Join, s.Cap, s.Limit, s.Color);
+          break;
+        case TIdentBatch::kFill: FRaster->Fill(points, s.Count, B.Starts.data() + s.StartsFrom, s.Rings, s.Color); break;
+        case TIdentBatch::kTask: B.Tasks[static_cast<std::size_t>(s.From)](p); break;
+      }
+    }
+  }
+
+  // Counted by the worker as it paints this queue's batches.
+  std::atomic<std::uint64_t> FDone{0};
+
+private:
+  // Each batch handed over wakes the worker (some microseconds of the kernel's): a few dozen a
+  // drawing of 10 000 objects; the last one is painted while the drawing waits.
+  static constexpr std::size_t BatchShapes = 512, BatchPoints = 32768;
+
+  // Whether the shape goes to the worker; the worker is taken on at the threshold.
+  bool Queued() {
+    if (FWorker) return true;
+    if (!FRaster) return false;
+    const int from = TMapCanvasWindow::IdentThreadFrom();
+    if (from < 0 || ++FShapes < from) return false;
+    FWorker = TIdentWorker::Get();
+    if (!FWorker) return false;
+    // The faces made so far belong to this thread; the worker makes its own.
+    FFace = QRawFont();
+    FFaceSet = false;
+    return true;
+  }
+
+  TIdentBatch::TShape& Add(TIdentBatch::TKind Kind, const QPolygon& P, bool Closed, std::uint32_t Color) {
+    if (FOpen && (FOpen->Shapes.size() >= BatchShapes || FOpen->Points.size() >= BatchPoints)) Submit();
+    if (!FOpen) {
+      FOpen = FWorker->NewBatch();
+      FOpen->Owner = this;
+    }
+    TIdentBatch::TShape& s = FOpen->Shapes.emplace_back();
+    s.Kind = Kind;
+    s.Closed = Closed;
+    s.Color = Color;
+    s.From = static_cast<int>(FOpen->Points.size());
+    s.Count = static_cast<int>(P.size());
+    FOpen->Points.insert(FOpen->Points.end(), P.constBegin(), P.constEnd());
+    return s;
+  }
+
+  void Submit() {
+    if (!FOpen || FOpen->Shapes.empty()) return;
+    ++FSubmitted;
+    FWorker->Submit(std::move(FOpen));
+  }
+
+  std::unique_ptr<TIdentRaster> FRaster;
+  QPainter& FPainter;
+  TIdentWorker* FWorker = nullptr;
+  std::unique_ptr<TIdentBatch> FOpen;
+  int FShapes = 0;
+  std::uint64_t FSubmitted = 0;
+  // The painter's font, and this thread's faces while the shapes are painted here.
+  QFont FPainterFont;
+  bool FPainterFontSet = false;
+  QRawFont FFace;
+  QFont FFaceOf;
+  bool FFaceSet = false;
+};
+
+void TIdentWorker::Run() {
+  std::unique_lock<std::mutex> lock(FMutex);
+  for (;;) {
+    FWake.wait(lock, [&] { return FStop || !FQueue.empty(); });
+    if (FQueue.empty()) break;
+    std::unique_ptr<TIdentBatch> b = std::move(FQueue.front());
+    FQueue.pop_front();
+    lock.unlock();
+    TIdentQueue* owner = b->Owner;
+    try {
+      owner->Execute(*b, *this);
+    } catch (...) {
+      // A shape that failed leaves its pixels unmarked; the batch is still counted as painted.
+    }
+    lock.lock();
+    owner->FDone.fetch_add(1, std::memory_order_release);
+    if (FFree.size() < MaxQueued) FFree.push_back(std::move(b));
+    FDone.notify_all();
+  }
+  // The faces belong to this thread.
+  lock.unlock();
+  FFace = QRawFont();
+  FFaceOf = QFont();
+}
+
 namespace {
 
 std::size_t JoinedPoints(const TLines& Lines) {
@@ -357,15 +674,16 @@ TMapCanvasWindow::TMapCanvasWindow(TTargetID TargetId, QImage& Bmp, QImage& Iden
   // Every identification pixel must carry an exact colour.
   FIdentGraphics->setRenderHint(QPainter::Antialiasing, false);
   FIdentGraphics->setRenderHint(QPainter::TextAntialiasing, false);
-  const QImage::Format f = Ident.format();
-  if (f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_ARGB32 || f == QImage::Format_RGB32)
-    FRaster = std::make_unique<TIdentRaster>(Ident);
+  FIdentQ = std::make_unique<TIdentQueue>(Ident, *FIdentGraphics);
 }
 
 TMapCanvasWindow::~TMapCanvasWindow() {
-  FRaster.reset();
+  // The shapes still queued are painted before the painter ends.
+  FIdentQ.reset();
   if (FIdentGraphics && FIdentGraphics->isActive()) FIdentGraphics->end();
 }
+
+void TMapCanvasWindow::Flush() { FIdentQ->Finish(); }
 
 void TMapCanvasWindow::SetInfoColor(TARGB Color) {
   // The painter's colour is made when a shape needs it: most objects are written into the
@@ -459,8 +777,9 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
   const QPen& pen = CurrentPen();
   const bool hasCaps = !Closed && (!FStartCapPath.isEmpty() || !FEndCapPath.isEmpty());
   if (hasCaps || FPenData.DashCap == dcTriangle) {
-    // Line caps and triangle ends are shapes of their own: stroked as the map has them.
-    StrokePoints(*FIdentGraphics, FLC, Closed, IdentBrush());
+    // Line caps and triangle ends are shapes of their own: stroked as the map has them, with
+    // the canvas's own pen, so here and now.
+    StrokePoints(FIdentQ->PainterNow(), FLC, Closed, IdentBrush());
     return;
   }
   // The hit test looks at least a pixel around the cursor: a stroke a pixel narrower on each
@@ -469,11 +788,11 @@ void TMapCanvasWindow::IdentStroke(bool Closed) {
   // their smoothing or the exact shape of a join: a wider stroke is written straight into the
   // bitmap too, without the painter's stroker.
   const double w = pen.widthF() > 3 ? pen.widthF() - 2 : 0;
-  if (FRaster) {
+  if (FIdentQ->HasRaster()) {
     if (w == 0)
-      FRaster->Polyline(FLC, Closed, FInfoColor);
+      FIdentQ->Polyline(FLC, Closed, FInfoColor);
     else
-      FRaster->Stroke(FLC, Closed, w, pen.joinStyle(), pen.capStyle(), pen.miterLimit(), FInfoColor);
+      FIdentQ->Stroke(FLC, Closed, w, pen.joinStyle(), pen.capStyle(), pen.miterLimit(), FInfoColor);
     return;
   }
   if (w != FIdentPen.widthF() || FIdentPen.color() != IdentBrush() || FIdentPen.capStyle() != pen.capStyle() ||
@@ -525,7 +844,7 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
   TMapCanvasGdi::FillPolygons(Lines);
   if (JoinedPoints(Lines) < 3) return;
   if (IdentActive()) {
-    if (FRaster) {
+    if (FIdentQ->HasRaster()) {
       // The rings as the painting canvas joins them for its path.
       FRingPoints.clear();
       FRingStarts.clear();
@@ -535,7 +854,7 @@ void TMapCanvasWindow::FillPolygons(const TLines& Lines) {
         // The map's filling of one ring left its window points behind: not projected twice.
         FRingPoints += FLCFrom == ring.data() && FLCCount == ring.size() ? FLC : Project(ring);
       }
-      FRaster->Fill(FRingPoints, FRingStarts, FInfoColor);
+      FIdentQ->Fill(FRingPoints, FRingStarts, FInfoColor);
     } else {
       FIdentGraphics->setPen(Qt::NoPen);
       FIdentGraphics->setBrush(IdentBrush());
@@ -552,19 +871,26 @@ void TMapCanvasWindow::DrawCircle(const TMapCoordF& Origin, double Radius) {
   TMapCanvasGdi::DrawCircle(Origin, Radius);
   if (!IdentActive()) return;
   const double r = Radius / FPr->OnePixelSize();
-  const QPen pen = CurrentPen();
-  FIdentGraphics->setPen(QPen(IdentBrush(), std::max(pen.widthF(), 1.0)));
-  FIdentGraphics->setBrush(Qt::NoBrush);
-  FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
+  const QPen pen(IdentBrush(), std::max(CurrentPen().widthF(), 1.0));
+  const QPointF c(FPr->TransformR2W(Origin));
+  FIdentQ->Paint([pen, c, r](TIdentPaint& P) {
+    P.G.setPen(pen);
+    P.G.setBrush(Qt::NoBrush);
+    P.G.drawEllipse(c, r, r);
+  });
 }
 
 void TMapCanvasWindow::FillCircle(const TMapCoordF& Origin, double Radius) {
   TMapCanvasGdi::FillCircle(Origin, Radius);
   if (!IdentActive()) return;
   const double r = Radius / FPr->OnePixelSize();
-  FIdentGraphics->setPen(Qt::NoPen);
-  FIdentGraphics->setBrush(IdentBrush());
-  FIdentGraphics->drawEllipse(QPointF(FPr->TransformR2W(Origin)), r, r);
+  const QColor colour = IdentBrush();
+  const QPointF c(FPr->TransformR2W(Origin));
+  FIdentQ->Paint([colour, c, r](TIdentPaint& P) {
+    P.G.setPen(Qt::NoPen);
+    P.G.setBrush(colour);
+    P.G.drawEllipse(c, r, r);
+  });
 }
 
 void TMapCanvasWindow::DrawImageInternal(const QImage& Image, const TMapCoordF& P1,
@@ -576,9 +902,12 @@ void TMapCanvasWindow::DrawImageInternal(const QImage& Image, const TMapCoordF& 
     QPolygon q;
     q << FPr->TransformR2W(P1) << FPr->TransformR2W(P2) << FPr->TransformR2W(p4)
       << FPr->TransformR2W(P3);
-    FIdentGraphics->setPen(Qt::NoPen);
-    FIdentGraphics->setBrush(IdentBrush());
-    FIdentGraphics->drawPolygon(q);
+    const QColor colour = IdentBrush();
+    FIdentQ->Paint([colour, q](TIdentPaint& P) {
+      P.G.setPen(Qt::NoPen);
+      P.G.setBrush(colour);
+      P.G.drawPolygon(q);
+    });
   }
   Outline(TDynCoordFArray{P1, P2, p4, P3}, true);
 }
@@ -594,13 +923,22 @@ bool TMapCanvasWindow::IdentFromShaped(TShapedLine& Line) {
       same = FIdentFace.advancesForGlyphIndexes(glyphs) == Line.Runs[i].rawFont().advancesForGlyphIndexes(glyphs);
     }
     Line.IdentState = same ? 1 : -1;
-    if (same) {
-      Line.IdentRuns = Line.Runs;
-      for (QGlyphRun& r : Line.IdentRuns) r.setRawFont(FIdentFace);
-    }
   }
   return Line.IdentState > 0;
 }
+
+namespace {
+
+// A glyph run of the map as plain data: the thread that paints the identification bitmap puts
+// the glyphs into a face of its own (a face and the runs holding it belong to one thread).
+struct TIdentGlyphs {
+  QList<quint32> Glyphs;
+  QList<QPointF> Positions;
+  QGlyphRun::GlyphRunFlags Flags;
+  QRectF Bounds;
+};
+
+}  // namespace
 
 void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string& Text,
                                           float Rotation, float Proportion, float Skew) {
@@ -609,48 +947,68 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
   TShapedLine* shaped = FLastShaped;
   UpdateFont();
   const double h = FPr->PixelSize(FFont.Height());
-  // The identification painter is the canvas's own and every other shape sets its pen and brush
-  // before it draws, so only the text frame is taken back afterwards: no copy of the whole
-  // painter state per text.
-  QPainter& g = *FIdentGraphics;
-  struct TFrameReset {
-    QPainter& G;
-    ~TFrameReset() { G.resetTransform(); }
-  } reset{g};
-  g.setTransform(TextTransform(P, Rotation, Proportion, Skew));
+  const QTransform frame = TextTransform(P, Rotation, Proportion, Skew);
+  const QColor colour = IdentBrush();
+  // Every other shape sets its pen and brush before it draws, so only the text frame is taken
+  // back afterwards: no copy of the whole painter state per text.
   if (h < 4.0) {
-    QPen bar(IdentBrush(), h);
+    QPen bar(colour, h);
     bar.setCapStyle(Qt::FlatCap);
-    g.setPen(bar);
-    g.drawLine(QPointF(0, 0), QPointF(StringWidth(Text), 0));
+    const double width = StringWidth(Text);
+    FIdentQ->Paint([frame, bar, width](TIdentPaint& I) {
+      I.G.setTransform(frame);
+      I.G.setPen(bar);
+      I.G.drawLine(QPointF(0, 0), QPointF(width, 0));
+      I.G.resetTransform();
+    });
   } else if (FFont.OutlineWidth().Size > 0) {
     QPen pen = FGpFontPen;
-    pen.setColor(IdentBrush());
-    g.setPen(pen);
-    g.setBrush(IdentBrush());
-    DrawTextPath(g, TextPath(Text, h));
+    pen.setColor(colour);
+    FIdentQ->Paint([frame, pen, colour, path = TextPath(Text, h)](TIdentPaint& I) {
+      I.G.setTransform(frame);
+      I.G.setPen(pen);
+      I.G.setBrush(colour);
+      DrawTextPath(I.G, path);
+      I.G.resetTransform();
+    });
   } else {
     // Letters without smoothing: a blended edge pixel would name another object.
     if (!(FIdentFontSource == FGpFont)) {
       FIdentFontSource = FGpFont;
       FIdentFont = FGpFont;
       FIdentFont.setStyleStrategy(QFont::NoAntialias);
-      FIdentFontSet = false;
       FIdentFace = QRawFont::fromFont(FIdentFont);
     }
-    g.setPen(IdentBrush());
     if (shaped && IdentFromShaped(*shaped)) {
       // The map's glyphs, shaped once for both bitmaps.
-      for (const QGlyphRun& r : shaped->IdentRuns) g.drawGlyphRun(shaped->Offset, r);
+      std::vector<TIdentGlyphs> runs;
+      runs.reserve(static_cast<std::size_t>(shaped->Runs.size()));
+      for (const QGlyphRun& r : shaped->Runs) runs.push_back({r.glyphIndexes(), r.positions(), r.flags(), r.boundingRect()});
+      FIdentQ->Paint([frame, colour, font = FIdentFont, offset = shaped->Offset, runs = std::move(runs)](TIdentPaint& I) {
+        I.G.setTransform(frame);
+        I.G.setPen(colour);
+        const QRawFont& face = I.FaceFor(font);
+        QGlyphRun g;
+        g.setRawFont(face);
+        for (const TIdentGlyphs& r : runs) {
+          g.setGlyphIndexes(r.Glyphs);
+          g.setPositions(r.Positions);
+          g.setFlags(r.Flags);
+          g.setBoundingRect(r.Bounds);
+          I.G.drawGlyphRun(offset, g);
+        }
+        I.G.resetTransform();
+      });
       return;
     }
-    // Nothing else sets a font on this painter: it keeps the letters' font from text to text,
-    // and the painter resolves a font anew at every setFont.
-    if (!FIdentFontSet) {
-      g.setFont(FIdentFont);
-      FIdentFontSet = true;
-    }
-    g.drawText(QPointF(0, FMetrics->ascent()), QString::fromStdString(Text));
+    FIdentQ->Paint([frame, colour, font = FIdentFont, at = QPointF(0, FMetrics->ascent()),
+                    text = QString::fromStdString(Text)](TIdentPaint& I) {
+      I.G.setTransform(frame);
+      I.G.setPen(colour);
+      I.SetFont(font);
+      I.G.drawText(at, text);
+      I.G.resetTransform();
+    });
   }
 }
 

@@ -60,7 +60,7 @@ public:
   virtual bool LabelRoom(const QRectF&) { return true; }
 };
 
-class TIdentRaster;
+class TIdentQueue;
 
 class TMapCanvasWindow : public TMapCanvasGdi, public virtual IMapCanvasWindow {
 public:
@@ -80,7 +80,8 @@ public:
   void CustomBegin(std::uint8_t Kind) override;
   void CustomEnd() override;
   void SnapPoint(const TMapCoordI& Point) override;
-  void Flush() override {}
+  // Everything drawn so far is in the identification bitmap when it returns.
+  void Flush() override;
   void VerticesBegin(TPointType Symbol, TPointSize Size, TARGB Color) override;
   void VerticesEnd() override { FVertices.Draw = false; }
   bool LabelRoom(const QRectF& Box) override;
@@ -101,6 +102,11 @@ public:
 
   TARGB InfoColor() const { return FInfoColor; }
   int DefCount() const { return FDefCount; }
+
+  // A drawing that has posted this many shapes for the identification bitmap hands the rest of
+  // them to a thread that paints them beside the map's own painting (a negative value: never).
+  static int IdentThreadFrom() { return GIdentThreadFrom; }
+  static void SetIdentThreadFrom(int Shapes) { GIdentThreadFrom = Shapes; }
 
 private:
   bool IdentActive() const { return FBegin && FInfoColor != 0x00FFFFFFu; }
@@ -131,8 +137,8 @@ private:
   QColor FIdentBrush{Qt::black};
   TARGB FIdentBrushOf = 0xFF000000u;
   QPen FIdentPen{Qt::NoPen};
-  // Writes the common shapes straight into a 32-bit identification bitmap.
-  std::unique_ptr<TIdentRaster> FRaster;
+  // Paints the identification bitmap, at once or on its thread.
+  std::unique_ptr<TIdentQueue> FIdentQ;
   QPolygon FRingPoints;
   std::vector<int> FRingStarts;
   // The entry of the object being begun, reused from object to object (its table name keeps its
@@ -140,8 +146,7 @@ private:
   TSnapInfo FBeginInfo;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
-  bool FIdentFontSet = false;
-  // The face of FIdentFont, for the map's shaped glyphs.
+  // The face of FIdentFont, to tell whether the map's shaped glyphs fit it.
   QRawFont FIdentFace;
   TAddQuickProc FAddQuick;
   TVertices FVertices;
@@ -149,6 +154,7 @@ private:
   Ref<IIdentMgr> FIdentMgr;
   // The boxes of the labels this drawing placed.
   std::vector<QRectF> FLabels;
+  inline static int GIdentThreadFrom = 256;
 };
 
 }  // namespace korvi

@@ -310,6 +310,11 @@ void TMapWindow::RedrawMap() {
                                             FMapBmp, FIdentBmp,
                                             [this](const TSnapInfo& i) { return AddQuickInfo(i); },
                                             mgrs ? mgrs->Snap() : nullptr, mgrs ? mgrs->Ident() : nullptr);
+    struct TDrawingNow {
+      TMapCanvasWindow*& At;
+      ~TDrawingNow() { At = nullptr; }
+    } drawing{FDrawing};
+    FDrawing = canvas.get();
     if (paint) ApplyPaintSettings(*canvas, *paint);
     canvas->SetShapedFonts(FShapedText);
     canvas->Clear();
@@ -524,6 +529,8 @@ void TMapWindow::FocusWindow() {
 
 void TMapWindow::DrawObject(const Ref<IViewObject>& Obj, TViewDrawMode Mode, bool Refresh) {
   if (!Obj || FMapBmp.isNull()) return;
+  // Over the drawing's identification shapes, not among them.
+  if (FDrawing) FDrawing->Flush();
   Ref<TMapCanvasGdi> canvas;
   auto mgrs = ViewMgrs();
   if (Mode == vdmNormal || Mode == vdmErase) {
@@ -672,6 +679,7 @@ void TMapWindow::ViewTo(int Index) {
 TSnapInfo TMapWindow::QuickInfo(const TMapCoordF& Coord, const std::vector<TLayerType>& Layers) {
   TSnapInfo result;
   if (!FPr->Assigned() || FIdentBmp.isNull()) return result;
+  if (FDrawing) FDrawing->Flush();
   const QPoint px = FPr->TransformR2W(Coord) - CacheOffset();
   auto omd = ViewOMD();
   const int r = SensitivityPixels(omd ? omd->Sensitivity() : 0);

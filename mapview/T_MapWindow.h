@@ -307,6 +307,9 @@ private:
   QTimer FRefreshTimer, FFlashingTimer, FHintTimer;
   std::string FHintText, FStatusText;
   QPoint FPanStart;
+  // The canvas of the drawing under way: what reads the identification bitmap in the middle of it
+  // (a message processed by the drawing) lets it finish the shapes it still paints first.
+  TMapCanvasWindow* FDrawing = nullptr;
   TMapCoordF FLastDrawnCenter;
   double FLastDrawnScale = 0;
   float FLastDrawnRotation = 0;

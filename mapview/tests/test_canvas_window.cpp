@@ -316,6 +316,103 @@ TEST(MapCanvasWindow, LinesShapedByTheRedrawBeforeGiveThePaintersPixels) {
   }
 }
 
+// A large drawing hands its identification shapes to a thread of their own: the bitmap must be
+// the one painted at once, pixel for pixel, whenever the hand-over starts, with later objects
+// covering earlier ones of every kind in their order, and a flush in the middle of the drawing
+// must show everything drawn before it.
+TEST(MapCanvasWindow, IdentificationPaintedOnItsThreadIsThePictureDrawnAtOnce) {
+  struct TThreadFrom {
+    int Value = TMapCanvasWindow::IdentThreadFrom();
+    ~TThreadFrom() { TMapCanvasWindow::SetIdentThreadFrom(Value); }
+  } restore;
+  const int W = 400, H = 300;
+  // Draws the scene; after object Flushed, the canvas is flushed and the bitmap kept in Middle.
+  auto draw = [&](int From, int Flushed, QImage& Middle) {
+    TMapCanvasWindow::SetIdentThreadFrom(From);
+    QImage map = NewImage(W, H), ident = NewImage(W, H, 0xFF000000);
+    int entries = 0;
+    auto c = MakeRef<TMapCanvasWindow>(TTargetID{twPaint, 1}, map, ident, [&](const TSnapInfo&) { return entries++; });
+    SetUnitProjection(c->Projection().get());
+    c->SetQuality(rqBest);
+    std::mt19937 rng(11);
+    auto px = [&](int Max) { return static_cast<double>(rng() % static_cast<unsigned>(Max)); };
+    const char* words[] = {"Buk 12", "Lípa", "Žluťoučký kůň"};
+    for (int n = 0; n < 1200; ++n) {
+      const double x = px(W), y = px(H);
+      c->ObjectBegin(ltGrf, "T", TGrfIdt::Make(2, 1, 0, n), At(map, x, y));
+      switch (n % 9) {
+        case 0:  // a ring with a hole
+          c->GetBrush()->AssignSolid(0xFF000000u | rng());
+          c->FillPolygons(TLines{{At(map, x - 20, y - 15), At(map, x + 25, y - 10), At(map, x + 15, y + 20), At(map, x - 18, y + 12)},
+                                 {At(map, x - 5, y - 5), At(map, x + 5, y - 5), At(map, x, y + 6)}});
+          break;
+        case 1:  // a thin line
+          c->GetPen()->Assign(dsSolid, TMapSize{1, muPixel}, 0xFF000000u | rng(), lcNone, lcwSmall, lchSmall, lcsInner,
+                              lcNone, lcwSmall, lchSmall, lcsInner, dcFlat);
+          c->DrawLine(TDynCoordFArray{At(map, x, y), At(map, x + px(60) - 30, y + px(60) - 30), At(map, x + 40, y + 5)});
+          break;
+        case 2:  // a wide dashed line with joins
+          c->GetPen()->Assign(dsDash, TMapSize{7, muPixel}, 0xFF000000u | rng(), lcNone, lcwSmall, lchSmall, lcsInner,
+                              lcNone, lcwSmall, lchSmall, lcsInner, dcFlat);
+          c->DrawPolygon(TDynCoordFArray{At(map, x, y), At(map, x + 30, y + 4), At(map, x + 12, y + 25)});
+          break;
+        case 3:  // now and then a line with an arrow: stroked here and now, between the queued shapes
+          c->GetPen()->Assign(dsSolid, TMapSize{n % 600 == 3 ? 3.0 : 6.0, muPixel}, 0xFF000000u | rng(), lcNone, lcwSmall,
+                              lchSmall, lcsInner, n % 600 == 3 ? lcArrow : lcNone, lcwSmall, lchSmall, lcsInner, dcFlat);
+          c->DrawLine(At(map, x, y), At(map, x + 35, y + 10));
+          break;
+        case 4:  // circles
+          c->GetPen()->Assign(dsSolid, TMapSize{2, muPixel}, 0xFF000000u | rng(), lcNone, lcwSmall, lchSmall, lcsInner,
+                              lcNone, lcwSmall, lchSmall, lcsInner, dcFlat);
+          c->GetBrush()->AssignSolid(0xFF000000u | rng());
+          c->FillCircle(At(map, x, y), 9);
+          c->DrawCircle(At(map, x + 6, y), 12);
+          break;
+        case 5:  // letters: each word's second use is painted from its shaped glyphs
+        case 6:
+          c->GetFont()->Assign("Liberation Sans", TMapSize{14, muPixel}, 0, TJustification{jhLeft, jvTop},
+                               0xFF000000u | rng());
+          c->DrawString(At(map, x, y), n % 2 ? 0.3f : 0.0f, 1, 0, words[(n / 9) % 3]);
+          break;
+        case 7:  // outlined letters, and letters too small to read (a bar)
+          c->GetFont()->Assign("Liberation Sans", TMapSize{16, muPixel}, 0, TJustification{jhLeft, jvTop},
+                               0xFF000000u | rng());
+          c->GetFont()->SetOutlineWidth(TMapSize{2, muPixel});
+          c->DrawString(At(map, x, y), 0, 1, 0, "Dub");
+          c->GetFont()->SetOutlineWidth(TMapSize{0, muPixel});
+          c->GetFont()->Assign("Liberation Sans", TMapSize{3, muPixel}, 0, TJustification{jhLeft, jvTop}, 0xFF000000u);
+          c->DrawString(At(map, x, y + 20), 0, 1, 0, "Habr");
+          break;
+        case 8: {  // a picture
+          QImage src(4, 4, QImage::Format_ARGB32);
+          src.fill(0xFF00FF00);
+          auto pic = MakeRef<TGdiPicture>();
+          pic->LoadFromBitmap(src);
+          c->DrawPicture(Ref<IPicture>(pic.get()), At(map, x, y), 14, 10, 0, 0.3, 0xFFFFFFFF, 0, 0, 1, 100);
+          break;
+        }
+      }
+      c->ObjectEnd();
+      if (n == Flushed) {
+        c->Flush();
+        Middle = ident.copy();
+      }
+    }
+    c = nullptr;
+    return ident;
+  };
+  QImage middleAtOnce, middle;
+  const QImage atOnce = draw(-1, 299, middleAtOnce);
+  // The scene has something of every kind in the bitmap.
+  EXPECT_GT(DifferentPixels(atOnce, NewImage(W, H, 0xFF000000)), W * H / 3);
+  EXPECT_GT(DifferentPixels(atOnce, middleAtOnce), 0);
+  for (int from : {0, 1, 150, 1000, 1000000}) {
+    const QImage threaded = draw(from, 299, middle);
+    EXPECT_EQ(DifferentPixels(threaded, atOnce), 0) << from;
+    EXPECT_EQ(DifferentPixels(middle, middleAtOnce), 0) << from;
+  }
+}
+
 TEST(MapCanvasWindow, LaterObjectsCoverEarlierOnesAndErasingBlanks) {
   TWindowFixture f;
   f.Canvas->GetBrush()->AssignSolid(0xFF0000FF);

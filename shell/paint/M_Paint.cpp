@@ -7,6 +7,7 @@
 #include "base/R_Conv.h"
 #include "base/R_Log.h"
 #include "base/T_SharedRecords.h"
+#include "mapview/T_MapCanvasWindow.h"
 #include "mapview/T_MapWindow.h"
 #include "objects/I_ObjServices.h"
 #include "rtl/Exceptions.h"
@@ -125,6 +126,9 @@ bool TPaintMgr::DrawLayers(int WinID, const Ref<IMapCanvas>& Canvas, IViewLayerM
         }
         drawn = true;
         const TReadResult r = draw->Draw(twPaint, WinID, Canvas);
+        // A window canvas may still be painting the layer's identification shapes on its
+        // thread: the layer is drawn, and timed, when they are in the bitmap too.
+        if (IMapCanvasWindow* w = Canvas->AsWindow()) w->Flush();
         if (Times) Times->emplace_back(kind, MillisecondsSince(start));
         if (r == lrAbort) return false;
       }
