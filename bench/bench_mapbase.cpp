@@ -232,9 +232,13 @@ TMapBase* Build() {
   return m;
 }
 
+// Made at the first case that draws: a listing of the cases (how the pairs' tool asks for them)
+// neither builds nor tears down the five million elements.
+TMapBase* GMapBase = nullptr;
+
 TMapBase& MapBase() {
-  static TMapBase* m = Build();
-  return *m;
+  if (!GMapBase) GMapBase = Build();
+  return *GMapBase;
 }
 
 void SetView(IMapProjection* P) { P->SetProjection(96, Center, Scale, 0); }
@@ -298,7 +302,8 @@ BENCHMARK(BM_MapBasePaint_Qt)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return RunQtBenchmarks(argc, argv, [] {
-    TMapBase& m = MapBase();
+    if (!GMapBase) return;
+    TMapBase& m = *GMapBase;
     m.Layer->Deactivate();
     m.Layer = nullptr;
     SetMapInterface(nullptr);
