@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/R_Log.h"
@@ -343,29 +344,31 @@ private:
   std::vector<double> FXs;
 };
 
-// What paints the identification bitmap's letters: the painter, the font last set on it and the
-// faces made for glyph runs, kept by the thread that paints (a face belongs to its thread).
-struct TIdentPaint {
-  QPainter& G;
-  QFont& PainterFont;
-  bool& PainterFontSet;
-  QRawFont& Face;
-  QFont& FaceOf;
-  bool& FaceSet;
-  void SetFont(const QFont& F) {
-    // The painter resolves a font anew at every setFont.
-    if (PainterFontSet && PainterFont == F) return;
-    G.setFont(F);
-    PainterFont = F;
-    PainterFontSet = true;
-  }
-  const QRawFont& FaceFor(const QFont& F) {
-    if (!FaceSet || !(FaceOf == F)) {
+// The faces of the fonts whose glyph runs a thread paints, one font's at a time (a face belongs
+// to the thread that made it).
+struct TIdentFaces {
+  const QRawFont& For(const QFont& F) {
+    if (!Of || !(*Of == F)) {
       Face = QRawFont::fromFont(F);
-      FaceOf = F;
-      FaceSet = true;
+      Of = F;
     }
     return Face;
+  }
+  QRawFont Face;
+  std::optional<QFont> Of;
+};
+
+// What a shape of the painter's is painted with: the painter, the font last set on it, and the
+// faces of the thread that paints.
+struct TIdentPaint {
+  QPainter& G;
+  std::optional<QFont>& PainterFont;
+  TIdentFaces& Faces;
+  void SetFont(const QFont& F) {
+    // The painter resolves a font anew at every setFont.
+    if (PainterFont && *PainterFont == F) return;
+    G.setFont(F);
+    PainterFont = F;
   }
 };
 
@@ -403,10 +406,9 @@ struct TIdentBatch {
 // It ends with the application.
 class TIdentWorker {
 public:
-  // The worker, started at the first call; null without an application or after its end.
+  // The worker, started at the first call; null without an application or after its end. Called,
+  // as its end is, on the application's thread.
   static TIdentWorker* Get() {
-    static std::mutex made;
-    std::lock_guard<std::mutex> lock(made);
     if (GStopped || !QCoreApplication::instance()) return nullptr;
     if (!GWorker) {
       GWorker = new TIdentWorker();
@@ -460,7 +462,6 @@ private:
   }
 
   static void End() {
-    // The application's end, on its thread, as Get is called.
     GStopped = true;
     TIdentWorker* w = GWorker;
     GWorker = nullptr;
@@ -477,7 +478,7 @@ private:
   void Run();
 
   inline static TIdentWorker* GWorker = nullptr;
-  inline static std::atomic<bool> GStopped{false};
+  inline static bool GStopped = false;
   std::mutex FMutex;
   std::condition_variable FWake, FDone;
   std::deque<std::unique_ptr<TIdentBatch>> FQueue;
@@ -485,9 +486,7 @@ private:
   bool FStop = false;
   std::unique_ptr<QThread> FThread;
   // The glyph runs' faces of this thread.
-  QRawFont FFace;
-  QFont FFaceOf;
-  bool FFaceSet = false;
+  TIdentFaces FFaces;
   friend class TIdentQueue;
 };
 
@@ -507,6 +506,8 @@ public:
 
   // Whether the common shapes are written straight into the bitmap (a 32-bit one).
   bool HasRaster() const { return FRaster != nullptr; }
+  // The face of F on the canvas's own thread.
+  const QRawFont& Face(const QFont& F) { return FFaces.For(F); }
 
   void Polyline(const QPolygon& P, bool Closed, std::uint32_t Color) {
     if (!Queued()) return FRaster->Polyline(P.constData(), P.size(), Closed, Color);
@@ -532,7 +533,7 @@ public:
   // A shape of the painter's; the task keeps copies of what it paints.
   void Paint(TIdentTask Task) {
     if (!Queued()) {
-      TIdentPaint p{FPainter, FPainterFont, FPainterFontSet, FFace, FFaceOf, FFaceSet};
+      TIdentPaint p{FPainter, FPainterFont, FFaces};
       return Task(p);
     }
     TIdentBatch::TShape& s = Add(TIdentBatch::kTask, QPolygon(), false, 0);
@@ -553,7 +554,7 @@ public:
 
   // Paints a batch (on the worker).
   void Execute(TIdentBatch& B, TIdentWorker& W) {
-    TIdentPaint p{FPainter, FPainterFont, FPainterFontSet, W.FFace, W.FFaceOf, W.FFaceSet};
+    TIdentPaint p{FPainter, FPainterFont, W.FFaces};
     for (const TIdentBatch::TShape& s : B.Shapes) {
       const QPoint* points = B.Points.data() + s.From;
       switch (s.Kind) {
@@ -582,11 +583,7 @@ private:
     const int from = TMapCanvasWindow::IdentThreadFrom();
     if (from < 0 || ++FShapes < from) return false;
     FWorker = TIdentWorker::Get();
-    if (!FWorker) return false;
-    // The faces made so far belong to this thread; the worker makes its own.
-    FFace = QRawFont();
-    FFaceSet = false;
-    return true;
+    return FWorker != nullptr;
   }
 
   TIdentBatch::TShape& Add(TIdentBatch::TKind Kind, const QPolygon& P, bool Closed, std::uint32_t Color) {
@@ -617,12 +614,10 @@ private:
   std::unique_ptr<TIdentBatch> FOpen;
   int FShapes = 0;
   std::uint64_t FSubmitted = 0;
-  // The painter's font, and this thread's faces while the shapes are painted here.
-  QFont FPainterFont;
-  bool FPainterFontSet = false;
-  QRawFont FFace;
-  QFont FFaceOf;
-  bool FFaceSet = false;
+  // The painter's font, and the faces of the canvas's own thread: the shapes painted here use
+  // them, and the canvas asks them whether a line's glyphs fit the face without smoothing.
+  std::optional<QFont> FPainterFont;
+  TIdentFaces FFaces;
 };
 
 void TIdentWorker::Run() {
@@ -646,8 +641,7 @@ void TIdentWorker::Run() {
   }
   // The faces belong to this thread.
   lock.unlock();
-  FFace = QRawFont();
-  FFaceOf = QFont();
+  FFaces = TIdentFaces();
 }
 
 namespace {
@@ -917,10 +911,11 @@ bool TMapCanvasWindow::IdentFromShaped(TShapedLine& Line) {
     // The glyphs of the map at the map's places mark the same pixels as the painter's own
     // letters in the font without smoothing only where that font advances its glyphs alike
     // (hinting for single-bit letters may round an advance otherwise).
-    bool same = Line.OwnFace && FIdentFace.isValid();
+    const QRawFont& face = FIdentQ->Face(FIdentFont);
+    bool same = Line.OwnFace && face.isValid();
     for (qsizetype i = 0; same && i < Line.Runs.size(); ++i) {
       const QList<quint32> glyphs = Line.Runs[i].glyphIndexes();
-      same = FIdentFace.advancesForGlyphIndexes(glyphs) == Line.Runs[i].rawFont().advancesForGlyphIndexes(glyphs);
+      same = face.advancesForGlyphIndexes(glyphs) == Line.Runs[i].rawFont().advancesForGlyphIndexes(glyphs);
     }
     Line.IdentState = same ? 1 : -1;
   }
@@ -977,7 +972,6 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       FIdentFontSource = FGpFont;
       FIdentFont = FGpFont;
       FIdentFont.setStyleStrategy(QFont::NoAntialias);
-      FIdentFace = QRawFont::fromFont(FIdentFont);
     }
     if (shaped && IdentFromShaped(*shaped)) {
       // The map's glyphs, shaped once for both bitmaps.
@@ -987,7 +981,7 @@ void TMapCanvasWindow::DrawStringInternal(const TMapCoordF& P, const std::string
       FIdentQ->Paint([frame, colour, font = FIdentFont, offset = shaped->Offset, runs = std::move(runs)](TIdentPaint& I) {
         I.G.setTransform(frame);
         I.G.setPen(colour);
-        const QRawFont& face = I.FaceFor(font);
+        const QRawFont& face = I.Faces.For(font);
         QGlyphRun g;
         g.setRawFont(face);
         for (const TIdentGlyphs& r : runs) {

@@ -146,8 +146,6 @@ private:
   TSnapInfo FBeginInfo;
   // The canvas font without smoothing, for the letters of the identification bitmap.
   QFont FIdentFontSource, FIdentFont;
-  // The face of FIdentFont, to tell whether the map's shaped glyphs fit it.
-  QRawFont FIdentFace;
   TAddQuickProc FAddQuick;
   TVertices FVertices;
   Ref<ISnapMgr> FSnapMgr;

@@ -477,8 +477,7 @@ void TMapInit::Init_MainForm() {
   // The layer display's tree and the settings' display orders work for the active map window;
   // without one (none open, or no session) the tree stays disabled.
   SetCfgActiveMapWindow([] {
-    Ref<IViewGUI> gui = ViewGUIMgr();
-    IMapWindows* windows = gui ? gui->MapWindows() : nullptr;
+    IMapWindows* windows = ViewMapWindows();
     IMapWindow* active = windows ? windows->Active() : nullptr;
     return active ? active->FetchWinID() : -1;
   });
