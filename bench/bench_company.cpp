@@ -187,13 +187,13 @@ void BrowserFill(TCompanyEngine& T, const std::string& File) {
 }
 
 // The searches in the shown browser, each exported to File (the last search's rows stay); the
-// rows found.
+// rows found, as the export counts them while writing (SQLite's side counts its rows the same way,
+// neither reads its file back).
 int BrowserSearches(TBrowserDlg& Dlg, const std::vector<std::string>& ICs, const std::string& File) {
   int found = 0;
   for (const std::string& ic : ICs) {
     Dlg.ApplyFilter("Hledání", QuotedIdent("IC") + " = " + QuotedText(ic), "IČ");
-    ExportBrowserToCsv(File, Dlg.Grid(), false);
-    found += CsvRows(File);
+    found += ExportBrowserToCsv(File, Dlg.Grid(), false);
   }
   return found;
 }

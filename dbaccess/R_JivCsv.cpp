@@ -98,10 +98,10 @@ Ref<ICodeBookMgr> CodeBooks() {
 // a search's few rows made cost more than their reading. A count that is behind only makes more
 // batches: the reading goes on to the end of the data whatever it said.
 template <class TLineOf>
-void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, const std::vector<int>& Fields,
-                  int Expected, TLineOf LineOf) {
+int WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithBlobs, const std::vector<int>& Fields,
+                 int Expected, TLineOf LineOf) {
   const int size = Source->GetRecordSize();
-  if (size <= 0) return;
+  if (size <= 0) return 0;
   const int batch = Expected >= 0 && Expected < 127 ? Expected + 1 : 128;
   std::vector<std::uint8_t> recs(static_cast<std::size_t>(size) * static_cast<std::size_t>(batch), 0);
   // The records of the buffer whose references and streams are given back at the end. A batch
@@ -116,6 +116,7 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
     ~TRelease() { S->RecordsNullDynFields(R.data(), Held); }
   } release{Source, recs, held};
   Source->First();
+  int written = 0;
   for (bool more = true; more;) {
     int read = 0;
     try {
@@ -134,10 +135,12 @@ void WriteRecords(TCsvWriter& Out, const Ref<IjivDataSource>& Source, bool WithB
       const TjivRecordScope scope(rec);
       LineOf(rec);
       Out.EndLine();
+      ++written;
       ProgressIncrement();
-      if (ProgressInterrupted()) return;
+      if (ProgressInterrupted()) return written;
     }
   }
+  return written;
 }
 
 // Whether a value goes into the file as it stands (CsvText gives it unchanged): no double quote,
@@ -200,8 +203,8 @@ void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSourc
   out.Finish();
 }
 
-void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool ExpandCodeSets) {
-  if (!Browser || !Browser->DataSource()) return;
+int ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool ExpandCodeSets) {
+  if (!Browser || !Browser->DataSource()) return 0;
   const Ref<IjivDataSource> source = Browser->DataSource();
   const TWizardFields& wizards = Browser->Wizards();
   const TjivFields fields = source->GetFields();
@@ -281,7 +284,7 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
   }
   std::vector<std::string> texts;
   std::vector<bool> given;
-  WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, expected, [&](const void* rec) {
+  const int written = WriteRecords(out, source, Browser->WithBlobs() && withBlobs, read, expected, [&](const void* rec) {
     if (!textFields.empty()) source->GetStoredTexts(rec, textFields, texts, given);
     for (std::size_t i = 0; i < columns.size(); ++i) {
       const TCsvColumn& c = columns[i];
@@ -310,6 +313,7 @@ void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool
     }
   });
   out.Finish();
+  return written;
 }
 
 }  // namespace korvi

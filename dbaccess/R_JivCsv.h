@@ -21,7 +21,7 @@ std::string CsvFieldValue(const Ref<IjivDataSource>& Source, const void* Rec, in
 void ExportDataSourceToCsv(const std::string& AFileName, const Ref<IjivDataSource>& Source);
 
 // The browser's visible columns in their header order; with ExpandCodeSets a multiple code-book
-// column becomes one "Ano"/"Ne" column per code of its code book.
-void ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool ExpandCodeSets);
+// column becomes one "Ano"/"Ne" column per code of its code book. Answers the rows written.
+int ExportBrowserToCsv(const std::string& AFileName, TjivBrowser* Browser, bool ExpandCodeSets);
 
 }  // namespace korvi

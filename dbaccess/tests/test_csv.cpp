@@ -202,7 +202,7 @@ TEST_F(CsvTest, BrowserColumnsAndExpandedCodeBooks) {
   browser.Header().Column(4)->SetOptions(browser.Header().Column(4)->Options() & ~coVisible);
   browser.Header().Column(1)->SetPosition(0);  // Cena before Název
 
-  ExportBrowserToCsv(Folder + "/b.csv", &browser, false);
+  EXPECT_EQ(ExportBrowserToCsv(Folder + "/b.csv", &browser, false), 2);
   EXPECT_EQ(Csv("b.csv"),
             "Cena;Název;Druhy;Stav\r\n"
             "1;Dub;10;\";21;\"\r\n"
@@ -242,7 +242,7 @@ TEST_F(CsvTest, BrowserTextsAreWrittenAsTheSourceGivesThem) {
   browser.Activate(Ref<IjivDataSource>(T), w, true);
   for (const int hidden : {2, 4})
     browser.Header().Column(hidden)->SetOptions(browser.Header().Column(hidden)->Options() & ~coVisible);
-  ExportBrowserToCsv(Folder + "/t.csv", &browser, false);
+  EXPECT_EQ(ExportBrowserToCsv(Folder + "/t.csv", &browser, false), 300);
   EXPECT_EQ(Csv("t.csv"), expected);
   browser.Deactivate();
   T->SetStoredProc(nullptr);
