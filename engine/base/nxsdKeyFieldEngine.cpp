@@ -439,16 +439,31 @@ int PCmpWideBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
   n = ResolveN(n, la, lb);
   return CompareUnits(a, std::min(la, n), b, std::min(lb, n), e.IgnoreCase());
 }
+// Two texts of key units collated: on the stack when both fit there. An index of names compares
+// some twenty keys a search, and two texts made on the heap for each compare were a tenth of a
+// search's time.
+int CollateUnits(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
+                 std::int32_t lb) {
+  constexpr std::int32_t kRoom = 256;
+  la = std::max(0, la);
+  lb = std::max(0, lb);
+  if (la > kRoom || lb > kRoom) return Collate(e, UnitsToWide(a, la), UnitsToWide(b, lb));
+  char16_t wa[kRoom], wb[kRoom];
+  for (std::int32_t i = 0; i < la; ++i) wa[i] = GetKeyFieldEngine<char16_t>(a + 2 * i);
+  for (std::int32_t i = 0; i < lb; ++i) wb[i] = GetKeyFieldEngine<char16_t>(b + 2 * i);
+  return e.Collator()->Compare(wa, la, wb, lb);
+}
+
 int CmpWideLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b) {
   const std::int32_t la = WideLen(e, a), lb = WideLen(e, b);
   if (SameBytes(a, 2 * la, b, 2 * lb)) return 0;
-  return Collate(e, UnitsToWide(a, la), UnitsToWide(b, lb));
+  return CollateUnits(e, a, la, b, lb);
 }
 int PCmpWideLocale(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
   std::int32_t la = WideLen(e, a), lb = WideLen(e, b);
   if (SameBytes(a, 2 * la, b, 2 * lb)) return 0;
   n = ResolveN(n, la, lb);
-  return Collate(e, UnitsToWide(a, std::min(la, n)), UnitsToWide(b, std::min(lb, n)));
+  return CollateUnits(e, a, std::min(la, n), b, std::min(lb, n));
 }
 
 // ---- Building key parts -------------------------------------------------------------------------

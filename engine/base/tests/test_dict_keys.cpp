@@ -122,6 +122,12 @@ TEST(DictKeyFieldEngines, CzechCollationForTextKeys) {
   ExpectAscending(nxtWideString, 20, 0, czech, nullptr, 1029);
   // Upper and lower case stay apart but close together; accents weigh after letters.
   ExpectAscending(nxtWideString, 20, 0, {TVariant("a"), TVariant("A"), TVariant("\xC3\xA1"), TVariant("b")}, nullptr, 1029);
+  // Wide texts longer than a compare holds on the stack, one of a pair or both, in the same order.
+  const std::string lead(300, 'a');
+  ExpectAscending(nxtWideString, 320, 0,
+                  {TVariant(lead + "cukr"), TVariant(lead + "\xC4\x8D" "aj"), TVariant(lead + "chata"), TVariant("abeceda"),
+                   TVariant("b")},
+                  nullptr, 1029);
 }
 
 // Ids and codes of ASCII alone go to the collator without the code page's decoder, other texts
