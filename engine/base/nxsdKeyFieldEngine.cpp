@@ -439,9 +439,9 @@ int PCmpWideBytes(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, co
   n = ResolveN(n, la, lb);
   return CompareUnits(a, std::min(la, n), b, std::min(lb, n), e.IgnoreCase());
 }
-// Two texts of key units collated: on the stack when both fit there. An index of names compares
-// some twenty keys a search, and two texts made on the heap for each compare were a tenth of a
-// search's time.
+// Two texts of key units collated: on the stack when both fit there. A look-up in an index of
+// names compares keys at every step of its way down, and two texts made on the heap for each
+// compare were a tenth of a company search's time.
 int CollateUnits(const TnxCompositeKeyFieldEngine& e, const std::uint8_t* a, std::int32_t la, const std::uint8_t* b,
                  std::int32_t lb) {
   constexpr std::int32_t kRoom = 256;
