@@ -140,7 +140,7 @@ expect_no_marks "$third_x" "$third_y" "the tree outside the mask"
 # The toolbar's "vypnuto": no mask, the third tree comes back in its colours.
 click_at 46 167
 xdotool mousemove 300 800
-sleep 2
+wait_for_marks "$third_x" "$third_y"
 step unmasked
 expect_marks "$third_x" "$third_y" "the file without its mask"
 quit_program
