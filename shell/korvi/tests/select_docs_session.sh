@@ -140,7 +140,9 @@ expect_no_marks "$third_x" "$third_y" "the tree outside the mask"
 # The toolbar's "vypnuto": no mask, the third tree comes back in its colours.
 click_at 46 167
 xdotool mousemove 300 800
-wait_for_marks "$third_x" "$third_y"
+# Until the mark is there, for twenty seconds at most (the coloured pixels as marks_at counts them).
+wait_for_pixels "24x24+$((third_x - 12))+$((third_y - 12))" marks-wait.png \
+  '$3 - $4 > 40 || $4 - $3 > 40 || $4 - $5 > 40 || $5 - $4 > 40' >/dev/null
 step unmasked
 expect_marks "$third_x" "$third_y" "the file without its mask"
 quit_program

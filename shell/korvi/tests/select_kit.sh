@@ -14,16 +14,6 @@ expect_marks() {
   n=$(marks_at "$1" "$2")
   [ "$n" -ge 3 ] || fail "$3: no tree's mark at $1,$2 ($n coloured pixels)"
 }
-# Screenshots every half second, for twenty seconds at most (a loaded machine redraws slowly),
-# until a tree's mark stands about the place; the step's own screenshot and test follow.
-wait_for_marks() {
-  for _ in $(seq 40); do
-    last_shot="$root/marks-wait.png"
-    screen_shot "$last_shot" 2>/dev/null
-    [ "$(marks_at "$1" "$2")" -ge 3 ] && return
-    sleep 0.5
-  done
-}
 expect_no_marks() {
   local n
   n=$(marks_at "$1" "$2")
