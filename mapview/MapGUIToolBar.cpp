@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include "base/R_CoordText.h"
@@ -142,6 +143,26 @@ void TMapGUIToolBar::SetAngleFormat(TSettingMapAngleFormat Value) {
 }
 
 void TMapGUIToolBar::SetProperties() { TMapToolBar::SetProperties(); }
+
+bool TMapGUIToolBar::RebuildLater(std::function<void()> Rebuild) {
+  if (FOwnCommands == 0) return false;
+  const bool pending = static_cast<bool>(FPendingRebuild);
+  FPendingRebuild = std::move(Rebuild);
+  // A fixed interval, not 0: a command that runs a dialog would otherwise keep the dialog's
+  // event loop spinning until it closes.
+  if (!pending) QTimer::singleShot(50, this, [this] { RunPendingRebuild(); });
+  return true;
+}
+
+void TMapGUIToolBar::RunPendingRebuild() {
+  if (FOwnCommands > 0) {
+    QTimer::singleShot(50, this, [this] { RunPendingRebuild(); });
+    return;
+  }
+  std::function<void()> rebuild = std::move(FPendingRebuild);
+  FPendingRebuild = nullptr;
+  if (rebuild) rebuild();
+}
 
 void TMapGUIToolBar::FollowMode(bool ModeRuns) {
   if (ModeRuns && ToolBar()->isHidden() && !FShownByMode) {

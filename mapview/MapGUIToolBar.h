@@ -98,6 +98,24 @@ protected:
   // For a toolbar that comes with its mode (which commands elsewhere start too): shown while the
   // mode runs when it was hidden, and hidden again when the mode ends if it was shown so.
   void FollowMode(bool ModeRuns);
+  // For a toolbar that builds its buttons anew: Command run as one of its buttons' commands.
+  // A button taken out of a toolbar is deleted at the next pass of the event loop, which a
+  // command may run before its click is over (a redraw refreshes the display): while such a
+  // command runs, RebuildLater puts the rebuild off.
+  template <class F>
+  auto OwnCommand(F Command) {
+    return [this, Command] {
+      ++FOwnCommands;
+      struct TEnd {
+        int& N;
+        ~TEnd() { --N; }
+      } end{FOwnCommands};
+      Command();
+    };
+  }
+  // True when one of the toolbar's own commands runs: Rebuild is then called once it has ended
+  // (checked again every 50 ms), and the caller builds nothing now.
+  bool RebuildLater(std::function<void()> Rebuild);
 
   int CurrentControlSize = 0;
   std::vector<QAction*> TBActions;
@@ -107,6 +125,9 @@ private:
   void MoveOnScreen();
 
   bool FShownByMode = false;
+  void RunPendingRebuild();
+  int FOwnCommands = 0;
+  std::function<void()> FPendingRebuild;
   TSettingMapAngleFormat FSettingAngleFormat = safCommon;
   bool FAutoShow = true;
   bool FAutoHide = true;

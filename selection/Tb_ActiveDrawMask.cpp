@@ -110,23 +110,36 @@ void TTbActiveDrawMask::RebuildItems() {
   const TSelectSite site = drawmask::Site();
   const bool active = !site.Active.TableName.empty();
   PutCfgFrame(active ? "Layers\\Grf\\file-" + site.Active.TableName + "\\Style" : std::string());
-  FNames.clear();
+  std::vector<std::string> names;
   // Only tables that open as selections are offered: a table that merely bears the prefix is none.
   if (active)
     for (const TKeptSelection& k : KeptSelections(site.SessionName, site.Active.DatabaseName, site.Active.TableName))
-      FNames.push_back(k.Name);
+      names.push_back(k.Name);
 
-  FToolBar->setUpdatesEnabled(false);
-  for (QAction* a : FToolBar->actions()) {
-    FToolBar->removeAction(a);
-    if (a->parent() == FToolBar) a->deleteLater();
-  }
   auto textBeside = [this](QAction* A) {
     if (auto* b = qobject_cast<QToolButton*>(FToolBar->widgetForAction(A))) b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   };
-  if (!FNames.empty()) {
+  // The commands' buttons are made once and never taken out. A toolbar's button taken out is
+  // deleted at the next pass of the event loop, and every redraw rebuilds the items: a redraw
+  // started by a click on one of them (the mask switched off, a mask kept or deleted) would
+  // delete the button whose click is still being handled.
+  if (!FSeparator) {
     FToolBar->addAction(FClearMask);
     textBeside(FClearMask);
+    FSeparator = FToolBar->addSeparator();
+    for (QAction* a : {FDrawMasked, FSeleToMask, FDeleteMask}) {
+      FToolBar->addAction(a);
+      textBeside(a);
+    }
+  }
+  // The names' buttons change only with the names; a mask's own click changes none of them.
+  if (names != FNames || MaskButtons().size() != FNames.size()) {
+    FNames = std::move(names);
+    FToolBar->setUpdatesEnabled(false);
+    for (QAction* a : MaskButtons()) {
+      FToolBar->removeAction(a);
+      a->deleteLater();
+    }
     for (const std::string& n : FNames) {
       auto* a = new QAction(QString::fromStdString(n), FToolBar);
       a->setObjectName(QString::fromStdString("Mask_" + n));
@@ -134,16 +147,13 @@ void TTbActiveDrawMask::RebuildItems() {
       a->setCheckable(true);
       drawmask::Underlined(a);
       QObject::connect(a, &QAction::triggered, this, [this, n] { MaskClick(n); });
-      FToolBar->addAction(a);
+      FToolBar->insertAction(FSeparator, a);
       textBeside(a);
     }
+    FToolBar->setUpdatesEnabled(true);
   }
-  FToolBar->addSeparator();
-  for (QAction* a : {FDrawMasked, FSeleToMask, FDeleteMask}) {
-    FToolBar->addAction(a);
-    textBeside(a);
-  }
-  FToolBar->setUpdatesEnabled(true);
+  // "vypnuto" stands only beside names to choose from.
+  FClearMask->setVisible(!FNames.empty());
   UpdateControls();
 }
 

@@ -83,6 +83,8 @@ private:
   QAction* FClearMask = nullptr;
   QAction* FDeleteMask = nullptr;
   QAction* FDrawMasked = nullptr;
+  // Between the names' buttons and the commands' buttons; none before the items are first built.
+  QAction* FSeparator = nullptr;
   std::vector<std::string> FNames;
 };
 

@@ -225,8 +225,25 @@ void TTbActiveLevel::Update() {
   Ref<INVLevels> levels = active ? ActiveGrfLevels() : nullptr;
   const TWordArray order = levels ? levels->LevelOrder(Sorting()) : TWordArray{};
   const TGrfLevelSorting sorting = Sorting();
-  FBuiltLevels = LevelsSignature(levels, sorting);
+  const std::string signature = LevelsSignature(levels, sorting);
   const bool byGroup = sorting == lsGroupeName || sorting == lsGroupeNumber;
+  // The setup goes through the registered command of the level-table editor.
+  Ref<IMapActions> actions = MapActions();
+  QAction* edit = actions ? actions->Find("A_EditObjLevels") : nullptr;
+  const bool setup = SetupVisible() && edit;
+  FSetupMnu->setVisible(setup);
+  FShowSetupMnu->setVisible(setup);
+  // Every redraw refreshes the toolbars: buttons built from the same levels stay as they are.
+  const std::string built = signature + (FShowGroupesMnu->isChecked() ? "G" : "-") +
+                            (FShowLevelsMnu->isChecked() ? "L" : "-") +
+                            (setup && FShowSetupMnu->isChecked() ? "S" : "-");
+  if (built == FBuiltSignature && !FToolBar->actions().isEmpty()) {
+    UpdateControls();
+    return;
+  }
+  if (RebuildLater([this] { Update(); })) return;
+  FBuiltLevels = signature;
+  FBuiltSignature = built;
 
   FToolBar->setUpdatesEnabled(false);
   for (QAction* a : FToolBar->actions()) {
@@ -271,16 +288,10 @@ void TTbActiveLevel::Update() {
     QFont f = a->font();
     f.setUnderline(true);
     a->setFont(f);
-    QObject::connect(a, &QAction::triggered, this, [this, level] { LevelClick(level); });
+    QObject::connect(a, &QAction::triggered, this, OwnCommand([this, level] { LevelClick(level); }));
     FToolBar->addAction(a);
   }
 
-  // The setup goes through the registered command of the level-table editor.
-  Ref<IMapActions> actions = MapActions();
-  QAction* edit = actions ? actions->Find("A_EditObjLevels") : nullptr;
-  const bool setup = SetupVisible() && edit;
-  FSetupMnu->setVisible(setup);
-  FShowSetupMnu->setVisible(setup);
   if (setup && FShowSetupMnu->isChecked()) {
     FToolBar->addSeparator();
     auto* b = new QAction(FSetupMnu->icon(), FShowLevelsMnu->isChecked() ? QString::fromUtf8("Nastavení") : QString(),
@@ -288,7 +299,7 @@ void TTbActiveLevel::Update() {
     b->setObjectName("EditLevels");
     b->setToolTip(FSetupMnu->toolTip());
     b->setProperty("ImageIndex", 26);
-    QObject::connect(b, &QAction::triggered, this, [this] { SetupClick(); });
+    QObject::connect(b, &QAction::triggered, this, OwnCommand([this] { SetupClick(); }));
     FToolBar->addAction(b);
     if (auto* button = qobject_cast<QToolButton*>(FToolBar->widgetForAction(b)))
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

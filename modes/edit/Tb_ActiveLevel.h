@@ -116,6 +116,8 @@ private:
   // The levels the buttons were built from (numbers and names in the toolbar's order), so that
   // a level added or renamed while the file stays active shows at once.
   std::string FBuiltLevels;
+  // The levels with the items' settings the buttons were built from.
+  std::string FBuiltSignature;
 };
 
 // The active-level and active-kind toolbars for the GUI manager.

@@ -185,9 +185,9 @@ void TTbActiveTheme::AddEditorButton(const char* Name, const char* ActionName, c
   b->setObjectName(Name);
   b->setToolTip(action->toolTip());
   b->setEnabled(action->isEnabled());
-  QObject::connect(b, &QAction::triggered, this, [ActionName] {
+  QObject::connect(b, &QAction::triggered, this, OwnCommand([ActionName] {
     if (QAction* a = FindAction(ActionName); a && a->isEnabled()) a->trigger();
-  });
+  }));
   FToolBar->addAction(b);
   if (auto* button = qobject_cast<QToolButton*>(FToolBar->widgetForAction(b)))
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -198,6 +198,23 @@ void TTbActiveTheme::Update() {
   const bool active = layer && layer->IsActiveFile();
   PutCfgFrame(active ? "Layers\\Grf\\file-" + layer->ActiveTableName() + "\\Style" : std::string());
   const auto themes = ThemeList(FLabels, FSortByNumbersMnu->isChecked() ? 0 : 1);
+  const bool setup = HasRight(SetupRight());
+  FShowSetupMnu->setVisible(setup);
+  const bool styles = FShowStylesMnu && HasRight(StylesRight());
+  if (FShowStylesMnu) FShowStylesMnu->setVisible(styles);
+  const bool setupButton = setup && FShowSetupMnu->isChecked() && FindAction(SetupActionName());
+  const bool stylesButton = styles && FShowStylesMnu->isChecked() && FindAction(StylesActionName());
+  // Every redraw refreshes the toolbars: buttons built from the same themes stay as they are.
+  std::string built = std::string(FShowThemesMnu->isChecked() ? "T" : "-") + (setupButton ? "S" : "-") +
+                      (stylesButton ? "Y" : "-");
+  for (const auto& [number, name] : themes) built += "\n" + std::to_string(number) + "=" + name;
+  if (FBuilt && built == FBuiltSignature) {
+    UpdateControls();
+    return;
+  }
+  if (RebuildLater([this] { Update(); })) return;
+  FBuilt = true;
+  FBuiltSignature = built;
 
   FToolBar->setUpdatesEnabled(false);
   for (QAction* a : FToolBar->actions()) {
@@ -217,17 +234,11 @@ void TTbActiveTheme::Update() {
     f.setUnderline(true);
     a->setFont(f);
     const std::int32_t theme = number;
-    QObject::connect(a, &QAction::triggered, this, [this, theme] { ThemeClick(theme); });
+    QObject::connect(a, &QAction::triggered, this, OwnCommand([this, theme] { ThemeClick(theme); }));
     FToolBar->addAction(a);
   }
-  const bool setup = HasRight(SetupRight());
-  FShowSetupMnu->setVisible(setup);
-  if (setup && FShowSetupMnu->isChecked()) AddEditorButton("EditThemes", SetupActionName(), "Nastavení");
-  if (FShowStylesMnu) {
-    const bool styles = HasRight(StylesRight());
-    FShowStylesMnu->setVisible(styles);
-    if (styles && FShowStylesMnu->isChecked()) AddEditorButton("EditStyles", StylesActionName(), "Styly");
-  }
+  if (setupButton) AddEditorButton("EditThemes", SetupActionName(), "Nastavení");
+  if (stylesButton) AddEditorButton("EditStyles", StylesActionName(), "Styly");
   FToolBar->setUpdatesEnabled(true);
   UpdateControls();
 }

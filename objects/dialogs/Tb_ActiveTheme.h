@@ -95,6 +95,9 @@ private:
   QAction* FSortByNamesMnu = nullptr;
   QAction* FSortByNumbersMnu = nullptr;
   std::string FActiveTableName;
+  // The themes with the items' settings the buttons were built from.
+  bool FBuilt = false;
+  std::string FBuiltSignature;
 };
 
 class TTbActiveStyleTheme : public TTbActiveTheme {

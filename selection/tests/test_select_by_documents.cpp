@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -642,6 +644,47 @@ TEST_F(SelectByDocuments, TheMaskToolbarListsKeptSelectionsAndSetsTheMask) {
     EXPECT_TRUE(Mgr->TableExists("eng", "DATA", "_SAVE_Zelen_cizi")) << "a table that is no selection stays";
     EXPECT_TRUE(bar.MaskButtons().empty());
     EXPECT_GT(displays, 0);
+  }
+  h = {};
+}
+
+// A redraw refreshes the toolbars, and the display updates inside it run the event loop, which
+// deletes the buttons a toolbar took out: the toolbar's command that starts a redraw (a mask
+// chosen, switched off, the outside drawn otherwise) must still find its button when its click
+// ends, and the buttons built from the same names stay.
+TEST_F(SelectByDocuments, TheMaskToolbarsButtonsOutliveTheRedrawTheirClicksStart) {
+  ASSERT_NO_FATAL_FAILURE(MakeGrf(6));
+  Current = NewFoundSet(Site, Site.Active);
+  Current->Insert(TGrfIdt::Make(1, 2, 1, 1), 1.0);
+  ASSERT_EQ(StoreSelection(Site, Current, "vysoke", [] { return true; }), TStoreResult::Stored);
+  auto cfg = MakeRef<TGrfFileCfg>(ltGrf, "DATA", "Zelen", "", "", "", "");
+  TDrawMaskToolBarHooks& h = DrawMaskToolBarHooks();
+  h.Site = [this] { return Site; };
+  h.FileCfg = [cfg]() -> Ref<IGrfFileCfg> { return cfg; };
+  h.LayerDisplay = [](bool) {};
+  {
+    TTbActiveDrawMask bar(nullptr);
+    bar.Init();
+    bar.SetProperties();
+    bar.RebuildItems();
+    bar.ToolBar()->show();
+    QPointer<QWidget> clicked;
+    bool alive = false;
+    h.RedrawMap = [&] {
+      bar.RefreshCfg();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      alive = !clicked.isNull();
+    };
+    ASSERT_EQ(bar.MaskButtons().size(), 1u);
+    for (QAction* a : {bar.MaskButtons()[0], bar.DrawMaskedAction(), bar.ClearMaskAction()}) {
+      clicked = bar.ToolBar()->widgetForAction(a);
+      ASSERT_TRUE(clicked) << a->text().toStdString();
+      alive = false;
+      QTest::mouseClick(clicked, Qt::LeftButton);
+      EXPECT_TRUE(alive) << a->text().toStdString();
+      EXPECT_EQ(bar.ToolBar()->widgetForAction(a), clicked.data()) << a->text().toStdString();
+    }
+    EXPECT_EQ(cfg->ActiveDrawMask(), "") << "the last click switched the mask off";
   }
   h = {};
 }

@@ -72,9 +72,22 @@ public:
   void RedrawSelect() override { Calls.push_back("RedrawSelect"); }
   void LayerDisplayUpdate() override { Calls.push_back("LayerDisplay"); }
   void ActiveToolbarsUpdate() override { Calls.push_back("Toolbars"); }
-  void RefreshControls() override { Calls.push_back("RefreshControls"); }
-  void StyleThemeToolbarUpdate() override { Calls.push_back("StyleThemeToolbar"); }
-  void LabelThemeToolbarUpdate() override { Calls.push_back("LabelThemeToolbar"); }
+  void RefreshControls() override {
+    Calls.push_back("RefreshControls");
+    if (OnRefreshControls) OnRefreshControls();
+  }
+  // What a refresh of the controls does besides being noted (a test's redraw).
+  std::function<void()> OnRefreshControls;
+  void StyleThemeToolbarUpdate() override {
+    Calls.push_back("StyleThemeToolbar");
+    if (OnThemeToolbarUpdate) OnThemeToolbarUpdate();
+  }
+  void LabelThemeToolbarUpdate() override {
+    Calls.push_back("LabelThemeToolbar");
+    if (OnThemeToolbarUpdate) OnThemeToolbarUpdate();
+  }
+  // What the theme toolbars' update does besides being noted.
+  std::function<void()> OnThemeToolbarUpdate;
 
   Ref<INVLevels> Levels;
   TGrfDefinitionKind DefinitionEdited = gdkNone;

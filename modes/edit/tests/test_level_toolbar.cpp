@@ -6,6 +6,8 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -209,7 +211,9 @@ TEST_F(LevelToolBar, TheSetupAsksItsRightWhenShownAndAgainWhenItRuns) {
     EXPECT_EQ(boxes.Texts[0], "Nemáte oprávnění k editaci vrstev aplikačního souboru");
   }
   EXPECT_EQ(SetupRuns, 2);
-  EXPECT_EQ(Bar->SetupButton(), nullptr) << "the toolbar was rebuilt without it";
+  // Not inside the button's own click, which is still being handled: right after it.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Bar->SetupButton() == nullptr; }, 5000))
+      << "the toolbar was rebuilt without it";
   EXPECT_FALSE(Bar->SetupMnu()->isVisible());
   EXPECT_FALSE(Bar->ShowSetupMnu()->isVisible());
   Bar->SetupMnu()->trigger();
@@ -252,6 +256,38 @@ TEST_F(LevelToolBar, ALevelAddedOrRenamedWhileTheFileStaysActiveShowsAtOnce) {
   QAction* before = Bar->LevelButton(160);
   Bar->UpdateControls();
   EXPECT_EQ(Bar->LevelButton(160), before);
+}
+
+// A redraw that a level's click starts refreshes the toolbars, and its display updates run the
+// event loop, which deletes the buttons taken out of a toolbar: the clicked button must still be
+// there when its click ends. A change of the levels during the click shows once it has ended.
+TEST_F(LevelToolBar, AClickedButtonOutlivesTheRefreshItsClickStarts) {
+  for (const auto& [number, renamed] : {std::pair{7, false}, std::pair{5, true}}) {
+    QAction* level = Bar->LevelButton(number);
+    ASSERT_NE(level, nullptr);
+    QPointer<QWidget> button = Bar->ToolBar()->widgetForAction(level);
+    ASSERT_TRUE(button);
+    bool refreshed = false, alive = false;
+    Host.OnRefreshControls = [&] {
+      refreshed = true;
+      if (renamed)
+        SetLevels("PARK", {{1, "Parky\\Lípy"}, {2, "parky\\Duby"}, {5, "Louky"}, {7, "Stromy\\Jehličnany\\Smrky"}});
+      Bar->Update();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      alive = !button.isNull();
+    };
+    Click(level);
+    Host.OnRefreshControls = nullptr;
+    ASSERT_TRUE(refreshed) << "the click refreshes the controls";
+    EXPECT_TRUE(alive) << (renamed ? "renamed" : "unchanged");
+    EXPECT_EQ(LayerCfg()->ActiveLevel(), number);
+    if (!renamed) {
+      EXPECT_EQ(Bar->LevelButton(number), level) << "the same levels build nothing anew";
+      continue;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Bar->LevelButton(5) && Bar->LevelButton(5)->toolTip() == "5 Louky"; }, 5000))
+        << "the renamed level shows once the click is over";
+  }
 }
 
 TEST_F(LevelToolBar, SettingsAreStoredAndReadBack) {

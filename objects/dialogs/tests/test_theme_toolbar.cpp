@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -200,6 +201,31 @@ TEST_P(ThemeToolBar, AClickedThemeBecomesActiveAndTheMapIsDrawnAgain) {
   EXPECT_TRUE(Bar->ThemeButton(12)->isChecked());
   EXPECT_FALSE(Bar->ThemeButton(3)->isChecked());
   EXPECT_GT(Paint->MapDraws, draws) << "the map window drew its map again";
+}
+
+// The click's own update of the toolbar, with the event loop's pass that deletes the buttons a
+// toolbar took out (as a redraw's display updates run it): the clicked theme's button is still
+// there when its click ends, and the same themes build nothing anew.
+TEST_P(ThemeToolBar, AClickedButtonOutlivesTheUpdateItsClickStarts) {
+  ASSERT_TRUE(ThemeChoiceAllowed());
+  Bar->UpdateControls();
+  QAction* theme = Bar->ThemeButton(12);
+  ASSERT_NE(theme, nullptr);
+  QPointer<QWidget> button = Bar->ToolBar()->widgetForAction(theme);
+  ASSERT_TRUE(button);
+  bool updated = false, alive = false;
+  Host.OnThemeToolbarUpdate = [&] {
+    updated = true;
+    Bar->Update();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    alive = !button.isNull();
+  };
+  Click(theme);
+  Host.OnThemeToolbarUpdate = nullptr;
+  ASSERT_TRUE(updated);
+  EXPECT_TRUE(alive);
+  EXPECT_EQ(Active(), 12);
+  EXPECT_EQ(Bar->ThemeButton(12), theme) << "the same themes build nothing anew";
 }
 
 TEST_P(ThemeToolBar, TheChoiceRestsInTheBlockingModesAndWhileDrawing) {
