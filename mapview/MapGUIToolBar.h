@@ -123,9 +123,9 @@ protected:
 
 private:
   void MoveOnScreen();
+  void RunPendingRebuild();
 
   bool FShownByMode = false;
-  void RunPendingRebuild();
   int FOwnCommands = 0;
   std::function<void()> FPendingRebuild;
   TSettingMapAngleFormat FSettingAngleFormat = safCommon;

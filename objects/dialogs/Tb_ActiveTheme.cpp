@@ -208,12 +208,11 @@ void TTbActiveTheme::Update() {
   std::string built = std::string(FShowThemesMnu->isChecked() ? "T" : "-") + (setupButton ? "S" : "-") +
                       (stylesButton ? "Y" : "-");
   for (const auto& [number, name] : themes) built += "\n" + std::to_string(number) + "=" + name;
-  if (FBuilt && built == FBuiltSignature) {
+  if (built == FBuiltSignature) {
     UpdateControls();
     return;
   }
   if (RebuildLater([this] { Update(); })) return;
-  FBuilt = true;
   FBuiltSignature = built;
 
   FToolBar->setUpdatesEnabled(false);

@@ -95,8 +95,7 @@ private:
   QAction* FSortByNamesMnu = nullptr;
   QAction* FSortByNumbersMnu = nullptr;
   std::string FActiveTableName;
-  // The themes with the items' settings the buttons were built from.
-  bool FBuilt = false;
+  // The themes with the items' settings the buttons were built from; empty before the first build.
   std::string FBuiltSignature;
 };
 
