@@ -21,6 +21,9 @@ public:
   // Read after each increment: the process was aborted.
   virtual bool Abort() = 0;
   virtual void SetAbort(bool Value) = 0;
+  // The caller processes the pending messages itself right after this call: the progress shows
+  // the run as it stands, and the next display update is due one refresh interval later.
+  virtual void DisplayUpdating() {}
 };
 
 }  // namespace korvi

@@ -282,7 +282,10 @@ void TMapWindow::RedrawMap() {
   StopFlashing();
   // The controls' repaints (a process disables the commands) and a flash's wiping happen now,
   // while the window still holds its last picture: left for the drawing's first display update,
-  // they would show the new picture empty and be counted in the drawing's time.
+  // they would show the new picture empty and be counted in the drawing's time. The progress
+  // window shows the run in the same pass, which is the run's display update: the first layer's
+  // would otherwise process the messages again at once, inside the drawing.
+  if (pc) pc->DisplayUpdating();
   QApplication::processEvents();
   // Bitmaps of the window's size that nothing else shares are drawn into again (they are
   // cleared below): no new memory of their size per redraw.

@@ -260,8 +260,10 @@ public:
   void Increment(int N) override { Increments += N; }
   bool Abort() override { return FAbort; }
   void SetAbort(bool V) override { FAbort = V; }
+  void DisplayUpdating() override { ++DisplayUpdatings; }
   std::vector<std::string> Titles, Steps;
   int Increments = 0;
+  int DisplayUpdatings = 0;
   bool FRunning = false;
   bool FAbort = false;
 };

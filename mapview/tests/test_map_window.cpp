@@ -45,6 +45,7 @@ TEST_F(MapWindow, OpensOnTheWorkingRectangleAndRecordsTheView) {
   ASSERT_EQ(w->MemoryItems().size(), 1u);
   EXPECT_EQ(w->MemoryItems()[0].Caption, "zapamatovaný výřez");
   EXPECT_EQ(Process->Titles.back(), "Kreslení - okno č. 1");
+  EXPECT_EQ(Process->DisplayUpdatings, 1) << "the window's own pass of the messages shows the run";
   EXPECT_FALSE(TestGlobalFlag(gfProcessRunning));
   // Four windows at most.
   for (int i = 1; i < 4; ++i) EXPECT_NE(Gui->FList.NewWindow(false), nullptr);

@@ -79,6 +79,12 @@ void TProcessControlMgr::Stop() {
   RefreshProgress(true);
 }
 
+void TProcessControlMgr::DisplayUpdating() {
+  if (FOnUpdate) FOnUpdate(FAbort);
+  ++FDisplayUpdates;
+  FLastUpdate = TClock::now();
+}
+
 void TProcessControlMgr::FinishLayer() {
   if (FLayerTimed) {
     const std::chrono::duration<double> t = TClock::now() - FLayerStartTime;

@@ -50,6 +50,7 @@ public:
   void StartLayer(const std::string& LayerName) override;
   void Increment(int Step) override;
   void Stop() override;
+  void DisplayUpdating() override;
 
   // The timing table of the last run ("Časový průběh") into Report.
   void InfoReport(IHtmlReport& Report) const;

@@ -132,6 +132,29 @@ TEST(ProcessControl, DisplayIsRefreshedAtMostEveryTenthOfASecondButStopForcesIt)
   EXPECT_EQ(p->Layers()[0].Count, 10001);
 }
 
+// A caller that processes the messages itself (the map window does before it draws) makes the
+// run's display update: the progress window shows the run, and the first layer, started at once,
+// does not process them again inside the drawing.
+TEST(ProcessControl, AnUpdateTheCallerMakesPostponesTheNextOne) {
+  int refreshes = 0;
+  Ref<TProcessControlMgr> p = NewProcessControl(&refreshes);
+  int shown = 0;
+  p->SetOnUpdate([&](bool&) { ++shown; });
+  p->Start("Kreslení - okno č. 1");
+  p->DisplayUpdating();
+  EXPECT_EQ(shown, 1) << "the progress shows the run";
+  EXPECT_EQ(refreshes, 0) << "the caller processes the messages";
+  p->StartLayer("A");
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(refreshes, 0);
+  std::this_thread::sleep_for(TProcessControlMgr::RefreshInterval + std::chrono::milliseconds(20));
+  p->StartLayer("B");
+  EXPECT_EQ(shown, 2) << "a layer after the interval shows itself";
+  EXPECT_EQ(refreshes, 1);
+  p->Stop();
+  EXPECT_EQ(refreshes, 2);
+}
+
 TEST(ProcessControl, TimingTableListsLayersThatDidSomethingAndEncodesNames) {
   Ref<TProcessControlMgr> p = NewProcessControl();
   p->Start("Tisk - okno č. 1");
