@@ -310,14 +310,26 @@ show_row() {
   step "$2"
 }
 
-# A drop: the tool's window (magenta, at the bottom left) dragged onto the list.
+# A drop: the tool's window (magenta, at the bottom left) dragged onto the list. The press goes
+# where the window stands once it is shown and on top: on a loaded machine the window manager
+# maps it well after the tool's "ready", and a press before that lands on the main window.
 clip_tool_start drag "$blue_picture"
-sleep 1
-xdotool mousemove --sync 100 940
+drag_win=""
+for _ in $(seq 50); do
+  drag_win=$(xdotool search --onlyvisible --name '^korvi-drag$' 2>/dev/null | head -n1)
+  [ -n "$drag_win" ] && break
+  sleep 0.2
+done
+[ -n "$drag_win" ] || fail "the clip tool's window did not show"
+xdotool windowraise "$drag_win"
+sleep 0.5
+drag_x=$(xdotool getwindowgeometry --shell "$drag_win" | sed -n 's/^X=//p')
+drag_y=$(xdotool getwindowgeometry --shell "$drag_win" | sed -n 's/^Y=//p')
+xdotool mousemove --sync $((drag_x + 100)) $((drag_y + 40))
 sleep 0.3
 xdotool mousedown 1
 sleep 0.3
-xdotool mousemove --sync 140 900
+xdotool mousemove --sync $((drag_x + 140)) $((drag_y + 10))
 sleep 0.3
 xdotool mousemove --sync $((X + 200)) $((Y + 400))
 sleep 0.3
