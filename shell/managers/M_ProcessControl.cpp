@@ -80,9 +80,13 @@ void TProcessControlMgr::Stop() {
 }
 
 void TProcessControlMgr::DisplayUpdating() {
+  ShowProgress();
+  FLastUpdate = TClock::now();
+}
+
+void TProcessControlMgr::ShowProgress() {
   if (FOnUpdate) FOnUpdate(FAbort);
   ++FDisplayUpdates;
-  FLastUpdate = TClock::now();
 }
 
 void TProcessControlMgr::FinishLayer() {
@@ -98,8 +102,7 @@ void TProcessControlMgr::FinishLayer() {
 void TProcessControlMgr::RefreshProgress(bool Force) {
   const TClock::time_point now = TClock::now();
   if (!Force && now - FLastUpdate <= RefreshInterval) return;
-  if (FOnUpdate) FOnUpdate(FAbort);
-  ++FDisplayUpdates;
+  ShowProgress();
   if (OnRefreshDisplay) OnRefreshDisplay();
   FLastUpdate = TClock::now();
 }

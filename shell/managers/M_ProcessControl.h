@@ -69,6 +69,8 @@ public:
 private:
   void FinishLayer();
   void RefreshProgress(bool Force);
+  // The update callback and the count of a display update, whoever processes the messages.
+  void ShowProgress();
 
   std::string FTitle;
   std::vector<TProcessLayerRec> FLayers;

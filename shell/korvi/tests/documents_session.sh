@@ -323,13 +323,13 @@ done
 [ -n "$drag_win" ] || fail "the clip tool's window did not show"
 xdotool windowraise "$drag_win"
 sleep 0.5
-drag_x=$(xdotool getwindowgeometry --shell "$drag_win" | sed -n 's/^X=//p')
-drag_y=$(xdotool getwindowgeometry --shell "$drag_win" | sed -n 's/^Y=//p')
-xdotool mousemove --sync $((drag_x + 100)) $((drag_y + 40))
+# As drag_X, drag_Y: X and Y stay the list's.
+eval "$(xdotool getwindowgeometry --shell "$drag_win" | sed 's/^/drag_/')"
+xdotool mousemove --sync $((drag_X + 100)) $((drag_Y + 40))
 sleep 0.3
 xdotool mousedown 1
 sleep 0.3
-xdotool mousemove --sync $((drag_x + 140)) $((drag_y + 10))
+xdotool mousemove --sync $((drag_X + 140)) $((drag_Y + 10))
 sleep 0.3
 xdotool mousemove --sync $((X + 200)) $((Y + 400))
 sleep 0.3
